@@ -1,0 +1,333 @@
+#include "core/threads/CommandThread.h"
+
+#include "core/base/GameConsole.h"
+#include "core/base/Memory.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <time.h>
+
+namespace {
+
+constexpr float kRetrySeconds = 0.020f;
+
+void SleepSeconds(float seconds)
+{
+    timespec ts{};
+    ts.tv_sec = time_t(seconds);
+    ts.tv_nsec = long((seconds - float(ts.tv_sec)) * 1e9f);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+std::atomic<bool> gPriorityRefusalLogged{false};
+
+} // namespace
+
+CommandThread::CommandThread(const char* name, uint32_t queueBytes, bool multiProducer, int wait)
+    : queue_(queueBytes), currentWait_(wait), configuredWait_(wait)
+{
+    if (name && *name) {
+        const size_t length = std::strlen(name);
+        name_ = static_cast<char*>(MemoryAllocate(length + 1));
+        std::memcpy(name_, name, length + 1);
+    }
+    if (multiProducer)
+        producerMutex_ = new SimpleCriticalSection();
+}
+
+CommandThread::~CommandThread()
+{
+    delete messageCount_;
+    delete producerMutex_;
+    MemoryFree(name_);
+}
+
+void CommandThread::CreateMessageCountSemaphore()
+{
+    if (!messageCount_)
+        messageCount_ = new Semaphore(0);
+}
+
+pthread_t CommandThread::GetCurrentThreadId()
+{
+    return pthread_self();
+}
+
+bool CommandThread::IsCurrentThread() const
+{
+    return started_ && pthread_equal(thread_, pthread_self());
+}
+
+bool CommandThread::Start()
+{
+    if (started_)
+        return true;
+    wake_ = new Semaphore(0);
+    sync_ = new Semaphore(0);
+    stopSemaphore_ = nullptr;
+    running_.store(true, std::memory_order_release);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    const int result = pthread_create(&thread_, &attributes, &CommandThread::ThreadEntry, this);
+    pthread_attr_destroy(&attributes);
+    if (result != 0) {
+        running_.store(false, std::memory_order_release);
+        delete wake_;
+        delete sync_;
+        wake_ = sync_ = nullptr;
+        gConsole.PrintErrorf(0, "CommandThread: cannot create thread %s (error %d)", GetName(), result);
+        return false;
+    }
+    started_ = true;
+    PostMessage(MESSAGE_START);
+    return true;
+}
+
+void* CommandThread::ThreadEntry(void* self)
+{
+    static_cast<CommandThread*>(self)->ThreadLoop();
+    return nullptr;
+}
+
+void CommandThread::ThreadLoop()
+{
+    while (!stopSemaphore_) {
+        if (currentWait_ < 0)
+            wake_->Wait();
+        else if (currentWait_ > 0)
+            wake_->TimedWait(float(currentWait_) / 1000.0f);
+        Run();
+    }
+    Semaphore* stopped = stopSemaphore_;
+    running_.store(false, std::memory_order_release);
+    stopped->Signal();
+}
+
+void CommandThread::Stop()
+{
+    if (!started_)
+        return;
+    if (IsCurrentThread()) {
+        gConsole.PrintErrorf(0, "CommandThread: %s cannot stop itself", GetName());
+        return;
+    }
+    Semaphore stopped(0);
+    Semaphore* handle = &stopped;
+    if (producerMutex_)
+        producerMutex_->Lock();
+    if (ReserveWithRetry(MESSAGE_STOP, sizeof(handle))) {
+        queue_.WriteValue(handle);
+        Publish();
+        if (producerMutex_)
+            producerMutex_->Unlock();
+        stopped.Wait();
+    } else if (producerMutex_) {
+        producerMutex_->Unlock();
+    }
+    delete wake_;
+    delete sync_;
+    wake_ = sync_ = nullptr;
+    stopSemaphore_ = nullptr;
+    started_ = false;
+    thread_ = pthread_t{};
+}
+
+// Waits for room in 20 ms steps. The first failure wakes the consumer so that
+// a sleeping thread drains its queue; a stall is logged once per second. The
+// wait ends only when the consumer is gone (or is the caller itself), since
+// then no room can ever come.
+bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
+{
+    if (payloadSize > queue_.Size() / 2) {
+        gConsole.PrintErrorf(0, "CommandThread: message %u of %u bytes does not fit the %u-byte queue of %s",
+                             id, payloadSize, queue_.Size(), GetName());
+        return false;
+    }
+    if (queue_.BeginWrite(id, payloadSize))
+        return true;
+    if (wake_)
+        wake_->Signal();
+    Time stallStart = Time::Now();
+    Time lastReport = stallStart;
+    for (;;) {
+        if (!IsRunning() || IsCurrentThread()) {
+            gConsole.PrintErrorf(0, "CommandThread: queue of %s is full and its thread %s; message %u dropped",
+                                 GetName(), IsRunning() ? "is the caller" : "is not running", id);
+            return false;
+        }
+        SleepSeconds(kRetrySeconds);
+        if (queue_.BeginWrite(id, payloadSize))
+            return true;
+        const Time now = Time::Now();
+        if ((now - lastReport).ToSeconds() >= 1.0f) {
+            lastReport = now;
+            gConsole.PrintWarningf(0, "CommandThread: queue of %s full for %.0f s, waiting for space", GetName(),
+                                   double((now - stallStart).ToSeconds()));
+        }
+    }
+}
+
+bool CommandThread::BeginMessage(uint32_t id, uint32_t payloadSize)
+{
+    if (producerMutex_)
+        producerMutex_->Lock();
+    if (ReserveWithRetry(id, payloadSize))
+        return true;
+    if (producerMutex_)
+        producerMutex_->Unlock();
+    return false;
+}
+
+void CommandThread::Publish()
+{
+    queue_.EndWrite();
+    if (signalOnCommit_ && wake_)
+        wake_->Signal();
+}
+
+void CommandThread::EndMessage()
+{
+    Publish();
+    if (producerMutex_)
+        producerMutex_->Unlock();
+    if (messageCount_)
+        messageCount_->Signal();
+}
+
+bool CommandThread::PostMessage(uint32_t id)
+{
+    if (!BeginMessage(id, 0))
+        return false;
+    EndMessage();
+    return true;
+}
+
+void CommandThread::SetBlocking(bool blocking)
+{
+    const uint8_t flag = blocking ? 1 : 0;
+    PostMessageWith(MESSAGE_SET_BLOCKING, flag);
+}
+
+void CommandThread::Sync()
+{
+    if (!IsRunning())
+        return;
+    if (IsCurrentThread()) {
+        gConsole.PrintErrorf(0, "CommandThread: %s cannot sync with itself", GetName());
+        return;
+    }
+    if (PostMessage(MESSAGE_SYNC))
+        sync_->Wait();
+}
+
+bool CommandThread::SetPriority(int priority)
+{
+    if (!started_)
+        return false;
+    int policy = 0;
+    sched_param parameters{};
+    if (pthread_getschedparam(thread_, &policy, &parameters) != 0)
+        return false;
+    const int lowest = sched_get_priority_min(policy);
+    const int highest = sched_get_priority_max(policy);
+    if (priority < lowest || priority > highest) {
+        if (!gPriorityRefusalLogged.exchange(true))
+            gConsole.PrintWarningf(0, "CommandThread: priority %d is not available to %s (allowed %d to %d); "
+                                      "thread priorities are ignored", priority, GetName(), lowest, highest);
+        return false;
+    }
+    parameters.sched_priority = priority;
+    const int result = pthread_setschedparam(thread_, policy, &parameters);
+    if (result != 0) {
+        if (!gPriorityRefusalLogged.exchange(true))
+            gConsole.PrintWarningf(0, "CommandThread: the system refused priority %d for %s (error %d); "
+                                      "thread priorities are ignored", priority, GetName(), result);
+        return false;
+    }
+    return true;
+}
+
+bool CommandThread::HandleMessage(uint32_t, CommandQueue&)
+{
+    return true;
+}
+
+void CommandThread::Run()
+{
+    passes_.fetch_add(1, std::memory_order_relaxed);
+    DispatchMessages();
+}
+
+void CommandThread::HandleCall(CommandQueue& reader)
+{
+    MemberCall call = nullptr;
+    uint32_t argument = 0;
+    if (!reader.Read(&call, sizeof(MemberCall)) || !reader.ReadValue(argument))
+        return;
+    (this->*call)(argument, reader);
+}
+
+void CommandThread::DispatchMessages()
+{
+    if (!queue_.BeginRead()) {
+        if (emptyPasses_ == 0)
+            idleStart_ = Time::Now();
+        ++emptyPasses_;
+        return;
+    }
+    if (emptyPasses_ != 0) {
+        idleTicks_.fetch_add((Time::Now() - idleStart_).ticks_, std::memory_order_relaxed);
+        emptyPasses_ = 0;
+    }
+    do {
+        const uint32_t id = queue_.CurrentId();
+        bool goOn = true;
+        bool counted = true;
+        switch (id) {
+        case MESSAGE_WRAP:
+            counted = false;
+            break;
+        case MESSAGE_START: {
+            // The system keeps at most 15 characters of a thread name.
+            char shortName[16] = {};
+            std::strncpy(shortName, GetName(), sizeof(shortName) - 1);
+            pthread_setname_np(pthread_self(), shortName);
+            OnStart();
+            break;
+        }
+        case MESSAGE_STOP: {
+            Semaphore* stopper = nullptr;
+            queue_.ReadValue(stopper);
+            OnStop();
+            stopSemaphore_ = stopper;
+            counted = false;
+            break;
+        }
+        case MESSAGE_SET_BLOCKING: {
+            uint8_t flag = 0;
+            queue_.ReadValue(flag);
+            currentWait_ = flag ? -1 : configuredWait_;
+            counted = false;
+            break;
+        }
+        case MESSAGE_SYNC:
+            sync_->Signal();
+            break;
+        case MESSAGE_CALL:
+            HandleCall(queue_);
+            break;
+        default:
+            goOn = HandleMessage(id, queue_);
+            break;
+        }
+        if (counted && messageCount_)
+            messageCount_->TryWait();
+        queue_.EndRead();
+        if (!goOn)
+            return;
+    } while (queue_.BeginRead());
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds, runs and tests with.
+# Only what is missing is installed, so a second run is quick.
+# Runs non-interactively; needs root (or sudo) when something is missing.
+set -euo pipefail
+
+packages=(
+  # build tools
+  build-essential cmake ninja-build pkg-config clang ccache git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+  # engine libraries
+  zlib1g-dev libminizip-dev libwebp-dev libvorbisidec-dev libopenal-dev
+  liblua5.1-0-dev libtolua++5.1-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
+  # rendering: GL ES 2 through EGL on Mesa, SDL2 for a window
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
+  # content tools
+  libfreetype-dev libpng-dev fonts-dejavu-core sox
+  # a display for window mode in a headless machine
+  xvfb
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "install-deps: done"

@@ -1,0 +1,150 @@
+#include "core/threads/CommandThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A thread that records the payload words of message 7 and can be told to
+// stop dispatching after a message 8.
+class RecordingThread : public CommandThread {
+public:
+    RecordingThread(uint32_t queueBytes, bool multiProducer, int wait)
+        : CommandThread("RecordingThread", queueBytes, multiProducer, wait)
+    {
+    }
+
+    std::vector<uint32_t> received;
+    std::vector<uint64_t> passesAtMessage;
+    int starts = 0;
+    int stops = 0;
+    uint32_t callArgument = 0;
+    uint32_t callExtra = 0;
+
+    Semaphore gate{0};
+    void WaitAtGate(uint32_t, CommandQueue&) { gate.Wait(); }
+
+    void RecordCall(uint32_t argument, CommandQueue& reader)
+    {
+        callArgument = argument;
+        reader.ReadValue(callExtra);
+    }
+
+protected:
+    void OnStart() override { ++starts; }
+    void OnStop() override { ++stops; }
+    bool HandleMessage(uint32_t id, CommandQueue& reader) override
+    {
+        uint32_t word = 0;
+        reader.ReadValue(word);
+        received.push_back(word);
+        passesAtMessage.push_back(GetPassCount());
+        return id != 8;
+    }
+};
+
+} // namespace
+
+TEST(CommandThreadTest, StopOnANeverStartedThreadReturnsAtOnce)
+{
+    RecordingThread thread(4096, false, -1);
+    thread.Stop();
+    EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(CommandThreadTest, SyncReturnsAfterEveryEarlierMessage)
+{
+    RecordingThread thread(4096, false, -1);
+    ASSERT_TRUE(thread.Start());
+    for (uint32_t i = 0; i < 50; ++i)
+        thread.PostMessageWith(7, i);
+    thread.Sync();
+    ASSERT_EQ(thread.received.size(), 50u);
+    EXPECT_EQ(thread.received.back(), 49u);
+    EXPECT_EQ(thread.starts, 1);
+    thread.Stop();
+    EXPECT_EQ(thread.stops, 1);
+    EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(CommandThreadTest, HandlerReturningFalseLeavesTheRestForTheNextPass)
+{
+    RecordingThread thread(4096, false, -1);
+    ASSERT_TRUE(thread.Start());
+    // Hold the thread inside a call until both messages are queued, so they
+    // are in the queue together when it dispatches.
+    thread.PostCall(&RecordingThread::WaitAtGate, 0);
+    thread.PostMessageWith(8, uint32_t(100));
+    thread.PostMessageWith(7, uint32_t(200));
+    thread.gate.Signal();
+    thread.Sync();
+    ASSERT_EQ(thread.received.size(), 2u);
+    EXPECT_LT(thread.passesAtMessage[0], thread.passesAtMessage[1]);
+    thread.Stop();
+}
+
+TEST(CommandThreadTest, CallMessageRunsTheMemberOperationWithItsPayload)
+{
+    RecordingThread thread(4096, false, -1);
+    ASSERT_TRUE(thread.Start());
+    const uint32_t extra = 0xBEEF;
+    ASSERT_TRUE(thread.PostCall(&RecordingThread::RecordCall, 77, &extra, sizeof(extra)));
+    thread.Sync();
+    EXPECT_EQ(thread.callArgument, 77u);
+    EXPECT_EQ(thread.callExtra, 0xBEEFu);
+    thread.Stop();
+}
+
+TEST(CommandThreadTest, SetBlockingSwitchesTheWaitMode)
+{
+    RecordingThread thread(4096, true, 30);
+    ASSERT_TRUE(thread.Start());
+    thread.SetBlocking(true);
+    thread.Sync();
+    EXPECT_EQ(thread.GetCurrentWait(), -1);
+    thread.SetBlocking(false);
+    thread.Sync();
+    EXPECT_EQ(thread.GetCurrentWait(), 30);
+    thread.Stop();
+}
+
+TEST(CommandThreadTest, PostingToAFullQueueWithoutAConsumerGivesUp)
+{
+    RecordingThread thread(1024, false, -1);  // never started
+    int posted = 0;
+    while (thread.PostMessageWith(7, uint32_t(posted)) && posted < 1000)
+        ++posted;
+    EXPECT_GT(posted, 0);
+    EXPECT_LT(posted, 1000);
+}
+
+// Two producers (with the producer mutex) and one consumer through a small
+// queue, so the queue wraps hundreds of times and the producers wait for
+// space: nothing is lost and each producer's messages arrive in order.
+TEST(CommandThreadTest, StressKeepsEveryMessageInOrder)
+{
+    RecordingThread thread(16384, true, -1);
+    ASSERT_TRUE(thread.Start());
+    constexpr uint32_t kPerProducer = 20000;
+    auto produce = [&](uint32_t tag) {
+        for (uint32_t i = 0; i < kPerProducer; ++i)
+            ASSERT_TRUE(thread.PostMessageWith(7, uint32_t(tag << 24 | i)));
+    };
+    std::thread first(produce, 1u);
+    std::thread second(produce, 2u);
+    first.join();
+    second.join();
+    thread.Sync();
+    ASSERT_EQ(thread.received.size(), size_t(2 * kPerProducer));
+    uint32_t next[3] = {0, 0, 0};
+    for (uint32_t word : thread.received) {
+        const uint32_t tag = word >> 24;
+        ASSERT_TRUE(tag == 1 || tag == 2);
+        ASSERT_EQ(word & 0xFFFFFF, next[tag]) << "producer " << tag;
+        ++next[tag];
+    }
+    thread.Stop();
+}

@@ -1,0 +1,78 @@
+#include "core/ids/BitVector.h"
+#include "core/ids/GUID.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+TEST(GUIDTest, TextFormOfZeroAndOfKnownBytes)
+{
+    GUID zero;
+    EXPECT_STREQ(GUIDText(zero).c_str(), "00000000-0000-0000-0000-000000000000");
+
+    GUID guid;
+    for (int i = 0; i < 16; ++i)
+        guid.bytes[i] = uint8_t(i * 17);
+    guid.bytes[15] = 0x12;
+    guid.bytes[0] = 0xAB;
+    const std::string text = GUIDText(guid).c_str();
+    EXPECT_EQ(text, "12EEDDCC-BBAA-9988-7766-5544332211AB");
+    GUID back;
+    ASSERT_TRUE(GUID::FromString(back, text.c_str()));
+    EXPECT_EQ(back, guid);
+}
+
+TEST(GUIDTest, FromStringRefusesBadTextAndLeavesTheOutput)
+{
+    GUID out;
+    out.bytes[3] = 9;
+    const char* bad[] = {"12EEDDCC-BBAA-9988-7766", "12EEDDCC-BBAA-9988-7766-5544332211AG",
+                         "12EEDDCCBBAA-9988-7766-5544332211AB", ""};
+    for (const char* text : bad) {
+        EXPECT_FALSE(GUID::FromString(out, text)) << text;
+        EXPECT_EQ(out.bytes[3], 9);
+    }
+}
+
+TEST(GUIDTest, OrderIsDecidedFromByteFifteenDown)
+{
+    GUID a, b;
+    a.bytes[0] = 200;
+    b.bytes[15] = 1;
+    EXPECT_LT(GUID::Compare(a, b), 0);
+    EXPECT_TRUE(a < b);
+    a.bytes[15] = 1;
+    EXPECT_GT(GUID::Compare(a, b), 0);
+    EXPECT_EQ(GUID::Compare(a, a), 0);
+}
+
+TEST(GUIDTest, GeneratedValuesCarryLayoutBitsAndDiffer)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        GUID guid;
+        GUID::Generate(guid);
+        EXPECT_EQ(guid.bytes[7] & 0xC0, 0x80);
+        EXPECT_EQ(guid.bytes[9] & 0xF0, 0x40);
+        seen.insert(GUIDText(guid).c_str());
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+}
+
+TEST(BitVectorTest, TextRoundTripAndBadDigit)
+{
+    const uint32_t word = 0x1F;
+    char text[9];
+    BitVector::ToString(&word, 1, text);
+    EXPECT_STREQ(text, "F1000000");
+    uint32_t back = 0;
+    EXPECT_TRUE(BitVector::FromString(&back, 1, "f1000000"));
+    EXPECT_EQ(back, 0x1Fu);
+    EXPECT_FALSE(BitVector::FromString(&back, 1, "0000000G"));
+
+    const uint32_t three[3] = {0x12345678, 0, 0xFFFFFFFF};
+    char longText[25];
+    BitVector::ToString(three, 3, longText);
+    EXPECT_STREQ(longText, "87654321" "00000000" "FFFFFFFF");
+}
