@@ -1,0 +1,161 @@
+#include "platform/gl/FrameImage.h"
+
+#include "core/base/GameConsole.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+
+FrameImage::FrameImage(int width, int height)
+{
+    Resize(width, height);
+}
+
+void FrameImage::Resize(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        width_ = height_ = 0;
+        pixels_.clear();
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    pixels_.assign(size_t(width) * size_t(height) * 4, 0);
+}
+
+uint32_t FrameImage::GetPixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    const uint8_t* p = pixels_.data() + (size_t(y) * size_t(width_) + size_t(x)) * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void FrameImage::SetFromBottomUpRows(int width, int height, const uint8_t* rows)
+{
+    Resize(width, height);
+    if (IsEmpty())
+        return;
+    const size_t stride = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels_.data() + size_t(height - 1 - y) * stride, rows + size_t(y) * stride, stride);
+}
+
+namespace {
+
+// libpng reports errors by longjmp; these keep the jump inside one function
+// and turn it into a false result.
+void PngErrorHandler(png_structp png, png_const_charp message)
+{
+    gConsole.PrintErrorf(0, "FrameImage: PNG error: %s", message);
+    png_longjmp(png, 1);
+}
+
+void PngWarningHandler(png_structp, png_const_charp) {}
+
+} // namespace
+
+bool FrameImage::SavePNG(const char* path) const
+{
+    if (IsEmpty()) {
+        gConsole.PrintErrorf(0, "FrameImage: nothing to save to %s (empty image)", path);
+        return false;
+    }
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        gConsole.PrintErrorf(0, "FrameImage: cannot create %s", path);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        gConsole.PrintErrorf(0, "FrameImage: cannot start writing %s", path);
+        return false;
+    }
+    std::vector<png_bytep> rows(static_cast<size_t>(height_));
+    for (int y = 0; y < height_; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(pixels_.data() + size_t(y) * size_t(width_) * 4);
+    bool written = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(width_), png_uint_32(height_), 8, PNG_COLOR_TYPE_RGBA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0)
+        written = false;
+    if (!written)
+        gConsole.PrintErrorf(0, "FrameImage: writing %s failed", path);
+    return written;
+}
+
+bool FrameImage::LoadPNG(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        gConsole.PrintErrorf(0, "FrameImage: cannot open %s", path);
+        return false;
+    }
+    uint8_t signature[8] = {};
+    if (std::fread(signature, 1, sizeof(signature), file) != sizeof(signature) ||
+        png_sig_cmp(signature, 0, sizeof(signature)) != 0) {
+        std::fclose(file);
+        gConsole.PrintErrorf(0, "FrameImage: %s is not a PNG file", path);
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        gConsole.PrintErrorf(0, "FrameImage: cannot start reading %s", path);
+        return false;
+    }
+    // Declared before setjmp so that a longjmp leaves them in a defined state.
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool read = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_sig_bytes(png, sizeof(signature));
+        png_read_info(png, info);
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+        // A frame image is at most a screen; anything far larger is not ours.
+        constexpr png_uint_32 kMaxSide = 16384;
+        if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+            png_error(png, "image size out of range");
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != size_t(width) * 4)
+            png_error(png, "unexpected row size after conversion");
+        pixels.assign(size_t(width) * size_t(height) * 4, 0);
+        rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+            rows[y] = pixels.data() + size_t(y) * size_t(width) * 4;
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        read = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    if (!read)
+        return false;
+    width_ = int(width);
+    height_ = int(height);
+    pixels_.swap(pixels);
+    return true;
+}

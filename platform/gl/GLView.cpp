@@ -1,0 +1,3 @@
+#include "platform/gl/GLView.h"
+
+GLView::~GLView() = default;

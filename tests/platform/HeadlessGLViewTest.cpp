@@ -1,0 +1,104 @@
+#include "platform/gl/FrameImage.h"
+#include "platform/gl/GLView.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+// A headless view current on the test thread. A machine without a usable
+// EGL stack fails here with the reason, never skips.
+class HeadlessGLViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view_.reset(CreateHeadlessGLView(64, 32));
+        ASSERT_TRUE(view_->Initialize()) << "no headless GL ES 2 context: " << view_->GetLastError();
+        ASSERT_TRUE(view_->MakeCurrent()) << view_->GetLastError();
+    }
+
+    std::unique_ptr<GLView> view_;
+};
+
+TEST_F(HeadlessGLViewTest, ViewFramebufferIsARealFramebufferWithDepth)
+{
+    EXPECT_NE(view_->GetFramebuffer(), 0u);
+    EXPECT_NE(view_->GetDepthRenderbuffer(), 0u);
+    view_->BindFramebuffer();
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GE(depthBits, 16);
+}
+
+TEST_F(HeadlessGLViewTest, PresentReadsTheClearedColourBack)
+{
+    view_->BindFramebuffer();
+    glViewport(0, 0, 64, 32);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The bottom quarter rows become green, so the image's row order shows.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 64, 8);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_TRUE(view_->Present());
+    EXPECT_EQ(view_->GetPresentCount(), 1u);
+
+    FrameImage frame;
+    ASSERT_TRUE(view_->CopyPresentedFrame(frame));
+    ASSERT_EQ(frame.GetWidth(), 64);
+    ASSERT_EQ(frame.GetHeight(), 32);
+    EXPECT_EQ(frame.GetPixel(10, 0), 0xFF0000FFu);   // top row: red
+    EXPECT_EQ(frame.GetPixel(10, 31), 0xFF00FF00u);  // bottom row: green
+}
+
+TEST_F(HeadlessGLViewTest, ResizeKeepsTheFramebufferNameAndChangesItsSize)
+{
+    const uint32_t name = view_->GetFramebuffer();
+    ASSERT_TRUE(view_->ResizeFramebuffer(16, 8));
+    EXPECT_EQ(view_->GetFramebuffer(), name);
+    view_->BindFramebuffer();
+    glViewport(0, 0, 16, 8);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(view_->Present());
+    FrameImage frame;
+    ASSERT_TRUE(view_->CopyPresentedFrame(frame));
+    EXPECT_EQ(frame.GetWidth(), 16);
+    EXPECT_EQ(frame.GetPixel(15, 7), 0xFFFF0000u);
+    EXPECT_FALSE(view_->ResizeFramebuffer(0, 8));
+    EXPECT_EQ(view_->GetWidth(), 16);
+}
+
+TEST_F(HeadlessGLViewTest, ContextMovesToAnotherThread)
+{
+    view_->ReleaseCurrent();
+    bool drew = false;
+    std::thread other([&] {
+        if (!view_->MakeCurrent())
+            return;
+        view_->BindFramebuffer();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drew = view_->Present();
+        view_->ReleaseCurrent();
+    });
+    other.join();
+    EXPECT_TRUE(drew) << view_->GetLastError();
+    EXPECT_TRUE(view_->MakeCurrent());
+}
+
+TEST(HeadlessGLViewSetupTest, UnusableSizeFailsWithAReason)
+{
+    std::unique_ptr<GLView> view(CreateHeadlessGLView(0, 10));
+    EXPECT_FALSE(view->Initialize());
+    EXPECT_STRNE(view->GetLastError(), "");
+    EXPECT_FALSE(view->MakeCurrent());
+}
+
+} // namespace
