@@ -10,5 +10,5 @@ function(tessary_test)
   tessary_warnings(${T_NAME})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300 LABELS "${T_NAME}")
+    PROPERTIES TIMEOUT 300)
 endfunction()

@@ -1,0 +1,436 @@
+#include "Engine/ApplicationThread.h"
+
+#include "core/base/GameConsole.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr uint32_t kQueueBytes = 8192;
+constexpr int kStartupPriority = 10;
+constexpr int kRendererPriority = 99;
+constexpr int kSoundPriority = 90;
+constexpr int kApplicationPriority = 80;
+
+void SleepSeconds(float seconds)
+{
+    if (seconds <= 0.0f)
+        return;
+    timespec ts{};
+    ts.tv_sec = time_t(seconds);
+    ts.tv_nsec = long((seconds - float(ts.tv_sec)) * 1e9f);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// Reads "%d.%d"; a missing part stays 0.
+void ParseVersion(const char* text, uint32_t& major, uint32_t& minor)
+{
+    major = minor = 0;
+    if (!text)
+        return;
+    int parsedMajor = 0;
+    int parsedMinor = 0;
+    const int fields = std::sscanf(text, "%d.%d", &parsedMajor, &parsedMinor);
+    if (fields >= 1 && parsedMajor > 0)
+        major = uint32_t(parsedMajor);
+    if (fields >= 2 && parsedMinor > 0)
+        minor = uint32_t(parsedMinor);
+}
+
+} // namespace
+
+ApplicationThread::ApplicationThread(const char* title, const ApplicationServices& services)
+    : CommandThread(title, kQueueBytes, false, -1), services_(services)
+{
+}
+
+ApplicationThread::~ApplicationThread() = default;
+
+// --- posting operations (main thread) ----------------------------------------
+
+void ApplicationThread::BeginInitialization(uint32_t backingWidth, uint32_t backingHeight, const char* versionText,
+                                            int platformId)
+{
+    platformId_ = platformId;
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    ParseVersion(versionText, major, minor);
+    if (!CommandThread::Start())
+        return;
+    SetPriority(kStartupPriority);
+    PostMessageWith(MESSAGE_INIT, backingWidth, backingHeight, major, minor);
+    initializationRequested_ = true;
+}
+
+void ApplicationThread::CompleteInitialization()
+{
+    startGate_.Signal();
+    PostMessage(MESSAGE_START_FRAMES);
+    gameStartRequested_ = true;
+}
+
+void ApplicationThread::Stop()
+{
+    startGate_.Signal();
+    if (gameStartRequested_) {
+        PostMessage(MESSAGE_CLOSE);
+        Sync();
+    }
+    CommandThread::Stop();
+}
+
+void ApplicationThread::PauseSound()
+{
+    if (!initializationRequested_)
+        return;
+    PostMessage(MESSAGE_SOUND_PAUSE);
+    if (gameStartRequested_)
+        Sync();
+}
+
+void ApplicationThread::ResumeSound()
+{
+    if (!initializationRequested_)
+        return;
+    PostMessage(MESSAGE_SOUND_RESUME);
+    if (gameStartRequested_)
+        Sync();
+}
+
+void ApplicationThread::RequestDeactivation(bool overlay)
+{
+    if (overlay) {
+        if (++overlayRequests_ == 1 && gameStartRequested_) {
+            PostMessage(MESSAGE_OVERLAY_ON);
+            Sync();
+        }
+        return;
+    }
+    if (deactivationRequested_)
+        return;
+    deactivationRequested_ = true;
+    if (services_.renderer)
+        services_.renderer->SetRenderingEnabled(false);
+    if (gameStartRequested_) {
+        PostMessage(MESSAGE_DEACTIVATE);
+        Sync();
+        if (services_.renderer)
+            services_.renderer->WaitForGPUIdle();
+    }
+}
+
+void ApplicationThread::RequestActivation(bool overlay)
+{
+    if (overlay) {
+        if (overlayRequests_ == 0)
+            return;  // an unmatched release would make the counter negative
+        if (--overlayRequests_ == 0 && gameStartRequested_)
+            PostMessage(MESSAGE_OVERLAY_OFF);
+        return;
+    }
+    if (!deactivationRequested_)
+        return;
+    if (gameStartRequested_)
+        PostMessage(MESSAGE_ACTIVATE);
+    deactivationRequested_ = false;
+    if (services_.renderer)
+        services_.renderer->SetRenderingEnabled(true);
+}
+
+void ApplicationThread::PostMemoryWarning()
+{
+    if (!gameStartRequested_)
+        return;
+    PostMessage(MESSAGE_MEMORY_WARNING);
+    Sync();
+}
+
+void ApplicationThread::PostTouchBegan(float x, float y, uint32_t touch)
+{
+    if (!gameStartRequested_)
+        return;
+    if (services_.game && services_.game->IsInputBlocked()) {
+        gConsole.Printf(SEVERITY_PRINT, 0, "Ignoring click due to blocked input");
+        return;
+    }
+    if (services_.touches)
+        services_.touches->SetTouchPoint(touch, x, y);
+    PostMessageWith(MESSAGE_TOUCH_BEGAN, x, y, touch);
+}
+
+void ApplicationThread::PostTouchMoved(float x, float y, uint32_t touch)
+{
+    if (!gameStartRequested_)
+        return;
+    if (services_.game && services_.game->IsInputBlocked())
+        return;
+    if (services_.touches)
+        services_.touches->SetTouchPoint(touch, x, y);
+    PostMessageWith(MESSAGE_TOUCH_MOVED, x, y, touch);
+}
+
+void ApplicationThread::PostTouchEnded(float x, float y, uint32_t touch)
+{
+    if (!gameStartRequested_)
+        return;
+    if (services_.touches)
+        services_.touches->RemoveTouchPoint(touch);
+    PostMessageWith(MESSAGE_TOUCH_ENDED, x, y, touch);
+}
+
+void ApplicationThread::PostTouchCancelled(float x, float y, uint32_t touch)
+{
+    PostTouchEnded(x, y, touch);
+}
+
+void ApplicationThread::PostCloudDataChanged()
+{
+    if (!gameStartRequested_)
+        return;
+    PostMessage(MESSAGE_CLOUD_CHANGED);
+}
+
+// --- application thread --------------------------------------------------------
+
+void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t major, uint32_t minor)
+{
+    SleepSeconds(startupDelay_);
+    if (services_.renderer)
+        services_.renderer->SetInitialScreen(width, height, major, minor);
+    if (services_.engine && !services_.engine->Initialize(GetName())) {
+        // The engine has shut itself down again: going on into the game would
+        // drive stopped threads. The shell sees the failure and exits.
+        startupFailed_.store(true);
+        gConsole.PrintErrorf(0, "ApplicationThread: engine start-up failed, the game does not start");
+        return;
+    }
+    if (services_.renderer)
+        services_.renderer->ChangeScreenResolution(width, height);
+    if (services_.engine)
+        services_.engine->SetPlatformId(platformId_);
+    gConsole.Printf(SEVERITY_PRINT, 0, "Platform: %d", platformId_);
+    if (!services_.game)
+        return;
+    services_.game->Init(width, height);
+    services_.game->SwitchScene(services_.engine ? services_.engine->GetDefaultSceneName() : nullptr,
+                                NEWSCENEREQUEST_NORESOURCEEVICTION, &startGate_);
+    services_.game->FrameStep();
+}
+
+void ApplicationThread::FinishInitialization()
+{
+    if (services_.renderer)
+        services_.renderer->SetThreadPriority(kRendererPriority);
+    if (services_.sound)
+        services_.sound->SetThreadPriority(kSoundPriority);
+    SetPriority(kApplicationPriority);
+    initialized_ = !startupFailed_.load();
+}
+
+void ApplicationThread::Run()
+{
+    CommandThread::Run();
+    if (!initialized_ || overlayActive_ || deactivated_ || !services_.game)
+        return;
+    services_.game->FrameStep();
+    services_.game->RenderPass();
+}
+
+bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)
+{
+    GameControl* game = services_.game;
+    RendererControl* renderer = services_.renderer;
+    switch (id) {
+    case MESSAGE_INIT: {
+        uint32_t size[4] = {};
+        if (reader.Read(size, sizeof(size)))
+            InitEngine(size[0], size[1], size[2], size[3]);
+        break;
+    }
+    case MESSAGE_START_FRAMES:
+        FinishInitialization();
+        SetWaitMode(0);
+        break;
+    case MESSAGE_CLOSE:
+        HandleClose();
+        break;
+    case MESSAGE_RESIZE:
+        HandleResize(reader);
+        break;
+    case MESSAGE_OVERLAY_ON:
+        HandleOverlayOn();
+        break;
+    case MESSAGE_OVERLAY_OFF:
+        HandleOverlayOff();
+        break;
+    case MESSAGE_DEACTIVATE:
+        HandleDeactivate();
+        break;
+    case MESSAGE_ACTIVATE:
+        HandleActivate();
+        break;
+    case MESSAGE_TOUCH_BEGAN:
+    case MESSAGE_TOUCH_ENDED:
+    case MESSAGE_TOUCH_MOVED:
+        HandleTouch(id, reader);
+        break;
+    case MESSAGE_KEY_CHAR: {
+        int8_t character = 0;
+        if (initialized_ && game && reader.ReadValue(character))
+            game->OnKeyChar(character);
+        break;
+    }
+    case MESSAGE_KEYBOARD: {
+        uint8_t shown = 0;
+        if (initialized_ && game && reader.ReadValue(shown))
+            game->SlideMainScreen(shown != 0);
+        break;
+    }
+    case MESSAGE_RENDERER_FLUSH:
+        if (renderer)
+            renderer->Flush(true);
+        break;
+    case MESSAGE_SOUND_PAUSE:
+        if (services_.sound)
+            services_.sound->Pause();
+        break;
+    case MESSAGE_SOUND_RESUME:
+        if (services_.sound)
+            services_.sound->Resume();
+        break;
+    case MESSAGE_CLOUD_CHANGED:
+        if (game)
+            game->OnCloudDataChanged();
+        break;
+    case MESSAGE_BACK_PRESSED:
+        if (initialized_ && game)
+            game->OnBackPressed();
+        break;
+    case MESSAGE_MEMORY_WARNING:
+        if (game)
+            game->OnMemoryWarning();
+        break;
+    case MESSAGE_DEVICE_MOTION: {
+        float motion[4] = {};
+        if (initialized_ && game && reader.Read(motion, sizeof(motion)))
+            game->SetDeviceMotion(motion);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void ApplicationThread::HandleClose()
+{
+    if (services_.game)
+        services_.game->Close();
+    if (services_.engine && !startupFailed_.load())
+        services_.engine->Shutdown();
+    initialized_ = false;
+}
+
+void ApplicationThread::HandleResize(CommandQueue& reader)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!reader.ReadValue(width) || !reader.ReadValue(height))
+        return;
+    gConsole.Printf(SEVERITY_PRINT, 1, "Changing screen resolution to %ux%u", width, height);
+    if (services_.renderer)
+        services_.renderer->Flush(true);
+    if (services_.engine)
+        services_.engine->ReleaseDynamicRenderingContexts();
+    if (services_.renderer)
+        services_.renderer->ChangeScreenResolution(width, height);
+    if (services_.engine)
+        services_.engine->RecreateDynamicRenderingContexts();
+    if (services_.game)
+        services_.game->SetScreenSize(width, height, true);
+    if (services_.renderer)
+        services_.renderer->RequestSettingsRefresh();
+}
+
+void ApplicationThread::HandleOverlayOn()
+{
+    if (overlayActive_)
+        return;
+    gConsole.Printf(SEVERITY_PRINT, 0, "Overlay on");
+    if (services_.game)
+        services_.game->Deactivate(true);
+    if (services_.renderer)
+        services_.renderer->Flush(true);
+    SetWaitMode(-1);
+    overlayActive_ = true;
+}
+
+void ApplicationThread::HandleOverlayOff()
+{
+    if (!overlayActive_)
+        return;
+    gConsole.Printf(SEVERITY_PRINT, 0, "Overlay off");
+    if (services_.game)
+        services_.game->Activate(true);
+    if (services_.renderer)
+        services_.renderer->Flush(true);
+    if (services_.sound)
+        services_.sound->Sync();
+    overlayActive_ = false;
+    if (!deactivated_)
+        SetWaitMode(0);
+}
+
+void ApplicationThread::HandleDeactivate()
+{
+    if (deactivated_)
+        return;
+    if (services_.game)
+        services_.game->Deactivate(false);
+    if (services_.renderer) {
+        services_.renderer->ClearUIScreen();
+        services_.renderer->Deactivate();
+        services_.renderer->Flush(true);
+    }
+    if (services_.sound)
+        services_.sound->Pause();
+    SetWaitMode(-1);
+    deactivated_ = true;
+}
+
+void ApplicationThread::HandleActivate()
+{
+    if (!deactivated_)
+        return;
+    if (services_.sound)
+        services_.sound->Resume();
+    if (services_.renderer) {
+        services_.renderer->Activate();
+        services_.renderer->Flush(false);
+    }
+    if (services_.game)
+        services_.game->Activate(false);
+    deactivated_ = false;
+    if (!overlayActive_)
+        SetWaitMode(0);
+}
+
+void ApplicationThread::HandleTouch(uint32_t id, CommandQueue& reader)
+{
+    float x = 0;
+    float y = 0;
+    uint32_t touch = 0;
+    if (!reader.ReadValue(x) || !reader.ReadValue(y) || !reader.ReadValue(touch))
+        return;
+    if (!initialized_ || !services_.game)
+        return;
+    if (id == MESSAGE_TOUCH_BEGAN)
+        services_.game->OnTouchBegan(x, y, touch);
+    else if (id == MESSAGE_TOUCH_ENDED)
+        services_.game->OnTouchEnded(x, y, touch);
+    else
+        services_.game->OnTouchMoved(x, y, touch);
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The thread that runs the game. The platform's main thread never calls into
+// the engine: it calls the posting operations below, which write messages to
+// this thread's queue and, where the shell needs the effect complete, Sync.
+// After each batch of messages Run performs one frame (frame step and render
+// pass) while the game is initialised and neither deactivated nor under an
+// overlay. All game and entity state changes on this thread only.
+//
+// Messages (payloads in order):
+//   8  init            u32 width, u32 height, u32 major, u32 minor
+//   9  start frames
+//   10 close
+//   11 resize          u32 width, u32 height
+//   12/13 overlay on/off
+//   14/15 deactivate/activate
+//   16/17/18 touch began/ended/moved   f32 x, f32 y, u32 touch
+//   19 key character   s8
+//   20 keyboard shown  u8
+//   21 renderer flush
+//   22/23 sound pause/resume
+//   24 cloud data changed
+//   25 back pressed
+//   26 memory warning
+//   29 device motion   4 x f32
+// Subclasses handle 30 and up.
+
+#include "Engine/ApplicationServices.h"
+#include "core/threads/CommandThread.h"
+#include "core/threads/Semaphore.h"
+
+#include <atomic>
+
+class ApplicationThread : public CommandThread {
+public:
+    enum : uint32_t {
+        MESSAGE_INIT = 8,
+        MESSAGE_START_FRAMES = 9,
+        MESSAGE_CLOSE = 10,
+        MESSAGE_RESIZE = 11,
+        MESSAGE_OVERLAY_ON = 12,
+        MESSAGE_OVERLAY_OFF = 13,
+        MESSAGE_DEACTIVATE = 14,
+        MESSAGE_ACTIVATE = 15,
+        MESSAGE_TOUCH_BEGAN = 16,
+        MESSAGE_TOUCH_ENDED = 17,
+        MESSAGE_TOUCH_MOVED = 18,
+        MESSAGE_KEY_CHAR = 19,
+        MESSAGE_KEYBOARD = 20,
+        MESSAGE_RENDERER_FLUSH = 21,
+        MESSAGE_SOUND_PAUSE = 22,
+        MESSAGE_SOUND_RESUME = 23,
+        MESSAGE_CLOUD_CHANGED = 24,
+        MESSAGE_BACK_PRESSED = 25,
+        MESSAGE_MEMORY_WARNING = 26,
+        MESSAGE_DEVICE_MOTION = 29,
+    };
+
+    ApplicationThread(const char* title, const ApplicationServices& services);
+    ~ApplicationThread() override;
+
+    // Seconds InitEngine waits before starting the engine (1 s by default).
+    void SetStartupDelay(float seconds) { startupDelay_ = seconds; }
+
+    // --- posting operations (platform main thread) ---------------------------
+    // Starts the thread at priority 10 and posts 8. versionText is "major.minor".
+    void BeginInitialization(uint32_t backingWidth, uint32_t backingHeight, const char* versionText, int platformId);
+    // Lets the loaded first scene start and posts 9.
+    void CompleteInitialization();
+    // Lets the game go, posts 10 and syncs when the game was started, then
+    // stops the thread.
+    void Stop() override;
+    void PauseSound();
+    void ResumeSound();
+    // overlay: a system overlay covers the game (requests nest); otherwise the
+    // application leaves the foreground: returns with frames stopped and the GPU idle.
+    void RequestDeactivation(bool overlay);
+    void RequestActivation(bool overlay);
+    void PostMemoryWarning();
+    void PostTouchBegan(float x, float y, uint32_t touch);
+    void PostTouchMoved(float x, float y, uint32_t touch);
+    void PostTouchEnded(float x, float y, uint32_t touch);
+    void PostTouchCancelled(float x, float y, uint32_t touch);
+    void PostCloudDataChanged();
+
+    // --- queries ---------------------------------------------------------------
+    int GetPlatformId() const { return platformId_; }
+    bool IsInitializationRequested() const { return initializationRequested_; }
+    bool IsGameStartRequested() const { return gameStartRequested_; }
+    // Application thread state (read by tests after a Sync).
+    bool IsInitialized() const { return initialized_; }
+    bool IsOverlayActive() const { return overlayActive_; }
+    bool IsDeactivated() const { return deactivated_; }
+    // True when engine start-up failed; the thread then runs no frames.
+    bool HasStartupFailed() const { return startupFailed_.load(); }
+
+protected:
+    bool HandleMessage(uint32_t id, CommandQueue& reader) override;
+    void Run() override;
+    virtual void InitEngine(uint32_t width, uint32_t height, uint32_t major, uint32_t minor);
+    virtual void FinishInitialization();
+
+    const ApplicationServices& Services() const { return services_; }
+
+private:
+    void HandleResize(CommandQueue& reader);
+    void HandleOverlayOn();
+    void HandleOverlayOff();
+    void HandleDeactivate();
+    void HandleActivate();
+    void HandleTouch(uint32_t id, CommandQueue& reader);
+    void HandleClose();
+
+    ApplicationServices services_;
+    float startupDelay_ = 1.0f;
+    int platformId_ = 0;
+    Semaphore startGate_{0};
+
+    // Main-thread state.
+    bool initializationRequested_ = false;
+    bool gameStartRequested_ = false;
+    bool deactivationRequested_ = false;
+    int overlayRequests_ = 0;
+
+    // Application-thread state.
+    bool initialized_ = false;
+    bool overlayActive_ = false;
+    bool deactivated_ = false;
+    std::atomic<bool> startupFailed_{false};
+};

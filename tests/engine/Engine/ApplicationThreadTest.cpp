@@ -1,0 +1,203 @@
+#include "Engine/ApplicationThread.h"
+#include "Engine/CallLogServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ApplicationThreadTest : public ::testing::Test {
+protected:
+    ApplicationThreadTest() : thread_("Tessary", services_.Services()) { thread_.SetStartupDelay(0.0f); }
+    ~ApplicationThreadTest() override { thread_.Stop(); }
+
+    void StartGame()
+    {
+        thread_.BeginInitialization(1280, 720, "16.4", 2);
+        thread_.CompleteInitialization();
+        thread_.Sync();
+    }
+
+    // True when no frame runs between two syncs with the thread.
+    bool FramesStopped()
+    {
+        thread_.Sync();
+        const int before = services_.FramesStepped();
+        thread_.Sync();
+        thread_.Sync();
+        return services_.FramesStepped() == before;
+    }
+
+    // True when frames run on: two more frame steps arrive (bounded wait, so a
+    // stopped thread fails the test instead of hanging it).
+    bool FramesRun()
+    {
+        Semaphore twoMore(0);
+        services_.SignalAfterFrames(services_.FramesStepped() + 2, &twoMore);
+        const bool ran = twoMore.TimedWait(10.0f);
+        services_.SignalAfterFrames(-1, nullptr);
+        return ran;
+    }
+
+    bool Called(const std::string& call) const { return services_.CountCalls(call) > 0; }
+
+    CallLogServices services_;
+    ApplicationThread thread_;
+};
+
+} // namespace
+
+TEST_F(ApplicationThreadTest, StartUpRunsInitEngineInOrderAndThenFrames)
+{
+    StartGame();
+    const std::vector<std::string> expected = {
+        "Renderer.SetInitialScreen(1280,720,16,4)",
+        "Engine.Initialize(Tessary)",
+        "Renderer.ChangeScreenResolution(1280,720)",
+        "Engine.SetPlatformId(2)",
+        "Game.Init(1280,720)",
+        "Game.SwitchScene(Demo,1)",
+        "Game.FrameStep",
+    };
+    const std::vector<std::string> calls = services_.Calls();
+    ASSERT_GE(calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + long(expected.size())), expected);
+    EXPECT_TRUE(thread_.IsInitialized());
+    EXPECT_TRUE(Called("SetThreadPriority(99)"));
+    EXPECT_TRUE(Called("SetThreadPriority(90)"));
+    EXPECT_TRUE(FramesRun());
+    EXPECT_TRUE(Called("Game.RenderPass"));
+}
+
+TEST_F(ApplicationThreadTest, FailedEngineStartUpNeverReachesTheGame)
+{
+    services_.SetInitializeResult(false);
+    StartGame();
+    EXPECT_TRUE(thread_.HasStartupFailed());
+    EXPECT_FALSE(thread_.IsInitialized());
+    EXPECT_FALSE(Called("Game.Init(1280,720)"));
+    EXPECT_EQ(services_.FramesStepped(), 0);
+    thread_.Stop();
+    EXPECT_FALSE(Called("Engine.Shutdown"));  // it already shut itself down
+}
+
+TEST_F(ApplicationThreadTest, NestedOverlaysStopFramesUntilTheLastRelease)
+{
+    StartGame();
+    thread_.RequestDeactivation(true);
+    thread_.RequestDeactivation(true);
+    EXPECT_EQ(services_.CountCalls("Game.Deactivate(1)"), 1);
+    thread_.RequestActivation(true);
+    EXPECT_TRUE(FramesStopped());
+    EXPECT_EQ(services_.CountCalls("Game.Activate(1)"), 0);
+    thread_.RequestActivation(true);  // the second release posts 13
+    thread_.Sync();
+    EXPECT_EQ(services_.CountCalls("Game.Activate(1)"), 1);
+    EXPECT_TRUE(FramesRun());
+}
+
+TEST_F(ApplicationThreadTest, DeactivationOutlastsAnOverlayRelease)
+{
+    StartGame();
+    thread_.RequestDeactivation(true);
+    thread_.RequestDeactivation(false);
+    EXPECT_TRUE(Called("Renderer.SetRenderingEnabled(0)"));
+    EXPECT_TRUE(Called("Renderer.WaitForGPUIdle"));
+    EXPECT_TRUE(Called("Sound.Pause"));
+    thread_.RequestActivation(true);
+    EXPECT_TRUE(FramesStopped());
+    thread_.RequestActivation(false);
+    thread_.Sync();
+    EXPECT_TRUE(Called("Renderer.SetRenderingEnabled(1)"));
+    EXPECT_TRUE(Called("Sound.Resume"));
+    EXPECT_TRUE(FramesRun());
+}
+
+TEST_F(ApplicationThreadTest, OverlayMessageWhileOverlayActiveDoesNothing)
+{
+    StartGame();
+    thread_.RequestDeactivation(true);
+    thread_.PostMessage(ApplicationThread::MESSAGE_OVERLAY_ON);
+    thread_.Sync();
+    EXPECT_EQ(services_.CountCalls("Game.Deactivate(1)"), 1);
+    EXPECT_TRUE(thread_.IsOverlayActive());
+}
+
+TEST_F(ApplicationThreadTest, BlockedInputDropsTouchBeganButNotItsEnd)
+{
+    StartGame();
+    services_.SetInputBlocked(true);
+    thread_.PostTouchBegan(0.25f, 0.5f, 7);
+    thread_.PostTouchMoved(0.3f, 0.5f, 7);
+    thread_.PostTouchEnded(0.3f, 0.5f, 7);
+    thread_.Sync();
+    EXPECT_FALSE(Called("Game.OnTouchBegan(0.25,0.50,7)"));
+    EXPECT_FALSE(Called("Game.OnTouchMoved(0.30,0.50,7)"));
+    EXPECT_TRUE(Called("UI.RemoveTouchPoint(7)"));
+    EXPECT_TRUE(Called("Game.OnTouchEnded(0.30,0.50,7)"));
+
+    services_.SetInputBlocked(false);
+    thread_.PostTouchBegan(0.25f, 0.5f, 8);
+    thread_.Sync();
+    EXPECT_TRUE(Called("UI.SetTouchPoint(8,0.25,0.50)"));
+    EXPECT_TRUE(Called("Game.OnTouchBegan(0.25,0.50,8)"));
+}
+
+TEST_F(ApplicationThreadTest, StopBeforeGameStartOnlyStopsTheThread)
+{
+    // The first scene waits at the start gate, which Stop opens.
+    thread_.BeginInitialization(800, 500, "7", 1);
+    thread_.Stop();
+    EXPECT_FALSE(thread_.IsRunning());
+    EXPECT_FALSE(Called("Game.Close"));
+    EXPECT_FALSE(Called("Engine.Shutdown"));
+    EXPECT_TRUE(Called("Renderer.SetInitialScreen(800,500,7,0)"));
+}
+
+TEST_F(ApplicationThreadTest, StopAfterGameStartClosesGameThenEngine)
+{
+    StartGame();
+    thread_.Stop();
+    const std::vector<std::string> calls = services_.Calls();
+    const auto close = std::find(calls.begin(), calls.end(), "Game.Close");
+    const auto shutdown = std::find(calls.begin(), calls.end(), "Engine.Shutdown");
+    ASSERT_NE(close, calls.end());
+    ASSERT_NE(shutdown, calls.end());
+    EXPECT_LT(close, shutdown);
+    EXPECT_FALSE(thread_.IsInitialized());
+}
+
+TEST_F(ApplicationThreadTest, ResizeRebuildsRenderingContextsAroundTheRenderer)
+{
+    StartGame();
+    services_.ClearCalls();
+    thread_.PostMessageWith(ApplicationThread::MESSAGE_RESIZE, uint32_t(1024), uint32_t(768));
+    thread_.RequestDeactivation(true);  // stops frames so the log holds only the resize
+    std::vector<std::string> calls = services_.Calls();
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [](const std::string& c) { return c.rfind("Game.FrameStep", 0) == 0 ||
+                                                                 c.rfind("Game.RenderPass", 0) == 0; }),
+                calls.end());
+    const std::vector<std::string> expected = {
+        "Renderer.Flush(1)",
+        "Engine.ReleaseDynamicRenderingContexts",
+        "Renderer.ChangeScreenResolution(1024,768)",
+        "Engine.RecreateDynamicRenderingContexts",
+        "Game.SetScreenSize(1024,768,1)",
+        "Renderer.RequestSettingsRefresh",
+    };
+    ASSERT_GE(calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + long(expected.size())), expected);
+}
+
+TEST_F(ApplicationThreadTest, MessagesBeforeStartAreRefusedOnTheMainThread)
+{
+    thread_.PostMemoryWarning();
+    thread_.PostTouchBegan(0, 0, 1);
+    thread_.PauseSound();
+    EXPECT_TRUE(services_.Calls().empty());
+    EXPECT_FALSE(thread_.IsRunning());
+}
