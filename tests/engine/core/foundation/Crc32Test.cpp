@@ -33,3 +33,16 @@ TEST(Crc32Test, InitTwiceLeavesTheTableUnchanged)
     EXPECT_EQ(std::memcmp(&own, &copy, sizeof(Crc32)), 0);
     EXPECT_EQ(std::memcmp(own.table, Crc32::GetEngineTable().table, sizeof(own.table)), 0);
 }
+
+TEST(Crc32Test, EngineTableAndOwnTableAgreeOnEveryLength)
+{
+    // The engine table takes a faster path over eight bytes at a time; a
+    // table of one's own takes the byte-wise path. Both must agree.
+    Crc32 own;
+    Crc32::Init(own, Crc32::kEnginePolynomial);
+    uint8_t data[67];
+    for (size_t i = 0; i < sizeof(data); ++i)
+        data[i] = uint8_t(i * 37 + 11);
+    for (size_t length = 0; length <= sizeof(data); ++length)
+        EXPECT_EQ(EngineCrc32(data, length), Crc32::Compute(own, data, length)) << length;
+}
