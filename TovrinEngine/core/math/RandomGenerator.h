@@ -1,0 +1,67 @@
+#pragma once
+// The engine's random numbers: linear congruential generators stepping
+// s <- s * 214013 + 2531011 (mod 2^32) and using the upper 16 bits.
+//
+// A generator holds five independent states (lanes). Engine and game code draw
+// from lane 0 of the engine-wide gRandomGenerator; the renderer's effect and
+// particle code keep generators of their own and use more lanes. A draw reads
+// the state as it is and then steps it, so setting a state fixes the next
+// value drawn from it.
+//
+// Not synchronised: gRandomGenerator belongs to the application thread, each
+// other generator to the thread of its owner.
+
+#include "core/math/Vector.h"
+
+#include <cstdint>
+
+class RandomGenerator {
+public:
+    static constexpr uint32_t MULTIPLIER = 214013u;
+    static constexpr uint32_t INCREMENT = 2531011u;
+    static constexpr int LANE_COUNT = 5;
+
+    // All states 0; call Seed or SetState before drawing.
+    RandomGenerator() = default;
+
+    // Seeds the five states from five consecutive readings of the monotonic
+    // clock: the low 32 bits of the first two, then the third, fourth and
+    // fifth shifted right by 1, 2 and 3 bits.
+    void Seed();
+
+    uint32_t GetState(int lane = 0) const { return states_[lane]; }
+    void SetState(uint32_t state, int lane = 0) { states_[lane] = state; }
+
+    // Steps one lane and returns its new state.
+    uint32_t Step(int lane = 0)
+    {
+        states_[lane] = states_[lane] * MULTIPLIER + INCREMENT;
+        return states_[lane];
+    }
+    // A number in [0, 1): (state >> 16) / 65536 of the state before the step.
+    float DrawFloat(int lane = 0)
+    {
+        const uint32_t state = states_[lane];
+        Step(lane);
+        return float(state >> 16) * (1.0f / 65536.0f);
+    }
+    // An index in [0, count): the state before the step modulo count (0 when
+    // count is 0).
+    uint32_t DrawIndex(uint32_t count, int lane = 0)
+    {
+        const uint32_t state = states_[lane];
+        Step(lane);
+        return count ? state % count : 0;
+    }
+    // Lanes 0-3 drawn together, one number in [0, 1) per vector lane.
+    Vector DrawFloat4()
+    {
+        return Vector(DrawFloat(0), DrawFloat(1), DrawFloat(2), DrawFloat(3));
+    }
+
+private:
+    uint32_t states_[LANE_COUNT] = {};
+};
+
+// The engine-wide generator, seeded during static initialisation.
+extern RandomGenerator gRandomGenerator;
