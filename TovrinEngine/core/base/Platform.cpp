@@ -2,6 +2,7 @@
 
 #include "core/base/GameConsole.h"
 #include "core/base/Time.h"
+#include "core/files/FileSystem.h"
 #include "core/threads/CommandThread.h"
 
 #include <climits>
@@ -57,11 +58,15 @@ void InitializePlatform(const char* bundlePath)
         CopyCut(gBundlePath, sizeof(gBundlePath), bundlePath, std::strlen(bundlePath));
     else
         FindExecutableFolder(gBundlePath, sizeof(gBundlePath));
+    // The program's own read-only files; kept when the platform is started again.
+    if (!FileSystem::FindMount("locals"))
+        FileSystem::MountDirectory("locals", gBundlePath);
 }
 
 void ShutdownPlatform()
 {
     gConsole.Close();
+    FileSystem::UnmountAll();
 }
 
 const char* GetBundlePath() { return gBundlePath; }

@@ -1,5 +1,7 @@
 #include "core/files/FileReader.h"
 
+#include "core/files/FileSystem.h"
+
 void FileReader::SetStream(InputStream* stream)
 {
     Close();
@@ -26,8 +28,35 @@ void FileWriter::SetStream(OutputStream* stream)
     stream_ = stream;
 }
 
-void FileWriter::Close()
+bool FileReader::Open(const char* name, const char* extension, const char* directory, uint32_t flags)
 {
+    Close();
+    stream_ = FileSystem::OpenInputStream(name, extension, directory, flags);
+    return stream_ != nullptr;
+}
+
+bool FileWriter::Open(const char* name, const char* extension, const char* directory, uint32_t flags)
+{
+    Close();
+    stream_ = FileSystem::OpenOutputStream(name, extension, directory, flags);
+    return stream_ != nullptr;
+}
+
+bool FileWriter::Close()
+{
+    if (!stream_)
+        return false;
+    const bool committed = stream_->Commit();
+    delete stream_;
+    stream_ = nullptr;
+    return committed;
+}
+
+void FileWriter::Discard()
+{
+    if (!stream_)
+        return;
+    stream_->Discard();
     delete stream_;
     stream_ = nullptr;
 }

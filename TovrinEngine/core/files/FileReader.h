@@ -2,6 +2,12 @@
 // Owning handles of one input or output stream. Every engine read and write
 // goes through them; a handle without a stream answers false to every read.
 // Typed helpers read and write little-endian values.
+//
+// Opening by name goes through the FileSystem: (name, extension, directory)
+// make a virtual path (FileSystem::BuildPath) and flags bit 0 selects the
+// CRC-checked FWSF form. A writer replaces its file only when it is
+// committed (Commit, Close or destruction) and every write succeeded; until
+// then the previous file stays as it was.
 
 #include "core/files/Stream.h"
 
@@ -13,10 +19,17 @@ public:
     FileReader() = default;
     // Takes ownership of the stream (null or invalid streams are deleted).
     explicit FileReader(InputStream* stream) { SetStream(stream); }
+    // Opens the file through the FileSystem; IsOpen tells whether it worked.
+    FileReader(const char* name, const char* extension, const char* directory, uint32_t flags = 0)
+    {
+        Open(name, extension, directory, flags);
+    }
     virtual ~FileReader() { Close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
+    // Closes the current stream and opens another; true when a stream was obtained.
+    bool Open(const char* name, const char* extension, const char* directory, uint32_t flags = 0);
     void SetStream(InputStream* stream);
     void Close();
     bool IsOpen() const { return stream_ != nullptr; }
@@ -42,13 +55,25 @@ class FileWriter {
 public:
     FileWriter() = default;
     explicit FileWriter(OutputStream* stream) { SetStream(stream); }
+    // Opens the file through the FileSystem; IsOpen tells whether it worked.
+    FileWriter(const char* name, const char* extension, const char* directory, uint32_t flags = 0)
+    {
+        Open(name, extension, directory, flags);
+    }
     virtual ~FileWriter() { Close(); }
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
+    // Closes (commits) the current stream and opens another; true when a
+    // stream was obtained.
+    bool Open(const char* name, const char* extension, const char* directory, uint32_t flags = 0);
     void SetStream(OutputStream* stream);
-    // Deletes the stream (an output that commits on destruction commits here).
-    void Close();
+    // Commits and deletes the stream. False when there was no stream, a
+    // write failed or the file could not be replaced (the previous file is
+    // then kept).
+    bool Close();
+    // Deletes the stream without storing anything: the previous file stays.
+    void Discard();
     bool IsOpen() const { return stream_ != nullptr; }
     OutputStream* GetStream() const { return stream_; }
 

@@ -33,4 +33,12 @@ public:
     // Writes or collects n bytes; false when they could not be written.
     virtual bool Write(const void* data, uint32_t n) = 0;
     virtual FILE* GetFileHandle() const { return nullptr; }
+    // Makes everything written so far durable under the stream's name and
+    // ends the stream. False when any write failed or the data could not be
+    // stored; a file stream then leaves the previous file as it was. Streams
+    // without a file behind them answer IsValid(). Deleting a stream that was
+    // neither committed nor discarded commits it.
+    virtual bool Commit() { return IsValid(); }
+    // Drops what was written: a file stream leaves the previous file as it was.
+    virtual void Discard() {}
 };

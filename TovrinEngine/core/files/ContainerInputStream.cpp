@@ -1,0 +1,225 @@
+#include "core/files/ContainerInputStream.h"
+
+#include "core/base/GameConsole.h"
+#include "core/base/Memory.h"
+#include "core/files/FileSystem.h"
+#include "core/files/PhysicalFileReader.h"
+
+#include <cstring>
+#include <zlib.h>
+
+// --- ContainerFileReader ----------------------------------------------------------------------
+
+ContainerFileReader::ContainerFileReader(int slot, int pair, const char* entryPath, const char* dataFile,
+                                         uint32_t offset, uint32_t length)
+    : dataFile_(dataFile), offset_(offset), total_(length), slot_(slot), pair_(pair)
+{
+    const char* path = entryPath ? entryPath : "";
+    const size_t pathLength = std::strlen(path);
+    path_ = static_cast<char*>(MemoryAllocate(pathLength + 1));
+    std::memcpy(path_, path, pathLength + 1);
+    // Small entries get small buffers: each read is at most min(total, 32 KB)
+    // and an entry of one or two blocks never uses the third buffer.
+    if (total_ > 0) {
+        const uint32_t bufferBytes = total_ < kBlockBytes ? total_ : kBlockBytes;
+        const uint32_t blocks = (total_ + kBlockBytes - 1) / kBlockBytes;
+        const uint32_t used = blocks < kBufferCount ? blocks : kBufferCount;
+        storage_ = static_cast<uint8_t*>(MemoryAllocate(size_t(bufferBytes) * used));
+        for (uint32_t i = 0; i < used; ++i)
+            buffers_[i].data = storage_ + size_t(bufferBytes) * i;
+    }
+    IssueReads();
+}
+
+ContainerFileReader::~ContainerFileReader()
+{
+    for (Buffer& buffer : buffers_) {
+        if (buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket)) {
+            gConsole.PrintWarningf(2, "Incorrect usage of container file reader is causing delay. File: %s", path_);
+            gPhysicalFileReader.WaitForRead(buffer.ticket);
+        }
+    }
+    MemoryFree(storage_);
+    MemoryFree(path_);
+}
+
+void ContainerFileReader::IssueReads()
+{
+    while (issued_ - current_ < kBufferCount && requested_ < total_) {
+        const uint32_t remaining = total_ - requested_;
+        const uint32_t length = remaining < kBlockBytes ? remaining : kBlockBytes;
+        Buffer& buffer = buffers_[issued_ % kBufferCount];
+        buffer.requested = length;
+        buffer.available = 0;
+        buffer.position = 0;
+        buffer.pending = true;
+        buffer.ticket = gPhysicalFileReader.RequestRead(slot_, pair_,
+                                                        slot_ == PhysicalFileReader::kNoSlot ? dataFile_ : nullptr,
+                                                        offset_ + requested_, buffer.data, length, &buffer.status);
+        requested_ += length;
+        ++issued_;
+    }
+}
+
+bool ContainerFileReader::GetNextBlock(const uint8_t*& data, uint32_t& length)
+{
+    data = nullptr;
+    length = 0;
+    if (failed_)
+        return false;
+    for (;;) {
+        Buffer& buffer = buffers_[current_ % kBufferCount];
+        if (buffer.available > 0)
+            break;
+        if (buffer.pending) {
+            if (buffer.ticket != 0)
+                gPhysicalFileReader.WaitForRead(buffer.ticket);
+            buffer.pending = false;
+            buffer.ticket = 0;
+            if (buffer.status != int32_t(buffer.requested)) {
+                gConsole.PrintErrorf(2, "ContainerFileReader: %s needs %u bytes at offset %u of %s, which is missing "
+                                        "or shorter",
+                                     path_, buffer.requested, offset_ + consumed_, dataFile_ ? dataFile_ : "");
+                failed_ = true;
+                return false;
+            }
+            buffer.available = buffer.requested;
+            buffer.position = 0;
+            buffer.requested = 0;
+            break;
+        }
+        if (current_ == issued_) {
+            // Nothing held and nothing in flight: either more is to be
+            // requested or the entry is exhausted.
+            IssueReads();
+            if (current_ == issued_)
+                break;
+            continue;
+        }
+        // Used up: the buffer is free for the next read at once.
+        ++current_;
+        IssueReads();
+    }
+    Buffer& buffer = buffers_[current_ % kBufferCount];
+    if (buffer.data)
+        data = buffer.data + buffer.position;
+    length = buffer.available;
+    return true;
+}
+
+void ContainerFileReader::Consume(uint32_t bytes)
+{
+    Buffer& buffer = buffers_[current_ % kBufferCount];
+    if (bytes > buffer.available)
+        bytes = buffer.available;
+    consumed_ += bytes;
+    buffer.position += bytes;
+    buffer.available -= bytes;
+}
+
+// --- ContainerInputStream ---------------------------------------------------------------------
+
+ContainerInputStream::ContainerInputStream(const char* path, const ContainerIndexEntry& entry, uint8_t compression,
+                                           const char* dataFile, int slot, int pair)
+    : entry_(entry), compression_(compression)
+{
+    if (compression_ == CONTAINERCOMPRESSION_GZIP) {
+        inflater_ = new z_stream_s();
+        // 15-bit window in gzip mode: each entry is one gzip member.
+        if (inflateInit2(inflater_, 15 + 16) != Z_OK) {
+            delete inflater_;
+            inflater_ = nullptr;
+            return;
+        }
+    }
+    reader_ = new ContainerFileReader(slot, pair, path, dataFile, entry.offset, entry.storedLength);
+    valid_ = true;
+}
+
+ContainerInputStream::~ContainerInputStream()
+{
+    delete reader_;
+    if (inflater_) {
+        inflateEnd(inflater_);
+        delete inflater_;
+    }
+}
+
+bool ContainerInputStream::Inflate(const uint8_t* block, uint32_t blockLength, uint8_t* out, uint32_t outSpace,
+                                   uint32_t& usedInput, uint32_t& produced)
+{
+    inflater_->next_in = const_cast<Bytef*>(block);
+    inflater_->avail_in = blockLength;
+    inflater_->next_out = out;
+    inflater_->avail_out = outSpace;
+    const int result = inflate(inflater_, Z_SYNC_FLUSH);
+    usedInput = blockLength - inflater_->avail_in;
+    produced = outSpace - inflater_->avail_out;
+    return result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR;
+}
+
+bool ContainerInputStream::Read(void* buffer, uint32_t n)
+{
+    if (!valid_ || n == 0 || n > entry_.size - delivered_)
+        return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < n) {
+        const uint8_t* block = nullptr;
+        uint32_t blockLength = 0;
+        if (!reader_->GetNextBlock(block, blockLength)) {
+            valid_ = false;
+            return false;
+        }
+        // The whole entry is queued: let the next announced file start
+        // loading right behind it.
+        if (!preheatDone_ && reader_->HasRequestedAll()) {
+            preheatDone_ = true;
+            FileSystem::Preheat();
+        }
+        const uint32_t wanted = n - done;
+        if (compression_ == CONTAINERCOMPRESSION_NONE) {
+            const uint32_t take = blockLength < wanted ? blockLength : wanted;
+            if (take == 0)
+                return false;
+            if (out)
+                std::memcpy(out + done, block, take);
+            reader_->Consume(take);
+            done += take;
+            delivered_ += take;
+            continue;
+        }
+        uint32_t usedInput = 0;
+        uint32_t produced = 0;
+        bool ok = true;
+        if (out) {
+            ok = Inflate(block, blockLength, out + done, wanted, usedInput, produced);
+        } else {
+            // Skipping inflates into scratch space, piece by piece, with the
+            // block input not consumed yet.
+            uint8_t scratch[1024];
+            while (ok && produced < wanted) {
+                const uint32_t piece = wanted - produced < sizeof(scratch) ? wanted - produced : sizeof(scratch);
+                uint32_t pieceInput = 0;
+                uint32_t pieceOutput = 0;
+                ok = Inflate(block + usedInput, blockLength - usedInput, scratch, piece, pieceInput, pieceOutput);
+                usedInput += pieceInput;
+                produced += pieceOutput;
+                if (pieceOutput == 0)
+                    break;
+            }
+        }
+        reader_->Consume(usedInput);
+        done += produced;
+        delivered_ += produced;
+        if (!ok) {
+            gConsole.PrintErrorf(2, "ContainerInputStream: compressed data of an entry at offset %u is corrupt",
+                                 entry_.offset);
+            valid_ = false;
+            return false;
+        }
+        if (usedInput == 0 && produced == 0)
+            return false;
+    }
+    return true;
+}
