@@ -1,0 +1,84 @@
+#pragma once
+// Base of every reflected object: anything configured, saved, loaded, copied
+// or compared member by member. A class declares its properties once, in its
+// descriptor function (see ClassDeclaration below), and every save, load,
+// comparison and text form is derived from that list.
+//
+// A reflected class looks like this:
+//
+//   class GameConfig : public EngineConfig {
+//   public:
+//       static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+//       const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+//       ...
+//   };
+//
+//   ClassDescriptor* GameConfig::GetStaticClassDescriptor(const char* className)
+//   {
+//       static ClassDescriptor* descriptor = nullptr;
+//       if (descriptor)
+//           return descriptor;
+//       descriptor = DeclareClass(className ? className : "GameConfig", EngineConfig::GetStaticClassDescriptor(),
+//                                 &CreateReflectedObject<GameConfig>);
+//       descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Window width", &GameConfig::windowWidth_));
+//       ...
+//       return descriptor;
+//   }
+//   static const ClassRegistration registerGameConfig(&GameConfig::GetStaticClassDescriptor);
+//
+// Serialisation runs on the calling thread and touches only the object.
+
+#include "core/containers/DynArray.h"
+#include "core/containers/SafePointer.h"
+
+#include <cstdint>
+
+class BinaryReader;
+class ClassDescriptor;
+
+class RTTIPropertiesBase : public SafePointerTarget {
+public:
+    RTTIPropertiesBase() = default;
+    RTTIPropertiesBase(const RTTIPropertiesBase&) = default;
+    RTTIPropertiesBase& operator=(const RTTIPropertiesBase&) = default;
+    ~RTTIPropertiesBase() override = default;
+
+    // Each class answers its own static descriptor.
+    virtual const ClassDescriptor* GetClassDescriptor() const = 0;
+
+    // --- binary form ----------------------------------------------------------------
+    // Writes the payload (WriteProperties of the class); a null buffer only
+    // measures. Returns the byte count.
+    virtual uint32_t SerializeToBuffer(uint8_t* buffer, uint32_t flags) const;
+    // OnBeforeDeserialize, ReadProperties, then OnAfterDeserialize. False when
+    // the payload is malformed (the after-load hook does not run then).
+    virtual bool DeserializeFromBuffer(BinaryReader& reader, uint32_t flags);
+    // Reads the object from the solid form in (name, extension, directory).
+    // False when the file is missing or rejected; the object is then as it was.
+    virtual bool LoadFromFile(const char* name, const char* extension, const char* directory, uint32_t flags);
+    // Writes the solid form to (name, extension, directory); false when the
+    // file cannot be written.
+    virtual bool SaveToFile(const char* name, const char* extension, const char* directory, uint32_t flags) const;
+
+    // --- change hooks ----------------------------------------------------------------
+    // A property was changed from outside (a null name: every property).
+    virtual void OnPropertyChanged(const char* propertyName);
+    // Tools: the texts a property may take; nothing by default.
+    virtual void GetPropertyValueList(const char* propertyName, DynArray<const char*>& list);
+    virtual void OnBeforeDeserialize(uint32_t flags);
+    // Classes rebuild derived data here.
+    virtual void OnAfterDeserialize(uint32_t flags);
+
+    // Reads a payload held in memory (size bytes at data).
+    bool DeserializeFromMemory(const void* data, uint32_t size, uint32_t flags);
+    // The script-visible text access: answers null and false, whatever the
+    // name (tools go through the property descriptors instead).
+    const char* GetPropertyValueAsString(const char* propertyName) const;
+    bool SetPropertyFromString(const char* propertyName, const char* text);
+};
+
+// Calls a descriptor function once during static initialisation:
+//   static const ClassRegistration registerX(&X::GetStaticClassDescriptor);
+struct ClassRegistration {
+    explicit ClassRegistration(ClassDescriptor* (*descriptorFunction)(const char*)) { descriptorFunction(nullptr); }
+};
