@@ -1,0 +1,151 @@
+#pragma once
+// The interface through which the engine asks the game for decisions and
+// tells it about events. The game supplies exactly one object of a class
+// derived from it (its game application object); the Game keeps it for the
+// whole run. Every operation has a default, so a game overrides only what it
+// needs. Operations named Reserved* are not called by the engine; they keep
+// their places for the game's own use. Application thread only.
+
+#include "core/containers/DynArray.h"
+#include "core/text/NameString.h"
+
+#include <cstdint>
+
+class Entity;
+class LeaderboardViewer;
+class NetPlayer;
+class ReplicatedCall;
+
+class GameDelegate {
+public:
+    virtual void ReservedHook() {}
+    // The store bridge's purchase result: tells the game, then reports the
+    // purchase to analytics ("InAppSuccess" / "InAppFailure").
+    virtual bool OnInAppPurchaseResult(const char* productId, bool success);
+    virtual ~GameDelegate();
+
+    // --- decisions -------------------------------------------------------------
+    virtual bool UsesScripting() { return false; }
+    virtual bool ReservedQueryA() { return false; }
+    virtual bool ReservedQueryB() { return false; }
+    virtual bool ReservedQueryC() { return false; }
+    virtual bool ReservedQueryD() { return false; }
+    virtual bool ReservedQueryE() { return false; }
+    virtual bool IsReadyToClose() { return true; }
+    virtual bool UsesServerRequests() { return false; }
+    // Fixed 1/15-s steps (true) or smooth sub-steps (false).
+    virtual bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) { return true; }
+    virtual void ReservedHookB() {}
+    virtual void ReservedHookC() {}
+    // The scene lightmap file to load, or null.
+    virtual const char* GetLightmapName() { return nullptr; }
+
+    // --- lifecycle ---------------------------------------------------------------
+    virtual void OnPreInit() {}
+    virtual void OnInit();
+    virtual void ReservedHookD() {}
+    virtual void OnAfterInit() {}
+    virtual void OnQuit() {}
+    virtual void OnClose();
+    virtual void OnAfterClose() {}
+
+    // --- scenes --------------------------------------------------------------------
+    virtual bool MaySwitchScene(const char* /*sceneName*/) { return true; }
+    virtual void OnSwitchScene(const char* /*sceneName*/) {}
+    virtual void OnSwitchSceneAfterNetEntitiesDestroyed() {}
+    virtual void OnDuringSwitchScene() {}
+    virtual void OnAfterSwitchScene() {}
+    virtual void OnSceneLoaded() {}
+    virtual void OnFirstGameplaySceneReady() {}
+    virtual void OnActivate(bool /*overlay*/) {}
+    virtual void OnDeactivate(bool /*overlay*/) {}
+    virtual void OnEntityInitialized(Entity* /*entity*/) {}
+
+    // --- frames ----------------------------------------------------------------------
+    // False skips the frame (no logic, no clocks).
+    virtual bool BeginFrame();
+    virtual void OnTick() {}
+    virtual void OnSmoothTick() {}
+    virtual void OnAfterTick() {}
+    virtual void OnPauseTick() {}
+    virtual void OnTickInput() {}
+    virtual void OnInputEvent(uint32_t /*kind*/, uint32_t /*tapId*/) {}
+    virtual void ReservedHookE() {}
+    virtual void OnInputConfigChanged() {}
+    virtual void OnScreenResolutionChanged() {}
+    virtual void OnPreUIDraw() {}
+    virtual void OnPostWorldDraw() {}
+    virtual void OnSettingsReload() {}
+    virtual void ReservedHookF() {}
+    virtual void ReservedHookG() {}
+    virtual void OnBackPressed() {}
+    virtual void OnXBoxLiveLoginFinished() {}
+    virtual void OnLanguageChanged() {}
+    virtual void ReservedHookH() {}
+    virtual void OnChatMessage(const char* /*sender*/, const char* /*text*/) {}
+    virtual void OnLobbyUpdated() {}
+    virtual void OnLobbyJoinRequested() {}
+    virtual void OnLobbyGameStartRequest() {}
+    virtual void OnLobbyError() {}
+    virtual void OnKeyEvent(int /*keyCode*/) {}
+    virtual void OnCloudKeyValueChanged() {}
+    virtual void OnScriptClose() {}
+    virtual void RunMainScript() {}
+    virtual void LoadSceneSequences() {}
+    // Appends the image files of every item of the in-game store (built from
+    // the project's store definition file); the category is not used.
+    virtual void CollectExtraFiles(int category, DynArray<NameString>& fileNames);
+    virtual int ReservedQueryF() { return 0; }
+    virtual int ReservedQueryG() { return 0; }
+    virtual void ReservedHookI() {}
+    virtual int ReservedQueryH() { return 0; }
+    virtual void ReservedHookJ() {}
+    virtual int ReservedQueryI() { return 0; }
+    virtual int ReservedQueryJ() { return 0; }
+    virtual int ReservedQueryK() { return 0; }
+    virtual int ReservedQueryL() { return 0; }
+    virtual int ReservedQueryM(int /*first*/, int& out)
+    {
+        out = 0;
+        return 0;
+    }
+    // Asked first by the start-sequence action; true when the game started it.
+    virtual bool StartSequence(const char* /*sequenceName*/) { return false; }
+    virtual void ReservedHookK() {}
+    virtual bool MayEvictResources() { return true; }
+
+    // --- store ------------------------------------------------------------------------
+    virtual bool CanMakePayments();
+    virtual void DownloadProductInfo(const DynArray<NameString>& productIds);
+    virtual bool IsProductInfoReady();
+    virtual bool GetProductPrice(const char* productId, float& price, NameString& priceText);
+    virtual void RestorePurchases(int value);
+    virtual void Purchase(const char* productId);
+    virtual bool OnPurchaseCompleted(const NameString& /*productId*/, bool /*success*/) { return true; }
+
+    // --- multiplayer --------------------------------------------------------------------
+    virtual void OnGameHosted() {}
+    virtual void OnGameJoined() {}
+    virtual void OnGameDisconnected() {}
+    virtual bool OnPlayerConnecting(NetPlayer* /*player*/) { return false; }
+    virtual void OnPlayerConnected(NetPlayer* /*player*/) {}
+    virtual void OnPlayerReady(NetPlayer* /*player*/) {}
+    virtual void OnPlayerDisconnected(NetPlayer* /*player*/) {}
+    virtual void OnReplicatedCall(Entity* /*target*/, ReplicatedCall* /*call*/) {}
+    virtual void OnReplicatedEvent(int /*first*/, int /*second*/) {}
+    virtual void OnTornOff(Entity* /*entity*/) {}
+    virtual void ReservedHookL() {}
+    virtual void ReservedHookM() {}
+    virtual LeaderboardViewer* CreateLeaderboardViewer() { return nullptr; }
+
+    // --- device ----------------------------------------------------------------------
+    void SetDeviceClass(int deviceClass) { deviceClass_ = deviceClass; }
+    int GetDeviceClass() const { return deviceClass_; }
+    // Device classes 3, 4 and 5.
+    bool IsHighEndDevice() const { return deviceClass_ >= 3 && deviceClass_ <= 5; }
+    LeaderboardViewer* GetLeaderboardViewer() const { return leaderboardViewer_; }
+
+private:
+    LeaderboardViewer* leaderboardViewer_ = nullptr;
+    int deviceClass_ = 0;
+};

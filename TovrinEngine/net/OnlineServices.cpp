@@ -1,0 +1,3 @@
+#include "net/OnlineServices.h"
+
+OnlineServices gOnlineServices;
