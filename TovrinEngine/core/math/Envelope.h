@@ -25,11 +25,23 @@
 // yields its constant value. Evaluation also guards against such data built
 // in code, without logging.
 //
+// Envelopes are reflected records embedded in their owners (effect
+// definitions, envelope templates) and stored with them; they are never
+// created by name. Reflected properties, in order:
+//   EnvelopeLoop       "Start" (unsigned), "End" (unsigned), "Name" (name string)
+//   Envelope           "Interpolation type" (unsigned: "None", "Linear", "CubicBezier"),
+//                      "Envelope enabled" (bool), "KeyTimes" (array of unsigned),
+//                      "KeyFlags" (array of unsigned char), "Loops" (array of EnvelopeLoop)
+//   TEnvelopeVector    "Constant value" (vector), "Keys" (array of vector)
+//   TEnvelopeHDRColor  "Constant value" (colour), "Keys" (array of colour)
+// The combine mode is not stored: the owner fixes it at construction.
+//
 // Envelopes and cursors are used by one thread at a time (their owner's).
 
 #include "core/containers/DynArray.h"
 #include "core/math/HDRColor.h"
 #include "core/math/Vector.h"
+#include "core/reflection/RTTIPropertiesBase.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -50,11 +62,14 @@ enum EnvelopeCombineMode : uint8_t {
 // Key times count 1024 units per second.
 inline constexpr float ENVELOPE_TIME_UNITS_PER_SECOND = 1024.0f;
 
-// A named loop range in key time units.
+// A named loop range in key time units. A plain reflected record (no
+// virtual operations): stored inside the envelope's "Loops".
 struct EnvelopeLoop {
     uint32_t Start = 0;
     uint32_t End = 0;
     NameString Name;
+
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
 
     bool operator==(const EnvelopeLoop& o) const { return Start == o.Start && End == o.End && Name == o.Name; }
 };
@@ -69,13 +84,18 @@ struct EnvelopeCursor {
     uint32_t keyIndex = 0;      // the key that starts the segment holding the time
 };
 
-class Envelope {
+class Envelope : public RTTIPropertiesBase {
 public:
     // Empty, "Linear", enabled.
     explicit Envelope(uint8_t combineMode = ENVELOPECOMBINE_REPLACE) : combineMode_(combineMode) {}
     Envelope(const Envelope& other) = default;
     Envelope& operator=(const Envelope& other) = default;
-    virtual ~Envelope() = default;
+    ~Envelope() override = default;
+
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    // Refuses an inconsistent envelope (ValidateLoaded).
+    void OnAfterDeserialize(uint32_t flags) override;
 
     // --- typed part (TEnvelope) -------------------------------------------------
     // out / value point to the envelope's value type.
@@ -306,6 +326,9 @@ public:
     {
     }
     Envelope* Clone() const override { return new TEnvelopeVector(*this); }
+
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
 };
 
 // Colour curves.
@@ -317,4 +340,7 @@ public:
     {
     }
     Envelope* Clone() const override { return new TEnvelopeHDRColor(*this); }
+
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
 };
