@@ -53,11 +53,12 @@ public:
     // OnBeforeDeserialize, ReadProperties, then OnAfterDeserialize. False when
     // the payload is malformed (the after-load hook does not run then).
     virtual bool DeserializeFromBuffer(BinaryReader& reader, uint32_t flags);
-    // Reads the object from the solid form in (name, extension, directory).
+    // Reads the object from the solid form in (name, extension, directory),
+    // opened through the FileSystem (a mount point or an absolute host path).
     // False when the file is missing or rejected; the object is then as it was.
     virtual bool LoadFromFile(const char* name, const char* extension, const char* directory, uint32_t flags);
-    // Writes the solid form to (name, extension, directory); false when the
-    // file cannot be written.
+    // Writes the solid form to (name, extension, directory); the file is
+    // replaced only when every byte was written, else false and the old file stays.
     virtual bool SaveToFile(const char* name, const char* extension, const char* directory, uint32_t flags) const;
 
     // --- change hooks ----------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "core/ids/Crc32.h"
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
-#include "core/reflection/ObjectFileStreams.h"
 #include "core/reflection/PropertyDescriptor.h"
 #include "core/reflection/RTTIPropertiesBase.h"
 
@@ -133,7 +132,7 @@ bool SolidDeserializeFromFileReader(RTTIPropertiesBase& object, FileReader& read
 
 bool RTTIPropertiesBase::LoadFromFile(const char* name, const char* extension, const char* directory, uint32_t flags)
 {
-    FileReader reader(OpenObjectInputStream(name, extension, directory));
+    FileReader reader(name, extension, directory);
     if (!reader.IsOpen())
         return false;
     Block payload;
@@ -154,8 +153,13 @@ bool RTTIPropertiesBase::LoadFromFile(const char* name, const char* extension, c
 bool RTTIPropertiesBase::SaveToFile(const char* name, const char* extension, const char* directory,
                                     uint32_t flags) const
 {
-    FileWriter writer(OpenObjectOutputStream(name, extension, directory));
+    FileWriter writer(name, extension, directory);
     if (!writer.IsOpen())
         return false;
-    return SolidSerializeToFileWriter(*this, writer, flags);
+    // The file is replaced only when every byte was written.
+    if (!SolidSerializeToFileWriter(*this, writer, flags)) {
+        writer.Discard();
+        return false;
+    }
+    return writer.Close();
 }
