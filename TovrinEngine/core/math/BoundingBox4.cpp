@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 Vector AbsVector(const Vector& v) { return Vector(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z), std::fabs(v.w)); }
@@ -162,6 +166,47 @@ void BoundingBox4::GetNearestPoint(const Vector& point, const Matrix& m, Vector&
     out = nearest;
 }
 
+#if defined(__SSE__)
+
+namespace {
+
+// The four products (farthest corner lane x plane lane) of one plane.
+inline __m128 CornerProducts(__m128 min, __m128 max, const Vector& plane)
+{
+    const __m128 p = _mm_load_ps(&plane.x);
+    const __m128 positive = _mm_cmpgt_ps(p, _mm_setzero_ps());
+    const __m128 corner = _mm_or_ps(_mm_and_ps(positive, max), _mm_andnot_ps(positive, min));
+    return _mm_mul_ps(corner, p);
+}
+
+// The plane values of four planes, lanes summed x + y + z + w in that order
+// (the same rounding as the one-plane form).
+inline __m128 PlaneValues(__m128 a, __m128 b, __m128 c, __m128 d)
+{
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), d);
+}
+
+} // namespace
+
+// All six planes at once, then one branch: the early exit of the one-plane
+// form mispredicts more than the two remaining planes cost (see
+// bench/engine/core/math).
+int BoundingBox4::TestFrustum(const Vector* planes) const
+{
+    const __m128 min = _mm_load_ps(&Min.x);
+    const __m128 max = _mm_load_ps(&Max.x);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 first = PlaneValues(CornerProducts(min, max, planes[0]), CornerProducts(min, max, planes[1]),
+                                     CornerProducts(min, max, planes[2]), CornerProducts(min, max, planes[3]));
+    const __m128 second =
+        PlaneValues(CornerProducts(min, max, planes[4]), CornerProducts(min, max, planes[5]), zero, zero);
+    const int outside = _mm_movemask_ps(_mm_cmplt_ps(first, zero)) | _mm_movemask_ps(_mm_cmplt_ps(second, zero));
+    return outside == 0;
+}
+
+#else
+
 int BoundingBox4::TestFrustum(const Vector* planes) const
 {
     for (int i = 0; i < 6; ++i)
@@ -169,6 +214,8 @@ int BoundingBox4::TestFrustum(const Vector* planes) const
             return 0;
     return 1;
 }
+
+#endif
 
 int BoundingBox4::TestFrustum(const Vector* planes, const Matrix& m) const
 {

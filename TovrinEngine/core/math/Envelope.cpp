@@ -215,7 +215,8 @@ bool Envelope::AdvanceCursor(EnvelopeCursor& cursor, float dt) const
     const int last = count - 1;
     bool finished = keyTimes_[last] < t;
 
-    if (cursor.firstActiveLoop < uint32_t(loops_.Count())) {
+    // Exit marks cover 32 loops; loops after those are never active.
+    if (cursor.firstActiveLoop < EnvelopeCursor::NO_ACTIVE_LOOP && cursor.firstActiveLoop < uint32_t(loops_.Count())) {
         const EnvelopeLoop& loop = loops_[int(cursor.firstActiveLoop)];
         finished = false;
         // A loop that does not end after its start cannot wrap; it is never

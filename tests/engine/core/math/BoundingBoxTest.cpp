@@ -1,6 +1,7 @@
 #include "core/math/BoundingBox4.h"
 #include "core/math/Frustum.h"
 #include "core/math/OBBox4.h"
+#include "core/math/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,39 @@ TEST(FrustumTest, BoxAcrossAPlaneIsInsideAndBoxBehindOnePlaneIsOutside)
     EXPECT_EQ(BoxAround(Vector(10, 0, 0, 1), 1.0f).TestFrustum(planes), 1);   // plane through its centre
     EXPECT_EQ(BoxAround(Vector(11.5f, 0, 0, 1), 1.0f).TestFrustum(planes), 0);  // behind one plane only
     EXPECT_EQ(BoxAround(Vector(0, 0, 0, 1), 1.0f).TestFrustum(planes), 1);
+}
+
+TEST(FrustumTest, FourLaneTestAgreesWithThePlaneByPlaneDefinition)
+{
+    // Oracle: the farthest corner's value on each plane, summed x + y + z + w,
+    // computed one plane at a time; random boxes against a tilted camera.
+    Matrix view, projection, viewProjection;
+    view.LoadLookAtLH(Vector(3, 20, -40, 1), Vector(0, 0, 5, 1), Vector(0, 1, 0, 0));
+    projection.LoadPerspectiveFovLH(50.0f, 1.3f, 0.5f, 80.0f);
+    viewProjection.Mul(projection, view);
+    Vector planes[FRUSTUMPLANE_COUNT];
+    BuildFrustumPlanes(viewProjection, planes);
+
+    RandomGenerator random;
+    random.SetState(99);
+    auto draw = [&](float range) { return (random.DrawFloat() * 2.0f - 1.0f) * range; };
+    int inside = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Vector c(draw(60), draw(30), draw(60), 1);
+        const float half = 0.1f + random.DrawFloat() * 5.0f;
+        const BoundingBox4 box = BoxAround(c, half);
+        int expected = 1;
+        for (const Vector& p : planes) {
+            float value = 0.0f;
+            for (int lane = 0; lane < 4; ++lane)
+                value += (p[lane] > 0.0f ? box.Max[lane] : box.Min[lane]) * p[lane];
+            if (value < 0.0f)
+                expected = 0;
+        }
+        inside += expected;
+        ASSERT_EQ(box.TestFrustum(planes), expected) << i;
+        ASSERT_EQ(box.TestFrustum(planes, Matrix::ONE), expected) << i;
+    }
+    EXPECT_GT(inside, 100);  // both answers occur
+    EXPECT_LT(inside, 1900);
 }
