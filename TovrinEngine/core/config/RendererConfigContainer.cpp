@@ -1,0 +1,58 @@
+#include "core/config/RendererConfigContainer.h"
+
+#include "core/reflection/PropertyTemplates.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kMSAANames[] = {"None", "2X", "4X", nullptr};
+const char* const kQualityNames[] = {"Ultra low", "Low", "Medium", "High", "Very high", nullptr};
+
+void (*applyRendererSettings)() = nullptr;
+
+} // namespace
+
+ClassDescriptor* RendererConfigContainer::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = RendererConfigContainer;
+    descriptor = DeclareClass(className ? className : "RendererConfigContainer", nullptr, &CreateReflectedObject<C>);
+    ClassDescriptor* d = descriptor;
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("MSAA Mode", &C::msaaMode_, kMSAANames));
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("GFX quality level", &C::qualityLevel_, kQualityNames));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Semi resolution screen scale", &C::semiResolutionScreenScale_));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Brightness", &C::brightness_));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ScreenScaleX", &C::screenScaleX_));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ScreenScaleY", &C::screenScaleY_));
+    d->AddProperty(MakeGroup("Rendering options"));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("GPU Sync", &C::gpuSync_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("VSync", &C::vSync_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Enable shadow map", &C::shadowMap_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Enable shadow map filtering", &C::shadowMapFiltering_));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Shadow map size", &C::shadowMapSize_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Enable full screen effects", &C::fullScreenEffects_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Enable refraction", &C::refraction_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Enable outlines", &C::outlines_));
+    d->AddProperty(MakeGroup("Rendering debug options"));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Display shadow debug info", &C::shadowDebugInfo_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Display entity names", &C::entityNames_));
+    return descriptor;
+}
+
+static const ClassRegistration registerRendererConfigContainer(&RendererConfigContainer::GetStaticClassDescriptor);
+
+void RendererConfigContainer::SetApplyRendererSettings(void (*apply)())
+{
+    applyRendererSettings = apply;
+}
+
+void RendererConfigContainer::OnPropertyChanged(const char* propertyName)
+{
+    if (propertyName && std::strcmp(propertyName, "GFX quality level") != 0)
+        return;
+    if (applyRendererSettings)
+        applyRendererSettings();
+}

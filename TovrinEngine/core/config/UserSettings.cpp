@@ -1,0 +1,30 @@
+#include "core/config/UserSettings.h"
+
+#include "core/base/GameConsole.h"
+#include "core/config/EngineConfig.h"
+#include "core/config/ProjectConfig.h"
+
+bool LoadUserSettings(EngineConfig& settings, const char* folder)
+{
+    const bool loaded = settings.LoadFromFile(kUserSettingsName, kUserSettingsExtension, folder, kUserSettingsFlags);
+    settings.OnSettingsLoaded();
+    settings.ApplyConsoleSettings();
+    return loaded;
+}
+
+bool SaveUserSettings(const EngineConfig& settings, const char* folder)
+{
+    if (settings.SaveToFile(kUserSettingsName, kUserSettingsExtension, folder, kUserSettingsFlags))
+        return true;
+    gConsole.PrintErrorf(2, "SaveUserSettings: cannot write %s/%s.%s", folder ? folder : "", kUserSettingsName,
+                         kUserSettingsExtension);
+    return false;
+}
+
+bool LoadProjectConfig(ProjectConfig& project, const char* folder)
+{
+    if (project.LoadFromFile(kProjectConfigName, nullptr, folder, 0))
+        return true;
+    gConsole.PrintErrorf(2, "LoadProjectConfig: cannot read %s/%s", folder ? folder : "", kProjectConfigName);
+    return false;
+}
