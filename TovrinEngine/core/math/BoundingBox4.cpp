@@ -173,7 +173,7 @@ namespace {
 // The four products (farthest corner lane x plane lane) of one plane.
 inline __m128 CornerProducts(__m128 min, __m128 max, const Vector& plane)
 {
-    const __m128 p = _mm_load_ps(&plane.x);
+    const __m128 p = _mm_loadu_ps(&plane.x);
     const __m128 positive = _mm_cmpgt_ps(p, _mm_setzero_ps());
     const __m128 corner = _mm_or_ps(_mm_and_ps(positive, max), _mm_andnot_ps(positive, min));
     return _mm_mul_ps(corner, p);
@@ -189,13 +189,14 @@ inline __m128 PlaneValues(__m128 a, __m128 b, __m128 c, __m128 d)
 
 } // namespace
 
+// Unaligned loads: planes and boxes may sit in packed command payloads.
 // All six planes at once, then one branch: the early exit of the one-plane
 // form mispredicts more than the two remaining planes cost (see
 // bench/engine/core/math).
 int BoundingBox4::TestFrustum(const Vector* planes) const
 {
-    const __m128 min = _mm_load_ps(&Min.x);
-    const __m128 max = _mm_load_ps(&Max.x);
+    const __m128 min = _mm_loadu_ps(&Min.x);
+    const __m128 max = _mm_loadu_ps(&Max.x);
     const __m128 zero = _mm_setzero_ps();
     const __m128 first = PlaneValues(CornerProducts(min, max, planes[0]), CornerProducts(min, max, planes[1]),
                                      CornerProducts(min, max, planes[2]), CornerProducts(min, max, planes[3]));
