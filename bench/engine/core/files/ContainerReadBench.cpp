@@ -1,0 +1,127 @@
+// Reading a ~100 MB pack: the same files through a container mount (index
+// lookup, three 32 KB reads in flight on the file-reader thread, copies out
+// of the read buffers) against plain open/read(2)/close of the cooked files.
+// The data is generated in a temporary folder at start and removed at exit.
+
+#include "ContainerBuilder.h"
+
+#include "core/files/FileReader.h"
+#include "core/files/FileSystem.h"
+#include "core/files/PhysicalFileReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kFileCount = 100;
+constexpr size_t kFileBytes = 1000 * 1000 + 12345;  // not a multiple of the 32 KB blocks
+
+struct Pack {
+    std::string root;
+    std::vector<std::string> names;
+    std::vector<uint8_t> buffer;
+    bool ready = false;
+
+    Pack()
+    {
+        char pattern[] = "/tmp/tessary-bench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            return;
+        root = made;
+        std::vector<char> bytes(kFileBytes);
+        uint32_t state = 7;
+        for (int i = 0; i < kFileCount; ++i) {
+            for (char& b : bytes) {
+                state = state * 1664525u + 1013904223u;
+                b = char(state >> 24);
+            }
+            const std::string name = "Level" + std::to_string(i / 10) + "/Chunk" + std::to_string(i) + ".bin";
+            std::filesystem::create_directories(std::filesystem::path(root + "/cooked/" + name).parent_path());
+            std::ofstream(root + "/cooked/" + name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            names.push_back(name);
+        }
+        ContainerBuilder builder({});
+        std::string error;
+        if (!builder.AddFolder(root + "/cooked") || !builder.Build(root + "/common.dat", error)) {
+            std::fprintf(stderr, "bench: packing failed: %s\n", error.c_str());
+            return;
+        }
+        buffer.resize(kFileBytes);
+        gPhysicalFileReader.Start();
+        ready = FileSystem::MountContainer("common", (root + "/common.dat").c_str(), 1, kContainerHashMultiplier, 1);
+    }
+
+    ~Pack()
+    {
+        FileSystem::UnmountAll();
+        gPhysicalFileReader.Stop();
+        std::error_code ignored;
+        if (!root.empty())
+            std::filesystem::remove_all(root, ignored);
+    }
+};
+
+Pack& GetPack()
+{
+    static Pack pack;
+    return pack;
+}
+
+void BM_ContainerMountRead(benchmark::State& state)
+{
+    Pack& pack = GetPack();
+    if (!pack.ready) {
+        state.SkipWithError("no pack");
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::string& name : pack.names) {
+            FileReader reader(("common/" + name).c_str(), nullptr, nullptr);
+            if (!reader.Read(pack.buffer.data(), reader.GetSize()))
+                state.SkipWithError("container read failed");
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFileCount * int64_t(kFileBytes));
+}
+BENCHMARK(BM_ContainerMountRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainRead(benchmark::State& state)
+{
+    Pack& pack = GetPack();
+    if (!pack.ready) {
+        state.SkipWithError("no pack");
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::string& name : pack.names) {
+            const int descriptor = open((pack.root + "/cooked/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+            size_t done = 0;
+            while (descriptor >= 0 && done < kFileBytes) {
+                const ssize_t got = read(descriptor, pack.buffer.data() + done, kFileBytes - done);
+                if (got <= 0)
+                    break;
+                done += size_t(got);
+            }
+            if (descriptor >= 0)
+                close(descriptor);
+            if (done != kFileBytes)
+                state.SkipWithError("plain read failed");
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFileCount * int64_t(kFileBytes));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
