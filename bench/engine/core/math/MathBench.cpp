@@ -3,6 +3,12 @@
 // printed ratio shows what the engine's layout and code buy: matrix product,
 // point transform, the frustum test over a frame's worth of boxes, and the
 // oriented-box overlap test.
+//
+// Findings that shaped the code: the compiler already turns the Vector
+// operators of the matrix product and the transforms into four-lane code (a
+// hand-written SSE product measured the same), so those stay scalar; the
+// frustum test gained about threefold from testing all six planes on four
+// lanes with one branch, so it alone is written with SSE.
 
 #include "core/math/BoundingBox4.h"
 #include "core/math/Frustum.h"
