@@ -1,0 +1,260 @@
+#include "render/GLStateCache.h"
+
+#include "render/GLApi.h"
+#include "render/RenderProgramInterface.h"
+
+#include "core/base/GameConsole.h"
+
+namespace {
+
+const BlendTableEntry kBlendTable[BLENDMODE_COUNT] = {
+    {false, GL_FUNC_ADD, GL_ONE, GL_ZERO},                            // 0 opaque
+    {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},        // 1 alpha blending
+    {true, GL_FUNC_ADD, GL_ONE, GL_ONE},                              // 2 additive
+    {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                        // 3 additive with alpha
+    {true, GL_FUNC_ADD, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA},        // 4 inverse alpha
+    {true, GL_FUNC_SUBTRACT, GL_ONE, GL_ONE},                         // 5 subtractive
+    {true, GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},                       // 6 multiply
+    {true, GL_FUNC_ADD, GL_ZERO, GL_ONE_MINUS_SRC_COLOR},             // 7 inverse multiply
+    {true, GL_MIN_EXT, GL_ONE, GL_ONE},                               // 8 minimum
+    {false, GL_FUNC_ADD, GL_ZERO, GL_ZERO},                           // 9 reset marker
+};
+
+// After a reset no unit's binding is known; this tag differs from every real
+// texture and from null, so the next SetTexture always binds. Never dereferenced.
+const char kUnknownTextureTag = 0;
+const GLTexture* const kUnknownTexture = reinterpret_cast<const GLTexture*>(&kUnknownTextureTag);
+
+constexpr uint32_t kWrapBits = SAMPLER_CLAMP_U | SAMPLER_CLAMP_V;
+
+} // namespace
+
+const BlendTableEntry& GLStateCache::GetBlendTableEntry(uint32_t mode)
+{
+    return kBlendTable[mode < BLENDMODE_COUNT ? mode : BLENDMODE_NONE];
+}
+
+void GLStateCache::Reset()
+{
+    blendMode_ = BLENDMODE_RESET_MARKER;
+    cullMode_ = -1;
+    depthFunction_ = -1;
+    depthWrite_ = true;
+    gGL.DepthMask(GL_TRUE);
+    depthBias_ = -1.0f;
+    slopeBias_ = -1.0f;
+    program_ = nullptr;
+    for (TextureUnit& unit : units_)
+        unit = TextureUnit{kUnknownTexture, 0};
+    stencilOn_ = false;
+    gGL.Disable(GL_STENCIL_TEST);
+    stencilWriteMask_ = 0;
+    gGL.StencilMask(0);
+    gGL.Disable(GL_DITHER);
+}
+
+void GLStateCache::SetBlendMode(uint32_t mode)
+{
+    if (mode >= BLENDMODE_COUNT) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: blend mode %u does not exist; opaque used", mode);
+        mode = BLENDMODE_NONE;
+    }
+    if (mode == blendMode_)
+        return;
+    blendMode_ = mode;
+    const BlendTableEntry& entry = kBlendTable[mode];
+    if (entry.enabled)
+        gGL.Enable(GL_BLEND);
+    else
+        gGL.Disable(GL_BLEND);
+    gGL.BlendEquation(entry.equation);
+    gGL.BlendFunc(entry.source, entry.destination);
+}
+
+void GLStateCache::SetCullMode(uint32_t mode)
+{
+    if (int32_t(mode) == cullMode_)
+        return;
+    cullMode_ = int32_t(mode);
+    if (mode == 0) {
+        gGL.Disable(GL_CULL_FACE);
+        return;
+    }
+    gGL.Enable(GL_CULL_FACE);
+    gGL.CullFace(mode);
+}
+
+void GLStateCache::SetDepthState(uint32_t function, bool write, float bias, float slopeBias)
+{
+    if (int32_t(function) != depthFunction_) {
+        depthFunction_ = int32_t(function);
+        if (function == GL_ALWAYS) {
+            gGL.Disable(GL_DEPTH_TEST);
+        } else {
+            gGL.Enable(GL_DEPTH_TEST);
+            gGL.DepthFunc(function);
+        }
+    }
+    if (write != depthWrite_) {
+        depthWrite_ = write;
+        gGL.DepthMask(write ? GL_TRUE : GL_FALSE);
+    }
+    if (bias != depthBias_ || slopeBias != slopeBias_) {
+        depthBias_ = bias;
+        slopeBias_ = slopeBias;
+        if (bias != 0.0f || slopeBias != 0.0f) {
+            gGL.Enable(GL_POLYGON_OFFSET_FILL);
+            gGL.PolygonOffset(slopeBias * 65536.0f, bias * 8192.0f);
+        } else {
+            gGL.Disable(GL_POLYGON_OFFSET_FILL);
+        }
+    }
+}
+
+void GLStateCache::UseProgram(const RenderProgramInterface* program)
+{
+    if (program == program_)
+        return;
+    program_ = program;
+    gGL.UseProgram(program ? program->GetProgramName() : 0);
+}
+
+void GLStateCache::SetTexture(uint32_t unit, const GLTexture* texture, uint32_t samplerFlags)
+{
+    if (unit >= kTextureUnits) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: texture unit %u does not exist", unit);
+        return;
+    }
+    TextureUnit& cached = units_[unit];
+    const bool textureChanged = cached.texture != texture;
+    const bool flagsChanged = cached.flags != samplerFlags;
+    if (!textureChanged && !flagsChanged)
+        return;
+    const bool wrapChanged = ((cached.flags ^ samplerFlags) & kWrapBits) != 0 || cached.texture == kUnknownTexture;
+    cached.texture = texture;
+    cached.flags = samplerFlags;
+
+    gGL.ActiveTexture(GL_TEXTURE0 + unit);
+    if (textureChanged)
+        gGL.BindTexture(texture ? texture->GetTarget() : GL_TEXTURE_2D, texture ? texture->GetName() : 0);
+    if (!texture)
+        return;
+    const GLenum target = texture->GetTarget();
+    // Wrap modes live in the texture object, not in the unit: a newly bound
+    // texture gets them too, or it would keep whatever it had before.
+    if ((wrapChanged || textureChanged) && !texture->IsCubeMap()) {
+        gGL.TexParameteri(target, GL_TEXTURE_WRAP_S, (samplerFlags & SAMPLER_CLAMP_U) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        gGL.TexParameteri(target, GL_TEXTURE_WRAP_T, (samplerFlags & SAMPLER_CLAMP_V) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    }
+    GLint minification;
+    GLint magnification;
+    if (texture->HasMipmaps()) {
+        if (samplerFlags & SAMPLER_POINT) {
+            minification = GL_NEAREST_MIPMAP_NEAREST;
+            magnification = GL_NEAREST;
+        } else if (samplerFlags & SAMPLER_TRILINEAR) {
+            minification = GL_LINEAR_MIPMAP_LINEAR;
+            magnification = GL_LINEAR;
+        } else {
+            minification = GL_LINEAR_MIPMAP_NEAREST;
+            magnification = GL_LINEAR;
+        }
+    } else if (samplerFlags & SAMPLER_POINT) {
+        minification = magnification = GL_NEAREST;
+    } else {
+        minification = magnification = GL_LINEAR;
+    }
+    gGL.TexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
+    gGL.TexParameteri(target, GL_TEXTURE_MAG_FILTER, magnification);
+}
+
+void GLStateCache::UnbindAllTextures()
+{
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
+        SetTexture(unit, nullptr, 0);
+}
+
+void GLStateCache::SetStencilWriteMask(uint8_t mask)
+{
+    if (mask == stencilWriteMask_)
+        return;
+    stencilWriteMask_ = mask;
+    gGL.StencilMask(mask);
+}
+
+void GLStateCache::SetStencilOp(GLenum pass, GLenum fail, GLenum depthFail)
+{
+    if (!stencilOn_) {
+        stencilOn_ = true;
+        gGL.Enable(GL_STENCIL_TEST);
+    }
+    gGL.StencilOp(fail, depthFail, pass);
+}
+
+void GLStateCache::SetStencilFunc(GLenum function, GLint reference, GLuint readMask, uint8_t writeMask)
+{
+    gGL.StencilFunc(function, reference, readMask);
+    SetStencilWriteMask(writeMask);
+}
+
+void GLStateCache::DisableStencil()
+{
+    stencilOn_ = false;
+    gGL.Disable(GL_STENCIL_TEST);
+    SetStencilWriteMask(0);
+}
+
+void GLStateCache::SetColorMask(uint8_t bits)
+{
+    gGL.ColorMask((bits & 1) ? GL_TRUE : GL_FALSE, (bits & 2) ? GL_TRUE : GL_FALSE, (bits & 4) ? GL_TRUE : GL_FALSE,
+                  (bits & 8) ? GL_TRUE : GL_FALSE);
+}
+
+void GLStateCache::ClearTarget(GLbitfield mask, const float color[4], float depth, uint32_t stencil)
+{
+    gGL.ClearColor(color[0], color[1], color[2], color[3]);
+    gGL.ClearDepthf(depth);
+    gGL.ClearStencil(GLint(stencil));
+    SetDepthState(GL_ALWAYS, true, 0.0f, 0.0f);
+    gGL.StencilMask(0xFF);
+    SetColorMask(0xF);
+    gGL.Clear(mask);
+    gGL.StencilMask(stencilWriteMask_);
+}
+
+uint32_t GLStateCache::VertexCountOf(GLenum primitiveType, uint32_t primitiveCount)
+{
+    switch (primitiveType) {
+    case GL_POINTS: return primitiveCount;
+    case GL_LINES: return primitiveCount * 2;
+    case GL_LINE_STRIP: return primitiveCount + 1;
+    case GL_TRIANGLES: return primitiveCount * 3;
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN: return primitiveCount + 2;
+    default: return 0;
+    }
+}
+
+void GLStateCache::DrawPrimitives(GLenum primitiveType, uint32_t first, uint32_t primitiveCount)
+{
+    gGL.DrawArrays(primitiveType, GLint(first), GLsizei(VertexCountOf(primitiveType, primitiveCount)));
+    ++statistics_.drawCalls;
+    statistics_.primitives += primitiveCount;
+}
+
+void GLStateCache::DrawIndexedPrimitives(GLenum primitiveType, uint32_t firstIndex, uint32_t primitiveCount)
+{
+    const uintptr_t offset = uintptr_t(firstIndex) * sizeof(uint16_t);
+    gGL.DrawElements(primitiveType, GLsizei(VertexCountOf(primitiveType, primitiveCount)), GL_UNSIGNED_SHORT,
+                     reinterpret_cast<const void*>(offset));
+    ++statistics_.drawCalls;
+    statistics_.primitives += primitiveCount;
+}
+
+void GLStateCache::DrawIndexedPrimitivesClient(GLenum primitiveType, const uint16_t* indices,
+                                               uint32_t primitiveCount)
+{
+    gGL.DrawElements(primitiveType, GLsizei(VertexCountOf(primitiveType, primitiveCount)), GL_UNSIGNED_SHORT, indices);
+    ++statistics_.drawCalls;
+    statistics_.primitives += primitiveCount;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The renderer's GL state cache. Every drawing routine of the render thread
+// changes GL state through it, so that a request for the state GL already has
+// never reaches the driver. It is valid only on the render thread and is reset
+// (ResetStateCache) whenever GL state may have changed behind its back: at GL
+// initialisation, after pause/resume and after foreign code touched GL.
+//
+// It also owns the two counting draw wrappers and the frame's draw statistics.
+
+#include "render/GLResource.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+class RenderProgramInterface;
+
+// Blend modes: indices into the blend table.
+enum BlendMode : uint32_t {
+    BLENDMODE_NONE = 0,         // opaque
+    BLENDMODE_ALPHA = 1,
+    BLENDMODE_ADD = 2,
+    BLENDMODE_ADD_ALPHA = 3,
+    BLENDMODE_INV_ALPHA = 4,
+    BLENDMODE_SUBTRACT = 5,
+    BLENDMODE_MODULATE = 6,
+    BLENDMODE_MODULATE_INV = 7,
+    BLENDMODE_MIN = 8,
+    BLENDMODE_RESET_MARKER = 9, // the cache's value after a reset
+    BLENDMODE_COUNT = 10,
+};
+
+// Sampler flags of SetTexture.
+enum SamplerFlags : uint32_t {
+    SAMPLER_CLAMP_U = 2,
+    SAMPLER_CLAMP_V = 4,
+    SAMPLER_POINT = 8,
+    SAMPLER_TRILINEAR = 0x800,
+};
+
+struct BlendTableEntry {
+    bool enabled;
+    GLenum equation;
+    GLenum source;
+    GLenum destination;
+};
+
+struct DrawStatistics {
+    uint32_t drawCalls = 0;
+    uint32_t primitives = 0;
+};
+
+class GLStateCache {
+public:
+    static constexpr uint32_t kTextureUnits = 16;
+
+    static const BlendTableEntry& GetBlendTableEntry(uint32_t mode);
+
+    // --- reset -------------------------------------------------------------------
+    // Forgets every cached value; issues glDepthMask(1), glStencilMask(0) and
+    // disables GL_STENCIL_TEST and GL_DITHER so that GL matches the cache.
+    void Reset();
+
+    // --- state setters (each compares with the cache first) -----------------------
+    void SetBlendMode(uint32_t mode);
+    // 0 = culling off, else the GL face to cull.
+    void SetCullMode(uint32_t mode);
+    // GL_ALWAYS disables the depth test. A nonzero bias pair turns polygon
+    // offset on with (slopeBias * 65536, bias * 8192).
+    void SetDepthState(uint32_t function, bool write, float bias, float slopeBias);
+    void UseProgram(const RenderProgramInterface* program);
+    void SetTexture(uint32_t unit, const GLTexture* texture, uint32_t samplerFlags);
+    // Unbinds every texture unit (through the cache).
+    void UnbindAllTextures();
+    void SetStencilWriteMask(uint8_t mask);
+    void SetStencilOp(GLenum pass, GLenum fail, GLenum depthFail);
+    void SetStencilFunc(GLenum function, GLint reference, GLuint readMask, uint8_t writeMask);
+    void DisableStencil();
+    // bit 0 red, 1 green, 2 blue, 3 alpha.
+    void SetColorMask(uint8_t bits);
+    // Clears with depth test off, depth and colour writes on, the stencil mask
+    // open; restores the cached stencil write mask afterwards.
+    void ClearTarget(GLbitfield mask, const float color[4], float depth, uint32_t stencil);
+
+    // --- draw calls (counted) ------------------------------------------------------
+    // Primitive count -> vertex count by type: POINTS n, LINES 2n, LINE_STRIP
+    // n + 1, TRIANGLES 3n, TRIANGLE_STRIP and TRIANGLE_FAN n + 2, else 0.
+    static uint32_t VertexCountOf(GLenum primitiveType, uint32_t primitiveCount);
+    void DrawPrimitives(GLenum primitiveType, uint32_t first, uint32_t primitiveCount);
+    // 16-bit indices from the bound index buffer, starting at firstIndex.
+    void DrawIndexedPrimitives(GLenum primitiveType, uint32_t firstIndex, uint32_t primitiveCount);
+    // 16-bit indices from client memory.
+    void DrawIndexedPrimitivesClient(GLenum primitiveType, const uint16_t* indices, uint32_t primitiveCount);
+    DrawStatistics& Statistics() { return statistics_; }
+    const DrawStatistics& Statistics() const { return statistics_; }
+    void ResetStatistics() { statistics_ = DrawStatistics(); }
+
+    // --- queries ---------------------------------------------------------------------
+    uint32_t GetBlendMode() const { return blendMode_; }
+    int32_t GetCullMode() const { return cullMode_; }
+    int32_t GetDepthFunction() const { return depthFunction_; }
+    bool GetDepthWrite() const { return depthWrite_; }
+    const RenderProgramInterface* GetProgram() const { return program_; }
+    uint8_t GetStencilWriteMask() const { return stencilWriteMask_; }
+
+private:
+    struct TextureUnit {
+        const GLTexture* texture;
+        uint32_t flags;
+    };
+
+    uint32_t blendMode_ = BLENDMODE_RESET_MARKER;
+    int32_t cullMode_ = -1;
+    int32_t depthFunction_ = -1;
+    bool depthWrite_ = true;
+    float depthBias_ = -1.0f;
+    float slopeBias_ = -1.0f;
+    const RenderProgramInterface* program_ = nullptr;
+    TextureUnit units_[kTextureUnits] = {};
+    bool stencilOn_ = false;
+    uint8_t stencilWriteMask_ = 0;
+    DrawStatistics statistics_;
+};

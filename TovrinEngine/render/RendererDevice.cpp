@@ -1,0 +1,640 @@
+// The GL device as a whole, on the render thread: initialisation and the
+// capability probe (task 2), pause and resume, the frame buffers and render
+// targets, discarding, the screen description (task 5), the end of a frame,
+// and the two screens the render thread draws on its own (black screen and
+// loading screen).
+//
+// Device-dependent data (frame buffers, shared buffers, layouts) is created
+// when the device is resumed and dropped when it is paused; the objects that
+// own it live on. A render target that the driver reports incomplete is not
+// kept: drawing meant for it goes to the view framebuffer instead.
+
+#include "render/TovrinRenderer.h"
+
+#include "render/GLApi.h"
+#include "render/LoadingScreenInterface.h"
+#include "render/QuadBatch.h"
+
+#include "platform/gl/GLView.h"
+
+#include "core/base/GameConsole.h"
+
+#include <cstring>
+
+namespace {
+
+// True when the space-separated list holds exactly the token (a longer name
+// that merely begins with it does not count).
+bool HasExtensionToken(const char* list, const char* token)
+{
+    if (!list || !token || !*token)
+        return false;
+    const size_t length = std::strlen(token);
+    for (const char* p = list; *p;) {
+        while (*p == ' ')
+            ++p;
+        const char* end = p;
+        while (*end && *end != ' ')
+            ++end;
+        if (size_t(end - p) == length && std::strncmp(p, token, length) == 0)
+            return true;
+        p = end;
+    }
+    return false;
+}
+
+void* LookUpViewProc(void* view, const char* name)
+{
+    return static_cast<GLView*>(view)->GetProcAddress(name);
+}
+
+} // namespace
+
+bool HasGLExtension(const char* extensions, const char* token)
+{
+    return HasExtensionToken(extensions, token);
+}
+
+// --- application thread ---------------------------------------------------------------------
+
+void TovrinRenderer::SetInitialScreenSize(int32_t width, int32_t height, uint32_t osMajor, uint32_t osMinor)
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "SetInitialScreenSize sx:%d sy:%d verHi:%d verLo:%d", width, height,
+                    int(osMajor), int(osMinor));
+    const int w = width > 0 ? width : 0;
+    const int h = height > 0 ? height : 0;
+    storedWidth_ = uint32_t(w);
+    storedHeight_ = uint32_t(h);
+    // The render side reads these after Start publishes its first task.
+    screenWidth_ = renderWidth_ = w;
+    screenHeight_ = renderHeight_ = h;
+    osAllowsDiscard_ = osMajor > 3;
+}
+
+// --- context and presentation ---------------------------------------------------------------------
+
+bool TovrinRenderer::MakeGLContextCurrent()
+{
+    if (!view_) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: no GL view to draw into");
+        return false;
+    }
+    return view_->MakeCurrent();
+}
+
+void TovrinRenderer::BindDefaultFramebuffer()
+{
+    if (view_)
+        view_->BindFramebuffer();
+    rendererFramebufferBound_ = false;
+}
+
+bool TovrinRenderer::PresentRenderBuffer()
+{
+    return view_ && view_->Present();
+}
+
+void TovrinRenderer::BindRenderTarget(const RenderTarget& target)
+{
+    if (!target.IsValid()) {
+        BindDefaultFramebuffer();
+        return;
+    }
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    rendererFramebufferBound_ = true;
+}
+
+void TovrinRenderer::DiscardFramebuffer(uint32_t flags)
+{
+    if (!discardSupported_ || flags == 0 || !gGL.DiscardFramebufferEXT)
+        return;
+    // The discard extension names the attachments of framebuffer 0 with its
+    // own enums; any other framebuffer (the view's included, which is not 0
+    // on every platform) uses the attachment enums.
+    const bool defaultFramebuffer =
+        !rendererFramebufferBound_ && (!view_ || view_->GetFramebuffer() == 0);
+    GLenum attachments[3];
+    GLsizei count = 0;
+    if (flags & DISCARD_COLOR)
+        attachments[count++] = defaultFramebuffer ? GL_COLOR_EXT : GL_COLOR_ATTACHMENT0;
+    if (flags & DISCARD_DEPTH)
+        attachments[count++] = defaultFramebuffer ? GL_DEPTH_EXT : GL_DEPTH_ATTACHMENT;
+    if (flags & DISCARD_STENCIL)
+        attachments[count++] = defaultFramebuffer ? GL_STENCIL_EXT : GL_STENCIL_ATTACHMENT;
+    if (count)
+        gGL.DiscardFramebufferEXT(GL_FRAMEBUFFER, count, attachments);
+}
+
+// --- initialisation (task 2) -------------------------------------------------------------------------
+
+void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
+{
+    if (deviceInitialized_)
+        return;
+    if (!MakeGLContextCurrent()) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: GL initialisation failed: %s",
+                             view_ ? view_->GetLastError() : "no GL view");
+        return;
+    }
+    gGL.LoadExtensions(&LookUpViewProc, view_);
+
+    const char* extensions = reinterpret_cast<const char*>(gGL.GetString(GL_EXTENSIONS));
+    if (extensions) {
+        gConsole.Printf(SEVERITY_PRINT, 0, "GL extensions");
+        gConsole.Printf(SEVERITY_PRINT, 0, "%s", extensions);
+    }
+    packedDepthStencil_ = HasExtensionToken(extensions, "GL_OES_packed_depth_stencil");
+    // The system version says whether the platform has the discard call; the
+    // context must also advertise it, or the call does not exist.
+    discardSupported_ = osAllowsDiscard_ && HasExtensionToken(extensions, "GL_EXT_discard_framebuffer") &&
+                        gGL.DiscardFramebufferEXT != nullptr;
+
+    GLint value = 0;
+    gGL.GetIntegerv(GL_NUM_SHADER_BINARY_FORMATS, &value);
+    gConsole.Printf(SEVERITY_PRINT, 0, "Number of binary shader formats: %d", value);
+    value = 0;
+    gGL.GetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &value);
+    gConsole.Printf(SEVERITY_PRINT, 0, "Number of vertex shader uniforms: %d", value);
+    const GLenum precisions[3] = {GL_LOW_FLOAT, GL_MEDIUM_FLOAT, GL_HIGH_FLOAT};
+    const char* const names[3] = {"lowp", "mediump", "highp"};
+    for (int i = 0; i < 3; ++i) {
+        GLint range[2] = {0, 0};
+        GLint precision = 0;
+        gGL.GetShaderPrecisionFormat(GL_VERTEX_SHADER, precisions[i], range, &precision);
+        gConsole.Printf(SEVERITY_PRINT, 0, "VSH %s float range: [%d,%d]", names[i], range[0], range[1]);
+        range[0] = range[1] = 0;
+        gGL.GetShaderPrecisionFormat(GL_FRAGMENT_SHADER, precisions[i], range, &precision);
+        gConsole.Printf(SEVERITY_PRINT, 0, "PSH %s float range: [%d,%d]", names[i], range[0], range[1]);
+    }
+
+    displayModeCount_ = 0;
+    layoutCache_.Clear();
+    FreeSectorGrid();
+    stateCache_.Reset();
+
+    hooks_->CreateGatheringArrays(*this);
+    hooks_->CreateParticlePoolDeviceData(*this);
+    hooks_->CreateFontDeviceData(*this);
+    QuadBatch::CreateDeviceData(*this);
+    deviceInitialized_ = true;
+    glReady_.store(1, std::memory_order_release);
+    lastFrameEnd_ = Time::Now();
+    stateCache_.Reset();
+
+    PauseDevice();
+    settingsChanged_.store(0, std::memory_order_release);
+    ResumeDevice();
+}
+
+// --- pause, resume, release ------------------------------------------------------------------------
+
+void TovrinRenderer::PauseDevice()
+{
+    ReleaseSharedBuffers();
+    ReleaseFrameBuffers();
+    paused_ = true;
+}
+
+void TovrinRenderer::ResumeDevice()
+{
+    CreateFrameBuffers();
+    CreateSharedBuffers();
+    paused_ = false;
+    stateCache_.Reset();
+}
+
+void TovrinRenderer::ReleaseAllDeviceResources()
+{
+    DrainResourceQueue();
+    if (!deviceInitialized_)
+        return;
+    QuadBatch::ReleaseDeviceData(*this);
+    hooks_->ReleaseFontDeviceData(*this);
+    hooks_->ReleaseParticlePoolDeviceData(*this);
+    ReleaseSharedBuffers();
+    FreeSectorGrid();
+    layoutCache_.Clear();
+    ReleaseFrameBuffers();
+    paused_ = true;
+    deviceInitialized_ = false;
+}
+
+void TovrinRenderer::CloseOnRenderThread()
+{
+    DrainResourceQueue();
+    // GL objects can only be deleted while the context lives on this thread;
+    // a close without an earlier release must not leave them to a context
+    // that is gone.
+    if (deviceInitialized_)
+        ReleaseAllDeviceResources();
+    hooks_->FreeGatheringArrays(*this);
+    displayModeCount_ = 0;
+    loadingScreen_ = nullptr;
+    blackScreen_ = false;
+}
+
+// --- shared buffers ----------------------------------------------------------------------------------
+
+void TovrinRenderer::CreateSharedBuffers()
+{
+    ReleaseSharedBuffers();
+    // Quad i uses the vertices 4i .. 4i + 3 as the triangles (0, 1, 2) and (0, 2, 3).
+    uint16_t indices[kSharedQuadCount * 6];
+    for (uint32_t quad = 0; quad < kSharedQuadCount; ++quad) {
+        const uint16_t base = uint16_t(quad * 4);
+        uint16_t* out = indices + quad * 6;
+        out[0] = base;
+        out[1] = uint16_t(base + 1);
+        out[2] = uint16_t(base + 2);
+        out[3] = base;
+        out[4] = uint16_t(base + 2);
+        out[5] = uint16_t(base + 3);
+    }
+    sharedQuadIndices_ = CreateIndexBuffer(uint32_t(sizeof(indices)), 0, indices);
+    hooks_->CreateDependentDeviceData(*this);
+}
+
+void TovrinRenderer::ReleaseSharedBuffers()
+{
+    if (sharedQuadIndices_)
+        hooks_->ReleaseDependentDeviceData(*this);
+    ReleaseBuffer(sharedQuadIndices_);
+}
+
+// --- buffers ------------------------------------------------------------------------------------------
+
+GLVertexBuffer* TovrinRenderer::CreateVertexBuffer(uint32_t size, uint32_t flags, const void* data)
+{
+    GLVertexBuffer* buffer = new GLVertexBuffer();
+    gGL.BindBuffer(GL_ARRAY_BUFFER, buffer->GetName());
+    gGL.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(size), data, (flags & 0x200) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffer;
+}
+
+GLIndexBuffer* TovrinRenderer::CreateIndexBuffer(uint32_t size, uint32_t flags, const void* data)
+{
+    GLIndexBuffer* buffer = new GLIndexBuffer();
+    gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer->GetName());
+    gGL.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size), data,
+                   (flags & 0x200) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return buffer;
+}
+
+void TovrinRenderer::UpdateVertexBuffer(GLVertexBuffer* buffer, uint32_t offset, const void* data, uint32_t size)
+{
+    if (!buffer)
+        return;
+    gGL.BindBuffer(GL_ARRAY_BUFFER, buffer->GetName());
+    gGL.BufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), data);
+    gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void TovrinRenderer::ClearTarget(GLbitfield mask, const Vector& color, float depth, uint32_t stencil)
+{
+    const float rgba[4] = {color.x * colorMultiplier_.x, color.y * colorMultiplier_.y, color.z * colorMultiplier_.z,
+                           color.w * colorMultiplier_.w};
+    stateCache_.ClearTarget(mask, rgba, depth, stencil);
+}
+
+void TovrinRenderer::DrawIndexedPrimitives(GLenum type, uint32_t, uint32_t, uint32_t, uint32_t startIndex,
+                                           uint32_t primitiveCount)
+{
+    stateCache_.DrawIndexedPrimitives(type, startIndex, primitiveCount);
+}
+
+// --- frame buffers --------------------------------------------------------------------------------------
+
+void TovrinRenderer::ReleaseRenderTarget(RenderTarget& target)
+{
+    if (target.framebuffer)
+        gGL.DeleteFramebuffers(1, &target.framebuffer);
+    if (target.depthRenderbuffer)
+        gGL.DeleteRenderbuffers(1, &target.depthRenderbuffer);
+    if (target.stencilRenderbuffer)
+        gGL.DeleteRenderbuffers(1, &target.stencilRenderbuffer);
+    ReleaseBuffer(target.color);
+    target = RenderTarget();
+}
+
+bool TovrinRenderer::CreateRenderTarget(RenderTarget& target, const char* name, int width, int height,
+                                        GLenum texelType, bool viewDepth, bool ownDepth)
+{
+    if (width <= 0 || height <= 0) {
+        gConsole.PrintWarningf(0, "TovrinRenderer: render target %s of %dx%d not created; drawing to the view "
+                                  "framebuffer instead", name, width, height);
+        return false;
+    }
+    target.width = width;
+    target.height = height;
+    target.color = new GLTexture(false, false);
+    gGL.BindTexture(GL_TEXTURE_2D, target.color->GetName());
+    gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, texelType, nullptr);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gGL.BindTexture(GL_TEXTURE_2D, 0);
+
+    gGL.GenFramebuffers(1, &target.framebuffer);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color->GetName(), 0);
+    if (viewDepth && view_ && view_->GetDepthRenderbuffer())
+        gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                    view_->GetDepthRenderbuffer());
+    if (ownDepth) {
+        // The shell does not ask for packed depth-stencil, so targets get a
+        // 16-bit depth buffer only.
+        gGL.GenRenderbuffers(1, &target.depthRenderbuffer);
+        gGL.BindRenderbuffer(GL_RENDERBUFFER, target.depthRenderbuffer);
+        gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+        gGL.BindRenderbuffer(GL_RENDERBUFFER, 0);
+        gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depthRenderbuffer);
+    }
+    const GLenum status = gGL.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: render target %s of %dx%d is incomplete (status 0x%x); drawing "
+                                "to the view framebuffer instead", name, width, height, unsigned(status));
+        ReleaseRenderTarget(target);
+        return false;
+    }
+    return true;
+}
+
+void TovrinRenderer::CreateFrameBuffers()
+{
+    ReleaseFrameBuffers();
+    if (screenWidth_ <= 0 || screenHeight_ <= 0)
+        return;
+    renderWidth_ = screenWidth_;
+    renderHeight_ = screenHeight_;
+    gConsole.Printf(SEVERITY_PRINT, 0, "Rendering quality mode: %s. AA: %s", "low", "disabled");
+    const int quarterWidth = screenWidth_ / 4;
+    const int quarterHeight = screenHeight_ / 4;
+    if (description_.projectOutlines)
+        CreateRenderTarget(outlineTarget_, "outline", screenWidth_, screenHeight_, GL_UNSIGNED_SHORT_4_4_4_4, true,
+                           false);
+    CreateRenderTarget(quarterSceneTarget_, "quarter scene", quarterWidth, quarterHeight, GL_UNSIGNED_BYTE, false,
+                       true);
+    CreateRenderTarget(fakeShadowTarget_, "fake shadow", quarterWidth, quarterHeight, GL_UNSIGNED_BYTE, false,
+                       false);
+    BindDefaultFramebuffer();
+}
+
+void TovrinRenderer::ReleaseFrameBuffers()
+{
+    ReleaseRenderTarget(outlineTarget_);
+    ReleaseRenderTarget(quarterSceneTarget_);
+    ReleaseRenderTarget(fakeShadowTarget_);
+}
+
+// --- screen description (task 5) -----------------------------------------------------------------------
+
+void TovrinRenderer::ApplyScreenDescription(const ScreenDescription& description)
+{
+    const bool outlinesChanged = description.projectOutlines != description_.projectOutlines;
+    description_ = description;
+    const int width = int(description.requestedWidth);
+    const int height = int(description.requestedHeight);
+    const bool sizeChanged = width > 0 && height > 0 && (width != screenWidth_ || height != screenHeight_);
+    if (sizeChanged) {
+        // The view follows the new size, and so do the targets built on it.
+        if (view_ && deviceInitialized_ && !view_->ResizeFramebuffer(width, height)) {
+            gConsole.PrintErrorf(0, "TovrinRenderer: the view cannot take the size %dx%d; keeping %dx%d", width,
+                                 height, screenWidth_, screenHeight_);
+            return;
+        }
+        screenWidth_ = width;
+        screenHeight_ = height;
+    }
+    if ((sizeChanged || outlinesChanged) && deviceInitialized_ && !paused_) {
+        CreateFrameBuffers();
+        stateCache_.Reset();
+    }
+}
+
+// --- render targets per pass (tasks 16 and 22) -----------------------------------------------------------
+
+void TovrinRenderer::BeginRenderTargetOnRenderThread(uint8_t target)
+{
+    MakeGLContextCurrent();
+    if (target == RENDERTARGET_SCREEN) {
+        BindDefaultFramebuffer();
+        DiscardFramebuffer(DISCARD_ALL);
+    } else if (target == RENDERTARGET_SCENE) {
+        BindSceneTarget();
+    }
+    stateCache_.ResetStatistics();
+    colorMultiplier_ = Vector(1, 1, 1, 1);
+    cameraFactor_ = 0.0f;
+}
+
+void TovrinRenderer::BindSceneTarget()
+{
+    RenderViewport viewport;
+    if (hooks_->IsPostprocessCaptureActive(*this) && quarterSceneTarget_.IsValid()) {
+        BindRenderTarget(quarterSceneTarget_);
+        viewport.width = uint32_t(renderWidth_ / 4);
+        viewport.height = uint32_t(renderHeight_ / 4);
+    } else {
+        BindDefaultFramebuffer();
+        viewport.width = uint32_t(renderWidth_);
+        viewport.height = uint32_t(renderHeight_);
+    }
+    ApplyViewport(viewport);
+    DiscardFramebuffer(DISCARD_ALL);
+}
+
+void TovrinRenderer::ApplyFullScreenEffectsOnRenderThread(uint32_t flags)
+{
+    hooks_->RenderPostprocess(*this, flags);
+    colorMultiplier_ = Vector(1, 1, 1, 1);
+}
+
+void TovrinRenderer::ApplyViewport(const RenderViewport& viewport)
+{
+    viewport_ = viewport;
+    viewportSize_ = Vector(float(viewport.width), float(viewport.height), 0.0f, 0.0f);
+    viewportInverseSize_ = Vector(viewport.width ? 1.0f / float(viewport.width) : 0.0f,
+                                  viewport.height ? 1.0f / float(viewport.height) : 0.0f, 0.0f, 0.0f);
+    gGL.Viewport(viewport.x, viewport.y, GLsizei(viewport.width), GLsizei(viewport.height));
+}
+
+void TovrinRenderer::EndRenderingOnRenderThread()
+{
+    hooks_->EndRendering(*this);
+    stateCache_.UnbindAllTextures();
+}
+
+// --- end of frame (task 39) ----------------------------------------------------------------------------------
+
+void TovrinRenderer::EndFrameOnRenderThread()
+{
+    const Time now = Time::Now();
+    hooks_->SetProfilerCounter(7, (now - lastFrameEnd_).ToMilliseconds());
+    hooks_->EndProfilerSample(6);
+    lastFrameEnd_ = now;
+    framesCompleted_.fetch_add(1, std::memory_order_acq_rel);
+    frameSemaphore_.Signal();
+    ProcessResourceQueue(kJobSliceCost, kEndOfFrameSliceSeconds);
+    if (!deviceInitialized_)
+        return;
+    PresentRenderBuffer();
+    DiscardFramebuffer(DISCARD_ALL);
+}
+
+void TovrinRenderer::ReportStatistics()
+{
+    if (GetFramesCompleted() == 0)
+        return;
+    const Time now = Time::Now();
+    const int64_t idleTicks = GetIdleTicks();
+    const float sinceSample = (now - lastStatisticsSample_).ToMilliseconds();
+    hooks_->SetProfilerCounter(4, Time(idleTicks - lastStatisticsIdleTicks_).ToMilliseconds());
+    hooks_->SetProfilerCounter(1, sinceSample);
+    hooks_->SetProfilerCounter(0, sinceSample);
+    hooks_->SetProfilerCounter(9, float(stateCache_.Statistics().drawCalls));
+    hooks_->SetProfilerCounter(10, float(stateCache_.Statistics().primitives));
+    lastStatisticsSample_ = now;
+    lastStatisticsIdleTicks_ = idleTicks;
+}
+
+// --- screens drawn by the render thread alone -------------------------------------------------------------------
+
+void TovrinRenderer::ShowBlackScreen()
+{
+    RenderViewport viewport;
+    viewport.width = uint32_t(screenWidth_);
+    viewport.height = uint32_t(screenHeight_);
+    ApplyViewport(viewport);
+    gGL.DepthRangef(0.0f, 1.0f);
+    BeginRenderTargetOnRenderThread(RENDERTARGET_SCENE);
+    stateCache_.SetDepthState(GL_ALWAYS, true, 0.0f, 0.0f);
+    DiscardFramebuffer(DISCARD_ALL);
+    const float black[4] = {0, 0, 0, 0};
+    stateCache_.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, black, 1.0f, 0);
+    PresentRenderBuffer();
+}
+
+void TovrinRenderer::SetLoadingScreen(LoadingScreenInterface* screen, uint8_t postProcess)
+{
+    loadingScreenPostProcess_ = postProcess;
+    if (screen != loadingScreen_) {
+        loadingScreen_ = screen;
+        if (screen) {
+            screen->ClearActionChannel(-1);
+            if (screen->HasFadeIn()) {
+                screen->SetColor(Vector(1, 1, 1, 0));
+                screen->AddColorAction(0.3f, Vector(1, 1, 1, 1));
+            } else {
+                screen->SetColor(Vector(1, 1, 1, 1));
+            }
+        }
+    }
+    if (deviceInitialized_) {
+        DrawLoadingScreen();
+        lastLoadingScreenDraw_ = Time::Now();
+    }
+}
+
+void TovrinRenderer::DrawLoadingScreen()
+{
+    std::lock_guard<SimpleCriticalSection> guard(renderingLock_);
+    if (!renderingEnabled_ || !deviceInitialized_)
+        return;
+    MakeGLContextCurrent();
+    RenderViewport full;
+    full.width = uint32_t(screenWidth_);
+    full.height = uint32_t(screenHeight_);
+    ApplyViewport(full);
+    BeginRenderTargetOnRenderThread(loadingScreenPostProcess_ ? RENDERTARGET_SCENE : RENDERTARGET_SCREEN);
+    LoadingScreenInterface* screen = loadingScreen_;
+    const Vector background = screen ? screen->GetBackgroundColor() : Vector(0, 0, 0, 0);
+    const float rgba[4] = {background.x, background.y, background.z, background.w};
+    stateCache_.SetDepthState(GL_ALWAYS, true, 0.0f, 0.0f);
+    DiscardFramebuffer(DISCARD_ALL);
+    stateCache_.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, rgba, 1.0f, 0);
+    if (!loadingScreenPostProcess_)
+        ApplyFullScreenEffectsOnRenderThread(0);
+    if (screen) {
+        // A camera over the whole UI screen that keeps the render size's
+        // aspect ratio: the screen is centred and nothing of it is cut.
+        const float screenWidth = screen->GetScreenWidth() > 0.0f ? screen->GetScreenWidth() : 1.0f;
+        const float screenHeight = screen->GetScreenHeight() > 0.0f ? screen->GetScreenHeight() : 1.0f;
+        const float renderAspect =
+            renderHeight_ > 0 ? float(renderWidth_) / float(renderHeight_) : screenWidth / screenHeight;
+        float visibleWidth = screenWidth;
+        float visibleHeight = screenHeight;
+        if (renderAspect > screenWidth / screenHeight)
+            visibleWidth = screenHeight * renderAspect;
+        else
+            visibleHeight = screenWidth / renderAspect;
+        const float left = (screenWidth - visibleWidth) * 0.5f;
+        const float top = (screenHeight - visibleHeight) * 0.5f;
+        Matrix projection;
+        // y grows downwards on UI screens: the top edge maps to +1.
+        projection.LoadOrthoOffCenterLH(left, left + visibleWidth, top + visibleHeight, top, 0.0f, 1.0f);
+        CameraTaskPayload camera;
+        camera.view = Matrix::ONE;
+        camera.projection = projection;
+        camera.world = Matrix::ONE;
+        BuildFrustumPlanes(projection, camera.planes);
+        camera_.view = camera.view;
+        camera_.projection = camera.projection;
+        camera_.world = camera.world;
+        mirrored_ = projection.Det() < 0.0f;
+        hooks_->SetCamera(*this, camera);
+        colorMultiplier_ = Vector(1, 1, 1, 1);
+        screen->Draw(*this);
+        screen->AfterDraw(*this);
+    }
+    BindDefaultFramebuffer();
+    if (loadingScreenPostProcess_)
+        ApplyFullScreenEffectsOnRenderThread(1);
+    EndRenderingOnRenderThread();
+    PresentRenderBuffer();
+}
+
+// --- sector grid (tasks 6 and 7) ------------------------------------------------------------------------------
+
+void TovrinRenderer::FreeSectorGrid()
+{
+    delete[] sectorGrid_.cells;
+    sectorGrid_.cells = nullptr;
+    sectorGrid_.countX = sectorGrid_.countZ = 0;
+}
+
+void TovrinRenderer::SetSectorGridOnRenderThread(const BoundingBox4& box, uint32_t cellSize)
+{
+    FreeSectorGrid();
+    sectorGrid_.box = box;
+    const float cell = float(cellSize);
+    sectorGrid_.cellSize3[0] = sectorGrid_.cellSize3[1] = sectorGrid_.cellSize3[2] = cell;
+    sectorGrid_.one = 1.0f;
+    sectorGrid_.cellSize = cell;
+    if (cellSize == 0) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: sector grid with cell size 0 has no cells");
+        return;
+    }
+    const float countX = (box.Max.x - box.Min.x) / cell + 0.5f;
+    const float countZ = (box.Max.z - box.Min.z) / cell + 0.5f;
+    // A box so large that its cells cannot be counted (or a broken one) gets none.
+    constexpr float kMaxCellsPerAxis = 4096.0f;
+    if (!(countX >= 1.0f) || !(countZ >= 1.0f) || countX > kMaxCellsPerAxis || countZ > kMaxCellsPerAxis) {
+        if (countX > kMaxCellsPerAxis || countZ > kMaxCellsPerAxis)
+            gConsole.PrintErrorf(0, "TovrinRenderer: sector grid of %.0f x %.0f cells refused", double(countX),
+                                 double(countZ));
+        return;
+    }
+    sectorGrid_.countX = uint32_t(countX);
+    sectorGrid_.countZ = uint32_t(countZ);
+    sectorGrid_.cells = new SectorCell[size_t(sectorGrid_.countX) * sectorGrid_.countZ];
+    for (uint32_t j = 0; j < sectorGrid_.countZ; ++j) {
+        for (uint32_t i = 0; i < sectorGrid_.countX; ++i) {
+            SectorCell& c = sectorGrid_.cells[j * sectorGrid_.countX + i];
+            c.box.Min = Vector(box.Min.x + float(i) * cell, box.Min.y, box.Min.z + float(j) * cell, 1.0f);
+            c.box.Max = Vector(c.box.Min.x + cell, box.Max.y, c.box.Min.z + cell, 1.0f);
+        }
+    }
+}

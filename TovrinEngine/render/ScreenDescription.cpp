@@ -1,0 +1,42 @@
+#include "render/ScreenDescription.h"
+
+void ComputeScreenDescription(const RendererSettings& settings, uint32_t width, uint32_t height,
+                              bool semiResolution, uint8_t flag, uint32_t& storedWidth, uint32_t& storedHeight,
+                              ScreenDescription& out)
+{
+    if (width != 0 && height != 0) {
+        storedWidth = width;
+        storedHeight = height;
+    }
+    const uint32_t quality = settings.gfxQualityLevel;
+    const float scale = semiResolution ? settings.semiResolutionScreenScale : 1.0f;
+
+    out = ScreenDescription();
+    out.requestedWidth = width;
+    out.requestedHeight = height;
+    out.renderWidth = uint32_t(float(storedWidth) * scale);
+    out.renderHeight = uint32_t(float(storedHeight) * scale);
+    out.msaaMode = settings.msaaMode;
+    out.qualityLevel = quality;
+    if (quality != 0) {
+        uint32_t size = settings.shadowMapSize;
+        size = size < 16 ? 16 : (size > 4096 ? 4096 : size);
+        out.shadowMapSize = quality == 1 ? size / 2 : size;
+    }
+    out.shadowMapOn = quality != 0 && settings.enableShadowMap;
+    out.gpuSync = settings.gpuSync;
+    out.filterKernelSize = settings.filterKernelSize;
+    out.depthBias = settings.depthBias;
+    out.slopeDepthBias = settings.slopeDepthBias;
+    out.shadowFiltering = settings.enableShadowMap && settings.enableShadowMapFiltering && quality > 2;
+    out.refraction = settings.enableRefraction && quality > 1;
+    out.enableOutlines = settings.enableOutlines;
+    out.vsync = semiResolution ? settings.vsync : 0;
+    out.callerFlag = flag;
+    out.platform = settings.platform;
+    out.scale = scale;
+    out.projectOutlines = settings.outlines;
+    out.projectFakeShadows = settings.fakeShadows;
+    out.postUpscaleDepthStencil = settings.postUpscaleDepthStencil;
+    out.effectSoftnessDistance = settings.effectSoftnessDistance;
+}

@@ -1,0 +1,866 @@
+// The renderer thread: its queue, the batches of tasks, the dispatcher and the
+// render thread's cycle.
+//
+// Batches. The application thread keeps one 4096-byte reservation of message
+// 8 open in the ring and appends tasks to it. A task that does not fit ends
+// the batch with code 0 and opens a new reservation; Flush ends it with the
+// terminator 0 or 1. Every task word written is counted (taskCount); the
+// render thread counts every word it reads (tasksProcessed), so a render job
+// stamped with the producer's count runs only after the tasks before it.
+//
+// The work semaphore is the queue's message-count semaphore: one count per
+// committed message and per resource-queue record, taken back per finished
+// one. The render thread spins through a few empty cycles, then sleeps on it.
+// Because the queue publishes a message before it counts it, the render
+// thread can finish a message before its count arrives; a count found with no
+// work behind it is therefore dropped instead of handed back, or the thread
+// would never sleep again.
+
+#include "render/TovrinRenderer.h"
+
+#include "render/GLApi.h"
+#include "render/LoadingScreenInterface.h"
+#include "render/RenderJob.h"
+#include "render/TovrinRendererObject.h"
+
+#include "platform/gl/GLView.h"
+
+#include "core/base/GameConsole.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+std::atomic<TovrinRenderer*> gRendererInstance{nullptr};
+
+void SleepMilliseconds(uint32_t milliseconds)
+{
+    timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// Reads a task's payload fields in place; any read past the end of the batch
+// marks the reader broken and the rest of the batch is abandoned.
+class TaskReader {
+public:
+    explicit TaskReader(CommandQueue& queue) : queue_(queue) {}
+
+    template <class T>
+    T Get()
+    {
+        T value{};
+        if (!queue_.ReadValue(value))
+            ok_ = false;
+        return value;
+    }
+    void Skip(uint32_t bytes)
+    {
+        if (!queue_.SkipRead(bytes))
+            ok_ = false;
+    }
+    // An array at the next 16-byte boundary: padding, the array, then 16
+    // minus the padding, as the writer laid it out.
+    const void* GetArray16(uint32_t bytes)
+    {
+        const int padding = queue_.AlignRead16();
+        if (padding < 0) {
+            ok_ = false;
+            return nullptr;
+        }
+        const void* array = queue_.SkipRead(bytes);
+        if (!array || !queue_.SkipRead(uint32_t(16 - padding))) {
+            ok_ = false;
+            return nullptr;
+        }
+        return array;
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    CommandQueue& queue_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+TovrinRenderer::TovrinRenderer() : CommandThread("Renderer", kRingBytes, false, 0)
+{
+    SetSignalOnCommit(false);
+    CreateMessageCountSemaphore();
+    gRendererInstance.store(this, std::memory_order_release);
+}
+
+TovrinRenderer::~TovrinRenderer()
+{
+    if (started_ || IsRunning())
+        Close();
+    FreeSectorGrid();
+    TovrinRenderer* self = this;
+    gRendererInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+TovrinRenderer* TovrinRenderer::GetInstance()
+{
+    return gRendererInstance.load(std::memory_order_acquire);
+}
+
+void TovrinRenderer::SetHooks(RendererHooks* hooks)
+{
+    hooks_ = hooks ? hooks : &defaultHooks_;
+}
+
+void TovrinRenderer::SetStartListener(void (*listener)(void*), void* context)
+{
+    startListener_ = listener;
+    startListenerContext_ = context;
+}
+
+void TovrinRenderer::SetResourceManagerSync(void (*sync)(void*), void* context)
+{
+    resourceManagerSync_ = sync;
+    resourceManagerSyncContext_ = context;
+}
+
+uint32_t TovrinRenderer::GetTaskRunCount(uint32_t code) const
+{
+    return taskRunCounts_[code < RENDERTASK_COUNT ? code : RENDERTASK_COUNT].load(std::memory_order_acquire);
+}
+
+// --- life ----------------------------------------------------------------------------
+
+bool TovrinRenderer::Start(uint32_t value, uint8_t fullScreenFlag)
+{
+    if (started_)
+        return IsGLReady();
+    if (startListener_)
+        startListener_(startListenerContext_);
+    stopping_.store(false);
+    if (!CommandThread::Start()) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: cannot start the render thread");
+        return false;
+    }
+    fullScreenFlag_ = fullScreenFlag;
+    producerThread_ = pthread_self();
+    // Written before the first task is published, so the render thread reads
+    // it after the queue's barrier.
+    ComputeScreenDescription(settings_, 0, 0, true, fullScreenFlag, storedWidth_, storedHeight_, description_);
+    if (!OpenReservation())
+        return false;
+    if (BeginTask(RENDERTASK_INITIALIZE_DEVICE, 4 + 1)) {
+        WriteTaskValue(value);
+        WriteTaskValue(fullScreenFlag);
+    }
+    started_ = true;
+    Flush(1);
+    return IsGLReady();
+}
+
+void TovrinRenderer::Close()
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "TovrinRenderer closing...");
+    if (started_) {
+        PostEmpty(RENDERTASK_CLOSE);
+        Flush(1);
+        // A lone terminator closes the reservation Flush opened.
+        if (reservationOpen_) {
+            PadReservationTo4();
+            CommitReservation(RENDERTASK_END_BATCH);
+        }
+        started_ = false;
+        glReady_.store(0, std::memory_order_release);
+    }
+    if (IsRunning()) {
+        // The stop message is not counted on the work semaphore: wake a
+        // sleeping render thread and keep it from sleeping again.
+        stopping_.store(true, std::memory_order_release);
+        if (Semaphore* work = MessageCountSemaphore())
+            work->Signal();
+    }
+    CommandThread::Stop();
+    stopping_.store(false, std::memory_order_release);
+    gConsole.Printf(SEVERITY_PRINT, 0, "TovrinRenderer closed");
+}
+
+// --- reservation and batches (application thread) --------------------------------------
+
+bool TovrinRenderer::OpenReservation()
+{
+    if (reservationOpen_)
+        return true;
+    if (!BeginMessage(kRenderBatchMessage, kRenderBatchBytes)) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: cannot reserve a task batch");
+        return false;
+    }
+    reservationOpen_ = true;
+    return true;
+}
+
+void TovrinRenderer::PadReservationTo4()
+{
+    const uint32_t padding = (0u - ReservationBytesUsed()) & 3u;
+    if (padding) {
+        const uint32_t zero = 0;
+        Queue().Write(&zero, padding);
+    }
+}
+
+// Writes the terminator (counted as a task word) and hands the batch over.
+void TovrinRenderer::CommitReservation(uint32_t terminator)
+{
+    taskCount_.fetch_add(1, std::memory_order_acq_rel);
+    Queue().WriteValue(terminator);
+    reservationOpen_ = false;
+    EndMessage();
+}
+
+bool TovrinRenderer::BeginTask(uint32_t code, uint32_t payloadSize)
+{
+    if (!reservationOpen_) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: task %u posted while the renderer is not running", code);
+        return false;
+    }
+    if (payloadSize > kRenderTaskMaxPayload) {
+        gConsole.PrintErrorf(0, "TovrinRenderer: task %u with %u payload bytes can never fit a batch; dropped", code,
+                             payloadSize);
+        return false;
+    }
+    taskCount_.fetch_add(1, std::memory_order_acq_rel);
+    PadReservationTo4();
+    if (Queue().ReservedBytesLeft() < payloadSize + 2 * kRenderTaskWordBytes) {
+        CommitReservation(RENDERTASK_END_BATCH);
+        if (!OpenReservation())
+            return false;
+    }
+    Queue().WriteValue(code);
+    return true;
+}
+
+void TovrinRenderer::WriteTaskArray16(const void* bytes, uint32_t size)
+{
+    const int padding = Queue().AlignWrite16();
+    if (padding < 0)
+        return;
+    Queue().Write(bytes, size);
+    Queue().SkipWrite(uint32_t(16 - padding));
+}
+
+void TovrinRenderer::Flush(uint32_t kind)
+{
+    if (!started_ || !reservationOpen_)
+        return;
+    if (kind == 0 && ReservationBytesUsed() == 0)
+        return;
+    PadReservationTo4();
+    CommitReservation(kind == 0 ? RENDERTASK_END_BATCH : RENDERTASK_END_BATCH_AND_DRAIN);
+    if (kind != 0)
+        Sync();
+    OpenReservation();
+}
+
+// --- frames (application thread) --------------------------------------------------------
+
+void TovrinRenderer::BeginFrame(const FrameClocks& clocks, uint32_t flags)
+{
+    if (!BeginTask(RENDERTASK_BEGIN_FRAME, 3 * (8 + 4) + 4))
+        return;
+    WriteTaskValue(clocks.clockA);
+    WriteTaskValue(clocks.stepA);
+    WriteTaskValue(clocks.clockB);
+    WriteTaskValue(clocks.stepB);
+    WriteTaskValue(clocks.clockC);
+    WriteTaskValue(clocks.stepC);
+    WriteTaskValue(flags);
+}
+
+bool TovrinRenderer::EndFrame(uint32_t value)
+{
+    if (!started_)
+        return false;
+    ++framesPosted_;
+    PostU32(RENDERTASK_END_FRAME, value);
+    Flush(0);
+    return !HasSettingsChanged();
+}
+
+void TovrinRenderer::WaitForFrame(uint32_t slack)
+{
+    Flush(0);
+    hooks_->BeginProfilerSample(3);
+    while (framesWaited_ + slack < framesPosted_) {
+        ++framesWaited_;
+        frameSemaphore_.Wait();
+    }
+    hooks_->EndProfilerSample(3);
+}
+
+// --- rendering enabled -------------------------------------------------------------------
+
+void TovrinRenderer::SetRenderingEnabled(bool enabled)
+{
+    std::lock_guard<SimpleCriticalSection> guard(renderingLock_);
+    renderingEnabled_ = enabled;
+}
+
+bool TovrinRenderer::IsRenderingEnabled() const
+{
+    std::lock_guard<SimpleCriticalSection> guard(renderingLock_);
+    return renderingEnabled_;
+}
+
+uint32_t TovrinRenderer::FindDisplayMode(uint32_t&, uint32_t&) const
+{
+    // The display-mode table is empty on this platform: the size stays and
+    // the answer is the first entry.
+    return 0;
+}
+
+// --- the render thread ----------------------------------------------------------------------
+
+void TovrinRenderer::OnStart()
+{
+    previousTask_ = 0;
+    idleCycles_ = 0;
+}
+
+void TovrinRenderer::OnStop()
+{
+    if (view_)
+        view_->ReleaseCurrent();
+}
+
+bool TovrinRenderer::HasPendingWork()
+{
+    if (Queue().ReadOffset() != Queue().WriteOffset())
+        return true;
+    if (RenderJob* job = resourceQueue_.CurrentJob())
+        return job->GetTaskStamp() <= GetTasksProcessed();
+    return !resourceQueue_.IsRingEmpty();
+}
+
+void TovrinRenderer::TakeWorkCount()
+{
+    if (Semaphore* work = MessageCountSemaphore())
+        work->TryWait();
+}
+
+void TovrinRenderer::Run()
+{
+    const bool hadMessage = Queue().ReadOffset() != Queue().WriteOffset();
+    CommandThread::Run();
+    idleCycles_ = hadMessage ? 0 : idleCycles_ + 1;
+    Semaphore* work = MessageCountSemaphore();
+    const bool stopping = stopping_.load(std::memory_order_acquire);
+
+    if (blackScreen_ && deviceInitialized_) {
+        ShowBlackScreen();
+    } else if (loadingScreen_ && deviceInitialized_) {
+        const float since = (Time::Now() - lastLoadingScreenDraw_).ToSeconds();
+        bool draw = since >= kLoadingScreenInterval;
+        if (!draw && !stopping) {
+            if (work->TimedWait(kLoadingScreenInterval - since)) {
+                if (HasPendingWork())
+                    work->Signal();  // the work runs in the next cycle
+            } else {
+                draw = true;
+            }
+        }
+        if (draw) {
+            DrawLoadingScreen();
+            lastLoadingScreenDraw_ = Time::Now();
+        }
+    } else if (idleCycles_ > kIdleCyclesBeforeSleep && !stopping) {
+        work->Wait();
+        if (HasPendingWork() || stopping_.load(std::memory_order_acquire))
+            work->Signal();
+    }
+
+    if (resourceQueue_.HasUnfinished())
+        ProcessResourceQueue(kJobSliceCost, kIdleSliceSeconds);
+}
+
+bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
+{
+    if (id != kRenderBatchMessage)
+        return true;
+    batchesProcessed_.fetch_add(1, std::memory_order_acq_rel);
+    bool batchResult = true;
+    for (;;) {
+        // Every task starts on a 4-byte boundary of the batch.
+        const uint32_t consumed = reader.CurrentLength() - reader.UnreadBytes();
+        const uint32_t padding = (0u - consumed) & 3u;
+        uint32_t code = 0;
+        if ((padding && !reader.SkipRead(padding)) || !reader.ReadValue(code)) {
+            gConsole.PrintErrorf(0, "TovrinRenderer: batch ends without a terminator after task %u", previousTask_);
+            abandonedBatches_.fetch_add(1, std::memory_order_acq_rel);
+            return batchResult;
+        }
+        if (code >= RENDERTASK_COUNT) {
+            // The payload's size is unknown: reading on would run payload
+            // words as tasks. The rest of the batch is dropped.
+            gConsole.PrintErrorf(0, "Unknown QR task: %u, previous: %u", code, previousTask_);
+            previousTask_ = code;
+            tasksProcessed_.fetch_add(1, std::memory_order_acq_rel);
+            taskRunCounts_[RENDERTASK_COUNT].fetch_add(1, std::memory_order_relaxed);
+            abandonedBatches_.fetch_add(1, std::memory_order_acq_rel);
+            return batchResult;
+        }
+        if (code == RENDERTASK_END_BATCH) {
+            previousTask_ = 0;
+            tasksProcessed_.fetch_add(1, std::memory_order_acq_rel);
+            return batchResult;
+        }
+        if (code == RENDERTASK_END_BATCH_AND_DRAIN) {
+            tasksProcessed_.fetch_add(1, std::memory_order_acq_rel);
+            DrainResourceQueue();
+            tasksProcessed_.fetch_sub(1, std::memory_order_acq_rel);
+            previousTask_ = 0;
+            tasksProcessed_.fetch_add(1, std::memory_order_acq_rel);
+            return batchResult;
+        }
+        if (!ExecuteTask(code, reader, batchResult)) {
+            gConsole.PrintErrorf(0, "TovrinRenderer: task %u runs past the end of its batch; rest of the batch dropped",
+                                 code);
+            abandonedBatches_.fetch_add(1, std::memory_order_acq_rel);
+            return batchResult;
+        }
+        taskRunCounts_[code].fetch_add(1, std::memory_order_relaxed);
+        previousTask_ = code;
+        tasksProcessed_.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+// Runs one task; false when its payload could not be read whole.
+bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batchResult)
+{
+    TaskReader in(queue);
+    switch (code) {
+    case RENDERTASK_INITIALIZE_DEVICE: {
+        const uint32_t value = in.Get<uint32_t>();
+        const uint8_t fullScreen = in.Get<uint8_t>();
+        if (in.Ok())
+            InitializeDevice(value, fullScreen);
+        break;
+    }
+    case RENDERTASK_RELEASE_DEVICE_RESOURCES:
+        ReleaseAllDeviceResources();
+        break;
+    case RENDERTASK_CLOSE:
+        CloseOnRenderThread();
+        break;
+    case RENDERTASK_CHANGE_SCREEN_RESOLUTION: {
+        in.Get<uint32_t>();
+        const ScreenDescription description = in.Get<ScreenDescription>();
+        if (in.Ok())
+            ApplyScreenDescription(description);
+        break;
+    }
+    case RENDERTASK_SET_SECTOR_GRID: {
+        const BoundingBox4 box = in.Get<BoundingBox4>();
+        const uint32_t cellSize = in.Get<uint32_t>();
+        if (in.Ok())
+            SetSectorGridOnRenderThread(box, cellSize);
+        break;
+    }
+    case RENDERTASK_SET_SECTOR_GRID_FLOOR: {
+        const float height = in.Get<float>();
+        if (!in.Ok())
+            break;
+        sectorGrid_.box.Min.y = height;
+        const uint32_t cells = sectorGrid_.countX * sectorGrid_.countZ;
+        for (uint32_t i = 0; i < cells && sectorGrid_.cells; ++i)
+            sectorGrid_.cells[i].box.Min.y = height;
+        break;
+    }
+    case RENDERTASK_REQUEST_SETTINGS_REFRESH:
+        settingsChanged_.store(1, std::memory_order_release);
+        break;
+    case RENDERTASK_SET_GAME_DELEGATE:
+        gameDelegate_ = in.Get<GameDelegate*>();
+        break;
+    case RENDERTASK_PAUSE:
+        if (deviceInitialized_)
+            PauseDevice();
+        gConsole.Printf(SEVERITY_PRINT, 0, "Renderer paused");
+        break;
+    case RENDERTASK_RESUME:
+        if (deviceInitialized_)
+            ResumeDevice();
+        gConsole.Printf(SEVERITY_PRINT, 0, "Renderer resumed");
+        break;
+    case RENDERTASK_SET_UI_SCREEN: {
+        LoadingScreenInterface* screen = in.Get<LoadingScreenInterface*>();
+        in.Get<uint8_t>();
+        const uint8_t postProcess = in.Get<uint8_t>();
+        if (in.Ok())
+            SetLoadingScreen(screen, postProcess);
+        break;
+    }
+    case RENDERTASK_BLACK_SCREEN: {
+        const uint32_t on = in.Get<uint32_t>();
+        if (!in.Ok())
+            break;
+        blackScreen_ = on != 0;
+        if (blackScreen_ && deviceInitialized_)
+            ShowBlackScreen();
+        break;
+    }
+    case RENDERTASK_INVALIDATE_STATE_STAMP:
+        break;
+    case RENDERTASK_SET_SCENE_INFO: {
+        sceneBounds_ = in.Get<BoundingBox4>();
+        sceneRenderFlags_ = in.Get<uint32_t>();
+        break;
+    }
+    case RENDERTASK_BEGIN_RENDER_TARGET: {
+        in.Get<uint32_t>();
+        in.Get<uint8_t>();
+        const uint8_t target = in.Get<uint8_t>();
+        if (in.Ok() && deviceInitialized_)
+            BeginRenderTargetOnRenderThread(target);
+        break;
+    }
+    case RENDERTASK_END_RENDERING:
+        if (deviceInitialized_)
+            EndRenderingOnRenderThread();
+        break;
+    case RENDERTASK_SET_FULL_SCREEN_EFFECT_FLAGS:
+        fullScreenEffectFlags_ = in.Get<uint32_t>();
+        break;
+    case RENDERTASK_SET_RENDER_QUEUE_ENABLED: {
+        const uint32_t index = in.Get<uint32_t>();
+        const uint8_t on = in.Get<uint8_t>();
+        if (in.Ok() && index < 32)
+            renderQueueMask_ = on ? (renderQueueMask_ | (1u << index)) : (renderQueueMask_ & ~(1u << index));
+        break;
+    }
+    case RENDERTASK_SET_OUTLINE_PARAMS:
+        if (const void* bytes = queue.SkipRead(kOutlineParamsBytes))
+            std::memcpy(outlineParams_, bytes, kOutlineParamsBytes);
+        else
+            return false;
+        break;
+    case RENDERTASK_SET_UI_OUTLINE_PARAMS:
+        if (const void* bytes = queue.SkipRead(kOutlineParamsBytes))
+            std::memcpy(uiOutlineParams_, bytes, kOutlineParamsBytes);
+        else
+            return false;
+        break;
+    case RENDERTASK_APPLY_FULL_SCREEN_EFFECTS: {
+        const uint32_t flags = in.Get<uint32_t>();
+        if (in.Ok() && deviceInitialized_)
+            ApplyFullScreenEffectsOnRenderThread(flags);
+        break;
+    }
+    case RENDERTASK_BEGIN_UPSCALE:
+        break;
+    case RENDERTASK_SET_SHADOW_DEBUG:
+        in.Skip(4 + 1);
+        break;
+    case RENDERTASK_CLEAR_OUTLINE_CELLS:
+        hooks_->ClearOutlineCells(*this);
+        break;
+    case RENDERTASK_RENDER_OUTLINES:
+    case RENDERTASK_UNUSED_27:
+        break;
+    case RENDERTASK_SET_VIEWPORT: {
+        const RenderViewport viewport = in.Get<RenderViewport>();
+        if (in.Ok() && deviceInitialized_)
+            ApplyViewport(viewport);
+        break;
+    }
+    case RENDERTASK_SET_BRIGHTNESS: {
+        const float brightness = in.Get<float>();
+        if (in.Ok() && brightness != brightness_)
+            brightness_ = brightness;
+        break;
+    }
+    case RENDERTASK_SET_SCREEN_SCALE_X:
+    case RENDERTASK_SET_SCREEN_SCALE_Y: {
+        const float value = in.Get<float>();
+        if (!in.Ok())
+            break;
+        float scale = 0.85f + 0.15f * value;
+        scale = scale < 0.85f ? 0.85f : (scale > 1.0f ? 1.0f : scale);
+        float& stored = code == RENDERTASK_SET_SCREEN_SCALE_X ? screenScaleX_ : screenScaleY_;
+        const float difference = scale - stored;
+        if (difference > 0.001f || difference < -0.001f)
+            stored = scale;
+        break;
+    }
+    case RENDERTASK_SET_CAMERA: {
+        CameraTaskPayload camera;
+        camera.view = in.Get<Matrix>();
+        camera.projection = in.Get<Matrix>();
+        camera.world = in.Get<Matrix>();
+        for (Vector& plane : camera.planes)
+            plane = in.Get<Vector>();
+        if (!in.Ok())
+            break;
+        camera_.view = camera.view;
+        camera_.projection = camera.projection;
+        camera_.world = camera.world;
+        Matrix viewProjection;
+        Matrix::Multiply(viewProjection, camera.projection, camera.view);  // view first
+        mirrored_ = viewProjection.Det() < 0.0f;
+        hooks_->SetCamera(*this, camera);
+        break;
+    }
+    case RENDERTASK_SET_UI_MATRICES:
+        uiMatrices_[0] = in.Get<Matrix>();
+        uiMatrices_[1] = in.Get<Matrix>();
+        break;
+    case RENDERTASK_SET_CAMERA_FACTOR:
+        cameraFactor_ = in.Get<float>();
+        break;
+    case RENDERTASK_SET_DEVICE_CLASS: {
+        const uint32_t deviceClass = in.Get<uint32_t>();
+        if (in.Ok() && deviceClass != deviceClass_)
+            deviceClass_ = deviceClass;
+        break;
+    }
+    case RENDERTASK_SET_RENDER_STATE_BYTE: {
+        const uint8_t value = in.Get<uint8_t>();
+        if (in.Ok() && value != renderStateByte_)
+            renderStateByte_ = value;
+        break;
+    }
+    case RENDERTASK_CLEAR: {
+        const uint32_t mask = in.Get<uint32_t>();
+        const Vector color = in.Get<Vector>();
+        const float depth = in.Get<float>();
+        const uint32_t stencil = in.Get<uint32_t>();
+        if (in.Ok() && deviceInitialized_)
+            ClearTarget(mask, color, depth, stencil);
+        break;
+    }
+    case RENDERTASK_SET_OVERLAY_BYTE: {
+        const uint8_t value = in.Get<uint8_t>();
+        if (in.Ok() && !(overlayLockByte_ & 1))
+            overlayByte_ = value;
+        break;
+    }
+    case RENDERTASK_END_FRAME:
+        in.Get<uint32_t>();
+        if (!in.Ok())
+            break;
+        EndFrameOnRenderThread();
+        batchResult = false;
+        break;
+    case RENDERTASK_SLEEP: {
+        const uint32_t milliseconds = in.Get<uint32_t>();
+        if (in.Ok())
+            SleepMilliseconds(milliseconds);
+        break;
+    }
+    case RENDERTASK_BEGIN_FRAME: {
+        FrameClocks clocks;
+        clocks.clockA = in.Get<uint64_t>();
+        clocks.stepA = in.Get<float>();
+        clocks.clockB = in.Get<uint64_t>();
+        clocks.stepB = in.Get<float>();
+        clocks.clockC = in.Get<uint64_t>();
+        clocks.stepC = in.Get<float>();
+        const uint32_t flags = in.Get<uint32_t>();
+        if (!in.Ok())
+            break;
+        if (!(clocks.stepA > 0.0f))
+            clocks.stepA = 0.0f;
+        frameClocks_ = clocks;
+        if (!(flags & 1)) {
+            hooks_->UpdateParticles(*this, clocks);
+            hooks_->AdvanceSFX(*this, clocks);
+        }
+        hooks_->TickSceneLightmaps(*this, clocks);
+        hooks_->UpdateUIRenderSide(*this, clocks);
+        break;
+    }
+    case RENDERTASK_UNUSED_42:
+        in.Skip(8);
+        break;
+    case RENDERTASK_MEMORY_BARRIER:
+        in.Skip(20);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        break;
+    case RENDERTASK_UNUSED_44: {
+        const uint32_t flag = in.Get<uint32_t>();
+        if (flag != 0)
+            in.Skip(16);
+        in.Get<uint8_t>();
+        break;
+    }
+    case RENDERTASK_DRAW_TEXT: {
+        TextTaskPayload text;
+        text.font = in.Get<BinFont*>();
+        text.matrix = in.Get<Matrix>();
+        text.color = in.Get<Vector>();
+        text.a = in.Get<uint32_t>();
+        text.b = in.Get<uint32_t>();
+        text.length = in.Get<uint32_t>();
+        text.c = in.Get<uint8_t>();
+        if (!in.Ok())
+            break;
+        text.text = static_cast<const char*>(queue.SkipRead(text.length));
+        if (!text.text && text.length != 0)
+            return false;
+        if (deviceInitialized_)
+            hooks_->DrawText(*this, text);
+        break;
+    }
+    case RENDERTASK_SUBMIT_LIGHT: {
+        RenderLight* light = in.Get<RenderLight*>();
+        if (in.Ok())
+            hooks_->SubmitLight(*this, light);
+        break;
+    }
+    case RENDERTASK_OBJECT_COMMAND: {
+        const RenderCommandHandler handler = in.Get<RenderCommandHandler>();
+        const uint32_t adjustment = in.Get<uint32_t>();
+        const uint32_t command = in.Get<uint32_t>();
+        if (!in.Ok())
+            break;
+        if (!handler || adjustment != 0) {
+            // The arguments' size is known only to a handler: the batch ends here.
+            gConsole.PrintErrorf(0, "TovrinRenderer: object command %u without a usable handler", command);
+            return false;
+        }
+        handler(*this, command, queue);
+        break;
+    }
+    case RENDERTASK_BEGIN_SCENE:
+        hooks_->BeginScene(*this);
+        break;
+    case RENDERTASK_RENDER_SCENE: {
+        const Vector vector = in.Get<Vector>();
+        const uint32_t flags = in.Get<uint32_t>();
+        const uint8_t target = in.Get<uint8_t>();
+        if (in.Ok() && deviceInitialized_)
+            hooks_->RenderScene(*this, vector, flags, target);
+        break;
+    }
+    case RENDERTASK_RELEASE_OBJECT: {
+        TovrinRendererObject* object = in.Get<TovrinRendererObject*>();
+        if (in.Ok())
+            TovrinRendererObject::Delete(object);
+        break;
+    }
+    case RENDERTASK_RUN_JOB: {
+        RenderJob* job = in.Get<RenderJob*>();
+        if (in.Ok() && job)
+            RunInFrameJob(job);
+        break;
+    }
+    case RENDERTASK_FINISH_GPU:
+        if (!deviceInitialized_)
+            break;
+        hooks_->BeginProfilerSample(8);
+        gGL.Finish();
+        hooks_->EndProfilerSample(8);
+        break;
+    case RENDERTASK_UNUSED_53:
+        break;
+    case RENDERTASK_DRAW_DEBUG_BOX: {
+        const BoundingBox4 box = in.Get<BoundingBox4>();
+        const Matrix matrix = in.Get<Matrix>();
+        const Vector color = in.Get<Vector>();
+        if (in.Ok() && deviceInitialized_)
+            hooks_->DrawDebugBox(*this, box, matrix, color);
+        break;
+    }
+    case RENDERTASK_DRAW_DEBUG_SOLID_BOX: {
+        const BoundingBox4 box = in.Get<BoundingBox4>();
+        const Matrix matrix = in.Get<Matrix>();
+        const Vector color = in.Get<Vector>();
+        const uint8_t mirrored = in.Get<uint8_t>();
+        const uint8_t depthTest = in.Get<uint8_t>();
+        if (in.Ok() && deviceInitialized_)
+            hooks_->DrawDebugSolidBox(*this, box, matrix, color, mirrored, depthTest);
+        break;
+    }
+    case RENDERTASK_DRAW_DEBUG_SPHERE: {
+        const Matrix matrix = in.Get<Matrix>();
+        const Vector color = in.Get<Vector>();
+        if (in.Ok() && deviceInitialized_)
+            hooks_->DrawDebugSphere(*this, matrix, color);
+        break;
+    }
+    // Light and marker gizmos: read and not drawn.
+    case RENDERTASK_DRAW_DEBUG_POINT_LIGHT:
+        in.Skip(kMatrixBytes + kVectorBytes + 2 * 4);
+        break;
+    case RENDERTASK_DRAW_DEBUG_SPOT_LIGHT:
+    case RENDERTASK_DRAW_DEBUG_TUBE_LIGHT:
+        in.Skip(kMatrixBytes + kVectorBytes + 3 * 4);
+        break;
+    case RENDERTASK_DRAW_DEBUG_DIRECTIONAL_LIGHT:
+    case RENDERTASK_DRAW_DEBUG_62:
+        in.Skip(kMatrixBytes + kVectorBytes);
+        break;
+    case RENDERTASK_DRAW_DEBUG_MARKER:
+        in.Skip(kMatrixBytes + 1);
+        break;
+    case RENDERTASK_DRAW_DEBUG_FLAG:
+        in.Skip(kMatrixBytes + kVectorBytes + 1);
+        break;
+    case RENDERTASK_DRAW_INSTANCED_MESH:
+    case RENDERTASK_DRAW_INSTANCED_MESH_BONES: {
+        InstancedMeshTaskPayload mesh;
+        mesh.mesh = in.Get<MeshRenderData*>();
+        mesh.instance = in.Get<Matrix>();
+        mesh.second = in.Get<Matrix>();
+        in.Skip(kBoxBytes);
+        mesh.color = in.Get<Vector>();
+        mesh.presetIndex = in.Get<uint32_t>();
+        mesh.mirrored = in.Get<uint8_t>();
+        if (code == RENDERTASK_DRAW_INSTANCED_MESH_BONES) {
+            mesh.boneCount = in.Get<uint32_t>();
+            if (mesh.boneCount > kRenderTaskMaxPayload / sizeof(Matrix3x4))
+                return false;
+            if (in.Ok())
+                mesh.bones = static_cast<const Matrix3x4*>(in.GetArray16(mesh.boneCount * uint32_t(sizeof(Matrix3x4))));
+        }
+        if (in.Ok() && deviceInitialized_)
+            hooks_->DrawInstancedMesh(*this, mesh);
+        break;
+    }
+    case RENDERTASK_DRAW_MESH_WIREFRAME:
+    case RENDERTASK_DRAW_MESH_WIREFRAME_BONES: {
+        MeshRenderData* mesh = in.Get<MeshRenderData*>();
+        const Matrix matrix = in.Get<Matrix>();
+        const Vector color = in.Get<Vector>();
+        uint32_t boneCount = 0;
+        const Matrix3x4* bones = nullptr;
+        if (code == RENDERTASK_DRAW_MESH_WIREFRAME_BONES) {
+            boneCount = in.Get<uint32_t>();
+            if (boneCount > kRenderTaskMaxPayload / sizeof(Matrix3x4))
+                return false;
+            if (in.Ok())
+                bones = static_cast<const Matrix3x4*>(in.GetArray16(boneCount * uint32_t(sizeof(Matrix3x4))));
+        }
+        if (in.Ok() && deviceInitialized_)
+            hooks_->DrawMeshWireframe(*this, mesh, matrix, color, bones, boneCount);
+        break;
+    }
+    case RENDERTASK_DRAW_PARTICLE_EMITTER: {
+        ParticleEmitter* emitter = in.Get<ParticleEmitter*>();
+        const Matrix matrix = in.Get<Matrix>();
+        in.Skip(kBoxBytes);
+        const Vector color = in.Get<Vector>();
+        if (in.Ok() && deviceInitialized_)
+            hooks_->DrawParticleEmitter(*this, emitter, matrix, color);
+        break;
+    }
+    case RENDERTASK_SUBMIT_RENDER_OBJECT: {
+        EntityRenderingContext* object = in.Get<EntityRenderingContext*>();
+        const uint32_t flags = in.Get<uint32_t>();
+        if (in.Ok())
+            hooks_->SubmitRenderObject(*this, object, flags);
+        break;
+    }
+    default:
+        break;
+    }
+    return in.Ok();
+}
