@@ -387,3 +387,43 @@ TEST_F(ContainerFileTest, DataFoldersMountAsContainersOrDirectories)
     EXPECT_EQ(FileSystem::GetMountCount(), DATAMOUNT_COUNT);
     EXPECT_EQ(ReadInPieces("textures-pvr/ui/button.texture", 100), "pvr texture");
 }
+
+TEST(ContainerIndexRobustnessTest, MutatedIndexesNeverPassInconsistent)
+{
+    // A valid three-entry index, then many random byte changes and cuts: any
+    // index that is accepted must still be sorted and inside 32-bit ranges.
+    std::string valid{0, 0, 1, 3, 0, 0, 0, 0, 0, 0, 0};
+    const uint32_t fields[3][4] = {{10, 5, 5, 0}, {20, 7, 30, 5}, {30, 1, 1, 12}};
+    for (const auto& f : fields) {
+        for (uint32_t value : f)
+            for (int shift = 0; shift < 32; shift += 8)
+                valid += char(value >> shift);
+        valid += char(f[0] == 20 ? 1 : 0);
+    }
+    ContainerIndex index;
+    ASSERT_TRUE(index.Parse(reinterpret_cast<const uint8_t*>(valid.data()), valid.size(), "valid"));
+    uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = valid;
+        const int changes = 1 + int(next() % 4);
+        for (int c = 0; c < changes; ++c)
+            bytes[next() % bytes.size()] = char(next());
+        if (next() % 5 == 0)
+            bytes.resize(next() % bytes.size());
+        ContainerIndex mutated;
+        if (!mutated.Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "mutated"))
+            continue;
+        EXPECT_LE(11u + 17u * uint32_t(mutated.GetEntryCount()), bytes.size());
+        for (int i = 0; i < mutated.GetEntryCount(); ++i) {
+            const ContainerIndexEntry& entry = mutated.GetEntry(i);
+            EXPECT_LE(uint64_t(entry.offset) + entry.storedLength, uint64_t(UINT32_MAX));
+            if (i > 0) {
+                EXPECT_LE(mutated.GetEntry(i - 1).hash, entry.hash);
+            }
+        }
+    }
+}
