@@ -1,7 +1,7 @@
 #pragma once
 // Base of every reflected object: anything configured, saved, loaded, copied
 // or compared member by member. A class declares its properties once, in its
-// descriptor function (see ClassDeclaration below), and every save, load,
+// descriptor function (the example below), and every save, load,
 // comparison and text form is derived from that list.
 //
 // A reflected class looks like this:
