@@ -1,0 +1,550 @@
+// The renderer's device work on the render thread: clearing and presenting
+// the view framebuffer (and saving the frame as PNG), render targets and
+// their fallback, screen-size changes, discarding, the black and loading
+// screens, the quad batch and point lists, and the subsystem hooks.
+
+#include "RenderTestSupport.h"
+
+#include "render/GLApi.h"
+#include "render/GLCallRecorder.h"
+#include "render/LoadingScreenInterface.h"
+#include "render/PointListRenderObject.h"
+#include "render/QuadBatch.h"
+#include "render/RenderProgramInterface.h"
+
+#include "platform/gl/FrameImage.h"
+
+#include <GLES2/gl2.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kOpaqueRed = 0xFF0000FFu;
+constexpr uint32_t kOpaqueGreen = 0xFF00FF00u;
+constexpr uint32_t kOpaqueBlue = 0xFFFF0000u;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+std::string TempPath(const char* name)
+{
+    return (std::filesystem::temp_directory_path() /
+            (std::string("tessary_render_") + std::to_string(getpid()) + "_" + name))
+        .string();
+}
+
+// One frame that clears the view framebuffer, presented and synced.
+void DrawClearFrame(TovrinRenderer& renderer, const Vector& color, uint8_t target = RENDERTARGET_SCREEN)
+{
+    renderer.BeginFrame(FrameClocks(), 1);
+    renderer.BeginRenderTarget(target);
+    RenderViewport viewport;
+    viewport.width = uint32_t(renderer.GetScreenWidth());
+    viewport.height = uint32_t(renderer.GetScreenHeight());
+    renderer.SetViewport(viewport);
+    renderer.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, color, 1.0f, 0);
+    renderer.WaitForFrame(0);
+    renderer.EndFrame(0);
+    renderer.WaitForFrame(0);
+    renderer.Flush(1);  // the frame task has presented when this returns
+}
+
+FrameImage PresentedFrame(GLView& view)
+{
+    FrameImage frame;
+    EXPECT_TRUE(view.CopyPresentedFrame(frame));
+    return frame;
+}
+
+class RenderDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_RENDERER_STARTED(started_); }
+    TovrinRenderer& R() { return started_.Renderer(); }
+    GLView& View() { return started_.View(); }
+
+    StartedRenderer started_{64, 32};
+};
+
+TEST_F(RenderDeviceTest, ClearedViewFramebufferIsPresentedAndSavedAsPNG)
+{
+    DrawClearFrame(R(), Vector(1, 0, 0, 1));
+    FrameImage frame = PresentedFrame(View());
+    ASSERT_EQ(frame.GetWidth(), 64);
+    ASSERT_EQ(frame.GetHeight(), 32);
+    EXPECT_EQ(frame.GetPixel(0, 0), kOpaqueRed);
+    EXPECT_EQ(frame.GetPixel(63, 31), kOpaqueRed);
+
+    const std::string path = TempPath("clear.png");
+    ASSERT_TRUE(frame.SavePNG(path.c_str()));
+    FrameImage loaded;
+    ASSERT_TRUE(loaded.LoadPNG(path.c_str()));
+    std::remove(path.c_str());
+    EXPECT_EQ(loaded.GetPixel(31, 15), kOpaqueRed);
+
+    // The clear colour is multiplied by the colour multiplier, which every
+    // render target begin resets to white.
+    DrawClearFrame(R(), Vector(0, 0, 1, 1));
+    EXPECT_EQ(PresentedFrame(View()).GetPixel(5, 5), kOpaqueBlue);
+}
+
+TEST_F(RenderDeviceTest, FrameBuffersExistAfterStartAndFollowPauseAndResume)
+{
+    EXPECT_TRUE(R().GetOutlineTarget().IsValid());
+    EXPECT_EQ(R().GetOutlineTarget().width, 64);
+    ASSERT_TRUE(R().GetQuarterSceneTarget().IsValid());
+    EXPECT_EQ(R().GetQuarterSceneTarget().width, 16);
+    EXPECT_EQ(R().GetQuarterSceneTarget().height, 8);
+    EXPECT_TRUE(R().GetFakeShadowTarget().IsValid());
+    EXPECT_NE(R().GetSharedQuadIndexBuffer(), nullptr);
+
+    LogCapture log;
+    R().SetUIScreen(nullptr, 1, 0);
+    R().Pause();
+    R().Flush(1);
+    EXPECT_TRUE(R().IsPaused());
+    EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid());
+    EXPECT_EQ(R().GetSharedQuadIndexBuffer(), nullptr);
+    R().Resume();
+    R().Flush(1);
+    EXPECT_FALSE(R().IsPaused());
+    EXPECT_TRUE(R().GetQuarterSceneTarget().IsValid());
+    EXPECT_TRUE(log.Contains("Renderer paused"));
+    EXPECT_TRUE(log.Contains("Renderer resumed"));
+}
+
+GLenum GL_APIENTRY ReportIncomplete(GLenum)
+{
+    return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
+}
+
+class CaptureHooks : public RendererHooks {
+public:
+    bool IsPostprocessCaptureActive(const TovrinRenderer&) const override { return true; }
+};
+
+TEST_F(RenderDeviceTest, IncompleteTargetIsDroppedAndTheSceneGoesToTheViewFramebuffer)
+{
+    CaptureHooks hooks;
+    R().SetHooks(&hooks);  // the scene would go to the quarter target
+    LogCapture log;
+    {
+        R().Flush(1);
+        GLCallRecorder recorder;
+        gGL.CheckFramebufferStatus = &ReportIncomplete;
+        R().Pause();
+        R().Resume();
+        R().Flush(1);
+        EXPECT_FALSE(R().GetOutlineTarget().IsValid());
+        EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid());
+        EXPECT_FALSE(R().GetFakeShadowTarget().IsValid());
+        // The pause deletes the three targets; the resume creates three and
+        // drops each again.
+        EXPECT_EQ(recorder.Count(GLFUNCTION_GenFramebuffers), 3u);
+        EXPECT_EQ(recorder.Count(GLFUNCTION_DeleteFramebuffers), 6u);
+        // Drawing meant for the scene target reaches the screen.
+        DrawClearFrame(R(), Vector(0, 1, 0, 1), RENDERTARGET_SCENE);
+    }
+    EXPECT_EQ(PresentedFrame(View()).GetPixel(40, 20), kOpaqueGreen);
+    EXPECT_TRUE(log.Contains("render target quarter scene of 16x8 is incomplete"));
+
+    R().Pause();
+    R().Resume();
+    R().Flush(1);
+    EXPECT_TRUE(R().GetQuarterSceneTarget().IsValid());
+    R().SetHooks(nullptr);
+}
+
+TEST_F(RenderDeviceTest, ScreenSizeChangeResizesTheViewAndRebuildsTheTargets)
+{
+    const GLuint oldQuarter = R().GetQuarterSceneTarget().framebuffer;
+    ASSERT_NE(oldQuarter, 0u);
+    R().ChangeScreenResolution(0, 128, 64, true, 1);
+    EXPECT_EQ(R().GetScreenWidth(), 128);
+    EXPECT_EQ(R().GetScreenHeight(), 64);
+    EXPECT_EQ(R().GetScreenDescription().requestedWidth, 128u);
+    EXPECT_EQ(View().GetWidth(), 128);
+    EXPECT_EQ(R().GetQuarterSceneTarget().width, 32);
+    EXPECT_EQ(R().GetQuarterSceneTarget().height, 16);
+    EXPECT_EQ(R().GetOutlineTarget().width, 128);
+    DrawClearFrame(R(), Vector(0, 1, 0, 1));
+    FrameImage frame = PresentedFrame(View());
+    EXPECT_EQ(frame.GetWidth(), 128);
+    EXPECT_EQ(frame.GetPixel(127, 63), kOpaqueGreen);
+
+    // Width 0 keeps the stored size and still applies the new settings.
+    RendererSettings settings;
+    settings.outlines = false;
+    R().SetSettings(settings);
+    R().ChangeScreenResolution(0, 0, 0, true, 1);
+    EXPECT_EQ(R().GetScreenWidth(), 128);
+    EXPECT_EQ(R().GetScreenDescription().renderWidth, 128u);
+    EXPECT_FALSE(R().GetOutlineTarget().IsValid()) << "the project's \"Outlines\" is off now";
+}
+
+TEST_F(RenderDeviceTest, DiscardIsUsedWhereTheExtensionAndTheSystemAllowIt)
+{
+    ASSERT_TRUE(R().IsDiscardSupported()) << "Mesa advertises GL_EXT_discard_framebuffer";
+    R().Flush(1);
+    GLCallRecorder recorder;
+    DrawClearFrame(R(), Vector(0, 0, 0, 1));
+    EXPECT_GT(recorder.Count(GLFUNCTION_DiscardFramebufferEXT), 0u);
+    const GLCallRecorder::Call* discard = recorder.FindLast(GLFUNCTION_DiscardFramebufferEXT);
+    ASSERT_NE(discard, nullptr);
+    EXPECT_EQ(discard->arguments[1], 3.0);  // colour, depth and stencil in one call
+}
+
+TEST(RenderDeviceSystemTest, NoDiscardOnSystemVersionThree)
+{
+    StartedRenderer started(32, 32, 3);
+    ASSERT_RENDERER_STARTED(started);
+    EXPECT_FALSE(started.Renderer().IsDiscardSupported());
+    started.Renderer().Flush(1);
+    GLCallRecorder recorder;
+    DrawClearFrame(started.Renderer(), Vector(1, 1, 1, 1));
+    EXPECT_EQ(recorder.Count(GLFUNCTION_DiscardFramebufferEXT), 0u);
+}
+
+TEST(RenderDeviceSystemTest, ExtensionTokensMatchWhole)
+{
+    EXPECT_TRUE(HasGLExtension("GL_A GL_OES_packed_depth_stencil GL_B", "GL_OES_packed_depth_stencil"));
+    EXPECT_TRUE(HasGLExtension("GL_OES_packed_depth_stencil", "GL_OES_packed_depth_stencil"));
+    EXPECT_FALSE(HasGLExtension("GL_OES_packed_depth_stencil_x GL_B", "GL_OES_packed_depth_stencil"));
+    EXPECT_FALSE(HasGLExtension("XGL_OES_packed_depth_stencil", "GL_OES_packed_depth_stencil"));
+    EXPECT_FALSE(HasGLExtension(nullptr, "GL_OES_packed_depth_stencil"));
+}
+
+TEST(ScreenDescriptionTest, QualityDecidesShadowsAndScaleTheRenderSize)
+{
+    struct Case {
+        uint32_t quality;
+        uint32_t shadowSetting;
+        uint32_t shadowSize;
+        uint8_t shadowOn;
+        uint8_t filtering;
+        uint8_t refraction;
+    };
+    // Sizes are clamped to 16..4096 first, then halved at quality 1.
+    const Case cases[] = {{0, 2048, 0, 0, 0, 0},    {1, 2048, 1024, 1, 0, 0}, {1, 5000, 2048, 1, 0, 0},
+                          {3, 5000, 4096, 1, 1, 1}, {2, 8, 16, 1, 0, 1},      {4, 512, 512, 1, 1, 1}};
+    for (const Case& c : cases) {
+        RendererSettings settings;
+        settings.gfxQualityLevel = c.quality;
+        settings.shadowMapSize = c.shadowSetting;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ScreenDescription d;
+        ComputeScreenDescription(settings, 1024, 768, false, 0, width, height, d);
+        EXPECT_EQ(d.shadowMapSize, c.shadowSize) << c.quality << "/" << c.shadowSetting;
+        EXPECT_EQ(d.shadowMapOn, c.shadowOn) << c.quality;
+        EXPECT_EQ(d.shadowFiltering, c.filtering) << c.quality;
+        EXPECT_EQ(d.refraction, c.refraction) << c.quality;
+    }
+
+    RendererSettings settings;
+    settings.semiResolutionScreenScale = 0.75f;
+    uint32_t width = 1024;
+    uint32_t height = 768;
+    ScreenDescription d;
+    ComputeScreenDescription(settings, 0, 0, true, 1, width, height, d);
+    EXPECT_EQ(width, 1024u) << "width 0 keeps the stored size";
+    EXPECT_EQ(d.renderWidth, 768u);
+    EXPECT_EQ(d.renderHeight, 576u);
+    EXPECT_EQ(d.scale, 0.75f);
+    EXPECT_EQ(d.vsync, 1);
+    EXPECT_EQ(d.callerFlag, 1);
+    ComputeScreenDescription(settings, 640, 0, false, 0, width, height, d);
+    EXPECT_EQ(width, 1024u) << "both values must be nonzero to replace the size";
+    EXPECT_EQ(d.renderWidth, 1024u);
+    EXPECT_EQ(d.vsync, 0);
+}
+
+TEST_F(RenderDeviceTest, BlackScreenPresentsTransparentBlack)
+{
+    DrawClearFrame(R(), Vector(1, 1, 1, 1));
+    const uint32_t presents = View().GetPresentCount();
+    R().SetBlackScreen(true);
+    R().Flush(1);
+    EXPECT_GT(View().GetPresentCount(), presents);
+    EXPECT_EQ(PresentedFrame(View()).GetPixel(20, 20), 0u);
+    R().SetBlackScreen(false);
+    R().Flush(1);
+    EXPECT_FALSE(R().IsBlackScreenOn());
+}
+
+class FakeLoadingScreen : public LoadingScreenInterface {
+public:
+    float GetScreenWidth() const override { return 1280.0f; }
+    float GetScreenHeight() const override { return 720.0f; }
+    Vector GetBackgroundColor() const override { return background; }
+    bool HasFadeIn() const override { return fadeIn; }
+    void ClearActionChannel(int channel) override { clearedChannel = channel; }
+    void SetColor(const Vector& c) override { color = c; }
+    void AddColorAction(float seconds, const Vector& target) override
+    {
+        actionSeconds = seconds;
+        actionTarget = target;
+    }
+    void Draw(TovrinRenderer& renderer) override
+    {
+        ++draws;
+        mirrored = renderer.IsMirrored();
+    }
+    void AfterDraw(TovrinRenderer&) override { ++afterDraws; }
+
+    Vector background = Vector(0, 1, 0, 1);
+    bool fadeIn = true;
+    int clearedChannel = 0;
+    Vector color;
+    float actionSeconds = 0.0f;
+    Vector actionTarget;
+    std::atomic<int> draws{0};
+    std::atomic<int> afterDraws{0};
+    bool mirrored = false;
+};
+
+TEST_F(RenderDeviceTest, LoadingScreenFadesInAndIsDrawnByTheRenderThread)
+{
+    FakeLoadingScreen screen;
+    R().SetUIScreen(&screen, 1, 0);
+    R().Flush(1);
+    EXPECT_GE(screen.draws.load(), 1);
+    EXPECT_EQ(screen.afterDraws.load(), screen.draws.load());
+    EXPECT_EQ(screen.clearedChannel, -1);
+    EXPECT_EQ(screen.color.w, 0.0f);
+    EXPECT_EQ(screen.actionSeconds, 0.3f);
+    EXPECT_EQ(screen.actionTarget.w, 1.0f);
+    EXPECT_EQ(PresentedFrame(View()).GetPixel(32, 16), kOpaqueGreen) << "cleared to the background colour";
+
+    // While rendering is disabled the stand-alone draw does nothing.
+    R().SetRenderingEnabled(false);
+    R().SetUIScreen(nullptr, 1, 0);
+    R().Flush(1);
+    const int draws = screen.draws.load();
+    R().SetUIScreen(&screen, 1, 0);
+    R().Flush(1);
+    EXPECT_EQ(screen.draws.load(), draws);
+    R().SetRenderingEnabled(true);
+    R().SetUIScreen(nullptr, 1, 0);
+    R().Flush(1);
+    EXPECT_EQ(R().GetLoadingScreen(), nullptr);
+}
+
+// A program that draws the quad batch's vertices in their colour, with the
+// UI matrix mapping pixels of the viewport (y down) to clip space.
+class ColorProgram : public RenderProgramInterface {
+public:
+    bool Build()
+    {
+        const char* vertexSource =
+            "attribute vec3 Position; attribute vec4 Color; uniform mat4 ModelViewProjMatrix; varying vec4 v;"
+            "void main() { v = Color; gl_Position = ModelViewProjMatrix * vec4(Position, 1.0); }";
+        const char* fragmentSource = "precision mediump float; varying vec4 v; void main() { gl_FragColor = v; }";
+        GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+        program_ = glCreateProgram();
+        glAttachShader(program_, vs);
+        glAttachShader(program_, fs);
+        glBindAttribLocation(program_, VERTEXATTRIBUTE_POSITION, "Position");
+        glBindAttribLocation(program_, VERTEXATTRIBUTE_COLOR, "Color");
+        glLinkProgram(program_);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint linked = 0;
+        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        matrixLocation_ = glGetUniformLocation(program_, "ModelViewProjMatrix");
+        return linked != 0;
+    }
+    void Destroy() { glDeleteProgram(program_); }
+    GLuint GetProgramName() const override { return program_; }
+    void SetUIMatrices(const TovrinRenderer& renderer) const override
+    {
+        Matrix projection;
+        projection.LoadOrthoOffCenterLH(0.0f, float(renderer.GetViewport().width),
+                                        float(renderer.GetViewport().height), 0.0f, 0.0f, 1.0f);
+        // Row-vector matrices uploaded as they lie read as their transpose in
+        // GLSL, which is what multiplying a column vector needs.
+        glUniformMatrix4fv(matrixLocation_, 1, GL_FALSE, &projection.v[0].x);
+    }
+
+private:
+    static GLuint Compile(GLenum type, const char* source)
+    {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        return shader;
+    }
+    GLuint program_ = 0;
+    GLint matrixLocation_ = -1;
+};
+
+// Runs a function once on the render thread, inside the frame.
+template <class Function>
+class FunctionJob : public RenderJob {
+public:
+    explicit FunctionJob(Function function) : RenderJob(true, true, false), function_(function) {}
+    ~FunctionJob() override { Wait(); }
+    uint32_t Execute() override
+    {
+        function_();
+        return 1;
+    }
+
+private:
+    Function function_;
+};
+
+template <class Function>
+void RunInFrame(Function function)
+{
+    FunctionJob<Function> job(function);
+    job.Submit(true);
+}
+
+Matrix QuadMatrix(float x, float y, float width, float height)
+{
+    return Matrix(Vector(width, 0, 0, 0), Vector(0, height, 0, 0), Vector(0, 0, 1, 0), Vector(x, y, 0, 1));
+}
+
+TEST_F(RenderDeviceTest, QuadBatchDrawsUpToSixtyFourQuadsPerCall)
+{
+    ColorProgram program;
+    bool built = false;
+    RunInFrame([&] { built = program.Build(); });
+    ASSERT_TRUE(built);
+
+    R().BeginFrame(FrameClocks(), 1);
+    R().BeginRenderTarget(RENDERTARGET_SCREEN);
+    RenderViewport viewport;
+    viewport.width = 64;
+    viewport.height = 32;
+    R().SetViewport(viewport);
+    R().Clear(GL_COLOR_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
+    uint32_t drawsAfter63 = 0, drawsAfter64 = 0, countAfter64 = 1, countAfter65 = 0, countAfterSameState = 0;
+    uint32_t drawsAfterFlush = 0;
+    RunInFrame([&] {
+        QuadBatch& batch = QuadBatch::GetBatch(1);
+        batch.SetState(R(), BLENDMODE_NONE, nullptr, 0, &program);
+        const uint32_t before = R().GetDrawStatistics().drawCalls;
+        // The left half red, 63 more quads stacked on it.
+        for (int i = 0; i < 63; ++i)
+            batch.AddQuad(R(), QuadMatrix(0, 0, 32, 32), Vector(1, 0, 0, 1), false, Vector(), Vector(), Vector(1, 1, 0, 0));
+        drawsAfter63 = R().GetDrawStatistics().drawCalls - before;
+        batch.AddQuad(R(), QuadMatrix(0, 0, 32, 32), Vector(1, 0, 0, 1), false, Vector(), Vector(), Vector(1, 1, 0, 0));
+        drawsAfter64 = R().GetDrawStatistics().drawCalls - before;
+        countAfter64 = batch.GetQuadCount();
+        // The 65th starts a new batch: the right half blue.
+        batch.AddQuad(R(), QuadMatrix(32, 0, 32, 32), Vector(0, 0, 1, 1), false, Vector(), Vector(), Vector(1, 1, 0, 0));
+        countAfter65 = batch.GetQuadCount();
+        batch.SetState(R(), BLENDMODE_NONE, nullptr, 0, &program);
+        countAfterSameState = batch.GetQuadCount();
+        batch.Flush(R());
+        drawsAfterFlush = R().GetDrawStatistics().drawCalls - before;
+    });
+    R().WaitForFrame(0);
+    R().EndFrame(0);
+    R().WaitForFrame(0);
+    R().Flush(1);
+    EXPECT_EQ(drawsAfter63, 0u);
+    EXPECT_EQ(drawsAfter64, 1u) << "the 64th quad flushes at once";
+    EXPECT_EQ(countAfter64, 0u);
+    EXPECT_EQ(countAfter65, 1u);
+    EXPECT_EQ(countAfterSameState, 1u) << "the same state does not flush";
+    EXPECT_EQ(drawsAfterFlush, 2u);
+
+    FrameImage frame = PresentedFrame(View());
+    EXPECT_EQ(frame.GetPixel(8, 8), kOpaqueRed);
+    EXPECT_EQ(frame.GetPixel(56, 24), kOpaqueBlue);
+    RunInFrame([&] { program.Destroy(); });
+}
+
+TEST_F(RenderDeviceTest, PointListBuffersFollowTheirCommands)
+{
+    PointListRenderObject* points = new PointListRenderObject();
+    points->MarkCreated();
+    const float path[9] = {0, 0, 0, 1, 0, 0, 1, 0, 1};
+    points->SetSecondaryPoints(path, 3);
+    points->Submit();
+    R().Flush(1);
+    EXPECT_EQ(points->GetSecondaryCount(), 3u);
+    EXPECT_NE(points->GetSecondaryBuffer(), nullptr);
+    points->Clear();  // waits
+    EXPECT_EQ(points->GetSecondaryCount(), 0u);
+    EXPECT_EQ(points->GetSecondaryBuffer(), nullptr);
+    EXPECT_EQ(points->GetPrimaryBuffer(), nullptr);
+    points->Release(false);
+    R().Flush(1);
+}
+
+class CountingHooks : public RendererHooks {
+public:
+    void UpdateParticles(TovrinRenderer&, const FrameClocks& clocks) override
+    {
+        ++particles;
+        stepA = clocks.stepA;
+    }
+    void AdvanceSFX(TovrinRenderer&, const FrameClocks&) override { ++sfx; }
+    void TickSceneLightmaps(TovrinRenderer&, const FrameClocks& clocks) override
+    {
+        ++lightmaps;
+        clockC = clocks.clockC;
+    }
+    void UpdateUIRenderSide(TovrinRenderer&, const FrameClocks&) override { ++ui; }
+    void SubmitRenderObject(TovrinRenderer&, EntityRenderingContext* object, uint32_t flags) override
+    {
+        submitted = object;
+        submittedFlags = flags;
+    }
+    void DrawText(TovrinRenderer&, const TextTaskPayload& payload) override { text.assign(payload.text, payload.length); }
+    void DrawInstancedMesh(TovrinRenderer&, const InstancedMeshTaskPayload& mesh) override
+    {
+        bones = mesh.boneCount;
+        lastBoneX = mesh.boneCount ? mesh.bones[mesh.boneCount - 1].v[0].x : 0.0f;
+    }
+    int particles = 0, sfx = 0, lightmaps = 0, ui = 0;
+    float stepA = -1.0f;
+    uint64_t clockC = 0;
+    EntityRenderingContext* submitted = nullptr;
+    uint32_t submittedFlags = 0;
+    std::string text;
+    uint32_t bones = 0;
+    float lastBoneX = 0.0f;
+};
+
+TEST_F(RenderDeviceTest, TasksReachTheHooksWithTheirPayloads)
+{
+    CountingHooks hooks;
+    R().SetHooks(&hooks);
+    FrameClocks clocks;
+    clocks.stepA = -2.0f;
+    clocks.clockC = 0x123456789ull;
+    R().BeginFrame(clocks, 0);
+    R().BeginFrame(clocks, 1);  // bit 0 skips particles and SFX
+    int objectTag = 0;
+    R().SubmitRenderObject(reinterpret_cast<EntityRenderingContext*>(&objectTag), 0xC0);
+    R().DrawText(nullptr, Matrix::ONE, Vector(1, 1, 1, 1), 0, 0, 0, "Loading", 7);
+    // More bones than a batch holds: cut to what fits, with a log line.
+    LogCapture log;
+    static Matrix3x4 bones[100];
+    for (int i = 0; i < 100; ++i)
+        bones[i].v[0].x = float(i);
+    R().DrawInstancedMesh(nullptr, Matrix::ONE, Matrix::ONE, BoundingBox4(), Vector(1, 1, 1, 1), 0, 0, bones, 100);
+    R().Flush(1);
+    EXPECT_EQ(hooks.particles, 1);
+    EXPECT_EQ(hooks.sfx, 1);
+    EXPECT_EQ(hooks.lightmaps, 2);
+    EXPECT_EQ(hooks.ui, 2);
+    EXPECT_EQ(hooks.stepA, 0.0f) << "a negative step counts as 0";
+    EXPECT_EQ(hooks.clockC, 0x123456789ull);
+    EXPECT_EQ(hooks.submitted, reinterpret_cast<EntityRenderingContext*>(&objectTag));
+    EXPECT_EQ(hooks.submittedFlags, 0xC0u);
+    EXPECT_EQ(hooks.text, "Loading");
+    EXPECT_GT(hooks.bones, 0u);
+    EXPECT_LT(hooks.bones, 100u);
+    EXPECT_EQ(hooks.lastBoneX, float(hooks.bones - 1));
+    EXPECT_TRUE(log.Contains("bone matrices; only"));
+    R().SetHooks(nullptr);
+}
+
+} // namespace
