@@ -168,33 +168,53 @@ void ResourceManager::RequestLoad(Resource* record)
 {
     if (!record)
         return;
-    std::lock_guard<SimpleCriticalSection> guard(lock_);
-    const uint32_t state = record->GetState();
-    if (state != RESOURCESTATE_UNLOADED && state != RESOURCESTATE_FAILED)
+    uint32_t state = 0;
+    {
+        std::lock_guard<SimpleCriticalSection> guard(lock_);
+        state = record->GetState();
+        if (state != RESOURCESTATE_UNLOADED && state != RESOURCESTATE_FAILED)
+            return;
+        record->references_.fetch_add(1, std::memory_order_relaxed);
+        record->state_.store(RESOURCESTATE_LOADING, std::memory_order_release);
+    }
+    // Posted outside the lock: a full queue waits for the resource thread,
+    // which may need the lock to drain it.
+    if (PostMessageWith(MESSAGE_LOAD, record))
         return;
-    record->references_.fetch_add(1, std::memory_order_relaxed);
-    record->state_.store(RESOURCESTATE_LOADING, std::memory_order_release);
-    if (!PostMessageWith(MESSAGE_LOAD, record)) {
+    {
+        std::lock_guard<SimpleCriticalSection> guard(lock_);
         record->state_.store(state, std::memory_order_release);
         record->references_.fetch_sub(1, std::memory_order_relaxed);
     }
+    NotifyLoadFinished();
 }
 
 void ResourceManager::LoadMany(Resource* const* records, int count)
 {
     if (count <= 0)
         return;
-    std::lock_guard<SimpleCriticalSection> guard(lock_);
-    for (int i = 0; i < count; ++i) {
-        records[i]->references_.fetch_add(1, std::memory_order_relaxed);
-        records[i]->state_.store(RESOURCESTATE_LOADING, std::memory_order_release);
+    {
+        std::lock_guard<SimpleCriticalSection> guard(lock_);
+        for (int i = 0; i < count; ++i) {
+            records[i]->references_.fetch_add(1, std::memory_order_relaxed);
+            records[i]->state_.store(RESOURCESTATE_LOADING, std::memory_order_release);
+        }
     }
     const uint32_t bytes = uint32_t(count) * uint32_t(sizeof(Resource*));
-    if (!BeginMessage(MESSAGE_LOAD_MANY, 4 + bytes))
+    if (BeginMessage(MESSAGE_LOAD_MANY, 4 + bytes)) {
+        Queue().WriteValue(uint32_t(count));
+        Queue().Write(records, bytes);
+        EndMessage();
         return;
-    Queue().WriteValue(uint32_t(count));
-    Queue().Write(records, bytes);
-    EndMessage();
+    }
+    {
+        std::lock_guard<SimpleCriticalSection> guard(lock_);
+        for (int i = 0; i < count; ++i) {
+            records[i]->state_.store(RESOURCESTATE_UNLOADED, std::memory_order_release);
+            records[i]->references_.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    NotifyLoadFinished();
 }
 
 void ResourceManager::SetPendingResource(Resource* record)
