@@ -1,28 +1,40 @@
-// tessary: the game. Starts the application thread the way the platform
-// shell does (initialise, let the game start, run frames, terminate) and
-// reports what it did.
+// tessary: the game. The shell starts the application thread the way the
+// phone's platform would (launch, game start, frames, termination) and the
+// engine runs the demo content it finds in the data folder.
 
+#include "Engine/AppShell.h"
 #include "Engine/ApplicationThread.h"
-#include "Engine/CallLogServices.h"
+#include "Engine/EngineApplicationServices.h"
+#include "Engine/TovrinEngine.h"
+#include "TessaryApplication.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
-#include "core/threads/Semaphore.h"
+#include "core/config/GameConfig.h"
+#include "core/files/DataMounts.h"
+#include "render/TovrinRenderer.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr const char* kProductTitle = "Tessary";
 
+// The program's singletons, built before main as the engine expects.
+GameConfig gSettings;
+TessaryApplication gApplication;
+TovrinRenderer gRenderer;
+
 struct Options {
-    int frames = 60;
-    unsigned width = 1280;
-    unsigned height = 720;
+    ShellOptions shell;
+    bool directories = false;
     int logLevel = SEVERITY_PRINT;
-    std::string dataFolder;
+    std::string logFile;
     bool help = false;
     std::string error;
 };
@@ -31,71 +43,127 @@ void PrintUsage(FILE* out)
 {
     std::fprintf(out,
                  "Usage: tessary [options]\n"
-                 "Runs the game headless.\n"
+                 "Plays the game headless on the demo data (or in a window with --window).\n"
                  "\n"
                  "Options:\n"
-                 "  --frames N        run N frames, then quit (default 60)\n"
-                 "  --size WxH        screen size in pixels (default 1280x720)\n"
-                 "  --data DIR        folder with the game's data (default: next to the program)\n"
-                 "  --log-level L     lowest severity printed: 0 debug, 1 info, 2 print, 3 warning, 4 error\n"
-                 "                    (default 2)\n"
-                 "  --help            show this text\n");
+                 "  --data DIR          the game's data folder (default: the packed demo next to the program)\n"
+                 "  --documents DIR     the player's folder for settings and saves\n"
+                 "                      (default: $XDG_DATA_HOME/Tessary)\n"
+                 "  --directories       read the data folder's directories instead of its container files\n"
+                 "  --frames N          quit after N presented frames\n"
+                 "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
+                 "  --fps F             present at most F frames per second (default: as fast as possible)\n"
+                 "  --size WxH          screen size in pixels (default 1280x720)\n"
+                 "  --platform ID       device class 0-5 (default 0)\n"
+                 "  --dump-every N      save every Nth frame as a PNG into the dump folder\n"
+                 "  --dump-folder DIR   where frames go (default ./frames)\n"
+                 "  --input FILE        scripted touches and lifecycle events (see README)\n"
+                 "  --no-startup-delay  start the engine at once instead of after 1 s\n"
+                 "  --log-level L       lowest severity printed: 0 debug ... 4 error (default 2)\n"
+                 "  --log-file FILE     also append every log line to FILE\n"
+                 "  --help              show this text\n");
 }
 
-bool ParseInt(const char* text, int& out)
+bool ParseNumber(const char* text, double low, double high, double& out)
 {
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!text[0] || *end || value < 0 || value > 1000000000)
+    const double value = std::strtod(text, &end);
+    if (!*text || *end || value < low || value > high)
         return false;
-    out = int(value);
+    out = value;
     return true;
+}
+
+std::string ProgramFolder(const char* argv0)
+{
+    char path[4096] = "";
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string exe = length > 0 ? std::string(path, size_t(length)) : std::string(argv0);
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
 }
 
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i) {
+    bool framesGiven = false;
+    for (int i = 1; i < argc && options.error.empty(); ++i) {
         const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&]() {
-            if (!value)
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
                 options.error = "option " + arg + " needs a value";
-            return value != nullptr;
+                return nullptr;
+            }
+            return argv[++i];
         };
+        double number = 0;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
-        } else if (arg == "--frames") {
-            if (!needValue())
-                break;
-            if (!ParseInt(value, options.frames))
-                options.error = "--frames expects a number, got '" + std::string(value) + "'";
-            ++i;
-        } else if (arg == "--size") {
-            if (!needValue())
-                break;
-            if (std::sscanf(value, "%ux%u", &options.width, &options.height) != 2 || !options.width ||
-                !options.height)
-                options.error = "--size expects WxH, got '" + std::string(value) + "'";
-            ++i;
         } else if (arg == "--data") {
-            if (!needValue())
+            if (const char* v = value())
+                options.shell.bundleFolder = v;
+        } else if (arg == "--documents") {
+            if (const char* v = value())
+                options.shell.documentsFolder = v;
+        } else if (arg == "--directories") {
+            options.directories = true;
+        } else if (arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--platform" ||
+                   arg == "--dump-every" || arg == "--log-level") {
+            const char* v = value();
+            if (!v)
                 break;
-            options.dataFolder = value;
-            ++i;
-        } else if (arg == "--log-level") {
-            if (!needValue())
+            const double high = arg == "--platform" ? 5 : (arg == "--log-level" ? 4 : 1e9);
+            if (!ParseNumber(v, 0, high, number)) {
+                options.error = arg + " expects a number from 0 to " + std::to_string(int(high)) + ", got '" + v + "'";
                 break;
-            if (!ParseInt(value, options.logLevel) || options.logLevel > 4)
-                options.error = "--log-level expects 0 to 4, got '" + std::string(value) + "'";
-            ++i;
+            }
+            if (arg == "--frames") {
+                options.shell.frames = int(number);
+                framesGiven = true;
+            } else if (arg == "--seconds") {
+                options.shell.seconds = number;
+            } else if (arg == "--fps") {
+                options.shell.framesPerSecond = number;
+            } else if (arg == "--platform") {
+                options.shell.platformId = int(number);
+            } else if (arg == "--dump-every") {
+                options.shell.dumpEvery = int(number);
+            } else {
+                options.logLevel = int(number);
+            }
+        } else if (arg == "--size") {
+            const char* v = value();
+            if (v && (std::sscanf(v, "%ux%u", &options.shell.width, &options.shell.height) != 2 ||
+                      options.shell.width < 16 || options.shell.height < 16 || options.shell.width > 8192 ||
+                      options.shell.height > 8192))
+                options.error = "--size expects WxH between 16 and 8192, got '" + std::string(v) + "'";
+        } else if (arg == "--dump-folder") {
+            if (const char* v = value())
+                options.shell.dumpFolder = v;
+        } else if (arg == "--input") {
+            if (const char* v = value())
+                options.shell.inputScript = v;
+        } else if (arg == "--no-startup-delay") {
+            options.shell.startupDelay = 0.0f;
+        } else if (arg == "--log-file") {
+            if (const char* v = value())
+                options.logFile = v;
         } else {
             options.error = "unknown option '" + arg + "'";
         }
-        if (!options.error.empty())
-            break;
+    }
+    if (!framesGiven && options.shell.seconds < 0.0)
+        options.shell.seconds = 5.0;
+    if (options.shell.bundleFolder.empty()) {
+        const std::string build = ProgramFolder(argv[0]) + "/..";
+        options.shell.bundleFolder = build + (options.directories ? "/data" : "/pack");
     }
     return options;
+}
+
+extern "C" void OnTerminationSignal(int)
+{
+    AppShell::RequestTermination();
 }
 
 } // namespace
@@ -112,32 +180,31 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
+    struct stat info {};
+    if (stat(options.shell.bundleFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "tessary: data folder %s does not exist (build the project first, or give --data)\n",
+                     options.shell.bundleFolder.c_str());
+        return 2;
+    }
 
-    InitializePlatform(options.dataFolder.empty() ? nullptr : options.dataFolder.c_str());
+    InitializePlatform(options.shell.bundleFolder.c_str());
     ConsoleOutput output;
     output.minimumSeverity = options.logLevel;
+    output.filePath = options.logFile.empty() ? nullptr : options.logFile.c_str();
     gConsole.Start(output);
+    std::signal(SIGINT, OnTerminationSignal);
+    std::signal(SIGTERM, OnTerminationSignal);
 
-    CallLogServices services;
-    services.SetEcho(true);
-    Semaphore framesDone(0);
-    // The first frame step loads the first scene; then the requested frames.
-    services.SignalAfterFrames(options.frames + 1, &framesDone);
-    services.SetFrameLimit(options.frames + 1);
+    if (options.directories)
+        gSettings.SetUseContainerFiles(false);
+    gTovrinEngine.SetPaths(options.shell.bundleFolder.c_str(),
+                           options.shell.documentsFolder.empty() ? nullptr : options.shell.documentsFolder.c_str());
 
+    EngineApplicationServices services(gRenderer, gSettings, gApplication);
     ApplicationThread application(kProductTitle, services.Services());
-    application.BeginInitialization(options.width, options.height, "1.0", 0);
-    application.CompleteInitialization();
-    if (options.frames > 0)
-        framesDone.Wait();
-    else
-        application.Sync();
-    const bool failed = application.HasStartupFailed();
-    application.Stop();
-
-    gConsole.Printf(SEVERITY_PRINT, 0, "tessary: %d frames run, %d calls to the engine services, %s",
-                    services.FramesStepped() > 0 ? services.FramesStepped() - 1 : 0, int(services.Calls().size()),
-                    failed ? "start-up failed" : "shut down cleanly");
+    AppShell shell(application, gRenderer);
+    const int status = shell.Run(options.shell);
+    gConsole.Printf(SEVERITY_PRINT, 0, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();
-    return failed ? 1 : 0;
+    return status;
 }

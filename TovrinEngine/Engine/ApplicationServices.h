@@ -29,7 +29,7 @@ public:
     virtual void RequestSettingsRefresh() = 0;
     // Main thread: returns when the GPU has finished all submitted work.
     virtual void WaitForGPUIdle() = 0;
-    virtual void SetThreadPriority(int priority) = 0;
+    virtual void SetRendererPriority(int priority) = 0;
 };
 
 class SoundControl {
@@ -39,7 +39,7 @@ public:
     virtual void Resume() = 0;
     // Returns when the sound thread has handled everything posted so far.
     virtual void Sync() = 0;
-    virtual void SetThreadPriority(int priority) = 0;
+    virtual void SetSoundPriority(int priority) = 0;
 };
 
 class EngineControl {

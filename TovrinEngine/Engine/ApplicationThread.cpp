@@ -223,9 +223,9 @@ void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t maj
 void ApplicationThread::FinishInitialization()
 {
     if (services_.renderer)
-        services_.renderer->SetThreadPriority(kRendererPriority);
+        services_.renderer->SetRendererPriority(kRendererPriority);
     if (services_.sound)
-        services_.sound->SetThreadPriority(kSoundPriority);
+        services_.sound->SetSoundPriority(kSoundPriority);
     SetPriority(kApplicationPriority);
     initialized_ = !startupFailed_.load();
 }

@@ -86,7 +86,8 @@ void CallLogServices::Deactivate() { Record("Renderer.Deactivate"); }
 void CallLogServices::Activate() { Record("Renderer.Activate"); }
 void CallLogServices::RequestSettingsRefresh() { Record("Renderer.RequestSettingsRefresh"); }
 void CallLogServices::WaitForGPUIdle() { Record("Renderer.WaitForGPUIdle"); }
-void CallLogServices::SetThreadPriority(int priority) { Record(Format("SetThreadPriority(%d)", priority)); }
+void CallLogServices::SetRendererPriority(int priority) { Record(Format("Renderer.SetPriority(%d)", priority)); }
+void CallLogServices::SetSoundPriority(int priority) { Record(Format("Sound.SetPriority(%d)", priority)); }
 
 void CallLogServices::Pause() { Record("Sound.Pause"); }
 void CallLogServices::Resume() { Record("Sound.Resume"); }

@@ -53,11 +53,12 @@ public:
     void Activate() override;
     void RequestSettingsRefresh() override;
     void WaitForGPUIdle() override;
-    void SetThreadPriority(int priority) override;
+    void SetRendererPriority(int priority) override;
     // SoundControl
     void Pause() override;
     void Resume() override;
     void Sync() override;
+    void SetSoundPriority(int priority) override;
     // EngineControl
     bool Initialize(const char* title) override;
     void Shutdown() override;

@@ -13,6 +13,7 @@
 namespace {
 
 char gBundlePath[4096] = "";
+bool gPlatformStarted = false;
 pthread_t gMainThread{};
 unsigned gSystemMemoryMB = 0;
 
@@ -51,9 +52,14 @@ void FindExecutableFolder(char* out, size_t outSize)
 
 void InitializePlatform(const char* bundlePath)
 {
-    gMainThread = CommandThread::GetCurrentThreadId();
-    gSystemMemoryMB = MeasureSystemMemoryMB();
-    Time::InitializeTimebase();
+    // A shell that started the platform before the engine keeps its main
+    // thread and its timebase: times taken before stay comparable.
+    if (!gPlatformStarted) {
+        gPlatformStarted = true;
+        gMainThread = CommandThread::GetCurrentThreadId();
+        gSystemMemoryMB = MeasureSystemMemoryMB();
+        Time::InitializeTimebase();
+    }
     if (bundlePath && *bundlePath)
         CopyCut(gBundlePath, sizeof(gBundlePath), bundlePath, std::strlen(bundlePath));
     else
@@ -65,6 +71,7 @@ void InitializePlatform(const char* bundlePath)
 
 void ShutdownPlatform()
 {
+    gPlatformStarted = false;
     gConsole.Close();
     FileSystem::UnmountAll();
 }

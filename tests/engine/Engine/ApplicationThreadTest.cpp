@@ -66,8 +66,8 @@ TEST_F(ApplicationThreadTest, StartUpRunsInitEngineInOrderAndThenFrames)
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + long(expected.size())), expected);
     EXPECT_TRUE(thread_.IsInitialized());
-    EXPECT_TRUE(Called("SetThreadPriority(99)"));
-    EXPECT_TRUE(Called("SetThreadPriority(90)"));
+    EXPECT_TRUE(Called("Renderer.SetPriority(99)"));
+    EXPECT_TRUE(Called("Sound.SetPriority(90)"));
     EXPECT_TRUE(FramesRun());
     EXPECT_TRUE(Called("Game.RenderPass"));
 }

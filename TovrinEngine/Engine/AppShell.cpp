@@ -1,0 +1,361 @@
+#include "Engine/AppShell.h"
+
+#include "Engine/ApplicationThread.h"
+#include "Engine/FrameCaptureView.h"
+#include "core/base/GameConsole.h"
+#include "core/base/Platform.h"
+#include "core/base/Time.h"
+#include "render/TovrinRenderer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::atomic<bool> gTerminationRequested{false};
+
+constexpr double kSplashTickSeconds = 1.0 / 60.0;
+constexpr float kSplashFadeStep = 0.02f;
+constexpr const char* kSystemVersion = "16.4";
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void SleepSeconds(double seconds)
+{
+    timespec ts{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    static const char* const kNames[] = {"down", "move", "up", "cancel", "tap", "resign-active", "become-active",
+                                         "background", "foreground", "memory-warning", "cloud-changed",
+                                         "terminate"};
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string when;
+        if (!(words >> when))
+            continue;
+        ScriptedEvent event;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (when.size() < 3 || (when[0] != 't' && when[0] != 'f') || when[1] != '=') {
+            error = where + "expected t=<seconds> or f=<frame>, got '" + when + "'";
+            return false;
+        }
+        event.atFrame = when[0] == 'f';
+        char* end = nullptr;
+        event.when = std::strtod(when.c_str() + 2, &end);
+        if (*end || event.when < 0.0) {
+            error = where + "bad time '" + when + "'";
+            return false;
+        }
+        if (!(words >> event.name)) {
+            error = where + "missing event";
+            return false;
+        }
+        bool known = false;
+        for (const char* name : kNames)
+            known = known || event.name == name;
+        if (!known) {
+            error = where + "unknown event '" + event.name + "'";
+            return false;
+        }
+        const bool touchEvent = event.name == "down" || event.name == "move" || event.name == "up" ||
+                                event.name == "cancel" || event.name == "tap";
+        if (touchEvent) {
+            if (!(words >> event.x >> event.y) || event.x < 0 || event.x > 1 || event.y < 0 || event.y > 1) {
+                error = where + "'" + event.name + "' needs x and y between 0 and 1";
+                return false;
+            }
+            if (event.name != "tap" && !(words >> event.touch)) {
+                error = where + "'" + event.name + "' needs a touch id";
+                return false;
+            }
+        }
+        events.push_back(event);
+    }
+    return true;
+}
+
+AppShell::AppShell(ApplicationThread& thread, TovrinRenderer& renderer) : thread_(thread), renderer_(renderer) {}
+
+AppShell::~AppShell()
+{
+    delete view_;
+}
+
+void AppShell::RequestTermination()
+{
+    gTerminationRequested.store(true);
+}
+
+std::string AppShell::LaunchImageName(const char* baseName, uint32_t width, uint32_t height)
+{
+    const char* suffix = nullptr;
+    if (width == 1136 && height == 640)
+        suffix = "-568h@2x.png";
+    else if (width == 960 && height == 640)
+        suffix = "@2x.png";
+    else if ((width == 1024 && height == 768) || (width == 2048 && height == 1536))
+        suffix = "-Landscape~ipad.png";
+    else if (width == 480 && height == 320)
+        suffix = ".png";
+    return suffix ? std::string(baseName) + suffix : std::string();
+}
+
+int AppShell::Run(const ShellOptions& options)
+{
+    options_ = options;
+    gTerminationRequested.store(false);
+    if (!Launch())
+        return 1;
+
+    std::vector<ScriptedEvent> script;
+    if (!options_.inputScript.empty()) {
+        std::string error;
+        if (!ReadInputScript(options_.inputScript, script, error)) {
+            gConsole.PrintErrorf(0, "AppShell: %s", error.c_str());
+            Terminate();
+            return 2;
+        }
+    }
+    size_t nextEvent = 0;
+    const Time start = Time::Now();
+    while (!terminated_) {
+        const double now = (Time::Now() - start).ToSecondsPrecise();
+        const uint32_t frames = view_->GetPresentCount();
+        if (gTerminationRequested.load()) {
+            gConsole.Printf(SEVERITY_PRINT, 0, "AppShell: termination requested");
+            break;
+        }
+        if (thread_.HasStartupFailed())
+            break;
+        while (nextEvent < script.size()) {
+            const ScriptedEvent& event = script[nextEvent];
+            const bool due = event.atFrame ? double(frames) >= event.when : now >= event.when;
+            if (!due)
+                break;
+            Dispatch(event);
+            ++nextEvent;
+        }
+        if (mode_ == MODE_IMAGES)
+            TickInitialImageMode(now);
+        if (options_.frames >= 0 && frames >= uint32_t(options_.frames))
+            break;
+        if (options_.seconds >= 0.0 && now >= options_.seconds)
+            break;
+        SleepSeconds(0.002);
+    }
+    const bool failed = thread_.HasStartupFailed();
+    Terminate();
+    gConsole.Printf(SEVERITY_PRINT, 0, "AppShell: %u frames presented, %d saved", view_->GetPresentCount(),
+                    view_->GetFramesSaved());
+    return failed ? 1 : 0;
+}
+
+// Creates the view, initialises it and starts the application thread (message 8).
+bool AppShell::Launch()
+{
+    GLView* headless = CreateHeadlessGLView(int(options_.width), int(options_.height));
+    if (!headless || !headless->Initialize()) {
+        gConsole.PrintErrorf(0, "AppShell: cannot create the GL view: %s",
+                             headless ? headless->GetLastError() : "no view");
+        delete headless;
+        return false;
+    }
+    view_ = new FrameCaptureView(headless);
+    view_->SetFrameDump(options_.dumpEvery, options_.dumpFolder);
+    view_->SetFrameRate(options_.framesPerSecond);
+    renderer_.SetView(view_);
+    active_ = true;
+
+    // The view's init: the game's input is blocked until the first scene is in.
+    thread_.SetStartupDelay(options_.startupDelay);
+    thread_.BeginInitialization(options_.width, options_.height, kSystemVersion, options_.platformId);
+    renderer_.SetRenderingEnabled(false);
+    if (!StartInitialImageMode() && !StartInitialVideoMode())
+        StartGameActiveMode();
+    return true;
+}
+
+bool AppShell::StartInitialImageMode()
+{
+    splash_ = LaunchImageName("Default", options_.width, options_.height);
+    if (splash_.empty() || !FileExists(std::string(GetBundlePath()) + "/" + splash_)) {
+        splash_.clear();
+        return false;
+    }
+    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: launch image %s", splash_.c_str());
+    splashAlpha_ = 1.0f;
+    splashStep_ = 0;
+    nextSplashTick_ = 1.0;
+    mode_ = MODE_IMAGES;
+    return true;
+}
+
+// One tick of the launch images: fade out "Default", fade in and out
+// "Dravensol", then "ExtraSplash"; a missing image ends the sequence.
+void AppShell::TickInitialImageMode(double now)
+{
+    if (now < nextSplashTick_)
+        return;
+    nextSplashTick_ = now + kSplashTickSeconds;
+    auto showNext = [this](const char* name) {
+        splash_ = LaunchImageName(name, options_.width, options_.height);
+        if (splash_.empty() || !FileExists(std::string(GetBundlePath()) + "/" + splash_))
+            return false;
+        gConsole.Printf(SEVERITY_INFO, 0, "AppShell: launch image %s", splash_.c_str());
+        return true;
+    };
+    bool ended = false;
+    switch (splashStep_) {
+    case 0:
+    case 2:
+    case 4:
+        splashAlpha_ -= kSplashFadeStep;
+        if (splashAlpha_ > 0.0f)
+            break;
+        splashAlpha_ = 0.0f;
+        if (splashStep_ == 4 || !showNext(splashStep_ == 0 ? "Dravensol" : "ExtraSplash"))
+            ended = true;
+        else
+            ++splashStep_;
+        break;
+    default:
+        splashAlpha_ += kSplashFadeStep;
+        if (splashAlpha_ >= 1.0f) {
+            splashAlpha_ = 1.0f;
+            ++splashStep_;
+            nextSplashTick_ = now + 1.0;
+        }
+        break;
+    }
+    if (!ended)
+        return;
+    splash_.clear();
+    mode_ = MODE_NONE;
+    if (!StartInitialVideoMode())
+        StartGameActiveMode();
+}
+
+bool AppShell::StartInitialVideoMode()
+{
+    // No movie player exists here: the intro video counts as played at once.
+    const std::string video = std::string(GetBundlePath()) + "/Start.mp4";
+    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: no movie player on this platform; the intro video %s",
+                    FileExists(video) ? "Start.mp4 counts as finished" : "Start.mp4 is not in the bundle");
+    return false;
+}
+
+void AppShell::OnFinishVideo()
+{
+    splash_.clear();
+    StartGameActiveMode();
+}
+
+void AppShell::StartGameActiveMode()
+{
+    mode_ = MODE_GAME_ACTIVE;
+    renderer_.SetRenderingEnabled(true);
+    thread_.CompleteInitialization();
+    if (active_)
+        thread_.RequestActivation(false);
+}
+
+void AppShell::Dispatch(const ScriptedEvent& event)
+{
+    const std::string& name = event.name;
+    if ((name == "down" || name == "tap") && (mode_ == MODE_IMAGES || mode_ == MODE_VIDEO)) {
+        // A touch during the launch images skips them and the video.
+        OnFinishVideo();
+        return;
+    }
+    if (name == "down") {
+        thread_.PostTouchBegan(event.x, event.y, event.touch);
+    } else if (name == "move") {
+        thread_.PostTouchMoved(event.x, event.y, event.touch);
+    } else if (name == "up") {
+        thread_.PostTouchEnded(event.x, event.y, event.touch);
+    } else if (name == "cancel") {
+        thread_.PostTouchCancelled(event.x, event.y, event.touch);
+    } else if (name == "tap") {
+        thread_.PostTouchBegan(event.x, event.y, event.touch);
+        thread_.PostTouchEnded(event.x, event.y, event.touch);
+    } else if (name == "resign-active") {
+        ResignActive();
+    } else if (name == "become-active") {
+        BecomeActive();
+    } else if (name == "background") {
+        EnterBackground();
+    } else if (name == "foreground") {
+        EnterForeground();
+    } else if (name == "memory-warning") {
+        thread_.PostMemoryWarning();
+    } else if (name == "cloud-changed") {
+        thread_.PostCloudDataChanged();
+    } else if (name == "terminate") {
+        RequestTermination();
+    }
+}
+
+void AppShell::ResignActive()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    thread_.RequestDeactivation(true);
+    thread_.PauseSound();
+}
+
+void AppShell::BecomeActive()
+{
+    if (active_)
+        return;
+    active_ = true;
+    thread_.ResumeSound();
+    thread_.RequestActivation(true);
+}
+
+void AppShell::EnterBackground()
+{
+    thread_.RequestDeactivation(false);
+}
+
+void AppShell::EnterForeground()
+{
+    thread_.RequestActivation(false);
+}
+
+void AppShell::Terminate()
+{
+    if (terminated_)
+        return;
+    terminated_ = true;
+    active_ = false;
+    thread_.RequestDeactivation(false);
+    thread_.Stop();
+}

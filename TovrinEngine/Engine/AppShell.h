@@ -1,0 +1,100 @@
+#pragma once
+// The program's shell on Linux: it owns the main thread, creates the GL view,
+// runs the launch sequence (launch images, intro video, game-active mode) and
+// turns platform events into the application thread's posting operations,
+// exactly as a phone's application delegate would. It holds no game logic.
+//
+// Events come from a scripted input file (timed touches and lifecycle events,
+// for reproducible runs) and from SIGINT/SIGTERM (termination). The run ends
+// after a number of presented frames or seconds, or on termination.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ApplicationThread;
+class FrameCaptureView;
+class GLView;
+class TovrinRenderer;
+
+struct ShellOptions {
+    std::string bundleFolder;     // read-only data ("locals", data mounts)
+    std::string documentsFolder;  // the player's data ("project"); empty: the default
+    uint32_t width = 1280;
+    uint32_t height = 720;
+    int platformId = 0;
+    int frames = -1;           // stop after this many presented frames (-1: no limit)
+    double seconds = -1.0;     // stop after this many seconds (-1: no limit)
+    double framesPerSecond = 0.0;
+    int dumpEvery = 0;         // save every Nth frame as PNG
+    std::string dumpFolder = "frames";
+    std::string inputScript;   // timed touches and lifecycle events
+    float startupDelay = 1.0f;
+};
+
+// One line of a scripted input file:
+//   <when> <event> [arguments]
+// when: "t=<seconds>" since launch or "f=<frame>" presented frames.
+// events: down x y id | move x y id | up x y id | cancel x y id | tap x y
+//         resign-active | become-active | background | foreground
+//         memory-warning | cloud-changed | terminate
+struct ScriptedEvent {
+    bool atFrame = false;
+    double when = 0.0;
+    std::string name;
+    float x = 0.0f;
+    float y = 0.0f;
+    uint32_t touch = 1;
+};
+
+// Reads a scripted input file; false (with the line number in error) on a bad line.
+bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error);
+
+class AppShell {
+public:
+    enum Mode { MODE_NONE = 0, MODE_IMAGES = 1, MODE_VIDEO = 2, MODE_GAME_ACTIVE = 3 };
+
+    AppShell(ApplicationThread& thread, TovrinRenderer& renderer);
+    ~AppShell();
+
+    // Runs the program to its end; answers the exit status (0 clean, 1 when
+    // the engine could not start or the view could not be made).
+    int Run(const ShellOptions& options);
+
+    // From a signal handler: end the run at the next main-loop pass.
+    static void RequestTermination();
+
+    // The launch image file for a base name at the backing size (empty when
+    // the size has no launch image).
+    static std::string LaunchImageName(const char* baseName, uint32_t width, uint32_t height);
+
+    Mode GetMode() const { return mode_; }
+
+private:
+    bool Launch();
+    bool StartInitialImageMode();
+    void TickInitialImageMode(double now);
+    bool StartInitialVideoMode();
+    void StartGameActiveMode();
+    void OnFinishVideo();
+    void Dispatch(const ScriptedEvent& event);
+    void ResignActive();
+    void BecomeActive();
+    void EnterBackground();
+    void EnterForeground();
+    void Terminate();
+
+    ApplicationThread& thread_;
+    TovrinRenderer& renderer_;
+    ShellOptions options_;
+    FrameCaptureView* view_ = nullptr;
+    Mode mode_ = MODE_NONE;
+    bool active_ = false;
+    bool terminated_ = false;
+    // Launch images: the current image, its alpha, the fade step and when the
+    // next tick is due.
+    std::string splash_;
+    float splashAlpha_ = 0.0f;
+    int splashStep_ = 0;
+    double nextSplashTick_ = 0.0;
+};

@@ -1,0 +1,198 @@
+#include "Engine/EngineServices.h"
+
+#include "core/base/GameConsole.h"
+
+#include <atomic>
+
+namespace {
+
+// Says once per service that it is inert.
+void ReportInert(std::atomic<bool>& reported, const char* service)
+{
+    if (!reported.exchange(true))
+        gConsole.Printf(SEVERITY_INFO, 0, "%s: not installed; the inert stand-in does nothing", service);
+}
+
+class InertSound : public SoundService {
+public:
+    bool Start() override
+    {
+        ReportInert(reported_, "SoundEngine");
+        return true;
+    }
+    void Stop() override {}
+    bool IsRunning() const override { return false; }
+    void Pause() override {}
+    void Resume() override {}
+    void Sync() override {}
+    void SetBlocking(bool) override {}
+    void SetThreadPriority(int) override {}
+    void FadeMasterVolume(float, float) override {}
+    void StopAllSounds(float) override {}
+    void ResetChannelFrequencyRatios() override {}
+    void LogSoundMemoryPool() override {}
+    void RemoveAllSoundEntries() override {}
+    void SetListener(const Matrix&) override {}
+
+private:
+    std::atomic<bool> reported_{false};
+};
+
+class InertSequences : public SequenceService {
+public:
+    void Update() override {}
+    void StopAllSequences() override {}
+    void Clear() override {}
+    void ClearFactories() override {}
+    void SetRoot(Entity*) override { ReportInert(reported_, "SequenceSystem"); }
+
+private:
+    std::atomic<bool> reported_{false};
+};
+
+class InertScripts : public ScriptService {
+public:
+    bool StartLua() override
+    {
+        ReportInert(reported_, "LuaWrapper");
+        return false;
+    }
+    void CloseLua() override {}
+    void StepLua() override {}
+    void ExecuteString(const char*) override { ReportInert(reported_, "LuaWrapper"); }
+    ScriptScheduler* CreateScheduler() override { return nullptr; }
+    void DeleteScheduler(ScriptScheduler*) override {}
+    void UpdateScheduler(ScriptScheduler*, Time) override {}
+
+private:
+    std::atomic<bool> reported_{false};
+};
+
+class InertProfiler : public ProfilerService {
+public:
+    void SetCounter(int, float) override {}
+    void BeginSample(int) override {}
+    void EndSample(int) override {}
+    void SetProfilerMask(const uint32_t*, int) override { ReportInert(reported_, "Profiler"); }
+    void Clear() override {}
+
+private:
+    std::atomic<bool> reported_{false};
+};
+
+// Single player: no multiplayer engine ever exists; the network frame clock
+// still runs, as the frame step consumes network steps from it.
+class InertMultiplayer : public MultiplayerService {
+public:
+    void CreateEngine() override {}
+    void DeleteEngine() override {}
+    bool HasEngine() const override { return false; }
+    bool IsMultiplayerGame() const override { return false; }
+    bool HasAuthority() const override { return true; }
+    void StepUpdate(float) override {}
+    void ProcessReceivedMessages() override {}
+    void ResetFrameClock() override { start_ = Time::Now(); }
+    void AdvanceFrameClock() override { now_ = uint64_t((Time::Now() - start_).ToMicroseconds()); }
+    uint64_t GetFrameClock() const override { return now_; }
+    void StartServerRequests() override {}
+    void StopServerRequests() override {}
+
+private:
+    Time start_;
+    uint64_t now_ = 0;
+};
+
+class InertScene : public SceneService {
+public:
+    bool InitAnimationBuffer(uint32_t) override { return true; }
+    void NewAnimationStep() override {}
+    void ReleaseAnimationBuffer() override {}
+    bool LoadTemplateRegistry() override
+    {
+        ReportInert(reported_, "EntityManager");
+        return true;
+    }
+    void UnloadTemplateRegistry() override {}
+    void InitSectorGrid(const BoundingBox4&, float) override {}
+    void ApplyUISceneParameters(const GUID&) override {}
+    void DestroyScene() override {}
+    void ClearScene() override {}
+    void DestroyNetworkEntities() override {}
+    void ReleaseAllTemplates() override {}
+    bool LoadOptimizedTemplates(const char*, const char*) override { return true; }
+    bool LoadBinaryScene(const char*, const char*) override { return false; }
+    void SetSceneFileName(const char*) override {}
+    void RunPostLoadPass(uint32_t, GameDelegate*) override {}
+    void ActivateSceneRoot() override {}
+    Entity* GetRootEntity() override { return nullptr; }
+    void DeactivateSceneParameterOverrides() override {}
+    void UpdateTriggers() override {}
+    void ClearTriggerTracking() override {}
+    void UpdateEntityServices() override {}
+    void UpdateWalkMap() override {}
+    void RunTickList() override {}
+    void RunSmoothTickList() override {}
+    void RunStepAnimationList() override {}
+    void RunFrameAnimationList() override {}
+    void GatherVisibleEntities() override {}
+    void PrepareVisibleEntities(uint32_t, uint32_t) override {}
+    void SubmitVisibleEntities() override {}
+    void SubmitPostEffectEntities() override {}
+    void ClearVisibleEntities() override {}
+    void ReleaseDynamicRenderingContexts() override {}
+    void RecreateDynamicRenderingContexts() override {}
+
+private:
+    std::atomic<bool> reported_{false};
+};
+
+class InertCamera : public CameraService {
+public:
+    void Create(uint32_t, uint32_t) override { ReportInert(reported_, "GameCameraController"); }
+    void Delete() override {}
+    void Update() override {}
+    void PostShakeValue() override {}
+    void SetFullScreenViewport(uint32_t, uint32_t) override {}
+    bool Apply(bool, uint32_t) override { return false; }
+    void Reapply() override {}
+
+private:
+    std::atomic<bool> reported_{false};
+};
+
+class InertRenderAssets : public RenderAssetService {
+public:
+    bool LoadShaderDefinitions() override
+    {
+        ReportInert(reported_, "ShaderManager");
+        return true;
+    }
+    void ReleaseShaderDefinitions() override {}
+    void CreatePostProcessAndLightmaps() override {}
+    void ReleasePostProcessAndLightmaps() override {}
+    void LoadFontConfig() override {}
+    void ReleaseFonts() override {}
+
+private:
+    std::atomic<bool> reported_{false};
+};
+
+InertSound gInertSound;
+InertSequences gInertSequences;
+InertScripts gInertScripts;
+InertProfiler gInertProfiler;
+InertMultiplayer gInertMultiplayer;
+InertScene gInertScene;
+InertCamera gInertCamera;
+InertRenderAssets gInertRenderAssets;
+
+} // namespace
+
+EngineServices gEngineServices = {&gInertSound, &gInertSequences, &gInertScripts, &gInertProfiler,
+                                  &gInertMultiplayer, &gInertScene, &gInertCamera, &gInertRenderAssets};
+
+void EngineServices::ResetToInert()
+{
+    *this = {&gInertSound, &gInertSequences, &gInertScripts, &gInertProfiler,
+             &gInertMultiplayer, &gInertScene, &gInertCamera, &gInertRenderAssets};
+}

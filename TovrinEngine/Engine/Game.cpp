@@ -1,0 +1,895 @@
+#include "Engine/Game.h"
+
+#include "Engine/EngineServices.h"
+#include "Engine/GameDelegate.h"
+#include "Engine/TovrinEngine.h"
+#include "core/base/GameConsole.h"
+#include "core/base/Platform.h"
+#include "core/config/GameConfig.h"
+#include "core/files/PhysicalFileReader.h"
+#include "core/resources/ResourceManager.h"
+#include "net/OnlineServices.h"
+#include "render/TovrinRenderer.h"
+#include "ui/UIScreen.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+Game gGame;
+std::atomic<bool> Game::inputBlocked_{false};
+int Game::screenSizeClass_ = 0;
+
+namespace {
+
+constexpr uint32_t kPointerButtonIdBase = 0x10000;
+constexpr uint32_t kSSAOEntityFlag = 0x80000;
+constexpr uint32_t kResourceTypeMaskTextures = 1;
+constexpr uint32_t kResourceTypeMaskFonts = 4;
+constexpr float kLoadingFadeSeconds = 0.2f;
+
+void SleepMilliseconds(int milliseconds)
+{
+    timespec ts{milliseconds / 1000, long(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+TovrinRenderer* Renderer()
+{
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    return renderer && renderer->IsStarted() ? renderer : nullptr;
+}
+
+void FlushRenderer(bool wait)
+{
+    if (TovrinRenderer* renderer = Renderer())
+        renderer->Flush(wait ? 1 : 0);
+}
+
+void SyncResourceManager()
+{
+    if (gResourceManager.IsStarted())
+        gResourceManager.Sync();
+}
+
+// The file reader's running totals (seconds) around a scene's preload.
+struct FileReadTotals {
+    double decompressionSeconds = 0.0;
+    double waitForReadSeconds = 0.0;
+    double readSeconds = 0.0;
+};
+
+FileReadTotals ReadFileReaderTotals()
+{
+    FileReadTotals totals;
+    return totals;
+}
+
+double SecondsSince(Time start)
+{
+    return (Time::Now() - start).ToSecondsPrecise();
+}
+
+FrameClocks MakeFrameClocks(const GameTimer& smoothGame, const GameTimer& smoothGameplay)
+{
+    FrameClocks clocks;
+    clocks.clockA = uint64_t(gEngineTimer.GetTime().ticks_);
+    clocks.stepA = gEngineTimer.GetElapsed();
+    clocks.clockB = uint64_t(smoothGame.GetTime().ticks_);
+    clocks.stepB = smoothGame.GetElapsed();
+    clocks.clockC = uint64_t(smoothGameplay.GetTime().ticks_);
+    clocks.stepC = smoothGameplay.GetElapsed();
+    return clocks;
+}
+
+} // namespace
+
+Game::Game()
+{
+    input_.SetOfferTarget(this);
+}
+
+Game::~Game() = default;
+
+// --- lifecycle ---------------------------------------------------------------------
+
+void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
+{
+    inputBlocked_.store(true);
+    gEngineServices.multiplayer->CreateEngine();
+    delegate_ = delegate;
+    ProjectConfig& project = gTovrinEngine.GetProjectConfig();
+    if (TovrinRenderer* renderer = Renderer()) {
+        renderer->SetGameDelegate(delegate);
+        renderer->SetOutlineParams(&project.GetOutlineParams());
+        renderer->SetUIOutlineParams(&project.GetUIOutlineParams());
+    }
+    if (delegate_ && delegate_->UsesServerRequests())
+        gEngineServices.multiplayer->StartServerRequests();
+    outlineParams_ = project.GetOutlineParams();
+    blockRenderingMask_ = 0;
+    if (GameConfig* settings = gTovrinEngine.GetSettings())
+        gEngineServices.profiler->SetProfilerMask(settings->GetInGameProfilers().words, 3);
+
+    screenWidth_ = width;
+    screenHeight_ = height;
+    const uint32_t larger = width > height ? width : height;
+    if (larger > 2000)
+        screenSizeClass_ = 2;
+    else if (larger < 640)
+        screenSizeClass_ = 1;
+    for (SafePointer<UIScreen>* slot : {&activeScreen_, &preFseScreen_, &mainScreen_, &overlayScreen_})
+        if (UIScreen* screen = slot->Get())
+            screen->SetUIResolution(width, height);
+    const unsigned memory = GetSystemMemoryMB();
+    lowMemoryDevice_ = memory != 0 && float(memory) < kLowMemoryMB;
+
+    initialized_ = true;
+    quitRequested_ = false;
+    input_.Initialize();
+    gEngineServices.camera->Create(width, height);
+    userPause_ = false;
+    gameClock_.Reset();
+    gameplayClock_.Reset();
+    smoothGameClock_.Reset();
+    smoothGameplayClock_.Reset();
+
+    if (delegate_)
+        delegate_->OnPreInit();
+    if (Entity* root = gEngineServices.scene->GetRootEntity())
+        gEngineServices.sequences->SetRoot(root);
+    if (delegate_)
+        delegate_->OnInit();
+    RunPostLoadPass(0);
+    if (delegate_)
+        delegate_->OnAfterInit();
+    gEngineServices.camera->Update();
+
+    if (loadingScreen_.Get())
+        ShowLoadingScreen();
+
+    gameClock_.ResetTime(Time(0));
+    gameplayClock_.ResetTime(Time(0));
+    ResetFrameBaselines();
+    frameSteps_ = framesRun_ = stepsRun_ = 0;
+    frameMultiplier_ = 1.0f;
+    blending_ = false;
+    multiplier_ = 1.0f;
+    inputBlocked_.store(false);
+}
+
+void Game::Close()
+{
+    gConsole.Printf(SEVERITY_PRINT, 1, "Game closing...");
+    if (TovrinRenderer* renderer = Renderer())
+        renderer->SetGameDelegate(nullptr);
+    FlushRenderer(false);
+    const Time waitStart = Time::Now();
+    while (delegate_ && !delegate_->IsReadyToClose() && SecondsSince(waitStart) < double(kCloseWaitSeconds))
+        gTovrinEngine.PumpPlatformEvents();
+    gEngineServices.sequences->StopAllSequences();
+    if (initialized_ && delegate_)
+        delegate_->OnClose();
+    gEngineServices.scene->DeactivateSceneParameterOverrides();
+    gEngineServices.sound->StopAllSounds(0.8f);
+    gEngineServices.sound->ResetChannelFrequencyRatios();
+    gEngineServices.multiplayer->DeleteEngine();
+    gEngineServices.scene->ClearScene();
+    gEngineServices.scene->ClearTriggerTracking();
+    if (initialized_ && delegate_)
+        delegate_->OnAfterClose();
+    initialized_ = false;
+    gEngineServices.camera->Delete();
+    ClearSlots();
+    switchSceneName_.clear();
+    lastSwitchedScene_.clear();
+    switchHasName_ = false;
+    switchPending_ = false;
+    switchSemaphore_ = nullptr;
+    switchFlags_ = 0;
+    gEngineServices.multiplayer->StopServerRequests();
+    if (GameConfig* settings = gTovrinEngine.GetSettings())
+        gEngineServices.profiler->SetProfilerMask(settings->GetEditorProfilers().words, 3);
+    hardwareCursor_ = true;
+    gConsole.Printf(SEVERITY_PRINT, 1, "Game closed");
+}
+
+void Game::ClearSlots()
+{
+    for (SafePointer<UIScreen>* slot : {&activeScreen_, &preFseScreen_, &mainScreen_, &overlayScreen_, &loadingScreen_}) {
+        UIScreen* screen = slot->Get();
+        slot->Set(nullptr);
+        if (!screen)
+            continue;
+        screen->OnDeactivated();
+        screen->Release();
+    }
+    loadingScreenShown_ = false;
+}
+
+void Game::Deactivate(bool overlay)
+{
+    if (overlay) {
+        if (!overlayDeactivated_) {
+            overlayDeactivated_ = true;
+            input_.CancelAllTaps();
+            if (delegate_)
+                delegate_->OnDeactivate(true);
+        }
+    } else if (!appDeactivated_) {
+        appDeactivated_ = true;
+        gConsole.Printf(SEVERITY_PRINT, 0, "Deactivating the app");
+        if (gOnlineServices.analytics)
+            gOnlineServices.analytics->EndSession();
+        if (gEngineServices.sound->IsRunning()) {
+            gEngineServices.sound->FadeMasterVolume(0.0f, 1.0f);
+            if (!gEngineServices.multiplayer->IsMultiplayerGame())
+                gEngineServices.sound->SetBlocking(true);
+        }
+        input_.CancelAllTaps();
+        if (delegate_)
+            delegate_->OnDeactivate(false);
+    }
+    if (memoryWarningPending_ && !resourcesEvicted_ && gTovrinEngine.IsGameMode() &&
+        (!delegate_ || delegate_->MayEvictResources())) {
+        EvictResources(overlay);
+        resourcesEvicted_ = true;
+    }
+}
+
+void Game::Activate(bool overlay)
+{
+    if (overlay) {
+        if (!overlayDeactivated_)
+            return;
+        overlayDeactivated_ = false;
+        if (!appDeactivated_)
+            ReloadResources();
+        if (delegate_)
+            delegate_->OnActivate(true);
+        return;
+    }
+    if (!appDeactivated_)
+        return;
+    appDeactivated_ = false;
+    gConsole.Printf(SEVERITY_PRINT, 0, "Activating the app");
+    if (gEngineServices.sound->IsRunning()) {
+        gEngineServices.sound->FadeMasterVolume(1.0f, 1.0f);
+        gEngineServices.sound->SetBlocking(false);
+    }
+    if (!overlayDeactivated_)
+        ReloadResources();
+    if (gOnlineServices.analytics)
+        gOnlineServices.analytics->RestartSession();
+    if (delegate_)
+        delegate_->OnActivate(false);
+}
+
+void Game::EvictResources(bool overlay)
+{
+    if (!overlay) {
+        if (gResourceManager.IsStarted())
+            gResourceManager.UnloadResourceData(kResourceTypeMaskTextures, false);
+        return;
+    }
+    ShowLoadingScreen();
+    if (gResourceManager.IsStarted()) {
+        gResourceManager.UnloadResourceData(kResourceTypeMaskTextures, false);
+        gResourceManager.Sync();
+    }
+    FlushRenderer(true);
+    FadeOutLoadingScreen();
+    HideLoadingScreen();
+}
+
+void Game::ReloadResources()
+{
+    if (!resourcesEvicted_)
+        return;
+    ShowLoadingScreen();
+    if (gResourceManager.IsStarted())
+        gResourceManager.RestoreResourceData(kResourceTypeMaskTextures);
+    resourcesEvicted_ = false;
+    FadeOutLoadingScreen();
+    HideLoadingScreen();
+}
+
+void Game::OnMemoryWarning()
+{
+    memoryWarningPending_ = true;
+    gConsole.Printf(SEVERITY_PRINT, 0, "Memory warning!");
+    if ((overlayDeactivated_ || appDeactivated_) && !resourcesEvicted_ && gTovrinEngine.IsGameMode() &&
+        (!delegate_ || delegate_->MayEvictResources())) {
+        EvictResources(true);
+        resourcesEvicted_ = true;
+    }
+}
+
+void Game::OnBackPressed()
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "Game::OnBackPressed");
+    if (delegate_)
+        delegate_->OnBackPressed();
+}
+
+void Game::OnCloudDataChanged()
+{
+    if (delegate_)
+        delegate_->OnCloudKeyValueChanged();
+}
+
+void Game::OnKeyChar(int8_t character)
+{
+    UIScreen* main = mainScreen_.Get();
+    if (main && IsShown(main) && main->OnKeyChar(character))
+        return;
+    input_.QueueEvent(INPUTEVENT_KEY, uint32_t(uint8_t(character)));
+}
+
+void Game::SetScreenSize(uint32_t width, uint32_t height, bool apply)
+{
+    screenWidth_ = width;
+    screenHeight_ = height;
+    if (!apply) {
+        for (SafePointer<UIScreen>* slot : {&activeScreen_, &preFseScreen_, &mainScreen_, &overlayScreen_})
+            if (UIScreen* screen = slot->Get())
+                screen->SetUIResolution(width, height);
+        if (gResourceManager.IsStarted())
+            gResourceManager.EvictResources(kResourceTypeMaskFonts);
+    }
+    if (delegate_)
+        delegate_->OnScreenResolutionChanged();
+}
+
+bool Game::SlideMainScreen(bool up)
+{
+    UIScreen* main = mainScreen_.Get();
+    if (!main)
+        return false;
+    if (up) {
+        if (main->AllowsKeyboardSlide())
+            main->SlideUp(200.0f, 0.5f);
+    } else {
+        main->SlideBack(0.5f);
+    }
+    return true;
+}
+
+// --- UI screens ---------------------------------------------------------------------------
+
+bool Game::IsShown(const UIScreen* screen) const
+{
+    return screen && !screen->IsHidden();
+}
+
+void Game::SetScreenSlot(SafePointer<UIScreen>& slot, UIScreen* screen)
+{
+    UIScreen* previous = slot.Get();
+    if (previous)
+        previous->OnDeactivated();
+    slot.Set(screen);
+    if (screen)
+        screen->OnActivated(previous);
+}
+
+void Game::SetActiveUIScreen(UIScreen* screen) { SetScreenSlot(activeScreen_, screen); }
+void Game::SetPreFSEUIScreen(UIScreen* screen) { SetScreenSlot(preFseScreen_, screen); }
+void Game::SetMainUIScreen(UIScreen* screen) { SetScreenSlot(mainScreen_, screen); }
+void Game::SetOverlayUIScreen(UIScreen* screen) { SetScreenSlot(overlayScreen_, screen); }
+
+void Game::SetLoadingUIScreen(UIScreen* screen, int showNow, uint32_t flag)
+{
+    loadingScreen_.Set(screen);
+    loadingScreenFlag_ = flag;
+    if (!screen)
+        return;
+    screen->SetFlags(screen->GetFlags() | UIFLAG_PREPARED);
+    if (showNow == 1)
+        ShowLoadingScreen();
+}
+
+void Game::ShowLoadingScreen()
+{
+    UIScreen* screen = loadingScreen_.Get();
+    if (!screen)
+        return;
+    if (TovrinRenderer* renderer = Renderer())
+        renderer->SetUIScreen(screen->GetRenderScreen(), 0, 0);
+    loadingScreenShown_ = true;
+}
+
+void Game::FadeOutLoadingScreen()
+{
+    UIScreen* screen = loadingScreen_.Get();
+    if (!screen || !loadingScreenShown_)
+        return;
+    screen->RemoveAllActions(-1);
+    screen->ChangeColor(kLoadingFadeSeconds, 1.0f, 1.0f, 1.0f, 0.0f);
+    if (screen->HasFadeFlag())
+        SleepMilliseconds(300);
+}
+
+void Game::HideLoadingScreen()
+{
+    if (!loadingScreenShown_)
+        return;
+    if (TovrinRenderer* renderer = Renderer())
+        renderer->SetUIScreen(nullptr, 0, 0);
+    loadingScreenShown_ = false;
+}
+
+// --- touches offered to the UI ---------------------------------------------------------
+
+bool Game::HasTouchScreen(bool began) const
+{
+    const UIScreen* overlay = overlayScreen_.Get();
+    return IsShown(mainScreen_.Get()) || (IsShown(overlay) && (!began || overlay->IsEnabled()));
+}
+
+bool Game::OfferTouchBegan(float x, float y, uint32_t touch)
+{
+    UIScreen* main = mainScreen_.Get();
+    if (IsShown(main) && main->OnPress(x, y, touch))
+        return true;
+    UIScreen* overlay = overlayScreen_.Get();
+    return IsShown(overlay) && overlay->IsEnabled() && overlay->OnPress(x, y, touch);
+}
+
+bool Game::OfferTouchEnded(float x, float y, uint32_t touch)
+{
+    UIScreen* main = mainScreen_.Get();
+    if (IsShown(main) && main->OnRelease(x, y, touch))
+        return true;
+    UIScreen* overlay = overlayScreen_.Get();
+    return IsShown(overlay) && overlay->OnRelease(x, y, touch);
+}
+
+bool Game::OfferTouchMoved(float x, float y, uint32_t touch)
+{
+    UIScreen* main = mainScreen_.Get();
+    if (IsShown(main) && main->OnMove(x, y, touch))
+        return true;
+    UIScreen* overlay = overlayScreen_.Get();
+    return IsShown(overlay) && overlay->OnMove(x, y, touch);
+}
+
+// --- script methods ------------------------------------------------------------------------
+
+void Game::Quit()
+{
+    gConsole.Printf(SEVERITY_PRINT, 1, "gGame::Quit");
+    if (quitRequested_)
+        return;
+    quitRequested_ = true;
+    if (delegate_)
+        delegate_->OnQuit();
+}
+
+void Game::SetTimeMultiplier(float value, float blendSeconds)
+{
+    if (blendSeconds <= 0.0f) {
+        blending_ = false;
+        multiplier_ = value;
+        return;
+    }
+    if (blending_) {
+        const float p = float(SecondsSince(blendStartTime_)) / blendSeconds_;
+        multiplier_ = p > 1.0f ? blendTarget_ : blendStart_ * (1.0f - p) + blendTarget_ * p;
+    }
+    blending_ = true;
+    blendStart_ = multiplier_;
+    blendTarget_ = value;
+    blendStartTime_ = Time::Now();
+    blendSeconds_ = blendSeconds;
+}
+
+void Game::SetUserPause(bool pause)
+{
+    if (pause == userPause_)
+        return;
+    userPause_ = pause;
+    for (GameTimer* clock : {&gameClock_, &gameplayClock_, &smoothGameClock_, &smoothGameplayClock_})
+        clock->Pause(pause);
+}
+
+void Game::RevertToDefaultOutlineParams()
+{
+    outlineParams_ = gTovrinEngine.GetProjectConfig().GetOutlineParams();
+}
+
+void Game::SetOutlineMaskStr(const char* text)
+{
+    unsigned value = 0;
+    if (text && std::sscanf(text, "%x", &value) == 1)
+        fullScreenEffectFlags_ = value;
+}
+
+// --- scene switching -----------------------------------------------------------------------
+
+void Game::SwitchScene(const char* sceneName, uint32_t flags, Semaphore* startGate)
+{
+    switchPending_ = false;
+    switchHasName_ = false;
+    switchSceneName_.clear();
+    switchSemaphore_ = nullptr;
+    switchFlags_ = 0;
+    if (delegate_ && !delegate_->MaySwitchScene(sceneName))
+        return;
+    switchHasName_ = sceneName && *sceneName;
+    switchSceneName_ = switchHasName_ ? sceneName : "";
+    switchFlags_ = flags;
+    switchSemaphore_ = startGate;
+    switchPending_ = true;
+    lastSwitchedScene_ = switchSceneName_;
+}
+
+bool Game::IsLastSwitchedSceneEqual(const char* name) const
+{
+    const std::string wanted = name ? name : "";
+    return lastSwitchedScene_ == wanted;
+}
+
+void Game::RunPostLoadPass(uint32_t flags)
+{
+    gEngineServices.scene->RunPostLoadPass(flags, delegate_);
+}
+
+void Game::ResetFrameBaselines()
+{
+    timing_.ResetBaselines(Time::Now());
+    networkTimeConsumed_ = gEngineServices.multiplayer->GetFrameClock();
+}
+
+void Game::PerformSceneSwitch()
+{
+    inputBlocked_.store(true);
+    sceneIsGameplay_ = true;
+    const Time start = Time::Now();
+    const char* sceneName = switchHasName_ ? switchSceneName_.c_str() : nullptr;
+    SceneService& scene = *gEngineServices.scene;
+
+    if (delegate_)
+        delegate_->OnSwitchScene(sceneName);
+    scene.DestroyNetworkEntities();
+    if (delegate_)
+        delegate_->OnSwitchSceneAfterNetEntitiesDestroyed();
+    ShowLoadingScreen();
+
+    if (gTovrinEngine.IsGameMode()) {
+        const FileReadTotals before = ReadFileReaderTotals();
+        scene.ClearScene();
+        if (!(switchFlags_ & NEWSCENEREQUEST_NORESOURCEEVICTION))
+            scene.ReleaseAllTemplates();
+        FlushRenderer(false);
+        const Time preloadStart = Time::Now();
+        void* sceneFile = nullptr;
+        bool sceneRead = false;
+        if (sceneName && gResourceManager.IsStarted()) {
+            gResourceManager.PreloadList(sceneName, "ResList", "scenes");
+            gResourceManager.ReadFileToMemory(&sceneFile, sceneName, "BinaryScene", "scenes");
+            FlushRenderer(false);
+            gResourceManager.Sync();
+            sceneRead = sceneFile != nullptr;
+        }
+        const FileReadTotals after = ReadFileReaderTotals();
+        gConsole.Printf(SEVERITY_PRINT, 1,
+                        "Resource preloaded in %f sec. Decompression time: %f, wait for read time: %f, read time: %f",
+                        SecondsSince(preloadStart), after.decompressionSeconds - before.decompressionSeconds,
+                        after.waitForReadSeconds - before.waitForReadSeconds,
+                        after.readSeconds - before.readSeconds);
+        if (!sceneRead) {
+            scene.SetSceneFileName(nullptr);
+            if (sceneName)
+                gConsole.PrintErrorf(1, "Game: scene %s could not be read; the scene is empty", sceneName);
+        } else {
+            MemoryFree(sceneFile);
+            Time step = Time::Now();
+            scene.LoadOptimizedTemplates(sceneName, "scenes");
+            gConsole.Printf(SEVERITY_PRINT, 1, "Optimized templates loaded in %f sec", SecondsSince(step));
+            step = Time::Now();
+            const bool loaded = scene.LoadBinaryScene(sceneName, "scenes");
+            gConsole.Printf(SEVERITY_PRINT, 1, "Scene deserialized in %f sec", SecondsSince(step));
+            scene.SetSceneFileName(loaded ? sceneName : nullptr);
+        }
+    }
+
+    gameClock_.ResetTime(Time(0));
+    gameplayClock_.ResetTime(Time(0));
+    smoothGameClock_.ResetTime(Time(0));
+    smoothGameplayClock_.ResetTime(Time(0));
+    gConsole.Printf(SEVERITY_PRINT, 1, "Scene data loaded in %f seconds (%f since program start)", SecondsSince(start),
+                    Time::Now().ToSecondsPrecise());
+
+    if (delegate_)
+        delegate_->OnDuringSwitchScene();
+    RunPostLoadPass(switchFlags_);
+    if (delegate_)
+        delegate_->OnAfterSwitchScene();
+    FlushRenderer(false);
+    SyncResourceManager();
+
+    if (Semaphore* gate = switchSemaphore_) {
+        if (switchFlags_ & NEWSCENEREQUEST_WAIT_KEEP_LOADING_SCREEN) {
+            gate->Wait();
+            if (TovrinRenderer* renderer = Renderer())
+                renderer->SetRenderingEnabled(true);
+        } else if (!loadingScreenShown_) {
+            gate->Wait();
+        } else if (gate->TryWait()) {
+            gate->Signal();  // already open: leave it open for the shell's later signals
+        } else {
+            FadeOutLoadingScreen();
+            HideLoadingScreen();
+            gate->Wait();
+        }
+    }
+
+    gEngineServices.camera->Update();
+    if (TovrinRenderer* renderer = Renderer())
+        renderer->BeginFrame(MakeFrameClocks(smoothGameClock_, smoothGameplayClock_), 0);
+    if (loadingScreenShown_) {
+        FadeOutLoadingScreen();
+        FlushRenderer(false);
+        HideLoadingScreen();
+    }
+    scene.ActivateSceneRoot();
+    if (sceneIsGameplay_ && !firstGameplaySceneReported_) {
+        firstGameplaySceneReported_ = true;
+        if (delegate_)
+            delegate_->OnFirstGameplaySceneReady();
+    }
+    if (delegate_)
+        delegate_->OnSceneLoaded();
+
+    gameClock_.ResetTime(Time(0));
+    gameplayClock_.ResetTime(Time(0));
+    switchPending_ = false;
+    ResetFrameBaselines();
+    frameSteps_ = framesRun_ = stepsRun_ = 0;
+    gConsole.Printf(SEVERITY_PRINT, 1, "Scene switched in %f seconds (%f since program start)", SecondsSince(start),
+                    Time::Now().ToSecondsPrecise());
+    inputBlocked_.store(false);
+    gEngineServices.sound->LogSoundMemoryPool();
+    switchFlags_ = 0;
+    switchSemaphore_ = nullptr;
+}
+
+// --- the frame -------------------------------------------------------------------------------
+
+void Game::FrameStep()
+{
+    timeFactor_ = 1.0f;
+    if (switchPending_) {
+        PerformSceneSwitch();
+        timeFactor_ = 0.0f;
+    }
+    ++frameSteps_;
+    ProfilerService& profiler = *gEngineServices.profiler;
+    MultiplayerService& multiplayer = *gEngineServices.multiplayer;
+    SceneService& scene = *gEngineServices.scene;
+
+    if (delegate_ && !delegate_->BeginFrame()) {
+        ResetFrameBaselines();
+        networkTimeConsumed_ = multiplayer.GetFrameClock();
+        return;
+    }
+
+    if (blending_) {
+        const float p = float(SecondsSince(blendStartTime_)) / blendSeconds_;
+        if (p > 1.0f) {
+            blending_ = false;
+            multiplier_ = blendTarget_;
+        } else {
+            multiplier_ = blendStart_ * (1.0f - p) + blendTarget_ * p;
+        }
+    }
+    frameMultiplier_ = multiplier_;
+
+    const FrameTiming::Frame frame = timing_.Advance(Time::Now(), frameMultiplier_, timeFactor_);
+    profiler.SetCounter(20, frame.average * 1000.0f);
+    const bool fixedMode = !delegate_ || delegate_->UsesFixedTimeStep(frame.smoothFrameTime);
+    const int stepCount = fixedMode ? frame.fixedSteps : frame.subSteps;
+    profiler.SetCounter(21, float(stepCount));
+
+    multiplayer.AdvanceFrameClock();
+    ++framesRun_;
+
+    if (!fixedMode) {
+        for (subStep_ = 0; subStep_ < frame.subSteps; ++subStep_) {
+            const float length = frame.SubStepLength(subStep_);
+            gameClock_.Tick(length);
+            gameplayClock_.Tick(length);
+            smoothGameClock_.Tick(length);
+            smoothGameplayClock_.Tick(length);
+            gTovrinEngine.Update(uint64_t(smoothGameClock_.GetTime().ticks_), smoothGameClock_.GetElapsed(),
+                                 uint64_t(smoothGameplayClock_.GetTime().ticks_), smoothGameplayClock_.GetElapsed());
+            profiler.SetCounter(2, gameClock_.GetElapsed() * 1000.0f);
+            ProcessInput();
+            RunLogic(gameClock_.IsPaused());
+            RunStepServices();
+            scene.RunStepAnimationList();
+            ++stepsRun_;
+        }
+    } else {
+        profiler.BeginSample(22);
+        gameClock_.Tick(0.0f);
+        gameplayClock_.Tick(0.0f);
+        smoothGameClock_.Tick(frame.smoothFrameTime);
+        smoothGameplayClock_.Tick(frame.smoothFrameTime);
+        gTovrinEngine.Update(uint64_t(smoothGameClock_.GetTime().ticks_), smoothGameClock_.GetElapsed(),
+                             uint64_t(smoothGameplayClock_.GetTime().ticks_), smoothGameplayClock_.GetElapsed());
+        profiler.SetCounter(2, gameClock_.GetElapsed() * 1000.0f);
+        ProcessInput();
+        if (gameClock_.IsPaused()) {
+            if (delegate_)
+                delegate_->OnPauseTick();
+        } else if (delegate_) {
+            delegate_->OnSmoothTick();
+        }
+        scene.RunSmoothTickList();
+        for (int i = 0; i < frame.fixedSteps; ++i) {
+            ++stepsRun_;
+            gameClock_.Tick(FrameTiming::kStepSeconds);
+            gameplayClock_.Tick(FrameTiming::kStepSeconds);
+            if (gameClock_.IsPaused()) {
+                // Only the gameplay scheduler (scripts) would run here.
+            } else {
+                if (delegate_)
+                    delegate_->OnTick();
+                scene.RunTickList();
+                if (delegate_)
+                    delegate_->OnAfterTick();
+                scene.UpdateTriggers();
+            }
+            scene.RunStepAnimationList();
+        }
+        RunStepServices();
+        profiler.EndSample(22);
+    }
+
+    scene.RunFrameAnimationList();
+    multiplayer.StepUpdate(frame.remainder);
+    multiplayer.ProcessReceivedMessages();
+    if (UIScreen* main = mainScreen_.Get())
+        main->LateUpdate();
+    if (UIScreen* overlay = overlayScreen_.Get())
+        overlay->LateUpdate();
+    input_.EndFrame();
+}
+
+// One logic step's game logic (smooth mode).
+void Game::RunLogic(bool gamePaused)
+{
+    if (gamePaused) {
+        if (delegate_)
+            delegate_->OnPauseTick();
+        return;
+    }
+    if (delegate_)
+        delegate_->OnTick();
+    gEngineServices.scene->RunTickList();
+    if (delegate_)
+        delegate_->OnAfterTick();
+    gEngineServices.scene->UpdateTriggers();
+}
+
+void Game::RunStepServices()
+{
+    gEngineServices.scene->UpdateEntityServices();
+    gEngineServices.camera->Update();
+    gEngineServices.scene->UpdateWalkMap();
+}
+
+void Game::ProcessInput()
+{
+    input_.RollButtons();
+    UIScreen* main = mainScreen_.Get();
+    const bool mainShown = IsShown(main);
+    auto pointerCalls = [this](UIScreen* screen) {
+        screen->SetCursorPosition(input_.GetCursorPosition());
+        const float* cursor = input_.GetCursorPosition();
+        for (int i = 0; i < GameInputState::kPointerButtons; ++i) {
+            if (!input_.ButtonChanged(i))
+                continue;
+            const uint32_t id = kPointerButtonIdBase + uint32_t(i);
+            if (input_.ButtonDown(i))
+                screen->OnPress(cursor[0], cursor[1], id);
+            else
+                screen->OnRelease(cursor[0], cursor[1], id);
+        }
+    };
+    if (!mainShown) {
+        UIScreen* target = activeScreen_.Get() ? activeScreen_.Get() : preFseScreen_.Get();
+        if (target)
+            pointerCalls(target);
+        if (delegate_) {
+            delegate_->OnTickInput();
+            for (const InputEvent& event : input_.Events())
+                delegate_->OnInputEvent(event.kind, event.value);
+        }
+        input_.ClearEvents();
+    } else {
+        pointerCalls(main);
+    }
+    if (UIScreen* overlay = overlayScreen_.Get(); IsShown(overlay))
+        pointerCalls(overlay);
+}
+
+bool Game::RenderPass()
+{
+    if (switchPending_)
+        return true;
+    TovrinRenderer* renderer = Renderer();
+    if (!renderer)
+        return true;
+    gEngineServices.profiler->BeginSample(5);
+    UIScreen* active = activeScreen_.Get();
+    const bool worldDrawn = !(active && active->IsFullScreen());
+    if (worldDrawn) {
+        BoundingBox4 noBox;
+        noBox.Min = Vector(-1.0f, -1.0f, -1.0f, -1.0f);
+        noBox.Max = Vector(-1.0f, -1.0f, -1.0f, -1.0f);
+        renderer->SetSceneInfo(noBox, blockRenderingMask_);
+        renderer->BeginRenderTarget(RENDERTARGET_SCREEN);
+    } else {
+        renderer->BeginRenderTarget(RENDERTARGET_KEEP);
+    }
+    CameraService& camera = *gEngineServices.camera;
+    camera.PostShakeValue();
+    const ScreenDescription& screen = renderer->GetScreenDescription();
+    camera.SetFullScreenViewport(screen.renderWidth, screen.renderHeight);
+    const float* cursor = input_.GetCursorPosition();
+    if (camera.Apply(true, worldDrawn ? 0u : 0x4000u)) {
+        SceneService& scene = *gEngineServices.scene;
+        if (worldDrawn) {
+            const uint32_t flagMask = ssaoOn_ ? kSSAOEntityFlag : 0;
+            scene.GatherVisibleEntities();
+            scene.PrepareVisibleEntities(flagMask, blockRenderingMask_);
+            if (blockRenderingMask_ != 2)
+                renderer->SetShadowDebug(flagMask, 0);
+            scene.SubmitVisibleEntities();
+            renderer->WaitForFrame(0);
+            if (delegate_)
+                delegate_->OnPreUIDraw();
+            if (UIScreen* preFse = preFseScreen_.Get())
+                preFse->Draw(screen.renderWidth, screen.renderHeight,
+                             uint64_t(smoothGameClock_.GetTime().ticks_),
+                             uint64_t(smoothGameplayClock_.GetTime().ticks_), cursor);
+            renderer->SetFullScreenEffectFlags(fullScreenEffectFlags_);
+            renderer->SetOutlineParams(&outlineParams_);
+            renderer->ApplyFullScreenEffects((fseOn_ ? 1u : 0u) | (fxaaOn_ ? 4u : 0u) | extraFseFlags_);
+            camera.Reapply();
+            scene.SubmitPostEffectEntities();
+            if (delegate_)
+                delegate_->OnPostWorldDraw();
+            renderer->BeginUpscale();
+            scene.ClearVisibleEntities();
+        } else {
+            renderer->WaitForFrame(0);
+            renderer->FinishGPU();
+        }
+        renderer->ClearOutlineCells();
+        renderer->SetOverlayByte(0);
+        for (UIScreen* ui : {activeScreen_.Get(), mainScreen_.Get()})
+            if (ui)
+                ui->Draw(screen.renderWidth, screen.renderHeight,
+                         uint64_t(smoothGameClock_.GetTime().ticks_), uint64_t(smoothGameplayClock_.GetTime().ticks_),
+                         cursor);
+        if (UIScreen* overlay = overlayScreen_.Get(); IsShown(overlay))
+            overlay->Draw(screen.renderWidth, screen.renderHeight,
+                          uint64_t(smoothGameClock_.GetTime().ticks_),
+                          uint64_t(smoothGameplayClock_.GetTime().ticks_), cursor);
+        renderer->RenderOutlines();
+    } else {
+        // Without a camera nothing of the world is drawn, but the frame
+        // protocol still holds: wait for the previous frame before this one.
+        renderer->WaitForFrame(0);
+    }
+    camera.Reapply();
+    renderer->EndRendering();
+    const bool running = renderer->EndFrame(0);
+    gEngineServices.profiler->EndSample(5);
+    return running || renderer->IsStarted();
+}

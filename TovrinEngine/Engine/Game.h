@@ -1,0 +1,222 @@
+#pragma once
+// The engine's game object (gGame): the four game clocks, the UI screen
+// slots, the game delegate, the input state, the scene switch and the frame:
+// FrameStep turns measured time into logic steps of 1/15 s and runs every
+// per-step service in a fixed order (engine update, input, logic, triggers,
+// camera); RenderPass hands the frame to the renderer, never more than one
+// frame behind. Everything here runs on the application thread.
+//
+// A scene switch is requested by SwitchScene and performed at the start of
+// the next frame step: input blocked, entities destroyed, loading screen
+// shown, resources preloaded, the binary scene read, the post-load entity
+// pass run; the first scene then waits at the start gate until the shell
+// lets the game begin.
+
+#include "Engine/ApplicationServices.h"
+#include "Engine/FrameTiming.h"
+#include "Engine/GameInputState.h"
+#include "Engine/GameTimer.h"
+#include "core/config/OutlineParams.h"
+#include "core/containers/SafePointer.h"
+#include "core/threads/Semaphore.h"
+#include "ui/UIScreen.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class GameDelegate;
+
+enum NewSceneRequestFlags : uint32_t {
+    NEWSCENEREQUEST_MULTIPLAYER_CLIENT = 2,
+    // Wait on the semaphore without hiding the loading screen first.
+    NEWSCENEREQUEST_WAIT_KEEP_LOADING_SCREEN = 4,
+};
+
+class Game : public TouchOfferTarget {
+public:
+    static constexpr float kLowMemoryMB = 220.0f;
+    static constexpr float kCloseWaitSeconds = 10.0f;
+
+    Game();
+    ~Game() override;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // --- lifecycle (application thread) ----------------------------------------------
+    void Init(uint32_t width, uint32_t height, GameDelegate* delegate);
+    void Close();
+    void Activate(bool overlay);
+    void Deactivate(bool overlay);
+    void OnMemoryWarning();
+    void OnBackPressed();
+    void OnCloudDataChanged();
+    void OnKeyChar(int8_t character);
+    void SetScreenSize(uint32_t width, uint32_t height, bool apply);
+    // The on-screen keyboard slides the main screen; false without one.
+    bool SlideMainScreen(bool up);
+
+    // --- scene switching ------------------------------------------------------------------
+    // Records a request for the next frame step (replacing any earlier one);
+    // nothing when the delegate refuses the scene.
+    void SwitchScene(const char* sceneName, uint32_t flags, Semaphore* startGate);
+    bool IsSceneSwitchPending() const { return switchPending_; }
+    bool IsLastSwitchedSceneEqual(const char* name) const;
+    // Any thread: true from the start of Init and of every switch until its end.
+    static bool IsInputBlocked() { return inputBlocked_.load(std::memory_order_acquire); }
+
+    // --- the frame ---------------------------------------------------------------------
+    void FrameStep();
+    // False when the renderer has stopped.
+    bool RenderPass();
+
+    // --- script methods -----------------------------------------------------------------
+    void Quit();
+    bool IsQuitRequested() const { return quitRequested_; }
+    bool IsActive() const { return initialized_; }
+    bool IsFinalBuild() const { return true; }
+    bool IsStandaloneBuild() const { return true; }
+    void SetTimeMultiplier(float value, float blendSeconds);
+    float GetTimeMultiplier() const { return multiplier_; }
+    void SetUserPause(bool pause);
+    void ToggleFSE() { fseOn_ = !fseOn_; }
+    void ToggleFXAA() { fxaaOn_ = !fxaaOn_; }
+    void ToggleSSAO() { ssaoOn_ = !ssaoOn_; }
+    void SetBlockRenderingMask(uint32_t mask) { blockRenderingMask_ = mask; }
+    void SetExtraFSEFlags(uint32_t flags) { extraFseFlags_ = flags; }
+    void SetOutlineParams(const OutlineParams& params) { outlineParams_ = params; }
+    void RevertToDefaultOutlineParams();
+    // Reads a hexadecimal number into the full-screen-effect flags; ignored when it does not parse.
+    void SetOutlineMaskStr(const char* text);
+    uint32_t GetFullScreenEffectFlags() const { return fullScreenEffectFlags_; }
+    void MarkCurrentSceneAsNonGameplay() { sceneIsGameplay_ = false; }
+    void SetActiveUIScreen(UIScreen* screen);
+    void SetPreFSEUIScreen(UIScreen* screen);
+    void SetMainUIScreen(UIScreen* screen);
+    void SetOverlayUIScreen(UIScreen* screen);
+    void SetLoadingUIScreen(UIScreen* screen, int showNow, uint32_t flag);
+    UIScreen* GetActiveUIScreen() const { return activeScreen_.Get(); }
+    UIScreen* GetPreFSEUIScreen() const { return preFseScreen_.Get(); }
+    UIScreen* GetMainUIScreen() const { return mainScreen_.Get(); }
+    UIScreen* GetOverlayUIScreen() const { return overlayScreen_.Get(); }
+    void EnableHardwareCursor(bool enable) { hardwareCursor_ = enable; }
+
+    // --- clocks -----------------------------------------------------------------------------
+    GameTimer& GetGameTimer() { return gameClock_; }
+    GameTimer& GetGameplayTimer() { return gameplayClock_; }
+    GameTimer& GetSmoothGameTimer() { return smoothGameClock_; }
+    GameTimer& GetSmoothGameplayTimer() { return smoothGameplayClock_; }
+    float GetGameTime() const { return gameClock_.GetTimeSeconds(); }
+    float GetGameplayTime() const { return gameplayClock_.GetTimeSeconds(); }
+    void Pause(bool pause) { gameClock_.Pause(pause); }
+    void PauseGameplay(bool pause) { gameplayClock_.Pause(pause); }
+
+    // --- queries --------------------------------------------------------------------------
+    GameInputState& GetInputState() { return input_; }
+    GameDelegate* GetDelegate() const { return delegate_; }
+    uint32_t GetScreenWidth() const { return screenWidth_; }
+    uint32_t GetScreenHeight() const { return screenHeight_; }
+    bool IsInitialized() const { return initialized_; }
+    bool AreResourcesEvicted() const { return resourcesEvicted_; }
+    bool IsMemoryWarningPending() const { return memoryWarningPending_; }
+    // Frame steps called, frames run, logic steps run (the console's frame suffix).
+    uint32_t GetFrameStepCount() const { return frameSteps_; }
+    uint32_t GetFramesRun() const { return framesRun_; }
+    uint32_t GetStepsRun() const { return stepsRun_; }
+    bool IsLowMemoryDevice() const { return lowMemoryDevice_; }
+    static int GetScreenSizeClass() { return screenSizeClass_; }
+
+    // TouchOfferTarget: touches go to the main screen, then the overlay screen.
+    bool HasTouchScreen(bool began) const override;
+    bool OfferTouchBegan(float x, float y, uint32_t touch) override;
+    bool OfferTouchEnded(float x, float y, uint32_t touch) override;
+    bool OfferTouchMoved(float x, float y, uint32_t touch) override;
+
+private:
+    void PerformSceneSwitch();
+    void RunPostLoadPass(uint32_t flags);
+    void ResetFrameBaselines();
+    void ProcessInput();
+    void RunLogic(bool gameplayOnly);
+    void RunStepServices();
+    void ShowLoadingScreen();
+    void FadeOutLoadingScreen();
+    void HideLoadingScreen();
+    void EvictResources(bool overlay);
+    void ReloadResources();
+    void SetScreenSlot(SafePointer<UIScreen>& slot, UIScreen* screen);
+    bool IsShown(const UIScreen* screen) const;
+    void ClearSlots();
+
+    // Lifecycle flags.
+    bool initialized_ = false;
+    bool hardwareCursor_ = true;
+    bool overlayDeactivated_ = false;
+    bool appDeactivated_ = false;
+    bool resourcesEvicted_ = false;
+    bool quitRequested_ = false;
+
+    GameInputState input_;
+    uint32_t screenWidth_ = 0;
+    uint32_t screenHeight_ = 0;
+
+    SafePointer<UIScreen> activeScreen_;
+    SafePointer<UIScreen> preFseScreen_;
+    SafePointer<UIScreen> mainScreen_;
+    SafePointer<UIScreen> overlayScreen_;
+    SafePointer<UIScreen> loadingScreen_;
+    uint32_t loadingScreenFlag_ = 0;
+    bool loadingScreenShown_ = false;
+
+    // Scene switch request.
+    std::string switchSceneName_;
+    bool switchHasName_ = false;
+    uint32_t switchFlags_ = 0;
+    bool switchPending_ = false;
+    Semaphore* switchSemaphore_ = nullptr;
+    std::string lastSwitchedScene_;
+
+    bool fseOn_ = true;
+    bool fxaaOn_ = true;
+    bool ssaoOn_ = true;
+
+    FrameTiming timing_;
+    float timeFactor_ = 1.0f;
+    uint32_t frameSteps_ = 0;
+    uint32_t framesRun_ = 0;
+    uint32_t stepsRun_ = 0;
+    int subStep_ = 0;
+
+    // Time multiplier and its blend.
+    bool blending_ = false;
+    float multiplier_ = 1.0f;
+    float frameMultiplier_ = 1.0f;
+    float blendStart_ = 1.0f;
+    float blendTarget_ = 1.0f;
+    Time blendStartTime_;
+    float blendSeconds_ = 0.0f;
+
+    GameTimer gameClock_;
+    GameTimer gameplayClock_;
+    GameTimer smoothGameClock_;
+    GameTimer smoothGameplayClock_;
+    bool userPause_ = false;
+
+    OutlineParams outlineParams_;
+    uint32_t fullScreenEffectFlags_ = 0;
+    uint32_t blockRenderingMask_ = 0;
+    uint32_t extraFseFlags_ = 0;
+
+    GameDelegate* delegate_ = nullptr;
+    uint64_t networkTimeConsumed_ = 0;
+    uint64_t lastNetworkTimeReported_ = 0;
+    bool sceneIsGameplay_ = true;
+    bool firstGameplaySceneReported_ = false;
+    bool memoryWarningPending_ = false;
+    bool lowMemoryDevice_ = false;
+
+    static std::atomic<bool> inputBlocked_;
+    static int screenSizeClass_;
+};
+
+extern Game gGame;

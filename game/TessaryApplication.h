@@ -1,0 +1,10 @@
+#pragma once
+// The game's application object: the engine's one GameDelegate. The game
+// runs smooth sub-steps (not fixed 1/15-s steps).
+
+#include "Engine/GameDelegate.h"
+
+class TessaryApplication : public GameDelegate {
+public:
+    bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) override { return false; }
+};

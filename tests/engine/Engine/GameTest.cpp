@@ -1,0 +1,157 @@
+#include "Engine/Game.h"
+#include "Engine/GameDelegate.h"
+#include "Engine/TovrinEngine.h"
+#include "core/config/GameConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingDelegate : public GameDelegate {
+public:
+    std::vector<std::string> calls;
+    bool refuseScenes = false;
+    bool smooth = true;
+
+    bool UsesFixedTimeStep(float) override { return !smooth; }
+    bool MaySwitchScene(const char* name) override
+    {
+        calls.push_back(std::string("MaySwitchScene ") + (name ? name : ""));
+        return !refuseScenes;
+    }
+    void OnInit() override { calls.push_back("OnInit"); }
+    void OnSwitchScene(const char* name) override { calls.push_back(std::string("OnSwitchScene ") + (name ? name : "")); }
+    void OnSwitchSceneAfterNetEntitiesDestroyed() override { calls.push_back("OnSwitchSceneAfterNetEntitiesDestroyed"); }
+    void OnDuringSwitchScene() override { calls.push_back("OnDuringSwitchScene"); }
+    void OnAfterSwitchScene() override { calls.push_back("OnAfterSwitchScene"); }
+    void OnFirstGameplaySceneReady() override { calls.push_back("OnFirstGameplaySceneReady"); }
+    void OnSceneLoaded() override { calls.push_back("OnSceneLoaded"); }
+    void OnTick() override { calls.push_back("OnTick"); }
+    void OnPauseTick() override { calls.push_back("OnPauseTick"); }
+    void OnDeactivate(bool overlay) override { calls.push_back(overlay ? "OnDeactivate overlay" : "OnDeactivate app"); }
+    void OnActivate(bool overlay) override { calls.push_back(overlay ? "OnActivate overlay" : "OnActivate app"); }
+
+    int Count(const std::string& call) const
+    {
+        int n = 0;
+        for (const std::string& c : calls)
+            n += c == call ? 1 : 0;
+        return n;
+    }
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Time::InitializeTimebase();
+        gTovrinEngine.SetSettings(&settings_);
+        gGame.Init(1280, 720, &delegate_);
+        delegate_.calls.clear();
+    }
+    void TearDown() override
+    {
+        gGame.Close();
+        gTovrinEngine.SetSettings(nullptr);
+    }
+    GameConfig settings_;
+    RecordingDelegate delegate_;
+};
+
+} // namespace
+
+TEST_F(GameTest, SceneSwitchCallsTheDelegateInOrder)
+{
+    Semaphore gate(1);  // the shell already let the game start
+    gGame.SwitchScene("Demo", NEWSCENEREQUEST_NORESOURCEEVICTION, &gate);
+    EXPECT_TRUE(gGame.IsSceneSwitchPending());
+    gGame.FrameStep();
+    EXPECT_FALSE(gGame.IsSceneSwitchPending());
+    EXPECT_FALSE(Game::IsInputBlocked());
+    const std::vector<std::string> expected = {
+        "MaySwitchScene Demo",
+        "OnSwitchScene Demo",
+        "OnSwitchSceneAfterNetEntitiesDestroyed",
+        "OnDuringSwitchScene",
+        "OnAfterSwitchScene",
+        "OnFirstGameplaySceneReady",
+        "OnSceneLoaded",
+    };
+    ASSERT_GE(delegate_.calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(delegate_.calls.begin(), delegate_.calls.begin() + long(expected.size())),
+              expected);
+    // The second switch does not report the first gameplay scene again.
+    delegate_.calls.clear();
+    gGame.SwitchScene("Other", 0, nullptr);
+    gGame.FrameStep();
+    EXPECT_EQ(delegate_.Count("OnFirstGameplaySceneReady"), 0);
+    EXPECT_EQ(delegate_.Count("OnSceneLoaded"), 1);
+}
+
+TEST_F(GameTest, RefusedSwitchLeavesNoRequestAtAll)
+{
+    gGame.SwitchScene("First", 0, nullptr);
+    delegate_.refuseScenes = true;
+    gGame.SwitchScene("Second", 0, nullptr);
+    EXPECT_FALSE(gGame.IsSceneSwitchPending());
+}
+
+TEST_F(GameTest, LastSwitchedSceneComparison)
+{
+    EXPECT_TRUE(gGame.IsLastSwitchedSceneEqual(""));
+    gGame.SwitchScene("Demo", 0, nullptr);
+    EXPECT_FALSE(gGame.IsLastSwitchedSceneEqual(nullptr));
+    EXPECT_TRUE(gGame.IsLastSwitchedSceneEqual("Demo"));
+    EXPECT_FALSE(gGame.IsLastSwitchedSceneEqual("demo"));
+    gGame.FrameStep();
+}
+
+TEST_F(GameTest, PausedGameClockRunsPauseTicksOnly)
+{
+    gGame.FrameStep();  // smooth mode: at least one sub-step per frame
+    EXPECT_GE(delegate_.Count("OnTick"), 1);
+    delegate_.calls.clear();
+    gGame.Pause(true);
+    gGame.FrameStep();
+    EXPECT_EQ(delegate_.Count("OnTick"), 0);
+    EXPECT_GE(delegate_.Count("OnPauseTick"), 1);
+    gGame.Pause(false);
+}
+
+TEST_F(GameTest, MemoryWarningEvictsAtDeactivationAndActivationReloads)
+{
+    gGame.OnMemoryWarning();
+    EXPECT_TRUE(gGame.IsMemoryWarningPending());
+    EXPECT_FALSE(gGame.AreResourcesEvicted());  // active: only the flag
+    gGame.Deactivate(true);
+    gGame.Deactivate(false);
+    EXPECT_TRUE(gGame.AreResourcesEvicted());
+    gGame.Activate(false);
+    EXPECT_TRUE(gGame.AreResourcesEvicted());  // the overlay still covers the game
+    gGame.Activate(true);
+    EXPECT_FALSE(gGame.AreResourcesEvicted());
+    EXPECT_EQ(delegate_.Count("OnDeactivate overlay"), 1);
+    EXPECT_EQ(delegate_.Count("OnActivate app"), 1);
+}
+
+TEST_F(GameTest, TimeMultiplierBlendsFromTheCurrentValue)
+{
+    gGame.SetTimeMultiplier(2.0f, 0.0f);
+    EXPECT_EQ(gGame.GetTimeMultiplier(), 2.0f);
+    gGame.SetTimeMultiplier(0.5f, 1000.0f);  // a long blend: still at its start
+    gGame.SetTimeMultiplier(1.0f, 1000.0f);  // starts from the blended value, about 2
+    gGame.FrameStep();
+    EXPECT_NEAR(gGame.GetTimeMultiplier(), 2.0f, 0.01f);
+    gGame.SetTimeMultiplier(1.0f, 0.0f);
+}
+
+TEST_F(GameTest, OutlineMaskTextIsHexadecimal)
+{
+    gGame.SetOutlineMaskStr("1f");
+    EXPECT_EQ(gGame.GetFullScreenEffectFlags(), 0x1Fu);
+    gGame.SetOutlineMaskStr("zz");
+    EXPECT_EQ(gGame.GetFullScreenEffectFlags(), 0x1Fu);
+}
