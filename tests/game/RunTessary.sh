@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# End-to-end: tessary plays the packed demo headless for a number of frames,
+# exits 0 and leaves PNG frames behind.
+set -euo pipefail
+tessary=$1
+pack=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$tessary" --data "$pack" --documents "$work/documents" --frames 20 --no-startup-delay \
+    --dump-every 10 --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
+    echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
+
+grep -q "Engine successfully initialized" "$work/log.txt" || { echo "engine did not start"; cat "$work/out.txt"; exit 1; }
+grep -q "TovrinEngine closed" "$work/log.txt" || { echo "engine did not shut down"; exit 1; }
+for frame in frame_00010.png frame_00020.png; do
+    [ -s "$work/frames/$frame" ] || { echo "missing $frame"; ls -la "$work/frames"; exit 1; }
+done
+echo "tessary ran 20 frames and wrote its frames"
