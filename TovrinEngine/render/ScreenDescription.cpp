@@ -1,5 +1,37 @@
 #include "render/ScreenDescription.h"
 
+#include "core/config/ProjectConfig.h"
+#include "core/config/RendererConfigContainer.h"
+
+RendererSettings MakeRendererSettings(const RendererConfigContainer& renderer, const ProjectConfig& project,
+                                      bool platform)
+{
+    RendererSettings settings;
+    settings.msaaMode = renderer.GetMSAAMode();
+    settings.gfxQualityLevel = renderer.GetQualityLevel();
+    settings.semiResolutionScreenScale = renderer.GetSemiResolutionScreenScale();
+    settings.brightness = renderer.GetBrightness();
+    settings.screenScaleX = renderer.GetScreenScaleX();
+    settings.screenScaleY = renderer.GetScreenScaleY();
+    settings.gpuSync = renderer.IsGPUSyncEnabled();
+    settings.vsync = renderer.IsVSyncEnabled();
+    settings.enableShadowMap = renderer.IsShadowMapEnabled();
+    settings.enableShadowMapFiltering = renderer.IsShadowMapFilteringEnabled();
+    settings.shadowMapSize = renderer.GetShadowMapSize();
+    settings.enableFullScreenEffects = renderer.AreFullScreenEffectsEnabled();
+    settings.enableRefraction = renderer.IsRefractionEnabled();
+    settings.enableOutlines = renderer.AreOutlinesEnabled();
+    settings.platform = platform ? 1 : 0;
+    settings.filterKernelSize = project.GetFilterKernelSize();
+    settings.depthBias = project.GetDepthBias();
+    settings.slopeDepthBias = project.GetSlopeDepthBias();
+    settings.effectSoftnessDistance = project.GetEffectSoftnessDistance();
+    settings.fakeShadows = project.UsesFakeShadows();
+    settings.outlines = project.UsesOutlines();
+    settings.postUpscaleDepthStencil = project.UsesPostUpscaleDepthStencil();
+    return settings;
+}
+
 void ComputeScreenDescription(const RendererSettings& settings, uint32_t width, uint32_t height,
                               bool semiResolution, uint8_t flag, uint32_t& storedWidth, uint32_t& storedHeight,
                               ScreenDescription& out)

@@ -105,6 +105,14 @@ static_assert(offsetof(ScreenDescription, scale) == 52);
 static_assert(offsetof(ScreenDescription, projectOutlines) == 56);
 static_assert(offsetof(ScreenDescription, effectSoftnessDistance) == 60);
 
+class RendererConfigContainer;
+class ProjectConfig;
+
+// The settings as the engine's configuration holds them: the renderer
+// settings record, the project settings and the platform query.
+RendererSettings MakeRendererSettings(const RendererConfigContainer& renderer, const ProjectConfig& project,
+                                      bool platform);
+
 // Application thread. storedWidth/storedHeight are replaced when both
 // requested values are nonzero, then the description is computed from them.
 void ComputeScreenDescription(const RendererSettings& settings, uint32_t width, uint32_t height,

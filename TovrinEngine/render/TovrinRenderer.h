@@ -31,6 +31,7 @@
 #include "render/VertexLayoutCache.h"
 
 #include "core/base/Time.h"
+#include "core/config/OutlineParams.h"
 #include "core/containers/DynArray.h"
 #include "core/math/BoundingBox4.h"
 #include "core/math/Frustum.h"
@@ -224,6 +225,8 @@ public:
     void SetRenderQueueEnabled(uint32_t queueIndex, bool on);               // 19
     void SetOutlineParams(const void* outlineParams40);                     // 20
     void SetUIOutlineParams(const void* outlineParams40);                   // 21
+    void SetOutlineParams(const OutlineParams& params) { SetOutlineParams(static_cast<const void*>(&params)); }
+    void SetUIOutlineParams(const OutlineParams& params) { SetUIOutlineParams(static_cast<const void*>(&params)); }
     // Keeps only bit 0 unless full-screen effects are enabled in the settings.
     void ApplyFullScreenEffects(uint32_t effectFlags);                      // 22
     void BeginUpscale();                                                    // 23

@@ -1,16 +1,23 @@
 #pragma once
-// Base of the render-side objects: objects that live on the render side and
-// are deleted there. The application side creates one, marks it created,
+// Base of the render-side objects: reflected objects ("TovrinRendererObject",
+// no properties of its own) that live on the render side and are deleted there. The application side creates one, marks it created,
 // changes it only through object commands (task 47) and, when done, calls
 // Release and forgets it; the render thread deletes it at that point of the
 // task stream (in-frame) or through a render job.
 
+#include "core/reflection/RTTIPropertiesBase.h"
+
 #include <cstdint>
 
-class TovrinRendererObject {
+class ClassDescriptor;
+
+class TovrinRendererObject : public RTTIPropertiesBase {
 public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+
     TovrinRendererObject() = default;
-    virtual ~TovrinRendererObject();
+    ~TovrinRendererObject() override;
     TovrinRendererObject(const TovrinRendererObject&) = delete;
     TovrinRendererObject& operator=(const TovrinRendererObject&) = delete;
 
