@@ -197,9 +197,17 @@ bool AppShell::Launch()
     thread_.SetStartupDelay(options_.startupDelay);
     thread_.BeginInitialization(options_.width, options_.height, kSystemVersion, options_.platformId);
     renderer_.SetRenderingEnabled(false);
+    OnLaunched();
+    if (!imagesDelayed_)
+        ContinueToImageMode();
+    return true;
+}
+
+void AppShell::ContinueToImageMode()
+{
+    imagesDelayed_ = false;
     if (!StartInitialImageMode() && !StartInitialVideoMode())
         StartGameActiveMode();
-    return true;
 }
 
 bool AppShell::StartInitialImageMode()
@@ -258,6 +266,8 @@ void AppShell::TickInitialImageMode(double now)
         return;
     splash_.clear();
     mode_ = MODE_NONE;
+    if (imagesDelayed_)
+        return;
     if (!StartInitialVideoMode())
         StartGameActiveMode();
 }
@@ -356,6 +366,7 @@ void AppShell::Terminate()
         return;
     terminated_ = true;
     active_ = false;
+    OnTerminate();
     thread_.RequestDeactivation(false);
     thread_.Stop();
 }

@@ -55,7 +55,7 @@ public:
     enum Mode { MODE_NONE = 0, MODE_IMAGES = 1, MODE_VIDEO = 2, MODE_GAME_ACTIVE = 3 };
 
     AppShell(ApplicationThread& thread, TovrinRenderer& renderer);
-    ~AppShell();
+    virtual ~AppShell();
 
     // Runs the program to its end; answers the exit status (0 clean, 1 when
     // the engine could not start or the view could not be made).
@@ -70,12 +70,27 @@ public:
 
     Mode GetMode() const { return mode_; }
 
+    // A game's shell holds the launch images back (its terms gate decides
+    // when they start) and continues with ContinueToImageMode.
+    void SetImagesDelayed(bool delayed) { imagesDelayed_ = delayed; }
+    bool AreImagesDelayed() const { return imagesDelayed_; }
+    // Images, else the video, else game-active mode.
+    void ContinueToImageMode();
+
+protected:
+    // After the engine's launch (view made, application thread started).
+    virtual void OnLaunched() {}
+    // Game-active mode: the application thread gets message 9.
+    virtual void StartGameActiveMode();
+    // Before the application thread stops.
+    virtual void OnTerminate() {}
+    ApplicationThread& Thread() { return thread_; }
+
 private:
     bool Launch();
     bool StartInitialImageMode();
     void TickInitialImageMode(double now);
     bool StartInitialVideoMode();
-    void StartGameActiveMode();
     void OnFinishVideo();
     void Dispatch(const ScriptedEvent& event);
     void ResignActive();
@@ -91,6 +106,7 @@ private:
     Mode mode_ = MODE_NONE;
     bool active_ = false;
     bool terminated_ = false;
+    bool imagesDelayed_ = false;
     // Launch images: the current image, its alpha, the fade step and when the
     // next tick is due.
     std::string splash_;
