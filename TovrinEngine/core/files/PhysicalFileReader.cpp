@@ -61,8 +61,29 @@ void PhysicalFileReader::CloseAll()
     }
 }
 
+void PhysicalFileReader::Run()
+{
+    constexpr int64_t kLingerMicroseconds = 50;
+    CommandThread::Run();
+    Time idleSince = Time::Now();
+    while (!stopping_ && (Time::Now() - idleSince).ToMicroseconds() < kLingerMicroseconds) {
+        if (Queue().WriteOffset() != Queue().ReadOffset()) {
+            CommandThread::Run();
+            idleSince = Time::Now();
+        } else {
+            sched_yield();
+        }
+    }
+}
+
+void PhysicalFileReader::OnStart()
+{
+    stopping_ = false;
+}
+
 void PhysicalFileReader::OnStop()
 {
+    stopping_ = true;
     CloseAll();
 }
 

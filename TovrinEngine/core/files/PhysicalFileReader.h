@@ -57,7 +57,12 @@ public:
     void WaitForRead(uint32_t ticket) const;
 
 protected:
+    void OnStart() override;
     void OnStop() override;
+    // Serves the queue, then keeps looking for a short while: a consumer
+    // queues its next read as soon as it takes a block, and catching that
+    // read here saves a sleep and wake of the thread per 32 KB.
+    void Run() override;
 
 private:
     enum : uint32_t { OPERATION_OPEN = 0, OPERATION_READ = 1 };
@@ -73,6 +78,7 @@ private:
     };
     Place places_[kSlotCount][kPairCount];
     uint32_t issued_ = 0;  // guarded by the producer mutex
+    bool stopping_ = false;  // thread side
     std::atomic<uint32_t> completed_{0};
 };
 
