@@ -4,9 +4,9 @@
 //
 // A generator holds five independent states (lanes). Engine and game code draw
 // from lane 0 of the engine-wide gRandomGenerator; the renderer's effect and
-// particle code keep generators of their own and use more lanes. A draw reads
-// the state as it is and then steps it, so setting a state fixes the next
-// value drawn from it.
+// particle code keep generators of their own and use more lanes. A draw steps
+// the state and uses the new one: after a state of 0 the next draw is the
+// state 2531011, the number 38 / 65536.
 //
 // Not synchronised: gRandomGenerator belongs to the application thread, each
 // other generator to the thread of its owner.
@@ -38,19 +38,12 @@ public:
         states_[lane] = states_[lane] * MULTIPLIER + INCREMENT;
         return states_[lane];
     }
-    // A number in [0, 1): (state >> 16) / 65536 of the state before the step.
-    float DrawFloat(int lane = 0)
-    {
-        const uint32_t state = states_[lane];
-        Step(lane);
-        return float(state >> 16) * (1.0f / 65536.0f);
-    }
-    // An index in [0, count): the state before the step modulo count (0 when
-    // count is 0).
+    // A number in [0, 1): (new state >> 16) / 65536.
+    float DrawFloat(int lane = 0) { return float(Step(lane) >> 16) * (1.0f / 65536.0f); }
+    // An index in [0, count): the new state modulo count (0 when count is 0).
     uint32_t DrawIndex(uint32_t count, int lane = 0)
     {
-        const uint32_t state = states_[lane];
-        Step(lane);
+        const uint32_t state = Step(lane);
         return count ? state % count : 0;
     }
     // Lanes 0-3 drawn together, one number in [0, 1) per vector lane.

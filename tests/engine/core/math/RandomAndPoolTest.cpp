@@ -11,20 +11,19 @@ TEST(RandomGeneratorTest, FirstValuesFromAKnownSeed)
     RandomGenerator random;
     random.SetState(12345);
     const uint32_t expectedStates[] = {2644521496u, 1255958651u, 3837989202u, 1449997005u};
-    const uint32_t expectedHigh[] = {12345u >> 16, 2644521496u >> 16, 1255958651u >> 16, 3837989202u >> 16};
     for (int i = 0; i < 4; ++i) {
-        // A draw reads the state as it is, then steps it.
-        EXPECT_EQ(random.DrawFloat(), float(expectedHigh[i]) / 65536.0f) << i;
+        // A draw steps the state, then uses the new one.
+        EXPECT_EQ(random.DrawFloat(), float(expectedStates[i] >> 16) / 65536.0f) << i;
         EXPECT_EQ(random.GetState(), expectedStates[i]) << i;
     }
 
     random.SetState(0);
-    EXPECT_EQ(random.Step(), 2531011u);
     EXPECT_EQ(random.DrawFloat(), 38.0f / 65536.0f);  // 2531011 >> 16 = 38
+    EXPECT_EQ(random.GetState(), 2531011u);
 
-    random.SetState(1255958651u);
+    random.SetState(2644521496u);
     EXPECT_EQ(random.DrawIndex(10), 1u);  // 1255958651 mod 10
-    EXPECT_EQ(random.GetState(), 3837989202u);
+    EXPECT_EQ(random.GetState(), 1255958651u);
     EXPECT_EQ(random.DrawIndex(0), 0u);
 }
 
@@ -34,7 +33,7 @@ TEST(RandomGeneratorTest, LanesStepIndependently)
     for (int lane = 0; lane < RandomGenerator::LANE_COUNT; ++lane)
         random.SetState(uint32_t(lane) * 1000u, lane);
     const Vector draws = random.DrawFloat4();
-    EXPECT_EQ(draws.x, 0.0f);
+    EXPECT_EQ(draws.x, 38.0f / 65536.0f);  // lane 0 started at 0
     for (int lane = 0; lane < 4; ++lane)
         EXPECT_EQ(random.GetState(lane), uint32_t(lane) * 1000u * 214013u + 2531011u) << lane;
     EXPECT_EQ(random.GetState(4), 4000u);  // lane 4 is only seeded, never drawn by DrawFloat4
