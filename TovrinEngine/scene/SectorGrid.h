@@ -1,0 +1,79 @@
+#pragma once
+// The entity manager's sector grid: N x M square cells over the world box
+// (x-major: cell (x, z) at x * cellsZ + z). Each cell keeps two lists of
+// entities, the presence list (for queries) and the render list (for the
+// visible-entity gathering), each sorted by entity address so that entries
+// are found by binary search. An entity keeps, per list, the rectangle of
+// cells that hold it and moves between cells incrementally when its global
+// box changes. The queries over the grid (gathering, line of sight) build on
+// the cells exposed here.
+//
+// Application thread only.
+
+#include "core/containers/DynArray.h"
+#include "core/math/BoundingBox4.h"
+#include "core/math/Vector.h"
+
+#include <cstdint>
+
+class Entity;
+
+struct SectorCellEntry {
+    uint32_t reusableId;
+    Entity* entity;
+    uint32_t type;
+};
+
+struct SectorCell {
+    Vector boxMin;
+    Vector boxMax;
+    DynArray<SectorCellEntry> lists[2];  // SECTORLIST_PRESENCE, SECTORLIST_RENDER
+};
+
+enum SectorList : int {
+    SECTORLIST_PRESENCE = 0,
+    SECTORLIST_RENDER = 1,
+};
+
+class SectorGrid {
+public:
+    SectorGrid();
+    ~SectorGrid();
+    SectorGrid(const SectorGrid&) = delete;
+    SectorGrid& operator=(const SectorGrid&) = delete;
+
+    // Frees the old cells, then makes (max - min) / cell + 0.5 cells per axis
+    // (none when either count is 0). An invalid box or a cell size of 0 gives no cells.
+    void Build(const BoundingBox4& box, float cellSize);
+    // Every cell's floor and the grid's floor become y.
+    void SetMinY(float y);
+
+    // Moves the entity's entries of one list to the cells of globalBox
+    // (range: the entity's stored x0, z0, x1, z1 of that list). A null box
+    // removes it from every cell of the range (range set to -1).
+    void UpdateRange(Entity* entity, int list, int32_t range[4], const BoundingBox4* globalBox);
+
+    // The cell rectangle of a box, clamped to the grid: x0, z0, x1, z1.
+    void ComputeRange(const BoundingBox4& box, int32_t out[4]) const;
+
+    uint32_t GetCellsX() const { return cellsX_; }
+    uint32_t GetCellsZ() const { return cellsZ_; }
+    float GetCellSize() const { return cellSize_; }
+    const Vector& GetMin() const { return min_; }
+    const Vector& GetMax() const { return max_; }
+    SectorCell* GetCell(uint32_t x, uint32_t z) { return cells_ ? &cells_[x * cellsZ_ + z] : nullptr; }
+    const SectorCell* GetCell(uint32_t x, uint32_t z) const { return cells_ ? &cells_[x * cellsZ_ + z] : nullptr; }
+
+private:
+    void FreeCells();
+    static int LowerBound(const DynArray<SectorCellEntry>& list, const Entity* entity);
+    static int UpperBound(const DynArray<SectorCellEntry>& list, const Entity* entity);
+
+    Vector min_ = Vector::FLTMAX4;
+    Vector max_ = Vector::NEGFLTMAX4;
+    Vector cellSizeVector_ = Vector(0, 0, 0, 1);
+    float cellSize_ = 0.0f;
+    uint32_t cellsX_ = 0;
+    uint32_t cellsZ_ = 0;
+    SectorCell* cells_ = nullptr;
+};

@@ -1,0 +1,284 @@
+#include "SceneTestSupport.h"
+
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyDescriptor.h"
+
+#include <vector>
+
+using namespace scenetest;
+
+namespace {
+
+class EntityLocationTest : public SceneTest {};
+
+Matrix Translation(float x, float y, float z)
+{
+    Matrix m;
+    m.LoadTranslation(x, y, z);
+    return m;
+}
+
+TEST_F(EntityLocationTest, MovingAParentMovesItsWholeSubtree)
+{
+    Entity* parent = Make();
+    Entity* child = Make(parent);
+    Entity* grandchild = Make(child);
+    child->SetLocalPosition(Vector(1, 0, 0, 1));
+    grandchild->SetLocalPosition(Vector(0, 2, 0, 1));
+
+    parent->SetLocalPosition(Vector(10, 0, 5, 1));
+
+    EXPECT_TRUE(VectorNear(child->GetGlobalPosition(), Vector(11, 0, 5, 1)));
+    EXPECT_TRUE(VectorNear(grandchild->GetGlobalPosition(), Vector(11, 2, 5, 1)));
+}
+
+TEST_F(EntityLocationTest, MovedParentMovesItsMountedChild)
+{
+    auto* meshTemplate = Hold(new MountingTemplate);
+    auto* mesh = static_cast<MountingEntity*>(MakeFrom(meshTemplate));
+    Entity* child = Make(mesh);
+    const ClassDescriptor* descriptor = child->GetClassDescriptor();
+    descriptor->FindProperty("Mount to bone")->FromString(ToReflectedObject(child), "Turret");
+    child->SetLocalPosition(Vector(0, 1, 0, 1));
+    ASSERT_EQ(mesh->mounts, std::vector<std::string>{"Turret"});
+    ASSERT_TRUE(child->IsMounted());
+
+    mesh->SetLocalPosition(Vector(3, 0, 0, 1));
+
+    EXPECT_TRUE(VectorNear(child->GetGlobalPosition(), Vector(3, 1, 0, 1)));
+    // Leaving the mesh unmounts; the new parent is no mesh, so nothing re-mounts.
+    Entity* other = Make();
+    child->SetParent(other);
+    EXPECT_EQ(mesh->unmounts, 1);
+    EXPECT_FALSE(child->IsMounted());
+}
+
+TEST_F(EntityLocationTest, ParentChangesThatWouldMakeALoopAreRefused)
+{
+    ConsoleCapture console;
+    Entity* a = Make();
+    Entity* b = Make(a);
+    Entity* c = Make(b);
+
+    a->SetParent(a);
+    a->SetParent(c);
+
+    EXPECT_EQ(console.Count("SetParent call ignored to avoid a loop"), 2);
+    EXPECT_EQ(a->GetParent(), gEntityManager.GetRootEntity());
+    EXPECT_EQ(c->GetParent(), b);
+    EXPECT_EQ(b->GetChildrenCount(), 1);
+}
+
+TEST_F(EntityLocationTest, NullParentMeansTheRootAndTheRootStaysPut)
+{
+    Entity* a = Make();
+    Entity* b = Make(a);
+    b->SetParent(nullptr);
+    EXPECT_EQ(b->GetParent(), gEntityManager.GetRootEntity());
+    EXPECT_EQ(a->GetChildrenCount(), 0);
+
+    Entity* root = gEntityManager.GetRootEntity();
+    root->SetParent(a);
+    EXPECT_EQ(root->GetParent(), nullptr);
+}
+
+TEST_F(EntityLocationTest, SetParentKeepsLocalAndSetParentInPlaceKeepsGlobal)
+{
+    Entity* target = Make();
+    target->SetLocalLocationMatrix(Translation(10, 0, 0));
+    Entity* moving = Make();
+    moving->SetLocalPosition(Vector(1, 2, 3, 1));
+    Entity* keeping = Make();
+    keeping->SetLocalPosition(Vector(1, 2, 3, 1));
+
+    moving->SetParent(target);
+    keeping->SetParentInPlace(target);
+
+    EXPECT_TRUE(VectorNear(moving->GetGlobalPosition(), Vector(11, 2, 3, 1)));
+    EXPECT_TRUE(VectorNear(keeping->GetGlobalPosition(), Vector(1, 2, 3, 1)));
+    EXPECT_TRUE(VectorNear(keeping->GetLocalPosition(), Vector(-9, 2, 3, 1)));
+}
+
+TEST_F(EntityLocationTest, ParentNoScaleFollowsRotationAndPositionButNotScale)
+{
+    Entity* parent = Make();
+    parent->SetLocalScale(Vector(2, 2, 2, 1));
+    parent->SetLocalRotation(Vector(0, 90, 0, 1));
+    parent->SetLocalPosition(Vector(5, 0, 0, 1));
+    Entity* child = Make(parent);
+    child->RaiseFlag(ENTITYFLAG_PARENTNOSCALE, false);
+
+    child->SetLocalPosition(Vector(1, 0, 0, 1));
+
+    EXPECT_TRUE(VectorNear(child->GetGlobalScale(), Vector(1, 1, 1, child->GetGlobalScale().w), 1e-3f));
+    // The unit offset along x is turned by the parent's 90 degrees about y.
+    const Vector position = child->GetGlobalPosition();
+    EXPECT_NEAR((position - Vector(5, 0, 0, 1)).Length(), 1.0f, 1e-3f);
+}
+
+TEST_F(EntityLocationTest, RotationSetIsReadBackUnchanged)
+{
+    Entity* entity = Make();
+    // 370 degrees would decompose to 10: the cache answers what was set.
+    entity->SetLocalRotation(Vector(370, -20, 45, 1));
+    const Vector rotation = entity->GetLocalRotation();
+    EXPECT_EQ(rotation.x, 370.0f);
+    EXPECT_EQ(rotation.y, -20.0f);
+    EXPECT_EQ(rotation.z, 45.0f);
+}
+
+TEST_F(EntityLocationTest, GlobalSettersPlaceTheEntityInTheWorldUnderAnyParent)
+{
+    Entity* parent = Make();
+    parent->SetLocalLocationMatrix(Translation(-4, 0, 7));
+    Entity* child = Make(parent);
+    Entity* grandchild = Make(child);
+    grandchild->SetLocalPosition(Vector(0, 1, 0, 1));
+
+    child->SetGlobalPosition(Vector(1, 1, 1, 1));
+
+    EXPECT_TRUE(VectorNear(child->GetGlobalPosition(), Vector(1, 1, 1, 1)));
+    EXPECT_TRUE(VectorNear(child->GetLocalPosition(), Vector(5, 1, -6, 1)));
+    EXPECT_TRUE(VectorNear(grandchild->GetGlobalPosition(), Vector(1, 2, 1, 1)));
+}
+
+TEST_F(EntityLocationTest, DistanceToBoxIsZeroInsideAndMeasuredOutside)
+{
+    Entity* entity = Make();
+    entity->SetLocalScale(Vector(3, 1, 1, 1));
+    entity->SetLocalRotation(Vector(0, 30, 0, 1));
+    entity->SetLocalPosition(Vector(10, 0, 0, 1));
+
+    EXPECT_EQ(entity->GetDistanceToBoundingBox(Vector(10, 0.5f, 0, 1)), 0.0f);
+    // Straight above the unit-high box: 4 units from its top face.
+    EXPECT_NEAR(entity->GetDistanceToBoundingBox(Vector(10, 5, 0, 1)), 4.0f, 1e-4f);
+}
+
+TEST_F(EntityLocationTest, ListingIsBreadthFirstAndCutWhenTheBufferIsFull)
+{
+    ConsoleCapture console;
+    Entity* a = Make();
+    Entity* b = Make(a);
+    Entity* c = Make(a);
+    Entity* d = Make(b);
+    EntityListEntry entries[8];
+
+    ASSERT_EQ(a->ListMeAndChildren(entries, 8), 4);
+    EXPECT_EQ(entries[0].entity, a);
+    EXPECT_EQ(entries[1].entity, b);
+    EXPECT_EQ(entries[2].entity, c);
+    EXPECT_EQ(entries[3].entity, d);
+    EXPECT_FALSE(console.Contains("Buffer too small"));
+
+    EXPECT_EQ(a->ListMeAndChildren(entries, 1), 1);
+    EXPECT_TRUE(console.Contains("Buffer too small (1 entities) in a call to ListMeAndChildren"));
+}
+
+// An entity whose location handler moves another entity: that second
+// propagation starts while the first one holds the shared list.
+class FollowingEntity : public Entity {
+public:
+    Entity* follower = nullptr;
+    void OnGlobalLocationChanged() override
+    {
+        Entity::OnGlobalLocationChanged();
+        if (follower)
+            follower->SetLocalPosition(GetGlobalPosition() + Vector(0, 100, 0, 0));
+    }
+};
+
+class FollowingTemplate : public EntityTemplate {
+public:
+    Entity* CreateEntityInstance() override { return new FollowingEntity; }
+};
+
+TEST_F(EntityLocationTest, NestedPropagationStillUpdatesTheOtherSubtree)
+{
+    auto* followingTemplate = Hold(new FollowingTemplate);
+    auto* leader = static_cast<FollowingEntity*>(MakeFrom(followingTemplate));
+    Entity* follower = Make();
+    Entity* followerChild = Make(follower);
+    followerChild->SetLocalPosition(Vector(0, 0, 1, 1));
+    leader->follower = follower;
+
+    leader->SetLocalPosition(Vector(7, 0, 0, 1));
+
+    EXPECT_TRUE(VectorNear(follower->GetGlobalPosition(), Vector(7, 100, 0, 1)));
+    EXPECT_TRUE(VectorNear(followerChild->GetGlobalPosition(), Vector(7, 100, 1, 1)));
+}
+
+TEST_F(EntityLocationTest, DefaultMountValuesCreateNoMountInfo)
+{
+    Entity* entity = Make();
+    const ClassDescriptor* descriptor = entity->GetClassDescriptor();
+    descriptor->FindProperty("Mount to bone position")->FromString(ToReflectedObject(entity), "0 0 0 0");
+    descriptor->FindProperty("Mount to bone scale")->FromString(ToReflectedObject(entity), "1 1 1 1");
+    descriptor->FindProperty("Mount to bone")->FromString(ToReflectedObject(entity), "");
+    EXPECT_EQ(entity->GetMountInfo(), nullptr);
+
+    entity->SetMountPosition(Vector(0, 2, 0, 0));
+    ASSERT_NE(entity->GetMountInfo(), nullptr);
+    EXPECT_TRUE(VectorNear(entity->GetMountLocation().v[3], Vector(0, 2, 0, 1)));
+}
+
+TEST_F(EntityLocationTest, MirroredGlobalMatrixSetsTheEnforcedBit)
+{
+    Entity* entity = Make();
+    Matrix mirror = Matrix::ONE;
+    mirror(0, 0) = -1.0f;
+    entity->SetLocalLocationMatrix(mirror);
+    EXPECT_TRUE(entity->IsMirrored());
+    entity->SetLocalLocationMatrix(Matrix::ONE);
+    EXPECT_FALSE(entity->IsMirrored());
+}
+
+// --- sector cells -------------------------------------------------------------------------------
+
+int CountInCell(uint32_t x, uint32_t z, int list, const Entity* entity)
+{
+    const SectorCell* cell = gEntityManager.GetSectorGrid().GetCell(x, z);
+    if (!cell)
+        return -1;
+    int count = 0;
+    for (const SectorCellEntry& entry : cell->lists[list])
+        if (entry.entity == entity)
+            ++count;
+    return count;
+}
+
+TEST_F(EntityLocationTest, EntitiesMoveBetweenSectorCells)
+{
+    Entity* entity = Make();
+    // World from -100 in cells of 10: x = 35 lies in cell 13, z = -45 in cell 5;
+    // the unit box (34..36, -46..-44) stays inside them.
+    entity->SetLocalPosition(Vector(35, 0, -45, 1));
+    const int32_t* range = entity->GetPresenceRange();
+    EXPECT_EQ(range[0], 13);
+    EXPECT_EQ(range[1], 5);
+    EXPECT_EQ(range[2], 14);
+    EXPECT_EQ(range[3], 6);
+    EXPECT_EQ(CountInCell(13, 5, SECTORLIST_PRESENCE, entity), 1);
+    EXPECT_EQ(CountInCell(13, 5, SECTORLIST_RENDER, entity), 1);
+
+    entity->SetLocalPosition(Vector(-95, 0, 95, 1));
+    EXPECT_EQ(CountInCell(13, 5, SECTORLIST_PRESENCE, entity), 0);
+    EXPECT_EQ(CountInCell(0, 19, SECTORLIST_PRESENCE, entity), 1);
+
+    entity->RaiseFlag(ENTITYFLAG_NOPRESENCE, false);
+    EXPECT_EQ(CountInCell(0, 19, SECTORLIST_PRESENCE, entity), 0);
+    EXPECT_EQ(CountInCell(0, 19, SECTORLIST_RENDER, entity), 1);
+    EXPECT_EQ(entity->GetPresenceRange()[0], -1);
+
+    entity->Destroy();
+    EXPECT_EQ(CountInCell(0, 19, SECTORLIST_RENDER, entity), 0);
+}
+
+TEST_F(EntityLocationTest, BoxOutsideTheGridEntersNoCell)
+{
+    Entity* entity = Make();
+    entity->SetLocalPosition(Vector(500, 0, 500, 1));
+    EXPECT_EQ(entity->GetPresenceRange()[0], -1);
+    EXPECT_EQ(entity->GetRenderRange()[0], -1);
+}
+
+} // namespace

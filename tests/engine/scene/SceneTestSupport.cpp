@@ -1,0 +1,114 @@
+#include "SceneTestSupport.h"
+
+#include "scene/EntityLayers.h"
+
+#include <cmath>
+
+namespace scenetest {
+
+ConsoleCapture::ConsoleCapture()
+{
+    gConsole.Close();
+    ConsoleOutput output;
+    output.minimumSeverity = SEVERITY_DEBUG;
+    output.stream = nullptr;
+    output.capture = &Capture;
+    output.captureContext = this;
+    gConsole.Start(output);
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    gConsole.Close();
+}
+
+void ConsoleCapture::Capture(void* self, int, int, const char* text)
+{
+    auto* capture = static_cast<ConsoleCapture*>(self);
+    std::lock_guard<std::mutex> guard(capture->lock_);
+    capture->lines_.push_back(text);
+}
+
+std::vector<std::string> ConsoleCapture::Lines()
+{
+    gConsole.Flush();
+    std::lock_guard<std::mutex> guard(lock_);
+    return lines_;
+}
+
+bool ConsoleCapture::Contains(const std::string& text)
+{
+    return Count(text) > 0;
+}
+
+int ConsoleCapture::Count(const std::string& text)
+{
+    int count = 0;
+    for (const std::string& line : Lines())
+        if (line.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+
+void ConsoleCapture::Clear()
+{
+    gConsole.Flush();
+    std::lock_guard<std::mutex> guard(lock_);
+    lines_.clear();
+}
+
+void SceneTest::SetUp()
+{
+    gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);
+    template_ = Hold(new EntityTemplate);
+    liveBefore_ = gEntityManager.GetLiveCount();
+}
+
+void SceneTest::TearDown()
+{
+    gEntityManager.SetGameHooks(nullptr);
+    gEntityManager.SetReplicationObserver(nullptr);
+    gEntityManager.DestroyScene();
+    for (EntityTemplate* held : held_)
+        held->ReleaseReference();
+    held_.clear();
+}
+
+Entity* SceneTest::Make(Entity* parent, const char* name)
+{
+    return MakeFrom(template_, parent, name);
+}
+
+Entity* SceneTest::MakeFrom(EntityTemplate* entityTemplate, Entity* parent, const char* name, uint32_t flags)
+{
+    Entity* entity = gEntityManager.CreateEntity(entityTemplate, parent, Matrix::ONE, flags, nullptr);
+    if (entity && name)
+        entity->SetName(name);
+    return entity;
+}
+
+::testing::AssertionResult VectorNear(const Vector& a, const Vector& b, float tolerance)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(a[i] - b[i]) <= tolerance)) {
+            const std::string left = a.ToString();
+            const std::string right = b.ToString();
+            return ::testing::AssertionFailure() << left << " differs from " << right;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult MatrixNear(const Matrix& a, const Matrix& b, float tolerance)
+{
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            if (!(std::fabs(a(row, column) - b(row, column)) <= tolerance))
+                return ::testing::AssertionFailure() << "element [" << row << "][" << column << "] " << a(row, column)
+                                                     << " differs from " << b(row, column);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace scenetest
