@@ -64,6 +64,7 @@ struct FileReadTotals {
 FileReadTotals ReadFileReaderTotals()
 {
     FileReadTotals totals;
+    gPhysicalFileReader.GetTimeTotals(totals.decompressionSeconds, totals.waitForReadSeconds, totals.readSeconds);
     return totals;
 }
 

@@ -66,6 +66,13 @@ TovrinRenderer* RunningRenderer()
     return renderer && renderer->IsStarted() ? renderer : nullptr;
 }
 
+// The resource manager flushes the renderer around its reloads.
+void FlushRendererFromResources(bool wait)
+{
+    if (TovrinRenderer* renderer = RunningRenderer())
+        renderer->Flush(wait ? 1 : 0);
+}
+
 void FlushRendererAndWait()
 {
     if (TovrinRenderer* renderer = RunningRenderer())
@@ -126,6 +133,7 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->Start(rendererStartOption, 0))
         return Fail();
+    ResourceManager::SetRendererFlush(&FlushRendererFromResources);
     if (!userSettingsLoaded && settings_)
         gProjectConfig.ApplyLanguageCustomization(*settings_);
     renderer->SetDeviceClass(gProjectConfig.GetVisualizationMode());

@@ -1,5 +1,7 @@
 #include "core/files/ContainerInputStream.h"
 
+#include "core/base/Time.h"
+
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
 #include "core/files/FileSystem.h"
@@ -152,7 +154,9 @@ bool ContainerInputStream::Inflate(const uint8_t* block, uint32_t blockLength, u
     inflater_->avail_in = blockLength;
     inflater_->next_out = out;
     inflater_->avail_out = outSpace;
+    const Time start = Time::Now();
     const int result = inflate(inflater_, Z_SYNC_FLUSH);
+    gPhysicalFileReader.AddDecompressionTime((Time::Now() - start).ticks_);
     usedInput = blockLength - inflater_->avail_in;
     produced = outSpace - inflater_->avail_out;
     return result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR;

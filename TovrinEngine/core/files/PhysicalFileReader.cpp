@@ -1,5 +1,7 @@
 #include "core/files/PhysicalFileReader.h"
 
+#include "core/base/Time.h"
+
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
 
@@ -142,8 +144,21 @@ uint32_t PhysicalFileReader::RequestRead(int slot, int pair, const char* path, u
 
 void PhysicalFileReader::WaitForRead(uint32_t ticket) const
 {
+    if (IsReadComplete(ticket))
+        return;
+    const Time start = Time::Now();
     while (!IsReadComplete(ticket))
         sched_yield();
+    waitTicks_.fetch_add((Time::Now() - start).ticks_, std::memory_order_relaxed);
+}
+
+void PhysicalFileReader::GetTimeTotals(double& decompressionSeconds, double& waitForReadSeconds,
+                                       double& readSeconds) const
+{
+    const double ticksPerSecond = Time::TicksPerSecond();
+    decompressionSeconds = double(decompressionTicks_.load(std::memory_order_relaxed)) / ticksPerSecond;
+    waitForReadSeconds = double(waitTicks_.load(std::memory_order_relaxed)) / ticksPerSecond;
+    readSeconds = double(readTicks_.load(std::memory_order_relaxed)) / ticksPerSecond;
 }
 
 void PhysicalFileReader::Operation(uint32_t code, CommandQueue& reader)
@@ -196,6 +211,7 @@ void PhysicalFileReader::HandleRead(CommandQueue& reader)
     const auto* path = static_cast<const char*>(reader.SkipRead(length + 1));
 
     int32_t result = kReadFailed;
+    const Time readStart = Time::Now();
     if (slot == kNoSlot) {
         const int descriptor = path && length ? open(path, O_RDONLY | O_CLOEXEC) : -1;
         if (descriptor >= 0) {
@@ -205,6 +221,7 @@ void PhysicalFileReader::HandleRead(CommandQueue& reader)
     } else if (ValidPlace(slot, pair) && places_[slot][pair].descriptor >= 0) {
         result = ReadAt(places_[slot][pair].descriptor, buffer, count, offset);
     }
+    readTicks_.fetch_add((Time::Now() - readStart).ticks_, std::memory_order_relaxed);
     if (status)
         *status = result;
     // Whatever happened, the request completes, so a waiting consumer is

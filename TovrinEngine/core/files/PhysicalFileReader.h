@@ -56,6 +56,12 @@ public:
     // read, so the caller yields the processor rather than blocking.
     void WaitForRead(uint32_t ticket) const;
 
+    // Running totals in seconds: time the reads took on the thread, time
+    // callers spent waiting for reads, and time spent inflating container
+    // entries (reported by the streams). A scene switch logs their increase.
+    void GetTimeTotals(double& decompressionSeconds, double& waitForReadSeconds, double& readSeconds) const;
+    void AddDecompressionTime(int64_t ticks) { decompressionTicks_.fetch_add(ticks, std::memory_order_relaxed); }
+
 protected:
     void OnStart() override;
     void OnStop() override;
@@ -78,6 +84,9 @@ private:
     };
     Place places_[kSlotCount][kPairCount];
     uint32_t issued_ = 0;  // guarded by the producer mutex
+    std::atomic<int64_t> readTicks_{0};
+    mutable std::atomic<int64_t> waitTicks_{0};
+    std::atomic<int64_t> decompressionTicks_{0};
     bool stopping_ = false;  // thread side
     std::atomic<uint32_t> completed_{0};
 };
