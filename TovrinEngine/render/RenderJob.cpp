@@ -51,27 +51,33 @@ RenderJob::~RenderJob()
 
 void RenderJob::Submit(bool wait)
 {
+    // An auto-deleted job may be run and deleted by the render thread as soon
+    // as it is queued: nothing of it is touched after QueueJob.
+    const bool inFrame = inFrame_;
+    const bool autoDelete = autoDelete_;
     bool expected = true;
     if (idle_.compare_exchange_strong(expected, false, std::memory_order_seq_cst)) {
         if (waitable_ && !semaphore_)
             semaphore_ = new Semaphore(0);
         std::atomic_thread_fence(std::memory_order_seq_cst);
         TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-        if (!renderer || !renderer->QueueJob(this, inFrame_)) {
+        if (!renderer || !renderer->QueueJob(this, inFrame)) {
             if (!renderer)
                 gConsole.PrintErrorf(0, "RenderJob: no renderer to run the job");
             // Not queued: nothing will complete it. An auto-deleted job is
             // forgotten by its creator, so it goes now.
-            if (autoDelete_) {
+            if (autoDelete) {
                 delete this;
                 return;
             }
             idle_.store(true, std::memory_order_seq_cst);
             return;
         }
-        if (inFrame_)
+        if (inFrame)
             renderer->Flush(0);
     }
+    if (autoDelete)
+        return;
     if (wait)
         Wait();
 }

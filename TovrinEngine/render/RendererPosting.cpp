@@ -77,7 +77,7 @@ void TovrinRenderer::ChangeScreenResolution(uint32_t value, uint32_t width, uint
         resourceManagerSync_(resourceManagerSyncContext_);
     // Resources the resource manager just queued must be created at the old
     // size before the description changes.
-    while (!resourceQueue_.IsRingEmpty())
+    while (!resourceQueue_.IsRingEmpty() && IsRunning())
         SleepMilliseconds(30);
     ScreenDescription description;
     ComputeScreenDescription(settings_, width, height, semiResolution, flag, storedWidth_, storedHeight_,

@@ -203,6 +203,7 @@ public:
 
     // --- posting operations (application thread; each posts one task) -------------------
     void ReleaseDeviceResources();                                          // 3
+    void ReleaseGLObjects() { ReleaseDeviceResources(); }
     // Flush(1), waits for the resource manager and the resource creation
     // queue, posts the new description (5) and flushes with waiting.
     void ChangeScreenResolution(uint32_t value, uint32_t width, uint32_t height, bool semiResolution,
