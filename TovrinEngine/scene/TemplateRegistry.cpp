@@ -169,8 +169,10 @@ void TemplateRegistry::Load(bool gameMode)
         return;
     if (gameMode) {
         FileReader reader("Templates/TemplateInfo.Bin", nullptr, nullptr);
-        if (reader.IsOpen())
+        if (reader.IsOpen()) {
             ReadTemplateInfo(reader);
+            return;
+        }
     } else {
         state.root = new TemplateFolder;
         state.root->name.Set("templates");
@@ -189,11 +191,18 @@ bool TemplateRegistry::ReadTemplateInfo(FileReader& reader)
     RegistryState& state = State();
     std::lock_guard<SimpleCriticalSection> guard(state.lock);
     ClearTree(state);
+    // Loaded whatever the outcome: a broken file leaves an empty registry
+    // rather than one that tries again on every lookup.
+    state.loaded = true;
+    state.variant.Set("Default");
+    state.root = new TemplateFolder;
     uint32_t count = 0;
     if (!reader.ReadValue(count) || uint64_t(count) * kMinStubRecordSize > reader.GetRemaining()) {
         gConsole.PrintErrorf(2, "TemplateRegistry: TemplateInfo.Bin claims more stubs than it holds");
         return false;
     }
+    delete state.root;
+    state.root = nullptr;
     state.stubs.Reserve(int(count));
     DynArray<uint8_t> scratch;
     const ClassDescriptor* descriptor = EntityTemplateStub::GetStaticClassDescriptor();
@@ -204,6 +213,7 @@ bool TemplateRegistry::ReadTemplateInfo(FileReader& reader)
             gConsole.PrintErrorf(2, "TemplateRegistry: stub record %u of TemplateInfo.Bin is cut or corrupt", i);
             delete stub;
             ClearTree(state);
+            state.root = new TemplateFolder;
             return false;
         }
         if (!state.stubs.IsEmpty() && GUIDLess(stub, state.stubs[state.stubs.Count() - 1]))
@@ -230,6 +240,7 @@ bool TemplateRegistry::ReadTemplateInfo(FileReader& reader)
     state.root = new TemplateFolder;
     if (!ReadFolder(reader, state.root, 0)) {
         ClearTree(state);
+        state.root = new TemplateFolder;
         return false;
     }
     return true;
