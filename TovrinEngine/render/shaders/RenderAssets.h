@@ -1,0 +1,39 @@
+#pragma once
+// Start-up and shut-down of what the renderer draws with: shader families
+// and programs, textures and fonts. The engine calls these in its fixed
+// order; nothing here starts a thread.
+//
+//   RegisterRenderResourceKinds();    before gResourceManager.Start
+//   ... renderer and resource manager threads start ...
+//   LoadShaderDefinitions();          required: start-up stops on false
+//   LoadFontConfiguration();          with the string manager ("Fonts.Config")
+//   ...
+//   ReleaseShaderDefinitions();       shut-down, before the resource manager
+//                                     and the renderer stop
+//
+// The renderer reaches fonts through its hooks (RendererHooks.h): the engine's
+// hook object forwards CreateFontDeviceData, ReleaseFontDeviceData and
+// DrawText to the functions of BinFont.h (RenderAssetHooks below does exactly
+// that, for tests and for an engine without other hooks).
+
+#include "render/RendererHooks.h"
+
+// The resource containers of textures (0), shader sources (1) and fonts (2).
+void RegisterRenderResourceKinds();
+
+// ShaderManager::Initialize(1): reads "Common/Shaders/Shaders.DefBin" and
+// creates the built-in programs. False when the file is missing or broken.
+bool LoadShaderDefinitions();
+// ShaderManager::Close.
+void ReleaseShaderDefinitions();
+
+// UIFontTable::Load: reads "Common/Fonts.Config"; a missing file leaves the
+// table empty. True when the file was read.
+bool LoadFontConfiguration();
+
+class RenderAssetHooks : public RendererHooks {
+public:
+    void CreateFontDeviceData(TovrinRenderer& renderer) override;
+    void ReleaseFontDeviceData(TovrinRenderer& renderer) override;
+    void DrawText(TovrinRenderer& renderer, const TextTaskPayload& text) override;
+};

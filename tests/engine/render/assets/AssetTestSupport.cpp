@@ -1,0 +1,121 @@
+#include "AssetTestSupport.h"
+
+#include "render/shaders/ShaderManager.h"
+
+#include "core/base/GameConsole.h"
+#include "core/files/FileSystem.h"
+#include "core/resources/ResourceManager.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+LogCapture::LogCapture()
+{
+    gConsole.Close();
+    ConsoleOutput output;
+    output.stream = nullptr;
+    output.capture = &LogCapture::Capture;
+    output.captureContext = this;
+    output.minimumSeverity = SEVERITY_DEBUG;
+    gConsole.Start(output);
+}
+
+LogCapture::~LogCapture()
+{
+    gConsole.Close();
+}
+
+void LogCapture::Capture(void* self, int, int, const char* text)
+{
+    LogCapture* capture = static_cast<LogCapture*>(self);
+    std::lock_guard<std::mutex> guard(capture->lock_);
+    capture->lines_.push_back(text);
+}
+
+std::vector<std::string> LogCapture::Lines()
+{
+    gConsole.Flush();
+    std::lock_guard<std::mutex> guard(lock_);
+    return lines_;
+}
+
+bool LogCapture::Contains(const std::string& fragment)
+{
+    return !Matching(fragment).empty();
+}
+
+std::string LogCapture::Matching(const std::string& fragment)
+{
+    std::string joined;
+    for (const std::string& line : Lines())
+        if (line.find(fragment) != std::string::npos)
+            joined += line + "\n";
+    return joined;
+}
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "tessary-assets-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+        path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code error;
+    if (!path_.empty())
+        fs::remove_all(path_, error);
+}
+
+void ScratchFolder::Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+{
+    const fs::path file = fs::path(path_) / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+AssetEnvironment::AssetEnvironment(int width, int height, const std::string& dataRoot,
+                                   const std::string& commonFolder)
+{
+    FileSystem::UnmountAll();
+    FileSystem::MountDirectory("locals", dataRoot.c_str());
+    FileSystem::MountDirectory("common", (commonFolder.empty() ? dataRoot + "/Common" : commonFolder).c_str());
+    FileSystem::MountDirectory("textures", (dataRoot + "/textures").c_str());
+
+    view_.reset(CreateHeadlessGLView(width, height));
+    if (!view_->Initialize()) {
+        failure_ = std::string("no headless GL ES 2 context: ") + view_->GetLastError();
+        return;
+    }
+    renderer_ = std::make_unique<TovrinRenderer>();
+    renderer_->SetView(view_.get());
+    renderer_->SetHooks(&hooks_);
+    renderer_->SetInitialScreenSize(width, height, 7, 0);
+    if (!renderer_->Start(0, 1)) {
+        failure_ = std::string("GL initialisation failed: ") + view_->GetLastError();
+        return;
+    }
+    RegisterRenderResourceKinds();
+    resourceManagerStarted_ = gResourceManager.Start(false);
+    if (!resourceManagerStarted_)
+        failure_ = "the resource manager did not start";
+}
+
+AssetEnvironment::~AssetEnvironment()
+{
+    gShaderManager.Close();
+    if (resourceManagerStarted_)
+        gResourceManager.Stop();
+    for (int type = 0; type < RESOURCE_TYPE_COUNT; ++type)
+        ResourceManager::SetContainerFactory(type, nullptr);
+    if (renderer_) {
+        renderer_->ReleaseDeviceResources();
+        renderer_->Close();
+        renderer_.reset();
+    }
+    FileSystem::UnmountAll();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Shared pieces of the shader, texture and font tests: console capture, a
+// scratch folder, and the engine pieces the assets need (a started renderer
+// on a headless Mesa view, the resource manager with the asset kinds, and
+// the mounts over the demo data the build cooked).
+//
+// A test that needs GL fails (never skips) when the machine cannot give a
+// headless GL ES 2 context, with the reason in the failure message.
+
+#include "render/TovrinRenderer.h"
+#include "render/shaders/RenderAssets.h"
+
+#include "platform/gl/GLView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The cooked demo data of this build (demo_shaders, demo_textures, demo_fonts).
+#ifndef TESSARY_DATA_DIR
+#error "the tests need TESSARY_DATA_DIR"
+#endif
+
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> Lines();
+    bool Contains(const std::string& fragment);
+    // Every line holding the fragment, joined for a failure message.
+    std::string Matching(const std::string& fragment);
+
+private:
+    static void Capture(void* self, int severity, int channel, const char* text);
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
+// A folder under the system's temporary folder, removed with its contents.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::string& Path() const { return path_; }
+    // Writes bytes to a file below the folder (folders created).
+    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
+
+private:
+    std::string path_;
+};
+
+// The renderer (headless view), the resource manager with the asset kinds
+// and the mounts "locals" (the data root), "common" and "textures".
+class AssetEnvironment {
+public:
+    // dataRoot: a cooked data tree; commonFolder: overrides the "common"
+    // mount (empty: <dataRoot>/Common).
+    explicit AssetEnvironment(int width = 64, int height = 64, const std::string& dataRoot = TESSARY_DATA_DIR,
+                              const std::string& commonFolder = std::string());
+    ~AssetEnvironment();
+    const std::string& Failure() const { return failure_; }
+    TovrinRenderer& Renderer() { return *renderer_; }
+    GLView& View() { return *view_; }
+
+private:
+    RenderAssetHooks hooks_;
+    std::unique_ptr<GLView> view_;
+    std::unique_ptr<TovrinRenderer> renderer_;
+    bool resourceManagerStarted_ = false;
+    std::string failure_;
+};
+
+#define ASSERT_ENVIRONMENT(environment) \
+    ASSERT_TRUE((environment).Failure().empty()) << "the renderer could not start: " << (environment).Failure()
