@@ -40,7 +40,7 @@ void EngineApplicationServices::ChangeScreenResolution(uint32_t width, uint32_t 
 
 void EngineApplicationServices::Flush(bool wait) { renderer_.Flush(wait ? 1 : 0); }
 void EngineApplicationServices::SetRenderingEnabled(bool enabled) { renderer_.SetRenderingEnabled(enabled); }
-void EngineApplicationServices::ClearUIScreen() { renderer_.SetUIScreen(nullptr, 0, 0); }
+void EngineApplicationServices::ClearUIScreen() { renderer_.SetUIScreen(nullptr, 1, 0); }
 void EngineApplicationServices::Deactivate() { renderer_.Deactivate(); }
 void EngineApplicationServices::Activate() { renderer_.Activate(); }
 void EngineApplicationServices::RequestSettingsRefresh() { renderer_.RequestSettingsRefresh(); }

@@ -73,6 +73,13 @@ void FlushRendererFromResources(bool wait)
         renderer->Flush(wait ? 1 : 0);
 }
 
+// The renderer waits for the resource thread before it changes the screen size.
+void SyncResourceManager(void*)
+{
+    if (gResourceManager.IsStarted())
+        gResourceManager.Sync();
+}
+
 void FlushRendererAndWait()
 {
     if (TovrinRenderer* renderer = RunningRenderer())
@@ -131,7 +138,13 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
         return Fail();
 
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    if (!renderer || !renderer->Start(rendererStartOption, 0))
+    if (!renderer)
+        return Fail();
+    if (settings_)
+        renderer->SetSettings(
+            MakeRendererSettings(settings_->GetRendererConfig(), gProjectConfig, settings_->IsPlatformConfig()));
+    renderer->SetResourceManagerSync(&SyncResourceManager, nullptr);
+    if (!renderer->Start(rendererStartOption, 0))
         return Fail();
     ResourceManager::SetRendererFlush(&FlushRendererFromResources);
     if (!userSettingsLoaded && settings_)
