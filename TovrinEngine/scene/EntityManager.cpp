@@ -65,6 +65,12 @@ void EntityManager::InitSectorGrid(const BoundingBox4& worldBox, float cellSize)
     ClearScene();
 }
 
+void EntityManager::InitWorld(float worldRange, float worldCell)
+{
+    InitSectorGrid(BoundingBox4(Vector(-worldRange, -25.0f, -worldRange, 1.0f), Vector(worldRange, kWorldCeiling, worldRange, 1.0f)),
+                   worldCell);
+}
+
 void EntityManager::SetWalkMap(void* walkMap, void (*deleter)(void*))
 {
     if (walkMap_ && walkMap_ != walkMap && walkMapDeleter_)

@@ -13,9 +13,12 @@
 // destroyed at once.
 //
 // Start-up and shut-down (engine object):
-//   InitSectorGrid(world box, cell)   after the template registry is loaded
-//   ClearScene()                      every scene switch (after NetDestroyAll)
-//   DestroyScene()                    engine shut-down
+//   TemplateRegistry::Load(gameMode)  start-up, before the sector grid
+//   InitWorld(range, cell)            start-up ("World range", "World cell")
+//   NetDestroyAll(), ClearScene()     every scene switch, then
+//                                     TemplateRegistry::ReleaseAllTemplates and
+//                                     LoadOptimizedTemplates(scene, "scenes")
+//   DestroyScene(), then TemplateRegistry::Unload()   engine shut-down
 // The Game installs its hooks (SetGameHooks) in Game::Init.
 //
 // Application thread only. One instance, gEntityManager.
@@ -53,6 +56,9 @@ public:
     // Creates the layer system, stores the world box (ceiling clamped to 200)
     // and the cell size, then ClearScene.
     void InitSectorGrid(const BoundingBox4& worldBox, float cellSize);
+    // Engine start-up: InitSectorGrid over (-R, -25, -R) to (R, 200, R) with
+    // R = the project's "World range" and cells of "World cell".
+    void InitWorld(float worldRange, float worldCell);
     // Frees the walk map and scene name, destroys the root (and all below),
     // empties the indexes, makes a new root, rebuilds the grid, resets the
     // layers and deletes every entity set.

@@ -239,6 +239,17 @@ void EntityTemplate::ReleaseReference()
 {
     if (references_ == 0)
         return;
-    if (--references_ == 0)
+    if (--references_ != 0)
+        return;
+    if (usageCount_ == 0)
+        delete this;
+    else
+        orphaned_ = true;
+}
+
+void EntityTemplate::DecreaseUsageCount()
+{
+    --usageCount_;
+    if (usageCount_ == 0 && orphaned_)
         delete this;
 }

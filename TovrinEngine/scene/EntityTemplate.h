@@ -108,13 +108,16 @@ public:
     bool EnsureLoaded();
     uint32_t GetResourceFlags() const { return resourceFlags_; }
     void AddReference() { ++references_; }
-    // Drops one reference; the template is deleted with the last one.
+    // Drops one reference; the template is deleted with the last one, or
+    // later with its last entity when entities still use it.
     void ReleaseReference();
     uint32_t GetReferenceCount() const { return references_; }
 
     // --- registry links and usage -----------------------------------------------------
     void IncreaseUsageCount() { ++usageCount_; }
-    void DecreaseUsageCount() { --usageCount_; }
+    // A template whose last reference went while entities still used it is
+    // deleted with the last of them.
+    void DecreaseUsageCount();
     uint32_t GetUsageCount() const { return usageCount_; }
     EntityTemplateStub* GetStub() const { return stub_; }
     void SetStub(EntityTemplateStub* stub) { stub_ = stub; }
@@ -181,4 +184,5 @@ private:
     uint32_t references_ = 0;
     bool loaded_ = false;
     bool loadAttempted_ = false;
+    bool orphaned_ = false;  // no reference left, kept for the entities using it
 };

@@ -102,9 +102,10 @@ class TemplateRegistryTest : public SceneTest {
 protected:
     void TearDown() override
     {
+        // Shut-down order: the scene's entities first, then the registry.
+        SceneTest::TearDown();
         TemplateRegistry::Unload();
         FileSystem::UnmountAll();
-        SceneTest::TearDown();
     }
     // Cooks the two sources and mounts the result as "templates".
     void CookAndMount()
@@ -294,6 +295,21 @@ TEST_F(TemplateRegistryTest, TemplatesInUseSurviveReleaseAndUnusedOnesGo)
     entity->Destroy();
     EXPECT_EQ(crate->GetUsageCount(), 0u);
     EXPECT_TRUE(TemplateRegistry::ReleaseStubTemplate(TemplateRegistry::FindStubByPath(nullptr, "Props/Crate")));
+}
+
+TEST_F(TemplateRegistryTest, TemplateInUseOutlivesTheRegistryUntilItsLastEntity)
+{
+    CookAndMount();
+    EntityTemplate* marker = TemplateRegistry::FindTemplateByName("Marker", TEMPLATELOAD_CREATE);
+    ASSERT_NE(marker, nullptr);
+    Entity* entity = MakeFrom(marker);
+    SafePointer<EntityTemplate> watch(marker);
+
+    TemplateRegistry::Unload();
+
+    EXPECT_EQ(entity->GetTemplate(), marker);
+    EXPECT_EQ(marker->GetSortOffset(), 3.5f);
+    entity->Destroy();  // the last user deletes it
 }
 
 TEST_F(TemplateRegistryTest, AcquiredTemplateOutlivesItsStub)
