@@ -50,6 +50,7 @@ void PrintUsage(FILE* out)
                  "  --documents DIR     the player's folder for settings and saves\n"
                  "                      (default: $XDG_DATA_HOME/Tessary)\n"
                  "  --directories       read the data folder's directories instead of its container files\n"
+                 "  --window            play in a desktop window (needs a display) instead of headless\n"
                  "  --frames N          quit after N presented frames\n"
                  "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
@@ -107,6 +108,8 @@ Options ParseOptions(int argc, char** argv)
                 options.shell.documentsFolder = v;
         } else if (arg == "--directories") {
             options.directories = true;
+        } else if (arg == "--window") {
+            options.shell.window = true;
         } else if (arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--platform" ||
                    arg == "--dump-every" || arg == "--log-level") {
             const char* v = value();

@@ -162,6 +162,8 @@ int AppShell::Run(const ShellOptions& options)
             Dispatch(event);
             ++nextEvent;
         }
+        if (window_)
+            window_->PumpEvents(*this);
         if (mode_ == MODE_IMAGES)
             TickInitialImageMode(now);
         if (options_.frames >= 0 && frames >= uint32_t(options_.frames))
@@ -180,14 +182,21 @@ int AppShell::Run(const ShellOptions& options)
 // Creates the view, initialises it and starts the application thread (message 8).
 bool AppShell::Launch()
 {
-    GLView* headless = CreateHeadlessGLView(int(options_.width), int(options_.height));
-    if (!headless || !headless->Initialize()) {
-        gConsole.PrintErrorf(0, "AppShell: cannot create the GL view: %s",
-                             headless ? headless->GetLastError() : "no view");
-        delete headless;
+    GLView* inner = nullptr;
+    if (options_.window) {
+        window_ = CreateWindowGLView(int(options_.width), int(options_.height), "Tessary");
+        window_->SetKeepPresentedFrames(options_.dumpEvery > 0);
+        inner = window_;
+    } else {
+        inner = CreateHeadlessGLView(int(options_.width), int(options_.height));
+    }
+    if (!inner || !inner->Initialize()) {
+        gConsole.PrintErrorf(0, "AppShell: cannot create the GL view: %s", inner ? inner->GetLastError() : "no view");
+        delete inner;
+        window_ = nullptr;
         return false;
     }
-    view_ = new FrameCaptureView(headless);
+    view_ = new FrameCaptureView(inner);
     view_->SetFrameDump(options_.dumpEvery, options_.dumpFolder);
     view_->SetFrameRate(options_.framesPerSecond);
     renderer_.SetView(view_);
@@ -369,4 +378,41 @@ void AppShell::Terminate()
     OnTerminate();
     thread_.RequestDeactivation(false);
     thread_.Stop();
+}
+
+// --- window events ----------------------------------------------------------------------
+
+void AppShell::OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch)
+{
+    if (phase == TOUCH_BEGAN && (mode_ == MODE_IMAGES || mode_ == MODE_VIDEO)) {
+        OnFinishVideo();
+        return;
+    }
+    if (phase == TOUCH_BEGAN)
+        thread_.PostTouchBegan(x, y, touch);
+    else if (phase == TOUCH_MOVED)
+        thread_.PostTouchMoved(x, y, touch);
+    else
+        thread_.PostTouchEnded(x, y, touch);
+}
+
+void AppShell::OnWindowFocus(bool focused)
+{
+    if (focused)
+        BecomeActive();
+    else
+        ResignActive();
+}
+
+void AppShell::OnWindowMinimized(bool minimized)
+{
+    if (minimized)
+        EnterBackground();
+    else
+        EnterForeground();
+}
+
+void AppShell::OnWindowClosed()
+{
+    RequestTermination();
 }

@@ -8,6 +8,8 @@
 // for reproducible runs) and from SIGINT/SIGTERM (termination). The run ends
 // after a number of presented frames or seconds, or on termination.
 
+#include "platform/gl/WindowGLView.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ class TovrinRenderer;
 struct ShellOptions {
     std::string bundleFolder;     // read-only data ("locals", data mounts)
     std::string documentsFolder;  // the player's data ("project"); empty: the default
+    bool window = false;          // a desktop window instead of the headless view
     uint32_t width = 1280;
     uint32_t height = 720;
     int platformId = 0;
@@ -50,7 +53,7 @@ struct ScriptedEvent {
 // Reads a scripted input file; false (with the line number in error) on a bad line.
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error);
 
-class AppShell {
+class AppShell : private WindowEventSink {
 public:
     enum Mode { MODE_NONE = 0, MODE_IMAGES = 1, MODE_VIDEO = 2, MODE_GAME_ACTIVE = 3 };
 
@@ -99,10 +102,17 @@ private:
     void EnterForeground();
     void Terminate();
 
+    // WindowEventSink: the window's events (main thread).
+    void OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch) override;
+    void OnWindowFocus(bool focused) override;
+    void OnWindowMinimized(bool minimized) override;
+    void OnWindowClosed() override;
+
     ApplicationThread& thread_;
     TovrinRenderer& renderer_;
     ShellOptions options_;
     FrameCaptureView* view_ = nullptr;
+    WindowGLView* window_ = nullptr;  // the window inside view_, when there is one
     Mode mode_ = MODE_NONE;
     bool active_ = false;
     bool terminated_ = false;

@@ -1,0 +1,184 @@
+// The window view on SDL2: a GL ES 2 context on an SDL window. SDL is set up
+// on the main thread (window, events); the context is released there after
+// creation and made current on the render thread, which draws into the
+// window's framebuffer (0) and swaps at Present.
+
+#include "platform/gl/FrameImage.h"
+#include "platform/gl/WindowGLView.h"
+
+#include "core/base/GameConsole.h"
+
+#include <SDL2/SDL.h>
+#include <GLES2/gl2.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The mouse is touch 1; touch-screen fingers keep their own ids above it.
+constexpr uint32_t kMouseTouch = 1;
+
+class SdlWindowGLView : public WindowGLView {
+public:
+    SdlWindowGLView(int width, int height, const char* title) : width_(width), height_(height), title_(title) {}
+
+    ~SdlWindowGLView() override
+    {
+        if (context_)
+            SDL_GL_DeleteContext(context_);
+        if (window_)
+            SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Initialize() override
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Fail(std::string("SDL cannot open a display: ") + SDL_GetError());
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        if (!window_)
+            return Fail(std::string("SDL cannot create the window: ") + SDL_GetError());
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_)
+            return Fail(std::string("SDL cannot create a GL ES 2 context: ") + SDL_GetError());
+        // The render thread takes the context.
+        SDL_GL_MakeCurrent(window_, nullptr);
+        return true;
+    }
+
+    bool MakeCurrent() override
+    {
+        if (SDL_GL_MakeCurrent(window_, context_) != 0)
+            return Fail(std::string("SDL cannot make the context current: ") + SDL_GetError());
+        SDL_GL_SetSwapInterval(0);
+        return true;
+    }
+
+    void ReleaseCurrent() override { SDL_GL_MakeCurrent(window_, nullptr); }
+    void BindFramebuffer() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+    uint32_t GetFramebuffer() const override { return 0; }
+    uint32_t GetDepthRenderbuffer() const override { return 0; }
+
+    bool ResizeFramebuffer(int width, int height) override
+    {
+        if (width <= 0 || height <= 0)
+            return Fail("the window size must be positive");
+        // The window belongs to the main thread; the framebuffer follows it.
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+
+    bool Present() override
+    {
+        if (keepFrames_.load()) {
+            std::vector<uint8_t> rows(size_t(width_) * size_t(height_) * 4);
+            glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+            std::lock_guard<std::mutex> guard(frameLock_);
+            frame_.SetFromBottomUpRows(width_, height_, rows.data());
+        }
+        SDL_GL_SwapWindow(window_);
+        presents_.fetch_add(1);
+        return true;
+    }
+
+    void* GetProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
+    int GetWidth() const override { return width_; }
+    int GetHeight() const override { return height_; }
+    uint32_t GetPresentCount() const override { return presents_.load(); }
+
+    bool CopyPresentedFrame(FrameImage& out) const override
+    {
+        std::lock_guard<std::mutex> guard(frameLock_);
+        if (frame_.IsEmpty())
+            return false;
+        out = frame_;
+        return true;
+    }
+
+    const char* GetLastError() const override { return error_.c_str(); }
+    void SetKeepPresentedFrames(bool keep) override { keepFrames_.store(keep); }
+
+    void PumpEvents(WindowEventSink& sink) override
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+            case SDL_QUIT:
+                sink.OnWindowClosed();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    sink.OnWindowTouch(event.type == SDL_MOUSEBUTTONDOWN ? WindowEventSink::TOUCH_BEGAN
+                                                                         : WindowEventSink::TOUCH_ENDED,
+                                       float(event.button.x) / float(width_), float(event.button.y) / float(height_),
+                                       kMouseTouch);
+                break;
+            case SDL_MOUSEMOTION:
+                if (event.motion.state & SDL_BUTTON_LMASK)
+                    sink.OnWindowTouch(WindowEventSink::TOUCH_MOVED, float(event.motion.x) / float(width_),
+                                       float(event.motion.y) / float(height_), kMouseTouch);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                const WindowEventSink::TouchPhase phase = event.type == SDL_FINGERDOWN ? WindowEventSink::TOUCH_BEGAN
+                                                          : event.type == SDL_FINGERUP ? WindowEventSink::TOUCH_ENDED
+                                                                                       : WindowEventSink::TOUCH_MOVED;
+                sink.OnWindowTouch(phase, event.tfinger.x, event.tfinger.y,
+                                   kMouseTouch + 1 + uint32_t(event.tfinger.fingerId & 0xFFFF));
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    sink.OnWindowFocus(true);
+                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    sink.OnWindowFocus(false);
+                else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    sink.OnWindowMinimized(true);
+                else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
+                    sink.OnWindowMinimized(false);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    bool Fail(const std::string& reason)
+    {
+        error_ = reason;
+        gConsole.PrintErrorf(0, "WindowGLView: %s", reason.c_str());
+        return false;
+    }
+
+    int width_;
+    int height_;
+    std::string title_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::atomic<uint32_t> presents_{0};
+    std::atomic<bool> keepFrames_{false};
+    mutable std::mutex frameLock_;
+    FrameImage frame_;
+    std::string error_;
+};
+
+} // namespace
+
+WindowGLView* CreateWindowGLView(int width, int height, const char* title)
+{
+    return new SdlWindowGLView(width, height, title ? title : "");
+}

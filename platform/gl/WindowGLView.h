@@ -1,0 +1,34 @@
+#pragma once
+// A GL view in a desktop window (SDL2 with a GL ES 2 context): the window's
+// own framebuffer is the view framebuffer, and Present swaps it to the
+// screen. The window is made and its events are read on the main thread; the
+// render thread draws with the context.
+
+#include "platform/gl/GLView.h"
+
+#include <cstdint>
+
+// What the window's events become: touches in coordinates normalised to the
+// window (mouse or touch screen), focus and minimise changes, and closing.
+class WindowEventSink {
+public:
+    enum TouchPhase { TOUCH_BEGAN, TOUCH_MOVED, TOUCH_ENDED };
+
+    virtual ~WindowEventSink() = default;
+    virtual void OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch) = 0;
+    virtual void OnWindowFocus(bool focused) = 0;
+    virtual void OnWindowMinimized(bool minimized) = 0;
+    virtual void OnWindowClosed() = 0;
+};
+
+class WindowGLView : public GLView {
+public:
+    // Main thread: delivers the window's pending events.
+    virtual void PumpEvents(WindowEventSink& sink) = 0;
+    // Keep a copy of every presented frame (for frame dumps); off by default.
+    virtual void SetKeepPresentedFrames(bool keep) = 0;
+};
+
+// Opens a window of the given size titled as given. Null (logged) when no
+// display can be opened.
+WindowGLView* CreateWindowGLView(int width, int height, const char* title);
