@@ -3,6 +3,7 @@
 // started. The timebase is read once (InitializeTimebase, main thread, before
 // any other thread starts) and is read-only afterwards.
 
+#include <compare>
 #include <cstdint>
 
 class Time {

@@ -94,8 +94,8 @@ protected:
     void ExpectBothMountsAgree()
     {
         for (const auto& [name, bytes] : files_) {
-            const std::string lower = [&] {
-                std::string l = name;
+            const std::string lower = [&original = name] {
+                std::string l = original;
                 for (char& c : l)
                     c = char(std::tolower(static_cast<unsigned char>(c)));
                 return l;
