@@ -550,6 +550,7 @@ void Game::PerformSceneSwitch()
     const Time start = Time::Now();
     const char* sceneName = switchHasName_ ? switchSceneName_.c_str() : nullptr;
     SceneService& scene = *gEngineServices.scene;
+    bool loadFailed = false;
 
     if (delegate_)
         delegate_->OnSwitchScene(sceneName);
@@ -582,7 +583,8 @@ void Game::PerformSceneSwitch()
                         after.readSeconds - before.readSeconds);
         if (!sceneRead) {
             scene.SetSceneFileName(nullptr);
-            if (sceneName)
+            loadFailed = sceneName != nullptr;
+            if (loadFailed)
                 gConsole.PrintErrorf(1, "Game: scene %s could not be read; the scene is empty", sceneName);
         } else {
             MemoryFree(sceneFile);
@@ -593,6 +595,7 @@ void Game::PerformSceneSwitch()
             const bool loaded = scene.LoadBinaryScene(sceneName, "scenes");
             gConsole.Printf(SEVERITY_PRINT, 1, "Scene deserialized in %f sec", SecondsSince(step));
             scene.SetSceneFileName(loaded ? sceneName : nullptr);
+            loadFailed = !loaded;
         }
     }
 
@@ -636,13 +639,18 @@ void Game::PerformSceneSwitch()
         HideLoadingScreen();
     }
     scene.ActivateSceneRoot();
-    if (sceneIsGameplay_ && !firstGameplaySceneReported_) {
-        firstGameplaySceneReported_ = true;
+    if (loadFailed) {
         if (delegate_)
-            delegate_->OnFirstGameplaySceneReady();
+            delegate_->OnSceneLoadFailed(sceneName);
+    } else {
+        if (sceneIsGameplay_ && !firstGameplaySceneReported_) {
+            firstGameplaySceneReported_ = true;
+            if (delegate_)
+                delegate_->OnFirstGameplaySceneReady();
+        }
+        if (delegate_)
+            delegate_->OnSceneLoaded();
     }
-    if (delegate_)
-        delegate_->OnSceneLoaded();
 
     gameClock_.ResetTime(Time(0));
     gameplayClock_.ResetTime(Time(0));

@@ -137,6 +137,9 @@ public:
     virtual void ReservedHookL() {}
     virtual void ReservedHookM() {}
     virtual LeaderboardViewer* CreateLeaderboardViewer() { return nullptr; }
+    // The scene's file could not be read: the switch ends with an empty scene
+    // (in place of OnSceneLoaded), and the game can go back to a menu.
+    virtual void OnSceneLoadFailed(const char* /*sceneName*/) {}
 
     // --- device ----------------------------------------------------------------------
     void SetDeviceClass(int deviceClass) { deviceClass_ = deviceClass; }

@@ -10,8 +10,9 @@ bool GameStringPartitioner::Start(const char* stringId, PartitionedTextElement* 
     const char16_t* text =
         strings_ ? strings_->GetString(stringId, LANGUAGE_NONE, &speaker_, true) : nullptr;
     if (!text) {
+        // Nothing is shown, so the caller must not wait for subtitles.
         gConsole.Printf(SEVERITY_WARNING, 3, "stringId %s is empty!", stringId);
-        return true;
+        return false;
     }
     parts_.Clear();
     parts_.Add(text);

@@ -1,7 +1,14 @@
+#include "Engine/EngineServices.h"
 #include "Engine/Game.h"
 #include "Engine/GameDelegate.h"
 #include "Engine/TovrinEngine.h"
 #include "core/config/GameConfig.h"
+#include "core/files/FileSystem.h"
+#include "core/resources/ResourceManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +36,7 @@ public:
     void OnAfterSwitchScene() override { calls.push_back("OnAfterSwitchScene"); }
     void OnFirstGameplaySceneReady() override { calls.push_back("OnFirstGameplaySceneReady"); }
     void OnSceneLoaded() override { calls.push_back("OnSceneLoaded"); }
+    void OnSceneLoadFailed(const char* name) override { calls.push_back(std::string("OnSceneLoadFailed ") + name); }
     void OnTick() override { calls.push_back("OnTick"); }
     void OnPauseTick() override { calls.push_back("OnPauseTick"); }
     void OnDeactivate(bool overlay) override { calls.push_back(overlay ? "OnDeactivate overlay" : "OnDeactivate app"); }
@@ -43,11 +51,61 @@ public:
     }
 };
 
+// The scene side as far as these tests need it: every scene file that could
+// be read loads.
+class LoadingScene : public SceneService {
+public:
+    bool InitAnimationBuffer(uint32_t) override { return true; }
+    void NewAnimationStep() override {}
+    void ReleaseAnimationBuffer() override {}
+    bool LoadTemplateRegistry() override { return true; }
+    void UnloadTemplateRegistry() override {}
+    void InitSectorGrid(const BoundingBox4&, float) override {}
+    void ApplyUISceneParameters(const GUID&) override {}
+    void DestroyScene() override {}
+    void ClearScene() override {}
+    void DestroyNetworkEntities() override {}
+    void ReleaseAllTemplates() override {}
+    bool LoadOptimizedTemplates(const char*, const char*) override { return true; }
+    bool LoadBinaryScene(const char*, const char*) override { return true; }
+    void SetSceneFileName(const char*) override {}
+    void RunPostLoadPass(uint32_t, GameDelegate*) override {}
+    void ActivateSceneRoot() override {}
+    Entity* GetRootEntity() override { return nullptr; }
+    void DeactivateSceneParameterOverrides() override {}
+    void UpdateTriggers() override {}
+    void ClearTriggerTracking() override {}
+    void UpdateEntityServices() override {}
+    void UpdateWalkMap() override {}
+    void RunTickList() override {}
+    void RunSmoothTickList() override {}
+    void RunStepAnimationList() override {}
+    void RunFrameAnimationList() override {}
+    void GatherVisibleEntities() override {}
+    void PrepareVisibleEntities(uint32_t, uint32_t) override {}
+    void SubmitVisibleEntities() override {}
+    void SubmitPostEffectEntities() override {}
+    void ClearVisibleEntities() override {}
+    void ReleaseDynamicRenderingContexts() override {}
+    void RecreateDynamicRenderingContexts() override {}
+};
+
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Time::InitializeTimebase();
+        // A "scenes" folder holding the scene "Demo".
+        char folder[] = "/tmp/tessary-game-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        scenes_ = folder;
+        FILE* file = std::fopen((scenes_ + "/Demo.BinaryScene").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("scene bytes", file);
+        std::fclose(file);
+        ASSERT_TRUE(FileSystem::MountDirectory("scenes", scenes_.c_str()));
+        ASSERT_TRUE(gResourceManager.Start(true));
+        gEngineServices.scene = &scene_;
         gTovrinEngine.SetSettings(&settings_);
         gGame.Init(1280, 720, &delegate_);
         delegate_.calls.clear();
@@ -56,7 +114,14 @@ protected:
     {
         gGame.Close();
         gTovrinEngine.SetSettings(nullptr);
+        gEngineServices.ResetToInert();
+        gResourceManager.Stop();
+        FileSystem::UnmountAll();
+        std::remove((scenes_ + "/Demo.BinaryScene").c_str());
+        rmdir(scenes_.c_str());
     }
+    std::string scenes_;
+    LoadingScene scene_;
     GameConfig settings_;
     RecordingDelegate delegate_;
 };
@@ -85,10 +150,20 @@ TEST_F(GameTest, SceneSwitchCallsTheDelegateInOrder)
               expected);
     // The second switch does not report the first gameplay scene again.
     delegate_.calls.clear();
-    gGame.SwitchScene("Other", 0, nullptr);
+    gGame.SwitchScene("Demo", 0, nullptr);
     gGame.FrameStep();
     EXPECT_EQ(delegate_.Count("OnFirstGameplaySceneReady"), 0);
     EXPECT_EQ(delegate_.Count("OnSceneLoaded"), 1);
+}
+
+TEST_F(GameTest, UnreadableSceneIsReportedAsAFailedLoad)
+{
+    gGame.SwitchScene("Missing", 0, nullptr);
+    gGame.FrameStep();
+    EXPECT_EQ(delegate_.Count("OnSceneLoadFailed Missing"), 1);
+    EXPECT_EQ(delegate_.Count("OnSceneLoaded"), 0);
+    EXPECT_EQ(delegate_.Count("OnFirstGameplaySceneReady"), 0);
+    EXPECT_FALSE(Game::IsInputBlocked());
 }
 
 TEST_F(GameTest, RefusedSwitchLeavesNoRequestAtAll)

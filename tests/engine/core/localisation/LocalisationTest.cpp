@@ -173,5 +173,5 @@ TEST(GameStringPartitionerTest, TwoLinesShareTheDuration)
     EXPECT_EQ(element.texts.back(), u"single line");
 
     EXPECT_FALSE(partitioner.Start(nullptr, &element, 1.0f));
-    EXPECT_TRUE(partitioner.Start("Missing", &element, 1.0f));  // warned, nothing shown
+    EXPECT_FALSE(partitioner.Start("Missing", &element, 1.0f));  // warned, nothing shown
 }
