@@ -162,3 +162,47 @@ TEST_F(EntitySetTest, SetReadInASceneScopeJoinsItsMembersWhenTheyResolve)
 }
 
 } // namespace
+
+namespace {
+
+class RecordingDrawer : public EntityDebugDrawer {
+public:
+    struct Box {
+        Matrix matrix;
+        BoundingBox4 box;
+        Vector colour;
+    };
+    std::vector<Box> boxes;
+    void GetCameraMatrix(Matrix& out) override { out = Matrix::ONE; }
+    void DrawBox(const Matrix& matrix, const BoundingBox4& box, const Vector& colour, uint32_t) override
+    {
+        boxes.push_back({matrix, box, colour});
+    }
+};
+
+TEST_F(EntitySetTest, SetMarkersStackAboveTheEntityInTheSetColours)
+{
+    RecordingDrawer drawer;
+    gEntityManager.SetDebugDrawer(&drawer);
+    EntitySet::SetEditorHelperScale(0.5f);
+    Entity* entity = Make();
+    entity->SetLocalPosition(Vector(10, 0, 0, 1));
+    entity->AddToSet("Red", true);
+    entity->AddToSet("Blue", true);
+
+    entity->DrawSetMarkers(0);
+    entity->DrawSetMarkers(ENFORCEDRENDERING_NOSETMARKERS);
+
+    // The unit box's top centre is (10, 1, 0); markers stand 2.4 apart above it.
+    ASSERT_EQ(drawer.boxes.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(VectorNear(drawer.boxes[i].matrix.v[3], Vector(10, 1 + 2.4f * float(i + 1), 0, 1)));
+        EXPECT_TRUE(VectorNear(drawer.boxes[i].box.Max, Vector(0.6f, 0.6f, 0.6f, 1)));
+        const EntitySet* set = gEntityManager.FindEntitySet(entity->GetSetName(i));
+        EXPECT_TRUE(VectorNear(drawer.boxes[i].colour, set->GetColor().ToVector()));
+    }
+    EntitySet::SetEditorHelperScale(1.0f);
+    gEntityManager.SetDebugDrawer(nullptr);
+}
+
+} // namespace
