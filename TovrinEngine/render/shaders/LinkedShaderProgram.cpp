@@ -137,6 +137,10 @@ void LinkedShaderProgram::Link(TovrinRenderer& renderer)
         if (location >= 0)
             glUniform1i(location, n);
     }
+    // Programs start with a white constant colour, and attribute arrays left
+    // disabled read a white "Color": drawing that sets neither stays visible.
+    SetColor(Vector(1.0f, 1.0f, 1.0f, 1.0f));
+    glVertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);
     // A draw of nothing makes the driver finish the program now, not at its
     // first real draw.
     const Time warmStart = Time::Now();
@@ -182,9 +186,10 @@ void LinkedShaderProgram::SetTransform(const TovrinRenderer& renderer, const Mat
     if (HasUniform(SHADERUNIFORM_MODEL_VIEW_PROJ_MATRIX)) {
         if (mode == 1) {
             Matrix viewProjection;
-            Matrix::Multiply(viewProjection, view, renderer.GetProjectionMatrix());
+            // Multiply(out, a, b) = b x a: the point goes through b first.
+            Matrix::Multiply(viewProjection, renderer.GetProjectionMatrix(), view);
             Matrix modelViewProjection;
-            Matrix::Multiply(modelViewProjection, matrix, viewProjection);
+            Matrix::Multiply(modelViewProjection, viewProjection, matrix);
             UploadMatrix(SHADERUNIFORM_MODEL_VIEW_PROJ_MATRIX, modelViewProjection);
         } else {
             UploadMatrix(SHADERUNIFORM_MODEL_VIEW_PROJ_MATRIX, matrix);
@@ -192,7 +197,7 @@ void LinkedShaderProgram::SetTransform(const TovrinRenderer& renderer, const Mat
     }
     if (HasUniform(SHADERUNIFORM_MODEL_VIEW_MATRIX)) {
         Matrix modelView;
-        Matrix::Multiply(modelView, matrix, view);
+        Matrix::Multiply(modelView, view, matrix);
         UploadMatrix(SHADERUNIFORM_MODEL_VIEW_MATRIX, modelView);
     }
     UploadMatrix(SHADERUNIFORM_MODEL_MATRIX, matrix);

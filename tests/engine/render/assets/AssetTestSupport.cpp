@@ -78,13 +78,14 @@ void ScratchFolder::Write(const std::string& relative, const std::vector<uint8_t
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-AssetEnvironment::AssetEnvironment(int width, int height, const std::string& dataRoot,
-                                   const std::string& commonFolder)
+AssetEnvironment::AssetEnvironment(const AssetFolders& folders, int width, int height)
 {
     FileSystem::UnmountAll();
-    FileSystem::MountDirectory("locals", dataRoot.c_str());
-    FileSystem::MountDirectory("common", (commonFolder.empty() ? dataRoot + "/Common" : commonFolder).c_str());
-    FileSystem::MountDirectory("textures", (dataRoot + "/textures").c_str());
+    FileSystem::MountDirectory("locals", folders.dataRoot.c_str());
+    FileSystem::MountDirectory("common",
+                               (folders.common.empty() ? folders.dataRoot + "/Common" : folders.common).c_str());
+    FileSystem::MountDirectory("textures",
+                               (folders.textures.empty() ? folders.dataRoot + "/textures" : folders.textures).c_str());
 
     view_.reset(CreateHeadlessGLView(width, height));
     if (!view_->Initialize()) {

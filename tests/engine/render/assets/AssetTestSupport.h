@@ -7,6 +7,7 @@
 // A test that needs GL fails (never skips) when the machine cannot give a
 // headless GL ES 2 context, with the reason in the failure message.
 
+#include "render/RenderJob.h"
 #include "render/TovrinRenderer.h"
 #include "render/shaders/RenderAssets.h"
 
@@ -52,14 +53,19 @@ private:
     std::string path_;
 };
 
+// Where the mounts of an AssetEnvironment point: "locals" at the data root,
+// "common" and "textures" at its folders unless given.
+struct AssetFolders {
+    std::string dataRoot = TESSARY_DATA_DIR;
+    std::string common;    // empty: <dataRoot>/Common
+    std::string textures;  // empty: <dataRoot>/textures
+};
+
 // The renderer (headless view), the resource manager with the asset kinds
-// and the mounts "locals" (the data root), "common" and "textures".
+// and the mounts.
 class AssetEnvironment {
 public:
-    // dataRoot: a cooked data tree; commonFolder: overrides the "common"
-    // mount (empty: <dataRoot>/Common).
-    explicit AssetEnvironment(int width = 64, int height = 64, const std::string& dataRoot = TESSARY_DATA_DIR,
-                              const std::string& commonFolder = std::string());
+    explicit AssetEnvironment(const AssetFolders& folders = AssetFolders(), int width = 64, int height = 64);
     ~AssetEnvironment();
     const std::string& Failure() const { return failure_; }
     TovrinRenderer& Renderer() { return *renderer_; }
@@ -72,6 +78,30 @@ private:
     bool resourceManagerStarted_ = false;
     std::string failure_;
 };
+
+// Runs a function on the render thread inside the frame being posted
+// (application thread; returns when it ran).
+template <class Function>
+class FunctionJob final : public RenderJob {
+public:
+    explicit FunctionJob(Function function) : RenderJob(true, true, false), function_(function) {}
+    ~FunctionJob() override { Wait(); }
+    uint32_t Execute() override
+    {
+        function_();
+        return 1;
+    }
+
+private:
+    Function function_;
+};
+
+template <class Function>
+void RunOnRenderThread(Function function)
+{
+    FunctionJob<Function> job(function);
+    job.Submit(true);
+}
 
 #define ASSERT_ENVIRONMENT(environment) \
     ASSERT_TRUE((environment).Failure().empty()) << "the renderer could not start: " << (environment).Failure()

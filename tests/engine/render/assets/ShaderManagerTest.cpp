@@ -41,6 +41,13 @@ std::vector<uint8_t> DefinitionBytes(const DynArray<ShaderFamily*>& families, ui
     return std::vector<uint8_t>(stream->GetData(), stream->GetData() + stream->GetLength());
 }
 
+AssetFolders CommonAt(const std::string& folder)
+{
+    AssetFolders folders;
+    folders.common = folder;
+    return folders;
+}
+
 void DeleteFamilies(DynArray<ShaderFamily*>& families)
 {
     for (ShaderFamily* family : families)
@@ -87,6 +94,9 @@ TEST(ShaderManagerTest, DemoShaderSetLinksEveryBuiltInProgramOnMesa)
     EXPECT_TRUE(gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_FONT_OUTLINED)->HasUniform(SHADERUNIFORM_USER_PSH_PARAMS));
     EXPECT_FALSE(gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_FONT)->HasUniform(SHADERUNIFORM_USER_PSH_PARAMS));
 
+    EXPECT_NE(gShaderManager.GetSystemTexture(SYSTEMTEXTURE_WHITE), nullptr) << log.Matching("texture");
+    EXPECT_NE(gShaderManager.GetSystemTexture(SYSTEMTEXTURE_SHADOW), nullptr) << "fake shadows are on by default";
+
     EXPECT_FALSE(log.Contains("Unsupported uniform")) << log.Matching("Unsupported uniform");
     EXPECT_FALSE(log.Contains("compilation error")) << log.Matching("error");
     EXPECT_FALSE(log.Contains("link error")) << log.Matching("error");
@@ -104,7 +114,7 @@ TEST(ShaderManagerTest, StartUpFailsOnAWrongMagicOrAMissingFile)
     common.Write("Shaders/Shaders.DefBin", bytes);
     {
         LogCapture log;
-        AssetEnvironment environment(64, 64, kDataRoot, common.Path());
+        AssetEnvironment environment(CommonAt(common.Path()));
         ASSERT_ENVIRONMENT(environment);
         EXPECT_FALSE(LoadShaderDefinitions());
         EXPECT_FALSE(gShaderManager.IsLoaded());
@@ -115,7 +125,7 @@ TEST(ShaderManagerTest, StartUpFailsOnAWrongMagicOrAMissingFile)
     {
         ScratchFolder empty;
         LogCapture log;
-        AssetEnvironment environment(64, 64, kDataRoot, empty.Path());
+        AssetEnvironment environment(CommonAt(empty.Path()));
         ASSERT_ENVIRONMENT(environment);
         EXPECT_FALSE(LoadShaderDefinitions());
         EXPECT_TRUE(log.Contains("Unable to load shader definition file"));
@@ -238,7 +248,7 @@ TEST(ShaderManagerTest, ReloadReadsChangedDefinitionsAgain)
     common.Write("Shaders/Shaders.DefBin", DefinitionBytes(families, stamp));
 
     LogCapture log;
-    AssetEnvironment environment(64, 64, kDataRoot, common.Path());
+    AssetEnvironment environment(CommonAt(common.Path()));
     ASSERT_ENVIRONMENT(environment);
     ASSERT_TRUE(LoadShaderDefinitions());
     const int before = gShaderManager.GetFamilyCount();
@@ -269,7 +279,7 @@ TEST(ShaderManagerTest, HardwareDepthOptionsFollowTheDeviceFlags)
     common.Write("Shaders/Shaders.DefBin", DefinitionBytes(families, 5));
     DeleteFamilies(families);
 
-    AssetEnvironment environment(64, 64, kDataRoot, common.Path());
+    AssetEnvironment environment(CommonAt(common.Path()));
     ASSERT_ENVIRONMENT(environment);
     ASSERT_TRUE(LoadShaderDefinitions());
     gShaderManager.SetHardwareDepthFlags(true, false);
