@@ -10,6 +10,10 @@
 // which compiles it on the render thread. The source owns the programs that
 // were linked from it through ShaderManager::LoadShader (one reference each).
 //
+// Nothing is written back: a cache of compiled sources under
+// "Common/Shaders/Compiled" that nothing ever reads would only put files
+// (world-writable folders, on the device) into a data mount, so there is none.
+//
 // Threads: loaded and deleted on the resource thread (or a loading caller);
 // the shader object and the programs go to the render thread to be deleted.
 

@@ -310,6 +310,45 @@ TEST_F(FontDrawingTest, OneDrawCallPerPageChangeAndPer512Glyphs)
     font->Release();
 }
 
+TEST_F(FontDrawingTest, GradientFadesCharactersInByTheirIndex)
+{
+    BinFont* font = LoadFont("two~004");
+    ASSERT_NE(font, nullptr);
+    Matrix projection;
+    projection.LoadOrthoOffCenterLH(0, float(kWidth), 0, float(kHeight), 0, 1);
+    Matrix place;
+    place.LoadTranslation(2, 8, 0);
+    float width = 0.0f;
+    R().BeginFrame(FrameClocks(), 1);
+    R().BeginRenderTarget(RENDERTARGET_SCREEN);
+    RenderViewport viewport;
+    viewport.width = kWidth;
+    viewport.height = kHeight;
+    R().SetViewport(viewport);
+    R().Clear(GL_COLOR_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
+    R().SetCamera(Matrix::ONE, projection, Matrix::ONE);
+    // Five "a" (5 texels wide, advance 6) fully covered: character i gets alpha i x 0.25.
+    RunOnRenderThread([&] {
+        font->DrawTextW(R(), u"aaaaa", place, Vector(1, 1, 1, 1), Vector(1, 1, 1, 1), Vector(0, 0, 0, 1), 0.0f,
+                        BLENDMODE_ALPHA, false, 0, -1, &width, 0.25f, 0.0f);
+    });
+    R().WaitForFrame(0);
+    R().EndFrame(0);
+    R().WaitForFrame(0);
+    R().Flush(1);
+    FrameImage frame;
+    ASSERT_TRUE(environment_.View().CopyPresentedFrame(frame));
+    EXPECT_EQ(width, 30.0f) << "the total advance";
+    const int y = kHeight - 1 - 10;  // inside the glyphs (GL rows 8 to 11)
+    const int red0 = int(frame.GetPixel(2 + 2, y) & 0xFF);
+    const int red2 = int(frame.GetPixel(2 + 12 + 2, y) & 0xFF);
+    const int red4 = int(frame.GetPixel(2 + 24 + 2, y) & 0xFF);
+    EXPECT_EQ(red0, 0) << "the first character is transparent";
+    EXPECT_NEAR(red2, 128, 3);
+    EXPECT_EQ(red4, 255) << "the fifth is opaque";
+    font->Release();
+}
+
 TEST_F(FontDrawingTest, OverlayFontMeasuresAndDrawsAB)
 {
     BinFont* font = LoadFont("_system.ttf~012");

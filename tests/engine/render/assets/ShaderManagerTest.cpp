@@ -14,7 +14,10 @@
 #include "core/files/MemoryStreams.h"
 #include "core/resources/ResourceManager.h"
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -312,6 +315,56 @@ TEST(ShaderManagerTest, HardwareDepthOptionsFollowTheDeviceFlags)
     vertex->Release();
     pixel->Release();
     gShaderManager.SetHardwareDepthFlags(false, false);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShaderManagerTest, ReloadRecompilesChangedSourcesAndRelinksTheirPrograms)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder bundle;
+    for (const char* file : {"iphoneui.vsh", "iphoneui.fsh"})
+        fs::copy_file(kDataRoot + "/" + file, bundle.Path() + "/" + file);
+    AssetFolders folders;
+    folders.dataRoot = bundle.Path();
+    folders.common = kDataRoot + "/Common";
+    folders.textures = kDataRoot + "/textures";
+    LogCapture log;
+    AssetEnvironment environment(folders);
+    ASSERT_ENVIRONMENT(environment);
+    ASSERT_TRUE(LoadShaderDefinitions());
+    environment.Renderer().Flush(1);
+
+    ShaderSource* vertex = nullptr;
+    ShaderSource* pixel = nullptr;
+    ASSERT_TRUE(gShaderManager.LoadShader("iPhoneUI", "", vertex, pixel, RESOURCELOAD_WAIT, 1, 0));
+    environment.Renderer().Flush(1);
+    ShaderObject* vertexShader = vertex->GetVertexShader();
+    ShaderObject* pixelShader = pixel->GetFragmentShader();
+    LinkedShaderProgram* program = gShaderManager.GetProgram(vertexShader, pixelShader, false);
+    environment.Renderer().Flush(1);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(vertexShader->GetCompileCount(), 1u);
+    EXPECT_EQ(program->GetLinkCount(), 1u);
+
+    // Only the vertex source changes on disk.
+    const fs::path changed = fs::path(bundle.Path()) / "iphoneui.vsh";
+    std::ofstream(changed, std::ios::app) << "\n// changed\n";
+    fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(2));
+    gShaderManager.ReloadShaders();
+    environment.Renderer().Flush(1);
+    EXPECT_EQ(vertexShader->GetCompileCount(), 2u) << "the changed source is compiled again";
+    EXPECT_EQ(pixelShader->GetCompileCount(), 1u) << "the unchanged one is not";
+    EXPECT_EQ(program->GetLinkCount(), 2u) << "its program is linked again";
+    EXPECT_NE(program->GetProgramName(), 0u);
+    EXPECT_TRUE(vertexShader->HasCompiledSuccessfully());
+    EXPECT_FALSE(log.Contains("Cannot reload shader"));
+
+    gShaderManager.ReleaseProgram(program);
+    vertex->Release();
+    pixel->Release();
 }
 
 } // namespace
