@@ -147,11 +147,8 @@ void BinFont::Clear()
     for (uint8_t* texels : pageTexels_)
         MemoryFree(texels);
     pageTexels_.Release();
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    for (GLTexture* texture : pageTextures_) {
-        if (texture && renderer && renderer->IsStarted())
-            renderer->ReleaseOnRenderThread(texture, false);
-    }
+    for (GLTexture* texture : pageTextures_)
+        ReleaseTextureOnRenderThread(texture);
     pageTextures_.Release();
     pageHeights_.Release();
     glyphs_.Release();

@@ -35,11 +35,7 @@ ResourceContainer* CreateTextureResourceContainer(int type)
 
 TextureResource::~TextureResource()
 {
-    if (!texture_)
-        return;
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    if (renderer && renderer->IsStarted())
-        renderer->ReleaseOnRenderThread(texture_, false);
+    ReleaseTextureOnRenderThread(texture_);
     texture_ = nullptr;
 }
 

@@ -72,7 +72,33 @@ void WarmUp(TovrinRenderer& renderer, GLTexture* texture, uint32_t flags)
     gGL.DrawArrays(GL_TRIANGLES, 0, 0);
 }
 
+class TextureReleaseJob final : public RenderJob {
+public:
+    explicit TextureReleaseJob(GLTexture* texture) : RenderJob(false, false, true), texture_(texture) {}
+    uint32_t GetCost() const override { return 50; }
+    uint32_t Execute() override
+    {
+        if (TovrinRenderer* renderer = TovrinRenderer::GetInstance())
+            renderer->StateCache().UnbindAllTextures();
+        texture_->Release();
+        return 1;
+    }
+
+private:
+    GLTexture* texture_;
+};
+
 } // namespace
+
+void ReleaseTextureOnRenderThread(GLTexture* texture)
+{
+    if (!texture)
+        return;
+    const TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    if (!renderer || !renderer->IsStarted())
+        return;  // the GL context and its textures are gone with the render thread
+    (new TextureReleaseJob(texture))->Submit(false);
+}
 
 uint32_t GetTextureLevelBytes(uint32_t format, uint32_t width, uint32_t height)
 {

@@ -73,6 +73,11 @@ uint32_t GetTextureLevelBytes(uint32_t format, uint32_t width, uint32_t height);
 uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t width, uint32_t height,
                             const void* data);
 
+// Any thread: drops a reference to a texture on the render thread, after
+// every unit of the state cache has let go of it (the cache compares texture
+// pointers, so a deleted texture must not stay cached as bound).
+void ReleaseTextureOnRenderThread(GLTexture* texture);
+
 // Levels of a texture as a file describes them: smallest first.
 struct TextureImageRecord {
     static constexpr int kMaxLevels = 16;

@@ -140,7 +140,7 @@ protected:
     void ReleaseTexture(GLTexture* texture)
     {
         if (texture)
-            R().ReleaseOnRenderThread(texture, false);
+            ReleaseTextureOnRenderThread(texture);
         R().Flush(1);
     }
 
