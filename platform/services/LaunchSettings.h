@@ -1,0 +1,49 @@
+#pragma once
+// The configuration values of the game's launch that the product supplies:
+// the rating prompt's App Store ids, the social network application id, the
+// publisher session (application id, version, theme, secret key) and, until
+// the publisher's terms gate runs here, the answer the gate gives.
+//
+// They live in a settings file shipped with the game data
+// ("<bundle>/settings/Launch.json"), a JSON object:
+//
+//   "Product title"               text, the rating prompt's application name
+//   "App Store id"                text, the product's App Store id
+//   "Rating class App Store id"   text, the id the rating prompt starts with
+//   "Facebook application id"     text
+//   "Publisher application id"    text
+//   "Publisher version"           text ("1.0")
+//   "Publisher theme"             text ("tessary_velmo_01")
+//   "Publisher secret key"        30 lower-case letters and digits
+//   "Terms gate answer"           "criteria met", "not met" or "pending dialog"
+//   "Terms dialog answer"         "criteria met" or "not met": the answer of
+//                                 the gate's screens after "pending dialog"
+//
+// The secret key is never logged, and is not part of the program: a file
+// without a valid key starts no publisher session.
+
+#include <string>
+
+struct LaunchSettings {
+    std::string productTitle = "Tessary Velmo";
+    std::string appStoreId;
+    std::string ratingClassAppStoreId;
+    std::string facebookApplicationId;
+    std::string publisherApplicationId;
+    std::string publisherVersion = "1.0";
+    std::string publisherTheme = "tessary_velmo_01";
+    std::string publisherSecretKey;
+    std::string termsGateAnswer = "criteria met";
+    std::string termsDialogAnswer = "criteria met";
+
+    // Reads the file; values it lacks keep their defaults. False (logged by
+    // key name, never by value) when the file is missing, malformed or holds
+    // a value of the wrong kind or an unknown gate answer.
+    bool Load(const std::string& path);
+    bool HasValidSecretKey() const { return IsValidSecretKey(publisherSecretKey); }
+
+    static bool IsValidSecretKey(const std::string& key);
+    static bool IsValidGateAnswer(const std::string& answer);
+    // "<bundle>/settings/Launch.json" (the bundle of InitializePlatform).
+    static std::string DefaultPath();
+};
