@@ -1,0 +1,260 @@
+#include "game/launch/TessaryAppDelegate.h"
+
+#include "game/launch/LaunchOnlineServices.h"
+
+#include "Engine/ApplicationThread.h"
+#include "core/base/GameConsole.h"
+#include "core/cloud/CloudKeyValueStore.h"
+#include "core/cloud/CloudStorage.h"
+#include "platform/services/Keychain.h"
+#include "platform/services/LaunchSettings.h"
+#include "platform/services/PlatformCallLog.h"
+#include "platform/services/RatingPrompt.h"
+#include "platform/services/UbiquitousKeyValueStore.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<bool> gAgeGatePassed{false};
+
+// The two landscape orientations.
+constexpr int kLandscapeOrientations[] = {3, 4};
+constexpr int kPublisherSettingOne = 1;
+constexpr int kTermsComplianceLevel = 1;
+
+} // namespace
+
+TessaryAppDelegate::TessaryAppDelegate(ApplicationThread& thread, TovrinRenderer& renderer,
+                                       const LaunchSettings& launch, const TessaryLaunchServices& services)
+    : AppShell(thread, renderer), launch_(launch), services_(services)
+{
+    if (services_.rating)
+        InitializeRatingPrompt(*services_.rating, launch_);
+    // The engine reaches the store from the application thread, which starts
+    // with the shell: it is installed before.
+    SetCloudKeyValueStore(services_.cloudStore);
+    SetUbiquityContainerPath(services_.ubiquityContainer.c_str());
+    SetCloudSettings(services_.settings);
+    gAgeGatePassed.store(false);
+    SetImagesDelayed(true);
+}
+
+TessaryAppDelegate::~TessaryAppDelegate()
+{
+    if (services_.cloudStore)
+        services_.cloudStore->SetExternalChangeHandler(nullptr);
+    if (GetCloudKeyValueStore() == services_.cloudStore)
+        SetCloudKeyValueStore(nullptr);
+    SetCloudSettings(nullptr);
+}
+
+void TessaryAppDelegate::InitializeRatingPrompt(RatingPrompt& rating, const LaunchSettings& launch)
+{
+    RatingPromptSettings settings;
+    settings.applicationName = launch.productTitle;
+    settings.appStoreId = launch.ratingClassAppStoreId;
+    settings.daysUntilPrompt = 0;
+    settings.usesUntilPrompt = 0;
+    settings.eventsUntilPrompt = 1;
+    settings.remindPeriodDays = 2.0;
+    settings.messageTitle = kRatingMessageTitle;
+    settings.message = "";
+    rating.Configure(settings);
+}
+
+// --- launch -----------------------------------------------------------------------------------------
+
+void TessaryAppDelegate::OnLaunched()
+{
+    DidFinishLaunching();
+}
+
+void TessaryAppDelegate::DidFinishLaunching()
+{
+    launching_ = true;
+    continueAfterLaunch_ = false;
+
+    // Other devices' changes reach the game as message 24.
+    if (services_.cloudStore) {
+        ApplicationThread& thread = Thread();
+        services_.cloudStore->SetExternalChangeHandler(
+            [&thread](const std::vector<std::string>&) { thread.PostCloudDataChanged(); });
+        services_.cloudStore->Synchronize();
+    }
+
+    if (services_.rating) {
+        services_.rating->SetApplicationName(launch_.productTitle);
+        services_.rating->SetAppStoreId(launch_.appStoreId);
+    }
+    InitFacebook(launch_.facebookApplicationId);
+
+    publisherSessionStarted_ = false;
+    if (services_.publisher) {
+        PublisherSessionConfig config;
+        config.applicationId = launch_.publisherApplicationId;
+        config.version = launch_.publisherVersion;
+        config.theme = launch_.publisherTheme;
+        config.secretKey = launch_.publisherSecretKey;
+        publisherSessionStarted_ = services_.publisher->StartSession(config);
+        services_.publisher->LockToOrientationList(kLandscapeOrientations, 2);
+        services_.publisher->ActivateSetting(kPublisherSettingOne, "YES");
+    }
+
+    terms_.reset();
+    InitDravensolTerms();
+
+    launching_ = false;
+    if (continueAfterLaunch_) {
+        // The shell continues to the images as soon as the launch returns.
+        Record("Shell.ContinueToImageMode");
+        SetImagesDelayed(false);
+    }
+}
+
+void TessaryAppDelegate::InitDravensolTerms()
+{
+    if (!services_.publisher) {
+        // Without the publisher's gate nobody can consent: the game starts
+        // as after a gate that was not passed.
+        AgeVerificationCriteriaNotMet();
+        return;
+    }
+    terms_.reset(services_.publisher->CreateTerms(this, false, kTermsComplianceLevel));
+    if (terms_)
+        terms_->Evaluate();
+}
+
+void TessaryAppDelegate::AgeVerificationCriteriaMet()
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "LumeretTerms ageVerificationCriteriaMet");
+    Record("Terms.ageVerificationCriteriaMet");
+    gAgeGatePassed.store(true);
+    ContinueAfterGate();
+}
+
+void TessaryAppDelegate::AgeVerificationCriteriaNotMet()
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "LumeretTerms ageVerificationCriteriaNotMet");
+    Record("Terms.ageVerificationCriteriaNotMet");
+    gAgeGatePassed.store(false);
+    ContinueAfterGate();
+}
+
+void TessaryAppDelegate::AgeVerificationPendingDialogDisplay()
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "LumeretTerms ageVerificationPendingDialogDisplay");
+    Record("Terms.ageVerificationPendingDialogDisplay");
+    gAgeGatePassed.store(false);
+    if (terms_)
+        terms_->ShowUI();
+}
+
+void TessaryAppDelegate::ContinueAfterGate()
+{
+    if (launching_) {
+        continueAfterLaunch_ = true;
+        return;
+    }
+    if (!AreImagesDelayed())
+        return;  // the images already started: a second answer changes only the flag
+    Record("Shell.ContinueToImageMode");
+    ContinueToImageMode();
+}
+
+void TessaryAppDelegate::StartGameActiveMode()
+{
+    Record("Shell.StartGameActiveMode");
+    AppShell::StartGameActiveMode();
+    if (services_.online)
+        services_.online->AuthenticateLocalPlayer();
+}
+
+void TessaryAppDelegate::OnTerminate()
+{
+    terms_.reset();
+}
+
+bool TessaryAppDelegate::IsAgeGatePassed()
+{
+    return gAgeGatePassed.load();
+}
+
+// --- social network ---------------------------------------------------------------------------------
+
+void TessaryAppDelegate::InitFacebook(const std::string& applicationId)
+{
+    facebook_ = std::make_unique<SocialClient>(applicationId, static_cast<SocialClientDelegate*>(this), services_.log);
+    if (!services_.keychain)
+        return;
+    std::string token;
+    std::string expiration;
+    if (services_.keychain->GetItem(kSocialKeychainService, kAccessTokenKey, token) &&
+        services_.keychain->GetItem(kSocialKeychainService, kExpirationDateKey, expiration)) {
+        facebook_->SetAccessToken(token);
+        facebook_->SetExpirationDate(std::strtod(expiration.c_str(), nullptr));
+    }
+}
+
+void TessaryAppDelegate::PostToFacebook(const std::map<std::string, std::string>& parameters)
+{
+    if (!facebook_)
+        return;
+    if (facebook_->IsSessionValid()) {
+        facebook_->Dialog("feed", parameters);
+        return;
+    }
+    pendingPost_ = parameters;
+    hasPendingPost_ = true;
+    facebook_->Authorize({});
+}
+
+void TessaryAppDelegate::OnLoginFinished()
+{
+    // The token is a secret: it goes to the keychain, never to the plain
+    // preferences.
+    if (services_.keychain) {
+        char expiration[32];
+        std::snprintf(expiration, sizeof(expiration), "%.0f", facebook_->GetExpirationDate());
+        services_.keychain->SetItem(kSocialKeychainService, kAccessTokenKey, facebook_->GetAccessToken());
+        services_.keychain->SetItem(kSocialKeychainService, kExpirationDateKey, expiration);
+    }
+    if (hasPendingPost_) {
+        hasPendingPost_ = false;
+        const std::map<std::string, std::string> post = std::move(pendingPost_);
+        pendingPost_.clear();
+        facebook_->Dialog("feed", post);
+    }
+}
+
+bool TessaryAppDelegate::HandleOpenURL(const std::string& url)
+{
+    return facebook_ && facebook_->HandleOpenURL(url);
+}
+
+// --- the game's requests ----------------------------------------------------------------------------
+
+void TessaryAppDelegate::LogRatingEvent()
+{
+    if (services_.rating)
+        services_.rating->LogSignificantEvent();
+}
+
+void TessaryAppDelegate::WillRotateToInterfaceOrientation(int orientation, double duration)
+{
+    if (services_.publisher)
+        services_.publisher->WillRotateToInterfaceOrientation(orientation, duration);
+}
+
+void TessaryAppDelegate::DidRotateFromInterfaceOrientation(int orientation)
+{
+    if (services_.publisher)
+        services_.publisher->DidRotateFromInterfaceOrientation(orientation);
+}
+
+void TessaryAppDelegate::Record(const std::string& call) const
+{
+    if (services_.log)
+        services_.log->Record(call);
+}

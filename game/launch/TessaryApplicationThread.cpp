@@ -1,0 +1,48 @@
+#include "game/launch/TessaryApplicationThread.h"
+
+#include "game/launch/LaunchOnlineServices.h"
+#include "game/launch/TessaryAppDelegate.h"
+
+#include "core/base/GameConsole.h"
+#include "platform/services/PlatformCallLog.h"
+
+TessaryApplicationThread::TessaryApplicationThread(const char* title, const ApplicationServices& services,
+                                                   LaunchOnlineServices* online)
+    : ApplicationThread(title, services), online_(online)
+{
+}
+
+void TessaryApplicationThread::FinishInitialization()
+{
+    ApplicationThread::FinishInitialization();
+    if (!online_)
+        return;
+    if (TessaryAppDelegate::IsAgeGatePassed())
+        online_->RegisterForRemoteNotifications();
+    else
+        online_->UnregisterForRemoteNotifications();
+}
+
+void RecordingOnlineServices::AuthenticateLocalPlayer()
+{
+    Record("GameCenter.Authenticate");
+    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: no Game Center here; the local player stays signed out");
+}
+
+void RecordingOnlineServices::RegisterForRemoteNotifications()
+{
+    Record("Push.Register");
+    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: push notifications requested");
+}
+
+void RecordingOnlineServices::UnregisterForRemoteNotifications()
+{
+    Record("Push.Unregister");
+    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: push notifications withdrawn");
+}
+
+void RecordingOnlineServices::Record(const std::string& call)
+{
+    if (log_)
+        log_->Record(call);
+}
