@@ -194,6 +194,35 @@ TEST_F(ShaderRequestTest, SameFamilyAndOptionsShareOneProgram)
         source->Release();
 }
 
+TEST_F(ShaderRequestTest, ProgramReleasedBeforeItsLinkJobGoesAfterIt)
+{
+    ShaderSource* vertex = nullptr;
+    ShaderSource* pixel = nullptr;
+    Request("FixedPipelineReplacement", "TEXTURE DENORMALIZATION", vertex, pixel);
+    const int before = gShaderManager.GetProgramCount();
+    LinkedShaderProgram* program = gShaderManager.GetProgram(vertex->GetVertexShader(), pixel->GetFragmentShader(), false);
+    ASSERT_NE(program, nullptr);
+    gShaderManager.ReleaseProgram(program);
+    // The queued link job still holds the program.
+    EXPECT_EQ(gShaderManager.GetProgramCount(), before + 1);
+    environment_.Renderer().Flush(1);
+    EXPECT_EQ(gShaderManager.GetProgramCount(), before) << "deleted once the link job ran";
+    vertex->Release();
+    pixel->Release();
+}
+
+TEST_F(ShaderRequestTest, FamilyWithoutOptionsGetsNoDefines)
+{
+    DynArray<ShaderDefineName> defines;
+    uint64_t stamp = 0;
+    ASSERT_TRUE(gShaderManager.GetVariantDefines(("OutlineComposition/" + Zeros(32) + ".psh").c_str(), defines, stamp));
+    EXPECT_EQ(defines.Count(), 0);
+    EXPECT_EQ(stamp, gShaderManager.GetDefinitionStamp());
+    ASSERT_TRUE(gShaderManager.GetVariantDefines(("font/" + Zeros(31) + "1.psh").c_str(), defines, stamp))
+        << "family names are found without regard to case";
+    EXPECT_FALSE(gShaderManager.GetVariantDefines("Font", defines, stamp));
+}
+
 TEST_F(ShaderRequestTest, LinkedRequestGivesTheProgramToItsSources)
 {
     ShaderSource* vertex = nullptr;

@@ -203,6 +203,40 @@ TEST_F(TextureUploadTest, LoadSkipsTheLargestLevelsByScreenMode)
     SetMipSkippingMode(0);
 }
 
+TEST_F(TextureUploadTest, CubeMapFileKeepsItsSixFaces)
+{
+    TextureImageRecord record;
+    ASSERT_TRUE(MakeTextureImageRecord(8, 0, true, TEXTUREFORMAT_A8B8G8R8, 0, record));
+    std::vector<uint8_t> data(size_t(record.GetTotalBytes()), 0x80);
+    MemoryOutputStream* stream = new MemoryOutputStream();
+    {
+        FileWriter writer(stream);
+        ASSERT_TRUE(WriteTextureFile(writer, record, 0, data.data(), data.size()));
+        textures_.Write("Sky.texture", std::vector<uint8_t>(stream->GetData(), stream->GetData() + stream->GetLength()));
+    }
+    SetMipSkippingMode(2);
+    R().Flush(1);
+    GLCallRecorder recorder;
+    Resource* resource = gResourceManager.GetResource(RESOURCE_TEXTURE, "Sky.dds");
+    resource->Load(RESOURCELOAD_WAIT);
+    R().Flush(1);
+    ASSERT_TRUE(resource->IsLoaded());
+    EXPECT_TRUE(log_.Contains("Texture size: 8x8, skipped mipmaps: 0")) << "the width twice";
+    const GLTexture* texture = static_cast<TextureResource*>(resource)->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsCubeMap());
+    // 4 levels (8, 4, 2, 1) of 6 faces, faces of one level one after another.
+    const std::vector<const GLCallRecorder::Call*> uploads = Uploads(recorder);
+    ASSERT_EQ(uploads.size(), 24u);
+    EXPECT_EQ(uploads[0]->arguments[0], double(GL_TEXTURE_CUBE_MAP_POSITIVE_X));
+    EXPECT_EQ(uploads[0]->arguments[1], 3.0) << "the smallest level comes first";
+    EXPECT_EQ(uploads[5]->arguments[0], double(GL_TEXTURE_CUBE_MAP_POSITIVE_X + 5));
+    EXPECT_EQ(uploads[23]->arguments[1], 0.0);
+    EXPECT_EQ(uploads[23]->arguments[3], 8.0);
+    resource->Release();
+    SetMipSkippingMode(0);
+}
+
 TEST_F(TextureUploadTest, MissingAndBrokenFilesFailTheLoad)
 {
     std::vector<uint8_t> cut = TextureBytes(16, 16, TEXTUREFORMAT_A8B8G8R8, 0, 0);
