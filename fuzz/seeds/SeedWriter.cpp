@@ -1,0 +1,424 @@
+// fuzz_seed_writer: writes the seed corpus of every fuzz target, one folder
+// per target below the corpus root, with the engine's own writers (solid
+// form, settings entry points, FWSF streams, shader definition writer,
+// string collection builder, container builder, text records), and copies
+// the files of the cooked data trees that a target reads (settings, string
+// table, shader definitions, container indexes, ...).
+//
+//   fuzz_seed_writer CORPUS_ROOT [DATA_TREE ...]
+//
+// Seeds stay small (a few KB): the fuzzer mutates them, and small inputs
+// run fast. Cooked files above kMaxCopiedBytes are skipped.
+
+#include "common/AllKindsRecord.h"
+#include "common/PacketBits.h"
+
+#include "ContainerBuilder.h"
+#include "core/base/GameConsole.h"
+#include "core/base/Platform.h"
+#include "core/config/GameConfig.h"
+#include "core/config/ProjectConfig.h"
+#include "core/config/UserSettings.h"
+#include "core/files/CrcFileStreams.h"
+#include "core/files/FileReader.h"
+#include "core/files/FileSystem.h"
+#include "core/files/MemoryStreams.h"
+#include "core/localisation/GameString.h"
+#include "core/reflection/SolidSerialization.h"
+#include "core/resources/ResourceList.h"
+#include "render/shaders/ShaderDefinitionFile.h"
+#include "render/shaders/ShaderDefinitions.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uintmax_t kMaxCopiedBytes = 64 * 1024;
+
+fs::path gRoot;
+int gWritten = 0;
+
+std::string Bytes(const void* data, size_t size)
+{
+    return std::string(static_cast<const char*>(data), size);
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+bool WriteSeed(const std::string& target, const std::string& name, const std::string& bytes)
+{
+    const fs::path folder = gRoot / target;
+    fs::create_directories(folder);
+    const fs::path path = folder / name;
+    // Unchanged seeds are not rewritten, so the corpus keeps its timestamps.
+    if (fs::exists(path) && ReadFile(path) == bytes)
+        return true;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!file) {
+        std::fprintf(stderr, "fuzz_seed_writer: cannot write %s\n", path.c_str());
+        return false;
+    }
+    ++gWritten;
+    return true;
+}
+
+// The bytes an object writes in the solid form.
+std::string SolidForm(const RTTIPropertiesBase& object, uint32_t flags)
+{
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    SolidSerializeToFileWriter(object, writer, flags);
+    return Bytes(stream->GetData(), stream->GetLength());
+}
+
+std::string Payload(const RTTIPropertiesBase& object, uint32_t flags)
+{
+    std::string bytes(object.SerializeToBuffer(nullptr, flags), '\0');
+    object.SerializeToBuffer(reinterpret_cast<uint8_t*>(bytes.data()), flags);
+    return bytes;
+}
+
+std::u16string Utf16(const char* text)
+{
+    std::u16string units;
+    for (const char* c = text; *c; ++c)
+        units.push_back(char16_t(static_cast<unsigned char>(*c)));
+    return units;
+}
+
+// --- solid_form -------------------------------------------------------------------
+
+void FillAllKinds(FuzzAllKinds& record)
+{
+    record.f = 1.5f;
+    record.i = -7;
+    record.u = 2;
+    record.u16 = 0xBEEF;
+    record.text.Set("text");
+    const std::u16string wide = u"wide \u00e9\u4e2d";
+    record.wide.Set(wide.c_str());
+    record.vector = Vector(1, 2, 3, 4);
+    record.flag = true;
+    record.name = "Name";
+    record.character = 'c';
+    record.byte = 200;
+    record.bits.Set(70, true);
+    record.numbers.Add(1);
+    record.numbers.Add(0xFFFFFFFFu);
+    record.floats.Add(0.25f);
+    record.chars.Add('a');
+    record.chars.Add(0);
+    record.texts.AddDefault().Set("first");
+    record.texts.AddDefault();
+    record.wides.AddDefault().Set(u"w");
+    record.names.Add(NameString("listed"));
+    record.guids.AddDefault();
+    record.vectors.Add(Vector(0, 0, 1, 0));
+    record.bools.Add(true);
+    record.pair.first = 9;
+    record.pair.second = "second";
+    record.pairs.AddDefault().first = 3;
+    record.node.value = 4;
+    record.node.label.Set("node");
+    record.nodes.AddDefault().label.Set("embedded");
+    auto* pointed = new FuzzNode();
+    pointed->value = 5;
+    pointed->children.Add(new FuzzNode());
+    record.nodePointers.Add(pointed);
+    record.nodePointers.Add(nullptr);
+    record.anything.Add(new FuzzNode());
+    record.anything.Add(new GameConfig());
+    record.positionCurve.AddKey(0, Vector(0, 0, 0, 0));
+    record.positionCurve.AddKey(1024, Vector(1, 1, 1, 1));
+    record.positionCurve.AddKey(2048, Vector(2, 0, 2, 0));
+    record.positionCurve.AddLoop(0, 1024, NameString("loop"));
+    record.colourCurve.AddKey(512, HDRColor::WHITE);
+    EnvelopeLoop& loop = record.loops.AddDefault();
+    loop.Start = 1;
+    loop.End = 2;
+    loop.Name = "outer";
+}
+
+void WriteSolidFormSeeds()
+{
+    FuzzAllKinds empty;
+    FuzzAllKinds full;
+    FillAllKinds(full);
+    // Byte 0: flags in bits 0-4, bit 7 = the rest is a payload that gets its header.
+    const uint8_t modes[] = {0x00, 0x10, 0x01, 0x04, 0x08, 0x11};
+    for (uint8_t mode : modes) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "full-flags%02x", mode);
+        WriteSeed("solid_form", name, std::string(1, char(mode)) + SolidForm(full, mode));
+        std::snprintf(name, sizeof(name), "empty-flags%02x", mode);
+        WriteSeed("solid_form", name, std::string(1, char(mode)) + SolidForm(empty, mode));
+    }
+    WriteSeed("solid_form", "payload-checked", std::string(1, char(0x90)) + Payload(full, 0x10));
+    WriteSeed("solid_form", "payload-plain", std::string(1, char(0x80)) + Payload(full, 0));
+}
+
+// --- settings ---------------------------------------------------------------------------
+
+void WriteSettingsSeeds()
+{
+    const fs::path folder = gRoot / ".settings";
+    fs::create_directories(folder);
+    GameConfig defaults;
+    GameConfig custom;
+    custom.SetKeyBind(30, "quit");
+    custom.SetKeyBind(10, "console");
+    custom.SetControlPrimary(0, 2, 7);
+    custom.SetControlSecondary(3, 0, 1);
+    custom.SetTextLanguage(LANGUAGE_GERMAN);
+    custom.SetMusicVolume(0.5f);
+    const std::pair<const char*, GameConfig*> configs[] = {{"defaults", &defaults}, {"custom", &custom}};
+    for (const auto& [name, config] : configs) {
+        // The file exactly as the engine saves it.
+        if (SaveUserSettings(*config, folder.c_str()))
+            WriteSeed("user_settings", std::string("saved-") + name,
+                      ReadFile(folder / (std::string(kUserSettingsName) + "." + kUserSettingsExtension)));
+        // The payload alone: the target also reads each input as a payload.
+        WriteSeed("user_settings", std::string("payload-") + name, Payload(*config, kUserSettingsFlags));
+    }
+
+    ProjectConfig project;
+    WriteSeed("project_settings", "defaults", SolidForm(project, 0));
+    fs::remove_all(folder);
+}
+
+// --- resource lists ----------------------------------------------------------------------
+
+void WriteResourceListSeeds()
+{
+    ResourceList list;
+    ResourceEntry& texture = list.textures_.AddDefault();
+    texture.name_ = "textures/UI/Panel";
+    texture.flags_ = 2;
+    list.shaders_.AddDefault().name_ = "FixedPipelineReplacement/00000000000000000000000000000000.vsh";
+    list.templates_.AddDefault().name_ = "templates/Props/Crate";
+    list.sounds_.AddDefault().parameter_ = 1;
+    list.animations_.AddDefault().name_ = "Animations/Walk";
+    WriteSeed("resource_list", "demo", SolidForm(list, 0));
+    WriteSeed("resource_list", "empty", SolidForm(ResourceList(), 0));
+}
+
+// --- FWSF -----------------------------------------------------------------------------------
+
+void WriteFwsfSeeds()
+{
+    const fs::path folder = gRoot / ".fwsf";
+    fs::create_directories(folder);
+    const std::string payloads[] = {"123456789", std::string(300, 'x'), Payload(GameConfig(), 0)};
+    int n = 0;
+    for (const std::string& payload : payloads) {
+        const fs::path path = folder / "SavedGame.bin";
+        {
+            FileWriter writer(FileSystem::OpenOutputStream(path.c_str(), nullptr, nullptr, FILEFLAG_CRC));
+            writer.Write(payload.data(), uint32_t(payload.size()));
+        }
+        WriteSeed("fwsf", "saved-" + std::to_string(n), ReadFile(path));
+        WriteSeed("fwsf", "payload-" + std::to_string(n), payload);
+        ++n;
+    }
+    fs::remove_all(folder);
+}
+
+// --- string table ----------------------------------------------------------------------------
+
+void WriteStringTableSeeds()
+{
+    DynArray<GameString> strings;
+    const char* const ids[] = {"Menu/Play", "Menu/Quit", "HQ/Buy", "Hints/First"};
+    for (const char* id : ids) {
+        GameString& string = strings.AddDefault();
+        string.id_ = id;
+        string.speaker_ = 2;
+        const std::u16string english = Utf16(id);
+        string.SetText(LANGUAGE_ENGLISH, english.c_str());
+        string.SetText(LANGUAGE_POLISH, u"\u0141\u00f3d\u017a\nline two");
+    }
+    CompiledGameStringCollection collection;
+    if (collection.Build(strings))
+        WriteSeed("string_table", "built", SolidForm(collection, 0));
+    WriteSeed("string_table", "empty", SolidForm(CompiledGameStringCollection(), 0));
+}
+
+// --- shader definitions ----------------------------------------------------------------------
+
+void WriteShaderDefinitionSeeds()
+{
+    DynArray<ShaderFamily*> families;
+    auto* font = new ShaderFamily();
+    font->SetName("Font");
+    font->EditOptions().AddDefault().Set("OUTLINES", false, true);
+    auto* fixed = new ShaderFamily();
+    fixed->SetName("FixedPipelineReplacement");
+    fixed->EditOptions().AddDefault().Set("ALPHA_ONLY_TEXTURE", false, true, nullptr, "TEXTURE");
+    fixed->EditOptions().AddDefault().Set("DENORMALIZATION", true, false);
+    fixed->EditOptions().AddDefault().Set("HARDWARE_DEPTH", true, true);
+    fixed->EditOptions().AddDefault().Set("SKINNING", true, false, "TEXTURE");
+    fixed->EditOptions().AddDefault().Set("TEXTURE", true, true);
+    families.Add(font);
+    families.Add(fixed);
+    SortShaderDefinitions(families);
+    auto* stream = new MemoryOutputStream();
+    {
+        FileWriter writer(stream);
+        if (WriteShaderDefinitions(writer, ComputeShaderDefinitionStamp(families), families))
+            WriteSeed("shader_definitions", "two-families", Bytes(stream->GetData(), stream->GetLength()));
+    }
+    for (ShaderFamily* family : families)
+        delete family;
+}
+
+// --- text records ------------------------------------------------------------------------------
+
+void WriteTextRecordSeeds()
+{
+    struct Sample {
+        const char* name;
+        std::u16string text;
+    };
+    const Sample samples[] = {{"empty", u""}, {"narrow", u"Player 1"}, {"wide", u"\u4e2d\u6587 name"},
+                              {"longest", std::u16string(127, u'x')}};
+    for (const Sample& sample : samples) {
+        UnicodeTextRecord record;
+        record.Set(reinterpret_cast<const uint16_t*>(sample.text.data()), int(sample.text.size()));
+        record.value = 0x01020304u;
+        PacketBitWriter writer;
+        WriteTextRecord(record, writer);
+        WriteSeed("text_record", sample.name, Bytes(writer.Bytes().data(), writer.Bytes().size()));
+    }
+}
+
+// --- containers ----------------------------------------------------------------------------------
+
+void WriteContainerSeeds()
+{
+    const fs::path folder = gRoot / ".containers";
+    fs::create_directories(folder / "files/Shaders");
+    const std::pair<const char*, std::string> files[] = {
+        {"Project.ConfigBin", "tiny"},
+        {"Shaders/Shaders.DefBin", std::string(40000, 'a') + "tail"},  // crosses a 32 KB block
+        {"Empty.txt", ""},
+        {"L01n.bin", std::string(70000, 'z')},
+    };
+    for (const auto& [name, bytes] : files) {
+        std::ofstream file(folder / "files" / name, std::ios::binary);
+        file << bytes;
+    }
+    for (const bool compress : {false, true}) {
+        ContainerBuilder::Options options;
+        options.compress = compress;
+        options.seed = 17;
+        ContainerBuilder builder(options);
+        builder.AddFolder((folder / "files").string());
+        const fs::path dat = folder / "seed.dat";
+        std::string error;
+        if (!builder.Build(dat.string(), error)) {
+            std::fprintf(stderr, "fuzz_seed_writer: %s\n", error.c_str());
+            continue;
+        }
+        const std::string index = ReadFile(folder / "seed.idx");
+        const std::string data = ReadFile(dat);
+        const std::string name = compress ? "gzip" : "stored";
+        WriteSeed("container_index", name, index);
+        const uint32_t length = uint32_t(index.size());
+        WriteSeed("container_data", name, Bytes(&length, 4) + index + data);
+    }
+    fs::remove_all(folder);
+}
+
+// --- cooked data -----------------------------------------------------------------------------------
+
+// Which target reads a cooked file, by its name.
+const char* TargetOfCookedFile(const fs::path& path)
+{
+    const std::string name = path.filename().string();
+    const std::string extension = path.extension().string();
+    if (name == "Project.ConfigBin")
+        return "project_settings";
+    if (name == "L01n.bin")
+        return "string_table";
+    if (name == "Shaders.DefBin")
+        return "shader_definitions";
+    if (extension == ".ResList")
+        return "resource_list";
+    if (extension == ".idx")
+        return "container_index";
+    return nullptr;
+}
+
+void CopyCookedFiles(const fs::path& tree)
+{
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(tree, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (!it->is_regular_file() || it->file_size() > kMaxCopiedBytes)
+            continue;
+        const char* target = TargetOfCookedFile(it->path());
+        if (!target)
+            continue;
+        std::string name = "cooked-" + fs::relative(it->path(), tree).string();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        WriteSeed(target, name, ReadFile(it->path()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fuzz_seed_writer CORPUS_ROOT [DATA_TREE ...]\n");
+        return 2;
+    }
+    InitializePlatform(nullptr);
+    ConsoleOutput output;
+    output.minimumSeverity = SEVERITY_WARNING;
+    gConsole.Start(output);
+    RegisterFuzzRecords();
+    gRoot = argv[1];
+    fs::create_directories(gRoot);
+
+    WriteSolidFormSeeds();
+    WriteSettingsSeeds();
+    WriteResourceListSeeds();
+    WriteFwsfSeeds();
+    WriteStringTableSeeds();
+    WriteShaderDefinitionSeeds();
+    WriteTextRecordSeeds();
+    WriteContainerSeeds();
+    for (int i = 2; i < argc; ++i)
+        if (fs::is_directory(argv[i]))
+            CopyCookedFiles(argv[i]);
+
+    gConsole.Close();
+    if (gWritten)
+        std::printf("fuzz_seed_writer: %d seeds written below %s\n", gWritten, gRoot.c_str());
+    return 0;
+}
