@@ -74,11 +74,14 @@ bool ReadSolidPayload(const RTTIPropertiesBase& object, FileReader& reader, uint
 // is rejected, and the object is put back as it was from a copy taken first.
 bool ApplyPayload(RTTIPropertiesBase& object, const uint8_t* payload, uint32_t size, uint32_t flags)
 {
+    // The copy is read back, and readers ignore the swap flag: written
+    // swapped it would restore byte-swapped values.
+    const uint32_t backupFlags = flags & ~uint32_t(SERIALIZEFLAG_SWAP_BYTES);
     Block backup;
-    const uint32_t backupSize = object.SerializeToBuffer(nullptr, flags);
+    const uint32_t backupSize = object.SerializeToBuffer(nullptr, backupFlags);
     if (backupSize) {
         backup.data = static_cast<uint8_t*>(MemoryAllocate(backupSize));
-        object.SerializeToBuffer(backup.data, flags);
+        object.SerializeToBuffer(backup.data, backupFlags);
     }
     BinaryReader reader(payload, size);
     if (object.DeserializeFromBuffer(reader, flags)) {
@@ -88,7 +91,7 @@ bool ApplyPayload(RTTIPropertiesBase& object, const uint8_t* payload, uint32_t s
                              ClassNameOf(object), size, reader.GetRemaining());
     }
     BinaryReader restore(backup.data, backupSize);
-    object.DeserializeFromBuffer(restore, flags);
+    object.DeserializeFromBuffer(restore, backupFlags);
     return false;
 }
 
