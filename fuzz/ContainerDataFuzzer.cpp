@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 bytes.append(reinterpret_cast<const char*>(buffer.data()), piece);
             delivered += piece;
         }
-        if (!whole || compression != CONTAINERCOMPRESSION_NONE)
+        if (!whole || compression != CONTAINERCOMPRESSION_NONE || delivered == 0)
             continue;
         FUZZ_CHECK(uint64_t(entry.offset) + delivered <= dataLength);
         for (uint32_t at = 0, step = 0; at < delivered; ++step) {

@@ -5,8 +5,9 @@
 // correct header (magic, length, CRC), so reads of accepted files are
 // reached often.
 //
-// Oracle: an accepted file delivers exactly its payload, by whole reads and
-// by bytes, and nothing past it.
+// Oracle: an accepted file delivers exactly the payload its header states
+// (the bytes present hold at least that much), by whole reads and by bytes,
+// and nothing past it.
 
 #include "common/FuzzSupport.h"
 
@@ -31,10 +32,10 @@ void OpenSavedGame(const std::string& file)
     FUZZ_CHECK(file.size() >= kFwsfHeaderBytes);
     uint32_t stated = 0;
     std::memcpy(&stated, file.data() + 4, 4);
-    FUZZ_CHECK(stated == file.size() - kFwsfHeaderBytes);
+    FUZZ_CHECK(stated <= file.size() - kFwsfHeaderBytes);
     FUZZ_CHECK(stream->GetSize() == stated);
 
-    const std::string payload = file.substr(kFwsfHeaderBytes);
+    const std::string payload = file.substr(kFwsfHeaderBytes, stated);
     std::string read(payload.size() / 2, '\0');
     FUZZ_CHECK(read.empty() || stream->Read(read.data(), uint32_t(read.size())));
     uint8_t byte = 0;

@@ -402,7 +402,7 @@ int main(int argc, char** argv)
     output.minimumSeverity = SEVERITY_WARNING;
     gConsole.Start(output);
     RegisterFuzzRecords();
-    gRoot = argv[1];
+    gRoot = fs::absolute(argv[1]);
     fs::create_directories(gRoot);
 
     WriteSolidFormSeeds();
