@@ -101,6 +101,8 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
     inputBlocked_.store(true);
     gEngineServices.multiplayer->CreateEngine();
     delegate_ = delegate;
+    updateLists_.Install(delegate, &framesRun_, &gameClock_, &gameplayClock_, &smoothGameClock_,
+                         &smoothGameplayClock_);
     ProjectConfig& project = gTovrinEngine.GetProjectConfig();
     if (TovrinRenderer* renderer = Renderer()) {
         renderer->SetGameDelegate(delegate);
@@ -174,6 +176,7 @@ void Game::Close()
     if (initialized_ && delegate_)
         delegate_->OnClose();
     gEngineServices.scene->DeactivateSceneParameterOverrides();
+    updateLists_.ProcessMultiplayerEntityEvents(true);
     gEngineServices.sound->StopAllSounds(0.8f);
     gEngineServices.sound->ResetChannelFrequencyRatios();
     gEngineServices.multiplayer->DeleteEngine();
@@ -182,6 +185,7 @@ void Game::Close()
     if (initialized_ && delegate_)
         delegate_->OnAfterClose();
     initialized_ = false;
+    updateLists_.Uninstall();
     gEngineServices.camera->Delete();
     ClearSlots();
     switchSceneName_.clear();
@@ -554,6 +558,7 @@ void Game::PerformSceneSwitch()
 
     if (delegate_)
         delegate_->OnSwitchScene(sceneName);
+    updateLists_.ProcessMultiplayerEntityEvents(true);
     scene.DestroyNetworkEntities();
     if (delegate_)
         delegate_->OnSwitchSceneAfterNetEntitiesDestroyed();
@@ -703,6 +708,8 @@ void Game::FrameStep()
     profiler.SetCounter(21, float(stepCount));
 
     multiplayer.AdvanceFrameClock();
+    updateLists_.ProcessMultiplayerEntityEvents(false);
+    updateLists_.RunReplicationReceiveList();
     ++framesRun_;
 
     if (!fixedMode) {
@@ -717,8 +724,10 @@ void Game::FrameStep()
             profiler.SetCounter(2, gameClock_.GetElapsed() * 1000.0f);
             ProcessInput();
             RunLogic(gameClock_.IsPaused());
+            if (!gameplayClock_.IsPaused())
+                updateLists_.UpdateGameplayScheduler();
             RunStepServices();
-            scene.RunStepAnimationList();
+            updateLists_.RunStepAnimationList();
             ++stepsRun_;
         }
     } else {
@@ -737,30 +746,33 @@ void Game::FrameStep()
         } else if (delegate_) {
             delegate_->OnSmoothTick();
         }
-        scene.RunSmoothTickList();
+        updateLists_.RunSmoothTickList();
         for (int i = 0; i < frame.fixedSteps; ++i) {
             ++stepsRun_;
             gameClock_.Tick(FrameTiming::kStepSeconds);
             gameplayClock_.Tick(FrameTiming::kStepSeconds);
             if (gameClock_.IsPaused()) {
-                // Only the gameplay scheduler (scripts) would run here.
+                if (!gameplayClock_.IsPaused())
+                    updateLists_.UpdateGameplayScheduler();
             } else {
+                updateLists_.UpdateGameScheduler();
                 if (delegate_)
                     delegate_->OnTick();
-                scene.RunTickList();
+                updateLists_.RunTickList();
                 if (delegate_)
                     delegate_->OnAfterTick();
                 scene.UpdateTriggers();
+                if (!gameplayClock_.IsPaused())
+                    updateLists_.UpdateGameplayScheduler();
             }
-            scene.RunStepAnimationList();
+            updateLists_.RunStepAnimationList();
         }
         RunStepServices();
         profiler.EndSample(22);
     }
 
-    scene.RunFrameAnimationList();
-    multiplayer.StepUpdate(frame.remainder);
-    multiplayer.ProcessReceivedMessages();
+    updateLists_.RunFrameAnimationList();
+    updateLists_.ServiceMultiplayer(frame.fixedSteps, frame.remainder, networkTimeConsumed_);
     if (UIScreen* main = mainScreen_.Get())
         main->LateUpdate();
     if (UIScreen* overlay = overlayScreen_.Get())
@@ -776,9 +788,10 @@ void Game::RunLogic(bool gamePaused)
             delegate_->OnPauseTick();
         return;
     }
+    updateLists_.UpdateGameScheduler();
     if (delegate_)
         delegate_->OnTick();
-    gEngineServices.scene->RunTickList();
+    updateLists_.RunTickList();
     if (delegate_)
         delegate_->OnAfterTick();
     gEngineServices.scene->UpdateTriggers();
@@ -787,6 +800,7 @@ void Game::RunLogic(bool gamePaused)
 void Game::RunStepServices()
 {
     gEngineServices.scene->UpdateEntityServices();
+    updateLists_.RunEntityServices();
     gEngineServices.camera->Update();
     gEngineServices.scene->UpdateWalkMap();
 }

@@ -16,6 +16,7 @@
 #include "Engine/FrameTiming.h"
 #include "Engine/GameInputState.h"
 #include "Engine/GameTimer.h"
+#include "Engine/GameUpdateLists.h"
 #include "core/config/OutlineParams.h"
 #include "core/containers/SafePointer.h"
 #include "core/threads/Semaphore.h"
@@ -113,6 +114,8 @@ public:
 
     // --- queries --------------------------------------------------------------------------
     GameInputState& GetInputState() { return input_; }
+    // The entity update lists and multiplayer entity events.
+    GameUpdateLists& GetUpdateLists() { return updateLists_; }
     GameDelegate* GetDelegate() const { return delegate_; }
     uint32_t GetScreenWidth() const { return screenWidth_; }
     uint32_t GetScreenHeight() const { return screenHeight_; }
@@ -157,6 +160,7 @@ private:
     bool quitRequested_ = false;
 
     GameInputState input_;
+    GameUpdateLists updateLists_;
     uint32_t screenWidth_ = 0;
     uint32_t screenHeight_ = 0;
 
