@@ -288,6 +288,11 @@ bool ShaderManager::LoadShader(const char* family, const char* options, ShaderSo
     if (hardwareDepthRawZ_)
         append(" HARDWARE_DEPTH_RAWZ");
 
+    // The names are copied out: the resource manager's lock is never taken
+    // while this one is held (the resource thread reloads sources, which
+    // take this lock, while holding its own).
+    char vertexName[ShaderFamily::kVariantNameBytes];
+    char pixelName[ShaderFamily::kVariantNameBytes];
     {
         std::lock_guard<SimpleCriticalSection> guard(lock_);
         ShaderFamily* found = FindFamily(family);
@@ -295,14 +300,16 @@ bool ShaderManager::LoadShader(const char* family, const char* options, ShaderSo
             gConsole.PrintWarningf(1, "Cannot load shader %s with options %s", family ? family : "", request);
             return false;
         }
-        const char* vertexName = nullptr;
-        const char* pixelName = nullptr;
-        found->GetVariantNames(request, vertexName, pixelName);
-        vertexSource = static_cast<ShaderSource*>(
-            gResourceManager.GetResource(RESOURCE_SHADER, vertexName, 0, true, resourceFlags));
-        pixelSource = static_cast<ShaderSource*>(
-            gResourceManager.GetResource(RESOURCE_SHADER, pixelName, 0, true, resourceFlags));
+        const char* cachedVertex = nullptr;
+        const char* cachedPixel = nullptr;
+        found->GetVariantNames(request, cachedVertex, cachedPixel);
+        CopyText(vertexName, sizeof(vertexName), cachedVertex);
+        CopyText(pixelName, sizeof(pixelName), cachedPixel);
     }
+    vertexSource =
+        static_cast<ShaderSource*>(gResourceManager.GetResource(RESOURCE_SHADER, vertexName, 0, true, resourceFlags));
+    pixelSource =
+        static_cast<ShaderSource*>(gResourceManager.GetResource(RESOURCE_SHADER, pixelName, 0, true, resourceFlags));
 
     if (link != 1) {
         if (vertexSource)
