@@ -102,45 +102,15 @@ private:
     uint64_t now_ = 0;
 };
 
+// Nothing of the entity system is installed: no scene can be read.
 class InertScene : public SceneService {
 public:
-    bool InitAnimationBuffer(uint32_t) override { return true; }
-    void NewAnimationStep() override {}
-    void ReleaseAnimationBuffer() override {}
     bool LoadTemplateRegistry() override
     {
         ReportInert(reported_, "EntityManager");
         return true;
     }
-    void UnloadTemplateRegistry() override {}
-    void InitSectorGrid(const BoundingBox4&, float) override {}
-    void ApplyUISceneParameters(const GUID&) override {}
-    void DestroyScene() override {}
-    void ClearScene() override {}
-    void DestroyNetworkEntities() override {}
-    void ReleaseAllTemplates() override {}
-    bool LoadOptimizedTemplates(const char*, const char*) override { return true; }
     bool LoadBinaryScene(const char*, const char*) override { return false; }
-    void SetSceneFileName(const char*) override {}
-    void RunPostLoadPass(uint32_t, GameDelegate*) override {}
-    void ActivateSceneRoot() override {}
-    Entity* GetRootEntity() override { return nullptr; }
-    void DeactivateSceneParameterOverrides() override {}
-    void UpdateTriggers() override {}
-    void ClearTriggerTracking() override {}
-    void UpdateEntityServices() override {}
-    void UpdateWalkMap() override {}
-    void RunTickList() override {}
-    void RunSmoothTickList() override {}
-    void RunStepAnimationList() override {}
-    void RunFrameAnimationList() override {}
-    void GatherVisibleEntities() override {}
-    void PrepareVisibleEntities(uint32_t, uint32_t) override {}
-    void SubmitVisibleEntities() override {}
-    void SubmitPostEffectEntities() override {}
-    void ClearVisibleEntities() override {}
-    void ReleaseDynamicRenderingContexts() override {}
-    void RecreateDynamicRenderingContexts() override {}
 
 private:
     std::atomic<bool> reported_{false};

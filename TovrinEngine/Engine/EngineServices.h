@@ -49,6 +49,10 @@ public:
     virtual void Clear() = 0;
     virtual void ClearFactories() = 0;
     virtual void SetRoot(Entity* root) = 0;
+    // A binary scene's sequence block (the sequence system's properties,
+    // serialisation flags 0). False when it cannot be read; the stand-in
+    // reads nothing.
+    virtual bool ReadSceneSequences(const uint8_t* /*data*/, uint32_t /*size*/) { return false; }
 };
 
 class ScriptService {
@@ -95,50 +99,52 @@ public:
 };
 
 // The scene side of the entity system as the Game and the engine use it.
+// Every operation defaults to doing nothing (and answering success), which is
+// what the engine needs while a part of the scene side is missing.
 class SceneService {
 public:
     virtual ~SceneService() = default;
     // --- engine start-up and shut-down --------------------------------------------
-    virtual bool InitAnimationBuffer(uint32_t bytes) = 0;
-    virtual void NewAnimationStep() = 0;
-    virtual void ReleaseAnimationBuffer() = 0;
-    virtual bool LoadTemplateRegistry() = 0;
-    virtual void UnloadTemplateRegistry() = 0;
-    virtual void InitSectorGrid(const BoundingBox4& world, float cellSize) = 0;
+    virtual bool InitAnimationBuffer(uint32_t) { return true; }
+    virtual void NewAnimationStep() {}
+    virtual void ReleaseAnimationBuffer() {}
+    virtual bool LoadTemplateRegistry() { return true; }
+    virtual void UnloadTemplateRegistry() {}
+    virtual void InitSectorGrid(const BoundingBox4&, float) {}
     // Looks the template up; applies it when it is a scene-parameter template.
-    virtual void ApplyUISceneParameters(const GUID& templateGuid) = 0;
-    virtual void DestroyScene() = 0;
+    virtual void ApplyUISceneParameters(const GUID&) {}
+    virtual void DestroyScene() {}
     // --- scene switching ------------------------------------------------------------------
-    virtual void ClearScene() = 0;
-    virtual void DestroyNetworkEntities() = 0;
-    virtual void ReleaseAllTemplates() = 0;
-    virtual bool LoadOptimizedTemplates(const char* sceneName, const char* directory) = 0;
+    virtual void ClearScene() {}
+    virtual void DestroyNetworkEntities() {}
+    virtual void ReleaseAllTemplates() {}
+    virtual bool LoadOptimizedTemplates(const char*, const char*) { return true; }
     // Reads "<directory>/<scene>.BinaryScene"; false when it cannot be read.
-    virtual bool LoadBinaryScene(const char* sceneName, const char* directory) = 0;
-    virtual void SetSceneFileName(const char* name) = 0;
+    virtual bool LoadBinaryScene(const char*, const char*) { return true; }
+    virtual void SetSceneFileName(const char*) {}
     // OnInitialized for every entity (and the delegate's OnEntityInitialized),
     // with the script initialisation pass; flags of the scene switch.
-    virtual void RunPostLoadPass(uint32_t switchFlags, GameDelegate* delegate) = 0;
-    virtual void ActivateSceneRoot() = 0;
-    virtual Entity* GetRootEntity() = 0;
-    virtual void DeactivateSceneParameterOverrides() = 0;
+    virtual void RunPostLoadPass(uint32_t, GameDelegate*) {}
+    virtual void ActivateSceneRoot() {}
+    virtual Entity* GetRootEntity() { return nullptr; }
+    virtual void DeactivateSceneParameterOverrides() {}
     // --- logic steps -------------------------------------------------------------------
-    virtual void UpdateTriggers() = 0;
-    virtual void ClearTriggerTracking() = 0;
-    virtual void UpdateEntityServices() = 0;
-    virtual void UpdateWalkMap() = 0;
-    virtual void RunTickList() = 0;
-    virtual void RunSmoothTickList() = 0;
-    virtual void RunStepAnimationList() = 0;
-    virtual void RunFrameAnimationList() = 0;
+    virtual void UpdateTriggers() {}
+    virtual void ClearTriggerTracking() {}
+    virtual void UpdateEntityServices() {}
+    virtual void UpdateWalkMap() {}
+    virtual void RunTickList() {}
+    virtual void RunSmoothTickList() {}
+    virtual void RunStepAnimationList() {}
+    virtual void RunFrameAnimationList() {}
     // --- render pass -------------------------------------------------------------------
-    virtual void GatherVisibleEntities() = 0;
-    virtual void PrepareVisibleEntities(uint32_t entityFlagMask, uint32_t blockRenderingMask) = 0;
-    virtual void SubmitVisibleEntities() = 0;
-    virtual void SubmitPostEffectEntities() = 0;
-    virtual void ClearVisibleEntities() = 0;
-    virtual void ReleaseDynamicRenderingContexts() = 0;
-    virtual void RecreateDynamicRenderingContexts() = 0;
+    virtual void GatherVisibleEntities() {}
+    virtual void PrepareVisibleEntities(uint32_t, uint32_t) {}
+    virtual void SubmitVisibleEntities() {}
+    virtual void SubmitPostEffectEntities() {}
+    virtual void ClearVisibleEntities() {}
+    virtual void ReleaseDynamicRenderingContexts() {}
+    virtual void RecreateDynamicRenderingContexts() {}
 };
 
 // The Game's camera controller.

@@ -51,44 +51,9 @@ public:
     }
 };
 
-// The scene side as far as these tests need it: every scene file that could
-// be read loads.
-class LoadingScene : public SceneService {
-public:
-    bool InitAnimationBuffer(uint32_t) override { return true; }
-    void NewAnimationStep() override {}
-    void ReleaseAnimationBuffer() override {}
-    bool LoadTemplateRegistry() override { return true; }
-    void UnloadTemplateRegistry() override {}
-    void InitSectorGrid(const BoundingBox4&, float) override {}
-    void ApplyUISceneParameters(const GUID&) override {}
-    void DestroyScene() override {}
-    void ClearScene() override {}
-    void DestroyNetworkEntities() override {}
-    void ReleaseAllTemplates() override {}
-    bool LoadOptimizedTemplates(const char*, const char*) override { return true; }
-    bool LoadBinaryScene(const char*, const char*) override { return true; }
-    void SetSceneFileName(const char*) override {}
-    void RunPostLoadPass(uint32_t, GameDelegate*) override {}
-    void ActivateSceneRoot() override {}
-    Entity* GetRootEntity() override { return nullptr; }
-    void DeactivateSceneParameterOverrides() override {}
-    void UpdateTriggers() override {}
-    void ClearTriggerTracking() override {}
-    void UpdateEntityServices() override {}
-    void UpdateWalkMap() override {}
-    void RunTickList() override {}
-    void RunSmoothTickList() override {}
-    void RunStepAnimationList() override {}
-    void RunFrameAnimationList() override {}
-    void GatherVisibleEntities() override {}
-    void PrepareVisibleEntities(uint32_t, uint32_t) override {}
-    void SubmitVisibleEntities() override {}
-    void SubmitPostEffectEntities() override {}
-    void ClearVisibleEntities() override {}
-    void ReleaseDynamicRenderingContexts() override {}
-    void RecreateDynamicRenderingContexts() override {}
-};
+// The scene side as far as these tests need it: the defaults, so every scene
+// file that could be read loads.
+class LoadingScene : public SceneService {};
 
 class GameTest : public ::testing::Test {
 protected:

@@ -55,38 +55,12 @@ public:
 class RecordingScene : public SceneService {
 public:
     bool InitAnimationBuffer(uint32_t) override { return Call("Scene.InitAnimationBuffer"), true; }
-    void NewAnimationStep() override {}
     void ReleaseAnimationBuffer() override { Call("Scene.ReleaseAnimationBuffer"); }
     bool LoadTemplateRegistry() override { return Call("Scene.LoadTemplateRegistry"), true; }
     void UnloadTemplateRegistry() override { Call("Scene.UnloadTemplateRegistry"); }
     void InitSectorGrid(const BoundingBox4&, float) override { Call("Scene.InitSectorGrid"); }
     void ApplyUISceneParameters(const GUID&) override { Call("Scene.ApplyUISceneParameters"); }
     void DestroyScene() override { Call("Scene.DestroyScene"); }
-    void ClearScene() override {}
-    void DestroyNetworkEntities() override {}
-    void ReleaseAllTemplates() override {}
-    bool LoadOptimizedTemplates(const char*, const char*) override { return true; }
-    bool LoadBinaryScene(const char*, const char*) override { return true; }
-    void SetSceneFileName(const char*) override {}
-    void RunPostLoadPass(uint32_t, GameDelegate*) override {}
-    void ActivateSceneRoot() override {}
-    Entity* GetRootEntity() override { return nullptr; }
-    void DeactivateSceneParameterOverrides() override {}
-    void UpdateTriggers() override {}
-    void ClearTriggerTracking() override {}
-    void UpdateEntityServices() override {}
-    void UpdateWalkMap() override {}
-    void RunTickList() override {}
-    void RunSmoothTickList() override {}
-    void RunStepAnimationList() override {}
-    void RunFrameAnimationList() override {}
-    void GatherVisibleEntities() override {}
-    void PrepareVisibleEntities(uint32_t, uint32_t) override {}
-    void SubmitVisibleEntities() override {}
-    void SubmitPostEffectEntities() override {}
-    void ClearVisibleEntities() override {}
-    void ReleaseDynamicRenderingContexts() override {}
-    void RecreateDynamicRenderingContexts() override {}
 };
 
 // A bundle folder with the data mounts as directories and, unless told
