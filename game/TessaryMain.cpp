@@ -7,6 +7,9 @@
 #include "Engine/EngineApplicationServices.h"
 #include "Engine/TovrinEngine.h"
 #include "TessaryApplication.h"
+#include "game/launch/TessaryAppDelegate.h"
+#include "game/launch/TessaryApplicationThread.h"
+#include "game/launch/TessaryLaunch.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
@@ -32,6 +35,7 @@ TovrinRenderer gRenderer;
 
 struct Options {
     ShellOptions shell;
+    TessaryLaunchOptions launch;
     bool directories = false;
     int logLevel = SEVERITY_PRINT;
     std::string logFile;
@@ -58,6 +62,10 @@ void PrintUsage(FILE* out)
                  "  --platform ID       device class 0-5 (default 0)\n"
                  "  --dump-every N      save every Nth frame as a PNG into the dump folder\n"
                  "  --dump-folder DIR   where frames go (default ./frames)\n"
+                 "  --device DIR        the device's own folder: iCloud store, keychain, preferences\n"
+                 "                      (default: $XDG_DATA_HOME/TessaryDevice)\n"
+                 "  --launch-settings F the launch's settings file (default: settings/Launch.json in the data)\n"
+                 "  --profile FILTER    show the profiler panels of the counters whose names contain FILTER\n"
                  "  --input FILE        scripted touches and lifecycle events (see README)\n"
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
                  "  --log-level L       lowest severity printed: 0 debug ... 4 error (default 2)\n"
@@ -148,6 +156,15 @@ Options ParseOptions(int argc, char** argv)
                 options.shell.inputScript = v;
         } else if (arg == "--no-startup-delay") {
             options.shell.startupDelay = 0.0f;
+        } else if (arg == "--device") {
+            if (const char* v = value())
+                options.launch.deviceFolder = v;
+        } else if (arg == "--launch-settings") {
+            if (const char* v = value())
+                options.launch.launchSettingsPath = v;
+        } else if (arg == "--profile") {
+            if (const char* v = value())
+                options.launch.profileFilter = v;
         } else if (arg == "--log-file") {
             if (const char* v = value())
                 options.logFile = v;
@@ -204,8 +221,9 @@ int main(int argc, char** argv)
                            options.shell.documentsFolder.empty() ? nullptr : options.shell.documentsFolder.c_str());
 
     EngineApplicationServices services(gRenderer, gSettings, gApplication);
-    ApplicationThread application(kProductTitle, services.Services());
-    AppShell shell(application, gRenderer);
+    TessaryLaunch launch(gRenderer, &gSettings, options.launch);
+    TessaryApplicationThread application(kProductTitle, services.Services(), launch.Online());
+    TessaryAppDelegate shell(application, gRenderer, launch.Settings(), launch.Services());
     const int status = shell.Run(options.shell);
     gConsole.Printf(SEVERITY_PRINT, 0, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();

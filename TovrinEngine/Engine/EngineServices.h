@@ -78,6 +78,8 @@ public:
     // Which profilers to show: a bit set of profiler groups ("In game profilers").
     virtual void SetProfilerMask(const uint32_t* words, int wordCount) = 0;
     virtual void Clear() = 0;
+    // The render pass, after the UI: the frame's samples and the overlay.
+    virtual void Render(uint32_t /*width*/, uint32_t /*height*/) {}
 };
 
 class MultiplayerService {

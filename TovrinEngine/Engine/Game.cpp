@@ -910,6 +910,7 @@ bool Game::RenderPass()
         // protocol still holds: wait for the previous frame before this one.
         renderer->WaitForFrame(0);
     }
+    gEngineServices.profiler->Render(screen.renderWidth, screen.renderHeight);
     camera.Reapply();
     renderer->EndRendering();
     const bool running = renderer->EndFrame(0);

@@ -7,7 +7,7 @@ pack=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$tessary" --data "$pack" --documents "$work/documents" --frames 20 --no-startup-delay \
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 20 --no-startup-delay \
     --dump-every 10 --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 

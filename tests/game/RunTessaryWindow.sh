@@ -8,7 +8,7 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-d
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --documents "$work/documents" \
+xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --documents "$work/documents" --device "$work/device" \
     --frames 20 --no-startup-delay --dump-every 20 --dump-folder "$work/frames" \
     --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }

@@ -30,7 +30,7 @@ public:
     // Shut-down: the overlay lets go of its font and its render data.
     void Clear() override;
     // The render pass, after the UI: this frame's samples and the overlay.
-    void Render(uint32_t width, uint32_t height);
+    void Render(uint32_t width, uint32_t height) override;
 
 private:
     Profiler& profiler_;

@@ -130,6 +130,12 @@ void ProfilerOverlay::PostDraw(uint32_t width, uint32_t height)
     // y grows downwards from the top-left corner. Near 1 and far 2 put the
     // overlay's z = 0 on the near plane, in front of whatever the frame drew.
     projection.LoadOrthoOffCenterLH(0.0f, float(width), float(height), 0.0f, 1.0f, 2.0f);
+    // The overlay covers the whole screen, whatever viewport the frame's
+    // camera left behind (the camera sets its own again afterwards).
+    RenderViewport viewport;
+    viewport.width = width;
+    viewport.height = height;
+    renderer_.SetViewport(viewport);
     renderer_.SetCamera(Matrix::ONE, projection, Matrix::ONE);
     if (!renderer_.BeginObjectCommand(&ProfilerOverlay::HandleCommand, COMMAND_DRAW, this, 8))
         return;
