@@ -6,6 +6,7 @@
 #include "core/base/GameConsole.h"
 #include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
+#include "core/files/DataMounts.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
 #include "platform/services/PlatformCallLog.h"
@@ -179,6 +180,12 @@ void TessaryAppDelegate::OnTerminate()
 bool TessaryAppDelegate::IsAgeGatePassed()
 {
     return gAgeGatePassed.load();
+}
+
+std::string TessaryAppDelegate::ApplicationDocumentsDirectory()
+{
+    const char* documents = GetDefaultDocumentsPath();
+    return documents ? std::string(documents) : std::string();
 }
 
 // --- social network ---------------------------------------------------------------------------------

@@ -89,6 +89,8 @@ public:
     // --- queries ---------------------------------------------------------------------------------
     // Any thread: the player passed the age gate.
     static bool IsAgeGatePassed();
+    // The player's documents folder (the default one; empty when there is none).
+    static std::string ApplicationDocumentsDirectory();
     SocialClient* GetFacebook() const { return facebook_.get(); }
     LumeretTerms* GetTerms() const { return terms_.get(); }
     bool IsPublisherSessionStarted() const { return publisherSessionStarted_; }
