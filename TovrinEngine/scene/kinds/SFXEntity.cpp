@@ -1,0 +1,412 @@
+#include "scene/kinds/SFXEntity.h"
+
+#include "core/math/RandomGenerator.h"
+#include "core/reflection/BinaryReader.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyTemplates.h"
+#include "render/TovrinRenderer.h"
+#include "scene/EntityTypeHierarchy.h"
+#include "scene/kinds/KindTemplateDefaults.h"
+#include "scene/services/EntityScheduling.h"
+
+namespace {
+
+const char* const kPauseModeNames[] = {"Template default", "True", "False", nullptr};
+
+SFXEffectSystem* gEffectSystem = nullptr;
+void (*gReleaseEmitter)(ParticleEmitter*) = nullptr;
+
+// Rendering flags the definition decides.
+constexpr uint32_t kDefinitionRenderingFlags = 32 | 64 | 128 | 512;
+constexpr uint32_t kPlacedRenderingFlags = 32 | 64 | 128 | 256;
+constexpr float kBoundsRepeatSeconds = 0.2f;
+
+// A fresh value in [0, 1) of the engine's generator: the state before the
+// step, as the effect timings always drew it.
+float DrawRandom()
+{
+    const uint32_t state = gRandomGenerator.GetState();
+    gRandomGenerator.Step();
+    return float(state >> 16) * (1.0f / 65536.0f);
+}
+
+TovrinRenderer* RunningRenderer()
+{
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    return renderer && renderer->IsStarted() ? renderer : nullptr;
+}
+
+// Entity keeps the enforced rendering flags to itself; its own property
+// reaches them as a load would.
+void SetEnforcedRenderingFlags(Entity& entity, uint32_t flags)
+{
+    const PropertyDescriptor* property = Entity::GetStaticClassDescriptor()->FindProperty("Enforced rendering flags");
+    if (!property)
+        return;
+    BinaryReader reader(&flags, sizeof(flags));
+    property->ReadBinary(reader, ToReflectedObject(static_cast<RTTIPropertiesBase*>(&entity)), 0);
+}
+
+void ChangeEnforcedRenderingFlags(Entity& entity, uint32_t clear, uint32_t raise)
+{
+    SetEnforcedRenderingFlags(entity, (entity.GetEnforcedRenderingFlags() & ~clear) | raise);
+}
+
+} // namespace
+
+void SetSFXEffectSystem(SFXEffectSystem* system)
+{
+    gEffectSystem = system;
+}
+
+SFXEffectSystem* GetSFXEffectSystem()
+{
+    return gEffectSystem;
+}
+
+void SetParticleEmitterReleaser(void (*release)(ParticleEmitter* emitter))
+{
+    gReleaseEmitter = release;
+}
+
+// --- SFXTemplate --------------------------------------------------------------------------------------
+
+ClassDescriptor* SFXTemplate::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "SFXTemplate", EntityTemplate::GetStaticClassDescriptor(),
+                              &CreateReflectedObject<SFXTemplate>);
+    ClassDescriptor* d = descriptor;
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Active in pause mode", &SFXTemplate::activeInPauseMode_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Offscreen processing enabled", &SFXTemplate::offscreenProcessing_));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Activation at start delay", &SFXTemplate::activationDelay_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Constant BoundingBox Update Enabled", &SFXTemplate::constantBoundsUpdate_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Use FSE SFX Color Multiplier", &SFXTemplate::useFseColorMultiplier_));
+    EntityTypeHierarchy::SetEntry(ENTITY_SFX, ENTITY_NULL, "SFXTemplate");
+    return descriptor;
+}
+
+static const ClassRegistration registerSFXTemplate(&SFXTemplate::GetStaticClassDescriptor);
+
+SFXTemplate::SFXTemplate()
+{
+    SetType(ENTITY_SFX);
+    entitykinds::SetWireframeColor(*this, HDRColor(255, 0, 255, 255, 1.0f));
+    if (gEffectSystem) {
+        definition_ = gEffectSystem->CreateDefinition();
+        definitionOwner_ = gEffectSystem;
+    }
+}
+
+SFXTemplate::~SFXTemplate()
+{
+    if (definition_ && definitionOwner_)
+        definitionOwner_->DestroyDefinition(definition_);
+    definition_ = nullptr;
+}
+
+uint32_t SFXTemplate::SerializeToBuffer(uint8_t* buffer, uint32_t flags) const
+{
+    const uint32_t written = EntityTemplate::SerializeToBuffer(buffer, flags);
+    if (!definition_ || !definitionOwner_)
+        return written;
+    return written + definitionOwner_->WriteDefinition(definition_, buffer ? buffer + written : nullptr, flags);
+}
+
+bool SFXTemplate::DeserializeFromBuffer(BinaryReader& reader, uint32_t flags)
+{
+    if (!EntityTemplate::DeserializeFromBuffer(reader, flags))
+        return false;
+    if (!definition_ || !definitionOwner_)
+        return true;
+    return definitionOwner_->ReadDefinition(definition_, reader, flags);
+}
+
+Entity* SFXTemplate::CreateEntityInstance()
+{
+    return new SFXEntity;
+}
+
+float SFXTemplate::GetDeleteTimeout() const
+{
+    return definition_ && definitionOwner_ ? definitionOwner_->GetDeleteTimeout(definition_) : 0.0f;
+}
+
+uint32_t SFXTemplate::GetDefinitionFlags() const
+{
+    return definition_ && definitionOwner_ ? definitionOwner_->GetDefinitionFlags(definition_) : 0;
+}
+
+// --- SFXEntity ----------------------------------------------------------------------------------------------
+
+ClassDescriptor* SFXEntity::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "SFXEntity", Entity::GetStaticClassDescriptor(), nullptr);
+    ClassDescriptor* d = descriptor;
+    d->AddProperty(MakeAccessorProperty<PROPERTY_BOUNDINGBOX, BoundingBox4>(
+        "Local bounding box", &SFXEntity::GetStoredLocalBoundingBox, &SFXEntity::SetStoredLocalBoundingBox,
+        PROPERTYFLAG_ENGINE_MAINTAINED));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Display real bounding box", &SFXEntity::displayRealBox_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("StartAtGameInit", &SFXEntity::startAtGameInit_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("DeleteAtStop", &SFXEntity::deleteAtStop_));
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Active in pause mode", &SFXEntity::activeInPauseMode_,
+                                                       kPauseModeNames));
+    return descriptor;
+}
+
+static const ClassRegistration registerSFXEntity(&SFXEntity::GetStaticClassDescriptor);
+
+SFXEntity::~SFXEntity()
+{
+    if (emitter_ && gReleaseEmitter)
+        gReleaseEmitter(emitter_);
+    emitter_ = nullptr;
+}
+
+const SFXTemplate* SFXEntity::GetSFXTemplate() const
+{
+    return dynamic_cast<const SFXTemplate*>(GetTemplate());
+}
+
+SFXEffectObject* SFXEntity::GetEffect() const
+{
+    // The render object goes with the rendering context it was made as.
+    return effect_ && GetRenderingContext() == effectContext_ ? effect_ : nullptr;
+}
+
+void SFXEntity::ApplyRenderingFlags()
+{
+    const SFXTemplate* sfxTemplate = GetSFXTemplate();
+    const uint32_t definitionFlags = sfxTemplate ? sfxTemplate->GetDefinitionFlags() : 0;
+    uint32_t raise = 0;
+    if (definitionFlags & 0x2)
+        raise |= 64;
+    if (definitionFlags & 0x8)
+        raise |= 128;
+    if (definitionFlags & 0x11)
+        raise |= 32;
+    if (definitionFlags & 0x20)
+        raise |= 512;
+    ChangeEnforcedRenderingFlags(*this, kDefinitionRenderingFlags, raise);
+}
+
+EntityRenderingContext* SFXEntity::CreateRenderingContext()
+{
+    effect_ = nullptr;
+    effectContext_ = nullptr;
+    const SFXTemplate* sfxTemplate = GetSFXTemplate();
+    if (!gEffectSystem || !sfxTemplate)
+        return nullptr;
+    uint32_t flags = 0;
+    if (activeInPauseMode_ == PAUSEMODE_TRUE ||
+        (activeInPauseMode_ == PAUSEMODE_TEMPLATE_DEFAULT && sfxTemplate->IsActiveInPauseMode()))
+        flags |= SFXCONSTRUCTION_ACTIVE_IN_PAUSE;
+    if (!sfxTemplate->IsOffscreenProcessingEnabled())
+        flags |= SFXCONSTRUCTION_NO_OFFSCREEN_PROCESSING;
+    effect_ = gEffectSystem->CreateEffect(GetReusableId(), this, flags, sfxTemplate->GetDefinition(),
+                                          GetGlobalLocationMatrix());
+    if (!effect_)
+        return nullptr;
+    effectContext_ = effect_->GetRenderingContext();
+    ApplyRenderingFlags();
+    if (emitter_)
+        effect_->SetParticleEmitter(emitter_);
+    return effectContext_;
+}
+
+void SFXEntity::ScheduleFinishCheck()
+{
+    ScheduleCallback(this, CALLBACK_FINISH_CHECK, 1.0f + DrawRandom(), SCRIPTCALL_GAMETIME);
+}
+
+void SFXEntity::ScheduleBoundsUpdate(float delay)
+{
+    ScheduleCallback(this, CALLBACK_BOUNDS_UPDATE, delay, SCRIPTCALL_SYSTEMTIME);
+}
+
+void SFXEntity::OnInitialized()
+{
+    ApplyRenderingFlags();
+    // The render object is made by creation unless the entity was read from
+    // a scene without one; starting makes a fresh one in either case.
+    const SFXTemplate* sfxTemplate = GetSFXTemplate();
+    const float delay = sfxTemplate ? sfxTemplate->GetActivationDelay() : 0.0f;
+    if (startAtGameInit_ && delay < 0.001f) {
+        Restart(false, true);
+    } else {
+        if (SFXEffectObject* effect = GetEffect())
+            effect->Stop();
+        if (startAtGameInit_)
+            ScheduleCallback(this, CALLBACK_DELAYED_START, delay, SCRIPTCALL_GAMETIME);
+    }
+    Entity::OnInitialized();
+}
+
+void SFXEntity::Restart(bool reset, bool checkBounds)
+{
+    RecreateRenderingContext(true);
+    SFXEffectObject* effect = GetEffect();
+    if (!effect)
+        return;
+    effect->Start(false, reset);
+    DeleteCallbacks(this, CALLBACK_FINISH_CHECK);
+    DeleteCallbacks(this, CALLBACK_DELETE);
+    if (deleteAtStop_)
+        ScheduleFinishCheck();
+    DeleteCallbacks(this, CALLBACK_BOUNDS_UPDATE);
+    ChangeEnforcedRenderingFlags(*this, ENFORCEDRENDERING_ADOPTBOUNDS, 0);
+    if (checkBounds)
+        ScheduleBoundsUpdate(0.0f);
+}
+
+void SFXEntity::OnScheduledCallback(uint32_t callbackId)
+{
+    switch (callbackId) {
+    case CALLBACK_DELAYED_START:
+        Restart(false, true);
+        return;
+    case CALLBACK_FINISH_CHECK: {
+        SFXEffectObject* effect = GetEffect();
+        const SFXTemplate* sfxTemplate = GetSFXTemplate();
+        if (effect && effect->HasFinished())
+            ScheduleCallback(this, CALLBACK_DELETE, sfxTemplate ? sfxTemplate->GetDeleteTimeout() : 0.0f,
+                             SCRIPTCALL_GAMETIME);
+        else if (deleteAtStop_)
+            ScheduleFinishCheck();
+        return;
+    }
+    case CALLBACK_DELETE:
+        if (deleteAtStop_)
+            DeleteMe();
+        return;
+    case CALLBACK_BOUNDS_UPDATE: {
+        if (AdoptRenderingContextBounds()) {
+            ChangeEnforcedRenderingFlags(*this, 0, ENFORCEDRENDERING_ADOPTBOUNDS);
+            const SFXTemplate* sfxTemplate = GetSFXTemplate();
+            if (sfxTemplate && sfxTemplate->IsConstantBoundsUpdateEnabled())
+                ScheduleBoundsUpdate(kBoundsRepeatSeconds + kBoundsRepeatSeconds * DrawRandom());
+        } else {
+            ScheduleBoundsUpdate(0.0f);
+        }
+        return;
+    }
+    default:
+        Entity::OnScheduledCallback(callbackId);
+        return;
+    }
+}
+
+void SFXEntity::OnAfterDeserialize(uint32_t flags)
+{
+    Entity::OnAfterDeserialize(flags);
+    AdoptRenderingContextBounds();
+}
+
+void SFXEntity::OnAfterPlacedInLayer()
+{
+    Entity::OnAfterPlacedInLayer();
+    ChangeEnforcedRenderingFlags(*this, 0, kPlacedRenderingFlags);
+    if (SFXEffectObject* effect = GetEffect())
+        effect->Start(false, false);
+}
+
+void SFXEntity::DrawSetMarkers(uint32_t flags)
+{
+    const bool selected = (flags & 2) != 0;
+    const Vector colour = selected || !GetTemplate() ? Vector(1, 1, 1, 1) : GetTemplate()->GetWireframeColor().ToVector();
+    if (TovrinRenderer* renderer = RunningRenderer()) {
+        if (selected)
+            renderer->DrawDebugMarker(GetGlobalLocationMatrix(), 1);
+        renderer->DrawDebugBox(BoundingBox4::UNITCUBE3D, GetGlobalLocationMatrix(), colour);
+        if (displayRealBox_)
+            renderer->DrawDebugBox(GetStoredLocalBoundingBox(), GetGlobalLocationMatrix(), colour);
+    }
+    Entity::DrawSetMarkers(flags);
+}
+
+// --- script methods ---------------------------------------------------------------------------------------
+
+void SFXEntity::SetSpeedMultiplier(float value)
+{
+    if (SFXEffectObject* effect = GetEffect())
+        effect->SetSpeedMultiplier(value);
+}
+
+void SFXEntity::SetSpawnRateMultiplier(float value)
+{
+    if (SFXEffectObject* effect = GetEffect())
+        effect->SetSpawnRateMultiplier(value);
+}
+
+void SFXEntity::AdvanceTime(float seconds)
+{
+    if (SFXEffectObject* effect = GetEffect())
+        effect->AdvanceTime(seconds);
+}
+
+void SFXEntity::SetElementLocalColor(const char* element, const Vector& colour)
+{
+    if (SFXEffectObject* effect = GetEffect())
+        effect->SetElementLocalColor(element, colour);
+}
+
+void SFXEntity::SetElementSpeedMultiplier(const char* element, float value)
+{
+    if (SFXEffectObject* effect = GetEffect())
+        effect->SetElementSpeedMultiplier(element, value);
+}
+
+void SFXEntity::BreakLoop(const char* loop)
+{
+    SFXEffectObject* effect = GetEffect();
+    if (!effect)
+        return;
+    effect->BreakLoop(loop);
+    if (!loop)
+        DeleteCallbacks(this, CALLBACK_DELAYED_START);
+}
+
+void SFXEntity::ActivateLoop(const char* loop)
+{
+    if (SFXEffectObject* effect = GetEffect())
+        effect->ActivateLoop(loop);
+}
+
+void SFXEntity::SetElementValue(const char* element, float value)
+{
+    if (SFXEffectObject* effect = GetEffect())
+        effect->SetElementValue(element, value);
+}
+
+void SFXEntity::SetFlagAndValue(uint8_t flag, float value)
+{
+    if (SFXEffectObject* effect = GetEffect())
+        effect->SetFlagAndValue(flag, value);
+}
+
+void SFXEntity::SetDeleteAtStop(bool value)
+{
+    if (!GetEffect())
+        return;
+    if (value != deleteAtStop_) {
+        if (value)
+            ScheduleFinishCheck();
+        else
+            DeleteCallbacks(this, CALLBACK_FINISH_CHECK);
+    }
+    deleteAtStop_ = value;
+}
+
+void SFXEntity::SetParticleEmitter(ParticleEmitter* emitter)
+{
+    if (emitter_ && emitter_ != emitter && gReleaseEmitter)
+        gReleaseEmitter(emitter_);
+    emitter_ = emitter;
+    if (SFXEffectObject* effect = GetEffect())
+        effect->SetParticleEmitter(emitter);
+}

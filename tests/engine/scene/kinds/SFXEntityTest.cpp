@@ -1,0 +1,182 @@
+#include "engine/scene/SceneTestSupport.h"
+#include "engine/scene/services/ServicesTestSupport.h"
+#include "scene/kinds/SFXEntity.h"
+#include "scene/services/EntityScheduling.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// GCC cannot see that the assertions on each entity rule out the null
+// pointers it warns about below.
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+
+namespace {
+
+using scenetest::SceneTest;
+using servicestest::ManualClocks;
+using servicestest::SetPropertyValue;
+
+// A render object that records its commands; the test says when it finished.
+class FakeEffect : public SFXEffectObject {
+public:
+    std::vector<std::string> commands;
+    bool finished = false;
+
+    EntityRenderingContext* GetRenderingContext() override { return nullptr; }
+    void Start(bool, bool reset) override { commands.push_back(reset ? "Start reset" : "Start"); }
+    void Stop() override { commands.push_back("Stop"); }
+    void SetSpeedMultiplier(float) override { commands.push_back("Speed"); }
+    void SetSpawnRateMultiplier(float) override {}
+    void SetElementLocalColor(const char*, const Vector&) override {}
+    void SetElementSpeedMultiplier(const char*, float) override {}
+    void BreakLoop(const char* loop) override { commands.push_back(std::string("BreakLoop ") + (loop ? loop : "*")); }
+    void ActivateLoop(const char*) override {}
+    void SetFlagAndValue(uint8_t, float) override {}
+    void AdvanceTime(float) override {}
+    void SetElementValue(const char*, float) override {}
+    void SetParticleEmitter(ParticleEmitter*) override {}
+    bool HasFinished() const override { return finished; }
+    bool GetCurrentBounds(BoundingBox4&) const override { return false; }
+};
+
+// The effects system: a definition with a delete timeout, render objects
+// kept by the test.
+class FakeEffectSystem : public SFXEffectSystem {
+public:
+    std::vector<std::unique_ptr<FakeEffect>> effects;
+    float deleteTimeout = 0.5f;
+
+    SFXDefinition* CreateDefinition() override { return reinterpret_cast<SFXDefinition*>(this); }
+    void DestroyDefinition(SFXDefinition*) override {}
+    uint32_t WriteDefinition(const SFXDefinition*, uint8_t*, uint32_t) override { return 0; }
+    bool ReadDefinition(SFXDefinition*, BinaryReader&, uint32_t) override { return true; }
+    float GetDeleteTimeout(const SFXDefinition*) override { return deleteTimeout; }
+    uint32_t GetDefinitionFlags(const SFXDefinition*) override { return 0; }
+    SFXEffectObject* CreateEffect(uint32_t, SFXEntity*, uint32_t, SFXDefinition*, const Matrix&) override
+    {
+        effects.push_back(std::make_unique<FakeEffect>());
+        return effects.back().get();
+    }
+    FakeEffect* Last() { return effects.empty() ? nullptr : effects.back().get(); }
+};
+
+class SFXEntityTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        SetSFXEffectSystem(&system_);
+        SetGameEntitySchedulers(&game_, &gameplay_);
+        sfxTemplate_ = Hold(new SFXTemplate);
+    }
+    void TearDown() override
+    {
+        SceneTest::TearDown();
+        SetGameEntitySchedulers(nullptr, nullptr);
+        GetEngineEntityScheduler().Clear();
+        SetSFXEffectSystem(nullptr);
+    }
+    SFXEntity* MakeInGame()
+    {
+        return static_cast<SFXEntity*>(
+            gEntityManager.CreateEntityInGame(sfxTemplate_, nullptr, Matrix::ONE, 0, nullptr));
+    }
+    // Moves the game clock on and runs what fell due.
+    void RunGameClock(double seconds)
+    {
+        clocks_.Set(ENTITYCLOCK_GAME, seconds);
+        game_.Update(clocks_.times[ENTITYCLOCK_GAME]);
+    }
+
+    ManualClocks clocks_;
+    FakeEffectSystem system_;
+    EntityCallScheduler game_{ENTITYCLOCK_GAME};
+    EntityCallScheduler gameplay_{ENTITYCLOCK_GAMEPLAY};
+    SFXTemplate* sfxTemplate_ = nullptr;
+};
+
+TEST_F(SFXEntityTest, DeletesItselfWhenItsEffectHasStopped)
+{
+    SFXEntity* sfx = MakeInGame();
+    ASSERT_NE(sfx, nullptr);
+    SafePointer<Entity> alive(sfx);
+    FakeEffect* effect = system_.Last();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->commands.front(), "Start");
+    // The finish check comes within one to two seconds and finds it playing.
+    RunGameClock(2.0);
+    EXPECT_TRUE(alive);
+    effect->finished = true;
+    RunGameClock(4.0);  // the next check sees the end and waits the delete timeout
+    EXPECT_TRUE(alive);
+    RunGameClock(4.6);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(SFXEntityTest, WithoutDeleteAtStopItIsNeverDeletedUntilAskedAgain)
+{
+    SFXEntity* sfx = MakeInGame();
+    SafePointer<Entity> alive(sfx);
+    sfx->SetDeleteAtStop(false);
+    system_.Last()->finished = true;
+    for (double t = 1.0; t <= 10.0; t += 1.0)
+        RunGameClock(t);
+    EXPECT_TRUE(alive);
+    sfx->SetDeleteAtStop(true);
+    RunGameClock(12.0);
+    RunGameClock(13.0);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(SFXEntityTest, DelayedStartWaitsAndBreakingAllLoopsCancelsIt)
+{
+    ASSERT_TRUE(SetPropertyValue(*sfxTemplate_, "Activation at start delay", 0.5f));
+    SFXEntity* sfx = MakeInGame();
+    FakeEffect* first = system_.Last();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->commands, std::vector<std::string>{"Stop"});
+    RunGameClock(0.5);
+    // The delayed start makes a fresh render object and starts it.
+    ASSERT_NE(system_.Last(), first);
+    EXPECT_EQ(system_.Last()->commands.front(), "Start");
+
+    SFXEntity* other = MakeInGame();
+    FakeEffect* waiting = system_.Last();
+    other->BreakLoop(nullptr);
+    const size_t made = system_.effects.size();
+    RunGameClock(5.0);
+    EXPECT_EQ(waiting->commands.back(), "BreakLoop *");
+    EXPECT_EQ(system_.effects.size(), made);
+    (void)sfx;
+}
+
+TEST_F(SFXEntityTest, StartDelayBelowAMillisecondStartsAtOnce)
+{
+    ASSERT_TRUE(SetPropertyValue(*sfxTemplate_, "Activation at start delay", 0.0005f));
+    MakeInGame();
+    EXPECT_EQ(system_.Last()->commands.front(), "Start");
+}
+
+TEST_F(SFXEntityTest, LocalBoxIsTheUnitBoxWhateverIsStored)
+{
+    SFXEntity* sfx = MakeInGame();
+    sfx->SetLocalBoundingBox(BoundingBox4(Vector(-5, -5, -5, 1), Vector(5, 5, 5, 1)));
+    EXPECT_EQ(sfx->GetLocalBoundingBox(), BoundingBox4::UNITCUBE3D);
+    EXPECT_EQ(sfx->GetStoredLocalBoundingBox().Max.x, 5.0f);
+}
+
+TEST_F(SFXEntityTest, WithoutAnEffectsSystemScriptMethodsDoNothing)
+{
+    SetSFXEffectSystem(nullptr);
+    SFXEntity* sfx = MakeInGame();
+    EXPECT_EQ(sfx->GetEffect(), nullptr);
+    sfx->SetSpeedMultiplier(2.0f);
+    sfx->BreakLoop(nullptr);
+    sfx->Restart(true, true);
+    EXPECT_EQ(sfx->GetEffect(), nullptr);
+}
+
+} // namespace
