@@ -28,7 +28,8 @@ public:
 void SetCloudKeyValueStore(CloudKeyValueStore* store);
 CloudKeyValueStore* GetCloudKeyValueStore();
 
-// The host folder of the ubiquity container; null or empty: none.
+// The host folder of the ubiquity container; null or empty: none. Main
+// thread, at start-up, before any thread asks for it.
 void SetUbiquityContainerPath(const char* path);
 // The folder (without trailing slash) or null when there is none.
 const char* GetUbiquityContainerPath();
