@@ -8,6 +8,7 @@
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/services/EntityInitPasses.h"
 
 #include <cstring>
 #include <functional>
@@ -239,13 +240,17 @@ void EntityManager::FinishEntityInit(Entity* entity)
 {
     if (!entity)
         return;
-    // The initialisation passes (script "OnInit") wrap these steps once they
-    // exist; the entity is safe-pointed because its own events may destroy it.
+    // The initialisation passes (script "OnInit") wrap these steps; a
+    // creation inside a running pass joins it. The entity is safe-pointed
+    // because its own events may destroy it.
+    const bool began = BeginInitPasses();
     SafePointer<Entity> alive(entity);
     entity->SetCreationName();
     entity->OnInitialized();
     if (alive && gameHooks_)
         gameHooks_->OnEntityInitialized(entity);
+    if (began)
+        RunInitPasses();
 }
 
 void EntityManager::InitMPProperties(Entity* entity)

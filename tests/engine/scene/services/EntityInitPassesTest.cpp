@@ -110,6 +110,23 @@ TEST_F(InitPassesTest, OnlyTheOuterBeginStartsARun)
     RunInitPasses();
 }
 
+TEST_F(InitPassesTest, CreationInTheRunningGameRunsThePassesOfItsEntity)
+{
+    // The script-driven delegate enrols every new entity.
+    struct EnrollingHooks : scenetest::FakeGameHooks {
+        void OnEntityInitialized(Entity* entity) override { AddEntityToInitPasses(entity); }
+    } hooks;
+    gEntityManager.SetGameHooks(&hooks);
+    EntityTemplate* entityTemplate = Hold(new EntityTemplate);
+    ASSERT_TRUE(servicestest::SetPropertyValue(*entityTemplate, "Initialization pass count", uint32_t(2)));
+    Entity* entity = gEntityManager.CreateEntityInGame(entityTemplate, nullptr, Matrix::ONE,
+                                                       ENTITYCREATION_DONOTCREATERENDERINGCONTEXT, nullptr);
+    ASSERT_NE(entity, nullptr);
+    const std::string name = entity->GetName();
+    EXPECT_EQ(script_.calls, (std::vector<std::string>{name + ":0", name + ":1"}));
+    EXPECT_FALSE(AreInitPassesRunning());
+}
+
 // Records OnInitialized on a part and a plain entity.
 class CountingEntity : public Entity {
 public:
