@@ -126,6 +126,64 @@ int16_t AnimationData::EncodeValue(float value, float min, float max)
     return int16_t(std::lround(scaled));
 }
 
+bool EncodeAnimation(const DynArray<AnimationSourceChannel>& channels, AnimationData& out)
+{
+    out.Clear();
+    // Every kind needs a key; the identity fills in for missing ones.
+    const Vector identity[ANIMATIONKEY_KIND_COUNT] = {Vector(0, 0, 0, 1), Vector(0, 0, 0, 0), Vector(1, 1, 1, 0)};
+    DynArray<AnimationSourceChannel> filled(channels);
+    for (AnimationSourceChannel& channel : filled) {
+        for (int kind = 0; kind < ANIMATIONKEY_KIND_COUNT; ++kind) {
+            if (channel.keys[kind].Count() > 65535)
+                return false;
+            if (channel.keys[kind].IsEmpty())
+                channel.keys[kind].Add(AnimationSourceKey{0.0f, identity[kind]});
+        }
+        for (AnimationSourceKey& key : channel.keys[ANIMATIONKEY_ROTATION]) {
+            Vector q = key.value;
+            const float length = std::sqrt(q.Dot4(q));
+            if (length > 0.0f)
+                q.Mul(1.0f / length);
+            if (q.w < 0.0f)
+                q.Negate();
+            key.value = q;
+        }
+    }
+    for (int kind = 0; kind < ANIMATIONKEY_KIND_COUNT; ++kind) {
+        Vector low = Vector::FLTMAX4;
+        Vector high = Vector::NEGFLTMAX4;
+        for (const AnimationSourceChannel& channel : filled) {
+            for (const AnimationSourceKey& key : channel.keys[kind]) {
+                const Vector lanes(key.value.x, key.value.y, key.value.z, key.time);
+                low.Min(lanes);
+                high.Max(lanes);
+            }
+        }
+        if (filled.IsEmpty()) {
+            low = Vector(0, 0, 0, 0);
+            high = Vector(0, 0, 0, 1);
+        }
+        out.ranges[kind] = AnimationRange{low, high};
+    }
+    for (const AnimationSourceChannel& channel : filled) {
+        AnimationChannel& made = out.channels.AddDefault();
+        made.name = channel.name;
+        for (int kind = 0; kind < ANIMATIONKEY_KIND_COUNT; ++kind) {
+            made.keyCounts[kind] = uint16_t(channel.keys[kind].Count());
+            const AnimationRange& range = out.ranges[kind];
+            for (const AnimationSourceKey& key : channel.keys[kind]) {
+                AnimationKey encoded;
+                encoded.x = AnimationData::EncodeValue(key.value.x, range.min.x, range.max.x);
+                encoded.y = AnimationData::EncodeValue(key.value.y, range.min.y, range.max.y);
+                encoded.z = AnimationData::EncodeValue(key.value.z, range.min.z, range.max.z);
+                encoded.time = AnimationData::EncodeValue(key.time, range.min.w, range.max.w);
+                out.keys.Add(encoded);
+            }
+        }
+    }
+    return true;
+}
+
 void AnimationResource::Preheat()
 {
     FileSystem::RequestPreheat(GetName(), kAnimationFileExtension, kAnimationFolder, 0);

@@ -112,10 +112,31 @@ public:
 
     // Empty until loaded; read-only afterwards.
     const AnimationData& GetData() const { return data_; }
+    // Tools and tests: a record whose data was made in memory, before anyone
+    // else sees the record.
+    void SetData(const AnimationData& data) { data_ = data; }
 
 private:
     AnimationData data_;
 };
+
+// A key of an animation before quantisation: a value (rotations as unit
+// quaternions x, y, z, w) at a time in progress units (0 to 1).
+struct AnimationSourceKey {
+    float time = 0.0f;
+    Vector value;
+};
+
+struct AnimationSourceChannel {
+    NameString name;
+    DynArray<AnimationSourceKey> keys[ANIMATIONKEY_KIND_COUNT];
+};
+
+// Quantises channels into animation data (the content tools' encoder): the
+// ranges span every key of a kind (times in w), rotations are normalised
+// with w >= 0, and a kind without keys gets the identity key at time 0.
+// False when a channel holds more than 65535 keys of one kind.
+bool EncodeAnimation(const DynArray<AnimationSourceChannel>& channels, AnimationData& out);
 
 // The container of resource type 5.
 ResourceContainer* CreateAnimationResourceContainer(int type);
