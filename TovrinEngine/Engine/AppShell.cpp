@@ -362,6 +362,7 @@ void AppShell::BecomeActive()
 void AppShell::EnterBackground()
 {
     thread_.RequestDeactivation(false);
+    OnEnteredBackground();
 }
 
 void AppShell::EnterForeground()

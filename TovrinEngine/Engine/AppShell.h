@@ -87,6 +87,8 @@ protected:
     virtual void StartGameActiveMode();
     // Before the application thread stops.
     virtual void OnTerminate() {}
+    // After the frames stopped for the background (the cloud store synchronises here).
+    virtual void OnEnteredBackground() {}
     ApplicationThread& Thread() { return thread_; }
 
 private:

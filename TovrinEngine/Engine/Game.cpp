@@ -10,6 +10,7 @@
 #include "core/resources/ResourceManager.h"
 #include "net/OnlineServices.h"
 #include "render/TovrinRenderer.h"
+#include "render/textures/TextureFile.h"
 #include "ui/UIScreen.h"
 
 #include <cerrno>
@@ -126,6 +127,8 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
     for (SafePointer<UIScreen>* slot : {&activeScreen_, &preFseScreen_, &mainScreen_, &overlayScreen_})
         if (UIScreen* screen = slot->Get())
             screen->SetUIResolution(width, height);
+    // Textures skip their largest mipmap levels on small screens.
+    SetMipSkippingMode(ComputeMipSkippingMode(width, height));
     const unsigned memory = GetSystemMemoryMB();
     lowMemoryDevice_ = memory != 0 && float(memory) < kLowMemoryMB;
 

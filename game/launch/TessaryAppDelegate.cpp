@@ -265,3 +265,10 @@ void TessaryAppDelegate::Record(const std::string& call) const
     if (services_.log)
         services_.log->Record(call);
 }
+
+// Entering the background synchronises the iCloud key-value store.
+void TessaryAppDelegate::OnEnteredBackground()
+{
+    if (services_.cloudStore)
+        services_.cloudStore->Synchronize();
+}

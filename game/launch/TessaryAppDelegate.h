@@ -99,6 +99,7 @@ protected:
     void OnLaunched() override;
     void StartGameActiveMode() override;
     void OnTerminate() override;
+    void OnEnteredBackground() override;
 
 private:
     // LumeretTermsDelegate

@@ -1,0 +1,123 @@
+#include "scene/camera/CameraServices.h"
+
+#include "Engine/EngineServices.h"
+#include "Engine/Game.h"
+#include "Engine/GameTimer.h"
+#include "scene/camera/BaseCamera.h"
+#include "scene/camera/GameCameraController.h"
+#include "scene/camera/GameTimeSource.h"
+
+namespace {
+
+class GameCameraService final : public CameraService {
+public:
+    ~GameCameraService() override { Delete(); }
+
+    void Create(uint32_t screenWidth, uint32_t screenHeight) override
+    {
+        Delete();
+        controller_ = new GameCameraController(screenWidth, screenHeight);
+    }
+    void Delete() override
+    {
+        delete controller_;
+        controller_ = nullptr;
+    }
+    void Update() override
+    {
+        if (controller_)
+            controller_->Update();
+    }
+    void PostShakeValue() override
+    {
+        if (controller_)
+            controller_->PostShakeValue();
+    }
+    void SetFullScreenViewport(uint32_t width, uint32_t height) override
+    {
+        if (controller_)
+            controller_->SetFullScreenViewport(width, height);
+    }
+    bool Apply(bool updateListener, uint32_t clearFlags) override
+    {
+        return controller_ && controller_->Apply(updateListener, clearFlags);
+    }
+    void Reapply() override
+    {
+        if (controller_)
+            controller_->Reapply(false);
+    }
+
+    GameCameraController* GetController() const { return controller_; }
+
+private:
+    GameCameraController* controller_ = nullptr;
+};
+
+// The Game's clocks. The frame's time step is measured as the smooth game
+// clock's advance from the previous frame's first step to this one's: the
+// previous frame's whole step, which the averaged frame time keeps close to
+// the current one.
+class GameClockTime final : public GameTimeSource {
+public:
+    Time GetSmoothGameTime() override { return gGame.GetSmoothGameTimer().GetTime(); }
+    Time GetSmoothGameplayTime() override { return gGame.GetSmoothGameplayTimer().GetTime(); }
+    Time GetSystemTime() override { return gEngineTimer.GetTime(); }
+    float GetSmoothGameElapsed() override { return gGame.GetSmoothGameTimer().GetElapsed(); }
+    float GetTimeMultiplier() override { return gGame.GetTimeMultiplier(); }
+    uint32_t GetFrameNumber() override { return gGame.GetFramesRun(); }
+    bool IsGameplayPaused() override { return gGame.GetGameplayTimer().IsPaused(); }
+    float GetFrameTimeStep() override
+    {
+        const uint32_t frame = gGame.GetFramesRun();
+        if (frame != frame_) {
+            const Time now = gGame.GetSmoothGameTimer().GetTime();
+            const float since = SecondsBetween(frameStart_, now);
+            // A new scene restarts the clocks: the step so far is all there is.
+            step_ = frame == frame_ + 1 && since >= 0.0f ? since : gGame.GetSmoothGameTimer().GetElapsed();
+            frame_ = frame;
+            frameStart_ = now;
+        }
+        return step_;
+    }
+
+private:
+    uint32_t frame_ = 0;
+    Time frameStart_;
+    float step_ = 0.0f;
+};
+
+class EngineSoundListener final : public CameraListenerSink {
+public:
+    void SetListener(const Matrix& listener) override { gEngineServices.sound->SetListener(listener); }
+};
+
+GameCameraService gCameraService;
+GameClockTime gClockTime;
+EngineSoundListener gSoundListener;
+
+} // namespace
+
+void InstallCameraServices()
+{
+    gEngineServices.camera = &gCameraService;
+    SetGameTimeSource(&gClockTime);
+    SetCameraListenerSink(&gSoundListener);
+}
+
+void UninstallCameraServices()
+{
+    gCameraService.Delete();
+    if (gEngineServices.camera == &gCameraService) {
+        EngineServices inert;
+        inert.ResetToInert();
+        gEngineServices.camera = inert.camera;
+    }
+    SetGameTimeSource(nullptr);
+    SetCameraListenerSink(nullptr);
+}
+
+GameCameraController* GetGameCameraController()
+{
+    return gCameraService.GetController();
+}

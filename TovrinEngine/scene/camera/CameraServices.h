@@ -1,0 +1,20 @@
+#pragma once
+// The Game's side of the scene's cameras and character controllers, in its
+// own library (tovrin_camera_service) because it sees both the Game and the
+// scene library:
+//   - the CameraService through which the Game creates, updates and applies
+//     its GameCameraController (gEngineServices.camera);
+//   - the Game's clocks as cameras and controllers read them (GameTimeSource);
+//   - the sound listener, placed through gEngineServices.sound.
+// Call InstallCameraServices once at start-up, before Game::Init (which
+// creates the controller through the service).
+//
+// Application thread only.
+
+class GameCameraController;
+
+void InstallCameraServices();
+// Puts the inert camera service back and removes the time source and listener.
+void UninstallCameraServices();
+// The Game's controller while the Game has one (between Game::Init and Close).
+GameCameraController* GetGameCameraController();

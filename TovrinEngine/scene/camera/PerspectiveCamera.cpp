@@ -1,0 +1,47 @@
+#include "scene/camera/PerspectiveCamera.h"
+
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyTemplates.h"
+
+namespace {
+
+// The fixed lens: a view plane 0.01 wide at the near plane.
+constexpr float kLensWidth = 0.01f;
+constexpr float kLensNear = 0.01f;
+constexpr float kLensFar = 100.0f;
+
+} // namespace
+
+ClassDescriptor* PerspectiveCamera::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "PerspectiveCamera", YawPitchCamera::GetStaticClassDescriptor(),
+                              nullptr);
+    descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Eye position", &PerspectiveCamera::eye_));
+    return descriptor;
+}
+
+static const ClassRegistration registerPerspectiveCamera(&PerspectiveCamera::GetStaticClassDescriptor);
+
+void PerspectiveCamera::MoveLocal(const Vector& offset)
+{
+    eye_ += CameraToWorld(offset);
+}
+
+void PerspectiveCamera::SetPosition(const Vector& eye, float yaw, float pitch)
+{
+    eye_ = eye;
+    yaw_ = yaw;
+    pitch_ = pitch;
+}
+
+void PerspectiveCamera::CalculateViewMatrix(Matrix& view, Matrix& projection) const
+{
+    Matrix translation;
+    translation.LoadTranslation(-eye_.x, -eye_.y, -eye_.z);
+    // T(-eye) x R: the eye moves to the origin first.
+    Matrix::Multiply(view, GetViewRotation(), translation);
+    projection.LoadPerspectiveLH(kLensWidth, kLensWidth / GetAspect(), kLensNear, kLensFar);
+}
