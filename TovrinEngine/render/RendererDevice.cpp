@@ -629,10 +629,10 @@ void TovrinRenderer::SetSectorGridOnRenderThread(const BoundingBox4& box, uint32
     }
     sectorGrid_.countX = uint32_t(countX);
     sectorGrid_.countZ = uint32_t(countZ);
-    sectorGrid_.cells = new SectorCell[size_t(sectorGrid_.countX) * sectorGrid_.countZ];
+    sectorGrid_.cells = new RenderSectorCell[size_t(sectorGrid_.countX) * sectorGrid_.countZ];
     for (uint32_t j = 0; j < sectorGrid_.countZ; ++j) {
         for (uint32_t i = 0; i < sectorGrid_.countX; ++i) {
-            SectorCell& c = sectorGrid_.cells[j * sectorGrid_.countX + i];
+            RenderSectorCell& c = sectorGrid_.cells[j * sectorGrid_.countX + i];
             c.box.Min = Vector(box.Min.x + float(i) * cell, box.Min.y, box.Min.z + float(j) * cell, 1.0f);
             c.box.Max = Vector(c.box.Min.x + cell, box.Max.y, c.box.Min.z + cell, 1.0f);
         }

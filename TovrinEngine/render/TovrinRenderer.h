@@ -95,27 +95,28 @@ struct RenderTarget {
 };
 
 // An entry of a sector cell's object lists, sorted by object address.
-struct SectorEntry {
+struct RenderSectorEntry {
     uint32_t id;
     EntityRenderingContext* object;
     uint32_t reserved;
 };
 
-struct SectorCell {
+struct RenderSectorCell {
     BoundingBox4 box;
-    DynArray<SectorEntry> lists[2];
+    DynArray<RenderSectorEntry> lists[2];
 };
 
 // The render side's sector grid (tasks 6 and 7): render contexts register in
-// the cells their bounds touch; culling reads it.
-struct SectorGrid {
+// the cells their bounds touch; culling reads it. Cell (x, z) is element
+// z * countX + x.
+struct RenderSectorGrid {
     BoundingBox4 box;
     float cellSize3[3] = {};
     float one = 1.0f;
     float cellSize = 0.0f;
     uint32_t countX = 0;
     uint32_t countZ = 0;
-    SectorCell* cells = nullptr;
+    RenderSectorCell* cells = nullptr;
 };
 
 class TovrinRenderer final : public CommandThread {
@@ -420,7 +421,9 @@ public:
     const Matrix& GetUIMatrixA() const { return uiMatrices_[0]; }
     const Matrix& GetUIMatrixB() const { return uiMatrices_[1]; }
     GameDelegate* GetGameDelegate() const { return gameDelegate_; }
-    const SectorGrid& GetSectorGrid() const { return sectorGrid_; }
+    const RenderSectorGrid& GetSectorGrid() const { return sectorGrid_; }
+    // Render thread: the render objects enter and leave its cells themselves.
+    RenderSectorGrid& GetSectorGridOnRenderThread() { return sectorGrid_; }
     const BoundingBox4& GetSceneBounds() const { return sceneBounds_; }
     uint32_t GetSceneRenderFlags() const { return sceneRenderFlags_; }
     uint32_t GetFullScreenEffectFlags() const { return fullScreenEffectFlags_; }
@@ -564,7 +567,7 @@ private:
     RenderTarget quarterSceneTarget_;
     RenderTarget fakeShadowTarget_;
     uint32_t displayModeCount_ = 0;
-    SectorGrid sectorGrid_;
+    RenderSectorGrid sectorGrid_;
     Vector colorMultiplier_ = Vector(1, 1, 1, 1);
     bool mirrored_ = false;
     float cameraFactor_ = 0.0f;

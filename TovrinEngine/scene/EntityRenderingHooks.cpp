@@ -2,39 +2,75 @@
 // rendering context (renderer thread), its sound proxy (sound thread) and its
 // trigger tracking. The entity changes them only through these functions.
 //
-// Render objects arrive with the drawable entity kinds: until an entity kind
-// creates one (CreateRenderingContext), renderingContext_ stays null and
-// every command below is skipped. When EntityRenderingContext exists, each
-// function posts its command (place 0, copy pass 1, release 2, transform 3,
-// layer 4, base colour 6, visible 8) to the renderer thread. The same holds
-// for the sound proxy and the trigger tracking records.
+// Render objects come from the drawable entity kinds (CreateRenderingContext);
+// an entity without one skips every command below. Each command is posted to
+// the renderer thread as an object command of EntityRenderingContext (place 0,
+// copy pass 1, release 2, transform 3, layer 4, base colour 6, visible 8).
+// Trigger tracking lives in TriggerTracking.cpp.
 
 #include "scene/Entity.h"
 
+#include "render/TovrinRenderer.h"
+#include "scene/EntityRenderingContext.h"
+#include "scene/EntityTemplate.h"
+#include "scene/TriggerTracking.h"
+
 void Entity::ReleaseRenderingContextObject()
 {
-    // EntityRenderingContext::Release: the object is deleted on the renderer
-    // thread after every command posted before.
+    // The object is deleted on the renderer thread after every command posted before.
+    EntityRenderingContext* context = renderingContext_;
     renderingContext_ = nullptr;
+    if (context)
+        context->Release();
 }
 
-void Entity::PostRenderingPlace() {}
-
-void Entity::PostRenderingTransform() {}
-
-void Entity::PostRenderingLayer() {}
-
-void Entity::PostRenderingVisible(bool) {}
-
-void Entity::PostRenderingBaseColor() {}
-
-void Entity::PostRenderingCopyPass(const EntityRenderingContext*) {}
-
-void Entity::SubmitRenderingContext(uint32_t) {}
-
-bool Entity::GetRenderingContextBounds(BoundingBox4&) const
+void Entity::PostRenderingPlace()
 {
-    return false;
+    if (renderingContext_)
+        renderingContext_->PostPlace();
+}
+
+void Entity::PostRenderingTransform()
+{
+    if (renderingContext_)
+        renderingContext_->PostTransform(globalMatrix_, GetInversedGlobalLocationMatrix(), IsMirrored() ? 1 : 0,
+                                         localBox_);
+}
+
+void Entity::PostRenderingLayer()
+{
+    if (renderingContext_)
+        renderingContext_->PostLayer(layer_);
+}
+
+void Entity::PostRenderingVisible(bool visible)
+{
+    if (renderingContext_)
+        renderingContext_->PostVisible(visible);
+}
+
+void Entity::PostRenderingBaseColor()
+{
+    if (renderingContext_)
+        renderingContext_->PostBaseColor(template_ ? template_->GetWireframeColor().ToVector() : Vector(1, 1, 1, 1));
+}
+
+void Entity::PostRenderingCopyPass(const EntityRenderingContext* other)
+{
+    if (renderingContext_)
+        renderingContext_->PostCopyPass(other);
+}
+
+void Entity::SubmitRenderingContext(uint32_t flags)
+{
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    if (renderingContext_ && renderer && renderer->IsStarted())
+        renderer->SubmitRenderObject(renderingContext_, flags);
+}
+
+bool Entity::GetRenderingContextBounds(BoundingBox4& out) const
+{
+    return renderingContext_ && renderingContext_->GetCurrentBounds(out);
 }
 
 void Entity::SendSoundProxyLocation() {}
@@ -44,8 +80,19 @@ void Entity::ReleaseSoundProxy()
     soundProxy_ = nullptr;
 }
 
-void Entity::UpdateTriggerTracking() {}
+void Entity::UpdateTriggerTracking()
+{
+    if (triggerTracking_)
+        TriggerTracking::QueueUpdate(this);
+}
 
-void Entity::StartTriggerTracking() {}
+void Entity::StartTriggerTracking()
+{
+    TriggerTracking::StartTracking(this);
+}
 
-void Entity::EndTriggerTracking() {}
+void Entity::EndTriggerTracking()
+{
+    if (triggerTracking_)
+        TriggerTracking::StopTracking(this);
+}

@@ -1,0 +1,89 @@
+#include "scene/SceneEntity.h"
+
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyTemplates.h"
+#include "render/TovrinRenderer.h"
+#include "render/scene/SceneParameterReceiver.h"
+#include "scene/EntityManager.h"
+#include "scene/SceneParametersEntity.h"
+
+namespace {
+
+const char* const kLightmapResolutionNames[] = {"2048", "1024", "512", nullptr};
+
+Entity* MakeSceneRoot()
+{
+    return new SceneEntity;
+}
+
+} // namespace
+
+ClassDescriptor* SceneEntity::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    // Made by the entity manager, never by name.
+    descriptor = DeclareClass(className ? className : "SceneEntity", Entity::GetStaticClassDescriptor(), nullptr);
+    ClassDescriptor* d = descriptor;
+    d->AddProperty(MakeProperty<PROPERTY_GUID>("Active scene param box", &SceneEntity::activeSceneParamBox_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Requires common resources", &SceneEntity::requiresCommonResources_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Allow mesh optimization", &SceneEntity::allowMeshOptimization_));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Universe bbox min y", &SceneEntity::universeMinY_));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Scene tag", &SceneEntity::sceneTag_));
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Lightmap resolution", &SceneEntity::lightmapResolution_,
+                                                       kLightmapResolutionNames));
+    return descriptor;
+}
+
+static const ClassRegistration registerSceneEntity(&SceneEntity::GetStaticClassDescriptor);
+
+SceneEntity::SceneEntity()
+{
+    RaiseFlag(ENTITYFLAG_HIDDEN, false);
+}
+
+SceneEntity::~SceneEntity() = default;
+
+void SceneEntity::Install()
+{
+    gEntityManager.SetRootFactory(&MakeSceneRoot);
+}
+
+SceneEntity* SceneEntity::GetRoot()
+{
+    return dynamic_cast<SceneEntity*>(gEntityManager.GetRootEntity());
+}
+
+void SceneEntity::OnPropertyChanged(const char* propertyName)
+{
+    Entity::OnPropertyChanged(propertyName);
+    ApplyWorldFloor();
+}
+
+void SceneEntity::OnAfterDeserialize(uint32_t flags)
+{
+    Entity::OnAfterDeserialize(flags);
+    ApplyWorldFloor();
+}
+
+void SceneEntity::ApplyWorldFloor()
+{
+    if (gEntityManager.GetRootEntity() != this)
+        return;
+    gEntityManager.SetUniverseMinY(universeMinY_);
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    if (renderer && renderer->IsStarted())
+        renderer->SetSectorGridFloor(universeMinY_);
+}
+
+void SceneEntity::ActivateSceneParameters()
+{
+    Entity* box = gEntityManager.GetActiveSceneParamsEntity(activeSceneParamBox_);
+    if (auto* parameters = dynamic_cast<SceneParametersEntity*>(box)) {
+        parameters->Activate(ACTIVATESCENEPARAMSETFLAG_KILLOVERRIDEMODEIFANY, 0.0f);
+        return;
+    }
+    GetSceneParameterReceiver().QueueUpdate(
+        nullptr, 0.0f, ACTIVATESCENEPARAMSETFLAG_BYSYSTEMTIME | ACTIVATESCENEPARAMSETFLAG_KILLOVERRIDEMODEIFANY);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The cook side of binary scenes: a readable scene source becomes
+// "<name>.BinaryScene" (layout in TovrinEngine/scene/BinaryScene.h), built
+// with the engine's own entity, set, layer and walk map classes so that the
+// game reads back exactly what they write.
+//
+// A source is one JSON file per scene; its file name is the scene's name:
+//   {
+//     "comment": "...",                        ignored
+//     "root": { ... },                         SceneEntity properties (optional)
+//     "entities": [                            in file order
+//       { "template": "Props/Crate",           registry path, or the template's GUID text
+//         "position": [x, y, z],               optional placement (degrees for "rotation"),
+//         "rotation": [x, y, z],               stored as the "Local location matrix"
+//         "scale": [x, y, z],
+//         "properties": { "Name": "Crate01", "GUID": "...", ... } }
+//     ],
+//     "sets": [ { "Name": "Crates", "Color": [r, g, b, a, i], "GUID": "...",
+//                 "Entities": ["Crate01", "8-4-4-4-12", ...] } ],   members by name or GUID
+//     "layers": { ... },                       EntityLayerSystem properties (optional)
+//     "walk map": { "corner": [x, y, z], "cell size": 4.0,
+//                   "rows": ["..##", "...."] }  row z, column x: '.' walkable, '#' not
+//   }
+// Property values are read as tools/cook/JsonCooker.h describes. An entity
+// without a "GUID" gets one derived from the scene's name and its place in
+// the file, so cooking twice gives the same bytes. References between the
+// scene's entities ("Parent entity" and the like) may name entities that come
+// later in the file.
+
+#include "core/ids/GUID.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class EntityTemplate;
+
+class SceneCooker {
+public:
+    SceneCooker();
+    ~SceneCooker();
+    SceneCooker(const SceneCooker&) = delete;
+    SceneCooker& operator=(const SceneCooker&) = delete;
+
+    // Reads every template source (tools/templates) below the folder, so that
+    // entities can name their templates by path or GUID.
+    bool LoadTemplates(const std::string& templateSourceRoot);
+    // The bytes of the scene a source (JSON text) describes. False with Error().
+    bool Cook(const std::string& jsonText, const std::string& sceneName, std::vector<uint8_t>& out);
+    // Cooks every "*.json" of sourceFolder into outputFolder/<name>.BinaryScene.
+    bool CookFolder(const std::string& sourceFolder, const std::string& outputFolder);
+
+    const std::string& Error() const { return error_; }
+    // Entities written by the last Cook.
+    size_t GetLastEntityCount() const { return lastEntityCount_; }
+
+private:
+    bool Fail(const std::string& message);
+    EntityTemplate* FindTemplate(const std::string& reference) const;
+
+    std::map<std::string, EntityTemplate*> templatesByPath_;  // lower-case path
+    std::map<std::string, EntityTemplate*> templatesByGuid_;  // GUID text
+    std::vector<EntityTemplate*> templates_;
+    std::string error_;
+    size_t lastEntityCount_ = 0;
+};
