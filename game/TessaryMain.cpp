@@ -15,6 +15,7 @@
 #include "core/config/GameConfig.h"
 #include "core/files/DataMounts.h"
 #include "render/TovrinRenderer.h"
+#include "scene/EntitySceneService.h"
 
 #include <csignal>
 #include <cstdio>
@@ -220,6 +221,8 @@ int main(int argc, char** argv)
     gTovrinEngine.SetPaths(options.shell.bundleFolder.c_str(),
                            options.shell.documentsFolder.empty() ? nullptr : options.shell.documentsFolder.c_str());
 
+    // Entities, scenes, triggers and scene parameters answer the engine's scene calls.
+    InstallSceneServices();
     EngineApplicationServices services(gRenderer, gSettings, gApplication);
     TessaryLaunch launch(gRenderer, &gSettings, options.launch);
     TessaryApplicationThread application(kProductTitle, services.Services(), launch.Online());
