@@ -15,6 +15,10 @@
 // last call (and counts them), which is all a renderer without a scene
 // environment can do with a parameter set.
 //
+// A parameter object stays valid until its template releases it (a rebuild
+// or the template's end): a receiver that keeps a set beyond the next
+// activation copies its values.
+//
 // Application thread.
 
 #include <cstdint>
