@@ -10,6 +10,7 @@
 #include "scene/SceneParametersEntity.h"
 #include "scene/SceneParametersTemplate.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/TriggerEntity.h"
 #include "scene/TriggerTracking.h"
 #include "scene/VisibleEntities.h"
 #include "scene/WalkMap.h"
@@ -37,6 +38,13 @@ EntitySceneService& GetEntitySceneService()
 
 void InstallSceneServices()
 {
+    // Scenes create entity kinds by class name: their classes register here,
+    // whether or not the program names them anywhere else.
+    SceneEntity::GetStaticClassDescriptor();
+    SceneParametersTemplate::GetStaticClassDescriptor();
+    SceneParametersEntity::GetStaticClassDescriptor();
+    TriggerTemplate::GetStaticClassDescriptor();
+    TriggerEntity::GetStaticClassDescriptor();
     SceneEntity::Install();
     gEngineServices.scene = &gEntitySceneService;
 }
