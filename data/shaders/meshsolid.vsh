@@ -1,0 +1,80 @@
+// MeshSolid: the meshes' own material family. Positions may be packed (the
+// decoding box maps them back), skinned meshes blend up to four of 32 bones,
+// and the lighting is the scene's sun evaluated per vertex:
+//   SunParams[0] direction towards the light, [2] light colour, [3] side
+//   colour, [4] secondary colour (w: wrap-around factor).
+// INSTANCING, DEFERRED and the detail options select the same code here.
+
+attribute vec4 Position;
+attribute vec4 Normal;
+#ifdef DIFFUSE_TEXTURE
+attribute vec4 UV0;
+#endif
+#ifdef VERTEX_COLOR
+attribute vec4 Color;
+#endif
+#ifdef SKINNING
+attribute vec4 BlendWeight;
+attribute vec4 BlendIndices;
+uniform vec4 BoneMatrices[96];
+#endif
+
+uniform vec4 ModelViewProjMatrix[4];
+uniform vec4 ModelMatrix[4];
+// Row 0: offset, row 1: scale of packed positions (identity for floats).
+uniform vec4 VertexDenormalizationBox[2];
+uniform vec4 SunParams[7];
+uniform vec4 ConstantColor;
+#ifdef DIFFUSE_TEXTURE
+// xy: scale, zw: offset of the texture coordinates.
+uniform vec4 MappingTransform;
+varying vec2 vUV;
+#endif
+varying vec4 vColor;
+
+#ifdef SKINNING
+vec3 SkinRows(vec4 p, int bone)
+{
+    return vec3(dot(BoneMatrices[bone], p), dot(BoneMatrices[bone + 1], p), dot(BoneMatrices[bone + 2], p));
+}
+#endif
+
+vec3 Lighting(vec3 normal)
+{
+    float facing = dot(normal, SunParams[0].xyz);
+    float wrap = SunParams[4].w;
+    vec3 light = SunParams[3].rgb + SunParams[2].rgb * max((facing + wrap) / (1.0 + wrap), 0.0) +
+                 SunParams[4].rgb * max(-facing, 0.0);
+    // A floor keeps faces turned away from the sun readable.
+    return max(light, vec3(0.25));
+}
+
+void main()
+{
+    vec4 p = vec4(VertexDenormalizationBox[0].xyz + Position.xyz * VertexDenormalizationBox[1].xyz, 1.0);
+    vec4 n = vec4(Normal.xyz, 0.0);
+#ifdef SKINNING
+    vec3 skinnedPosition = vec3(0.0);
+    vec3 skinnedNormal = vec3(0.0);
+    for (int k = 0; k < 4; ++k) {
+        float weight = BlendWeight[k];
+        int bone = int(BlendIndices[k]) * 3;
+        skinnedPosition += SkinRows(p, bone) * weight;
+        skinnedNormal += SkinRows(n, bone) * weight;
+    }
+    p = vec4(skinnedPosition, 1.0);
+    n = vec4(skinnedNormal, 0.0);
+#endif
+    gl_Position = p.x * ModelViewProjMatrix[0] + p.y * ModelViewProjMatrix[1] + p.z * ModelViewProjMatrix[2] +
+                  ModelViewProjMatrix[3];
+    vec3 worldNormal = n.x * ModelMatrix[0].xyz + n.y * ModelMatrix[1].xyz + n.z * ModelMatrix[2].xyz;
+    float length2 = dot(worldNormal, worldNormal);
+    worldNormal = length2 > 0.0 ? worldNormal * inversesqrt(length2) : vec3(0.0, 1.0, 0.0);
+    vColor = vec4(Lighting(worldNormal), 1.0) * ConstantColor;
+#ifdef VERTEX_COLOR
+    vColor *= Color;
+#endif
+#ifdef DIFFUSE_TEXTURE
+    vUV = UV0.xy * MappingTransform.xy + MappingTransform.zw;
+#endif
+}

@@ -1,0 +1,181 @@
+// Mesh drawing on Mesa: the instance draw of task 64 through the mesh hooks
+// with the MeshSolid family of the demo shader set, skinned and rigid, and
+// the wireframe of task 66; every frame is read back and checked where the
+// camera puts the mesh.
+
+#include "MeshGeometryBuilder.h"
+
+#include "AssetTestSupport.h"
+
+#include "render/mesh/MeshRenderHooks.h"
+#include "render/shaders/RenderAssets.h"
+#include "render/shaders/ShaderManager.h"
+
+#include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
+#include "platform/gl/FrameImage.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace meshrendertest;
+
+namespace {
+
+class MeshDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_ENVIRONMENT(environment_);
+        ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("Shader");
+        environment_.Renderer().SetHooks(&hooks_);
+    }
+    void TearDown() override
+    {
+        if (environment_.Failure().empty())
+            environment_.Renderer().SetHooks(nullptr);
+    }
+    TovrinRenderer& R() { return environment_.Renderer(); }
+
+    // The geometry as a template's reader gets it: written, then read with
+    // the renderer running (GPU objects, shaders selected).
+    MeshRenderData* Load(const MeshRenderData& built)
+    {
+        auto* stream = new MemoryOutputStream;
+        FileWriter writer(stream);
+        EXPECT_TRUE(built.WriteGeometry(writer));
+        const std::vector<uint8_t> bytes(stream->GetData(), stream->GetData() + stream->GetLength());
+        FileReader reader(new MemoryInputStream(bytes.data(), uint32_t(bytes.size())));
+        auto* mesh = new MeshRenderData;
+        EXPECT_TRUE(mesh->ReadGeometry(reader, MeshRenderData::kGeometryVersion, true));
+        EXPECT_TRUE(mesh->HasGPUData());
+        return mesh;
+    }
+
+    // One frame: blue clear, a camera at (0, 0, -5) looking at the origin
+    // with 60 degrees of view, then draw.
+    template <class Draw>
+    FrameImage Frame(Draw draw)
+    {
+        Matrix view;
+        view.LoadLookAtLH(Vector(0, 0, -5, 1), Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
+        Matrix projection;
+        projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
+        Matrix world;
+        world.Inverse(view);
+        R().BeginFrame(FrameClocks(), 1);
+        R().BeginRenderTarget(RENDERTARGET_SCREEN);
+        RenderViewport viewport;
+        viewport.width = 64;
+        viewport.height = 64;
+        R().SetViewport(viewport);
+        R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
+        R().SetCamera(view, projection, world);
+        draw();
+        R().WaitForFrame(0);
+        R().EndFrame(0);
+        R().WaitForFrame(0);
+        R().Flush(1);
+        FrameImage frame;
+        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        return frame;
+    }
+    static int Red(const FrameImage& frame, int x, int y) { return int(frame.GetPixel(x, y) & 0xFF); }
+    static int Blue(const FrameImage& frame, int x, int y) { return int((frame.GetPixel(x, y) >> 16) & 0xFF); }
+    void Release(MeshRenderData* mesh)
+    {
+        mesh->Release(false);
+        R().Flush(1);
+    }
+
+    MeshRenderHooks hooks_;
+    LogCapture log_;
+    AssetEnvironment environment_;
+};
+
+// The square spans +-1 at 5 units with a 60 degree view: 1 / (5 tan 30) =
+// 0.346 of the half screen, pixels 21 to 43 of 64 in both directions.
+TEST_F(MeshDrawingTest, AnInstanceDrawsWhereTheCameraPutsIt)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    MeshRenderData* mesh = Load(built);
+    ASSERT_NE(mesh->GetPreset(0).materials[0].GetProgram(), nullptr) << log_.Matching("hader");
+    const FrameImage frame = Frame([&] {
+        R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1), 0, 0,
+                              nullptr, 0);
+    });
+    EXPECT_GT(Red(frame, 32, 32), 40) << std::hex << frame.GetPixel(32, 32);
+    EXPECT_EQ(Blue(frame, 32, 32), 0);
+    EXPECT_GT(Red(frame, 23, 23), 40);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 2}, {18, 32}, {46, 32}, {32, 61}}) {
+        EXPECT_EQ(Red(frame, x, y), 0) << x << "," << y;
+        EXPECT_EQ(Blue(frame, x, y), 255) << x << "," << y;
+    }
+    Release(mesh);
+}
+
+TEST_F(MeshDrawingTest, TheBackOfAFaceIsCulled)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    MeshRenderData* mesh = Load(built);
+    Matrix turned;
+    turned.LoadYRotation(180.0f);
+    const FrameImage frame = Frame([&] {
+        R().DrawInstancedMesh(mesh, turned, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1), 0, 0, nullptr,
+                              0);
+    });
+    EXPECT_EQ(Blue(frame, 32, 32), 255);
+    Release(mesh);
+}
+
+TEST_F(MeshDrawingTest, ASkinnedInstanceFollowsItsBones)
+{
+    MeshRenderData built;
+    std::vector<SkinnedVertex> vertices;
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    for (const auto& corner : corners) {
+        SkinnedVertex v{};
+        v.position[0] = corner[0];
+        v.position[1] = corner[1];
+        v.weights[0] = 255;
+        v.normal[2] = -1;
+        vertices.push_back(v);
+    }
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const std::vector<VertexElement> declaration = SkinnedDeclaration();
+    ASSERT_TRUE(built.SetGeometry(declaration.data(), uint32_t(declaration.size()), 4, sizeof(SkinnedVertex),
+                                  vertices.data(), indices, 6));
+    MeshPreset& preset = built.Presets().AddDefault();
+    preset.materials.Add(SolidMaterial(0, 2, "SKINNING"));
+    MeshRenderData* mesh = Load(built);
+    // Bone 0 moves the square 1.2 units right: 0.416 of the half screen, 13 pixels.
+    Matrix3x4 bone = Matrix3x4::ONE;
+    bone.v[0].w = 1.2f;
+    const FrameImage frame = Frame([&] {
+        R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1), 0, 0,
+                              &bone, 1);
+    });
+    EXPECT_EQ(Blue(frame, 25, 32), 255);
+    EXPECT_GT(Red(frame, 50, 32), 40);
+    Release(mesh);
+}
+
+TEST_F(MeshDrawingTest, TheWireframeDrawsTheEdgesOnly)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    MeshRenderData* mesh = Load(built);
+    EXPECT_EQ(mesh->GetLineCount(), 5u);  // four sides and the diagonal
+    const FrameImage frame = Frame([&] { R().DrawMeshWireframe(mesh, Matrix::ONE, Vector(1, 1, 1, 1), nullptr, 0); });
+    // The left side runs down column 20 (or 21); the middle of the square's
+    // lower half is open (the diagonal runs from top-left to bottom-right).
+    EXPECT_TRUE(Red(frame, 20, 28) == 255 || Red(frame, 21, 28) == 255);
+    EXPECT_EQ(Blue(frame, 26, 38), 255);
+    EXPECT_EQ(Red(frame, 26, 38), 0);
+    Release(mesh);
+}
+
+} // namespace
