@@ -180,6 +180,17 @@ TEST_F(CompoundEntityTest, PartsReadFromASceneGetGUIDsWhenPropertiesAreApplied)
     EXPECT_EQ(left->GetGUID(), kept);
 }
 
+TEST_F(CompoundEntityTest, PartsOfAnAuthorityCompoundAreNotMultiplayerEntities)
+{
+    CompoundEntity* compound = MakeCompound("Props/Compound", ENTITYCREATION_MULTIPLAYER_AUTHORITY);
+    ASSERT_NE(compound, nullptr);
+    EXPECT_TRUE(compound->IsMultiplayerAuthority());
+    ASSERT_EQ(compound->GetChildrenCount(), 2);
+    Entity* right = compound->GetChild(1);
+    for (Entity* part : {compound->GetChild(0), right, right->GetChild(0)})
+        EXPECT_EQ(part->GetMultiplayerRole(), ENTITYROLE_LOCAL);
+}
+
 TEST_F(CompoundEntityTest, LayerReachesEveryPartOfTheTree)
 {
     CompoundEntity* compound = MakeCompound("Props/Compound");
