@@ -16,6 +16,7 @@
 #include "core/files/DataMounts.h"
 #include "render/TovrinRenderer.h"
 #include "scene/EntitySceneService.h"
+#include "scene/camera/CameraServices.h"
 
 #include <csignal>
 #include <cstdio>
@@ -223,6 +224,8 @@ int main(int argc, char** argv)
 
     // Entities, scenes, triggers and scene parameters answer the engine's scene calls.
     InstallSceneServices();
+    // The game camera controller, the Game's clocks for cameras and the sound listener.
+    InstallCameraServices();
     EngineApplicationServices services(gRenderer, gSettings, gApplication);
     TessaryLaunch launch(gRenderer, &gSettings, options.launch);
     TessaryApplicationThread application(kProductTitle, services.Services(), launch.Online());
