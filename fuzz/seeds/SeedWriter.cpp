@@ -14,7 +14,13 @@
 #include "common/PacketBits.h"
 
 #include "ContainerBuilder.h"
+#include "core/animation/AnimationResource.h"
 #include "core/base/GameConsole.h"
+#include "core/base/Memory.h"
+#include "core/cloud/CloudKeyValueStore.h"
+#include "core/cloud/CloudStorage.h"
+#include "core/ids/Crc32.h"
+#include "core/profiles/GamerProfile.h"
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
 #include "core/config/ProjectConfig.h"
@@ -26,8 +32,11 @@
 #include "core/localisation/GameString.h"
 #include "core/reflection/SolidSerialization.h"
 #include "core/resources/ResourceList.h"
+#include "render/fonts/BinFont.h"
+#include "scene/TemplateRegistry.h"
 #include "render/shaders/ShaderDefinitionFile.h"
 #include "render/shaders/ShaderDefinitions.h"
+#include "render/textures/TextureFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -351,41 +360,231 @@ void WriteContainerSeeds()
     fs::remove_all(folder);
 }
 
+// --- textures and fonts -------------------------------------------------------------------------
+
+void WriteTextureSeeds()
+{
+    struct Sample {
+        const char* name;
+        uint32_t width;
+        uint32_t height;
+        bool cube;
+        uint32_t format;
+        uint8_t flags;
+    };
+    const Sample samples[] = {{"rgba-8x8", 8, 8, false, TEXTUREFORMAT_A8R8G8B8, TEXTUREFILE_DROPPABLE},
+                              {"l8-16x4", 16, 4, false, TEXTUREFORMAT_L8, TEXTUREFILE_CLAMP_U},
+                              {"cube-4", 4, 4, true, TEXTUREFORMAT_R5G6B5, TEXTUREFILE_CLAMP_V},
+                              {"pvrtc4-8x8", 8, 8, false, TEXTUREFORMAT_PVRTC4, 0}};
+    for (const Sample& sample : samples) {
+        TextureImageRecord image;
+        if (!MakeTextureImageRecord(sample.width, sample.height, sample.cube, sample.format, 0, image))
+            continue;
+        const std::string texels(size_t(image.GetTotalBytes()), '\x5a');
+        auto* stream = new MemoryOutputStream();
+        FileWriter writer(stream);
+        if (WriteTextureFile(writer, image, sample.flags, texels.data(), texels.size()))
+            WriteSeed("texture", sample.name, Bytes(stream->GetData(), stream->GetLength()));
+    }
+}
+
+// A font file in the BinFont layout: one page, a few glyphs.
+std::string MakeBinFont(bool outlined, uint32_t pageHeight)
+{
+    std::string bytes;
+    auto u32 = [&bytes](uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    u32(BinFont::kMagic);
+    u32(BinFont::kVersion);
+    bytes.push_back(outlined ? 1 : 0);
+    u32(1);
+    u32(pageHeight);
+    bytes.append(size_t(BinFont::kPageWidth) * pageHeight * (outlined ? 2 : 1), '\x7f');
+    const BinFontGlyph glyphs[] = {{' ', 0, 0, 0, 4, 0, 0, 0, 0},
+                                   {'A', 0, 0, 1, 6, 0, 6, 0, 7},
+                                   {'b', 0, -1, 0, 5, 6, 11, 0, 8},
+                                   {0x4e2d, 0, 0, 0, 8, 11, 19, 0, uint16_t(pageHeight)}};
+    u32(uint32_t(sizeof(glyphs) / sizeof(glyphs[0])));
+    bytes.append(reinterpret_cast<const char*>(glyphs), sizeof(glyphs));
+    u32(pageHeight + 2);
+    return bytes;
+}
+
+void WriteFontSeeds()
+{
+    WriteSeed("binfont", "plain", MakeBinFont(false, 8));
+    WriteSeed("binfont", "outlined", MakeBinFont(true, 8));
+}
+
+// --- animations ----------------------------------------------------------------------------------
+
+void WriteAnimationSeeds()
+{
+    DynArray<AnimationSourceChannel> channels;
+    const char* const names[] = {"Root", "Turret"};
+    for (int c = 0; c < 2; ++c) {
+        AnimationSourceChannel& channel = channels.AddDefault();
+        channel.name = names[c];
+        for (int k = 0; k < 3; ++k) {
+            AnimationSourceKey key;
+            key.time = float(k) / 2.0f;
+            key.value = Vector(0, 0, float(k) * 0.3f, 1);
+            channel.keys[ANIMATIONKEY_ROTATION].Add(key);
+            key.value = Vector(float(k), float(c), 0, 0);
+            channel.keys[ANIMATIONKEY_TRANSLATION].Add(key);
+        }
+    }
+    AnimationData animation;
+    if (!EncodeAnimation(channels, animation))
+        return;
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    if (animation.Write(writer))
+        WriteSeed("animation", "two-channels", Bytes(stream->GetData(), stream->GetLength()));
+}
+
+// --- profiles and cloud blobs ----------------------------------------------------------------------
+
+class SeedSection : public GamerProfile {
+public:
+    bool Write(uint32_t stamp, const std::string& payload)
+    {
+        return WriteFile("", "progress", 0xFD1492A8u, 0x1234ABCDu, stamp, payload.data(), uint32_t(payload.size()));
+    }
+
+protected:
+    void Setup() override {}
+    void Retrieve() override {}
+};
+
+void WriteProfileSeeds()
+{
+    const fs::path folder = gRoot / ".profile";
+    fs::create_directories(folder);
+    FileSystem::UnmountAll();
+    FileSystem::MountDirectory("project", folder.c_str());
+    SeedSection section;
+    std::string copies[2];
+    const std::string payloads[2] = {"progress of an older store", Payload(GameConfig(), 0)};
+    for (int i = 0; i < 2; ++i) {
+        if (section.Write(uint32_t(i + 1), payloads[i]))
+            copies[i] = ReadFile(folder / "progress");
+    }
+    FileSystem::UnmountAll();
+    fs::remove_all(folder);
+    // Input: u32 size of the first copy, the first copy, the second copy.
+    auto pair = [](const std::string& first, const std::string& second) {
+        const uint32_t size = uint32_t(first.size());
+        return Bytes(&size, 4) + first + second;
+    };
+    WriteSeed("profile_section", "newer-second", pair(copies[0], copies[1]));
+    WriteSeed("profile_section", "newer-first", pair(copies[1], copies[0]));
+    WriteSeed("profile_section", "one-copy", pair(copies[1], ""));
+}
+
+class SeedStore : public CloudKeyValueStore {
+public:
+    bool SetData(const char*, const void* bytes, uint32_t size) override
+    {
+        value.assign(static_cast<const char*>(bytes), size);
+        return true;
+    }
+    void* CopyData(const char*, uint32_t* size) override
+    {
+        void* copy = MemoryAllocate(value.size() + 1);
+        std::memcpy(copy, value.data(), value.size());
+        *size = uint32_t(value.size());
+        return copy;
+    }
+    void RemoveObject(const char*) override { value.clear(); }
+    bool Synchronize() override { return true; }
+    std::string value;
+};
+
+void WriteCloudSeeds()
+{
+    SeedStore store;
+    GameConfig settings;
+    SetCloudKeyValueStore(&store);
+    SetCloudSettings(&settings);
+    const std::string record = Payload(settings, 0);
+    if (SetDataForKey("SavedGame", record.data(), uint32_t(record.size()), true))
+        WriteSeed("cloud_blob", "compressed-settings", store.value);
+    const std::string repeated(5000, 'r');
+    if (SetDataForKey("SavedGame", repeated.data(), uint32_t(repeated.size()), true))
+        WriteSeed("cloud_blob", "compressed-repeated", store.value);
+    if (SetSectionForKey("progress", 0x01020304u, record.data(), uint32_t(record.size())))
+        WriteSeed("cloud_blob", "section", store.value);
+    WriteSeed("cloud_blob", "raw", record);
+    SetCloudSettings(nullptr);
+    SetCloudKeyValueStore(nullptr);
+}
+
 // --- cooked data -----------------------------------------------------------------------------------
 
-// Which target reads a cooked file, by its name.
-const char* TargetOfCookedFile(const fs::path& path)
+// Which target reads a cooked file, by its name, and the largest such file
+// worth a seed.
+const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
 {
     const std::string name = path.filename().string();
     const std::string extension = path.extension().string();
+    limit = kMaxCopiedBytes;
     if (name == "Project.ConfigBin")
         return "project_settings";
     if (name == "L01n.bin")
         return "string_table";
     if (name == "Shaders.DefBin")
         return "shader_definitions";
+    if (name == "TemplateInfo.Bin")
+        return "template_info";
+    if (extension == ".BinaryTemplate")
+        return "binary_template";
+    if (extension == ".BinaryScene") {
+        limit = 4 * kMaxCopiedBytes;
+        return "binary_scene";
+    }
     if (extension == ".ResList")
         return "resource_list";
     if (extension == ".idx")
         return "container_index";
+    if (extension == ".texture")
+        return "texture";
+    if (extension == ".BinFont")
+        return "binfont";
+    if (extension == ".bin" && path.parent_path().filename() == "Animations")
+        return "animation";
     return nullptr;
 }
 
 void CopyCookedFiles(const fs::path& tree)
 {
     std::error_code error;
+    std::string optimized;
+    uint32_t optimizedCount = 0;
     for (auto it = fs::recursive_directory_iterator(tree, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error)) {
-        if (!it->is_regular_file() || it->file_size() > kMaxCopiedBytes)
+        if (!it->is_regular_file())
             continue;
-        const char* target = TargetOfCookedFile(it->path());
-        if (!target)
+        uintmax_t limit = 0;
+        const char* target = TargetOfCookedFile(it->path(), limit);
+        if (!target || it->file_size() > limit)
             continue;
         std::string name = "cooked-" + fs::relative(it->path(), tree).string();
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        WriteSeed(target, name, ReadFile(it->path()));
+        const std::string bytes = ReadFile(it->path());
+        WriteSeed(target, name, bytes);
+        // An optimised-template file holds template records back to back,
+        // each in the template file's own form.
+        if (std::strcmp(target, "binary_template") == 0) {
+            optimized += bytes;
+            ++optimizedCount;
+        }
+    }
+    if (optimizedCount) {
+        const uint32_t header[2] = {kOptimizedTemplateMinVersion, optimizedCount};
+        WriteSeed("optimized_templates", "cooked-templates-of-" + tree.filename().string(),
+                  Bytes(header, sizeof(header)) + optimized);
     }
 }
 
@@ -413,6 +612,11 @@ int main(int argc, char** argv)
     WriteShaderDefinitionSeeds();
     WriteTextRecordSeeds();
     WriteContainerSeeds();
+    WriteTextureSeeds();
+    WriteFontSeeds();
+    WriteAnimationSeeds();
+    WriteProfileSeeds();
+    WriteCloudSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             CopyCookedFiles(argv[i]);
