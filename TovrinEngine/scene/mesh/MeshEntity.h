@@ -1,0 +1,139 @@
+#pragma once
+// MeshEntity: the entity kind that shows a mesh template's geometry. It keeps
+// the instance's shader preset, a local colour tint and lightmap coordinates,
+// and - when its template's hierarchy has subobjects and bones - an animation
+// controller through which animations are started and children are mounted
+// on subobjects. It answers line-of-sight and player-collision tests from its
+// template's collision settings (MeshCollision.h) and, with "Dynamic player
+// collision", is an obstacle of the walk map.
+//
+// Presets: indices refer to the template geometry's preset list. A chosen
+// index is stored and sent to the render object. Selection by name falls back
+// to the default preset name ("Default", or "iPad2" on the big devices), then
+// to preset 0. A preset forced on all meshes (TemporarySetShaderPresetForAllMeshes)
+// is also taken by meshes created while it is in force.
+//
+// Application thread only.
+
+#include "core/math/HDRColor.h"
+#include "core/math/Matrix.h"
+#include "core/math/Vector.h"
+#include "core/text/NameString.h"
+#include "scene/Entity.h"
+#include "scene/mesh/AnimationTrack.h"
+
+#include <cstdint>
+
+class MeshAnimationController;
+class MeshTemplate;
+class ProceduralTargetingAnimation;
+
+class MeshEntity : public Entity {
+public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+
+    MeshEntity();
+    // Deletes the controller (unmounting what it carried), marks the walk map dirty.
+    ~MeshEntity() override;
+
+    // --- entity operations ----------------------------------------------------------------------
+    void GetPropertyValueList(const char* propertyName, DynArray<const char*>& list) override;
+    void InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creationFlags) override;
+    void SetTemplate(EntityTemplate* entityTemplate) override;
+    const HDRColor& GetLocalColor() const override { return localColor_; }
+    void OnInitialized() override;
+    void DebugDraw() override;
+    // 0 on a hit (filling hit), 1 when missed (MeshCollision.cpp).
+    int IntersectRay(const Vector& from, const Vector& to, uint32_t flags, uint32_t mask, void* entryParameter,
+                     EntityRayHit* hit) override;
+    void SetRootAnimProgress(float progress) override;
+    void PrepareAnimationForRender(uint32_t flags) override;
+    void DrawBox(const BoundingBox4& box, const Vector& colour) override;
+    void RemoveChild(Entity* child) override;
+    EntityRenderingContext* CreateRenderingContext() override;
+    void OnGhostModeOn() override;
+    void OnGhostModeOff() override;
+    bool MountEntity(const NameString& boneName, Entity* child, const Matrix& offset, int faceCameraMode) override;
+    void UnmountEntity(Entity* child) override;
+    // "Optimizable", the class is exactly "MeshEntity" and the template allows it.
+    virtual bool IsOptimizable() const;
+
+    MeshTemplate* GetMeshTemplate() const;
+
+    // --- shader presets --------------------------------------------------------------------------------
+    // The "Shader preset" setter: stores the name, selects by identity with the fallback.
+    void SetShaderPreset(const NameString& name);
+    const NameString& GetShaderPresetName() const { return shaderPreset_; }
+    // The property's text form.
+    const char* GetShaderPresetText() const { return shaderPreset_.c_str(); }
+    void SetShaderPresetText(const char* name);
+    bool HasShaderPreset(const NameString& name) const;
+    void SetCustomTemporaryShaderPreset(const char* name);
+    void TemporarySetShaderPreset(const char* name, bool keepCustom);
+    void TemporarySetShaderPresetById(const NameString& name, bool keepCustom);
+    uint32_t GetCurrentShaderPreset() const { return currentPreset_; }
+    uint8_t GetCustomTemporaryShaderPreset() const { return customPreset_; }
+    static void TemporarySetShaderPresetForAllMeshes(const char* name, uint32_t flags);
+    static void ReturnAllMeshesToDefaultShaderPreset();
+    static void SetDefaultPresetName(const char* name);
+    static const NameString& GetDefaultPresetName();
+
+    // --- colour and lightmap ------------------------------------------------------------------------------
+    // Sends the colour only when it differs from the current one.
+    void SetLocalColorValue(const HDRColor& colour);
+    // Script form: stores the converted colour and sends the vector as given.
+    void SetLocalColor(const Vector& colour);
+    const Vector& GetLightmapUVMulAdd() const { return lightmapUVMulAdd_; }
+    uint32_t GetLightmapID() const { return lightmapId_; }
+    const BoundingBox4& GetLocalCollisionBoundingBox() const;
+
+    // --- animation --------------------------------------------------------------------------------------------
+    MeshAnimationController* GetAnimationController() const { return controller_; }
+    int GetAnimationIndex(const char* name) const;
+    bool StartAnimation(const char* node, const char* animation, const AnimationParams* params);
+    bool StartAnimationByIndex(const char* node, int index, const AnimationParams* params);
+    ProceduralTargetingAnimation* StartProceduralTargetingAnimation(const char* node, uint32_t flags);
+    void StopAnimation(const char* node, uint32_t id, float fadeTime);
+    void StopAllAnimations(const char* node, float fadeTime);
+    void SetAnimationSpeedMultiplier(const char* node, uint32_t id, float value);
+    void SetAnimationTimeFlags(const char* node, uint32_t id, uint32_t flags);
+    void SetAnimationProgress(const char* node, uint32_t id, float value);
+    // Deletes the controller and makes a new one when the template's
+    // hierarchy has subobjects and bones (entity flag 8 follows).
+    void RecreateAnimationController();
+    // Every live mesh entity of the template rebuilds its controller.
+    static void RefreshEntitiesOf(const MeshTemplate* meshTemplate);
+
+    // --- hierarchy and mounting --------------------------------------------------------------------------------
+    int GetHierarchySubobjectIndex(const char* name) const;
+    Matrix GetLocalHierarchyPosition(int index);
+    Matrix GetGlobalHierarchyPosition(int index);
+    Vector GetGlobalHierarchyPositionVector(int index);
+    bool MountEntityToSubobject(int index, Entity* entity, const Matrix& offset, int faceCameraMode);
+    bool MountEntityToSubobject(const char* name, Entity* entity, const Matrix& offset, int faceCameraMode);
+    void SetMountedEntityOffset(Entity* entity, const Matrix& offset);
+    // Evaluates the controller and sends the palette to the render object.
+    void UpdateMountedObjects();
+
+private:
+    // Stores and sends an index.
+    void SelectPreset(int index);
+    // By the name (index from the caller), else the default name, else 0.
+    void SelectPresetWithFallback(int found);
+    int FindNodeIndex(const char* node) const;
+    void PostPalette();
+    void ChangeEnforcedFlags(uint32_t clear, uint32_t raise);
+    void MarkWalkMapDirty();
+
+    NameString shaderPreset_;
+    HDRColor localColor_ = HDRColor::WHITE;
+    bool optimizable_ = true;
+    Vector lightmapUVMulAdd_ = Vector(1, 1, 0, 0);
+    uint32_t lightmapId_ = 0;
+
+    uint8_t currentPreset_ = 0;
+    uint8_t customPreset_ = 255;
+    MeshAnimationController* controller_ = nullptr;
+    float rootAnimationProgress_ = -1.0f;
+};
