@@ -194,17 +194,42 @@ TEST_F(ShaderRequestTest, SameFamilyAndOptionsShareOneProgram)
         source->Release();
 }
 
+namespace {
+
+// Holds the render thread inside one job until the test opens the gate, so
+// jobs queued meanwhile are certainly still waiting.
+class GateJob : public RenderJob {
+public:
+    GateJob() : RenderJob(false, false, false) {}
+    ~GateJob() override = default;
+    uint32_t Execute() override
+    {
+        entered.Signal();
+        gate.Wait();
+        return 1;
+    }
+    Semaphore entered{0};
+    Semaphore gate{0};
+};
+
+} // namespace
+
 TEST_F(ShaderRequestTest, ProgramReleasedBeforeItsLinkJobGoesAfterIt)
 {
     ShaderSource* vertex = nullptr;
     ShaderSource* pixel = nullptr;
     Request("FixedPipelineReplacement", "TEXTURE DENORMALIZATION", vertex, pixel);
     const int before = gShaderManager.GetProgramCount();
+    GateJob gate;
+    gate.Submit(false);
+    environment_.Renderer().Flush(0);
+    gate.entered.Wait();
     LinkedShaderProgram* program = gShaderManager.GetProgram(vertex->GetVertexShader(), pixel->GetFragmentShader(), false);
     ASSERT_NE(program, nullptr);
     gShaderManager.ReleaseProgram(program);
     // The queued link job still holds the program.
     EXPECT_EQ(gShaderManager.GetProgramCount(), before + 1);
+    gate.gate.Signal();
     environment_.Renderer().Flush(1);
     EXPECT_EQ(gShaderManager.GetProgramCount(), before) << "deleted once the link job ran";
     vertex->Release();
