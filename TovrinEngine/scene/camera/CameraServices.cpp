@@ -6,6 +6,11 @@
 #include "scene/camera/BaseCamera.h"
 #include "scene/camera/GameCameraController.h"
 #include "scene/camera/GameTimeSource.h"
+#include "scene/camera/QCRTSCameraSubcontroller.h"
+#include "scene/Entity.h"
+#include "scene/EntityManager.h"
+
+#include <cmath>
 
 namespace {
 
@@ -22,11 +27,14 @@ public:
     {
         delete controller_;
         controller_ = nullptr;
+        startView_ = nullptr;
     }
     void Update() override
     {
-        if (controller_)
-            controller_->Update();
+        if (!controller_)
+            return;
+        EnsureStartView();
+        controller_->Update();
     }
     void PostShakeValue() override
     {
@@ -51,7 +59,40 @@ public:
     GameCameraController* GetController() const { return controller_; }
 
 private:
+    // Until gameplay chooses a subcontroller the camera shows the scene from
+    // a strategy view: kStartDistance back from the scene's "CameraTarget"
+    // entity (the origin without one), looking down at kStartPitch degrees.
+    static constexpr float kStartDistance = 40.0f;
+    static constexpr float kStartPitch = 55.0f;
+
+    void EnsureStartView()
+    {
+        if (!controller_->GetCurrentSubcontroller()) {
+            startView_ = controller_->AddNewSubcontroller(CAMERASUBCONTROLLER_RTS);
+            startViewAimed_ = false;
+            Aim(Vector(0, 0, 0, 1));
+            controller_->SetCurrentSubcontroller(startView_, 0.0f, 0);
+        }
+        if (startViewAimed_ || controller_->GetCurrentSubcontroller() != startView_)
+            return;
+        if (const Entity* target = gEntityManager.FindEntityByName("CameraTarget")) {
+            Aim(target->GetGlobalPosition());
+            startViewAimed_ = true;
+        }
+    }
+    void Aim(const Vector& target)
+    {
+        Quaternion rotation;
+        rotation.LoadXRotation(kStartPitch);
+        const float pitch = kStartPitch * MATH_DEG2RAD;
+        startView_->SetRotation(rotation);
+        startView_->SetPosition(Vector(target.x, target.y + kStartDistance * std::sin(pitch),
+                                       target.z - kStartDistance * std::cos(pitch), 1.0f));
+    }
+
     GameCameraController* controller_ = nullptr;
+    QCBaseCameraSubcontroller* startView_ = nullptr;
+    bool startViewAimed_ = false;
 };
 
 // The Game's clocks. The frame's time step is measured as the smooth game

@@ -3,7 +3,9 @@
 // own library (tovrin_camera_service) because it sees both the Game and the
 // scene library:
 //   - the CameraService through which the Game creates, updates and applies
-//     its GameCameraController (gEngineServices.camera);
+//     its GameCameraController (gEngineServices.camera); until gameplay picks
+//     a subcontroller, the controller shows the scene from a strategy view
+//     aimed at the scene's "CameraTarget" entity;
 //   - the Game's clocks as cameras and controllers read them (GameTimeSource);
 //   - the sound listener, placed through gEngineServices.sound.
 // Call InstallCameraServices once at start-up, before Game::Init (which
