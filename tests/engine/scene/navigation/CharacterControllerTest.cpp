@@ -7,6 +7,7 @@
 
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/scene/camera/CameraTestSupport.h"
+#include "scene/WalkMap.h"
 #include "scene/navigation/VerySimpleCharacterController.h"
 
 #include <cmath>
@@ -385,6 +386,47 @@ TEST_F(CharacterControllerTest, PausedGameplayHoldsTheWalkerOnItsPath)
     }
     EXPECT_EQ(controller.GetPosition(), held);
     EXPECT_EQ(controller.GetState(), uint32_t(CHARACTERSTATE_FOLLOWING));
+}
+
+} // namespace
+} // namespace navtest
+
+namespace navtest {
+namespace {
+
+// The scene's own walk map, installed in the entity manager as a scene load
+// installs it, serves the controller's searches (corner (-8, 0, -8), cells of 2).
+TEST_F(CharacterControllerTest, SearchesTheScenesWalkMap)
+{
+    auto* map = new WalkMap;
+    map->Create(8, 8, Vector(-8, 0, -8, 1), 2.0f);
+    for (uint32_t z = 0; z < 7; ++z)
+        map->SetCellFlags(4, z, 0);  // a wall along x = 0, open at the top row
+    gEntityManager.SetWalkMap(map, &WalkMap::Delete);
+    ASSERT_EQ(GetSceneWalkMap(), map);
+
+    WalkMapAdapter cells(map);
+    TilePathSearch search;
+    ASSERT_TRUE(search.Start(&cells, Vector(-6, 0, -6, 1), Vector(6, 0, -6, 1), 0, 400.0f));
+    while (search.Step(2048) == 1) {
+    }
+    DynArray<TilePathPoint> path;
+    ASSERT_TRUE(search.GetPath(path));
+    // Around the wall through row 7 (z = 6): the path climbs to it and back.
+    float highest = -100.0f;
+    for (const TilePathPoint& point : path)
+        highest = std::max(highest, point.z);
+    EXPECT_EQ(highest, 6.0f);
+    EXPECT_EQ(path[path.Count() - 1].ToVector(), Vector(6, 0, -6, 1));
+
+    VerySimpleCharacterController controller(nullptr, 0.25f);
+    controller.InitPathfinder();
+    controller.SetPosition(Vector(-6, 0, -6, 1));
+    ASSERT_TRUE(controller.TestReachability(Vector(6, 0, -6, 1)));
+    time_.Step(0.05f);
+    controller.Tick();
+    EXPECT_TRUE(controller.GetReachabilityTestResult());
+    EXPECT_TRUE(VectorNear(controller.GetReachablePoint(), Vector(6, 0, -6, 1)));
 }
 
 } // namespace
