@@ -33,11 +33,15 @@ NameString& DefaultPresetName()
     return name;
 }
 
-// The walk map takes an obstacle's box from its template's collision settings.
+// The walk map takes a mesh obstacle's box from its template's collision
+// settings; a mesh without a template marks nothing; any other obstacle keeps
+// its own local box.
 bool MeshCollisionBox(const Entity* entity, BoundingBox4& box)
 {
     const auto* mesh = dynamic_cast<const MeshEntity*>(entity);
-    const MeshTemplate* meshTemplate = mesh ? mesh->GetMeshTemplate() : nullptr;
+    if (!mesh)
+        return true;
+    const MeshTemplate* meshTemplate = mesh->GetMeshTemplate();
     if (!meshTemplate)
         return false;
     box = meshTemplate->GetEffectiveCollisionBox();
