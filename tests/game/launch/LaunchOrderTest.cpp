@@ -100,8 +100,23 @@ protected:
         thread_->Sync();
     }
 
-    // The launch's part of the call log (the stand-ins' own lines).
-    std::vector<std::string> Calls() const { return log_.Calls(); }
+    // The launch's part of the call log (the stand-ins' own lines). Push
+    // registration runs on the application thread (message 9) while Game
+    // Center authenticates on the main thread, so the two last lines come in
+    // either order: they are put in a fixed order here.
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> calls = log_.Calls();
+        auto gameCenter = std::find(calls.begin(), calls.end(), "GameCenter.Authenticate");
+        if (gameCenter != calls.end()) {
+            const std::string line = *gameCenter;
+            calls.erase(gameCenter);
+            auto push = std::find_if(calls.begin(), calls.end(),
+                                     [](const std::string& c) { return c.rfind("Push.", 0) == 0; });
+            calls.insert(push, line);
+        }
+        return calls;
+    }
 
     ScratchFolder bundle_;
     ScratchFolder device_;
