@@ -14,6 +14,7 @@
 #include "scene/EntityRenderingContext.h"
 #include "scene/EntityTemplate.h"
 #include "scene/TriggerTracking.h"
+#include "scene/services/EntitySoundProxy.h"
 
 void Entity::ReleaseRenderingContextObject()
 {
@@ -73,11 +74,14 @@ bool Entity::GetRenderingContextBounds(BoundingBox4& out) const
     return renderingContext_ && renderingContext_->GetCurrentBounds(out);
 }
 
-void Entity::SendSoundProxyLocation() {}
+void Entity::SendSoundProxyLocation()
+{
+    SendEntitySoundLocation(this);
+}
 
 void Entity::ReleaseSoundProxy()
 {
-    soundProxy_ = nullptr;
+    ReleaseEntitySoundProxy(this);
 }
 
 void Entity::UpdateTriggerTracking()

@@ -14,6 +14,7 @@
 #include "scene/TriggerTracking.h"
 #include "scene/VisibleEntities.h"
 #include "scene/WalkMap.h"
+#include "scene/kinds/EntityKinds.h"
 #include "scene/services/EntityInitPasses.h"
 
 namespace {
@@ -45,6 +46,7 @@ void InstallSceneServices()
     SceneParametersEntity::GetStaticClassDescriptor();
     TriggerTemplate::GetStaticClassDescriptor();
     TriggerEntity::GetStaticClassDescriptor();
+    RegisterEntityKinds();
     SceneEntity::Install();
     gEngineServices.scene = &gEntitySceneService;
 }

@@ -2,6 +2,7 @@
 
 #include "core/math/HDRColor.h"
 #include "scene/Entity.h"
+#include "scene/EntityRenderingContext.h"
 #include "scene/services/EntityClocks.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@ namespace {
 
 EntityBlender* gFirstBlender = nullptr;
 EntityBlender* gLastBlender = nullptr;
-EntityColorPoster gColorPoster = nullptr;
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -20,11 +20,6 @@ Time SmoothGameNow()
 }
 
 } // namespace
-
-void SetEntityBlenderColorPoster(EntityColorPoster poster)
-{
-    gColorPoster = poster;
-}
 
 EntityBlender::EntityBlender(Entity* entity)
 {
@@ -126,8 +121,7 @@ bool EntityBlender::Update(Time now)
             colour.z *= currentValue_;
             colour.w *= currentValue_;
         }
-        if (gColorPoster)
-            gColorPoster(context, colour);
+        context->PostLocalColor(colour);
     }
     if (blending_)
         return true;

@@ -7,9 +7,8 @@
 // multiplier, x the blend value on all channels or on alpha only) to the
 // entity's render object, and lets go of blenders that are done.
 //
-// The colour reaches the render object through a poster installed by the
-// render side (SetEntityBlenderColorPoster, the render object's local-colour
-// command); without one only the values are kept.
+// The colour reaches the render object as its local-colour command; an
+// entity without a render object only keeps the values.
 //
 // Application thread only.
 
@@ -20,7 +19,6 @@
 #include <cstdint>
 
 class Entity;
-class EntityRenderingContext;
 
 enum BlendCurve : uint32_t {
     INTERPOLATION_LINEAR = 0,
@@ -85,8 +83,3 @@ private:
     EntityBlender* next_ = nullptr;
     uint8_t inList_ = 0;
 };
-
-// Posts the colour to the render object (the render object's local-colour
-// command). Null removes the poster.
-using EntityColorPoster = void (*)(EntityRenderingContext* context, const Vector& colour);
-void SetEntityBlenderColorPoster(EntityColorPoster poster);

@@ -1,5 +1,6 @@
 #include "ServicesTestSupport.h"
 #include "engine/scene/SceneTestSupport.h"
+#include "scene/EntityRenderingContext.h"
 #include "scene/services/EntityBlender.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,38 @@ TEST_F(BlenderTest, BlenderOfADestroyedEntityLeavesTheList)
     EXPECT_TRUE(blender.IsInList());
     EntityBlender::UpdateBlenders();
     EXPECT_FALSE(blender.IsInList());
+}
+
+// An entity with a render object of the base kind (no renderer runs, so its
+// commands apply at once and can be read back).
+class DrawnEntity : public Entity {
+public:
+    EntityRenderingContext* CreateRenderingContext() override
+    {
+        return new EntityRenderingContext(GetReusableId(), this, RENDERCONTEXTFLAG_NOSECTORGRID);
+    }
+};
+
+class DrawnTemplate : public EntityTemplate {
+public:
+    Entity* CreateEntityInstance() override { return new DrawnEntity; }
+};
+
+TEST_F(BlenderTest, AlphaOnlyBlendTintsTheRenderObjectsAlpha)
+{
+    Entity* entity = MakeFrom(Hold(new DrawnTemplate), nullptr, nullptr, 0);
+    ASSERT_NE(entity->GetRenderingContext(), nullptr);
+    EntityBlender blender(entity);
+    blender.SetColorMultiplier(Vector(1, 0.5f, 1, 1));
+    blender.SetAlphaOnly(true);
+    blender.Blend(0.25f, 0.0f, INTERPOLATION_LINEAR);
+    EntityBlender::UpdateBlenders();
+    // Opaque white x the multiplier, alpha x the value.
+    EXPECT_EQ(entity->GetRenderingContext()->GetLocalColor(), Vector(1, 0.5f, 1, 0.25f));
+    blender.SetAlphaOnly(false);
+    blender.Blend(0.5f, 0.0f, INTERPOLATION_LINEAR);
+    EntityBlender::UpdateBlenders();
+    EXPECT_EQ(entity->GetRenderingContext()->GetLocalColor(), Vector(0.5f, 0.25f, 0.5f, 0.5f));
 }
 
 TEST_F(BlenderTest, CopyJoinsTheListWhenTheSourceIsInIt)

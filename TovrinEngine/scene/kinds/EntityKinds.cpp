@@ -1,0 +1,22 @@
+#include "scene/kinds/EntityKinds.h"
+
+#include "scene/kinds/CompoundEntity.h"
+#include "scene/kinds/CompoundTemplate.h"
+#include "scene/kinds/EnvelopeEntities.h"
+#include "scene/kinds/LightEntity.h"
+#include "scene/kinds/SFXEntity.h"
+
+void RegisterEntityKinds()
+{
+    LightTemplate::GetStaticClassDescriptor();
+    LightEntity::GetStaticClassDescriptor();
+    SFXTemplate::GetStaticClassDescriptor();
+    SFXEntity::GetStaticClassDescriptor();
+    CompoundTemplateElement::GetStaticClassDescriptor();
+    CompoundTemplate::GetStaticClassDescriptor();
+    CompoundEntity::GetStaticClassDescriptor();
+    ColorEnvelopeTemplate::GetStaticClassDescriptor();
+    ColorEnvelopeEntity::GetStaticClassDescriptor();
+    VectorEnvelopeTemplate::GetStaticClassDescriptor();
+    VectorEnvelopeEntity::GetStaticClassDescriptor();
+}
