@@ -84,7 +84,18 @@ void WriteFolder(std::vector<uint8_t>& out, const std::string& name, FolderNode&
         WriteFolder(out, childName, child);
 }
 
+std::map<std::string, TemplateCooker::ClassDataBuilder>& ClassDataBuilders()
+{
+    static std::map<std::string, TemplateCooker::ClassDataBuilder> builders;
+    return builders;
+}
+
 } // namespace
+
+void TemplateCooker::SetClassDataBuilder(const std::string& className, ClassDataBuilder builder)
+{
+    ClassDataBuilders()[className] = builder;
+}
 
 bool TemplateCooker::Fail(const std::string& message)
 {
@@ -142,6 +153,12 @@ EntityTemplate* TemplateCooker::Build(const std::string& jsonText, const std::st
             Fail(cooker.Error());
             return nullptr;
         }
+    }
+    const auto builder = ClassDataBuilders().find(className);
+    std::string builderError;
+    if (builder != ClassDataBuilders().end() && !builder->second(*made, sourceName, builderError)) {
+        Fail(sourceName + ": " + builderError);
+        return nullptr;
     }
     made->SetGUID(guid);
     made->SetType(uint32_t(type));

@@ -34,6 +34,13 @@ struct CookedTemplate {
 
 class TemplateCooker {
 public:
+    // Template classes whose class data comes from a source of their own
+    // (mesh templates from the mesh source named by their properties)
+    // register a builder; Build runs it after the properties are filled.
+    // False with error refuses the source.
+    using ClassDataBuilder = bool (*)(EntityTemplate& made, const std::string& sourceName, std::string& error);
+    static void SetClassDataBuilder(const std::string& className, ClassDataBuilder builder);
+
     // Builds the template a source (JSON text) describes. Null with Error()
     // when the source is refused. The caller deletes the template.
     EntityTemplate* Build(const std::string& jsonText, const std::string& sourceName);

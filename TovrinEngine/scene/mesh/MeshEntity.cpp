@@ -110,7 +110,7 @@ void MeshEntity::InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creat
     Entity::InitFromTemplate(entityTemplate, creationFlags);
     RecreateAnimationController();
     if (!AllMeshesPresetName().IsEmpty())
-        SelectPresetWithFallback(GetMeshTemplate() ? GetMeshTemplate()->FindShaderPresetById(AllMeshesPresetName()) : -1);
+        SelectPresetWithFallback(GetMeshTemplate() ? GetMeshTemplate()->FindShaderPreset(AllMeshesPresetName().c_str()) : -1);
 }
 
 void MeshEntity::SetTemplate(EntityTemplate* entityTemplate)

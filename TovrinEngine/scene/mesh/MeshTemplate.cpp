@@ -299,7 +299,18 @@ AnimationResource* MeshTemplate::GetAnimationResource(int index) const
     if (index < 0 || index >= animationResources_.Count())
         return nullptr;
     AnimationResource* resource = animationResources_[index];
-    return resource && resource->IsLoaded() ? resource : nullptr;
+    // A record the resource manager does not hold was made in memory, whole.
+    return resource && (resource->IsLoaded() || !resource->GetContainer()) ? resource : nullptr;
+}
+
+void MeshTemplate::SetAnimationResourcesForTools(std::initializer_list<AnimationResource*> resources)
+{
+    ReleaseAnimationResources();
+    for (AnimationResource* resource : resources) {
+        if (resource)
+            resource->AddRef();
+        animationResources_.Add(resource);
+    }
 }
 
 // --- geometry -------------------------------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "scene/EntityTemplate.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class AnimationResource;
 class MeshHierarchy;
@@ -96,6 +97,9 @@ public:
     int GetAnimationResourceCount() const { return animationResources_.Count(); }
     // Null when the definition's resource is missing or not loaded yet.
     AnimationResource* GetAnimationResource(int index) const;
+    // Tools and tests: records made in memory (one per definition, null for
+    // none) instead of LoadAnimations; a reference is taken on each.
+    void SetAnimationResourcesForTools(std::initializer_list<AnimationResource*> resources);
     // Tools: the definitions (kept sorted by name).
     void SetAnimations(const DynArray<MeshTemplateAnimationDefinition>& animations);
 

@@ -1,0 +1,29 @@
+// Registers the mesh sources with the template cooker: a "MeshTemplate"
+// source gets its geometry and hierarchy from the mesh source its "Imported
+// from file" names. Linked whole into cook_templates.
+
+#include "MeshSource.h"
+
+#include "TemplateCooker.h"
+#include "scene/mesh/MeshTemplate.h"
+
+namespace {
+
+bool BuildClassData(EntityTemplate& made, const std::string& sourceName, std::string& error)
+{
+    auto* meshTemplate = dynamic_cast<MeshTemplate*>(&made);
+    return !meshTemplate || BuildMeshTemplateClassData(*meshTemplate, sourceName, error);
+}
+
+struct RegisterMeshCooking {
+    RegisterMeshCooking() { TemplateCooker::SetClassDataBuilder("MeshTemplate", &BuildClassData); }
+};
+
+const RegisterMeshCooking registerMeshCooking;
+
+} // namespace
+
+void RegisterMeshTemplateCooking()
+{
+    TemplateCooker::SetClassDataBuilder("MeshTemplate", &BuildClassData);
+}
