@@ -7,12 +7,11 @@
 #include "scene/EntityServices.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/CompoundTemplate.h"
+#include "scene/mesh/MeshEntity.h"
 
 #include <cstdio>
 
 namespace {
-
-CompoundMeshPartHooks gMeshPartHooks;
 
 // How deep compound parts are nested in the builds running right now.
 int gNesting = 0;
@@ -22,9 +21,10 @@ constexpr uint32_t kMultiplayerCreationFlags = ENTITYCREATION_MULTIPLAYER_AUTHOR
 // Element names of up to 1022 characters fit with the "~" and the end.
 constexpr size_t kPartNameBytes = 1024;
 
-bool IsMesh(const Entity* entity)
+// The mesh entity behind a part of a mesh type, or null.
+MeshEntity* AsMesh(Entity* entity)
 {
-    return EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_MESH);
+    return EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_MESH) ? dynamic_cast<MeshEntity*>(entity) : nullptr;
 }
 
 } // namespace
@@ -42,11 +42,6 @@ ClassDescriptor* CompoundEntity::GetStaticClassDescriptor(const char* className)
 }
 
 static const ClassRegistration registerCompoundEntity(&CompoundEntity::GetStaticClassDescriptor);
-
-void CompoundEntity::SetMeshPartHooks(const CompoundMeshPartHooks& hooks)
-{
-    gMeshPartHooks = hooks;
-}
 
 const CompoundTemplate* CompoundEntity::GetCompoundTemplate() const
 {
@@ -103,11 +98,10 @@ bool CompoundEntity::CreateParts(const DynArray<CompoundTemplateElement>& elemen
             std::snprintf(name, sizeof(name), "~%s", element.Name.c_str());
             part->SetName(name);
         }
-        if (IsMesh(part)) {
-            if (gMeshPartHooks.setShaderPreset)
-                gMeshPartHooks.setShaderPreset(part, element.ShaderPreset);
-            if (gMeshPartHooks.setLocalColor)
-                gMeshPartHooks.setLocalColor(part, localColor_);
+        if (MeshEntity* mesh = AsMesh(part)) {
+            mesh->SetShaderPreset(element.ShaderPreset);
+            mesh->TemporarySetShaderPresetById(element.ShaderPreset, false);
+            mesh->SetLocalColorValue(localColor_);
         }
         CreateParts(element.Children, part, creationFlags);
     }
@@ -214,8 +208,8 @@ void CompoundEntity::OnPropertiesApplied()
             part->GenerateNewGUID();
             part->RecreateRenderingContext(false);
         }
-        if (IsMesh(part) && gMeshPartHooks.setLocalColor)
-            gMeshPartHooks.setLocalColor(part, colour);
+        if (MeshEntity* mesh = AsMesh(part))
+            mesh->SetLocalColorValue(colour);
     });
     RefreshPartsBox();
 }

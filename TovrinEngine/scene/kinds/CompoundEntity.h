@@ -14,9 +14,8 @@
 // them. The post-load entity pass leaves parts out: their compound
 // initialises them, after itself.
 //
-// Mesh parts take the element's shader preset and the compound's colour
-// through hooks the mesh entity installs (SetMeshPartHooks); without them
-// parts keep their own.
+// Mesh parts take the element's shader preset and the compound's "Local
+// color".
 //
 // Application thread.
 
@@ -27,13 +26,6 @@
 
 class CompoundTemplate;
 struct CompoundTemplateElement;
-
-// What the mesh entity does for the compound's mesh parts.
-struct CompoundMeshPartHooks {
-    // Stores the preset name as the part's "Shader preset" and selects it.
-    void (*setShaderPreset)(Entity* part, const NameString& preset) = nullptr;
-    void (*setLocalColor)(Entity* part, const HDRColor& colour) = nullptr;
-};
 
 class CompoundEntity final : public Entity {
 public:
@@ -74,8 +66,6 @@ public:
     void RefreshPartsBox();
     bool ArePartsCreated() const { return partsCreated_ != 0; }
     void SetLocalColorProperty(const HDRColor& colour) { localColor_ = colour; }
-
-    static void SetMeshPartHooks(const CompoundMeshPartHooks& hooks);
 
 private:
     const CompoundTemplate* GetCompoundTemplate() const;
