@@ -1,0 +1,182 @@
+// The demo's meshes as the game shows them: the cooked turret and bunker
+// templates loaded from the build's data tree, made into entities, the
+// turret turned by its "Spin" animation, drawn through their render objects
+// with the MeshSolid family on Mesa, and the frame read back where the
+// camera projects the barrel.
+
+#include "engine/scene/mesh/MeshTestSupport.h"
+
+#include "engine/scene/SceneTestSupport.h"
+
+#include "AssetTestSupport.h"
+
+#include "core/animation/AnimationResource.h"
+#include "core/files/FileSystem.h"
+#include "platform/gl/FrameImage.h"
+#include "render/mesh/MeshRenderData.h"
+#include "render/mesh/MeshRenderHooks.h"
+#include "render/shaders/RenderAssets.h"
+#include "scene/mesh/MeshAnimationController.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshRenderingContext.h"
+#include "scene/mesh/MeshTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace meshtest;
+
+namespace {
+
+constexpr int kSize = 64;
+
+// The animation kind must be known before the environment starts the
+// resource manager.
+struct AnimationKind {
+    AnimationKind() { RegisterAnimationResourceKind(); }
+};
+
+class DemoMeshFrameTest : public scenetest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        ASSERT_ENVIRONMENT(environment_);
+        ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
+        environment_.Renderer().SetHooks(&hooks_);
+        const std::string data = TESSARY_DATA_DIR;
+        FileSystem::MountDirectory("templates", (data + "/Templates").c_str());
+        FileSystem::MountDirectory("animations", (data + "/Animations").c_str());
+        view_.LoadLookAtLH(Vector(0, 10, 0, 1), Vector(0, 0, 0, 1), Vector(0, 0, 1, 0));
+        projection_.LoadPerspectiveFovLH(30.0f, 1.0f, 1.0f, 50.0f);
+    }
+    void TearDown() override
+    {
+        SceneTest::TearDown();
+        if (environment_.Failure().empty()) {
+            environment_.Renderer().Flush(1);
+            environment_.Renderer().SetHooks(nullptr);
+        }
+    }
+    TovrinRenderer& R() { return environment_.Renderer(); }
+
+    MeshTemplate* Load(const char* name)
+    {
+        auto* meshTemplate = new MeshTemplate();
+        meshTemplate->SetResourceName(name);
+        EXPECT_TRUE(meshTemplate->LoadBinaryTemplate()) << name << ": " << log_.Matching("emplate");
+        return Hold(meshTemplate);
+    }
+
+    // Where the camera puts a world point, in pixels from the top left.
+    void Project(const Vector& world, int& x, int& y) const
+    {
+        Vector clip = world;
+        clip.Transform(view_);
+        clip.Transform(projection_);
+        x = int((clip.x / clip.w + 1.0f) * 0.5f * kSize);
+        y = int((1.0f - clip.y / clip.w) * 0.5f * kSize);
+    }
+
+    FrameImage Draw(const std::vector<MeshEntity*>& meshes)
+    {
+        for (MeshEntity* mesh : meshes)
+            mesh->PrepareAnimationForRender(0);
+        Matrix world;
+        world.Inverse(view_);
+        R().BeginFrame(FrameClocks(), 1);
+        R().BeginRenderTarget(RENDERTARGET_SCREEN);
+        RenderViewport viewport;
+        viewport.width = kSize;
+        viewport.height = kSize;
+        R().SetViewport(viewport);
+        R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
+        R().SetCamera(view_, projection_, world);
+        RunOnRenderThread([&] {
+            const Vector white(1, 1, 1, 1);
+            for (MeshEntity* mesh : meshes)
+                mesh->GetRenderingContext()->Render(&white, 0, 0, 0);
+        });
+        R().WaitForFrame(0);
+        R().EndFrame(0);
+        R().WaitForFrame(0);
+        R().Flush(1);
+        FrameImage frame;
+        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        return frame;
+    }
+
+    // The barrel is near black; the clear colour is pure blue.
+    static bool IsBarrel(const FrameImage& frame, int x, int y)
+    {
+        const uint32_t pixel = frame.GetPixel(x, y);
+        const int r = int(pixel & 0xFF), g = int((pixel >> 8) & 0xFF), b = int((pixel >> 16) & 0xFF);
+        return r < 90 && g < 90 && b < 90;
+    }
+    static bool IsClear(const FrameImage& frame, int x, int y) { return frame.GetPixel(x, y) == 0xFFFF0000u; }
+
+    AnimationKind animationKind_;
+    MeshRenderHooks hooks_;
+    LogCapture log_;
+    AssetEnvironment environment_{AssetFolders(), kSize, kSize};
+    TestClock clock_;
+    Matrix view_;
+    Matrix projection_;
+};
+
+TEST_F(DemoMeshFrameTest, TheTurretsBarrelIsDrawnWhereItsSpinTurnsIt)
+{
+    MeshTemplate* turretTemplate = Load("Templates/Meshes/Turret");
+    ASSERT_NE(turretTemplate->GetGeometry(), nullptr);
+    ASSERT_TRUE(turretTemplate->GetGeometry()->HasGPUData());
+    ASSERT_NE(turretTemplate->GetAnimationResource(turretTemplate->FindAnimation("Spin")), nullptr)
+        << log_.Matching("nimation");
+    auto* turret = static_cast<MeshEntity*>(MakeFrom(turretTemplate, nullptr, "turret", 0));
+    ASSERT_NE(turret->GetAnimationController(), nullptr);
+    ASSERT_NE(turret->GetRenderingContext(), nullptr);
+
+    // The barrel points along +z at rest; its middle is at (0, 0.95, 0.8),
+    // beyond the base (which ends at 0.8) at z 1.1.
+    AnimationParams params;
+    params.attackTime = 0.0f;
+    params.overrideProgress = 0.0f;
+    ASSERT_TRUE(turret->StartAnimation("root", "Spin", &params));
+    clock_.Step(0.1f);
+    FrameImage frame = Draw({turret});
+    int x = 0, y = 0;
+    Project(Vector(0, 0.95f, 1.1f, 1), x, y);
+    EXPECT_TRUE(IsBarrel(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+    Project(Vector(1.1f, 0.95f, 0, 1), x, y);
+    EXPECT_TRUE(IsClear(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+    EXPECT_TRUE(IsClear(frame, 1, 1));
+
+    // A quarter of "Spin": yaw 90 degrees takes +z to +x.
+    turret->SetAnimationProgress("root", 0xFFFFFFFFu, 0.25f);
+    clock_.Step(0.1f);
+    frame = Draw({turret});
+    Project(Vector(1.1f, 0.95f, 0, 1), x, y);
+    EXPECT_TRUE(IsBarrel(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+    Project(Vector(0, 0.95f, 1.1f, 1), x, y);
+    EXPECT_TRUE(IsClear(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+}
+
+TEST_F(DemoMeshFrameTest, TheStaticBunkerCoversItsFootprint)
+{
+    MeshTemplate* bunkerTemplate = Load("Templates/Meshes/Bunker");
+    ASSERT_NE(bunkerTemplate->GetGeometry(), nullptr);
+    EXPECT_EQ(bunkerTemplate->GetHierarchy(), nullptr);
+    Matrix at;
+    at.LoadTranslation(-2, 0, 0);
+    auto* bunker = static_cast<MeshEntity*>(MakeFrom(bunkerTemplate, nullptr, "bunker", 0));
+    bunker->SetLocalLocationMatrix(at);
+    EXPECT_EQ(bunker->GetAnimationController(), nullptr);
+    const FrameImage frame = Draw({bunker});
+    int x = 0, y = 0;
+    Project(Vector(-2.5f, 1, 0.5f, 1), x, y);  // on the block's roof
+    EXPECT_FALSE(IsClear(frame, x, y)) << x << "," << y;
+    Project(Vector(0.5f, 1, 0, 1), x, y);  // right of the block
+    EXPECT_TRUE(IsClear(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+}
+
+} // namespace
