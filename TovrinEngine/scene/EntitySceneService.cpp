@@ -1,6 +1,7 @@
 #include "scene/EntitySceneService.h"
 
 #include "Engine/GameDelegate.h"
+#include "core/animation/AnimationBuffer.h"
 #include "core/base/GameConsole.h"
 #include "render/TovrinRenderer.h"
 #include "scene/Entity.h"
@@ -15,6 +16,7 @@
 #include "scene/VisibleEntities.h"
 #include "scene/WalkMap.h"
 #include "scene/kinds/EntityKinds.h"
+#include "scene/mesh/MeshEngineServices.h"
 #include "scene/services/EntityInitPasses.h"
 
 namespace {
@@ -47,22 +49,29 @@ void InstallSceneServices()
     TriggerTemplate::GetStaticClassDescriptor();
     TriggerEntity::GetStaticClassDescriptor();
     RegisterEntityKinds();
+    InstallMeshServices();
     SceneEntity::Install();
     gEngineServices.scene = &gEntitySceneService;
 }
 
 // --- engine start-up and shut-down ---------------------------------------------------------------
 
-// The animation buffer arrives with the mesh animation; until then there is
-// nothing to reserve or reset.
-bool EntitySceneService::InitAnimationBuffer(uint32_t)
+// The mesh code's per-step scratch ring (skinned collision vertices).
+bool EntitySceneService::InitAnimationBuffer(uint32_t bytes)
 {
+    gAnimationBuffer.Init(bytes);
     return true;
 }
 
-void EntitySceneService::NewAnimationStep() {}
+void EntitySceneService::NewAnimationStep()
+{
+    gAnimationBuffer.NewStep();
+}
 
-void EntitySceneService::ReleaseAnimationBuffer() {}
+void EntitySceneService::ReleaseAnimationBuffer()
+{
+    gAnimationBuffer.Release();
+}
 
 bool EntitySceneService::LoadTemplateRegistry()
 {

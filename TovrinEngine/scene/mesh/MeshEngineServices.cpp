@@ -1,0 +1,51 @@
+#include "scene/mesh/MeshEngineServices.h"
+
+#include "Engine/Game.h"
+#include "Engine/GameTimer.h"
+#include "scene/mesh/AnimationClocks.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshTemplate.h"
+
+namespace {
+
+class GameTimerClock final : public AnimationClock {
+public:
+    explicit GameTimerClock(const GameTimer& timer) : timer_(timer) {}
+    uint64_t GetTicks() const override { return uint64_t(timer_.GetTime().ticks_); }
+    float GetElapsed() const override { return timer_.GetElapsed(); }
+
+private:
+    const GameTimer& timer_;
+};
+
+class EngineTimerClock final : public AnimationClock {
+public:
+    uint64_t GetTicks() const override { return uint64_t(gEngineTimer.GetTime().ticks_); }
+    float GetElapsed() const override { return gEngineTimer.GetElapsed(); }
+};
+
+uint32_t EngineFrameCounter()
+{
+    return gEngineTimer.GetFrameCounter();
+}
+
+} // namespace
+
+void InstallMeshServices()
+{
+    MeshTemplateAnimationDefinition::GetStaticClassDescriptor();
+    MeshTemplate::GetStaticClassDescriptor();
+    MeshEntity::GetStaticClassDescriptor();
+
+    static const GameTimerClock game(gGame.GetGameTimer());
+    static const GameTimerClock gameplay(gGame.GetGameplayTimer());
+    static const GameTimerClock smoothGame(gGame.GetSmoothGameTimer());
+    static const GameTimerClock smoothGameplay(gGame.GetSmoothGameplayTimer());
+    static const EngineTimerClock engine;
+    AnimationClocks::SetClock(ANIMATIONCLOCK_GAME, &game);
+    AnimationClocks::SetClock(ANIMATIONCLOCK_GAMEPLAY, &gameplay);
+    AnimationClocks::SetClock(ANIMATIONCLOCK_SMOOTHGAME, &smoothGame);
+    AnimationClocks::SetClock(ANIMATIONCLOCK_SMOOTHGAMEPLAY, &smoothGameplay);
+    AnimationClocks::SetClock(ANIMATIONCLOCK_SYSTEM, &engine);
+    AnimationClocks::SetFrameCounterSource(&EngineFrameCounter);
+}
