@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace meshtest;
 
@@ -177,6 +178,34 @@ TEST_F(DemoMeshFrameTest, TheStaticBunkerCoversItsFootprint)
     EXPECT_FALSE(IsClear(frame, x, y)) << x << "," << y;
     Project(Vector(0.5f, 1, 0, 1), x, y);  // right of the block
     EXPECT_TRUE(IsClear(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+}
+
+TEST_F(DemoMeshFrameTest, APaletteLargerThanOneRenderBatchReachesTheRenderThreadWhole)
+{
+    // Two and a half batches of bones, each bone marked by its index.
+    const uint32_t count = MeshRenderingContext::kMaxPaletteBonesPerCommand * 2 + 40;
+    std::vector<Matrix3x4> palette(count, Matrix3x4::ONE);
+    for (uint32_t i = 0; i < count; ++i)
+        palette[i].v[1].w = float(i);
+    auto* object = new MeshRenderingContext(7, nullptr, 0, nullptr, 0, Vector(1, 1, 1, 1));
+    object->PostPalette(palette.data(), count);
+    object->PostPalette(palette.data(), count);
+    R().Flush(1);
+    EXPECT_EQ(log_.Matching("is sent in parts").empty(), false);
+    uint32_t received = 0;
+    uint32_t allocations = 0;
+    bool ordered = true;
+    RunOnRenderThread([&] {
+        received = object->GetPaletteCount();
+        allocations = object->GetPaletteAllocations();
+        for (uint32_t i = 0; i < received; ++i)
+            ordered = ordered && object->GetPalette()[i].v[1].w == float(i);
+    });
+    EXPECT_EQ(received, count);
+    EXPECT_EQ(allocations, 1u);
+    EXPECT_TRUE(ordered);
+    object->Release();
+    R().Flush(1);
 }
 
 } // namespace
