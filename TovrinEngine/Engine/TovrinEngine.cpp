@@ -13,6 +13,7 @@
 #include "core/math/BoundingBox4.h"
 #include "core/resources/ResourceManager.h"
 #include "render/TovrinRenderer.h"
+#include "scene/services/EntityScheduling.h"
 
 #include <cerrno>
 #include <cstring>
@@ -244,6 +245,8 @@ void TovrinEngine::Update(uint64_t smoothGameTime, float smoothGameElapsed, uint
         gEngineServices.scripts->ExecuteString(line);
     }
     gEngineServices.scripts->UpdateScheduler(scriptScheduler_, gEngineTimer.GetTime());
+    // Entities' calls scheduled on the system clock.
+    GetEngineEntityScheduler().Update(gEngineTimer.GetTime());
     if (scripting_)
         gEngineServices.scripts->StepLua();
     gEngineServices.sequences->Update();

@@ -42,7 +42,9 @@ TEST_F(TaskStreamTest, StartInitialisesGLAndReportsReady)
     // Task 2 and Start's code-1 terminator are the first two task words.
     EXPECT_EQ(R().GetTaskRunCount(RENDERTASK_INITIALIZE_DEVICE), 1u);
     EXPECT_EQ(R().GetTaskCount(), 2u);
-    EXPECT_EQ(R().GetTasksProcessed(), 2u);
+    // Start returns once GL is ready, which the render thread reports while
+    // it runs task 2: the terminator behind it may still be on its way.
+    EXPECT_TRUE(Eventually([this] { return R().GetTasksProcessed() == 2u; }));
 }
 
 TEST_F(TaskStreamTest, TaskThatDoesNotFitEndsTheBatchWithCodeZero)
