@@ -8,9 +8,12 @@
 #include "core/files/MemoryStreams.h"
 #include "core/reflection/ReflectionTypes.h"
 #include "core/reflection/SolidSerialization.h"
+#include "render/scene/SceneParameterValues.h"
+#include "render/scene/SceneParametersRenderObject.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -43,6 +46,20 @@ TEST(LoaderRegressionTest, RejectedReadWithSwapFlagRestoresTheValuesUnswapped)
     EXPECT_FALSE(ReadSolid(settings, std::string(1, '\x10'), SERIALIZEFLAG_SWAP_BYTES));
     EXPECT_EQ(settings.GetWindowWidth(), 800u);
     EXPECT_EQ(PayloadOf(settings), before);
+}
+
+// A template's "RGB shift scale curve length" was taken off the running time
+// one length at a time when baking the curve: a tiny length (a binary
+// template gave 1e-30) never finished.
+TEST(LoaderRegressionTest, TinyRgbShiftCurveLengthBakesAtOnce)
+{
+    SceneParameterValues values;
+    values.rgbShiftScaleCurve.SetConstant(Vector(0.5f, 0, 0, 0));
+    values.rgbShiftScaleCurveLength = 1.0e-30f;
+    SceneParametersRenderObject object;
+    object.CopyFromTemplate(values, 0);
+    for (float shift : object.rgbShift)
+        EXPECT_TRUE(std::isfinite(shift));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "render/textures/TextureResource.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -280,8 +281,12 @@ void SceneParametersRenderObject::CopyFromTemplate(const SceneParameterValues& v
             const float step = 5.0f / 63.0f;
             time += step;
             if (length > 0.0f && time > length) {
-                while (time > length)
-                    time -= length;
+                // The remainder in (0, length], computed at once: the
+                // length comes from data, and subtracting a tiny one would
+                // take forever or never change the time at all.
+                time = std::fmod(time, length);
+                if (time <= 0.0f)
+                    time = length;
                 curve.ResetCursor(cursor);
                 curve.AdvanceCursor(cursor, time);
             } else {
