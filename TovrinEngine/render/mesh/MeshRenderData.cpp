@@ -258,23 +258,25 @@ bool MeshRenderData::ReadBlock(FileReader& reader, uint32_t version, bool loadRe
     uint32_t presetCount = 0;
     if (!reader.ReadValue(keptWords_[3]) || !reader.ReadValue(presetCount))
         return false;
-    // A preset takes at least its name length, count and mask.
+    // A preset takes at least its name length, count and mask. Presets and
+    // materials are added as they are read, so what is allocated never
+    // exceeds what the data holds.
     if (uint64_t(presetCount) * 12 > reader.GetRemaining()) {
         why = "claims more presets than it holds";
         return false;
     }
-    presets_.Resize(int(presetCount));
-    for (MeshPreset& preset : presets_) {
+    presets_.Reserve(int(presetCount));
+    for (uint32_t p = 0; p < presetCount; ++p) {
+        MeshPreset& preset = presets_.AddDefault();
         uint32_t materialCount = 0;
         if (version > 11 && !preset.name.Read(reader))
             return false;
-        if (!reader.ReadValue(materialCount) || uint64_t(materialCount) * 8 > reader.GetRemaining()) {
+        if (!reader.ReadValue(materialCount) || uint64_t(materialCount) * 20 > reader.GetRemaining()) {
             why = "claims more materials than it holds";
             return false;
         }
-        preset.materials.Resize(int(materialCount));
-        for (MeshMaterial& material : preset.materials)
-            if (!material.Read(reader, version, loadResources))
+        for (uint32_t m = 0; m < materialCount; ++m)
+            if (!preset.materials.AddDefault().Read(reader, version, loadResources))
                 return false;
         if (version >= 34) {
             if (!reader.ReadValue(preset.groupMask))

@@ -178,4 +178,27 @@ TEST_F(MeshDrawingTest, TheWireframeDrawsTheEdgesOnly)
     Release(mesh);
 }
 
+TEST_F(MeshDrawingTest, TheSpecialPassDrawsOutlineGroupsIntoTheirChannels)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    built.Presets()[0].materials[0].renderLayer = 1;
+    built.ComputeGroupMasks();
+    MeshRenderData* mesh = Load(built);
+    bool withoutFlags = true;
+    bool withGroupOne = false;
+    const FrameImage frame = Frame([&] {
+        RunOnRenderThread([&] { withoutFlags = mesh->DrawSpecialPass(R(), Matrix::ONE, 0, 0, nullptr, 0); });
+        R().SetFullScreenEffectFlags(2);
+        RunOnRenderThread([&] { withGroupOne = mesh->DrawSpecialPass(R(), Matrix::ONE, 0, 0, nullptr, 0); });
+        R().SetFullScreenEffectFlags(0);
+    });
+    EXPECT_FALSE(withoutFlags);
+    EXPECT_TRUE(withGroupOne);
+    // Group 1 writes green only: the blue clear colour stays beside it.
+    EXPECT_EQ(frame.GetPixel(32, 32), 0xFFFFFF00u);
+    EXPECT_EQ(frame.GetPixel(2, 2), 0xFFFF0000u);
+    Release(mesh);
+}
+
 } // namespace

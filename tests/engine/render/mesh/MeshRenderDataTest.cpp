@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -189,6 +190,94 @@ TEST(MeshRenderDataTest, RegistryCountsLiveObjects)
         EXPECT_EQ(MeshRenderData::GetRegistryCount(), before + 2);
     }
     EXPECT_EQ(MeshRenderData::GetRegistryCount(), before);
+}
+
+// A geometry block of an older data version, without vertices: the presets
+// are what differs.
+class OldBlock {
+public:
+    explicit OldBlock(uint32_t version) : version_(version)
+    {
+        U32(0);                          // geometry flags
+        for (int i = 0; i < 6; ++i)      // three boxes
+            F32(0).F32(0).F32(0).F32(1);
+        U32(0).U32(0);                   // two empty declarations
+        U32(0).U32(0);                   // vertex count and stride
+        Zeros(24);                       // vertex buffer description, no data
+        U32(0);
+        Zeros(20);                       // index buffer description
+        U32(0);
+        Zeros(20);                       // line indices
+        U32(0);
+        Zeros(24);                       // second vertex buffer
+        U32(0);
+    }
+    OldBlock& U32(uint32_t v) { return Raw(&v, 4); }
+    OldBlock& U8(uint8_t v) { return Raw(&v, 1); }
+    OldBlock& F32(float v) { return Raw(&v, 4); }
+    OldBlock& Text(const char* text)
+    {
+        U32(uint32_t(std::strlen(text)));
+        return Raw(text, std::strlen(text));
+    }
+    OldBlock& Zeros(size_t n)
+    {
+        bytes_.insert(bytes_.end(), n, 0);
+        return *this;
+    }
+    const std::vector<uint8_t>& Finish()
+    {
+        Zeros(6);  // flag bytes
+        return bytes_;
+    }
+    uint32_t Version() const { return version_; }
+
+private:
+    OldBlock& Raw(const void* data, size_t n)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), p, p + n);
+        return *this;
+    }
+    uint32_t version_;
+    std::vector<uint8_t> bytes_;
+};
+
+TEST(MeshRenderDataTest, AVersionElevenPresetHasNoName)
+{
+    OldBlock block(11);
+    block.U32(1);                                                          // one preset, no name
+    block.U32(1);                                                          // one material (v 11)
+    block.U32(0).U32(0).Text("").Text("MeshSolid").Text("").U32(0).U32(0);  // no triangles
+    const std::vector<uint8_t>& bytes = block.Finish();
+    MeshRenderData read;
+    FileReader reader(new MemoryInputStream(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(read.ReadGeometry(reader, 11, false));
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    ASSERT_EQ(read.GetPresetCount(), 1);
+    EXPECT_TRUE(read.GetPreset(0).name.IsEmpty());
+    EXPECT_STREQ(read.GetPreset(0).materials[0].family.c_str(), "MeshSolid");
+}
+
+TEST(MeshRenderDataTest, AVersionThirtyThreePresetComputesItsGroupMask)
+{
+    OldBlock block(33);
+    block.U32(1).Text("Default").U32(2);
+    for (uint8_t layer : {uint8_t(1), uint8_t(5)}) {
+        block.U32(0).U32(0).U32(0).U32(0);                 // ranges, values, slots, carried word
+        block.Text("MeshSolid").Text("");
+        block.U32(0).U32(0).U32(0).U32(0).U32(0);          // four state words and the flags
+        block.U32(0).U32(0);                               // no triangles
+        block.U8(layer).U8(255).F32(0).F32(0);             // layer, attachment bone, desaturation
+        for (int i = 0; i < 3; ++i)
+            block.F32(1).F32(1).F32(1).F32(1);             // mapping scale, offset, drift
+    }
+    const std::vector<uint8_t>& bytes = block.Finish();
+    MeshRenderData read;
+    FileReader reader(new MemoryInputStream(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(read.ReadGeometry(reader, 33, false));
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    EXPECT_EQ(read.GetPresetMask(0), 1u << 1);  // group 5 does not count
 }
 
 } // namespace
