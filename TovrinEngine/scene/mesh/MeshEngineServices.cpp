@@ -2,6 +2,7 @@
 
 #include "Engine/Game.h"
 #include "Engine/GameTimer.h"
+#include "core/animation/AnimationResource.h"
 #include "scene/mesh/AnimationClocks.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
@@ -33,6 +34,8 @@ uint32_t EngineFrameCounter()
 
 void InstallMeshServices()
 {
+    // Before the resource manager starts: animation files load as type 5.
+    RegisterAnimationResourceKind();
     MeshTemplateAnimationDefinition::GetStaticClassDescriptor();
     MeshTemplate::GetStaticClassDescriptor();
     MeshEntity::GetStaticClassDescriptor();
