@@ -69,11 +69,10 @@ bool CommandThread::Start()
     sync_ = new Semaphore(0);
     stopSemaphore_ = nullptr;
     running_.store(true, std::memory_order_release);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    const int result = pthread_create(&thread_, &attributes, &CommandThread::ThreadEntry, this);
-    pthread_attr_destroy(&attributes);
+    // Joinable, so that Stop returns only after the thread has fully ended:
+    // a thread still running its exit path (the GL driver releases its
+    // per-thread state there) must not overlap the program's teardown.
+    const int result = pthread_create(&thread_, nullptr, &CommandThread::ThreadEntry, this);
     if (result != 0) {
         running_.store(false, std::memory_order_release);
         delete wake_;
@@ -125,8 +124,16 @@ void CommandThread::Stop()
         if (producerMutex_)
             producerMutex_->Unlock();
         stopped.Wait();
-    } else if (producerMutex_) {
-        producerMutex_->Unlock();
+        pthread_join(thread_, nullptr);
+    } else {
+        if (producerMutex_)
+            producerMutex_->Unlock();
+        // The thread is gone or the queue refused the stop: wait only for a
+        // thread that has already left its loop, else leave it running.
+        if (!IsRunning())
+            pthread_join(thread_, nullptr);
+        else
+            pthread_detach(thread_);
     }
     delete wake_;
     delete sync_;
