@@ -51,7 +51,7 @@ protected:
     MeshHierarchy hierarchy_;
     MeshAnimationController controller_{1, 1, 1};
     // x from 0 at progress 0 to 10 at progress 1.
-    std::unique_ptr<AnimationResource> slide_ = MakeAnimation(
+    AnimationHandle slide_ = MakeAnimation(
         "Slide", {{"Root", {}, {{0.0f, Vector(0, 0, 0, 0)}, {1.0f, Vector(10, 0, 0, 0)}}, {}}});
 };
 

@@ -45,7 +45,7 @@ protected:
 };
 
 // Root slides from x 0 to 2 while Arm turns from 0 to 90 degrees about z.
-std::unique_ptr<AnimationResource> MakeSwing()
+AnimationHandle MakeSwing()
 {
     return MakeAnimation("Swing", {{"Root", {}, {{0.0f, Vector(0, 0, 0, 0)}, {1.0f, Vector(2, 0, 0, 0)}}, {}},
                                    {"Arm", {{0.0f, RotationZ(0)}, {1.0f, RotationZ(90)}}, {}, {}}});
@@ -234,10 +234,10 @@ protected:
     TestClock clock_;
     MeshHierarchy hierarchy_;
     MeshAnimationController controller_{4, 4, 2};
-    std::unique_ptr<AnimationResource> turn_ = MakeAnimation(
+    AnimationHandle turn_ = MakeAnimation(
         "Turn", {{"Hull", {{0.0f, RotationZ(90)}}, {}, {}}, {"Ring", {{0.0f, RotationZ(90)}}, {}, {}},
                  {"Gun", {{0.0f, RotationZ(90)}}, {}, {}}, {"Flag", {{0.0f, RotationZ(90)}}, {}, {}}});
-    std::unique_ptr<AnimationResource> hold_ = MakeAnimation(
+    AnimationHandle hold_ = MakeAnimation(
         "Hold", {{"Ring", {{0.0f, RotationZ(0)}}, {}, {}}, {"Gun", {{0.0f, RotationZ(0)}}, {}, {}}});
 };
 

@@ -65,7 +65,7 @@ protected:
     }
     TestClock clock_;
     MeshTemplate* meshTemplate_ = nullptr;
-    std::unique_ptr<AnimationResource> swing_;
+    AnimationHandle swing_;
 };
 
 TEST_F(MeshEntityTest, AnUnknownPresetFallsBackToTheDefaultNameThenToTheFirst)

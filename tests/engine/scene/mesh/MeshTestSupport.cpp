@@ -50,8 +50,43 @@ MeshHierarchy MakeTwoBoneArm()
     return hierarchy;
 }
 
-std::unique_ptr<AnimationResource> MakeAnimation(const std::string& name, const std::vector<ChannelKeys>& channels)
+namespace {
+
+// Animations handed back by finished handles, deleted when their test has
+// ended (gtest reports the end after the fixture is destroyed).
+class AnimationGraveyard : public ::testing::EmptyTestEventListener {
+public:
+    static AnimationGraveyard& Get()
+    {
+        static AnimationGraveyard* graveyard = [] {
+            auto* made = new AnimationGraveyard;
+            ::testing::UnitTest::GetInstance()->listeners().Append(made);  // gtest owns it from here
+            return made;
+        }();
+        return *graveyard;
+    }
+    void Bury(AnimationResource* animation) { buried_.push_back(animation); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (AnimationResource* animation : buried_)
+            delete animation;
+        buried_.clear();
+    }
+
+private:
+    std::vector<AnimationResource*> buried_;
+};
+
+} // namespace
+
+void DeleteAfterTest::operator()(AnimationResource* animation) const
 {
+    AnimationGraveyard::Get().Bury(animation);
+}
+
+AnimationHandle MakeAnimation(const std::string& name, const std::vector<ChannelKeys>& channels)
+{
+    AnimationGraveyard::Get();
     DynArray<AnimationSourceChannel> source;
     for (const ChannelKeys& keys : channels) {
         AnimationSourceChannel& channel = source.AddDefault();
@@ -65,7 +100,7 @@ std::unique_ptr<AnimationResource> MakeAnimation(const std::string& name, const 
     }
     AnimationData data;
     EXPECT_TRUE(EncodeAnimation(source, data));
-    auto resource = std::make_unique<AnimationResource>(name.c_str());
+    AnimationHandle resource(new AnimationResource(name.c_str()));
     resource->SetData(data);
     return resource;
 }

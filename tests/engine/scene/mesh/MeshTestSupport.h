@@ -31,7 +31,14 @@ struct ChannelKeys {
     std::vector<std::pair<float, Vector>> translations;
     std::vector<std::pair<float, Vector>> scales;
 };
-std::unique_ptr<AnimationResource> MakeAnimation(const std::string& name, const std::vector<ChannelKeys>& channels);
+// Tracks reference their animation until their controller goes, which is
+// after the test body's locals and the fixture's later members: the handle
+// deletes the animation only once the whole test has ended.
+struct DeleteAfterTest {
+    void operator()(AnimationResource* animation) const;
+};
+using AnimationHandle = std::unique_ptr<AnimationResource, DeleteAfterTest>;
+AnimationHandle MakeAnimation(const std::string& name, const std::vector<ChannelKeys>& channels);
 
 // The game clock of the tests: installed while alive.
 class TestClock {
