@@ -102,6 +102,7 @@ run_programs() {
   local failed=0 running=0
   declare -A started
   mkdir -p "$logs"
+  logs=$(cd "$logs" && pwd)  # the programs run in their own folders
   while IFS=$'\t' read -r folder program filter; do
     [ -n "$program" ] || continue
     while [ "$running" -ge "$jobs" ]; do

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -43,6 +44,41 @@ bool IsFileCall(long number)
         if (call.number == number)
             return true;
     return false;
+}
+
+// Calls whose first argument is a file descriptor.
+bool TakesDescriptor(long number)
+{
+    switch (number) {
+    case SYS_write:
+    case SYS_writev:
+    case SYS_pwrite64:
+    case SYS_pwritev:
+    case SYS_pwritev2:
+    case SYS_fsync:
+    case SYS_fdatasync:
+    case SYS_fchmod:
+    case SYS_ftruncate:
+    case SYS_close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// True when the descriptor of the traced process names a file or folder.
+// Writes to pipes and devices do not count: the sanitizer runtimes probe
+// memory by writing into a pipe of their own.
+bool IsFileDescriptor(pid_t pid, unsigned long long descriptor)
+{
+    char link[64];
+    std::snprintf(link, sizeof(link), "/proc/%d/fd/%llu", int(pid), descriptor);
+    char target[256];
+    const ssize_t length = readlink(link, target, sizeof(target) - 1);
+    if (length <= 0)
+        return false;
+    target[length] = 0;
+    return target[0] == '/' && std::strncmp(target, "/dev/", 5) != 0;
 }
 
 // The error a failed call answers: a full disk for calls that need space,
@@ -115,6 +151,11 @@ TracedRun SyscallTracer::Run(const std::vector<std::string>& argv, Fault fault, 
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             _exit(120);
         setenv("RELIABILITY_SAVE_MARKERS", "1", 1);
+        // LeakSanitizer cannot run in a traced process (its exit check stops
+        // the threads with ptrace itself); untraced runs still check leaks.
+        std::string asanOptions = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+        asanOptions += asanOptions.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
         execv(arguments[0], arguments.data());
         _exit(121);
     }
@@ -153,7 +194,8 @@ TracedRun SyscallTracer::Run(const std::vector<std::string>& argv, Fault fault, 
             ptrace(PTRACE_GET_SYSCALL_INFO, tid, reinterpret_cast<void*>(sizeof(info)), &info);
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
                 const long number = long(info.entry.nr);
-                if (markers == 1 && IsFileCall(number)) {
+                if (markers == 1 && IsFileCall(number) &&
+                    (!TakesDescriptor(number) || IsFileDescriptor(pid, info.entry.args[0]))) {
                     const int index = run.fileCalls++;
                     run.callNumbers.push_back(number);
                     if (index == faultAt && fault == Fault::KILL) {

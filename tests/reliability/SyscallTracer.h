@@ -9,7 +9,8 @@
 // save that runs on a service thread is covered too. The calls that count:
 // open, creat, write and its vector and positioned forms, fsync, fdatasync,
 // fchmod, ftruncate, close, rename, link, unlink, mkdir (and their "at"
-// forms).
+// forms) - those on descriptors only when the descriptor is a file or folder
+// (the sanitizer runtimes write into pipes of their own).
 //
 // Linux on x86-64 only (failing a call rewrites registers); Supported()
 // tells whether this build can trace.
