@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();
     SceneEntity::Install();
-    gEntityManager.InitSectorGrid(BoundingBox4(Vector(-2400, -25, -2400, 1), Vector(2400, 200, 2400, 1)), 40.0f);
+    // A small world: the grid is rebuilt with every scene destroyed, and
+    // entities outside it are kept all the same.
+    gEntityManager.InitSectorGrid(BoundingBox4(Vector(-400, -25, -400, 1), Vector(400, 200, 400, 1)), 40.0f);
     FileSystem::MountDirectory("templates", FUZZ_DATA_DIR "/Templates");
     TemplateRegistry::Load(true);
     return 0;
