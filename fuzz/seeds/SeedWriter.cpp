@@ -550,6 +550,8 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
         return "texture";
     if (extension == ".BinFont")
         return "binfont";
+    if (name == "Fonts.Config")
+        return "font_table";
     if (extension == ".bin" && path.parent_path().filename() == "Animations")
         return "animation";
     return nullptr;
