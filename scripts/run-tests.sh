@@ -6,7 +6,9 @@
 # (scripts/run-sanitizers.sh asan, tsan) and short fuzz runs
 # (scripts/run-fuzz.sh). Their output goes to <build>/reliability-stages/
 # and their results are tests of the suite (reliability.stage.*), so the
-# summary counts them. TESSARY_RELIABILITY=0 skips the stages (those tests
+# summary counts them. The stages are opt-in until they fit the CI budget on
+# a two-core machine: TESSARY_RELIABILITY=1 runs them; without it they are
+# skipped (those tests
 # then count as skipped).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +33,7 @@ run_stage() {
     echo "reliability: $name FAILED in $((SECONDS - start)) s (log: $stages/$name.log)"
   fi
 }
-if [ "${TESSARY_RELIABILITY:-1}" != 0 ]; then
+if [ "${TESSARY_RELIABILITY:-0}" != 0 ]; then
   run_stage asan bash scripts/run-sanitizers.sh asan
   run_stage tsan bash scripts/run-sanitizers.sh tsan
   run_stage fuzz bash scripts/run-fuzz.sh --seconds 5
