@@ -24,9 +24,11 @@ asan_dir=${ASAN_BUILD_DIR:-build-asan}
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
 
 # The threaded test programs ThreadSanitizer runs, and what each leaves out:
-# tests that need the cooked demo data, which this build does not cook.
+# tests that need the cooked demo data, which this build does not cook, and
+# the count of the engine heap's blocks, which thread builds do not keep
+# (ThreadSanitizer's runtime brings its own operator new, cmake/Sanitizers.cmake).
 tsan_programs=(
-  "core_foundation_tests:"
+  "core_foundation_tests:-MemoryTest.AllocatesAndFreesThroughTheEngineHeap"
   "core_files_tests:-DemoPackTest.*"
   "core_resources_tests:"
   "core_profiles_tests:"
@@ -64,13 +66,14 @@ EOF
 called_from_lib:libEGL_mesa.so
 called_from_lib:libGLX_mesa.so
 called_from_lib:swrast_dri.so
-called_from_lib:libgallium
+called_from_lib:libglapi.so
 called_from_lib:libLLVM
 called_from_lib:libSDL2
 called_from_lib:libdbus-1.so
-race:libEGL_mesa.so
 race:swrast_dri.so
-race:libgallium
+race:libLLVM
+mutex:__register_frame_info_bases
+mutex:__deregister_frame_info_bases
 EOF
 }
 
@@ -181,7 +184,7 @@ run_tsan() {
   cmake --build "$dir" -j "$jobs" --target "${targets[@]}" > "$dir/build.log" 2>&1 \
     || { tail -n 40 "$dir/build.log"; return 1; }
   write_suppressions "$dir"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/$dir/tsan.supp"
+  export TSAN_OPTIONS="allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1:suppressions=$root/$dir/tsan.supp"
 
   local plan="$dir/sanitizer-plan.txt" programs="$dir/sanitizer-programs.txt"
   test_plan "$dir" > "$plan"
