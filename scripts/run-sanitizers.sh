@@ -36,14 +36,17 @@ tsan_programs=(
   "render_tests:"
 )
 
-# Sanitizer builds: clang, line tables only (enough for symbolised reports)
-# and -O1, which keeps reports exact and compiles faster; no benchmarks. The
-# gcc build stays the warning gate, so warnings are not errors here.
+# Sanitizer builds: clang without optimisation and with line tables only
+# (enough for symbolised reports): they compile in about half the time of an
+# optimised build, which is what keeps CI within its budget, and the tests
+# spend most of their time outside our code (GL driver, processes). No
+# benchmarks. The gcc build stays the warning gate, so warnings are not
+# errors here.
 sanitizer_flags=(
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -gline-tables-only -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -gline-tables-only -DNDEBUG"
   -DTESSARY_WERROR=OFF -DTESSARY_BUILD_BENCH=OFF
 )
 
