@@ -172,7 +172,7 @@ run_asan() {
     (cd "$dir" && ctest -I "0,0,0$others" -j "$jobs" --timeout 600 --output-on-failure > ctest-others.log 2>&1) \
       || { status=1; grep -E "Failed|\*\*\*|Not Run|Timeout" "$dir/ctest-others.log" | head -40; \
            sed -n '/The following tests FAILED/,$p' "$dir/ctest-others.log"; }
-    tail -n 3 "$dir/ctest-others.log" | head -n 1
+    grep -E "tests passed|tests failed" "$dir/ctest-others.log" | sed 's/^/asan: other tests: /'
   fi
   return $status
 }
