@@ -359,22 +359,20 @@ void TovrinRenderer::Run()
     } else if (loadingScreen_ && deviceInitialized_) {
         const float since = (Time::Now() - lastLoadingScreenDraw_).ToSeconds();
         bool draw = since >= kLoadingScreenInterval;
-        if (!draw && !stopping) {
-            if (work->TimedWait(kLoadingScreenInterval - since)) {
-                if (HasPendingWork())
-                    work->Signal();  // the work runs in the next cycle
-            } else {
-                draw = true;
-            }
-        }
+        if (!draw && !stopping && !HasPendingWork())
+            draw = !work->TimedWait(kLoadingScreenInterval - since);
         if (draw) {
             DrawLoadingScreen();
             lastLoadingScreenDraw_ = Time::Now();
         }
-    } else if (idleCycles_ > kIdleCyclesBeforeSleep && !stopping) {
+    } else if (idleCycles_ > kIdleCyclesBeforeSleep && !stopping && !HasPendingWork()) {
+        // The work semaphore only wakes this thread; its count is not trusted
+        // to match the queued work (producers signal after publishing, so a
+        // record can be worked off and counted down before its signal comes,
+        // and a count taken here can belong to a job that is not due yet).
+        // What decides is the check above: anything published before it is
+        // seen there, and anything published after it signals afterwards.
         work->Wait();
-        if (HasPendingWork() || stopping_.load(std::memory_order_acquire))
-            work->Signal();
     }
 
     if (resourceQueue_.HasUnfinished())
