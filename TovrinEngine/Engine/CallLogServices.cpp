@@ -132,8 +132,12 @@ void CallLogServices::FrameStep()
     Record("Game.FrameStep");
     const int frames = framesStepped_.fetch_add(1) + 1;
     std::lock_guard guard(lock_);
-    if (framesDone_ && frames == signalAfter_)
+    // At or past the mark: the caller reads the frame count before setting
+    // the mark, and frames may step in between.
+    if (framesDone_ && frames >= signalAfter_) {
         framesDone_->Signal();
+        framesDone_ = nullptr;
+    }
 }
 
 void CallLogServices::RenderPass()

@@ -36,8 +36,8 @@ public:
 
     // --- frames ----------------------------------------------------------------
     int FramesStepped() const { return framesStepped_.load(); }
-    // Signals the semaphore once the given number of frame steps has run
-    // (counting the step that loads the first scene).
+    // Signals the semaphore once, at the first frame step that reaches or
+    // passes the given count (the step that loads the first scene counts).
     void SignalAfterFrames(int frames, Semaphore* done);
     // Frame steps and render passes beyond this many frames do nothing (the
     // run is over; the shell is about to terminate). -1: no limit.
