@@ -113,6 +113,11 @@ public:
     const Vector& GetLocalColor() const { return localColor_; }
     uint32_t GetRandomId() const { return randomId_; }
     float GetSortOffset() const { return sortOffset_; }
+    // The forward pass's render queue (0..13) the object is drawn in when it
+    // is submitted with flag 0x20; derived kinds choose theirs at construction.
+    static constexpr uint32_t kDefaultRenderQueue = 5;
+    uint32_t GetRenderQueue() const { return renderQueue_; }
+    void SetRenderQueue(uint32_t queue) { renderQueue_ = queue; }
     const int32_t* GetSectorRectangle() const { return sectorRectangle_; }
     uint32_t GetFrameStamp() const { return frameStamp_; }
 
@@ -151,6 +156,7 @@ private:
     Vector localColor_ = Vector(1, 1, 1, 1);
     uint32_t randomId_ = 0;
     float sortOffset_ = 0.0f;
+    uint32_t renderQueue_ = kDefaultRenderQueue;
     int32_t sectorRectangle_[4] = {-1, -1, -1, -1};
     uint32_t frameStamp_ = 0;
 };

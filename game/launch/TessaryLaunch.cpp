@@ -8,6 +8,7 @@
 #include "core/profiler/EngineProfilerService.h"
 #include "core/profiler/Profiler.h"
 #include "core/profiler/ProfilerOverlay.h"
+#include "Engine/EngineRendererHooks.h"
 #include "platform/services/DeviceFolder.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
@@ -70,7 +71,7 @@ TessaryLaunch::TessaryLaunch(TovrinRenderer& renderer, const EngineConfig* setti
     gEngineServices = installed;
     if (gEngineServices.renderAssets == inert) {
         renderAssets_ = std::make_unique<LaunchRenderAssets>();
-        rendererHooks_ = std::make_unique<ProfilerCounterHooks>();
+        rendererHooks_ = std::make_unique<EngineRendererHooks>();
         previousRenderAssets_ = gEngineServices.renderAssets;
         gEngineServices.renderAssets = renderAssets_.get();
         RegisterRenderResourceKinds();

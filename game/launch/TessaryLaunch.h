@@ -26,7 +26,7 @@ class EngineProfilerService;
 class Keychain;
 class LaunchOnlineServices;
 class LaunchRenderAssets;
-class ProfilerCounterHooks;
+class EngineRendererHooks;
 class ProfilerOverlay;
 class ProfilerService;
 class RenderAssetService;
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<EngineProfilerService> profilerService_;
     ProfilerService* previousProfiler_ = nullptr;
     std::unique_ptr<LaunchRenderAssets> renderAssets_;
-    std::unique_ptr<ProfilerCounterHooks> rendererHooks_;
+    std::unique_ptr<EngineRendererHooks> rendererHooks_;
     RenderAssetService* previousRenderAssets_ = nullptr;
     TovrinRenderer* renderer_ = nullptr;
     TessaryLaunchServices services_;

@@ -1,0 +1,40 @@
+#include "Engine/EngineRendererHooks.h"
+
+#include "render/mesh/MeshRenderHooks.h"
+
+void EngineRendererHooks::BeginScene(TovrinRenderer&)
+{
+    scenePass_.StartGathering();
+}
+
+void EngineRendererHooks::SubmitRenderObject(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags)
+{
+    scenePass_.Submit(renderer, object, flags);
+}
+
+void EngineRendererHooks::SubmitLight(TovrinRenderer&, RenderLight* light)
+{
+    scenePass_.SubmitLight(light);
+}
+
+void EngineRendererHooks::RenderScene(TovrinRenderer& renderer, const Vector& clearColor, uint32_t renderFlags,
+                                      uint8_t target)
+{
+    scenePass_.RenderScene(renderer, clearColor, renderFlags, target);
+}
+
+void EngineRendererHooks::EndRendering(TovrinRenderer&)
+{
+    scenePass_.EndRendering();
+}
+
+void EngineRendererHooks::DrawInstancedMesh(TovrinRenderer& renderer, const InstancedMeshTaskPayload& payload)
+{
+    DrawInstancedMeshTask(renderer, payload);
+}
+
+void EngineRendererHooks::DrawMeshWireframe(TovrinRenderer& renderer, MeshRenderData* mesh, const Matrix& matrix,
+                                            const Vector& color, const Matrix3x4* bones, uint32_t boneCount)
+{
+    DrawMeshWireframeTask(renderer, mesh, matrix, color, bones, boneCount);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// EngineRendererHooks: the render thread's calls into the engine's drawing,
+// as the running game installs them on the renderer. On top of the fonts and
+// the profiler counters (ProfilerCounterHooks) it draws the gathered scene
+// (SceneRenderPass: tasks 17, 46, 48, 49, 69) and the mesh tasks (instanced
+// draws and wireframes).
+//
+// Render thread only, except construction and destruction (while the
+// renderer does not use the hooks).
+
+#include "core/profiler/ProfilerOverlay.h"
+#include "scene/SceneRenderPass.h"
+
+class EngineRendererHooks : public ProfilerCounterHooks {
+public:
+    void BeginScene(TovrinRenderer& renderer) override;
+    void SubmitRenderObject(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags) override;
+    void SubmitLight(TovrinRenderer& renderer, RenderLight* light) override;
+    void RenderScene(TovrinRenderer& renderer, const Vector& clearColor, uint32_t renderFlags,
+                     uint8_t target) override;
+    void EndRendering(TovrinRenderer& renderer) override;
+
+    void DrawInstancedMesh(TovrinRenderer& renderer, const InstancedMeshTaskPayload& payload) override;
+    void DrawMeshWireframe(TovrinRenderer& renderer, MeshRenderData* mesh, const Matrix& matrix, const Vector& color,
+                           const Matrix3x4* bones, uint32_t boneCount) override;
+
+    // The frame's gathering (render thread).
+    const SceneRenderPass& GetScenePass() const { return scenePass_; }
+
+private:
+    SceneRenderPass scenePass_;
+};

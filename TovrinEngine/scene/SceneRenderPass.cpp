@@ -1,0 +1,231 @@
+#include "scene/SceneRenderPass.h"
+
+#include "scene/EntityRenderingContext.h"
+
+#include "render/TovrinRenderer.h"
+
+#include "core/base/GameConsole.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The pass numbers handed to EntityRenderingContext::Render.
+constexpr uint32_t kImmediatePass = 16;
+constexpr uint32_t kDeferredPass = 8;
+constexpr uint32_t kForwardPass = 1;
+constexpr uint32_t kForwardPassWithoutDeferred = 64;
+
+struct QueueSetup {
+    bool sorted;
+    bool colorWrites;
+    bool stencil;  // false: the stencil state is left as it is
+    GLenum stencilPass, stencilFail, stencilDepthFail;
+    GLenum function;
+    GLint reference;
+    GLuint readMask;
+    uint8_t writeMask;
+    uint32_t subPass;
+};
+
+// Queues 0 and 1 only mark the stencil (no colour); the others draw, some of
+// them tested against those marks.
+constexpr QueueSetup kQueueSetups[SceneRenderPass::kRenderQueues] = {
+    {false, false, true, GL_REPLACE, GL_REPLACE, GL_REPLACE, GL_ALWAYS, 255, 97, 97, 0},
+    {false, false, true, GL_REPLACE, GL_REPLACE, GL_REPLACE, GL_ALWAYS, 255, 33, 33, 0},
+    {true, true, true, GL_KEEP, GL_KEEP, GL_KEEP, GL_EQUAL, 0, 64, 0, 0},
+    {true, true, false, 0, 0, 0, 0, 0, 0, 0, 3},
+    {true, true, true, GL_KEEP, GL_KEEP, GL_KEEP, GL_EQUAL, 64, 64, 0, 0},
+    {true, true, false, 0, 0, 0, 0, 0, 0, 0, 0},
+    {true, true, true, GL_REPLACE, GL_REPLACE, GL_KEEP, GL_EQUAL, 192, 64, 128, 0},
+    {true, true, false, 0, 0, 0, 0, 0, 0, 0, 0},
+    {true, true, true, GL_REPLACE, GL_REPLACE, GL_KEEP, GL_NOTEQUAL, 0, 96, 128, 0},
+    {true, true, false, 0, 0, 0, 0, 0, 0, 0, 0},
+    {true, true, false, 0, 0, 0, 0, 0, 0, 0, 0},
+    {true, true, false, 0, 0, 0, 0, 0, 0, 0, 0},
+    {true, true, true, GL_KEEP, GL_KEEP, GL_KEEP, GL_EQUAL, 128, 128, 0, 0},
+    {true, true, false, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+// After these queues the stencil test goes off again.
+bool DisablesStencilAfter(uint32_t queue)
+{
+    return queue == 0 || queue == 1 || queue == 2 || queue == 4 || queue == 6 || queue == 8 || queue == 12;
+}
+
+uint32_t KeyBits(float key)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &key, sizeof(bits));
+    return bits;
+}
+
+} // namespace
+
+SceneRenderPass::SceneRenderPass()
+{
+    deferred_.reserve(kDeferredCapacity);
+    forward_.reserve(kForwardCapacity);
+    forwardKeys_.reserve(kForwardCapacity);
+    outlined_.reserve(kOutlineCapacity);
+    lights_.reserve(kLightCapacity);
+    bucketed_.reserve(kForwardCapacity);
+}
+
+void SceneRenderPass::StartGathering()
+{
+    EndRendering();
+    gathering_ = true;
+}
+
+void SceneRenderPass::EndRendering()
+{
+    deferred_.clear();
+    forward_.clear();
+    forwardKeys_.clear();
+    outlined_.clear();
+    lights_.clear();
+    forwardOverflow_ = false;
+}
+
+float SceneRenderPass::ForwardSortKey(const Vector& boxMin, const Vector& boxMax, const Vector& cameraPosition,
+                                      const Vector& cameraForward, float bias)
+{
+    Vector nearest = cameraPosition;
+    nearest.Clamp(boxMin, boxMax);
+    const Vector toNearest(nearest.x - cameraPosition.x, nearest.y - cameraPosition.y, nearest.z - cameraPosition.z,
+                           0.0f);
+    return 10000.0f + toNearest.Dot3(cameraForward) + bias;
+}
+
+void SceneRenderPass::Submit(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags)
+{
+    if (!object)
+        return;
+    if (!gathering_) {
+        const Vector white(1, 1, 1, 1);
+        object->Render(&white, flags, kImmediatePass, 0);
+        return;
+    }
+    if ((flags & (SCENESUBMIT_SHADOWCASTER | SCENESUBMIT_DEFERRED)) && deferred_.size() < kDeferredCapacity)
+        deferred_.push_back({object, flags});
+    if (flags & SCENESUBMIT_FORWARD) {
+        if (forward_.size() >= kForwardCapacity) {
+            // The newest entries win: what was gathered before is dropped.
+            forward_.clear();
+            forwardKeys_.clear();
+            forwardOverflow_ = true;
+        }
+        // The camera's position and forward axis are rows 3 and 2 of the
+        // inverse view.
+        Matrix inverseView;
+        inverseView.Inverse(renderer.GetViewMatrix());
+        const BoundingBox4 box = object->GetWorldBoundingBox();
+        const float key =
+            ForwardSortKey(box.Min, box.Max, inverseView.v[3], inverseView.v[2], object->GetSortOffset());
+        const uint32_t queue = std::min(object->GetRenderQueue(), kRenderQueues - 1);
+        forwardKeys_.push_back({key, uint32_t(forward_.size())});
+        forward_.push_back({object->GetWorldMatrix(), object, flags, queue});
+    }
+    if ((flags & SCENESUBMIT_OUTLINE) && outlined_.size() < kOutlineCapacity &&
+        (object->GetOutlineFlags(flags) & renderer.GetFullScreenEffectFlags()))
+        outlined_.push_back({object, flags});
+}
+
+void SceneRenderPass::SubmitLight(RenderLight* light)
+{
+    if (gathering_ && light && lights_.size() < kLightCapacity)
+        lights_.push_back(light);
+}
+
+void SceneRenderPass::BucketForwardList(std::vector<SortKey>& keys, uint32_t queueStart[kRenderQueues + 1]) const
+{
+    uint32_t counts[kRenderQueues] = {};
+    for (const ForwardEntry& entry : forward_)
+        ++counts[entry.renderQueue];
+    queueStart[0] = 0;
+    for (uint32_t q = 0; q < kRenderQueues; ++q)
+        queueStart[q + 1] = queueStart[q] + counts[q];
+    keys.resize(forward_.size());
+    uint32_t next[kRenderQueues];
+    std::copy(queueStart, queueStart + kRenderQueues, next);
+    for (const SortKey& key : forwardKeys_)
+        keys[next[forward_[key.index].renderQueue]++] = key;
+}
+
+void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearColor, uint32_t flags, uint8_t target)
+{
+    if (target == 1) {
+        renderer.BindSceneTarget();
+        const float color[4] = {clearColor.x, clearColor.y, clearColor.z, clearColor.w};
+        renderer.StateCache().ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, color,
+                                          1.0f, 0);
+    }
+    if (!(flags & (SCENERENDER_FORWARDPASS64 | SCENERENDER_NODEFERRED)))
+        RenderDeferred(renderer, flags);
+    RenderForward(renderer, flags);
+    gathering_ = false;
+
+    if (deferred_.size() >= kDeferredCapacity)
+        gConsole.PrintErrorf(0, "Too many deferred meshes visible at once. Please kick the nearest programmer's butt "
+                                "and ask him to increase the buffer size or develop a better solution.");
+    if (outlined_.size() >= kOutlineCapacity)
+        gConsole.PrintErrorf(0, "Too many outlined entities visible at once. Please kick the nearest programmer's "
+                                "butt and ask him to increase the buffer size or develop a better solution.");
+    if (forwardOverflow_)
+        gConsole.PrintErrorf(0, "Too many gathered render tasks. Certain objects will not display at all.");
+}
+
+void SceneRenderPass::RenderDeferred(TovrinRenderer& renderer, uint32_t flags)
+{
+    // Without a scene environment the diffuse multiplier of the scene
+    // parameters is white.
+    const Vector multiplier(1, 1, 1, 1);
+    (void)flags;
+    for (const ObjectEntry& entry : deferred_)
+        if (entry.flags & SCENESUBMIT_DEFERRED)
+            entry.object->Render(&multiplier, entry.flags, kDeferredPass, 0);
+    renderer.StateCache().DisableStencil();
+}
+
+bool SceneRenderPass::SetUpQueue(TovrinRenderer& renderer, uint32_t queue)
+{
+    const QueueSetup& setup = kQueueSetups[queue];
+    GLStateCache& state = renderer.StateCache();
+    state.SetColorMask(setup.colorWrites ? 0xF : 0);
+    if (setup.stencil) {
+        state.SetStencilOp(setup.stencilPass, setup.stencilFail, setup.stencilDepthFail);
+        state.SetStencilFunc(setup.function, setup.reference, setup.readMask, setup.writeMask);
+    }
+    return setup.sorted;
+}
+
+void SceneRenderPass::RenderForward(TovrinRenderer& renderer, uint32_t flags)
+{
+    if (forward_.empty())
+        return;
+    uint32_t queueStart[kRenderQueues + 1];
+    BucketForwardList(bucketed_, queueStart);
+    const Vector multiplier(1, 1, 1, 1);
+    const uint32_t pass = (flags & SCENERENDER_FORWARDPASS64) ? kForwardPassWithoutDeferred : kForwardPass;
+    for (uint32_t queue = 0; queue < kRenderQueues; ++queue) {
+        const uint32_t begin = queueStart[queue];
+        const uint32_t end = queueStart[queue + 1];
+        if (begin == end || !renderer.IsRenderQueueEnabled(queue))
+            continue;
+        if (SetUpQueue(renderer, queue))
+            // Far to near; positive float keys order as their bit patterns.
+            std::stable_sort(bucketed_.begin() + begin, bucketed_.begin() + end,
+                             [](const SortKey& a, const SortKey& b) { return KeyBits(a.key) > KeyBits(b.key); });
+        for (uint32_t i = begin; i < end; ++i) {
+            const ForwardEntry& entry = forward_[bucketed_[i].index];
+            entry.object->Render(&multiplier, entry.flags, pass, kQueueSetups[queue].subPass);
+        }
+        if (queue <= 1)
+            renderer.StateCache().SetColorMask(0xF);
+        if (DisablesStencilAfter(queue))
+            renderer.StateCache().DisableStencil();
+    }
+    renderer.StateCache().DisableStencil();
+}

@@ -1,0 +1,211 @@
+#include "engine/render/RenderTestSupport.h"
+
+#include "scene/EntityRenderingContext.h"
+#include "scene/SceneRenderPass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DrawRecord {
+    char name;
+    uint32_t flags;
+    uint32_t pass;
+    uint32_t subPass;
+};
+
+// Written on the render thread, read after Flush(1).
+std::vector<DrawRecord> gDraws;
+
+// A render object that notes every draw the scene pass asks of it.
+class RecordingObject : public EntityRenderingContext {
+public:
+    RecordingObject(char name, float z, uint32_t queue = kDefaultRenderQueue)
+        : EntityRenderingContext(0, nullptr, RENDERCONTEXTFLAG_NOSECTORGRID), name_(name)
+    {
+        SetRenderQueue(queue);
+        Matrix world = Matrix::ONE;
+        world.v[3] = Vector(0, 0, z, 1);
+        Matrix inverse = Matrix::ONE;
+        inverse.v[3] = Vector(0, 0, -z, 1);
+        PostTransform(world, inverse, 0, BoundingBox4(Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1)));
+    }
+    void Draw(const Matrix&, const void*, uint32_t flags, uint32_t pass, uint32_t subPass) override
+    {
+        gDraws.push_back({name_, flags, pass, subPass});
+    }
+
+private:
+    char name_;
+};
+
+class ScenePassHooks : public RendererHooks {
+public:
+    void BeginScene(TovrinRenderer&) override { pass.StartGathering(); }
+    void SubmitRenderObject(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags) override
+    {
+        pass.Submit(renderer, object, flags);
+    }
+    void RenderScene(TovrinRenderer& renderer, const Vector& color, uint32_t flags, uint8_t target) override
+    {
+        pass.RenderScene(renderer, color, flags, target);
+        forwardGathered = pass.GetForward().size();
+    }
+    void EndRendering(TovrinRenderer&) override { pass.EndRendering(); }
+    SceneRenderPass pass;
+    size_t forwardGathered = 0;
+};
+
+class SceneRenderPassTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_RENDERER_STARTED(started_);
+        gDraws.clear();
+        R().SetHooks(&hooks_);
+        // The camera at the origin looks along +z.
+        R().SetCamera(Matrix::ONE, Matrix::ONE, Matrix::ONE);
+    }
+    void TearDown() override
+    {
+        for (RecordingObject* object : objects_)
+            object->Release();
+        if (started_.Failure().empty()) {
+            R().Flush(1);
+            R().SetHooks(nullptr);
+        }
+    }
+    TovrinRenderer& R() { return started_.Renderer(); }
+    RecordingObject* Make(char name, float z, uint32_t queue = EntityRenderingContext::kDefaultRenderQueue)
+    {
+        objects_.push_back(new RecordingObject(name, z, queue));
+        return objects_.back();
+    }
+    // The scene of one frame: every object with its flags, then task 49.
+    void DrawScene(const std::vector<std::pair<RecordingObject*, uint32_t>>& submissions, uint32_t renderFlags = 0)
+    {
+        R().BeginScene();
+        for (const auto& [object, flags] : submissions)
+            R().SubmitRenderObject(object, flags);
+        R().RenderScene(Vector(0, 0, 0, 0), renderFlags, 0);
+        R().Flush(1);
+    }
+    std::string Order() const
+    {
+        std::string order;
+        for (const DrawRecord& draw : gDraws)
+            order += draw.name;
+        return order;
+    }
+
+    StartedRenderer started_;
+    ScenePassHooks hooks_;
+    std::vector<RecordingObject*> objects_;
+};
+
+TEST_F(SceneRenderPassTest, SubmissionFlagsChooseTheListsAndTheDeferredPassComesFirst)
+{
+    RecordingObject* deferred = Make('D', 5);
+    RecordingObject* shadowOnly = Make('S', 5);
+    RecordingObject* forward = Make('F', 5);
+    RecordingObject* both = Make('B', 5);
+    DrawScene({{forward, 0x20}, {deferred, 0x80}, {shadowOnly, 0x40}, {both, 0xA0}});
+    // The shadow caster is listed but never drawn by the passes here.
+    EXPECT_EQ(Order(), "DBFB");
+    ASSERT_EQ(gDraws.size(), 4u);
+    EXPECT_EQ(gDraws[0].pass, 8u);
+    EXPECT_EQ(gDraws[2].pass, 1u);
+    EXPECT_EQ(gDraws[2].flags, 0x20u);
+
+    // Flag 0x4000: no deferred pass, the forward objects draw with pass 64.
+    gDraws.clear();
+    DrawScene({{deferred, 0x80}, {forward, 0x20}}, SCENERENDER_FORWARDPASS64);
+    ASSERT_EQ(Order(), "F");
+    EXPECT_EQ(gDraws[0].pass, 64u);
+}
+
+TEST_F(SceneRenderPassTest, ForwardQueuesDrawInQueueOrderSortedFarToNear)
+{
+    RecordingObject* near = Make('n', 10);
+    RecordingObject* far = Make('f', 30);
+    RecordingObject* middle = Make('m', 20);
+    // Queue 1 keeps list order and comes before queue 5; queue 3 draws with
+    // sub-pass 3.
+    RecordingObject* maskA = Make('A', 10, 1);
+    RecordingObject* maskB = Make('B', 30, 1);
+    RecordingObject* subPass = Make('s', 50, 3);
+    DrawScene({{near, 0x20}, {maskA, 0x20}, {far, 0x20}, {subPass, 0x20}, {middle, 0x20}, {maskB, 0x20}});
+    EXPECT_EQ(Order(), "ABsfmn");
+    EXPECT_EQ(gDraws[2].subPass, 3u);
+
+    // A disabled queue is skipped.
+    gDraws.clear();
+    R().SetRenderQueueEnabled(1, false);
+    DrawScene({{near, 0x20}, {maskA, 0x20}});
+    EXPECT_EQ(Order(), "n");
+    R().SetRenderQueueEnabled(1, true);
+}
+
+TEST_F(SceneRenderPassTest, OutsideGatheringAnObjectDrawsAtOnce)
+{
+    RecordingObject* object = Make('X', 5);
+    R().SubmitRenderObject(object, 0x80);
+    R().Flush(1);
+    ASSERT_EQ(Order(), "X");
+    EXPECT_EQ(gDraws[0].pass, 16u);
+}
+
+TEST_F(SceneRenderPassTest, ForwardOverflowKeepsTheNewestEntriesAndSaysSo)
+{
+    LogCapture log;
+    RecordingObject* object = Make('o', 5);
+    std::vector<std::pair<RecordingObject*, uint32_t>> submissions(SceneRenderPass::kForwardCapacity + 1,
+                                                                    {object, 0x20});
+    DrawScene(submissions);
+    EXPECT_EQ(hooks_.forwardGathered, 1u);
+    EXPECT_EQ(gDraws.size(), 1u);
+    EXPECT_TRUE(log.Contains("Too many gathered render tasks. Certain objects will not display at all."));
+
+    // The next frame starts clean.
+    gDraws.clear();
+    DrawScene({{object, 0x20}});
+    EXPECT_EQ(gDraws.size(), 1u);
+}
+
+TEST(SceneRenderPassListsTest, LightsAreListedOnlyWhileGatheringAndAtMost512)
+{
+    SceneRenderPass pass;
+    alignas(8) static char lights[SceneRenderPass::kLightCapacity + 1];
+    auto light = [](int i) { return reinterpret_cast<RenderLight*>(&lights[i]); };
+    pass.SubmitLight(light(0));
+    EXPECT_TRUE(pass.GetLights().empty());
+    pass.StartGathering();
+    for (uint32_t i = 0; i <= SceneRenderPass::kLightCapacity; ++i)
+        pass.SubmitLight(light(int(i)));
+    ASSERT_EQ(pass.GetLights().size(), SceneRenderPass::kLightCapacity);
+    EXPECT_EQ(pass.GetLights().back(), light(int(SceneRenderPass::kLightCapacity) - 1));
+    pass.EndRendering();
+    EXPECT_TRUE(pass.GetLights().empty());
+}
+
+TEST(SceneRenderPassListsTest, SortKeyMeasuresToTheNearestPointOfTheBoxAlongTheView)
+{
+    const Vector forward(0, 0, 1, 0);
+    const Vector eye(0, 0, 0, 1);
+    struct Case {
+        Vector min, max;
+        float bias, key;
+    } cases[] = {
+        {Vector(-1, -1, 9, 1), Vector(1, 1, 11, 1), 0.0f, 10009.0f},
+        {Vector(4, 0, 19, 1), Vector(6, 1, 21, 1), 0.5f, 10019.5f},  // off to the side: still depth only
+        {Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1), 0.0f, 10000.0f}, // the camera inside the box
+        {Vector(-1, -1, -8, 1), Vector(1, 1, -6, 1), 0.0f, 9994.0f}, // behind the camera
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(SceneRenderPass::ForwardSortKey(c.min, c.max, eye, forward, c.bias), c.key);
+}
+
+} // namespace
