@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +77,7 @@ private:
     }
     bool ReadVector3(const Json& value, const std::string& where, Vector& out, float w);
     bool ReadMaterials(const Json& root);
+    bool ReadRenderPasses(const Json& root);
     bool ReadSubobjects(const Json& root);
     bool ReadNodes(const Json& list, const std::string& where, DynArray<MeshNode>& nodes);
     bool ReadParts(const Json& root);
@@ -89,6 +91,7 @@ private:
     std::string& error_;
     std::vector<SourceMaterial> materials_;
     std::vector<std::string> presets_;
+    uint8_t passBytes_[MESHFLAGBYTE_COUNT] = {};
     std::vector<SourceSubobject> subobjects_;
     bool skinned_ = false;
     std::vector<Vertex> vertices_;
@@ -156,6 +159,36 @@ bool Builder::ReadMaterials(const Json& root)
         presets_.push_back("Default");
     }
     trianglesByMaterial_.resize(materials_.size());
+    return true;
+}
+
+bool Builder::ReadRenderPasses(const Json& root)
+{
+    std::memcpy(passBytes_, MeshRenderData::kDefaultFlagBytes, sizeof(passBytes_));
+    if (!root.contains("render passes"))
+        return true;
+    static constexpr struct {
+        const char* name;
+        int byte;
+    } kPasses[] = {{"shadow caster", MESHFLAGBYTE_SHADOW_CASTER},
+                   {"deferred", MESHFLAGBYTE_DEFERRED},
+                   {"forward", MESHFLAGBYTE_FORWARD},
+                   {"outline", MESHFLAGBYTE_OUTLINE},
+                   {"auxiliary", MESHFLAGBYTE_AUXILIARY}};
+    const Json& list = root["render passes"];
+    if (!list.is_array())
+        return Fail("render passes", "expected a list of pass names");
+    for (const auto& pass : kPasses)
+        passBytes_[pass.byte] = 0;
+    for (const Json& name : list) {
+        const auto* found = name.is_string() ? std::find_if(std::begin(kPasses), std::end(kPasses),
+                                                            [&](const auto& pass) { return name == pass.name; })
+                                             : std::end(kPasses);
+        if (found == std::end(kPasses))
+            return Fail("render passes", "expected \"shadow caster\", \"deferred\", \"forward\", \"outline\" or "
+                                         "\"auxiliary\", got " + name.dump());
+        passBytes_[found->byte] = 1;
+    }
     return true;
 }
 
@@ -507,6 +540,8 @@ bool Builder::BuildGeometry(BuiltMesh& out)
         }
     }
     out.geometry->ComputeGroupMasks();
+    for (int byte = 0; byte < MESHFLAGBYTE_COUNT; ++byte)
+        out.geometry->SetFlagByte(byte, passBytes_[byte]);
     return true;
 }
 
@@ -514,7 +549,7 @@ bool Builder::Build(const Json& root, BuiltMesh& out)
 {
     if (!root.is_object())
         return Fail("source", "not a JSON object");
-    if (!ReadMaterials(root) || !ReadSubobjects(root) || !ReadParts(root))
+    if (!ReadMaterials(root) || !ReadRenderPasses(root) || !ReadSubobjects(root) || !ReadParts(root))
         return false;
     if (!subobjects_.empty()) {
         auto hierarchy = std::make_unique<MeshHierarchy>();

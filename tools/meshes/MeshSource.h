@@ -9,6 +9,8 @@
 //     "materials": [{"name": "Hull", "family": "MeshSolid", "options": "", "two sided": false,
 //                    "texture": "Units/Hull"}],          default: one "Default" material
 //     "presets": ["Default", "iPad2"],                   every preset lists every material
+//     "render passes": ["shadow caster", "deferred", "forward", "outline", "auxiliary"],
+//                                                        default: ["shadow caster", "auxiliary"]
 //     "subobjects": [{"name": "Base", "parent": null, "bone": true,
 //                     "translation": [x, y, z], "rotation": [x, y, z]}],   degrees, parents first
 //     "nodes": [{"name": "root", "first": "Base", "count": 3,

@@ -185,7 +185,7 @@ void MeshRenderData::Clear()
     lineIndices_.Release();
     std::memset(keptWords_, 0, sizeof(keptWords_));
     presets_.Release();
-    std::memset(flagBytes_, 0, sizeof(flagBytes_));
+    std::memcpy(flagBytes_, kDefaultFlagBytes, sizeof(flagBytes_));
     collisionFormat_ = collisionStride_ = 0;
     collisionVertices_.Release();
 }

@@ -32,8 +32,8 @@
 // | 23 | presets                            | u32 count; per preset its name (u32 length,  |
 // |    |                                    | characters), u32 material count, the        |
 // |    |                                    | materials (MeshMaterial.h), u32 group mask   |
-// | 25 | six flag bytes                     | 64, 32, 128 of the entities, kept, 512 of   |
-// |    |                                    | the entities, bit 2 of the render object     |
+// | 25 | six flag bytes                     | render passes 0x40, 0x80, 0x20, 0x200 of    |
+// |    |                                    | the entities, auxiliary pass, render object |
 // Every size is checked against the bytes present and against the vertex
 // count (indices beyond the vertices, a stride shorter than the declared
 // elements, a vertex buffer shorter than count x stride are refused).
@@ -99,14 +99,17 @@ enum CollisionVertexFormat : uint32_t {
     COLLISIONFORMAT_PACKED = 4,   // x, y, z, w as normalised s16 through the decoding box (8 bytes)
 };
 
-// The six flag bytes of the geometry block.
+// The six flag bytes of the geometry block: four render-pass bytes that a
+// mesh entity turns into its submission flags, the auxiliary-pass byte and
+// the render object's byte. A new geometry has the defaults 1, 0, 0, 0, 1, 0
+// (a fake-shadow caster that no scene pass draws).
 enum MeshGeometryFlagByte : int {
-    MESHFLAGBYTE_ENFORCED_64 = 0,
-    MESHFLAGBYTE_ENFORCED_32 = 1,
-    MESHFLAGBYTE_ENFORCED_128 = 2,
-    MESHFLAGBYTE_KEPT = 3,
-    MESHFLAGBYTE_ENFORCED_512 = 4,
-    MESHFLAGBYTE_RENDER_OBJECT = 5,
+    MESHFLAGBYTE_SHADOW_CASTER = 0,  // submission flag 0x40: enters the deferred list, casts a fake shadow
+    MESHFLAGBYTE_DEFERRED = 1,       // 0x80: drawn by the opaque deferred pass
+    MESHFLAGBYTE_FORWARD = 2,        // 0x20: drawn by the forward pass in its render queue
+    MESHFLAGBYTE_OUTLINE = 3,        // 0x200: outlined where the frame's effect flags ask for it
+    MESHFLAGBYTE_AUXILIARY = 4,      // drawn by the auxiliary pass as well
+    MESHFLAGBYTE_RENDER_OBJECT = 5,  // bit value 2 of the mesh render object
     MESHFLAGBYTE_COUNT = 6,
 };
 
@@ -115,6 +118,7 @@ public:
     static constexpr uint32_t kGeometryVersion = 42;
     static constexpr uint32_t kGeometryFlagCollisionCopy = 1;
     static constexpr uint32_t kMaxDeclarationElements = 64;
+    static constexpr uint8_t kDefaultFlagBytes[MESHFLAGBYTE_COUNT] = {1, 0, 0, 0, 1, 0};
 
     // Links the object into the registry.
     MeshRenderData();
@@ -243,7 +247,7 @@ private:
     DynArray<uint16_t> lineIndices_;
     uint32_t keptWords_[4] = {};
     DynArray<MeshPreset> presets_;
-    uint8_t flagBytes_[MESHFLAGBYTE_COUNT] = {};
+    uint8_t flagBytes_[MESHFLAGBYTE_COUNT] = {1, 0, 0, 0, 1, 0};  // kDefaultFlagBytes
     uint32_t collisionFormat_ = 0;
     uint32_t collisionStride_ = 0;
     DynArray<uint8_t> collisionVertices_;

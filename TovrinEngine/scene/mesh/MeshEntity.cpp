@@ -188,17 +188,19 @@ EntityRenderingContext* MeshEntity::CreateRenderingContext()
 {
     const MeshTemplate* meshTemplate = GetMeshTemplate();
     MeshRenderData* geometry = meshTemplate ? meshTemplate->GetGeometry() : nullptr;
+    // The geometry's render-pass bytes become the submission flags the
+    // gathering hands the renderer with this entity's render object.
+    static constexpr struct {
+        int byte;
+        uint32_t flag;
+    } kPassFlags[] = {{MESHFLAGBYTE_SHADOW_CASTER, 64},
+                      {MESHFLAGBYTE_DEFERRED, 128},
+                      {MESHFLAGBYTE_FORWARD, 32},
+                      {MESHFLAGBYTE_OUTLINE, 512}};
     uint32_t raise = 0;
-    if (geometry) {
-        if (geometry->GetFlagByte(MESHFLAGBYTE_ENFORCED_64))
-            raise |= 64;
-        if (geometry->GetFlagByte(MESHFLAGBYTE_ENFORCED_32))
-            raise |= 32;
-        if (geometry->GetFlagByte(MESHFLAGBYTE_ENFORCED_128))
-            raise |= 128;
-        if (geometry->GetFlagByte(MESHFLAGBYTE_ENFORCED_512))
-            raise |= 512;
-    }
+    for (const auto& pass : kPassFlags)
+        if (geometry && geometry->GetFlagByte(pass.byte))
+            raise |= pass.flag;
     ChangeEnforcedFlags(32 | 64 | 128, raise);
     return new MeshRenderingContext(GetReusableId(), this, 0, geometry, currentPreset_, localColor_.ToVector());
 }

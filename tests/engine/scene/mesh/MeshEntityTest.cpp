@@ -9,6 +9,8 @@
 
 #include "MeshSource.h"
 
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyDescriptor.h"
 #include "render/mesh/MeshRenderData.h"
 #include "scene/mesh/MeshAnimationController.h"
 #include "scene/mesh/MeshEntity.h"
@@ -125,6 +127,47 @@ TEST_F(MeshEntityTest, TheSameLocalColourSendsNothing)
     EXPECT_EQ(context->GetLocalColor(), Vector(0, 0, 1, 1));
     mesh->SetLocalColor(Vector(0, 1, 0, 1));  // the script form always sends
     EXPECT_EQ(context->GetLocalColor(), Vector(0, 1, 0, 1));
+}
+
+TEST_F(MeshEntityTest, RenderPassesOfTheSourceBecomeTheSubmissionFlags)
+{
+    // Source passes -> the entity's enforced rendering flags. 32, 64 and 128
+    // are cleared first; 512 set by hand is kept.
+    const struct {
+        const char* passes;
+        uint32_t before;
+        uint32_t expected;
+    } cases[] = {
+        {nullptr, 0, 0x40},  // the defaults: a fake-shadow caster only
+        {R"(["deferred"])", 0, 0x80},
+        {R"(["shadow caster", "deferred", "auxiliary"])", 0, 0xC0},
+        {R"(["forward"])", 0x40 | 0x80, 0x20},
+        {R"(["outline"])", 0, 0x200},
+        {R"([])", 0x200 | 0x20 | 0x1, 0x201},
+    };
+    for (const auto& c : cases) {
+        std::string source = R"({"parts": [{"shape": "box"}])";
+        if (c.passes)
+            source += std::string(R"(, "render passes": )") + c.passes;
+        source += "}";
+        MeshTemplate* meshTemplate = Hold(MakeTemplate(source.c_str()));
+        MeshEntity* mesh = MakeMesh(meshTemplate);
+        ASSERT_NE(mesh, nullptr);
+        const PropertyDescriptor* enforced = mesh->GetClassDescriptor()->FindProperty("Enforced rendering flags");
+        ASSERT_NE(enforced, nullptr);
+        enforced->FromString(static_cast<RTTIPropertiesBase*>(mesh), std::to_string(c.before).c_str());
+        mesh->RecreateRenderingContext(true);
+        EXPECT_EQ(mesh->GetEnforcedRenderingFlags(), c.expected) << (c.passes ? c.passes : "defaults");
+    }
+}
+
+TEST_F(MeshEntityTest, AnUnknownRenderPassRefusesTheSource)
+{
+    BuiltMesh mesh;
+    std::string error;
+    EXPECT_FALSE(BuildMeshFromSource(R"({"parts": [{"shape": "box"}], "render passes": ["deferred", "shiny"]})",
+                                     "test", mesh, error));
+    EXPECT_NE(error.find("shiny"), std::string::npos) << error;
 }
 
 TEST_F(MeshEntityTest, OnlyPlainMeshEntitiesOfOptimizableTemplatesAreOptimizable)

@@ -63,6 +63,7 @@ private:
 const char* const kArmSource = R"({
   "materials": [{"name": "Metal"}, {"name": "Glass", "two sided": true}],
   "presets": ["Default", "iPad2"],
+  "render passes": ["deferred", "outline"],
   "subobjects": [
     {"name": "Root", "bone": true},
     {"name": "Arm", "parent": "Root", "bone": true, "translation": [0, 1, 0]}
@@ -142,6 +143,10 @@ TEST_F(MeshTemplateTest, ACookedTemplateReadsBackWithItsGeometryAndHierarchy)
     // The static box is the mesh's rest bounds: the box from 0 to 1, the arm to 2.
     EXPECT_TRUE(Near(read.GetStaticBoundingBox().Max, Vector(0.5f, 2.0f, 0.5f, 1.0f)));
     EXPECT_EQ(read.GetAnimationCount(), 2);
+    // The source's render passes, in the geometry's byte order.
+    const uint8_t passes[MESHFLAGBYTE_COUNT] = {0, 1, 0, 1, 0, 0};
+    for (int byte = 0; byte < MESHFLAGBYTE_COUNT; ++byte)
+        EXPECT_EQ(read.GetGeometry()->GetFlagByte(byte), passes[byte]) << "byte " << byte;
 }
 
 TEST_F(MeshTemplateTest, AMissingMeshSourceRefusesTheTemplate)
