@@ -161,6 +161,15 @@ public:
     // Sets the renderer's camera (and the sound listener); false without a camera.
     virtual bool Apply(bool updateListener, uint32_t clearFlags) = 0;
     virtual void Reapply() = 0;
+    // The current camera's view and projection matrices and their inverses
+    // as of its last Apply (the inverse view is the camera's world matrix);
+    // a null pointer skips that matrix. False, nothing written, without a
+    // camera controller.
+    virtual bool GetCameraMatrices(Matrix* /*view*/, Matrix* /*projection*/, Matrix* /*inverseView*/,
+                                   Matrix* /*inverseViewProjection*/) const
+    {
+        return false;
+    }
 };
 
 // The renderer's data that engine start-up loads: shader definitions, the

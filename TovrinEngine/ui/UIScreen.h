@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class LoadingScreenInterface;
+struct Matrix;
+struct Vector;
 
 enum UIScreenFlags : uint32_t {
     UIFLAG_HIDDEN = 2,
@@ -55,4 +57,22 @@ public:
     virtual bool HasFadeFlag() const = 0;
     // The render-side view the renderer draws on its own (the loading screen).
     virtual LoadingScreenInterface* GetRenderScreen() = 0;
+
+    // --- queries of the Game's input and camera script methods ---------------------
+    // A screen that answers none of them keeps these defaults.
+    // The latest position (x, y, 0, 1) of a touch in the touch-point list;
+    // false when the touch is not listed. Any thread.
+    virtual bool FindTouchPoint(uint32_t /*touch*/, float /*position*/[4]) const { return false; }
+    // The index of the element's selection rectangle, or -1 when the screen has none.
+    virtual int FindSelectionCandidate(uint32_t /*elementId*/) const { return -1; }
+    // Whether the position (normalised to the view) lies inside that rectangle.
+    virtual bool IsPointInSelectionCandidate(int /*index*/, const float /*position*/[4]) const { return false; }
+    // The world position projected through the camera's matrices onto the
+    // screen, in layout units; false when it lies behind the camera.
+    virtual bool WorldPositionToScreenPoint(const Vector& /*world*/, uint32_t /*backbufferWidth*/,
+                                            uint32_t /*backbufferHeight*/, const Matrix& /*view*/,
+                                            const Matrix& /*projection*/, Vector& /*point*/) const
+    {
+        return false;
+    }
 };

@@ -55,6 +55,21 @@ public:
         if (controller_)
             controller_->Reapply(false);
     }
+    bool GetCameraMatrices(Matrix* view, Matrix* projection, Matrix* inverseView,
+                           Matrix* inverseViewProjection) const override
+    {
+        if (!controller_)
+            return false;
+        if (view)
+            *view = controller_->GetCameraViewMatrix();
+        if (projection)
+            *projection = controller_->GetCameraProjectionMatrix();
+        if (inverseView)
+            *inverseView = controller_->GetCameraInvViewMatrix();
+        if (inverseViewProjection)
+            *inverseViewProjection = controller_->GetCameraInvViewProjectionMatrix();
+        return true;
+    }
 
     GameCameraController* GetController() const { return controller_; }
 
