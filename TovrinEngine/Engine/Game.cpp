@@ -7,6 +7,7 @@
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
 #include "core/files/PhysicalFileReader.h"
+#include "core/math/Matrix.h"
 #include "core/resources/ResourceManager.h"
 #include "net/OnlineServices.h"
 #include "render/TovrinRenderer.h"
@@ -461,6 +462,113 @@ bool Game::OfferTouchMoved(float x, float y, uint32_t touch)
         return true;
     UIScreen* overlay = overlayScreen_.Get();
     return IsShown(overlay) && overlay->OnMove(x, y, touch);
+}
+
+// --- taps and the cursor -------------------------------------------------------------------
+
+uint32_t Game::GetNewTapForUIElement(UIScreen* screen, uint32_t elementId, int32_t* touchOut)
+{
+    if (!screen) {
+        gConsole.Printf(SEVERITY_WARNING, 0, "Game::GetNewTapForUIElement: no UI screen given (element %u)", elementId);
+        return 0;
+    }
+    const int candidate = screen->FindSelectionCandidate(elementId);
+    if (candidate < 0)
+        return 0;
+    return input_.GetNewTapWhere(
+        [screen, candidate](const Tap& tap) { return screen->IsPointInSelectionCandidate(candidate, tap.current); },
+        touchOut);
+}
+
+bool Game::IsTapWithinUIElement(uint32_t tapId, UIScreen* screen, uint32_t elementId) const
+{
+    if (!screen) {
+        gConsole.Printf(SEVERITY_WARNING, 0, "Game::IsTapWithinUIElement: no UI screen given (element %u)", elementId);
+        return false;
+    }
+    const int candidate = screen->FindSelectionCandidate(elementId);
+    if (candidate < 0)
+        return false;
+    const float origin[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Tap* tap = input_.FindTap(tapId);
+    return screen->IsPointInSelectionCandidate(candidate, tap ? tap->current : origin);
+}
+
+Vector Game::GetTapPosition(uint32_t tapId, Vector* start, float* distance, float* duration, bool fromUIList) const
+{
+    float position[4];
+    float startPosition[4];
+    input_.GetTapPosition(tapId, position, start ? startPosition : nullptr, distance, duration);
+    if (start)
+        *start = Vector(startPosition[0], startPosition[1], startPosition[2], startPosition[3]);
+    // Only a running tap still has its touch; an ended one has let go of it.
+    const Tap* tap = fromUIList ? input_.FindTap(tapId) : nullptr;
+    const UIScreen* main = mainScreen_.Get();
+    float listed[4];
+    if (tap && tap->touchId != -1 && main && main->FindTouchPoint(uint32_t(tap->touchId), listed))
+        return Vector(listed[0], listed[1], listed[2], listed[3]);
+    return Vector(position[0], position[1], position[2], position[3]);
+}
+
+Vector Game::GetCursorPosition() const
+{
+    const float* cursor = input_.GetCursorPosition();
+    return Vector(cursor[0], cursor[1], cursor[2], cursor[3]);
+}
+
+void Game::SetCursorPosition(const Vector& position)
+{
+    const float components[4] = {position.x, position.y, position.z, position.w};
+    input_.SetCursorPosition(components);
+}
+
+// --- screen and world points ----------------------------------------------------------------
+
+void Game::ScreenPointToWorld(const Vector& point, Vector& start, Vector& direction) const
+{
+    // Device coordinates: x to the right and y up, both -1 to 1.
+    const float deviceX = (point.x - 0.5f) * 2.0f;
+    const float deviceY = (point.y - 0.5f) * -2.0f;
+    Matrix inverseView;
+    Matrix inverseViewProjection;
+    if (!gEngineServices.camera->GetCameraMatrices(nullptr, nullptr, &inverseView, &inverseViewProjection)) {
+        start = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        direction = Vector(0.0f, 0.0f, 1.0f, 0.0f);
+        return;
+    }
+    Vector eye(0.0f, 0.0f, 0.0f, 1.0f);
+    eye.Transform(inverseView);
+    // The point on the near plane (depth 0) in the world.
+    Vector nearPoint(deviceX, deviceY, 0.0f, 1.0f);
+    nearPoint.TransformHomogen(inverseViewProjection);
+    start = eye;
+    direction = nearPoint - eye;
+    direction.Normalize();
+}
+
+bool Game::LoadScreenPointProjectedOnWorldPlane(const Vector& point, const Vector& plane, Vector& out) const
+{
+    Vector start;
+    Vector direction;
+    ScreenPointToWorld(point, start, direction);
+    Vector hit = start;
+    float distance = 0.0f;
+    if (!hit.ProjectForwardOntoPlane(plane, start, direction, distance))
+        return false;
+    out = hit;
+    return true;
+}
+
+bool Game::WorldPositionToScreenPoint(const Vector& position, Vector& point) const
+{
+    const UIScreen* screen = activeScreen_.Get();
+    if (!screen)
+        return false;
+    Matrix view;
+    Matrix projection;
+    if (!gEngineServices.camera->GetCameraMatrices(&view, &projection, nullptr, nullptr))
+        return false;
+    return screen->WorldPositionToScreenPoint(position, screenWidth_, screenHeight_, view, projection, point);
 }
 
 // --- script methods ------------------------------------------------------------------------

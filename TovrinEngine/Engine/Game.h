@@ -19,6 +19,7 @@
 #include "Engine/GameUpdateLists.h"
 #include "core/config/OutlineParams.h"
 #include "core/containers/SafePointer.h"
+#include "core/math/Vector.h"
 #include "core/threads/Semaphore.h"
 #include "ui/UIScreen.h"
 
@@ -27,6 +28,7 @@
 #include <string>
 
 class GameDelegate;
+class UITextBase;
 
 enum NewSceneRequestFlags : uint32_t {
     NEWSCENEREQUEST_MULTIPLAYER_CLIENT = 2,
@@ -101,6 +103,95 @@ public:
     UIScreen* GetMainUIScreen() const { return mainScreen_.Get(); }
     UIScreen* GetOverlayUIScreen() const { return overlayScreen_.Get(); }
     void EnableHardwareCursor(bool enable) { hardwareCursor_ = enable; }
+
+    // --- input script methods (taps, cursor, keys, controllers) ---------------------------
+    uint32_t GetNewTap(int32_t* touchOut = nullptr) { return input_.GetNewTap(touchOut); }
+    // As GetNewTap, limited to taps whose current position lies inside the
+    // element's selection rectangle on the screen; 0 when the screen has no
+    // such element (or is null).
+    uint32_t GetNewTapForUIElement(UIScreen* screen, uint32_t elementId, int32_t* touchOut = nullptr);
+    // Whether the tap's current position lies inside the element's selection
+    // rectangle; a missing tap is at (0, 0, 0, 0). False when the screen has
+    // no such element (or is null).
+    bool IsTapWithinUIElement(uint32_t tapId, UIScreen* screen, uint32_t elementId) const;
+    uint32_t GetNextReleasedTap() { return input_.GetNextReleasedTap(); }
+    bool IsTapStillActive(uint32_t tapId) const { return input_.IsTapStillActive(tapId); }
+    // The tap's current position and optionally its start position, distance
+    // and duration in seconds; a missing tap gives zeros. With fromUIList the
+    // position is the touch's latest one in the main screen's touch-point list
+    // while the touch is listed there.
+    Vector GetTapPosition(uint32_t tapId, Vector* start = nullptr, float* distance = nullptr,
+                          float* duration = nullptr, bool fromUIList = false) const;
+    void CancelTapAsClick(uint32_t tapId) { input_.CancelTapAsClick(tapId); }
+    void MarkTapRetrieved(uint32_t tapId) { input_.MarkTapRetrieved(tapId); }
+    Vector GetCursorPosition() const;
+    // Each component clamped to [0, 1].
+    void SetCursorPosition(const Vector& position);
+    bool IsCursorOnGameWindow() const { return input_.IsCursorOnGameWindow(); }
+    // No keys, mouse or controllers on this platform: false, zero, a zero
+    // vector or nothing, as the input state answers.
+    bool IsKeyPressed(uint32_t key) const { return input_.IsKeyPressed(key); }
+    bool IsKeyPressedForTheFirstTime(uint32_t key) const { return input_.IsKeyPressedForTheFirstTime(key); }
+    int GetMouseWheel() const { return input_.GetMouseWheel(); }
+    float GetMouseDoubleClickTime() const { return input_.GetMouseDoubleClickTime(); }
+    bool IsMouseButtonPressed(uint32_t button) const { return input_.IsMouseButtonPressed(button); }
+    bool IsMouseButtonPressedForTheFirstTime(uint32_t button) const
+    {
+        return input_.IsMouseButtonPressedForTheFirstTime(button);
+    }
+    bool IsMouseButtonReleasedForTheFirstTime(uint32_t button) const
+    {
+        return input_.IsMouseButtonReleasedForTheFirstTime(button);
+    }
+    bool IsXControllerPresent(uint32_t controller = 256) const { return input_.IsXControllerPresent(controller); }
+    Vector GetXControllerAnalogInput(uint32_t controller = 256) const
+    {
+        return input_.GetXControllerAnalogInput(controller);
+    }
+    float GetXControllerLeftTriggerInput(uint32_t controller = 256) const
+    {
+        return input_.GetXControllerLeftTriggerInput(controller);
+    }
+    float GetXControllerRightTriggerInput(uint32_t controller = 256) const
+    {
+        return input_.GetXControllerRightTriggerInput(controller);
+    }
+    bool IsXControllerKeyPressed(uint32_t key, uint32_t controller = 256) const
+    {
+        return input_.IsXControllerKeyPressed(key, controller);
+    }
+    bool IsXControllerKeyPressedForTheFirstTime(uint32_t key, uint32_t controller = 256) const
+    {
+        return input_.IsXControllerKeyPressedForTheFirstTime(key, controller);
+    }
+    void EnableControllerInput(bool enable, uint32_t controller = 256) { input_.EnableControllerInput(enable, controller); }
+    bool IsDIControllerPresent(uint32_t controller) const { return input_.IsDIControllerPresent(controller); }
+    void AppendDIDeviceName(UITextBase* text, uint32_t controller, bool clear) const
+    {
+        input_.AppendDIDeviceName(text, controller, clear);
+    }
+    void AppendDIKeyName(UITextBase* text, uint32_t key, uint32_t controller, bool clear) const
+    {
+        input_.AppendDIKeyName(text, key, controller, clear);
+    }
+    Vector GetDIControllerAnalogInput(uint32_t controller = 256) const
+    {
+        return input_.GetDIControllerAnalogInput(controller);
+    }
+
+    // --- screen and world points (through the camera controller) ---------------------------
+    // The ray through a screen point (normalised to the view, (0, 0) top
+    // left): the camera's position and the unit direction towards the point
+    // on the near plane. Without a camera controller: from (0, 0, 0, 1)
+    // along (0, 0, 1, 0).
+    void ScreenPointToWorld(const Vector& point, Vector& start, Vector& direction) const;
+    // Where that ray meets the plane (a, b, c, d) ahead of its start; false,
+    // out unchanged, when it runs parallel to the plane or meets it behind.
+    bool LoadScreenPointProjectedOnWorldPlane(const Vector& point, const Vector& plane, Vector& out) const;
+    // The world position projected through the current camera onto the
+    // active UI screen (its layout units); false without a camera controller,
+    // without an active UI screen, or when the screen cannot place it.
+    bool WorldPositionToScreenPoint(const Vector& position, Vector& point) const;
 
     // --- clocks -----------------------------------------------------------------------------
     GameTimer& GetGameTimer() { return gameClock_; }

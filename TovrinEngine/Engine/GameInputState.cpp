@@ -174,15 +174,7 @@ const Tap* GameInputState::FindTap(uint32_t tapId) const
 
 uint32_t GameInputState::GetNewTap(int32_t* touchOut)
 {
-    for (Tap& tap : taps_) {
-        if (tap.state != TAPSTATE_NEW && tap.state != TAPSTATE_ENDED)
-            continue;
-        tap.state = tap.state == TAPSTATE_NEW ? TAPSTATE_NEW_RETRIEVED : TAPSTATE_ENDED_RETRIEVED;
-        if (touchOut)
-            *touchOut = tap.touchId;
-        return tap.tapId;
-    }
-    return 0;
+    return GetNewTapWhere([](const Tap&) { return true; }, touchOut);
 }
 
 uint32_t GameInputState::GetNextReleasedTap()

@@ -7,8 +7,11 @@
 
 #include "core/base/Time.h"
 #include "core/containers/DynArray.h"
+#include "core/math/Vector.h"
 
 #include <cstdint>
+
+class UITextBase;
 
 // Where the input state offers touches before they become taps (the Game's
 // UI screens). Each call answers whether a screen took the touch.
@@ -89,6 +92,9 @@ public:
     // The first new or ended tap not yet retrieved; marks it retrieved. Answers
     // its tap id (0 when none) and its touch id.
     uint32_t GetNewTap(int32_t* touchOut);
+    // As GetNewTap, limited to taps for which accept(tap) is true.
+    template <class Accept>
+    uint32_t GetNewTapWhere(Accept accept, int32_t* touchOut);
     // The first ended tap not yet reported; marks it reported. Its id, or 0.
     uint32_t GetNextReleasedTap();
     bool IsTapStillActive(uint32_t tapId) const;
@@ -106,10 +112,26 @@ public:
     const float* GetDeviceMotion() const { return motion_; }
     bool IsCursorOnGameWindow() const { return true; }
 
-    // Keys, mouse and controllers do not exist on this platform.
-    bool IsKeyPressed(int) const { return false; }
-    bool IsKeyPressedForTheFirstTime(int) const { return false; }
+    // Keys, mouse and controllers do not exist on this platform: every
+    // question is answered false, zero or a zero vector, and nothing is done.
+    bool IsKeyPressed(uint32_t) const { return false; }
+    bool IsKeyPressedForTheFirstTime(uint32_t) const { return false; }
     int GetMouseWheel() const { return 0; }
+    float GetMouseDoubleClickTime() const { return 0.0f; }
+    bool IsMouseButtonPressed(uint32_t) const { return false; }
+    bool IsMouseButtonPressedForTheFirstTime(uint32_t) const { return false; }
+    bool IsMouseButtonReleasedForTheFirstTime(uint32_t) const { return false; }
+    bool IsXControllerPresent(uint32_t) const { return false; }
+    Vector GetXControllerAnalogInput(uint32_t) const { return Vector(0, 0, 0, 0); }
+    float GetXControllerLeftTriggerInput(uint32_t) const { return 0.0f; }
+    float GetXControllerRightTriggerInput(uint32_t) const { return 0.0f; }
+    bool IsXControllerKeyPressed(uint32_t, uint32_t) const { return false; }
+    bool IsXControllerKeyPressedForTheFirstTime(uint32_t, uint32_t) const { return false; }
+    void EnableControllerInput(bool, uint32_t) {}
+    bool IsDIControllerPresent(uint32_t) const { return false; }
+    void AppendDIDeviceName(UITextBase*, uint32_t, bool) const {}
+    void AppendDIKeyName(UITextBase*, uint32_t, uint32_t, bool) const {}
+    Vector GetDIControllerAnalogInput(uint32_t) const { return Vector(0, 0, 0, 0); }
 
 private:
     Tap* FindTapMutable(uint32_t tapId);
@@ -129,3 +151,19 @@ private:
     float lastReported_[2] = {};
     bool moveReported_ = false;
 };
+
+template <class Accept>
+uint32_t GameInputState::GetNewTapWhere(Accept accept, int32_t* touchOut)
+{
+    for (Tap& tap : taps_) {
+        if (tap.state != TAPSTATE_NEW && tap.state != TAPSTATE_ENDED)
+            continue;
+        if (!accept(static_cast<const Tap&>(tap)))
+            continue;
+        tap.state = tap.state == TAPSTATE_NEW ? TAPSTATE_NEW_RETRIEVED : TAPSTATE_ENDED_RETRIEVED;
+        if (touchOut)
+            *touchOut = tap.touchId;
+        return tap.tapId;
+    }
+    return 0;
+}
