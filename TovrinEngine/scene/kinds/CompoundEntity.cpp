@@ -214,6 +214,17 @@ void CompoundEntity::OnPropertiesApplied()
     RefreshPartsBox();
 }
 
+void CompoundEntity::SetLocalColorValue(const HDRColor& colour)
+{
+    if (colour == localColor_)
+        return;
+    localColor_ = colour;
+    ForEachPart([&colour](Entity* part) {
+        if (MeshEntity* mesh = AsMesh(part))
+            mesh->SetLocalColorValue(colour);
+    });
+}
+
 void CompoundEntity::SetLayer(uint8_t layerId)
 {
     Entity::SetLayer(layerId);

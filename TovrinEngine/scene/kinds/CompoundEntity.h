@@ -66,6 +66,9 @@ public:
     void RefreshPartsBox();
     bool ArePartsCreated() const { return partsCreated_ != 0; }
     void SetLocalColorProperty(const HDRColor& colour) { localColor_ = colour; }
+    // A new "Local color" for the compound and its mesh parts at once,
+    // without the rebuild that a property change makes.
+    void SetLocalColorValue(const HDRColor& colour);
 
 private:
     const CompoundTemplate* GetCompoundTemplate() const;

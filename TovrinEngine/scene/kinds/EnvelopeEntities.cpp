@@ -3,6 +3,34 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/EntityTypeHierarchy.h"
+#include "scene/kinds/CompoundEntity.h"
+#include "scene/kinds/LightEntity.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/services/EntityClocks.h"
+#include "scene/services/EntityScheduling.h"
+
+namespace {
+
+// The colour a tinted entity shows now: a light's "Color", otherwise the
+// local colour of a compound or a mesh.
+HDRColor CurrentTintColor(const Entity& entity)
+{
+    if (const auto* light = dynamic_cast<const LightEntity*>(&entity))
+        return light->GetColor();
+    return entity.GetLocalColor();
+}
+
+void ApplyTint(Entity& entity, const HDRColor& colour)
+{
+    if (auto* light = dynamic_cast<LightEntity*>(&entity))
+        light->SetColorValue(colour);
+    else if (auto* compound = dynamic_cast<CompoundEntity*>(&entity))
+        compound->SetLocalColorValue(colour);
+    else if (auto* mesh = dynamic_cast<MeshEntity*>(&entity))
+        mesh->SetLocalColorValue(colour);
+}
+
+} // namespace
 
 // --- templates ----------------------------------------------------------------------------------
 
@@ -90,6 +118,55 @@ HDRColor ColorEnvelopeEntity::Evaluate() const
 {
     const ColorEnvelopeTemplate* owner = EnvelopeTemplate();
     return owner ? owner->GetEnvelope().Evaluate(cursor_) : HDRColor::WHITE;
+}
+
+bool ColorEnvelopeEntity::TakesTint(const Entity* entity)
+{
+    return dynamic_cast<const LightEntity*>(entity) || dynamic_cast<const CompoundEntity*>(entity) ||
+           dynamic_cast<const MeshEntity*>(entity);
+}
+
+bool ColorEnvelopeEntity::Tint(float seconds)
+{
+    Entity* parent = GetParent();
+    if (!TakesTint(parent))
+        return false;
+    // A new parent (or the first tint) keeps its own colour as the base.
+    if (tinted_.Get() != parent) {
+        tinted_ = parent;
+        tintBase_ = CurrentTintColor(*parent);
+    }
+    Advance(seconds);
+    HDRColor colour = tintBase_;
+    colour.Modulate(Evaluate());
+    ApplyTint(*parent, colour);
+    return true;
+}
+
+void ColorEnvelopeEntity::OnInitialized()
+{
+    Entity::OnInitialized();
+    // Only a running game advances the tint; without one the parent keeps its colour.
+    if (!GetGameEntityScheduler() || !TakesTint(GetParent()))
+        return;
+    lastTint_ = GetEntityClockTime(ENTITYCLOCK_GAME);
+    Tint(0.0f);
+    DeleteCallbacks(this, kTintCallback);
+    ScheduleCallback(this, kTintCallback, kTintInterval, SCRIPTCALL_GAMETIME | SCRIPTCALL_REPEAT);
+}
+
+void ColorEnvelopeEntity::OnScheduledCallback(uint32_t callbackId)
+{
+    if (callbackId != kTintCallback) {
+        Entity::OnScheduledCallback(callbackId);
+        return;
+    }
+    const Time now = GetEntityClockTime(ENTITYCLOCK_GAME);
+    const float seconds = now > lastTint_ ? (now - lastTint_).ToSeconds() : 0.0f;
+    lastTint_ = now;
+    // A parent that takes no colour (moved away) ends the tint.
+    if (!Tint(seconds))
+        DeleteCallbacks(this, kTintCallback);
 }
 
 ClassDescriptor* VectorEnvelopeEntity::GetStaticClassDescriptor(const char* className)

@@ -12,8 +12,17 @@
 // Both envelopes multiply their keys with the constant, which starts as
 // white / (1, 1, 1, 1).
 //
+// A colour envelope placed under a light, a compound or a mesh tints that
+// parent: once initialised in a running game it plays its curve on the game
+// clock, one step per logic step, and gives the parent the colour the parent
+// had when the tint began, modulated by the curve's value (a light's "Color",
+// a compound's or a mesh's local colour). Under any other parent it stays
+// passive.
+//
 // Application thread (templates load wherever the registry loads them).
 
+#include "core/base/Time.h"
+#include "core/containers/SafePointer.h"
 #include "core/math/Envelope.h"
 #include "scene/Entity.h"
 #include "scene/EntityTemplate.h"
@@ -52,10 +61,20 @@ private:
 
 class ColorEnvelopeEntity final : public Entity {
 public:
+    // The scheduled call that advances the tint (id 0 would destroy the entity).
+    static constexpr uint32_t kTintCallback = 1;
+    // One logic step of the game clock.
+    static constexpr float kTintInterval = 1.0f / 15.0f;
+
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     // The Entity behaviour, then the cursor goes back to time 0.
     void UpdateBlockRenderingMask() override;
+    // The Entity behaviour; then, under a parent that takes a colour and with
+    // a game running, the first tint and the repeating call for the next ones.
+    void OnInitialized() override;
+    // kTintCallback: Tint by the game time since the last tint.
+    void OnScheduledCallback(uint32_t callbackId) override;
 
     EnvelopeCursor& GetCursor() { return cursor_; }
     // Moves the cursor on; true once the curve has ended.
@@ -63,10 +82,22 @@ public:
     // The template's value at the cursor (white without a template).
     HDRColor Evaluate() const;
 
+    // --- tinting the parent ---------------------------------------------------------------
+    // Advances the cursor by seconds and gives the parent its colour from the
+    // start of the tint modulated by the value there. False when the parent
+    // takes no colour (nothing advanced).
+    bool Tint(float seconds);
+    // Whether an entity is a kind that a colour envelope tints.
+    static bool TakesTint(const Entity* entity);
+
 private:
     const ColorEnvelopeTemplate* EnvelopeTemplate() const;
 
     EnvelopeCursor cursor_;
+    // The parent being tinted and its own colour when the tint began.
+    SafePointer<Entity> tinted_;
+    HDRColor tintBase_ = HDRColor::WHITE;
+    Time lastTint_;
 };
 
 class VectorEnvelopeEntity final : public Entity {

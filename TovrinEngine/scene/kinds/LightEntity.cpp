@@ -206,6 +206,14 @@ void LightEntity::DrawSetMarkers(uint32_t flags)
                    tubeLength_ * 0.5f);
 }
 
+void LightEntity::SetColorValue(const HDRColor& colour)
+{
+    if (colour == color_)
+        return;
+    color_ = colour;
+    UpdateLight(false);
+}
+
 void LightEntity::ReleaseMaskTexture()
 {
     if (maskTexture_) {

@@ -84,6 +84,9 @@ public:
     // --- properties -------------------------------------------------------------------------
     uint32_t GetLightType() const;
     const HDRColor& GetColor() const { return color_; }
+    // A new "Color", given to the light at once (as a property change would,
+    // without its notifications).
+    void SetColorValue(const HDRColor& colour);
     float GetStartFalloff() const { return startFalloff_; }
     float GetEndFalloff() const { return endFalloff_; }
     float GetSpotWidth() const { return spotWidth_; }
