@@ -86,6 +86,9 @@ void RenderJob::Wait()
 {
     if (idle_.load(std::memory_order_seq_cst))
         return;
+    if (!inFrame_)
+        if (TovrinRenderer* renderer = TovrinRenderer::GetInstance())
+            renderer->FlushIfTaskProducer();
     if (semaphore_) {
         if (inFrame_) {
             semaphore_->Wait();

@@ -22,9 +22,13 @@ bool TovrinRenderer::RenderThreadCanDrain(void* self)
 // back while waiting for them would wait forever.
 void TovrinRenderer::BeforeResourceQueueBlocks(void* self)
 {
-    TovrinRenderer* renderer = static_cast<TovrinRenderer*>(self);
-    if (renderer->started_ && pthread_equal(renderer->producerThread_, pthread_self()))
-        renderer->Flush(0);
+    static_cast<TovrinRenderer*>(self)->FlushIfTaskProducer();
+}
+
+void TovrinRenderer::FlushIfTaskProducer()
+{
+    if (started_ && pthread_equal(producerThread_, pthread_self()))
+        Flush(0);
 }
 
 ResourceCreationQueue::ProducerCallbacks TovrinRenderer::ProducerCallbacks()

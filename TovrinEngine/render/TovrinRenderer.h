@@ -167,6 +167,11 @@ public:
     void Close();
     void Stop() override { Close(); }
     bool IsStarted() const { return started_; }
+    // Hands the open batch over when the calling thread is the one that posts
+    // the tasks (any thread may call it). A thread about to wait for a job
+    // calls it first: the job may be stamped with tasks of that batch, and
+    // only this thread could ever send them.
+    void FlushIfTaskProducer();
     bool IsGLReady() const { return glReady_.load(std::memory_order_acquire) != 0; }
 
     // --- the task stream (application thread) ------------------------------------------

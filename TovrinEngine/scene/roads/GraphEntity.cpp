@@ -9,6 +9,7 @@
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/roads/FlagEntity.h"
+#include "scene/roads/GraphRenderingContext.h"
 #include "scene/roads/GraphTemplate.h"
 
 #include <functional>
@@ -295,11 +296,9 @@ void GraphEntity::UpdateFlagRelations()
 EntityRenderingContext* GraphEntity::CreateRenderingContext()
 {
     UpdateFlagRelations();
-    GraphGeometry geometry;
-    BuildGeometry(geometry);
-    // The band's render object joins here once graph drawing is in the
-    // renderer; until then the derived values above are the whole work.
-    return nullptr;
+    auto* geometry = new GraphGeometry;
+    BuildGeometry(*geometry);
+    return new GraphRenderingContext(GetReusableId(), this, 0, geometry);
 }
 
 void GraphEntity::BuildGeometry(GraphGeometry& out) const

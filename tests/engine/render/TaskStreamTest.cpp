@@ -180,6 +180,19 @@ TEST_F(TaskStreamTest, JobQueuedAtTaskCountNNeverRunsBeforeNTasks)
     EXPECT_GE(job.TasksSeen(), stamp);
 }
 
+TEST_F(TaskStreamTest, JobTheTaskThreadWaitsForRunsAfterItsOwnOpenBatch)
+{
+    // The job is stamped with tasks only this thread can hand over; waiting
+    // for it without sending them first would never end.
+    for (int i = 0; i < 10; ++i)
+        R().SetBrightness(0.1f);
+    std::atomic<int> executions{0};
+    RecordingJob job(R(), false, true, false, &executions);
+    job.Submit(true);
+    EXPECT_EQ(executions.load(), 1);
+    EXPECT_GE(job.TasksSeen(), job.GetTaskStamp());
+}
+
 TEST_F(TaskStreamTest, SubmittingASubmittedJobDoesNotQueueItTwice)
 {
     std::atomic<int> executions{0};
