@@ -5,6 +5,7 @@
 #include "render/textures/TextureUpload.h"
 
 #include "core/base/GameConsole.h"
+#include "core/resources/ResourceManager.h"
 #include "core/config/ProjectConfig.h"
 #include "core/files/FileReader.h"
 
@@ -502,6 +503,13 @@ void MeshRenderData::CreateGPUObjects()
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted())
         return;
+    // A job on the resource creation queue runs after every task posted
+    // before it. Any caller but the loading thread is the thread that posts
+    // the task stream (the application thread reads the templates a scene
+    // names as it switches): its batch is handed over first, or the jobs
+    // would wait for tasks that are not sent while it waits.
+    if (!gResourceManager.IsCurrentThread())
+        renderer->Flush(0);
     for (int which = 0; which < 2; ++which) {
         const DynArray<VertexElement>& declaration = declarations_[which];
         if (declaration.IsEmpty() || declaration[0].type == VERTEXTYPE_UNUSED)
