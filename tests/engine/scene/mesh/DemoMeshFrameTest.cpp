@@ -20,6 +20,7 @@
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshRenderingContext.h"
 #include "scene/mesh/MeshTemplate.h"
+#include "scene/SceneRenderPass.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,23 @@ constexpr int kSize = 64;
 // resource manager.
 struct AnimationKind {
     AnimationKind() { RegisterAnimationResourceKind(); }
+};
+
+// The mesh tasks and the gathered scene, as the game's hook object draws them.
+class MeshScenePassHooks : public MeshRenderHooks {
+public:
+    void BeginScene(TovrinRenderer&) override { pass.StartGathering(); }
+    void SubmitRenderObject(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags) override
+    {
+        pass.Submit(renderer, object, flags);
+    }
+    void RenderScene(TovrinRenderer& renderer, const Vector& color, uint32_t flags, uint8_t target) override
+    {
+        pass.RenderScene(renderer, color, flags, target);
+    }
+    void EndRendering(TovrinRenderer&) override { pass.EndRendering(); }
+
+    SceneRenderPass pass;
 };
 
 class DemoMeshFrameTest : public scenetest::SceneTest {
@@ -108,6 +126,36 @@ protected:
         return frame;
     }
 
+    // The frame as the game draws it: the meshes submitted with their
+    // entities' submission flags, the scene drawn into the cleared scene
+    // target by the scene pass.
+    FrameImage DrawScene(const std::vector<MeshEntity*>& meshes)
+    {
+        for (MeshEntity* mesh : meshes)
+            mesh->PrepareAnimationForRender(0);
+        Matrix world;
+        world.Inverse(view_);
+        R().BeginFrame(FrameClocks(), 1);
+        R().BeginRenderTarget(RENDERTARGET_SCREEN);
+        RenderViewport viewport;
+        viewport.width = kSize;
+        viewport.height = kSize;
+        R().SetViewport(viewport);
+        R().SetCamera(view_, projection_, world);
+        R().BeginScene();
+        for (MeshEntity* mesh : meshes)
+            R().SubmitRenderObject(mesh->GetRenderingContext(), mesh->GetEnforcedRenderingFlags());
+        R().RenderScene(Vector(0, 0, 1, 1), 0, 1);
+        R().EndRendering();
+        R().WaitForFrame(0);
+        R().EndFrame(0);
+        R().WaitForFrame(0);
+        R().Flush(1);
+        FrameImage frame;
+        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        return frame;
+    }
+
     // The barrel is near black; the clear colour is pure blue.
     static bool IsBarrel(const FrameImage& frame, int x, int y)
     {
@@ -118,7 +166,7 @@ protected:
     static bool IsClear(const FrameImage& frame, int x, int y) { return frame.GetPixel(x, y) == 0xFFFF0000u; }
 
     AnimationKind animationKind_;
-    MeshRenderHooks hooks_;
+    MeshScenePassHooks hooks_;
     LogCapture log_;
     AssetEnvironment environment_{AssetFolders(), kSize, kSize};
     TestClock clock_;
@@ -178,6 +226,38 @@ TEST_F(DemoMeshFrameTest, TheStaticBunkerCoversItsFootprint)
     EXPECT_FALSE(IsClear(frame, x, y)) << x << "," << y;
     Project(Vector(0.5f, 1, 0, 1), x, y);  // right of the block
     EXPECT_TRUE(IsClear(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+}
+
+TEST_F(DemoMeshFrameTest, TheScenePassDrawsTheSubmittedDemoMeshesWhereTheCameraSays)
+{
+    MeshTemplate* turretTemplate = Load("Templates/Meshes/Turret");
+    MeshTemplate* bunkerTemplate = Load("Templates/Meshes/Bunker");
+    ASSERT_NE(turretTemplate->GetGeometry(), nullptr);
+    ASSERT_NE(bunkerTemplate->GetGeometry(), nullptr);
+    auto* turret = static_cast<MeshEntity*>(MakeFrom(turretTemplate, nullptr, "turret", 0));
+    auto* bunker = static_cast<MeshEntity*>(MakeFrom(bunkerTemplate, nullptr, "bunker", 0));
+    Matrix at;
+    at.LoadTranslation(-2.5f, 0, -1);
+    bunker->SetLocalLocationMatrix(at);
+    // Their sources make them deferred-drawn fake-shadow casters.
+    EXPECT_EQ(turret->GetEnforcedRenderingFlags() & 0x2E0u, 0xC0u);
+    EXPECT_EQ(bunker->GetEnforcedRenderingFlags() & 0x2E0u, 0xC0u);
+
+    AnimationParams params;
+    params.attackTime = 0.0f;
+    params.overrideProgress = 0.25f;  // a quarter of "Spin": the barrel points along +x
+    ASSERT_TRUE(turret->StartAnimation("root", "Spin", &params));
+    clock_.Step(0.1f);
+    const FrameImage frame = DrawScene({turret, bunker});
+    int x = 0, y = 0;
+    Project(Vector(1.1f, 0.95f, 0, 1), x, y);
+    EXPECT_TRUE(IsBarrel(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+    Project(Vector(0, 0.95f, 1.1f, 1), x, y);
+    EXPECT_TRUE(IsClear(frame, x, y)) << x << "," << y << ": " << std::hex << frame.GetPixel(x, y);
+    Project(Vector(-3.0f, 1, -0.5f, 1), x, y);  // on the bunker's roof
+    EXPECT_FALSE(IsClear(frame, x, y)) << x << "," << y;
+    EXPECT_TRUE(IsClear(frame, 1, 1));
+    EXPECT_TRUE(hooks_.pass.GetDeferred().empty());  // the frame's end emptied the lists
 }
 
 TEST_F(DemoMeshFrameTest, APaletteLargerThanOneRenderBatchReachesTheRenderThreadWhole)
