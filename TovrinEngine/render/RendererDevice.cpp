@@ -422,6 +422,13 @@ void TovrinRenderer::BeginRenderTargetOnRenderThread(uint8_t target)
     if (target == RENDERTARGET_SCREEN) {
         BindDefaultFramebuffer();
         DiscardFramebuffer(DISCARD_ALL);
+        // The pass draws on the assumption that discarded attachments start
+        // fresh, as they do in a tiled GPU's memory. Here they keep what the
+        // last frame left (or, at first, whatever the driver had: a zero
+        // depth that fails every test), so they are cleared: opaque black,
+        // depth 1, stencil 0.
+        const float black[4] = {0, 0, 0, 1};
+        stateCache_.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, black, 1.0f, 0);
     } else if (target == RENDERTARGET_SCENE) {
         BindSceneTarget();
     }

@@ -4,6 +4,7 @@
 set -euo pipefail
 tessary=$1
 pack=$2
+frame_colours=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -16,4 +17,7 @@ grep -q "TovrinEngine closed" "$work/log.txt" || { echo "engine did not shut dow
 for frame in frame_00010.png frame_00020.png; do
     [ -s "$work/frames/$frame" ] || { echo "missing $frame"; ls -la "$work/frames"; exit 1; }
 done
+# A drawn scene, not a plain clear: the frame holds more than one colour.
+read -r _ size colours < <("$frame_colours" "$work/frames/frame_00020.png")
+[ "$colours" -gt 1 ] || { echo "frame frame_00020.png ($size) is all one colour"; exit 1; }
 echo "tessary ran 20 frames and wrote its frames"

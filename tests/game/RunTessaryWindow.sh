@@ -4,6 +4,7 @@
 set -euo pipefail
 tessary=$1
 pack=$2
+frame_colours=$3
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-deps.sh installs xvfb)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,4 +15,7 @@ xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --docu
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 grep -q "TovrinEngine closed" "$work/log.txt" || { echo "engine did not shut down"; cat "$work/out.txt"; exit 1; }
 [ -s "$work/frames/frame_00020.png" ] || { echo "no frame saved from the window"; exit 1; }
+# A drawn scene, not a plain clear: the frame holds more than one colour.
+read -r _ size colours < <("$frame_colours" "$work/frames/frame_00020.png")
+[ "$colours" -gt 1 ] || { echo "frame frame_00020.png ($size) is all one colour"; exit 1; }
 echo "tessary ran 20 frames in a window"
