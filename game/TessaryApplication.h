@@ -7,4 +7,7 @@
 class TessaryApplication : public GameDelegate {
 public:
     bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) override { return false; }
+    // Before the game starts: the faster device classes (3 and 5) draw their
+    // meshes with the "iPad2" shader presets, the others with "Default".
+    void OnPreInit() override;
 };
