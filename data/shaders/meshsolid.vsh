@@ -3,6 +3,12 @@
 // and the lighting is the scene's sun evaluated per vertex:
 //   SunParams[0] direction towards the light, [2] light colour, [3] side
 //   colour, [4] secondary colour (w: wrap-around factor).
+// DYNAMIC_LIGHTS adds up to four point or spot lights of the frame, per
+// vertex, on top of the sun (3 rows per light; an unused light is all zero):
+//   [0] world position, k1   [1] colour, k2   [2] spot axis x k3, k4
+//   light = colour x clamp(d2 k1 + k2, 0, 1) x clamp(dot(L, axis k3) + k4, 0, 1)
+//           x max(dot(normal, -L), 0)
+// with d2 the squared distance and L the unit direction from the light.
 // INSTANCING, DEFERRED and the detail options select the same code here.
 
 attribute vec4 Position;
@@ -25,6 +31,9 @@ uniform vec4 ModelMatrix[4];
 uniform vec4 VertexDenormalizationBox[2];
 uniform vec4 SunParams[7];
 uniform vec4 ConstantColor;
+#ifdef DYNAMIC_LIGHTS
+uniform vec4 DynamicLights[12];
+#endif
 #ifdef DIFFUSE_TEXTURE
 // xy: scale, zw: offset of the texture coordinates.
 uniform vec4 MappingTransform;
@@ -49,6 +58,22 @@ vec3 Lighting(vec3 normal)
     return max(light, vec3(0.25));
 }
 
+#ifdef DYNAMIC_LIGHTS
+vec3 DynamicLighting(vec3 position, vec3 normal)
+{
+    vec3 light = vec3(0.0);
+    for (int i = 0; i < 12; i += 3) {
+        vec3 fromLight = position - DynamicLights[i].xyz;
+        float d2 = dot(fromLight, fromLight);
+        vec3 direction = d2 > 0.0 ? fromLight * inversesqrt(d2) : vec3(0.0);
+        float distanceFactor = clamp(d2 * DynamicLights[i].w + DynamicLights[i + 1].w, 0.0, 1.0);
+        float coneFactor = clamp(dot(direction, DynamicLights[i + 2].xyz) + DynamicLights[i + 2].w, 0.0, 1.0);
+        light += DynamicLights[i + 1].rgb * (distanceFactor * coneFactor * max(dot(normal, -direction), 0.0));
+    }
+    return light;
+}
+#endif
+
 void main()
 {
     vec4 p = vec4(VertexDenormalizationBox[0].xyz + Position.xyz * VertexDenormalizationBox[1].xyz, 1.0);
@@ -70,7 +95,12 @@ void main()
     vec3 worldNormal = n.x * ModelMatrix[0].xyz + n.y * ModelMatrix[1].xyz + n.z * ModelMatrix[2].xyz;
     float length2 = dot(worldNormal, worldNormal);
     worldNormal = length2 > 0.0 ? worldNormal * inversesqrt(length2) : vec3(0.0, 1.0, 0.0);
-    vColor = vec4(Lighting(worldNormal), 1.0) * ConstantColor;
+    vec3 lighting = Lighting(worldNormal);
+#ifdef DYNAMIC_LIGHTS
+    vec3 worldPosition = (p.x * ModelMatrix[0] + p.y * ModelMatrix[1] + p.z * ModelMatrix[2] + ModelMatrix[3]).xyz;
+    lighting += DynamicLighting(worldPosition, worldNormal);
+#endif
+    vColor = vec4(lighting, 1.0) * ConstantColor;
 #ifdef VERTEX_COLOR
     vColor *= Color;
 #endif

@@ -23,6 +23,7 @@ const char* const kShaderUniformNames[SHADERUNIFORM_COUNT] = {
     "InvViewMatrix",     "FogParams",               "FogColor",               "WorldSpaceEyePosition",
     "MiscMeshParams",    "FrameTime",               "RefractionParams",       "RefractionBlendParams",
     "CloudTextureProjection", "DistortionParams",   "GraphParams",            "ParticleVectors",
+    "DynamicLights",
 };
 
 const char* const kShaderAttributeNames[kShaderAttributeCount] = {

@@ -5,8 +5,10 @@
 // Every program binds the same attribute locations before linking (0
 // "Position", 1 "BlendWeight", 2 "BlendIndices", 3 "Normal", 4 "Color", 5
 // "UV0", 6 "UV1", 7 "UV2", 8 "Tangent", 9 "Binormal") and looks up the same
-// 40 uniforms once at link time into a fixed table (ShaderUniform), so that
-// setting a uniform is an array access. Uniforms are vec4 or vec4 arrays;
+// 41 uniforms once at link time into a fixed table (ShaderUniform), so that
+// setting a uniform is an array access. The last one, "DynamicLights",
+// carries the packed lights of FrameLightSelection (render/lights) to mesh
+// materials with the DYNAMIC_LIGHTS option. Uniforms are vec4 or vec4 arrays;
 // matrices are uploaded as four vec4 rows (row-major, for row vectors), bone
 // matrices as three rows. Samplers are named "Texture0" ... "Texture15" and
 // bound to the unit of their number at link time. Any other active uniform is
@@ -72,7 +74,8 @@ enum ShaderUniform : int {
     SHADERUNIFORM_DISTORTION_PARAMS,
     SHADERUNIFORM_GRAPH_PARAMS,
     SHADERUNIFORM_PARTICLE_VECTORS,
-    SHADERUNIFORM_COUNT = 40,
+    SHADERUNIFORM_DYNAMIC_LIGHTS,  // FrameLightSelection::Pack: 3 vectors per light, up to 4 lights
+    SHADERUNIFORM_COUNT = 41,
 };
 
 extern const char* const kShaderUniformNames[SHADERUNIFORM_COUNT];
