@@ -3,6 +3,7 @@
 #include "scene/EntityRenderingContext.h"
 
 #include "render/TovrinRenderer.h"
+#include "render/lights/FrameLightSelection.h"
 
 #include "core/base/GameConsole.h"
 
@@ -162,9 +163,12 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
         renderer.StateCache().ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, color,
                                           1.0f, 0);
     }
+    // The draws of this scene pick their dynamic lights from the gathered list.
+    FrameLightSelection::SetFrameLights(lights_.data(), uint32_t(lights_.size()));
     if (!(flags & (SCENERENDER_FORWARDPASS64 | SCENERENDER_NODEFERRED)))
         RenderDeferred(renderer, flags);
     RenderForward(renderer, flags);
+    FrameLightSelection::ClearFrameLights();
     gathering_ = false;
 
     if (deferred_.size() >= kDeferredCapacity)

@@ -8,6 +8,7 @@
 #include "render/GLApi.h"
 #include "render/GLResource.h"
 #include "render/TovrinRenderer.h"
+#include "render/lights/FrameLightSelection.h"
 #include "render/scene/SceneParametersRenderObject.h"
 #include "render/shaders/LinkedShaderProgram.h"
 #include "render/shaders/ShaderManager.h"
@@ -57,6 +58,20 @@ void BoneWindow(const MeshMaterial& material, uint32_t boneCount, uint32_t& firs
     first = std::min<uint32_t>(material.firstBone, boneCount);
     const uint32_t last = std::min<uint32_t>(uint32_t(material.lastBone) + 1, boneCount);
     count = last > first ? last - first : 0;
+}
+
+// The "DynamicLights" rows of an instance: the frame's lights reaching its
+// world box, packed; the rows of unused lights stay zero (no light), so a
+// value left from an earlier draw never shines on.
+constexpr uint32_t kDynamicLightRows = FrameLightSelection::kMaxLightsPerObject * FrameLightSelection::kVectorsPerLight;
+
+void PackDynamicLights(const BoundingBox4& worldBox, Vector (&rows)[kDynamicLightRows])
+{
+    for (Vector& row : rows)
+        row = Vector(0, 0, 0, 0);
+    const RenderLight* selected[FrameLightSelection::kMaxLightsPerObject];
+    const uint32_t count = FrameLightSelection::Select(worldBox, selected, FrameLightSelection::kMaxLightsPerObject);
+    FrameLightSelection::Pack(selected, count, rows);
 }
 
 Vector Blend3x4(const Matrix3x4& bone, const Vector& point, float w)
@@ -135,6 +150,8 @@ void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world,
     BindGeometry(renderer);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers_[0]->GetName());
     const float seconds = float(double(renderer.GetFrameClocks().clockB) / Time::TicksPerSecond());
+    Vector dynamicLights[kDynamicLightRows];
+    bool dynamicLightsPacked = false;
     for (const MeshMaterial& material : presets_[int(preset)].materials) {
         const LinkedShaderProgram* program = material.GetProgram();
         if (!material.IsDrawn() || !program || program->GetProgramName() == 0)
@@ -158,6 +175,17 @@ void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world,
             program->SetBoneMatrices(bones + first, count);
         }
         SetLightingUniforms(renderer, *program);
+        // Only the DYNAMIC_LIGHTS variants read the frame's lights; the
+        // instance's lights are chosen once, by the mesh's box placed in the world.
+        if (program->HasUniform(SHADERUNIFORM_DYNAMIC_LIGHTS)) {
+            if (!dynamicLightsPacked) {
+                BoundingBox4 worldBox;
+                worldBox.Transform3D(localBox_, world);
+                PackDynamicLights(worldBox, dynamicLights);
+                dynamicLightsPacked = true;
+            }
+            program->SetUniform(SHADERUNIFORM_DYNAMIC_LIGHTS, dynamicLights, kDynamicLightRows);
+        }
         for (const MeshTextureSlot& slot : material.slots) {
             GLTexture* texture = slot.texture ? slot.texture->GetTexture() : nullptr;
             if (texture && slot.kind < GLStateCache::kTextureUnits)

@@ -189,6 +189,7 @@ void MeshRenderData::Clear()
     std::memcpy(flagBytes_, kDefaultFlagBytes, sizeof(flagBytes_));
     collisionFormat_ = collisionStride_ = 0;
     collisionVertices_.Release();
+    localBox_ = BoundingBox4::ZERO4;
 }
 
 // --- reading and writing -----------------------------------------------------------------------------
@@ -204,6 +205,7 @@ bool MeshRenderData::ReadGeometry(FileReader& reader, uint32_t version, bool loa
     }
     if (!(geometryFlags_ & kGeometryFlagCollisionCopy))
         ExtractCollisionVertices();
+    ComputeLocalBox();
     CreateGPUObjects();
     MarkCreated();
     return true;
@@ -399,6 +401,7 @@ bool MeshRenderData::SetGeometry(const VertexElement* elements, uint32_t element
         return false;
     }
     ExtractCollisionVertices();
+    ComputeLocalBox();
     return true;
 }
 
@@ -426,6 +429,7 @@ void MeshRenderData::SetDecodingBox(const Vector& offset, const Vector& scale)
 {
     boxes_[0] = offset;
     boxes_[1] = scale;
+    ComputeLocalBox();
 }
 
 void MeshRenderData::ComputeGroupMasks()
@@ -494,6 +498,41 @@ void MeshRenderData::ExtractCollisionVertices()
         if (skinned)
             std::memcpy(target + positionBytes, source + declaration[blendIndices].offset, 8);
     }
+}
+
+void MeshRenderData::ComputeLocalBox()
+{
+    localBox_ = BoundingBox4::ZERO4;
+    const DynArray<VertexElement>& declaration = declarations_[0];
+    int position = -1;
+    for (int i = 0; i < declaration.Count() && declaration[i].stream < kVertexElementEndStream; ++i)
+        if (declaration[i].usage == VERTEXUSAGE_POSITION) {
+            position = i;
+            break;
+        }
+    if (position < 0 || vertexCount_ == 0 || vertexData_.Count() < int(vertexCount_ * vertexStride_))
+        return;
+    const uint8_t type = declaration[position].type;
+    const uint32_t offset = declaration[position].offset;
+    if ((type != VERTEXTYPE_FLOAT3 && type != VERTEXTYPE_SHORT4N) || offset + ElementBytes(type) > vertexStride_)
+        return;
+    BoundingBox4 box = BoundingBox4::INVALID;
+    for (uint32_t v = 0; v < vertexCount_; ++v) {
+        const uint8_t* source = vertexData_.Data() + size_t(v) * vertexStride_ + offset;
+        float lanes[3];
+        if (type == VERTEXTYPE_FLOAT3) {
+            std::memcpy(lanes, source, sizeof(lanes));
+        } else {
+            int16_t packed[3];
+            std::memcpy(packed, source, sizeof(packed));
+            for (int lane = 0; lane < 3; ++lane)
+                lanes[lane] = packed[lane] >= 0 ? float(packed[lane]) / 32767.0f : float(packed[lane]) / 32768.0f;
+        }
+        // Positions reach the shader through the decoding box (identity for floats).
+        box.Expand(Vector(boxes_[0].x + lanes[0] * boxes_[1].x, boxes_[0].y + lanes[1] * boxes_[1].y,
+                          boxes_[0].z + lanes[2] * boxes_[1].z, 1.0f));
+    }
+    localBox_ = box;
 }
 
 // --- GPU objects ------------------------------------------------------------------------------------------

@@ -55,6 +55,7 @@
 #include "render/mesh/MeshMaterial.h"
 
 #include "core/containers/DynArray.h"
+#include "core/math/BoundingBox4.h"
 #include "core/math/Matrix.h"
 #include "core/text/NameString.h"
 
@@ -157,6 +158,9 @@ public:
     uint32_t GetBoneCount() const { return boneCount_; }
     const Vector& GetDecodingOffset() const { return boxes_[0]; }
     const Vector& GetDecodingScale() const { return boxes_[1]; }
+    // The bounds of the vertex positions (decoded, rest pose); ZERO4 without
+    // vertices or a readable position. Dynamic lights are chosen by it.
+    const BoundingBox4& GetLocalBox() const { return localBox_; }
     uint8_t GetFlagByte(int which) const { return flagBytes_[which]; }
     uint32_t GetGeometryFlags() const { return geometryFlags_; }
     const DynArray<VertexElement>& GetDeclaration(int which) const { return declarations_[which]; }
@@ -193,7 +197,9 @@ public:
     // --- drawing (render thread; MeshDrawing.cpp) ---------------------------------------------------------
     // Every drawn material of the preset with its own program, textures and
     // states: the mesh's normal draw (instanced draws and the render object's
-    // Draw come here). Bone matrices beyond the program's array are cut.
+    // Draw come here). Bone matrices beyond the program's array are cut. A
+    // program with "DynamicLights" (the DYNAMIC_LIGHTS option) gets the
+    // lights FrameLightSelection gives for the local box under world.
     void DrawInstance(TovrinRenderer& renderer, const Matrix& world, const Vector& color, uint32_t preset,
                       bool mirrored, const Matrix3x4* bones, uint32_t boneCount);
     // All triangles in one flat colour (selection, single-colour previews).
@@ -225,6 +231,7 @@ private:
     bool ReadBlock(FileReader& reader, uint32_t version, bool loadResources, const char*& why);
     bool Validate(const char*& why) const;
     void ExtractCollisionVertices();
+    void ComputeLocalBox();
     void CreateGPUObjects();
     void ReleaseGPUObjects();
     // Culling for a material (the renderer's mirrored byte against the draw's).
@@ -251,6 +258,7 @@ private:
     uint32_t collisionFormat_ = 0;
     uint32_t collisionStride_ = 0;
     DynArray<uint8_t> collisionVertices_;
+    BoundingBox4 localBox_ = BoundingBox4::ZERO4;
 
     GLVertexLayout* layouts_[2] = {};
     GLVertexBuffer* vertexBuffers_[2] = {};
