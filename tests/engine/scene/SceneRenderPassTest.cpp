@@ -3,6 +3,9 @@
 #include "scene/EntityRenderingContext.h"
 #include "scene/SceneRenderPass.h"
 
+#include "render/lights/FrameLightSelection.h"
+#include "render/lights/RenderLight.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +18,7 @@ struct DrawRecord {
     uint32_t flags;
     uint32_t pass;
     uint32_t subPass;
+    uint32_t frameLights;  // what FrameLightSelection offered during the draw
 };
 
 // Written on the render thread, read after Flush(1).
@@ -35,7 +39,7 @@ public:
     }
     void Draw(const Matrix&, const void*, uint32_t flags, uint32_t pass, uint32_t subPass) override
     {
-        gDraws.push_back({name_, flags, pass, subPass});
+        gDraws.push_back({name_, flags, pass, subPass, FrameLightSelection::GetFrameLightCount()});
     }
 
 private:
@@ -49,6 +53,7 @@ public:
     {
         pass.Submit(renderer, object, flags);
     }
+    void SubmitLight(TovrinRenderer&, RenderLight* light) override { pass.SubmitLight(light); }
     void RenderScene(TovrinRenderer& renderer, const Vector& color, uint32_t flags, uint8_t target) override
     {
         pass.RenderScene(renderer, color, flags, target);
@@ -173,6 +178,36 @@ TEST_F(SceneRenderPassTest, ForwardOverflowKeepsTheNewestEntriesAndSaysSo)
     gDraws.clear();
     DrawScene({{object, 0x20}});
     EXPECT_EQ(gDraws.size(), 1u);
+}
+
+// The lights of task 46 are the frame's lights for the scene's own draws
+// only: an object drawn outside a scene sees none.
+TEST_F(SceneRenderPassTest, TheGatheredLightsAreOfferedToTheSceneDrawsOnly)
+{
+    RenderLight* lamp = new RenderLight(RENDERLIGHT_POINT);
+    RenderLight* torch = new RenderLight(RENDERLIGHT_SPOT);
+    RecordingObject* deferred = Make('D', 5);
+    RecordingObject* forward = Make('F', 5);
+    R().BeginScene();
+    lamp->Submit();
+    R().SubmitRenderObject(deferred, 0x80);
+    torch->Submit();
+    R().SubmitRenderObject(forward, 0x20);
+    R().RenderScene(Vector(0, 0, 0, 0), 0, 0);
+    R().SubmitRenderObject(deferred, 0x80);
+    R().Flush(1);
+    ASSERT_EQ(Order(), "DFD");
+    EXPECT_EQ(gDraws[0].frameLights, 2u);
+    EXPECT_EQ(gDraws[1].frameLights, 2u);
+    EXPECT_EQ(gDraws[2].frameLights, 0u);
+
+    // A scene without lights offers none.
+    gDraws.clear();
+    DrawScene({{deferred, 0x80}});
+    ASSERT_EQ(Order(), "D");
+    EXPECT_EQ(gDraws[0].frameLights, 0u);
+    lamp->Dispose();
+    torch->Dispose();
 }
 
 TEST(SceneRenderPassListsTest, LightsAreListedOnlyWhileGatheringAndAtMost512)

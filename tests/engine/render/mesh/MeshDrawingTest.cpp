@@ -1,12 +1,15 @@
 // Mesh drawing on Mesa: the instance draw of task 64 through the mesh hooks
 // with the MeshSolid family of the demo shader set, skinned and rigid, and
 // the wireframe of task 66; every frame is read back and checked where the
-// camera puts the mesh.
+// camera puts the mesh. The DYNAMIC_LIGHTS variant is drawn with a point
+// light of the frame beside the mesh.
 
 #include "MeshGeometryBuilder.h"
 
 #include "AssetTestSupport.h"
 
+#include "render/lights/FrameLightSelection.h"
+#include "render/lights/RenderLight.h"
 #include "render/mesh/MeshRenderHooks.h"
 #include "render/shaders/RenderAssets.h"
 #include "render/shaders/ShaderManager.h"
@@ -82,6 +85,7 @@ protected:
         return frame;
     }
     static int Red(const FrameImage& frame, int x, int y) { return int(frame.GetPixel(x, y) & 0xFF); }
+    static int Green(const FrameImage& frame, int x, int y) { return int((frame.GetPixel(x, y) >> 8) & 0xFF); }
     static int Blue(const FrameImage& frame, int x, int y) { return int((frame.GetPixel(x, y) >> 16) & 0xFF); }
     void Release(MeshRenderData* mesh)
     {
@@ -199,6 +203,82 @@ TEST_F(MeshDrawingTest, TheSpecialPassDrawsOutlineGroupsIntoTheirChannels)
     EXPECT_EQ(frame.GetPixel(32, 32), 0xFFFFFF00u);
     EXPECT_EQ(frame.GetPixel(2, 2), 0xFFFF0000u);
     Release(mesh);
+}
+
+// A green point light half a unit in front of the quad's left edge,
+// reaching 1.5: the left corners are 1.12 from it (distance factor 0.44,
+// facing 0.45), the right ones 2.29 (out of reach). The quad is lit per
+// vertex, so the light fades from the left edge to the middle.
+TEST_F(MeshDrawingTest, ADynamicLightsMaterialIsLitOnTheSideFacingAPointLight)
+{
+    RenderLight* lamp = new RenderLight(RENDERLIGHT_POINT);
+    Matrix placed = Matrix::ONE;
+    placed.v[3] = Vector(-1, 0, -0.5f, 1);
+    lamp->PostTransform(placed);
+    RenderLightPointValues values;
+    values.color = Vector(0, 1, 0, 1);
+    values.startFalloff = 0.0f;
+    values.endFalloff = 1.5f;
+    lamp->PostPoint(values);
+    R().Flush(1);
+
+    MeshRenderData plainBuilt;
+    BuildQuad(plainBuilt);
+    MeshRenderData litBuilt;
+    BuildQuad(litBuilt);
+    litBuilt.Presets()[0].materials[0].options = "DYNAMIC_LIGHTS";
+    MeshRenderData* plain = Load(plainBuilt);
+    MeshRenderData* lit = Load(litBuilt);
+    ASSERT_NE(lit->GetPreset(0).materials[0].GetProgram(), nullptr) << log_.Matching("hader");
+
+    // One frame of one quad, with or without the lamp among the frame's lights.
+    auto draw = [&](MeshRenderData* mesh, bool withLamp) {
+        return Frame([&] {
+            RunOnRenderThread([&] {
+                if (withLamp)
+                    FrameLightSelection::SetFrameLights(&lamp, 1);
+                mesh->DrawInstance(R(), Matrix::ONE, Vector(1, 1, 1, 1), 0, false, nullptr, 0);
+                FrameLightSelection::ClearFrameLights();
+            });
+        });
+    };
+    const FrameImage unlit = draw(plain, false);
+    const int left = Green(unlit, 23, 32);
+    const int right = Green(unlit, 41, 32);
+    ASSERT_LT(left, 200) << "the sun alone must leave room for the lamp";
+
+    struct Case {
+        const char* what;
+        MeshRenderData* mesh;
+        bool withLamp;
+        bool leftLit;
+    };
+    const Case cases[] = {
+        {"the option and the lamp", lit, true, true},
+        {"the lamp without the option", plain, true, false},
+        // The lamp's rows of the frame before must not shine on.
+        {"the option without lights", lit, false, false},
+        {"the option and the lamp again", lit, true, true},
+    };
+    for (const Case& c : cases) {
+        const FrameImage frame = draw(c.mesh, c.withLamp);
+        const int leftGain = Green(frame, 23, 32) - left;
+        const int rightGain = Green(frame, 41, 32) - right;
+        if (c.leftLit) {
+            EXPECT_GT(leftGain, 20) << c.what;
+            // Pixel 41 takes a tenth of the left corners' light at most.
+            EXPECT_LT(rightGain, leftGain / 4) << c.what;
+        } else {
+            EXPECT_NEAR(leftGain, 0, 1) << c.what;
+            EXPECT_NEAR(rightGain, 0, 1) << c.what;
+        }
+        // A green light leaves red as the sun made it.
+        EXPECT_NEAR(Red(frame, 23, 32), Red(unlit, 23, 32), 1) << c.what;
+    }
+    Release(plain);
+    Release(lit);
+    lamp->Dispose();
+    R().Flush(1);
 }
 
 } // namespace
