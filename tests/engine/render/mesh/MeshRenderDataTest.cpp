@@ -1,5 +1,5 @@
 // Mesh render data without a renderer: the geometry block's file form, its
-// refusals, the collision vertices and the preset lookups.
+// refusals, the collision vertices, the local box and the preset lookups.
 
 #include "MeshGeometryBuilder.h"
 
@@ -168,6 +168,54 @@ TEST(MeshRenderDataTest, CollisionVerticesCarryPositionsAndSkinning)
     BuildQuad(without);
     EXPECT_EQ(without.GetCollisionVertices(), nullptr);
     MeshRenderData::SetKeepCollisionVertices(true);
+}
+
+// A triangle of packed positions (s16 normalised, x, y, z, w).
+void BuildPackedTriangle(MeshRenderData& data)
+{
+    const int16_t vertices[3][4] = {{32767, -32768, 0, 0}, {0, 32767, 16384, 0}, {-16384, 0, -32768, 0}};
+    const uint16_t indices[3] = {0, 1, 2};
+    const VertexElement declaration[2] = {{0, 0, VERTEXTYPE_SHORT4N, 0, VERTEXUSAGE_POSITION, 0},
+                                          {kVertexElementEndStream, 0, VERTEXTYPE_UNUSED, 0, 0, 0}};
+    ASSERT_TRUE(data.SetGeometry(declaration, 2, 3, 8, vertices, indices, 3));
+    data.SetDecodingBox(Vector(10, 0, 0, 0), Vector(4, 4, 4, 1));
+}
+
+// The box of the decoded positions, as the vertex shader places them: float
+// positions too go through the decoding box.
+TEST(MeshRenderDataTest, TheLocalBoxHoldsTheDecodedPositions)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MeshRenderData&)> build;
+        BoundingBox4 expected;
+    };
+    const Case cases[] = {
+        {"floats, identity box", [](MeshRenderData& data) { BuildQuad(data); },
+         BoundingBox4(Vector(-1, -1, 0, 1), Vector(1, 1, 0, 1))},
+        // x 0..1, y 0..2 scaled by 2 and moved by (1, 2, 3).
+        {"floats through the decoding box", [](MeshRenderData& data) { BuildStrip(data); },
+         BoundingBox4(Vector(1, 2, 3, 1), Vector(3, 6, 3, 1))},
+        // 32767 and -32768 are +-1, 16384 about a half: times 4, x moved by 10.
+        {"packed through the decoding box", [](MeshRenderData& data) { BuildPackedTriangle(data); },
+         BoundingBox4(Vector(8, -4, -4, 1), Vector(14, 4, 2, 1))},
+        {"no vertices", [](MeshRenderData&) {}, BoundingBox4::ZERO4},
+    };
+    for (const Case& c : cases) {
+        MeshRenderData built;
+        c.build(built);
+        for (int lane = 0; lane < 3; ++lane) {
+            EXPECT_NEAR((&built.GetLocalBox().Min.x)[lane], (&c.expected.Min.x)[lane], 1e-3f) << c.what;
+            EXPECT_NEAR((&built.GetLocalBox().Max.x)[lane], (&c.expected.Max.x)[lane], 1e-3f) << c.what;
+        }
+        if (built.GetVertexCount() == 0)
+            continue;
+        // Read back from the file form, the box is the same.
+        MeshRenderData read;
+        ASSERT_TRUE(Read(Bytes(built), read)) << c.what;
+        EXPECT_EQ(read.GetLocalBox().Min, built.GetLocalBox().Min) << c.what;
+        EXPECT_EQ(read.GetLocalBox().Max, built.GetLocalBox().Max) << c.what;
+    }
 }
 
 TEST(MeshRenderDataTest, PresetsAreFoundByTextOrByInternedName)
