@@ -17,6 +17,7 @@
 #include "scene/WalkMap.h"
 #include "scene/kinds/EntityKinds.h"
 #include "scene/mesh/MeshEngineServices.h"
+#include "scene/roads/RoadKinds.h"
 #include "scene/services/EntityInitPasses.h"
 
 namespace {
@@ -49,6 +50,7 @@ void InstallSceneServices()
     TriggerTemplate::GetStaticClassDescriptor();
     TriggerEntity::GetStaticClassDescriptor();
     RegisterEntityKinds();
+    RegisterRoadKinds();
     InstallMeshServices();
     SceneEntity::Install();
     gEngineServices.scene = &gEntitySceneService;

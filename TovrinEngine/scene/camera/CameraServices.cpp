@@ -77,6 +77,8 @@ private:
     // Until gameplay chooses a subcontroller the camera shows the scene from
     // a strategy view: kStartDistance back from the scene's "CameraTarget"
     // entity (the origin without one), looking down at kStartPitch degrees.
+    // The view follows the target wherever it moves (the demo's target rides
+    // on a convoy driving the road).
     static constexpr float kStartDistance = 40.0f;
     static constexpr float kStartPitch = 55.0f;
 
@@ -84,16 +86,13 @@ private:
     {
         if (!controller_->GetCurrentSubcontroller()) {
             startView_ = controller_->AddNewSubcontroller(CAMERASUBCONTROLLER_RTS);
-            startViewAimed_ = false;
             Aim(Vector(0, 0, 0, 1));
             controller_->SetCurrentSubcontroller(startView_, 0.0f, 0);
         }
-        if (startViewAimed_ || controller_->GetCurrentSubcontroller() != startView_)
+        if (controller_->GetCurrentSubcontroller() != startView_)
             return;
-        if (const Entity* target = gEntityManager.FindEntityByName("CameraTarget")) {
+        if (const Entity* target = gEntityManager.FindEntityByName("CameraTarget"))
             Aim(target->GetGlobalPosition());
-            startViewAimed_ = true;
-        }
     }
     void Aim(const Vector& target)
     {
@@ -107,7 +106,6 @@ private:
 
     GameCameraController* controller_ = nullptr;
     QCBaseCameraSubcontroller* startView_ = nullptr;
-    bool startViewAimed_ = false;
 };
 
 // The Game's clocks. The frame's time step is measured as the smooth game

@@ -1,5 +1,5 @@
 // The Game's camera service: the controller it creates and the strategy view
-// it starts with, aimed at the scene's "CameraTarget".
+// it starts with, aimed at the scene's "CameraTarget" and following it.
 
 #include "engine/scene/SceneTestSupport.h"
 
@@ -53,6 +53,12 @@ TEST_F(CameraServicesTest, StartViewLooksDownAtTheCameraTarget)
     p.Transform(controller->GetProjectionMatrix());
     EXPECT_NEAR(p.x / p.w, 0.0f, 1e-4f);
     EXPECT_NEAR(p.y / p.w, 0.0f, 1e-4f);
+
+    // The view follows the target as it moves.
+    target->SetGlobalPosition(Vector(-7, 0, 12, 1));
+    service.Update();
+    EXPECT_TRUE(VectorNear(controller->GetCameraPosition(),
+                           Vector(-7, 40.0f * std::sin(pitch), 12 - 40.0f * std::cos(pitch), 1), 1e-3f));
 
     service.Delete();
     EXPECT_EQ(GetGameCameraController(), nullptr);

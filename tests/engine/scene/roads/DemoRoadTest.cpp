@@ -1,5 +1,6 @@
-// The demo's road (data/roads/DemoRoad.json) cooked into the demo scene with
-// the demo's own templates, loaded as the game loads scenes, and walked.
+// The demo's road in the demo scene (data/scenes/Demo.json), cooked with the
+// demo's own templates, loaded as the game loads scenes, walked, and driven
+// by the scene's convoy with the camera target riding on it.
 
 #include "JsonCooker.h"
 #include "SceneCooker.h"
@@ -14,6 +15,7 @@
 #include "scene/TriggerTracking.h"
 #include "scene/roads/FlagEntity.h"
 #include "scene/roads/GraphEntity.h"
+#include "scene/roads/RoadMoverEntity.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,11 +48,7 @@ protected:
         ASSERT_TRUE(FileSystem::MountDirectory("templates", (scratch_ + "/Templates").c_str()));
         TemplateRegistry::Load(true);
 
-        // The demo scene with the road's entities appended.
-        Json scene = Json::parse(ReadText(std::string(TESSARY_SOURCE_DIR) + "/data/scenes/Demo.json"));
-        const Json road = Json::parse(ReadText(std::string(TESSARY_SOURCE_DIR) + "/data/roads/DemoRoad.json"));
-        for (const Json& entity : road["entities"])
-            scene["entities"].push_back(entity);
+        const Json scene = Json::parse(ReadText(std::string(TESSARY_SOURCE_DIR) + "/data/scenes/Demo.json"));
         SceneCooker cooker;
         ASSERT_TRUE(cooker.LoadTemplates(sources)) << cooker.Error();
         std::vector<uint8_t> bytes;
@@ -141,6 +139,36 @@ TEST_F(DemoRoadTest, RoadLoadsWithItsJunctionAndStoredLengths)
     EXPECT_EQ(geometry.straightPieces.Count(), 2);
     EXPECT_EQ(geometry.curvePieces.Count(), 4);
     EXPECT_EQ(geometry.arrows.Count(), 5);
+}
+
+TEST_F(DemoRoadTest, TheConvoyDrivesTheRoadWithTheCameraTargetAboveIt)
+{
+    Entity* entity = gEntityManager.FindEntityByName("RoadConvoy");
+    ASSERT_NE(entity, nullptr);
+    auto* convoy = dynamic_cast<RoadMoverEntity*>(entity);
+    ASSERT_NE(convoy, nullptr);
+    FlagEntity* start = Flag("RoadStart");
+    FlagEntity* junction = Flag("RoadJunction");
+    ASSERT_EQ(convoy->GetStartFlag(), start);
+    Entity* carrier = gEntityManager.FindEntityByName("ConvoyCarrier");
+    Entity* target = gEntityManager.FindEntityByName("CameraTarget");
+    ASSERT_TRUE(carrier && target);
+    EXPECT_EQ(carrier->GetParent(), convoy);
+    EXPECT_EQ(target->GetParent(), convoy);
+
+    // From the start along the first leg, then past the bend (at 16.8041)
+    // and the junction (at 28.9696) onto the branch the fork gives first.
+    ASSERT_TRUE(convoy->Restart());
+    EXPECT_TRUE(VectorNear(convoy->GetGlobalPosition(), Vector(-20, 0, -20, 1), 1e-3f));
+    for (int step = 0; step < 15 * 7; ++step)  // 7 s of 1/15-s steps at speed 5: 35 along the road
+        convoy->Drive(1.0f / 15.0f);
+    EXPECT_EQ(convoy->GetLegStart(), junction);
+    EXPECT_NEAR(convoy->GetDistanceOnLeg(), 35.0f - 28.9696f, 1e-2f);
+    Matrix pose;
+    junction->GetGlobalPositionOnPath(convoy->GetLegEnd(), convoy->GetDistanceOnLeg(), pose, false, Flag("RoadBend"));
+    EXPECT_TRUE(VectorNear(convoy->GetGlobalPosition(), pose.v[3], 1e-3f));
+    // The camera's target rides one unit above the convoy.
+    EXPECT_TRUE(VectorNear(target->GetGlobalPosition(), pose.v[3] + Vector(0, 1, 0, 0), 1e-3f));
 }
 
 } // namespace
