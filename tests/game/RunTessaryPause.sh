@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# End-to-end: tessary goes to the background and comes back (the renderer
+# pauses and resumes) and still draws its scene afterwards.
+set -euo pipefail
+tessary=$1
+pack=$2
+frame_colours=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Frames stop while the game is inactive, so the way back is keyed by time.
+printf 't=0.5 resign-active\nt=0.5 background\nt=1.0 foreground\nt=1.0 become-active\n' > "$work/input.txt"
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 2 --fps 30 \
+    --no-startup-delay --dump-every 5 --dump-folder "$work/frames" --input "$work/input.txt" \
+    --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
+    echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
+grep -q "Renderer paused" "$work/log.txt" || { echo "the renderer never paused"; exit 1; }
+grep -q "Renderer resumed" "$work/log.txt" || { echo "the renderer never resumed"; exit 1; }
+last=$(ls "$work/frames" | sort | tail -n 1)
+[ -n "$last" ] || { echo "no frames written"; exit 1; }
+read -r _ size colours < <("$frame_colours" "$work/frames/$last")
+[ "$colours" -gt 1 ] || { echo "after the resume, frame $last ($size) is all one colour"; exit 1; }
+echo "tessary paused, resumed and drew $last"
