@@ -7,6 +7,7 @@
 #include "scene/mesh/MeshAnimationController.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
+#include "scene/navigation/CharacterContactSource.h"
 
 #include <cstring>
 
@@ -252,4 +253,75 @@ int MeshEntity::IntersectRay(const Vector& from, const Vector& to, uint32_t flag
         hit->entity = this;
     }
     return 0;
+}
+
+bool AppendMeshCharacterTriangles(MeshEntity& entity, DynArray<CharacterTriangle>& out)
+{
+    const MeshTemplate* meshTemplate = entity.GetMeshTemplate();
+    if (!meshTemplate)
+        return false;
+    const Matrix& world = entity.GetGlobalLocationMatrix();
+    switch (meshTemplate->GetPlayerCollisionType()) {
+    case MESHCOLLISION_BOX:
+        AppendBoxTriangles(meshTemplate->GetEffectiveCollisionBox(), world, out);
+        return true;
+    case MESHCOLLISION_FACE:
+        break;
+    default:
+        return false;
+    }
+    const MeshRenderData* geometry = meshTemplate->GetGeometry();
+    uint32_t format = 0;
+    const uint8_t* vertices = nullptr;
+    uint32_t stride = 0;
+    if (!geometry || !GetCollisionVertices(entity, format, vertices, stride))
+        return false;
+    const uint16_t* indices = geometry->GetIndices();
+    const uint32_t kind = format & (COLLISIONFORMAT_FLOAT | COLLISIONFORMAT_PACKED);
+    const uint32_t preset = entity.GetCurrentShaderPreset();
+    if (!indices || (kind != COLLISIONFORMAT_FLOAT && kind != COLLISIONFORMAT_PACKED) ||
+        preset >= uint32_t(geometry->GetPresetCount()))
+        return false;
+    const uint32_t vertexCount = geometry->GetVertexCount();
+    const uint32_t triangleTotal = geometry->GetTriangleCount();
+    const Vector& offset = geometry->GetDecodingOffset();
+    const Vector& scale = geometry->GetDecodingScale();
+    for (const MeshMaterial& material : geometry->GetPreset(int(preset)).materials) {
+        if (material.IsCollisionDisabled() || uint64_t(material.firstTriangle) + material.triangleCount > triangleTotal)
+            continue;
+        for (uint32_t t = material.firstTriangle; t < material.firstTriangle + material.triangleCount; ++t) {
+            const uint16_t* triangle = indices + size_t(t) * 3;
+            if (triangle[0] >= vertexCount || triangle[1] >= vertexCount || triangle[2] >= vertexCount)
+                continue;
+            CharacterTriangle placed;
+            for (int corner = 0; corner < 3; ++corner) {
+                Vector point = Position(format, vertices + size_t(triangle[corner]) * stride, offset, scale);
+                point.w = 1.0f;
+                point.TransformPoint(world);
+                placed.corners[corner] = point;
+            }
+            out.Add(placed);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+class MeshCharacterContactSource final : public CharacterContactSource {
+public:
+    bool AppendTriangles(const Entity* mesh, DynArray<CharacterTriangle>& out) override
+    {
+        // Only mesh entities are asked; collision vertices may be skinned into
+        // the animation buffer on the way, which the entity owns.
+        return mesh && AppendMeshCharacterTriangles(*const_cast<MeshEntity*>(static_cast<const MeshEntity*>(mesh)), out);
+    }
+};
+
+} // namespace
+
+void InstallMeshCharacterContacts()
+{
+    static MeshCharacterContactSource source;
+    SetCharacterContactSource(&source);
 }

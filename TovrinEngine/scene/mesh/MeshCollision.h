@@ -14,12 +14,14 @@
 //
 // Application thread only.
 
+#include "core/containers/DynArray.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
 
 #include <cstdint>
 
 class MeshEntity;
+struct CharacterTriangle;
 class MeshRenderData;
 class MeshTemplate;
 struct EntityRayHit;
@@ -41,3 +43,12 @@ void SkinCollisionVertices(uint32_t format, const uint8_t* vertices, uint32_t st
 int IntersectMeshTriangles(const MeshTemplate& meshTemplate, const Vector& start, const Vector& end, uint32_t flags,
                            EntityRayHit& hit, uint32_t format, const uint8_t* vertices, uint32_t stride,
                            uint32_t shaderPreset);
+
+// The character controller's contacts with mesh entities, by the template's
+// "Player collision type": none; "Box", the twelve triangles of the effective
+// collision box; "Face", the triangles of the collision geometry in the
+// current pose, skipping materials whose collision is disabled. World space.
+// False when the entity has no player collision.
+bool AppendMeshCharacterTriangles(MeshEntity& entity, DynArray<CharacterTriangle>& out);
+// Installs the source answering the character controller from the above.
+void InstallMeshCharacterContacts();

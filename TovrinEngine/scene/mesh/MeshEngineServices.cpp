@@ -4,6 +4,7 @@
 #include "Engine/GameTimer.h"
 #include "core/animation/AnimationResource.h"
 #include "scene/mesh/AnimationClocks.h"
+#include "scene/mesh/MeshCollision.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
 
@@ -51,4 +52,5 @@ void InstallMeshServices()
     AnimationClocks::SetClock(ANIMATIONCLOCK_SMOOTHGAMEPLAY, &smoothGameplay);
     AnimationClocks::SetClock(ANIMATIONCLOCK_SYSTEM, &engine);
     AnimationClocks::SetFrameCounterSource(&EngineFrameCounter);
+    InstallMeshCharacterContacts();
 }

@@ -16,6 +16,7 @@
 #include "scene/mesh/MeshCollision.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
+#include "scene/navigation/CharacterContactSource.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,43 @@ TEST_F(MeshCollisionTest, PartsWithoutCollisionAreSkippedOnlyWhenAsked)
     MeshEntity* mesh = Place(meshTemplate);
     EXPECT_EQ(Ray(mesh, Vector(0, 0, -5, 1), Vector(0, 0, 5, 1)), 0);
     EXPECT_EQ(Ray(mesh, Vector(0, 0, -5, 1), Vector(0, 0, 5, 1), LOSFLAG_ALLOWCOLLISIONDISABLE), 1);
+}
+
+TEST_F(MeshCollisionTest, CharacterContactsFollowThePlayerCollisionType)
+{
+    InstallMeshCharacterContacts();
+    MeshTemplate* meshTemplate = MakeQuads({{5, -1, 1}, {6, -1, 1}});
+    Matrix moved = Matrix::ONE;
+    moved.v[3] = Vector(10, 0, 0, 1);
+    MeshEntity* mesh = Place(meshTemplate, moved);
+    CharacterContactSource* source = GetCharacterContactSource();
+    ASSERT_NE(source, nullptr);
+
+    // Faces: both quads' triangles, placed in the world.
+    DynArray<CharacterTriangle> triangles;
+    ASSERT_TRUE(source->AppendTriangles(mesh, triangles));
+    ASSERT_EQ(triangles.Count(), 4);
+    for (const CharacterTriangle& triangle : triangles)
+        for (const Vector& corner : triangle.corners) {
+            EXPECT_TRUE(corner.x == 9.0f || corner.x == 11.0f);
+            EXPECT_TRUE(corner.z == 5.0f || corner.z == 6.0f);
+        }
+    // A part without collision gives none of its faces.
+    const_cast<MeshPreset&>(meshTemplate->GetGeometry()->GetPreset(0)).materials[0].flags = MESHMATERIAL_NO_COLLISION;
+    triangles.Clear();
+    EXPECT_TRUE(source->AppendTriangles(mesh, triangles));
+    EXPECT_EQ(triangles.Count(), 0);
+
+    // Box: the twelve triangles of the collision box; none: nothing at all.
+    meshTemplate->SetCollisionTypes(MESHCOLLISION_BOX, MESHCOLLISION_BOX, MESHCOLLISION_BOX);
+    triangles.Clear();
+    EXPECT_TRUE(source->AppendTriangles(mesh, triangles));
+    EXPECT_EQ(triangles.Count(), 12);
+    meshTemplate->SetCollisionTypes(MESHCOLLISION_NONE, MESHCOLLISION_BOX, MESHCOLLISION_BOX);
+    triangles.Clear();
+    EXPECT_FALSE(source->AppendTriangles(mesh, triangles));
+    EXPECT_EQ(triangles.Count(), 0);
+    SetCharacterContactSource(nullptr);
 }
 
 TEST_F(MeshCollisionTest, ASkinnedMeshIsTestedInItsPoseAndSkinnedOncePerStep)
