@@ -1,6 +1,17 @@
 #include "Engine/EngineRendererHooks.h"
 
 #include "render/mesh/MeshRenderHooks.h"
+#include "scene/roads/GraphRenderingContext.h"
+
+void EngineRendererHooks::CreateDependentDeviceData(TovrinRenderer& renderer)
+{
+    GraphRenderingContext::CreateSharedBuffers(renderer);
+}
+
+void EngineRendererHooks::ReleaseDependentDeviceData(TovrinRenderer&)
+{
+    GraphRenderingContext::DestroySharedBuffers();
+}
 
 void EngineRendererHooks::BeginScene(TovrinRenderer&)
 {

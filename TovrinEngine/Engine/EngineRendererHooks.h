@@ -13,6 +13,9 @@
 
 class EngineRendererHooks : public ProfilerCounterHooks {
 public:
+    void CreateDependentDeviceData(TovrinRenderer& renderer) override;
+    void ReleaseDependentDeviceData(TovrinRenderer& renderer) override;
+
     void BeginScene(TovrinRenderer& renderer) override;
     void SubmitRenderObject(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags) override;
     void SubmitLight(TovrinRenderer& renderer, RenderLight* light) override;
