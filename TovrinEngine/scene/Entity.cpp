@@ -692,6 +692,32 @@ void Entity::ClearReplicationMarks()
     changedProperties_ = 0;
 }
 
+bool Entity::MPPropSetAnim(uint32_t slot, const ReplicatedAnim& value)
+{
+    if (!replicationDescriptor_ || !replicationDescriptor_->SetAnim(slot, value))
+        return false;
+    MarkPropertyChanged(slot);
+    return true;
+}
+
+bool Entity::MPPropSetFloat(uint32_t slot, float value, bool immediate)
+{
+    if (!replicationDescriptor_ || !replicationDescriptor_->SetFloat(slot, value, immediate))
+        return false;
+    MarkPropertyChanged(slot);
+    return true;
+}
+
+ReplicatedAnim Entity::MPPropGetAnim(uint32_t slot) const
+{
+    return replicationDescriptor_ ? replicationDescriptor_->GetAnim(slot) : ReplicatedAnim();
+}
+
+float Entity::MPPropGetFloat(uint32_t slot) const
+{
+    return replicationDescriptor_ ? replicationDescriptor_->GetFloat(slot) : 0.0f;
+}
+
 void Entity::OnProceduralTargetingRotationStart()
 {
     EntityGameHooks* game = gEntityManager.GetGameHooks();

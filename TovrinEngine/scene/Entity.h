@@ -35,7 +35,6 @@ class EntitySet;
 class EntitySoundProxy;
 class EntityTemplate;
 class EntityTriggerTracking;
-class EntityReplicationDescriptor;
 struct EntityRayHit;
 
 // The offset of an entity mounted on a bone of its parent mesh; created on
@@ -47,6 +46,27 @@ struct EntityMountInfo {
     NameString boneName;
     bool rotationValid = true;
     bool scaleValid = true;
+};
+
+// The value of a replicated animation property: what a mesh's root track
+// sends (index, loop, attack time) and what its replicas start from.
+struct ReplicatedAnim {
+    float time = 0.0f;   // attack time of the animation
+    uint8_t index = 255; // animation index, 255 = none
+    uint8_t flags = 0;   // 1 when the animation loops
+};
+
+// The replicated properties of a multiplayer entity, made and freed by the
+// multiplayer layer (EntityReplicationObserver) and addressed by slot (the
+// index its add operation answered). Setters answer whether the value
+// changed; getters answer the value applied on this side.
+class EntityReplicationDescriptor {
+public:
+    virtual ~EntityReplicationDescriptor() = default;
+    virtual bool SetAnim(uint32_t slot, const ReplicatedAnim& value) = 0;
+    virtual bool SetFloat(uint32_t slot, float value, bool immediate) = 0;
+    virtual ReplicatedAnim GetAnim(uint32_t slot) const = 0;
+    virtual float GetFloat(uint32_t slot) const = 0;
 };
 
 // One entry of a hierarchy listing (ListMeAndChildren).
@@ -115,8 +135,10 @@ public:
     virtual void DrawSetMarkers(uint32_t flags);
     // One point: the top centre of the global bounding box. Answers the count.
     virtual int GetMarkerPoints(Vector* out, int max) const;
-    virtual void OnReplicatedAnim(Entity* /*entity*/, float /*value*/) {}
-    virtual void OnReplicatedAnimProgress(Entity* /*entity*/, float /*value*/) {}
+    // The animation (progress) property of that slot of source changed;
+    // mesh entities follow it on their root node.
+    virtual void OnReplicatedAnim(Entity* /*source*/, uint32_t /*slot*/) {}
+    virtual void OnReplicatedAnimProgress(Entity* /*source*/, uint32_t /*slot*/) {}
     virtual void SetRootAnimProgress(float /*progress*/) {}
     // Joins the layer system's "ActiveLayerId"; answers true.
     virtual bool OnPlacedInLayer();
@@ -305,6 +327,13 @@ public:
     bool IsReplicationQueued() const { return replicationQueued_ != 0; }
     EntityReplicationDescriptor* GetReplicationDescriptor() const { return replicationDescriptor_; }
     void SetReplicationDescriptor(EntityReplicationDescriptor* descriptor) { replicationDescriptor_ = descriptor; }
+    // Replicated properties by slot. A changed value marks the slot changed;
+    // without a descriptor setting does nothing (false) and reading answers
+    // the record with index 255, or 0.
+    bool MPPropSetAnim(uint32_t slot, const ReplicatedAnim& value);
+    bool MPPropSetFloat(uint32_t slot, float value, bool immediate);
+    ReplicatedAnim MPPropGetAnim(uint32_t slot) const;
+    float MPPropGetFloat(uint32_t slot) const;
     void IncreaseDeleteGuardCounter() { ++deleteGuardCounter_; }
     void DecreaseDeleteGuardCounter() { --deleteGuardCounter_; }
     int32_t GetDeleteGuardCounter() const { return deleteGuardCounter_; }

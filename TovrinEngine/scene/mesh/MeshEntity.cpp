@@ -15,6 +15,7 @@
 #include "scene/mesh/MeshTemplate.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -484,6 +485,72 @@ void MeshEntity::SetRootAnimProgress(float progress)
     rootAnimationProgress_ = progress;
     if (controller_)
         controller_->SetRootProgress(progress);
+}
+
+// --- root-animation replication ------------------------------------------------------------------------
+
+void MeshEntity::SetReplicationTarget(Entity* target, uint8_t animationSlot, uint8_t progressSlot)
+{
+    replicationTarget_.Set(target);
+    replicatedAnimationSlot_ = animationSlot;
+    replicatedProgressSlot_ = progressSlot;
+}
+
+void MeshEntity::ReplicateRootAnimation()
+{
+    Entity* target = replicationTarget_.Get();
+    if (!target || !controller_)
+        return;
+    UpdateMountedObjects();
+    RootTrackState state;
+    if (!controller_->GetRootTrackState(state))
+        return;
+    ReplicatedAnim animation;
+    animation.index = uint8_t(state.animationIndex);
+    animation.flags = state.loop ? uint8_t(ANIMFLAG_LOOP) : uint8_t(0);
+    animation.time = state.attackTime;
+    target->MPPropSetAnim(replicatedAnimationSlot_, animation);
+    target->MPPropSetFloat(replicatedProgressSlot_, state.progress, false);
+}
+
+void MeshEntity::OnReplicatedAnim(Entity* source, uint32_t slot)
+{
+    if (!source)
+        return;
+    const ReplicatedAnim animation = source->MPPropGetAnim(slot);
+    if (animation.index == 255 || animation.index == lastReplicatedAnimIndex_)
+        return;
+    // Replicas play on the smooth gameplay clock and hold the progress last
+    // received until the next one arrives.
+    AnimationParams params;
+    params.flags = uint32_t(animation.flags) | ANIMFLAG_SMOOTHGAMEPLAYTIME;
+    params.id = 0xFFFFFFFFu;
+    params.attackTime = animation.time;
+    params.autoFinishTime = 0.2f;
+    params.speedMultiplier = 1.0f;
+    params.overrideProgress = rootAnimationProgress_;
+    params.startTimeOffset = 0.0f;
+    StartAnimationByIndex("root", animation.index, &params);
+    lastReplicatedAnimIndex_ = animation.index;
+}
+
+void MeshEntity::OnReplicatedAnimProgress(Entity* source, uint32_t slot)
+{
+    if (source)
+        SetRootAnimProgress(source->MPPropGetFloat(slot));
+}
+
+uint32_t MeshEntity::GetReplicatedEncAnimData() const
+{
+    RootTrackState state;
+    if (controller_)
+        controller_->GetRootTrackState(state);
+    uint32_t indexByte = uint32_t(state.animationIndex) & 0x7Fu;
+    if (state.loop)
+        indexByte |= 0x80u;
+    const float progress = std::clamp(state.progress, 0.0f, 1.0f);
+    const uint32_t progressByte = uint32_t(progress * 255.0f + 0.5f);
+    return indexByte | (progressByte << 8);
 }
 
 // --- hierarchy and mounting --------------------------------------------------------------------------------

@@ -13,6 +13,15 @@
 // to preset 0. A preset forced on all meshes (TemporarySetShaderPresetForAllMeshes)
 // is also taken by meshes created while it is in force.
 //
+// Root-animation replication. A mesh whose animation other peers must see
+// names a replication target (an entity with replicated properties) and two
+// of its slots; once per frame (the Game's frame animation list) it sends
+// the state of its root node's first running track there: {index, loop,
+// attack time} to the animation slot, the progress to the progress slot.
+// A replica follows: a new index starts that animation on its "root" node
+// on the smooth gameplay clock, and every progress received holds the root
+// track at that progress.
+//
 // Application thread only.
 
 #include "core/math/HDRColor.h"
@@ -47,6 +56,12 @@ public:
     // 0 on a hit (filling hit), 1 when missed (MeshCollision.cpp).
     int IntersectRay(const Vector& from, const Vector& to, uint32_t flags, uint32_t mask, void* entryParameter,
                      EntityRayHit* hit) override;
+    // Starts the replicated animation of source's slot on "root" unless its
+    // index is 255 or the one started last.
+    void OnReplicatedAnim(Entity* source, uint32_t slot) override;
+    // Holds the root track at the replicated progress of source's slot.
+    void OnReplicatedAnimProgress(Entity* source, uint32_t slot) override;
+    // Kept for the next replicated start; the first running root track holds it now.
     void SetRootAnimProgress(float progress) override;
     void PrepareAnimationForRender(uint32_t flags) override;
     void DrawBox(const BoundingBox4& box, const Vector& colour) override;
@@ -110,6 +125,21 @@ public:
     // Every live mesh entity of the template rebuilds its controller.
     static void RefreshEntitiesOf(const MeshTemplate* meshTemplate);
 
+    // --- root-animation replication (see the model above) ------------------------------------------------
+    // Slots 255: none. The target is held weakly.
+    void SetReplicationTarget(Entity* target, uint8_t animationSlot, uint8_t progressSlot);
+    Entity* GetReplicationTarget() const { return replicationTarget_.Get(); }
+    // Once per frame: evaluates the controller, then sends the root track's
+    // state to the target's slots. Nothing without a target, a controller
+    // or a running root track.
+    void ReplicateRootAnimation();
+    // The root track's state in the two-byte packed form: byte 0 the index
+    // (bits 0-6; 0x7F = none) with bit 7 set when it loops, byte 1 the
+    // progress x 255 rounded.
+    uint32_t GetReplicatedEncAnimData() const;
+    uint8_t GetLastReplicatedAnimIndex() const { return lastReplicatedAnimIndex_; }
+    float GetRootAnimProgress() const { return rootAnimationProgress_; }
+
     // --- hierarchy and mounting --------------------------------------------------------------------------------
     int GetHierarchySubobjectIndex(const char* name) const;
     Matrix GetLocalHierarchyPosition(int index);
@@ -141,5 +171,9 @@ private:
     uint8_t currentPreset_ = 0;
     uint8_t customPreset_ = 255;
     MeshAnimationController* controller_ = nullptr;
+    SafePointer<Entity> replicationTarget_;
+    uint8_t replicatedAnimationSlot_ = 255;
+    uint8_t replicatedProgressSlot_ = 255;
+    uint8_t lastReplicatedAnimIndex_ = 255;
     float rootAnimationProgress_ = -1.0f;
 };
