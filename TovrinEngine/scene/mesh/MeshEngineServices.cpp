@@ -31,6 +31,18 @@ uint32_t EngineFrameCounter()
     return gEngineTimer.GetFrameCounter();
 }
 
+class MeshAnimationLists final : public EntityAnimationUpdater {
+public:
+    // The per-step update of hidden meshes with procedural tracks is not
+    // built: that list calls nothing yet.
+    void UpdateStepAnimation(Entity*) override {}
+    void UpdateFrameAnimation(Entity* entity) override
+    {
+        if (auto* mesh = dynamic_cast<MeshEntity*>(entity))
+            mesh->ReplicateRootAnimation();
+    }
+};
+
 } // namespace
 
 void InstallMeshServices()
@@ -53,4 +65,23 @@ void InstallMeshServices()
     AnimationClocks::SetClock(ANIMATIONCLOCK_SYSTEM, &engine);
     AnimationClocks::SetFrameCounterSource(&EngineFrameCounter);
     InstallMeshCharacterContacts();
+
+    static MeshAnimationLists animationLists;
+    gGame.GetUpdateLists().SetAnimationUpdater(&animationLists);
+}
+
+void EnableRootAnimationReplication(MeshEntity* mesh, Entity* target, uint8_t animationSlot, uint8_t progressSlot)
+{
+    if (!mesh)
+        return;
+    mesh->SetReplicationTarget(target, animationSlot, progressSlot);
+    gGame.GetUpdateLists().AddToFrameAnimationList(mesh);
+}
+
+void DisableRootAnimationReplication(MeshEntity* mesh)
+{
+    if (!mesh)
+        return;
+    mesh->SetReplicationTarget(nullptr, 255, 255);
+    gGame.GetUpdateLists().RemoveFromFrameAnimationList(mesh);
 }

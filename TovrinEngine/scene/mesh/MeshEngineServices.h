@@ -4,6 +4,20 @@
 // starts): the animation resource kind, the mesh classes registered for
 // creation by name, the Game's four clocks and the engine clock as the
 // animation tracks' clocks, and the engine frame counter that stamps the
-// controllers' evaluations. Application thread, at start-up.
+// controllers' evaluations, and the meshes' part of the Game's animation
+// lists. Application thread, at start-up.
+
+#include <cstdint>
+
+class Entity;
+class MeshEntity;
 
 void InstallMeshServices();
+
+// Root-animation replication through the Game's frame animation list: once
+// per frame, after the logic steps, every listed mesh sends its root track
+// to its target (MeshEntity::ReplicateRootAnimation). Enable names the
+// target and its animation and progress slots and lists the mesh (once);
+// Disable forgets the target and unlists it. Application thread.
+void EnableRootAnimationReplication(MeshEntity* mesh, Entity* target, uint8_t animationSlot, uint8_t progressSlot);
+void DisableRootAnimationReplication(MeshEntity* mesh);

@@ -1,0 +1,125 @@
+// The meshes' part of the Game's frame animation list, as the engine installs
+// it: a mesh enabled for root-animation replication sends its root track to
+// its target when the Game runs the list, and stops when disabled.
+
+#include "engine/scene/mesh/MeshTestSupport.h"
+
+#include "engine/scene/SceneTestSupport.h"
+
+#include "MeshSource.h"
+
+#include "Engine/Game.h"
+#include "scene/mesh/MeshEngineServices.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace meshtest;
+
+namespace {
+
+const char* const kArm = R"({
+  "subobjects": [{"name": "Root", "bone": true}, {"name": "Arm", "parent": "Root", "bone": true, "translation": [0, 1, 0]}],
+  "nodes": [{"name": "root", "first": "Root", "count": 2}],
+  "parts": [{"shape": "box", "subobject": "Root"}, {"shape": "box", "at": [0, 0.5, 0], "subobject": "Arm"}]
+})";
+
+// Replicated properties that keep the last value of each kind.
+class LastValues : public EntityReplicationDescriptor {
+public:
+    ReplicatedAnim anim;
+    float progress = -1.0f;
+    int sets = 0;
+    bool SetAnim(uint32_t, const ReplicatedAnim& value) override
+    {
+        ++sets;
+        anim = value;
+        return true;
+    }
+    bool SetFloat(uint32_t, float value, bool) override
+    {
+        ++sets;
+        progress = value;
+        return true;
+    }
+    ReplicatedAnim GetAnim(uint32_t) const override { return anim; }
+    float GetFloat(uint32_t) const override { return progress; }
+};
+
+class MeshServiceTest : public scenetest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        InstallMeshServices();
+        // The tests' own clock and frames instead of the Game's.
+        AnimationClocks::SetClock(ANIMATIONCLOCK_GAME, &clock_.Clock());
+        AnimationClocks::SetFrameCounterSource(nullptr);
+
+        BuiltMesh built;
+        std::string error;
+        ASSERT_TRUE(BuildMeshFromSource(kArm, "test", built, error)) << error;
+        armTemplate_ = Hold(new MeshTemplate());
+        ApplyMeshToTemplate(built, *armTemplate_);
+        DynArray<MeshTemplateAnimationDefinition> definitions;
+        definitions.Add(MeshTemplateAnimationDefinition("Swing", "Arm/Swing", 2.0f));
+        armTemplate_->SetAnimations(definitions);
+        swing_ = MakeAnimation("Arm/Swing", {{"Arm", {{0.0f, RotationZ(0)}, {1.0f, RotationZ(90)}}, {}, {}}});
+        armTemplate_->SetAnimationResourcesForTools({swing_.get()});
+    }
+    void TearDown() override
+    {
+        gGame.GetUpdateLists().ClearLists();
+        armTemplate_->SetAnimationResourcesForTools({});
+        SceneTest::TearDown();
+    }
+
+    TestClock clock_;
+    MeshTemplate* armTemplate_ = nullptr;
+    AnimationHandle swing_;
+};
+
+TEST_F(MeshServiceTest, TheFrameAnimationListReplicatesEnabledMeshesUntilDisabled)
+{
+    auto* mesh = static_cast<MeshEntity*>(MakeFrom(armTemplate_, nullptr, nullptr, 0));
+    AnimationParams params;
+    params.flags = ANIMFLAG_LOOP;
+    params.attackTime = 0.0f;
+    ASSERT_TRUE(mesh->StartAnimation("root", "Swing", &params));
+    Entity* target = Make(nullptr, "avatar");
+    LastValues values;
+    target->SetReplicationDescriptor(&values);
+
+    // Enabling twice lists the mesh once.
+    EnableRootAnimationReplication(mesh, target, 5, 6);
+    EnableRootAnimationReplication(mesh, target, 5, 6);
+    EXPECT_EQ(gGame.GetUpdateLists().GetFrameAnimationList().Count(), 1);
+
+    clock_.Step(0.5f);
+    gGame.GetUpdateLists().RunFrameAnimationList();
+    EXPECT_EQ(values.sets, 2);
+    EXPECT_EQ(values.anim.index, 0);
+    EXPECT_EQ(values.anim.flags, ANIMFLAG_LOOP);
+    EXPECT_NEAR(values.progress, 0.25f, 1e-4f);
+    EXPECT_EQ(target->GetChangedPropertiesMask(), (uint64_t(1) << 5) | (uint64_t(1) << 6));
+
+    // Other entities in the list are passed over.
+    Entity* plain = Make(nullptr, "plain");
+    gGame.GetUpdateLists().AddToFrameAnimationList(plain);
+    clock_.Step(0.5f);
+    gGame.GetUpdateLists().RunFrameAnimationList();
+    EXPECT_EQ(values.sets, 4);
+    EXPECT_NEAR(values.progress, 0.5f, 1e-4f);
+
+    DisableRootAnimationReplication(mesh);
+    EXPECT_EQ(mesh->GetReplicationTarget(), nullptr);
+    clock_.Step(0.5f);
+    gGame.GetUpdateLists().RunFrameAnimationList();
+    EXPECT_EQ(values.sets, 4);
+    EXPECT_FALSE(gGame.GetUpdateLists().GetFrameAnimationList().Contains(mesh));
+}
+
+} // namespace
