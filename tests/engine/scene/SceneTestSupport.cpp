@@ -6,57 +6,6 @@
 
 namespace scenetest {
 
-ConsoleCapture::ConsoleCapture()
-{
-    gConsole.Close();
-    ConsoleOutput output;
-    output.minimumSeverity = SEVERITY_DEBUG;
-    output.stream = nullptr;
-    output.capture = &Capture;
-    output.captureContext = this;
-    gConsole.Start(output);
-}
-
-ConsoleCapture::~ConsoleCapture()
-{
-    gConsole.Close();
-}
-
-void ConsoleCapture::Capture(void* self, int, int, const char* text)
-{
-    auto* capture = static_cast<ConsoleCapture*>(self);
-    std::lock_guard<std::mutex> guard(capture->lock_);
-    capture->lines_.push_back(text);
-}
-
-std::vector<std::string> ConsoleCapture::Lines()
-{
-    gConsole.Flush();
-    std::lock_guard<std::mutex> guard(lock_);
-    return lines_;
-}
-
-bool ConsoleCapture::Contains(const std::string& text)
-{
-    return Count(text) > 0;
-}
-
-int ConsoleCapture::Count(const std::string& text)
-{
-    int count = 0;
-    for (const std::string& line : Lines())
-        if (line.find(text) != std::string::npos)
-            ++count;
-    return count;
-}
-
-void ConsoleCapture::Clear()
-{
-    gConsole.Flush();
-    std::lock_guard<std::mutex> guard(lock_);
-    lines_.clear();
-}
-
 void SceneTest::SetUp()
 {
     gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);

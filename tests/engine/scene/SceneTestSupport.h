@@ -3,6 +3,8 @@
 // manager, test entity kinds (one that records its destruction, a mesh-like
 // parent that records mounts) and fake Game hooks.
 
+#include "engine/core/files/TestSupport.h"
+
 #include "core/base/GameConsole.h"
 #include "core/math/BoundingBox4.h"
 #include "scene/Entity.h"
@@ -19,22 +21,7 @@
 namespace scenetest {
 
 // Collects console lines while alive.
-class ConsoleCapture {
-public:
-    ConsoleCapture();
-    ~ConsoleCapture();
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-    std::vector<std::string> Lines();
-    bool Contains(const std::string& text);
-    int Count(const std::string& text);
-    void Clear();
-
-private:
-    static void Capture(void* self, int severity, int channel, const char* text);
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-};
+using testsupport::ConsoleCapture;
 
 // An entity that appends its name to a log when it is destroyed.
 class TrackedEntity : public Entity {
