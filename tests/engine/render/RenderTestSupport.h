@@ -5,6 +5,7 @@
 // Every test that needs GL fails (never skips) when the machine cannot give
 // a headless GL ES 2 context, with the reason in the failure message.
 
+#include "engine/core/files/TestSupport.h"
 #include "render/RenderJob.h"
 #include "render/TovrinRenderer.h"
 
@@ -21,19 +22,7 @@
 #include <vector>
 
 // Captures console lines for the lifetime of the object.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    // Every line posted so far, after the sink wrote them.
-    std::vector<std::string> Lines();
-    bool Contains(const std::string& fragment);
-
-private:
-    static void Capture(void* self, int severity, int channel, const char* text);
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-};
+using LogCapture = testsupport::ConsoleCapture;
 
 // A renderer started on a headless view of the given size.
 class StartedRenderer {

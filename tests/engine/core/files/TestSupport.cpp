@@ -98,6 +98,15 @@ int ConsoleCapture::Count(const std::string& text)
     return count;
 }
 
+std::string ConsoleCapture::Matching(const std::string& text)
+{
+    std::string joined;
+    for (const std::string& line : Lines())
+        if (line.find(text) != std::string::npos)
+            joined += line + "\n";
+    return joined;
+}
+
 void ConsoleCapture::Clear()
 {
     gConsole.Flush();

@@ -42,6 +42,8 @@ public:
     // True when some captured line contains text.
     bool Contains(const std::string& text);
     int Count(const std::string& text);
+    // Every line holding the text, joined for a failure message.
+    std::string Matching(const std::string& text);
     void Clear();
 
 private:

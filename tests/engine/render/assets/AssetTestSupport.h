@@ -7,6 +7,7 @@
 // A test that needs GL fails (never skips) when the machine cannot give a
 // headless GL ES 2 context, with the reason in the failure message.
 
+#include "engine/core/files/TestSupport.h"
 #include "render/RenderJob.h"
 #include "render/TovrinRenderer.h"
 #include "render/shaders/RenderAssets.h"
@@ -25,20 +26,7 @@
 #error "the tests need TESSARY_DATA_DIR"
 #endif
 
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<std::string> Lines();
-    bool Contains(const std::string& fragment);
-    // Every line holding the fragment, joined for a failure message.
-    std::string Matching(const std::string& fragment);
-
-private:
-    static void Capture(void* self, int severity, int channel, const char* text);
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-};
+using LogCapture = testsupport::ConsoleCapture;
 
 // A folder under the system's temporary folder, removed with its contents.
 class ScratchFolder {
