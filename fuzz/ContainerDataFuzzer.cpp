@@ -15,6 +15,7 @@
 #include "core/files/ContainerInputStream.h"
 #include "core/files/PhysicalFileReader.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();
     gPhysicalFileReader.Start();
+    // The run ends with exit(): the reader thread must be stopped before the
+    // reader object is destroyed, or it would still be running inside it.
+    std::atexit([] { gPhysicalFileReader.Stop(); });
     return 0;
 }
 
