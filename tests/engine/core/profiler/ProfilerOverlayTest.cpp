@@ -34,20 +34,12 @@ protected:
     // One frame: black, then the overlay as the render pass posts it.
     FrameImage DrawFrame()
     {
-        R().BeginFrame(FrameClocks(), 1);
-        R().BeginRenderTarget(RENDERTARGET_SCREEN);
-        RenderViewport viewport;
-        viewport.width = kWidth;
-        viewport.height = kHeight;
-        R().SetViewport(viewport);
+        environment_.BeginScreenFrame(kWidth, kHeight);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
         R().WaitForFrame(0);
         service_.Render(kWidth, kHeight);
-        R().EndFrame(0);
-        R().WaitForFrame(0);
-        R().Flush(1);
         FrameImage frame;
-        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
         return frame;
     }
 

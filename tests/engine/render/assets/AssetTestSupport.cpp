@@ -76,3 +76,22 @@ AssetEnvironment::~AssetEnvironment()
     }
     FileSystem::UnmountAll();
 }
+
+void AssetEnvironment::BeginScreenFrame(int width, int height)
+{
+    renderer_->BeginFrame(FrameClocks(), 1);
+    renderer_->BeginRenderTarget(RENDERTARGET_SCREEN);
+    RenderViewport viewport;
+    viewport.width = uint32_t(width);
+    viewport.height = uint32_t(height);
+    renderer_->SetViewport(viewport);
+}
+
+bool AssetEnvironment::EndFrameAndCapture(FrameImage& frame)
+{
+    renderer_->WaitForFrame(0);
+    renderer_->EndFrame(0);
+    renderer_->WaitForFrame(0);
+    renderer_->Flush(1);
+    return view_->CopyPresentedFrame(frame);
+}

@@ -12,6 +12,7 @@
 #include "render/TovrinRenderer.h"
 #include "render/shaders/RenderAssets.h"
 
+#include "platform/gl/FrameImage.h"
 #include "platform/gl/GLView.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,13 @@ public:
     const std::string& Failure() const { return failure_; }
     TovrinRenderer& Renderer() { return *renderer_; }
     GLView& View() { return *view_; }
+
+    // A frame drawn by a test: begins it on the screen with a viewport of the
+    // given size (the clear and the camera are the caller's) ...
+    void BeginScreenFrame(int width, int height);
+    // ... and ends it, waits until the render thread presented it, and reads
+    // it back (false when the view has no presented frame).
+    bool EndFrameAndCapture(FrameImage& frame);
 
 private:
     RenderAssetHooks hooks_;

@@ -264,21 +264,12 @@ protected:
         projection.LoadOrthoOffCenterLH(0, float(kWidth), 0, float(kHeight), 0, 1);
         Matrix place;
         place.LoadTranslation(x, y, 0);
-        R().BeginFrame(FrameClocks(), 1);
-        R().BeginRenderTarget(RENDERTARGET_SCREEN);
-        RenderViewport viewport;
-        viewport.width = kWidth;
-        viewport.height = kHeight;
-        R().SetViewport(viewport);
+        environment_.BeginScreenFrame(kWidth, kHeight);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
         R().SetCamera(Matrix::ONE, projection, Matrix::ONE);
         R().DrawText(font, place, Vector(1, 1, 1, 1), BLENDMODE_ALPHA, 0, 0, text, uint32_t(std::strlen(text)));
-        R().WaitForFrame(0);
-        R().EndFrame(0);
-        R().WaitForFrame(0);
-        R().Flush(1);
         FrameImage frame;
-        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
         return frame;
     }
 
@@ -319,12 +310,7 @@ TEST_F(FontDrawingTest, GradientFadesCharactersInByTheirIndex)
     Matrix place;
     place.LoadTranslation(2, 8, 0);
     float width = 0.0f;
-    R().BeginFrame(FrameClocks(), 1);
-    R().BeginRenderTarget(RENDERTARGET_SCREEN);
-    RenderViewport viewport;
-    viewport.width = kWidth;
-    viewport.height = kHeight;
-    R().SetViewport(viewport);
+    environment_.BeginScreenFrame(kWidth, kHeight);
     R().Clear(GL_COLOR_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
     R().SetCamera(Matrix::ONE, projection, Matrix::ONE);
     // Five "a" (5 texels wide, advance 6) fully covered: character i gets alpha i x 0.25.
@@ -332,12 +318,8 @@ TEST_F(FontDrawingTest, GradientFadesCharactersInByTheirIndex)
         font->DrawTextW(R(), u"aaaaa", place, Vector(1, 1, 1, 1), Vector(1, 1, 1, 1), Vector(0, 0, 0, 1), 0.0f,
                         BLENDMODE_ALPHA, false, 0, -1, &width, 0.25f, 0.0f);
     });
-    R().WaitForFrame(0);
-    R().EndFrame(0);
-    R().WaitForFrame(0);
-    R().Flush(1);
     FrameImage frame;
-    ASSERT_TRUE(environment_.View().CopyPresentedFrame(frame));
+    ASSERT_TRUE(environment_.EndFrameAndCapture(frame));
     EXPECT_EQ(width, 30.0f) << "the total advance";
     const int y = kHeight - 1 - 10;  // inside the glyphs (GL rows 8 to 11)
     const int red0 = int(frame.GetPixel(2 + 2, y) & 0xFF);

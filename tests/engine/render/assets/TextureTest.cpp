@@ -343,12 +343,7 @@ TEST_F(TextureUploadTest, BgraTexelsReachTheScreenWithRedAndBlueInPlace)
     // The UI's screen space: pixels, y down from the top-left corner.
     Matrix projection;
     projection.LoadOrthoOffCenterLH(0, 64, 64, 0, 0, 1);
-    R().BeginFrame(FrameClocks(), 1);
-    R().BeginRenderTarget(RENDERTARGET_SCREEN);
-    RenderViewport viewport;
-    viewport.width = 64;
-    viewport.height = 64;
-    R().SetViewport(viewport);
+    environment_.BeginScreenFrame(64, 64);
     R().Clear(GL_COLOR_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
     // The camera itself does not mirror; the quads go through UI matrix A.
     R().SetUIMatrices(Matrix::ONE, Matrix::ONE, Matrix::ONE, projection, Matrix::ONE);
@@ -360,12 +355,8 @@ TEST_F(TextureUploadTest, BgraTexelsReachTheScreenWithRedAndBlueInPlace)
         batch.AddQuad(R(), full, Vector(1, 1, 1, 1), false, Vector(), Vector(0, 0, 0, 0), Vector(1, 1, 0, 0));
         batch.Flush(R());
     });
-    R().WaitForFrame(0);
-    R().EndFrame(0);
-    R().WaitForFrame(0);
-    R().Flush(1);
     FrameImage frame;
-    ASSERT_TRUE(environment_.View().CopyPresentedFrame(frame));
+    ASSERT_TRUE(environment_.EndFrameAndCapture(frame));
     // Texel row 0 (red, green) lies at v = 0: the quad's corner (0, 0), the
     // top of the screen.
     const uint32_t red = 0xFF0000FFu, green = 0xFF00FF00u, blue = 0xFFFF0000u, white = 0xFFFFFFFFu;

@@ -67,21 +67,12 @@ protected:
         projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
         Matrix world;
         world.Inverse(view);
-        R().BeginFrame(FrameClocks(), 1);
-        R().BeginRenderTarget(RENDERTARGET_SCREEN);
-        RenderViewport viewport;
-        viewport.width = 64;
-        viewport.height = 64;
-        R().SetViewport(viewport);
+        environment_.BeginScreenFrame(64, 64);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
         R().SetCamera(view, projection, world);
         draw();
-        R().WaitForFrame(0);
-        R().EndFrame(0);
-        R().WaitForFrame(0);
-        R().Flush(1);
         FrameImage frame;
-        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
         return frame;
     }
     static int Red(const FrameImage& frame, int x, int y) { return int(frame.GetPixel(x, y) & 0xFF); }

@@ -104,12 +104,7 @@ protected:
             mesh->PrepareAnimationForRender(0);
         Matrix world;
         world.Inverse(view_);
-        R().BeginFrame(FrameClocks(), 1);
-        R().BeginRenderTarget(RENDERTARGET_SCREEN);
-        RenderViewport viewport;
-        viewport.width = kSize;
-        viewport.height = kSize;
-        R().SetViewport(viewport);
+        environment_.BeginScreenFrame(kSize, kSize);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
         R().SetCamera(view_, projection_, world);
         RunOnRenderThread([&] {
@@ -117,12 +112,8 @@ protected:
             for (MeshEntity* mesh : meshes)
                 mesh->GetRenderingContext()->Render(&white, 0, 0, 0);
         });
-        R().WaitForFrame(0);
-        R().EndFrame(0);
-        R().WaitForFrame(0);
-        R().Flush(1);
         FrameImage frame;
-        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
         return frame;
     }
 
@@ -135,24 +126,15 @@ protected:
             mesh->PrepareAnimationForRender(0);
         Matrix world;
         world.Inverse(view_);
-        R().BeginFrame(FrameClocks(), 1);
-        R().BeginRenderTarget(RENDERTARGET_SCREEN);
-        RenderViewport viewport;
-        viewport.width = kSize;
-        viewport.height = kSize;
-        R().SetViewport(viewport);
+        environment_.BeginScreenFrame(kSize, kSize);
         R().SetCamera(view_, projection_, world);
         R().BeginScene();
         for (MeshEntity* mesh : meshes)
             R().SubmitRenderObject(mesh->GetRenderingContext(), mesh->GetEnforcedRenderingFlags());
         R().RenderScene(Vector(0, 0, 1, 1), 0, 1);
         R().EndRendering();
-        R().WaitForFrame(0);
-        R().EndFrame(0);
-        R().WaitForFrame(0);
-        R().Flush(1);
         FrameImage frame;
-        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
         return frame;
     }
 

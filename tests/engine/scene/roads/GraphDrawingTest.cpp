@@ -106,24 +106,15 @@ protected:
         EXPECT_NE(graph->GetRenderingContext(), nullptr);
         Matrix world;
         world.Inverse(view_);
-        R().BeginFrame(FrameClocks(), 1);
-        R().BeginRenderTarget(RENDERTARGET_SCREEN);
-        RenderViewport viewport;
-        viewport.width = kSize;
-        viewport.height = kSize;
-        R().SetViewport(viewport);
+        environment_.BeginScreenFrame(kSize, kSize);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
         R().SetCamera(view_, projection_, world);
         RunOnRenderThread([&] {
             if (EntityRenderingContext* object = graph->GetRenderingContext())
                 object->Render(&pass, flags, 0, 0);
         });
-        R().WaitForFrame(0);
-        R().EndFrame(0);
-        R().WaitForFrame(0);
-        R().Flush(1);
         FrameImage frame;
-        EXPECT_TRUE(environment_.View().CopyPresentedFrame(frame));
+        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
         return frame;
     }
 
