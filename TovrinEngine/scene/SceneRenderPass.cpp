@@ -166,7 +166,7 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
     // The draws of this scene pick their dynamic lights from the gathered list.
     FrameLightSelection::SetFrameLights(lights_.data(), uint32_t(lights_.size()));
     if (!(flags & (SCENERENDER_FORWARDPASS64 | SCENERENDER_NODEFERRED)))
-        RenderDeferred(renderer, flags);
+        RenderDeferred(renderer);
     RenderForward(renderer, flags);
     FrameLightSelection::ClearFrameLights();
     gathering_ = false;
@@ -181,12 +181,11 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
         gConsole.PrintErrorf(0, "Too many gathered render tasks. Certain objects will not display at all.");
 }
 
-void SceneRenderPass::RenderDeferred(TovrinRenderer& renderer, uint32_t flags)
+void SceneRenderPass::RenderDeferred(TovrinRenderer& renderer)
 {
     // Without a scene environment the diffuse multiplier of the scene
     // parameters is white.
     const Vector multiplier(1, 1, 1, 1);
-    (void)flags;
     for (const ObjectEntry& entry : deferred_)
         if (entry.flags & SCENESUBMIT_DEFERRED)
             entry.object->Render(&multiplier, entry.flags, kDeferredPass, 0);

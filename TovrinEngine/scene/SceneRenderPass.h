@@ -97,7 +97,7 @@ public:
     void BucketForwardList(std::vector<SortKey>& keys, uint32_t queueStart[kRenderQueues + 1]) const;
 
 private:
-    void RenderDeferred(TovrinRenderer& renderer, uint32_t flags);
+    void RenderDeferred(TovrinRenderer& renderer);
     void RenderForward(TovrinRenderer& renderer, uint32_t flags);
     // Stencil and colour set-up of a render queue; false when its entries keep
     // list order.
