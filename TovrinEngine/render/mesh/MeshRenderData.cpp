@@ -5,7 +5,6 @@
 #include "render/textures/TextureUpload.h"
 
 #include "core/base/GameConsole.h"
-#include "core/resources/ResourceManager.h"
 #include "core/config/ProjectConfig.h"
 #include "core/files/FileReader.h"
 
@@ -543,12 +542,8 @@ void MeshRenderData::CreateGPUObjects()
     if (!renderer || !renderer->IsStarted())
         return;
     // A job on the resource creation queue runs after every task posted
-    // before it. Any caller but the loading thread is the thread that posts
-    // the task stream (the application thread reads the templates a scene
-    // names as it switches): its batch is handed over first, or the jobs
-    // would wait for tasks that are not sent while it waits.
-    if (!gResourceManager.IsCurrentThread())
-        renderer->Flush(0);
+    // before it; a waiting job hands the waiting thread's own open batch over
+    // first (RenderJob::Wait), so the application thread may load here too.
     for (int which = 0; which < 2; ++which) {
         const DynArray<VertexElement>& declaration = declarations_[which];
         if (declaration.IsEmpty() || declaration[0].type == VERTEXTYPE_UNUSED)
