@@ -51,6 +51,11 @@ EntitySoundService* GetEntitySoundService()
     return gSoundService;
 }
 
+uint32_t EntitySoundService::IssueSoundId()
+{
+    return gNextSoundId++;
+}
+
 // --- the proxy ----------------------------------------------------------------------------
 
 EntitySoundProxy::EntitySoundProxy(const Matrix& location) : location_(location), plainAltitude_(location.v[3].y) {}
@@ -116,10 +121,14 @@ uint32_t PlaySound(Entity* entity, const char* name, const SoundParams* params)
 {
     if (!entity || !name)
         return 0;
-    EntitySoundProxy* proxy = AcquireProxy(entity);
-    if (!proxy)
+    return PlaySoundOnProxy(AcquireProxy(entity), name, params);
+}
+
+uint32_t PlaySoundOnProxy(EntitySoundProxy* proxy, const char* name, const SoundParams* params)
+{
+    if (!proxy || !name || !gSoundService)
         return 0;
-    const uint32_t soundId = gNextSoundId++;
+    const uint32_t soundId = gSoundService->IssueSoundId();
     SoundParams used;
     if (params)
         used = *params;

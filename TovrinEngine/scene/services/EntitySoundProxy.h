@@ -52,6 +52,10 @@ public:
     // Posts one proxy command as a single call message; record: the proxy
     // pointer, then the sub-command's data. False when it could not be posted.
     virtual bool PostProxyCommand(uint32_t subCommand, const void* record, uint32_t bytes) = 0;
+    // The id of a new sound. Sound ids come from the sound engine's one
+    // counter, so an entity's sounds never share an id with other sounds;
+    // the default counts on its own, from 1.
+    virtual uint32_t IssueSoundId();
     // The sound engine's own messages with the proxy as the emitter.
     virtual void StopSound(uint32_t soundId, EntitySoundProxy* emitter, float fadeSeconds) = 0;
     virtual void ExitLoop(uint32_t soundId, EntitySoundProxy* emitter) = 0;
@@ -96,9 +100,11 @@ private:
 };
 
 // --- entity sound operations (script names; application thread) -----------------------------
-// The id of the new sound (a process-wide counter from 1), 0 for a null name
+// The id of the new sound (EntitySoundService::IssueSoundId), 0 for a null name
 // or when no sound service is installed. Null params: SoundParams defaults.
 uint32_t PlaySound(Entity* entity, const char* name, const SoundParams* params);
+// The same on a proxy the caller holds (sound entries played on an emitter).
+uint32_t PlaySoundOnProxy(EntitySoundProxy* proxy, const char* name, const SoundParams* params);
 // Without a proxy (the entity never played) these do nothing.
 void StopSound(Entity* entity, uint32_t soundId = kAllEntitySounds, float fadeSeconds = 0.0f);
 void StopAllSounds(Entity* entity, float fadeSeconds);
