@@ -2,6 +2,7 @@
 // The game's application object: the engine's one GameDelegate. The game
 // runs smooth sub-steps (not fixed 1/15-s steps).
 
+#include "DemoSoundscape.h"
 #include "Engine/GameDelegate.h"
 
 class TessaryApplication : public GameDelegate {
@@ -10,4 +11,13 @@ public:
     // Before the game starts: the faster device classes (3 and 5) draw their
     // meshes with the "iPad2" shader presets, the others with "Default".
     void OnPreInit() override;
+    // The game's configuration: the sound table.
+    void OnInit() override;
+    void OnClose() override;
+    void OnSceneLoaded() override;
+    void OnTick() override;
+    void OnInputEvent(uint32_t kind, uint32_t tapId) override;
+
+private:
+    DemoSoundscape sounds_;
 };

@@ -5,6 +5,7 @@
 #include "Engine/AppShell.h"
 #include "Engine/ApplicationThread.h"
 #include "Engine/EngineApplicationServices.h"
+#include "Engine/EngineSoundService.h"
 #include "Engine/TovrinEngine.h"
 #include "TessaryApplication.h"
 #include "game/launch/TessaryAppDelegate.h"
@@ -17,11 +18,14 @@
 #include "render/TovrinRenderer.h"
 #include "scene/EntitySceneService.h"
 #include "scene/camera/CameraServices.h"
+#include "platform/services/AudioOutput.h"
+#include "sound/AudioDevice.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +45,7 @@ struct Options {
     bool directories = false;
     int logLevel = SEVERITY_PRINT;
     std::string logFile;
+    std::string audioOut;
     bool help = false;
     std::string error;
 };
@@ -72,6 +77,8 @@ void PrintUsage(FILE* out)
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
                  "  --log-level L       lowest severity printed: 0 debug ... 4 error (default 2)\n"
                  "  --log-file FILE     also append every log line to FILE\n"
+                 "  --audio-out FILE    write what the game plays into FILE (16-bit stereo WAV, 44100 Hz)\n"
+                 "                      instead of the audio device\n"
                  "  --help              show this text\n");
 }
 
@@ -170,6 +177,9 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--log-file") {
             if (const char* v = value())
                 options.logFile = v;
+        } else if (arg == "--audio-out") {
+            if (const char* v = value())
+                options.audioOut = v;
         } else {
             options.error = "unknown option '" + arg + "'";
         }
@@ -226,6 +236,25 @@ int main(int argc, char** argv)
     InstallSceneServices();
     // The game camera controller, the Game's clocks for cameras and the sound listener.
     InstallCameraServices();
+    // The sound engine: the default audio device, or the capture file, which
+    // the loopback device fills in step with the game.
+    std::unique_ptr<WaveFileSink> capture;
+    if (!options.audioOut.empty()) {
+        capture = std::make_unique<WaveFileSink>(options.audioOut.c_str(), kLoopbackSampleRate);
+        if (!capture->IsOpen()) {
+            std::fprintf(stderr, "tessary: cannot write the audio capture %s\n", options.audioOut.c_str());
+            ShutdownPlatform();
+            return 2;
+        }
+    }
+    std::unique_ptr<AudioDevice> audio;
+    if (capture) {
+        audio = CreateLoopbackAudioDevice(capture.get());
+    } else if (!HasAudioOutputDevice()) {
+        gConsole.Printf(SEVERITY_WARNING, 6, "tessary: this machine has no audio output; the game runs silent");
+        audio = CreateLoopbackAudioDevice(nullptr);
+    }
+    InstallSoundEngine(std::move(audio));
     EngineApplicationServices services(gRenderer, gSettings, gApplication);
     TessaryLaunch launch(gRenderer, &gSettings, options.launch);
     TessaryApplicationThread application(kProductTitle, services.Services(), launch.Online());
