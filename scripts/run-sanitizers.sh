@@ -6,7 +6,7 @@
 #         targets as libFuzzer programs (scripts/run-fuzz.sh uses it).
 #   tsan  ThreadSanitizer, the test programs of the threaded parts (command
 #         queues and threads, file reader, resource manager, profile stores,
-#         application thread, renderer), in build-tsan.
+#         application thread, renderer, sound engine), in build-tsan.
 #
 # usage: scripts/run-sanitizers.sh [asan|tsan|all]     (default: all)
 #
@@ -34,6 +34,7 @@ tsan_programs=(
   "core_profiles_tests:"
   "engine_shell_tests:"
   "render_tests:"
+  "sound_tests:"
 )
 
 # Sanitizer builds: clang without optimisation and with line tables only

@@ -37,6 +37,8 @@
 #include "render/shaders/ShaderDefinitionFile.h"
 #include "render/shaders/ShaderDefinitions.h"
 #include "render/textures/TextureFile.h"
+#include "SoundCooking.h"
+#include "sound/SoundEntriesContainer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -519,6 +521,51 @@ void WriteCloudSeeds()
     SetCloudKeyValueStore(nullptr);
 }
 
+// --- sounds -------------------------------------------------------------------------------------------
+
+// The sound decoders' targets take the size of their reads first.
+std::string SoundDecodeSeed(uint32_t request, const std::string& file)
+{
+    return Bytes(&request, 4) + file;
+}
+
+void WriteSoundSeeds()
+{
+    PcmSound tone;
+    tone.channels = 2;
+    tone.sampleRate = 11025;
+    for (int i = 0; i < 1200; ++i)
+        tone.samples.push_back(int16_t((i * 397) % 20000 - 10000));
+    for (uint16_t channels : {uint16_t(1), uint16_t(2)}) {
+        PcmSound sound = tone;
+        sound.channels = channels;
+        for (uint16_t block : {uint16_t(7 * channels), uint16_t(64), uint16_t(256)}) {
+            const std::vector<uint8_t> blocks = EncodeMsAdpcm(sound, block);
+            const WaveFormat format = MakeAdpcmFormat(channels, sound.sampleRate, block);
+            std::string file(WriteWaveFile(format, nullptr, uint32_t(blocks.size()), nullptr), '\0');
+            WriteWaveFile(format, blocks.data(), uint32_t(blocks.size()), reinterpret_cast<uint8_t*>(file.data()));
+            const std::string name = "adpcm-" + std::to_string(channels) + "ch-" + std::to_string(block);
+            WriteSeed("sound_wave", name, SoundDecodeSeed(1000, file));
+        }
+        const WaveFormat pcm = MakePcmWaveFormat(channels, sound.sampleRate);
+        std::string file(WriteWaveFile(pcm, nullptr, 64, nullptr), '\0');
+        WriteWaveFile(pcm, reinterpret_cast<const uint8_t*>(sound.samples.data()), 64,
+                      reinterpret_cast<uint8_t*>(file.data()));
+        WriteSeed("sound_wave", "pcm-" + std::to_string(channels) + "ch", SoundDecodeSeed(16384, file));
+    }
+
+    SoundEntriesContainer table;
+    for (const char* name : {"TurretShot", "tower_expl", "MainScreenButtonPressed"}) {
+        SoundEntryParams params;
+        params.sounds.Add(NameString("weapons/shot_a.wav"));
+        params.sounds.Add(NameString("weapons/shot_b.wav"));
+        params.loop = name[0] == 't';
+        table.AddSoundEntry(name, params);
+    }
+    WriteSeed("sound_table", "three-entries", SolidForm(table, 0));
+    WriteSeed("sound_table", "empty", SolidForm(SoundEntriesContainer(), 0));
+}
+
 // --- cooked data -----------------------------------------------------------------------------------
 
 // Which target reads a cooked file, by its name, and the largest such file
@@ -554,8 +601,17 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
         return "font_table";
     if (extension == ".bin" && path.parent_path().filename() == "Animations")
         return "animation";
+    if (name == "iPhoneSoundTable.bin")
+        return "sound_table";
+    if (extension == ".adpcm" || extension == ".wav")
+        return "sound_wave";
+    if (extension == ".ogg") {
+        limit = 2 * kMaxCopiedBytes;
+        return "sound_ogg";
+    }
     return nullptr;
 }
+
 
 void CopyCookedFiles(const fs::path& tree)
 {
@@ -574,7 +630,9 @@ void CopyCookedFiles(const fs::path& tree)
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        const std::string bytes = ReadFile(it->path());
+        std::string bytes = ReadFile(it->path());
+        if (std::strcmp(target, "sound_wave") == 0 || std::strcmp(target, "sound_ogg") == 0)
+            bytes = SoundDecodeSeed(16384, bytes);
         WriteSeed(target, name, bytes);
         // An optimised-template file holds template records back to back,
         // each in the template file's own form.
@@ -619,6 +677,7 @@ int main(int argc, char** argv)
     WriteAnimationSeeds();
     WriteProfileSeeds();
     WriteCloudSeeds();
+    WriteSoundSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             CopyCookedFiles(argv[i]);

@@ -293,3 +293,26 @@ TEST_F(SoundEngineTest, DistantSoundsAreDroppedOrBecomeZombies)
     Settle(0.4);
     EXPECT_EQ(Count(), 0);
 }
+
+// A file shorter than one decode block, played three times: each play counts,
+// and the three follow each other without a gap.
+TEST_F(SoundEngineTest, LoopCountPlaysAShortFileExactlyThatOften)
+{
+    PcmSound tone = MakeTone(1, 22050, 2000.0 / 22050, 330.0, 0.8);  // 4 blocks of 500 samples
+    fixture_.AddSoundFile("blip.wav.adpcm", AdpcmWaveBytes(tone, 256));
+    SoundParams threeTimes;
+    threeTimes.LoopCount = 3;
+    Engine().PlaySystemSound("blip.wav", &threeTimes);
+    Settle(1.0);
+    EXPECT_EQ(Count(), 0);
+    const std::vector<int16_t>& samples = fixture_.sink.samples;
+    size_t first = 0;
+    while (first < samples.size() && std::abs(samples[first]) < 1000)
+        ++first;
+    ASSERT_LT(first, samples.size());
+    const double start = double(first / 2) / kLoopbackSampleRate;
+    const double plays = 3 * 2000.0 / 22050;  // 0.272 s
+    for (double t = start + 0.01; t + 0.02 < start + plays; t += 0.02)
+        EXPECT_GT(fixture_.RmsBetween(t, t + 0.02), 0.05) << "a gap at " << (t - start) << " s";
+    EXPECT_LT(fixture_.RmsBetween(start + plays + 0.01, start + plays + 0.2), 1e-4);
+}
