@@ -8,7 +8,6 @@
 
 #include "sound/SoundDecoder.h"
 
-#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -30,16 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const WaveFormat& format = decoder.GetFormat();
     FUZZ_CHECK(format.channels == 1 || format.channels == 2);
     FUZZ_CHECK(format.bitsPerSample == 16);
-    constexpr uint8_t kGuard = 0x5A;
-    std::vector<uint8_t> buffer(request + 16);
     // Decoded sound is far larger than its input; a few seconds are enough.
+    std::string buffer;
     uint64_t total = 0;
     while (total < (uint64_t(4) << 20)) {
-        std::fill(buffer.begin(), buffer.end(), kGuard);
-        const uint32_t n = decoder.Read(buffer.data(), request);
-        FUZZ_CHECK(n <= request);
-        for (uint32_t i = request; i < buffer.size(); ++i)
-            FUZZ_CHECK(buffer[i] == kGuard);
+        const uint32_t n = fuzzsupport::GuardedRead(decoder, buffer, request);
         if (n == 0)
             break;
         total += n;

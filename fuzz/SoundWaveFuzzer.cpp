@@ -11,7 +11,6 @@
 #include "sound/SoundDecoder.h"
 #include "sound/WaveFormat.h"
 
-#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -36,19 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.AddChunk(wave.data, wave.dataSize);
     AdpcmDecoder decoder(wave.format, &reader);
     FUZZ_CHECK(decoder.Open());
-    constexpr uint8_t kGuard = 0xC3;
-    std::vector<uint8_t> buffer(request + 16);
+    std::string buffer;
     uint64_t total = 0;
-    for (;;) {
-        std::fill(buffer.begin(), buffer.end(), kGuard);
-        const uint32_t n = decoder.Read(buffer.data(), request);
-        FUZZ_CHECK(n <= request);
-        for (uint32_t i = request; i < buffer.size(); ++i)
-            FUZZ_CHECK(buffer[i] == kGuard);
-        if (n == 0)
-            break;
+    while (const uint32_t n = fuzzsupport::GuardedRead(decoder, buffer, request))
         total += n;
-    }
     const uint64_t blocks = wave.dataSize / wave.format.blockAlign;
     FUZZ_CHECK(total == blocks * (4u * wave.format.blockAlign - 24u * wave.format.channels));
     return 0;

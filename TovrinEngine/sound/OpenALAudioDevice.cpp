@@ -13,66 +13,70 @@
 
 namespace {
 
-// Pauses and resumes the context's output: the listener gain is kept while
-// suspended, since suspending a context only defers its updates.
-class ContextPause {
-public:
-    void Suspend(ALCcontext* context)
+// A device and its one context. Suspending keeps the listener gain aside and
+// sets it to 0, since suspending a context only defers its updates.
+struct OutputContext {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    ALfloat listenerGain = 1.0f;
+
+    // Creates the context on the open device and makes it current.
+    bool CreateContext(const ALCint* attributes)
+    {
+        context = alcCreateContext(device, attributes);
+        return context && alcMakeContextCurrent(context);
+    }
+    void Close()
+    {
+        alcMakeContextCurrent(nullptr);
+        if (context)
+            alcDestroyContext(context);
+        if (device)
+            alcCloseDevice(device);
+        context = nullptr;
+        device = nullptr;
+    }
+    void Suspend()
     {
         alcMakeContextCurrent(context);
-        alGetListenerf(AL_GAIN, &listenerGain_);
+        alGetListenerf(AL_GAIN, &listenerGain);
         alListenerf(AL_GAIN, 0.0f);
         alGetError();
         alcMakeContextCurrent(nullptr);
         alcSuspendContext(context);
     }
-    void Resume(ALCcontext* context)
+    void Resume()
     {
         alcMakeContextCurrent(context);
         alcProcessContext(context);
-        alListenerf(AL_GAIN, listenerGain_);
+        alListenerf(AL_GAIN, listenerGain);
         alGetError();
     }
-
-private:
-    ALfloat listenerGain_ = 1.0f;
 };
 
 class OpenALPlaybackDevice final : public AudioDevice {
 public:
     bool Open(Time) override
     {
-        device_ = alcOpenDevice(nullptr);
-        if (!device_)
+        output_.device = alcOpenDevice(nullptr);
+        if (!output_.device)
             return false;
-        const ALCchar* specifier = alcGetString(device_, ALC_DEVICE_SPECIFIER);
+        const ALCchar* specifier = alcGetString(output_.device, ALC_DEVICE_SPECIFIER);
         std::snprintf(name_, sizeof(name_), "%s", specifier ? specifier : "default");
-        context_ = alcCreateContext(device_, nullptr);
-        if (!context_ || !alcMakeContextCurrent(context_)) {
+        if (!output_.CreateContext(nullptr)) {
             gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "SoundEngine: no OpenAL context on %s", name_);
-            Close(Time());
+            output_.Close();
             return false;
         }
         return true;
     }
-    void Close(Time) override
-    {
-        alcMakeContextCurrent(nullptr);
-        if (context_)
-            alcDestroyContext(context_);
-        if (device_)
-            alcCloseDevice(device_);
-        context_ = nullptr;
-        device_ = nullptr;
-    }
-    void Suspend(Time) override { pause_.Suspend(context_); }
-    void Resume(Time) override { pause_.Resume(context_); }
+    void Close(Time) override { output_.Close(); }
+    void Suspend(Time) override { output_.Suspend(); }
+    void Resume(Time) override { output_.Resume(); }
     const char* GetName() const override { return name_; }
 
 private:
-    ALCdevice* device_ = nullptr;
-    ALCcontext* context_ = nullptr;
-    ContextPause pause_;
+    OutputContext output_;
     char name_[256] = "";
 };
 
@@ -89,19 +93,18 @@ public:
             gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "SoundEngine: OpenAL has no loopback device");
             return false;
         }
-        device_ = openLoopback(nullptr);
-        if (!device_) {
+        output_.device = openLoopback(nullptr);
+        if (!output_.device) {
             gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "SoundEngine: the OpenAL loopback device did not open");
             return false;
         }
         const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
                                      ALC_FREQUENCY, ALCint(kLoopbackSampleRate), 0};
-        context_ = alcCreateContext(device_, attributes);
-        if (!context_ || !alcMakeContextCurrent(context_)) {
+        if (!output_.CreateContext(attributes)) {
             gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel,
                             "SoundEngine: the loopback device refused 16-bit stereo at %u Hz",
                             unsigned(kLoopbackSampleRate));
-            Close(now);
+            output_.Close();
             return false;
         }
         start_ = now;
@@ -111,15 +114,9 @@ public:
 
     void Close(Time now) override
     {
-        if (device_ && context_)
+        if (output_.context)
             Advance(now);
-        alcMakeContextCurrent(nullptr);
-        if (context_)
-            alcDestroyContext(context_);
-        if (device_)
-            alcCloseDevice(device_);
-        context_ = nullptr;
-        device_ = nullptr;
+        output_.Close();
         if (sink_)
             sink_->Finish();
     }
@@ -128,19 +125,19 @@ public:
     {
         Advance(now);
         suspended_ = true;
-        pause_.Suspend(context_);
+        output_.Suspend();
     }
 
     void Resume(Time now) override
     {
         Advance(now);
         suspended_ = false;
-        pause_.Resume(context_);
+        output_.Resume();
     }
 
     void Advance(Time now) override
     {
-        if (!device_)
+        if (!output_.device)
             return;
         const double seconds = (now - start_).ToSecondsPrecise();
         const uint64_t due = seconds > 0.0 ? uint64_t(seconds * kLoopbackSampleRate) : 0;
@@ -150,7 +147,7 @@ public:
             if (suspended_)
                 std::memset(block_, 0, sizeof(int16_t) * 2 * frames);
             else
-                render_(device_, block_, ALCsizei(frames));
+                render_(output_.device, block_, ALCsizei(frames));
             if (sink_)
                 sink_->Write(block_, frames);
             framesDone_ += frames;
@@ -164,9 +161,7 @@ private:
 
     AudioSink* sink_;
     LPALCRENDERSAMPLESSOFT render_ = nullptr;
-    ALCdevice* device_ = nullptr;
-    ALCcontext* context_ = nullptr;
-    ContextPause pause_;
+    OutputContext output_;
     bool suspended_ = false;
     Time start_;
     uint64_t framesDone_ = 0;

@@ -696,20 +696,27 @@ uint32_t SoundEngine::AcquireSource()
     return source;
 }
 
+bool SoundEngine::UnqueueBuffers(uint32_t source, int count)
+{
+    alGetError();
+    while (count > 0) {
+        ALuint buffers[4];
+        const ALsizei n = count < 4 ? count : 4;
+        alSourceUnqueueBuffers(source, n, buffers);
+        if (alGetError() != AL_NO_ERROR)
+            return false;
+        count -= n;
+    }
+    return true;
+}
+
 void SoundEngine::StopAndUnqueue(uint32_t source)
 {
     alSourceStop(source);
     for (int attempt = 0; attempt < 4; ++attempt) {
         ALint queued = 0;
         alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-        while (queued > 0) {
-            ALuint buffers[4];
-            const ALsizei n = queued < 4 ? queued : 4;
-            alSourceUnqueueBuffers(source, n, buffers);
-            if (alGetError() != AL_NO_ERROR)
-                break;
-            queued -= n;
-        }
+        UnqueueBuffers(source, queued);
         alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
         if (queued <= 0)
             return;

@@ -131,6 +131,8 @@ public:
     uint32_t AcquireSource();
     // Stops the source, takes its buffers off and deletes it.
     void ReleaseSource(uint32_t source);
+    // Takes count buffers off the source, at most four at a time; false when OpenAL refused.
+    static bool UnqueueBuffers(uint32_t source, int count);
     // Stops the source and takes its buffers off (4 tries, 5 ms apart).
     static void StopAndUnqueue(uint32_t source);
     // The decode buffer (16384 bytes) shared by every decoding sound.

@@ -21,17 +21,11 @@ constexpr int kUploadTimeCounter = 37;
 constexpr int kProfilerMode = 2;
 constexpr int kMaxFileNameCharacters = 1023;
 
-// Takes processed buffers off the source, at most four at a time.
 void UnqueueProcessed(ALuint source)
 {
     ALint processed = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed > 0) {
-        ALuint buffers[4];
-        const ALsizei n = processed < 4 ? processed : 4;
-        alSourceUnqueueBuffers(source, n, buffers);
-        processed -= n;
-    }
+    SoundEngine::UnqueueBuffers(source, processed);
 }
 
 ALint QueuedBuffers(ALuint source)

@@ -91,4 +91,19 @@ void CheckRoundTrip(const T& accepted, uint32_t flags)
 // checksum that guards it.
 std::string MakeSolidForm(const RTTIPropertiesBase& object, const uint8_t* payload, size_t size, bool checked);
 
+// One read of a decoder into buffer (request bytes, then guard bytes): the
+// read delivers at most request bytes and writes nothing past them.
+// Answers the bytes delivered.
+template <class Decoder>
+uint32_t GuardedRead(Decoder& decoder, std::string& buffer, uint32_t request)
+{
+    constexpr char kGuard = char(0xC3);
+    buffer.assign(size_t(request) + 16, kGuard);
+    const uint32_t n = decoder.Read(buffer.data(), request);
+    FUZZ_CHECK(n <= request);
+    for (size_t i = request; i < buffer.size(); ++i)
+        FUZZ_CHECK(buffer[i] == kGuard);
+    return n;
+}
+
 } // namespace fuzzsupport
