@@ -58,6 +58,7 @@ bool LaunchSettings::Load(const std::string& path)
         {"Publisher version", &publisherVersion},
         {"Publisher theme", &publisherTheme},
         {"Publisher secret key", &publisherSecretKey},
+        {"Publisher social host", &publisherSocialHost},
         {"Terms gate answer", &termsGateAnswer},
         {"Terms dialog answer", &termsDialogAnswer},
     };

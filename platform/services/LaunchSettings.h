@@ -15,6 +15,8 @@
 //   "Publisher version"           text ("1.0")
 //   "Publisher theme"             text ("tessary_velmo_01")
 //   "Publisher secret key"        30 lower-case letters and digits
+//   "Publisher social host"       the SDK server's base address: "https://host"
+//                                 (plain "http://" only for a loopback host)
 //   "Terms gate answer"           "criteria met", "not met" or "pending dialog"
 //   "Terms dialog answer"         "criteria met" or "not met": the answer of
 //                                 the gate's screens after "pending dialog"
@@ -33,6 +35,7 @@ struct LaunchSettings {
     std::string publisherVersion = "1.0";
     std::string publisherTheme = "tessary_velmo_01";
     std::string publisherSecretKey;
+    std::string publisherSocialHost;
     std::string termsGateAnswer = "criteria met";
     std::string termsDialogAnswer = "criteria met";
 

@@ -1,0 +1,312 @@
+#include "LMHttpClient.h"
+
+#include "platform/services/MainQueue.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+std::once_flag gCurlInit;
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+struct Transfer {
+    std::string body;
+    bool tooLarge = false;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* context)
+{
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    const size_t bytes = size * count;
+    if (transfer.body.size() + bytes > LMHttpClient::kMaxResponseBytes) {
+        transfer.tooLarge = true;
+        return 0;
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const Transfer& transfer = *static_cast<Transfer*>(context);
+    return transfer.stop && transfer.stop->load() ? 1 : 0;
+}
+
+bool SameOrigin(const LMUrlParts& a, const LMUrlParts& b)
+{
+    auto port = [](const LMUrlParts& parts) { return parts.port ? parts.port : (parts.scheme == "https" ? 443 : 80); };
+    return a.scheme == b.scheme && a.host == b.host && port(a) == port(b);
+}
+
+// One request without following redirects.
+LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, const std::atomic<bool>* stop)
+{
+    LMHttpResponse response;
+    response.finalUrl = request.url;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        response.error = "cannot create a transfer";
+        return response;
+    }
+    Transfer transfer;
+    transfer.stop = stop;
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    // No "Expect: 100-continue" round trip before a body.
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    } else if (request.method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        redirect = location;
+    if (result == CURLE_OK) {
+        response.completed = true;
+        response.status = int(status);
+        response.body = std::move(transfer.body);
+    } else {
+        response.error = transfer.tooLarge ? "the answer is too large" : curl_easy_strerror(result);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return response;
+}
+
+LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomic<bool>* stop)
+{
+    std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    LMUrlParts origin;
+    if (!LMUrl::Parse(request.url, origin) || !LMUrl::IsAllowedTransport(origin)) {
+        LMHttpResponse refused;
+        refused.finalUrl = request.url;
+        refused.error = "only https (or http to this machine) is spoken";
+        return refused;
+    }
+    for (int hop = 0;; ++hop) {
+        std::string redirect;
+        LMHttpResponse response = PerformOnce(request, redirect, stop);
+        const bool redirected = response.completed && response.status >= 300 && response.status < 400 &&
+                                !redirect.empty();
+        if (!redirected)
+            return response;
+        LMUrlParts next;
+        if (!LMUrl::Parse(redirect, next) || !SameOrigin(origin, next)) {
+            response.error = "a redirect to another host is refused";
+            return response;
+        }
+        if (hop + 1 >= LMHttpClient::kMaxRedirects) {
+            response.error = "too many redirects";
+            return response;
+        }
+        // 301, 302 and 303 turn a POST into a GET, as browsers do; 307 and 308 keep it.
+        if (response.status != 307 && response.status != 308 && request.method == "POST") {
+            request.method = "GET";
+            request.body.clear();
+        }
+        request.url = redirect;
+    }
+}
+
+} // namespace
+
+// --- requests and URLs ----------------------------------------------------------------------------
+
+void LMHttpRequest::SetHeader(const std::string& name, const std::string& value)
+{
+    const std::string key = Lower(name);
+    for (auto& header : headers) {
+        if (Lower(header.first) == key) {
+            header.second = value;
+            return;
+        }
+    }
+    headers.emplace_back(name, value);
+}
+
+std::optional<std::string> LMHttpRequest::Header(const std::string& name) const
+{
+    const std::string key = Lower(name);
+    for (const auto& header : headers)
+        if (Lower(header.first) == key)
+            return header.second;
+    return std::nullopt;
+}
+
+namespace LMUrl {
+
+bool Parse(const std::string& url, LMUrlParts& parts)
+{
+    CURLU* handle = curl_url();
+    if (!handle)
+        return false;
+    bool parsed = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    parsed = parsed && curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+             curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    if (parsed) {
+        parts.scheme = Lower(scheme);
+        parts.host = Lower(host);
+        parts.port = curl_url_get(handle, CURLUPART_PORT, &port, 0) == CURLUE_OK && port ? std::atoi(port) : 0;
+        parsed = (parts.scheme == "http" || parts.scheme == "https") && !parts.host.empty();
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(handle);
+    return parsed;
+}
+
+bool IsLoopbackHost(const std::string& host)
+{
+    if (host == "localhost" || host == "[::1]" || host == "::1")
+        return true;
+    in_addr address{};
+    return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+bool IsAllowedTransport(const LMUrlParts& parts)
+{
+    return parts.scheme == "https" || (parts.scheme == "http" && IsLoopbackHost(parts.host));
+}
+
+} // namespace LMUrl
+
+// --- the client ----------------------------------------------------------------------------------------
+
+LMHttpClient& LMHttpClient::Shared()
+{
+    static LMHttpClient client;
+    return client;
+}
+
+LMHttpClient::LMHttpClient() = default;
+
+LMHttpClient::~LMHttpClient()
+{
+    Shutdown();
+}
+
+uint64_t LMHttpClient::Start(LMHttpRequest request, Completion completion)
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    const uint64_t id = nextId_++;
+    if (stopping_) {
+        guard.unlock();
+        LMHttpResponse response;
+        response.finalUrl = request.url;
+        response.error = "the HTTP client has stopped";
+        if (completion)
+            MainQueue::Shared().Post([completion, response] { completion(response); });
+        return id;
+    }
+    if (!worker_.joinable())
+        worker_ = std::thread([this] { Run(); });
+    jobs_.push_back({id, std::move(request), std::move(completion)});
+    wake_.notify_one();
+    return id;
+}
+
+void LMHttpClient::Cancel(uint64_t id)
+{
+    std::lock_guard<std::mutex> guard(cancelled_->lock);
+    cancelled_->ids.push_back(id);
+}
+
+bool LMHttpClient::CancelledIds::Take(uint64_t id)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = std::find(ids.begin(), ids.end(), id);
+    if (found == ids.end())
+        return false;
+    ids.erase(found);
+    return true;
+}
+
+LMHttpResponse LMHttpClient::Perform(const LMHttpRequest& request)
+{
+    return PerformFollowingRedirects(request, &abort_);
+}
+
+void LMHttpClient::Shutdown()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+    }
+    abort_.store(true);
+    wake_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void LMHttpClient::Run()
+{
+    while (true) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            wake_.wait(guard, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) {
+                // Tell every waiting exchange that it will not run.
+                for (Job& dropped : jobs_) {
+                    LMHttpResponse response;
+                    response.finalUrl = dropped.request.url;
+                    response.error = "the HTTP client has stopped";
+                    if (dropped.completion)
+                        MainQueue::Shared().Post(
+                            [completion = dropped.completion, response] { completion(response); });
+                }
+                jobs_.clear();
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        const LMHttpResponse response = PerformFollowingRedirects(job.request, &abort_);
+        const uint64_t id = job.id;
+        Completion completion = std::move(job.completion);
+        MainQueue::Shared().Post([cancelled = cancelled_, id, completion, response] {
+            if (!cancelled->Take(id) && completion)
+                completion(response);
+        });
+    }
+}

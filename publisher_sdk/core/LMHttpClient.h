@@ -1,0 +1,114 @@
+#pragma once
+// The SDK's HTTP exchanges, through libcurl. A request (method, absolute URL,
+// headers in order, body) gives a response (HTTP status, the final URL, the
+// body) or a failure text. Only "https" is spoken, and plain "http" only to a
+// loopback host (local test servers); server certificates are checked as
+// the system's trust store says. A redirect is followed only within the same
+// scheme, host and port: the SDK's identifying headers never go to another
+// host. Answers are capped at kMaxResponseBytes.
+//
+// Start runs an exchange on the client's worker thread and hands the
+// response to the main queue (platform/services/MainQueue.h); Perform runs
+// it on the calling thread, which must not be the main thread. The shared
+// client's worker stops at Shutdown (an exchange in progress is cut short).
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct LMHttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // Sets a header, replacing any earlier value of that name (names compare
+    // without regard to case).
+    void SetHeader(const std::string& name, const std::string& value);
+    // The value, or nothing.
+    std::optional<std::string> Header(const std::string& name) const;
+};
+
+struct LMHttpResponse {
+    bool completed = false;  // an answer arrived (whatever its status)
+    int status = 0;          // the HTTP status; 0 without one
+    std::string finalUrl;    // after same-host redirects
+    std::string body;
+    std::string error;       // why no answer arrived, or why a redirect was refused
+};
+
+// The parts of an absolute URL the SDK checks.
+struct LMUrlParts {
+    std::string scheme;  // lower case
+    std::string host;    // lower case
+    int port = 0;        // 0: the scheme's default
+};
+
+namespace LMUrl {
+
+// False for text that is not an absolute http or https URL.
+bool Parse(const std::string& url, LMUrlParts& parts);
+bool IsLoopbackHost(const std::string& host);
+// https, or http to a loopback host.
+bool IsAllowedTransport(const LMUrlParts& parts);
+
+} // namespace LMUrl
+
+class LMHttpClient {
+public:
+    static constexpr size_t kMaxResponseBytes = 8 * 1024 * 1024;
+    static constexpr int kMaxRedirects = 5;
+
+    using Completion = std::function<void(const LMHttpResponse&)>;
+
+    // The SDK's client.
+    static LMHttpClient& Shared();
+
+    LMHttpClient();
+    ~LMHttpClient();
+
+    // Any thread: queues the exchange; the completion runs on the main queue.
+    // Answers an id for Cancel.
+    uint64_t Start(LMHttpRequest request, Completion completion);
+    // Main thread: the completion of a started exchange will not run.
+    void Cancel(uint64_t id);
+    // Any thread but the main one: runs the exchange now.
+    LMHttpResponse Perform(const LMHttpRequest& request);
+    // Stops the worker; later Starts fail at once (their completion still runs).
+    void Shutdown();
+
+private:
+    struct Job {
+        uint64_t id;
+        LMHttpRequest request;
+        Completion completion;
+    };
+
+    // The ids of cancelled exchanges; shared with the completions queued to
+    // the main queue, which may run after the client is gone.
+    struct CancelledIds {
+        std::mutex lock;
+        std::vector<uint64_t> ids;
+        bool Take(uint64_t id);
+    };
+
+    void Run();
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::shared_ptr<CancelledIds> cancelled_ = std::make_shared<CancelledIds>();
+    std::atomic<bool> abort_{false};
+    uint64_t nextId_ = 1;
+    bool stopping_ = false;
+    std::thread worker_;
+};

@@ -1,0 +1,610 @@
+#include "LMPrivateSession.h"
+
+#include "KeychainWrapper.h"
+#include "LMClock.h"
+#include "LMDataStore.h"
+#include "LMDebugLog.h"
+#include "LMHttpClient.h"
+#include "LMSocialHost.h"
+#include "LMTheming.h"
+#include "LMUniqueId.h"
+#include "LMUrlStrings.h"
+
+#include "platform/services/DeviceInfo.h"
+#include "platform/services/MainQueue.h"
+#include "platform/services/NetworkReachability.h"
+#include "platform/services/NotificationCenter.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex gCreationLock;
+LMPrivateSession* gShared = nullptr;
+
+// The SDK's fixed signing texts (the server uses the same two): the first
+// eleven characters long, the second six.
+constexpr const char* kSigningConstantOne = "lumeretsalt";
+constexpr const char* kSigningConstantTwo = "corvel";
+static_assert(sizeof("lumeretsalt") - 1 == 11 && sizeof("corvel") - 1 == 6, "signing constants");
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "%f": six decimals (12.5 is 12.500000).
+std::string FormatSixDecimals(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", value);
+    return text;
+}
+
+// "%4.4f": the version as the headers send it (1.0 is 1.0000).
+std::string FormatVersion(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%4.4f", value);
+    return text;
+}
+
+std::string FirstVersionComponent()
+{
+    const std::string& version = DeviceInfo::Current().systemVersion;
+    return version.substr(0, version.find('.'));
+}
+
+} // namespace
+
+LMAffineTransform LMAffineTransform::Rotation(float radians)
+{
+    LMAffineTransform transform;
+    transform.a = std::cos(radians);
+    transform.b = std::sin(radians);
+    transform.c = -std::sin(radians);
+    transform.d = std::cos(radians);
+    return transform;
+}
+
+// --- creation ---------------------------------------------------------------------------------------
+
+LMPrivateSession* LMPrivateSession::SharedInstance()
+{
+    std::lock_guard<std::mutex> guard(gCreationLock);
+    if (gShared)
+        return gShared;
+    auto* session = new LMPrivateSession();
+    if (!session->Init()) {
+        delete session;
+        return nullptr;
+    }
+    gShared = session;
+    return gShared;
+}
+
+LMPrivateSession* LMPrivateSession::SharedInstanceIfExists()
+{
+    std::lock_guard<std::mutex> guard(gCreationLock);
+    return gShared;
+}
+
+void LMPrivateSession::ReleaseSharedInstance()
+{
+    LMPrivateSession* session = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gCreationLock);
+        session = gShared;
+        gShared = nullptr;
+    }
+    delete session;
+}
+
+LMPrivateSession::~LMPrivateSession()
+{
+    NotificationCenter::Default().RemoveObserver(this);
+}
+
+bool LMPrivateSession::Init()
+{
+    reachability_.reset(NetworkReachability::CreateForHostName(LMSocialHost::Name()));
+    if (!reachability_) {
+        LMErrorLog("%s Failed to create reachability object", kLumeretErrorPrefix);
+        return false;
+    }
+    currentDeviceOrientation_ = 0;
+    deviceOrientationLockList_ = {3, 4, 1, 2};
+    gcPlayerID_.clear();
+    gcPlayerAlias_.clear();
+    gcSecret_.clear();
+    MainQueue::Shared().Post([] {
+        if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
+            session->PostInitialisation();
+    });
+    return true;
+}
+
+void LMPrivateSession::PostInitialisation()
+{
+    const LMValue lastViewed = LMDictionaryGet(LMDataStore::SharedInstance().Dictionary(), "lastviewedtime");
+    if (lastViewed.IsNumber())
+        lastViewedLumeretTimestamp_ = lastViewed.AsDouble();
+    else
+        UpdateLumeretLastViewedTimestamp();
+}
+
+// --- session start ----------------------------------------------------------------------------------
+
+bool LMPrivateSession::SessionActivatedWithAppID(const std::string& appId, LMPrivateSessionDelegate* delegate,
+                                                 double version, const std::string& theme,
+                                                 const std::string& secretKey)
+{
+    delegate_ = delegate;
+    appId_ = appId;
+    version_ = version;
+    secretKey_ = secretKey;
+    LMLog("*** appId %s version %f theme %s %s %s ***", appId.c_str(), version, theme.c_str(), kSdkName, kSdkVersion);
+    shouldClearFetchManagerOnStartup_ = true;
+
+    LMTheming& theming = LMTheming::SharedInstance();
+    currentTheme_ = theming.SetCurrentTheme(theme);
+
+    LMError error;
+    if (!ValidateSession(&error) || !theming.ValidateTheme(&error)) {
+        LMErrorLog("%s Session activation failed - %s", kLumeretErrorPrefix, error.localizedDescription.c_str());
+        sessionStarted_ = false;
+        // An address theme's master description may still be on its way:
+        // the start is tried again when it arrives.
+        if (theming.CurrentThemeIsHttp() && theming.IsFetching("master.ltd") && !waitingForAddressThemeMaster_) {
+            waitingForAddressThemeMaster_ = true;
+            NotificationCenter::Default().AddObserver(
+                this, LMTheming::kFileFetchedNotification, nullptr, [this, theme](const Notification& notification) {
+                    if (!waitingForAddressThemeMaster_ || notification.userInfo.value("path", "") != "master.ltd")
+                        return;
+                    waitingForAddressThemeMaster_ = false;
+                    NotificationCenter::Default().RemoveObserver(this);
+                    SessionActivatedWithAppID(appId_, delegate_, version_, theme, secretKey_);
+                });
+        }
+        return false;
+    }
+
+    LMDataStore& store = LMDataStore::SharedInstance();
+    if (LMDictionaryGet(store.Dictionary(), "firstrun").IsNil()) {
+        store.Dictionary()["firstrun"] = LMValue::String("YES");
+        store.WriteToFile();
+    }
+    store.SetAppInstallDate();
+    sessionStarted_ = true;
+    return true;
+}
+
+bool LMPrivateSession::ValidateSession(LMError* error) const
+{
+    if (appId_.empty()) {
+        if (error)
+            *error = LMError::Make("LumeretSession", 1, "The application ID is unset");
+        return false;
+    }
+    if (currentTheme_.empty()) {
+        if (error)
+            *error = LMError::Make("LumeretSession", 2, "The theme is not setup");
+        return false;
+    }
+    return true;
+}
+
+// --- identity, headers and signatures ---------------------------------------------------------------
+
+std::optional<std::string> LMPrivateSession::UserID() const
+{
+#ifdef LUMERET_TEST_OVERRIDES
+    const LMValue spoofed = LMDataStore::SharedInstance().SpoofUserId();
+    if (spoofed.IsString())
+        return spoofed.AsString();
+#endif
+    if (!userUID_ || userUID_->Uid().empty())
+        return std::nullopt;
+    return userUID_->Uid();
+}
+
+std::optional<std::string> LMPrivateSession::UUID() const
+{
+    if (!LMDataStore::SharedInstance().UUIDEnabled())
+        return std::nullopt;
+    // No identity-sharing object is attached in this system: no shared UUID.
+    std::optional<std::string> uuid;
+#ifdef LUMERET_TEST_OVERRIDES
+    const LMValue spoofed = LMDataStore::SharedInstance().SpoofUUID();
+    if (spoofed.IsString())
+        uuid = spoofed.AsString();
+#endif
+    return uuid;
+}
+
+std::string LMPrivateSession::Identity() const
+{
+    if (const auto user = UserID())
+        return *user;
+    if (const auto uuid = UUID())
+        return *uuid;
+    if (const auto udid = UDID())
+        return *udid;
+    return std::string();
+}
+
+std::string LMPrivateSession::HexHashForString(const std::string& text)
+{
+    const size_t length = std::strlen(text.c_str());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_Digest(text.data(), length, digest, &digestLength, EVP_md5(), nullptr) != 1 || digestLength != 16)
+        return std::string();
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < digestLength; ++i) {
+        std::snprintf(pair, sizeof(pair), "%02X", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+std::string LMPrivateSession::SignatureForValues(const std::string& values) const
+{
+    return Lower(HexHashForString(Lower(values + appId_ + secretKey_ + kSigningConstantOne + kSigningConstantTwo)));
+}
+
+const std::string& LMPrivateSession::SessionSecret()
+{
+    if (secret_.empty())
+        secret_ = SignatureForValues(Identity());
+    return secret_;
+}
+
+void LMPrivateSession::AddHeadersToURLRequest(LMHttpRequest& request)
+{
+    if (!appId_.empty())
+        request.SetHeader("x-lumeret-appid", appId_);
+    if (const auto uuid = UUID())
+        request.SetHeader("x-lumeret-uuid", *uuid);
+    if (const auto udid = UDID())
+        request.SetHeader("x-lumeret-udid", *udid);
+    if (const auto user = UserID())
+        request.SetHeader("x-lumeret-userid", *user);
+    request.SetHeader("x-lumeret-uname", DeviceInfo::Current().MachineName());
+    request.SetHeader("x-lumeret-secret", SessionSecret());
+    request.SetHeader("x-lumeret-appversion", FormatVersion(version_));
+    request.SetHeader("x-lumeret-sdkname", kSdkName);
+    request.SetHeader("x-lumeret-lumeretversion", kSdkVersion);
+    if (IsGameCenterSupportEnabled() && !gcPlayerID_.empty()) {
+        request.SetHeader("x-lumeret-gcid", gcPlayerID_);
+        request.SetHeader("x-lumeret-gcalias", LMUrlStrings::EscapeUrlText(gcPlayerAlias_));
+        request.SetHeader("x-lumeret-gcsecret", gcSecret_);
+    }
+    const int status = reachability_ ? reachability_->CurrentStatus() : NetworkReachability::NOT_REACHABLE;
+    request.SetHeader("x-lumeret-connection", status == NetworkReachability::REACHABLE_VIA_WWAN   ? "cell"
+                                              : status == NetworkReachability::REACHABLE_VIA_WIFI ? "wifi"
+                                                                                                    : "none");
+}
+
+void LMPrivateSession::InitialiseUserIdUsingDataStore()
+{
+    LMDataStore& store = LMDataStore::SharedInstance();
+    const auto existing = LMDictionaryGet(store.Dictionary(), "userid").ObjectAs<LMUniqueId>();
+    if (existing) {
+        userUID_ = existing;
+        return;
+    }
+    userUID_ = std::make_shared<LMUniqueId>();
+    store.Dictionary()["userid"] = LMValue::Object(userUID_);
+    store.WriteToFile();
+}
+
+void LMPrivateSession::InitialiseUserIdUsingKeychain(Keychain& keychain, const std::string& accessGroup)
+{
+    KeychainWrapper wrapper(keychain, KeychainWrapper::kSdkAccount, "uniqueid", accessGroup);
+    if (const auto existing = wrapper.MyObjectForKey("userid").ObjectAs<LMUniqueId>()) {
+        userUID_ = existing;
+        return;
+    }
+    CreateNewUserIdUsingKeychainWrapper(wrapper);
+}
+
+void LMPrivateSession::CreateNewUserIdUsingKeychain(Keychain& keychain, const std::string& accessGroup)
+{
+    KeychainWrapper wrapper(keychain, KeychainWrapper::kSdkAccount, "uniqueid", accessGroup);
+    CreateNewUserIdUsingKeychainWrapper(wrapper);
+}
+
+void LMPrivateSession::CreateNewUserIdUsingKeychainWrapper(KeychainWrapper& wrapper)
+{
+    userUID_ = std::make_shared<LMUniqueId>();
+    wrapper.MySetObjectForKey(LMValue::Object(userUID_), "userid");
+}
+
+void LMPrivateSession::ClearDataForUniqueIDChangeAndClearCloudStores(bool)
+{
+    secret_.clear();
+    UpdateSecretForGameCenterPlayerId();
+}
+
+std::string LMPrivateSession::UrlEncodedDictionary(const LMDictionary& dictionary) const
+{
+    return LMUrlStrings::UrlEncodedDictionary(dictionary);
+}
+
+std::optional<std::map<std::string, std::string>> LMPrivateSession::ParamDictionaryFromUrlString(
+    const std::string& text) const
+{
+    return LMUrlStrings::ParamDictionaryFromUrlString(text);
+}
+
+void LMPrivateSession::AddCommonFieldsToFormModel(LMDictionary& form) const
+{
+    // No location service on this platform: both coordinates are unavailable.
+    form["lumeret-latitude"] = LMValue::String("unavailable");
+    form["lumeret-longitude"] = LMValue::String("unavailable");
+    form["_spring_security_remember_me"] = LMValue::String("true");
+}
+
+// --- signed reports ---------------------------------------------------------------------------------
+
+std::string LMPrivateSession::SocialRoot() const
+{
+    return LMSocialHost::SocialRoot();
+}
+
+std::string LMPrivateSession::SignedUrl(const char* path, const char* idName, const char* valueName,
+                                        const std::string& id, const std::string& value) const
+{
+    // The id is not signed; the value is, as it stands in the URL.
+    return SocialRoot() + path + "?" + idName + "=" + id + "&" + valueName + "=" + value +
+           "&sig=" + SignatureForValues(value);
+}
+
+std::string LMPrivateSession::AchievementReportUrl(const std::string& achievementId, bool obtained) const
+{
+    const std::string value = obtained ? "1" : "0";
+    return SignedUrl("achievement_obtained", "achievementID", "value", achievementId, value);
+}
+
+std::string LMPrivateSession::LeaderboardReportUrl(const std::string& leaderboardId, double value) const
+{
+    const std::string text = FormatSixDecimals(value);
+    return SignedUrl("leaderboard_score_obtained", "leaderboardID", "value", leaderboardId, text);
+}
+
+std::string LMPrivateSession::ChallengeResultUrl(const std::string& challengeId, double result) const
+{
+    const std::string text = FormatSixDecimals(result);
+    return SignedUrl("challenge_result", "challengeID", "result", challengeId, text);
+}
+
+std::string LMPrivateSession::ABConfigurationRequestUrl() const
+{
+    return SocialRoot() + "abconfigurations/request?sig=" + SignatureForValues(std::string());
+}
+
+void LMPrivateSession::UpdateSecretForGameCenterPlayerId()
+{
+    gcSecret_ = gcPlayerID_.empty() ? std::string() : SignatureForValues(gcPlayerID_ + Identity());
+}
+
+bool LMPrivateSession::IsGameCenterSupportEnabled() const
+{
+    // Game Center is not available on this platform yet.
+    return false;
+}
+
+// --- settings ---------------------------------------------------------------------------------------
+
+void LMPrivateSession::ActivateLumeretSetting(int setting, const LMValue& value)
+{
+    if (!lumeretWorkaroundSettings_)
+        lumeretWorkaroundSettings_ = std::make_unique<std::map<int, LMValue>>();
+    if (value.IsNil())
+        lumeretWorkaroundSettings_->erase(setting);
+    else
+        (*lumeretWorkaroundSettings_)[setting] = value;
+
+    LMDataStore& store = LMDataStore::SharedInstance();
+    switch (setting) {
+    case SETTING_SILENCE_DEBUG_LOG:
+        if (value.IsString())
+            LMSetDebugLoggingEnabled(value.IsString("YES") ? 0 : 1);
+        break;
+#ifdef LUMERET_TEST_OVERRIDES
+    case SETTING_SPOOF_UDID:
+        store.SetSpoofUdid(value.IsString() ? value : LMValue());
+        ClearDataForUniqueIDChangeAndClearCloudStores(true);
+        break;
+    case SETTING_SPOOF_UUID:
+        store.SetSpoofUUID(value.IsString() ? value : LMValue());
+        ClearDataForUniqueIDChangeAndClearCloudStores(true);
+        break;
+    case SETTING_SPOOF_USER_ID:
+        store.SetSpoofUserId(value.IsString() ? value : LMValue());
+        ClearDataForUniqueIDChangeAndClearCloudStores(true);
+        break;
+#endif
+    case SETTING_UDID_ENABLED:
+        store.SetUDIDEnabled(value.IsString("YES"));
+        ClearDataForUniqueIDChangeAndClearCloudStores(false);
+        break;
+    case SETTING_UUID_ENABLED:
+        store.SetUUIDEnabled(value.IsString("YES"));
+        ClearDataForUniqueIDChangeAndClearCloudStores(false);
+        break;
+    default:
+        break;
+    }
+}
+
+LMValue LMPrivateSession::ValueForWorkaroundSetting(int setting) const
+{
+    if (!lumeretWorkaroundSettings_)
+        return LMValue();
+    const auto found = lumeretWorkaroundSettings_->find(setting);
+    return found == lumeretWorkaroundSettings_->end() ? LMValue() : found->second;
+}
+
+bool LMPrivateSession::IsSettingYes(int setting) const
+{
+    return ValueForWorkaroundSetting(setting).IsString("YES");
+}
+
+void LMPrivateSession::DisableAvoidBackgroundActivity()
+{
+    if (IsSettingYes(SETTING_AVOID_BACKGROUND_ACTIVITY))
+        ActivateLumeretSetting(SETTING_AVOID_BACKGROUND_ACTIVITY, LMValue::String("NO"));
+}
+
+// --- orientation ------------------------------------------------------------------------------------
+
+void LMPrivateSession::LockToOrientation(int orientation)
+{
+    deviceOrientationLockList_ = {orientation};
+}
+
+void LMPrivateSession::LockToOrientationList(const std::vector<int>& orientations)
+{
+    deviceOrientationLockList_ = orientations;
+}
+
+int LMPrivateSession::CurrentDeviceOrientation()
+{
+    if (currentDeviceOrientation_ == 0) {
+        int orientation = DeviceInfo::Current().statusBarOrientation;
+        const auto& locks = deviceOrientationLockList_;
+        // An empty lock list allows every orientation.
+        if (!locks.empty() && std::find(locks.begin(), locks.end(), orientation) == locks.end())
+            orientation = locks.front();
+        currentDeviceOrientation_ = orientation;
+    }
+    return currentDeviceOrientation_;
+}
+
+int LMPrivateSession::CurrentInterfaceOrientation() const
+{
+    const int orientation = currentDeviceOrientation_;
+    return orientation >= 2 && orientation <= 4 ? orientation : 1;
+}
+
+void LMPrivateSession::WillRotateToInterfaceOrientation(int orientation, double duration)
+{
+    const auto& locks = deviceOrientationLockList_;
+    const bool allowed = locks.empty() || std::find(locks.begin(), locks.end(), orientation) != locks.end();
+    if (!allowed || orientation == CurrentDeviceOrientation())
+        return;
+    currentDeviceOrientation_ = orientation;
+    consumeNextDidRotate_ = true;
+    if (rootViewController_)
+        rootViewController_->WillRotateToInterfaceOrientation(orientation, duration);
+    NotificationCenter::Default().Post(kWillChangeOrientation, this);
+}
+
+void LMPrivateSession::DidRotateFromInterfaceOrientation(int fromOrientation)
+{
+    if (!consumeNextDidRotate_)
+        return;
+    consumeNextDidRotate_ = false;
+    if (rootViewController_)
+        rootViewController_->DidRotateFromInterfaceOrientation(fromOrientation);
+    NotificationCenter::Default().Post(kDidChangeOrientation, this);
+}
+
+LMAffineTransform LMPrivateSession::WorkaroundTransformForCurrentDeviceOrientation()
+{
+    switch (CurrentDeviceOrientation()) {
+    case 2:
+        return LMAffineTransform::Rotation(3.1415927f);
+    case 4:
+        return LMAffineTransform::Rotation(-1.5707964f);
+    case 3:
+        return LMAffineTransform::Rotation(1.5707964f);
+    default:
+        return LMAffineTransform();
+    }
+}
+
+// --- device queries -----------------------------------------------------------------------------------
+
+bool LMPrivateSession::IsRunningOniPad()
+{
+    if (isRunningOniPadCache_ == 0)
+        isRunningOniPadCache_ = DeviceInfo::Current().idiom == DeviceInfo::IDIOM_PAD ? 2 : 1;
+    return isRunningOniPadCache_ == 2;
+}
+
+bool LMPrivateSession::IsRunningOnRetina4Device()
+{
+    return !IsRunningOniPad() && DeviceInfo::Current().screenHeightPoints > 480.0f;
+}
+
+bool LMPrivateSession::SupportsMultitasking() const
+{
+    return DeviceInfo::Current().supportsMultitasking;
+}
+
+bool LMPrivateSession::Is2dotXOSVersion() const
+{
+    return FirstVersionComponent() == "2";
+}
+
+bool LMPrivateSession::Is3dotXOSVersion() const
+{
+    return FirstVersionComponent() == "3";
+}
+
+bool LMPrivateSession::Is4dotXOSVersion() const
+{
+    return FirstVersionComponent() == "4";
+}
+
+bool LMPrivateSession::IsOnPreiOS5() const
+{
+    return Is2dotXOSVersion() || Is3dotXOSVersion() || Is4dotXOSVersion();
+}
+
+bool LMPrivateSession::IsSMSMessagingSupported() const
+{
+    return DeviceInfo::Current().canSendText;
+}
+
+// --- small services ----------------------------------------------------------------------------------
+
+void LMPrivateSession::UpdateLumeretLastViewedTimestamp()
+{
+    lastViewedLumeretTimestamp_ = LMClock::Now();
+    LMDataStore& store = LMDataStore::SharedInstance();
+    store.Dictionary()["lastviewedtime"] = LMValue::Double(lastViewedLumeretTimestamp_);
+    store.WriteToFile();
+}
+
+double LMPrivateSession::MinsSinceLumeretLastViewed() const
+{
+    return (LMClock::Now() - lastViewedLumeretTimestamp_) / 60.0;
+}
+
+void LMPrivateSession::SendUpdatePlayerNotification()
+{
+    NotificationCenter::Default().Post(kUpdatePlayerInfo, this);
+}
+
+#ifdef LUMERET_TEST_OVERRIDES
+void LMPrivateSession::TEST_deleteLumeretUserData()
+{
+    LMDataStore& store = LMDataStore::SharedInstance();
+    store.Dictionary().clear();
+    store.WriteToFile();
+}
+#endif

@@ -1,0 +1,242 @@
+#pragma once
+// LMPrivateSession: the singleton at the centre of the publisher SDK's social
+// session. Every SDK class reaches it through SharedInstance. It keeps the
+// host's application id, version, secret key and delegate, the user id, the
+// settings table, the orientation lock, and answers the device questions of
+// the SDK's views. Its facets:
+//
+//   start-up      creation (a reachability monitor for the social host, the
+//                 orientation lock [3, 4, 1, 2], post-initialisation queued to
+//                 the main queue) and the session start with its validation
+//                 (application id set, theme accepted and valid);
+//   identity      the headers of every request, the generated user id kept in
+//                 the data store, and the MD5 signatures of the signed texts;
+//   settings      private settings by number (8 silences the debug lines);
+//   orientation   the lock list, the cached orientation and the rotation
+//                 hooks, announced as "LMOrientationWillChangeNotification" and
+//                 "LMOrientationDidChangeNotification";
+//   device        iPad, tall iPhone screen, multitasking, system version, SMS.
+//
+// Signatures: 32 lower-case hexadecimal digits of the MD5 digest of the
+// lower-cased text that joins the request's values, the application id, the
+// secret key and the SDK's two fixed signing constants. They prove only that
+// the sender knows the shared key: anyone holding the application's key can
+// sign anything, and nothing of the request but the signed values is covered.
+//
+// Operations keep the names of the platform's selectors in PascalCase
+// (addHeadersToURLRequest: is AddHeadersToURLRequest). Main thread.
+
+#include "LMError.h"
+#include "LMValue.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Keychain;
+class KeychainWrapper;
+class LMUniqueId;
+class NetworkReachability;
+struct LMHttpRequest;
+
+// The session's delegate (LMPrivateLumeretCorvelSession answers none of these).
+class LMPrivateSessionDelegate {
+public:
+    virtual ~LMPrivateSessionDelegate() = default;
+    virtual bool RespondsToChallengeStarted() const { return false; }
+    virtual void ChallengeStartedWithGameConfig(const std::string&) {}
+    virtual bool RespondsToLumeretUiDeactivated() const { return false; }
+    virtual void LumeretUiDeactivated() {}
+};
+
+// What the session asks of a shown main interface (the SDK's shells).
+class LMInterfaceController {
+public:
+    virtual ~LMInterfaceController() = default;
+    virtual void WillRotateToInterfaceOrientation(int orientation, double duration) = 0;
+    virtual void DidRotateFromInterfaceOrientation(int fromOrientation) = 0;
+};
+
+// An affine transform (a b 0 / c d 0 / tx ty 1), as the platform's.
+struct LMAffineTransform {
+    float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, tx = 0.0f, ty = 0.0f;
+    static LMAffineTransform Rotation(float radians);
+};
+
+class LMPrivateSession {
+public:
+    static constexpr const char* kSdkName = "lumeret-corvel";
+    static constexpr const char* kSdkVersion = "0.4 build 95";
+    static constexpr const char* kWillChangeOrientation = "LMOrientationWillChangeNotification";
+    static constexpr const char* kDidChangeOrientation = "LMOrientationDidChangeNotification";
+    static constexpr const char* kUpdatePlayerInfo = "updateplayerinfo";
+
+    // Private setting ids (see ActivateLumeretSetting).
+    enum Setting {
+        SETTING_WORKAROUND_POPUPS = 1,
+        SETTING_AVOID_BACKGROUND_ACTIVITY = 2,
+        SETTING_CLEAR_WINDOW_DELEGATE = 3,
+        SETTING_GAME_CENTER = 5,
+        SETTING_PRODUCT_IDS = 6,
+        SETTING_NO_BADGE = 7,
+        SETTING_SILENCE_DEBUG_LOG = 8,
+        SETTING_ALWAYS_POST_ANALYTICS = 9,
+        SETTING_DOWNLOAD_CONFIGURATIONS = 10,
+        SETTING_SPOOF_UDID = -1001,
+        SETTING_SPOOF_UUID = -1002,
+        SETTING_UDID_ENABLED = -1003,
+        SETTING_UUID_ENABLED = -1004,
+        SETTING_SPOOF_USER_ID = -1005,
+    };
+
+    // --- creation (main thread) ------------------------------------------------------------
+    // The singleton, made on the first call; null while it cannot be made
+    // (no social host to watch: "Failed to create reachability object").
+    static LMPrivateSession* SharedInstance();
+    static LMPrivateSession* SharedInstanceIfExists();
+    static void ReleaseSharedInstance();
+    ~LMPrivateSession();
+
+    // --- session start ---------------------------------------------------------------------------
+    // Stores the values, chooses the theme and validates; true when the
+    // session started (false is logged: "Session activation failed - ...").
+    bool SessionActivatedWithAppID(const std::string& appId, LMPrivateSessionDelegate* delegate, double version,
+                                   const std::string& theme, const std::string& secretKey);
+    // False with code 1 "The application ID is unset" or 2 "The theme is not
+    // setup", domain "LumeretSession".
+    bool ValidateSession(LMError* error) const;
+    void SessionDeactivated() {}
+    bool IsSessionStarted() const { return sessionStarted_; }
+    // Queued by creation: the last-viewed time from the data store.
+    void PostInitialisation();
+
+    // --- identity, headers and signatures --------------------------------------------------------
+    // The SDK's headers, each replacing an earlier value of its name.
+    void AddHeadersToURLRequest(LMHttpRequest& request);
+    std::optional<std::string> UserID() const;
+    std::optional<std::string> UUID() const;
+    std::optional<std::string> UDID() const { return std::nullopt; }
+    // userID, else UUID, else UDID (empty when none).
+    std::string Identity() const;
+    // The MD5 digest of the text (up to its first zero byte) in 32 upper-case digits.
+    static std::string HexHashForString(const std::string& text);
+    // The signature of a signed text's values: lower(hexHash(lower(values +
+    // app id + secret key + first constant + second constant))).
+    std::string SignatureForValues(const std::string& values) const;
+    // The cached session secret ("x-lumeret-secret"), computed when missing.
+    const std::string& SessionSecret();
+    // The user id from the data store, made and stored when there is none.
+    void InitialiseUserIdUsingDataStore();
+    // The same from the keychain item "uniqueid" of the given access group.
+    void InitialiseUserIdUsingKeychain(Keychain& keychain, const std::string& accessGroup);
+    void CreateNewUserIdUsingKeychain(Keychain& keychain, const std::string& accessGroup);
+    void CreateNewUserIdUsingKeychainWrapper(KeychainWrapper& wrapper);
+    const std::shared_ptr<LMUniqueId>& UserUID() const { return userUID_; }
+    // The identity reset: the cached secrets are dropped.
+    void ClearDataForUniqueIDChangeAndClearCloudStores(bool deleteCookies);
+    std::string UrlEncodedDictionary(const LMDictionary& dictionary) const;
+    std::optional<std::map<std::string, std::string>> ParamDictionaryFromUrlString(const std::string& text) const;
+    // "lumeret-latitude", "lumeret-longitude" ("unavailable": this platform
+    // has no location service) and "_spring_security_remember_me".
+    void AddCommonFieldsToFormModel(LMDictionary& form) const;
+    bool LocationServicesAvailable() const { return false; }
+
+    // --- signed reports on the social root ---------------------------------------------------------
+    std::string SocialRoot() const;
+    // "<root>achievement_obtained?achievementID=<id>&value=<0|1>&sig=<sig>".
+    std::string AchievementReportUrl(const std::string& achievementId, bool obtained) const;
+    // "<root>leaderboard_score_obtained?leaderboardID=<id>&value=<%f>&sig=<sig>".
+    std::string LeaderboardReportUrl(const std::string& leaderboardId, double value) const;
+    // "<root>challenge_result?challengeID=<id>&result=<%f>&sig=<sig>".
+    std::string ChallengeResultUrl(const std::string& challengeId, double result) const;
+    // "<root>abconfigurations/request?sig=<sig>".
+    std::string ABConfigurationRequestUrl() const;
+    // The Game Center secret for the known player id (none without one).
+    void UpdateSecretForGameCenterPlayerId();
+    bool IsGameCenterSupportEnabled() const;
+
+    // --- settings ------------------------------------------------------------------------------------
+    // Stores (nil removes) the setting and applies its immediate effect.
+    void ActivateLumeretSetting(int setting, const LMValue& value);
+    // Nil when unset.
+    LMValue ValueForWorkaroundSetting(int setting) const;
+    // Setting 2 "YES" becomes "NO".
+    void DisableAvoidBackgroundActivity();
+
+    // --- orientation ---------------------------------------------------------------------------------
+    void LockToOrientation(int orientation);
+    void LockToOrientationList(const std::vector<int>& orientations);
+    const std::vector<int>& DeviceOrientationLockList() const { return deviceOrientationLockList_; }
+    // The cached orientation; computed on first use from the status bar
+    // (or the lock list's first entry when the status bar's is not allowed).
+    int CurrentDeviceOrientation();
+    void SetCurrentDeviceOrientation(int orientation) { currentDeviceOrientation_ = orientation; }
+    // 2, 3 or 4 as cached, 1 otherwise.
+    int CurrentInterfaceOrientation() const;
+    void WillRotateToInterfaceOrientation(int orientation, double duration);
+    void DidRotateFromInterfaceOrientation(int fromOrientation);
+    LMAffineTransform WorkaroundTransformForCurrentDeviceOrientation();
+    // The main interface while it is shown (not owned).
+    void SetRootViewController(LMInterfaceController* controller) { rootViewController_ = controller; }
+    LMInterfaceController* RootViewController() const { return rootViewController_; }
+
+    // --- device queries --------------------------------------------------------------------------------
+    bool IsRunningOniPad();
+    bool IsRunningOnRetina4Device();
+    bool SupportsMultitasking() const;
+    bool Is2dotXOSVersion() const;
+    bool Is3dotXOSVersion() const;
+    bool Is4dotXOSVersion() const;
+    bool IsOnPreiOS5() const;
+    bool IsSMSMessagingSupported() const;
+
+    // --- small services --------------------------------------------------------------------------------
+    void UpdateLumeretLastViewedTimestamp();
+    double MinsSinceLumeretLastViewed() const;
+    void SendUpdatePlayerNotification();
+    bool IsReadyForNetworkTransfers() const { return true; }
+#ifdef LUMERET_TEST_OVERRIDES
+    void TEST_deleteLumeretUserData();
+#endif
+
+    // --- fields ------------------------------------------------------------------------------------------
+    const std::string& AppId() const { return appId_; }
+    double Version() const { return version_; }
+    const std::string& CurrentTheme() const { return currentTheme_; }
+    LMPrivateSessionDelegate* Delegate() const { return delegate_; }
+    NetworkReachability* GetReachability() const { return reachability_.get(); }
+    bool ShouldClearFetchManagerOnStartup() const { return shouldClearFetchManagerOnStartup_; }
+    double LastViewedLumeretTimestamp() const { return lastViewedLumeretTimestamp_; }
+    const std::string& GameCenterSecret() const { return gcSecret_; }
+
+private:
+    LMPrivateSession() = default;
+    bool Init();
+    bool IsSettingYes(int setting) const;
+    std::string SignedUrl(const char* path, const char* idName, const char* valueName, const std::string& id,
+                          const std::string& value) const;
+
+    std::string appId_;
+    double version_ = 0.0;
+    LMPrivateSessionDelegate* delegate_ = nullptr;
+    std::string secret_;
+    std::string secretKey_;
+    LMInterfaceController* rootViewController_ = nullptr;
+    std::string currentTheme_;
+    std::vector<int> deviceOrientationLockList_;
+    int currentDeviceOrientation_ = 0;
+    bool shouldClearFetchManagerOnStartup_ = false;
+    std::string gcPlayerID_;
+    std::string gcPlayerAlias_;
+    std::string gcSecret_;
+    double lastViewedLumeretTimestamp_ = 0.0;
+    std::unique_ptr<std::map<int, LMValue>> lumeretWorkaroundSettings_;
+    bool consumeNextDidRotate_ = false;
+    int isRunningOniPadCache_ = 0;
+    std::unique_ptr<NetworkReachability> reachability_;
+    std::shared_ptr<LMUniqueId> userUID_;
+    bool sessionStarted_ = false;
+    bool waitingForAddressThemeMaster_ = false;
+};
