@@ -11,6 +11,8 @@ packages=(
   libclang-rt-14-dev llvm
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+  # local HTTP servers of the publisher SDK's tests
+  libcpp-httplib-dev
   # engine libraries
   zlib1g-dev libminizip-dev libwebp-dev libvorbisidec-dev libopenal-dev
   liblua5.1-0-dev libtolua++5.1-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev

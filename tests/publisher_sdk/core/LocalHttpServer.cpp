@@ -1,0 +1,50 @@
+#include "LocalHttpServer.h"
+
+#include <cctype>
+
+LocalHttpServer::LocalHttpServer(Handler handler) : handler_(std::move(handler))
+{
+    auto answer = [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); };
+    server_.Get(".*", answer);
+    server_.Post(".*", answer);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // The socket listens from bind_to_any_port on: requests wait in its backlog.
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    server_.stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::vector<RecordedRequest> LocalHttpServer::Requests() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+void LocalHttpServer::Answer(const httplib::Request& request, httplib::Response& response)
+{
+    RecordedRequest recorded;
+    recorded.method = request.method;
+    recorded.path = request.target;
+    recorded.body = request.body;
+    for (const auto& [name, value] : request.headers) {
+        std::string lower = name;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        recorded.headers.emplace(lower, value);
+    }
+    int status = 200;
+    std::string body;
+    if (handler_)
+        handler_(recorded, status, body);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        requests_.push_back(recorded);
+    }
+    response.status = status;
+    response.set_content(body, "application/json");
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A local HTTP server on 127.0.0.1 for the SDK's tests (cpp-httplib): it
+// answers with a handler the test gives and records every request it got.
+// The server runs on its own thread; Requests() may be read from any thread.
+
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;    // with the query
+    std::multimap<std::string, std::string> headers;  // names in lower case
+    std::string body;
+
+    std::string Header(const std::string& name) const
+    {
+        const auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+};
+
+class LocalHttpServer {
+public:
+    // status and body of an answer for a request.
+    using Handler = std::function<void(const RecordedRequest& request, int& status, std::string& body)>;
+
+    explicit LocalHttpServer(Handler handler);
+    ~LocalHttpServer();
+
+    // "http://127.0.0.1:<port>".
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int Port() const { return port_; }
+    std::vector<RecordedRequest> Requests() const;
+
+private:
+    void Answer(const httplib::Request& request, httplib::Response& response);
+
+    Handler handler_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex lock_;
+    std::vector<RecordedRequest> requests_;
+};
