@@ -6,7 +6,8 @@
 #         targets as libFuzzer programs (scripts/run-fuzz.sh uses it).
 #   tsan  ThreadSanitizer, the test programs of the threaded parts (command
 #         queues and threads, file reader, resource manager, profile stores,
-#         application thread, renderer, sound engine), in build-tsan.
+#         application thread, renderer, sound engine, the publisher SDK's
+#         HTTP client and main queue), in build-tsan.
 #
 # usage: scripts/run-sanitizers.sh [asan|tsan|all]     (default: all)
 #
@@ -35,6 +36,7 @@ tsan_programs=(
   "engine_shell_tests:"
   "render_tests:"
   "sound_tests:"
+  "lumeret_core_tests:"
 )
 
 # Sanitizer builds: clang without optimisation and with line tables only

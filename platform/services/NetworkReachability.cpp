@@ -35,19 +35,19 @@ NetworkReachability* NetworkReachability::CreateForHostName(const std::string& h
     return new NetworkReachability(hostName);
 }
 
-bool NetworkReachability::IsLoopbackHost() const
+bool NetworkReachability::IsLoopbackHostName(const std::string& hostName)
 {
-    if (hostName_ == "localhost" || hostName_ == "::1" || hostName_ == "[::1]")
+    if (hostName == "localhost" || hostName == "::1" || hostName == "[::1]")
         return true;
     in_addr address{};
-    return inet_pton(AF_INET, hostName_.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+    return inet_pton(AF_INET, hostName.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
 int NetworkReachability::CurrentStatus() const
 {
     if (gScriptedStatus >= 0)
         return gScriptedStatus;
-    if (IsLoopbackHost() || HasRunningNetworkInterface())
+    if (IsLoopbackHostName(hostName_) || HasRunningNetworkInterface())
         return REACHABLE_VIA_WIFI;
     return NOT_REACHABLE;
 }

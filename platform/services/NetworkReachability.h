@@ -26,10 +26,11 @@ public:
 
     // -1: answer from the machine again.
     static void SetScriptedStatus(int status);
+    // "localhost", "::1" or an IPv4 address of 127.0.0.0/8.
+    static bool IsLoopbackHostName(const std::string& hostName);
 
 private:
     explicit NetworkReachability(std::string hostName) : hostName_(std::move(hostName)) {}
-    bool IsLoopbackHost() const;
 
     std::string hostName_;
 };

@@ -1,11 +1,11 @@
 #include "LMHttpClient.h"
 
 #include "platform/services/MainQueue.h"
+#include "platform/services/NetworkReachability.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -195,10 +195,7 @@ bool Parse(const std::string& url, LMUrlParts& parts)
 
 bool IsLoopbackHost(const std::string& host)
 {
-    if (host == "localhost" || host == "[::1]" || host == "::1")
-        return true;
-    in_addr address{};
-    return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+    return NetworkReachability::IsLoopbackHostName(host);
 }
 
 bool IsAllowedTransport(const LMUrlParts& parts)
