@@ -256,7 +256,9 @@ int main(int argc, char** argv)
     }
     InstallSoundEngine(std::move(audio));
     EngineApplicationServices services(gRenderer, gSettings, gApplication);
-    TessaryLaunch launch(gRenderer, &gSettings, options.launch);
+    TessaryLaunchOptions launchOptions = options.launch;
+    launchOptions.documentsFolder = options.shell.documentsFolder;
+    TessaryLaunch launch(gRenderer, &gSettings, launchOptions);
     TessaryApplicationThread application(kProductTitle, services.Services(), launch.Online());
     TessaryAppDelegate shell(application, gRenderer, launch.Settings(), launch.Services());
     const int status = shell.Run(options.shell);

@@ -164,6 +164,7 @@ int AppShell::Run(const ShellOptions& options)
         }
         if (window_)
             window_->PumpEvents(*this);
+        OnMainLoopPass();
         if (mode_ == MODE_IMAGES)
             TickInitialImageMode(now);
         if (options_.frames >= 0 && frames >= uint32_t(options_.frames))

@@ -89,6 +89,8 @@ protected:
     virtual void OnTerminate() {}
     // After the frames stopped for the background (the cloud store synchronises here).
     virtual void OnEnteredBackground() {}
+    // Once per pass of the main loop, on the main thread (the platform's main queue runs here).
+    virtual void OnMainLoopPass() {}
     ApplicationThread& Thread() { return thread_; }
 
 private:

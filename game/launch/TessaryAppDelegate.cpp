@@ -9,6 +9,7 @@
 #include "core/files/DataMounts.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
+#include "platform/services/MainQueue.h"
 #include "platform/services/PlatformCallLog.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/services/UbiquitousKeyValueStore.h"
@@ -271,4 +272,10 @@ void TessaryAppDelegate::OnEnteredBackground()
 {
     if (services_.cloudStore)
         services_.cloudStore->Synchronize();
+}
+
+// The main queue's work (the publisher SDK's deferred steps and answers).
+void TessaryAppDelegate::OnMainLoopPass()
+{
+    MainQueue::Shared().RunPending();
 }

@@ -100,6 +100,7 @@ protected:
     void StartGameActiveMode() override;
     void OnTerminate() override;
     void OnEnteredBackground() override;
+    void OnMainLoopPass() override;
 
 private:
     // LumeretTermsDelegate

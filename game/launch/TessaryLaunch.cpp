@@ -1,7 +1,7 @@
 #include "game/launch/TessaryLaunch.h"
 
 #include "game/launch/LaunchOnlineServices.h"
-#include "game/launch/SettingsPublisherSdk.h"
+#include "game/launch/LumeretPublisherSdk.h"
 
 #include "Engine/EngineServices.h"
 #include "core/base/GameConsole.h"
@@ -9,6 +9,8 @@
 #include "core/profiler/Profiler.h"
 #include "core/profiler/ProfilerOverlay.h"
 #include "Engine/EngineRendererHooks.h"
+#include "core/files/DataMounts.h"
+#include "platform/services/ApplicationFolders.h"
 #include "platform/services/DeviceFolder.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
@@ -53,8 +55,13 @@ TessaryLaunch::TessaryLaunch(TovrinRenderer& renderer, const EngineConfig* setti
     cloudStore_->Open();
     const std::string container = DeviceFolder::SubFolder("Ubiquity");
     const bool hasContainer = ServiceFiles::MakeFolder(container, 0700);
-    publisher_ = std::make_unique<SettingsPublisherSdk>(launchSettings_->termsGateAnswer,
-                                                        launchSettings_->termsDialogAnswer);
+    // The publisher SDK keeps its store in the player's documents, as the
+    // game's own files are, and its unpacked themes under the device's caches.
+    ApplicationFolders::SetDocuments(options.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath())
+                                                                     : options.documentsFolder);
+    publisher_ = std::make_unique<LumeretPublisherSdk>(launchSettings_->publisherSocialHost,
+                                                       launchSettings_->termsGateAnswer,
+                                                       launchSettings_->termsDialogAnswer);
     online_ = std::make_unique<RecordingOnlineServices>();
 
     overlay_ = std::make_unique<ProfilerOverlay>(gProfiler, renderer);

@@ -2,7 +2,7 @@
 // Everything the game's launch needs from the platform, made in one place at
 // start-up: the device folder's services (preferences, keychain, iCloud
 // key-value store and document container), the rating prompt, the launch
-// settings, the publisher SDK's stand-in, the launch's online services, and
+// settings, the publisher SDK's session, the launch's online services, and
 // the profiler with its overlay installed as the engine's profiler service.
 // While the engine installs no render assets of its own, the launch installs
 // them (shader definitions, fonts) with the renderer hooks they need.
@@ -31,7 +31,7 @@ class ProfilerOverlay;
 class ProfilerService;
 class RenderAssetService;
 class RatingPrompt;
-class SettingsPublisherSdk;
+class PublisherSdk;
 class TovrinRenderer;
 class UbiquitousKeyValueStore;
 class UserDefaults;
@@ -39,6 +39,7 @@ struct LaunchSettings;
 
 struct TessaryLaunchOptions {
     std::string deviceFolder;        // empty: the default device folder
+    std::string documentsFolder;     // the player's folder; empty: the default one
     std::string launchSettingsPath;  // empty: "<bundle>/settings/Launch.json"
     std::string profileFilter;       // counters shown from the start ("--profile")
 };
@@ -63,7 +64,7 @@ private:
     std::unique_ptr<RatingPrompt> rating_;
     std::unique_ptr<Keychain> keychain_;
     std::unique_ptr<UbiquitousKeyValueStore> cloudStore_;
-    std::unique_ptr<SettingsPublisherSdk> publisher_;
+    std::unique_ptr<PublisherSdk> publisher_;
     std::unique_ptr<LaunchOnlineServices> online_;
     std::unique_ptr<ProfilerOverlay> overlay_;
     std::unique_ptr<EngineProfilerService> profilerService_;

@@ -14,6 +14,13 @@ trap 'rm -rf "$work"' EXIT
 
 grep -q "Engine successfully initialized" "$work/log.txt" || { echo "engine did not start"; cat "$work/out.txt"; exit 1; }
 grep -q "TovrinEngine closed" "$work/log.txt" || { echo "engine did not shut down"; exit 1; }
+# The publisher SDK's session started at launch with the game's theme, and
+# its data store (with the user id) is in the player's documents.
+grep -q "\*\*\* appId tessary-velmo version 1.000000 theme tessary_velmo_01 lumeret-corvel 0.4 build 95 \*\*\*" \
+    "$work/log.txt" || { echo "the publisher session did not start"; cat "$work/out.txt"; exit 1; }
+grep -q "Session activation failed" "$work/log.txt" && { echo "the publisher session failed"; exit 1; }
+[ -s "$work/documents/DataStore" ] || { echo "no publisher data store"; exit 1; }
+grep -q "LMUniqueId" "$work/documents/DataStore" || { echo "no publisher user id"; exit 1; }
 for frame in frame_00010.png frame_00020.png; do
     [ -s "$work/frames/$frame" ] || { echo "missing $frame"; ls -la "$work/frames"; exit 1; }
 done
