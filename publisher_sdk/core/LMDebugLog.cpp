@@ -10,7 +10,7 @@ namespace {
 
 std::atomic<int> gDebugLogging{1};
 
-void Write(int severity, const char* format, va_list arguments)
+__attribute__((format(printf, 2, 0))) void Write(int severity, const char* format, va_list arguments)
 {
     char line[GameConsole::kMaxLineCharacters];
     std::vsnprintf(line, sizeof(line), format, arguments);
