@@ -123,9 +123,9 @@ TEST(LMThemingTest, AddressThemesAreHttpsOnlyAndNeverBlockTheMainThread)
     EXPECT_TRUE(console.Contains("Unable to open the zip for theme 'velmo_http://x'"));
 
     // A loopback server stands in for an https one.
-    LocalHttpServer server([](const RecordedRequest& request, int& status, std::string& body) {
-        status = request.path == "/theme/master.ltd" ? 200 : 404;
-        body = R"({"tablebackgroundcolor": "black"})";
+    LocalHttpServer server([](const RecordedRequest& request, ServerAnswer& answer) {
+        answer.status = request.path == "/theme/master.ltd" ? 200 : 404;
+        answer.body = R"({"tablebackgroundcolor": "black"})";
     });
     const std::string address = server.BaseUrl() + "/theme";
     ASSERT_EQ(theming.SetCurrentTheme(address), address);

@@ -37,14 +37,15 @@ void LocalHttpServer::Answer(const httplib::Request& request, httplib::Response&
             c = char(std::tolower(static_cast<unsigned char>(c)));
         recorded.headers.emplace(lower, value);
     }
-    int status = 200;
-    std::string body;
+    ServerAnswer answer;
     if (handler_)
-        handler_(recorded, status, body);
+        handler_(recorded, answer);
     {
         std::lock_guard<std::mutex> guard(lock_);
         requests_.push_back(recorded);
     }
-    response.status = status;
-    response.set_content(body, "application/json");
+    response.status = answer.status;
+    if (!answer.location.empty())
+        response.set_header("Location", answer.location);
+    response.set_content(answer.body, "application/json");
 }

@@ -25,10 +25,16 @@ struct RecordedRequest {
     }
 };
 
+// The server's answer to one request (200 with an empty body unless changed).
+struct ServerAnswer {
+    int status = 200;
+    std::string body;
+    std::string location;  // a "Location" header when not empty
+};
+
 class LocalHttpServer {
 public:
-    // status and body of an answer for a request.
-    using Handler = std::function<void(const RecordedRequest& request, int& status, std::string& body)>;
+    using Handler = std::function<void(const RecordedRequest& request, ServerAnswer& answer)>;
 
     explicit LocalHttpServer(Handler handler);
     ~LocalHttpServer();

@@ -76,10 +76,7 @@ protected:
 
 TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAcrossRuns)
 {
-    LocalHttpServer server([](const RecordedRequest&, int& status, std::string& body) {
-        status = 200;
-        body = "{}";
-    });
+    LocalHttpServer server([](const RecordedRequest&, ServerAnswer& answer) { answer.body = "{}"; });
     const ToolRun start = Run("start", server.BaseUrl());
     ASSERT_EQ(start.status, 0) << start.output;
     const std::string userId = start.Line("userid");
@@ -118,8 +115,8 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
 
 TEST_F(LumeretToolTest, ScoresAndChallengeResultsAreSignedAndFailuresAreReported)
 {
-    LocalHttpServer server([](const RecordedRequest& request, int& status, std::string&) {
-        status = request.path.find("challenge_result") != std::string::npos ? 500 : 200;
+    LocalHttpServer server([](const RecordedRequest& request, ServerAnswer& answer) {
+        answer.status = request.path.find("challenge_result") != std::string::npos ? 500 : 200;
     });
     const ToolRun score = Run("post-score lb_endless 12.5", server.BaseUrl());
     EXPECT_EQ(score.status, 0) << score.output;
