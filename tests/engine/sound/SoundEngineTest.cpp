@@ -122,6 +122,13 @@ TEST_F(SoundEngineTest, AdpcmSoundPlaysStopsAndMasterVolumeSilencesAtOnce)
     Settle(0.1);
     EXPECT_GT(Engine().GetFirstInstance()->GetLastGain(), 0.0f);
 
+    // A sound's volume is clamped to 1; a channel's is not, and the gain goes to OpenAL as it is.
+    Engine().SetVolume(kAllSounds, 2.0f, 0.0f, 0);
+    Engine().SetChannelVolume(0, 2.0f, 0.0f, 0);
+    Settle(0.05);
+    EXPECT_EQ(Engine().GetFirstInstance()->GetVolumeFade().current, 1.0f);
+    EXPECT_EQ(Engine().GetFirstInstance()->GetLastGain(), 2.0f);
+
     Engine().StopSound(kAllSounds, 0.0f);
     Engine().Sync();
     EXPECT_EQ(Count(), 0);
