@@ -1,8 +1,16 @@
 #include "TessaryApplication.h"
 
+#include "game/gameplay/DataFileNames.h"
+#include "game/gameplay/GameData.h"
+
 #include "Engine/Game.h"
 #include "Engine/GameInputState.h"
 #include "scene/mesh/MeshEntity.h"
+
+TessaryApplication::~TessaryApplication()
+{
+    ReleaseGameData();
+}
 
 void TessaryApplication::OnPreInit()
 {
@@ -12,14 +20,18 @@ void TessaryApplication::OnPreInit()
 
 void TessaryApplication::OnInit()
 {
+    SetStandardDataFileNames();
     GameDelegate::OnInit();
     sounds_.LoadSoundTable();
+    InitGameData();
 }
 
 void TessaryApplication::OnClose()
 {
     sounds_.DisableSounds();
     GameDelegate::OnClose();
+    ClearDataFileNames();
+    ReleaseGameData();
 }
 
 void TessaryApplication::OnSceneLoaded()

@@ -7,12 +7,19 @@
 
 class TessaryApplication : public GameDelegate {
 public:
+    // The gameplay data goes with the object.
+    ~TessaryApplication() override;
+
     bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) override { return false; }
     // Before the game starts: the faster device classes (3 and 5) draw their
     // meshes with the "iPad2" shader presets, the others with "Default".
     void OnPreInit() override;
-    // The game's configuration: the sound table.
+    // The data file names, the engine delegate's own start (store), the
+    // sound table, then the gameplay singletons with their configurations
+    // (InitGameData).
     void OnInit() override;
+    // Sounds off, the engine delegate's own close, the data file names, then
+    // the gameplay singletons (ReleaseGameData).
     void OnClose() override;
     void OnSceneLoaded() override;
     void OnTick() override;

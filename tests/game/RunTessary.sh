@@ -21,6 +21,10 @@ grep -q "\*\*\* appId tessary-velmo version 1.000000 theme tessary_velmo_01 lume
 grep -q "Session activation failed" "$work/log.txt" && { echo "the publisher session failed"; exit 1; }
 [ -s "$work/documents/DataStore" ] || { echo "no publisher data store"; exit 1; }
 grep -q "LMUniqueId" "$work/documents/DataStore" || { echo "no publisher user id"; exit 1; }
+# The gameplay rules load from the pack at start-up, and nothing keeps levels from starting.
+grep -q "InitGameData: common/iPhoneDamageConfig.bin loaded" "$work/log.txt" || {
+    echo "the gameplay configurations did not load"; grep InitGameData "$work/log.txt"; exit 1; }
+if grep -q "no level can start" "$work/log.txt"; then grep InitGameData "$work/log.txt"; exit 1; fi
 for frame in frame_00010.png frame_00020.png; do
     [ -s "$work/frames/$frame" ] || { echo "missing $frame"; ls -la "$work/frames"; exit 1; }
 done

@@ -1,0 +1,229 @@
+#include "game/gameplay/Endless1Config.h"
+
+#include "game/gameplay/GameplayTypes.h"
+
+#include "core/reflection/PropertyTemplates.h"
+
+#include <strings.h>
+
+ClassDescriptor* BasicInfo::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = BasicInfo;
+    descriptor = DeclareClass(className ? className : "BasicInfo", nullptr, nullptr);
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("InitialWave", &C::initialWave));
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("WaveCount", &C::waveCount));
+    descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("TowerCountWeightForRuthlessnessFactor",
+                                                         &C::towerCountWeightForRuthlessnessFactor));
+    return descriptor;
+}
+
+ClassDescriptor* SpawnQueMember::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = SpawnQueMember;
+    descriptor = DeclareClass(className ? className : "SpawnQueMember", nullptr, nullptr);
+    descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name));
+    descriptor->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("QueMembers", &C::queMembers));
+    return descriptor;
+}
+
+ClassDescriptor* SpawnQue::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "SpawnQue", nullptr, nullptr);
+    descriptor->AddProperty(MakeEmbeddedArrayProperty("Que", &SpawnQue::que));
+    return descriptor;
+}
+
+void DropDefinitionEntry::GetWeights(float weights[DROP_KIND_COUNT]) const
+{
+    for (int kind = 0; kind < DROP_KIND_COUNT; ++kind)
+        weights[kind] = 0.0f;
+    weights[DROP_HEAL] = repair;
+    weights[DROP_SMOKE] = smoke;
+    weights[DROP_DECOY] = decoy;
+    weights[DROP_AIRSTRIKE] = airstrike;
+}
+
+ClassDescriptor* DropDefinitionEntry::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = DropDefinitionEntry;
+    descriptor = DeclareClass(className ? className : "DropDefinitionEntry", nullptr, nullptr);
+    descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Tower", &C::tower));
+    descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Repair", &C::repair));
+    descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Smoke", &C::smoke));
+    descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Decoy", &C::decoy));
+    descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Airstrike", &C::airstrike));
+    return descriptor;
+}
+
+ClassDescriptor* DropDefinition::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = DropDefinition;
+    descriptor = DeclareClass(className ? className : "DropDefinition", nullptr, nullptr);
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("InitialWave", &C::initialWave));
+    descriptor->AddProperty(MakeEmbeddedArrayProperty("DropDefinitionEntries", &C::dropDefinitionEntries));
+    return descriptor;
+}
+
+ClassDescriptor* TowerQuantitiesMember::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = TowerQuantitiesMember;
+    descriptor = DeclareClass(className ? className : "TowerQuantitiesMember", nullptr, nullptr);
+    descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Type", &C::type));
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Spawn", &C::spawn));
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("MaxLimit", &C::maxLimit));
+    return descriptor;
+}
+
+bool SpawnStepsDesc::IsSingleMethod() const
+{
+    return method.Get() && strcasecmp(method.Get(), "Single") == 0;
+}
+
+ClassDescriptor* SpawnStepsDesc::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = SpawnStepsDesc;
+    descriptor = DeclareClass(className ? className : "SpawnStepsDesc", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Category", &C::category));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Percentage", &C::percentage));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Method", &C::method));
+    d->AddProperty(MakeProperty<PROPERTY_INT>("GroupMinSize", &C::groupMinSize));
+    d->AddProperty(MakeProperty<PROPERTY_INT>("GroupMaxSize", &C::groupMaxSize));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FarFromTowers1", &C::farFromTowers1));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FarFromTowers2", &C::farFromTowers2));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("CloseToTowers1", &C::closeToTowers1));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("CloseToTowers2", &C::closeToTowers2));
+    return descriptor;
+}
+
+ClassDescriptor* SpawnArea::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = SpawnArea;
+    descriptor = DeclareClass(className ? className : "SpawnArea", nullptr, nullptr);
+    descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Clear", &C::clear));
+    descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("AreaName", &C::areaName));
+    descriptor->AddProperty(MakeEmbeddedArrayProperty("TowerQuantities", &C::towerQuantities));
+    descriptor->AddProperty(MakeEmbeddedArrayProperty("SpawnSteps", &C::spawnSteps));
+    return descriptor;
+}
+
+ClassDescriptor* WaveDescription::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "WaveDescription", nullptr, nullptr);
+    descriptor->AddProperty(MakeEmbeddedArrayProperty("SpawnAreas", &WaveDescription::spawnAreas));
+    return descriptor;
+}
+
+ClassDescriptor* Endless1Config::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = Endless1Config;
+    // Created by the class factory only for the content tools.
+    descriptor =
+        DeclareClass(className ? className : "Endless1Config", nullptr, &CreateReflectedObject<Endless1Config>);
+    descriptor->AddProperty(MakeEmbeddedProperty("BasicInfo", &C::basicInfo_));
+    descriptor->AddProperty(MakeEmbeddedProperty("SpawnQue", &C::spawnQue_));
+    descriptor->AddProperty(MakeEmbeddedArrayProperty("DropDefinitions", &C::dropDefinitions_));
+    descriptor->AddProperty(MakeEmbeddedArrayProperty("Waves", &C::waves_));
+    return descriptor;
+}
+
+namespace {
+
+const char* const kCategoryNames[ENDLESSCATEGORY_COUNT] = {
+    "NONE", "FODDER", "BEHEMOT", "SCORCHER", "SUPPORT", "RESOURCES", "VACUUM", "LAUNCHER", "FLAMER",
+};
+
+const int kCategoryTowerTypes[ENDLESSCATEGORY_COUNT] = {
+    TOWER_C, TOWER_C, TOWER_A, TOWER_SCORCHER, TOWER_RAY, TOWER_RES, TOWER_VACUUM, TOWER_DAMPER, TOWER_FLAMER,
+};
+
+struct NamedValue {
+    const char* name;
+    uint32_t value;
+};
+
+const NamedValue kQuantityTowerTypes[] = {
+    {"TOWER_LASER", TOWER_C},   {"TOWER_SCORCHER", TOWER_SCORCHER}, {"TOWER_RAY", TOWER_RAY},
+    {"TOWER_BEHEMOT", TOWER_A}, {"TOWER_RES", TOWER_RES},           {"TOWER_VACUUM", TOWER_VACUUM},
+    {"TOWER_DAMPER", TOWER_DAMPER}, {"TOWER_FLAMER", TOWER_FLAMER}, {"TOWER_FLAMER_BOSS", TOWER_FLAMER_BOSS},
+};
+
+const NamedValue kAreaBits[] = {
+    {"BOX_NEAR", 1}, {"BOX_MEDIUM", 2}, {"BOX_FAR", 4}, {"BOX_CORE", 8},
+    {"BOX_OUTER", 16}, {"BOX_LINK", 32}, {"BOX_INITIAL", 64},
+};
+
+template <size_t N>
+uint32_t LookUp(const NamedValue (&table)[N], const char* name)
+{
+    if (!name)
+        return 0;
+    for (const NamedValue& entry : table)
+        if (strcasecmp(entry.name, name) == 0)
+            return entry.value;
+    return 0;
+}
+
+} // namespace
+
+int Endless1Config::GetCategory(const char* name)
+{
+    const int category = FindTypeName(kCategoryNames, ENDLESSCATEGORY_COUNT, name);
+    return category < 0 ? ENDLESSCATEGORY_NONE : category;
+}
+
+int Endless1Config::GetCategoryTowerType(int category)
+{
+    return category >= 0 && category < ENDLESSCATEGORY_COUNT ? kCategoryTowerTypes[category] : TOWER_C;
+}
+
+int Endless1Config::GetQuantityTowerType(const char* name)
+{
+    return int(LookUp(kQuantityTowerTypes, name));
+}
+
+uint32_t Endless1Config::GetAreaBit(const char* name)
+{
+    return LookUp(kAreaBits, name);
+}
+
+static const ClassRegistration registerBasicInfo(&BasicInfo::GetStaticClassDescriptor);
+static const ClassRegistration registerSpawnQueMember(&SpawnQueMember::GetStaticClassDescriptor);
+static const ClassRegistration registerSpawnQue(&SpawnQue::GetStaticClassDescriptor);
+static const ClassRegistration registerDropDefinitionEntry(&DropDefinitionEntry::GetStaticClassDescriptor);
+static const ClassRegistration registerDropDefinition(&DropDefinition::GetStaticClassDescriptor);
+static const ClassRegistration registerTowerQuantitiesMember(&TowerQuantitiesMember::GetStaticClassDescriptor);
+static const ClassRegistration registerSpawnStepsDesc(&SpawnStepsDesc::GetStaticClassDescriptor);
+static const ClassRegistration registerSpawnArea(&SpawnArea::GetStaticClassDescriptor);
+static const ClassRegistration registerWaveDescription(&WaveDescription::GetStaticClassDescriptor);
+static const ClassRegistration registerEndless1Config(&Endless1Config::GetStaticClassDescriptor);
