@@ -599,6 +599,10 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
         return "binfont";
     if (name == "Fonts.Config")
         return "font_table";
+    if (name == "iPhoneUnitsConfig.bin" || name == "iPhoneTowersConfig.bin" || name == "iPhoneDamageConfig.bin" ||
+        name == "SinglePlayerLevelsList.bin" || name == "SpeechConfig.bin" ||
+        (name.size() > 12 && name.compare(name.size() - 12, 12, ".Endless.Bin") == 0))
+        return "game_configs";
     if (extension == ".bin" && path.parent_path().filename() == "Animations")
         return "animation";
     if (name == "iPhoneSoundTable.bin")
