@@ -14,15 +14,6 @@ constexpr int kMusicChannel = 1;
 
 } // namespace
 
-void DemoSoundscape::LoadSoundTable()
-{
-    gSoundEntriesContainer.RemoveAllSoundEntries();
-    if (!gSoundEntriesContainer.LoadTable())
-        gConsole.Printf(SEVERITY_WARNING, 6, "DemoSoundscape: no sound table (%s); the demo plays no sound entries",
-                        SoundEntriesContainer::kTableFile);
-    gSoundEntriesContainer.EnableSoundsPlay(true);
-}
-
 void DemoSoundscape::DisableSounds()
 {
     gSoundEntriesContainer.EnableSoundsPlay(false);

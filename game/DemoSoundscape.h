@@ -3,7 +3,7 @@
 // hum following it along the road, the turret firing at the bunker every two
 // seconds (a shot, then the explosion), an alarm when the scene starts and
 // a click for every tap. Sound entries come from the sound table the game
-// loads at start-up ("sounds/iPhoneSoundTable.bin").
+// data loads at start-up ("sounds/iPhoneSoundTable.bin", InitGameData).
 //
 // Application thread.
 
@@ -11,8 +11,7 @@
 
 class DemoSoundscape {
 public:
-    // The game's configuration: loads the sound table and lets entries play.
-    void LoadSoundTable();
+    // The game closes: entries play no more.
     void DisableSounds();
 
     // A scene has loaded: starts the music and the looping sounds of its entities.

@@ -22,7 +22,6 @@ void TessaryApplication::OnInit()
 {
     SetStandardDataFileNames();
     GameDelegate::OnInit();
-    sounds_.LoadSoundTable();
     InitGameData();
 }
 

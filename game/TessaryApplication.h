@@ -14,8 +14,8 @@ public:
     // Before the game starts: the faster device classes (3 and 5) draw their
     // meshes with the "iPad2" shader presets, the others with "Default".
     void OnPreInit() override;
-    // The data file names, the engine delegate's own start (store), the
-    // sound table, then the gameplay singletons with their configurations
+    // The data file names, the engine delegate's own start (store), then the
+    // sound table and the gameplay singletons with their configurations
     // (InitGameData).
     void OnInit() override;
     // Sounds off, the engine delegate's own close, the data file names, then

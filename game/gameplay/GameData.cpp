@@ -12,6 +12,7 @@
 #include "game/gameplay/UnitsConfig.h"
 
 #include "core/base/GameConsole.h"
+#include "sound/SoundEntriesContainer.h"
 
 #include <cstdio>
 
@@ -61,6 +62,19 @@ void RefuseLevels(const char* path, const char* problem)
 bool Load(RTTIPropertiesBase& object, const char* path)
 {
     return object.LoadFromFile(path, nullptr, nullptr, 0);
+}
+
+// The engine's sound entries: emptied, then filled from the table.
+void LoadSoundTable()
+{
+    gSoundEntriesContainer.RemoveAllSoundEntries();
+    if (!gSoundEntriesContainer.LoadTable()) {
+        gConsole.PrintWarningf(0, "InitGameData: %s is missing or unreadable; no sound entry plays",
+                               SoundEntriesContainer::kTableFile);
+        return;
+    }
+    gConsole.Printf(SEVERITY_INFO, 0, "InitGameData: %s loaded (%d sound entries)", SoundEntriesContainer::kTableFile,
+                    gSoundEntriesContainer.GetEntryCount());
 }
 
 void LoadUnitsConfig()
@@ -149,12 +163,15 @@ void InitGameData()
     CreateIfMissing(gSpeechPlayer);
 
     gMissingGameData = nullptr;
+    LoadSoundTable();
     LoadUnitsConfig();
     LoadTowersConfig();
     LoadDamageConfig();
     LoadLevelsList();
     LoadSpeechConfig();
     gDamageConfig->BuildDamageTable(*gUnitsConfig, *gTowersConfig);
+    // From here on sound entries play.
+    gSoundEntriesContainer.EnableSoundsPlay(true);
     FillShadowParams();
 }
 

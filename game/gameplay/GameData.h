@@ -7,10 +7,11 @@
 // InitGameData creates each missing singleton, in this order: Endless1Config,
 // UnitsConfig, TowersConfig, DamageConfig, LevelsList, GameSession,
 // UnitFactory, SpeechConfig, SpeechPlayer; then (re)loads, in this order, the
-// units, towers and damage configurations (required), the level list and the
-// speech configuration (optional), builds the damage table and fills the
-// shadow parameters of every unit kind, tower type, the transporter and the
-// boss from their configuration entries. Calling it again keeps the objects
+// engine's sound entries from "sounds/iPhoneSoundTable.bin", the units, towers
+// and damage configurations (required), the level list and the speech
+// configuration (optional), builds the damage table, lets sound entries play
+// and fills the shadow parameters of every unit kind, tower type, the
+// transporter and the boss from their configuration entries. Calling it again keeps the objects
 // (and a running session) and reloads the files. Each file read is logged at
 // info level; a required file that is missing, unreadable or holds no
 // entries is logged as an error and keeps every level from starting
@@ -20,7 +21,8 @@
 // ReleaseGameData destroys the unit factory first (its reset uses the
 // configurations, the session and the speech player), then UnitsConfig,
 // TowersConfig, DamageConfig, Endless1Config, LevelsList, GameSession,
-// SpeechConfig and SpeechPlayer, nulling each pointer.
+// SpeechConfig and SpeechPlayer, nulling each pointer. The sound entries stay
+// (the game turns their play off when it closes).
 //
 // Application thread only.
 

@@ -16,6 +16,8 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
 
+#include "sound/SoundEntriesContainer.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -155,6 +157,28 @@ TEST_F(GameDataTest, ReleaseDestroysTheFactoryBeforeWhatItUses)
     EXPECT_TRUE(!gEndless1Config && !gUnitsConfig && !gTowersConfig && !gDamageConfig && !gLevelsList &&
                 !gGameSession && !gUnitFactory && !gSpeechConfig && !gSpeechPlayer);
     EXPECT_STREQ(GetMissingGameData(), "the game data");
+}
+
+TEST_F(GameDataTest, SoundEntriesAreReplacedByTheTableAndPlay)
+{
+    SoundEntriesContainer table;
+    SoundEntryParams params;
+    params.sounds.Add(NameString("alarm.wav"));
+    ASSERT_TRUE(table.AddSoundEntry("Alarm", params));
+    mounts_.Write("sounds/iPhoneSoundTable.bin", gameplaytest::SolidFileOf(table));
+    ASSERT_TRUE(gSoundEntriesContainer.AddSoundEntry("Leftover", params));
+
+    InitGameData();
+    EXPECT_EQ(gSoundEntriesContainer.GetEntryCount(), 1);
+    EXPECT_EQ(gSoundEntriesContainer.GetSoundEntrySoundsNumber("Alarm"), 1);
+    EXPECT_TRUE(console_.Contains("InitGameData: sounds/iPhoneSoundTable.bin loaded (1 sound entries)"));
+    // Without a table no entry is left, and the game still starts its levels.
+    mounts_.Remove("sounds/iPhoneSoundTable.bin");
+    InitGameData();
+    EXPECT_EQ(gSoundEntriesContainer.GetEntryCount(), 0);
+    EXPECT_TRUE(console_.Contains("InitGameData: sounds/iPhoneSoundTable.bin is missing or unreadable"));
+    EXPECT_EQ(GetMissingGameData(), nullptr);
+    gSoundEntriesContainer.EnableSoundsPlay(false);
 }
 
 TEST_F(GameDataTest, ShadowParametersComeFromTheEntries)

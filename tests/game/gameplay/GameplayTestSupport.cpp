@@ -52,8 +52,10 @@ ScratchDataMounts::ScratchDataMounts()
     FileSystem::UnmountAll();
     std::filesystem::create_directories(scratch_ / "common");
     std::filesystem::create_directories(scratch_ / "scenes");
+    std::filesystem::create_directories(scratch_ / "sounds");
     EXPECT_TRUE(FileSystem::MountDirectory("common", (scratch_ / "common").c_str()));
     EXPECT_TRUE(FileSystem::MountDirectory("scenes", (scratch_ / "scenes").c_str()));
+    EXPECT_TRUE(FileSystem::MountDirectory("sounds", (scratch_ / "sounds").c_str()));
 }
 
 ScratchDataMounts::~ScratchDataMounts()

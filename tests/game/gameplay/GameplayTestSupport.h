@@ -3,7 +3,7 @@
 // sources (JSON text in the content cooker's shape) and read back through
 // their own payload, so their after-load hooks run as after a file load; the
 // solid file form of an object; and a scratch data folder mounted as the
-// game's "common" and "scenes" mounts.
+// game's "common", "scenes" and "sounds" mounts.
 
 #include "engine/core/files/TestSupport.h"
 
@@ -35,8 +35,8 @@ std::unique_ptr<T> Cook(const std::string& sourceText)
 std::string SolidFile(const std::vector<uint8_t>& payload);
 std::string SolidFileOf(const RTTIPropertiesBase& object);
 
-// A scratch folder whose "common" and "scenes" subfolders are mounted as the
-// mounts of those names (everything else unmounted) for the fixture's life.
+// A scratch folder whose "common", "scenes" and "sounds" subfolders are
+// mounted as the mounts of those names (everything else unmounted) for the fixture's life.
 class ScratchDataMounts {
 public:
     ScratchDataMounts();
