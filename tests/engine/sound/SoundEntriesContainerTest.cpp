@@ -3,6 +3,7 @@
 
 #include "SoundTestSupport.h"
 #include "core/files/FileSystem.h"
+#include "core/resources/ResourceManager.h"
 #include "sound/SoundEntriesContainer.h"
 #include "sound/SoundInstance.h"
 
@@ -164,4 +165,22 @@ TEST_F(SoundEntriesContainerTest, TheTableFileLoadsSortedWithoutMissingEntries)
     std::remove((fixture_.scratch / "iPhoneSoundTable.bin").c_str());
     EXPECT_FALSE(table_.LoadTable());
     EXPECT_EQ(table_.GetEntryCount(), 0);
+}
+
+TEST_F(SoundEntriesContainerTest, PreloadingAnEntryLoadsEveryFileAndPlaysNothing)
+{
+    const std::vector<uint8_t> tone = AdpcmWaveBytes(MakeTone(1, 22050, 0.1, 440.0, 0.5), 256);
+    fixture_.AddSoundFile("shot_a.wav.adpcm", tone);
+    fixture_.AddSoundFile("shot_b.wav.adpcm", tone);
+    table_.AddSoundEntry("TurretShot", Files({"shot_a.wav", "shot_b.wav"}));
+    table_.PlayAllSoundsOfEntry("TurretShot");
+    table_.PlayAllSoundsOfEntry("Missing");
+    fixture_.StepUntil(0.2);
+    EXPECT_EQ(fixture_.engine.GetInstanceCount(), 0);
+    for (const char* file : {"shot_a.wav", "shot_b.wav"}) {
+        const Resource* resource = gResourceManager.FindResource(RESOURCE_SOUND, file);
+        ASSERT_NE(resource, nullptr) << file;
+        EXPECT_TRUE(resource->IsLoaded()) << file;
+    }
+    EXPECT_LT(fixture_.RmsBetween(0.0, 0.2), 1e-4);  // the mixer's dither, no more
 }
