@@ -1,4 +1,4 @@
-#include "TessaryApplication.h"
+#include "game/TessaryApplication.h"
 
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"

@@ -3,21 +3,14 @@
 // engine runs the demo content it finds in the data folder.
 
 #include "Engine/AppShell.h"
-#include "Engine/ApplicationThread.h"
-#include "Engine/EngineApplicationServices.h"
-#include "Engine/EngineSoundService.h"
-#include "Engine/TovrinEngine.h"
-#include "TessaryApplication.h"
+#include "Engine/Modules.h"
+#include "game/TessaryApplication.h"
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"
 #include "game/launch/TessaryLaunch.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
-#include "core/files/DataMounts.h"
-#include "render/TovrinRenderer.h"
-#include "scene/EntitySceneService.h"
-#include "scene/camera/CameraServices.h"
 #include "platform/services/AudioOutput.h"
 #include "sound/AudioDevice.h"
 
@@ -34,13 +27,12 @@ namespace {
 
 constexpr const char* kProductTitle = "Tessary";
 
-// The program's singletons, built before main as the engine expects.
-GameConfig gSettings;
+// The game's delegate, for the engine's whole life.
 TessaryApplication gApplication;
-TovrinRenderer gRenderer;
 
 struct Options {
     ShellOptions shell;
+    ModuleOptions modules;
     TessaryLaunchOptions launch;
     bool directories = false;
     int logLevel = SEVERITY_PRINT;
@@ -173,7 +165,7 @@ Options ParseOptions(int argc, char** argv)
                 options.launch.launchSettingsPath = v;
         } else if (arg == "--profile") {
             if (const char* v = value())
-                options.launch.profileFilter = v;
+                options.modules.profileFilter = v;
         } else if (arg == "--log-file") {
             if (const char* v = value())
                 options.logFile = v;
@@ -190,6 +182,9 @@ Options ParseOptions(int argc, char** argv)
         const std::string build = ProgramFolder(argv[0]) + "/..";
         options.shell.bundleFolder = build + (options.directories ? "/data" : "/pack");
     }
+    options.modules.bundleFolder = options.shell.bundleFolder;
+    options.modules.documentsFolder = options.shell.documentsFolder;
+    options.modules.containerFiles = !options.directories;
     return options;
 }
 
@@ -202,7 +197,7 @@ extern "C" void OnTerminationSignal(int)
 
 int main(int argc, char** argv)
 {
-    const Options options = ParseOptions(argc, argv);
+    Options options = ParseOptions(argc, argv);
     if (options.help) {
         PrintUsage(stdout);
         return 0;
@@ -227,17 +222,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnTerminationSignal);
     std::signal(SIGTERM, OnTerminationSignal);
 
-    if (options.directories)
-        gSettings.SetUseContainerFiles(false);
-    gTovrinEngine.SetPaths(options.shell.bundleFolder.c_str(),
-                           options.shell.documentsFolder.empty() ? nullptr : options.shell.documentsFolder.c_str());
-
-    // Entities, scenes, triggers and scene parameters answer the engine's scene calls.
-    InstallSceneServices();
-    // The game camera controller, the Game's clocks for cameras and the sound listener.
-    InstallCameraServices();
-    // The sound engine: the default audio device, or the capture file, which
-    // the loopback device fills in step with the game.
+    // Where the sound engine's mix goes: the default audio device, or the
+    // capture file, which the loopback device fills in step with the game.
     std::unique_ptr<WaveFileSink> capture;
     if (!options.audioOut.empty()) {
         capture = std::make_unique<WaveFileSink>(options.audioOut.c_str(), kLoopbackSampleRate);
@@ -247,20 +233,20 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::unique_ptr<AudioDevice> audio;
     if (capture) {
-        audio = CreateLoopbackAudioDevice(capture.get());
+        options.modules.audioDevice = CreateLoopbackAudioDevice(capture.get());
     } else if (!HasAudioOutputDevice()) {
         gConsole.Printf(SEVERITY_WARNING, 6, "tessary: this machine has no audio output; the game runs silent");
-        audio = CreateLoopbackAudioDevice(nullptr);
+        options.modules.audioDevice = CreateLoopbackAudioDevice(nullptr);
     }
-    InstallSoundEngine(std::move(audio));
-    EngineApplicationServices services(gRenderer, gSettings, gApplication);
+
+    // The engine's subsystems, made and connected by its composition root.
+    Modules engine(std::move(options.modules), gApplication);
     TessaryLaunchOptions launchOptions = options.launch;
     launchOptions.documentsFolder = options.shell.documentsFolder;
-    TessaryLaunch launch(gRenderer, &gSettings, launchOptions);
-    TessaryApplicationThread application(kProductTitle, services.Services(), launch.Online());
-    TessaryAppDelegate shell(application, gRenderer, launch.Settings(), launch.Services());
+    TessaryLaunch launch(&engine.Settings(), launchOptions);
+    TessaryApplicationThread application(kProductTitle, engine.Services(), launch.Online());
+    TessaryAppDelegate shell(application, engine.Renderer(), launch.Settings(), launch.Services());
     const int status = shell.Run(options.shell);
     gConsole.Printf(SEVERITY_PRINT, 0, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();

@@ -1,11 +1,13 @@
 #include "Engine/EngineApplicationServices.h"
 
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
 #include "Engine/GameDelegate.h"
 #include "Engine/TovrinEngine.h"
 #include "core/config/GameConfig.h"
 #include "render/TovrinRenderer.h"
+#include "scene/SceneService.h"
+#include "sound/SoundService.h"
 #include "ui/UIScreen.h"
 
 EngineApplicationServices::EngineApplicationServices(TovrinRenderer& renderer, GameConfig& settings,
@@ -61,14 +63,14 @@ void EngineApplicationServices::SetRendererPriority(int priority)
 
 void EngineApplicationServices::SetSoundPriority(int priority)
 {
-    gEngineServices.sound->SetThreadPriority(priority);
+    gSubsystems.sound->SetThreadPriority(priority);
 }
 
 // --- sound ---------------------------------------------------------------------------------
 
-void EngineApplicationServices::Pause() { gEngineServices.sound->Pause(); }
-void EngineApplicationServices::Resume() { gEngineServices.sound->Resume(); }
-void EngineApplicationServices::Sync() { gEngineServices.sound->Sync(); }
+void EngineApplicationServices::Pause() { gSubsystems.sound->Pause(); }
+void EngineApplicationServices::Resume() { gSubsystems.sound->Resume(); }
+void EngineApplicationServices::Sync() { gSubsystems.sound->Sync(); }
 
 // --- engine --------------------------------------------------------------------------------
 
@@ -87,12 +89,12 @@ const char* EngineApplicationServices::GetDefaultSceneName()
 
 void EngineApplicationServices::ReleaseDynamicRenderingContexts()
 {
-    gEngineServices.scene->ReleaseDynamicRenderingContexts();
+    gSubsystems.scene->ReleaseDynamicRenderingContexts();
 }
 
 void EngineApplicationServices::RecreateDynamicRenderingContexts()
 {
-    gEngineServices.scene->RecreateDynamicRenderingContexts();
+    gSubsystems.scene->RecreateDynamicRenderingContexts();
 }
 
 // --- game ----------------------------------------------------------------------------------

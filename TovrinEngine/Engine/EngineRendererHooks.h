@@ -8,7 +8,7 @@
 // Render thread only, except construction and destruction (while the
 // renderer does not use the hooks).
 
-#include "core/profiler/ProfilerOverlay.h"
+#include "render/profiler/ProfilerOverlay.h"
 #include "scene/SceneRenderPass.h"
 
 class EngineRendererHooks : public ProfilerCounterHooks {

@@ -1,10 +1,11 @@
 #include "Engine/EngineSoundService.h"
 
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/TovrinEngine.h"
 #include "core/config/GameConfig.h"
 #include "sound/SoundEngine.h"
 #include "sound/SoundEntriesContainer.h"
+#include "sound/SoundService.h"
 #include "sound/SoundServices.h"
 
 namespace {
@@ -43,5 +44,12 @@ void InstallSoundEngine(std::unique_ptr<AudioDevice> device)
 {
     gSoundEngine.SetAudioDevice(std::move(device));
     InstallSoundServices(gSoundEngine);
-    gEngineServices.sound = &gEngineSoundService;
+    gSubsystems.sound = &gEngineSoundService;
+}
+
+void UninstallSoundEngine()
+{
+    if (gSubsystems.sound == &gEngineSoundService)
+        gSubsystems.sound = EngineSubsystems::Inert().sound;
+    UninstallSoundServices();
 }

@@ -1,6 +1,6 @@
 #include "Engine/Game.h"
 
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/GameDelegate.h"
 #include "Engine/TovrinEngine.h"
 #include "core/base/GameConsole.h"
@@ -8,10 +8,16 @@
 #include "core/config/GameConfig.h"
 #include "core/files/PhysicalFileReader.h"
 #include "core/math/Matrix.h"
+#include "core/profiler/ProfilerService.h"
 #include "core/resources/ResourceManager.h"
+#include "net/MultiplayerService.h"
 #include "net/OnlineServices.h"
 #include "render/TovrinRenderer.h"
 #include "render/textures/TextureFile.h"
+#include "scene/SceneService.h"
+#include "scene/camera/CameraService.h"
+#include "sequences/SequenceService.h"
+#include "sound/SoundService.h"
 #include "ui/UIScreen.h"
 
 #include <cerrno>
@@ -101,7 +107,7 @@ Game::~Game() = default;
 void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
 {
     inputBlocked_.store(true);
-    gEngineServices.multiplayer->CreateEngine();
+    gSubsystems.multiplayer->CreateEngine();
     delegate_ = delegate;
     updateLists_.Install(delegate, &framesRun_, &gameClock_, &gameplayClock_, &smoothGameClock_,
                          &smoothGameplayClock_);
@@ -112,11 +118,11 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
         renderer->SetUIOutlineParams(&project.GetUIOutlineParams());
     }
     if (delegate_ && delegate_->UsesServerRequests())
-        gEngineServices.multiplayer->StartServerRequests();
+        gSubsystems.multiplayer->StartServerRequests();
     outlineParams_ = project.GetOutlineParams();
     blockRenderingMask_ = 0;
     if (GameConfig* settings = gTovrinEngine.GetSettings())
-        gEngineServices.profiler->SetProfilerMask(settings->GetInGameProfilers().words, 3);
+        gSubsystems.profiler->SetProfilerMask(settings->GetInGameProfilers().words, 3);
 
     screenWidth_ = width;
     screenHeight_ = height;
@@ -136,7 +142,7 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
     initialized_ = true;
     quitRequested_ = false;
     input_.Initialize();
-    gEngineServices.camera->Create(width, height);
+    gSubsystems.camera->Create(width, height);
     userPause_ = false;
     gameClock_.Reset();
     gameplayClock_.Reset();
@@ -145,14 +151,14 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
 
     if (delegate_)
         delegate_->OnPreInit();
-    if (Entity* root = gEngineServices.scene->GetRootEntity())
-        gEngineServices.sequences->SetRoot(root);
+    if (Entity* root = gSubsystems.scene->GetRootEntity())
+        gSubsystems.sequences->SetRoot(root);
     if (delegate_)
         delegate_->OnInit();
     RunPostLoadPass(0);
     if (delegate_)
         delegate_->OnAfterInit();
-    gEngineServices.camera->Update();
+    gSubsystems.camera->Update();
 
     if (loadingScreen_.Get())
         ShowLoadingScreen();
@@ -176,21 +182,21 @@ void Game::Close()
     const Time waitStart = Time::Now();
     while (delegate_ && !delegate_->IsReadyToClose() && SecondsSince(waitStart) < double(kCloseWaitSeconds))
         gTovrinEngine.PumpPlatformEvents();
-    gEngineServices.sequences->StopAllSequences();
+    gSubsystems.sequences->StopAllSequences();
     if (initialized_ && delegate_)
         delegate_->OnClose();
-    gEngineServices.scene->DeactivateSceneParameterOverrides();
+    gSubsystems.scene->DeactivateSceneParameterOverrides();
     updateLists_.ProcessMultiplayerEntityEvents(true);
-    gEngineServices.sound->StopAllSounds(0.8f);
-    gEngineServices.sound->ResetChannelFrequencyRatios();
-    gEngineServices.multiplayer->DeleteEngine();
-    gEngineServices.scene->ClearScene();
-    gEngineServices.scene->ClearTriggerTracking();
+    gSubsystems.sound->StopAllSounds(0.8f);
+    gSubsystems.sound->ResetChannelFrequencyRatios();
+    gSubsystems.multiplayer->DeleteEngine();
+    gSubsystems.scene->ClearScene();
+    gSubsystems.scene->ClearTriggerTracking();
     if (initialized_ && delegate_)
         delegate_->OnAfterClose();
     initialized_ = false;
     updateLists_.Uninstall();
-    gEngineServices.camera->Delete();
+    gSubsystems.camera->Delete();
     ClearSlots();
     switchSceneName_.clear();
     lastSwitchedScene_.clear();
@@ -198,9 +204,9 @@ void Game::Close()
     switchPending_ = false;
     switchSemaphore_ = nullptr;
     switchFlags_ = 0;
-    gEngineServices.multiplayer->StopServerRequests();
+    gSubsystems.multiplayer->StopServerRequests();
     if (GameConfig* settings = gTovrinEngine.GetSettings())
-        gEngineServices.profiler->SetProfilerMask(settings->GetEditorProfilers().words, 3);
+        gSubsystems.profiler->SetProfilerMask(settings->GetEditorProfilers().words, 3);
     hardwareCursor_ = true;
     gConsole.Printf(SEVERITY_PRINT, 1, "Game closed");
 }
@@ -232,10 +238,10 @@ void Game::Deactivate(bool overlay)
         gConsole.Printf(SEVERITY_PRINT, 0, "Deactivating the app");
         if (gOnlineServices.analytics)
             gOnlineServices.analytics->EndSession();
-        if (gEngineServices.sound->IsRunning()) {
-            gEngineServices.sound->FadeMasterVolume(0.0f, 1.0f);
-            if (!gEngineServices.multiplayer->IsMultiplayerGame())
-                gEngineServices.sound->SetBlocking(true);
+        if (gSubsystems.sound->IsRunning()) {
+            gSubsystems.sound->FadeMasterVolume(0.0f, 1.0f);
+            if (!gSubsystems.multiplayer->IsMultiplayerGame())
+                gSubsystems.sound->SetBlocking(true);
         }
         input_.CancelAllTaps();
         if (delegate_)
@@ -264,9 +270,9 @@ void Game::Activate(bool overlay)
         return;
     appDeactivated_ = false;
     gConsole.Printf(SEVERITY_PRINT, 0, "Activating the app");
-    if (gEngineServices.sound->IsRunning()) {
-        gEngineServices.sound->FadeMasterVolume(1.0f, 1.0f);
-        gEngineServices.sound->SetBlocking(false);
+    if (gSubsystems.sound->IsRunning()) {
+        gSubsystems.sound->FadeMasterVolume(1.0f, 1.0f);
+        gSubsystems.sound->SetBlocking(false);
     }
     if (!overlayDeactivated_)
         ReloadResources();
@@ -531,7 +537,7 @@ void Game::ScreenPointToWorld(const Vector& point, Vector& start, Vector& direct
     const float deviceY = (point.y - 0.5f) * -2.0f;
     Matrix inverseView;
     Matrix inverseViewProjection;
-    if (!gEngineServices.camera->GetCameraMatrices(nullptr, nullptr, &inverseView, &inverseViewProjection)) {
+    if (!gSubsystems.camera->GetCameraMatrices(nullptr, nullptr, &inverseView, &inverseViewProjection)) {
         start = Vector(0.0f, 0.0f, 0.0f, 1.0f);
         direction = Vector(0.0f, 0.0f, 1.0f, 0.0f);
         return;
@@ -566,7 +572,7 @@ bool Game::WorldPositionToScreenPoint(const Vector& position, Vector& point) con
         return false;
     Matrix view;
     Matrix projection;
-    if (!gEngineServices.camera->GetCameraMatrices(&view, &projection, nullptr, nullptr))
+    if (!gSubsystems.camera->GetCameraMatrices(&view, &projection, nullptr, nullptr))
         return false;
     return screen->WorldPositionToScreenPoint(position, screenWidth_, screenHeight_, view, projection, point);
 }
@@ -649,13 +655,13 @@ bool Game::IsLastSwitchedSceneEqual(const char* name) const
 
 void Game::RunPostLoadPass(uint32_t flags)
 {
-    gEngineServices.scene->RunPostLoadPass(flags, delegate_);
+    gSubsystems.scene->RunPostLoadPass(flags);
 }
 
 void Game::ResetFrameBaselines()
 {
     timing_.ResetBaselines(Time::Now());
-    networkTimeConsumed_ = gEngineServices.multiplayer->GetFrameClock();
+    networkTimeConsumed_ = gSubsystems.multiplayer->GetFrameClock();
 }
 
 void Game::PerformSceneSwitch()
@@ -664,7 +670,7 @@ void Game::PerformSceneSwitch()
     sceneIsGameplay_ = true;
     const Time start = Time::Now();
     const char* sceneName = switchHasName_ ? switchSceneName_.c_str() : nullptr;
-    SceneService& scene = *gEngineServices.scene;
+    SceneService& scene = *gSubsystems.scene;
     bool loadFailed = false;
 
     if (delegate_)
@@ -746,7 +752,7 @@ void Game::PerformSceneSwitch()
         }
     }
 
-    gEngineServices.camera->Update();
+    gSubsystems.camera->Update();
     if (TovrinRenderer* renderer = Renderer())
         renderer->BeginFrame(MakeFrameClocks(smoothGameClock_, smoothGameplayClock_), 0);
     if (loadingScreenShown_) {
@@ -776,7 +782,7 @@ void Game::PerformSceneSwitch()
     gConsole.Printf(SEVERITY_PRINT, 1, "Scene switched in %f seconds (%f since program start)", SecondsSince(start),
                     Time::Now().ToSecondsPrecise());
     inputBlocked_.store(false);
-    gEngineServices.sound->LogSoundMemoryPool();
+    gSubsystems.sound->LogSoundMemoryPool();
     switchFlags_ = 0;
     switchSemaphore_ = nullptr;
 }
@@ -791,9 +797,9 @@ void Game::FrameStep()
         timeFactor_ = 0.0f;
     }
     ++frameSteps_;
-    ProfilerService& profiler = *gEngineServices.profiler;
-    MultiplayerService& multiplayer = *gEngineServices.multiplayer;
-    SceneService& scene = *gEngineServices.scene;
+    ProfilerService& profiler = *gSubsystems.profiler;
+    MultiplayerService& multiplayer = *gSubsystems.multiplayer;
+    SceneService& scene = *gSubsystems.scene;
 
     if (delegate_ && !delegate_->BeginFrame()) {
         ResetFrameBaselines();
@@ -905,15 +911,15 @@ void Game::RunLogic(bool gamePaused)
     updateLists_.RunTickList();
     if (delegate_)
         delegate_->OnAfterTick();
-    gEngineServices.scene->UpdateTriggers();
+    gSubsystems.scene->UpdateTriggers();
 }
 
 void Game::RunStepServices()
 {
-    gEngineServices.scene->UpdateEntityServices();
+    gSubsystems.scene->UpdateEntityServices();
     updateLists_.RunEntityServices();
-    gEngineServices.camera->Update();
-    gEngineServices.scene->UpdateWalkMap();
+    gSubsystems.camera->Update();
+    gSubsystems.scene->UpdateWalkMap();
 }
 
 void Game::ProcessInput()
@@ -958,7 +964,7 @@ bool Game::RenderPass()
     TovrinRenderer* renderer = Renderer();
     if (!renderer)
         return true;
-    gEngineServices.profiler->BeginSample(5);
+    gSubsystems.profiler->BeginSample(5);
     UIScreen* active = activeScreen_.Get();
     const bool worldDrawn = !(active && active->IsFullScreen());
     if (worldDrawn) {
@@ -970,13 +976,13 @@ bool Game::RenderPass()
     } else {
         renderer->BeginRenderTarget(RENDERTARGET_KEEP);
     }
-    CameraService& camera = *gEngineServices.camera;
+    CameraService& camera = *gSubsystems.camera;
     camera.PostShakeValue();
     const ScreenDescription& screen = renderer->GetScreenDescription();
     camera.SetFullScreenViewport(screen.renderWidth, screen.renderHeight);
     const float* cursor = input_.GetCursorPosition();
     if (camera.Apply(true, worldDrawn ? 0u : 0x4000u)) {
-        SceneService& scene = *gEngineServices.scene;
+        SceneService& scene = *gSubsystems.scene;
         if (worldDrawn) {
             const uint32_t flagMask = ssaoOn_ ? kSSAOEntityFlag : 0;
             scene.GatherVisibleEntities();
@@ -1021,10 +1027,10 @@ bool Game::RenderPass()
         // protocol still holds: wait for the previous frame before this one.
         renderer->WaitForFrame(0);
     }
-    gEngineServices.profiler->Render(screen.renderWidth, screen.renderHeight);
+    gSubsystems.profiler->Render(screen.renderWidth, screen.renderHeight);
     camera.Reapply();
     renderer->EndRendering();
     const bool running = renderer->EndFrame(0);
-    gEngineServices.profiler->EndSample(5);
+    gSubsystems.profiler->EndSample(5);
     return running || renderer->IsStarted();
 }

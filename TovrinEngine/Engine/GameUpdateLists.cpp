@@ -1,8 +1,10 @@
 #include "Engine/GameUpdateLists.h"
 
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/GameDelegate.h"
 #include "Engine/GameTimer.h"
+#include "core/profiler/ProfilerService.h"
+#include "net/MultiplayerService.h"
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
 #include "scene/services/EntityBlender.h"
@@ -215,8 +217,8 @@ void GameUpdateLists::RunEntityServices()
 
 void GameUpdateLists::RunReplicationReceiveList()
 {
-    gEngineServices.profiler->SetCounter(kReceiveListCounter, float(receiveList_.Count()));
-    const uint64_t receiveTime = gEngineServices.multiplayer->GetFrameClock();
+    gSubsystems.profiler->SetCounter(kReceiveListCounter, float(receiveList_.Count()));
+    const uint64_t receiveTime = gSubsystems.multiplayer->GetFrameClock();
     const int count = receiveList_.Count();
     for (int i = 0; i < count; ++i) {
         Entity* entity = receiveList_.At(i);
@@ -231,7 +233,7 @@ void GameUpdateLists::RunReplicationReceiveList()
 
 void GameUpdateLists::RunSendList(uint64_t now, uint64_t previous)
 {
-    gEngineServices.profiler->SetCounter(kSendListCounter, float(sendList_.Count()));
+    gSubsystems.profiler->SetCounter(kSendListCounter, float(sendList_.Count()));
     // The pass empties the list; entities queued during it wait for the next.
     const int count = sendList_.Count();
     for (int i = 0; i < count; ++i) {
@@ -281,7 +283,7 @@ void GameUpdateLists::ClearLists()
 
 bool GameUpdateLists::HasAuthorityOrNoEngine() const
 {
-    const MultiplayerService& multiplayer = *gEngineServices.multiplayer;
+    const MultiplayerService& multiplayer = *gSubsystems.multiplayer;
     return !multiplayer.HasEngine() || multiplayer.HasAuthority();
 }
 
@@ -366,7 +368,7 @@ void GameUpdateLists::ProcessMultiplayerEntityEvents(bool all)
         return;
     if (all && HasAuthorityOrNoEngine())
         FlushMultiplayerEntityEvents(0);
-    const MultiplayerService& multiplayer = *gEngineServices.multiplayer;
+    const MultiplayerService& multiplayer = *gSubsystems.multiplayer;
     const uint64_t now = multiplayer.GetFrameClock();
     const bool authority = HasAuthorityOrNoEngine();
 
@@ -419,7 +421,7 @@ void GameUpdateLists::ProcessMultiplayerEntityEvents(bool all)
 
 void GameUpdateLists::ServiceMultiplayer(int steps, float remainder, uint64_t& consumed)
 {
-    MultiplayerService& multiplayer = *gEngineServices.multiplayer;
+    MultiplayerService& multiplayer = *gSubsystems.multiplayer;
     const uint64_t clock = multiplayer.GetFrameClock();
     uint64_t taken = 0;
     if (steps > 0 && clock >= consumed) {
@@ -435,9 +437,9 @@ void GameUpdateLists::ServiceMultiplayer(int steps, float remainder, uint64_t& c
     }
     if (taken > 0) {
         if (multiplayer.HasEngine()) {
-            gEngineServices.profiler->BeginSample(kMultiplayerSample);
+            gSubsystems.profiler->BeginSample(kMultiplayerSample);
             multiplayer.StepUpdate(remainder);
-            gEngineServices.profiler->EndSample(kMultiplayerSample);
+            gSubsystems.profiler->EndSample(kMultiplayerSample);
         }
         if (HasAuthorityOrNoEngine()) {
             RunSendList(clock, lastNetworkTimeReported_);
@@ -446,8 +448,8 @@ void GameUpdateLists::ServiceMultiplayer(int steps, float remainder, uint64_t& c
         lastNetworkTimeReported_ = clock;
     }
     if (multiplayer.HasEngine()) {
-        gEngineServices.profiler->BeginSample(kMultiplayerSample);
+        gSubsystems.profiler->BeginSample(kMultiplayerSample);
         multiplayer.ProcessReceivedMessages();
-        gEngineServices.profiler->EndSample(kMultiplayerSample);
+        gSubsystems.profiler->EndSample(kMultiplayerSample);
     }
 }

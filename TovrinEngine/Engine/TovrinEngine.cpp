@@ -1,6 +1,6 @@
 #include "Engine/TovrinEngine.h"
 
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/GameTimer.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
@@ -11,9 +11,16 @@
 #include "core/files/PhysicalFileReader.h"
 #include "core/localisation/StringManager.h"
 #include "core/math/BoundingBox4.h"
+#include "core/profiler/ProfilerService.h"
 #include "core/resources/ResourceManager.h"
+#include "net/MultiplayerService.h"
 #include "render/TovrinRenderer.h"
+#include "render/shaders/RenderAssetService.h"
+#include "scene/SceneService.h"
 #include "scene/services/EntityScheduling.h"
+#include "script/ScriptService.h"
+#include "sequences/SequenceService.h"
+#include "sound/SoundService.h"
 
 #include <cerrno>
 #include <cstring>
@@ -155,30 +162,30 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
 
     resourceManagerStarted_ = gResourceManager.Start(IsGameMode());
     if (scripting_)
-        gEngineServices.scripts->StartLua();
-    gEngineServices.scene->InitAnimationBuffer(gProjectConfig.GetAnimationBufferKB() * 1024u);
-    gEngineServices.scene->LoadTemplateRegistry();
-    scriptScheduler_ = gEngineServices.scripts->CreateScheduler();
+        gSubsystems.scripts->StartLua();
+    gSubsystems.scene->InitAnimationBuffer(gProjectConfig.GetAnimationBufferKB() * 1024u);
+    gSubsystems.scene->LoadTemplateRegistry();
+    scriptScheduler_ = gSubsystems.scripts->CreateScheduler();
 
-    if (!gEngineServices.renderAssets->LoadShaderDefinitions())
+    if (!gSubsystems.renderAssets->LoadShaderDefinitions())
         return Fail();
     renderAssetsLoaded_ = true;
-    gEngineServices.renderAssets->CreatePostProcessAndLightmaps();
+    gSubsystems.renderAssets->CreatePostProcessAndLightmaps();
     renderer->Flush(1);
 
-    gEngineServices.sound->Start();
-    gEngineServices.sound->Sync();
+    gSubsystems.sound->Start();
+    gSubsystems.sound->Sync();
 
     const float range = gProjectConfig.GetWorldRange();
     BoundingBox4 world;
     world.Min = Vector(-range, -25.0f, -range, 1.0f);
     world.Max = Vector(range, 200.0f, range, 1.0f);
-    gEngineServices.scene->InitSectorGrid(world, gProjectConfig.GetWorldCell());
+    gSubsystems.scene->InitSectorGrid(world, gProjectConfig.GetWorldCell());
     if (settings_)
-        gEngineServices.profiler->SetProfilerMask(settings_->GetInGameProfilers().words, 3);
+        gSubsystems.profiler->SetProfilerMask(settings_->GetInGameProfilers().words, 3);
 
     gEngineTimer.Reset();
-    gEngineServices.multiplayer->ResetFrameClock();
+    gSubsystems.multiplayer->ResetFrameClock();
 
     LanguageSettings languages;
     languages.projectDefaultLanguage = gProjectConfig.GetDefaultLanguage();
@@ -189,11 +196,11 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     gStringManager = strings_;
     ProjectConfig::SetLanguageChoiceHandler(&ChooseLanguageAgain);
     strings_->LoadCompiled();
-    gEngineServices.renderAssets->LoadFontConfig();
+    gSubsystems.renderAssets->LoadFontConfig();
 
     if (resourceManagerStarted_)
         gResourceManager.SetTypeFlags(kAllResourceTypes, kStartupResourceFlag);
-    gEngineServices.scene->ApplyUISceneParameters(gProjectConfig.GetUISceneParamTemplate());
+    gSubsystems.scene->ApplyUISceneParameters(gProjectConfig.GetUISceneParamTemplate());
 
     initialized_ = true;
     gConsole.Printf(SEVERITY_PRINT, 0, "Engine successfully initialized");
@@ -236,20 +243,20 @@ void TovrinEngine::Update(uint64_t smoothGameTime, float smoothGameElapsed, uint
         clocks.stepC = smoothGameplayElapsed;
         renderer->BeginFrame(clocks, 0);
     }
-    gEngineServices.scene->NewAnimationStep();
+    gSubsystems.scene->NewAnimationStep();
     char line[1024];
     if (gConsole.GetInputLine(line, int(sizeof(line)))) {
         // A bare function name runs as a call without arguments.
         if (!std::strchr(line, '=') && !std::strchr(line, '(') && std::strlen(line) + 2 < sizeof(line))
             std::strcat(line, "()");
-        gEngineServices.scripts->ExecuteString(line);
+        gSubsystems.scripts->ExecuteString(line);
     }
-    gEngineServices.scripts->UpdateScheduler(scriptScheduler_, gEngineTimer.GetTime());
+    gSubsystems.scripts->UpdateScheduler(scriptScheduler_, gEngineTimer.GetTime());
     // Entities' calls scheduled on the system clock.
     GetEngineEntityScheduler().Update(gEngineTimer.GetTime());
     if (scripting_)
-        gEngineServices.scripts->StepLua();
-    gEngineServices.sequences->Update();
+        gSubsystems.scripts->StepLua();
+    gSubsystems.sequences->Update();
 }
 
 void TovrinEngine::Shutdown()
@@ -260,28 +267,28 @@ void TovrinEngine::Shutdown()
     strings_ = nullptr;
     gStringManager = nullptr;
     FlushRendererAndWait();
-    gEngineServices.scene->DestroyScene();
-    gEngineServices.scene->UnloadTemplateRegistry();
+    gSubsystems.scene->DestroyScene();
+    gSubsystems.scene->UnloadTemplateRegistry();
     FlushRendererAndWait();
-    gEngineServices.scripts->DeleteScheduler(scriptScheduler_);
+    gSubsystems.scripts->DeleteScheduler(scriptScheduler_);
     scriptScheduler_ = nullptr;
-    gEngineServices.sequences->Clear();
-    gEngineServices.sequences->ClearFactories();
-    gEngineServices.sound->RemoveAllSoundEntries();
-    gEngineServices.scene->ReleaseAnimationBuffer();
+    gSubsystems.sequences->Clear();
+    gSubsystems.sequences->ClearFactories();
+    gSubsystems.sound->RemoveAllSoundEntries();
+    gSubsystems.scene->ReleaseAnimationBuffer();
     if (scripting_)
-        gEngineServices.scripts->CloseLua();
-    gEngineServices.profiler->Clear();
-    gEngineServices.sound->Stop();
+        gSubsystems.scripts->CloseLua();
+    gSubsystems.profiler->Clear();
+    gSubsystems.sound->Stop();
     if (renderAssetsLoaded_)
-        gEngineServices.renderAssets->ReleasePostProcessAndLightmaps();
+        gSubsystems.renderAssets->ReleasePostProcessAndLightmaps();
     if (resourceManagerStarted_) {
         gResourceManager.EvictResources(kEvictAllButShaders);
         gResourceManager.Sync();
     }
     FlushRendererAndWait();
     if (renderAssetsLoaded_)
-        gEngineServices.renderAssets->ReleaseShaderDefinitions();
+        gSubsystems.renderAssets->ReleaseShaderDefinitions();
     renderAssetsLoaded_ = false;
     if (TovrinRenderer* renderer = RunningRenderer()) {
         renderer->ReleaseDeviceResources();
@@ -301,5 +308,5 @@ void TovrinEngine::Shutdown()
     FileSystem::UnmountAll();
     name_.clear();
     settings_ = nullptr;
-    gEngineServices.renderAssets->ReleaseFonts();
+    gSubsystems.renderAssets->ReleaseFonts();
 }

@@ -1,8 +1,8 @@
 #include "scene/EntitySceneService.h"
 
-#include "Engine/GameDelegate.h"
 #include "core/animation/AnimationBuffer.h"
 #include "core/base/GameConsole.h"
+#include "core/profiler/ProfilerService.h"
 #include "render/TovrinRenderer.h"
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
@@ -16,7 +16,8 @@
 #include "scene/VisibleEntities.h"
 #include "scene/WalkMap.h"
 #include "scene/kinds/EntityKinds.h"
-#include "scene/mesh/MeshEngineServices.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshTemplate.h"
 #include "scene/roads/RoadKinds.h"
 #include "scene/services/EntityInitPasses.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 // Profiler counter of the visible entities of a pass.
 constexpr int kVisibleEntitiesCounter = 16;
-
-EntitySceneService gEntitySceneService;
 
 TovrinRenderer* RunningRenderer()
 {
@@ -35,15 +34,8 @@ TovrinRenderer* RunningRenderer()
 
 } // namespace
 
-EntitySceneService& GetEntitySceneService()
+void RegisterSceneClasses()
 {
-    return gEntitySceneService;
-}
-
-void InstallSceneServices()
-{
-    // Scenes create entity kinds by class name: their classes register here,
-    // whether or not the program names them anywhere else.
     SceneEntity::GetStaticClassDescriptor();
     SceneParametersTemplate::GetStaticClassDescriptor();
     SceneParametersEntity::GetStaticClassDescriptor();
@@ -51,9 +43,14 @@ void InstallSceneServices()
     TriggerEntity::GetStaticClassDescriptor();
     RegisterEntityKinds();
     RegisterRoadKinds();
-    InstallMeshServices();
-    SceneEntity::Install();
-    gEngineServices.scene = &gEntitySceneService;
+    MeshTemplateAnimationDefinition::GetStaticClassDescriptor();
+    MeshTemplate::GetStaticClassDescriptor();
+    MeshEntity::GetStaticClassDescriptor();
+}
+
+EntitySceneService::EntitySceneService(SceneSequenceReader* sequences, ProfilerService* profiler)
+    : sequences_(sequences), profiler_(profiler)
+{
 }
 
 // --- engine start-up and shut-down ---------------------------------------------------------------
@@ -163,7 +160,7 @@ bool EntitySceneService::LoadBinaryScene(const char* sceneName, const char* dire
 
 bool EntitySceneService::ReadSceneSequences(const uint8_t* data, uint32_t size)
 {
-    return gEngineServices.sequences->ReadSceneSequences(data, size);
+    return sequences_ && sequences_->ReadSceneSequences(data, size);
 }
 
 void EntitySceneService::SetSceneFileName(const char* name)
@@ -171,7 +168,7 @@ void EntitySceneService::SetSceneFileName(const char* name)
     gEntityManager.SetSceneFileName(name);
 }
 
-void EntitySceneService::RunPostLoadPass(uint32_t switchFlags, GameDelegate*)
+void EntitySceneService::RunPostLoadPass(uint32_t switchFlags)
 {
     // The Game's initialisation is the first post-load pass: tracking starts
     // with it. The delegate hears of each entity through the entity
@@ -250,7 +247,8 @@ void EntitySceneService::SubmitVisibleEntities()
 {
     const uint32_t count =
         VisibleEntities::Submit(gEntityManager, gatherFlags_, blockRenderingMask_, Vector(0, 0, 0, 0), 0);
-    gEngineServices.profiler->SetCounter(kVisibleEntitiesCounter, float(count));
+    if (profiler_)
+        profiler_->SetCounter(kVisibleEntitiesCounter, float(count));
 }
 
 void EntitySceneService::SubmitPostEffectEntities()

@@ -1,11 +1,10 @@
 #pragma once
-// EntitySceneService: the scene side of the engine (SceneService of
-// Engine/EngineServices.h) on the entity manager, the template registry,
-// binary scenes, triggers, scene parameter sets and the renderer.
-//
-//   InstallSceneServices();   at start-up, before the engine initialises:
-//                             roots become SceneEntity, gEngineServices.scene
-//                             points here
+// EntitySceneService: the scene side of the engine (scene/SceneService.h) on
+// the entity manager, the template registry, binary scenes, triggers, scene
+// parameter sets and the renderer. The engine's composition root
+// (Engine/Modules.h) makes one at start-up, after RegisterSceneClasses, hands
+// it where a scene's sequence block goes and the profiler it counts visible
+// entities on, and installs it as the engine's scene service.
 //
 // Operations whose subsystem does not exist yet (the animation buffer, the
 // per-step entity services of sound proxies and schedulers, which the Game's
@@ -13,13 +12,25 @@
 //
 // Application thread only.
 
-#include "Engine/EngineServices.h"
 #include "scene/BinaryScene.h"
+#include "scene/SceneService.h"
 
 #include <cstdint>
 
+class ProfilerService;
+
+// Every entity kind a scene file may name registers its classes for creation
+// by name, whether or not the program names them anywhere else. Once, before
+// the first scene or template loads (with SceneEntity::Install, which makes
+// scene roots SceneEntity).
+void RegisterSceneClasses();
+
 class EntitySceneService : public SceneService, private SceneSequenceReader {
 public:
+    // sequences: where a scene's sequence block goes (null: it is not read);
+    // profiler: the visible-entities counter (null: not counted).
+    explicit EntitySceneService(SceneSequenceReader* sequences = nullptr, ProfilerService* profiler = nullptr);
+
     // --- engine start-up and shut-down --------------------------------------------
     bool InitAnimationBuffer(uint32_t bytes) override;
     void NewAnimationStep() override;
@@ -42,7 +53,7 @@ public:
     bool LoadBinaryScene(const char* sceneName, const char* directory) override;
     void SetSceneFileName(const char* name) override;
     // Trigger tracking on, then the post-load entity pass.
-    void RunPostLoadPass(uint32_t switchFlags, GameDelegate* delegate) override;
+    void RunPostLoadPass(uint32_t switchFlags) override;
     void ActivateSceneRoot() override;
     Entity* GetRootEntity() override;
     void DeactivateSceneParameterOverrides() override;
@@ -74,11 +85,9 @@ private:
     bool ReadSceneSequences(const uint8_t* data, uint32_t size) override;
     void PostRendererGrid();
 
+    SceneSequenceReader* sequences_;
+    ProfilerService* profiler_;
     BinarySceneStats lastStats_;
     uint32_t blockRenderingMask_ = 0;
     uint32_t gatherFlags_ = 0;
 };
-
-// Installs the scene side (SceneEntity roots, gEngineServices.scene).
-void InstallSceneServices();
-EntitySceneService& GetEntitySceneService();

@@ -3,12 +3,7 @@
 #include "game/launch/LaunchOnlineServices.h"
 #include "game/launch/LumeretPublisherSdk.h"
 
-#include "Engine/EngineServices.h"
 #include "core/base/GameConsole.h"
-#include "core/profiler/EngineProfilerService.h"
-#include "core/profiler/Profiler.h"
-#include "core/profiler/ProfilerOverlay.h"
-#include "Engine/EngineRendererHooks.h"
 #include "core/files/DataMounts.h"
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/DeviceFolder.h"
@@ -18,25 +13,8 @@
 #include "platform/services/ServiceFiles.h"
 #include "platform/services/UbiquitousKeyValueStore.h"
 #include "platform/services/UserDefaults.h"
-#include "render/TovrinRenderer.h"
-#include "render/shaders/RenderAssets.h"
 
-// The renderer's assets (shader definitions, fonts) as the engine's start-up
-// asks for them, for as long as the engine installs none of its own; with
-// them, the renderer's hooks for fonts and the render thread's profiler
-// counters.
-class LaunchRenderAssets : public RenderAssetService {
-public:
-    bool LoadShaderDefinitions() override { return ::LoadShaderDefinitions(); }
-    void ReleaseShaderDefinitions() override { ::ReleaseShaderDefinitions(); }
-    void CreatePostProcessAndLightmaps() override {}
-    void ReleasePostProcessAndLightmaps() override {}
-    void LoadFontConfig() override { LoadFontConfiguration(); }
-    void ReleaseFonts() override {}
-};
-
-TessaryLaunch::TessaryLaunch(TovrinRenderer& renderer, const EngineConfig* settings,
-                             const TessaryLaunchOptions& options)
+TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOptions& options)
 {
     DeviceFolder::Set(options.deviceFolder.c_str());
     if (!ServiceFiles::MakeFolder(DeviceFolder::Get(), 0700))
@@ -64,28 +42,6 @@ TessaryLaunch::TessaryLaunch(TovrinRenderer& renderer, const EngineConfig* setti
                                                        launchSettings_->termsDialogAnswer);
     online_ = std::make_unique<RecordingOnlineServices>();
 
-    overlay_ = std::make_unique<ProfilerOverlay>(gProfiler, renderer);
-    profilerService_ = std::make_unique<EngineProfilerService>(gProfiler, overlay_.get());
-    profilerService_->SetStartupFilter(options.profileFilter);
-    previousProfiler_ = gEngineServices.profiler;
-    gEngineServices.profiler = profilerService_.get();
-
-    // The engine's render assets are still the inert ones: the launch's
-    // stand in, before the resource manager and the renderer start.
-    const EngineServices installed = gEngineServices;
-    gEngineServices.ResetToInert();
-    const RenderAssetService* inert = gEngineServices.renderAssets;
-    gEngineServices = installed;
-    if (gEngineServices.renderAssets == inert) {
-        renderAssets_ = std::make_unique<LaunchRenderAssets>();
-        rendererHooks_ = std::make_unique<EngineRendererHooks>();
-        previousRenderAssets_ = gEngineServices.renderAssets;
-        gEngineServices.renderAssets = renderAssets_.get();
-        RegisterRenderResourceKinds();
-        renderer.SetHooks(rendererHooks_.get());
-        renderer_ = &renderer;
-    }
-
     services_.rating = rating_.get();
     services_.keychain = keychain_.get();
     services_.defaults = defaults_.get();
@@ -96,16 +52,7 @@ TessaryLaunch::TessaryLaunch(TovrinRenderer& renderer, const EngineConfig* setti
     services_.online = online_.get();
 }
 
-TessaryLaunch::~TessaryLaunch()
-{
-    if (gEngineServices.profiler == profilerService_.get())
-        gEngineServices.profiler = previousProfiler_;
-    if (renderAssets_ && gEngineServices.renderAssets == renderAssets_.get())
-        gEngineServices.renderAssets = previousRenderAssets_;
-    if (renderer_)
-        renderer_->SetHooks(nullptr);
-    gProfiler.SetRenderChannel(nullptr);
-}
+TessaryLaunch::~TessaryLaunch() = default;
 
 LaunchOnlineServices* TessaryLaunch::Online() const
 {

@@ -17,6 +17,7 @@
 // that, for tests and for an engine without other hooks).
 
 #include "render/RendererHooks.h"
+#include "render/shaders/RenderAssetService.h"
 
 // The resource containers of textures (0), shader sources (1) and fonts (2).
 void RegisterRenderResourceKinds();
@@ -30,6 +31,19 @@ void ReleaseShaderDefinitions();
 // UIFontTable::Load: reads "Common/Fonts.Config"; a missing file leaves the
 // table empty. True when the file was read.
 bool LoadFontConfiguration();
+
+// The engine's RenderAssetService on the functions above: shader definitions
+// and the font configuration. The post-process chain and the scene lightmaps
+// are not built yet: there is nothing to create or release for them.
+class RenderAssets : public RenderAssetService {
+public:
+    bool LoadShaderDefinitions() override { return ::LoadShaderDefinitions(); }
+    void ReleaseShaderDefinitions() override { ::ReleaseShaderDefinitions(); }
+    void CreatePostProcessAndLightmaps() override {}
+    void ReleasePostProcessAndLightmaps() override {}
+    void LoadFontConfig() override { LoadFontConfiguration(); }
+    void ReleaseFonts() override {}
+};
 
 class RenderAssetHooks : public RendererHooks {
 public:

@@ -3,9 +3,10 @@
 
 #include "engine/scene/SceneTestSupport.h"
 
-#include "Engine/EngineServices.h"
+#include "Engine/CameraServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
-#include "scene/camera/CameraServices.h"
+#include "scene/camera/CameraService.h"
 #include "scene/camera/GameCameraController.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ TEST_F(GameCameraQueriesTest, CentreOfTheScreenLooksAtTheCameraTarget)
 {
     Entity* target = Make(nullptr, "CameraTarget");
     target->SetGlobalPosition(Vector(5, 1, 3, 1));
-    CameraService& service = *gEngineServices.camera;
+    CameraService& service = *gSubsystems.camera;
     service.Create(1280, 720);
     service.Update();
     service.SetFullScreenViewport(1280, 720);

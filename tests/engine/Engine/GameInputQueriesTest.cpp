@@ -4,10 +4,11 @@
 // a UI screen stand-in with known element rectangles take the place of the
 // camera controller and the UI system.
 
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
 #include "core/base/Time.h"
 #include "core/math/Matrix.h"
+#include "scene/camera/CameraService.h"
 #include "ui/UIScreen.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ protected:
     void SetUp() override
     {
         Time::InitializeTimebase();
-        gEngineServices.camera = &camera_;
+        gSubsystems.camera = &camera_;
         gGame.GetInputState().Initialize();
     }
     void TearDown() override
@@ -163,7 +164,7 @@ protected:
         gGame.SetActiveUIScreen(nullptr);
         gGame.SetMainUIScreen(nullptr);
         gGame.GetInputState().Initialize();
-        gEngineServices.ResetToInert();
+        gSubsystems.ResetToInert();
     }
 
     // Where the ray through a screen point passes nearest to a world point.

@@ -1,10 +1,11 @@
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
 #include "Engine/GameDelegate.h"
 #include "Engine/TovrinEngine.h"
 #include "core/config/GameConfig.h"
 #include "core/files/FileSystem.h"
 #include "core/resources/ResourceManager.h"
+#include "scene/SceneService.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,7 @@ protected:
         std::fclose(file);
         ASSERT_TRUE(FileSystem::MountDirectory("scenes", scenes_.c_str()));
         ASSERT_TRUE(gResourceManager.Start(true));
-        gEngineServices.scene = &scene_;
+        gSubsystems.scene = &scene_;
         gTovrinEngine.SetSettings(&settings_);
         gGame.Init(1280, 720, &delegate_);
         delegate_.calls.clear();
@@ -79,7 +80,7 @@ protected:
     {
         gGame.Close();
         gTovrinEngine.SetSettings(nullptr);
-        gEngineServices.ResetToInert();
+        gSubsystems.ResetToInert();
         gResourceManager.Stop();
         FileSystem::UnmountAll();
         std::remove((scenes_ + "/Demo.BinaryScene").c_str());

@@ -1,7 +1,8 @@
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/GameTimer.h"
 #include "Engine/GameUpdateLists.h"
 #include "engine/scene/SceneTestSupport.h"
+#include "net/MultiplayerService.h"
 #include "scene/services/EntityScheduling.h"
 #include "scene/services/EntityTicks.h"
 
@@ -68,14 +69,14 @@ protected:
     {
         SceneTest::SetUp();
         gEntityManager.SetScriptHooks(&scripts_);
-        savedMultiplayer_ = gEngineServices.multiplayer;
-        gEngineServices.multiplayer = &multiplayer_;
+        savedMultiplayer_ = gSubsystems.multiplayer;
+        gSubsystems.multiplayer = &multiplayer_;
         lists_.Install(nullptr, &frame_, &clocks_[0], &clocks_[1], &clocks_[2], &clocks_[3]);
     }
     void TearDown() override
     {
         lists_.Uninstall();
-        gEngineServices.multiplayer = savedMultiplayer_;
+        gSubsystems.multiplayer = savedMultiplayer_;
         gEntityManager.SetScriptHooks(nullptr);
         SceneTest::TearDown();
     }

@@ -1,10 +1,13 @@
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/TovrinEngine.h"
 #include "core/config/GameConfig.h"
 #include "core/config/ProjectConfig.h"
 #include "core/files/FileSystem.h"
 #include "platform/gl/GLView.h"
 #include "render/TovrinRenderer.h"
+#include "render/shaders/RenderAssetService.h"
+#include "scene/SceneService.h"
+#include "sound/SoundService.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +80,9 @@ protected:
                                   "textures", "textures-pvr", "textures-ati", "textures-s3", "documents"})
             mkdir((bundle_ + "/" + mount).c_str(), 0755);
         settings_.SetUseContainerFiles(false);
-        gEngineServices.sound = &sound_;
-        gEngineServices.renderAssets = &assets_;
-        gEngineServices.scene = &scene_;
+        gSubsystems.sound = &sound_;
+        gSubsystems.renderAssets = &assets_;
+        gSubsystems.scene = &scene_;
         view_ = CreateHeadlessGLView(64, 64);
         ASSERT_TRUE(view_->Initialize()) << view_->GetLastError();
         renderer_.SetView(view_);
@@ -90,7 +93,7 @@ protected:
     {
         if (gTovrinEngine.IsInitialized())
             gTovrinEngine.Shutdown();
-        gEngineServices.ResetToInert();
+        gSubsystems.ResetToInert();
         delete view_;
         std::system(("rm -rf " + bundle_).c_str());
     }

@@ -19,7 +19,8 @@ class EntitySceneServiceTest : public SceneFileTest {
 protected:
     void SetUp() override
     {
-        InstallSceneServices();
+        RegisterSceneClasses();
+        SceneEntity::Install();
         SceneFileTest::SetUp();
         std::filesystem::create_directories(scratch_ + "/data/Scenes");
         ASSERT_TRUE(FileSystem::MountDirectory("scenes", (scratch_ + "/data/Scenes").c_str()));
@@ -37,13 +38,7 @@ protected:
         });
     }
 
-    void TearDown() override
-    {
-        SceneFileTest::TearDown();
-        gEngineServices.ResetToInert();
-    }
-
-    EntitySceneService& service_ = GetEntitySceneService();
+    EntitySceneService service_;
 };
 
 TEST_F(EntitySceneServiceTest, LoadsAndCountsTheSceneAndAFreshSceneHasTheDefaultFloor)
@@ -83,7 +78,7 @@ TEST_F(EntitySceneServiceTest, PostLoadPassStartsTrackingAndTriggersReportInTheL
     ASSERT_TRUE(service_.LoadBinaryScene("Yard", "scenes"));
     auto* trigger = dynamic_cast<TriggerEntity*>(gEntityManager.FindEntityByName("Area"));
     ASSERT_NE(trigger, nullptr);
-    service_.RunPostLoadPass(0, nullptr);
+    service_.RunPostLoadPass(0);
     EXPECT_TRUE(TriggerTracking::IsEnabled());
     EXPECT_EQ(trigger->GetInsideList().Count(), 0);
     service_.UpdateTriggers();

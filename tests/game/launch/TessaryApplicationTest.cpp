@@ -1,4 +1,4 @@
-#include "TessaryApplication.h"
+#include "game/TessaryApplication.h"
 
 #include "scene/mesh/MeshEntity.h"
 

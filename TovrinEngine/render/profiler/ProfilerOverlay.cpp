@@ -1,4 +1,4 @@
-#include "core/profiler/ProfilerOverlay.h"
+#include "render/profiler/ProfilerOverlay.h"
 
 #include "render/GLApi.h"
 #include "render/GLResource.h"

@@ -3,8 +3,9 @@
 
 #include "engine/scene/SceneTestSupport.h"
 
-#include "Engine/EngineServices.h"
-#include "scene/camera/CameraServices.h"
+#include "Engine/CameraServices.h"
+#include "Engine/EngineSubsystems.h"
+#include "scene/camera/CameraService.h"
 #include "scene/camera/GameCameraController.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ protected:
 
 TEST_F(CameraServicesTest, StartViewLooksDownAtTheCameraTarget)
 {
-    CameraService& service = *gEngineServices.camera;
+    CameraService& service = *gSubsystems.camera;
     service.Create(1280, 720);
     GameCameraController* controller = GetGameCameraController();
     ASSERT_NE(controller, nullptr);

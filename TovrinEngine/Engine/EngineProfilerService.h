@@ -7,7 +7,7 @@
 // loads the overlay's font. A start-up filter ("tessary --profile net") is
 // shown on top of every set the settings give. Application thread.
 
-#include "Engine/EngineServices.h"
+#include "core/profiler/ProfilerService.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "scene/mesh/MeshEngineServices.h"
+#include "Engine/MeshEngineServices.h"
 
 #include "Engine/Game.h"
 #include "Engine/GameTimer.h"
@@ -6,7 +6,7 @@
 #include "scene/mesh/AnimationClocks.h"
 #include "scene/mesh/MeshCollision.h"
 #include "scene/mesh/MeshEntity.h"
-#include "scene/mesh/MeshTemplate.h"
+#include "scene/navigation/CharacterContactSource.h"
 
 namespace {
 
@@ -43,15 +43,14 @@ public:
     }
 };
 
+MeshAnimationLists gAnimationLists;
+
 } // namespace
 
 void InstallMeshServices()
 {
     // Before the resource manager starts: animation files load as type 5.
     RegisterAnimationResourceKind();
-    MeshTemplateAnimationDefinition::GetStaticClassDescriptor();
-    MeshTemplate::GetStaticClassDescriptor();
-    MeshEntity::GetStaticClassDescriptor();
 
     static const GameTimerClock game(gGame.GetGameTimer());
     static const GameTimerClock gameplay(gGame.GetGameplayTimer());
@@ -66,8 +65,16 @@ void InstallMeshServices()
     AnimationClocks::SetFrameCounterSource(&EngineFrameCounter);
     InstallMeshCharacterContacts();
 
-    static MeshAnimationLists animationLists;
-    gGame.GetUpdateLists().SetAnimationUpdater(&animationLists);
+    gGame.GetUpdateLists().SetAnimationUpdater(&gAnimationLists);
+}
+
+void UninstallMeshServices()
+{
+    gGame.GetUpdateLists().SetAnimationUpdater(nullptr);
+    for (uint32_t clock = 0; clock < ANIMATIONCLOCK_COUNT; ++clock)
+        AnimationClocks::SetClock(AnimationClockId(clock), nullptr);
+    AnimationClocks::SetFrameCounterSource(nullptr);
+    SetCharacterContactSource(nullptr);
 }
 
 void EnableRootAnimationReplication(MeshEntity* mesh, Entity* target, uint8_t animationSlot, uint8_t progressSlot)

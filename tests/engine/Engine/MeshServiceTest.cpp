@@ -9,7 +9,7 @@
 #include "MeshSource.h"
 
 #include "Engine/Game.h"
-#include "scene/mesh/MeshEngineServices.h"
+#include "Engine/MeshEngineServices.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
 

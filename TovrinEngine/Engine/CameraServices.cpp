@@ -1,14 +1,16 @@
-#include "scene/camera/CameraServices.h"
+#include "Engine/CameraServices.h"
 
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
 #include "Engine/GameTimer.h"
+#include "scene/Entity.h"
+#include "scene/EntityManager.h"
 #include "scene/camera/BaseCamera.h"
+#include "scene/camera/CameraService.h"
 #include "scene/camera/GameCameraController.h"
 #include "scene/camera/GameTimeSource.h"
 #include "scene/camera/QCRTSCameraSubcontroller.h"
-#include "scene/Entity.h"
-#include "scene/EntityManager.h"
+#include "sound/SoundService.h"
 
 #include <cmath>
 
@@ -143,7 +145,7 @@ private:
 
 class EngineSoundListener final : public CameraListenerSink {
 public:
-    void SetListener(const Matrix& listener) override { gEngineServices.sound->SetListener(listener); }
+    void SetListener(const Matrix& listener) override { gSubsystems.sound->SetListener(listener); }
 };
 
 GameCameraService gCameraService;
@@ -154,7 +156,7 @@ EngineSoundListener gSoundListener;
 
 void InstallCameraServices()
 {
-    gEngineServices.camera = &gCameraService;
+    gSubsystems.camera = &gCameraService;
     SetGameTimeSource(&gClockTime);
     SetCameraListenerSink(&gSoundListener);
 }
@@ -162,11 +164,8 @@ void InstallCameraServices()
 void UninstallCameraServices()
 {
     gCameraService.Delete();
-    if (gEngineServices.camera == &gCameraService) {
-        EngineServices inert;
-        inert.ResetToInert();
-        gEngineServices.camera = inert.camera;
-    }
+    if (gSubsystems.camera == &gCameraService)
+        gSubsystems.camera = EngineSubsystems::Inert().camera;
     SetGameTimeSource(nullptr);
     SetCameraListenerSink(nullptr);
 }

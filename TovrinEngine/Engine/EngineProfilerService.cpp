@@ -1,7 +1,7 @@
-#include "core/profiler/EngineProfilerService.h"
+#include "Engine/EngineProfilerService.h"
 
 #include "core/profiler/Profiler.h"
-#include "core/profiler/ProfilerOverlay.h"
+#include "render/profiler/ProfilerOverlay.h"
 
 EngineProfilerService::EngineProfilerService(Profiler& profiler, ProfilerOverlay* overlay)
     : profiler_(profiler), overlay_(overlay)

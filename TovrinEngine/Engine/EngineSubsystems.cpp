@@ -1,6 +1,14 @@
-#include "Engine/EngineServices.h"
+#include "Engine/EngineSubsystems.h"
 
 #include "core/base/GameConsole.h"
+#include "core/profiler/ProfilerService.h"
+#include "net/MultiplayerService.h"
+#include "render/shaders/RenderAssetService.h"
+#include "scene/SceneService.h"
+#include "scene/camera/CameraService.h"
+#include "script/ScriptService.h"
+#include "sequences/SequenceService.h"
+#include "sound/SoundService.h"
 
 #include <atomic>
 
@@ -156,13 +164,15 @@ InertScene gInertScene;
 InertCamera gInertCamera;
 InertRenderAssets gInertRenderAssets;
 
+constexpr EngineSubsystems kInert = {&gInertSound, &gInertSequences, &gInertScripts, &gInertProfiler,
+                                     &gInertMultiplayer, &gInertScene, &gInertCamera, &gInertRenderAssets};
+
 } // namespace
 
-EngineServices gEngineServices = {&gInertSound, &gInertSequences, &gInertScripts, &gInertProfiler,
-                                  &gInertMultiplayer, &gInertScene, &gInertCamera, &gInertRenderAssets};
+// Constant-initialised: static initialisers of other files may read the slots.
+EngineSubsystems gSubsystems = kInert;
 
-void EngineServices::ResetToInert()
+EngineSubsystems EngineSubsystems::Inert()
 {
-    *this = {&gInertSound, &gInertSequences, &gInertScripts, &gInertProfiler,
-             &gInertMultiplayer, &gInertScene, &gInertCamera, &gInertRenderAssets};
+    return kInert;
 }

@@ -1,6 +1,6 @@
-#include "core/profiler/EngineProfilerService.h"
+#include "Engine/EngineProfilerService.h"
 #include "core/profiler/Profiler.h"
-#include "core/profiler/ProfilerOverlay.h"
+#include "render/profiler/ProfilerOverlay.h"
 
 #include "engine/render/assets/AssetTestSupport.h"
 #include "platform/gl/FrameImage.h"

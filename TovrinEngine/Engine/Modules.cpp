@@ -1,0 +1,111 @@
+#include "Engine/Modules.h"
+
+#include "Engine/CameraServices.h"
+#include "Engine/EngineApplicationServices.h"
+#include "Engine/EngineProfilerService.h"
+#include "Engine/EngineRendererHooks.h"
+#include "Engine/EngineSoundService.h"
+#include "Engine/EngineSubsystems.h"
+#include "Engine/MeshEngineServices.h"
+#include "Engine/TovrinEngine.h"
+#include "core/config/GameConfig.h"
+#include "core/profiler/Profiler.h"
+#include "render/TovrinRenderer.h"
+#include "render/profiler/ProfilerOverlay.h"
+#include "render/shaders/RenderAssets.h"
+#include "scene/EntitySceneService.h"
+#include "scene/SceneEntity.h"
+#include "sequences/SequenceService.h"
+#include "sound/AudioDevice.h"
+
+// Everything the root owns, in the order it is made (and the reverse of the
+// order it goes): the renderer outlives every part that points at it.
+struct Modules::Parts {
+    explicit Parts(GameDelegate& delegate) : services(renderer, settings, delegate) {}
+
+    TovrinRenderer renderer;
+    GameConfig settings;
+    ProfilerOverlay overlay{gProfiler, renderer};
+    EngineProfilerService profiler{gProfiler, &overlay};
+    RenderAssets renderAssets;
+    EngineRendererHooks rendererHooks;
+    // A scene's sequence block goes to the sequence system in its slot.
+    EntitySceneService scene{gSubsystems.sequences, &profiler};
+    EngineApplicationServices services;
+};
+
+Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::make_unique<Parts>(delegate))
+{
+    Parts& parts = *parts_;
+
+    // 1. Where the engine's files are.
+    if (!options.containerFiles)
+        parts.settings.SetUseContainerFiles(false);
+    gTovrinEngine.SetPaths(options.bundleFolder.c_str(),
+                           options.documentsFolder.empty() ? nullptr : options.documentsFolder.c_str());
+
+    // 2. The profiler: the application thread's counters, the overlay the
+    //    render pass draws, the counters shown from the start.
+    parts.profiler.SetStartupFilter(options.profileFilter);
+    gSubsystems.profiler = &parts.profiler;
+
+    // 3. The renderer: resource kinds of textures, shader sources and fonts
+    //    (before the resource manager starts), the assets engine start-up
+    //    loads, and the hooks through which the render thread reaches fonts,
+    //    the profiler counters, the scene pass, meshes and roads.
+    RegisterRenderResourceKinds();
+    gSubsystems.renderAssets = &parts.renderAssets;
+    parts.renderer.SetHooks(&parts.rendererHooks);
+
+    // 4. The scene: every entity class by name, SceneEntity roots, the
+    //    meshes' clocks, contacts and animation lists (with the animation
+    //    resource kind), and the scene service.
+    RegisterSceneClasses();
+    SceneEntity::Install();
+    InstallMeshServices();
+    gSubsystems.scene = &parts.scene;
+
+    // 5. The Game's camera controller, its clocks for cameras and character
+    //    controllers, and the sound listener the camera places.
+    InstallCameraServices();
+
+    // 6. The sound engine on the game's audio device: the Sounds resources
+    //    (before the resource manager starts), the entity sound proxies'
+    //    service, animation sound events and the sound service.
+    InstallSoundEngine(std::move(options.audioDevice));
+}
+
+Modules::~Modules()
+{
+    Parts& parts = *parts_;
+    const EngineSubsystems inert = EngineSubsystems::Inert();
+
+    UninstallSoundEngine();
+    UninstallCameraServices();
+    gSubsystems.scene = inert.scene;
+    UninstallMeshServices();
+    parts.renderer.SetHooks(nullptr);
+    gSubsystems.renderAssets = inert.renderAssets;
+    gSubsystems.profiler = inert.profiler;
+    gProfiler.SetRenderChannel(nullptr);
+}
+
+TovrinRenderer& Modules::Renderer()
+{
+    return parts_->renderer;
+}
+
+GameConfig& Modules::Settings()
+{
+    return parts_->settings;
+}
+
+ApplicationServices Modules::Services()
+{
+    return parts_->services.Services();
+}
+
+EngineProfilerService& Modules::Profiler()
+{
+    return parts_->profiler;
+}
