@@ -2,8 +2,9 @@
 // SoundService: the sound engine as the engine object, the Game and the
 // application services drive it (start and stop with the engine, pause and
 // resume with the application, the master fade around deactivation, the
-// listener the game camera places). The sound module implements it; until it
-// is built the engine runs with an inert stand-in (Engine/EngineSubsystems.h).
+// listener the game camera places). Engine/EngineSoundService implements it
+// on gSoundEngine and the sound entry table; a program that installs no sound
+// runs with the inert stand-in of its slot (Engine/EngineSubsystems.h).
 //
 // Application thread, except SetThreadPriority, Pause, Resume and Sync,
 // which the application thread's services also call from the main thread.
