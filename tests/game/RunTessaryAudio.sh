@@ -10,8 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Late enough that a slow start-up (sanitizer builds) has begun to play by then.
-printf 't=3.0 resign-active\nt=4.5 become-active\n' > "$work/input.txt"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 7 --fps 30 \
+printf 't=4.0 resign-active\nt=5.5 become-active\n' > "$work/input.txt"
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 8 --fps 30 \
     --no-startup-delay --input "$work/input.txt" --audio-out "$work/capture.wav" \
     --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
