@@ -47,7 +47,9 @@ bool SequenceAction::LoadState(InputStream& stream, Time clockNow)
         gConsole.PrintErrorf(4, "%s: the saved running time %g is not a time", GetClassName(), double(seconds));
         return false;
     }
-    startStamp_ = clockNow - Time(int64_t(double(seconds) * Time::TicksPerSecond()));
+    // Rounded to the nearest tick (not truncated), so that saving again
+    // writes the very same seconds.
+    startStamp_ = clockNow - Time(std::llround(double(seconds) * Time::TicksPerSecond()));
     return true;
 }
 

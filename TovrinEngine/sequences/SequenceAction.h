@@ -59,7 +59,7 @@ public:
     // --- checkpoints: the current action of each track -------------------------------
     // One f32: the seconds since the action began on the sequence's clock.
     virtual bool SaveState(OutputStream& stream, Time clockNow) const;
-    // Reads that f32 back: start stamp = now - seconds, in whole ticks. False
+    // Reads that f32 back: start stamp = now - seconds, rounded to whole ticks. False
     // when the stream ends early or the value is not a finite number.
     virtual bool LoadState(InputStream& stream, Time clockNow);
     // One console line: six tabs, "%d.) Action: %s, skippable: %s".

@@ -34,6 +34,12 @@
 #include "core/resources/ResourceList.h"
 #include "render/fonts/BinFont.h"
 #include "scene/TemplateRegistry.h"
+#include "sequences/Sequence.h"
+#include "sequences/SequenceAction.h"
+#include "sequences/SequenceSystem.h"
+#include "sequences/SequenceTrack.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyDescriptor.h"
 #include "render/shaders/ShaderDefinitionFile.h"
 #include "render/shaders/ShaderDefinitions.h"
 #include "render/textures/TextureFile.h"
@@ -566,6 +572,94 @@ void WriteSoundSeeds()
     WriteSeed("sound_table", "empty", SolidForm(SoundEntriesContainer(), 0));
 }
 
+// --- sequence_block -------------------------------------------------------------------
+
+// An engine action with property values given as text.
+SequenceAction* MakeSeedAction(const char* className, std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    auto* action = dynamic_cast<SequenceAction*>(ClassFactory::Create(className));
+    if (!action)
+        return nullptr;
+    for (const auto& [name, value] : values)
+        if (const PropertyDescriptor* property = action->GetClassDescriptor()->FindProperty(name))
+            property->FromString(ToReflectedObject(action), value);
+    return action;
+}
+
+Sequence* MakeSeedSequence(const char* name, bool skippable,
+                           std::initializer_list<std::initializer_list<SequenceAction*>> tracks)
+{
+    auto* sequence = new Sequence;
+    sequence->SetName(name);
+    sequence->SetSkippable(skippable);
+    for (const auto& actions : tracks) {
+        auto* track = new SequenceTrack;
+        track->SetName("Track");
+        for (SequenceAction* action : actions)
+            track->AddAction(action);
+        sequence->AddTrack(track);
+    }
+    return sequence;
+}
+
+class SeedClock : public SequenceHost {
+public:
+    Time GetClockTime(bool) override { return now; }
+    void PauseGameplayClocks(bool) override {}
+    Sequence* AskGameToStartSequence(const char*, bool) override { return nullptr; }
+    Time now = Time::FromSeconds(10.0);
+};
+
+// Input of the target: u32 block length, the block, a checkpoint. The block
+// uses every engine action; the checkpoint is written while it runs.
+void WriteSequenceSeeds()
+{
+    SequenceSystem source;
+    source.AddSequence(MakeSeedSequence(
+        "Start", true,
+        {{MakeSeedAction("SequenceAction", {{"Time", "1.5"}}),
+          MakeSeedAction("SequenceActionRaiseSemaphore", {{"Semaphore", "Ready"}}),
+          MakeSeedAction("SequenceActionIncreaseGlobalCountingSemaphore", {{"Semaphore", "Count"}, {"Value", "2"}}),
+          MakeSeedAction("SequenceActionStartSequence", {{"Sequence", "Second"}, {"GameplayTime", "1"}}),
+          MakeSeedAction("SequenceActionSemaphore", {{"Time", "4"}})},
+         {MakeSeedAction("SequenceActionWaitForSemaphore", {{"Semaphore", "Ready"}, {"Skippable", "1"}}),
+          MakeSeedAction("SequenceActionRaiseGlobalSemaphore", {{"Semaphore", "Open"}}),
+          MakeSeedAction("SequenceActionConditionalSequence", {{"IfYes", "Third"}, {"IfNo", "Second"}})}}));
+    source.AddSequence(MakeSeedSequence(
+        "Second", false,
+        {{MakeSeedAction("SequenceActionWaitForGlobalSemaphore", {{"Semaphore", "Open"}}),
+          MakeSeedAction("SequenceActionCheckGlobalSemaphore", {{"Semaphore", "Open"}, {"IfNo", "Third"}}),
+          MakeSeedAction("SequenceActionWaitForGlobalCountingSemaphoreToReach",
+                         {{"Semaphore", "Count"}, {"Value", "4"}, {"Time", "2"}}),
+          MakeSeedAction("SequenceActionClearGlobalSemaphore", {{"Semaphore", "Open"}}),
+          MakeSeedAction("SequenceActionClearSemaphore", {{"Semaphore", "Ready"}})}}));
+    Sequence* third = MakeSeedSequence(
+        "Third", true, {{MakeSeedAction("SequenceActionStopSequence", {{"Sequence", "Start"}, {"Time", "0.5"}})}});
+    third->SetAfterSkip("Second");
+    source.AddSequence(third);
+    const std::string block = Payload(source, 0);
+    const auto blockLength = uint32_t(block.size());
+    WriteSeed("sequence_block", "engine-actions-idle", Bytes(&blockLength, 4) + block);
+
+    SeedClock clock;
+    gSequenceSystem.SetHost(&clock);
+    if (gSequenceSystem.ReadSceneSequences(reinterpret_cast<const uint8_t*>(block.data()), blockLength)) {
+        gSequenceSystem.StartSequence("Start", false, true);
+        for (int step = 0; step < 3; ++step) {
+            gSequenceSystem.Update();
+            clock.now += Time::FromSeconds(0.75);
+        }
+        MemoryOutputStream checkpoint;
+        if (gSequenceSystem.SaveState(checkpoint))
+            WriteSeed("sequence_block", "engine-actions-running",
+                      Bytes(&blockLength, 4) + block + Bytes(checkpoint.GetData(), checkpoint.GetLength()));
+    }
+    gSequenceSystem.Clear();
+    gSequenceSystem.SetHost(nullptr);
+    const uint32_t empty[2] = {4, 0};
+    WriteSeed("sequence_block", "no-sequences", Bytes(empty, sizeof(empty)));
+}
+
 // --- cooked data -----------------------------------------------------------------------------------
 
 // Which target reads a cooked file, by its name, and the largest such file
@@ -682,6 +776,7 @@ int main(int argc, char** argv)
     WriteProfileSeeds();
     WriteCloudSeeds();
     WriteSoundSeeds();
+    WriteSequenceSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             CopyCookedFiles(argv[i]);
