@@ -13,6 +13,8 @@
 #include "scene/EntityTemplate.h"
 #include "scene/SceneEntity.h"
 #include "scene/WalkMap.h"
+#include "sequences/Sequence.h"
+#include "sequences/SequenceSystem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,16 +138,17 @@ EntityTemplate* SceneCooker::FindTemplate(const std::string& reference) const
 bool SceneCooker::Cook(const std::string& jsonText, const std::string& sceneName, std::vector<uint8_t>& out)
 {
     lastEntityCount_ = 0;
+    lastSequenceCount_ = 0;
     const Json source = Json::parse(jsonText, nullptr, false);
     if (source.is_discarded() || !source.is_object())
         return Fail(sceneName + ": not a JSON object");
     for (auto it = source.begin(); it != source.end(); ++it) {
         const std::string& key = it.key();
         if (key != "comment" && key != "root" && key != "entities" && key != "sets" && key != "layers" &&
-            key != "walk map")
+            key != "walk map" && key != "sequences")
             return Fail(sceneName + ": unknown key \"" + key +
-                        "\" (a scene source holds \"root\", \"entities\", \"sets\", \"layers\", \"walk map\" and "
-                        "\"comment\")");
+                        "\" (a scene source holds \"root\", \"entities\", \"sets\", \"layers\", \"walk map\", "
+                        "\"sequences\" and \"comment\")");
     }
     CookedScene scene;
     JsonCooker cooker(sceneName);
@@ -313,6 +316,10 @@ bool SceneCooker::Cook(const std::string& jsonText, const std::string& sceneName
         }
     }
 
+    std::vector<uint8_t> sequenceBlock;
+    if (source.contains("sequences") && !CookSequences(source["sequences"], sceneName, sequenceBlock))
+        return false;
+
     BinarySceneWriter writer;
     writer.WriteRoot(*scene.root);
     writer.WriteEntityCount(uint32_t(scene.entities.size()));
@@ -323,9 +330,40 @@ bool SceneCooker::Cook(const std::string& jsonText, const std::string& sceneName
         writer.WriteSet(*set);
     writer.WriteLayers(layers);
     writer.WriteWalkMap(walkMap.get());
-    writer.WriteSequences(nullptr, 0);
+    writer.WriteSequences(sequenceBlock.empty() ? nullptr : sequenceBlock.data(), uint32_t(sequenceBlock.size()));
     out.assign(writer.GetBytes().begin(), writer.GetBytes().end());
     lastEntityCount_ = scene.entities.size();
+    return true;
+}
+
+bool SceneCooker::CookSequences(const Json& list, const std::string& sceneName, std::vector<uint8_t>& block)
+{
+    const std::string where = sceneName + ": sequences";
+    if (!list.is_array())
+        return Fail(where + " must be a list");
+    // A system of its own, filled as the game's is read, so that the block
+    // holds what the game's sequence system reads back.
+    SequenceSystem sequences;
+    JsonCooker cooker(sceneName);
+    Json properties = Json::object();
+    properties["Sequences"] = list;
+    if (!cooker.Fill(ToReflectedObject(&sequences), sequences.GetClassDescriptor(), properties, "sequences"))
+        return Fail(cooker.Error());
+    // Null entries go and the rest is sorted by name ignoring case, the order
+    // in which the game looks sequences up.
+    sequences.OnAfterDeserialize(0);
+    for (int s = 0; s < sequences.GetSequenceCount(); ++s) {
+        const char* name = sequences.GetSequenceName(s);
+        if (!name)
+            return Fail(where + "[" + std::to_string(s) + "] needs a \"Name\"");
+        if (s > 0 && Lower(name) == Lower(sequences.GetSequenceName(s - 1)))
+            return Fail(where + ": two sequences are named \"" + name + "\" (names ignore case)");
+    }
+    if (sequences.GetSequenceCount() == 0)
+        return true;
+    block.resize(sequences.SerializeToBuffer(nullptr, 0));
+    sequences.SerializeToBuffer(block.data(), 0);
+    lastSequenceCount_ = size_t(sequences.GetSequenceCount());
     return true;
 }
 

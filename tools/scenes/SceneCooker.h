@@ -20,14 +20,24 @@
 //     "layers": { ... },                       EntityLayerSystem properties (optional)
 //     "walk map": { "corner": [x, y, z], "cell size": 4.0,
 //                   "rows": ["..##", "...."] }  row z, column x: '.' walkable, '#' not
+//     "sequences": [                           the scene's sequences (optional)
+//       { "Name": "Start", "Skippable": true, "AfterSkip": "...",
+//         "Tracks": [ { "Name": "Camera",
+//                       "Actions": [ { "class": "SequenceActionWait", "properties": { "Time": 2.0 } } ] } ] }
+//     ]
 //   }
 // Property values are read as tools/cook/JsonCooker.h describes. An entity
 // without a "GUID" gets one derived from the scene's name and its place in
 // the file, so cooking twice gives the same bytes. References between the
 // scene's entities ("Parent entity" and the like) may name entities that come
-// later in the file.
+// later in the file. Sequences are written in the game's lookup order (by
+// name, ignoring case); two of one name are refused, and so is an action of
+// a class the cooker does not know (it links every action class the game
+// registers).
 
 #include "core/ids/GUID.h"
+
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <string>
@@ -51,11 +61,14 @@ public:
     bool CookFolder(const std::string& sourceFolder, const std::string& outputFolder);
 
     const std::string& Error() const { return error_; }
-    // Entities written by the last Cook.
+    // Entities and sequences written by the last Cook.
     size_t GetLastEntityCount() const { return lastEntityCount_; }
+    size_t GetLastSequenceCount() const { return lastSequenceCount_; }
 
 private:
     bool Fail(const std::string& message);
+    // The sequence block of a "sequences" list; empty for an empty list.
+    bool CookSequences(const nlohmann::ordered_json& list, const std::string& sceneName, std::vector<uint8_t>& block);
     EntityTemplate* FindTemplate(const std::string& reference) const;
 
     std::map<std::string, EntityTemplate*> templatesByPath_;  // lower-case path
@@ -63,4 +76,5 @@ private:
     std::vector<EntityTemplate*> templates_;
     std::string error_;
     size_t lastEntityCount_ = 0;
+    size_t lastSequenceCount_ = 0;
 };
