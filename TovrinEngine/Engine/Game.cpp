@@ -683,6 +683,9 @@ void Game::PerformSceneSwitch()
 
     if (gTovrinEngine.IsGameMode()) {
         const FileReadTotals before = ReadFileReaderTotals();
+        // The sequences belong to the scene that goes: a scene without a
+        // sequence block of its own must not run the previous scene's.
+        gSubsystems.sequences->Clear();
         scene.ClearScene();
         if (!(switchFlags_ & NEWSCENEREQUEST_NORESOURCEEVICTION))
             scene.ReleaseAllTemplates();

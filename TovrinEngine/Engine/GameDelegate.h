@@ -15,6 +15,7 @@ class Entity;
 class LeaderboardViewer;
 class NetPlayer;
 class ReplicatedCall;
+class Sequence;
 
 class GameDelegate {
 public:
@@ -109,8 +110,10 @@ public:
         out = 0;
         return 0;
     }
-    // Asked first by the start-sequence action; true when the game started it.
-    virtual bool StartSequence(const char* /*sequenceName*/) { return false; }
+    // Asked first by the start-sequence and conditional actions: the sequence
+    // the game started (on the gameplay clock when asked), or null when it
+    // did not, and the action then starts it on the sequence system itself.
+    virtual Sequence* StartSequence(const char* /*sequenceName*/, bool /*gameplayClock*/) { return nullptr; }
     virtual void ReservedHookK() {}
     virtual bool MayEvictResources() { return true; }
 

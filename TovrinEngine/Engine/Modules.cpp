@@ -4,6 +4,7 @@
 #include "Engine/EngineApplicationServices.h"
 #include "Engine/EngineProfilerService.h"
 #include "Engine/EngineRendererHooks.h"
+#include "Engine/EngineSequences.h"
 #include "Engine/EngineSoundService.h"
 #include "Engine/EngineSubsystems.h"
 #include "Engine/MeshEngineServices.h"
@@ -29,8 +30,8 @@ struct Modules::Parts {
     EngineProfilerService profiler{gProfiler, &overlay};
     RenderAssets renderAssets;
     EngineRendererHooks rendererHooks;
-    // A scene's sequence block goes to the sequence system in its slot.
-    EntitySceneService scene{gSubsystems.sequences, &profiler};
+    // A scene's sequence block goes to the sequence system.
+    EntitySceneService scene{&GetEngineSequenceService(), &profiler};
     EngineApplicationServices services;
 };
 
@@ -73,6 +74,10 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     //    (before the resource manager starts), the entity sound proxies'
     //    service, animation sound events and the sound service.
     InstallSoundEngine(std::move(options.audioDevice));
+
+    // 7. The sequence system: run by the engine update on the Game's clocks,
+    //    fed by the scene reader, asking the game delegate to start sequences.
+    InstallSequenceServices();
 }
 
 Modules::~Modules()
@@ -80,6 +85,7 @@ Modules::~Modules()
     Parts& parts = *parts_;
     const EngineSubsystems inert = EngineSubsystems::Inert();
 
+    UninstallSequenceServices();
     UninstallSoundEngine();
     UninstallCameraServices();
     gSubsystems.scene = inert.scene;
