@@ -1,7 +1,8 @@
 // Scene sequence blocks (the SequenceSystem's properties, as the scene reader
 // hands them over) and the sequence part of a checkpoint, read into the
-// sequence system as the game reads them. Input: u32 block length, the
-// block, then the checkpoint bytes.
+// sequence system as the game reads them, with every engine and game action
+// class registered. Input: u32 block length, the block, then the checkpoint
+// bytes.
 //
 // An accepted block is run: every sequence is started, updated while the
 // clock moves, skipped, queried and dumped; then the checkpoint bytes are

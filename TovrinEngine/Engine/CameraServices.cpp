@@ -30,6 +30,7 @@ public:
         delete controller_;
         controller_ = nullptr;
         startView_ = nullptr;
+        pointViews_[0] = pointViews_[1] = nullptr;
     }
     void Update() override
     {
@@ -75,6 +76,30 @@ public:
 
     GameCameraController* GetController() const { return controller_; }
 
+    bool MoveTo(const Vector& point, float seconds, uint32_t curve)
+    {
+        if (!controller_)
+            return false;
+        EnsureStartView();
+        // Two point views take turns, so that a move from one point to the
+        // next blends from where the camera is.
+        QCBaseCameraSubcontroller*& view =
+            pointViews_[controller_->GetCurrentSubcontroller() == pointViews_[0] ? 1 : 0];
+        if (!view)
+            view = controller_->AddNewSubcontroller(CAMERASUBCONTROLLER_RTS);
+        if (!view)
+            return false;
+        Aim(*view, point);
+        return controller_->SetCurrentSubcontroller(view, seconds, curve);
+    }
+    bool FollowTarget(float seconds, uint32_t curve)
+    {
+        if (!controller_)
+            return false;
+        EnsureStartView();
+        return controller_->SetCurrentSubcontroller(startView_, seconds, curve);
+    }
+
 private:
     // Until gameplay chooses a subcontroller the camera shows the scene from
     // a strategy view: kStartDistance back from the scene's "CameraTarget"
@@ -88,26 +113,27 @@ private:
     {
         if (!controller_->GetCurrentSubcontroller()) {
             startView_ = controller_->AddNewSubcontroller(CAMERASUBCONTROLLER_RTS);
-            Aim(Vector(0, 0, 0, 1));
+            Aim(*startView_, Vector(0, 0, 0, 1));
             controller_->SetCurrentSubcontroller(startView_, 0.0f, 0);
         }
         if (controller_->GetCurrentSubcontroller() != startView_)
             return;
         if (const Entity* target = gEntityManager.FindEntityByName("CameraTarget"))
-            Aim(target->GetGlobalPosition());
+            Aim(*startView_, target->GetGlobalPosition());
     }
-    void Aim(const Vector& target)
+    static void Aim(QCBaseCameraSubcontroller& view, const Vector& target)
     {
         Quaternion rotation;
         rotation.LoadXRotation(kStartPitch);
         const float pitch = kStartPitch * MATH_DEG2RAD;
-        startView_->SetRotation(rotation);
-        startView_->SetPosition(Vector(target.x, target.y + kStartDistance * std::sin(pitch),
-                                       target.z - kStartDistance * std::cos(pitch), 1.0f));
+        view.SetRotation(rotation);
+        view.SetPosition(Vector(target.x, target.y + kStartDistance * std::sin(pitch),
+                                target.z - kStartDistance * std::cos(pitch), 1.0f));
     }
 
     GameCameraController* controller_ = nullptr;
     QCBaseCameraSubcontroller* startView_ = nullptr;
+    QCBaseCameraSubcontroller* pointViews_[2] = {nullptr, nullptr};
 };
 
 // The Game's clocks. The frame's time step is measured as the smooth game
@@ -173,4 +199,14 @@ void UninstallCameraServices()
 GameCameraController* GetGameCameraController()
 {
     return gCameraService.GetController();
+}
+
+bool MoveGameCameraTo(const Vector& point, float seconds, uint32_t curve)
+{
+    return gCameraService.MoveTo(point, seconds, curve);
+}
+
+bool FollowGameCameraTarget(float seconds, uint32_t curve)
+{
+    return gCameraService.FollowTarget(seconds, curve);
 }

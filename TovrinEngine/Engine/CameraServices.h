@@ -14,10 +14,21 @@
 //
 // Application thread only.
 
+#include <cstdint>
+
 class GameCameraController;
+struct Vector;
 
 void InstallCameraServices();
 // Puts the inert camera service back and removes the time source and listener.
 void UninstallCameraServices();
 // The Game's controller while the Game has one (between Game::Init and Close).
 GameCameraController* GetGameCameraController();
+
+// Mission camera moves, until gameplay's tactical controller drives the
+// camera. MoveGameCameraTo shows a point from the start view's angle and
+// distance, blending there over seconds with a GCCF_* curve (a jump below
+// 0.001 s); FollowGameCameraTarget blends back to the start view, which
+// follows the scene's "CameraTarget" again. False without a controller.
+bool MoveGameCameraTo(const Vector& point, float seconds, uint32_t curve);
+bool FollowGameCameraTarget(float seconds, uint32_t curve);

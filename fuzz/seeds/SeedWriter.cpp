@@ -34,6 +34,7 @@
 #include "core/resources/ResourceList.h"
 #include "render/fonts/BinFont.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/WalkMap.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceAction.h"
 #include "sequences/SequenceSystem.h"
@@ -660,6 +661,48 @@ void WriteSequenceSeeds()
     WriteSeed("sequence_block", "no-sequences", Bytes(empty, sizeof(empty)));
 }
 
+// The sequence block of a cooked scene file (layout in scene/BinaryScene.h),
+// walked by the lengths its blocks carry; empty when the file has none.
+std::string SceneSequenceBlock(const std::string& scene)
+{
+    size_t at = 0;
+    auto u32 = [&](uint32_t& value) {
+        if (at + 4 > scene.size())
+            return false;
+        std::memcpy(&value, scene.data() + at, 4);
+        at += 4;
+        return true;
+    };
+    auto skip = [&](uint64_t bytes) {
+        at += bytes;
+        return at <= scene.size();
+    };
+    uint32_t length = 0;
+    uint32_t count = 0;
+    if (!u32(length) || !skip(length) || !u32(count))
+        return {};
+    for (uint32_t i = 0; i < count; ++i)
+        if (!skip(16) || !u32(length) || !skip(length))
+            return {};
+    if (!u32(count))
+        return {};
+    for (uint32_t i = 0; i < count; ++i)
+        if (!u32(length) || !skip(length))
+            return {};
+    if (!u32(length) || !skip(length) || at >= scene.size())
+        return {};
+    if (scene[at++] != 0) {
+        WalkMap map;
+        const uint32_t consumed = map.Read(reinterpret_cast<const uint8_t*>(scene.data()) + at,
+                                           uint32_t(scene.size() - at), true);
+        if (consumed == 0 || !skip(consumed))
+            return {};
+    }
+    if (!u32(length) || length == 0 || at + length > scene.size())
+        return {};
+    return scene.substr(at, length);
+}
+
 // --- cooked data -----------------------------------------------------------------------------------
 
 // Which target reads a cooked file, by its name, and the largest such file
@@ -732,6 +775,13 @@ void CopyCookedFiles(const fs::path& tree)
         if (std::strcmp(target, "sound_wave") == 0 || std::strcmp(target, "sound_ogg") == 0)
             bytes = SoundDecodeSeed(16384, bytes);
         WriteSeed(target, name, bytes);
+        // A scene's sequence block also seeds the sequence system's own target.
+        if (std::strcmp(target, "binary_scene") == 0) {
+            const std::string block = SceneSequenceBlock(bytes);
+            const auto blockLength = uint32_t(block.size());
+            if (!block.empty())
+                WriteSeed("sequence_block", name, Bytes(&blockLength, 4) + block);
+        }
         // An optimised-template file holds template records back to back,
         // each in the template file's own form.
         if (std::strcmp(target, "binary_template") == 0) {

@@ -1,0 +1,40 @@
+#pragma once
+// Camera actions: mission camera moves. Until gameplay's tactical controller
+// exists they drive the Game's camera through the camera service's mission
+// moves (Engine/CameraServices.h): a move shows a point from the
+// strategy view's angle and distance, and following hands the camera back
+// to the view that follows the scene's "CameraTarget" (the squad's stand-in).
+// Camera moves use the curve GCCF_SINE. Application thread only.
+
+#include "core/math/Vector.h"
+#include "sequences/SequenceAction.h"
+
+// Moves the camera to the entity named "FlagName" (found ignoring case) over
+// the action's Time; jumps there while skipping or with a Time of 0. An
+// unknown flag leaves the camera alone; the action still lasts its Time.
+class SequenceActionCameraGoToPosition : public SequenceAction {
+public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    void OnBegin(Sequence* sequence, bool skipping) override;
+    void OnEnd(Sequence* sequence, bool skipping) override;
+
+    bool WasFound() const { return found_; }
+    const Vector& GetTarget() const { return target_; }
+
+private:
+    NameString flagName_;
+    Vector target_ = Vector(0, 0, 0, 1);
+    bool found_ = false;
+};
+
+// The camera chases the squad again.
+class SequenceActionStartFollowSquad : public SequenceAction {
+public:
+    // The chase back to the followed view, in seconds.
+    static constexpr float kChaseSeconds = 1.5f;
+
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};

@@ -1,0 +1,24 @@
+// The game's action classes, one line each, in their fixed order: every one
+// enters the class factory (after the engine's), the listed ones also
+// SequenceActionFactory. This library is linked whole into every program
+// that reads the game's scenes (the game, the scene cooker, the fuzz target).
+
+#include "game/sequences/CameraActions.h"
+#include "game/sequences/GameFlowActions.h"
+#include "game/sequences/ScreenEffectActions.h"
+
+#include "sequences/SequenceActionRegistration.h"
+
+namespace {
+
+const SequenceActionClass kGameActionClasses[] = {
+    {&SequenceActionFade::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionHideFade::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionWait::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionCameraGoToPosition::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionStartFollowSquad::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+};
+
+const SequenceActionRegistration registerGameActions(kGameActionClasses);
+
+} // namespace

@@ -1,0 +1,177 @@
+// The game's sequence actions as a mission sequence runs them: the fade
+// rectangle, camera moves and the plain wait.
+
+#include "engine/scene/SceneTestSupport.h"
+#include "engine/sequences/SequenceTestSupport.h"
+
+#include "Engine/EngineSubsystems.h"
+#include "game/hud/ScreenFade.h"
+#include "Engine/CameraServices.h"
+#include "scene/camera/CameraService.h"
+#include "scene/camera/GameCameraController.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "sequences/SequenceActionFactory.h"
+
+#include <memory>
+
+namespace {
+
+using sequencetest::FakeHost;
+using sequencetest::MakeAction;
+using sequencetest::MakeSequence;
+using sequencetest::MakeTrack;
+
+class GameSequenceActionsTest : public scenetest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        gSequenceSystem.SetHost(&host_);
+        gSequenceSystem.SetEnabled(true);
+        ScreenFade::SetActive(&fade_);
+        InstallCameraServices();
+        gSubsystems.camera->Create(1280, 720);
+        gSubsystems.camera->Update();
+    }
+    void TearDown() override
+    {
+        UninstallCameraServices();
+        ScreenFade::SetActive(nullptr);
+        gSequenceSystem.Clear();
+        gSequenceSystem.SetHost(nullptr);
+        SceneTest::TearDown();
+    }
+    // Starts a one-track sequence of the actions.
+    Sequence* Run(std::initializer_list<SequenceAction*> actions)
+    {
+        gSequenceSystem.AddSequence(MakeSequence("S", {MakeTrack(actions)}));
+        return gSequenceSystem.StartSequence("S", false, true);
+    }
+    void Step(double seconds)
+    {
+        host_.Advance(seconds);
+        gSequenceSystem.Update();
+    }
+
+    FakeHost host_;
+    ScreenFade fade_;
+};
+
+SequenceAction* Fade(const char* seconds, const char* from, const char* to)
+{
+    return MakeAction("SequenceActionFade", {{"Time", seconds}, {"StartColor", from}, {"EndColor", to}});
+}
+
+TEST_F(GameSequenceActionsTest, FadeFromBlackClearsOverItsTimeAndEndsHidden)
+{
+    Sequence* sequence = Run({Fade("2", "0 0 0 255 1", "0 0 0 0 1")});
+    gSequenceSystem.Update();
+    EXPECT_EQ(fade_.GetColor(), HDRColor(0, 0, 0, 255, 1.0f));
+    EXPECT_TRUE(fade_.IsShown());
+    // Half-way: k = 0.5 x 255 + 0.5 = 128 of 255 steps towards 0.
+    Step(1.0);
+    EXPECT_EQ(fade_.GetColor().a, 255 - 128);
+    EXPECT_TRUE(sequence->IsRunning());
+    Step(1.0);
+    EXPECT_EQ(fade_.GetColor(), HDRColor(0, 0, 0, 0, 1.0f));
+    EXPECT_FALSE(fade_.IsShown());
+    EXPECT_FALSE(sequence->IsRunning());
+}
+
+TEST_F(GameSequenceActionsTest, FadeToBlackShowsFromItsFirstVisibleStepAndStaysUntilHidden)
+{
+    Sequence* sequence = Run({Fade("2", "0 0 0 0 1", "0 0 0 255 1"), MakeAction("SequenceActionWait", {{"Time", "1"}}),
+                              MakeAction("SequenceActionHideFade")});
+    gSequenceSystem.Update();
+    EXPECT_FALSE(fade_.IsShown()) << "alpha 0 at progress 0";
+    Step(0.001);  // k = 0.0005 x 255 + 0.5 < 1: still 0
+    EXPECT_FALSE(fade_.IsShown());
+    Step(0.1);
+    EXPECT_TRUE(fade_.IsShown());
+    Step(1.899);
+    EXPECT_EQ(fade_.GetColor().a, 255);
+    Step(0.5);
+    EXPECT_TRUE(fade_.IsShown()) << "the fade covers the screen after its action";
+    Step(0.5);
+    EXPECT_FALSE(fade_.IsShown()) << "until the hide";
+    EXPECT_FALSE(sequence->IsRunning());
+}
+
+TEST_F(GameSequenceActionsTest, FadeOfNoTimeOrSkippedSetsItsEndColourAtOnce)
+{
+    // A Time of 0 is progress 1 from the first tick (not 0/0).
+    Sequence* sequence = Run({Fade("0", "0 0 0 255 1", "10 20 30 40 1")});
+    gSequenceSystem.Update();
+    EXPECT_EQ(fade_.GetColor(), HDRColor(10, 20, 30, 40, 1.0f));
+    EXPECT_FALSE(sequence->IsRunning());
+
+    gSequenceSystem.Clear();
+    sequence = Run({Fade("5", "0 0 0 255 1", "0 0 0 0 1")});
+    sequence->SetSkippableNow(true);
+    ASSERT_TRUE(gSequenceSystem.Skip());
+    gSequenceSystem.Update();
+    EXPECT_FALSE(fade_.IsShown());
+    EXPECT_FALSE(sequence->IsRunning());
+
+    // Without a fade rectangle the action ends at its first tick.
+    gSequenceSystem.Clear();
+    ScreenFade::SetActive(nullptr);
+    sequence = Run({Fade("5", "0 0 0 255 1", "0 0 0 0 1")});
+    gSequenceSystem.Update();
+    EXPECT_FALSE(sequence->IsRunning());
+}
+
+TEST_F(GameSequenceActionsTest, CameraGoesToAFlagOverItsTimeJumpsWhenSkippedAndFollowsAgain)
+{
+    GameCameraController* controller = GetGameCameraController();
+    ASSERT_NE(controller, nullptr);
+    QCBaseCameraSubcontroller* followView = controller->GetCurrentSubcontroller();
+    Entity* flag = Make(nullptr, "Bunker01");
+    flag->SetGlobalPosition(Vector(-6, 0, -6, 1));
+
+    // An unknown flag leaves the camera alone; the action still lasts its Time.
+    Sequence* sequence = Run({MakeAction("SequenceActionCameraGoToPosition", {{"FlagName", "NoSuchFlag"}, {"Time", "1"}}),
+                              MakeAction("SequenceActionCameraGoToPosition", {{"FlagName", "BUNKER01"}, {"Time", "2"}}),
+                              MakeAction("SequenceActionStartFollowSquad")});
+    gSequenceSystem.Update();
+    EXPECT_EQ(controller->GetCurrentSubcontroller(), followView);
+    EXPECT_FALSE(controller->IsBlending());
+    Step(1.0);
+    QCBaseCameraSubcontroller* flagView = controller->GetCurrentSubcontroller();
+    EXPECT_NE(flagView, followView) << "the flag is found ignoring case";
+    EXPECT_TRUE(controller->IsBlending());
+    // The view looks at the flag from the start view's angle and distance.
+    const Vector eye = flagView->GetPosition();
+    EXPECT_NEAR(eye.x, -6.0f, 1e-4f);
+    EXPECT_GT(eye.y, 0.0f);
+    EXPECT_LT(eye.z, -6.0f);
+    Step(2.0);
+    EXPECT_EQ(controller->GetCurrentSubcontroller(), followView) << "following the squad again";
+    EXPECT_FALSE(sequence->IsRunning());
+
+    // While skipping the camera jumps.
+    gSequenceSystem.Clear();
+    sequence = Run({MakeAction("SequenceActionCameraGoToPosition", {{"FlagName", "Bunker01"}, {"Time", "2"}})});
+    sequence->SetSkippableNow(true);
+    gSequenceSystem.Skip();
+    gSequenceSystem.Update();
+    EXPECT_NE(controller->GetCurrentSubcontroller(), followView);
+    EXPECT_FALSE(controller->IsBlending());
+}
+
+TEST_F(GameSequenceActionsTest, GameActionClassesAreMadeByNameAndListedForScripts)
+{
+    for (const char* name : {"SequenceActionFade", "SequenceActionHideFade", "SequenceActionWait",
+                             "SequenceActionCameraGoToPosition", "SequenceActionStartFollowSquad"}) {
+        std::unique_ptr<RTTIPropertiesBase> object(ClassFactory::Create(name));
+        auto* action = dynamic_cast<SequenceAction*>(object.get());
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_STREQ(action->GetClassName(), name);
+        EXPECT_NE(SequenceActionFactory::FindEntry(name), nullptr) << name;
+        EXPECT_GT(ClassFactory::GetClassIndex(name),
+                  ClassFactory::GetClassIndex("SequenceActionWaitForGlobalCountingSemaphoreToReach"))
+            << "after the engine's";
+    }
+}
+
+} // namespace
