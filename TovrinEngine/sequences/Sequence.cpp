@@ -1,5 +1,6 @@
 #include "sequences/Sequence.h"
 
+#include "sequences/SemaphoreList.h"
 #include "sequences/SequenceAction.h"
 #include "sequences/SequenceSystem.h"
 #include "sequences/SequenceTrack.h"
@@ -127,19 +128,15 @@ bool Sequence::CanSaveGame(bool logBlockers) const
 
 int Sequence::RaiseSemaphore(const NameString& name)
 {
-    if (localSemaphores_.Find(name) < 0)
-        localSemaphores_.Add(name);
-    return localSemaphores_.Count();
+    return SemaphoreList::Raise(localSemaphores_, name);
 }
 
 void Sequence::ClearSemaphore(const NameString& name)
 {
-    for (int i = localSemaphores_.Count() - 1; i >= 0; --i)
-        if (localSemaphores_[i] == name)
-            localSemaphores_.RemoveAt(i);
+    SemaphoreList::Clear(localSemaphores_, name);
 }
 
 bool Sequence::IsSemaphoreRaised(const NameString& name) const
 {
-    return localSemaphores_.Find(name) >= 0;
+    return SemaphoreList::IsRaised(localSemaphores_, name);
 }

@@ -1,5 +1,6 @@
 #include "sequences/SequenceSystem.h"
 
+#include "sequences/SemaphoreList.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceAction.h"
 #include "sequences/SequenceActionRegistration.h"
@@ -334,21 +335,17 @@ void GameplayPauseCounter::ResumeAll()
 
 int SequenceSystem::RaiseGlobalSemaphore(const NameString& name)
 {
-    if (globalSemaphores_.Find(name) < 0)
-        globalSemaphores_.Add(name);
-    return globalSemaphores_.Count();
+    return SemaphoreList::Raise(globalSemaphores_, name);
 }
 
 void SequenceSystem::ClearGlobalSemaphore(const NameString& name)
 {
-    for (int i = globalSemaphores_.Count() - 1; i >= 0; --i)
-        if (globalSemaphores_[i] == name)
-            globalSemaphores_.RemoveAt(i);
+    SemaphoreList::Clear(globalSemaphores_, name);
 }
 
 bool SequenceSystem::IsGlobalSemaphoreRaised(const NameString& name) const
 {
-    return globalSemaphores_.Find(name) >= 0;
+    return SemaphoreList::IsRaised(globalSemaphores_, name);
 }
 
 void SequenceSystem::IncreaseGlobalCountingSemaphore(const NameString& name, int32_t amount)

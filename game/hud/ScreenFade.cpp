@@ -2,26 +2,14 @@
 
 #include "render/GLApi.h"
 #include "render/GLResource.h"
+#include "render/ScreenOverlay.h"
 #include "render/TovrinRenderer.h"
 #include "render/VertexLayoutCache.h"
-#include "render/shaders/LinkedShaderProgram.h"
-#include "render/shaders/ShaderManager.h"
 
 #include "core/math/Matrix.h"
 #include "core/threads/CommandQueue.h"
 
 namespace {
-
-struct FadeVertex {
-    float x, y, z;
-    float r, g, b, a;
-};
-
-const VertexElement kFadeElements[3] = {
-    {0, 0, VERTEXTYPE_FLOAT3, 0, VERTEXUSAGE_POSITION, 0},
-    {0, 12, VERTEXTYPE_FLOAT4, 0, VERTEXUSAGE_COLOR, 0},
-    {kVertexElementEndStream, 0, VERTEXTYPE_UNUSED, 0, 0, 0},
-};
 
 constexpr uint32_t kDepthAlways = 519;  // GL_ALWAYS: over whatever the world drew
 
@@ -75,14 +63,7 @@ void ScreenFade::PostDraw(TovrinRenderer& renderer, uint32_t width, uint32_t hei
 {
     if (!IsShown() || width == 0 || height == 0)
         return;
-    Matrix projection;
-    // Pixels, y down from the top-left corner; z = 0 lies on the near plane.
-    projection.LoadOrthoOffCenterLH(0.0f, float(width), float(height), 0.0f, 1.0f, 2.0f);
-    RenderViewport viewport;
-    viewport.width = width;
-    viewport.height = height;
-    renderer.SetViewport(viewport);
-    renderer.SetCamera(Matrix::ONE, projection, Matrix::ONE);
+    SetScreenPixelCamera(renderer, width, height);
     if (!renderer.BeginObjectCommand(&ScreenFade::HandleCommand, COMMAND_DRAW, this, 8 + 16))
         return;
     renderer.WriteTaskValue(width);
@@ -128,29 +109,21 @@ void ScreenFade::HandleCommand(TovrinRenderer& renderer, uint32_t command, Comma
 
 void ScreenFade::Draw(TovrinRenderer& renderer, uint32_t width, uint32_t height, const float (&rgba)[4])
 {
-    const LinkedShaderProgram* program = gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_COLOR);
-    if (!program || !program->GetProgramName())
-        return;
-    if (!layout_)
-        layout_ = renderer.GetVertexLayout(kFadeElements, 3);
-    if (!layout_)
+    if (!BeginColorOverlay(renderer, layout_))
         return;
     const float w = float(width);
     const float h = float(height);
-    const FadeVertex vertices[6] = {
+    const ColorVertex vertices[6] = {
         {0, 0, 0, rgba[0], rgba[1], rgba[2], rgba[3]}, {w, 0, 0, rgba[0], rgba[1], rgba[2], rgba[3]},
         {w, h, 0, rgba[0], rgba[1], rgba[2], rgba[3]}, {0, 0, 0, rgba[0], rgba[1], rgba[2], rgba[3]},
         {w, h, 0, rgba[0], rgba[1], rgba[2], rgba[3]}, {0, h, 0, rgba[0], rgba[1], rgba[2], rgba[3]},
     };
-    renderer.UseProgram(program);
-    program->SetTransform(renderer, Matrix::ONE, 1);
-    program->SetColor(Vector(1.0f, 1.0f, 1.0f, 1.0f));
     renderer.SetBlendMode(BLENDMODE_ALPHA);
     renderer.SetCullMode(0);
     renderer.SetDepthState(kDepthAlways, false, 0.0f, 0.0f);
     // Colour only: the screen stays opaque under the fade.
     renderer.SetColorMask(0x7);
-    layout_->BindClientArray(vertices, sizeof(FadeVertex));
+    layout_->BindClientArray(vertices, sizeof(ColorVertex));
     renderer.DrawPrimitives(GL_TRIANGLES, 0, 2);
     layout_->Unbind();
     renderer.SetColorMask(0xF);

@@ -2,6 +2,7 @@
 
 #include "render/GLApi.h"
 #include "render/GLResource.h"
+#include "render/ScreenOverlay.h"
 #include "render/TovrinRenderer.h"
 #include "render/VertexLayoutCache.h"
 #include "render/fonts/BinFont.h"
@@ -18,16 +19,7 @@
 
 namespace {
 
-struct OverlayVertex {
-    float x, y, z;
-    float r, g, b, a;
-};
-
-const VertexElement kOverlayElements[3] = {
-    {0, 0, VERTEXTYPE_FLOAT3, 0, VERTEXUSAGE_POSITION, 0},
-    {0, 12, VERTEXTYPE_FLOAT4, 0, VERTEXUSAGE_COLOR, 0},
-    {kVertexElementEndStream, 0, VERTEXTYPE_UNUSED, 0, 0, 0},
-};
+using OverlayVertex = ColorVertex;
 
 constexpr float kPanelWidth = float(Profiler::kPanelWidth);
 constexpr float kPanelHeight = float(Profiler::kPanelHeight);
@@ -126,17 +118,9 @@ void ProfilerOverlay::PostClearHistories()
 
 void ProfilerOverlay::PostDraw(uint32_t width, uint32_t height)
 {
-    Matrix projection;
-    // y grows downwards from the top-left corner. Near 1 and far 2 put the
-    // overlay's z = 0 on the near plane, in front of whatever the frame drew.
-    projection.LoadOrthoOffCenterLH(0.0f, float(width), float(height), 0.0f, 1.0f, 2.0f);
     // The overlay covers the whole screen, whatever viewport the frame's
-    // camera left behind (the camera sets its own again afterwards).
-    RenderViewport viewport;
-    viewport.width = width;
-    viewport.height = height;
-    renderer_.SetViewport(viewport);
-    renderer_.SetCamera(Matrix::ONE, projection, Matrix::ONE);
+    // camera left behind.
+    SetScreenPixelCamera(renderer_, width, height);
     if (!renderer_.BeginObjectCommand(&ProfilerOverlay::HandleCommand, COMMAND_DRAW, this, 8))
         return;
     renderer_.WriteTaskValue(width);
@@ -209,17 +193,8 @@ void ProfilerOverlay::Draw(TovrinRenderer& renderer, uint32_t width, uint32_t he
     const int count = profiler_.LayoutPanels(int(width), int(height), panels, kProfilerCounterCount);
     if (count == 0)
         return;
-    const LinkedShaderProgram* program = gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_COLOR);
-    if (!program || !program->GetProgramName())
+    if (!BeginColorOverlay(renderer, layout_))
         return;
-    if (!layout_)
-        layout_ = renderer.GetVertexLayout(kOverlayElements, 3);
-    if (!layout_)
-        return;
-
-    renderer.UseProgram(program);
-    program->SetTransform(renderer, Matrix::ONE, 1);
-    program->SetColor(Vector(1.0f, 1.0f, 1.0f, 1.0f));
     DrawPanels(renderer, panels, count);
     DrawTexts(renderer, *font, panels, count);
     panelsDrawn_ = count;
