@@ -821,7 +821,9 @@ void Game::FrameStep()
     }
     frameMultiplier_ = multiplier_;
 
-    const FrameTiming::Frame frame = timing_.Advance(Time::Now(), frameMultiplier_, timeFactor_);
+    const Time now = fixedFrameSeconds_ > 0.0f ? timing_.GetLastFrameTime() + Time::FromSeconds(fixedFrameSeconds_)
+                                                : Time::Now();
+    const FrameTiming::Frame frame = timing_.Advance(now, frameMultiplier_, timeFactor_);
     profiler.SetCounter(20, frame.average * 1000.0f);
     const bool fixedMode = !delegate_ || delegate_->UsesFixedTimeStep(frame.smoothFrameTime);
     const int stepCount = fixedMode ? frame.fixedSteps : frame.subSteps;

@@ -81,6 +81,12 @@ public:
     bool IsStandaloneBuild() const { return true; }
     void SetTimeMultiplier(float value, float blendSeconds);
     float GetTimeMultiplier() const { return multiplier_; }
+    // Every frame step measures this many seconds instead of the wall clock
+    // (0, the default, measures the wall clock): the logic then steps the
+    // same way on every run, so runs with the same seed and input repeat
+    // (tessary --frame-time).
+    void SetFixedFrameTime(float seconds) { fixedFrameSeconds_ = seconds > 0.0f ? seconds : 0.0f; }
+    float GetFixedFrameTime() const { return fixedFrameSeconds_; }
     void SetUserPause(bool pause);
     void ToggleFSE() { fseOn_ = !fseOn_; }
     void ToggleFXAA() { fxaaOn_ = !fxaaOn_; }
@@ -276,6 +282,7 @@ private:
     bool ssaoOn_ = true;
 
     FrameTiming timing_;
+    float fixedFrameSeconds_ = 0.0f;
     float timeFactor_ = 1.0f;
     uint32_t frameSteps_ = 0;
     uint32_t framesRun_ = 0;

@@ -33,9 +33,15 @@ uint32_t EngineFrameCounter()
 
 class MeshAnimationLists final : public EntityAnimationUpdater {
 public:
-    // The per-step update of hidden meshes with procedural tracks is not
-    // built: that list calls nothing yet.
-    void UpdateStepAnimation(Entity*) override {}
+    // A hidden mesh whose procedural aim turns is not drawn, so nothing else
+    // evaluates its controller: the step list does, so the turret keeps
+    // turning and its rotation events (and the mesh's leaving the list at
+    // the stop event) still come.
+    void UpdateStepAnimation(Entity* entity) override
+    {
+        if (auto* mesh = dynamic_cast<MeshEntity*>(entity))
+            mesh->UpdateMountedObjects();
+    }
     void UpdateFrameAnimation(Entity* entity) override
     {
         if (auto* mesh = dynamic_cast<MeshEntity*>(entity))

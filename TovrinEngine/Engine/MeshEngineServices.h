@@ -4,7 +4,10 @@
 // the animation resource kind, the Game's four clocks and the engine clock as
 // the animation tracks' clocks, the engine frame counter that stamps the
 // controllers' evaluations, the meshes' character contacts and the meshes'
-// part of the Game's animation lists. (The mesh classes register with the
+// part of the Game's animation lists: the step list evaluates the hidden
+// meshes whose procedural aim turns (a hidden mesh joins it when its rotation
+// starts and leaves it when the rotation stops, Entity.h), the frame list
+// replicates root animations (below). (The mesh classes register with the
 // other scene classes: RegisterSceneClasses.) Application thread, at start-up
 // and shut-down.
 

@@ -28,6 +28,16 @@ const char* const kVisibilityNames[] = {"Template default", "True", "False", nul
 
 // --- EntityDelegate ----------------------------------------------------------------------------
 
+ClassDescriptor* EntityDelegate::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (!descriptor)
+        descriptor = DeclareClass(className ? className : "EntityGameplayDelegate", nullptr, nullptr);
+    return descriptor;
+}
+
+static const ClassRegistration registerEntityDelegate(&EntityDelegate::GetStaticClassDescriptor);
+
 void EntityDelegate::OnProceduralTargetingRotationStart(Entity*) {}
 
 void EntityDelegate::OnProceduralTargetingRotationStop(Entity*) {}

@@ -75,10 +75,15 @@ struct EntityListEntry {
     uint32_t reserved;
 };
 
-// The game object an entity may carry; owned by the entity, deleted with it.
-class EntityDelegate : public SafePointerTarget {
+// The game object an entity may carry (its gameplay delegate); owned by the
+// entity, deleted with it. Reflected, so that game objects save and load
+// their state through their own descriptors; this base declares no
+// properties (class "EntityGameplayDelegate").
+class EntityDelegate : public RTTIPropertiesBase {
 public:
     ~EntityDelegate() override = default;
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     virtual void OnProceduralTargetingRotationStart(Entity* entity);
     virtual void OnProceduralTargetingRotationStop(Entity* entity);
     virtual void OnScheduledCallback(Entity* entity, uint32_t callbackId);

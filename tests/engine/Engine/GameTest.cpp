@@ -189,6 +189,22 @@ TEST_F(GameTest, TimeMultiplierBlendsFromTheCurrentValue)
     gGame.SetTimeMultiplier(1.0f, 0.0f);
 }
 
+TEST_F(GameTest, AFixedFrameTimeStepsTheClocksTheSameWhateverTheWallClock)
+{
+    // The first frames after Init fill the four-frame average; a pause of
+    // the wall clock between frames changes nothing.
+    gGame.SetFixedFrameTime(1.0f / 15.0f);
+    for (int i = 0; i < 4; ++i)
+        gGame.FrameStep();
+    const float before = gGame.GetGameTime();
+    usleep(30000);
+    for (int i = 0; i < 15; ++i)
+        gGame.FrameStep();
+    EXPECT_NEAR(gGame.GetGameTime() - before, 1.0f, 1e-4f);
+    gGame.SetFixedFrameTime(0.0f);
+    EXPECT_EQ(gGame.GetFixedFrameTime(), 0.0f);
+}
+
 TEST_F(GameTest, OutlineMaskTextIsHexadecimal)
 {
     gGame.SetOutlineMaskStr("1f");

@@ -1,6 +1,8 @@
-// The meshes' part of the Game's frame animation list, as the engine installs
-// it: a mesh enabled for root-animation replication sends its root track to
-// its target when the Game runs the list, and stops when disabled.
+// The meshes' part of the Game's animation lists, as the engine installs
+// them: a mesh enabled for root-animation replication sends its root track to
+// its target when the Game runs the frame list, and stops when disabled; a
+// hidden mesh whose procedural aim turns is evaluated by the step list until
+// its rotation stops.
 
 #include "engine/scene/mesh/MeshTestSupport.h"
 
@@ -12,6 +14,7 @@
 #include "Engine/MeshEngineServices.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
+#include "scene/mesh/ProceduralTargetingAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,7 @@ protected:
     }
     void TearDown() override
     {
+        gEntityManager.SetGameHooks(nullptr);
         gGame.GetUpdateLists().ClearLists();
         armTemplate_->SetAnimationResourcesForTools({});
         SceneTest::TearDown();
@@ -120,6 +124,53 @@ TEST_F(MeshServiceTest, TheFrameAnimationListReplicatesEnabledMeshesUntilDisable
     gGame.GetUpdateLists().RunFrameAnimationList();
     EXPECT_EQ(values.sets, 4);
     EXPECT_FALSE(gGame.GetUpdateLists().GetFrameAnimationList().Contains(mesh));
+}
+
+// Counts the rotation events of its entity's procedural aim.
+class RotationEvents : public EntityDelegate {
+public:
+    int starts = 0;
+    int stops = 0;
+    void OnProceduralTargetingRotationStart(Entity*) override { ++starts; }
+    void OnProceduralTargetingRotationStop(Entity*) override { ++stops; }
+};
+
+TEST_F(MeshServiceTest, TheStepAnimationListKeepsAHiddenMeshAimingUntilItsRotationStops)
+{
+    // Entities reach the Game's lists through its hooks.
+    gEntityManager.SetGameHooks(&gGame.GetUpdateLists());
+    auto* mesh = static_cast<MeshEntity*>(MakeFrom(armTemplate_, nullptr, "turret", 0));
+    auto* events = new RotationEvents;
+    mesh->SetDelegate(events);
+    ProceduralTargetingAnimation* aim = mesh->StartProceduralTargetingAnimation("root", ANIMFLAG_GAMETIME);
+    ASSERT_NE(aim, nullptr);
+    aim->SetRotationCallbackListener(mesh);
+    aim->SetTargetPoint(Vector(10, 0, 0, 1), true);
+    mesh->Hide(false);
+
+    // Nothing draws a hidden mesh; the evaluations of its last drawn frames start the turn.
+    for (int i = 0; i < 4 && events->starts == 0; ++i) {
+        clock_.Step(0.1f);
+        mesh->UpdateMountedObjects();
+    }
+    ASSERT_EQ(events->starts, 1);
+    const WeakEntityList& steps = gGame.GetUpdateLists().GetStepAnimationList();
+    ASSERT_TRUE(steps.Contains(mesh));
+
+    // From here only the step list evaluates it: the aim keeps turning
+    // towards the target until it stops there and leaves the list.
+    float yaw = aim->GetRotationVector().y;
+    bool turned = false;
+    for (int i = 0; i < 40 && events->stops == 0; ++i) {
+        clock_.Step(0.1f);
+        gGame.GetUpdateLists().RunStepAnimationList();
+        turned = turned || aim->GetRotationVector().y > yaw;
+        yaw = aim->GetRotationVector().y;
+    }
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(events->stops, 1);
+    EXPECT_NEAR(aim->GetRotationVector().y, 90.0f, 2.0f);
+    EXPECT_FALSE(steps.Contains(mesh));
 }
 
 } // namespace
