@@ -30,8 +30,12 @@
 #include "core/files/FileSystem.h"
 #include "core/files/MemoryStreams.h"
 #include "core/localisation/GameString.h"
+#include "core/reflection/ReflectionTypes.h"
 #include "core/reflection/SolidSerialization.h"
 #include "core/resources/ResourceList.h"
+#include "game/gameplay/CheckpointIO.h"
+#include "game/gameplay/LocalDecoy.h"
+#include "game/gameplay/UnitFactory.h"
 #include "render/fonts/BinFont.h"
 #include "scene/TemplateRegistry.h"
 #include "scene/WalkMap.h"
@@ -536,6 +540,43 @@ std::string SoundDecodeSeed(uint32_t request, const std::string& file)
     return Bytes(&request, 4) + file;
 }
 
+// The unit factory's checkpoint section: an empty factory's, and one with a
+// switch, a tracked entity and a decoy written record by record with the
+// checkpoint's own writers.
+void WriteFactoryCheckpointSeeds()
+{
+    {
+        auto* stream = new MemoryOutputStream();
+        FileWriter writer(stream);
+        UnitFactory().SaveState(writer);
+        WriteSeed("factory_checkpoint", "empty", Bytes(stream->GetData(), stream->GetLength()));
+        writer.Discard();
+    }
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    writer.WriteValue(uint32_t(1));
+    writer.WriteValue(uint8_t(1));
+    WriteCheckpointString(writer, "SceneFire");
+    writer.WriteValue(uint8_t(0));
+    writer.WriteValue(uint32_t(1));
+    const uint8_t guid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    writer.Write(guid, sizeof(guid));
+    const Matrix location = Matrix::ONE;
+    writer.Write(&location, sizeof(location));
+    writer.WriteValue(uint8_t(1));
+    writer.WriteValue(uint8_t(0));
+    WriteCheckpointString(writer, "Spin");
+    writer.WriteValue(1.5f);
+    writer.WriteValue(uint32_t(1));
+    WriteCheckpointString(writer, "Truck");
+    LocalDecoy decoy;
+    decoy.SetActive(true);
+    decoy.SetHP(40.0f);
+    SolidSerializeToFileWriter(decoy, writer, SERIALIZEFLAG_SKIP_IDENTITY);
+    WriteSeed("factory_checkpoint", "switch-tracked-decoy", Bytes(stream->GetData(), stream->GetLength()));
+    writer.Discard();
+}
+
 void WriteSoundSeeds()
 {
     PcmSound tone;
@@ -827,6 +868,7 @@ int main(int argc, char** argv)
     WriteCloudSeeds();
     WriteSoundSeeds();
     WriteSequenceSeeds();
+    WriteFactoryCheckpointSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             CopyCookedFiles(argv[i]);

@@ -38,6 +38,7 @@
 
 #include "core/reflection/RTTIPropertiesBase.h"
 
+class GameEntity;
 class TowersConfig;
 class UnitsConfig;
 
@@ -65,6 +66,9 @@ public:
     // out of range (both can come from a saved game), answer the default cell.
     const DamageCell& GetDamageCell(uint32_t attackerFamily, uint32_t attackerType, uint32_t targetFamily,
                                     uint32_t targetType, uint32_t difficulty) const;
+    // The same for two game entities with the session's difficulty: the
+    // default cell when either is null (GameEntity.cpp, with the battle).
+    const DamageCell& GetDamageCell(const GameEntity* attacker, const GameEntity* target) const;
     // The blocks by index, range-checked the same way.
     const DamageCell& GetUnitOnTowerCell(uint32_t unitKind, uint32_t towerType) const;
     const DamageCell& GetTowerOnUnitCell(uint32_t difficulty, uint32_t towerType, uint32_t unitKind) const;

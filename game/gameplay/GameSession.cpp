@@ -1,12 +1,74 @@
 #include "game/gameplay/GameSession.h"
 
+#include "game/gameplay/BattleClock.h"
+#include "game/gameplay/BattleServices.h"
 #include "game/gameplay/DamageConfig.h"
+#include "game/gameplay/Endless1Config.h"
 #include "game/gameplay/GameData.h"
+#include "game/gameplay/LevelsList.h"
+#include "game/gameplay/Tower.h"
+#include "game/gameplay/UnitFactory.h"
+#include "game/gameplay/UnitsConfig.h"
 
 #include "core/base/GameConsole.h"
+#include "core/localisation/StringManager.h"
+#include "core/reflection/BinaryReader.h"
 #include "core/reflection/PropertyTemplates.h"
+#include "scene/EntityManager.h"
+#include "scene/EntityTypeHierarchy.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr float kAbilitiesReadySeconds = 100.0f;
+constexpr const char* kCheckpointStringId = "iPhone/System/Checkpoint";
+
+// A property of an entity as text ("" when the entity's class has none).
+void ReadEntityProperty(const Entity* entity, const char* name, char* out, uint32_t size)
+{
+    out[0] = '\0';
+    const PropertyDescriptor* property = entity->GetClassDescriptor()->FindProperty(name);
+    if (property)
+        property->ToString(ToReflectedObject(entity), out, size);
+}
+
+bool ReadEntityBool(const Entity* entity, const char* name)
+{
+    char text[16];
+    ReadEntityProperty(entity, name, text, sizeof(text));
+    return std::atoi(text) != 0;
+}
+
+// Combat towers count for the combo; generators, depots and barricades do not.
+bool CountsForCombo(uint32_t type)
+{
+    switch (type) {
+    case TOWER_C:
+    case TOWER_SCORCHER:
+    case TOWER_RAY:
+    case TOWER_A:
+    case TOWER_VACUUM:
+    case TOWER_DAMPER:
+    case TOWER_LASER_BOSS:
+    case TOWER_FLAMER:
+    case TOWER_FLAMER_BOSS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 GameSession::GameSession() = default;
+
+GameSession::~GameSession()
+{
+    DestroyModeObjects();
+}
 
 ClassDescriptor* GameSession::GetStaticClassDescriptor(const char* className)
 {
@@ -85,6 +147,379 @@ void GameSession::SetCurrentLevelNumber(uint32_t n)
 float GameSession::GetScoreMultiplier() const
 {
     return gDamageConfig ? gDamageConfig->GetScoreMultiplier(difficulty_) : 1.0f;
+}
+
+bool GameSession::DeserializeFromBuffer(BinaryReader& reader, uint32_t flags)
+{
+    if (!GetClassDescriptor()->ReadProperties(reader, ToReflectedObject(this), flags))
+        return false;
+    if (difficulty_ >= DIFFICULTY_COUNT) {
+        gConsole.PrintWarningf(4, "GameSession: saved difficulty %u is not 0-2; the game goes on at normal",
+                               difficulty_);
+        difficulty_ = DIFFICULTY_NORMAL;
+    }
+    return true;
+}
+
+// --- the level ---------------------------------------------------------------------------------------
+
+Entity* GameSession::FindLevelParams()
+{
+    for (Entity* entity = Entity::GetFirstEntity(); entity; entity = entity->GetNextEntity())
+        if (EntityTypeHierarchy::IsKindOf(entity->GetType(), kLevelParamsEntityType))
+            return entity;
+    return nullptr;
+}
+
+void GameSession::PlayLevelMusic(Entity* levelParams) const
+{
+    BattleHost* host = GetBattleHost();
+    if (!host || !levelParams)
+        return;
+    char track[256];
+    ReadEntityProperty(levelParams, "Sound track", track, sizeof(track));
+    if (track[0])
+        host->PlayLevelMusic(track);
+}
+
+void GameSession::DestroyModeObjects()
+{
+    delete waveManager_;
+    waveManager_ = nullptr;
+    delete mission_;
+    mission_ = nullptr;
+}
+
+void GameSession::SetupScene()
+{
+    if (gEndless1Config) {
+        delete gEndless1Config;
+        gEndless1Config = new Endless1Config();
+    }
+    DestroyModeObjects();
+    etaMarkersVisible_ = false;
+    etaMarkersNodes_.Release();
+
+    BattleHost* host = GetBattleHost();
+    Entity* levelParams = FindLevelParams();
+    if (levelParams && host) {
+        if (!ReadEntityBool(levelParams, "isEndless")) {
+            mission_ = host->CreateMission(levelParams);
+            etaMarkersVisible_ = ReadEntityBool(levelParams, "ETAMarkersVisible");
+        } else {
+            waveManager_ = host->CreateWaveManager(levelParams);
+            LoadEndlessConfig(gEntityManager.GetSceneFileName());
+            etaMarkersVisible_ = true;
+        }
+        PlayLevelMusic(levelParams);
+    }
+    if (mission_) {
+        const bool restored = resumePending_ && host && host->RestoreSavedGame();
+        if (!restored)
+            mission_->Start(0);
+    }
+    resumePending_ = false;
+    if (waveManager_) {
+        if (gUnitFactory)
+            gUnitFactory->Reset(false);
+        waveManager_->Start();
+    }
+}
+
+void GameSession::ResetCombo()
+{
+    comboKills_ = 0;
+    comboLevel_ = 0;
+    comboMultiplier_ = 1.0f;
+    if (BattleHost* host = GetBattleHost())
+        host->SetComboDisplay(0, 1.0f);
+}
+
+void GameSession::ResetForLevel()
+{
+    unitsLost_ = 0;
+    unitsBought_ = 0;
+    unitsUpgraded_ = 0;
+    blockedAbilityKind_ = -1;
+    abilityPlacingBlockMarkerName_ = NameString();
+    abilityPlacingBlockFlag_ = false;
+    wasAnyUnitOnFire_ = false;
+    checkpointDescriptionsVisible_ = false;
+    objectiveShown_ = false;
+    objectiveText_ = NameString();
+    objectiveHideTime_ = 0;
+    dropVisualsVisible_ = true;
+    score_ = 0.0f;
+    gameActive_ = false;
+
+    const int64_t ready = BattleClock::GameplayNow() - BattleClock::Ticks(kAbilitiesReadySeconds);
+    for (int64_t& time : abilityLastUse_)
+        time = ready;
+    lastKillTime_ = ready;
+    ResetCombo();
+
+    levelFinished_ = false;
+    resources_ = startResources_;
+    resourcesLost_ = 0;
+    levelStartTime_ = BattleClock::GameNow();
+
+    abilitiesAvailable_ = startAbilitiesAvailable_;
+    abilityBlocked_ = {};
+    abilitiesUsed_ = 0;
+    levelTimeLeft_ = timeLimit_;
+    clearsObjectiveBit_ = false;
+    enableBattle_ = true;
+    missionObjective_ = NameString();
+}
+
+void GameSession::ResetForNewGame()
+{
+    ResetForLevel();
+    currentLevelNumber_ = 1;
+    currentEndlessNumber_ = 1;
+}
+
+void GameSession::StartLevel(int argument, bool restoring)
+{
+    if (gUnitFactory)
+        gUnitFactory->Reset(restoring);
+    // The road path is rebuilt from the scene by its own owner.
+    BattleHost* host = GetBattleHost();
+    if (mission_) {
+        const bool restored = restoring && host && host->RestoreSavedGame();
+        if (!restored)
+            mission_->Start(argument);
+    }
+    if (waveManager_)
+        waveManager_->Start();
+    PlayLevelMusic(FindLevelParams());
+}
+
+void GameSession::Update()
+{
+    const int64_t now = BattleClock::GameNow();
+    if (objectiveShown_ && objectiveHideTime_ != 0 && now > objectiveHideTime_)
+        objectiveHideTime_ = 0;
+    if (waveManager_)
+        waveManager_->Update();
+    else if (mission_)
+        mission_->Update();
+    levelTimeLeft_ -= BattleClock::GameplayStep();
+    if (comboKills_ != 0 && gDamageConfig &&
+        BattleClock::Seconds(BattleClock::GameplayNow() - lastKillTime_) > gDamageConfig->GetComboTimeout())
+        ResetCombo();
+}
+
+bool GameSession::IsEndlessOrSpecialMission() const
+{
+    return waveManager_ || (mission_ && (mission_->GetFlags() & 4));
+}
+
+void GameSession::GetLevelId(char* out, uint32_t size) const
+{
+    if (!out || size == 0)
+        return;
+    out[0] = '\0';
+    if (mission_)
+        mission_->GetLevelId(GetCurrentLevelNumber(), currentLevelChain_, out, size);
+    else if (waveManager_)
+        waveManager_->GetArenaLevelId(currentEndlessNumber_, out, size);
+}
+
+// --- rules ------------------------------------------------------------------------------------------------
+
+void GameSession::AddScore(float points, bool count)
+{
+    if (count)
+        score_ += points * comboMultiplier_ * GetScoreMultiplier();
+}
+
+uint32_t GameSession::AddResources(uint32_t amount, bool /*count*/)
+{
+    // Counted amounts also advance achievements 15 and 16 of the player's
+    // profile, which the battle does not reach yet.
+    resources_ += amount;
+    return resources_;
+}
+
+void GameSession::OnTowerDestroyed(const Tower* tower)
+{
+    if (!tower || !CountsForCombo(tower->GetType()))
+        return;
+    if (mission_)
+        mission_->MarkObjectiveDestroyed(tower->GetSpawnIndex());
+    lastKillTime_ = BattleClock::GameplayNow();
+    ++comboKills_;
+    if (!gDamageConfig)
+        return;
+    const DynArray<ComboLevelDef>& levels = gDamageConfig->GetComboLevels();
+    if (comboLevel_ < levels.Count() && levels[comboLevel_].towersKilled <= uint32_t(comboKills_)) {
+        comboMultiplier_ = levels[comboLevel_].scoreMultiplier;
+        ++comboLevel_;
+        if (BattleHost* host = GetBattleHost())
+            host->SetComboDisplay(1, comboMultiplier_);
+    }
+}
+
+void GameSession::CountUnitLost(uint32_t investedResources)
+{
+    ++unitsLost_;
+    resourcesLost_ += investedResources;
+    if (mission_)
+        mission_->OnUnitLost();
+}
+
+void GameSession::AddAbilityUse(int kind)
+{
+    if (kind >= 0 && kind < ABILITY_KIND_COUNT)
+        ++abilitiesAvailable_.count[kind];
+}
+
+void GameSession::CountObjectiveTowerDestroyed()
+{
+    if (mission_)
+        mission_->CountObjectiveTower(-1);
+}
+
+void GameSession::CountObjectiveTowerAppeared()
+{
+    if (mission_)
+        mission_->CountObjectiveTower(1);
+}
+
+void GameSession::OnGeneratorDestroyed()
+{
+    if (waveManager_)
+        waveManager_->AnnounceGeneratorCount();
+}
+
+float GameSession::GetUnusedAbilitiesValue() const
+{
+    if (!gUnitsConfig)
+        return 0.0f;
+    float value = 0.0f;
+    for (int kind = 0; kind < ABILITY_KIND_COUNT; ++kind)
+        value += float(abilitiesAvailable_.count[kind]) * gUnitsConfig->GetAbilityEntryParams(kind)->scoreValue;
+    return value;
+}
+
+void GameSession::EvaluateDistinctions()
+{
+    ruthlessnessMedal_ = 0;
+    efficiencyMedal_ = 0;
+    thirdResult_ = 0;
+    efficiency_ = 0.0f;
+    if (trialMode_ != 0)
+        return;
+    float ruthlessness = 0.0f;
+    const LevelInfo* record = nullptr;
+    if (mission_) {
+        ruthlessness = mission_->GetRuthlessness();
+        record = gLevelsList ? gLevelsList->GetLevelAt(currentLevelChain_, GetCurrentLevelNumber()) : nullptr;
+        if (!record)
+            gConsole.PrintErrorf(4, "No distinction config found for level: %u", GetCurrentLevelNumber());
+    } else if (waveManager_) {
+        ruthlessness = waveManager_->GetRuthlessnessFactor();
+        record = gLevelsList ? gLevelsList->GetEndlessLevel(currentEndlessNumber_) : nullptr;
+        if (!record)
+            gConsole.PrintErrorf(4, "No distinction config found for endless level: %u", currentEndlessNumber_);
+    }
+    const BattleSquad* squad = GetBattleSquad();
+    const uint32_t squadValue = squad ? squad->GetInvestedResources() : 0;
+    const float kept = float(squadValue) + float(resources_);
+    const float total = kept + float(resourcesLost_);
+    // Nothing invested, nothing left and nothing lost: no efficiency to speak of.
+    efficiency_ = total > 0.0f ? kept / total : 0.0f;
+    gConsole.Printf(SEVERITY_ERROR, 0, "Efficiency factor: %f, squad value: %d, resources: %d, lost resources: %d",
+                    double(efficiency_), int(squadValue), int(resources_), int(resourcesLost_));
+    if (!record)
+        return;
+    ruthlessnessMedal_ = record->distinctions.GetMedalLevel(DistinctionConfig::kRuthlessness, ruthlessness);
+    efficiencyMedal_ = record->distinctions.GetMedalLevel(DistinctionConfig::kEfficiency, efficiency_);
+}
+
+uint32_t GameSession::ComputeFinalScore() const
+{
+    const float resourceMultiplier = gDamageConfig ? gDamageConfig->GetResourceScoreMultiplier() : 1.0f;
+    const float unitMultiplier = gDamageConfig ? gDamageConfig->GetUnitResourceScoreMultiplier() : 1.0f;
+    const BattleSquad* squad = GetBattleSquad();
+    const uint32_t r = uint32_t(float(resources_) * resourceMultiplier);
+    const uint32_t a = uint32_t(GetUnusedAbilitiesValue());
+    const uint32_t w = uint32_t(float(squad ? squad->GetRemainingWorth() : 0) * unitMultiplier);
+    return uint32_t(score_) + uint32_t(GetScoreMultiplier() * float(w + a + r));
+}
+
+// --- setters ----------------------------------------------------------------------------------------------
+
+void GameSession::SetLevelFinished(bool finished, uint8_t result)
+{
+    // Finishing also hides the HUD's speed-up button, which belongs to the HUD.
+    levelFinished_ = finished;
+    levelResult_ = result;
+}
+
+void GameSession::SetStartAbilityCount(int kind, uint32_t count)
+{
+    if (kind >= 0 && kind < ABILITY_KIND_COUNT)
+        startAbilitiesAvailable_.count[kind] = count;
+}
+
+uint32_t GameSession::GetAbilityCount(int kind) const
+{
+    return kind >= 0 && kind < ABILITY_KIND_COUNT ? abilitiesAvailable_.count[kind] : 0;
+}
+
+int64_t GameSession::GetAbilityLastUse(int kind) const
+{
+    return kind >= 0 && kind < ABILITY_KIND_COUNT ? abilityLastUse_[kind] : 0;
+}
+
+void GameSession::SetTimeLimit(float seconds)
+{
+    // Clearing a limit after more than 110 s of it fails per-mission
+    // achievement 30 of the player's profile, which the battle does not
+    // reach yet.
+    timeLimit_ = seconds;
+    levelTimeLeft_ = seconds;
+}
+
+void GameSession::SetAbilityPlacingBlock(bool flag, int kind, const NameString& markerName, float radius)
+{
+    if (flag == abilityPlacingBlockFlag_)
+        return;
+    abilityPlacingBlockFlag_ = flag;
+    abilityPlacingBlockMarkerName_ = markerName;
+    blockedAbilityKind_ = kind;
+    abilityBlockRadius_ = radius;
+}
+
+void GameSession::ShowMissionObjective(bool visible, const NameString& text)
+{
+    objectiveShown_ = visible;
+    if (!text.IsEmpty())
+        objectiveText_ = text;
+    objectiveHideTime_ = 0;
+    // The in-game HUD shows the text for six seconds once it exists.
+}
+
+void GameSession::SetCheckpointDescriptionsVisible(bool visible)
+{
+    checkpointDescriptionsVisible_ = visible;
+    const bool hasString =
+        gStringManager && gStringManager->GetString(kCheckpointStringId, 0, nullptr, false) != nullptr;
+    if (!hasString) {
+        gConsole.PrintErrorf(4, "Checkpoint descriptions won't be shown, because string \"%s\" does not exist!",
+                             kCheckpointStringId);
+        return;
+    }
+    // The labels go over the mission's checkpoint triggers, which the mission shows.
+}
+
+void GameSession::SetLevelSwitches(bool sellingAllowed, bool debugUnitsAttack, bool debugTowersAttack)
+{
+    sellingAllowed_ = sellingAllowed;
+    debugUnitsAttack_ = debugUnitsAttack;
+    debugTowersAttack_ = debugTowersAttack;
 }
 
 static const ClassRegistration registerGameSession(&GameSession::GetStaticClassDescriptor);

@@ -20,6 +20,19 @@
 //   "CheckpointDescriptionsVisible", "WasAnyUnitOnFire" bool,
 //   "AbilityPlacingBlockMarkerName" name, "AbilityPlacingBlockFlag" bool.
 //
+// Beside them it drives the level: the campaign mission or the endless
+// wave manager of the loaded scene (BattleServices.h; made by the game
+// application object, owned here), the combo of destroyed towers, the level
+// timer, the objective text and the distinctions at the level's end:
+//
+//   SetupScene       after a scene load: the level objects of its level
+//                    parameters entity (entity type 268), music, start
+//   ResetForLevel    counters, abilities, combo and resources to the start
+//   StartLevel       restart: factory reset, mission and wave manager start
+//   Update           every frame while "GameActive": objective text, the
+//                    mission or wave manager, the level timer, the combo
+//   EvaluateDistinctions, ComputeFinalScore   at the level's end
+//
 // Application thread.
 
 #include "game/gameplay/GameplayTypes.h"
@@ -29,6 +42,12 @@
 #include "core/text/NameString.h"
 
 #include <cstdint>
+
+class BattleMission;
+class BattleWaveManager;
+class BinaryReader;
+class Entity;
+class Tower;
 
 struct AbilityCounts {
     uint32_t count[ABILITY_KIND_COUNT];
@@ -42,7 +61,14 @@ struct UnitKindFlags {
 
 class GameSession : public RTTIPropertiesBase {
 public:
+    // Level entity type of the scene's level parameters record.
+    static constexpr uint32_t kLevelParamsEntityType = 268;
+
     GameSession();
+    // Deletes the level objects.
+    ~GameSession() override;
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
 
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
@@ -54,6 +80,68 @@ public:
     // not be read or the arena's endless file is missing, damaged or holds no
     // waves: the level does not start (it never counts as won or lost).
     bool LoadLevelData(const char* sceneName, bool endless);
+
+    // --- the level ------------------------------------------------------------------------
+    // After a scene load: the endless configuration emptied, the old level
+    // objects deleted, the ETA markers cleared; then, from the first level
+    // parameters entity of the scene, a campaign mission (or an endless wave
+    // manager with the arena's configuration), its music, and its start
+    // (a mission is not started afresh when the player's continue restored
+    // the saved game).
+    void SetupScene();
+    // Counters, ability counts and cooldowns, combo, resources and the level
+    // timer back to the level's start values; the battle enabled, the game
+    // not active.
+    void ResetForLevel();
+    // ResetForLevel, then level and endless numbers 1.
+    void ResetForNewGame();
+    // A restart: the factory reset (keeping scene effects off when
+    // restoring), the mission and the wave manager started.
+    void StartLevel(int argument, bool restoring);
+    // Every frame while the game runs (see the header comment).
+    void Update();
+    // Deletes the wave manager, then the mission.
+    void DestroyModeObjects();
+    BattleMission* GetMission() const { return mission_; }
+    BattleWaveManager* GetWaveManager() const { return waveManager_; }
+    bool HasMission() const { return mission_ != nullptr; }
+    // An endless wave manager runs, or the mission carries its flag 4.
+    bool IsEndlessOrSpecialMission() const;
+    // The mission's level id of the current level ("C%02u_M%02u", "M%02u"),
+    // the arena's ("Arena%02u"), or empty; into out.
+    void GetLevelId(char* out, uint32_t size) const;
+    void SetResumePending(bool pending) { resumePending_ = pending; }
+
+    // --- rules ------------------------------------------------------------------------------
+    // With count: Score += points x combo multiplier x score multiplier.
+    void AddScore(float points, bool count);
+    // Resources += amount (the amount first counts for the achievements
+    // with count). Answers the new total.
+    uint32_t AddResources(uint32_t amount, bool count);
+    // The combo: a destroyed combat tower counts; every "Combo levels"
+    // entry reached raises the multiplier (one level per kill).
+    void OnTowerDestroyed(const Tower* tower);
+    // Every tower calls it after its creation; nothing to do.
+    void RegisterTower(const Tower*) {}
+    // A unit of that invested value was lost.
+    void CountUnitLost(uint32_t investedResources);
+    void SetAnyUnitOnFire() { wasAnyUnitOnFire_ = true; }
+    // One more use of an ability kind (a collected drop).
+    void AddAbilityUse(int kind);
+    // The mission's objective tower counter, the wave manager's generators.
+    void CountObjectiveTowerDestroyed();
+    void CountObjectiveTowerAppeared();
+    void OnGeneratorDestroyed();
+    // Sum over the kinds of the uses left x the ability's "ScoreValue".
+    float GetUnusedAbilitiesValue() const;
+    // The medals of the level (none in a commander trial; none, logged,
+    // without a distinction record). Efficiency with nothing invested,
+    // nothing left and nothing lost counts as 0.
+    void EvaluateDistinctions();
+    // trunc(Score) + trunc(score multiplier x (W + A + R)): the squad's
+    // remaining worth, the unused abilities and the resources, each by its
+    // multiplier and truncated.
+    uint32_t ComputeFinalScore() const;
 
     // --- queries and setters ---------------------------------------------------------------
     uint32_t GetDifficulty() const { return difficulty_; }
@@ -71,7 +159,49 @@ public:
     float GetScoreMultiplier() const;
     float GetScore() const { return score_; }
     uint32_t GetResources() const { return resources_; }
+    uint32_t GetResourcesLost() const { return resourcesLost_; }
+    int32_t GetUnitsLost() const { return unitsLost_; }
     bool IsGameActive() const { return gameActive_; }
+    void SetGameActive(bool active) { gameActive_ = active; }
+    bool IsBattleEnabled() const { return enableBattle_; }
+    void SetBattleEnabled(bool enabled) { enableBattle_ = enabled; }
+    bool IsLevelFinished() const { return levelFinished_; }
+    // Finished hides the speed-up button.
+    void SetLevelFinished(bool finished, uint8_t result);
+    void SetStartResources(uint32_t amount) { startResources_ = amount; }
+    void SetStartAbilityCount(int kind, uint32_t count);
+    uint32_t GetAbilityCount(int kind) const;
+    void AddUnitsBought(int n) { unitsBought_ += n; }
+    void AddUnitsUpgraded(int n) { unitsUpgraded_ += n; }
+    // 0 with more than 110 s of the old limit used fails a per-mission
+    // achievement; then both the limit and the time left become seconds.
+    void SetTimeLimit(float seconds);
+    void ResetLevelTime() { levelTimeLeft_ = timeLimit_; }
+    float GetLevelTimeLeft() const { return levelTimeLeft_; }
+    void SetAbilityPlacingBlock(bool flag, int kind, const NameString& markerName, float radius);
+    void ShowMissionObjective(bool visible, const NameString& text);
+    void SetCheckpointDescriptionsVisible(bool visible);
+    bool AreDropVisualsVisible() const { return dropVisualsVisible_; }
+    // The level's switches the mission copies from its level parameters.
+    void SetLevelSwitches(bool sellingAllowed, bool debugUnitsAttack, bool debugTowersAttack);
+    bool IsSellingAllowed() const { return sellingAllowed_; }
+    // "DebugTowersAttack": towers trace every hit on the console.
+    bool IsTowersAttackTraced() const { return debugTowersAttack_; }
+    bool IsUnitsAttackTraced() const { return debugUnitsAttack_; }
+    // The combo: kills counted, level reached, score multiplier.
+    int GetComboKills() const { return comboKills_; }
+    int GetComboLevel() const { return comboLevel_; }
+    float GetComboMultiplier() const { return comboMultiplier_; }
+    uint32_t GetRuthlessnessMedal() const { return ruthlessnessMedal_; }
+    uint32_t GetEfficiencyMedal() const { return efficiencyMedal_; }
+    float GetEfficiency() const { return efficiency_; }
+    // The gameplay-clock tick at which an ability kind was last used.
+    int64_t GetAbilityLastUse(int kind) const;
+
+    // --- saved game ---------------------------------------------------------------------------
+    // The properties through the descriptor, without the load hooks; a
+    // "Difficulty level" outside 0-2 becomes normal (logged).
+    bool DeserializeFromBuffer(BinaryReader& reader, uint32_t flags) override;
 
 private:
     float score_ = 0.0f;
@@ -105,4 +235,35 @@ private:
     bool wasAnyUnitOnFire_ = false;
     NameString abilityPlacingBlockMarkerName_;
     bool abilityPlacingBlockFlag_ = false;
+
+    // --- not stored ---------------------------------------------------------------------------
+    void ResetCombo();
+    // The first level parameters entity of the scene, or null.
+    static Entity* FindLevelParams();
+    void PlayLevelMusic(Entity* levelParams) const;
+
+    BattleMission* mission_ = nullptr;
+    BattleWaveManager* waveManager_ = nullptr;
+    int64_t levelStartTime_ = 0;
+    int64_t abilityLastUse_[ABILITY_KIND_COUNT] = {};
+    int64_t lastKillTime_ = 0;
+    int comboKills_ = 0;
+    int comboLevel_ = 0;
+    float comboMultiplier_ = 1.0f;
+    uint32_t ruthlessnessMedal_ = 0;
+    uint32_t efficiencyMedal_ = 0;
+    uint32_t thirdResult_ = 0;
+    float efficiency_ = 0.0f;
+    bool levelFinished_ = false;
+    uint8_t levelResult_ = 0;
+    bool resumePending_ = false;
+    bool objectiveShown_ = false;
+    NameString objectiveText_;
+    int64_t objectiveHideTime_ = 0;
+    int blockedAbilityKind_ = -1;
+    float abilityBlockRadius_ = 0.0f;
+    bool sellingAllowed_ = true;
+    bool debugUnitsAttack_ = false;
+    bool debugTowersAttack_ = false;
+    bool clearsObjectiveBit_ = false;
 };

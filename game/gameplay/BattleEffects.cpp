@@ -1,0 +1,65 @@
+#include "game/gameplay/BattleEffects.h"
+
+#include "scene/EntityManager.h"
+#include "scene/EntityTypeHierarchy.h"
+#include "scene/TemplateRegistry.h"
+#include "scene/kinds/SFXEntity.h"
+#include "sound/SoundEngine.h"
+#include "sound/SoundEntriesContainer.h"
+
+namespace BattleEffects {
+
+bool TemplateExists(const char* templateName)
+{
+    return templateName && templateName[0] && TemplateRegistry::IsLoaded() &&
+           TemplateRegistry::FindStubByPath(nullptr, templateName) != nullptr;
+}
+
+SFXEntity* CreateEffect(const char* templateName, Entity* parent, const Matrix& location)
+{
+    if (!TemplateExists(templateName))
+        return nullptr;
+    Entity* entity = gEntityManager.CreateEntityInGame(templateName, parent, location);
+    if (!entity)
+        return nullptr;
+    if (!EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_SFX)) {
+        entity->DeleteMe();
+        return nullptr;
+    }
+    return static_cast<SFXEntity*>(entity);
+}
+
+void BreakAndRelease(SafePointer<SFXEntity>& effect)
+{
+    if (SFXEntity* sfx = effect.Get())
+        sfx->BreakLoop(nullptr);
+    effect.Set(nullptr);
+}
+
+void Keep(SafePointer<SFXEntity>& held, SFXEntity* effect)
+{
+    if (held.Get() && held.Get() != effect)
+        BreakAndRelease(held);
+    held.Set(effect);
+}
+
+uint32_t PlaySound(const char* entry, Entity* entity, int channel, float delay, float volume, uint32_t flags)
+{
+    if (!entry || !entry[0])
+        return 0;
+    return gSoundEntriesContainer.PlaySoundEntry(entry, entity, channel, delay, volume, nullptr, flags);
+}
+
+uint32_t PlaySound(const NameString& entry, Entity* entity, int channel, float delay, float volume, uint32_t flags)
+{
+    return PlaySound(entry.c_str(), entity, channel, delay, volume, flags);
+}
+
+void StopSound(uint32_t& soundId, float fadeSeconds)
+{
+    if (soundId)
+        gSoundEngine.StopSound(soundId, fadeSeconds);
+    soundId = 0;
+}
+
+} // namespace BattleEffects

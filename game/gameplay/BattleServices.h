@@ -1,0 +1,112 @@
+#pragma once
+// What the battlefield (game entities, towers, the unit factory and the
+// session) asks of the parts of the game around it: the squad, the running
+// mission or endless wave manager, and the game application object with its
+// HUD and sequences. Each is an interface that its owner implements and
+// installs; with none installed the step that needs it is skipped, which is
+// how the tests and a scene without a level run.
+//
+//   BattleSquad         the player's squad (Regiment)
+//   BattleMission       the campaign mission of the level (SinglePlayerMission)
+//   BattleWaveManager   the endless mode's wave manager (EndlessWaveManager)
+//   BattleHost          the game application object: sequences, the combat
+//                       time, health bars, the combo display, and the level
+//                       objects the session creates for a loaded scene
+//
+// Application thread only.
+
+#include "core/math/Vector.h"
+
+#include <cstdint>
+
+class Entity;
+class GameEntity;
+
+class BattleSquad {
+public:
+    virtual ~BattleSquad() = default;
+    // Units in squad order; GetUnit answers null outside 0 .. count - 1.
+    virtual int GetUnitCount() const = 0;
+    virtual GameEntity* GetUnit(int index) const = 0;
+    // The squad's position (the barricade rule measures from it).
+    virtual Vector GetPosition() const = 0;
+    // While set, combat units take no damage (scripted input blocks).
+    virtual bool IsDamageProtected() const = 0;
+    // A combat tower was destroyed.
+    virtual void CountDestroyedTower() = 0;
+    // A destroyed unit leaves the squad; its formation changes.
+    virtual void RemoveUnit(GameEntity* unit) = 0;
+    // The resources invested in the squad's units (purchases and upgrades),
+    // and what they are still worth (each unit's by its hit points).
+    virtual uint32_t GetInvestedResources() const = 0;
+    virtual uint32_t GetRemainingWorth() const = 0;
+};
+
+class BattleMission {
+public:
+    virtual ~BattleMission() = default;
+    virtual void Start(int argument) = 0;
+    // The objective checks of each frame.
+    virtual void Update() = 0;
+    // The mission is lost (the transporter was destroyed).
+    virtual void FailMission() = 0;
+    // A tower of that spawn record stands no more / was destroyed for the combo.
+    virtual void ClearObjectiveStanding(int spawnIndex) = 0;
+    virtual void MarkObjectiveDestroyed(int spawnIndex) = 0;
+    // The objective tower counter: +1 when one appears, -1 when one is destroyed.
+    virtual void CountObjectiveTower(int change) = 0;
+    virtual void OnUnitLost() = 0;
+    // 1 minus the share of counted objective combat towers still standing.
+    virtual float GetRuthlessness() const = 0;
+    // Flag 4: a special mission.
+    virtual uint32_t GetFlags() const = 0;
+    // "C%02u_M%02u" or "M%02u" of a level number and chain, into out.
+    virtual void GetLevelId(uint32_t number, uint32_t chain, char* out, uint32_t size) const = 0;
+};
+
+class BattleWaveManager {
+public:
+    virtual ~BattleWaveManager() = default;
+    virtual void Start() = 0;
+    virtual void Update() = 0;
+    // Says how many generators are left (a generator was destroyed).
+    virtual void AnnounceGeneratorCount() = 0;
+    virtual float GetRuthlessnessFactor() const = 0;
+    // "Arena%02u".
+    virtual void GetArenaLevelId(uint32_t number, char* out, uint32_t size) const = 0;
+};
+
+class BattleHost {
+public:
+    virtual ~BattleHost() = default;
+    // The squad; null when the level has none.
+    virtual BattleSquad* GetSquad() = 0;
+    // Starts a named sequence (a tower's destruction script); "Win" and
+    // "Lost" end the mission.
+    virtual void StartBattleSequence(const char* name) = 0;
+    // A tower or unit shot started: the tactical view's last combat time.
+    virtual void RecordCombatTime() = 0;
+    // The HUD: a health bar following the entity (layer 0 or 1), the combo.
+    virtual void AddHealthBar(GameEntity* entity, float height, float scale, int layer) = 0;
+    virtual void SetComboDisplay(int count, float multiplier) = 0;
+    // The explosion quake of a destroyed tower or unit (the damage
+    // configuration's): the game camera shakes unless a shake runs.
+    virtual void ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency, float yFrequency,
+                             float rgbShift) = 0;
+    // The level objects of a loaded scene, made for the session
+    // (GameSession::SetupScene), which owns them; null when the game has
+    // none for the scene. levelParams: the scene's level parameters entity.
+    virtual BattleMission* CreateMission(Entity* levelParams) = 0;
+    virtual BattleWaveManager* CreateWaveManager(Entity* levelParams) = 0;
+    // Plays the level's music (its "Sound track").
+    virtual void PlayLevelMusic(const char* name) = 0;
+    // Restores the saved game when the player asked to continue; true when
+    // it was restored (the mission then does not start afresh).
+    virtual bool RestoreSavedGame() = 0;
+};
+
+// Installed by the game application object; null when none.
+void SetBattleHost(BattleHost* host);
+BattleHost* GetBattleHost();
+// The host's squad, or null.
+BattleSquad* GetBattleSquad();

@@ -1,0 +1,156 @@
+#include "game/gameplay/Drop.h"
+
+#include "game/gameplay/BattleClock.h"
+#include "game/gameplay/BattleEffects.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameEntity.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/UnitsConfig.h"
+
+#include "core/reflection/PropertyTemplates.h"
+#include "scene/EntityManager.h"
+#include "scene/kinds/SFXEntity.h"
+
+namespace {
+
+constexpr const char* kAircraftEffect = "iPhone/EFEKTY/Abilities/Picup_Drop_01";
+constexpr const char* kCollectingEffect = "iPhone/EFEKTY/Abilities/Collecting_Picup_01";
+constexpr double kLandingSeconds = 1.49;
+
+const AbilityParams* Abilities()
+{
+    return gUnitsConfig ? &gUnitsConfig->GetAbilityParams() : nullptr;
+}
+
+} // namespace
+
+const char* const Drop::kPickupTemplates[kPickupTypeCount] = {
+    "iPhone/GAMEPLAY/PICKUPS/PickupBoost",     "iPhone/GAMEPLAY/PICKUPS/PickupHeal",
+    "iPhone/GAMEPLAY/PICKUPS/PickupSmoke",     "iPhone/GAMEPLAY/PICKUPS/PickupEmp",
+    "iPhone/GAMEPLAY/PICKUPS/PickupSlowdown",  "iPhone/GAMEPLAY/PICKUPS/PickupCloak",
+    "iPhone/GAMEPLAY/PICKUPS/PickupDecoy",     "iPhone/GAMEPLAY/PICKUPS/PickupAirstrike",
+};
+
+Drop::Drop(int type, const Vector& position, float delaySeconds, int markerIndex, GameEntity* source)
+    : state_(DROPSTATE_WAITING), type_(uint32_t(type)), position_(position), markerIndex_(markerIndex)
+{
+    position_.w = 1.0f;
+    dueTime_ = BattleClock::GameplayNow() + BattleClock::Ticks(double(delaySeconds));
+    source_.Set(source);
+}
+
+Drop::~Drop()
+{
+    BattleEffects::BreakAndRelease(effect_);
+    DestroyPickup();
+}
+
+ClassDescriptor* Drop::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using C = Drop;
+    descriptor = DeclareClass(className ? className : "Drop", nullptr, &CreateReflectedObject<C>);
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("State", &C::state_));
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Type", &C::type_));
+    descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Position", &C::position_));
+    descriptor->AddProperty(MakeProperty<PROPERTY_INT>("MarkerIndex", &C::markerIndex_));
+    return descriptor;
+}
+
+static const ClassRegistration registerDrop(&Drop::GetStaticClassDescriptor);
+
+void Drop::DestroyPickup()
+{
+    if (Entity* pickup = pickup_.Get())
+        gEntityManager.DestroyEntity(pickup);
+    pickup_.Set(nullptr);
+}
+
+bool Drop::CreatePickup()
+{
+    if (type_ >= uint32_t(kPickupTypeCount) || !BattleEffects::TemplateExists(kPickupTemplates[type_]))
+        return false;
+    Entity* pickup = gEntityManager.CreateEntityInGame(kPickupTemplates[type_], nullptr);
+    if (!pickup)
+        return false;
+    pickup_.Set(pickup);
+    pickup->SetGlobalPosition(position_);
+    return true;
+}
+
+int Drop::Update()
+{
+    const int64_t now = BattleClock::GameplayNow();
+    switch (state_) {
+    case DROPSTATE_WAITING:
+        if (IsDue(now)) {
+            dueTime_ = source_.Get() ? now - BattleClock::Ticks(0.1) : now + BattleClock::Ticks(kLandingSeconds);
+            state_ = DROPSTATE_DELIVERY;
+        }
+        return 0;
+    case DROPSTATE_DELIVERY: {
+        BattleEffects::BreakAndRelease(effect_);
+        Matrix at = Matrix::ONE;
+        at.v[3] = position_;
+        if (SFXEntity* aircraft = BattleEffects::CreateEffect(kAircraftEffect, nullptr, at)) {
+            effect_.Set(aircraft);
+            BattleEffects::PlaySound("DropAircraft", aircraft);
+        }
+        state_ = DROPSTATE_DELIVERING;
+        return 0;
+    }
+    case DROPSTATE_DELIVERING:
+        if (IsDue(now)) {
+            // The landing sound plays once, when the pickup stands.
+            if (CreatePickup()) {
+                if (const AbilityParams* abilities = Abilities())
+                    BattleEffects::PlaySound(abilities->dropSoundName, effect_.Get() ? effect_.Get() : pickup_.Get());
+                state_ = DROPSTATE_LANDED;
+                effect_.Set(nullptr);
+            }
+        }
+        return 0;
+    case DROPSTATE_LANDED:
+        return 0;
+    case DROPSTATE_COLLECTING: {
+        if (!effect_.Get()) {
+            if (SFXEntity* collecting = BattleEffects::CreateEffect(kCollectingEffect)) {
+                effect_.Set(collecting);
+                collecting->SetGlobalPosition(position_);
+                if (const AbilityParams* abilities = Abilities())
+                    BattleEffects::PlaySound(abilities->pickUpDropSoundName, collecting);
+            }
+        }
+        DestroyPickup();
+        if (gGameSession && type_ < uint32_t(kPickupTypeCount))
+            gGameSession->AddAbilityUse(int(type_));
+        state_ = DROPSTATE_FINISHED;
+        return 0;
+    }
+    default:
+        return 1;
+    }
+}
+
+void Drop::RefreshVisuals()
+{
+    if (state_ != DROPSTATE_DELIVERING && state_ != DROPSTATE_LANDED)
+        return;
+    DestroyPickup();
+    if (CreatePickup()) {
+        BattleEffects::BreakAndRelease(effect_);
+        state_ = DROPSTATE_LANDED;
+    }
+}
+
+void Drop::SetLocation(const Matrix& location)
+{
+    Entity* pickup = pickup_.Get();
+    if (!pickup)
+        return;
+    pickup->SetGlobalLocationMatrix(location);
+    position_ = location.v[3];
+    position_.w = 1.0f;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The battlefield as the tests run it: the demo's cooked templates, meshes
+// and gameplay configurations mounted as the game mounts them, the game data
+// loaded, the entity manager's world, a recording battle host with an
+// optional squad, and logic steps of 1/15 s driven by hand (the Game's game
+// and gameplay clocks, the animation clocks and frames). The battle event
+// log writes into log.
+
+#include "engine/core/files/TestSupport.h"
+
+#include "game/gameplay/BattleServices.h"
+#include "game/gameplay/GameEntity.h"
+
+#include "scene/mesh/AnimationClocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class LocalDecoy;
+class MeshEntity;
+class Tower;
+
+namespace battletest {
+
+// A squad of game entities in order, at a position.
+class RecordingSquad : public BattleSquad {
+public:
+    std::vector<GameEntity*> units;
+    Vector position = Vector(1000, 0, 1000, 1);
+    bool protectedFromDamage = false;
+    int destroyedTowers = 0;
+    std::vector<GameEntity*> removed;
+
+    int GetUnitCount() const override { return int(units.size()); }
+    GameEntity* GetUnit(int index) const override
+    {
+        return index >= 0 && index < int(units.size()) ? units[size_t(index)] : nullptr;
+    }
+    Vector GetPosition() const override { return position; }
+    bool IsDamageProtected() const override { return protectedFromDamage; }
+    void CountDestroyedTower() override { ++destroyedTowers; }
+    void RemoveUnit(GameEntity* unit) override { removed.push_back(unit); }
+    uint32_t GetInvestedResources() const override { return invested; }
+    uint32_t GetRemainingWorth() const override { return worth; }
+    uint32_t invested = 0;
+    uint32_t worth = 0;
+};
+
+// Records what the battle asks of the game application object.
+class RecordingHost : public BattleHost {
+public:
+    RecordingSquad* squad = nullptr;
+    std::vector<std::string> sequences;
+    int shakes = 0;
+    int combatShots = 0;
+    std::vector<std::pair<int, float>> comboDisplays;
+
+    BattleSquad* GetSquad() override { return squad; }
+    void StartBattleSequence(const char* name) override { sequences.push_back(name ? name : ""); }
+    void RecordCombatTime() override { ++combatShots; }
+    void AddHealthBar(GameEntity*, float, float, int) override {}
+    void SetComboDisplay(int count, float multiplier) override { comboDisplays.push_back({count, multiplier}); }
+    void ShakeCamera(float, float, float, float, float, float) override { ++shakes; }
+    BattleMission* CreateMission(Entity*) override { return nullptr; }
+    BattleWaveManager* CreateWaveManager(Entity*) override { return nullptr; }
+    void PlayLevelMusic(const char*) override {}
+    bool RestoreSavedGame() override { return false; }
+};
+
+// A unit of the squad for the towers to aim at: family 4, a kind, a value
+// for the towers, hit points, bound to a mesh entity.
+class TestUnit : public GameEntity {
+public:
+    TestUnit(uint32_t kind, float priority, float hp);
+    float GetTargetPriority() const override { return priority_; }
+    const char* GetLogName() const override { return name_.c_str(); }
+    void SetLogName(const char* name) { name_ = name; }
+    void SetInSmoke(bool value) override { smoke_ = value; }
+    bool IsInSmoke() const override { return smoke_; }
+
+private:
+    float priority_;
+    NameString name_ = "unit";
+    bool smoke_ = false;
+};
+
+class BattleFixture : public ::testing::Test {
+protected:
+    static constexpr float kStep = 1.0f / 15.0f;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // One logic step: the clocks, a new animation frame, the factory, the session.
+    void Step();
+    void Steps(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Step();
+    }
+    // The game and gameplay clocks forward without a factory update.
+    void AdvanceClocks(float seconds);
+
+    // A mesh entity of a registered template at a position (heading in degrees about Y).
+    MeshEntity* PlaceMesh(const char* templatePath, const char* name, const Vector& position, float heading = 0.0f);
+    // A tower of the type standing at the position, facing +Z.
+    Tower* PlaceTower(int type, const Vector& position, const char* name);
+    // The convoy truck as a local decoy: active, with these hit points.
+    LocalDecoy* PlaceDecoy(const char* name, const Vector& position, float hp, float value);
+    TestUnit* PlaceUnit(uint32_t kind, const Vector& position, float priority, const char* name);
+
+    std::string log;
+    RecordingHost host;
+    RecordingSquad squad;
+    testsupport::ConsoleCapture console;
+
+private:
+    ManualAnimationClock gameClock_;
+    ManualAnimationClock gameplayClock_;
+};
+
+// The lines of a log text.
+std::vector<std::string> Lines(const std::string& text);
+
+} // namespace battletest

@@ -1,0 +1,195 @@
+// Towers on the demo's templates: what each type's destruction does, the
+// target choice among squad units, the shot cadence, the range at the aiming
+// step, the rise of a spawned tower to its site's height, the barricade
+// rule, a type that cannot be built, and a second hit on a destroyed object.
+
+#include "BattleTestSupport.h"
+
+#include "game/gameplay/BattleClock.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/LocalDecoy.h"
+#include "game/gameplay/SpeechPlayer.h"
+#include "game/gameplay/Tower.h"
+#include "game/gameplay/TowersConfig.h"
+#include "game/gameplay/UnitFactory.h"
+
+#include "scene/mesh/MeshEntity.h"
+
+using namespace battletest;
+
+namespace {
+
+class TowerTest : public BattleFixture {};
+
+} // namespace
+
+TEST_F(TowerTest, EachTypesDestructionPaysAndReportsAsItsTypeSays)
+{
+    struct Row {
+        int type;
+        bool speech;  // "TOWER_DESTROYED"
+        bool quake;
+        bool combo;
+        bool squadCounts;
+    };
+    const Row rows[] = {
+        {TOWER_C, true, true, true, true},           {TOWER_SCORCHER, true, true, true, true},
+        {TOWER_RAY, true, true, true, true},         {TOWER_A, true, true, true, true},
+        {TOWER_GEN, false, true, false, false},      {TOWER_RES, false, false, false, false},
+        {TOWER_VACUUM, true, true, true, true},      {TOWER_DAMPER, true, true, true, true},
+        {TOWER_BARYKADA_1, true, true, false, true}, {TOWER_BARYKADA_2, true, true, false, true},
+        {TOWER_GENERATOR_1, true, true, false, true}, {TOWER_GENERATOR_2, true, true, false, true},
+        {TOWER_LASER_BOSS, true, true, true, true},  {TOWER_FLAMER, true, true, true, true},
+        {TOWER_FLAMER_BOSS, false, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(kTowerTypeNames[row.type]);
+        Tower* tower = PlaceTower(row.type, Vector(0, 0, 0, 1), "T");
+        ASSERT_NE(tower, nullptr);
+        tower->SetDestroScript("Boom");
+        gSpeechPlayer->Reset();
+        const int shakes = host.shakes;
+        const int towersBefore = squad.destroyedTowers;
+        const int combo = gGameSession->GetComboKills();
+        const uint32_t resources = gGameSession->GetResources();
+        const size_t sequences = host.sequences.size();
+        const int count = gUnitFactory->GetTowerCount();
+
+        EXPECT_EQ(tower->ChangeHP(-1e6f, 1.0f, 0.0f, false, false, nullptr, false, false), 0);
+
+        EXPECT_EQ(gSpeechPlayer->IsSpeechPending(), row.speech);
+        EXPECT_EQ(host.shakes - shakes, row.quake ? 1 : 0);
+        EXPECT_EQ(gGameSession->GetComboKills() - combo, row.combo ? 1 : 0);
+        EXPECT_EQ(squad.destroyedTowers - towersBefore, row.squadCounts ? 1 : 0);
+        EXPECT_EQ(gGameSession->GetResources() - resources, gTowersConfig->GetEntryParams(row.type)->resourcesValue);
+        ASSERT_EQ(host.sequences.size(), sequences + 1);
+        EXPECT_EQ(host.sequences.back(), "Boom");
+        // The factory removed it with its entity.
+        EXPECT_EQ(gUnitFactory->GetTowerCount(), count - 1);
+    }
+}
+
+TEST_F(TowerTest, AnObjectAlreadyDestroyedIsNotDestroyedAgain)
+{
+    LocalDecoy* decoy = PlaceDecoy("Truck", Vector(0, 0, 10, 1), 5.0f, 1.0f);
+    decoy->SetDestroScript("DecoyGone");
+    EXPECT_EQ(decoy->ChangeHP(-10.0f, 1.0f, 1.0f, true, true, nullptr, false, true), 0);
+    EXPECT_FALSE(decoy->IsActive());
+    EXPECT_TRUE(decoy->GetEntity()->IsHidden());
+    EXPECT_EQ(decoy->ChangeHP(-10.0f, 1.0f, 1.0f, true, true, nullptr, false, true), 0);
+    EXPECT_EQ(decoy->ChangeHP(+3.0f, 1.0f, 1.0f, true, true, nullptr, false, true), 0);
+    EXPECT_EQ(host.sequences.size(), 1u);
+    int destroyed = 0;
+    for (const std::string& line : Lines(log))
+        destroyed += line.find("destroyed Truck") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(destroyed, 1);
+    // Armed again, it can fall again.
+    decoy->SetHP(5.0f);
+    EXPECT_EQ(decoy->ChangeHP(-10.0f, 1.0f, 1.0f, true, true, nullptr, false, true), 0);
+    EXPECT_EQ(host.sequences.size(), 2u);
+}
+
+TEST_F(TowerTest, ATypeThatCannotBeBuiltIsLoggedAndNotRegistered)
+{
+    EXPECT_EQ(gUnitFactory->CreateTower(TOWER_TYPE_COUNT + 3, nullptr), nullptr);
+    EXPECT_TRUE(console.Contains("Cannot create tower of type 18, template: ?"));
+    EXPECT_EQ(gUnitFactory->GetTowerCount(), 0);
+    Steps(2);  // nothing half-made is stepped
+}
+
+TEST_F(TowerTest, EqualAlignmentGoesToTheUnitEarlierInTheSquad)
+{
+    Tower* tower = PlaceTower(TOWER_C, Vector(0, 0, 0, 1), "C");
+    // Two units mirrored about the gun's forward axis: equal alignment.
+    TestUnit* left = PlaceUnit(UNIT_TANK_A, Vector(-6, 0, 20, 1), 5.0f, "left");
+    TestUnit* right = PlaceUnit(UNIT_TANK_A, Vector(6, 0, 20, 1), 5.0f, "right");
+    for (auto order : {std::vector<GameEntity*>{right, left}, std::vector<GameEntity*>{left, right}}) {
+        squad.units = order;
+        tower->ReleaseTarget();
+        DynArray<GameEntity*> candidates;
+        candidates.Add(left);
+        candidates.Add(right);
+        tower->ChooseTarget(candidates);
+        EXPECT_EQ(tower->GetTarget(), order[0]);
+        EXPECT_EQ(tower->GetState(), TOWERSTATE_ATTACKING);
+    }
+}
+
+TEST_F(TowerTest, ABeamShotLateByATenthOfItsPeriodKeepsTheRhythmAndLaterRestartsIt)
+{
+    struct Case {
+        float late;  // of the period
+        bool keepsRhythm;
+    };
+    for (const Case& c : {Case{0.1f, true}, Case{0.3f, false}}) {
+        SCOPED_TRACE(c.late);
+        Tower* tower = PlaceTower(TOWER_C, Vector(0, 0, 0, 1), "C");
+        // Straight ahead of the gun at its height: lined up from the start.
+        const Vector gun = tower->GetMeshEntity()->GetGlobalHierarchyPositionVector(tower->GetGunNode());
+        TestUnit* unit = PlaceUnit(UNIT_TANK_A, Vector(0, gun.y - 1.4f, 20, 1), 5.0f, "ahead");
+        squad.units = {unit};
+        DynArray<GameEntity*> candidates;
+        candidates.Add(unit);
+        tower->ChooseTarget(candidates);
+        ASSERT_EQ(tower->GetTarget(), unit);
+
+        const float period = gTowersConfig->GetEntryParams(TOWER_C)->shotInterval +
+                             gTowersConfig->GetEntryParams(TOWER_C)->pauseInterval;
+        const int64_t due = tower->GetNextShotTime();
+        AdvanceClocks(BattleClock::Seconds(due - tower->GetLocalClock()) + c.late * period);
+        tower->AdvanceLocalClock(1.0f, 1.0f);
+        const int64_t now = tower->GetLocalClock();
+        tower->Aim();
+        ASSERT_EQ(tower->GetSubState(), TOWERSUB_FIRING) << "the shot did not start";
+        const int64_t expected = (c.keepsRhythm ? due : now) + BattleClock::Ticks(period);
+        EXPECT_EQ(tower->GetNextShotTime(), expected);
+        gUnitFactory->Reset(false);
+    }
+}
+
+TEST_F(TowerTest, ATargetBeyondTheRangeIsDroppedAtTheAimingStepWhateverItsHeight)
+{
+    Tower* tower = PlaceTower(TOWER_C, Vector(0, 0, 0, 1), "C");
+    const float range = gTowersConfig->GetEntryParams(TOWER_C)->range;
+    TestUnit* near = PlaceUnit(UNIT_TANK_A, Vector(0, 0, range - 1.0f, 1), 5.0f, "near");
+    squad.units = {near};
+    DynArray<GameEntity*> candidates;
+    candidates.Add(near);
+    tower->ChooseTarget(candidates);
+    ASSERT_EQ(tower->GetTarget(), near);
+    // Horizontally one unit beyond the range, but low: the height does not count.
+    near->GetEntity()->SetGlobalPosition(Vector(0, -50, range + 1.0f, 1));
+    Step();
+    EXPECT_EQ(tower->GetTarget(), nullptr);
+    EXPECT_EQ(tower->GetState(), TOWERSTATE_IDLE);
+}
+
+TEST_F(TowerTest, ASpawnedTowerRisesFromFortyBelowToItsSitesHeight)
+{
+    EndlessTowerRecord site;
+    site.worldMatrix.LoadTranslation(5.0f, 3.0f, 5.0f);
+    Tower* tower = gUnitFactory->CreateSpawnedEndlessTower(TOWER_RAY, 0.5f, site);
+    EXPECT_EQ(tower->GetEntity(), nullptr);
+    EXPECT_EQ(tower->GetState(), TOWERSTATE_EMERGING);
+    Steps(9);  // past the delay: it has emerged
+    ASSERT_NE(tower->GetEntity(), nullptr);
+    const float startY = tower->GetEntity()->GetGlobalPosition().y;
+    EXPECT_LT(startY, -30.0f);
+    Steps(20);
+    EXPECT_EQ(tower->GetEmergeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(tower->GetEntity()->GetGlobalPosition().y, 3.0f);
+    EXPECT_EQ(tower->GetState(), TOWERSTATE_IDLE);
+}
+
+TEST_F(TowerTest, ABarricadeBreaksWhenTheSquadComesCloserThanTheSquareRootOfFourteen)
+{
+    Tower* barricade = PlaceTower(TOWER_BARYKADA_1, Vector(0, 0, 0, 1), "Block");
+    const float hp = barricade->GetHP();
+    squad.position = Vector(3.75f, 0, 0, 1);  // 14.06 squared: outside
+    Step();
+    EXPECT_EQ(barricade->GetHP(), hp);
+    squad.position = Vector(3.7f, 25.0f, 0, 1);  // 13.69 squared: inside, whatever the height
+    Step();
+    EXPECT_EQ(barricade->GetHP(), hp - 100.0f);
+}
