@@ -2,18 +2,27 @@
 
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/UnitFactory.h"
 
 #include "Engine/Game.h"
 #include "Engine/GameInputState.h"
 #include "Engine/GameTimer.h"
 #include "core/base/GameConsole.h"
+#include "Engine/CameraServices.h"
 #include "render/TovrinRenderer.h"
+#include "scene/camera/GameCameraController.h"
 #include "scene/mesh/MeshEntity.h"
+#include "sound/SoundEngine.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceSystem.h"
 
+#include <cstdio>
+
 TessaryApplication::~TessaryApplication()
 {
+    if (GetBattleHost() == this)
+        SetBattleHost(nullptr);
     ReleaseGameData();
 }
 
@@ -30,6 +39,7 @@ void TessaryApplication::OnInit()
     InitGameData();
     fade_.Clear();
     ScreenFade::SetActive(&fade_);
+    SetBattleHost(this);
 }
 
 void TessaryApplication::OnClose()
@@ -42,11 +52,17 @@ void TessaryApplication::OnClose()
     sounds_.DisableSounds();
     GameDelegate::OnClose();
     ClearDataFileNames();
+    SetBattleHost(nullptr);
     ReleaseGameData();
 }
 
 void TessaryApplication::OnSceneLoaded()
 {
+    if (gUnitFactory)
+        gUnitFactory->Reset(false);
+    if (gGameSession)
+        gGameSession->SetupScene();
+    battle_.OnSceneLoaded();
     sounds_.OnSceneLoaded();
     fade_.Clear();
     gSequenceSystem.StopAllSequences(true, false, nullptr);
@@ -61,7 +77,47 @@ void TessaryApplication::OnSceneLoaded()
 
 void TessaryApplication::OnTick()
 {
+    battle_.OnTick();
     sounds_.OnTick(gGame.GetGameTime());
+}
+
+void TessaryApplication::StartBattleSequence(const char* name)
+{
+    if (!name || !name[0])
+        return;
+    if (!StartSequence(name, true))
+        gConsole.Printf(SEVERITY_INFO, 6, "TessaryApplication: the scene has no sequence %s to start", name);
+}
+
+void TessaryApplication::RecordCombatTime()
+{
+    lastCombatTime_ = gGame.GetGameplayTime();
+}
+
+void TessaryApplication::SetComboDisplay(int count, float multiplier)
+{
+    gConsole.Printf(SEVERITY_INFO, 6, "TessaryApplication: combo %d, score x%.2f", count, double(multiplier));
+}
+
+void TessaryApplication::ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency,
+                                     float yFrequency, float rgbShift)
+{
+    if (GameCameraController* camera = GetGameCameraController())
+        camera->StartCameraShakeEffect(duration, xAmplitude, yAmplitude, xFrequency, yFrequency, rgbShift, 0);
+}
+
+void TessaryApplication::PlayLevelMusic(const char* name)
+{
+    char path[256];
+    if (!name || !name[0] || std::snprintf(path, sizeof(path), "locals/%s.ogg", name) >= int(sizeof(path)))
+        return;
+    SoundParams music;
+    music.Flags = SOUNDSTARTFLAG_STREAMED | SOUNDSTARTFLAG_MUSIC;
+    music.Class = SOUNDCLASS_MUSIC;
+    music.LoopCount = 0;
+    if (levelMusic_)
+        gSoundEngine.StopSound(levelMusic_, 0.5f);
+    levelMusic_ = gSoundEngine.PlaySystemSound(path, &music);
 }
 
 void TessaryApplication::OnInputEvent(uint32_t kind, uint32_t)

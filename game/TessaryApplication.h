@@ -1,6 +1,9 @@
 #pragma once
 // The game's application object: the engine's one GameDelegate. The game
-// runs smooth sub-steps (not fixed 1/15-s steps).
+// runs smooth sub-steps (not fixed 1/15-s steps). It is also the battle's
+// host (BattleServices.h): after every scene load the unit factory is reset
+// and the session sets the scene up, then the demo battle starts on scenes
+// with tower sites; each logic step runs the battle.
 //
 // Sequences: every scene that loads starts its "Start" sequence the way a
 // mission starts (everything stopped, the global semaphores cleared, "Start"
@@ -8,11 +11,13 @@
 // sequence action asks it to start. The HUD's fade rectangle (ScreenFade) is
 // drawn over the world every frame it is shown.
 
+#include "DemoBattle.h"
 #include "DemoSoundscape.h"
 #include "Engine/GameDelegate.h"
+#include "game/gameplay/BattleServices.h"
 #include "game/hud/ScreenFade.h"
 
-class TessaryApplication : public GameDelegate {
+class TessaryApplication : public GameDelegate, public BattleHost {
 public:
     // The sequence every scene starts with.
     static constexpr const char* kStartSequence = "Start";
@@ -44,8 +49,31 @@ public:
 
     ScreenFade& GetScreenFade() { return fade_; }
 
+    // --- BattleHost ------------------------------------------------------------------------
+    // No squad, mission or wave manager exists yet: none is made; the HUD's
+    // health bars and combo display are not built (the combo is logged).
+    BattleSquad* GetSquad() override { return nullptr; }
+    // On the sequence system (gameplay clock); a name the scene does not hold is logged.
+    void StartBattleSequence(const char* name) override;
+    void RecordCombatTime() override;
+    void AddHealthBar(GameEntity*, float, float, int) override {}
+    void SetComboDisplay(int count, float multiplier) override;
+    // Through the game camera controller (nothing before the Game has one).
+    void ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency, float yFrequency,
+                     float rgbShift) override;
+    BattleMission* CreateMission(Entity*) override { return nullptr; }
+    BattleWaveManager* CreateWaveManager(Entity*) override { return nullptr; }
+    // "locals/<name>.ogg", in place of the level music playing.
+    void PlayLevelMusic(const char* name) override;
+    bool RestoreSavedGame() override { return false; }
+    // Gameplay seconds of the last tower or unit shot.
+    float GetLastCombatTime() const { return lastCombatTime_; }
+
 private:
     DemoSoundscape sounds_;
     ScreenFade fade_;
     bool startSequenceRunning_ = false;
+    DemoBattle battle_;
+    float lastCombatTime_ = 0.0f;
+    uint32_t levelMusic_ = 0;
 };

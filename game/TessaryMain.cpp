@@ -5,6 +5,9 @@
 #include "Engine/AppShell.h"
 #include "Engine/Modules.h"
 #include "game/TessaryApplication.h"
+#include "game/gameplay/BattleEventLog.h"
+#include "Engine/Game.h"
+#include "core/math/RandomGenerator.h"
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"
 #include "game/launch/TessaryLaunch.h"
@@ -38,6 +41,10 @@ struct Options {
     int logLevel = SEVERITY_PRINT;
     std::string logFile;
     std::string audioOut;
+    std::string eventLog;
+    bool seedGiven = false;
+    uint32_t seed = 0;
+    float frameTime = 0.0f;
     bool help = false;
     std::string error;
 };
@@ -71,6 +78,10 @@ void PrintUsage(FILE* out)
                  "  --log-file FILE     also append every log line to FILE\n"
                  "  --audio-out FILE    write what the game plays into FILE (16-bit stereo WAV, 44100 Hz)\n"
                  "                      instead of the audio device\n"
+                 "  --event-log FILE    write the battle's events into FILE, one line per event with its logic step\n"
+                 "  --seed N            start the game's random numbers from N (0 to 4294967295)\n"
+                 "  --frame-time S      count every frame as S seconds (0.001 to 0.2) instead of the wall clock;\n"
+                 "                      with --seed, runs repeat step for step\n"
                  "  --help              show this text\n");
 }
 
@@ -172,6 +183,26 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--audio-out") {
             if (const char* v = value())
                 options.audioOut = v;
+        } else if (arg == "--event-log") {
+            if (const char* v = value())
+                options.eventLog = v;
+        } else if (arg == "--seed" || arg == "--frame-time") {
+            const char* v = value();
+            if (!v)
+                break;
+            const bool seed = arg == "--seed";
+            if (!ParseNumber(v, seed ? 0 : 0.001, seed ? 4294967295.0 : 0.2, number) ||
+                (seed && number != double(uint32_t(number)))) {
+                options.error = arg + (seed ? " expects a whole number from 0 to 4294967295" :
+                                              " expects seconds from 0.001 to 0.2") + ", got '" + v + "'";
+                break;
+            }
+            if (seed) {
+                options.seedGiven = true;
+                options.seed = uint32_t(number);
+            } else {
+                options.frameTime = float(number);
+            }
         } else {
             options.error = "unknown option '" + arg + "'";
         }
@@ -222,6 +253,15 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnTerminationSignal);
     std::signal(SIGTERM, OnTerminationSignal);
 
+    if (options.seedGiven)
+        gRandomGenerator.SetState(options.seed);
+    if (options.frameTime > 0.0f)
+        gGame.SetFixedFrameTime(options.frameTime);
+    if (!options.eventLog.empty() && !gBattleEventLog.OpenFile(options.eventLog.c_str())) {
+        std::fprintf(stderr, "tessary: cannot write the event log %s\n", options.eventLog.c_str());
+        ShutdownPlatform();
+        return 2;
+    }
     // Where the sound engine's mix goes: the default audio device, or the
     // capture file, which the loopback device fills in step with the game.
     std::unique_ptr<WaveFileSink> capture;

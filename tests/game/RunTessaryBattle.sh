@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# End-to-end: the demo battle told by its event log. Two headless runs with
+# the same seed, frame time and frame count tell the same battle: the frames
+# the shell presents before the scene has loaded depend on the machine, so
+# one run may end a step or two later - the shorter log must be the start of
+# the longer one. The log shows the towers rising, choosing the convoy,
+# firing and hitting it, and the scripted demolitions paying their rewards
+# and a drop.
+set -euo pipefail
+tessary=$1
+pack=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run() {
+    "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+        --frames 150 --frame-time 0.0666667 --seed 1234 --event-log "$work/$1.log" \
+        --log-file "$work/$1.txt" > "$work/$1.out" 2>&1 || {
+        echo "tessary exited with status $?"; cat "$work/$1.out"; exit 1; }
+}
+run first
+run second
+
+lines=$(wc -l < "$work/first.log")
+other=$(wc -l < "$work/second.log")
+[ "$other" -lt "$lines" ] && lines=$other
+[ "$lines" -gt 100 ] || { echo "the battle logs hold only $lines events"; exit 1; }
+# The last step of the shorter run may be cut short: compare the steps before it.
+last=$(tail -n 1 "$work/first.log" | cut -d' ' -f1)
+other=$(tail -n 1 "$work/second.log" | cut -d' ' -f1)
+[ "$other" -lt "$last" ] && last=$other
+awk -v last="$last" '$1 < last' "$work/first.log" > "$work/first.common"
+awk -v last="$last" '$1 < last' "$work/second.log" > "$work/second.common"
+cmp -s "$work/first.common" "$work/second.common" || {
+    echo "two runs with the same seed and input told different battles"
+    diff "$work/first.common" "$work/second.common" | head -20; exit 1; }
+for event in "created TOWER_C.1 TOWER_C" "target TOWER_C" "fired TOWER_C" "hit TOWER_" "destroyed TOWER_RES.1" \
+             "reward TOWER_RES.1 resources=250" "drop type=1" "destroyed TOWER_BARYKADA_1.1"; do
+    grep -q "$event" "$work/first.log" || { echo "the battle log has no \"$event\""; head -40 "$work/first.log"; exit 1; }
+done
+grep -q "DemoBattle: 14 towers rise on their sites" "$work/first.txt" || { echo "the demo battle did not start"; exit 1; }
+echo "two seeded runs told the same battle ($(wc -l < "$work/first.log") events)"
