@@ -2,9 +2,10 @@
 // SequenceService: the sequence system as the engine object and the Game
 // drive it (one update per engine step, the scene root it plays in, clearing
 // at scene switches and shut-down) and as a binary scene hands it its
-// sequence block (SceneSequenceReader of scene/BinaryScene.h). The sequences
-// module implements it; until it is built the engine runs with an inert
-// stand-in (Engine/EngineSubsystems.h). Application thread only.
+// sequence block (SceneSequenceReader of scene/BinaryScene.h). The engine
+// implements it on the sequence system (Engine/EngineSequences.h, installed
+// by the composition root); programs without it run with the inert stand-in
+// of Engine/EngineSubsystems.h. Application thread only.
 
 #include "scene/BinaryScene.h"
 
