@@ -10,10 +10,21 @@ frame_colours=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Small frames, every one written; long enough for the whole sequence (about 5 s).
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 7 --fps 30 \
+# Small frames, every one written. The sequence takes about 5 s of game time,
+# which a loaded machine (or a sanitizer build) reaches later: the run ends
+# (SIGTERM, a clean shut-down) once the log says the sequence ended, or after
+# 60 s at the latest.
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 60 --fps 30 \
     --size 320x180 --no-startup-delay --dump-every 1 --dump-folder "$work/frames" --log-file "$work/log.txt" \
-    > "$work/out.txt" 2>&1 || { echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
+    > "$work/out.txt" 2>&1 &
+pid=$!
+while kill -0 "$pid" 2>/dev/null && ! grep -qF "Tessary: sequence Start ended" "$work/log.txt" 2>/dev/null; do
+    sleep 0.2
+done
+kill -TERM "$pid" 2>/dev/null || true
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || { echo "tessary exited with status $status"; cat "$work/out.txt"; exit 1; }
 
 for line in "SequenceSystem: 1 sequences read from the scene" \
             "Tessary: sequence Start started (2 tracks)" \
