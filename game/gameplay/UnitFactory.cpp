@@ -1008,25 +1008,70 @@ void UnitFactory::PreloadResources()
               &entry.rotationStopSoundEntryName})
             PreloadSound(*name);
     }
-    for (int type = 0; type < UNIT_KIND_COUNT && gUnitsConfig; ++type) {
-        const UnitsConfigEntryParams& entry = *gUnitsConfig->GetEntryParams(type);
-        PreloadTemplate(entry.templeteName);
-        PreloadTemplate(entry.explEffectTemplName);
-        PreloadSound(entry.explSoundEntryName);
+    if (gTowersConfig) {
+        const VacuumParams& vacuum = gTowersConfig->GetVacuumConfig();
+        for (const NameString* name : {&vacuum.waveTemplate, &vacuum.blobMeshPath, &vacuum.rangeMeshPath})
+            PreloadTemplate(*name);
+        PreloadTemplate(gTowersConfig->GetDamperConfig().missleName);
+    }
+    if (gUnitsConfig) {
+        for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind) {
+            const UnitsConfigEntryParams& entry = *gUnitsConfig->GetEntryParams(kind);
+            for (const NameString* name :
+                 {&entry.templeteName, &entry.explEffectTemplName, &entry.shotEffectTemplName,
+                  &entry.boostShotEffectTemplName, &entry.shotHitEffectTemplName, &entry.missileTemplName,
+                  &entry.missileFlyEffectTemplName, &entry.boostMissileFlyEffectTemplName,
+                  &entry.missileExplEffectTemplName})
+                PreloadTemplate(*name);
+            for (const NameString* name :
+                 {&entry.explSoundEntryName, &entry.shotSoundEntryName, &entry.boostShotSoundEntryName,
+                  &entry.shotSoundLoopEndSoundEntryName, &entry.gunRotSoundEntryNames,
+                  &entry.gunRotLoopEndSoundEntryNames, &entry.missileExplSoundEntryName})
+                PreloadSound(*name);
+        }
+        for (int kind = 0; kind < ABILITY_KIND_COUNT; ++kind) {
+            const SkillParams& ability = *gUnitsConfig->GetAbilityEntryParams(kind);
+            PreloadTemplate(ability.sfxTemplateName);
+            PreloadSound(ability.startSound);
+        }
+        const AbilityParams& abilities = gUnitsConfig->GetAbilityParams();
+        PreloadTemplate(abilities.eplosionSfx);
+        PreloadSound(abilities.pickUpDropSoundName);
+        PreloadSound(abilities.dropSoundName);
+        const ShielderParams& shielder = gUnitsConfig->GetShielderParams();
+        for (const NameString* name :
+             {&shielder.supportShieldSfx, &shielder.supportHitSfx, &shielder.supportGeneratorSfx})
+            PreloadTemplate(*name);
+        const TransporterParams& transporter = gUnitsConfig->GetTransporterParams();
+        PreloadTemplate(transporter.transporterTemplate);
+        PreloadTemplate(transporter.explosionTemplate);
     }
     static const char* const kTemplates[] = {
         "iPhone/EFEKTY/Abilities/Picup_Drop_01",
         "iPhone/EFEKTY/Abilities/Collecting_Picup_01",
+        "iPHONE/GAMEPLAY/PathSystemNull",
+        "iPHONE/EFEKTY/Units_Alter_Glow",
         "iPHONE/GAMEPLAY/VISUAL_MARKERS/TargetMarker_02_Game_Quiet",
         "iPHONE/EFEKTY/Emergence_Tower",
+        "iPHONE/EFEKTY/Endless/Generator_Energy_Point_Endless_01",
+        "iPhone/GAMEPLAY/INFO/SavePoint_Flag_SFX",
+        "iPHONE/EFEKTY/Abilities/Unit_Drop_02",
+        "iPHONE/EFEKTY/Abilities/Unit_Drop_01",
         "iPHONE/EFEKTY/Units/FLAMER/Podpalenie_Destruction_Fire_01",
     };
     for (const char* name : kTemplates)
         PreloadTemplate(name);
     for (const char* name : Drop::kPickupTemplates)
         PreloadTemplate(name);
-    static const char* const kSounds[] = {"tower_expl", "DropAircraft", "HackerExplosion", "HackerShot",
-                                          "FlamerStart", "FlamerStop", "FlamerLoop"};
+    static const char* const kSounds[] = {
+        "BrannocLoop", "tower_expl", "DropAircraft", "HackerExplosion", "HackerShot", "Checkpoint",
+        "TacticalConnectorSwitch", "TacticalMarker", "MissionGoal", "MainScreenButtonPressed", "MenuIn", "MenuOut",
+        "UIMedals", "UIUnlockMode", "UIUnlockUnit", "ScoreLoop", "ScoreStop", "ActivateAbilityPlacement",
+        "HackerClickOk", "HackerMissClick", "HackerFieldOff", "HQPanelBuySellUpgrade", "TacticalEntrance",
+        "TacticalExit", "Boss_shot_shockwave", "Boss_shot", "FlamerStart", "FlamerStart_boosted", "FlamerStop",
+        "FlamerStop_boosted", "FlamerLoop", "FlamerLoop_boosted", "tank-button-show", "tank-charged_full",
+        "tank-charged_loop", "tank-fire", "tank-fire_special", "tank-load_supply",
+    };
     for (const char* name : kSounds)
         PreloadSound(name);
 }

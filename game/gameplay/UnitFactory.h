@@ -248,8 +248,9 @@ public:
                                    int maxCount, uint32_t kindMask) const;
 
     // --- resources ---------------------------------------------------------------------------------
-    // Templates and sound entries a mission may create, loaded ahead (those
-    // the game's data holds).
+    // Templates and sound entries a mission may create, loaded ahead: those
+    // the configurations name and the fixed ones of the battle (those the
+    // game's data holds; the others are passed over without a message).
     void PreloadResources();
 
     // --- checkpoint (UnitFactoryCheckpoint.cpp) ---------------------------------------------------
