@@ -193,3 +193,70 @@ TEST_F(TowerTest, ABarricadeBreaksWhenTheSquadComesCloserThanTheSquareRootOfFour
     Step();
     EXPECT_EQ(barricade->GetHP(), hp - 100.0f);
 }
+
+TEST_F(TowerTest, HitPointsHealUpToTheMaximumTowersIgnoreTheFactorsAndAnIndestructibleOneNeverChanges)
+{
+    Tower* tower = PlaceTower(TOWER_C, Vector(0, 0, 0, 1), "C");
+    const float max = tower->GetMaxHP();
+    EXPECT_EQ(tower->ChangeHP(-50.0f, 3.0f, 7.0f, true, true, nullptr, false, true), 1);
+    EXPECT_EQ(tower->GetHP(), max - 50.0f);
+    EXPECT_EQ(tower->ChangeHP(+80.0f, 1.0f, 1.0f, true, true, nullptr, false, true), 1);
+    EXPECT_EQ(tower->GetHP(), max);
+    tower->SetIndestructible(true);
+    EXPECT_EQ(tower->ChangeHP(-1e6f, 1.0f, 1.0f, true, true, nullptr, false, true), 1);
+    EXPECT_EQ(tower->GetHP(), max);
+}
+
+TEST_F(TowerTest, FlamesIgniteAtOnceOrHeatUpAndCoolDownAfterTheNoHitDelay)
+{
+    Tower* tower = PlaceTower(TOWER_C, Vector(0, 0, 0, 1), "C");
+    FlameHitParams flame;
+    flame.burnTimePerHit = 0.5f;
+    flame.damagePerSecondPerHit = 2.0f;
+    flame.arsonPerHit = 1.0f;
+    flame.burnTimeAtIgnition = 2.0f;
+    flame.burnTimeMax = 4.0f;
+    flame.damagePerSecondMin = 10.0f;
+    flame.damagePerSecondMax = 30.0f;
+    flame.damagePerSecondDecrease = 1.0f;
+    flame.noHitDelay = 1.0f;
+
+    // A threshold not above the arson per hit: burning from the first hit,
+    // and the first burning step deals nothing, only lifts the damage rate.
+    flame.arsonThreshold = 1.0f;
+    tower->ApplyFlame(flame);
+    EXPECT_TRUE(tower->IsBurning());
+    const float hp = tower->GetHP();
+    AdvanceClocks(kStep);
+    tower->UpdateBurning();
+    EXPECT_EQ(tower->GetHP(), hp);
+    EXPECT_EQ(tower->GetBurnDamagePerSecond(), 10.0f);
+    AdvanceClocks(kStep);
+    tower->UpdateBurning();
+    EXPECT_NEAR(tower->GetHP(), hp - 10.0f * kStep, 1e-3f);
+    tower->ExtinguishFire();
+    EXPECT_FALSE(tower->HasFlameContact());
+
+    // A higher threshold: the object heats up; without hits the heat stays
+    // for the no-hit delay, then goes by at most a step's time per step.
+    flame.arsonThreshold = 3.0f;
+    tower->ApplyFlame(flame);
+    EXPECT_FALSE(tower->IsBurning());
+    EXPECT_EQ(tower->GetArsonProgress(), 1.0f);
+    AdvanceClocks(0.9f);
+    tower->UpdateBurning();
+    EXPECT_EQ(tower->GetArsonProgress(), 1.0f);
+    AdvanceClocks(0.5f);  // 0.4 s past the delay, in a step of 0.5 s
+    tower->UpdateBurning();
+    EXPECT_NEAR(tower->GetArsonProgress(), 0.6f, 1e-4f);
+    AdvanceClocks(kStep);  // a short step takes off no more than itself
+    tower->UpdateBurning();
+    EXPECT_NEAR(tower->GetArsonProgress(), 0.6f - kStep, 1e-4f);
+    // Hits heat it up again until the threshold is reached.
+    tower->ApplyFlame(flame);
+    tower->ApplyFlame(flame);
+    EXPECT_FALSE(tower->IsBurning());
+    tower->ApplyFlame(flame);
+    EXPECT_TRUE(tower->IsBurning());
+    EXPECT_EQ(tower->GetBurnDamagePerSecond(), 10.0f);
+}
