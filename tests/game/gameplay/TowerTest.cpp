@@ -260,3 +260,26 @@ TEST_F(TowerTest, FlamesIgniteAtOnceOrHeatUpAndCoolDownAfterTheNoHitDelay)
     EXPECT_TRUE(tower->IsBurning());
     EXPECT_EQ(tower->GetBurnDamagePerSecond(), 10.0f);
 }
+
+TEST_F(TowerTest, AFlameSweepsAlongTheSquadAndTurnsAtItsEnd)
+{
+    Tower* tower = PlaceTower(TOWER_FLAMER, Vector(0, 0, 0, 1), "Flamer");
+    // The first unit straight ahead of the gun: the flame's alignment picks it.
+    TestUnit* first = PlaceUnit(UNIT_TANK_A, Vector(0, 0, 15, 1), 5.0f, "first");
+    TestUnit* second = PlaceUnit(UNIT_TANK_A, Vector(4, 0, 15, 1), 5.0f, "second");
+    TestUnit* third = PlaceUnit(UNIT_TANK_A, Vector(8, 0, 15, 1), 5.0f, "third");
+    squad.units = {first, second, third};
+    const float interval = gTowersConfig->GetFlamerConfig().dotTimeIntervalToSwitchTarget;
+    std::vector<GameEntity*> chosen;
+    for (int i = 0; i < 5; ++i) {
+        DynArray<GameEntity*> candidates;
+        for (GameEntity* unit : squad.units)
+            candidates.Add(unit);
+        tower->ChooseTarget(candidates);
+        chosen.push_back(tower->GetTarget());
+        AdvanceClocks(interval + 0.01f);
+        tower->AdvanceLocalClock(1.0f, 1.0f);
+    }
+    const std::vector<GameEntity*> expected = {first, second, third, second, first};
+    EXPECT_EQ(chosen, expected);
+}
