@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 class MainQueue {
 public:
@@ -19,6 +20,9 @@ public:
 
     // Any thread: queues the work without waiting.
     void Post(std::function<void()> work);
+    // Any thread: the same once the seconds have passed (a timer); it runs
+    // at the first pass after that.
+    void PostAfter(double seconds, std::function<void()> work);
 
     // Main thread: runs the items queued before the call; answers how many ran.
     size_t RunPending();
@@ -33,4 +37,6 @@ private:
     mutable std::mutex lock_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> items_;
+    // Timers: when they are due (steady clock seconds) and their work, in posting order.
+    std::deque<std::pair<double, std::function<void()>>> timers_;
 };

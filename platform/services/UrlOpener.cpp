@@ -1,0 +1,61 @@
+#include "platform/services/UrlOpener.h"
+
+#include "platform/services/PlatformCallLog.h"
+
+#include "core/base/GameConsole.h"
+
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+UrlOpener::Browser gBrowser;
+PlatformCallLog* gLog = nullptr;
+
+} // namespace
+
+bool UrlOpener::OpenURL(const std::string& url)
+{
+    if (gLog)
+        gLog->Record("Application.OpenURL(" + url + ")");
+    if (strncasecmp(url.c_str(), "https://", 8) != 0 && strncasecmp(url.c_str(), "http://", 7) != 0) {
+        gConsole.PrintWarningf(0, "UrlOpener: not opening an address that is not http or https");
+        return false;
+    }
+    if (!gBrowser) {
+        gConsole.Printf(SEVERITY_PRINT, 0, "UrlOpener: this device has no browser; not opening %.*s", 300,
+                        url.c_str());
+        return false;
+    }
+    return gBrowser(url);
+}
+
+void UrlOpener::SetBrowser(Browser browser)
+{
+    gBrowser = std::move(browser);
+}
+
+void UrlOpener::SetCallLog(PlatformCallLog* log)
+{
+    gLog = log;
+}
+
+UrlOpener::Browser UrlOpener::DesktopBrowser()
+{
+    return [](const std::string& url) {
+        // The address is one argument of its own: no shell sees it.
+        char program[] = "xdg-open";
+        std::string argument = url;
+        char* argv[] = {program, argument.data(), nullptr};
+        pid_t child = 0;
+        if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) {
+            gConsole.PrintWarningf(0, "UrlOpener: no desktop opener (xdg-open) to open the address");
+            return false;
+        }
+        // The opener hands the address on and ends; it is not waited for here.
+        return true;
+    };
+}

@@ -1,0 +1,109 @@
+#include "platform/views/Image.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+std::shared_ptr<Image> Image::FromPngFile(const std::string& path)
+{
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(surface));
+}
+
+std::shared_ptr<Image> Image::FromSurface(cairo_surface_t* surface)
+{
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return std::shared_ptr<Image>(new Image(cairo_surface_reference(surface)));
+}
+
+Image::~Image()
+{
+    cairo_surface_destroy(surface_);
+}
+
+Size Image::GetSize() const
+{
+    return {float(cairo_image_surface_get_width(surface_)), float(cairo_image_surface_get_height(surface_))};
+}
+
+std::shared_ptr<Image> Image::StretchableWithCapInsets(const EdgeInsets& insets) const
+{
+    std::shared_ptr<Image> copy(new Image(cairo_surface_reference(surface_)));
+    copy->capInsets_ = insets;
+    return copy;
+}
+
+namespace {
+
+// Draws the source rectangle (sx, sy, sw, sh) of the surface into the
+// destination rectangle, scaled to fill it.
+void DrawPart(cairo_t* cr, cairo_surface_t* surface, float sx, float sy, float sw, float sh, float dx, float dy,
+              float dw, float dh, float alpha)
+{
+    if (sw <= 0.0f || sh <= 0.0f || dw <= 0.0f || dh <= 0.0f)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dx, dy, dw, dh);
+    cairo_clip(cr);
+    cairo_translate(cr, dx, dy);
+    cairo_scale(cr, dw / sw, dh / sh);
+    cairo_set_source_surface(cr, surface, -sx, -sy);
+    // Stretched edges must not pull in the neighbouring pixels.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
+} // namespace
+
+void Image::Draw(cairo_t* cr, const Rect& rect, float alpha) const
+{
+    const Size size = GetSize();
+    if (capInsets_.IsZero()) {
+        DrawPart(cr, surface_, 0, 0, size.width, size.height, rect.x, rect.y, rect.width, rect.height, alpha);
+        return;
+    }
+    // Caps wider than the picture or the destination shrink to fit both.
+    const float left = std::min(capInsets_.left, size.width);
+    const float right = std::min(capInsets_.right, size.width - left);
+    const float top = std::min(capInsets_.top, size.height);
+    const float bottom = std::min(capInsets_.bottom, size.height - top);
+    const float fitX = left + right > rect.width && left + right > 0 ? rect.width / (left + right) : 1.0f;
+    const float fitY = top + bottom > rect.height && top + bottom > 0 ? rect.height / (top + bottom) : 1.0f;
+    const float dl = left * fitX, dr = right * fitX, dt = top * fitY, db = bottom * fitY;
+    float sx[3] = {0, left, size.width - right};
+    float sw[3] = {left, size.width - left - right, right};
+    float sy[3] = {0, top, size.height - bottom};
+    float sh[3] = {top, size.height - top - bottom, bottom};
+    // Caps that cover the whole picture leave no middle: the middle then
+    // stretches the last column (row) of the first cap.
+    if (sw[1] <= 0.0f) {
+        sx[1] = std::max(0.0f, left - 1.0f);
+        sw[1] = 1.0f;
+    }
+    if (sh[1] <= 0.0f) {
+        sy[1] = std::max(0.0f, top - 1.0f);
+        sh[1] = 1.0f;
+    }
+    const float dx[3] = {rect.x, rect.x + dl, rect.x + rect.width - dr};
+    const float dw[3] = {dl, rect.width - dl - dr, dr};
+    const float dy[3] = {rect.y, rect.y + dt, rect.y + rect.height - db};
+    const float dh[3] = {dt, rect.height - dt - db, db};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            DrawPart(cr, surface_, sx[column], sy[row], sw[column], sh[row], dx[column], dy[row], dw[column],
+                     dh[row], alpha);
+    }
+}
+
+std::shared_ptr<Image> NinePatchImageFromImage(const std::shared_ptr<Image>& image, float width, float height)
+{
+    if (!image)
+        return nullptr;
+    return image->StretchableWithCapInsets(EdgeInsets{height, width, height, width});
+}

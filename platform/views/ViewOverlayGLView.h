@@ -1,0 +1,63 @@
+#pragma once
+// The compositor of the view layer: a GL view that wraps the game's view
+// and, at every present, blends the layer's last picture over the finished
+// frame before the frame is shown (or read back for PNG frames), as the
+// phone's screen shows its views over the GL layer. The engine sees an
+// ordinary GL view.
+//
+// The blend runs on the render thread with the frame's context; it saves
+// and restores every piece of GL state it touches, so the renderer's own
+// state tracking stays true. When the layer shows nothing, presents pass
+// through untouched.
+//
+// Render thread, like every GL view operation; SetLayer on any thread
+// before frames are presented.
+
+#include "platform/gl/GLView.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class ViewLayer;
+
+class ViewOverlayGLView : public GLView {
+public:
+    // Takes ownership of the inner view; keeps the layer alive.
+    ViewOverlayGLView(GLView* inner, std::shared_ptr<const ViewLayer> layer);
+    ~ViewOverlayGLView() override;
+
+    // Pictures blended so far (tests).
+    uint32_t GetCompositedCount() const { return composited_.load(); }
+
+    bool Initialize() override { return inner_->Initialize(); }
+    bool MakeCurrent() override { return inner_->MakeCurrent(); }
+    // Frees the blend's GL objects first (the context is still current).
+    void ReleaseCurrent() override;
+    void BindFramebuffer() override { inner_->BindFramebuffer(); }
+    uint32_t GetFramebuffer() const override { return inner_->GetFramebuffer(); }
+    uint32_t GetDepthRenderbuffer() const override { return inner_->GetDepthRenderbuffer(); }
+    bool ResizeFramebuffer(int width, int height) override { return inner_->ResizeFramebuffer(width, height); }
+    bool Present() override;
+    void* GetProcAddress(const char* name) override { return inner_->GetProcAddress(name); }
+    int GetWidth() const override { return inner_->GetWidth(); }
+    int GetHeight() const override { return inner_->GetHeight(); }
+    uint32_t GetPresentCount() const override { return inner_->GetPresentCount(); }
+    bool CopyPresentedFrame(FrameImage& out) const override { return inner_->CopyPresentedFrame(out); }
+    const char* GetLastError() const override { return inner_->GetLastError(); }
+
+private:
+    bool CreateObjects();
+    void FreeObjects();
+    void Composite();
+
+    GLView* inner_;
+    std::shared_ptr<const ViewLayer> layer_;
+    uint32_t program_ = 0;
+    uint32_t texture_ = 0;
+    uint32_t quad_ = 0;
+    int samplerLocation_ = -1;
+    uint64_t uploadedVersion_ = 0;
+    bool objectsFailed_ = false;
+    std::atomic<uint32_t> composited_{0};
+};

@@ -1,0 +1,195 @@
+#include "publisher_sdk/core/terms/ClientFactory.h"
+
+#include "publisher_sdk/core/terms/DataStore.h"
+
+#include "publisher_sdk/core/LMClock.h"
+#include "publisher_sdk/core/LMHttpClient.h"
+#include "publisher_sdk/core/LMPrivateSession.h"
+#include "publisher_sdk/core/LMUniqueId.h"
+
+#include "platform/services/ApplicationFolders.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/services/MainQueue.h"
+#include "platform/services/ServiceFiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <dirent.h>
+
+namespace {
+
+constexpr size_t kMaxCachedBytes = 1024 * 1024;
+
+} // namespace
+
+// --- RestClient ----------------------------------------------------------------------------------------------
+
+RestClient::RestClient(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+
+RestClient::~RestClient()
+{
+    CancelAllRequests();
+    *alive_ = false;
+}
+
+void RestClient::SetValueForHTTPHeaderField(const std::string& value, const std::string& name)
+{
+    for (auto& header : headers_) {
+        if (header.first == name) {
+            header.second = value;
+            return;
+        }
+    }
+    headers_.emplace_back(name, value);
+}
+
+std::string RestClient::CachePath(const std::string& url) const
+{
+    return ApplicationFolders::Caches() + "/lumeret_rest_cache/" +
+           LMPrivateSession::HexHashForString(url) + ".json";
+}
+
+bool RestClient::ReadCache(const std::string& url, double& storedAt, std::string& body) const
+{
+    std::string bytes;
+    if (!ServiceFiles::ReadWholeFile(CachePath(url), bytes, kMaxCachedBytes))
+        return false;
+    const nlohmann::json entry = nlohmann::json::parse(bytes, nullptr, false);
+    if (entry.is_discarded() || !entry.is_object() || !entry.contains("url") || entry["url"] != url ||
+        !entry.contains("storedAt") || !entry["storedAt"].is_number() || !entry.contains("body") ||
+        !entry["body"].is_string())
+        return false;
+    storedAt = entry["storedAt"].get<double>();
+    body = entry["body"].get<std::string>();
+    return true;
+}
+
+void RestClient::WriteCache(const std::string& url, const std::string& body) const
+{
+    const std::string path = CachePath(url);
+    const nlohmann::json entry = {{"url", url}, {"storedAt", LMClock::Now()}, {"body", body}};
+    if (ServiceFiles::MakeFolder(path.substr(0, path.rfind('/')), 0700))
+        ServiceFiles::WriteFileAtomically(path, entry.dump(), 0600);
+}
+
+void RestClient::Get(const std::string& path, Completion completion)
+{
+    const std::string url = baseUrl_ + path;
+    double storedAt = 0.0;
+    std::string cached;
+    const bool haveCached = cacheTimeout_ > 0.0 && ReadCache(url, storedAt, cached);
+    if (haveCached && LMClock::Now() - storedAt < cacheTimeout_) {
+        Response response{true, 200, cached, true};
+        MainQueue::Shared().Post([completion, response] { completion(response); });
+        return;
+    }
+    LMHttpRequest request;
+    request.url = url;
+    for (const auto& [name, value] : headers_)
+        request.SetHeader(name, value);
+    request.SetHeader("Accept", "application/json");
+    const double timeout = cacheTimeout_;
+    std::weak_ptr<bool> alive = alive_;
+    const uint64_t id = LMHttpClient::Shared().Start(
+        request, [this, alive, url, completion, haveCached, cached, timeout](const LMHttpResponse& answer) {
+            if (alive.expired())
+                return;
+            Response response;
+            if (answer.completed) {
+                response = Response{true, answer.status, answer.body, false};
+                if (timeout > 0.0 && answer.status >= 200 && answer.status < 300)
+                    WriteCache(url, answer.body);
+            } else if (haveCached) {
+                // The server cannot be reached: the stored answer serves.
+                response = Response{true, 200, cached, true};
+            }
+            completion(response);
+        });
+    outstanding_.push_back(id);
+}
+
+void RestClient::CancelAllRequests()
+{
+    for (uint64_t id : outstanding_)
+        LMHttpClient::Shared().Cancel(id);
+    outstanding_.clear();
+}
+
+void RestClient::InvalidateCache()
+{
+    const std::string folder = ApplicationFolders::Caches() + "/lumeret_rest_cache";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0)
+            names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) {
+        std::string bytes;
+        if (!ServiceFiles::ReadWholeFile(folder + "/" + name, bytes, kMaxCachedBytes))
+            continue;
+        const nlohmann::json entry = nlohmann::json::parse(bytes, nullptr, false);
+        const bool ours = !entry.is_discarded() && entry.is_object() && entry.contains("url") &&
+                          entry["url"].is_string() && entry["url"].get<std::string>().rfind(baseUrl_, 0) == 0;
+        if (ours)
+            ServiceFiles::RemoveFile(folder + "/" + name);
+    }
+}
+
+// --- ClientFactory -------------------------------------------------------------------------------------------
+
+ClientFactory::ClientFactory(std::string baseUrlString, DataStore& dataStore)
+    : baseUrlString_(std::move(baseUrlString)), dataStore_(dataStore)
+{
+    const LMValue stored = dataStore_.Get(kUserIdKey);
+    if (stored.IsString() && !stored.AsString().empty()) {
+        userID_ = stored.AsString();
+        return;
+    }
+    userID_ = GenerateUniqueString();
+    dataStore_.Set(kUserIdKey, LMValue::String(userID_));
+    dataStore_.WriteToFileAndWait(false);
+}
+
+ClientFactory::~ClientFactory()
+{
+    CancelAllOutstandingRequests();
+}
+
+std::string ClientFactory::GenerateUniqueString()
+{
+    return LMUniqueId::NewUUIDString();
+}
+
+std::string ClientFactory::UnameForDevice()
+{
+    return DeviceInfo::Current().MachineName();
+}
+
+RestClient& ClientFactory::RkClientForBaseURLString(const std::string& root)
+{
+    std::unique_ptr<RestClient>& client = clientDict_[root];
+    if (!client) {
+        client = std::make_unique<RestClient>(root);
+        SetCommonAttributesForClient(*client);
+        SetCommonCachePolicyForClient(*client);
+    }
+    return *client;
+}
+
+void ClientFactory::CancelAllOutstandingRequests()
+{
+    for (auto& [root, client] : clientDict_)
+        client->CancelAllRequests();
+}
+
+void ClientFactory::ClearAllClientCaches()
+{
+    for (auto& [root, client] : clientDict_)
+        client->InvalidateCache();
+}

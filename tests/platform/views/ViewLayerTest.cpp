@@ -1,0 +1,181 @@
+#include "platform/views/Image.h"
+#include "platform/views/View.h"
+#include "platform/views/ViewController.h"
+#include "platform/views/ViewLayer.h"
+
+#include "platform/services/MainQueue.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A view that records the touches it was given.
+class RecordingView : public View {
+public:
+    using View::View;
+    void TouchBegan(const Touch& touch) override { events.push_back("began " + std::to_string(touch.id)); }
+    void TouchMoved(const Touch&) override { events.push_back("moved"); }
+    void TouchEnded(const Touch& touch) override
+    {
+        const Point p = ConvertFromLayer(touch.location);
+        events.push_back("ended " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+    }
+    void TouchCancelled(const Touch&) override { events.push_back("cancelled"); }
+    std::vector<std::string> events;
+};
+
+// The layer used by these tests: 960 x 640 pixels at scale 2 (480 x 320 points).
+struct LayerFixture : ::testing::Test {
+    ViewLayer layer{960, 640, 2.0f};
+    void TearDown() override { MainQueue::Shared().Clear(); }
+};
+
+using ViewLayerTest = LayerFixture;
+
+TEST_F(ViewLayerTest, TouchesOutsideEveryViewPassThroughAndAViewKeepsItsTouchUntilItEnds)
+{
+    auto panel = std::make_shared<RecordingView>(Rect{100, 100, 100, 50});
+    layer.Root().AddSubview(panel);
+
+    // (0.1, 0.1) is (48, 32) points: nothing there, the game gets it.
+    EXPECT_FALSE(layer.TouchBegan(0.1f, 0.1f, 1));
+    EXPECT_FALSE(layer.TouchEnded(0.1f, 0.1f, 1));
+
+    // (150, 120) points lies on the panel; the touch stays its own even when it leaves it.
+    EXPECT_TRUE(layer.TouchBegan(150.0f / 480, 120.0f / 320, 2));
+    EXPECT_TRUE(layer.TouchMoved(0.9f, 0.9f, 2));
+    EXPECT_TRUE(layer.TouchEnded(0.5f, 0.5f, 2));
+    EXPECT_EQ(panel->events, (std::vector<std::string>{"began 2", "moved", "ended 140,60"}));
+
+    // Hidden views and views without interaction take nothing.
+    panel->SetHidden(true);
+    EXPECT_FALSE(layer.TouchBegan(150.0f / 480, 120.0f / 320, 3));
+    panel->SetHidden(false);
+    panel->SetUserInteractionEnabled(false);
+    EXPECT_FALSE(layer.TouchBegan(150.0f / 480, 120.0f / 320, 4));
+}
+
+TEST_F(ViewLayerTest, AViewThatLeavesTheTreeLosesItsTouchesAsCancelled)
+{
+    auto panel = std::make_shared<RecordingView>(Rect{0, 0, 480, 320});
+    layer.Root().AddSubview(panel);
+    ASSERT_TRUE(layer.TouchBegan(0.5f, 0.5f, 7));
+    panel->RemoveFromSuperview();
+    EXPECT_FALSE(layer.IsTracking(7));
+    EXPECT_EQ(panel->events.back(), "cancelled");
+    EXPECT_FALSE(layer.TouchEnded(0.5f, 0.5f, 7));
+}
+
+TEST_F(ViewLayerTest, APresentedControllerCoversTheScreenUntilItsDismissalWhoseCompletionIsQueued)
+{
+    auto screen = std::make_shared<ViewController>();
+    ASSERT_TRUE(layer.RootViewController().PresentViewController(screen, true, nullptr));
+    EXPECT_FALSE(layer.RootViewController().PresentViewController(std::make_shared<ViewController>(), true, nullptr));
+    EXPECT_EQ(screen->GetView()->Frame().width, 480.0f);
+    EXPECT_TRUE(layer.TouchBegan(0.01f, 0.99f, 1));
+    EXPECT_TRUE(layer.TouchEnded(0.01f, 0.99f, 1));
+
+    bool completed = false;
+    screen->DismissViewController(true, [&] { completed = true; });
+    EXPECT_EQ(screen->GetView()->Superview(), nullptr);
+    EXPECT_EQ(layer.RootViewController().PresentedViewController(), nullptr);
+    EXPECT_FALSE(completed);
+    MainQueue::Shared().RunPending();
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(layer.TouchBegan(0.01f, 0.99f, 2));
+}
+
+TEST_F(ViewLayerTest, AutoresizingKeepsACentredPanelCentred)
+{
+    auto panel = std::make_shared<View>(Rect{140, 60, 200, 200});
+    panel->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_LEFT_MARGIN | View::AUTORESIZE_FLEXIBLE_RIGHT_MARGIN |
+                               View::AUTORESIZE_FLEXIBLE_TOP_MARGIN | View::AUTORESIZE_FLEXIBLE_BOTTOM_MARGIN);
+    auto screen = std::make_shared<View>(Rect{0, 0, 480, 320});
+    screen->AddSubview(panel);
+    screen->SetFrame({0, 0, 568, 320});
+    EXPECT_FLOAT_EQ(panel->Frame().x, 184.0f);
+    EXPECT_FLOAT_EQ(panel->Frame().y, 60.0f);
+    EXPECT_FLOAT_EQ(panel->Frame().width, 200.0f);
+}
+
+TEST_F(ViewLayerTest, RenderDrawsTheTreeAtTheLayerScaleAndNothingWhenNothingShows)
+{
+    EXPECT_TRUE(layer.Render());
+    EXPECT_TRUE(layer.Picture()->IsEmpty());
+
+    auto red = std::make_shared<View>(Rect{10, 20, 30, 40});
+    red->SetBackgroundColor(Color::Rgba(1, 0, 0));
+    auto translucent = std::make_shared<View>(Rect{100, 100, 10, 10});
+    translucent->SetBackgroundColor(Color::Rgba(0, 0, 1));
+    translucent->SetAlpha(0.5f);
+    layer.Root().AddSubview(red);
+    layer.Root().AddSubview(translucent);
+    ASSERT_TRUE(layer.Render());
+    EXPECT_FALSE(layer.Render());  // nothing changed
+    const auto picture = layer.Picture();
+    ASSERT_FALSE(picture->IsEmpty());
+    EXPECT_EQ(picture->GetPixel(21, 41), 0xFF0000FFu);   // (10.5, 20.5) points: red
+    EXPECT_EQ(picture->GetPixel(19, 39), 0u);           // outside: clear
+    EXPECT_EQ(picture->GetPixel(79, 119), 0xFF0000FFu);  // the far corner, still inside
+    EXPECT_EQ(picture->GetPixel(80, 120), 0u);
+    const uint32_t blue = picture->GetPixel(205, 205);
+    EXPECT_NEAR(double(blue >> 24), 128.0, 2.0);
+    EXPECT_EQ((blue >> 16) & 0xFF, 0xFFu);
+}
+
+// A 12 x 12 picture: a 4-pixel red frame round a green middle.
+std::shared_ptr<Image> FramedImage()
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 12, 12);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_rectangle(cr, 4, 4, 4, 4);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    auto image = Image::FromSurface(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+uint32_t PixelOf(cairo_surface_t* surface, int x, int y)
+{
+    cairo_surface_flush(surface);
+    const uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, row + x * 4, 4);
+    return pixel & 0x00FFFFFFu;  // RGB of ARGB32
+}
+
+TEST(ImageTest, NinePatchKeepsTheCapsAndStretchesTheMiddle)
+{
+    const auto plain = FramedImage();
+    const auto stretchable = NinePatchImageFromImage(plain, 4, 4);
+    ASSERT_TRUE(stretchable);
+    EXPECT_FLOAT_EQ(stretchable->CapInsets().left, 4.0f);
+    EXPECT_FLOAT_EQ(stretchable->CapInsets().bottom, 4.0f);
+    EXPECT_EQ(NinePatchImageFromImage(nullptr, 4, 4), nullptr);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 40);
+    cairo_t* cr = cairo_create(surface);
+    stretchable->Draw(cr, Rect{0, 0, 60, 40});
+    // The 4-pixel caps stay 4 pixels: x 5 is already the green middle,
+    // stretched over 52 x 32 pixels.
+    EXPECT_EQ(PixelOf(surface, 2, 20), 0xFF0000u);
+    EXPECT_EQ(PixelOf(surface, 5, 20), 0x00FF00u);
+    EXPECT_EQ(PixelOf(surface, 54, 35), 0x00FF00u);
+    EXPECT_EQ(PixelOf(surface, 57, 20), 0xFF0000u);
+    // Without caps the whole picture scales: the red frame grows to 20 pixels.
+    plain->Draw(cr, Rect{0, 0, 60, 40});
+    EXPECT_EQ(PixelOf(surface, 15, 20), 0xFF0000u);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+} // namespace
