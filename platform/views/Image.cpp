@@ -47,16 +47,19 @@ void DrawPart(cairo_t* cr, cairo_surface_t* surface, float sx, float sy, float s
 {
     if (sw <= 0.0f || sh <= 0.0f || dw <= 0.0f || dh <= 0.0f)
         return;
+    // The part as a surface of its own: stretching it never pulls in the
+    // neighbouring pixels.
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
     cairo_save(cr);
     cairo_rectangle(cr, dx, dy, dw, dh);
     cairo_clip(cr);
     cairo_translate(cr, dx, dy);
     cairo_scale(cr, dw / sw, dh / sh);
-    cairo_set_source_surface(cr, surface, -sx, -sy);
-    // Stretched edges must not pull in the neighbouring pixels.
+    cairo_set_source_surface(cr, part, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
+    cairo_surface_destroy(part);
 }
 
 } // namespace

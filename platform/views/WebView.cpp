@@ -367,7 +367,29 @@ std::vector<WebView::Link> WebView::Links()
         const char* href = anchor->get_attr("href");
         if (!href)
             continue;
-        const litehtml::position place = anchor->get_placement();
+        // An inline element has no box of its own: its words have.
+        litehtml::position place = anchor->get_placement();
+        std::vector<litehtml::element::ptr> pending{anchor};
+        int left = place.x, top = place.y, right = place.x + place.width, bottom = place.y + place.height;
+        while (!pending.empty()) {
+            const litehtml::element::ptr element = pending.back();
+            pending.pop_back();
+            for (size_t i = 0; i < element->get_children_count(); ++i) {
+                const litehtml::element::ptr child = element->get_child(int(i));
+                const litehtml::position p = child->get_placement();
+                if (p.width > 0 && p.height > 0) {
+                    left = std::min(left, p.x);
+                    top = std::min(top, p.y);
+                    right = std::max(right, p.x + p.width);
+                    bottom = std::max(bottom, p.y + p.height);
+                }
+                pending.push_back(child);
+            }
+        }
+        place.x = left;
+        place.y = top;
+        place.width = right - left;
+        place.height = bottom - top;
         const Point origin = ConvertToLayer({float(place.x), float(place.y) - scrollY_});
         links.push_back({href, {origin.x, origin.y, float(place.width), float(place.height)}});
     }
@@ -410,6 +432,8 @@ void WebView::TouchBegan(const Touch& touch)
         return;
     const Point p = DocumentPoint(touch);
     litehtml::position::vector redraw;
+    // A touch is a pointer that arrives and presses.
+    container_->Document()->on_mouse_over(int(p.x), int(p.y), int(p.x), int(p.y), redraw);
     container_->Document()->on_lbutton_down(int(p.x), int(p.y), int(p.x), int(p.y), redraw);
 }
 

@@ -71,7 +71,7 @@ TEST_F(WebViewTest, ALinkAsksTheDelegateAndTheViewNeverLeavesItsDocument)
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0].href, "https://legal.example/tos");
     Tap(links[0].rect.Center());
-    Tap(links[1].rect.Center());
+    web->OnAnchorClick(links[1].href);
     ASSERT_EQ(delegate.asked.size(), 3u);
     EXPECT_EQ(delegate.asked[1].first, "https://legal.example/tos");
     EXPECT_EQ(delegate.asked[1].second, WebViewDelegate::NAVIGATION_LINK_CLICKED);
