@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -370,7 +371,9 @@ std::vector<WebView::Link> WebView::Links()
         // An inline element has no box of its own: its words have.
         litehtml::position place = anchor->get_placement();
         std::vector<litehtml::element::ptr> pending{anchor};
-        int left = place.x, top = place.y, right = place.x + place.width, bottom = place.y + place.height;
+        const bool ownBox = place.width > 0 && place.height > 0;
+        int left = ownBox ? place.x : INT32_MAX, top = ownBox ? place.y : INT32_MAX;
+        int right = ownBox ? place.x + place.width : INT32_MIN, bottom = ownBox ? place.y + place.height : INT32_MIN;
         while (!pending.empty()) {
             const litehtml::element::ptr element = pending.back();
             pending.pop_back();
@@ -386,6 +389,8 @@ std::vector<WebView::Link> WebView::Links()
                 pending.push_back(child);
             }
         }
+        if (left > right)
+            continue;
         place.x = left;
         place.y = top;
         place.width = right - left;

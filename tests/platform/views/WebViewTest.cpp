@@ -77,7 +77,7 @@ TEST_F(WebViewTest, ALinkAsksTheDelegateAndTheViewNeverLeavesItsDocument)
     EXPECT_EQ(delegate.asked[1].second, WebViewDelegate::NAVIGATION_LINK_CLICKED);
     EXPECT_EQ(delegate.asked[2].first, "javascript:alert(1)");
     // The view still shows its one document.
-    EXPECT_EQ(web->Text(), "Read the terms and this .");
+    EXPECT_EQ(web->Text(), "Read the terms and this.");
 }
 
 TEST_F(WebViewTest, ScriptsAreNeverShownOrRunAndARefusedDocumentLeavesTheViewEmpty)
