@@ -197,7 +197,7 @@ bool AppShell::Launch()
         window_ = nullptr;
         return false;
     }
-    view_ = new FrameCaptureView(inner);
+    view_ = new FrameCaptureView(DecorateView(inner));
     view_->SetFrameDump(options_.dumpEvery, options_.dumpFolder);
     view_->SetFrameRate(options_.framesPerSecond);
     renderer_.SetView(view_);
@@ -309,6 +309,14 @@ void AppShell::StartGameActiveMode()
 void AppShell::Dispatch(const ScriptedEvent& event)
 {
     const std::string& name = event.name;
+    if (name == "down" || name == "move" || name == "up" || name == "cancel" || name == "tap") {
+        const auto phase = name == "move" ? TOUCH_MOVED : (name == "down" || name == "tap") ? TOUCH_BEGAN : TOUCH_ENDED;
+        if (OnTouchBeforeGame(phase, event.x, event.y, event.touch)) {
+            if (name == "tap")
+                OnTouchBeforeGame(TOUCH_ENDED, event.x, event.y, event.touch);
+            return;
+        }
+    }
     if ((name == "down" || name == "tap") && (mode_ == MODE_IMAGES || mode_ == MODE_VIDEO)) {
         // A touch during the launch images skips them and the video.
         OnFinishVideo();
@@ -368,6 +376,7 @@ void AppShell::EnterBackground()
 
 void AppShell::EnterForeground()
 {
+    OnEnteringForeground();
     thread_.RequestActivation(false);
 }
 
@@ -386,6 +395,8 @@ void AppShell::Terminate()
 
 void AppShell::OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch)
 {
+    if (OnTouchBeforeGame(phase, x, y, touch))
+        return;
     if (phase == TOUCH_BEGAN && (mode_ == MODE_IMAGES || mode_ == MODE_VIDEO)) {
         OnFinishVideo();
         return;

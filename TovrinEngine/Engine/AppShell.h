@@ -91,6 +91,16 @@ protected:
     virtual void OnEnteredBackground() {}
     // Once per pass of the main loop, on the main thread (the platform's main queue runs here).
     virtual void OnMainLoopPass() {}
+    // The view the renderer draws into, before frames are captured: a shell
+    // may wrap it (the platform's views over the game's). Takes ownership of
+    // inner and answers the view to use.
+    virtual GLView* DecorateView(GLView* inner) { return inner; }
+    // A touch (phase, x and y from 0 to 1, id) before the game sees it; true
+    // when the shell's own views took it.
+    virtual bool OnTouchBeforeGame(WindowEventSink::TouchPhase, float, float, uint32_t) { return false; }
+    // The application returns to the foreground (before the frames resume).
+    virtual void OnEnteringForeground() {}
+    TovrinRenderer& Renderer() { return renderer_; }
     ApplicationThread& Thread() { return thread_; }
 
 private:

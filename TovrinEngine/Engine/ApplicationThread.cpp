@@ -75,7 +75,9 @@ void ApplicationThread::CompleteInitialization()
 void ApplicationThread::Stop()
 {
     startGate_.Signal();
-    if (gameStartRequested_) {
+    // An engine that started (message 8) shuts down also when the game never
+    // became active (a launch that ends at its terms screen).
+    if (gameStartRequested_ || initializationRequested_) {
         PostMessage(MESSAGE_CLOSE);
         Sync();
     }

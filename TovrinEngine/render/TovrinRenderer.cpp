@@ -298,6 +298,13 @@ void TovrinRenderer::WaitForFrame(uint32_t slack)
 
 // --- rendering enabled -------------------------------------------------------------------
 
+void TovrinRenderer::SetIdlePresentInterval(double seconds)
+{
+    idlePresentInterval_.store(seconds > 0.0 ? seconds : 0.0, std::memory_order_release);
+    if (Semaphore* work = MessageCountSemaphore())
+        work->Signal();
+}
+
 void TovrinRenderer::SetRenderingEnabled(bool enabled)
 {
     std::lock_guard<SimpleCriticalSection> guard(renderingLock_);
@@ -364,6 +371,19 @@ void TovrinRenderer::Run()
         if (draw) {
             DrawLoadingScreen();
             lastLoadingScreenDraw_ = Time::Now();
+        }
+    } else if (const double interval = idlePresentInterval_.load(std::memory_order_acquire);
+               interval > 0.0 && deviceInitialized_ && idleCycles_ > kIdleCyclesBeforeSleep && !stopping &&
+               !HasPendingWork()) {
+        // No frame is being drawn: present a cleared one now and then.
+        const double since = (Time::Now() - lastIdlePresent_).ToSecondsPrecise();
+        if (since >= interval) {
+            std::lock_guard<SimpleCriticalSection> guard(renderingLock_);
+            MakeGLContextCurrent();
+            ShowBlackScreen();
+            lastIdlePresent_ = Time::Now();
+        } else {
+            work->TimedWait(float(interval - since));
         }
     } else if (idleCycles_ > kIdleCyclesBeforeSleep && !stopping && !HasPendingWork()) {
         // The work semaphore only wakes this thread; its count is not trusted

@@ -293,6 +293,11 @@ public:
 
     // --- application-side state -------------------------------------------------------------
     void SetRenderingEnabled(bool enabled);  // any thread
+    // Any thread: while the game renders no frames (before the game starts,
+    // or paused), the render thread presents a cleared frame every this many
+    // seconds, so what the platform shows over the view (its views) keeps
+    // reaching the screen. 0 (the default): no such frames.
+    void SetIdlePresentInterval(double seconds);
     bool IsRenderingEnabled() const;
     // The camera record of the last SetCamera (application thread).
     const Matrix& GetAppViewMatrix() const { return appCamera_.view; }
@@ -553,6 +558,8 @@ private:
     // --- render side ---
     uint32_t previousTask_ = 0;
     uint32_t idleCycles_ = 0;
+    std::atomic<double> idlePresentInterval_{0.0};
+    Time lastIdlePresent_;
     bool resourceQueueNotDue_ = false;
     GLStateCache stateCache_;
     VertexLayoutCache layoutCache_;

@@ -6,17 +6,65 @@
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
+#include "publisher_sdk/core/terms/Terms.h"
+#include "publisher_sdk/core/terms/TermsSettings.h"
 
 #include "core/base/GameConsole.h"
 #include "platform/services/LaunchSettings.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
-LumeretPublisherSdk::LumeretPublisherSdk(std::string socialHost, std::string gateAnswer, std::string dialogAnswer,
-                                         PlatformCallLog* log)
-    : socialHost_(std::move(socialHost)), terms_(std::move(gateAnswer), std::move(dialogAnswer), log)
+namespace {
+
+// The game's side of the SDK's gate: made at once, decides at Evaluate, and
+// shows its screen on the root view controller the shell gave.
+class LumeretTermsGate : public LumeretTerms, private TermsDelegate {
+public:
+    LumeretTermsGate(LumeretTermsDelegate* delegate, bool preCOPPA, int level, ViewController* const* root)
+        : delegate_(delegate), preCOPPA_(preCOPPA), level_(level), root_(root)
+    {
+    }
+
+    void Evaluate() override
+    {
+        if (!terms_)
+            terms_ = std::make_unique<Terms>(static_cast<TermsDelegate*>(this), preCOPPA_, level_, std::nullopt);
+    }
+
+    void ShowUI() override
+    {
+        if (!terms_)
+            return;
+        if (!*root_) {
+            gConsole.PrintErrorf(0, "LumeretPublisherSdk: no root view controller to show the terms screen on");
+            return;
+        }
+        terms_->ShowUIUsingViewController(**root_);
+    }
+
+private:
+    void AgeVerificationCriteriaMet() override { delegate_->AgeVerificationCriteriaMet(); }
+    void AgeVerificationCriteriaNotMet() override { delegate_->AgeVerificationCriteriaNotMet(); }
+    void AgeVerificationPendingDialogDisplay() override { delegate_->AgeVerificationPendingDialogDisplay(); }
+
+    LumeretTermsDelegate* delegate_;
+    bool preCOPPA_;
+    int level_;
+    ViewController* const* root_;
+    std::unique_ptr<Terms> terms_;
+};
+
+} // namespace
+
+LumeretPublisherSdk::LumeretPublisherSdk(std::string socialHost, const std::string& termsHost,
+                                         const std::string& legalHost)
+    : socialHost_(std::move(socialHost))
 {
+    TermsSettings::SetTermsServer(termsHost);
+    if (!legalHost.empty())
+        TermsSettings::SetLegalHost(legalHost);
 }
 
 LumeretPublisherSdk::~LumeretPublisherSdk()
@@ -27,6 +75,7 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
     LMTheming::ReleaseSharedInstance();
     LMDataStore::ReleaseSharedInstance();
     LMSocialHost::Clear();
+    TermsSettings::Reset();
 }
 
 bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
@@ -67,5 +116,5 @@ void LumeretPublisherSdk::DidRotateFromInterfaceOrientation(int orientation)
 
 LumeretTerms* LumeretPublisherSdk::CreateTerms(LumeretTermsDelegate* delegate, bool preCOPPA, int complianceLevel)
 {
-    return terms_.CreateTerms(delegate, preCOPPA, complianceLevel);
+    return new LumeretTermsGate(delegate, preCOPPA, complianceLevel, &rootViewController_);
 }

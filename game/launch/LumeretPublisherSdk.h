@@ -1,23 +1,23 @@
 #pragma once
 // The publisher SDK at the game's launch: the real Lumeret session
 // (publisher_sdk/core/LumeretCorvelSession.h) started with the launch
-// settings' application id, version, theme, secret key and social host. The
-// terms and age gate still answer from the launch settings
-// (SettingsPublisherSdk) until the SDK's own gate runs here.
+// settings' application id, version, theme, secret key and social host, and
+// the SDK's terms and age gate (publisher_sdk/core/terms/Terms.h) with the
+// terms server and legal site of the same settings; its screen shows on the
+// window's root view controller.
 //
 // Made and released by the launch; releasing it writes the SDK's data store
 // and stops its HTTP client. Main thread.
 
 #include "game/launch/PublisherSdk.h"
-#include "game/launch/SettingsPublisherSdk.h"
 
 #include <string>
 
 class LumeretPublisherSdk : public PublisherSdk {
 public:
     // socialHost: the SDK server's base address (https, or http to this machine).
-    LumeretPublisherSdk(std::string socialHost, std::string gateAnswer, std::string dialogAnswer,
-                        PlatformCallLog* log = nullptr);
+    // termsHost empty: no terms server (the gate decides from its stored state).
+    LumeretPublisherSdk(std::string socialHost, const std::string& termsHost, const std::string& legalHost);
     ~LumeretPublisherSdk() override;
 
     bool StartSession(const PublisherSessionConfig& config) override;
@@ -26,8 +26,9 @@ public:
     void WillRotateToInterfaceOrientation(int orientation, double duration) override;
     void DidRotateFromInterfaceOrientation(int orientation) override;
     LumeretTerms* CreateTerms(LumeretTermsDelegate* delegate, bool preCOPPA, int complianceLevel) override;
+    void SetRootViewController(ViewController* controller) override { rootViewController_ = controller; }
 
 private:
     std::string socialHost_;
-    SettingsPublisherSdk terms_;
+    ViewController* rootViewController_ = nullptr;
 };

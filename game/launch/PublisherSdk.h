@@ -37,9 +37,14 @@ struct PublisherSessionConfig {
     std::string secretKey;  // never logged
 };
 
+class ViewController;
+
 class PublisherSdk {
 public:
     virtual ~PublisherSdk() = default;
+    // The window's root view controller, on which the gate shows its screens
+    // (not owned; null: none yet).
+    virtual void SetRootViewController(ViewController*) {}
     // initWithAppID:delegate:version:theme:secretKey:. False when the session
     // cannot start (logged without the key).
     virtual bool StartSession(const PublisherSessionConfig& config) = 0;

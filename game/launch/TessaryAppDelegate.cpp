@@ -12,7 +12,12 @@
 #include "platform/services/MainQueue.h"
 #include "platform/services/PlatformCallLog.h"
 #include "platform/services/RatingPrompt.h"
+#include "platform/services/NotificationCenter.h"
 #include "platform/services/UbiquitousKeyValueStore.h"
+#include "platform/views/ViewLayer.h"
+#include "platform/views/ViewNotifications.h"
+#include "platform/views/ViewOverlayGLView.h"
+#include "render/TovrinRenderer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,8 @@ std::atomic<bool> gAgeGatePassed{false};
 constexpr int kLandscapeOrientations[] = {3, 4};
 constexpr int kPublisherSettingOne = 1;
 constexpr int kTermsComplianceLevel = 1;
+// How often idle frames carry the views while the game draws none.
+constexpr double kIdlePresentSeconds = 1.0 / 30.0;
 
 } // namespace
 
@@ -45,6 +52,8 @@ TessaryAppDelegate::TessaryAppDelegate(ApplicationThread& thread, TovrinRenderer
 
 TessaryAppDelegate::~TessaryAppDelegate()
 {
+    if (services_.publisher)
+        services_.publisher->SetRootViewController(nullptr);
     if (services_.cloudStore)
         services_.cloudStore->SetExternalChangeHandler(nullptr);
     if (GetCloudKeyValueStore() == services_.cloudStore)
@@ -175,6 +184,9 @@ void TessaryAppDelegate::StartGameActiveMode()
 
 void TessaryAppDelegate::OnTerminate()
 {
+    // No idle frames once the run ends: the view goes with the shell.
+    Renderer().SetIdlePresentInterval(0.0);
+    idlePresents_ = false;
     terms_.reset();
 }
 
@@ -274,8 +286,47 @@ void TessaryAppDelegate::OnEnteredBackground()
         services_.cloudStore->Synchronize();
 }
 
-// The main queue's work (the publisher SDK's deferred steps and answers).
+// The main queue's work (the publisher SDK's deferred steps and answers),
+// then the views' new picture. While views show and the game draws no
+// frames of its own, the renderer presents idle frames for them.
 void TessaryAppDelegate::OnMainLoopPass()
 {
     MainQueue::Shared().RunPending();
+    if (!views_)
+        return;
+    views_->Render();
+    const bool wantIdle = GetMode() != MODE_GAME_ACTIVE && views_->HasVisibleContent();
+    if (wantIdle != idlePresents_) {
+        idlePresents_ = wantIdle;
+        Renderer().SetIdlePresentInterval(wantIdle ? kIdlePresentSeconds : 0.0);
+    }
+}
+
+GLView* TessaryAppDelegate::DecorateView(GLView* inner)
+{
+    views_ = std::make_shared<ViewLayer>(inner->GetWidth(), inner->GetHeight(),
+                                         ViewLayer::ScaleForHeight(inner->GetHeight()));
+    if (services_.publisher)
+        services_.publisher->SetRootViewController(&views_->RootViewController());
+    return new ViewOverlayGLView(inner, views_);
+}
+
+bool TessaryAppDelegate::OnTouchBeforeGame(::WindowEventSink::TouchPhase phase, float x, float y, uint32_t touch)
+{
+    if (!views_)
+        return false;
+    switch (phase) {
+    case ::WindowEventSink::TOUCH_BEGAN:
+        return views_->TouchBegan(x, y, touch);
+    case ::WindowEventSink::TOUCH_MOVED:
+        return views_->TouchMoved(x, y, touch);
+    case ::WindowEventSink::TOUCH_ENDED:
+        return views_->TouchEnded(x, y, touch);
+    }
+    return false;
+}
+
+void TessaryAppDelegate::OnEnteringForeground()
+{
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationWillEnterForeground, nullptr);
 }

@@ -31,6 +31,7 @@
 #include <string>
 
 class EngineConfig;
+class ViewLayer;
 class Keychain;
 class LaunchOnlineServices;
 class PlatformCallLog;
@@ -94,6 +95,8 @@ public:
     SocialClient* GetFacebook() const { return facebook_.get(); }
     LumeretTerms* GetTerms() const { return terms_.get(); }
     bool IsPublisherSessionStarted() const { return publisherSessionStarted_; }
+    // The platform's views over the game's view (made with the view; null before).
+    ViewLayer* GetViews() const { return views_.get(); }
 
 protected:
     void OnLaunched() override;
@@ -101,6 +104,10 @@ protected:
     void OnTerminate() override;
     void OnEnteredBackground() override;
     void OnMainLoopPass() override;
+    // The window's views: a layer over the game's view, the first to see touches.
+    GLView* DecorateView(GLView* inner) override;
+    bool OnTouchBeforeGame(::WindowEventSink::TouchPhase phase, float x, float y, uint32_t touch) override;
+    void OnEnteringForeground() override;
 
 private:
     // LumeretTermsDelegate
@@ -122,4 +129,6 @@ private:
     bool launching_ = false;
     bool continueAfterLaunch_ = false;
     bool publisherSessionStarted_ = false;
+    std::shared_ptr<ViewLayer> views_;
+    bool idlePresents_ = false;
 };

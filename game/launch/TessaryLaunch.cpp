@@ -38,8 +38,8 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     ApplicationFolders::SetDocuments(options.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath())
                                                                      : options.documentsFolder);
     publisher_ = std::make_unique<LumeretPublisherSdk>(launchSettings_->publisherSocialHost,
-                                                       launchSettings_->termsGateAnswer,
-                                                       launchSettings_->termsDialogAnswer);
+                                                       launchSettings_->publisherTermsHost,
+                                                       launchSettings_->publisherLegalHost);
     online_ = std::make_unique<RecordingOnlineServices>();
 
     services_.rating = rating_.get();

@@ -59,6 +59,8 @@ bool LaunchSettings::Load(const std::string& path)
         {"Publisher theme", &publisherTheme},
         {"Publisher secret key", &publisherSecretKey},
         {"Publisher social host", &publisherSocialHost},
+        {"Publisher terms host", &publisherTermsHost},
+        {"Publisher legal host", &publisherLegalHost},
         {"Terms gate answer", &termsGateAnswer},
         {"Terms dialog answer", &termsDialogAnswer},
     };

@@ -17,9 +17,15 @@
 //   "Publisher secret key"        30 lower-case letters and digits
 //   "Publisher social host"       the SDK server's base address: "https://host"
 //                                 (plain "http://" only for a loopback host)
+//   "Publisher terms host"        the terms server's root ("https://host[/path]";
+//                                 plain "http://" only for a loopback host);
+//                                 empty: the terms gate decides from its stored state
+//   "Publisher legal host"        the https site of the legal texts' default addresses
 //   "Terms gate answer"           "criteria met", "not met" or "pending dialog"
 //   "Terms dialog answer"         "criteria met" or "not met": the answer of
 //                                 the gate's screens after "pending dialog"
+//                                 (these two answer only for the launch's
+//                                 test stand-in, SettingsPublisherSdk)
 //
 // The secret key is never logged, and is not part of the program: a file
 // without a valid key starts no publisher session.
@@ -36,6 +42,8 @@ struct LaunchSettings {
     std::string publisherTheme = "tessary_velmo_01";
     std::string publisherSecretKey;
     std::string publisherSocialHost;
+    std::string publisherTermsHost;
+    std::string publisherLegalHost;
     std::string termsGateAnswer = "criteria met";
     std::string termsDialogAnswer = "criteria met";
 

@@ -7,6 +7,8 @@ pack=$2
 frame_colours=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the run goes straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 20 --no-startup-delay \
     --dump-every 10 --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {

@@ -8,6 +8,8 @@ pack=$2
 command -v sox > /dev/null || { echo "sox is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the run goes straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 # Late enough that a slow start-up (sanitizer builds) has begun to play by then.
 printf 't=4.0 resign-active\nt=5.5 become-active\n' > "$work/input.txt"

@@ -7,6 +7,8 @@ pack=$2
 frame_colours=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the run goes straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 # Frames stop while the game is inactive, so the way back is keyed by time.
 printf 't=0.5 resign-active\nt=0.5 background\nt=1.0 foreground\nt=1.0 become-active\n' > "$work/input.txt"

@@ -13,6 +13,8 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-d
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the run goes straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --documents "$work/documents" --device "$work/device" \
     --frames 20 --no-startup-delay --dump-every 20 --dump-folder "$work/frames" \

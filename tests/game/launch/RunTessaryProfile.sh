@@ -7,6 +7,8 @@ tessary=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the run goes straight into the game.
+"$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
 
 "$tessary" --data "$data" --directories --documents "$work/documents" --device "$work/device" \
     --profile net --size 640x360 --frames 10 --no-startup-delay --dump-every 10 --dump-folder "$work/frames" \
