@@ -20,6 +20,8 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
   # content tools
   libfreetype-dev libpng-dev fonts-dejavu-core sox
+  # the platform view layer: cairo and pango drawing, litehtml for HTML
+  libcairo2-dev libpango1.0-dev liblitehtml-dev
   # a display for window mode in a headless machine
   xvfb
 )
