@@ -9,6 +9,8 @@ pack=$2
 frame_colours=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the run goes straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 # Small frames, every one written. The sequence takes about 5 s of game time,
 # which a loaded machine (or a sanitizer build) reaches later: the run ends
