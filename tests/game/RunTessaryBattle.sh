@@ -11,6 +11,8 @@ tessary=$1
 pack=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the runs go straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 run() {
     "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
