@@ -146,15 +146,29 @@ TEST_F(ApplicationThreadTest, BlockedInputDropsTouchBeganButNotItsEnd)
     EXPECT_TRUE(Called("Game.OnTouchBegan(0.25,0.50,8)"));
 }
 
-TEST_F(ApplicationThreadTest, StopBeforeGameStartOnlyStopsTheThread)
+TEST_F(ApplicationThreadTest, StopBeforeGameStartStillShutsTheStartedEngineDown)
 {
-    // The first scene waits at the start gate, which Stop opens.
+    // A launch that ends before the game became active (at a screen laid over
+    // the first scene): the first scene waits at the start gate, which Stop
+    // opens, and the engine that started shuts down behind the game.
     thread_.BeginInitialization(800, 500, "7", 1);
+    thread_.Stop();
+    EXPECT_FALSE(thread_.IsRunning());
+    EXPECT_TRUE(Called("Renderer.SetInitialScreen(800,500,7,0)"));
+    const std::vector<std::string> calls = services_.Calls();
+    const auto close = std::find(calls.begin(), calls.end(), "Game.Close");
+    const auto shutdown = std::find(calls.begin(), calls.end(), "Engine.Shutdown");
+    ASSERT_NE(close, calls.end());
+    ASSERT_NE(shutdown, calls.end());
+    EXPECT_LT(close, shutdown);
+}
+
+TEST_F(ApplicationThreadTest, StopBeforeInitializationOnlyStopsTheThread)
+{
     thread_.Stop();
     EXPECT_FALSE(thread_.IsRunning());
     EXPECT_FALSE(Called("Game.Close"));
     EXPECT_FALSE(Called("Engine.Shutdown"));
-    EXPECT_TRUE(Called("Renderer.SetInitialScreen(800,500,7,0)"));
 }
 
 TEST_F(ApplicationThreadTest, StopAfterGameStartClosesGameThenEngine)
