@@ -2,18 +2,30 @@
 
 #include <cctype>
 
-LocalHttpServer::LocalHttpServer(Handler handler) : handler_(std::move(handler))
+LocalHttpServer::LocalHttpServer(Handler handler) : LocalHttpServer(std::move(handler), 0) {}
+
+LocalHttpServer::LocalHttpServer(Handler handler, int port) : handler_(std::move(handler))
 {
     auto answer = [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); };
     server_.Get(".*", answer);
     server_.Post(".*", answer);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // The socket listens from bind_to_any_port on: requests wait in its backlog.
+    if (port == 0)
+        port_ = server_.bind_to_any_port("127.0.0.1");
+    else
+        port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
+    if (port_ > 0)
+        thread_ = std::thread([this] {
+            server_.listen_after_bind();
+            listenEnded_ = true;
+        });
+    // The socket listens from the bind on: requests wait in its backlog.
 }
 
 LocalHttpServer::~LocalHttpServer()
 {
+    // A stop before the accept loop runs would be lost: wait for the loop first.
+    while (thread_.joinable() && !server_.is_running() && !listenEnded_)
+        std::this_thread::yield();
     server_.stop();
     if (thread_.joinable())
         thread_.join();

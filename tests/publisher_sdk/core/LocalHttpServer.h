@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -37,6 +38,9 @@ public:
     using Handler = std::function<void(const RecordedRequest& request, ServerAnswer& answer)>;
 
     explicit LocalHttpServer(Handler handler);
+    // On a given port (a server that comes back where an earlier one was);
+    // Port() is -1 when the port cannot be had.
+    LocalHttpServer(Handler handler, int port);
     ~LocalHttpServer();
 
     // "http://127.0.0.1:<port>".
@@ -50,6 +54,7 @@ private:
     Handler handler_;
     httplib::Server server_;
     std::thread thread_;
+    std::atomic<bool> listenEnded_{false};
     int port_ = 0;
     mutable std::mutex lock_;
     std::vector<RecordedRequest> requests_;

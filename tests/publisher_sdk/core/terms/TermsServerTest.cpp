@@ -101,4 +101,18 @@ TEST_F(TermsServerTest, AStoredAnswerServesForFourteenDaysAndWhenTheServerIsDown
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+TEST_F(TermsServerTest, AnswersThatDoNotMapAreIgnoredAndBadFieldsKeepTheirDefaults)
+{
+    EXPECT_FALSE(TermsServerData::FromAnswer("[1, 2]"));
+    EXPECT_FALSE(TermsServerData::FromAnswer("{\"ageRequired\": "));
+    const auto record = TermsServerData::FromAnswer(
+        R"json({"termsOfService": "javascript:alert(1)", "eula": "http://plain.example/e", "ageRequired": "13",
+            "requiresReaccept": true})json");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->termsOfService->rfind("https://legal.dravensol.com/", 0), 0u);
+    EXPECT_EQ(record->eula->rfind("https://legal.dravensol.com/", 0), 0u);
+    EXPECT_EQ(record->ageRequired, std::optional<double>(13.0));
+    EXPECT_TRUE(record->requiresReaccept);
+}
+
 } // namespace
