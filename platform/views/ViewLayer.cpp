@@ -35,7 +35,7 @@ uint32_t ViewLayerPicture::GetPixel(int x, int y) const
 }
 
 ViewLayer::ViewLayer(int pixelWidth, int pixelHeight, float scale)
-    : pixelWidth_(std::max(1, pixelWidth)), pixelHeight_(std::max(1, pixelHeight)), scale_(std::max(1.0f, scale))
+    : pixelWidth_(std::max(1, pixelWidth)), pixelHeight_(std::max(1, pixelHeight)), scale_(std::max(kMinimumScale, scale))
 {
     const Size points = PointSize();
     root_ = std::make_shared<RootView>(Rect{0, 0, points.width, points.height});
@@ -53,7 +53,7 @@ ViewLayer::~ViewLayer()
 
 float ViewLayer::ScaleForHeight(int pixelHeight)
 {
-    return std::max(1.0f, float(pixelHeight) / 320.0f);
+    return std::max(kMinimumScale, float(pixelHeight) / 320.0f);
 }
 
 // --- touches -------------------------------------------------------------------------------------------------

@@ -41,13 +41,17 @@ struct ViewLayerPicture {
 
 class ViewLayer {
 public:
-    // pixelWidth x pixelHeight pixels, scale pixels a point (at least 1).
+    // The smallest scale: a point is at least a quarter of a pixel.
+    static constexpr float kMinimumScale = 0.25f;
+
+    // pixelWidth x pixelHeight pixels, scale pixels a point (at least kMinimumScale).
     ViewLayer(int pixelWidth, int pixelHeight, float scale);
     ~ViewLayer();
     ViewLayer(const ViewLayer&) = delete;
     ViewLayer& operator=(const ViewLayer&) = delete;
 
-    // The scale a phone's layout of 320 points in height gets on a screen.
+    // The scale a phone's layout of 320 points in height gets on a screen
+    // (below 1 on a screen under 320 pixels high: the layout is drawn smaller).
     static float ScaleForHeight(int pixelHeight);
 
     int PixelWidth() const { return pixelWidth_; }

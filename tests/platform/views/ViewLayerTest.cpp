@@ -128,6 +128,24 @@ TEST_F(ViewLayerTest, RenderDrawsTheTreeAtTheLayerScaleAndNothingWhenNothingShow
     EXPECT_EQ((blue >> 16) & 0xFF, 0xFFu);
 }
 
+TEST(ViewLayerScaleTest, AScreenUnder320PixelsHighDrawsThePhoneLayoutSmaller)
+{
+    EXPECT_FLOAT_EQ(ViewLayer::ScaleForHeight(640), 2.0f);
+    // 320 x 180 pixels hold the 568 x 320 points of a phone's landscape screen.
+    ViewLayer small(320, 180, ViewLayer::ScaleForHeight(180));
+    EXPECT_FLOAT_EQ(small.PointSize().height, 320.0f);
+    EXPECT_NEAR(small.PointSize().width, 568.9, 0.1);
+    auto red = std::make_shared<View>(Rect{400, 160, 160, 160});
+    red->SetBackgroundColor(Color::Rgba(1, 0, 0));
+    small.Root().AddSubview(red);
+    ASSERT_TRUE(small.Render());
+    EXPECT_EQ(small.Picture()->GetPixel(300, 170), 0xFF0000FFu);  // near the far corner
+    EXPECT_EQ(small.Picture()->GetPixel(200, 80), 0u);
+    // No scale makes a point smaller than a quarter pixel.
+    EXPECT_FLOAT_EQ(ViewLayer(100, 10, 0.01f).Scale(), ViewLayer::kMinimumScale);
+    MainQueue::Shared().Clear();
+}
+
 // A 12 x 12 picture: a 4-pixel red frame round a green middle.
 std::shared_ptr<Image> FramedImage()
 {
