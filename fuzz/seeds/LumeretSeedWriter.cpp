@@ -1,12 +1,17 @@
 // lumeret_seed_writer: the seed corpora of the publisher SDK's fuzz targets,
 // written with the SDK's own writers: keyed archives of a data store and of
 // a keychain item ("lumeret_archive"), and theme packages from the package
-// writer ("lumeret_theme_package").
+// writer ("lumeret_theme_package"), terms server answers
+// ("lumeret_terms_answer") and the terms gate's state files written by its
+// data store ("lumeret_terms_state").
 //
 //   lumeret_seed_writer <corpus root>
 
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMUniqueId.h"
+#include "publisher_sdk/core/terms/ClientFactory.h"
+#include "publisher_sdk/core/terms/DataStore.h"
+#include "publisher_sdk/core/terms/TermsSharedData.h"
 #include "tools/lumeret/ThemePackage.h"
 
 #include <cstdio>
@@ -87,6 +92,47 @@ void WriteThemeSeeds(const fs::path& root)
     fs::remove(package);
 }
 
+void WriteTermsSeeds(const fs::path& root)
+{
+    WriteSeed(root, "lumeret_terms_answer", "full",
+              R"({"termsOfService": "https://legal.dravensol.com/legalapp/webterms/GB/EN/PC",)"
+              R"( "eula": "https://legal.dravensol.com/legalapp/mobileeula/GB/EN/iOS",)"
+              R"( "privacyPolicy": "https://legal.dravensol.com/legalapp/webprivacy/GB/EN/PC",)"
+              R"( "countryCode": "GB", "version": 2, "ageRequired": 16, "ageFailureWaitTime": 600,)"
+              R"( "requiresReaccept": false, "requiresTermsAccept": true})");
+    WriteSeed(root, "lumeret_terms_answer", "age-only", R"({"ageRequired": 13})");
+    WriteSeed(root, "lumeret_terms_answer", "wrong-kinds",
+              R"json({"eula": "javascript:alert(1)", "version": "2", "requiresReaccept": 1, "ageRequired": 0.5})json");
+
+    // The gate's store after an accepted first launch, with the server's record
+    // and an under-age lock-out, as its data store writes it.
+    TermsSharedData::RegisterArchiveClasses();
+    DataStore store("");
+    TermsSharedData state;
+    state.countryCode = "GB";
+    state.versionUserAccepted = 2.0;
+    state.hasAcceptedOnFirstRun = true;
+    state.ageOfUserOnAccept = 30.0;
+    state.dateLastCheckedDate = 1765700000.0;
+    state.lastTermsConfig = std::make_shared<TermsServerData>();
+    state.lastTermsConfig->ageRequired = 16.0;
+    state.lastTermsConfig->version = 2.0;
+    state.termAcceptanceRequired = true;
+    state.canPassUnderAge = true;
+    state.previousTermsComplianceLevel = 1.0;
+    state.lockdownExpiryTime = 1765700600.0;
+    state.SaveStoredConfig(store);
+    store.SetCountryCode("GB");
+    store.Set(ClientFactory::kUserIdKey, LMValue::String("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+    const auto bytes = [&store] {
+        return LMKeyedArchive::ArchivedData(LMValue::Dictionary(std::make_shared<LMDictionary>(store.Dictionary())));
+    };
+    WriteSeed(root, "lumeret_terms_state", "accepted", bytes());
+    store.Dictionary().clear();
+    TermsSharedData().SaveStoredConfig(store);
+    WriteSeed(root, "lumeret_terms_state", "new", bytes());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,5 +144,6 @@ int main(int argc, char** argv)
     const fs::path root = argv[1];
     WriteArchiveSeeds(root);
     WriteThemeSeeds(root);
+    WriteTermsSeeds(root);
     return 0;
 }
