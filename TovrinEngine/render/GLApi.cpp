@@ -2,15 +2,6 @@
 
 namespace {
 
-GLApi MakeLibraryTable()
-{
-    GLApi api;
-#define TOVRIN_GL_LIBRARY(ret, name, params, args) api.name = &gl##name;
-    TOVRIN_GL_FUNCTIONS(TOVRIN_GL_LIBRARY)
-#undef TOVRIN_GL_LIBRARY
-    return api;
-}
-
 const char* const kFunctionNames[GLFUNCTION_COUNT] = {
 #define TOVRIN_GL_NAME(ret, name, params, args) "gl" #name,
     TOVRIN_GL_ALL_FUNCTIONS(TOVRIN_GL_NAME)
@@ -19,19 +10,26 @@ const char* const kFunctionNames[GLFUNCTION_COUNT] = {
 
 } // namespace
 
-GLApi gGL = MakeLibraryTable();
+GLApi gGL;
 
-GLApi GLApi::Library()
+bool GLApi::Load(void* (*lookup)(void* context, const char* name), void* context, const char** missing)
 {
-    return MakeLibraryTable();
-}
-
-void GLApi::LoadExtensions(void* (*lookup)(void* context, const char* name), void* context)
-{
+    const char* firstMissing = nullptr;
+#define TOVRIN_GL_LOAD(ret, name, params, args)                                                  \
+    if (!name && lookup)                                                                         \
+        name = reinterpret_cast<ret(GL_APIENTRY*) params>(lookup(context, "gl" #name));          \
+    if (!name && !firstMissing)                                                                  \
+        firstMissing = "gl" #name;
+    TOVRIN_GL_FUNCTIONS(TOVRIN_GL_LOAD)
+#undef TOVRIN_GL_LOAD
 #define TOVRIN_GL_EXTENSION(ret, name, params, args) \
-    name = reinterpret_cast<ret(GL_APIENTRY*) params>(lookup ? lookup(context, "gl" #name) : nullptr);
+    if (!name && lookup)                             \
+        name = reinterpret_cast<ret(GL_APIENTRY*) params>(lookup(context, "gl" #name));
     TOVRIN_GL_EXTENSION_FUNCTIONS(TOVRIN_GL_EXTENSION)
 #undef TOVRIN_GL_EXTENSION
+    if (missing)
+        *missing = firstMissing;
+    return firstMissing == nullptr;
 }
 
 const char* GLApi::GetFunctionName(GLFunctionId id)

@@ -55,6 +55,15 @@ bool HasGLExtension(const char* extensions, const char* token)
     return HasExtensionToken(extensions, token);
 }
 
+bool LoadGLFunctions(GLView& view)
+{
+    const char* missing = nullptr;
+    if (gGL.Load(&LookUpViewProc, &view, &missing))
+        return true;
+    gConsole.PrintErrorf(0, "TovrinRenderer: GL initialisation failed: the GL context has no %s", missing);
+    return false;
+}
+
 // --- application thread ---------------------------------------------------------------------
 
 void TovrinRenderer::SetInitialScreenSize(int32_t width, int32_t height, uint32_t osMajor, uint32_t osMinor)
@@ -136,7 +145,8 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
                              view_ ? view_->GetLastError() : "no GL view");
         return;
     }
-    gGL.LoadExtensions(&LookUpViewProc, view_);
+    if (!LoadGLFunctions(*view_))
+        return;
 
     const char* extensions = reinterpret_cast<const char*>(gGL.GetString(GL_EXTENSIONS));
     if (extensions) {

@@ -23,7 +23,7 @@
 // "top" texel row is its highest. Outlined pages hold the glyph's coverage
 // and the coverage dilated by the outline width, in two bytes per texel.
 
-#include "render/fonts/BinFont.h"
+#include "render/fonts/BinFontFile.h"
 #include "render/fonts/UIFontTable.h"
 
 #include "core/files/FileReader.h"
@@ -47,7 +47,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-constexpr uint32_t kPageWidth = BinFont::kPageWidth;
+constexpr uint32_t kPageWidth = BinFontFile::kPageWidth;
 constexpr uint32_t kMaxPageHeight = 1024;
 constexpr uint32_t kPadding = 1;
 
@@ -152,7 +152,7 @@ bool WriteFont(const fs::path& file, bool outlined, const std::vector<Page>& pag
     const uint8_t outlinedByte = outlined ? 1 : 0;
     const uint32_t pageCount = uint32_t(pages.size());
     const uint32_t glyphCount = uint32_t(glyphs.size());
-    ok = ok && writer.WriteValue(BinFont::kMagic) && writer.WriteValue(BinFont::kVersion) &&
+    ok = ok && writer.WriteValue(BinFontFile::kMagic) && writer.WriteValue(BinFontFile::kVersion) &&
          writer.WriteValue(outlinedByte) && writer.WriteValue(pageCount);
     for (const Page& page : pages)
         ok = ok && writer.WriteValue(page.height);

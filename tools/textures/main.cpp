@@ -14,7 +14,6 @@
 //          --droppable (the largest level may go on ordinary devices)
 
 #include "render/textures/TextureFile.h"
-#include "render/textures/TextureUpload.h"
 
 #include "core/files/FileReader.h"
 

@@ -2,37 +2,14 @@
 // A bitmap font at one pixel size (resource type 2): pre-rendered glyph
 // pages 1024 texels wide and a glyph table sorted by character code.
 //
-// Resource name: "<base>~<size>#<outline>" ("_system.ttf~012",
-// "dejavusans.ttf~024#2"); the part from "#" may be absent, and the UI's form
-// "<base>#<outline>~<size>" is read too. Without "~" the whole name is the
-// base and size and outline are 0. The file is the resource name with the
-// extension "BinFont" in "Common/Fonts". Integers little-endian:
-//
-//   field                                              size
-//   magic 0x23f20ae3                                   4
-//   version 6                                          4
-//   outlined (1: two channels per texel)               1
-//   page count P                                       4
-//   page heights, P x u32                              4P
-//   page texels, per page 1024 x height x (2 or 1)     ...
-//   glyph count G                                      4
-//   glyphs, G x 14 bytes (below)                       14G
-//   line height                                        4
-//
-// Glyph: u16 character code, u8 page, i8 x offset, i8 y offset, u8 advance,
-// u16 left, right, bottom, top texel (width right - left, height top -
-// bottom). Outlined pages hold the glyph's coverage in the first channel of
-// each texel and the outline's in the second (luminance-alpha); plain pages
-// hold the coverage alone (alpha).
-//
-// The reader checks every count and size against the bytes left before
-// allocating, each glyph's page and texel rectangle against the pages, and
-// the order of the table.
+// The file and the resource name are BinFontFile.h.
 //
 // Threads: loaded on the resource thread; the page textures are uploaded by
 // render jobs it waits for. Measuring reads the immutable glyph table from
 // any thread once loaded; drawing runs on the render thread (task 45 and the
 // UI's text drawing).
+
+#include "render/fonts/BinFontFile.h"
 
 #include "core/containers/DynArray.h"
 #include "core/math/Matrix.h"
@@ -48,24 +25,11 @@ class GLTexture;
 class TovrinRenderer;
 struct TextTaskPayload;
 
-struct BinFontGlyph {
-    uint16_t code;
-    uint8_t page;
-    int8_t xOffset;
-    int8_t yOffset;
-    uint8_t advance;
-    uint16_t left;
-    uint16_t right;
-    uint16_t bottom;
-    uint16_t top;
-};
-static_assert(sizeof(BinFontGlyph) == 14, "a glyph record is 14 bytes");
-
 class BinFont final : public Resource {
 public:
-    static constexpr uint32_t kMagic = 0x23f20ae3u;
-    static constexpr uint32_t kVersion = 6;
-    static constexpr uint32_t kPageWidth = 1024;
+    static constexpr uint32_t kMagic = BinFontFile::kMagic;
+    static constexpr uint32_t kVersion = BinFontFile::kVersion;
+    static constexpr uint32_t kPageWidth = BinFontFile::kPageWidth;
     static constexpr uint32_t kMaxGlyphsPerDraw = 512;
     static constexpr uint32_t kVertexBytes = 16;
     // 8-bit texts are widened up to this many characters.
@@ -129,9 +93,11 @@ public:
     static void CreateDeviceData(TovrinRenderer& renderer);
     static void ReleaseDeviceData(TovrinRenderer& renderer);
 
-    // "<base>~<size>#<outline>" (or "<base>#<outline>~<size>"); the base is
-    // lower-cased and cut to baseSize - 1 characters.
-    static void ParseName(const char* name, char* base, size_t baseSize, uint32_t& size, uint32_t& outline);
+    // BinFontFile::ParseName.
+    static void ParseName(const char* name, char* base, size_t baseSize, uint32_t& size, uint32_t& outline)
+    {
+        BinFontFile::ParseName(name, base, baseSize, size, outline);
+    }
 
 private:
     void FlushGlyphs(TovrinRenderer& renderer, uint32_t& pending);

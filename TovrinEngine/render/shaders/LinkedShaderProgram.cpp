@@ -55,7 +55,7 @@ void LinkedShaderProgram::DeleteGLProgram(TovrinRenderer* renderer)
     if (renderer && renderer->StateCache().GetProgram() == this)
         renderer->UseProgram(nullptr);
     if (program_)
-        glDeleteProgram(program_);
+        gGL.DeleteProgram(program_);
     program_ = 0;
     MemoryFree(valueCache_);
     valueCache_ = nullptr;
@@ -75,39 +75,39 @@ void LinkedShaderProgram::Link(TovrinRenderer& renderer)
     gConsole.Printf(SEVERITY_INFO, 0, "Creating shader program (%d). Total compilation time so far: %f sec",
                     int(gShaderManager.CountProgramCreated()), double(gShaderManager.GetCompilationTime()));
     const Time start = Time::Now();
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertexShader_->GetGLShader());
-    glAttachShader(program, pixelShader_->GetGLShader());
+    const GLuint program = gGL.CreateProgram();
+    gGL.AttachShader(program, vertexShader_->GetGLShader());
+    gGL.AttachShader(program, pixelShader_->GetGLShader());
     for (int i = 0; i < kShaderAttributeCount; ++i)
-        glBindAttribLocation(program, GLuint(i), kShaderAttributeNames[i]);
-    glLinkProgram(program);
+        gGL.BindAttribLocation(program, GLuint(i), kShaderAttributeNames[i]);
+    gGL.LinkProgram(program);
     GLint status = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    gGL.GetProgramiv(program, GL_LINK_STATUS, &status);
     gShaderManager.AddCompilationTime((Time::Now() - start).ToSeconds());
     if (status != GL_TRUE) {
         char log[kInfoLogCharacters + 1] = {};
-        glGetProgramInfoLog(program, kInfoLogCharacters, nullptr, log);
+        gGL.GetProgramInfoLog(program, kInfoLogCharacters, nullptr, log);
         gConsole.Printf(SEVERITY_WARNING, 0, "Shader program link error (%s,%s)", vertexShader_->GetSourceName(),
                         pixelShader_->GetSourceName());
         gConsole.Printf(SEVERITY_WARNING, 0, "%s", log);
-        glDeleteProgram(program);
+        gGL.DeleteProgram(program);
         linkCount_.fetch_add(1, std::memory_order_acq_rel);
         return;
     }
     program_ = program;
 
     for (int i = 0; i < SHADERUNIFORM_COUNT; ++i) {
-        uniforms_[i].location = glGetUniformLocation(program, kShaderUniformNames[i]);
+        uniforms_[i].location = gGL.GetUniformLocation(program, kShaderUniformNames[i]);
         uniforms_[i].size = kUnknownArraySize;
     }
     GLint activeCount = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &activeCount);
+    gGL.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &activeCount);
     uint32_t cacheLength = 0;
     for (GLint u = 0; u < activeCount; ++u) {
         char name[kMaxUniformName] = {};
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(program, GLuint(u), kMaxUniformName - 1, nullptr, &size, &type, name);
+        gGL.GetActiveUniform(program, GLuint(u), kMaxUniformName - 1, nullptr, &size, &type, name);
         if (char* bracket = std::strchr(name, '['))
             *bracket = 0;  // "BoneMatrices[0]" is the array "BoneMatrices"
         int found = -1;
@@ -134,14 +134,14 @@ void LinkedShaderProgram::Link(TovrinRenderer& renderer)
     for (int n = 0; n < kShaderSamplerCount; ++n) {
         char samplerName[16];
         std::snprintf(samplerName, sizeof(samplerName), "Texture%d", n);
-        const GLint location = glGetUniformLocation(program, samplerName);
+        const GLint location = gGL.GetUniformLocation(program, samplerName);
         if (location >= 0)
-            glUniform1i(location, n);
+            gGL.Uniform1i(location, n);
     }
     // Programs start with a white constant colour, and attribute arrays left
     // disabled read a white "Color": drawing that sets neither stays visible.
     SetColor(Vector(1.0f, 1.0f, 1.0f, 1.0f));
-    glVertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);
+    gGL.VertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);
     // A draw of nothing makes the driver finish the program now, not at its
     // first real draw.
     const Time warmStart = Time::Now();
@@ -163,7 +163,7 @@ void LinkedShaderProgram::SetUniformVec4Array(int32_t location, uint32_t count, 
             return;
         std::memcpy(static_cast<void*>(cached), data, count * sizeof(Vector));
     }
-    glUniform4fv(location, GLsizei(count), data);
+    gGL.Uniform4fv(location, GLsizei(count), data);
 }
 
 void LinkedShaderProgram::SetUniform(ShaderUniform uniform, const Vector* values, uint32_t count) const

@@ -1,5 +1,6 @@
 #include "render/shaders/ShaderObject.h"
 
+#include "render/GLApi.h"
 #include "render/RenderJob.h"
 #include "render/TovrinRenderer.h"
 #include "render/shaders/ShaderManager.h"
@@ -50,7 +51,7 @@ ShaderObject::ShaderObject(Kind kind, const char* sourceName) : kind_(kind)
 ShaderObject::~ShaderObject()
 {
     if (shader_)
-        glDeleteShader(shader_);
+        gGL.DeleteShader(shader_);
     MemoryFree(sourceName_);
 }
 
@@ -71,8 +72,8 @@ void ShaderObject::CompileNow(const char* text, uint32_t length)
     const bool vertex = IsVertexShader();
     const char* stage = vertex ? "Vertex" : "Pixel";
     if (shader_)
-        glDeleteShader(shader_);
-    shader_ = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        gGL.DeleteShader(shader_);
+    shader_ = gGL.CreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
 
     // The high-quality scene colour line ("#define POSTPROCESSING_ENABLED")
     // would follow here; no render target of this renderer is one.
@@ -82,19 +83,19 @@ void ShaderObject::CompileNow(const char* text, uint32_t length)
 
     gConsole.Printf(SEVERITY_INFO, 1, "%s shader compiling: %s", stage, sourceName_);
     const Time start = Time::Now();
-    glShaderSource(shader_, 2, sources, lengths);
-    glCompileShader(shader_);
+    gGL.ShaderSource(shader_, 2, sources, lengths);
+    gGL.CompileShader(shader_);
     gShaderManager.AddCompilationTime((Time::Now() - start).ToSeconds());
     gConsole.Printf(SEVERITY_INFO, 1, "%s shader after compile: %s", stage, sourceName_);
 
     GLint status = GL_FALSE;
-    glGetShaderiv(shader_, GL_COMPILE_STATUS, &status);
+    gGL.GetShaderiv(shader_, GL_COMPILE_STATUS, &status);
     if (status == GL_TRUE) {
         gConsole.Printf(SEVERITY_INFO, 1, "%s shader successfully compiled", stage);
         compiledOk_.store(true, std::memory_order_release);
     } else {
         char log[kInfoLogCharacters + 1] = {};
-        glGetShaderInfoLog(shader_, kInfoLogCharacters, nullptr, log);
+        gGL.GetShaderInfoLog(shader_, kInfoLogCharacters, nullptr, log);
         gConsole.Printf(SEVERITY_WARNING, 1, "%s shader %s compilation error", stage, sourceName_);
         gConsole.Printf(SEVERITY_WARNING, 1, "%s", log);
         if (vertex) {

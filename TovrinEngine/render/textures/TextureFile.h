@@ -7,7 +7,7 @@
 //   0       4     width of the largest level
 //   4       4     height of the largest level; 0xFFFFFFFF: a cube map of six
 //                 width x width faces
-//   8       4     pixel format code (TextureUpload.h)
+//   8       4     pixel format code (TextureFormat.h)
 //   12      1     level count (1-16)
 //   13      1     flags: bit 0 clamp U, bit 1 clamp V, bit 2 the largest
 //                 level may be dropped on ordinary devices
@@ -22,7 +22,7 @@
 // each level is the halved size of the next larger one, its byte size is
 // what its format needs for that size, and all of them fit the file.
 
-#include "render/textures/TextureUpload.h"
+#include "render/textures/TextureFormat.h"
 
 #include <cstdint>
 

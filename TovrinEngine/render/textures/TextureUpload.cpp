@@ -100,26 +100,6 @@ void ReleaseTextureOnRenderThread(GLTexture* texture)
     (new TextureReleaseJob(texture))->Submit(false);
 }
 
-uint32_t GetTextureLevelBytes(uint32_t format, uint32_t width, uint32_t height)
-{
-    const uint64_t texels = uint64_t(width) * height;
-    uint64_t bytes = 0;
-    switch (format) {
-    case TEXTUREFORMAT_R8G8B8: bytes = texels * 3; break;
-    case TEXTUREFORMAT_A8R8G8B8:
-    case TEXTUREFORMAT_A8B8G8R8: bytes = texels * 4; break;
-    case TEXTUREFORMAT_R5G6B5:
-    case TEXTUREFORMAT_A4R4G4B4:
-    case TEXTUREFORMAT_A8L8: bytes = texels * 2; break;
-    case TEXTUREFORMAT_A8:
-    case TEXTUREFORMAT_L8: bytes = texels; break;
-    case TEXTUREFORMAT_PVRTC2: bytes = texels * 2 / 8 > 32 ? texels * 2 / 8 : 32; break;
-    case TEXTUREFORMAT_PVRTC4: bytes = texels * 4 / 8 > 32 ? texels * 4 / 8 : 32; break;
-    default: return 0;
-    }
-    return bytes > 0xFFFFFFFFu ? 0 : uint32_t(bytes);
-}
-
 uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t width, uint32_t height,
                             const void* data)
 {
@@ -174,10 +154,10 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
     case TEXTUREFORMAT_PVRTC2:
     case TEXTUREFORMAT_PVRTC4:
         if (HasPvrtc()) {
-            glCompressedTexImage2D(target, level,
-                                   format == TEXTUREFORMAT_PVRTC2 ? GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG
-                                                                  : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG,
-                                   w, h, 0, GLsizei(bytes), data);
+            gGL.CompressedTexImage2D(target, level,
+                                     format == TEXTUREFORMAT_PVRTC2 ? GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG
+                                                                    : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG,
+                                     w, h, 0, GLsizei(bytes), data);
         } else if (!gPvrtcReported.exchange(true)) {
             gConsole.PrintWarningf(0, "UploadTextureLevel: this GL has no PVRTC; PVRTC textures (format %u) are "
                                       "left empty",
@@ -187,14 +167,6 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
     default: break;
     }
     return bytes;
-}
-
-uint64_t TextureImageRecord::GetTotalBytes() const
-{
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < levelCount && i < uint32_t(kMaxLevels); ++i)
-        total += uint64_t(levels[i].faceBytes) * (cubeMap ? 6 : 1);
-    return total;
 }
 
 // --- TextureUploadJob --------------------------------------------------------------------------------

@@ -5,20 +5,19 @@
 // copy of the data; the render thread runs it in its time slices at cost
 // 1000.
 //
-// Texture formats are the Direct3D 9 format numbers plus 512 and 513 for
-// PVRTC; bytes per w x h level:
+// Texture formats (TextureFormat.h) are uploaded as:
 //
-//   code  meaning     upload (internal, external, type)                 bytes
-//   20    R8G8B8      RGB, RGB, UNSIGNED_BYTE                           w*h*3
-//   21    A8R8G8B8    RGBA, RGBA, UNSIGNED_BYTE after swapping B and R  w*h*4
-//   23    R5G6B5      RGB, RGB, UNSIGNED_SHORT_5_6_5                    w*h*2
-//   26    A4R4G4B4    RGBA, RGBA, UNSIGNED_SHORT_4_4_4_4                w*h*2
-//   28    A8          ALPHA, ALPHA, UNSIGNED_BYTE                       w*h
-//   32    A8B8G8R8    RGBA, RGBA, UNSIGNED_BYTE                         w*h*4
-//   50    L8          LUMINANCE, LUMINANCE, UNSIGNED_BYTE               w*h
-//   51    A8L8        LUMINANCE_ALPHA, LUMINANCE_ALPHA, UNSIGNED_BYTE   w*h*2
-//   512   PVRTC 2bpp  compressed, when the GL has IMG_texture_compression_pvrtc  max(32, w*h*2/8)
-//   513   PVRTC 4bpp  likewise                                          max(32, w*h*4/8)
+//   code  meaning     upload (internal, external, type)
+//   20    R8G8B8      RGB, RGB, UNSIGNED_BYTE
+//   21    A8R8G8B8    RGBA, RGBA, UNSIGNED_BYTE after swapping B and R
+//   23    R5G6B5      RGB, RGB, UNSIGNED_SHORT_5_6_5
+//   26    A4R4G4B4    RGBA, RGBA, UNSIGNED_SHORT_4_4_4_4
+//   28    A8          ALPHA, ALPHA, UNSIGNED_BYTE
+//   32    A8B8G8R8    RGBA, RGBA, UNSIGNED_BYTE
+//   50    L8          LUMINANCE, LUMINANCE, UNSIGNED_BYTE
+//   51    A8L8        LUMINANCE_ALPHA, LUMINANCE_ALPHA, UNSIGNED_BYTE
+//   512   PVRTC 2bpp  compressed, when the GL has IMG_texture_compression_pvrtc
+//   513   PVRTC 4bpp  likewise
 //
 // A8R8G8B8 is stored B, G, R, A in memory; GL ES has no BGRA upload without
 // an extension whose internal format must then be BGRA too, so the texels
@@ -30,6 +29,7 @@
 // single level: a payload too short for its levels uploads nothing.
 
 #include "render/RenderJob.h"
+#include "render/textures/TextureFormat.h"
 
 #include <GLES2/gl2.h>
 
@@ -40,19 +40,6 @@ class GLTexture;
 class GLVertexBuffer;
 class GLVertexLayout;
 struct VertexElement;
-
-enum TextureFormat : uint32_t {
-    TEXTUREFORMAT_R8G8B8 = 20,
-    TEXTUREFORMAT_A8R8G8B8 = 21,
-    TEXTUREFORMAT_R5G6B5 = 23,
-    TEXTUREFORMAT_A4R4G4B4 = 26,
-    TEXTUREFORMAT_A8 = 28,
-    TEXTUREFORMAT_A8B8G8R8 = 32,
-    TEXTUREFORMAT_L8 = 50,
-    TEXTUREFORMAT_A8L8 = 51,
-    TEXTUREFORMAT_PVRTC2 = 512,
-    TEXTUREFORMAT_PVRTC4 = 513,
-};
 
 // Upload flags of the texture jobs (the sampler flag values for the wraps).
 enum TextureUploadFlags : uint32_t {
@@ -65,9 +52,6 @@ enum TextureUploadFlags : uint32_t {
 // Buffer upload usage: stream draw with this bit, else static draw.
 constexpr uint32_t kBufferUsageStream = 0x200;
 
-// Bytes of one w x h level; 0 for a code no upload knows.
-uint32_t GetTextureLevelBytes(uint32_t format, uint32_t width, uint32_t height);
-
 // Render thread. Uploads one level (nothing with null data) and answers its
 // byte size; 0 (logged) for an unknown format.
 uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t width, uint32_t height,
@@ -77,24 +61,6 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
 // every unit of the state cache has let go of it (the cache compares texture
 // pointers, so a deleted texture must not stay cached as bound).
 void ReleaseTextureOnRenderThread(GLTexture* texture);
-
-// Levels of a texture as a file describes them: smallest first.
-struct TextureImageRecord {
-    static constexpr int kMaxLevels = 16;
-    struct Level {
-        uint16_t width;
-        uint16_t height;
-        uint32_t faceBytes;
-    };
-    uint32_t width = 0;   // the largest level
-    uint32_t height = 0;
-    bool cubeMap = false;
-    uint32_t format = 0;
-    uint32_t levelCount = 0;
-    Level levels[kMaxLevels] = {};
-    // Bytes of all levels (all faces).
-    uint64_t GetTotalBytes() const;
-};
 
 // All levels of one texture from a raw payload: levels largest first, faces
 // one after another (face f of a cube map starts at f x length / 6).

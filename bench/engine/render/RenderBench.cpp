@@ -1,6 +1,7 @@
 // What the application thread pays per task, what a frame round trip costs,
 // and what the state cache saves against sending every state change to GL.
 
+#include "render/GLApi.h"
 #include "render/GLStateCache.h"
 #include "render/TovrinRenderer.h"
 
@@ -76,7 +77,7 @@ BENCHMARK(BM_EmptyFrame);
 void BM_RedundantStateThroughCache(benchmark::State& state)
 {
     std::unique_ptr<GLView> view(CreateHeadlessGLView(16, 16));
-    if (!view->Initialize() || !view->MakeCurrent()) {
+    if (!view->Initialize() || !view->MakeCurrent() || !LoadGLFunctions(*view)) {
         state.SkipWithError("no headless GL ES 2 context");
         return;
     }

@@ -2,6 +2,7 @@
 // Mesa context made current on the test thread. A recorder in front of gGL
 // counts what reaches the driver.
 
+#include "render/GLApi.h"
 #include "render/GLCallRecorder.h"
 #include "render/GLResource.h"
 #include "render/GLStateCache.h"
@@ -23,6 +24,7 @@ protected:
         view_.reset(CreateHeadlessGLView(16, 16));
         ASSERT_TRUE(view_->Initialize()) << "no headless GL ES 2 context: " << view_->GetLastError();
         ASSERT_TRUE(view_->MakeCurrent()) << view_->GetLastError();
+        ASSERT_TRUE(LoadGLFunctions(*view_));
         view_->BindFramebuffer();
         cache_.Reset();
         recorder_ = std::make_unique<GLCallRecorder>();
