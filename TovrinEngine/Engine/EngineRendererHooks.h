@@ -1,9 +1,11 @@
 #pragma once
-// EngineRendererHooks: the render thread's calls into the engine's drawing,
-// as the running game installs them on the renderer. On top of the fonts and
-// the profiler counters (ProfilerCounterHooks) it draws the gathered scene
-// (SceneRenderPass: tasks 17, 46, 48, 49, 69) and the mesh tasks (instanced
-// draws and wireframes).
+// EngineRendererHooks: the render thread's calls into the engine's drawing, as
+// the running game installs them on the renderer. On top of the fonts and the
+// profiler counters (ProfilerCounterHooks) it draws the gathered scene
+// (SceneRenderPass: RENDERTASK_END_RENDERING, RENDERTASK_SUBMIT_LIGHT,
+// RENDERTASK_BEGIN_SCENE, RENDERTASK_RENDER_SCENE and
+// RENDERTASK_SUBMIT_RENDER_OBJECT) and the mesh tasks (instanced draws and
+// wireframes).
 //
 // Render thread only, except construction and destruction (while the
 // renderer does not use the hooks).

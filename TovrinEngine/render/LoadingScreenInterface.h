@@ -1,6 +1,6 @@
 #pragma once
 // What the render thread needs of a UI screen it draws on its own: the
-// loading screen during scene switches (task 12), redrawn every 0.1 s while
+// loading screen during scene switches (RENDERTASK_SET_UI_SCREEN), redrawn every 0.1 s while
 // the application thread is busy. The UI system's screens implement it.
 //
 // Every operation runs on the render thread, on the screen's render-side tree.

@@ -4,7 +4,7 @@
 // with its path. The application side posts the points; the render thread
 // builds the buffers.
 //
-// Commands (task 47): 0 replaces the primary points and empties the secondary
+// Commands (RENDERTASK_OBJECT_COMMAND): 0 replaces the primary points and empties the secondary
 // ones, 1 replaces the secondary points, 2 submits (no effect here). The
 // points travel as a heap copy that the render side frees.
 

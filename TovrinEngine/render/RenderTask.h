@@ -101,6 +101,6 @@ constexpr uint32_t kOutlineParamsBytes = 40;
 // Extra bytes an array aligned to 16 in the ring costs (padding + the skip after it).
 constexpr uint32_t kRenderTaskArrayAlignBytes = 16;
 
-// Object command header (task 47) and queued-call header: handler pointer,
+// Object command header (RENDERTASK_OBJECT_COMMAND) and queued-call header: handler pointer,
 // u32 adjustment (always 0), u32 command or argument, object pointer.
 constexpr uint32_t kRenderCommandHeaderBytes = 2 * kPointerBytes + 8;

@@ -1,6 +1,6 @@
 // The GL device as a whole, on the render thread: initialisation and the
-// capability probe (task 2), pause and resume, the frame buffers and render
-// targets, discarding, the screen description (task 5), the end of a frame,
+// capability probe (RENDERTASK_INITIALIZE_DEVICE), pause and resume, the frame buffers and render
+// targets, discarding, the screen description (RENDERTASK_CHANGE_SCREEN_RESOLUTION), the end of a frame,
 // and the two screens the render thread draws on its own (black screen and
 // loading screen).
 //
@@ -134,7 +134,7 @@ void TovrinRenderer::DiscardFramebuffer(uint32_t flags)
         gGL.DiscardFramebufferEXT(GL_FRAMEBUFFER, count, attachments);
 }
 
-// --- initialisation (task 2) -------------------------------------------------------------------------
+// --- initialisation (RENDERTASK_INITIALIZE_DEVICE) -------------------------------------------------------------------
 
 void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
 {
@@ -399,7 +399,7 @@ void TovrinRenderer::ReleaseFrameBuffers()
     ReleaseRenderTarget(fakeShadowTarget_);
 }
 
-// --- screen description (task 5) -----------------------------------------------------------------------
+// --- screen description (RENDERTASK_CHANGE_SCREEN_RESOLUTION) --------------------------------------------------------
 
 void TovrinRenderer::ApplyScreenDescription(const ScreenDescription& description)
 {
@@ -424,7 +424,7 @@ void TovrinRenderer::ApplyScreenDescription(const ScreenDescription& description
     }
 }
 
-// --- render targets per pass (tasks 16 and 22) -----------------------------------------------------------
+// --- render targets per pass (RENDERTASK_BEGIN_RENDER_TARGET and RENDERTASK_APPLY_FULL_SCREEN_EFFECTS) ---------------
 
 void TovrinRenderer::BeginRenderTargetOnRenderThread(uint8_t target)
 {
@@ -484,7 +484,7 @@ void TovrinRenderer::EndRenderingOnRenderThread()
     stateCache_.UnbindAllTextures();
 }
 
-// --- end of frame (task 39) ----------------------------------------------------------------------------------
+// --- end of frame (RENDERTASK_END_FRAME) -----------------------------------------------------------------------------
 
 void TovrinRenderer::EndFrameOnRenderThread()
 {
@@ -613,7 +613,7 @@ void TovrinRenderer::DrawLoadingScreen()
     PresentRenderBuffer();
 }
 
-// --- sector grid (tasks 6 and 7) ------------------------------------------------------------------------------
+// --- sector grid (RENDERTASK_SET_SECTOR_GRID and RENDERTASK_SET_SECTOR_GRID_FLOOR) -----------------------------------
 
 void TovrinRenderer::FreeSectorGrid()
 {

@@ -25,7 +25,7 @@ class MeshRenderData;
 class ParticleEmitter;
 class RenderLight;
 
-// The three game clocks of BeginFrame (task 41): A the engine clock, B and C
+// The three game clocks of BeginFrame (RENDERTASK_BEGIN_FRAME): A the engine clock, B and C
 // the game's smoothed clocks; each a tick count and the step in seconds.
 struct FrameClocks {
     uint64_t clockA = 0;
@@ -36,7 +36,7 @@ struct FrameClocks {
     float stepC = 0.0f;
 };
 
-// Task 32: the camera as the application thread set it.
+// RENDERTASK_SET_CAMERA: the camera as the application thread set it.
 struct CameraTaskPayload {
     Matrix view;
     Matrix projection;
@@ -44,7 +44,7 @@ struct CameraTaskPayload {
     Vector planes[FRUSTUMPLANE_COUNT];
 };
 
-// Task 45: one line of text in a font.
+// RENDERTASK_DRAW_TEXT: one line of text in a font.
 struct TextTaskPayload {
     BinFont* font = nullptr;
     Matrix matrix;
@@ -56,7 +56,7 @@ struct TextTaskPayload {
     uint32_t length = 0;
 };
 
-// Tasks 64 and 65: one instance of a mesh.
+// RENDERTASK_DRAW_INSTANCED_MESH and RENDERTASK_DRAW_INSTANCED_MESH_BONES: one instance of a mesh.
 struct InstancedMeshTaskPayload {
     MeshRenderData* mesh = nullptr;
     Matrix instance;
@@ -73,10 +73,10 @@ public:
     virtual ~RendererHooks() = default;
 
     // --- device data -------------------------------------------------------------
-    // GL initialisation (task 2) and close (task 4): the gathering arrays.
+    // GL initialisation (RENDERTASK_INITIALIZE_DEVICE) and close (RENDERTASK_CLOSE): the gathering arrays.
     virtual void CreateGatheringArrays(TovrinRenderer&) {}
     virtual void FreeGatheringArrays(TovrinRenderer&) {}
-    // GL initialisation, then device release (task 3), in this order each:
+    // GL initialisation, then device release (RENDERTASK_RELEASE_DEVICE_RESOURCES), in this order each:
     // particle pool, fonts (the quad batch belongs to the core).
     virtual void CreateParticlePoolDeviceData(TovrinRenderer&) {}
     virtual void CreateFontDeviceData(TovrinRenderer&) {}
@@ -89,7 +89,7 @@ public:
     virtual void ReleaseDependentDeviceData(TovrinRenderer&) {}
 
     // --- frame -------------------------------------------------------------------
-    // Task 41: particle and SFX simulation (unless flag bit 0), then always
+    // RENDERTASK_BEGIN_FRAME: particle and SFX simulation (unless flag bit 0), then always
     // the scene parameters' tick and the UI's render-side update.
     virtual void UpdateParticles(TovrinRenderer&, const FrameClocks&) {}
     virtual void AdvanceSFX(TovrinRenderer&, const FrameClocks&) {}
@@ -102,7 +102,7 @@ public:
     virtual void SubmitRenderObject(TovrinRenderer&, EntityRenderingContext*, uint32_t /*flags*/) {}
     virtual void SubmitLight(TovrinRenderer&, RenderLight*) {}
     virtual void RenderScene(TovrinRenderer&, const Vector&, uint32_t /*renderFlags*/, uint8_t /*target*/) {}
-    // Task 17: empties the gathering lists (the core unbinds the textures).
+    // RENDERTASK_END_RENDERING: empties the gathering lists (the core unbinds the textures).
     virtual void EndRendering(TovrinRenderer&) {}
 
     // --- post-process chain -----------------------------------------------------------

@@ -2,7 +2,7 @@
 // The screen description: what the render thread needs to know about the
 // screen and the quality settings, computed on the application thread from
 // the user's renderer settings and the project settings and carried to the
-// render thread by task 5.
+// render thread by RENDERTASK_CHANGE_SCREEN_RESOLUTION.
 //
 //   offset  type   field
 //   0       u32    requested width (0: keep the stored size)

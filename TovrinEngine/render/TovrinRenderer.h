@@ -16,7 +16,7 @@
 // (1000 cost units and 5 ms at the end of a frame, 10 ms when idle); a job
 // runs only after every task posted before it.
 //
-// Render-side objects are changed only by object commands (task 47) and
+// Render-side objects are changed only by object commands (RENDERTASK_OBJECT_COMMAND) and
 // deleted on the render thread (TovrinRendererObject::Release).
 //
 // Start-up: SetView and SetInitialScreenSize, then Start; shut-down:
@@ -56,7 +56,7 @@ class MeshRenderData;
 class ParticleEmitter;
 class RenderLight;
 
-// Task 28: x, y, width, height, depth range.
+// RENDERTASK_SET_VIEWPORT: x, y, width, height, depth range.
 struct RenderViewport {
     int32_t x = 0;
     int32_t y = 0;
@@ -67,7 +67,7 @@ struct RenderViewport {
 };
 static_assert(sizeof(RenderViewport) == 24, "the viewport record is 24 bytes");
 
-// Render targets of BeginRenderTarget (task 16).
+// Render targets of BeginRenderTarget (RENDERTASK_BEGIN_RENDER_TARGET).
 enum RenderTargetSelect : uint8_t {
     RENDERTARGET_KEEP = 0,
     RENDERTARGET_SCENE = 1,
@@ -106,9 +106,9 @@ struct RenderSectorCell {
     DynArray<RenderSectorEntry> lists[2];
 };
 
-// The render side's sector grid (tasks 6 and 7): render contexts register in
-// the cells their bounds touch; culling reads it. Cell (x, z) is element
-// z * countX + x.
+// The render side's sector grid (RENDERTASK_SET_SECTOR_GRID and
+// RENDERTASK_SET_SECTOR_GRID_FLOOR): render contexts register in the cells
+// their bounds touch; culling reads it. Cell (x, z) is element z * countX + x.
 struct RenderSectorGrid {
     BoundingBox4 box;
     float cellSize3[3] = {};
@@ -196,9 +196,9 @@ public:
     uint32_t GetTaskCount() const { return taskCount_.load(std::memory_order_acquire); }
 
     // --- frames (application thread) ------------------------------------------------------
-    // Task 41 with the three clocks; flag bit 0 skips particle and SFX simulation.
+    // RENDERTASK_BEGIN_FRAME with the three clocks; flag bit 0 skips particle and SFX simulation.
     void BeginFrame(const FrameClocks& clocks, uint32_t flags);
-    // Task 39 and Flush(0). False when the renderer is not running or the
+    // RENDERTASK_END_FRAME and Flush(0). False when the renderer is not running or the
     // render settings changed (the engine then refreshes them).
     bool EndFrame(uint32_t value);
     // Flush(0), then blocks until no more than slack frames are unfinished.
@@ -245,9 +245,9 @@ public:
     void SetScreenScaleX(float value);                                      // 30
     void SetScreenScaleY(float value);                                      // 31
     // Stores view, projection, view x projection, their inverses and the
-    // frustum in the application-side camera record, then posts task 32.
+    // frustum in the application-side camera record, then posts RENDERTASK_SET_CAMERA.
     void SetCamera(const Matrix& view, const Matrix& projection, const Matrix& world);
-    // SetCamera, then task 33 with the two UI matrices.
+    // SetCamera, then RENDERTASK_SET_UI_MATRICES with the two UI matrices.
     void SetUIMatrices(const Matrix& view, const Matrix& projection, const Matrix& world, const Matrix& uiMatrixA,
                        const Matrix& uiMatrixB);
     void SetCameraFactor(float factor);                                     // 34
@@ -256,7 +256,7 @@ public:
     void Clear(uint32_t mask, const Vector& color, float depth, uint32_t stencil);  // 37
     void SetOverlayByte(uint8_t value);                                     // 38
     void SubmitLight(RenderLight* light);                                   // 46
-    // Task 47's header; the caller writes argumentBytes more. False when the
+    // RENDERTASK_OBJECT_COMMAND's header; the caller writes argumentBytes more. False when the
     // task could not be begun (nothing may be written).
     bool BeginObjectCommand(RenderCommandHandler handler, uint32_t command, const void* object,
                             uint32_t argumentBytes);
@@ -276,17 +276,18 @@ public:
     void DrawDebugDirectionalLight(const Matrix& matrix, const Vector& color);
     void DrawDebugMarker(const Matrix& matrix, uint8_t flag);
     void DrawDebugFlag(const Matrix& matrix, const Vector& color, uint8_t flag);
-    // Tasks 64/65. Bone matrices that do not fit one batch are cut (logged).
+    // RENDERTASK_DRAW_INSTANCED_MESH and RENDERTASK_DRAW_INSTANCED_MESH_BONES.
+    // Bone matrices that do not fit one batch are cut (logged).
     void DrawInstancedMesh(MeshRenderData* mesh, const Matrix& instance, const Matrix& second,
                            const BoundingBox4& carried, const Vector& color, uint32_t presetIndex, uint8_t mirrored,
                            const Matrix3x4* bones, uint32_t boneCount);
-    // Tasks 66/67.
+    // RENDERTASK_DRAW_MESH_WIREFRAME and RENDERTASK_DRAW_MESH_WIREFRAME_BONES.
     void DrawMeshWireframe(MeshRenderData* mesh, const Matrix& matrix, const Vector& color, const Matrix3x4* bones,
                            uint32_t boneCount);
     void DrawParticleEmitter(ParticleEmitter* emitter, const Matrix& matrix, const BoundingBox4& carried,
                              const Vector& color);                          // 68
     void SubmitRenderObject(EntityRenderingContext* object, uint32_t submissionFlags);  // 69
-    // Task 45 (no engine operation posts it yet; the font drawing will). Text
+    // RENDERTASK_DRAW_TEXT (no engine operation posts it yet; the font drawing will). Text
     // longer than one batch holds is cut (logged).
     void DrawText(BinFont* font, const Matrix& matrix, const Vector& color, uint32_t a, uint32_t b, uint8_t c,
                   const char* text, uint32_t length);
@@ -309,7 +310,7 @@ public:
     uint32_t FindDisplayMode(uint32_t& width, uint32_t& height) const;
 
     // --- jobs and the resource creation queue (any thread) --------------------------------
-    // In-frame (application thread only): task 51. Otherwise stamps the job
+    // In-frame (application thread only): RENDERTASK_RUN_JOB. Otherwise stamps the job
     // with the current task count and queues it. False (logged) when it could
     // not be queued.
     bool QueueJob(RenderJob* job, bool inFrame);

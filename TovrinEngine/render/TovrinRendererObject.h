@@ -1,9 +1,9 @@
 #pragma once
-// Base of the render-side objects: reflected objects ("TovrinRendererObject",
-// no properties of its own) that live on the render side and are deleted there. The application side creates one, marks it created,
-// changes it only through object commands (task 47) and, when done, calls
-// Release and forgets it; the render thread deletes it at that point of the
-// task stream (in-frame) or through a render job.
+// Base of the render-side objects: reflected objects ("TovrinRendererObject", no properties
+// of its own) that live on the render side and are deleted there. The application side
+// creates one, marks it created, changes it only through object commands
+// (RENDERTASK_OBJECT_COMMAND) and, when done, calls Release and forgets it; the render
+// thread deletes it at that point of the task stream (in-frame) or through a render job.
 
 #include "core/reflection/RTTIPropertiesBase.h"
 
@@ -28,7 +28,7 @@ public:
 
     // Application thread. Runs OnRelease, marks the object and has it deleted
     // on the render thread: with inFrame at this point of the frame's task
-    // stream (task 50), else through an auto-deleted job on the resource
+    // stream (RENDERTASK_RELEASE_OBJECT), else through an auto-deleted job on the resource
     // creation queue. After Release the caller forgets the object.
     void Release(bool inFrame);
 

@@ -4,7 +4,7 @@
 //
 // Model. The entity builds its render object on the application thread
 // (Entity::CreateRenderingContext) and from then on never touches its fields:
-// every change is an object command (task 47) whose payload is
+// every change is an object command (RENDERTASK_OBJECT_COMMAND) whose payload is
 //   handler, u32 0, u32 command code, the object, the arguments
 // (pointers at the host's width), applied by the render thread between the
 // frame's tasks in posting order, so the object needs no lock. Release is

@@ -1,8 +1,8 @@
 #pragma once
 // SceneRenderPass: what the render thread does with a frame's gathered scene.
 //
-// Between BeginScene (task 48) and RenderScene (task 49) the render objects
-// the entity gathering submits (task 69) are sorted into lists by their
+// Between BeginScene (RENDERTASK_BEGIN_SCENE) and RenderScene (RENDERTASK_RENDER_SCENE) the render objects
+// the entity gathering submits (RENDERTASK_SUBMIT_RENDER_OBJECT) are sorted into lists by their
 // submission flags:
 //
 //   0x40 / 0x80  deferred list (8192): 0x40 casts a fake shadow, 0x80 is
@@ -12,9 +12,9 @@
 //   0x200        outline list (1024), when the object's outline bits meet
 //                the frame's full-screen effect flags
 //
-// and the lights of the frame (task 46) into the light list (512). Outside
+// and the lights of the frame (RENDERTASK_SUBMIT_LIGHT) into the light list (512). Outside
 // BeginScene/RenderScene a submitted object is drawn at once. EndRendering
-// (task 17) empties every list. Limits are enforced per entry and reported
+// (RENDERTASK_END_RENDERING) empties every list. Limits are enforced per entry and reported
 // once per RenderScene.
 //
 // Render thread only.
@@ -68,16 +68,16 @@ public:
     SceneRenderPass();
 
     // --- the frame's tasks ---------------------------------------------------------
-    // Task 48: empties the lists and starts gathering.
+    // RENDERTASK_BEGIN_SCENE: empties the lists and starts gathering.
     void StartGathering();
-    // Task 69.
+    // RENDERTASK_SUBMIT_RENDER_OBJECT.
     void Submit(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags);
-    // Task 46: only while gathering.
+    // RENDERTASK_SUBMIT_LIGHT: only while gathering.
     void SubmitLight(RenderLight* light);
-    // Task 49: draws the gathered scene and ends gathering. The vector is the
+    // RENDERTASK_RENDER_SCENE: draws the gathered scene and ends gathering. The vector is the
     // clear colour of target 1 (the scene target).
     void RenderScene(TovrinRenderer& renderer, const Vector& clearColor, uint32_t flags, uint8_t target);
-    // Task 17: empties the lists.
+    // RENDERTASK_END_RENDERING: empties the lists.
     void EndRendering();
 
     // --- what was gathered -------------------------------------------------------------

@@ -6,7 +6,7 @@
 //
 // Threads: loaded on the resource thread; the page textures are uploaded by
 // render jobs it waits for. Measuring reads the immutable glyph table from
-// any thread once loaded; drawing runs on the render thread (task 45 and the
+// any thread once loaded; drawing runs on the render thread (RENDERTASK_DRAW_TEXT and the
 // UI's text drawing).
 
 #include "render/fonts/BinFontFile.h"
@@ -84,7 +84,7 @@ public:
     void DrawText(TovrinRenderer& renderer, const char* text, uint32_t length, const Matrix& matrix,
                   const Vector& colorTop, const Vector& colorBottom, const Vector& outlineColor, float spacing,
                   uint32_t blendMode, bool flip, uint32_t depthFunction);
-    // Task 45: the font draws the payload's text in its colour (top and
+    // RENDERTASK_DRAW_TEXT: the font draws the payload's text in its colour (top and
     // bottom), blend mode a, depth function b (0: always), flip c.
     static void DrawTextTask(TovrinRenderer& renderer, const TextTaskPayload& payload);
 

@@ -2,7 +2,7 @@
 // FrameLightSelection: which of the frame's dynamic lights shade one drawn
 // object, in the form a lighting shader reads.
 //
-// The scene pass lists the lights that reached the frame (task 46) and hands
+// The scene pass lists the lights that reached the frame (RENDERTASK_SUBMIT_LIGHT) and hands
 // that list here for the duration of its draws (SetFrameLights before the
 // passes, ClearFrameLights after them). A drawing routine that wants dynamic
 // lights asks for the ones whose reach meets its object's world box (Select,

@@ -2,7 +2,7 @@
 // RenderLight: the render thread's copy of one dynamic light (a light
 // entity's, or a light element's of an effect). Its owner creates it on the
 // application thread and from then on changes it only through the object
-// commands below (task 47), applied in posting order between the frame's
+// commands below (RENDERTASK_OBJECT_COMMAND), applied in posting order between the frame's
 // tasks; the render thread turns the ranges and the cone into falloff
 // coefficients there:
 //   distance factor for a squared distance d2:  d2 x k1 + k2  (1 at the start
@@ -13,7 +13,7 @@
 // active lights whose change counter moves with every insertion, removal or
 // move of a listed light.
 //
-// Adding the light to a frame is task 46 (Submit). The owner disposes of it
+// Adding the light to a frame is RENDERTASK_SUBMIT_LIGHT (Submit). The owner disposes of it
 // with Release (TovrinRendererObject): it is deleted on the render thread
 // after every command posted before. While no renderer runs (tests, tools)
 // commands are applied at once on the calling thread and Dispose deletes it.
@@ -90,7 +90,7 @@ public:
     void PostSpot(const RenderLightPointValues& values, float width, float softness);
     void PostTube(const RenderLightPointValues& values, float length);
     void PostDirectionalAmbient(const RenderLightAmbientValues& values);
-    // Adds the light to the frame being drawn (task 46).
+    // Adds the light to the frame being drawn (RENDERTASK_SUBMIT_LIGHT).
     void Submit();
     // Release on the render thread, or delete at once without a renderer.
     void Dispose();

@@ -205,7 +205,7 @@ public:
     // All triangles in one flat colour (selection, single-colour previews).
     void DrawSingleColor(TovrinRenderer& renderer, const Matrix& world, const Vector& color, const Matrix3x4* bones,
                          uint32_t boneCount);
-    // Tasks 66 and 67: the line pairs in one colour.
+    // RENDERTASK_DRAW_MESH_WIREFRAME and RENDERTASK_DRAW_MESH_WIREFRAME_BONES: the line pairs in one colour.
     void DrawWireframe(TovrinRenderer& renderer, const Matrix& world, const Vector& color, const Matrix3x4* bones,
                        uint32_t boneCount);
     // The caller's program, transform and buffers; textures of slot kind 0 and culling per material.

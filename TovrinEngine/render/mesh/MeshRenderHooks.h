@@ -1,9 +1,11 @@
 #pragma once
 // Where the renderer's mesh tasks reach the mesh drawing: the preview and
-// instance draws of tasks 64/65 and the wireframe draws of tasks 66/67. The
-// engine's hook object forwards its DrawInstancedMesh and DrawMeshWireframe
-// to the two functions below; MeshRenderHooks does exactly that, for tests
-// and for an engine without other hooks.
+// instance draws of RENDERTASK_DRAW_INSTANCED_MESH and
+// RENDERTASK_DRAW_INSTANCED_MESH_BONES and the wireframe draws of
+// RENDERTASK_DRAW_MESH_WIREFRAME and RENDERTASK_DRAW_MESH_WIREFRAME_BONES. The
+// engine's hook object forwards its DrawInstancedMesh and DrawMeshWireframe to
+// the two functions below; MeshRenderHooks does exactly that, for tests and for
+// an engine without other hooks.
 //
 // Render thread only.
 

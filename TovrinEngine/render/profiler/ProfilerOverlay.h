@@ -1,11 +1,11 @@
 #pragma once
 // The profiler's overlay on the renderer: the render side of gProfiler is
-// changed by object commands (renderer task 47) in task order, and the shown
+// changed by object commands (RENDERTASK_OBJECT_COMMAND) in task order, and the shown
 // counters are drawn at the end of each frame as 160 x 50 panels (graph of
 // the last 159 samples, name and minimum/average/maximum) in the font
 // "_system.ttf~012".
 //
-// Commands (task 47, the overlay as object):
+// Commands (RENDERTASK_OBJECT_COMMAND, the overlay as object):
 //   0 shown-set change   3 x u32 words, u32 operation (0 OR, 1 AND-NOT, 2 replace, 3 XOR)
 //   1 draw               u32 width, u32 height
 //   2 samples            u32 count, count x {u32 index, f32 value}

@@ -71,7 +71,7 @@ public:
     void InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creationFlags) override;
     void OnAfterPlacedInLayer() override;
     void OnGlobalLocationChanged() override;
-    // Adds the light to the frame (task 46).
+    // Adds the light to the frame (RENDERTASK_SUBMIT_LIGHT).
     bool RenderWithoutContext(uint32_t flags) override;
     void DrawSetMarkers(uint32_t flags) override;
     // A light draws no box.

@@ -76,7 +76,8 @@ public:
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "MeshEntity"; }
     void SetResourceFlags(uint32_t bits) override;
-    // Preview draws through the renderer (tasks 64 and 66): 1, or 0 without geometry.
+    // Preview draws through the renderer (RENDERTASK_DRAW_INSTANCED_MESH and
+    // RENDERTASK_DRAW_MESH_WIREFRAME): 1, or 0 without geometry.
     int DrawWireframe(const Matrix& matrix, const Vector& colour, uint32_t flags, uint32_t extra) override;
     int DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags) override;
     // The template's load, then its animations.

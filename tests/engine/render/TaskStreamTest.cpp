@@ -39,11 +39,11 @@ TEST_F(TaskStreamTest, StartInitialisesGLAndReportsReady)
     EXPECT_TRUE(R().IsStarted());
     EXPECT_EQ(R().GetScreenWidth(), 64);
     EXPECT_FALSE(R().IsPaused());
-    // Task 2 and Start's code-1 terminator are the first two task words.
+    // RENDERTASK_INITIALIZE_DEVICE and Start's code-1 terminator are the first two task words.
     EXPECT_EQ(R().GetTaskRunCount(RENDERTASK_INITIALIZE_DEVICE), 1u);
     EXPECT_EQ(R().GetTaskCount(), 2u);
     // Start returns once GL is ready, which the render thread reports while
-    // it runs task 2: the terminator behind it may still be on its way.
+    // it runs RENDERTASK_INITIALIZE_DEVICE: the terminator behind it may still be on its way.
     EXPECT_TRUE(Eventually([this] { return R().GetTasksProcessed() == 2u; }));
 }
 
@@ -145,7 +145,7 @@ TEST_F(TaskStreamTest, WaitForFrameReturnsOnlyAfterTheFrameTaskRan)
     inFrame.Submit(false);
     R().EndFrame(0);
     R().WaitForFrame(0);
-    // WaitForFrame can only return once task 39 signalled, which runs after
+    // WaitForFrame can only return once RENDERTASK_END_FRAME signalled, which runs after
     // everything posted before it in the frame.
     EXPECT_EQ(R().GetFramesCompleted(), R().GetFramesPosted());
     EXPECT_EQ(executions.load(), 1);
@@ -309,8 +309,8 @@ TEST_F(TaskStreamTest, QueuedCallRunsOnTheRenderThread)
 
 TEST_F(TaskStreamTest, DrainsOfDeviceReleaseStopAtJobsNotYetDue)
 {
-    // The job is stamped with a count that includes task 3, so it is not due
-    // while task 3 drains the queue; a drain that waited for it would never
+    // The job is stamped with a count that includes RENDERTASK_RELEASE_DEVICE_RESOURCES, so it is not due
+    // while RENDERTASK_RELEASE_DEVICE_RESOURCES drains the queue; a drain that waited for it would never
     // end. It runs in the drain of the code-1 terminator instead.
     std::atomic<int> executions{0};
     RecordingJob job(R(), false, true, false, &executions);

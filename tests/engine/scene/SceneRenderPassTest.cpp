@@ -89,7 +89,7 @@ protected:
         objects_.push_back(new RecordingObject(name, z, queue));
         return objects_.back();
     }
-    // The scene of one frame: every object with its flags, then task 49.
+    // The scene of one frame: every object with its flags, then RENDERTASK_RENDER_SCENE.
     void DrawScene(const std::vector<std::pair<RecordingObject*, uint32_t>>& submissions, uint32_t renderFlags = 0)
     {
         R().BeginScene();
@@ -180,7 +180,7 @@ TEST_F(SceneRenderPassTest, ForwardOverflowKeepsTheNewestEntriesAndSaysSo)
     EXPECT_EQ(gDraws.size(), 1u);
 }
 
-// The lights of task 46 are the frame's lights for the scene's own draws
+// The lights of RENDERTASK_SUBMIT_LIGHT are the frame's lights for the scene's own draws
 // only: an object drawn outside a scene sees none.
 TEST_F(SceneRenderPassTest, TheGatheredLightsAreOfferedToTheSceneDrawsOnly)
 {

@@ -1,6 +1,6 @@
-// Mesh drawing on Mesa: the instance draw of task 64 through the mesh hooks
+// Mesh drawing on Mesa: the instance draw of RENDERTASK_DRAW_INSTANCED_MESH through the mesh hooks
 // with the MeshSolid family of the demo shader set, skinned and rigid, and
-// the wireframe of task 66; every frame is read back and checked where the
+// the wireframe of RENDERTASK_DRAW_MESH_WIREFRAME; every frame is read back and checked where the
 // camera puts the mesh. The DYNAMIC_LIGHTS variant is drawn with a point
 // light of the frame beside the mesh.
 
