@@ -215,7 +215,7 @@ void GLStateCache::ClearTarget(GLbitfield mask, const float color[4], float dept
     gGL.ClearColor(color[0], color[1], color[2], color[3]);
     gGL.ClearDepthf(depth);
     gGL.ClearStencil(GLint(stencil));
-    SetDepthState(GL_ALWAYS, true, 0.0f, 0.0f);
+    SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
     gGL.StencilMask(0xFF);
     SetColorMask(0xF);
     gGL.Clear(mask);

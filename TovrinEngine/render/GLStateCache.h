@@ -30,6 +30,26 @@ enum BlendMode : uint32_t {
     BLENDMODE_COUNT = 10,
 };
 
+// Depth functions of SetDepthState (GL's own values); DEPTHFUNC_ALWAYS turns
+// the depth test off.
+enum DepthFunction : uint32_t {
+    DEPTHFUNC_NEVER = GL_NEVER,
+    DEPTHFUNC_LESS = GL_LESS,
+    DEPTHFUNC_EQUAL = GL_EQUAL,
+    DEPTHFUNC_LESS_EQUAL = GL_LEQUAL,
+    DEPTHFUNC_GREATER = GL_GREATER,
+    DEPTHFUNC_NOT_EQUAL = GL_NOTEQUAL,
+    DEPTHFUNC_GREATER_EQUAL = GL_GEQUAL,
+    DEPTHFUNC_ALWAYS = GL_ALWAYS,
+};
+
+// Cull modes of SetCullMode: off, or the GL face to cull.
+enum CullMode : uint32_t {
+    CULLMODE_NONE = 0,
+    CULLMODE_FRONT = GL_FRONT,
+    CULLMODE_BACK = GL_BACK,
+};
+
 // Sampler flags of SetTexture.
 enum SamplerFlags : uint32_t {
     SAMPLER_CLAMP_U = 2,
@@ -62,11 +82,12 @@ public:
     void Reset();
 
     // --- state setters (each compares with the cache first) -----------------------
+    // A BlendMode.
     void SetBlendMode(uint32_t mode);
-    // 0 = culling off, else the GL face to cull.
+    // A CullMode.
     void SetCullMode(uint32_t mode);
-    // GL_ALWAYS disables the depth test. A nonzero bias pair turns polygon
-    // offset on with (slopeBias * 65536, bias * 8192).
+    // A DepthFunction; DEPTHFUNC_ALWAYS disables the depth test. A nonzero
+    // bias pair turns polygon offset on with (slopeBias * 65536, bias * 8192).
     void SetDepthState(uint32_t function, bool write, float bias, float slopeBias);
     void UseProgram(const RenderProgramInterface* program);
     void SetTexture(uint32_t unit, const GLTexture* texture, uint32_t samplerFlags);

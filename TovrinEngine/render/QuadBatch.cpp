@@ -134,8 +134,8 @@ void QuadBatch::Flush(TovrinRenderer& renderer)
     renderer.SetBlendMode(blendMode_);
     // The engine treats clockwise faces as front faces (GL's default is the
     // opposite), so GL's front faces are the ones culled unless mirrored.
-    renderer.SetCullMode(renderer.IsMirrored() ? GL_BACK : GL_FRONT);
-    renderer.SetDepthState(GL_ALWAYS, false, 0.0f, 0.0f);
+    renderer.SetCullMode(renderer.IsMirrored() ? CULLMODE_BACK : CULLMODE_FRONT);
+    renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
     gLayout->BindClientArray(vertices_, kVertexStride);
     renderer.UseProgram(program_);
     if (program_)

@@ -527,7 +527,7 @@ void TovrinRenderer::ShowBlackScreen()
     ApplyViewport(viewport);
     gGL.DepthRangef(0.0f, 1.0f);
     BeginRenderTargetOnRenderThread(RENDERTARGET_SCENE);
-    stateCache_.SetDepthState(GL_ALWAYS, true, 0.0f, 0.0f);
+    stateCache_.SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
     DiscardFramebuffer(DISCARD_ALL);
     const float black[4] = {0, 0, 0, 0};
     stateCache_.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, black, 1.0f, 0);
@@ -569,7 +569,7 @@ void TovrinRenderer::DrawLoadingScreen()
     LoadingScreenInterface* screen = loadingScreen_;
     const Vector background = screen ? screen->GetBackgroundColor() : Vector(0, 0, 0, 0);
     const float rgba[4] = {background.x, background.y, background.z, background.w};
-    stateCache_.SetDepthState(GL_ALWAYS, true, 0.0f, 0.0f);
+    stateCache_.SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
     DiscardFramebuffer(DISCARD_ALL);
     stateCache_.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, rgba, 1.0f, 0);
     if (!loadingScreenPostProcess_)

@@ -49,9 +49,9 @@ struct TextTaskPayload {
     BinFont* font = nullptr;
     Matrix matrix;
     Vector color;
-    uint32_t a = 0;
-    uint32_t b = 0;
-    uint8_t c = 0;
+    uint32_t blendMode = 0;      // a BlendMode
+    uint32_t depthFunction = 0;  // a DepthFunction, 0: always
+    uint8_t flip = 0;            // culls the other face
     const char* text = nullptr;  // not terminated; valid during the call only
     uint32_t length = 0;
 };

@@ -330,11 +330,11 @@ void TovrinRenderer::BeginScene()
     PostEmpty(RENDERTASK_BEGIN_SCENE);
 }
 
-void TovrinRenderer::RenderScene(const Vector& vector, uint32_t renderFlags, uint8_t target)
+void TovrinRenderer::RenderScene(const Vector& clearColor, uint32_t renderFlags, uint8_t target)
 {
     if (!BeginTask(RENDERTASK_RENDER_SCENE, kVectorBytes + 4 + 1))
         return;
-    WriteTaskValue(vector);
+    WriteTaskValue(clearColor);
     WriteTaskValue(renderFlags);
     WriteTaskValue(target);
 }
@@ -500,8 +500,8 @@ void TovrinRenderer::SubmitRenderObject(EntityRenderingContext* object, uint32_t
     WriteTaskValue(submissionFlags);
 }
 
-void TovrinRenderer::DrawText(BinFont* font, const Matrix& matrix, const Vector& color, uint32_t a, uint32_t b,
-                              uint8_t c, const char* text, uint32_t length)
+void TovrinRenderer::DrawText(BinFont* font, const Matrix& matrix, const Vector& color, uint32_t blendMode,
+                              uint32_t depthFunction, uint8_t flip, const char* text, uint32_t length)
 {
     if (!text)
         length = 0;
@@ -516,9 +516,9 @@ void TovrinRenderer::DrawText(BinFont* font, const Matrix& matrix, const Vector&
     WriteTaskValue(font);
     WriteTaskValue(matrix);
     WriteTaskValue(color);
-    WriteTaskValue(a);
-    WriteTaskValue(b);
+    WriteTaskValue(blendMode);
+    WriteTaskValue(depthFunction);
     WriteTaskValue(length);
-    WriteTaskValue(c);
+    WriteTaskValue(flip);
     WriteTaskBytes(text, length);
 }

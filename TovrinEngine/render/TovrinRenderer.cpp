@@ -714,10 +714,10 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         text.font = in.Get<BinFont*>();
         text.matrix = in.Get<Matrix>();
         text.color = in.Get<Vector>();
-        text.a = in.Get<uint32_t>();
-        text.b = in.Get<uint32_t>();
+        text.blendMode = in.Get<uint32_t>();
+        text.depthFunction = in.Get<uint32_t>();
         text.length = in.Get<uint32_t>();
-        text.c = in.Get<uint8_t>();
+        text.flip = in.Get<uint8_t>();
         if (!in.Ok())
             break;
         text.text = static_cast<const char*>(queue.SkipRead(text.length));

@@ -261,7 +261,7 @@ public:
     bool BeginObjectCommand(RenderCommandHandler handler, uint32_t command, const void* object,
                             uint32_t argumentBytes);
     void BeginScene();                                                      // 48
-    void RenderScene(const Vector& vector, uint32_t renderFlags, uint8_t target);  // 49
+    void RenderScene(const Vector& clearColor, uint32_t renderFlags, uint8_t target);  // 49
     void ReleaseObjectInFrame(TovrinRendererObject* object);                // 50
     void FinishGPU();                                                       // 52
     void DrawDebugBox(const BoundingBox4& box, const Matrix& matrix, const Vector& color);  // 54
@@ -289,8 +289,10 @@ public:
     void SubmitRenderObject(EntityRenderingContext* object, uint32_t submissionFlags);  // 69
     // RENDERTASK_DRAW_TEXT (no engine operation posts it yet; the font drawing will). Text
     // longer than one batch holds is cut (logged).
-    void DrawText(BinFont* font, const Matrix& matrix, const Vector& color, uint32_t a, uint32_t b, uint8_t c,
-                  const char* text, uint32_t length);
+    // blendMode a BlendMode, depthFunction a DepthFunction or 0 (always),
+    // flip culls the other face.
+    void DrawText(BinFont* font, const Matrix& matrix, const Vector& color, uint32_t blendMode,
+                  uint32_t depthFunction, uint8_t flip, const char* text, uint32_t length);
 
     // --- application-side state -------------------------------------------------------------
     void SetRenderingEnabled(bool enabled);  // any thread

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kDepthAlways = 519;  // GL_ALWAYS: over whatever the world drew
-
 ScreenFade* gActive = nullptr;
 
 } // namespace
@@ -119,8 +117,9 @@ void ScreenFade::Draw(TovrinRenderer& renderer, uint32_t width, uint32_t height,
         {w, h, 0, rgba[0], rgba[1], rgba[2], rgba[3]}, {0, h, 0, rgba[0], rgba[1], rgba[2], rgba[3]},
     };
     renderer.SetBlendMode(BLENDMODE_ALPHA);
-    renderer.SetCullMode(0);
-    renderer.SetDepthState(kDepthAlways, false, 0.0f, 0.0f);
+    renderer.SetCullMode(CULLMODE_NONE);
+    // Over whatever the world drew.
+    renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
     // Colour only: the screen stays opaque under the fade.
     renderer.SetColorMask(0x7);
     layout_->BindClientArray(vertices, sizeof(ColorVertex));

@@ -235,8 +235,8 @@ void BinFont::DrawTextW(TovrinRenderer& renderer, const char16_t* text, const Ma
     renderer.SetBlendMode(blendMode);
     // Glyph quads wind clockwise with y up: they face away from a camera
     // that does not mirror them.
-    renderer.SetCullMode(renderer.IsMirrored() != flip ? GL_BACK : GL_FRONT);
-    renderer.SetDepthState(depthFunction ? depthFunction : GL_ALWAYS, false, 0.0f, 0.0f);
+    renderer.SetCullMode(renderer.IsMirrored() != flip ? CULLMODE_BACK : CULLMODE_FRONT);
+    renderer.SetDepthState(depthFunction ? depthFunction : uint32_t(DEPTHFUNC_ALWAYS), false, 0.0f, 0.0f);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices->GetName());
 
     renderer.UseProgram(program);
@@ -308,5 +308,6 @@ void BinFont::DrawTextTask(TovrinRenderer& renderer, const TextTaskPayload& payl
     if (!payload.font)
         return;
     payload.font->DrawText(renderer, payload.text, payload.length, payload.matrix, payload.color, payload.color,
-                           Vector(0.0f, 0.0f, 0.0f, 1.0f), 0.0f, payload.a, payload.c != 0, payload.b);
+                           Vector(0.0f, 0.0f, 0.0f, 1.0f), 0.0f, payload.blendMode, payload.flip != 0,
+                           payload.depthFunction);
 }

@@ -84,8 +84,8 @@ public:
     void DrawText(TovrinRenderer& renderer, const char* text, uint32_t length, const Matrix& matrix,
                   const Vector& colorTop, const Vector& colorBottom, const Vector& outlineColor, float spacing,
                   uint32_t blendMode, bool flip, uint32_t depthFunction);
-    // RENDERTASK_DRAW_TEXT: the font draws the payload's text in its colour (top and
-    // bottom), blend mode a, depth function b (0: always), flip c.
+    // RENDERTASK_DRAW_TEXT: the font draws the payload's text in its colour (top
+    // and bottom) with the payload's blend mode, depth function and flip.
     static void DrawTextTask(TovrinRenderer& renderer, const TextTaskPayload& payload);
 
     // The text vertex layout and vertex array shared by every font (created

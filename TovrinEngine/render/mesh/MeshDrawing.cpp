@@ -90,7 +90,7 @@ void MeshRenderData::SetSceneParametersSource(const SceneParametersRenderObject*
 uint32_t MeshRenderData::CullFor(const TovrinRenderer& renderer, const MeshMaterial& material, uint8_t mirrored)
 {
     if (material.flags & MESHMATERIAL_TWO_SIDED)
-        return 0;
+        return CULLMODE_NONE;
     // The meshes' front faces wind clockwise on screen; GL's front (counter-
     // clockwise) is what gets culled, unless exactly one of the pass and the
     // object mirrors.
@@ -98,7 +98,7 @@ uint32_t MeshRenderData::CullFor(const TovrinRenderer& renderer, const MeshMater
     bool cullFront = same;
     if (material.flags & MESHMATERIAL_REVERSED_CULLING)
         cullFront = !cullFront;
-    return cullFront ? GL_FRONT : GL_BACK;
+    return cullFront ? CULLMODE_FRONT : CULLMODE_BACK;
 }
 
 void MeshRenderData::BindGeometry(TovrinRenderer&) const
@@ -195,7 +195,8 @@ void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world,
         renderer.SetBlendMode(blend < BLENDMODE_RESET_MARKER ? blend : BLENDMODE_NONE);
         const uint32_t writeMode = material.stateWords[MESHSTATE_DEPTH_WRITE];
         const bool write = writeMode == 2 || (writeMode == 0 && blend == BLENDMODE_NONE);
-        renderer.SetDepthState(material.stateWords[MESHSTATE_DEPTH_READ] ? GL_LEQUAL : GL_ALWAYS, write, 0.0f, 0.0f);
+        renderer.SetDepthState(material.stateWords[MESHSTATE_DEPTH_READ] ? DEPTHFUNC_LESS_EQUAL : DEPTHFUNC_ALWAYS, write,
+                               0.0f, 0.0f);
         renderer.SetCullMode(CullFor(renderer, material, mirrored ? 1 : 0));
         renderer.DrawIndexedPrimitives(GL_TRIANGLES, 0, 0, vertexCount_, material.firstTriangle * 3,
                                        material.triangleCount);
@@ -214,8 +215,8 @@ void MeshRenderData::DrawSingleColor(TovrinRenderer& renderer, const Matrix& wor
     if (!program)
         return;
     renderer.SetBlendMode(BLENDMODE_NONE);
-    renderer.SetDepthState(GL_LEQUAL, true, 0.0f, 0.0f);
-    renderer.SetCullMode(0);
+    renderer.SetDepthState(DEPTHFUNC_LESS_EQUAL, true, 0.0f, 0.0f);
+    renderer.SetCullMode(CULLMODE_NONE);
     renderer.UseProgram(program);
     if (skinned)
         program->SetBoneMatrices(bones, boneCount);
@@ -239,7 +240,7 @@ void MeshRenderData::DrawWireframe(TovrinRenderer& renderer, const Matrix& world
     if (!program)
         return;
     renderer.SetBlendMode(BLENDMODE_NONE);
-    renderer.SetDepthState(GL_LEQUAL, true, 0.0f, 0.0f);
+    renderer.SetDepthState(DEPTHFUNC_LESS_EQUAL, true, 0.0f, 0.0f);
     BindGeometry(renderer);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers_[1]->GetName());
     renderer.UseProgram(program);

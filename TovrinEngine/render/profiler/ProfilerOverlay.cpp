@@ -24,7 +24,6 @@ using OverlayVertex = ColorVertex;
 constexpr float kPanelWidth = float(Profiler::kPanelWidth);
 constexpr float kPanelHeight = float(Profiler::kPanelHeight);
 constexpr float kTitleHeight = float(Profiler::kTitleHeight);
-constexpr uint32_t kDepthLessEqual = 515;  // GL_LEQUAL
 
 // Lines run through pixel centres, so that each covers whole pixels.
 constexpr float kPixelCentre = 0.5f;
@@ -218,8 +217,8 @@ void ProfilerOverlay::DrawPanels(TovrinRenderer& renderer, const ProfilerPanelPl
             AddVertex(vertices, x + corner[0], y + corner[1], kBackground);
     }
     renderer.SetBlendMode(BLENDMODE_ALPHA);
-    renderer.SetCullMode(0);
-    renderer.SetDepthState(kDepthLessEqual, false, 0.0f, 0.0f);
+    renderer.SetCullMode(CULLMODE_NONE);
+    renderer.SetDepthState(DEPTHFUNC_LESS_EQUAL, false, 0.0f, 0.0f);
     layout_->BindClientArray(vertices.data(), sizeof(OverlayVertex));
     renderer.DrawPrimitives(GL_TRIANGLES, 0, uint32_t(count) * 2);
 
@@ -269,14 +268,14 @@ void ProfilerOverlay::DrawTexts(TovrinRenderer& renderer, BinFont& font, const P
         place.v[1] = Vector(0.0f, -1.0f, 0.0f, 0.0f);
         place.v[3] = Vector(float(panels[p].x) + 2.0f, float(panels[p].y) + baseline, 0.0f, 1.0f);
         font.DrawText(renderer, name, uint32_t(std::strlen(name)), place, white, white, noOutline, 0.0f,
-                      BLENDMODE_ALPHA, true, kDepthLessEqual);
+                      BLENDMODE_ALPHA, true, DEPTHFUNC_LESS_EQUAL);
         const std::string values = profiler_.GetPanelText(index);
         if (values.empty())
             continue;
         const float nameWidth = font.MeasureText(name, 0.0f, -1, true).x;
         place.v[3].x += nameWidth + 4.0f;
         font.DrawText(renderer, values.c_str(), uint32_t(values.size()), place, white, white, noOutline, 0.0f,
-                      BLENDMODE_ALPHA, true, kDepthLessEqual);
+                      BLENDMODE_ALPHA, true, DEPTHFUNC_LESS_EQUAL);
     }
 }
 

@@ -159,8 +159,8 @@ void GraphRenderingContext::Draw(const Matrix& matrix, const void* passData, uin
     const GLTexture* texture = texture_ && texture_->IsLoaded() ? texture_->GetTexture() : nullptr;
     renderer->SetTexture(0, texture, kGraphSamplerFlags);
     renderer->SetBlendMode(blendMode_);
-    renderer->SetCullMode(0);
-    renderer->SetDepthState(GL_LEQUAL, false, 0.0f, 0.0f);
+    renderer->SetCullMode(CULLMODE_NONE);
+    renderer->SetDepthState(DEPTHFUNC_LESS_EQUAL, false, 0.0f, 0.0f);
 
     const Vector pass = passData ? *static_cast<const Vector*>(passData) : Vector(1, 1, 1, 1);
     const Vector own = (flags & kGraphDrawHighlighted) ? Vector(kHighlight, kHighlight, kHighlight, kHighlight)

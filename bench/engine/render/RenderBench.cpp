@@ -85,8 +85,8 @@ void BM_RedundantStateThroughCache(benchmark::State& state)
     cache.Reset();
     for (auto _ : state) {
         cache.SetBlendMode(BLENDMODE_ALPHA);
-        cache.SetDepthState(GL_LEQUAL, true, 0.0f, 0.0f);
-        cache.SetCullMode(GL_BACK);
+        cache.SetDepthState(DEPTHFUNC_LESS_EQUAL, true, 0.0f, 0.0f);
+        cache.SetCullMode(CULLMODE_BACK);
     }
 }
 BENCHMARK(BM_RedundantStateThroughCache);

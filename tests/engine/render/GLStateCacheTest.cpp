@@ -77,11 +77,11 @@ TEST_F(GLStateCacheTest, RedundantStateRequestsAreFiltered)
     };
     // Each step runs twice; the second run must not reach GL.
     const Step steps[] = {
-        {"cull back", [](GLStateCache& c) { c.SetCullMode(GL_BACK); }},
-        {"cull off", [](GLStateCache& c) { c.SetCullMode(0); }},
-        {"depth less-equal", [](GLStateCache& c) { c.SetDepthState(GL_LEQUAL, true, 0.0f, 0.0f); }},
-        {"depth off, no write", [](GLStateCache& c) { c.SetDepthState(GL_ALWAYS, false, 0.0f, 0.0f); }},
-        {"depth bias", [](GLStateCache& c) { c.SetDepthState(GL_LESS, true, 0.001f, 0.5f); }},
+        {"cull back", [](GLStateCache& c) { c.SetCullMode(CULLMODE_BACK); }},
+        {"cull off", [](GLStateCache& c) { c.SetCullMode(CULLMODE_NONE); }},
+        {"depth less-equal", [](GLStateCache& c) { c.SetDepthState(DEPTHFUNC_LESS_EQUAL, true, 0.0f, 0.0f); }},
+        {"depth off, no write", [](GLStateCache& c) { c.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f); }},
+        {"depth bias", [](GLStateCache& c) { c.SetDepthState(DEPTHFUNC_LESS, true, 0.001f, 0.5f); }},
         {"stencil mask", [](GLStateCache& c) { c.SetStencilWriteMask(0x0F); }},
         {"blend add", [](GLStateCache& c) { c.SetBlendMode(BLENDMODE_ADD); }},
     };
@@ -95,15 +95,15 @@ TEST_F(GLStateCacheTest, RedundantStateRequestsAreFiltered)
 
 TEST_F(GLStateCacheTest, PolygonOffsetFollowsTheBiasPair)
 {
-    cache_.SetDepthState(GL_LESS, true, 0.001f, 0.5f);
+    cache_.SetDepthState(DEPTHFUNC_LESS, true, 0.001f, 0.5f);
     EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     const GLCallRecorder::Call* offset = recorder_->FindLast(GLFUNCTION_PolygonOffset);
     ASSERT_NE(offset, nullptr);
     EXPECT_FLOAT_EQ(float(offset->arguments[0]), 0.5f * 65536.0f);
     EXPECT_FLOAT_EQ(float(offset->arguments[1]), 0.001f * 8192.0f);
-    cache_.SetDepthState(GL_LESS, true, 0.0f, 0.0f);
+    cache_.SetDepthState(DEPTHFUNC_LESS, true, 0.0f, 0.0f);
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
-    cache_.SetDepthState(GL_ALWAYS, true, 0.0f, 0.0f);
+    cache_.SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
@@ -171,7 +171,7 @@ TEST_F(GLStateCacheTest, ClearTargetClearsWithWritesOpenAndRestoresTheStencilMas
 {
     cache_.SetStencilWriteMask(0x03);
     cache_.SetColorMask(0x1);
-    cache_.SetDepthState(GL_LESS, false, 0.0f, 0.0f);
+    cache_.SetDepthState(DEPTHFUNC_LESS, false, 0.0f, 0.0f);
     const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     glViewport(0, 0, 16, 16);
     cache_.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, color, 1.0f, 0);

@@ -267,7 +267,7 @@ protected:
         environment_.BeginScreenFrame(kWidth, kHeight);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
         R().SetCamera(Matrix::ONE, projection, Matrix::ONE);
-        R().DrawText(font, place, Vector(1, 1, 1, 1), BLENDMODE_ALPHA, 0, 0, text, uint32_t(std::strlen(text)));
+        R().DrawText(font, place, Vector(1, 1, 1, 1), BLENDMODE_ALPHA, DEPTHFUNC_ALWAYS, 0, text, uint32_t(std::strlen(text)));
         FrameImage frame;
         EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
         return frame;
