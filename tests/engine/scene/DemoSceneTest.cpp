@@ -37,8 +37,7 @@ protected:
     {
         SceneEntity::Install();
         SceneTest::SetUp();
-        char pattern[] = "/tmp/demo-scene-XXXXXX";
-        scratch_ = mkdtemp(pattern);
+        scratch_ = folder_.Path();
         TemplateCooker templates;
         ASSERT_TRUE(templates.CookFolder(std::string(TESSARY_SOURCE_DIR) + "/data/templates", scratch_ + "/Templates"))
             << templates.Error();
@@ -52,9 +51,8 @@ protected:
         TemplateRegistry::Unload();
         FileSystem::UnmountAll();
         gEntityManager.SetRootFactory(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch_, ignored);
     }
+    testsupport::ScratchFolder folder_;  // removed with the fixture
     std::string scratch_;
 };
 

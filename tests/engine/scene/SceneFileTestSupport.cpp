@@ -158,8 +158,7 @@ void SceneFileTest::SetUp()
 {
     SceneEntity::Install();
     SceneTest::SetUp();
-    char pattern[] = "/tmp/scene-files-XXXXXX";
-    scratch_ = mkdtemp(pattern);
+    scratch_ = folder_.Path();
     WriteText(scratch_ + "/source/Props/Crate.json", kCrateSource);
     WriteText(scratch_ + "/source/Probe.json", kProbeSource);
     WriteText(scratch_ + "/source/Area.json", kAreaSource);
@@ -177,8 +176,6 @@ void SceneFileTest::TearDown()
     TemplateRegistry::Unload();
     FileSystem::UnmountAll();
     gEntityManager.SetRootFactory(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
 }
 
 std::vector<uint8_t> SceneFileTest::WriteScene(const std::vector<EntityRecord>& records, float floor,

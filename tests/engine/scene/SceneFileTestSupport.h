@@ -93,6 +93,7 @@ protected:
     bool Read(const std::vector<uint8_t>& bytes, uint32_t loadFlags = 3, SceneSequenceReader* sequences = nullptr,
               BinarySceneStats* stats = nullptr);
 
+    testsupport::ScratchFolder folder_;  // removed with the fixture
     std::string scratch_;
 };
 

@@ -61,24 +61,7 @@ void WriteText(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A folder below the system's temporary folder, removed at the end.
-class Scratch {
-public:
-    Scratch()
-    {
-        char pattern[] = "/tmp/scene-templates-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-private:
-    std::string path_;
-};
+using Scratch = testsupport::ScratchFolder;
 
 const char* const kCrateSource = R"({
   "class": "EntityTemplate",

@@ -1,3 +1,5 @@
+#include "engine/core/files/TestSupport.h"
+
 #include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
 #include "core/config/Languages.h"
@@ -12,64 +14,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/config-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~ScratchFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    const char* Path() const { return path_.c_str(); }
-    std::string File(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::mutex gLinesLock;
-std::vector<std::string> gLines;
-
-void Capture(void*, int, int, const char* text)
-{
-    std::lock_guard<std::mutex> lock(gLinesLock);
-    gLines.push_back(text);
-}
+using testsupport::ScratchFolder;
 
 // Error lines of the console while the test runs.
 class ConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        gConsole.Close();
-        gLines.clear();
-        ConsoleOutput output;
-        output.stream = nullptr;
-        output.capture = &Capture;
-        gConsole.Start(output);
-    }
     void TearDown() override
     {
-        gConsole.Close();
         gConsole.SetLogFrameInfo(LOGFRAMEINFO_DISABLED);
         gConsole.SetFrameCounterSource(nullptr);
     }
-    bool Logged(const std::string& part)
-    {
-        gConsole.Flush();
-        std::lock_guard<std::mutex> lock(gLinesLock);
-        for (const std::string& line : gLines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool Logged(const std::string& part) { return console_.Contains(part); }
+
+    testsupport::ConsoleCapture console_;
 };
 
 bool Same(const RTTIPropertiesBase& a, const RTTIPropertiesBase& b)
@@ -146,10 +109,10 @@ TEST_F(ConfigTest, SavedSettingsLoadBackEqualWithSignatureAndCrc)
     settings.SetKeyBind(30, "quit");
     settings.SetControlSecondary(CONTROLROW_KEYBOARD, 1, 7);
     settings.GetConsoleHistory().history.Add(OwnedText("help"));
-    ASSERT_TRUE(SaveUserSettings(settings, folder.Path()));
+    ASSERT_TRUE(SaveUserSettings(settings, folder.Path().c_str()));
 
     // size, signature of GameConfig, CRC, payload
-    FILE* file = std::fopen(folder.File("iPhoneConfig.bin").c_str(), "rb");
+    FILE* file = std::fopen((folder / "iPhoneConfig.bin").c_str(), "rb");
     ASSERT_NE(file, nullptr);
     uint32_t header[3] = {};
     ASSERT_EQ(std::fread(header, 4, 3, file), 3u);
@@ -158,7 +121,7 @@ TEST_F(ConfigTest, SavedSettingsLoadBackEqualWithSignatureAndCrc)
     EXPECT_EQ(header[1], settings.GetClassDescriptor()->GetLayoutSignature(ToReflectedObject(&settings)));
 
     GameConfig loaded;
-    ASSERT_TRUE(LoadUserSettings(loaded, folder.Path()));
+    ASSERT_TRUE(LoadUserSettings(loaded, folder.Path().c_str()));
     EXPECT_TRUE(Same(loaded, settings));
     EXPECT_EQ(loaded.GetWindowWidth(), 1024u);
     ASSERT_EQ(loaded.GetKeyBinds().Count(), 1);
@@ -170,8 +133,8 @@ TEST_F(ConfigTest, DamagedSettingsFileLeavesTheDefaults)
     ScratchFolder folder;
     GameConfig settings;
     SetText(settings, "Port", "1234");
-    ASSERT_TRUE(SaveUserSettings(settings, folder.Path()));
-    const std::string path = folder.File("iPhoneConfig.bin");
+    ASSERT_TRUE(SaveUserSettings(settings, folder.Path().c_str()));
+    const std::string path = (folder / "iPhoneConfig.bin");
     FILE* file = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(file, nullptr);
     std::fseek(file, 20, SEEK_SET);
@@ -181,17 +144,17 @@ TEST_F(ConfigTest, DamagedSettingsFileLeavesTheDefaults)
     std::fclose(file);
 
     GameConfig loaded;
-    EXPECT_FALSE(LoadUserSettings(loaded, folder.Path()));
+    EXPECT_FALSE(LoadUserSettings(loaded, folder.Path().c_str()));
     EXPECT_TRUE(Logged("SolidDeserializeFromFileReader - CRC check error!!!"));
     EXPECT_TRUE(Same(loaded, GameConfig()));
 
     // A settings file of an engine whose declarations differ.
     EngineConfig engineOnly;
-    ASSERT_TRUE(engineOnly.SaveToFile("iPhoneConfig", "bin", folder.Path(), 0x10));
-    EXPECT_FALSE(LoadUserSettings(loaded, folder.Path()));
+    ASSERT_TRUE(engineOnly.SaveToFile("iPhoneConfig", "bin", folder.Path().c_str(), 0x10));
+    EXPECT_FALSE(LoadUserSettings(loaded, folder.Path().c_str()));
     EXPECT_TRUE(Logged("SolidDeserializeFromFileReader - magic check error!!!"));
 
-    EXPECT_FALSE(LoadUserSettings(loaded, (folder.File("missing")).c_str()));
+    EXPECT_FALSE(LoadUserSettings(loaded, (folder / "missing").c_str()));
     EXPECT_TRUE(Same(loaded, GameConfig()));
 }
 
@@ -205,9 +168,9 @@ TEST_F(ConfigTest, LoadedSettingsHandLogFrameInfoToTheConsole)
     ScratchFolder folder;
     GameConfig settings;
     settings.SetLogFrameInfo(LOGFRAMEINFO_APPEND);
-    ASSERT_TRUE(SaveUserSettings(settings, folder.Path()));
+    ASSERT_TRUE(SaveUserSettings(settings, folder.Path().c_str()));
     GameConfig loaded;
-    ASSERT_TRUE(LoadUserSettings(loaded, folder.Path()));
+    ASSERT_TRUE(LoadUserSettings(loaded, folder.Path().c_str()));
     frame = 9;
     gConsole.PrintErrorf(4, "line with frame");
     EXPECT_TRUE(Logged("line with frame [frame: 5/9]"));
@@ -347,14 +310,14 @@ TEST_F(ConfigTest, ProjectSettingsAreRequired)
 {
     ScratchFolder folder;
     ProjectConfig project;
-    EXPECT_FALSE(LoadProjectConfig(project, folder.Path()));
+    EXPECT_FALSE(LoadProjectConfig(project, folder.Path().c_str()));
     EXPECT_TRUE(Logged("LoadProjectConfig: cannot read"));
 
     SetText(project, "Default scene", "Demo");
     SetText(project, "World cell", "25");
-    ASSERT_TRUE(project.SaveToFile("Project.ConfigBin", nullptr, folder.Path(), 0));
+    ASSERT_TRUE(project.SaveToFile("Project.ConfigBin", nullptr, folder.Path().c_str(), 0));
     ProjectConfig loaded;
-    ASSERT_TRUE(LoadProjectConfig(loaded, folder.Path()));
+    ASSERT_TRUE(LoadProjectConfig(loaded, folder.Path().c_str()));
     EXPECT_STREQ(loaded.GetDefaultScene(), "Demo");
     EXPECT_EQ(loaded.GetWorldCell(), 25.0f);
     EXPECT_TRUE(Same(loaded, project));

@@ -1,4 +1,4 @@
-#include "ConsoleCapture.h"
+#include "engine/core/files/TestSupport.h"
 #include "ReflectionTestClasses.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::ConsoleCapture;
 
 const ClassDescriptor* Kinds()
 {

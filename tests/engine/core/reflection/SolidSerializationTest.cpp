@@ -1,4 +1,4 @@
-#include "ConsoleCapture.h"
+#include "engine/core/files/TestSupport.h"
 #include "ReflectionTestClasses.h"
 
 #include "core/files/FileReader.h"
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::ConsoleCapture;
 
 // TestNode with one declaration changed ("Value" carries the enumeration flag).
 class TestNodeChanged : public RTTIPropertiesBase {
@@ -77,20 +79,7 @@ bool SameNode(const TestNode& a, const TestNode& b)
     return TestNode::GetStaticClassDescriptor()->ArePropertiesEqual(ToReflectedObject(&a), ToReflectedObject(&b));
 }
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/reflection-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~ScratchFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    const char* Path() const { return path_.c_str(); }
-    std::string File(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::ScratchFolder;
 
 } // namespace
 
@@ -209,22 +198,22 @@ TEST(SolidSerializationTest, SaveAndLoadThroughTheFileSystem)
 {
     ScratchFolder folder;
     TestNode node = MakeNode();
-    ASSERT_TRUE(node.SaveToFile("node", "bin", folder.Path(), SERIALIZEFLAG_CHECKED));
+    ASSERT_TRUE(node.SaveToFile("node", "bin", folder.Path().c_str(), SERIALIZEFLAG_CHECKED));
     TestNode loaded;
-    ASSERT_TRUE(loaded.LoadFromFile("node", "bin", folder.Path(), SERIALIZEFLAG_CHECKED));
+    ASSERT_TRUE(loaded.LoadFromFile("node", "bin", folder.Path().c_str(), SERIALIZEFLAG_CHECKED));
     EXPECT_TRUE(SameNode(loaded, node));
 
     ConsoleCapture console;
-    EXPECT_FALSE(loaded.LoadFromFile("missing", "bin", folder.Path(), SERIALIZEFLAG_CHECKED));
+    EXPECT_FALSE(loaded.LoadFromFile("missing", "bin", folder.Path().c_str(), SERIALIZEFLAG_CHECKED));
     EXPECT_TRUE(console.Lines().empty());
 
     // Bytes after the object: the file is not what was written.
-    FILE* file = std::fopen(folder.File("node.bin").c_str(), "ab");
+    FILE* file = std::fopen((folder / "node.bin").c_str(), "ab");
     ASSERT_NE(file, nullptr);
     std::fputc(0, file);
     std::fclose(file);
     TestNode untouched;
-    EXPECT_FALSE(untouched.LoadFromFile("node", "bin", folder.Path(), SERIALIZEFLAG_CHECKED));
+    EXPECT_FALSE(untouched.LoadFromFile("node", "bin", folder.Path().c_str(), SERIALIZEFLAG_CHECKED));
     EXPECT_EQ(untouched.value, 0u);
     EXPECT_TRUE(console.Contains("after the object"));
 }

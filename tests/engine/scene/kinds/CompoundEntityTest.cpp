@@ -71,8 +71,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        char pattern[] = "/tmp/compound-templates-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = folder_.Path();
         Write("source/Parts/Box.json", kBoxSource);
         Write("source/Props/Compound.json", kCompoundSource);
         Write("source/Loops/Self.json", kSelfSource);
@@ -88,8 +87,6 @@ protected:
         SceneTest::TearDown();
         TemplateRegistry::Unload();
         FileSystem::UnmountAll();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
     void Write(const std::string& relative, const char* text)
     {
@@ -102,6 +99,7 @@ protected:
         return dynamic_cast<CompoundEntity*>(gEntityManager.CreateEntity(path, nullptr, Matrix::ONE, flags));
     }
 
+    testsupport::ScratchFolder folder_;  // removed with the fixture
     std::string root_;
 };
 

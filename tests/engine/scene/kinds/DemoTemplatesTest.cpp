@@ -35,8 +35,7 @@ protected:
     {
         SceneTest::SetUp();
         RegisterMeshTemplateCooking();
-        char pattern[] = "/tmp/demo-templates-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = folder_.Path();
         const std::filesystem::path data(TESSARY_DATA_SOURCE_DIR);
         for (const char* file : {"templates/Props/Crate.json", "templates/Props/Barrel.json",
                                  "templates/Props/CrateStack.json", "templates/Demo/Lamp.json",
@@ -59,10 +58,9 @@ protected:
         SceneTest::TearDown();
         TemplateRegistry::Unload();
         FileSystem::UnmountAll();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
 
+    testsupport::ScratchFolder folder_;  // removed with the fixture
     std::string root_;
 };
 

@@ -40,8 +40,7 @@ protected:
     {
         SceneEntity::Install();
         SceneTest::SetUp();
-        char pattern[] = "/tmp/demo-road-XXXXXX";
-        scratch_ = mkdtemp(pattern);
+        scratch_ = folder_.Path();
         const std::string sources = std::string(TESSARY_SOURCE_DIR) + "/data/templates";
         TemplateCooker templates;
         ASSERT_TRUE(templates.CookFolder(sources, scratch_ + "/Templates")) << templates.Error();
@@ -64,8 +63,6 @@ protected:
         TemplateRegistry::Unload();
         FileSystem::UnmountAll();
         gEntityManager.SetRootFactory(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch_, ignored);
     }
 
     FlagEntity* Flag(const char* name)
@@ -76,6 +73,7 @@ protected:
         return static_cast<FlagEntity*>(entity);
     }
 
+    testsupport::ScratchFolder folder_;  // removed with the fixture
     std::string scratch_;
 };
 
