@@ -7,6 +7,7 @@
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
+#include "core/reflection/PropertyKinds.h"
 #include "core/reflection/RTTIPropertiesBase.h"
 #include "core/reflection/SolidSerialization.h"
 
@@ -29,7 +30,31 @@ std::string Describe(const Json& value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// --- little-endian bytes -------------------------------------------------------------
+// --- binary forms ----------------------------------------------------------------------
+// A value's bytes are the reflection's own: each kind of PropertyKinds.h writes
+// and reads them, and the cooker only knows the JSON forms. The bit vectors
+// and memory blocks, whose size is the member's, are copied as they lie.
+
+template <int N>
+struct FloatFields {
+    float values[N];
+};
+
+struct ColorFields {
+    uint8_t rgba[4];
+    float intensity;
+};
+
+using FloatKind = PropertyKinds::Number<PROPERTY_FLOAT, float>;
+using IntKind = PropertyKinds::Number<PROPERTY_INT, int32_t>;
+using UnsignedKind = PropertyKinds::Number<PROPERTY_UNSIGNED, uint32_t>;
+using ShortKind = PropertyKinds::Number<PROPERTY_UNSIGNED_SHORT, uint16_t>;
+using BoolKind = PropertyKinds::Byte<PROPERTY_BOOL, bool>;
+using CharKind = PropertyKinds::Byte<PROPERTY_CHAR, char>;
+using ByteKind = PropertyKinds::Byte<PROPERTY_UNSIGNED_CHAR, uint8_t>;
+using ColorKind = PropertyKinds::Color<ColorFields>;
+template <PropertyType Type, int N>
+using FloatRecordKind = PropertyKinds::FloatRecord<Type, FloatFields<N>, N>;
 
 void Put(std::vector<uint8_t>& bytes, const void* data, size_t size)
 {
@@ -37,20 +62,65 @@ void Put(std::vector<uint8_t>& bytes, const void* data, size_t size)
     bytes.insert(bytes.end(), at, at + size);
 }
 
-template <class T>
-void PutValue(std::vector<uint8_t>& bytes, T value)
+template <class Kind>
+void PutKind(std::vector<uint8_t>& bytes, const typename Kind::View& value)
 {
-    Put(bytes, &value, sizeof(T));
+    const size_t at = bytes.size();
+    bytes.resize(at + Kind::Write(nullptr, value, 0));
+    Kind::Write(bytes.data() + at, value, 0);
 }
 
-template <class T>
-bool Take(const uint8_t*& at, const uint8_t* end, T& value)
+template <class Kind>
+bool TakeKind(const uint8_t*& at, const uint8_t* end, typename Kind::Storage& value)
 {
-    if (size_t(end - at) < sizeof(T))
+    BinaryReader reader(at, uint32_t(end - at));
+    if (!Kind::Read(reader, value))
         return false;
-    std::memcpy(&value, at, sizeof(T));
-    at += sizeof(T);
+    at = end - reader.GetRemaining();
     return true;
+}
+
+template <PropertyType Type, int N>
+void PutFloatRecord(std::vector<uint8_t>& bytes, const float* values)
+{
+    FloatFields<N> record;
+    std::memcpy(record.values, values, sizeof(record.values));
+    PutKind<FloatRecordKind<Type, N>>(bytes, record);
+}
+
+template <PropertyType Type, int N>
+bool TakeFloatRecord(const uint8_t*& at, const uint8_t* end, float* values)
+{
+    FloatFields<N> record;
+    if (!TakeKind<FloatRecordKind<Type, N>>(at, end, record))
+        return false;
+    std::memcpy(values, record.values, sizeof(record.values));
+    return true;
+}
+
+// The float records: vector, vector3, bounding box, quaternion, matrix.
+void PutFloats(PropertyType type, const float* values, std::vector<uint8_t>& bytes)
+{
+    switch (type) {
+    case PROPERTY_VECTOR: PutFloatRecord<PROPERTY_VECTOR, 4>(bytes, values); break;
+    case PROPERTY_VECTOR3: PutFloatRecord<PROPERTY_VECTOR3, 3>(bytes, values); break;
+    case PROPERTY_BOUNDINGBOX: PutFloatRecord<PROPERTY_BOUNDINGBOX, 8>(bytes, values); break;
+    case PROPERTY_QUATERNION: PutFloatRecord<PROPERTY_QUATERNION, 4>(bytes, values); break;
+    case PROPERTY_MATRIX: PutFloatRecord<PROPERTY_MATRIX, 16>(bytes, values); break;
+    default: break;
+    }
+}
+
+bool TakeFloats(PropertyType type, const uint8_t*& at, const uint8_t* end, float* values)
+{
+    switch (type) {
+    case PROPERTY_VECTOR: return TakeFloatRecord<PROPERTY_VECTOR, 4>(at, end, values);
+    case PROPERTY_VECTOR3: return TakeFloatRecord<PROPERTY_VECTOR3, 3>(at, end, values);
+    case PROPERTY_BOUNDINGBOX: return TakeFloatRecord<PROPERTY_BOUNDINGBOX, 8>(at, end, values);
+    case PROPERTY_QUATERNION: return TakeFloatRecord<PROPERTY_QUATERNION, 4>(at, end, values);
+    case PROPERTY_MATRIX: return TakeFloatRecord<PROPERTY_MATRIX, 16>(at, end, values);
+    default: return false;
+    }
 }
 
 // --- numbers ----------------------------------------------------------------------------
@@ -339,7 +409,7 @@ bool JsonCooker::FillList(void* object, const PropertyDescriptor* property, cons
     if (element == PROPERTY_STATICBITVECTOR || element == PROPERTY_PUREMEMORYBLOCK)
         return Fail(path, "lists of bit vectors or memory blocks cannot be cooked");
     std::vector<uint8_t> bytes;
-    PutValue(bytes, uint32_t(value.size()));
+    PutKind<UnsignedKind>(bytes, uint32_t(value.size()));
     for (size_t i = 0; i < value.size(); ++i)
         if (!EncodeScalar(element, nullptr, 0, value[i], path + "[" + std::to_string(i) + "]", bytes))
             return false;
@@ -402,7 +472,7 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
         float f = 0;
         if (!GetFloat(value, f))
             return Fail(path, "expected a number", &value);
-        PutValue(bytes, f);
+        PutKind<FloatKind>(bytes, f);
         return true;
     }
     case PROPERTY_INT:
@@ -431,18 +501,22 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
         } else if (!GetInteger(value, minimum, maximum, integer)) {
             return Fail(path, range, &value);
         }
-        if (type == PROPERTY_INT || type == PROPERTY_UNSIGNED)
-            PutValue(bytes, uint32_t(integer));
+        if (type == PROPERTY_INT)
+            PutKind<IntKind>(bytes, int32_t(integer));
+        else if (type == PROPERTY_UNSIGNED)
+            PutKind<UnsignedKind>(bytes, uint32_t(integer));
         else if (type == PROPERTY_UNSIGNED_SHORT)
-            PutValue(bytes, uint16_t(integer));
+            PutKind<ShortKind>(bytes, uint16_t(integer));
+        else if (type == PROPERTY_CHAR)
+            PutKind<CharKind>(bytes, char(uint8_t(integer)));
         else
-            PutValue(bytes, uint8_t(integer));
+            PutKind<ByteKind>(bytes, uint8_t(integer));
         return true;
     }
     case PROPERTY_BOOL:
         if (!value.is_boolean())
             return Fail(path, "expected true or false", &value);
-        PutValue(bytes, uint8_t(value.get<bool>() ? 1 : 0));
+        PutKind<BoolKind>(bytes, value.get<bool>());
         return true;
     case PROPERTY_STRING:
     case PROPERTY_NAMESTRING: {
@@ -451,12 +525,10 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
         const std::string text = value.is_null() ? std::string() : value.get<std::string>();
         if (text.find('\0') != std::string::npos)
             return Fail(path, "a text cannot hold a zero character", &value);
-        if (type == PROPERTY_NAMESTRING) {
-            PutValue(bytes, uint8_t(text.empty() ? 0 : 1));
-            if (text.empty())
-                return true;
-        }
-        Put(bytes, text.c_str(), text.size() + 1);
+        if (type == PROPERTY_NAMESTRING)
+            PutKind<PropertyKinds::Name>(bytes, text.c_str());
+        else
+            PutKind<PropertyKinds::String>(bytes, text.c_str());
         return true;
     }
     case PROPERTY_UNICODESTRING: {
@@ -466,10 +538,7 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
         if (value.is_string() && !Utf8ToUtf16(value.get<std::string>(), units))
             return Fail(path, "expected UTF-8 text without zero characters", &value);
         units.push_back(0);
-        for (char16_t unit : units) {
-            PutValue(bytes, uint8_t(unit));
-            PutValue(bytes, uint8_t(unit >> 8));
-        }
+        PutKind<PropertyKinds::UnicodeString>(bytes, units.data());
         return true;
     }
     case PROPERTY_VECTOR:
@@ -491,26 +560,25 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
         }
         if (!flat.is_array() || int(flat.size()) != count)
             return Fail(path, "expected a list of " + std::to_string(count) + " numbers", &value);
-        for (const Json& v : flat) {
-            float f = 0;
-            if (!GetFloat(v, f))
+        float floats[16] = {};
+        for (int i = 0; i < count; ++i)
+            if (!GetFloat(flat[size_t(i)], floats[i]))
                 return Fail(path, "expected a list of " + std::to_string(count) + " numbers", &value);
-            PutValue(bytes, f);
-        }
+        PutFloats(type, floats, bytes);
         return true;
     }
     case PROPERTY_COLOR: {
         if (!value.is_array() || value.size() != 5)
             return Fail(path, "expected [red, green, blue, alpha, intensity] with bytes 0-255", &value);
+        ColorFields colour = {};
         for (int i = 0; i < 4; ++i) {
             if (!GetInteger(value[i], 0, 255, integer))
                 return Fail(path, "expected [red, green, blue, alpha, intensity] with bytes 0-255", &value);
-            PutValue(bytes, uint8_t(integer));
+            colour.rgba[i] = uint8_t(integer);
         }
-        float intensity = 0;
-        if (!GetFloat(value[4], intensity))
+        if (!GetFloat(value[4], colour.intensity))
             return Fail(path, "expected [red, green, blue, alpha, intensity] with bytes 0-255", &value);
-        PutValue(bytes, intensity);
+        PutKind<ColorKind>(bytes, colour);
         return true;
     }
     case PROPERTY_GUID:
@@ -520,7 +588,7 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
         if (!value.is_null() && (!value.is_string() || !GUID::FromString(guid, value.get<std::string>().c_str()) ||
                                  value.get<std::string>().size() != GUID::kTextLength))
             return Fail(path, "expected a GUID text 00000000-0000-0000-0000-000000000000", &value);
-        Put(bytes, guid.bytes, 16);
+        PutKind<PropertyKinds::GUIDValue>(bytes, guid);
         return true;
     }
     case PROPERTY_STATICBITVECTOR: {
@@ -586,7 +654,7 @@ bool JsonCooker::Dump(const void* object, const ClassDescriptor* descriptor, uin
                 const uint8_t* end = at + bytes.size();
                 if (type == PROPERTY_DYNARRAY) {
                     uint32_t count = 0;
-                    if (!Take(at, end, count))
+                    if (!TakeKind<UnsignedKind>(at, end, count))
                         return Fail(where, "list without a count");
                     value = Json::array();
                     for (uint32_t i = 0; i < count; ++i) {
@@ -618,28 +686,28 @@ bool JsonCooker::DecodeScalar(PropertyType type, const char* const* names, uint3
     switch (type) {
     case PROPERTY_FLOAT: {
         float f = 0;
-        if (!Take(at, end, f))
+        if (!TakeKind<FloatKind>(at, end, f))
             break;
         out = FloatValue(f);
         return true;
     }
     case PROPERTY_INT: {
         int32_t v = 0;
-        if (!Take(at, end, v))
+        if (!TakeKind<IntKind>(at, end, v))
             break;
         out = v >= 0 ? EnumValue(names, uint64_t(v), v) : Json(v);
         return true;
     }
     case PROPERTY_UNSIGNED: {
         uint32_t v = 0;
-        if (!Take(at, end, v))
+        if (!TakeKind<UnsignedKind>(at, end, v))
             break;
         out = EnumValue(names, v, v);
         return true;
     }
     case PROPERTY_UNSIGNED_SHORT: {
         uint16_t v = 0;
-        if (!Take(at, end, v))
+        if (!TakeKind<ShortKind>(at, end, v))
             break;
         out = v;
         return true;
@@ -647,47 +715,41 @@ bool JsonCooker::DecodeScalar(PropertyType type, const char* const* names, uint3
     case PROPERTY_UNSIGNED_CHAR:
     case PROPERTY_CHAR: {
         uint8_t v = 0;
-        if (!Take(at, end, v))
+        char c = 0;
+        if (type == PROPERTY_CHAR ? !TakeKind<CharKind>(at, end, c) : !TakeKind<ByteKind>(at, end, v))
             break;
+        if (type == PROPERTY_CHAR)
+            v = uint8_t(c);
         out = EnumValue(names, v, v);
         return true;
     }
     case PROPERTY_BOOL: {
-        uint8_t v = 0;
-        if (!Take(at, end, v))
+        bool v = false;
+        if (!TakeKind<BoolKind>(at, end, v))
             break;
-        out = v != 0;
+        out = v;
         return true;
     }
-    case PROPERTY_NAMESTRING:
-    case PROPERTY_STRING: {
-        if (type == PROPERTY_NAMESTRING) {
-            uint8_t marker = 0;
-            if (!Take(at, end, marker))
-                break;
-            if (marker == 0) {
-                out = "";
-                return true;
-            }
-        }
-        const void* terminator = std::memchr(at, 0, size_t(end - at));
-        if (!terminator)
+    case PROPERTY_NAMESTRING: {
+        NameString name;
+        if (!TakeKind<PropertyKinds::Name>(at, end, name))
             break;
-        out = std::string(reinterpret_cast<const char*>(at), static_cast<const uint8_t*>(terminator) - at);
-        at = static_cast<const uint8_t*>(terminator) + 1;
+        out = name.Get() ? name.Get() : "";
+        return true;
+    }
+    case PROPERTY_STRING: {
+        OwnedText text;
+        if (!TakeKind<PropertyKinds::String>(at, end, text))
+            break;
+        out = text.Get() ? text.Get() : "";
         return true;
     }
     case PROPERTY_UNICODESTRING: {
-        std::vector<char16_t> units;
-        for (;;) {
-            uint16_t unit = 0;
-            if (!Take(at, end, unit))
-                return Fail(path, "text without its end");
-            if (unit == 0)
-                break;
-            units.push_back(char16_t(unit));
-        }
-        out = Utf16ToUtf8(units);
+        OwnedWideText text;
+        if (!TakeKind<PropertyKinds::UnicodeString>(at, end, text))
+            return Fail(path, "text without its end");
+        const char16_t* units = text.Get();
+        out = Utf16ToUtf8(std::vector<char16_t>(units, units + OwnedWideText::Length(units)));
         return true;
     }
     case PROPERTY_VECTOR:
@@ -696,12 +758,13 @@ bool JsonCooker::DecodeScalar(PropertyType type, const char* const* names, uint3
     case PROPERTY_QUATERNION:
     case PROPERTY_MATRIX: {
         const int count = FloatCount(type);
+        float floats[16] = {};
+        if (!TakeFloats(type, at, end, floats))
+            return Fail(path, "value cut short");
         out = Json::array();
         Json row = Json::array();
         for (int i = 0; i < count; ++i) {
-            float f = 0;
-            if (!Take(at, end, f))
-                return Fail(path, "value cut short");
+            const float f = floats[i];
             if (type == PROPERTY_MATRIX) {
                 row.push_back(FloatValue(f));
                 if (row.size() == 4) {
@@ -715,18 +778,18 @@ bool JsonCooker::DecodeScalar(PropertyType type, const char* const* names, uint3
         return true;
     }
     case PROPERTY_COLOR: {
-        uint8_t rgba[4] = {};
-        float intensity = 0;
-        if (!Take(at, end, rgba) || !Take(at, end, intensity))
+        ColorFields colour = {};
+        if (!TakeKind<ColorKind>(at, end, colour))
             break;
-        out = Json::array({rgba[0], rgba[1], rgba[2], rgba[3], FloatValue(intensity)});
+        out = Json::array({colour.rgba[0], colour.rgba[1], colour.rgba[2], colour.rgba[3],
+                           FloatValue(colour.intensity)});
         return true;
     }
     case PROPERTY_GUID:
     case PROPERTY_ENTITY_POINTER:
     case PROPERTY_ENTITY_SAFEPOINTER: {
         GUID guid;
-        if (!Take(at, end, guid.bytes))
+        if (!TakeKind<PropertyKinds::GUIDValue>(at, end, guid))
             break;
         out = GUIDText(guid).c_str();
         return true;
