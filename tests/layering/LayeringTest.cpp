@@ -1,11 +1,13 @@
 // The layering rules of TovrinEngine/README.md as the layering check applies
 // them: the table parses, every kind of forbidden include in the fixture tree
 // is reported (and nothing it may include), and malformed tables are refused.
+// Also: the top-level README's layout table matches the tree.
 
 #include "LayeringRules.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -108,6 +110,60 @@ TEST(LayeringRulesTest, MalformedTablesAreRefused)
         std::string error;
         EXPECT_FALSE(rules.Parse(c.text, error)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// The folders the first column of README.md's "## Layout" table names. A
+// cell may name several ("`TovrinEngine/ui`, `net`"): a bare name is a
+// sibling of the cell's first folder.
+std::set<std::string> LayoutTableFolders(const std::string& readme)
+{
+    std::set<std::string> folders;
+    const size_t start = readme.find("\n## Layout\n");
+    if (start == std::string::npos)
+        return folders;
+    const size_t end = readme.find("\n## ", start + 1);
+    std::istringstream lines(readme.substr(start, end - start));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("| `", 0) != 0)
+            continue;
+        const std::string cell = line.substr(2, line.find(" |", 2) - 2);
+        std::string parent;
+        for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', cell.find('`', at + 1) + 1)) {
+            std::string name = cell.substr(at + 1, cell.find('`', at + 1) - at - 1);
+            if (!name.empty() && name.back() == '/')
+                name.pop_back();
+            if (parent.empty() && name.find('/') != std::string::npos)
+                parent = name.substr(0, name.rfind('/') + 1);
+            if (name.find('/') == std::string::npos && !parent.empty())
+                name = parent + name;
+            folders.insert(name);
+        }
+    }
+    return folders;
+}
+
+// Every source folder of the top level and every engine module is in the
+// layout table, and every folder the table names exists.
+TEST(LayoutTableTest, ReadmeLayoutTableMatchesTheTree)
+{
+    namespace fs = std::filesystem;
+    const fs::path root(TESSARY_SOURCE_DIR);
+    const std::set<std::string> named = LayoutTableFolders(ReadFile((root / "README.md").string()));
+    ASSERT_FALSE(named.empty()) << "README.md has no layout table";
+    for (const std::string& folder : named)
+        EXPECT_TRUE(fs::is_directory(root / folder)) << "the layout table names " << folder << ", which is no folder";
+    auto isSourceFolder = [](const fs::path& folder) {
+        return fs::exists(folder / "CMakeLists.txt") || fs::exists(folder / "README.md");
+    };
+    for (const char* parent : {"", "TovrinEngine/"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(root / parent)) {
+            const std::string folder = parent + entry.path().filename().string();
+            if (entry.is_directory() && isSourceFolder(entry.path())) {
+                EXPECT_TRUE(named.count(folder)) << folder << " is missing from the layout table";
+            }
+        }
     }
 }
 
