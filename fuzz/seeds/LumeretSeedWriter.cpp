@@ -12,7 +12,7 @@
 #include "publisher_sdk/core/terms/ClientFactory.h"
 #include "publisher_sdk/core/terms/DataStore.h"
 #include "publisher_sdk/core/terms/TermsSharedData.h"
-#include "tools/lumeret/ThemePackage.h"
+#include "ThemePackage.h"
 
 #include <cstdio>
 #include <filesystem>

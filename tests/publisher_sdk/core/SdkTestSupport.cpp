@@ -8,7 +8,7 @@
 #include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/LMUniqueId.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
-#include "tools/lumeret/ThemePackage.h"
+#include "ThemePackage.h"
 
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/DeviceFolder.h"
