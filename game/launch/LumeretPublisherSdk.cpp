@@ -2,10 +2,12 @@
 
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMHttpClient.h"
+#include "publisher_sdk/core/LMLoginHandler.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
+#include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/terms/Terms.h"
 #include "publisher_sdk/core/terms/TermsSettings.h"
 
@@ -72,6 +74,8 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
     LMHttpClient::Shared().Shutdown();
     LMPrivateLumeretCorvelSession::ReleaseSharedInstance();
     LMPrivateSession::ReleaseSharedInstance();
+    LMFetchManager::ReleaseSharedInstance();
+    LMLoginHandler::ReleaseSharedInstance();
     LMTheming::ReleaseSharedInstance();
     LMDataStore::ReleaseSharedInstance();
     LMSocialHost::Clear();

@@ -45,12 +45,6 @@ int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return transfer.stop && transfer.stop->load() ? 1 : 0;
 }
 
-bool SameOrigin(const LMUrlParts& a, const LMUrlParts& b)
-{
-    auto port = [](const LMUrlParts& parts) { return parts.port ? parts.port : (parts.scheme == "https" ? 443 : 80); };
-    return a.scheme == b.scheme && a.host == b.host && port(a) == port(b);
-}
-
 // One request without following redirects.
 LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, const std::atomic<bool>* stop)
 {
@@ -95,9 +89,10 @@ LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, 
     char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         redirect = location;
+    // The status is kept when the exchange broke off after it (a cut-off 404 answer).
+    response.status = int(status);
     if (result == CURLE_OK) {
         response.completed = true;
-        response.status = int(status);
         response.body = std::move(transfer.body);
     } else {
         response.error = transfer.tooLarge ? "the answer is too large" : curl_easy_strerror(result);
@@ -125,7 +120,7 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
         if (!redirected)
             return response;
         LMUrlParts next;
-        if (!LMUrl::Parse(redirect, next) || !SameOrigin(origin, next)) {
+        if (!LMUrl::Parse(redirect, next) || !LMUrl::SameOrigin(origin, next)) {
             response.error = "a redirect to another host is refused";
             return response;
         }
@@ -201,6 +196,12 @@ bool IsLoopbackHost(const std::string& host)
 bool IsAllowedTransport(const LMUrlParts& parts)
 {
     return parts.scheme == "https" || (parts.scheme == "http" && IsLoopbackHost(parts.host));
+}
+
+bool SameOrigin(const LMUrlParts& a, const LMUrlParts& b)
+{
+    auto port = [](const LMUrlParts& parts) { return parts.port ? parts.port : (parts.scheme == "https" ? 443 : 80); };
+    return a.scheme == b.scheme && a.host == b.host && port(a) == port(b);
 }
 
 } // namespace LMUrl

@@ -40,7 +40,7 @@ struct LMHttpRequest {
 
 struct LMHttpResponse {
     bool completed = false;  // an answer arrived (whatever its status)
-    int status = 0;          // the HTTP status; 0 without one
+    int status = 0;          // the HTTP status; 0 without one (kept when the answer broke off)
     std::string finalUrl;    // after same-host redirects
     std::string body;
     std::string error;       // why no answer arrived, or why a redirect was refused
@@ -60,6 +60,8 @@ bool Parse(const std::string& url, LMUrlParts& parts);
 bool IsLoopbackHost(const std::string& host);
 // https, or http to a loopback host.
 bool IsAllowedTransport(const LMUrlParts& parts);
+// The same scheme, host and port (a missing port as the scheme's default).
+bool SameOrigin(const LMUrlParts& a, const LMUrlParts& b);
 
 } // namespace LMUrl
 

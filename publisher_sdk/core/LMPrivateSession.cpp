@@ -5,10 +5,14 @@
 #include "LMDataStore.h"
 #include "LMDebugLog.h"
 #include "LMHttpClient.h"
+#include "LMLoginHandler.h"
 #include "LMSocialHost.h"
 #include "LMTheming.h"
 #include "LMUniqueId.h"
 #include "LMUrlStrings.h"
+#include "records/LMAsyncPostManager.h"
+#include "records/LMFetchManager.h"
+#include "records/LMUIDescription.h"
 
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/MainQueue.h"
@@ -112,6 +116,8 @@ void LMPrivateSession::ReleaseSharedInstance()
 LMPrivateSession::~LMPrivateSession()
 {
     NotificationCenter::Default().RemoveObserver(this);
+    NotificationCenter::Default().RemoveObserver(&waitingForAddressThemeMaster_);
+    postManager_.reset();
 }
 
 bool LMPrivateSession::Init()
@@ -126,6 +132,12 @@ bool LMPrivateSession::Init()
     gcPlayerID_.clear();
     gcPlayerAlias_.clear();
     gcSecret_.clear();
+    // Every result of the fetch queue, whichever name it has.
+    NotificationCenter::Default().AddObserver(this, std::string(), nullptr, [this](const Notification& notification) {
+        const LMFetchManager* fetchManager = LMFetchManager::SharedInstanceIfExists();
+        if (fetchManager && notification.object == fetchManager)
+            FetchUpdateNotification(notification.userInfo);
+    });
     MainQueue::Shared().Post([] {
         if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
             session->PostInitialisation();
@@ -140,6 +152,10 @@ void LMPrivateSession::PostInitialisation()
         lastViewedLumeretTimestamp_ = lastViewed.AsDouble();
     else
         UpdateLumeretLastViewedTimestamp();
+    // The session start's pass ran before the last-viewed time was known, so
+    // the signed reports kept from an earlier run waited; they may go now.
+    if (postManager_)
+        postManager_->ProcessOutstandingData();
 }
 
 // --- session start ----------------------------------------------------------------------------------
@@ -167,11 +183,12 @@ bool LMPrivateSession::SessionActivatedWithAppID(const std::string& appId, LMPri
         if (theming.CurrentThemeIsHttp() && theming.IsFetching("master.ltd") && !waitingForAddressThemeMaster_) {
             waitingForAddressThemeMaster_ = true;
             NotificationCenter::Default().AddObserver(
-                this, LMTheming::kFileFetchedNotification, nullptr, [this, theme](const Notification& notification) {
+                &waitingForAddressThemeMaster_, LMTheming::kFileFetchedNotification, nullptr,
+                [this, theme](const Notification& notification) {
                     if (!waitingForAddressThemeMaster_ || notification.userInfo.value("path", "") != "master.ltd")
                         return;
                     waitingForAddressThemeMaster_ = false;
-                    NotificationCenter::Default().RemoveObserver(this);
+                    NotificationCenter::Default().RemoveObserver(&waitingForAddressThemeMaster_);
                     SessionActivatedWithAppID(appId_, delegate_, version_, theme, secretKey_);
                 });
         }
@@ -183,9 +200,32 @@ bool LMPrivateSession::SessionActivatedWithAppID(const std::string& appId, LMPri
         store.Dictionary()["firstrun"] = LMValue::String("YES");
         store.WriteToFile();
     }
+    StartPostManager();
     store.SetAppInstallDate();
     sessionStarted_ = true;
     return true;
+}
+
+void LMPrivateSession::StartPostManager()
+{
+    if (!postManager_)
+        postManager_ = std::make_unique<LMAsyncPostManager>();
+    postManager_->StartPosting();
+}
+
+void LMPrivateSession::FetchUpdateNotification(const nlohmann::json& userInfo)
+{
+    if (!userInfo.is_object() || !userInfo.contains("status") || !userInfo.contains("url") || !userInfo["url"].is_string())
+        return;
+    if (LMIntValue(userInfo["status"]) != 1)
+        return;
+    const LMFetchManager* fetchManager = LMFetchManager::SharedInstanceIfExists();
+    if (!fetchManager)
+        return;
+    const auto page = std::dynamic_pointer_cast<LMUIDescription>(
+        fetchManager->ServerDataForURL(userInfo["url"].get<std::string>()));
+    if (page && page->IsCacheControlUpdatePlayerData())
+        SendUpdatePlayerNotification();
 }
 
 bool LMPrivateSession::ValidateSession(LMError* error) const
@@ -290,6 +330,11 @@ void LMPrivateSession::AddHeadersToURLRequest(LMHttpRequest& request)
         request.SetHeader("x-lumeret-gcalias", LMUrlStrings::EscapeUrlText(gcPlayerAlias_));
         request.SetHeader("x-lumeret-gcsecret", gcSecret_);
     }
+    if (LMTheming* theming = LMTheming::SharedInstanceIfExists()) {
+        const std::optional<std::string> caps = theming->ThemeCapsString();
+        if (caps && !caps->empty())
+            request.SetHeader("x-lumeret-themecaps", *caps);
+    }
     const int status = reachability_ ? reachability_->CurrentStatus() : NetworkReachability::NOT_REACHABLE;
     request.SetHeader("x-lumeret-connection", status == NetworkReachability::REACHABLE_VIA_WWAN   ? "cell"
                                               : status == NetworkReachability::REACHABLE_VIA_WIFI ? "wifi"
@@ -335,6 +380,11 @@ void LMPrivateSession::ClearDataForUniqueIDChangeAndClearCloudStores(bool)
 {
     secret_.clear();
     UpdateSecretForGameCenterPlayerId();
+    LMFetchManager& fetchManager = LMFetchManager::SharedInstance();
+    fetchManager.StopFetching();
+    fetchManager.ClearDataWithCompleteClean(true);
+    LMLoginHandler::SharedInstance().SetIsFirstUiActivationToday(true);
+    // No cookie storage on this platform: no session cookie to delete.
 }
 
 std::string LMPrivateSession::UrlEncodedDictionary(const LMDictionary& dictionary) const
@@ -418,6 +468,10 @@ void LMPrivateSession::ActivateLumeretSetting(int setting, const LMValue& value)
 
     LMDataStore& store = LMDataStore::SharedInstance();
     switch (setting) {
+    case SETTING_AVOID_BACKGROUND_ACTIVITY:
+        if (value.IsString("NO") && postManager_)
+            postManager_->StartPosting();
+        break;
     case SETTING_SILENCE_DEBUG_LOG:
         if (value.IsString())
             LMSetDebugLoggingEnabled(value.IsString("YES") ? 0 : 1);

@@ -29,6 +29,8 @@
 #include "LMError.h"
 #include "LMValue.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +39,7 @@
 
 class Keychain;
 class KeychainWrapper;
+class LMAsyncPostManager;
 class LMUniqueId;
 class NetworkReachability;
 struct LMHttpRequest;
@@ -111,6 +114,13 @@ public:
     bool IsSessionStarted() const { return sessionStarted_; }
     // Queued by creation: the last-viewed time from the data store.
     void PostInitialisation();
+    // Makes the post queue once and starts it (the session start does).
+    void StartPostManager();
+    // The post queue; null before the first successful session start.
+    LMAsyncPostManager* PostManager() const { return postManager_.get(); }
+    // The fetch queue's results: a fetched page that asks for a player
+    // update posts "updateplayerinfo".
+    void FetchUpdateNotification(const nlohmann::json& userInfo);
 
     // --- identity, headers and signatures --------------------------------------------------------
     // The SDK's headers, each replacing an earlier value of its name.
@@ -134,7 +144,10 @@ public:
     void CreateNewUserIdUsingKeychain(Keychain& keychain, const std::string& accessGroup);
     void CreateNewUserIdUsingKeychainWrapper(KeychainWrapper& wrapper);
     const std::shared_ptr<LMUniqueId>& UserUID() const { return userUID_; }
-    // The identity reset: the cached secrets are dropped.
+    // The identity reset: the cached secrets are dropped, the fetch queue is
+    // stopped and emptied with both its caches, and today's first UI
+    // activation is still to come. (This platform keeps no session cookies
+    // to delete.)
     void ClearDataForUniqueIDChangeAndClearCloudStores(bool deleteCookies);
     std::string UrlEncodedDictionary(const LMDictionary& dictionary) const;
     std::optional<std::map<std::string, std::string>> ParamDictionaryFromUrlString(const std::string& text) const;
@@ -158,7 +171,9 @@ public:
     bool IsGameCenterSupportEnabled() const;
 
     // --- settings ------------------------------------------------------------------------------------
-    // Stores (nil removes) the setting and applies its immediate effect.
+    // Stores (nil removes) the setting and applies its immediate effect
+    // (2 "NO" starts the post queue; 8 sets the debug flag; the identity
+    // settings reset the identity).
     void ActivateLumeretSetting(int setting, const LMValue& value);
     // Nil when unset.
     LMValue ValueForWorkaroundSetting(int setting) const;
@@ -239,4 +254,5 @@ private:
     std::shared_ptr<LMUniqueId> userUID_;
     bool sessionStarted_ = false;
     bool waitingForAddressThemeMaster_ = false;
+    std::unique_ptr<LMAsyncPostManager> postManager_;
 };

@@ -84,6 +84,7 @@ std::string LMTheming::SetCurrentTheme(const std::string& theme)
         currentThemeIsHttp_ = true;
         currentTheme_ = theme;
         currentThemePathSet_ = false;
+        themeCapsCache_.reset();
         return currentTheme_;
     }
     currentThemeIsHttp_ = false;
@@ -218,6 +219,43 @@ std::optional<std::string> LMTheming::ReadAddressThemeFile(const std::string& re
 
 // --- places ---------------------------------------------------------------------------------------
 
+std::optional<std::string> LMTheming::ThemeCapsString()
+{
+    if (themeCapsCache_)
+        return themeCapsCache_;
+    if (!currentThemePathSet_ || currentThemeIsHttp_)
+        return std::nullopt;
+    auto hasItem = [this](const char* skin, const char* id) {
+        const nlohmann::json* description = GetSkinDescription(skin, false);
+        if (!description || !description->contains("items") || !(*description)["items"].is_array())
+            return false;
+        for (const nlohmann::json& item : (*description)["items"])
+            if (item.is_object() && item.contains("id") && item["id"] == id)
+                return true;
+        return false;
+    };
+    auto hasSkin = [this](const char* skin) { return GetSkinDescription(skin, false) != nullptr; };
+    std::string caps;
+    caps.reserve(100);
+    if (hasSkin("form_switchpicturetwoline"))
+        caps += "form_switchpicturetwoline,";
+    if (hasItem("globalnav_landscape", "giftingtab") || hasItem("globalnav_portrait", "giftingtab"))
+        caps += "giftingtab,";
+    if (hasItem("globalnav_landscape", "challengestab") || hasItem("globalnav_portrait", "challengestab"))
+        caps += "challengestab,";
+    if (hasItem("find_friends_images", "contacts_find_friend"))
+        caps += "findfriendsimages,";
+    if (hasSkin("group_footer"))
+        caps += "groupfooterimage,";
+    if (hasSkin("pulltab/bottom/lumeretcorvel_portrait_ipad") || hasSkin("pulltab/top/lumeretcorvel_portrait_ipad") ||
+        hasSkin("pulltab/bottom/lumeretcorvel_landscape_ipad") || hasSkin("pulltab/top/lumeretcorvel_landscape_ipad"))
+        caps += "tabletbanners,";
+    if (!caps.empty())
+        caps.pop_back();
+    themeCapsCache_ = caps;
+    return themeCapsCache_;
+}
+
 std::string LMTheming::ThemeRootPath() const
 {
     return ApplicationFolders::Caches() + "/lumeret_themes";
@@ -278,6 +316,7 @@ bool LMTheming::OpenZipTheme(const std::string& themeName, LMError* error)
     themeRootDirectory_ = zipArchive_->RootDirectory();
     currentThemePathSet_ = false;
     currentThemePath_.clear();
+    themeCapsCache_.reset();
     return true;
 }
 

@@ -73,6 +73,11 @@ public:
     bool UnzipThemeItemToLocalStore(const std::string& entryName, LMError* error);
 
     bool DeviceIsDoubleResolution();
+    // The theme's capabilities, joined by ",": "form_switchpicturetwoline",
+    // "giftingtab", "challengestab", "findfriendsimages", "groupfooterimage",
+    // "tabletbanners" for the skins that offer them; kept once computed.
+    // Nothing before a theme path was computed (always so for an address theme).
+    std::optional<std::string> ThemeCapsString();
 
     const std::string& CurrentTheme() const { return currentTheme_; }
     bool CurrentThemeIsHttp() const { return currentThemeIsHttp_; }
@@ -98,4 +103,5 @@ private:
     std::unique_ptr<LMZipArchive> zipArchive_;
     std::string themeRootDirectory_;
     std::set<std::string> fetching_;
+    std::optional<std::string> themeCapsCache_;
 };

@@ -1,7 +1,10 @@
 // lumeret: the publisher SDK's command-line front end. It starts a session
-// against a social host, sends the SDK's signed reports and shows what it
-// sends (request headers and signatures), dumps the SDK's data store, and
-// packs theme folders into theme packages.
+// against a social host, posts records of every kind through the SDK's post
+// queue (signed reports, device tokens, analytics bodies, any record by its
+// type name), fetches pages and records through the fetch queue, shows what
+// the two queues keep on disk, dumps the SDK's data store, and packs theme
+// folders into theme packages. A post the server does not take stays in the
+// queue file and goes out at a later run ("deliver").
 //
 // The application id, secret key, theme and version come from a settings
 // file of the launch settings' form ("Publisher application id", "Publisher
@@ -14,10 +17,17 @@
 #include "publisher_sdk/core/LMDebugLog.h"
 #include "publisher_sdk/core/LMHttpClient.h"
 #include "publisher_sdk/core/LMKeyedArchive.h"
+#include "publisher_sdk/core/LMLoginHandler.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMSocialHost.h"
-#include "publisher_sdk/core/LMUniqueId.h"
+#include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
+#include "publisher_sdk/core/records/LMAnalyticData.h"
+#include "publisher_sdk/core/records/LMAsyncPostManager.h"
+#include "publisher_sdk/core/records/LMDeviceToken.h"
+#include "publisher_sdk/core/records/LMFetchManager.h"
+#include "publisher_sdk/core/records/LMNullPost.h"
+#include "publisher_sdk/core/records/LMUIDescription.h"
 
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
@@ -25,12 +35,16 @@
 #include "platform/services/DeviceFolder.h"
 #include "platform/services/LaunchSettings.h"
 #include "platform/services/MainQueue.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/ServiceFiles.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,32 +58,55 @@ struct Options {
     std::string bundle;
     std::string device;
     bool quiet = false;
+    bool uiActivated = false;
+    double lingerSeconds = 0.0;
     std::vector<std::string> command;
 };
+
+// How long a command waits for the server's answers.
+constexpr double kAnswerSeconds = 120.0;
 
 void PrintUsage(FILE* out)
 {
     std::fprintf(out,
                  "Usage: lumeret [options] COMMAND [arguments]\n"
-                 "The publisher SDK's session from the command line.\n"
+                 "The publisher SDK's session from the command line. Posts go through the SDK's post queue\n"
+                 "(\"PostManager\" in the documents folder): one the server does not take stays queued and\n"
+                 "goes out at a later run.\n"
                  "\n"
                  "Commands:\n"
                  "  start                              start the session; print the user id and the headers\n"
-                 "  post-achievement ID 1|0            send the signed achievement report\n"
-                 "  post-score ID VALUE                send the signed leaderboard score report\n"
-                 "  post-challenge-result ID RESULT    send the signed challenge result\n"
+                 "  post-achievement ID 1|0            post the signed achievement report\n"
+                 "  post-score ID VALUE                post the signed leaderboard score report\n"
+                 "  post-challenge-result ID RESULT    post the signed challenge result\n"
+                 "  post-token HEX|off                 post the push device token (or that push is off)\n"
+                 "  post-analytics PATH                post an analytics body to the social root's PATH\n"
+                 "  post TYPE PATH [DATA]              post a record of any type name (\"playerdata\", ...)\n"
+                 "                                     with the JSON object DATA to the social root's PATH\n"
+                 "  deliver                            post what the queue kept from earlier runs\n"
+                 "  fetch PATH                         fetch the social root's PATH through the fetch queue\n"
+                 "  show-queues                        print what the post and fetch queues keep on disk\n"
                  "  dump-store                         print the SDK's data store as JSON\n"
                  "  pack-theme FOLDER ROOT OUT         pack a theme folder into a theme package\n"
                  "\n"
                  "Options:\n"
                  "  --settings FILE    the application id, secret key, theme and version (launch settings form)\n"
                  "  --base-url URL     the social host (default: the settings' \"Publisher social host\")\n"
-                 "  --documents DIR    the application's Documents folder (the data store)\n"
+                 "  --documents DIR    the application's Documents folder (data store and queues)\n"
                  "  --caches DIR       the application's Caches folder (unpacked themes)\n"
                  "  --bundle DIR       the application bundle (theme packages; default: the settings' folder)\n"
                  "  --device DIR       the device folder (default: $XDG_DATA_HOME/TessaryDevice)\n"
+                 "  --ui-activated     the SDK's interface has been shown (signed reports may go out)\n"
+                 "  --linger SECONDS   keep running until the post queue is empty or the seconds pass\n"
                  "  --quiet            no SDK log lines\n"
                  "  --help             show this text\n");
+}
+
+bool ParseDouble(const std::string& text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0';
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
@@ -84,6 +121,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             out = argv[++i];
             return true;
         };
+        std::string number;
         if (arg == "--settings") {
             if (!value(options.settings))
                 return false;
@@ -102,12 +140,22 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
         } else if (arg == "--device") {
             if (!value(options.device))
                 return false;
+        } else if (arg == "--linger") {
+            if (!value(number))
+                return false;
+            if (!ParseDouble(number, options.lingerSeconds) || options.lingerSeconds < 0.0) {
+                error = "--linger needs a number of seconds";
+                return false;
+            }
+        } else if (arg == "--ui-activated") {
+            options.uiActivated = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
             options.command = {"help"};
             return true;
-        } else if (!arg.empty() && arg[0] == '-' && options.command.empty()) {
+        } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1 && !std::isdigit(static_cast<unsigned char>(arg[1])) &&
+                   options.command.empty()) {
             error = "unknown option " + arg;
             return false;
         } else {
@@ -119,19 +167,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
     return error.empty();
 }
 
-bool ParseDouble(const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0';
-}
-
 // Runs the main queue until done() holds or the seconds pass.
 bool RunMainQueueUntil(const std::function<bool()>& done, double seconds)
 {
-    const std::time_t start = std::time(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
-        if (std::difftime(std::time(nullptr), start) > seconds)
+        if (std::chrono::steady_clock::now() > deadline)
             return false;
         MainQueue::Shared().WaitForWork(0.1);
         MainQueue::Shared().RunPending();
@@ -144,39 +185,8 @@ void PrintRequest(const LMHttpRequest& request)
     std::printf("request: %s %s\n", request.method.c_str(), request.url.c_str());
     for (const auto& [name, value] : request.headers)
         std::printf("header: %s: %s\n", name.c_str(), value.c_str());
-}
-
-// Sends a signed report as the SDK's post queue does: a POST without a body
-// of its own (the record's envelope), with the session's headers.
-int SendReport(LMPrivateSession& session, const std::string& url, const std::string& signature)
-{
-    LMHttpRequest request;
-    request.method = "POST";
-    request.url = url;
-    const nlohmann::json envelope = {{"meta", {{"type", "nullpost"}, {"timestamp", int64_t(std::time(nullptr))}}}};
-    request.body = envelope.dump();
-    request.SetHeader("Content-Type", "application/json");
-    session.AddHeadersToURLRequest(request);
-    request.SetHeader("User-Agent", "lumeret/1.0 gzip");
-    std::printf("signature: %s\n", signature.c_str());
-    PrintRequest(request);
-
-    bool finished = false;
-    LMHttpResponse response;
-    LMHttpClient::Shared().Start(request, [&](const LMHttpResponse& answer) {
-        response = answer;
-        finished = true;
-    });
-    if (!RunMainQueueUntil([&] { return finished; }, 120.0)) {
-        std::printf("response: none (timed out)\n");
-        return 1;
-    }
-    if (!response.completed) {
-        std::printf("response: none (%s)\n", response.error.c_str());
-        return 1;
-    }
-    std::printf("response: %d%s%s\n", response.status, response.error.empty() ? "" : " ", response.error.c_str());
-    return response.status >= 200 && response.status <= 202 ? 0 : 1;
+    if (!request.body.empty())
+        std::printf("body: %s\n", request.body.c_str());
 }
 
 std::string ValueAsJson(const LMValue& value)
@@ -184,6 +194,143 @@ std::string ValueAsJson(const LMValue& value)
     LMValue root = value;
     const nlohmann::json archive = nlohmann::json::parse(LMKeyedArchive::ArchivedData(root), nullptr, false);
     return archive.is_object() ? archive["root"].dump(2) : std::string("null");
+}
+
+std::string RecordLine(const LMAbstractServerData& record)
+{
+    return record.ArchiveClassName() + " " + (record.Url().empty() ? std::string("<no url>") : record.Url());
+}
+
+// Prints every result the post queue announces while the tool runs.
+class PostResultPrinter {
+public:
+    explicit PostResultPrinter(const LMAsyncPostManager* queue)
+    {
+        NotificationCenter::Default().AddObserver(this, std::string(), queue, [](const Notification& notification) {
+            const int status = notification.userInfo.value("status", -1);
+            std::printf("result: %s %s\n", notification.name.c_str(),
+                        status == 1 ? "posted" : "waiting (the server did not take it; it stays queued)");
+            std::fflush(stdout);
+        });
+    }
+    ~PostResultPrinter() { NotificationCenter::Default().RemoveObserver(this); }
+    PostResultPrinter(const PostResultPrinter&) = delete;
+    PostResultPrinter& operator=(const PostResultPrinter&) = delete;
+};
+
+bool IsQueued(const LMAsyncPostManager& queue, const LMServerDataRef& record)
+{
+    for (const LMServerDataRef& queued : queue.ServerDataArray())
+        if (queued == record)
+            return true;
+    return false;
+}
+
+// Waits until no post runs, then, with --linger, until the queue is empty
+// or the time has passed. Answers 0 when the record (or, without one, the
+// whole queue) was delivered.
+int WaitForPosts(const Options& options, LMAsyncPostManager& queue, const LMServerDataRef& record)
+{
+    if (!RunMainQueueUntil([&queue] { return !queue.IsPostInProgress(); }, kAnswerSeconds))
+        std::printf("result: no answer within %.0f seconds\n", kAnswerSeconds);
+    if (options.lingerSeconds > 0.0)
+        RunMainQueueUntil([&queue] { return !queue.IsWaitingForResponsesFromServer(); }, options.lingerSeconds);
+    const bool delivered = record ? !IsQueued(queue, record) : !queue.IsWaitingForResponsesFromServer();
+    if (record && !delivered && record->NetworkOpAttemptCount() == 0)
+        std::printf("result: %s held: %s\n", record->Url().c_str(),
+                    dynamic_cast<const LMNullPost*>(record.get())
+                        ? "signed reports wait until the SDK's interface was shown (--ui-activated)"
+                        : "the queue does not send it yet");
+    std::printf("queue: %zu waiting\n", queue.ServerDataArray().size());
+    return delivered ? 0 : 1;
+}
+
+int SchedulePost(const Options& options, LMAsyncPostManager& queue, const LMServerDataRef& record)
+{
+    PrintRequest(record->MakeRequest(true));
+    std::printf("queued: %s\n", RecordLine(*record).c_str());
+    std::fflush(stdout);
+    PostResultPrinter printer(&queue);
+    queue.ScheduleDataForPost(record);
+    return WaitForPosts(options, queue, record);
+}
+
+void PrintFetched(const LMServerDataRef& record)
+{
+    std::printf("record: %s\n", RecordLine(*record).c_str());
+    if (const auto* page = dynamic_cast<const LMUIDescription*>(record.get())) {
+        std::printf("title: %s\n", page->ViewTitle().value_or("").c_str());
+        std::printf("layout: %d\n", page->UiType());
+        std::printf("cache: %s\n", page->IsCacheControlInitial() ? "permanent" : "this run");
+        for (int group = 0; group < page->NumberOfGroups(); ++group) {
+            std::printf("group %d: %s (%d items)\n", group, page->TitleForGroup(group).value_or("").c_str(),
+                        page->ItemsInGroup(group));
+            for (int item = 0; item < page->ItemsInGroup(group); ++item) {
+                const nlohmann::json* element = page->ElementForItemInGroup(item, group);
+                std::printf("  item %d: %s\n", item, element ? element->dump().c_str() : "null");
+            }
+        }
+        return;
+    }
+    std::printf("data: %s\n", record->MainDataDictionary().dump().c_str());
+}
+
+int Fetch(const std::string& path)
+{
+    const std::string url = LMSocialHost::SocialRoot() + path;
+    LMFetchManager& fetchManager = LMFetchManager::SharedInstance();
+    int status = -1;
+    std::string redirect;
+    NotificationCenter::Default().AddObserver(&status, url, &fetchManager, [&](const Notification& notification) {
+        status = notification.userInfo.value("status", 0);
+        redirect = notification.userInfo.value("redirecturl", "");
+    });
+    fetchManager.StartFetching();
+    fetchManager.QueueServerDataForFetch(std::make_shared<LMUIDescription>(url, LMFetchManager::kPrefetchPriority, 0),
+                                         LMFetchManager::kPrefetchPriority, 0);
+    // Announced, or out of the queue (an answer that builds no record is not
+    // announced), or given up after its second attempt.
+    auto settled = [&] {
+        if (status >= 0)
+            return true;
+        for (const LMServerDataRef& queued : fetchManager.FetchQueue())
+            if (queued->Url() == url)
+                return !queued->NetworkOpInProgress() && queued->NetworkOpAttemptCount() >= 2;
+        return true;
+    };
+    RunMainQueueUntil(settled, kAnswerSeconds);
+    NotificationCenter::Default().RemoveObserver(&status);
+    std::printf("fetch: %s status %d%s%s\n", url.c_str(), status, redirect.empty() ? "" : " from ", redirect.c_str());
+    const int cached = fetchManager.StatusForURL(url);
+    if (cached == 0) {
+        std::printf("fetch: nothing kept (the server's answer was missing, refused or no record)\n");
+        return 1;
+    }
+    PrintFetched(fetchManager.ServerDataForURL(url));
+    return 0;
+}
+
+int ShowQueues()
+{
+    const std::optional<std::vector<LMServerDataRef>> posts =
+        LMAsyncPostManager::ReadSavedQueue(LMAsyncPostManager::SaveFilePath());
+    std::printf("post queue: %zu waiting\n", posts ? posts->size() : size_t(0));
+    if (posts)
+        for (const LMServerDataRef& record : *posts)
+            std::printf("post: %s\n", RecordLine(*record).c_str());
+    const std::optional<std::vector<LMServerDataRef>> cached =
+        LMFetchManager::ReadSavedCache(LMFetchManager::SaveFilePath());
+    std::printf("fetch cache: %zu kept\n", cached ? cached->size() : size_t(0));
+    if (cached)
+        for (const LMServerDataRef& record : *cached)
+            std::printf("cached: %s\n", RecordLine(*record).c_str());
+    return 0;
+}
+
+// A device token from hexadecimal text; false for anything else.
+bool TokenFromHex(const std::string& text, std::string& token)
+{
+    return !text.empty() && ServiceFiles::FromHex(text, token);
 }
 
 int RunSessionCommand(const Options& options)
@@ -202,17 +349,27 @@ int RunSessionCommand(const Options& options)
         std::fprintf(stderr, "lumeret: no usable social host (--base-url or \"Publisher social host\")\n");
         return 2;
     }
+    LMAbstractServerData::SetApplicationNameAndVersion("lumeret", settings.publisherVersion);
+    const std::string& command = options.command[0];
+    const std::vector<std::string>& args = options.command;
+    // What the queue kept from earlier runs is posted once the session starts;
+    // its results are printed too.
     const double version = std::strtod(settings.publisherVersion.c_str(), nullptr);
     const bool started = LumeretCorvelSession::InitWithAppID(settings.publisherApplicationId, nullptr, version,
                                                              settings.publisherTheme, settings.publisherSecretKey);
     MainQueue::Shared().RunPending();
     LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    if (!started || !session) {
+    if (!started || !session || !session->PostManager()) {
         std::fprintf(stderr, "lumeret: the session did not start (see the log above)\n");
         return 1;
     }
-    const std::string& command = options.command[0];
-    const std::vector<std::string>& args = options.command;
+    LMAsyncPostManager& queue = *session->PostManager();
+    if (options.uiActivated) {
+        // As the SDK's main interface does when it opens.
+        session->UpdateLumeretLastViewedTimestamp();
+        LMLoginHandler::SharedInstance().UiHasBeenActivated();
+    }
+
     if (command == "start") {
         std::printf("session: started\nuserid: %s\n", session->UserID().value_or("").c_str());
         LMHttpRequest request;
@@ -221,21 +378,60 @@ int RunSessionCommand(const Options& options)
         PrintRequest(request);
         return 0;
     }
+    if (command == "deliver" && args.size() == 1) {
+        PostResultPrinter printer(&queue);
+        return WaitForPosts(options, queue, nullptr);
+    }
+    if (command == "fetch" && args.size() == 2)
+        return Fetch(args[1]);
+
     double number = 0.0;
     if (command == "post-achievement" && args.size() == 3 && (args[2] == "0" || args[2] == "1")) {
         const bool obtained = args[2] == "1";
-        return SendReport(*session, session->AchievementReportUrl(args[1], obtained),
-                          session->SignatureForValues(obtained ? "1" : "0"));
+        std::printf("signature: %s\n", session->SignatureForValues(args[2]).c_str());
+        return SchedulePost(options, queue, std::make_shared<LMNullPost>(session->AchievementReportUrl(args[1], obtained)));
     }
-    if (command == "post-score" && args.size() == 3 && ParseDouble(args[2], number)) {
+    if ((command == "post-score" || command == "post-challenge-result") && args.size() == 3 &&
+        ParseDouble(args[2], number)) {
         char value[64];
         std::snprintf(value, sizeof(value), "%f", number);
-        return SendReport(*session, session->LeaderboardReportUrl(args[1], number), session->SignatureForValues(value));
+        std::printf("signature: %s\n", session->SignatureForValues(value).c_str());
+        const std::string url = command == "post-score" ? session->LeaderboardReportUrl(args[1], number)
+                                                        : session->ChallengeResultUrl(args[1], number);
+        return SchedulePost(options, queue, std::make_shared<LMNullPost>(url));
     }
-    if (command == "post-challenge-result" && args.size() == 3 && ParseDouble(args[2], number)) {
-        char value[64];
-        std::snprintf(value, sizeof(value), "%f", number);
-        return SendReport(*session, session->ChallengeResultUrl(args[1], number), session->SignatureForValues(value));
+    if (command == "post-token" && args.size() == 2) {
+        std::string token;
+        const bool off = args[1] == "off";
+        if (off || TokenFromHex(args[1], token)) {
+            auto record = off ? std::make_shared<LMDeviceToken>() : std::make_shared<LMDeviceToken>(token);
+            record->SetUrl(LMSocialHost::PushRoot() + (off ? "apns_off.apns" : "apns_device_token.apns"));
+            return SchedulePost(options, queue, record);
+        }
+    }
+    if (command == "post-analytics" && args.size() == 2) {
+        auto record = std::make_shared<LMAnalyticData>();
+        record->SetUrl(LMSocialHost::SocialRoot() + args[1]);
+        if (!record->PopulateWithCurrentData()) {
+            std::printf("result: the user opted out of analytics; nothing is posted\n");
+            return 1;
+        }
+        return SchedulePost(options, queue, record);
+    }
+    if (command == "post" && (args.size() == 3 || args.size() == 4)) {
+        const int dataType = LMAbstractServerData::DataTypeFromString(args[1]);
+        nlohmann::json data;
+        if (args.size() == 4)
+            data = nlohmann::json::parse(args[3], nullptr, false);
+        if (dataType < 0 || (args.size() == 4 && !data.is_object())) {
+            std::fprintf(stderr, "lumeret: post needs a type name of the data-type table and a JSON object\n");
+            return 2;
+        }
+        LMServerDataRef record = LMAbstractServerData::CreateForDataType(dataType);
+        record->SetUrl(LMSocialHost::SocialRoot() + args[2]);
+        if (args.size() == 4)
+            record->SetMainDataDictionary(std::move(data));
+        return SchedulePost(options, queue, record);
     }
     std::fprintf(stderr, "lumeret: bad arguments for %s\n", command.c_str());
     PrintUsage(stderr);
@@ -246,6 +442,32 @@ std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool IsSessionCommand(const std::string& command)
+{
+    static const char* const kCommands[] = {"start",     "post-achievement", "post-score", "post-challenge-result",
+                                            "post-token", "post-analytics",   "post",       "deliver",
+                                            "fetch"};
+    for (const char* known : kCommands)
+        if (command == known)
+            return true;
+    return false;
+}
+
+// The SDK goes in the order it came: the client first (nothing more runs),
+// then the session with its post queue (a last write), the fetch queue, the
+// data store.
+void ShutDownSdk()
+{
+    LMHttpClient::Shared().Shutdown();
+    MainQueue::Shared().RunPending();
+    LMPrivateLumeretCorvelSession::ReleaseSharedInstance();
+    LMPrivateSession::ReleaseSharedInstance();
+    LMFetchManager::ReleaseSharedInstance();
+    LMLoginHandler::ReleaseSharedInstance();
+    LMTheming::ReleaseSharedInstance();
+    LMDataStore::ReleaseSharedInstance();
 }
 
 } // namespace
@@ -288,8 +510,9 @@ int main(int argc, char** argv)
     int status = 0;
     if (command == "dump-store") {
         std::printf("%s\n", ValueAsJson(LMValue::Dictionary(LMDataStore::SharedInstance().DictionaryRef())).c_str());
-    } else if (command == "start" || command == "post-achievement" || command == "post-score" ||
-               command == "post-challenge-result") {
+    } else if (command == "show-queues") {
+        status = ShowQueues();
+    } else if (IsSessionCommand(command)) {
         status = RunSessionCommand(options);
     } else {
         std::fprintf(stderr, "lumeret: unknown command %s\n", command.c_str());
@@ -297,11 +520,7 @@ int main(int argc, char** argv)
         status = 2;
     }
     std::fflush(stdout);
-    LMHttpClient::Shared().Shutdown();
-    MainQueue::Shared().RunPending();
-    LMPrivateLumeretCorvelSession::ReleaseSharedInstance();
-    LMPrivateSession::ReleaseSharedInstance();
-    LMDataStore::ReleaseSharedInstance();
+    ShutDownSdk();
     gConsole.Close();
     ShutdownPlatform();
     return status;

@@ -3,11 +3,14 @@
 #include "publisher_sdk/core/LMClock.h"
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMDebugLog.h"
+#include "publisher_sdk/core/LMLoginHandler.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/LMUniqueId.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
+#include "publisher_sdk/core/records/LMAnalyticData.h"
+#include "publisher_sdk/core/records/LMFetchManager.h"
 #include "ThemePackage.h"
 
 #include "platform/services/ApplicationFolders.h"
@@ -53,6 +56,9 @@ void SdkEnvironment::ReleaseSdk()
     MainQueue::Shared().Clear();
     LMPrivateLumeretCorvelSession::ReleaseSharedInstance();
     LMPrivateSession::ReleaseSharedInstance();
+    LMFetchManager::ReleaseSharedInstance();
+    LMLoginHandler::ReleaseSharedInstance();
+    LMAnalyticData::SetSessionSource(nullptr);
     LMTheming::ReleaseSharedInstance();
     LMDataStore::ReleaseSharedInstance();
 }

@@ -1,15 +1,24 @@
-// The lumeret front end against a local server: a session start, an
-// achievement post with its exact headers and signature, a restart that
-// keeps the user id, and a failed post that says so.
+// The lumeret front end against a local server: a session start, signed
+// reports with their exact headers and signatures through the post queue,
+// posts that wait for the server (across a killed process) and are then
+// delivered once, every record kind, a page fetch, and the queues on disk.
 
 #include "publisher_sdk/core/LocalHttpServer.h"
 
 #include "engine/core/files/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdio>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace testsupport;
 
@@ -35,6 +44,15 @@ struct ToolRun {
     bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
 };
 
+// The requests of one path (with its query) that a server got.
+size_t CountRequests(const LocalHttpServer& server, const std::string& path)
+{
+    size_t count = 0;
+    for (const RecordedRequest& request : server.Requests())
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
 class LumeretToolTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,14 +66,24 @@ protected:
                   0);
     }
 
+    std::vector<std::string> Arguments(const std::string& baseUrl) const
+    {
+        std::vector<std::string> arguments = {LUMERET_TOOL,  "--quiet",   "--settings", scratch_ / "settings/Launch.json",
+                                              "--documents", scratch_ / "Documents", "--caches", scratch_ / "Caches",
+                                              "--device",    scratch_ / "Device"};
+        if (!baseUrl.empty()) {
+            arguments.push_back("--base-url");
+            arguments.push_back(baseUrl);
+        }
+        return arguments;
+    }
+
     ToolRun Run(const std::string& arguments, const std::string& baseUrl = std::string())
     {
-        std::string command = std::string(LUMERET_TOOL) + " --quiet --settings " + (scratch_ / "settings/Launch.json") +
-                              " --documents " + (scratch_ / "Documents") + " --caches " + (scratch_ / "Caches") +
-                              " --device " + (scratch_ / "Device");
-        if (!baseUrl.empty())
-            command += " --base-url " + baseUrl;
-        command += " " + arguments + " 2>&1";
+        std::string command;
+        for (const std::string& argument : Arguments(baseUrl))
+            command += "'" + argument + "' ";
+        command += arguments + " 2>&1";
         ToolRun run;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
@@ -69,7 +97,73 @@ protected:
         return run;
     }
 
+    std::string PostsOnDisk()
+    {
+        const ToolRun queues = Run("show-queues");
+        return queues.Line("post queue");
+    }
+
     ScratchFolder scratch_;
+};
+
+// A tool run in the background whose output is read as it comes, and
+// which can be killed.
+class BackgroundTool {
+public:
+    explicit BackgroundTool(std::vector<std::string> arguments)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~BackgroundTool()
+    {
+        Kill();
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    // Reads the output until it holds the text; false at its end.
+    bool WaitForOutput(const std::string& text)
+    {
+        char buffer[4096];
+        while (output_.find(text) == std::string::npos) {
+            const ssize_t n = read(fd_, buffer, sizeof(buffer));
+            if (n <= 0)
+                return false;
+            output_.append(buffer, size_t(n));
+        }
+        return true;
+    }
+    void Kill()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    const std::string& Output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
 };
 
 } // namespace
@@ -82,16 +176,18 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
     const std::string userId = start.Line("userid");
     ASSERT_EQ(userId.size(), 36u) << start.output;
 
-    const ToolRun post = Run("post-achievement ach_first_blood 1", server.BaseUrl());
+    const ToolRun post = Run("--ui-activated post-achievement ach_first_blood 1", server.BaseUrl());
     ASSERT_EQ(post.status, 0) << post.output;
     EXPECT_EQ(post.Line("signature"), kAchievementObtained);
-    EXPECT_EQ(post.Line("response"), "200");
+    const std::string path = std::string("/lite/achievement_obtained?achievementID=ach_first_blood&value=1&sig=") +
+                             kAchievementObtained;
+    EXPECT_TRUE(post.Has("result: " + server.BaseUrl() + path + " posted")) << post.output;
+    EXPECT_EQ(post.Line("queue"), "0 waiting");
     const std::vector<RecordedRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     const RecordedRequest& request = requests[0];
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, std::string("/lite/achievement_obtained?achievementID=ach_first_blood&value=1&sig=") +
-                                kAchievementObtained);
+    EXPECT_EQ(request.path, path);
     EXPECT_EQ(request.Header("x-lumeret-appid"), "Tessary-Velmo");
     EXPECT_EQ(request.Header("x-lumeret-userid"), userId);
     EXPECT_EQ(request.Header("x-lumeret-appversion"), "1.0000");
@@ -101,6 +197,7 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
     EXPECT_EQ(request.Header("x-lumeret-secret").size(), 32u);
     EXPECT_EQ(request.Header("x-lumeret-secret"), post.Line("header: x-lumeret-secret"));
     EXPECT_EQ(request.Header("content-type"), "application/json");
+    EXPECT_EQ(request.Header("user-agent"), "lumeret/1.0 gzip");
     EXPECT_NE(request.body.find(R"("type":"nullpost")"), std::string::npos);
     EXPECT_FALSE(post.Has(kSecretKey));
 
@@ -111,27 +208,125 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
     const ToolRun store = Run("dump-store");
     EXPECT_TRUE(store.Has(userId)) << store.output;
     EXPECT_TRUE(store.Has(R"("firstrun": "YES")")) << store.output;
+    EXPECT_TRUE(store.Has(R"("loginHandlerUiActivated": true)")) << store.output;
 }
 
-TEST_F(LumeretToolTest, ScoresAndChallengeResultsAreSignedAndFailuresAreReported)
+TEST_F(LumeretToolTest, SignedReportsWaitForTheSocialInterfaceAndFailedOnesForTheServer)
+{
+    std::atomic<int> challengeStatus{500};
+    LocalHttpServer server([&challengeStatus](const RecordedRequest& request, ServerAnswer& answer) {
+        answer.status = request.path.find("challenge_result") != std::string::npos ? challengeStatus.load() : 200;
+    });
+    // Before the SDK's interface was ever shown, a signed report is kept, not sent.
+    const ToolRun held = Run("post-score lb_endless 12.5", server.BaseUrl());
+    EXPECT_EQ(held.status, 1) << held.output;
+    // MD5 of "12.500000tessary-velmo<key>lumeretsaltcorvel".
+    EXPECT_EQ(held.Line("signature"), "9385413b7c9232db540218940b6f5961");
+    EXPECT_TRUE(held.Has("held: signed reports wait")) << held.output;
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(PostsOnDisk(), "1 waiting");
+
+    // Once it was shown, the kept report goes out with the next run; a challenge
+    // result the server refuses is tried twice and stays queued.
+    const ToolRun challenge = Run("--ui-activated post-challenge-result c42 3.25", server.BaseUrl());
+    EXPECT_EQ(challenge.status, 1) << challenge.output;
+    const std::string challengePath =
+        "/lite/challenge_result?challengeID=c42&result=3.250000&sig=58b4e25c460006a9562fdf653cf36e47";
+    EXPECT_EQ(CountRequests(server, challengePath), 2u);
+    EXPECT_EQ(CountRequests(server, "/lite/leaderboard_score_obtained?leaderboardID=lb_endless&value=12.500000&sig="
+                                    "9385413b7c9232db540218940b6f5961"),
+              1u);
+    EXPECT_TRUE(challenge.Has("result: " + server.BaseUrl() + challengePath + " waiting")) << challenge.output;
+    EXPECT_EQ(PostsOnDisk(), "1 waiting");
+
+    // The server takes it later: delivered once, and the queue is empty for good.
+    challengeStatus = 200;
+    const ToolRun deliver = Run("deliver", server.BaseUrl());
+    EXPECT_EQ(deliver.status, 0) << deliver.output;
+    EXPECT_TRUE(deliver.Has("result: " + server.BaseUrl() + challengePath + " posted")) << deliver.output;
+    EXPECT_EQ(CountRequests(server, challengePath), 3u);
+    EXPECT_EQ(Run("deliver", server.BaseUrl()).status, 0);
+    EXPECT_EQ(CountRequests(server, challengePath), 3u);
+    EXPECT_EQ(PostsOnDisk(), "0 waiting");
+
+    // A social host that is neither https nor local is refused.
+    EXPECT_EQ(Run("start", "http://social.example.com").status, 2);
+}
+
+TEST_F(LumeretToolTest, APostWaitingInAKilledProcessIsDeliveredOnceAfterTheRestart)
+{
+    // The server is down: the post fails twice and waits; the process is killed.
+    int port = 0;
+    {
+        LocalHttpServer probe([](const RecordedRequest&, ServerAnswer&) {});
+        port = probe.Port();
+    }
+    const std::string baseUrl = "http://127.0.0.1:" + std::to_string(port);
+    const std::string path = std::string("/lite/achievement_obtained?achievementID=ach_survivor&value=1&sig=") +
+                             kAchievementObtained;
+    {
+        std::vector<std::string> arguments = Arguments(baseUrl);
+        for (const char* argument : {"--ui-activated", "--linger", "600", "post-achievement", "ach_survivor", "1"})
+            arguments.push_back(argument);
+        BackgroundTool tool(arguments);
+        ASSERT_TRUE(tool.WaitForOutput("result: " + baseUrl + path + " waiting")) << tool.Output();
+        tool.Kill();
+    }
+    EXPECT_EQ(PostsOnDisk(), "1 waiting");
+
+    // The server is back where it was: the next run delivers the post, once.
+    LocalHttpServer server([](const RecordedRequest&, ServerAnswer& answer) { answer.body = "{}"; }, port);
+    ASSERT_EQ(server.Port(), port);
+    const ToolRun deliver = Run("deliver", baseUrl);
+    EXPECT_EQ(deliver.status, 0) << deliver.output;
+    EXPECT_TRUE(deliver.Has("result: " + baseUrl + path + " posted")) << deliver.output;
+    EXPECT_EQ(Run("deliver", baseUrl).status, 0);
+    EXPECT_EQ(CountRequests(server, path), 1u);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(PostsOnDisk(), "0 waiting");
+}
+
+TEST_F(LumeretToolTest, PostsEveryRecordKindAndFetchesAPage)
 {
     LocalHttpServer server([](const RecordedRequest& request, ServerAnswer& answer) {
-        answer.status = request.path.find("challenge_result") != std::string::npos ? 500 : 200;
+        if (request.path == "/lite/profile.luid")
+            answer.body = R"({"meta": {"type": "uidesc", "timestamp": 1357000000},
+                              "data": {"title": "Profile", "uitype": "groupedtable", "cache": "basedata",
+                                       "groups": [{"title": "You", "items": [{"type": "text", "text": "Hello"}]}]}})";
     });
-    const ToolRun score = Run("post-score lb_endless 12.5", server.BaseUrl());
-    EXPECT_EQ(score.status, 0) << score.output;
-    // MD5 of "12.500000tessary-velmo<key>lumeretsaltcorvel".
-    EXPECT_EQ(score.Line("signature"), "9385413b7c9232db540218940b6f5961");
-    const ToolRun challenge = Run("post-challenge-result c42 3.25", server.BaseUrl());
-    EXPECT_EQ(challenge.status, 1) << challenge.output;
-    EXPECT_EQ(challenge.Line("response"), "500");
-    ASSERT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(server.Requests()[1].path,
-              "/lite/challenge_result?challengeID=c42&result=3.250000&sig=58b4e25c460006a9562fdf653cf36e47");
+    const ToolRun token = Run("post-token 0abc00ff", server.BaseUrl());
+    EXPECT_EQ(token.status, 0) << token.output;
+    const ToolRun off = Run("post-token off", server.BaseUrl());
+    EXPECT_EQ(off.status, 0) << off.output;
+    const ToolRun analytics = Run("post-analytics analytics.luid", server.BaseUrl());
+    EXPECT_EQ(analytics.status, 0) << analytics.output;
+    const ToolRun player = Run(R"(post playerdata player.luid '{"goods": {"gem": 3}}')", server.BaseUrl());
+    EXPECT_EQ(player.status, 0) << player.output;
+    EXPECT_EQ(Run("post nosuchkind x.luid", server.BaseUrl()).status, 2);
 
-    // No server, no success; a social host that is neither https nor local is refused.
-    const ToolRun unreachable = Run("post-achievement a 1", "http://127.0.0.1:1");
-    EXPECT_EQ(unreachable.status, 1);
-    EXPECT_TRUE(unreachable.Has("response: none")) << unreachable.output;
-    EXPECT_EQ(Run("start", "http://social.example.com").status, 2);
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].path, "/lumeret/apns_device_token.apns");
+    EXPECT_EQ(requests[0].body, "0abc00ff");
+    EXPECT_EQ(requests[1].path, "/lumeret/apns_off.apns");
+    EXPECT_NE(requests[1].body.find(R"("type":"token")"), std::string::npos);
+    EXPECT_EQ(requests[2].path, "/lite/analytics.luid");
+    const nlohmann::json body = nlohmann::json::parse(requests[2].body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << requests[2].body;
+    EXPECT_EQ(body["meta"]["type"], "analytic");
+    EXPECT_EQ(body["data"]["appid"], "Tessary-Velmo");
+    EXPECT_EQ(body["data"]["analyticsversion"], 3);
+    EXPECT_EQ(requests[3].path, "/lite/player.luid");
+    EXPECT_EQ(nlohmann::json::parse(requests[3].body, nullptr, false)["data"]["goods"]["gem"], 3);
+
+    const ToolRun fetch = Run("fetch profile.luid", server.BaseUrl());
+    EXPECT_EQ(fetch.status, 0) << fetch.output;
+    EXPECT_EQ(fetch.Line("fetch"), server.BaseUrl() + "/lite/profile.luid status 1");
+    EXPECT_EQ(fetch.Line("title"), "Profile");
+    EXPECT_EQ(fetch.Line("group 0"), "You (1 items)");
+    // A "basedata" page is kept on disk for the next launch.
+    const ToolRun queues = Run("show-queues");
+    EXPECT_EQ(queues.Line("fetch cache"), "1 kept");
+    EXPECT_EQ(queues.Line("cached"), "LMUIDescription " + server.BaseUrl() + "/lite/profile.luid");
+    EXPECT_EQ(Run("fetch missing.luid", server.BaseUrl()).status, 1);
 }

@@ -1,0 +1,7 @@
+#include "LMNullPost.h"
+
+LMNullPost::LMNullPost(std::string url)
+{
+    SetDataType(DATATYPE_NULLPOST);
+    SetUrl(std::move(url));
+}
