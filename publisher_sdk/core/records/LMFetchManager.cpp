@@ -267,13 +267,22 @@ bool LMFetchManager::ImageDataShouldBeInPermanentCache(const LMAbstractServerDat
     return record && record->PlaceInPermanentCache() && Contains(record->Url(), "advert_global.img");
 }
 
+void LMFetchManager::SetCacheLimits(size_t permanentRecords, size_t permanentBytes, size_t temporaryRecords,
+                                    size_t temporaryBytes)
+{
+    maxPermanentRecords_ = permanentRecords;
+    maxPermanentBytes_ = permanentBytes;
+    maxTemporaryRecords_ = temporaryRecords;
+    maxTemporaryBytes_ = temporaryBytes;
+}
+
 void LMFetchManager::AddToCache(std::vector<LMServerDataRef>& cache, const LMServerDataRef& record)
 {
     if (std::find(cache.begin(), cache.end(), record) == cache.end())
         cache.push_back(record);
     const bool permanent = &cache == &permanentDataCache_;
-    const size_t maxRecords = permanent ? kMaxPermanentRecords : kMaxTemporaryRecords;
-    const size_t maxBytes = permanent ? kMaxPermanentBytes : kMaxTemporaryBytes;
+    const size_t maxRecords = permanent ? maxPermanentRecords_ : maxTemporaryRecords_;
+    const size_t maxBytes = permanent ? maxPermanentBytes_ : maxTemporaryBytes_;
     size_t bytes = 0;
     for (const LMServerDataRef& cached : cache)
         bytes += cached->ApproximateByteSize();

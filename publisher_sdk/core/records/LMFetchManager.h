@@ -11,7 +11,7 @@
 // image), saved in "<Documents>/FetchManager" and restored at the next
 // launch, or to the temporary cache of the run. Each cache keeps at most
 // kMax...Records records and about kMax...Bytes bytes: the oldest entries
-// are dropped first. Every finished fetch is announced on the default
+// are dropped first (the newest one always stays). Every finished fetch is announced on the default
 // notification centre under the fetched URL's text, sent by the manager,
 // with "url", "status" (the URL's fetch status, or 1 and 3 for the special
 // answers), "waspost" ("YES" for a record that carried post data) and
@@ -97,6 +97,8 @@ public:
     static void ClearUrlFromArray(const std::string& url, std::vector<LMServerDataRef>& array);
     void ClearUnwantedItemsFromCache(std::vector<LMServerDataRef>& cache);
     static bool ImageDataShouldBeInPermanentCache(const LMAbstractServerData* record);
+    // The caches' limits (the kMax... values unless changed).
+    void SetCacheLimits(size_t permanentRecords, size_t permanentBytes, size_t temporaryRecords, size_t temporaryBytes);
 
     // --- the queue ------------------------------------------------------------------------------------------
     void ProcessOutstandingFetches();
@@ -150,6 +152,10 @@ private:
     bool haveClearedOnInitialConnection_ = false;
     bool shouldClearOnInitialConnection_ = false;
     LMTimer::Id writeToFileTimer_ = 0;
+    size_t maxPermanentRecords_ = kMaxPermanentRecords;
+    size_t maxPermanentBytes_ = kMaxPermanentBytes;
+    size_t maxTemporaryRecords_ = kMaxTemporaryRecords;
+    size_t maxTemporaryBytes_ = kMaxTemporaryBytes;
 
     // Shared with the writer thread's completion.
     mutable std::mutex saveLock_;
