@@ -37,6 +37,7 @@ tsan_programs=(
   "render_tests:"
   "sound_tests:"
   "lumeret_core_tests:"
+  "lumeret_records_tests:"
 )
 
 # Sanitizer builds: clang without optimisation and with line tables only

@@ -1,20 +1,29 @@
 // lumeret_seed_writer: the seed corpora of the publisher SDK's fuzz targets,
 // written with the SDK's own writers: keyed archives of a data store and of
-// a keychain item ("lumeret_archive"), and theme packages from the package
+// a keychain item ("lumeret_archive"), theme packages from the package
 // writer ("lumeret_theme_package"), terms server answers
-// ("lumeret_terms_answer") and the terms gate's state files written by its
-// data store ("lumeret_terms_state").
+// ("lumeret_terms_answer"), the terms gate's state files written by its
+// data store ("lumeret_terms_state"), record envelopes and queue files
+// ("lumeret_envelope"), and pages and a picture ("lumeret_page").
 //
 //   lumeret_seed_writer <corpus root>
 
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMUniqueId.h"
+#include "publisher_sdk/core/records/LMDataRecords.h"
+#include "publisher_sdk/core/records/LMDeviceToken.h"
+#include "publisher_sdk/core/records/LMNullPost.h"
+#include "publisher_sdk/core/records/LMPlayerData.h"
+#include "publisher_sdk/core/records/LMUIDescription.h"
 #include "publisher_sdk/core/terms/ClientFactory.h"
 #include "publisher_sdk/core/terms/DataStore.h"
 #include "publisher_sdk/core/terms/TermsSharedData.h"
 #include "ThemePackage.h"
 
+#include <png.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,6 +142,64 @@ void WriteTermsSeeds(const fs::path& root)
     WriteSeed(root, "lumeret_terms_state", "new", bytes());
 }
 
+nlohmann::json SamplePage()
+{
+    return nlohmann::json::parse(R"({"title": "Profile", "uitype": "groupedtable", "cache": "basedata,update_user_data",
+        "uicontrol": "open", "event": {"name": "welcome"},
+        "groups": [{"title": "You", "items": [
+                       {"type": "banner", "image": "https://social.lumeret.test/lite/advert_global.img", "text": "Ad"},
+                       {"type": "text", "text": "Sign in", "href": "lumeret://activateui"},
+                       {"type": "text", "text": "Friends", "href": "friends.luid", "prefetch": 2, "redirect": 1}]},
+                   {"title": "Empty", "items": []}],
+        "tabs": [{"id": "news", "href": "news.luid"}], "uidata": {"type": "single"}})");
+}
+
+std::string TinyPng()
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 3;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGBA;
+    const unsigned char pixels[24] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                      0,   0, 0, 0,   9, 9,   9, 9,   200, 100, 50, 255};
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
+    std::string bytes(size, '\0');
+    png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, nullptr);
+    bytes.resize(size);
+    return bytes;
+}
+
+void WriteRecordSeeds(const fs::path& root)
+{
+    const std::string host = "https://social.lumeret.test";
+    auto page = std::make_shared<LMUIDescription>(host + "/lite/profile.luid", 100, 2);
+    page->SetTimeStamp(1357000000.0);
+    page->SetMainDataDictionary(SamplePage());
+    auto report = std::make_shared<LMNullPost>(host + "/lite/achievement_obtained?achievementID=a&value=1&sig=0");
+    auto token = std::make_shared<LMDeviceToken>(std::string("\x0a\xbc\x00\xff", 4));
+    token->SetUrl(host + "/lumeret/apns_device_token.apns");
+    auto player = std::make_shared<LMPlayerData>(host + "/lite/player.luid");
+    player->SetGoods({{"gem", 3}});
+    auto messages = std::make_shared<LMMessageListData>(host + "/lite/messages");
+    messages->SetMainDataDictionary({{"messages", {{{"from", "a"}, {"text", "hi"}}}}});
+    messages->SetDoNotCacheOverride(true);
+
+    WriteSeed(root, "lumeret_envelope", "page", page->JSONRepresentationWithInternal(true));
+    WriteSeed(root, "lumeret_envelope", "answer", page->JSONRepresentation());
+    WriteSeed(root, "lumeret_envelope", "player", player->JSONRepresentationWithInternal(true));
+    WriteSeed(root, "lumeret_envelope", "messages", messages->JSONRepresentationWithInternal(true));
+    WriteSeed(root, "lumeret_envelope", "post-queue",
+              LMAbstractServerData::ArchivedRecords({report, token, player}));
+    WriteSeed(root, "lumeret_envelope", "fetch-cache", LMAbstractServerData::ArchivedRecords({page, messages}));
+
+    WriteSeed(root, "lumeret_page", "page", std::string("\x00\x02\x00\x01", 4) + page->JSONRepresentation());
+    WriteSeed(root, "lumeret_page", "data", std::string("\x01\x00\x00\x00", 4) + SamplePage().dump());
+    WriteSeed(root, "lumeret_page", "picture", TinyPng());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,5 +212,6 @@ int main(int argc, char** argv)
     WriteArchiveSeeds(root);
     WriteThemeSeeds(root);
     WriteTermsSeeds(root);
+    WriteRecordSeeds(root);
     return 0;
 }
