@@ -12,6 +12,7 @@
 
 #include "common/FuzzSupport.h"
 
+#include "publisher_sdk/core/LMClock.h"
 #include "publisher_sdk/core/records/LMAbstractServerData.h"
 
 #include <string>
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();
     LMAbstractServerData::RegisterArchiveClasses();
+    // A record that decodes to nothing is stamped with now: one fixed now
+    // keeps the archive's round trip comparable.
+    LMClock::SetSourceForTests([] { return 1357000000.0; });
     return 0;
 }
 

@@ -1,13 +1,9 @@
 #include "game/launch/LumeretPublisherSdk.h"
 
-#include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMHttpClient.h"
-#include "publisher_sdk/core/LMLoginHandler.h"
-#include "publisher_sdk/core/LMPrivateSession.h"
+#include "publisher_sdk/core/LMReleaseSdk.h"
 #include "publisher_sdk/core/LMSocialHost.h"
-#include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
-#include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/terms/Terms.h"
 #include "publisher_sdk/core/terms/TermsSettings.h"
 
@@ -72,12 +68,7 @@ LumeretPublisherSdk::LumeretPublisherSdk(std::string socialHost, const std::stri
 LumeretPublisherSdk::~LumeretPublisherSdk()
 {
     LMHttpClient::Shared().Shutdown();
-    LMPrivateLumeretCorvelSession::ReleaseSharedInstance();
-    LMPrivateSession::ReleaseSharedInstance();
-    LMFetchManager::ReleaseSharedInstance();
-    LMLoginHandler::ReleaseSharedInstance();
-    LMTheming::ReleaseSharedInstance();
-    LMDataStore::ReleaseSharedInstance();
+    LMReleaseSdkSingletons();
     LMSocialHost::Clear();
     TermsSettings::Reset();
 }

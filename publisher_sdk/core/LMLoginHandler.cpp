@@ -3,18 +3,16 @@
 #include "LMClock.h"
 #include "LMDataStore.h"
 #include "LMPrivateSession.h"
+#include "LMSharedInstance.h"
 #include "records/LMAbstractServerData.h"
 #include "records/LMAsyncPostManager.h"
 #include "records/LMFetchManager.h"
 
 #include "platform/services/NotificationCenter.h"
 
-#include <mutex>
-
 namespace {
 
-std::mutex gCreationLock;
-LMLoginHandler* gShared = nullptr;
+LMSharedInstance<LMLoginHandler> gShared;
 
 // Seconds from 1 January 1970 to 1 January 2001, the platform's reference date.
 constexpr double kReferenceDateOffset = 978307200.0;
@@ -23,27 +21,17 @@ constexpr double kReferenceDateOffset = 978307200.0;
 
 LMLoginHandler& LMLoginHandler::SharedInstance()
 {
-    std::lock_guard<std::mutex> guard(gCreationLock);
-    if (!gShared)
-        gShared = new LMLoginHandler();
-    return *gShared;
+    return *gShared.GetOrMake([] { return new LMLoginHandler(); });
 }
 
 LMLoginHandler* LMLoginHandler::SharedInstanceIfExists()
 {
-    std::lock_guard<std::mutex> guard(gCreationLock);
-    return gShared;
+    return gShared.IfExists();
 }
 
 void LMLoginHandler::ReleaseSharedInstance()
 {
-    LMLoginHandler* handler = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(gCreationLock);
-        handler = gShared;
-        gShared = nullptr;
-    }
-    delete handler;
+    gShared.Release();
 }
 
 LMLoginHandler::LMLoginHandler()

@@ -19,8 +19,8 @@
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMLoginHandler.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
+#include "publisher_sdk/core/LMReleaseSdk.h"
 #include "publisher_sdk/core/LMSocialHost.h"
-#include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
 #include "publisher_sdk/core/records/LMAnalyticData.h"
 #include "publisher_sdk/core/records/LMAsyncPostManager.h"
@@ -455,19 +455,13 @@ bool IsSessionCommand(const std::string& command)
     return false;
 }
 
-// The SDK goes in the order it came: the client first (nothing more runs),
-// then the session with its post queue (a last write), the fetch queue, the
-// data store.
+// The client first (nothing more runs; the answers it gave up are
+// delivered), then the singletons.
 void ShutDownSdk()
 {
     LMHttpClient::Shared().Shutdown();
     MainQueue::Shared().RunPending();
-    LMPrivateLumeretCorvelSession::ReleaseSharedInstance();
-    LMPrivateSession::ReleaseSharedInstance();
-    LMFetchManager::ReleaseSharedInstance();
-    LMLoginHandler::ReleaseSharedInstance();
-    LMTheming::ReleaseSharedInstance();
-    LMDataStore::ReleaseSharedInstance();
+    LMReleaseSdkSingletons();
 }
 
 } // namespace

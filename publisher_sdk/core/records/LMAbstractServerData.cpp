@@ -8,6 +8,8 @@
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 
+#include "platform/services/ServiceFiles.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -278,6 +280,15 @@ std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> LMAbstractServ
         if (auto record = element.ObjectAs<LMAbstractServerData>())
             records.push_back(std::move(record));
     return records;
+}
+
+std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> LMAbstractServerData::ReadArchivedRecordsFile(
+    const std::string& path)
+{
+    std::string bytes;
+    if (!ServiceFiles::ReadWholeFile(path, bytes, LMKeyedArchive::kMaxBytes))
+        return std::nullopt;
+    return UnarchiveRecords(bytes);
 }
 
 // --- creation ------------------------------------------------------------------------------------------

@@ -142,6 +142,9 @@ public:
     static std::string ArchivedRecords(const std::vector<std::shared_ptr<LMAbstractServerData>>& records);
     static std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> UnarchiveRecords(
         const std::string& bytes);
+    // The same from a file; nothing when it cannot be read.
+    static std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> ReadArchivedRecordsFile(
+        const std::string& path);
 
     // --- creation ---------------------------------------------------------------------------------------
     // The base initialization: now as the time stamp, view type 0.

@@ -5,7 +5,6 @@
 
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMDebugLog.h"
-#include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMLoginHandler.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMSocialHost.h"
@@ -13,7 +12,6 @@
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/services/ServiceFiles.h"
 
 #include <algorithm>
 
@@ -267,10 +265,7 @@ std::string LMAsyncPostManager::TakeSnapshot()
 
 std::optional<std::vector<LMServerDataRef>> LMAsyncPostManager::ReadSavedQueue(const std::string& path)
 {
-    std::string bytes;
-    if (!ServiceFiles::ReadWholeFile(path, bytes, LMKeyedArchive::kMaxBytes))
-        return std::nullopt;
-    return LMAbstractServerData::UnarchiveRecords(bytes);
+    return LMAbstractServerData::ReadArchivedRecordsFile(path);
 }
 
 void LMAsyncPostManager::ReadFromFile()

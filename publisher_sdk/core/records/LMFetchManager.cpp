@@ -6,22 +6,20 @@
 #include "LMUIDescription.h"
 
 #include "publisher_sdk/core/LMDebugLog.h"
-#include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
+#include "publisher_sdk/core/LMSharedInstance.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LMTheming.h"
 
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/services/ServiceFiles.h"
 
 #include <algorithm>
 
 namespace {
 
-std::mutex gCreationLock;
-LMFetchManager* gShared = nullptr;
+LMSharedInstance<LMFetchManager> gShared;
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
@@ -45,39 +43,26 @@ bool IsDataAnswer(const LMAbstractServerData& record)
 
 LMFetchManager& LMFetchManager::SharedInstance()
 {
-    std::lock_guard<std::mutex> guard(gCreationLock);
-    if (!gShared)
-        gShared = new LMFetchManager(true);
-    return *gShared;
+    return *gShared.GetOrMake([] { return new LMFetchManager(true); });
 }
 
 LMFetchManager& LMFetchManager::SharedInstanceWithClearDataOnStart()
 {
-    std::lock_guard<std::mutex> guard(gCreationLock);
-    if (!gShared)
-        gShared = new LMFetchManager(false);
-    return *gShared;
+    return *gShared.GetOrMake([] { return new LMFetchManager(false); });
 }
 
 LMFetchManager* LMFetchManager::SharedInstanceIfExists()
 {
-    std::lock_guard<std::mutex> guard(gCreationLock);
-    return gShared;
+    return gShared.IfExists();
 }
 
 void LMFetchManager::ReleaseSharedInstance()
 {
-    LMFetchManager* manager = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(gCreationLock);
-        manager = gShared;
-        gShared = nullptr;
-    }
+    const std::unique_ptr<LMFetchManager> manager = gShared.Release();
     if (!manager)
         return;
     manager->StopFetching();
     manager->CancelWriteToFileTimer();
-    delete manager;
 }
 
 LMFetchManager::LMFetchManager(bool readFile) : writer_(SaveFilePath())
@@ -530,10 +515,7 @@ void LMFetchManager::CancelWriteToFileTimer()
 
 std::optional<std::vector<LMServerDataRef>> LMFetchManager::ReadSavedCache(const std::string& path)
 {
-    std::string bytes;
-    if (!ServiceFiles::ReadWholeFile(path, bytes, LMKeyedArchive::kMaxBytes))
-        return std::nullopt;
-    return LMAbstractServerData::UnarchiveRecords(bytes);
+    return LMAbstractServerData::ReadArchivedRecordsFile(path);
 }
 
 void LMFetchManager::ReadFromFile()

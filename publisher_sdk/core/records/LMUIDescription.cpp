@@ -173,37 +173,35 @@ const json* LMUIDescription::EventDictionary() const
     return Field("event");
 }
 
-const json* LMUIDescription::UiElementForRedirect() const
+const json* LMUIDescription::FindGroupItem(const std::function<bool(const json&)>& matches) const
 {
     for (int group = 0; group < NumberOfGroups(); ++group) {
         const json* items = Items(group);
         if (!items)
             continue;
         for (const json& element : *items)
-            if (HasKey(element, "redirect"))
+            if (matches(element))
                 return &element;
     }
     return nullptr;
 }
 
+const json* LMUIDescription::UiElementForRedirect() const
+{
+    return FindGroupItem([](const json& element) { return HasKey(element, "redirect"); });
+}
+
 bool LMUIDescription::ContainsActivateUi() const
 {
-    for (int group = 0; group < NumberOfGroups(); ++group) {
-        const json* items = Items(group);
-        if (!items)
-            continue;
-        for (const json& element : *items) {
-            const std::optional<std::string> href = TextOf(&element, "href");
-            const std::optional<std::string> text = TextOf(&element, "text");
-            if (!href || !text || *text == "Cancel")
-                continue;
-            if (*href == "lumeret://activateui" || *href == "lumeret://activateuiasguest" ||
-                href->find("lumeret-activateui://") != std::string::npos ||
-                href->find("lumeret-activateuiasguest://") != std::string::npos)
-                return true;
-        }
-    }
-    return false;
+    return FindGroupItem([](const json& element) {
+               const std::optional<std::string> href = TextOf(&element, "href");
+               const std::optional<std::string> text = TextOf(&element, "text");
+               if (!href || !text || *text == "Cancel")
+                   return false;
+               return *href == "lumeret://activateui" || *href == "lumeret://activateuiasguest" ||
+                      href->find("lumeret-activateui://") != std::string::npos ||
+                      href->find("lumeret-activateuiasguest://") != std::string::npos;
+           }) != nullptr;
 }
 
 // --- prefetching --------------------------------------------------------------------------------------------
@@ -212,17 +210,12 @@ void LMUIDescription::QueuePrefetchItemsWithBasePriority(int basePriority)
 {
     // Copies of the links first: queueing may answer at once and change this page.
     std::vector<std::pair<std::string, int>> links;
-    for (int group = 0; group < NumberOfGroups(); ++group) {
-        const json* items = Items(group);
-        if (!items)
-            continue;
-        for (const json& element : *items) {
-            const std::optional<std::string> href = TextOf(&element, "href");
-            if (!href || !HasKey(element, "prefetch"))
-                continue;
+    FindGroupItem([&links](const json& element) {
+        const std::optional<std::string> href = TextOf(&element, "href");
+        if (href && HasKey(element, "prefetch"))
             links.emplace_back(*href, LMIntValue(element["prefetch"]));
-        }
-    }
+        return false;
+    });
     LMFetchManager& fetchManager = LMFetchManager::SharedInstance();
     for (const auto& [href, subPriority] : links) {
         LMServerDataRef record = fetchManager.ServerDataForURL(href);
@@ -238,20 +231,17 @@ std::optional<std::vector<std::string>> LMUIDescription::QueuePrefetchImageUrls(
 {
     if (MainDataDictionary().is_null())
         return std::nullopt;
+    std::vector<std::string> banners;
+    FindGroupItem([&banners](const json& element) {
+        const std::optional<std::string> type = TextOf(&element, "type");
+        if (type && (*type == "banner" || *type == "lite_banner"))
+            banners.push_back(TextOf(&element, "image").value_or(std::string()));
+        return false;
+    });
     std::vector<std::string> images;
-    for (int group = 0; group < NumberOfGroups(); ++group) {
-        const json* items = Items(group);
-        if (!items)
-            continue;
-        for (const json& element : *items) {
-            const std::optional<std::string> type = TextOf(&element, "type");
-            if (!type || (*type != "banner" && *type != "lite_banner"))
-                continue;
-            const std::string image = TextOf(&element, "image").value_or(std::string());
-            if (PrefetchImageUrlPriorityIndex(image, int(images.size())))
-                images.push_back(image);
-        }
-    }
+    for (const std::string& image : banners)
+        if (PrefetchImageUrlPriorityIndex(image, int(images.size())))
+            images.push_back(image);
     return images;
 }
 

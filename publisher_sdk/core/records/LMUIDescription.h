@@ -25,6 +25,7 @@
 
 #include "LMAbstractServerData.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ private:
     const nlohmann::json* Items(int group) const;
     nlohmann::json* MutableItems(int group);
     const nlohmann::json* Field(const char* key) const;
+    // The first group item (groups and items in order) that matches; null when none.
+    const nlohmann::json* FindGroupItem(const std::function<bool(const nlohmann::json&)>& matches) const;
     bool TextHas(const char* key, const char* word) const;
     bool CacheHas(const char* word) const { return TextHas("cache", word); }
 };

@@ -1,16 +1,11 @@
 #include "SdkTestSupport.h"
 
 #include "publisher_sdk/core/LMClock.h"
-#include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMDebugLog.h"
-#include "publisher_sdk/core/LMLoginHandler.h"
-#include "publisher_sdk/core/LMPrivateSession.h"
+#include "publisher_sdk/core/LMReleaseSdk.h"
 #include "publisher_sdk/core/LMSocialHost.h"
-#include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/LMUniqueId.h"
-#include "publisher_sdk/core/LumeretCorvelSession.h"
 #include "publisher_sdk/core/records/LMAnalyticData.h"
-#include "publisher_sdk/core/records/LMFetchManager.h"
 #include "ThemePackage.h"
 
 #include "platform/services/ApplicationFolders.h"
@@ -54,13 +49,8 @@ SdkEnvironment::~SdkEnvironment()
 void SdkEnvironment::ReleaseSdk()
 {
     MainQueue::Shared().Clear();
-    LMPrivateLumeretCorvelSession::ReleaseSharedInstance();
-    LMPrivateSession::ReleaseSharedInstance();
-    LMFetchManager::ReleaseSharedInstance();
-    LMLoginHandler::ReleaseSharedInstance();
+    LMReleaseSdkSingletons();
     LMAnalyticData::SetSessionSource(nullptr);
-    LMTheming::ReleaseSharedInstance();
-    LMDataStore::ReleaseSharedInstance();
 }
 
 void SdkEnvironment::WriteThemePackage(const std::string& theme, const std::string& root,
