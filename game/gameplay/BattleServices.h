@@ -40,6 +40,14 @@ public:
     // and what they are still worth (each unit's by its hit points).
     virtual uint32_t GetInvestedResources() const = 0;
     virtual uint32_t GetRemainingWorth() const = 0;
+    // The supply blocks collected so far (one per block; the SUPPLY and
+    // TANK_A_BIG power bars fill from it).
+    virtual uint32_t GetSupplyCounter() const = 0;
+    // A ray tower hit the squad: its ray-shot state runs until the gameplay
+    // clock + the ray configuration's "ShotBoostTime".
+    virtual void ApplyRayShot() = 0;
+    // A unit's drop-in has landed.
+    virtual void OnUnitLanded(GameEntity* unit) = 0;
 };
 
 class BattleMission {

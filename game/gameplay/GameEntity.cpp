@@ -14,7 +14,10 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
 
+#include "core/base/GameConsole.h"
 #include "core/reflection/PropertyTemplates.h"
+#include "scene/EntityManager.h"
+#include "scene/LineOfSight.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
 #include "scene/kinds/SFXEntity.h"
@@ -26,29 +29,9 @@ namespace {
 constexpr const char* kTowerFireEffect = "iPHONE/EFEKTY/Units/FLAMER/Podpalenie_Destruction_Fire_01";
 constexpr const char* kUnitFireEffect = "iPHONE/EFEKTY/Units/FLAMER/Unit_On_Fire";
 constexpr uint32_t kTowerExplosionSoundFlags = 128;
-
-// Unit kinds the squad's damage protection covers, and that count as set on fire.
-bool IsCombatUnitKind(uint32_t kind)
-{
-    return kind == UNIT_TANK_A || kind == UNIT_SOLDIERS || kind == UNIT_SUPPORT || kind == UNIT_TANK_A_BIG ||
-           kind == UNIT_SUPPLY || kind == UNIT_FLAMER;
-}
-
-void StartExplosionQuake()
-{
-    BattleHost* host = GetBattleHost();
-    if (!gDamageConfig || !host)
-        return;
-    const DamageConfig::Quake quake = gDamageConfig->GetExplosionQuake();
-    host->ShakeCamera(quake.time, quake.xAmplitude, quake.yAmplitude, quake.xFrequency, quake.yFrequency,
-                      quake.rgbShift);
-}
-
-void QueueSpeech(int event)
-{
-    if (gSpeechPlayer && gSpeechConfig)
-        gSpeechPlayer->Queue(*gSpeechConfig, event, false);
-}
+// The weapons' line of sight: binary, exact, collision may be disabled; mask 6.
+constexpr uint32_t kLOSFlags = LOSFLAG_BINARY | LOSFLAG_EXACT | LOSFLAG_ALLOWCOLLISIONDISABLE;
+constexpr uint32_t kLOSMask = 6;
 
 void StartSequence(const NameString& name)
 {
@@ -59,6 +42,56 @@ void StartSequence(const NameString& name)
 }
 
 } // namespace
+
+// --- shared helpers ------------------------------------------------------------------------------------
+
+bool GameEntity::IsCombatUnitKind(uint32_t kind)
+{
+    return kind == UNIT_TANK_A || kind == UNIT_SOLDIERS || kind == UNIT_SUPPORT || kind == UNIT_TANK_A_BIG ||
+           kind == UNIT_SUPPLY || kind == UNIT_FLAMER;
+}
+
+void GameEntity::StartExplosionQuake()
+{
+    BattleHost* host = GetBattleHost();
+    if (!gDamageConfig || !host)
+        return;
+    const DamageConfig::Quake quake = gDamageConfig->GetExplosionQuake();
+    host->ShakeCamera(quake.time, quake.xAmplitude, quake.yAmplitude, quake.xFrequency, quake.yFrequency,
+                      quake.rgbShift);
+}
+
+void GameEntity::QueueSpeech(int event)
+{
+    if (gSpeechPlayer && gSpeechConfig)
+        gSpeechPlayer->Queue(*gSpeechConfig, event, false);
+}
+
+bool GameEntity::IsLineClear(const Vector& from, const Vector& to)
+{
+    LOSResult result;
+    return LineOfSight::LOS(gEntityManager, from, to, kLOSFlags, result, kLOSMask);
+}
+
+void GameEntity::LogHit(const GameEntity* attacker, const GameEntity* target, float damage)
+{
+    if (target)
+        gBattleEventLog.Record("hit %s %s damage=%.2f hp=%.1f", attacker ? attacker->GetLogName() : "-",
+                               target->GetLogName(), double(damage), double(target->GetHP()));
+}
+
+void GameEntity::TraceDamage(const GameEntity* attacker, const GameEntity* target, float amount)
+{
+    if (!attacker || !target)
+        return;
+    const Entity* own = attacker->GetEntity();
+    const Entity* theirs = target->GetEntity();
+    gConsole.Printf(SEVERITY_DEBUG, 0, "Self: %s Target: %s TargetHP: %f/%f SelfHp: %f/%f MyDamage:%f Time:%f",
+                    own ? own->GetTemplateName() : "", theirs ? theirs->GetTemplateName() : "",
+                    double(target->GetHP()), double(target->GetMaxHP()), double(attacker->GetHP()),
+                    double(attacker->GetMaxHP()), double(amount),
+                    double(BattleClock::Seconds(BattleClock::GameplayNow())));
+}
 
 // --- damage cells ------------------------------------------------------------------------------------
 

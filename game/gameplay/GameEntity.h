@@ -113,6 +113,12 @@ public:
     virtual bool IsReadyAsTarget() const { return true; }
     // The name the battle event log uses.
     virtual const char* GetLogName() const;
+    // The battle event log's "hit" line of a hit about to land: the damage
+    // (positive) and the target's hit points before it.
+    static void LogHit(const GameEntity* attacker, const GameEntity* target, float damage);
+    // The console's damage trace line of a hit of amount (< 0), which the
+    // level's "DebugTowersAttack" / "DebugUnitsAttack" switches ask for.
+    static void TraceDamage(const GameEntity* attacker, const GameEntity* target, float amount);
 
     // --- operations -----------------------------------------------------------------------
     // Gun speeds become gunSpeed; the local clock advances by timeScale x
@@ -183,6 +189,10 @@ public:
     // Whether the object turns a gun (units but SUPPORT and DECOY; the
     // gun towers).
     bool TurnsGun() const;
+    // The weapons' line of sight from a gun to a point (binary, exact,
+    // collision may be disabled; entities of LOS mask 6 let it pass): true
+    // when clear.
+    static bool IsLineClear(const Vector& from, const Vector& to);
 
 protected:
     friend class GameEntityTargetPointer;
@@ -204,6 +214,14 @@ protected:
     virtual bool IsFireProof() const { return false; }
     // The local decoy's alive flag goes (its destruction hides it).
     virtual void OnLocalDecoyDestroyed() {}
+
+    // The kinds the squad's damage protection covers and that count as set
+    // on fire: every kind but DECOY and VIP.
+    static bool IsCombatUnitKind(uint32_t kind);
+    // The speech player's event (nothing without the speech data).
+    static void QueueSpeech(int event);
+    // The damage configuration's explosion quake of the camera.
+    static void StartExplosionQuake();
 
     // The parts of the destruction by family (ChangeHP steps 5 to 9).
     int DestroyLocalDecoy();

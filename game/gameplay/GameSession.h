@@ -185,6 +185,16 @@ public:
     // The level's switches the mission copies from its level parameters.
     void SetLevelSwitches(bool sellingAllowed, bool debugUnitsAttack, bool debugTowersAttack);
     bool IsSellingAllowed() const { return sellingAllowed_; }
+    // "StartUnitsAvailable": the unit kinds the player may buy in this level.
+    bool IsUnitKindAvailable(int kind) const
+    {
+        return kind >= 0 && kind < UNIT_KIND_COUNT && startUnitsAvailable_.flag[kind] != 0;
+    }
+    void SetUnitKindAvailable(int kind, bool available)
+    {
+        if (kind >= 0 && kind < UNIT_KIND_COUNT)
+            startUnitsAvailable_.flag[kind] = available ? 1 : 0;
+    }
     // "DebugTowersAttack": towers trace every hit on the console.
     bool IsTowersAttackTraced() const { return debugTowersAttack_; }
     bool IsUnitsAttackTraced() const { return debugUnitsAttack_; }

@@ -17,7 +17,9 @@
 // tower made from a spawn record starts waiting without one and creates it
 // when it emerges. TOWER_DAMPER never leaves state 1; TOWER_BARYKADA_1 and
 // TOWER_FLAMER_BOSS bypass the machine. The targeting, aiming and firing
-// cycle is in TowerTargeting.cpp, the beam weapon in TowerBeamWeapon.cpp.
+// cycle is in TowerTargeting.cpp, each family's weapon in its own file
+// (Tower<Family>Weapon.cpp). A weapon's effects are visuals only: a shot
+// whose effects cannot be created still lands its damage.
 // Times are on the tower's local clock (GameEntity::AdvanceLocalClock,
 // which EMP stops and SLOWDOWN slows) unless said otherwise.
 //
@@ -154,9 +156,30 @@ public:
     void UpdateAimDisturbanceTimed();
     void EndAimDisturbance();
 
-    // --- the beam weapon of TOWER_C and TOWER_LASER_BOSS (TowerBeamWeapon.cpp) ------------------
+    // --- the weapons: Aim starts a shot, Fire steps it --------------------------------------------
+    // The beam of TOWER_C and TOWER_LASER_BOSS (TowerBeamWeapon.cpp).
     void StartBeamShot();
     void UpdateBeamShot();
+    // The flame of TOWER_FLAMER and TOWER_FLAMER_BOSS (TowerFlameWeapon.cpp).
+    void StartFlameShot();
+    void UpdateFlameShot();
+    // The scorcher's ground flame (TowerScorcherWeapon.cpp).
+    void StartScorcherShot();
+    void UpdateScorcherShot();
+    // The ray and its chain to two more units (TowerRayWeapon.cpp).
+    void StartRayShot();
+    void PickRayChainTargets();
+    void UpdateRayShot();
+    // TOWER_A's shell (TowerShellWeapon.cpp).
+    void FireShell();
+    void UpdateShellShot();
+    // Units, decoys and the transporter whose aim point lies strictly within
+    // radius of center take the type's "AreaDamage", falling linearly to
+    // "AreaDamageEndFactor" x "AreaDamage" at "AreaDamageRadius" (also the
+    // final boss's area damage).
+    void DealAreaDamage(float radius, const Vector& center);
+    GameEntity* GetRayChainTarget(int slot) const { return rayChainTargets_[slot & 1].Get(); }
+    float GetFlameSweep() const { return flameSweep_; }
 
     // --- statics -----------------------------------------------------------------------------------
     // 0-14 of the first type name equal without regard to case; -1 for null or none.
@@ -225,8 +248,6 @@ private:
     // The tower's gun matrix (node "LUFA"): forward axis in row 2, position in row 3.
     Matrix GetGunMatrix() const;
     Vector GetGunPosition() const { return GetGunMatrix().v[3]; }
-    // Line of sight from the gun to a point: true when clear.
-    bool IsLineClear(const Vector& from, const Vector& to) const;
     // Horizontal squared distance from the tower entity.
     float Distance2XZ(const Vector& point) const;
     // The random part of a cool-down: 0.9 + 0.2 r seconds in ticks.
@@ -234,6 +255,17 @@ private:
     bool InLaserBossCone(const Entity* entity) const;
     void SetTarget(GameEntity* target);
     void LogTargetLost();
+    // The session's damage trace line of a hit of amount on target.
+    void TraceHit(const GameEntity* target, float amount) const;
+    // A weapon hit of amount (< 0) on a unit, decoy or transporter through
+    // the damage table's cell for this tower and it (logged, traced when
+    // trace is set). Answers what ChangeHP answers.
+    int HitEntity(GameEntity* victim, float amount, bool trace);
+    // The scorcher's and the ray's loop: the start sound, then the loop on
+    // channel 3, unless the loop plays.
+    void StartShotLoopSounds();
+    // The game entities of kindMask in the box center +- extent on X and Z.
+    void QueryInBoxXZ(const Vector& center, float extent, uint32_t kindMask, DynArray<GameEntity*>& out) const;
 
     // --- reflected -----------------------------------------------------------------------------------
     Matrix position_ = Matrix::ONE;
@@ -298,6 +330,7 @@ private:
     uint32_t shotHitCount_ = 0;
     int64_t nextHitTime_ = 0;
     int64_t shotEndTime_ = 0;
+    float flameSweep_ = 0.0f;
 
     // --- effects and sounds --------------------------------------------------------------------------
     SafePointer<SFXEntity> shotEffect_;

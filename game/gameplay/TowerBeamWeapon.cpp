@@ -11,42 +11,15 @@
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/TowersConfig.h"
+#include "game/gameplay/TowerWeaponGeometry.h"
 
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
 #include "scene/kinds/SFXEntity.h"
 
-#include <algorithm>
-#include <cmath>
+using namespace TowerWeaponGeometry;
 
 namespace {
-
-struct BeamGeometry {
-    Matrix gun;
-    Vector direction;  // unit forward axis of the gun
-    float length = 0.0f;
-    Vector impact;
-};
-
-// L = |p.y - aim.y| / max(0.001, |f.y|): the length along the gun axis at
-// which its line reaches the aim point's height, cut at the range (a level
-// gun would otherwise stretch the beam a thousand times its gap).
-BeamGeometry MeasureBeam(const Matrix& gun, const Vector& aimPoint, float range)
-{
-    BeamGeometry beam;
-    beam.gun = gun;
-    Vector forward = gun.v[2];
-    forward.w = 0.0f;
-    const float norm = forward.Length();
-    beam.direction = norm > 0.0f ? forward * (1.0f / norm) : Vector(0, 0, 1, 0);
-    const Vector p = gun.v[3];
-    beam.length = std::fabs(p.y - aimPoint.y) / std::max(0.001f, std::fabs(beam.direction.y));
-    if (range > 0.0f)
-        beam.length = std::min(beam.length, range);
-    beam.impact = p + beam.direction * beam.length;
-    beam.impact.w = 1.0f;
-    return beam;
-}
 
 // The effect's X axis along the gun's forward axis, stretched to the length.
 Matrix BeamMount(float length)
@@ -55,23 +28,16 @@ Matrix BeamMount(float length)
 }
 
 // At the impact point, X along the beam, Y up as far as the beam allows.
-Matrix HitFrame(const BeamGeometry& beam)
+Matrix HitFrame(const Beam& beam)
 {
-    Vector side;
-    side.Cross(beam.direction, Vector(0, 1, 0, 0));
-    if (side.Length2() < 1e-8f)
-        side = Vector(0, 0, 1, 0);
-    side.Normalize();
-    Vector up;
-    up.Cross(side, beam.direction);
-    return Matrix(beam.direction, up, side, beam.impact);
+    return AlongFrame(beam.direction, beam.impact);
 }
 
 } // namespace
 
 void Tower::StartBeamShot()
 {
-    const BeamGeometry beam = MeasureBeam(GetGunMatrix(), aimPoint_, range_);
+    const Beam beam = MeasureBeam(GetGunMatrix(), aimPoint_, range_);
     MeshEntity* entity = entity_.Get();
     if (!shotEffect_.Get() && entity)
         shotEffect_.Set(BattleEffects::CreateEffect(shotEffectName_, entity));
@@ -102,7 +68,7 @@ void Tower::UpdateBeamShot()
         if (GameEntity* target = primaryTarget_.Get())
             if (ProceduralTargetingAnimation* gun = mainGun_.Get())
                 gun->SetTargetPoint(target->GetAimPoint(), true);
-    const BeamGeometry beam = MeasureBeam(GetGunMatrix(), aimPoint_, range_);
+    const Beam beam = MeasureBeam(GetGunMatrix(), aimPoint_, range_);
     if (SFXEntity* effect = gunEffect_.Get())
         effect->SetGlobalLocationMatrix(beam.gun);
     if (SFXEntity* effect = hitEffect_.Get())

@@ -32,9 +32,6 @@
 
 namespace {
 
-// The towers' line of sight: binary, exact, collision may be disabled; mask 6.
-constexpr uint32_t kLOSFlags = LOSFLAG_BINARY | LOSFLAG_EXACT | LOSFLAG_ALLOWCOLLISIONDISABLE;
-constexpr uint32_t kLOSMask = 6;
 // Candidates: units, the local decoy and the transporter.
 constexpr uint32_t kCandidateMask = GAMEENTITY_UNIT | GAMEENTITY_DECOY_TARGET;
 constexpr float kLaserBossCone = 0.4226f;  // about 65 degrees around the forward axis
@@ -81,12 +78,6 @@ Matrix Tower::GetGunMatrix() const
     if (!entity)
         return Matrix::ONE;
     return gunNode_ >= 0 ? entity->GetGlobalHierarchyPosition(gunNode_) : entity->GetGlobalLocationMatrix();
-}
-
-bool Tower::IsLineClear(const Vector& from, const Vector& to) const
-{
-    LOSResult result;
-    return LineOfSight::LOS(gEntityManager, from, to, kLOSFlags, result, kLOSMask);
 }
 
 float Tower::Distance2XZ(const Vector& point) const
@@ -385,10 +376,29 @@ void Tower::Aim()
         shotDisturbed_ = false;
     if (BattleHost* host = GetBattleHost())
         host->RecordCombatTime();
-    // The weapons of the other families start here as they are built.
-    if (IsBeamType(int(type_))) {
+    if (IsBeamType(int(type_)) || IsFlameType(int(type_)) || type_ == TOWER_SCORCHER || type_ == TOWER_RAY ||
+        type_ == TOWER_A)
         gBattleEventLog.Record("fired %s %s", GetLogName(), target->GetLogName());
+    switch (type_) {
+    case TOWER_C:
+    case TOWER_LASER_BOSS:
         StartBeamShot();
+        break;
+    case TOWER_FLAMER:
+    case TOWER_FLAMER_BOSS:
+        StartFlameShot();
+        break;
+    case TOWER_SCORCHER:
+        StartScorcherShot();
+        break;
+    case TOWER_RAY:
+        StartRayShot();
+        break;
+    case TOWER_A:
+        FireShell();
+        break;
+    default:
+        break;
     }
     if (primaryTarget_.Get())
         subState_ = TOWERSUB_FIRING;
@@ -406,8 +416,27 @@ void Tower::Fire()
             BeginAimDisturbance();
         else if (!inSmoke && disturbanceActive_)
             EndAimDisturbance();
-        if (IsBeamType(int(type_)))
+        switch (type_) {
+        case TOWER_C:
+        case TOWER_LASER_BOSS:
             UpdateBeamShot();
+            break;
+        case TOWER_FLAMER:
+        case TOWER_FLAMER_BOSS:
+            UpdateFlameShot();
+            break;
+        case TOWER_SCORCHER:
+            UpdateScorcherShot();
+            break;
+        case TOWER_RAY:
+            UpdateRayShot();
+            break;
+        case TOWER_A:
+            UpdateShellShot();
+            break;
+        default:
+            break;
+        }
         target = primaryTarget_.Get();
         if (!target) {
             EndAimDisturbance();
@@ -453,27 +482,64 @@ int Tower::DealDamage(float amount)
     GameEntity* target = primaryTarget_.Get();
     if (!target)
         return 0;
-    if (gGameSession && gGameSession->IsTowersAttackTraced()) {
-        const Entity* own = entity_.Get();
-        const Entity* theirs = target->GetEntity();
-        gConsole.Printf(SEVERITY_DEBUG, 0, "Self: %s Target: %s TargetHP: %f/%f SelfHp: %f/%f MyDamage:%f Time:%f",
-                        own ? own->GetTemplateName() : "", theirs ? theirs->GetTemplateName() : "",
-                        double(target->GetHP()), double(target->GetMaxHP()), double(hp_), double(maxHp_),
-                        double(amount), double(BattleClock::Seconds(BattleClock::GameplayNow())));
-    }
-    if (!(target->IsInSmoke() && lastShotMissed_)) {
-        static const DamageCell kNeutral;
-        const DamageCell& cell = gDamageConfig ? gDamageConfig->GetDamageCell(this, target) : kNeutral;
-        gBattleEventLog.Record("hit %s %s damage=%.2f hp=%.1f", GetLogName(), target->GetLogName(),
-                               double(-amount * cell.damageFactor), double(target->GetHP()));
-        target->ChangeHP(amount, cell.damageFactor, cell.shieldFactor, true, true, nullptr, false, true);
-    }
+    TraceHit(target, amount);
+    if (!(target->IsInSmoke() && lastShotMissed_))
+        HitEntity(target, amount, false);
     target = primaryTarget_.Get();
     if (target && IsInactiveDecoy(target)) {
         CoolDown();
         return 1;
     }
     return 0;
+}
+
+void Tower::TraceHit(const GameEntity* target, float amount) const
+{
+    if (gGameSession && gGameSession->IsTowersAttackTraced())
+        TraceDamage(this, target, amount);
+}
+
+int Tower::HitEntity(GameEntity* victim, float amount, bool trace)
+{
+    if (!victim)
+        return 0;
+    if (trace)
+        TraceHit(victim, amount);
+    static const DamageCell kNeutral;
+    const DamageCell& cell = gDamageConfig ? gDamageConfig->GetDamageCell(this, victim) : kNeutral;
+    LogHit(this, victim, -amount * cell.damageFactor);
+    return victim->ChangeHP(amount, cell.damageFactor, cell.shieldFactor, true, true, nullptr, false, true);
+}
+
+void Tower::StartShotLoopSounds()
+{
+    if (loopSound_)
+        return;
+    const TowersConfigEntryParams* entry = gTowersConfig ? gTowersConfig->GetEntryParams(int(type_)) : nullptr;
+    if (!entry)
+        return;
+    MeshEntity* entity = entity_.Get();
+    BattleEffects::PlaySound(entry->shotStartSoundEntryName, entity);
+    loopSound_ = BattleEffects::PlaySound(entry->shotSoundEntryName, entity, 3);
+}
+
+void Tower::QueryInBoxXZ(const Vector& center, float extent, uint32_t kindMask, DynArray<GameEntity*>& out) const
+{
+    if (!gUnitFactory)
+        return;
+    // The grid answers whole cells: the box itself is tested here.
+    const BoundingBox4 box(Vector(center.x - extent, -1e6f, center.z - extent, 1.0f),
+                           Vector(center.x + extent, 1e6f, center.z + extent, 1.0f));
+    DynArray<GameEntity*> found;
+    gUnitFactory->QueryEntitiesInBox(box, found, kindMask);
+    for (GameEntity* candidate : found) {
+        const Entity* entity = candidate->GetEntity();
+        if (!entity)
+            continue;
+        const Vector at = entity->GetGlobalPosition();
+        if (std::fabs(at.x - center.x) <= extent && std::fabs(at.z - center.z) <= extent)
+            out.Add(candidate);
+    }
 }
 
 // --- aim disturbance ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/TowersConfig.h"
+#include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitsConfig.h"
 
 #include "core/base/GameConsole.h"
@@ -790,6 +791,19 @@ uint32_t UnitFactory::GetUnitLevelCost(int unitType, uint32_t upgradeLevel) cons
     const UnitsConfigEntryParams& entry = EntryOf(unitType);
     const uint32_t level = CutLevel(entry, upgradeLevel);
     return level == 0 ? entry.resourcesCost : entry.upgrades[int(level - 1)].resourcesCost;
+}
+
+uint32_t UnitFactory::GetUnitValue(const Unit* unit) const
+{
+    if (!unit || !(unit->GetMaxHP() > 0.0f))
+        return 0;
+    const int kind = int(unit->GetType());
+    const uint32_t level = CutLevel(EntryOf(kind), unit->GetUpgradeLevel());
+    uint64_t invested = 0;
+    for (uint32_t l = 0; l <= level; ++l)
+        invested += GetUnitLevelCost(kind, l);
+    const float fraction = std::clamp(unit->GetHP() / unit->GetMaxHP(), 0.0f, 1.0f);
+    return uint32_t(float(invested) * fraction);
 }
 
 const char* UnitFactory::GetUnitName(int unitType) const

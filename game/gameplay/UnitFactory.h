@@ -53,6 +53,7 @@ class SceneEffectSwitch;
 class SFXEntity;
 class Tower;
 struct AnimationParams;
+class Unit;
 struct EndlessTowerRecord;
 struct TowerSpawnRecord;
 
@@ -225,6 +226,9 @@ public:
     // Level 0: the purchase cost; level n: the cost of buying upgrade n.
     uint32_t GetUnitLevelCost(int unitType, uint32_t upgradeLevel) const;
     const char* GetUnitName(int unitType) const;
+    // The resale value: (cost + the cost of every upgrade bought) x HP /
+    // MaxHP, truncated; 0 for a unit without hit points.
+    uint32_t GetUnitValue(const Unit* unit) const;
     // (Damage + the damage bonus of the first upgradeLevel upgrades) per
     // second of "ShotInterval"; 0 for a kind that does not fire.
     float GetUnitFirePower(int unitType, uint32_t upgradeLevel) const;

@@ -308,6 +308,11 @@ void MeshEntity::TemporarySetShaderPresetForAllMeshes(const char* name, uint32_t
     }
 }
 
+const NameString& MeshEntity::GetAllMeshesPresetName()
+{
+    return AllMeshesPresetName();
+}
+
 void MeshEntity::ReturnAllMeshesToDefaultShaderPreset()
 {
     AllMeshesPresetName() = NameString();

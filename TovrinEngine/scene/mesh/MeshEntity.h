@@ -90,6 +90,8 @@ public:
     uint32_t GetCurrentShaderPreset() const { return currentPreset_; }
     uint8_t GetCustomTemporaryShaderPreset() const { return customPreset_; }
     static void TemporarySetShaderPresetForAllMeshes(const char* name, uint32_t flags);
+    // The preset forced on every mesh; empty while none is.
+    static const NameString& GetAllMeshesPresetName();
     static void ReturnAllMeshesToDefaultShaderPreset();
     static void SetDefaultPresetName(const char* name);
     static const NameString& GetDefaultPresetName();

@@ -44,8 +44,14 @@ public:
     void RemoveUnit(GameEntity* unit) override { removed.push_back(unit); }
     uint32_t GetInvestedResources() const override { return invested; }
     uint32_t GetRemainingWorth() const override { return worth; }
+    uint32_t GetSupplyCounter() const override { return supplyCounter; }
+    void ApplyRayShot() override { ++rayShots; }
+    void OnUnitLanded(GameEntity* unit) override { landed.push_back(unit); }
     uint32_t invested = 0;
     uint32_t worth = 0;
+    uint32_t supplyCounter = 0;
+    int rayShots = 0;
+    std::vector<GameEntity*> landed;
 };
 
 // Records what the battle asks of the game application object.

@@ -1,0 +1,81 @@
+// TOWER_A's shell: at the shot's start everything around the aim point
+// takes the area damage at once - the full "AreaDamage" at the centre,
+// falling linearly to "AreaDamageEndFactor" x "AreaDamage" at
+// "AreaDamageRadius", measured to each victim's aim point (all three axes);
+// a victim exactly at the radius takes nothing. The muzzle flash and the
+// impact are visuals only: the shell lands without them. While it waits
+// for the next shot the gun follows the (disturbed) aim point once.
+
+#include "game/gameplay/Tower.h"
+
+#include "game/gameplay/BattleClock.h"
+#include "game/gameplay/BattleEffects.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/TowersConfig.h"
+#include "game/gameplay/UnitFactory.h"
+
+#include "core/math/BoundingBox4.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/ProceduralTargetingAnimation.h"
+#include "scene/kinds/SFXEntity.h"
+
+#include <cmath>
+
+void Tower::FireShell()
+{
+    MeshEntity* entity = entity_.Get();
+    if (gTowersConfig)
+        BattleEffects::PlaySound(gTowersConfig->GetEntryParams(int(type_))->shotSoundEntryName, entity);
+    if (!shotEffect_.Get() && entity)
+        if (SFXEntity* effect = BattleEffects::CreateEffect(shotEffectName_, entity)) {
+            effect->SetGlobalLocationMatrix(GetGunMatrix());
+            shotEffect_.Set(nullptr);  // it plays out by itself
+        }
+    if (!hitEffect_.Get())
+        if (SFXEntity* effect = BattleEffects::CreateEffect(shotHitEffectName_))
+            effect->SetGlobalPosition(aimPoint_);
+    DealAreaDamage(areaDamageRadius_, aimPoint_);
+}
+
+void Tower::UpdateShellShot()
+{
+    if (!shotDisturbed_) {
+        GameEntity* target = primaryTarget_.Get();
+        if (target && target->IsInSmoke())
+            UpdateAimDisturbanceAfterShot();
+        if (ProceduralTargetingAnimation* gun = mainGun_.Get())
+            gun->SetTargetPoint(aimPoint_, true);
+        shotDisturbed_ = true;
+    }
+    if (localClock_ >= nextShotTime_)
+        subState_ = TOWERSUB_FIRING;
+}
+
+void Tower::DealAreaDamage(float radius, const Vector& center)
+{
+    if (!gUnitFactory || !(radius > 0.0f))
+        return;
+    const Vector reach(radius, radius, radius, 0.0f);
+    DynArray<GameEntity*> found;
+    gUnitFactory->QueryEntitiesInBox(BoundingBox4(center - reach, center + reach), found,
+                                     GAMEENTITY_UNIT | GAMEENTITY_DECOY_TARGET);
+    // Victims are looked up again before each hit: one destroyed leaves the
+    // scene at once.
+    DynArray<SafePointer<GameEntity>> victims;
+    DynArray<float> distances;
+    for (GameEntity* candidate : found) {
+        Vector v = candidate->GetAimPoint() - center;
+        v.w = 0.0f;
+        const float d2 = v.Length2();
+        if (d2 < radius * radius) {
+            victims.Add(SafePointer<GameEntity>(candidate));
+            distances.Add(std::sqrt(d2));
+        }
+    }
+    const float full = areaDamage_;
+    const float fallOff = areaDamageRadius_ > 0.0f ? (1.0f - areaDamageEndFactor_) / areaDamageRadius_ : 0.0f;
+    const bool trace = primaryTarget_.Get() != nullptr;
+    for (int i = 0; i < victims.Count(); ++i)
+        if (GameEntity* victim = victims[i].Get())
+            HitEntity(victim, -(1.0f - distances[i] * fallOff) * full, trace);
+}
