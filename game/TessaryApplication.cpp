@@ -11,6 +11,7 @@
 #include "core/base/GameConsole.h"
 #include "Engine/CameraServices.h"
 #include "render/TovrinRenderer.h"
+#include "scene/EntityManager.h"
 #include "scene/camera/GameCameraController.h"
 #include "scene/mesh/MeshEntity.h"
 #include "sound/SoundEngine.h"
@@ -40,6 +41,8 @@ void TessaryApplication::OnInit()
     fade_.Clear();
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
+    path_ = std::make_unique<VKTPathV2>();
+    path_->ConfigureDefaultLook();
 }
 
 void TessaryApplication::OnClose()
@@ -50,6 +53,8 @@ void TessaryApplication::OnClose()
         fade_.ReleaseDeviceData(*renderer);
     startSequenceRunning_ = false;
     sounds_.DisableSounds();
+    // The path's render side goes while the renderer still runs.
+    path_.reset();
     GameDelegate::OnClose();
     ClearDataFileNames();
     SetBattleHost(nullptr);
@@ -63,6 +68,7 @@ void TessaryApplication::OnSceneLoaded()
     if (gGameSession)
         gGameSession->SetupScene();
     battle_.OnSceneLoaded();
+    PlaceRoute();
     sounds_.OnSceneLoaded();
     fade_.Clear();
     gSequenceSystem.StopAllSequences(true, false, nullptr);
@@ -73,6 +79,30 @@ void TessaryApplication::OnSceneLoaded()
     start->SetSkippableNow(true);
     gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: sequence %s started (%d tracks)", kStartSequence,
                     start->GetTrackCount());
+}
+
+void TessaryApplication::PlaceRoute()
+{
+    if (!path_)
+        return;
+    path_->BuildFromScene(false);
+    const Entity* start = gEntityManager.FindEntityByName("START_NODE");
+    if (!start)
+        start = gEntityManager.FindEntityByName("RoadConvoy");
+    const Vector position = start ? start->GetGlobalPosition() : Vector(0, 0, 0, 1);
+    PathElement* first = path_->FindNearestPathPoint(&position);
+    path_->SetRoute(&position, nullptr, first, first ? first->direction : PATHDIR_NONE, PATHVIEW_TACTICAL);
+    path_->UpdateEtaMarkers();
+    lastScrollTime_ = gGame.GetSmoothGameTimer().GetTimeSeconds();
+    if (path_->GetJunctionCount() + path_->GetConnectorCount() == 0)
+        return;
+    int switchable = 0;
+    for (int i = 0; i < path_->GetJunctionCount(); ++i)
+        switchable += path_->GetJunction(i)->switchable ? 1 : 0;
+    gConsole.Printf(SEVERITY_PRINT, 6,
+                    "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch",
+                    path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()),
+                    switchable);
 }
 
 void TessaryApplication::OnTick()
@@ -143,6 +173,12 @@ void TessaryApplication::OnPostWorldDraw()
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted())
         return;
+    if (path_) {
+        // The world camera is in force here: the ribbon goes over the world.
+        const float now = gGame.GetSmoothGameTimer().GetTimeSeconds();
+        path_->UpdateScroll(now > lastScrollTime_ ? now - lastScrollTime_ : 0.0f);
+        lastScrollTime_ = now;
+    }
     const ScreenDescription& screen = renderer->GetScreenDescription();
     fade_.PostDraw(*renderer, screen.renderWidth, screen.renderHeight);
 }

@@ -10,12 +10,20 @@
 // skippable now), and the game starts on the sequence system whatever a
 // sequence action asks it to start. The HUD's fade rectangle (ScreenFade) is
 // drawn over the world every frame it is shown.
+//
+// The road path (VKTPathV2) is built from every scene that loads; the
+// squad's route starts at the scene's "START_NODE" flag, or where the
+// convoy ("RoadConvoy") starts, and is drawn as the tactical view's ribbon
+// with arrows over the junctions the player can switch.
 
 #include "DemoBattle.h"
 #include "DemoSoundscape.h"
 #include "Engine/GameDelegate.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/ScreenFade.h"
+#include "game/path/VKTPathV2.h"
+
+#include <memory>
 
 class TessaryApplication : public GameDelegate, public BattleHost {
 public:
@@ -48,6 +56,8 @@ public:
     Sequence* StartSequence(const char* sequenceName, bool gameplayClock) override;
 
     ScreenFade& GetScreenFade() { return fade_; }
+    // The road path; null before OnInit and after OnClose.
+    VKTPathV2* GetPath() { return path_.get(); }
 
     // --- BattleHost ------------------------------------------------------------------------
     // No squad, mission or wave manager exists yet: none is made; the HUD's
@@ -70,7 +80,12 @@ public:
     float GetLastCombatTime() const { return lastCombatTime_; }
 
 private:
+    // The route from the scene's start, in the tactical view.
+    void PlaceRoute();
+
     DemoSoundscape sounds_;
+    std::unique_ptr<VKTPathV2> path_;
+    float lastScrollTime_ = 0.0f;
     ScreenFade fade_;
     bool startSequenceRunning_ = false;
     DemoBattle battle_;

@@ -182,6 +182,9 @@ public:
     void ShowMissionObjective(bool visible, const NameString& text);
     void SetCheckpointDescriptionsVisible(bool visible);
     bool AreDropVisualsVisible() const { return dropVisualsVisible_; }
+    // The road path's countdown markers and the entities they count from.
+    bool AreETAMarkersVisible() const { return etaMarkersVisible_; }
+    const DynArray<NameString>& GetETAMarkersNodes() const { return etaMarkersNodes_; }
     // The level's switches the mission copies from its level parameters.
     void SetLevelSwitches(bool sellingAllowed, bool debugUnitsAttack, bool debugTowersAttack);
     bool IsSellingAllowed() const { return sellingAllowed_; }
