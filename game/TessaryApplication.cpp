@@ -1,5 +1,6 @@
 #include "game/TessaryApplication.h"
 
+#include "game/endless/EndlessWaveManager.h"
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
@@ -19,6 +20,26 @@
 #include "sequences/SequenceSystem.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string gArenaScene;
+bool gArenaSwitched = false;
+
+} // namespace
+
+void TessaryApplication::SetArenaScene(const char* sceneName)
+{
+    gArenaScene = sceneName ? sceneName : "";
+    gArenaSwitched = false;
+}
+
+BattleWaveManager* TessaryApplication::CreateWaveManager(Entity*)
+{
+    return new EndlessWaveManager();
+}
 
 TessaryApplication::~TessaryApplication()
 {
@@ -63,11 +84,19 @@ void TessaryApplication::OnClose()
 
 void TessaryApplication::OnSceneLoaded()
 {
+    const char* scene = gEntityManager.GetSceneFileName();
+    const bool arena = !gArenaScene.empty() && scene && gArenaScene == scene;
+    // The switch is asked at the first step: the one in progress clears it.
+    arenaSwitchDue_ = !gArenaScene.empty() && !arena && !gArenaSwitched;
     if (gUnitFactory)
         gUnitFactory->Reset(false);
-    if (gGameSession)
+    if (gGameSession) {
         gGameSession->SetupScene();
+        if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene))
+            gConsole.PrintErrorf(4, "Tessary: %s cannot be played as an arena", scene);
+    }
     battle_.OnSceneLoaded();
+    arena_.OnSceneLoaded();
     PlaceRoute();
     sounds_.OnSceneLoaded();
     fade_.Clear();
@@ -107,7 +136,15 @@ void TessaryApplication::PlaceRoute()
 
 void TessaryApplication::OnTick()
 {
+    if (arenaSwitchDue_) {
+        arenaSwitchDue_ = false;
+        gArenaSwitched = true;
+        gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: switching to the arena %s", gArenaScene.c_str());
+        gGame.SwitchScene(gArenaScene.c_str(), 0, nullptr);
+        return;
+    }
     battle_.OnTick();
+    arena_.OnTick();
     sounds_.OnTick(gGame.GetGameTime());
 }
 

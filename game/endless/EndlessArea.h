@@ -23,6 +23,8 @@
 //
 // Application thread.
 
+#include "game/gameplay/Tower.h"
+
 #include "core/containers/SafePointer.h"
 #include "core/math/BoundingBox4.h"
 #include "core/math/Matrix.h"
@@ -35,7 +37,6 @@
 
 class Entity;
 class EndlessWaveManager;
-class Tower;
 
 struct TowerPlacement {
     Matrix worldMatrix = Matrix::ONE;

@@ -59,6 +59,11 @@ bool IsPlacedTower(const Entity* entity, int& type, int& category)
 
 EndlessWaveManager::EndlessWaveManager(const Endless1Config* config) : config_(config) {}
 
+const Endless1Config* EndlessWaveManager::Config() const
+{
+    return config_ ? config_ : gEndless1Config;
+}
+
 EndlessWaveManager::~EndlessWaveManager()
 {
     EndWinWave();
@@ -104,8 +109,8 @@ void EndlessWaveManager::InitFromScene()
     }
     BuildNeighbourLists();
     areas_.clear();
-    if (config_) {
-        const DynArray<SpawnQueMember>& chain = config_->GetSpawnQue().que;
+    if (Config()) {
+        const DynArray<SpawnQueMember>& chain = Config()->GetSpawnQue().que;
         for (int i = 0; i < chain.Count(); ++i) {
             for (int k = 0; k < chain[i].queMembers.Count(); ++k) {
                 const char* areaName = chain[i].queMembers[k].c_str();
@@ -155,7 +160,7 @@ void EndlessWaveManager::Start()
         setUpDone_ = true;
         InitFromScene();
     }
-    const uint32_t initial = config_ ? config_->GetBasicInfo().initialWave : 0;
+    const uint32_t initial = Config() ? Config()->GetBasicInfo().initialWave : 0;
     waveCounter_ = initial > 0 ? initial - 1 : 0;
     spawnedCount_ = 0;
     towersAtStart_ = 0;
@@ -175,9 +180,9 @@ void EndlessWaveManager::Start()
 
 void EndlessWaveManager::DrawNextArea()
 {
-    if (!config_)
+    if (!Config())
         return;
-    const DynArray<SpawnQueMember>& chain = config_->GetSpawnQue().que;
+    const DynArray<SpawnQueMember>& chain = Config()->GetSpawnQue().que;
     for (int i = 0; i < chain.Count(); ++i) {
         if (!(chain[i].name == chainKey_))
             continue;
@@ -194,7 +199,7 @@ void EndlessWaveManager::DrawNextArea()
 void EndlessWaveManager::FillDropTable()
 {
     std::memset(dropWeights_, 0, sizeof(dropWeights_));
-    const DynArray<DropDefinition>& definitions = config_->GetDropDefinitions();
+    const DynArray<DropDefinition>& definitions = Config()->GetDropDefinitions();
     if (definitions.IsEmpty())
         return;
     int chosen = definitions.Count() - 1;
@@ -225,7 +230,7 @@ void EndlessWaveManager::StartNextWave()
     spawnedCount_ = 0;
     towersAtStart_ = 0;
     EndlessArea* area = FindArea(currentAreaName_.c_str());
-    if (area && config_) {
+    if (area && Config()) {
         currentArea_ = area;
         ++waveCounter_;
         FillDropTable();
@@ -276,7 +281,7 @@ void EndlessWaveManager::Update()
     }
     if (currentArea_)
         currentArea_->StopGeneratorEffect();
-    const uint32_t waves = config_ ? uint32_t(config_->GetWaves().Count()) : 0;
+    const uint32_t waves = Config() ? uint32_t(Config()->GetWaves().Count()) : 0;
     if (waveCounter_ >= waves) {
         gGameSession->SetLevelFinished(true, 1);
         gBattleEventLog.Record("endless won waves=%u", waveCounter_);
@@ -331,7 +336,7 @@ void EndlessWaveManager::EndWinWave()
 
 float EndlessWaveManager::GetRuthlessnessFactor() const
 {
-    const float w = config_ ? config_->GetBasicInfo().towerCountWeightForRuthlessnessFactor : 0.5f;
+    const float w = Config() ? Config()->GetBasicInfo().towerCountWeightForRuthlessnessFactor : 0.5f;
     const float weighted = weightSum_ > 0.0f ? weightedSum_ / weightSum_ : 0.0f;
     const float unweighted = wavesCounted_ > 0.0f ? unweightedSum_ / wavesCounted_ : 0.0f;
     return weighted * w + unweighted * (1.0f - w);
@@ -541,10 +546,10 @@ int EndlessWaveManager::SpawnGroups(EndlessArea& area, int n, int category, int 
 
 int EndlessWaveManager::SpawnTowers(EndlessArea* area, uint32_t wave)
 {
-    if (!area || !config_ || config_->GetWaves().IsEmpty())
+    if (!area || !Config() || Config()->GetWaves().IsEmpty())
         return 0;
     // Waves past the last description repeat the last one.
-    const DynArray<WaveDescription>& waves = config_->GetWaves();
+    const DynArray<WaveDescription>& waves = Config()->GetWaves();
     const int description = std::clamp(int(wave) - 1, 0, waves.Count() - 1);
     const WaveDescription& desc = waves[description];
     int spawned = 0;

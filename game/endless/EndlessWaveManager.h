@@ -30,7 +30,9 @@
 
 class EndlessWaveManager : public BattleWaveManager {
 public:
-    explicit EndlessWaveManager(const Endless1Config* config);
+    // With no configuration the game's (gEndless1Config) is read when used,
+    // so the session may load it after making the manager.
+    explicit EndlessWaveManager(const Endless1Config* config = nullptr);
     // Frees the areas and placements; resumes the game clocks a running
     // "WinWave" paused.
     ~EndlessWaveManager() override;
@@ -80,6 +82,7 @@ public:
     const float* GetDropWeights(int towerType) const { return dropWeights_[towerType]; }
 
 private:
+    const Endless1Config* Config() const;
     void InitFromScene();
     void WinWave();
     void FillDropTable();

@@ -89,6 +89,11 @@ public:
     // (a mission is not started afresh when the player's continue restored
     // the saved game).
     void SetupScene();
+    // An arena scene without a level parameters entity played as an endless
+    // level: its configuration loaded, the game's wave manager made and
+    // started. False (nothing started) when the configuration cannot be
+    // used or the game makes no manager.
+    bool StartEndlessLevel(const char* sceneName);
     // Counters, ability counts and cooldowns, combo, resources and the level
     // timer back to the level's start values; the battle enabled, the game
     // not active.
