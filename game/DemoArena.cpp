@@ -1,5 +1,7 @@
 #include "DemoArena.h"
 
+#include "DemoBattle.h"
+
 #include "game/endless/EndlessWaveManager.h"
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/GameData.h"
@@ -45,10 +47,7 @@ void DemoArena::OnTick()
 {
     if (!running_ || !gUnitFactory || !gGameSession)
         return;
-    gUnitFactory->Update();
-    gUnitFactory->ClearLocalDecoyEffects();
-    if (gGameSession->IsGameActive())
-        gGameSession->Update();
+    DemoBattle::StepBattlefield();
     EndlessWaveManager* manager = Manager();
     if (!manager || gGameSession->IsLevelFinished()) {
         running_ = false;
