@@ -96,14 +96,19 @@ void DemoBattle::RunDemolitions()
     }
 }
 
-void DemoBattle::OnTick()
+void DemoBattle::StepBattlefield()
 {
-    if (!running_ || !gUnitFactory || !gGameSession)
-        return;
     gUnitFactory->Update();
     gUnitFactory->ClearLocalDecoyEffects();
     if (gGameSession->IsGameActive())
         gGameSession->Update();
+}
+
+void DemoBattle::OnTick()
+{
+    if (!running_ || !gUnitFactory || !gGameSession)
+        return;
+    StepBattlefield();
     RunDemolitions();
 
     const LocalDecoy* target = gUnitFactory->GetLocalDecoy(kTargetName, false, false);

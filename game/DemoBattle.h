@@ -29,6 +29,9 @@ public:
     // Each logic step.
     void OnTick();
     bool IsRunning() const { return running_; }
+    // One logic step of the battlefield: the unit factory, the decoys'
+    // effects, the session while the game is active (the demo arena too).
+    static void StepBattlefield();
 
 private:
     void RearmTarget();

@@ -1,5 +1,6 @@
 #include "game/TessaryApplication.h"
 
+#include "game/endless/EndlessWaveManager.h"
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
@@ -11,6 +12,7 @@
 #include "core/base/GameConsole.h"
 #include "Engine/CameraServices.h"
 #include "render/TovrinRenderer.h"
+#include "scene/EntityManager.h"
 #include "scene/camera/GameCameraController.h"
 #include "scene/mesh/MeshEntity.h"
 #include "sound/SoundEngine.h"
@@ -18,6 +20,26 @@
 #include "sequences/SequenceSystem.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string gArenaScene;
+bool gArenaSwitched = false;
+
+} // namespace
+
+void TessaryApplication::SetArenaScene(const char* sceneName)
+{
+    gArenaScene = sceneName ? sceneName : "";
+    gArenaSwitched = false;
+}
+
+BattleWaveManager* TessaryApplication::CreateWaveManager(Entity*)
+{
+    return new EndlessWaveManager();
+}
 
 TessaryApplication::~TessaryApplication()
 {
@@ -40,6 +62,8 @@ void TessaryApplication::OnInit()
     fade_.Clear();
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
+    path_ = std::make_unique<VKTPathV2>();
+    path_->ConfigureDefaultLook();
 }
 
 void TessaryApplication::OnClose()
@@ -50,6 +74,8 @@ void TessaryApplication::OnClose()
         fade_.ReleaseDeviceData(*renderer);
     startSequenceRunning_ = false;
     sounds_.DisableSounds();
+    // The path's render side goes while the renderer still runs.
+    path_.reset();
     GameDelegate::OnClose();
     ClearDataFileNames();
     SetBattleHost(nullptr);
@@ -58,11 +84,20 @@ void TessaryApplication::OnClose()
 
 void TessaryApplication::OnSceneLoaded()
 {
+    const char* scene = gEntityManager.GetSceneFileName();
+    const bool arena = !gArenaScene.empty() && scene && gArenaScene == scene;
+    // The switch is asked at the first step: the one in progress clears it.
+    arenaSwitchDue_ = !gArenaScene.empty() && !arena && !gArenaSwitched;
     if (gUnitFactory)
         gUnitFactory->Reset(false);
-    if (gGameSession)
+    if (gGameSession) {
         gGameSession->SetupScene();
+        if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene))
+            gConsole.PrintErrorf(4, "Tessary: %s cannot be played as an arena", scene);
+    }
     battle_.OnSceneLoaded();
+    arena_.OnSceneLoaded();
+    PlaceRoute();
     sounds_.OnSceneLoaded();
     fade_.Clear();
     gSequenceSystem.StopAllSequences(true, false, nullptr);
@@ -75,9 +110,41 @@ void TessaryApplication::OnSceneLoaded()
                     start->GetTrackCount());
 }
 
+void TessaryApplication::PlaceRoute()
+{
+    if (!path_)
+        return;
+    path_->BuildFromScene(false);
+    const Entity* start = gEntityManager.FindEntityByName("START_NODE");
+    if (!start)
+        start = gEntityManager.FindEntityByName("RoadConvoy");
+    const Vector position = start ? start->GetGlobalPosition() : Vector(0, 0, 0, 1);
+    PathElement* first = path_->FindNearestPathPoint(&position);
+    path_->SetRoute(&position, nullptr, first, first ? first->direction : PATHDIR_NONE, PATHVIEW_TACTICAL);
+    path_->UpdateEtaMarkers();
+    lastScrollTime_ = gGame.GetSmoothGameTimer().GetTimeSeconds();
+    if (path_->GetJunctionCount() + path_->GetConnectorCount() == 0)
+        return;
+    int switchable = 0;
+    for (int i = 0; i < path_->GetJunctionCount(); ++i)
+        switchable += path_->GetJunction(i)->switchable ? 1 : 0;
+    gConsole.Printf(SEVERITY_PRINT, 6,
+                    "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch",
+                    path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()),
+                    switchable);
+}
+
 void TessaryApplication::OnTick()
 {
+    if (arenaSwitchDue_) {
+        arenaSwitchDue_ = false;
+        gArenaSwitched = true;
+        gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: switching to the arena %s", gArenaScene.c_str());
+        gGame.SwitchScene(gArenaScene.c_str(), 0, nullptr);
+        return;
+    }
     battle_.OnTick();
+    arena_.OnTick();
     sounds_.OnTick(gGame.GetGameTime());
 }
 
@@ -143,6 +210,12 @@ void TessaryApplication::OnPostWorldDraw()
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted())
         return;
+    if (path_) {
+        // The world camera is in force here: the ribbon goes over the world.
+        const float now = gGame.GetSmoothGameTimer().GetTimeSeconds();
+        path_->UpdateScroll(now > lastScrollTime_ ? now - lastScrollTime_ : 0.0f);
+        lastScrollTime_ = now;
+    }
     const ScreenDescription& screen = renderer->GetScreenDescription();
     fade_.PostDraw(*renderer, screen.renderWidth, screen.renderHeight);
 }

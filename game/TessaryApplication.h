@@ -10,12 +10,24 @@
 // skippable now), and the game starts on the sequence system whatever a
 // sequence action asks it to start. The HUD's fade rectangle (ScreenFade) is
 // drawn over the world every frame it is shown.
+//
+// The road path (VKTPathV2) is built from every scene that loads; the
+// squad's route starts at the scene's "START_NODE" flag, or where the
+// convoy ("RoadConvoy") starts, and is drawn as the tactical view's ribbon
+// with arrows over the junctions the player can switch.
+//
+// Endless arenas: the scene given by SetArenaScene is played as an endless
+// level (GameSession::StartEndlessLevel) and driven by DemoArena.
 
+#include "DemoArena.h"
 #include "DemoBattle.h"
 #include "DemoSoundscape.h"
 #include "Engine/GameDelegate.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/ScreenFade.h"
+#include "game/path/VKTPathV2.h"
+
+#include <memory>
 
 class TessaryApplication : public GameDelegate, public BattleHost {
 public:
@@ -48,6 +60,11 @@ public:
     Sequence* StartSequence(const char* sequenceName, bool gameplayClock) override;
 
     ScreenFade& GetScreenFade() { return fade_; }
+    // "tessary --arena NAME": once the first scene has loaded the game
+    // switches to that scene and plays it as an endless arena.
+    static void SetArenaScene(const char* sceneName);
+    // The road path; null before OnInit and after OnClose.
+    VKTPathV2* GetPath() { return path_.get(); }
 
     // --- BattleHost ------------------------------------------------------------------------
     // No squad, mission or wave manager exists yet: none is made; the HUD's
@@ -62,7 +79,8 @@ public:
     void ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency, float yFrequency,
                      float rgbShift) override;
     BattleMission* CreateMission(Entity*) override { return nullptr; }
-    BattleWaveManager* CreateWaveManager(Entity*) override { return nullptr; }
+    // The endless wave manager (reading the session's endless configuration).
+    BattleWaveManager* CreateWaveManager(Entity*) override;
     // "locals/<name>.ogg", in place of the level music playing.
     void PlayLevelMusic(const char* name) override;
     bool RestoreSavedGame() override { return false; }
@@ -70,10 +88,17 @@ public:
     float GetLastCombatTime() const { return lastCombatTime_; }
 
 private:
+    // The route from the scene's start, in the tactical view.
+    void PlaceRoute();
+
     DemoSoundscape sounds_;
+    std::unique_ptr<VKTPathV2> path_;
+    float lastScrollTime_ = 0.0f;
+    bool arenaSwitchDue_ = false;
     ScreenFade fade_;
     bool startSequenceRunning_ = false;
     DemoBattle battle_;
+    DemoArena arena_;
     float lastCombatTime_ = 0.0f;
     uint32_t levelMusic_ = 0;
 };

@@ -42,6 +42,7 @@ struct Options {
     std::string logFile;
     std::string audioOut;
     std::string eventLog;
+    std::string arena;
     bool seedGiven = false;
     uint32_t seed = 0;
     float frameTime = 0.0f;
@@ -79,6 +80,7 @@ void PrintUsage(FILE* out)
                  "  --audio-out FILE    write what the game plays into FILE (16-bit stereo WAV, 44100 Hz)\n"
                  "                      instead of the audio device\n"
                  "  --event-log FILE    write the battle's events into FILE, one line per event with its logic step\n"
+                 "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
                  "  --seed N            start the game's random numbers from N (0 to 4294967295)\n"
                  "  --frame-time S      count every frame as S seconds (0.001 to 0.2) instead of the wall clock;\n"
                  "                      with --seed, runs repeat step for step\n"
@@ -186,6 +188,9 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--event-log") {
             if (const char* v = value())
                 options.eventLog = v;
+        } else if (arg == "--arena") {
+            if (const char* v = value())
+                options.arena = v;
         } else if (arg == "--seed" || arg == "--frame-time") {
             const char* v = value();
             if (!v)
@@ -255,6 +260,8 @@ int main(int argc, char** argv)
 
     if (options.seedGiven)
         gRandomGenerator.SetState(options.seed);
+    if (!options.arena.empty())
+        TessaryApplication::SetArenaScene(options.arena.c_str());
     if (options.frameTime > 0.0f)
         gGame.SetFixedFrameTime(options.frameTime);
     if (!options.eventLog.empty() && !gBattleEventLog.OpenFile(options.eventLog.c_str())) {

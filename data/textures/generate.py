@@ -63,3 +63,47 @@ def checker(x, y):
 
 
 write_png("UI/Checker.png", 64, 64, checker)
+
+
+# The road path's arrow over a switchable junction: a white arrow pointing
+# to the top row (the way the junction leads), a dark rim for contrast.
+def arrow(x, y):
+    u = (x + 0.5) / 64.0
+    v = (y + 0.5) / 64.0
+    half = abs(u - 0.5)
+    head = v < 0.5 and half < v * 0.9
+    shaft = 0.5 <= v < 0.95 and half < 0.16
+    if head or shaft:
+        inner = (v < 0.5 and half < v * 0.9 - 0.06 and v > 0.08) or (0.5 <= v < 0.9 and half < 0.11)
+        return (255, 255, 255, 255) if inner else (20, 30, 40, 255)
+    return (0, 0, 0, 0)
+
+
+write_png("UI/Road/Arrow_01.png", 64, 64, arrow)
+
+
+# The route line of the tactical view: a chevron repeating along u (the
+# route), opaque in the middle of the ribbon and soft at its edges (v).
+def road_line(x, y):
+    u = (x + 0.5) / 64.0
+    v = (y + 0.5) / 32.0
+    edge = min(v, 1.0 - v)
+    alpha = max(0.0, min(1.0, edge * 6.0))
+    chevron = (u + abs(v - 0.5) * 0.6) % 1.0 < 0.45
+    r, g, b = (255, 230, 90) if chevron else (200, 150, 40)
+    return (r, g, b, clamp(255 * alpha * (1.0 if chevron else 0.55)))
+
+
+write_png("iPhone/VR/VR_Road_Line_01.png", 64, 32, road_line)
+
+
+# The battle view's dotted route: round dots spaced along u.
+def road_dots(x, y):
+    u = (x + 0.5) / 32.0
+    v = (y + 0.5) / 32.0
+    d = math.hypot(u - 0.25, v - 0.5) * 4.0
+    a = 0.0 if d >= 1.0 else (1.0 - d * d)
+    return (255, 255, 255, clamp(255 * a))
+
+
+write_png("iPhone/VR/Vr_Road_Dot_Space_01.png", 32, 32, road_dots)

@@ -577,6 +577,27 @@ void WriteFactoryCheckpointSeeds()
     writer.Discard();
 }
 
+// The road path's section for the fuzzer's road (one junction, three
+// connectors), then element references: the junction, each connector, none,
+// one past the end.
+void WritePathCheckpointSeeds()
+{
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    writer.WriteValue(uint32_t(1));
+    writer.WriteValue(int32_t(1));
+    writer.WriteValue(12.5f);
+    const uint8_t open[4] = {1, 1, 0, 1};
+    writer.Write(open, sizeof(open));
+    writer.WriteValue(uint32_t(3));
+    for (int32_t direction : {3, 0, 1})
+        writer.WriteValue(direction);
+    for (uint32_t ref : {0x80000000u, 0u, 1u, 2u, 0xFFFFFFFFu, 3u, 0x80000001u})
+        writer.WriteValue(ref);
+    WriteSeed("path_checkpoint", "junction-and-refs", Bytes(stream->GetData(), stream->GetLength()));
+    writer.Discard();
+}
+
 void WriteSoundSeeds()
 {
     PcmSound tone;
@@ -869,6 +890,7 @@ int main(int argc, char** argv)
     WriteSoundSeeds();
     WriteSequenceSeeds();
     WriteFactoryCheckpointSeeds();
+    WritePathCheckpointSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             CopyCookedFiles(argv[i]);

@@ -226,6 +226,22 @@ void GameSession::SetupScene()
     }
 }
 
+bool GameSession::StartEndlessLevel(const char* sceneName)
+{
+    BattleHost* host = GetBattleHost();
+    if (!host || !LoadLevelData(sceneName, true))
+        return false;
+    DestroyModeObjects();
+    waveManager_ = host->CreateWaveManager(nullptr);
+    if (!waveManager_)
+        return false;
+    etaMarkersVisible_ = true;
+    if (gUnitFactory)
+        gUnitFactory->Reset(false);
+    waveManager_->Start();
+    return true;
+}
+
 void GameSession::ResetCombo()
 {
     comboKills_ = 0;

@@ -89,6 +89,11 @@ public:
     // (a mission is not started afresh when the player's continue restored
     // the saved game).
     void SetupScene();
+    // An arena scene without a level parameters entity played as an endless
+    // level: its configuration loaded, the game's wave manager made and
+    // started. False (nothing started) when the configuration cannot be
+    // used or the game makes no manager.
+    bool StartEndlessLevel(const char* sceneName);
     // Counters, ability counts and cooldowns, combo, resources and the level
     // timer back to the level's start values; the battle enabled, the game
     // not active.
@@ -182,6 +187,9 @@ public:
     void ShowMissionObjective(bool visible, const NameString& text);
     void SetCheckpointDescriptionsVisible(bool visible);
     bool AreDropVisualsVisible() const { return dropVisualsVisible_; }
+    // The road path's countdown markers and the entities they count from.
+    bool AreETAMarkersVisible() const { return etaMarkersVisible_; }
+    const DynArray<NameString>& GetETAMarkersNodes() const { return etaMarkersNodes_; }
     // The level's switches the mission copies from its level parameters.
     void SetLevelSwitches(bool sellingAllowed, bool debugUnitsAttack, bool debugTowersAttack);
     bool IsSellingAllowed() const { return sellingAllowed_; }

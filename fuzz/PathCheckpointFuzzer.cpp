@@ -1,0 +1,97 @@
+// The road path's section of the saved game's checkpoint
+// (VKTPathV2::LoadState) and the element references stored after it
+// (VKTPathV2::ReadElementRef), read into the path of a fixed road: a
+// junction with three dead-end roads (1 junction, 3 connectors).
+//
+// Oracles: a refused section leaves the path as it was; an accepted one
+// saves again to a section that loads and saves to the same bytes; a
+// reference read from the rest of the input is none or an element of the
+// path.
+
+#include "common/FuzzSupport.h"
+
+#include "game/path/VKTPathV2.h"
+
+#include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
+#include "core/math/BoundingBox4.h"
+#include "scene/EntityManager.h"
+#include "scene/roads/FlagEntity.h"
+#include "scene/roads/FlagTemplate.h"
+#include "scene/roads/GraphTemplate.h"
+
+#include <string>
+
+namespace {
+
+VKTPathV2* gPath = nullptr;
+
+std::string Save(const VKTPathV2& path)
+{
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    FUZZ_CHECK(path.SaveState(writer));
+    std::string bytes(reinterpret_cast<const char*>(stream->GetData()), stream->GetLength());
+    writer.Discard();
+    return bytes;
+}
+
+bool Load(VKTPathV2& path, FileReader& reader)
+{
+    return path.LoadState(reader);
+}
+
+FlagEntity* MakeFlag(FlagTemplate* flagTemplate, Entity* graph, float x, float z)
+{
+    auto* flag = static_cast<FlagEntity*>(gEntityManager.CreateEntity(
+        flagTemplate, graph, Matrix::ONE, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT, nullptr));
+    flag->SetLocalPosition(Vector(x, 0, z, 1));
+    return flag;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsupport::StartQuietEngine();
+    gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);
+    auto* graphTemplate = new GraphTemplate;
+    graphTemplate->AddReference();
+    graphTemplate->SetLuaClass(VKTPathV2::kGraphScriptClass);
+    auto* flagTemplate = new FlagTemplate;
+    flagTemplate->AddReference();
+    Entity* graph =
+        gEntityManager.CreateEntity(graphTemplate, nullptr, Matrix::ONE, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT,
+                                    nullptr);
+    FlagEntity* centre = MakeFlag(flagTemplate, graph, 0, 0);
+    const float ends[3][2] = {{20, 0}, {0, -20}, {-20, 0}};
+    for (const auto& end : ends) {
+        FlagEntity* flag = MakeFlag(flagTemplate, graph, end[0], end[1]);
+        centre->AddConnection(flag);
+        flag->AddConnection(centre);
+    }
+    gPath = new VKTPathV2();
+    gPath->BuildFromScene(false);
+    FUZZ_CHECK(gPath->GetJunctionCount() == 1 && gPath->GetConnectorCount() == 3);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    gPath->BuildFromScene(false);
+    const std::string before = Save(*gPath);
+    FileReader reader(new MemoryInputStream(data, uint32_t(size)));
+    if (!Load(*gPath, reader)) {
+        FUZZ_CHECK(Save(*gPath) == before);
+        return 0;
+    }
+    const std::string saved = Save(*gPath);
+    FileReader again(new MemoryInputStream(saved.data(), uint32_t(saved.size())));
+    FUZZ_CHECK(Load(*gPath, again));
+    FUZZ_CHECK(Save(*gPath) == saved);
+    while (reader.GetRemaining() >= 4) {
+        const PathElement* element = gPath->ReadElementRef(reader);
+        FUZZ_CHECK(!element || gPath->IndexOf(element) >= 0);
+    }
+    return 0;
+}

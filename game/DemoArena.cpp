@@ -1,0 +1,93 @@
+#include "DemoArena.h"
+
+#include "DemoBattle.h"
+
+#include "game/endless/EndlessWaveManager.h"
+#include "game/gameplay/BattleClock.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/Tower.h"
+#include "game/gameplay/UnitFactory.h"
+
+#include "core/base/GameConsole.h"
+
+namespace {
+
+constexpr float kStrikeDamage = 1.0e6f;
+
+float Now()
+{
+    return BattleClock::Seconds(BattleClock::GameplayNow());
+}
+
+} // namespace
+
+EndlessWaveManager* DemoArena::Manager() const
+{
+    return gGameSession ? dynamic_cast<EndlessWaveManager*>(gGameSession->GetWaveManager()) : nullptr;
+}
+
+void DemoArena::OnSceneLoaded()
+{
+    const EndlessWaveManager* manager = Manager();
+    running_ = manager && gUnitFactory;
+    if (!running_)
+        return;
+    gUnitFactory->PreloadResources();
+    gGameSession->SetTimeLimit(kWaveSeconds);
+    gGameSession->ResetForLevel();
+    gGameSession->SetGameActive(true);
+    nextWaveAt_ = Now() + kWaveDelay;
+    strikeAt_ = -1.0f;
+    gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the endless arena starts (%d placements)",
+                    manager->GetPlacementCount());
+}
+
+void DemoArena::OnTick()
+{
+    if (!running_ || !gUnitFactory || !gGameSession)
+        return;
+    DemoBattle::StepBattlefield();
+    EndlessWaveManager* manager = Manager();
+    if (!manager || gGameSession->IsLevelFinished()) {
+        running_ = false;
+        gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the arena ended after wave %u",
+                        manager ? manager->GetWaveCounter() : 0u);
+        return;
+    }
+    if (manager->IsWinWaveRunning())
+        return;
+    const float now = Now();
+    const int generators = EndlessWaveManager::CountLiveGenerators();
+    if (generators > 0) {
+        if (strikeAt_ >= 0.0f && now >= strikeAt_) {
+            strikeAt_ = -1.0f;
+            for (int i = 0; i < gUnitFactory->GetGeneratorCount(); ++i)
+                if (Tower* generator = gUnitFactory->GetGenerator(i); generator && generator->GetEntity())
+                    generator->ChangeHP(-kStrikeDamage, 1.0f, 0.0f, false, true, nullptr, false, false);
+        }
+        return;
+    }
+    if (strikeAt_ >= 0.0f || nextWaveAt_ < 0.0f) {
+        // The wave just ended: the next one after a pause.
+        strikeAt_ = -1.0f;
+        nextWaveAt_ = now + kWaveDelay;
+        return;
+    }
+    if (now < nextWaveAt_)
+        return;
+    manager->DrawNextArea();
+    manager->StartNextWave();
+    EndlessArea* area = manager->GetCurrentArea();
+    if (!area) {
+        gConsole.Printf(SEVERITY_WARNING, 6, "DemoArena: the chain found no area for wave %u",
+                        manager->GetWaveCounter() + 1);
+        running_ = false;
+        return;
+    }
+    area->SpawnGenerators();
+    gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: wave %u on %s: %d towers, %d generators", manager->GetWaveCounter(),
+                    area->GetName(), manager->GetSpawnedCount(), area->GetGeneratorSlotCount());
+    strikeAt_ = now + kStrikeSeconds;
+    nextWaveAt_ = -1.0f;
+}

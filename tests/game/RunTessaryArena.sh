@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# End-to-end: the endless arena (tessary --arena DemoArena) played headless
+# to its end, told by the event log. Two runs with the same seed and frame
+# time spawn the same towers on the same placements with the same drops
+# (compared up to the arena's end, which the shorter run reaches too); the
+# log shows every wave started and won and the arena won after the last.
+# The route's ribbon and its arrow are drawn in the arena's frames.
+set -euo pipefail
+tessary=$1
+pack=$2
+frame_colours=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the runs go straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
+
+run() {
+    "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+        --arena DemoArena --frames 1000 --frame-time 0.05 --seed 4321 --event-log "$work/$1.log" \
+        --dump-every 500 --dump-folder "$work/$1-frames" --log-file "$work/$1.txt" > "$work/$1.out" 2>&1 || {
+        echo "tessary exited with status $?"; cat "$work/$1.out"; exit 1; }
+}
+run first
+run second
+
+for run in first second; do
+    grep -q "endless won waves=5" "$work/$run.log" || {
+        echo "the $run run did not win the arena"; grep -E "wave|endless" "$work/$run.log"; tail -20 "$work/$run.txt"; exit 1; }
+done
+for wave in 1 2 3 4 5; do
+    grep -q "wave $wave area=ARENA_" "$work/first.log" || { echo "wave $wave never started"; exit 1; }
+done
+grep -Eq "spawn TOWER_[A-Z_]+\.W1\.P[0-9]+ placement=[0-9]+ drop=[0-8]" "$work/first.log" || {
+    echo "the log shows no spawned tower"; exit 1; }
+# The spawning, the waves and the result, in the same order.
+grep -E " (spawn|wave|endless) " "$work/first.log" | cut -d' ' -f2- > "$work/first.arena"
+grep -E " (spawn|wave|endless) " "$work/second.log" | cut -d' ' -f2- > "$work/second.arena"
+cmp -s "$work/first.arena" "$work/second.arena" || {
+    echo "two runs with the same seed played different arenas"; diff "$work/first.arena" "$work/second.arena" | head; exit 1; }
+grep -q "EndlessWaveManager: 21 tower placements, 3 spawn areas" "$work/first.txt" || {
+    echo "the arena was not set up"; grep -i "endless\|arena" "$work/first.txt" | head; exit 1; }
+colours=$("$frame_colours" "$work/first-frames/frame_00500.png" | awk '{print $3}')
+[ "${colours:-0}" -gt 50 ] || { echo "the arena's frame holds only ${colours:-0} colours"; exit 1; }
+echo "two seeded runs played the same arena to its end ($(wc -l < "$work/first.arena") arena events)"

@@ -1,0 +1,227 @@
+// The endless mode on a small arena of the demo's tower templates: the
+// placements, neighbours, area bits and groups of the set-up; a seeded run
+// (wave 1 on its area box, the drops by the wave's weights, the waves won
+// as their generators fall and the arena won after the last wave); the
+// loss when the time is up; the drop weights scaled to a sum of 1; a group
+// step whose smallest group is 0 ending; ruthlessness without towers.
+
+#include "BattleTestSupport.h"
+#include "GameplayTestSupport.h"
+
+#include "game/endless/EndlessWaveManager.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/Tower.h"
+#include "game/gameplay/UnitFactory.h"
+
+#include "core/math/RandomGenerator.h"
+#include "scene/EntityManager.h"
+#include "scene/mesh/MeshEntity.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace battletest;
+
+namespace {
+
+constexpr const char* kLaser = "iPHONE/GAMEPLAY/TOWERS/TOWER_C";
+constexpr const char* kScorcher = "iPHONE/GAMEPLAY/TOWERS/TOWER_SCORCHER";
+constexpr const char* kGenerator = "iPHONE/GAMEPLAY/TOWERS/TOWER_GEN";
+constexpr const char* kAreaBox = "Endless/EndlessSpawnArea";
+
+// Two waves on the area "ARENA": wave 1 three lasers one by one on the
+// INITIAL box, wave 2 two lasers in groups on the NEAR box; lasers always
+// drop Heal in wave 1, Heal or Smoke (0.6 each, scaled) from wave 2.
+const char* const kConfig = R"({
+  "class": "Endless1Config",
+  "properties": {
+    "BasicInfo": { "InitialWave": 1, "WaveCount": 2, "TowerCountWeightForRuthlessnessFactor": 0.5 },
+    "SpawnQue": { "Que": [ { "Name": "START", "QueMembers": ["ARENA"] },
+                           { "Name": "ARENA", "QueMembers": ["ARENA"] } ] },
+    "DropDefinitions": [
+      { "InitialWave": 1, "DropDefinitionEntries": [ { "Tower": "TOWER_C", "Repair": 1.0 } ] },
+      { "InitialWave": 2, "DropDefinitionEntries": [ { "Tower": "TOWER_C", "Repair": 0.6, "Smoke": 0.6 } ] }
+    ],
+    "Waves": [
+      { "SpawnAreas": [ { "AreaName": "BOX_INITIAL",
+          "TowerQuantities": [ { "Type": "TOWER_LASER", "Spawn": 3 } ],
+          "SpawnSteps": [ { "Category": "FODDER", "Method": "single" } ] } ] },
+      { "SpawnAreas": [ { "AreaName": "BOX_NEAR",
+          "TowerQuantities": [ { "Type": "TOWER_LASER", "Spawn": 2 } ],
+          "SpawnSteps": [ { "Category": "FODDER", "Method": "Group", "GroupMinSize": 0, "GroupMaxSize": 2 } ] } ] }
+    ]
+  }
+})";
+
+class EndlessTest : public BattleFixture {
+protected:
+    void SetUp() override
+    {
+        BattleFixture::SetUp();
+        if (IsSkipped())
+            return;
+        host.squad = nullptr;
+        gGameSession->SetTimeLimit(1000.0f);
+        config_ = gameplaytest::Cook<Endless1Config>(kConfig);
+        // Four lasers on the INITIAL box in the west, two lasers and a
+        // scorcher on the NEAR box in the east, a generator slot.
+        for (int i = 0; i < 4; ++i)
+            Place(kLaser, ("WestLaser" + std::to_string(i)).c_str(), Vector(-60.0f + 12.0f * float(i), 0, 0, 1));
+        Place(kLaser, "EastLaser0", Vector(60, 0, 0, 1));
+        Place(kLaser, "EastLaser1", Vector(60, 0, 30, 1));
+        Place(kScorcher, "EastScorcher", Vector(60, 0, -30, 1));
+        Place(kGenerator, "Gen", Vector(0, 0, 60, 1));
+        Box("BOX_INITIAL_WEST", Vector(-42, 0, 0, 1), 2.5f);
+        Box("BOX_NEAR_EAST", Vector(60, 0, 0, 1), 4.0f);
+        manager_ = std::make_unique<EndlessWaveManager>(config_.get());
+    }
+    void TearDown() override
+    {
+        manager_.reset();
+        config_.reset();
+        BattleFixture::TearDown();
+    }
+
+    void Place(const char* templatePath, const char* name, const Vector& position)
+    {
+        MeshEntity* entity = PlaceMesh(templatePath, name, position);
+        if (entity)
+            entity->AddToSet("ARENA", true);
+    }
+    void Box(const char* name, const Vector& position, float scale)
+    {
+        Entity* box = gEntityManager.CreateEntityInGame(kAreaBox, nullptr);
+        ASSERT_NE(nullptr, box);
+        box->SetName(name);
+        box->SetGlobalScale(Vector(scale, 1, scale, 0));
+        box->SetGlobalPosition(position);
+        box->AddToSet("ARENA", true);
+    }
+    int LiveTowers() const
+    {
+        int count = 0;
+        for (const TowerPlacement& p : manager_->GetPlacements())
+            count += p.IsFree() ? 0 : 1;
+        return count;
+    }
+    // A logic step of the battle and the wave manager.
+    void Tick()
+    {
+        Step();
+        manager_->Update();
+    }
+    // Every live generator destroyed.
+    void DestroyGenerators()
+    {
+        for (int i = 0; i < gUnitFactory->GetGeneratorCount(); ++i)
+            if (Tower* generator = gUnitFactory->GetGenerator(i))
+                generator->ChangeHP(-1e6f, 1.0f, 0.0f, false, true, nullptr, false, false);
+    }
+
+    std::unique_ptr<Endless1Config> config_;
+    std::unique_ptr<EndlessWaveManager> manager_;
+};
+
+TEST_F(EndlessTest, SetUpTurnsPlacedTowersIntoPlacementsAndAreas)
+{
+    manager_->Start();
+    ASSERT_EQ(7, manager_->GetPlacementCount());
+    EXPECT_EQ(nullptr, gEntityManager.FindEntityByName("WestLaser0"));
+    EXPECT_EQ(nullptr, gEntityManager.FindEntityByName("Gen"));
+    const TowerPlacement& scorcher = manager_->GetPlacement(6);
+    EXPECT_EQ(TOWER_SCORCHER, scorcher.towerType);
+    EXPECT_EQ(ENDLESSCATEGORY_SCORCHER, scorcher.category);
+    // A laser's neighbours lie within 50 units.
+    const TowerPlacement& west0 = manager_->GetPlacement(0);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), west0.neighbours);
+    EXPECT_TRUE(west0.overlaps.empty());
+
+    ASSERT_EQ(1, manager_->GetAreaCount());
+    const EndlessArea* area = manager_->FindArea("ARENA");
+    ASSERT_NE(nullptr, area);
+    EXPECT_EQ(1, area->GetGeneratorSlotCount());
+    // West lasers 1-3 in the INITIAL box (x -67 .. -17 holds -48, -36, -24; -60 too).
+    std::vector<std::pair<int, uint32_t>> members;
+    for (const EndlessArea::Member& m : area->GetMembers())
+        members.push_back({m.placement, m.bits});
+    const std::vector<std::pair<int, uint32_t>> expected = {{0, 64}, {1, 64}, {2, 64}, {3, 64}, {4, 1}, {5, 1}, {6, 1}};
+    EXPECT_EQ(expected, members);
+    // Groups: the four west lasers, the two east lasers; the scorcher is alone.
+    ASSERT_EQ(2u, area->GetGroups().size());
+    EXPECT_EQ(4u, area->GetGroups()[0].members.size());
+    EXPECT_EQ(2u, area->GetGroups()[1].members.size());
+}
+
+TEST_F(EndlessTest, SeededRunSpawnsWavesOnTheirBoxesWithDropsAndIsWonAfterTheLast)
+{
+    manager_->Start();
+    EXPECT_EQ(0u, manager_->GetWaveCounter());
+    manager_->DrawNextArea();
+    EXPECT_STREQ("ARENA", manager_->GetChainKey());
+    manager_->StartNextWave();
+    EXPECT_EQ(1u, manager_->GetWaveCounter());
+    EXPECT_EQ(3, manager_->GetSpawnedCount());
+    EXPECT_EQ(3, manager_->GetTowersAtStart());
+    for (int i = 0; i < manager_->GetPlacementCount(); ++i) {
+        const TowerPlacement& p = manager_->GetPlacement(i);
+        if (p.IsFree())
+            continue;
+        EXPECT_LT(i, 4) << "wave 1 spawns on the INITIAL box only";
+        EXPECT_EQ(1, p.lastWave);
+        EXPECT_EQ(uint32_t(ABILITY_REPAIR), p.tower.Get()->GetDropType());
+    }
+    manager_->GetCurrentArea()->SpawnGenerators();
+    EXPECT_EQ(1, EndlessWaveManager::CountLiveGenerators());
+    for (int i = 0; i < 40; ++i)
+        Tick();  // the towers rise; the wave runs while the generator stands
+    EXPECT_FALSE(gGameSession->IsLevelFinished());
+
+    DestroyGenerators();
+    Tick();
+    // Wave 1 won with every tower standing: ruthlessness 0.
+    EXPECT_FLOAT_EQ(0.0f, manager_->GetRuthlessnessFactor());
+    EXPECT_FALSE(gGameSession->IsLevelFinished());
+
+    manager_->DrawNextArea();
+    manager_->StartNextWave();
+    EXPECT_EQ(2u, manager_->GetWaveCounter());
+    EXPECT_EQ(2, manager_->GetSpawnedCount());
+    EXPECT_TRUE(manager_->GetPlacement(4).tower.Get() && manager_->GetPlacement(5).tower.Get());
+    EXPECT_FLOAT_EQ(0.5f, manager_->GetDropWeights(TOWER_C)[DROP_HEAL]);
+    EXPECT_FLOAT_EQ(0.5f, manager_->GetDropWeights(TOWER_C)[DROP_SMOKE]);
+    manager_->GetCurrentArea()->SpawnGenerators();
+    for (int i = 0; i < 40; ++i)
+        Tick();
+    DestroyGenerators();
+    Tick();
+    EXPECT_TRUE(gGameSession->IsLevelFinished());
+    EXPECT_EQ(std::vector<std::string>{"Win"}, host.sequences);
+    EXPECT_NE(std::string::npos, log.find("endless won waves=2"));
+}
+
+TEST_F(EndlessTest, WaveIsLostWhenTheTimeRunsOutWhileAGeneratorStands)
+{
+    manager_->Start();
+    manager_->DrawNextArea();
+    manager_->StartNextWave();
+    manager_->GetCurrentArea()->SpawnGenerators();
+    gGameSession->SetTimeLimit(0.5f);
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    EXPECT_TRUE(gGameSession->IsLevelFinished());
+    EXPECT_EQ(std::vector<std::string>{"Lost"}, host.sequences);
+}
+
+TEST_F(EndlessTest, WithoutAnAreaNothingSpawnsAndRuthlessnessStaysDefined)
+{
+    manager_->Start();
+    manager_->StartNextWave();  // no area drawn
+    EXPECT_EQ(0, LiveTowers());
+    EXPECT_EQ(0u, manager_->GetWaveCounter());
+    EXPECT_FALSE(std::isnan(manager_->GetRuthlessnessFactor()));
+    EXPECT_FLOAT_EQ(0.0f, manager_->GetRuthlessnessFactor());
+}
+
+} // namespace
