@@ -4,22 +4,21 @@
 #include "core/base/Memory.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <sched.h>
-#include <time.h>
 
 namespace {
 
-constexpr float kRetrySeconds = 0.020f;
+// How many times a side looks again before it sleeps: a few microseconds,
+// about the time the other side needs to post or release the next record
+// in a burst.
+constexpr int kSpinLooks = 2000;
 
-void SleepSeconds(float seconds)
+inline void CpuRelax()
 {
-    timespec ts{};
-    ts.tv_sec = time_t(seconds);
-    ts.tv_nsec = long((seconds - float(ts.tv_sec)) * 1e9f);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 std::atomic<bool> gPriorityRefusalLogged{false};
@@ -95,15 +94,36 @@ void* CommandThread::ThreadEntry(void* self)
 void CommandThread::ThreadLoop()
 {
     while (!stopSemaphore_) {
-        if (currentWait_ < 0)
-            wake_->Wait();
-        else if (currentWait_ > 0)
-            wake_->TimedWait(float(currentWait_) / 1000.0f);
+        if (currentWait_ != 0)
+            WaitForMessages();
         Run();
     }
     Semaphore* stopped = stopSemaphore_;
-    running_.store(false, std::memory_order_release);
+    running_.store(false, std::memory_order_seq_cst);
+    // A producer still waiting for space looks again and finds the thread gone.
+    spaceFreed_.Signal();
     stopped->Signal();
+}
+
+// The wait between passes. Records already queued (a pass that stopped
+// early, or posted while the pass ran) skip it. The flag is raised before the
+// last look at the queue and a producer reads it right after publishing, so
+// a record published after that look always comes with a signal.
+void CommandThread::WaitForMessages()
+{
+    for (int look = 0; look < kSpinLooks; ++look) {
+        if (queue_.HasRecords())
+            return;
+        CpuRelax();
+    }
+    consumerAsleep_.store(true, std::memory_order_seq_cst);
+    if (!queue_.HasRecords()) {
+        if (currentWait_ < 0)
+            wake_->Wait();
+        else
+            wake_->TimedWait(float(currentWait_) / 1000.0f);
+    }
+    consumerAsleep_.store(false, std::memory_order_relaxed);
 }
 
 void CommandThread::Stop()
@@ -143,8 +163,9 @@ void CommandThread::Stop()
     thread_ = pthread_t{};
 }
 
-// Waits for room in 20 ms steps. The first failure wakes the consumer so that
-// a sleeping thread drains its queue; a stall is logged once per second. The
+// Waits for room in steps of at most 20 ms, each ended early when the
+// consumer releases a record. The first failure wakes the consumer so that a
+// sleeping thread drains its queue; a stall is logged once per second. The
 // wait ends only when the consumer is gone (or is the caller itself), since
 // then no room can ever come.
 bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
@@ -166,8 +187,7 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
                                  GetName(), IsRunning() ? "is the caller" : "is not running", id);
             return false;
         }
-        SleepSeconds(kRetrySeconds);
-        if (queue_.BeginWrite(id, payloadSize))
+        if (WaitForSpace(id, payloadSize))
             return true;
         const Time now = Time::Now();
         if ((now - lastReport).ToSeconds() >= 1.0f) {
@@ -176,6 +196,36 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
                                    double((now - stallStart).ToSeconds()));
         }
     }
+}
+
+// One step of the wait for room: a short look, then a sleep of at most the
+// retry step. The flag is raised before the last look for space and the
+// consumer reads it right after releasing a record, so a release after that
+// look always ends the sleep. True when the record was reserved.
+bool CommandThread::WaitForSpace(uint32_t id, uint32_t payloadSize)
+{
+    for (int look = 0; look < kSpinLooks; ++look) {
+        CpuRelax();
+        if (queue_.BeginWrite(id, payloadSize))
+            return true;
+    }
+    spaceWaits_.fetch_add(1, std::memory_order_relaxed);
+    producerWaiting_.store(true, std::memory_order_seq_cst);
+    if (!queue_.BeginWrite(id, payloadSize)) {
+        spaceFreed_.TimedWait(spaceRetrySeconds_.load(std::memory_order_relaxed));
+        producerWaiting_.store(false, std::memory_order_relaxed);
+        return queue_.BeginWrite(id, payloadSize);
+    }
+    producerWaiting_.store(false, std::memory_order_relaxed);
+    return true;
+}
+
+// Consumer side: releases the current record and ends a producer's wait for space.
+void CommandThread::ReleaseRecord()
+{
+    queue_.EndRead();
+    if (producerWaiting_.load(std::memory_order_seq_cst) && producerWaiting_.exchange(false))
+        spaceFreed_.Signal();
 }
 
 bool CommandThread::BeginMessage(uint32_t id, uint32_t payloadSize)
@@ -192,7 +242,7 @@ bool CommandThread::BeginMessage(uint32_t id, uint32_t payloadSize)
 void CommandThread::Publish()
 {
     queue_.EndWrite();
-    if (signalOnCommit_ && wake_)
+    if (signalOnCommit_ && wake_ && consumerAsleep_.load(std::memory_order_seq_cst) && consumerAsleep_.exchange(false))
         wake_->Signal();
 }
 
@@ -333,7 +383,7 @@ void CommandThread::DispatchMessages()
         }
         if (counted && messageCount_)
             messageCount_->TryWait();
-        queue_.EndRead();
+        ReleaseRecord();
         if (!goOn)
             return;
     } while (queue_.BeginRead());
