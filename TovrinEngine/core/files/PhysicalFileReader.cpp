@@ -21,6 +21,13 @@ namespace {
 //         u32 count, status address, path bytes, zero
 constexpr uint32_t kCallHeaderBytes = uint32_t(sizeof(CommandThread::MemberCall)) + 4;
 
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 bool ValidPlace(int slot, int pair)
 {
     return slot >= 0 && slot < PhysicalFileReader::kSlotCount && pair >= 0 && pair < PhysicalFileReader::kPairCount;
@@ -63,29 +70,8 @@ void PhysicalFileReader::CloseAll()
     }
 }
 
-void PhysicalFileReader::Run()
-{
-    constexpr int64_t kLingerMicroseconds = 50;
-    CommandThread::Run();
-    Time idleSince = Time::Now();
-    while (!stopping_ && (Time::Now() - idleSince).ToMicroseconds() < kLingerMicroseconds) {
-        if (Queue().WriteOffset() != Queue().ReadOffset()) {
-            CommandThread::Run();
-            idleSince = Time::Now();
-        } else {
-            sched_yield();
-        }
-    }
-}
-
-void PhysicalFileReader::OnStart()
-{
-    stopping_ = false;
-}
-
 void PhysicalFileReader::OnStop()
 {
-    stopping_ = true;
     CloseAll();
 }
 
@@ -147,8 +133,16 @@ void PhysicalFileReader::WaitForRead(uint32_t ticket) const
     if (IsReadComplete(ticket))
         return;
     const Time start = Time::Now();
-    while (!IsReadComplete(ticket))
-        sched_yield();
+    // The processor is kept for the first fraction of a millisecond (a
+    // large read takes that long): yielding on a busy machine can hand the
+    // rest of a time slice to another program. Longer waits yield.
+    constexpr int64_t kSpinMicroseconds = 500;
+    for (int look = 0; !IsReadComplete(ticket); ++look) {
+        if (look % 64 == 0 && (Time::Now() - start).ToMicroseconds() >= kSpinMicroseconds)
+            sched_yield();
+        else
+            CpuRelax();
+    }
     waitTicks_.fetch_add((Time::Now() - start).ticks_, std::memory_order_relaxed);
 }
 
