@@ -50,7 +50,13 @@ int32_t ReadAt(int descriptor, void* buffer, uint32_t count, uint32_t offset)
 
 } // namespace
 
-PhysicalFileReader::PhysicalFileReader() : CommandThread("PhysicalFileReader", 65536, true, -1) {}
+PhysicalFileReader::PhysicalFileReader() : CommandThread("PhysicalFileReader", 65536, true, -1)
+{
+    // A consumer queues its next read as soon as it takes a block, and the
+    // next file's reads follow the last one's closely: catching them while
+    // still looking saves a sleep and a wake of the thread each time.
+    SetIdleLookMicroseconds(50);
+}
 
 PhysicalFileReader::~PhysicalFileReader()
 {
@@ -133,12 +139,13 @@ void PhysicalFileReader::WaitForRead(uint32_t ticket) const
     if (IsReadComplete(ticket))
         return;
     const Time start = Time::Now();
-    // The processor is kept for the first fraction of a millisecond (a
-    // large read takes that long): yielding on a busy machine can hand the
-    // rest of a time slice to another program. Longer waits yield.
-    constexpr int64_t kSpinMicroseconds = 500;
-    for (int look = 0; !IsReadComplete(ticket); ++look) {
-        if (look % 64 == 0 && (Time::Now() - start).ToMicroseconds() >= kSpinMicroseconds)
+    // The processor is kept for the first 100 microseconds: a block, and
+    // most of a large read, is there by then, and yielding on a busy machine
+    // can hand the rest of a time slice to another program. Longer waits
+    // yield, which also lets a reader thread woken onto this processor run.
+    constexpr int64_t kSpinMicroseconds = 100;
+    for (int look = 1; !IsReadComplete(ticket); ++look) {
+        if (look % 32 == 0 && (Time::Now() - start).ToMicroseconds() >= kSpinMicroseconds)
             sched_yield();
         else
             CpuRelax();

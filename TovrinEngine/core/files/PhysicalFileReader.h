@@ -55,7 +55,7 @@ public:
     // Returns when the ticket's read finished. The expected wait is one read
     // (a 32 KB block, or a large read straight into a caller's buffer), so
     // the caller spins rather than blocking: first keeping the processor for
-    // half a millisecond, then yielding it.
+    // 100 microseconds, then yielding it.
     void WaitForRead(uint32_t ticket) const;
 
     // Running totals in seconds: time the reads took on the thread, time

@@ -9,16 +9,28 @@
 
 namespace {
 
-// How many times a side looks again before it sleeps: a few microseconds,
-// about the time the other side needs to post or release the next record
-// in a burst.
-constexpr int kSpinLooks = 2000;
-
 inline void CpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Calls done() until it answers true or the given microseconds have passed
+// (the clock is read every 32 looks); answers the last answer.
+template <class Done>
+bool LookFor(int64_t microseconds, Done done)
+{
+    if (done())
+        return true;
+    const Time start = Time::Now();
+    for (int look = 1;; ++look) {
+        CpuRelax();
+        if (done())
+            return true;
+        if (look % 32 == 0 && (Time::Now() - start).ToMicroseconds() >= microseconds)
+            return false;
+    }
 }
 
 std::atomic<bool> gPriorityRefusalLogged{false};
@@ -111,11 +123,8 @@ void CommandThread::ThreadLoop()
 // a record published after that look always comes with a signal.
 void CommandThread::WaitForMessages()
 {
-    for (int look = 0; look < kSpinLooks; ++look) {
-        if (queue_.HasRecords())
-            return;
-        CpuRelax();
-    }
+    if (LookFor(idleLookMicroseconds_, [this] { return queue_.HasRecords(); }))
+        return;
     consumerAsleep_.store(true, std::memory_order_seq_cst);
     if (!queue_.HasRecords()) {
         if (currentWait_ < 0)
@@ -204,11 +213,8 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
 // look always ends the sleep. True when the record was reserved.
 bool CommandThread::WaitForSpace(uint32_t id, uint32_t payloadSize)
 {
-    for (int look = 0; look < kSpinLooks; ++look) {
-        CpuRelax();
-        if (queue_.BeginWrite(id, payloadSize))
-            return true;
-    }
+    if (LookFor(kSpaceLookMicroseconds, [&] { return queue_.BeginWrite(id, payloadSize); }))
+        return true;
     spaceWaits_.fetch_add(1, std::memory_order_relaxed);
     producerWaiting_.store(true, std::memory_order_seq_cst);
     if (!queue_.BeginWrite(id, payloadSize)) {

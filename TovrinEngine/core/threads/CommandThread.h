@@ -19,10 +19,11 @@
 //
 // Wake-ups cost a system call on both sides, so they are given only where
 // they are needed. A consumer about to sleep first looks at its queue for a
-// few microseconds, then says it may be asleep; a producer signals the wake
-// semaphore only then. A producer that finds the queue full waits for space
-// the same way: a short look, then a sleep that the consumer ends as soon as
-// it releases a record (at the latest after the 20 ms retry step).
+// few microseconds (10 unless the subclass says otherwise), then says it may
+// be asleep; a producer signals the wake semaphore only then. A producer that
+// finds the queue full waits for space the same way: a look of 10
+// microseconds, then a sleep that the consumer ends as soon as it releases a
+// record (at the latest after the 20 ms retry step).
 
 #include "core/base/Time.h"
 #include "core/threads/CommandQueue.h"
@@ -111,6 +112,9 @@ protected:
     void SetWaitMode(int wait) { currentWait_ = wait; }
 
     void SetSignalOnCommit(bool on) { signalOnCommit_ = on; }
+    // How long the thread looks for new records before it sleeps between
+    // passes. Before Start only.
+    void SetIdleLookMicroseconds(int microseconds) { idleLookMicroseconds_ = microseconds; }
     // The longest a producer sleeps waiting for space before it looks again
     // (20 ms); the consumer's release of a record ends the sleep earlier.
     void SetSpaceRetrySeconds(float seconds) { spaceRetrySeconds_.store(seconds, std::memory_order_relaxed); }
@@ -150,6 +154,8 @@ private:
     std::atomic<bool> producerWaiting_{false};
     Semaphore spaceFreed_{0};
     std::atomic<float> spaceRetrySeconds_{0.020f};
+    int idleLookMicroseconds_ = 10;
+    static constexpr int64_t kSpaceLookMicroseconds = 10;
     std::atomic<uint64_t> spaceWaits_{0};
 
     std::atomic<uint64_t> passes_{0};
