@@ -199,6 +199,17 @@ void ContainerInputStream::PreheatOnceAllIsRequested()
     }
 }
 
+// The current block (waiting for its read); a failed read ends the stream.
+bool ContainerInputStream::NextBlock(const uint8_t*& block, uint32_t& length)
+{
+    if (!reader_->GetNextBlock(block, length)) {
+        valid_ = false;
+        return false;
+    }
+    PreheatOnceAllIsRequested();
+    return true;
+}
+
 // Stored bytes from the blocks, copied into out (dropped when out is null).
 bool ContainerInputStream::TakeBlocks(uint8_t* out, uint32_t n)
 {
@@ -206,11 +217,8 @@ bool ContainerInputStream::TakeBlocks(uint8_t* out, uint32_t n)
     while (done < n) {
         const uint8_t* block = nullptr;
         uint32_t blockLength = 0;
-        if (!reader_->GetNextBlock(block, blockLength)) {
-            valid_ = false;
+        if (!NextBlock(block, blockLength))
             return false;
-        }
-        PreheatOnceAllIsRequested();
         const uint32_t take = blockLength < n - done ? blockLength : n - done;
         if (take == 0)
             return false;
@@ -256,11 +264,8 @@ bool ContainerInputStream::Read(void* buffer, uint32_t n)
     while (done < n) {
         const uint8_t* block = nullptr;
         uint32_t blockLength = 0;
-        if (!reader_->GetNextBlock(block, blockLength)) {
-            valid_ = false;
+        if (!NextBlock(block, blockLength))
             return false;
-        }
-        PreheatOnceAllIsRequested();
         const uint32_t wanted = n - done;
         uint32_t usedInput = 0;
         uint32_t produced = 0;

@@ -114,6 +114,7 @@ private:
     bool Inflate(const uint8_t* block, uint32_t blockLength, uint8_t* out, uint32_t outSpace, uint32_t& usedInput,
                  uint32_t& produced);
     void PreheatOnceAllIsRequested();
+    bool NextBlock(const uint8_t*& block, uint32_t& length);
     bool TakeBlocks(uint8_t* out, uint32_t n);
     bool ReadStored(uint8_t* out, uint32_t n);
 
