@@ -34,7 +34,10 @@ uint32_t FrameImage::GetPixel(int x, int y) const
 
 void FrameImage::SetFromBottomUpRows(int width, int height, const uint8_t* rows)
 {
-    Resize(width, height);
+    // Every pixel is overwritten below: keep the pixels of an image of the
+    // same size rather than clearing them first.
+    if (width != width_ || height != height_ || IsEmpty())
+        Resize(width, height);
     if (IsEmpty())
         return;
     const size_t stride = size_t(width) * 4;

@@ -1,7 +1,9 @@
 // The headless GL view: an EGL context on Mesa's surfaceless platform (no
 // window system, no GPU: llvmpipe draws), with an off-screen framebuffer
-// standing in for the phone's view renderbuffers. Present copies the colour
-// buffer into a frame image that tests and tools read or save as PNG.
+// standing in for the phone's view renderbuffers. Present reads the colour
+// buffer back into the view's own buffer (rows bottom first, as GL gives
+// them) and swaps it with the presented one; the top-first frame image that
+// tests and tools read or save as PNG is made only when a frame is asked for.
 //
 // All views share one EGL display. It is initialised once and never
 // terminated: terminating a display tears down every context on it, which
@@ -136,9 +138,11 @@ private:
     bool packedDepthStencil_ = false;
     bool rgba8_ = false;
 
-    std::vector<uint8_t> readBack_;
+    std::vector<uint8_t> readBack_;  // render thread
     mutable std::mutex frameLock_;
-    FrameImage presented_;
+    std::vector<uint8_t> presented_;  // the last presented frame, bottom row first
+    int presentedWidth_ = 0;
+    int presentedHeight_ = 0;
     std::atomic<uint32_t> presentCount_{0};
     std::string lastError_;
 };
@@ -305,6 +309,7 @@ bool HeadlessGLView::Present()
         return Fail("Present without a view framebuffer");
     const int width = width_;
     const int height = height_;
+    // The same size as the last frame but one: no allocation, no clearing.
     readBack_.resize(size_t(width) * size_t(height) * 4);
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -314,7 +319,9 @@ bool HeadlessGLView::Present()
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     {
         std::lock_guard<std::mutex> guard(frameLock_);
-        presented_.SetFromBottomUpRows(width, height, readBack_.data());
+        presented_.swap(readBack_);
+        presentedWidth_ = width;
+        presentedHeight_ = height;
     }
     presentCount_.fetch_add(1);
     return true;
@@ -328,9 +335,9 @@ void* HeadlessGLView::GetProcAddress(const char* name)
 bool HeadlessGLView::CopyPresentedFrame(FrameImage& out) const
 {
     std::lock_guard<std::mutex> guard(frameLock_);
-    if (presented_.IsEmpty())
+    if (presentedWidth_ <= 0 || presentedHeight_ <= 0)
         return false;
-    out = presented_;
+    out.SetFromBottomUpRows(presentedWidth_, presentedHeight_, presented_.data());
     return true;
 }
 

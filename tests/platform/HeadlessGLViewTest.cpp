@@ -57,6 +57,38 @@ TEST_F(HeadlessGLViewTest, PresentReadsTheClearedColourBack)
     EXPECT_EQ(frame.GetPixel(10, 31), 0xFF00FF00u);  // bottom row: green
 }
 
+// Present keeps two read-back buffers and swaps them; a copy always shows
+// the frame presented last, into the same image again and again, also after
+// the size changed.
+TEST_F(HeadlessGLViewTest, EveryCopyShowsTheFramePresentedLast)
+{
+    FrameImage frame;
+    EXPECT_FALSE(view_->CopyPresentedFrame(frame));  // nothing presented yet
+    struct Step {
+        int width, height;
+        float red, green, blue;
+        uint32_t pixel;
+    };
+    const Step steps[] = {
+        {64, 32, 1, 0, 0, 0xFF0000FFu}, {64, 32, 0, 1, 0, 0xFF00FF00u}, {64, 32, 0, 0, 1, 0xFFFF0000u},
+        {40, 20, 1, 1, 0, 0xFF00FFFFu}, {40, 20, 1, 0, 1, 0xFFFF00FFu},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(view_->ResizeFramebuffer(step.width, step.height));
+        view_->BindFramebuffer();
+        glViewport(0, 0, step.width, step.height);
+        glClearColor(step.red, step.green, step.blue, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(view_->Present());
+        ASSERT_TRUE(view_->CopyPresentedFrame(frame));
+        ASSERT_EQ(frame.GetWidth(), step.width);
+        ASSERT_EQ(frame.GetHeight(), step.height);
+        EXPECT_EQ(frame.GetPixel(0, 0), step.pixel);
+        EXPECT_EQ(frame.GetPixel(step.width - 1, step.height - 1), step.pixel);
+    }
+    EXPECT_EQ(view_->GetPresentCount(), 5u);
+}
+
 TEST_F(HeadlessGLViewTest, ResizeKeepsTheFramebufferNameAndChangesItsSize)
 {
     const uint32_t name = view_->GetFramebuffer();

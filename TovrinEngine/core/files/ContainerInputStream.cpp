@@ -79,10 +79,7 @@ bool ContainerFileReader::GetNextBlock(const uint8_t*& data, uint32_t& length)
             buffer.pending = false;
             buffer.ticket = 0;
             if (buffer.status != int32_t(buffer.requested)) {
-                gConsole.PrintErrorf(2, "ContainerFileReader: %s needs %u bytes at offset %u of %s, which is missing "
-                                        "or shorter",
-                                     path_, buffer.requested, offset_ + consumed_, dataFile_ ? dataFile_ : "");
-                failed_ = true;
+                ReportShortRead(buffer.requested);
                 return false;
             }
             buffer.available = buffer.requested;
@@ -106,6 +103,36 @@ bool ContainerFileReader::GetNextBlock(const uint8_t*& data, uint32_t& length)
     if (buffer.data)
         data = buffer.data + buffer.position;
     length = buffer.available;
+    return true;
+}
+
+void ContainerFileReader::ReportShortRead(uint32_t requested)
+{
+    gConsole.PrintErrorf(2, "ContainerFileReader: %s needs %u bytes at offset %u of %s, which is missing or shorter",
+                         path_, requested, offset_ + consumed_, dataFile_ ? dataFile_ : "");
+    failed_ = true;
+}
+
+uint32_t ContainerFileReader::RequestDirectRead(uint8_t* out, uint32_t n)
+{
+    const uint32_t ticket = gPhysicalFileReader.RequestRead(
+        slot_, pair_, slot_ == PhysicalFileReader::kNoSlot ? dataFile_ : nullptr, offset_ + requested_, out, n,
+        &directStatus_);
+    requested_ += n;
+    ++directReads_;
+    IssueReads();
+    return ticket;
+}
+
+bool ContainerFileReader::FinishDirectRead(uint32_t ticket, uint32_t n)
+{
+    if (ticket != 0)
+        gPhysicalFileReader.WaitForRead(ticket);
+    if (directStatus_ != int32_t(n)) {
+        ReportShortRead(n);
+        return false;
+    }
+    consumed_ += n;
     return true;
 }
 
@@ -162,37 +189,84 @@ bool ContainerInputStream::Inflate(const uint8_t* block, uint32_t blockLength, u
     return result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR;
 }
 
+// Once the whole entry is queued, the next announced file starts loading
+// right behind it.
+void ContainerInputStream::PreheatOnceAllIsRequested()
+{
+    if (!preheatDone_ && reader_->HasRequestedAll()) {
+        preheatDone_ = true;
+        FileSystem::Preheat();
+    }
+}
+
+// The current block (waiting for its read); a failed read ends the stream.
+bool ContainerInputStream::NextBlock(const uint8_t*& block, uint32_t& length)
+{
+    if (!reader_->GetNextBlock(block, length)) {
+        valid_ = false;
+        return false;
+    }
+    PreheatOnceAllIsRequested();
+    return true;
+}
+
+// Stored bytes from the blocks, copied into out (dropped when out is null).
+bool ContainerInputStream::TakeBlocks(uint8_t* out, uint32_t n)
+{
+    uint32_t done = 0;
+    while (done < n) {
+        const uint8_t* block = nullptr;
+        uint32_t blockLength = 0;
+        if (!NextBlock(block, blockLength))
+            return false;
+        const uint32_t take = blockLength < n - done ? blockLength : n - done;
+        if (take == 0)
+            return false;
+        if (out)
+            std::memcpy(out + done, block, take);
+        reader_->Consume(take);
+        done += take;
+        delivered_ += take;
+    }
+    return true;
+}
+
+// A large read into a buffer has the bytes beyond the blocks already
+// requested read straight into that buffer, queued before those blocks are
+// copied, so the reader thread fills the rest while they are.
+bool ContainerInputStream::ReadStored(uint8_t* out, uint32_t n)
+{
+    const uint32_t ahead = reader_->GetBytesAhead();
+    if (!out || n < ahead + ContainerFileReader::kBlockBytes)
+        return TakeBlocks(out, n);
+    const uint32_t rest = n - ahead;
+    const uint32_t ticket = reader_->RequestDirectRead(out + ahead, rest);
+    PreheatOnceAllIsRequested();
+    const bool blocks = TakeBlocks(out, ahead);
+    // Waited for in any case: the reader thread writes into the caller's buffer.
+    const bool direct = reader_->FinishDirectRead(ticket, rest);
+    if (!blocks || !direct) {
+        valid_ = false;
+        return false;
+    }
+    delivered_ += rest;
+    return true;
+}
+
 bool ContainerInputStream::Read(void* buffer, uint32_t n)
 {
     if (!valid_ || n == 0 || n > entry_.size - delivered_)
         return false;
     auto* out = static_cast<uint8_t*>(buffer);
+    if (compression_ == CONTAINERCOMPRESSION_NONE)
+        return ReadStored(out, n);
     uint32_t done = 0;
     while (done < n) {
         const uint8_t* block = nullptr;
         uint32_t blockLength = 0;
-        if (!reader_->GetNextBlock(block, blockLength)) {
-            valid_ = false;
+        if (!NextBlock(block, blockLength))
             return false;
-        }
-        // The whole entry is queued: let the next announced file start
-        // loading right behind it.
-        if (!preheatDone_ && reader_->HasRequestedAll()) {
-            preheatDone_ = true;
-            FileSystem::Preheat();
-        }
         const uint32_t wanted = n - done;
-        if (compression_ == CONTAINERCOMPRESSION_NONE) {
-            const uint32_t take = blockLength < wanted ? blockLength : wanted;
-            if (take == 0)
-                return false;
-            if (out)
-                std::memcpy(out + done, block, take);
-            reader_->Consume(take);
-            done += take;
-            delivered_ += take;
-            continue;
-        }
         uint32_t usedInput = 0;
         uint32_t produced = 0;
         bool ok = true;

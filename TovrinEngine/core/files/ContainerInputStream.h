@@ -9,6 +9,12 @@
 // the way, and calls FileSystem::Preheat once its last read is queued, so the
 // next announced file starts loading right behind it.
 //
+// A large read of a stored entry (32 KB or more beyond what is already
+// requested) has that rest read straight into the caller's buffer with one
+// request, queued before the blocks already requested are copied: one
+// hand-over to the reader thread and no copy, instead of one of each per
+// 32 KB. The blocks after it are requested behind it as usual.
+//
 // One consumer thread per stream; the buffers are written by the reader
 // thread and handed over through the completed-read counter.
 
@@ -38,12 +44,23 @@ public:
     bool GetNextBlock(const uint8_t*& data, uint32_t& length);
     void Consume(uint32_t bytes);
 
+    // Large reads of stored entries. The bytes requested and not yet consumed.
+    uint32_t GetBytesAhead() const { return requested_ - consumed_; }
+    // Queues a read of the n bytes after everything requested so far into
+    // out and answers its ticket; blocks after them are requested behind it.
+    // The caller consumes the bytes ahead from the blocks, then calls
+    // FinishDirectRead, which waits for the read and counts it consumed;
+    // false (logged) when it came back short.
+    uint32_t RequestDirectRead(uint8_t* out, uint32_t n);
+    bool FinishDirectRead(uint32_t ticket, uint32_t n);
+
     bool HasRequestedAll() const { return requested_ >= total_; }
     uint32_t GetRequestedBytes() const { return requested_; }
     uint32_t GetConsumedBytes() const { return consumed_; }
     // Reads issued so far, and those issued but not yet used up (at most three).
     uint32_t GetReadsIssued() const { return issued_; }
     uint32_t GetReadsInFlight() const { return issued_ - current_; }
+    uint32_t GetDirectReads() const { return directReads_; }
 
 private:
     struct Buffer {
@@ -57,6 +74,7 @@ private:
     };
 
     void IssueReads();
+    void ReportShortRead(uint32_t requested);
 
     char* path_ = nullptr;
     const char* dataFile_ = nullptr;
@@ -68,6 +86,8 @@ private:
     uint32_t consumed_ = 0;
     uint32_t issued_ = 0;
     uint32_t current_ = 0;
+    uint32_t directReads_ = 0;
+    int32_t directStatus_ = 0;
     int slot_ = 11;
     int pair_ = 0;
     bool failed_ = false;
@@ -93,6 +113,10 @@ public:
 private:
     bool Inflate(const uint8_t* block, uint32_t blockLength, uint8_t* out, uint32_t outSpace, uint32_t& usedInput,
                  uint32_t& produced);
+    void PreheatOnceAllIsRequested();
+    bool NextBlock(const uint8_t*& block, uint32_t& length);
+    bool TakeBlocks(uint8_t* out, uint32_t n);
+    bool ReadStored(uint8_t* out, uint32_t n);
 
     ContainerIndexEntry entry_;
     uint8_t compression_ = 0;

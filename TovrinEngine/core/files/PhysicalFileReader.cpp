@@ -21,6 +21,13 @@ namespace {
 //         u32 count, status address, path bytes, zero
 constexpr uint32_t kCallHeaderBytes = uint32_t(sizeof(CommandThread::MemberCall)) + 4;
 
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 bool ValidPlace(int slot, int pair)
 {
     return slot >= 0 && slot < PhysicalFileReader::kSlotCount && pair >= 0 && pair < PhysicalFileReader::kPairCount;
@@ -43,7 +50,13 @@ int32_t ReadAt(int descriptor, void* buffer, uint32_t count, uint32_t offset)
 
 } // namespace
 
-PhysicalFileReader::PhysicalFileReader() : CommandThread("PhysicalFileReader", 65536, true, -1) {}
+PhysicalFileReader::PhysicalFileReader() : CommandThread("PhysicalFileReader", 65536, true, -1)
+{
+    // A consumer queues its next read as soon as it takes a block, and the
+    // next file's reads follow the last one's closely: catching them while
+    // still looking saves a sleep and a wake of the thread each time.
+    SetIdleLookMicroseconds(50);
+}
 
 PhysicalFileReader::~PhysicalFileReader()
 {
@@ -63,29 +76,8 @@ void PhysicalFileReader::CloseAll()
     }
 }
 
-void PhysicalFileReader::Run()
-{
-    constexpr int64_t kLingerMicroseconds = 50;
-    CommandThread::Run();
-    Time idleSince = Time::Now();
-    while (!stopping_ && (Time::Now() - idleSince).ToMicroseconds() < kLingerMicroseconds) {
-        if (Queue().WriteOffset() != Queue().ReadOffset()) {
-            CommandThread::Run();
-            idleSince = Time::Now();
-        } else {
-            sched_yield();
-        }
-    }
-}
-
-void PhysicalFileReader::OnStart()
-{
-    stopping_ = false;
-}
-
 void PhysicalFileReader::OnStop()
 {
-    stopping_ = true;
     CloseAll();
 }
 
@@ -147,8 +139,17 @@ void PhysicalFileReader::WaitForRead(uint32_t ticket) const
     if (IsReadComplete(ticket))
         return;
     const Time start = Time::Now();
-    while (!IsReadComplete(ticket))
-        sched_yield();
+    // The processor is kept for the first 100 microseconds: a block, and
+    // most of a large read, is there by then, and yielding on a busy machine
+    // can hand the rest of a time slice to another program. Longer waits
+    // yield, which also lets a reader thread woken onto this processor run.
+    constexpr int64_t kSpinMicroseconds = 100;
+    for (int look = 1; !IsReadComplete(ticket); ++look) {
+        if (look % 32 == 0 && (Time::Now() - start).ToMicroseconds() >= kSpinMicroseconds)
+            sched_yield();
+        else
+            CpuRelax();
+    }
     waitTicks_.fetch_add((Time::Now() - start).ticks_, std::memory_order_relaxed);
 }
 

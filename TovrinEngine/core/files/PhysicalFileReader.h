@@ -52,8 +52,10 @@ public:
     {
         return int32_t(GetCompletedReads() - ticket) >= 0;
     }
-    // Returns when the ticket's read finished. The expected wait is one 32 KB
-    // read, so the caller yields the processor rather than blocking.
+    // Returns when the ticket's read finished. The expected wait is one read
+    // (a 32 KB block, or a large read straight into a caller's buffer), so
+    // the caller spins rather than blocking: first keeping the processor for
+    // 100 microseconds, then yielding it.
     void WaitForRead(uint32_t ticket) const;
 
     // Running totals in seconds: time the reads took on the thread, time
@@ -63,12 +65,7 @@ public:
     void AddDecompressionTime(int64_t ticks) { decompressionTicks_.fetch_add(ticks, std::memory_order_relaxed); }
 
 protected:
-    void OnStart() override;
     void OnStop() override;
-    // Serves the queue, then keeps looking for a short while: a consumer
-    // queues its next read as soon as it takes a block, and catching that
-    // read here saves a sleep and wake of the thread per 32 KB.
-    void Run() override;
 
 private:
     enum : uint32_t { OPERATION_OPEN = 0, OPERATION_READ = 1 };
@@ -87,7 +84,6 @@ private:
     std::atomic<int64_t> readTicks_{0};
     mutable std::atomic<int64_t> waitTicks_{0};
     std::atomic<int64_t> decompressionTicks_{0};
-    bool stopping_ = false;  // thread side
     std::atomic<uint32_t> completed_{0};
 };
 

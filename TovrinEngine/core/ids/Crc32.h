@@ -21,6 +21,13 @@ struct Crc32 {
 
     // The process-wide table of the engine polynomial, built on first use.
     static const Crc32& GetEngineTable();
+
+    // The engine table's fast forms (Update picks one; tests and benchmarks
+    // compare them): folding sixteen bytes at a time with the processor's
+    // carry-less multiply, where it has one, and eight-byte table slices.
+    static bool HasCarrylessMultiply();
+    static uint32_t UpdateByFolding(uint32_t running, const void* bytes, size_t length);
+    static uint32_t UpdateBySlices(uint32_t running, const void* bytes, size_t length);
 };
 
 // Shorthand for the engine table.

@@ -6,17 +6,6 @@
 
 namespace {
 
-// The standard product a x b (a point goes through a first, then b).
-Matrix Product(const Matrix& a, const Matrix& b)
-{
-    Matrix r;
-    for (int i = 0; i < 4; ++i) {
-        const Vector& row = a.v[i];
-        r.v[i] = b.v[0] * row.x + b.v[1] * row.y + b.v[2] * row.z + b.v[3] * row.w;
-    }
-    return r;
-}
-
 // The adjugate (transposed cofactors) of a row-major 4x4 matrix, and its
 // determinant by expansion along the first row.
 float Adjugate(const float* m, float* inv)
@@ -99,12 +88,6 @@ void Matrix3x4::Set(const Matrix& m)
     for (int k = 0; k < 3; ++k)
         v[k] = Vector(m.v[0][k], m.v[1][k], m.v[2][k], m.v[3][k]);
 }
-
-void Matrix::Mul(const Matrix& a, const Matrix& b) { *this = Product(b, a); }
-
-void Matrix::Mul(const Matrix& b) { *this = Product(b, *this); }
-
-void Matrix::Multiply(Matrix& out, const Matrix& a, const Matrix& b) { out = Product(b, a); }
 
 void Matrix::Transpose() { Transpose(Matrix(*this)); }
 

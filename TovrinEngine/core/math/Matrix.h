@@ -40,14 +40,24 @@ struct alignas(16) Matrix {
     // Appends the row (0, 0, 0, 1) to the 3x4 form and transposes.
     void SetFromMatrix3x4(const Matrix3x4& m);
 
-    // --- products -------------------------------------------------------------
+    // --- products (inline: they sit in per-entity and per-bone loops) ----------
     // this = b x a: a point goes through b first, then a. Either operand may
     // be this.
-    void Mul(const Matrix& a, const Matrix& b);
+    void Mul(const Matrix& a, const Matrix& b) { *this = Product(b, a); }
     // this = b x this: b is applied before the old transform.
-    void Mul(const Matrix& b);
+    void Mul(const Matrix& b) { *this = Product(b, *this); }
     // out = b x a, as Mul(a, b); out may be a or b.
-    static void Multiply(Matrix& out, const Matrix& a, const Matrix& b);
+    static void Multiply(Matrix& out, const Matrix& a, const Matrix& b) { out = Product(b, a); }
+    // The standard product first x second (a point goes through first, then second).
+    static Matrix Product(const Matrix& first, const Matrix& second)
+    {
+        Matrix r;
+        for (int i = 0; i < 4; ++i) {
+            const Vector& row = first.v[i];
+            r.v[i] = second.v[0] * row.x + second.v[1] * row.y + second.v[2] * row.z + second.v[3] * row.w;
+        }
+        return r;
+    }
 
     void Transpose();
     void Transpose(const Matrix& m);
@@ -125,6 +135,26 @@ struct alignas(16) Matrix3x4 {
 
 static_assert(sizeof(Matrix) == 64, "Matrix is 16 floats");
 static_assert(sizeof(Matrix3x4) == 48, "Matrix3x4 is 12 floats");
+
+// --- Vector's transforms (declared in Vector.h) ---------------------------------
+
+inline void Vector::Transform(const Matrix& m)
+{
+    const Vector p = *this;
+    *this = m.v[0] * p.x + m.v[1] * p.y + m.v[2] * p.z + m.v[3] * p.w;
+}
+
+inline void Vector::TransformPoint(const Matrix& m)
+{
+    const Vector p = *this;
+    *this = m.v[0] * p.x + m.v[1] * p.y + m.v[2] * p.z + m.v[3];
+}
+
+inline void Vector::TransformDirection(const Matrix& m)
+{
+    const Vector p = *this;
+    *this = m.v[0] * p.x + m.v[1] * p.y + m.v[2] * p.z;
+}
 
 inline constexpr Matrix Matrix::ZERO{Vector(0, 0, 0, 0), Vector(0, 0, 0, 0), Vector(0, 0, 0, 0), Vector(0, 0, 0, 0)};
 inline constexpr Matrix Matrix::ONE{Vector(1, 0, 0, 0), Vector(0, 1, 0, 0), Vector(0, 0, 1, 0), Vector(0, 0, 0, 1)};

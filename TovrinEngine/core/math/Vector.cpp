@@ -61,12 +61,6 @@ void Vector::Cross(const Vector& a, const Vector& b)
     Set(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
 }
 
-void Vector::Transform(const Matrix& m)
-{
-    const Vector p = *this;
-    *this = m.v[0] * p.x + m.v[1] * p.y + m.v[2] * p.z + m.v[3] * p.w;
-}
-
 void Vector::TransformHomogen(const Matrix& m, Vector& out) const
 {
     Vector r = *this;
@@ -81,18 +75,6 @@ void Vector::TransformPlane(const Matrix& m, const Vector& plane)
 {
     *this = plane;
     Transform(m);
-}
-
-void Vector::TransformPoint(const Matrix& m)
-{
-    const Vector p = *this;
-    *this = m.v[0] * p.x + m.v[1] * p.y + m.v[2] * p.z + m.v[3];
-}
-
-void Vector::TransformDirection(const Matrix& m)
-{
-    const Vector p = *this;
-    *this = m.v[0] * p.x + m.v[1] * p.y + m.v[2] * p.z;
 }
 
 void Vector::Reflect(const Vector& v, const Vector& n)

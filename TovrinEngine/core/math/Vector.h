@@ -112,8 +112,10 @@ struct alignas(16) Vector {
     void Cross(const Vector& a, const Vector& b);
 
     // --- transforms -----------------------------------------------------------
-    // this = this x m over all four lanes (w used as given).
-    void Transform(const Matrix& m);
+    // this = this x m over all four lanes (w used as given). The three
+    // transforms are inline (defined in Matrix.h, which callers include to
+    // have a matrix at all).
+    inline void Transform(const Matrix& m);
     // r = this x m; this = (r.x / r.w, r.y / r.w, r.z / r.w, 1).
     void TransformHomogen(const Matrix& m);
     void TransformHomogen(const Matrix& m, Vector& out) const;
@@ -121,9 +123,9 @@ struct alignas(16) Vector {
     // the inverse transpose of the point transform).
     void TransformPlane(const Matrix& m, const Vector& plane);
     // (x, y, z, 1) x m: the input w is ignored.
-    void TransformPoint(const Matrix& m);
+    inline void TransformPoint(const Matrix& m);
     // (x, y, z, 0) x m: rows 0-2 only.
-    void TransformDirection(const Matrix& m);
+    inline void TransformDirection(const Matrix& m);
     // this = v - n * 2 (v . n), the dot over x, y, z, applied to all four lanes.
     void Reflect(const Vector& v, const Vector& n);
     void Reflect(const Vector& n) { Reflect(*this, n); }

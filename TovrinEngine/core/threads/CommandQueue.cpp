@@ -41,15 +41,22 @@ uint32_t CommandQueue::Advance(uint32_t offset, uint32_t payloadLength) const
 
 bool CommandQueue::BeginWrite(uint32_t id, uint32_t payloadSize)
 {
-    uint32_t w = producer_.writeOffset.load(std::memory_order_relaxed);
-    const uint32_t r = consumer_.readOffset.load(std::memory_order_acquire);
+    uint32_t w = writeOffset_.load(std::memory_order_relaxed);
+    uint32_t r = producer_.knownReadOffset;
     const int64_t n = payloadSize;
+    const int64_t limit = int64_t(size_) - int64_t(kSpareBytes) - n;
 
-    int64_t used = int64_t(w) - int64_t(r);
-    if (used < 0)
-        used += size_;
-    if (used >= int64_t(size_) - int64_t(kSpareBytes) - n)
-        return false;
+    auto used = [&] {
+        const int64_t value = int64_t(w) - int64_t(r);
+        return value < 0 ? value + size_ : value;
+    };
+    // The consumer only ever frees space: the read offset seen last is a
+    // safe estimate, and only when it shows too little room is it read anew.
+    if (used() >= limit) {
+        r = producer_.knownReadOffset = readOffset_.load(std::memory_order_seq_cst);
+        if (used() >= limit)
+            return false;
+    }
 
     const int64_t tail = int64_t(size_) - int64_t(w);
     if (tail < n + int64_t(kHeaderBytes)) {
@@ -57,48 +64,27 @@ bool CommandQueue::BeginWrite(uint32_t id, uint32_t payloadSize)
             StoreU32(buffer_ + w, wrapId_);
             StoreU32(buffer_ + w + 4, uint32_t(tail) - kHeaderBytes);
         }
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        producer_.writeOffset.store(0, std::memory_order_release);
+        writeOffset_.store(0, std::memory_order_seq_cst);
         w = 0;
-        if (n + int64_t(kSpareBytes) + int64_t(kHeaderBytes) >= int64_t(r))
-            return false;
+        if (n + int64_t(kSpareBytes) + int64_t(kHeaderBytes) >= int64_t(r)) {
+            r = producer_.knownReadOffset = readOffset_.load(std::memory_order_seq_cst);
+            if (n + int64_t(kSpareBytes) + int64_t(kHeaderBytes) >= int64_t(r))
+                return false;
+        }
     }
 
     producer_.record = buffer_ + w;
     StoreU32(producer_.record, id);
     producer_.cursor = producer_.record + kHeaderBytes;
     producer_.written = 0;
-    reservedLeft_ = payloadSize;
+    producer_.reservedLeft = payloadSize;
     return true;
-}
-
-bool CommandQueue::Write(const void* bytes, uint32_t n)
-{
-    if (n > reservedLeft_)
-        return false;
-    if (n)
-        std::memcpy(producer_.cursor, bytes, n);
-    producer_.cursor += n;
-    producer_.written += n;
-    reservedLeft_ -= n;
-    return true;
-}
-
-void* CommandQueue::SkipWrite(uint32_t n)
-{
-    if (n > reservedLeft_)
-        return nullptr;
-    void* start = producer_.cursor;
-    producer_.cursor += n;
-    producer_.written += n;
-    reservedLeft_ -= n;
-    return start;
 }
 
 int CommandQueue::AlignWrite16()
 {
     const uint32_t padding = uint32_t(-reinterpret_cast<uintptr_t>(producer_.cursor) & 15u);
-    if (padding > reservedLeft_)
+    if (padding > producer_.reservedLeft)
         return -1;
     SkipWrite(padding);
     return int(padding);
@@ -109,54 +95,35 @@ void CommandQueue::EndWrite()
     const uint32_t w = uint32_t(producer_.record - buffer_);
     StoreU32(producer_.record + 4, producer_.written);
     const uint32_t next = Advance(w, producer_.written);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    producer_.writeOffset.store(next, std::memory_order_release);
+    writeOffset_.store(next, std::memory_order_seq_cst);
     producer_.record = nullptr;
     producer_.cursor = nullptr;
-    reservedLeft_ = 0;
+    producer_.reservedLeft = 0;
 }
 
 bool CommandQueue::BeginRead()
 {
-    const uint32_t w = producer_.writeOffset.load(std::memory_order_acquire);
-    const uint32_t r = consumer_.readOffset.load(std::memory_order_relaxed);
-    if (w == r)
-        return false;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const uint32_t r = readOffset_.load(std::memory_order_relaxed);
+    // Records below the write offset seen last are published already; the
+    // producer's line is read only when those have all been read.
+    if (r == consumer_.knownWriteOffset) {
+        consumer_.knownWriteOffset = writeOffset_.load(std::memory_order_acquire);
+        if (r == consumer_.knownWriteOffset)
+            return false;
+    }
     consumer_.record = buffer_ + r;
     consumer_.cursor = consumer_.record + kHeaderBytes;
-    unread_ = LoadU32(consumer_.record + 4);
+    consumer_.unread = LoadU32(consumer_.record + 4);
     return true;
 }
 
 uint32_t CommandQueue::CurrentId() const { return LoadU32(consumer_.record); }
 uint32_t CommandQueue::CurrentLength() const { return LoadU32(consumer_.record + 4); }
 
-bool CommandQueue::Read(void* destination, uint32_t n)
-{
-    if (n > unread_)
-        return false;
-    if (n)
-        std::memcpy(destination, consumer_.cursor, n);
-    consumer_.cursor += n;
-    unread_ -= n;
-    return true;
-}
-
-const void* CommandQueue::SkipRead(uint32_t n)
-{
-    if (n > unread_)
-        return nullptr;
-    const void* start = consumer_.cursor;
-    consumer_.cursor += n;
-    unread_ -= n;
-    return start;
-}
-
 int CommandQueue::AlignRead16()
 {
     const uint32_t padding = uint32_t(-reinterpret_cast<uintptr_t>(consumer_.cursor) & 15u);
-    if (padding > unread_)
+    if (padding > consumer_.unread)
         return -1;
     SkipRead(padding);
     return int(padding);
@@ -170,9 +137,8 @@ void CommandQueue::EndRead()
     uint64_t next = (uint64_t(r) + kHeaderBytes + RoundUp4(length)) % size_;
     if (uint64_t(size_) < next + kHeaderBytes)
         next = 0;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    consumer_.readOffset.store(uint32_t(next), std::memory_order_release);
+    readOffset_.store(uint32_t(next), std::memory_order_seq_cst);
     consumer_.record = nullptr;
     consumer_.cursor = nullptr;
-    unread_ = 0;
+    consumer_.unread = 0;
 }

@@ -15,9 +15,13 @@
 // rule. A record is reserved only while the free space exceeds its payload
 // plus 512 bytes.
 //
-// The producer publishes the write offset after a full barrier; the consumer
-// reads a record after a barrier and publishes the read offset after one. The
-// two sides' fields sit on separate cache lines.
+// The producer publishes the write offset with a full barrier (a sequentially
+// consistent store); the consumer reads a record after an acquiring load of
+// it and publishes the read offset the same way. Because both publications
+// are full barriers, a flag that one side checks right after publishing
+// (CommandThread's "consumer asleep" and "producer waiting for space") is
+// never missed by the other side. The two sides' fields sit on separate
+// cache lines.
 
 #include <atomic>
 #include <cstdint>
@@ -56,7 +60,7 @@ public:
     int AlignWrite16();
     // Stores the record's length and publishes it.
     void EndWrite();
-    uint32_t ReservedBytesLeft() const { return reservedLeft_; }
+    uint32_t ReservedBytesLeft() const { return producer_.reservedLeft; }
 
     // --- consumer side -------------------------------------------------------
     // True when a record is available; the read cursor is then at its payload.
@@ -74,14 +78,16 @@ public:
     // Skips n payload bytes; answers where they start, or null when fewer are left.
     const void* SkipRead(uint32_t n);
     int AlignRead16();
-    uint32_t UnreadBytes() const { return unread_; }
+    uint32_t UnreadBytes() const { return consumer_.unread; }
     // Releases the current record.
     void EndRead();
 
     // --- inspection (tests, statistics) ---------------------------------------
     uint32_t Size() const { return size_; }
-    uint32_t WriteOffset() const { return producer_.writeOffset.load(std::memory_order_acquire); }
-    uint32_t ReadOffset() const { return consumer_.readOffset.load(std::memory_order_acquire); }
+    uint32_t WriteOffset() const { return writeOffset_.load(std::memory_order_seq_cst); }
+    uint32_t ReadOffset() const { return readOffset_.load(std::memory_order_seq_cst); }
+    // True when a record is waiting to be read (either side).
+    bool HasRecords() const { return WriteOffset() != ReadOffset(); }
     const uint8_t* Buffer() const { return buffer_; }
 
 private:
@@ -91,18 +97,73 @@ private:
     uint32_t size_ = 0;
     uint32_t wrapId_ = 0;
 
+    // The published offsets, each on a line of its own: the other side polls
+    // them, and must not pull in the lines this side writes per record.
+    alignas(128) std::atomic<uint32_t> writeOffset_{0};
+    alignas(128) std::atomic<uint32_t> readOffset_{0};
+
+    // Each side's own state. The last offset seen of the other side lets a
+    // side skip reading the other's line while it already knows of room or
+    // of records; it looks again only when that is not enough.
     struct alignas(128) ProducerSide {
-        std::atomic<uint32_t> writeOffset{0};
         uint8_t* record = nullptr;
         uint8_t* cursor = nullptr;
         uint32_t written = 0;
+        uint32_t reservedLeft = 0;
+        uint32_t knownReadOffset = 0;
     } producer_;
-    uint32_t reservedLeft_ = 0;
 
     struct alignas(128) ConsumerSide {
-        std::atomic<uint32_t> readOffset{0};
         const uint8_t* record = nullptr;
         const uint8_t* cursor = nullptr;
+        uint32_t unread = 0;
+        uint32_t knownWriteOffset = 0;
     } consumer_;
-    uint32_t unread_ = 0;
 };
+
+// The per-byte operations sit here so that a fixed-size value compiles to a
+// few moves.
+
+inline bool CommandQueue::Write(const void* bytes, uint32_t n)
+{
+    if (n > producer_.reservedLeft)
+        return false;
+    if (n)
+        std::memcpy(producer_.cursor, bytes, n);
+    producer_.cursor += n;
+    producer_.written += n;
+    producer_.reservedLeft -= n;
+    return true;
+}
+
+inline void* CommandQueue::SkipWrite(uint32_t n)
+{
+    if (n > producer_.reservedLeft)
+        return nullptr;
+    void* start = producer_.cursor;
+    producer_.cursor += n;
+    producer_.written += n;
+    producer_.reservedLeft -= n;
+    return start;
+}
+
+inline bool CommandQueue::Read(void* destination, uint32_t n)
+{
+    if (n > consumer_.unread)
+        return false;
+    if (n)
+        std::memcpy(destination, consumer_.cursor, n);
+    consumer_.cursor += n;
+    consumer_.unread -= n;
+    return true;
+}
+
+inline const void* CommandQueue::SkipRead(uint32_t n)
+{
+    if (n > consumer_.unread)
+        return nullptr;
+    const void* start = consumer_.cursor;
+    consumer_.cursor += n;
+    consumer_.unread -= n;
+    return start;
+}

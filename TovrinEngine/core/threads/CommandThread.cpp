@@ -4,21 +4,32 @@
 #include "core/base/Memory.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <sched.h>
-#include <time.h>
 
 namespace {
 
-constexpr float kRetrySeconds = 0.020f;
-
-void SleepSeconds(float seconds)
+inline void CpuRelax()
 {
-    timespec ts{};
-    ts.tv_sec = time_t(seconds);
-    ts.tv_nsec = long((seconds - float(ts.tv_sec)) * 1e9f);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Calls done() until it answers true or the given microseconds have passed
+// (the clock is read every 32 looks); answers the last answer.
+template <class Done>
+bool LookFor(int64_t microseconds, Done done)
+{
+    if (done())
+        return true;
+    const Time start = Time::Now();
+    for (int look = 1;; ++look) {
+        CpuRelax();
+        if (done())
+            return true;
+        if (look % 32 == 0 && (Time::Now() - start).ToMicroseconds() >= microseconds)
+            return false;
     }
 }
 
@@ -95,15 +106,33 @@ void* CommandThread::ThreadEntry(void* self)
 void CommandThread::ThreadLoop()
 {
     while (!stopSemaphore_) {
-        if (currentWait_ < 0)
-            wake_->Wait();
-        else if (currentWait_ > 0)
-            wake_->TimedWait(float(currentWait_) / 1000.0f);
+        if (currentWait_ != 0)
+            WaitForMessages();
         Run();
     }
     Semaphore* stopped = stopSemaphore_;
-    running_.store(false, std::memory_order_release);
+    running_.store(false, std::memory_order_seq_cst);
+    // A producer still waiting for space looks again and finds the thread gone.
+    spaceFreed_.Signal();
     stopped->Signal();
+}
+
+// The wait between passes. Records already queued (a pass that stopped
+// early, or posted while the pass ran) skip it. The flag is raised before the
+// last look at the queue and a producer reads it right after publishing, so
+// a record published after that look always comes with a signal.
+void CommandThread::WaitForMessages()
+{
+    if (LookFor(idleLookMicroseconds_, [this] { return queue_.HasRecords(); }))
+        return;
+    consumerAsleep_.store(true, std::memory_order_seq_cst);
+    if (!queue_.HasRecords()) {
+        if (currentWait_ < 0)
+            wake_->Wait();
+        else
+            wake_->TimedWait(float(currentWait_) / 1000.0f);
+    }
+    consumerAsleep_.store(false, std::memory_order_relaxed);
 }
 
 void CommandThread::Stop()
@@ -143,8 +172,9 @@ void CommandThread::Stop()
     thread_ = pthread_t{};
 }
 
-// Waits for room in 20 ms steps. The first failure wakes the consumer so that
-// a sleeping thread drains its queue; a stall is logged once per second. The
+// Waits for room in steps of at most 20 ms, each ended early when the
+// consumer releases a record. The first failure wakes the consumer so that a
+// sleeping thread drains its queue; a stall is logged once per second. The
 // wait ends only when the consumer is gone (or is the caller itself), since
 // then no room can ever come.
 bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
@@ -166,8 +196,7 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
                                  GetName(), IsRunning() ? "is the caller" : "is not running", id);
             return false;
         }
-        SleepSeconds(kRetrySeconds);
-        if (queue_.BeginWrite(id, payloadSize))
+        if (WaitForSpace(id, payloadSize))
             return true;
         const Time now = Time::Now();
         if ((now - lastReport).ToSeconds() >= 1.0f) {
@@ -176,6 +205,33 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
                                    double((now - stallStart).ToSeconds()));
         }
     }
+}
+
+// One step of the wait for room: a short look, then a sleep of at most the
+// retry step. The flag is raised before the last look for space and the
+// consumer reads it right after releasing a record, so a release after that
+// look always ends the sleep. True when the record was reserved.
+bool CommandThread::WaitForSpace(uint32_t id, uint32_t payloadSize)
+{
+    if (LookFor(kSpaceLookMicroseconds, [&] { return queue_.BeginWrite(id, payloadSize); }))
+        return true;
+    spaceWaits_.fetch_add(1, std::memory_order_relaxed);
+    producerWaiting_.store(true, std::memory_order_seq_cst);
+    if (!queue_.BeginWrite(id, payloadSize)) {
+        spaceFreed_.TimedWait(spaceRetrySeconds_.load(std::memory_order_relaxed));
+        producerWaiting_.store(false, std::memory_order_relaxed);
+        return queue_.BeginWrite(id, payloadSize);
+    }
+    producerWaiting_.store(false, std::memory_order_relaxed);
+    return true;
+}
+
+// Consumer side: releases the current record and ends a producer's wait for space.
+void CommandThread::ReleaseRecord()
+{
+    queue_.EndRead();
+    if (producerWaiting_.load(std::memory_order_seq_cst) && producerWaiting_.exchange(false))
+        spaceFreed_.Signal();
 }
 
 bool CommandThread::BeginMessage(uint32_t id, uint32_t payloadSize)
@@ -192,7 +248,7 @@ bool CommandThread::BeginMessage(uint32_t id, uint32_t payloadSize)
 void CommandThread::Publish()
 {
     queue_.EndWrite();
-    if (signalOnCommit_ && wake_)
+    if (signalOnCommit_ && wake_ && consumerAsleep_.load(std::memory_order_seq_cst) && consumerAsleep_.exchange(false))
         wake_->Signal();
 }
 
@@ -333,7 +389,7 @@ void CommandThread::DispatchMessages()
         }
         if (counted && messageCount_)
             messageCount_->TryWait();
-        queue_.EndRead();
+        ReleaseRecord();
         if (!goOn)
             return;
     } while (queue_.BeginRead());

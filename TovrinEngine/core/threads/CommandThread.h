@@ -16,6 +16,14 @@
 //
 // Waits between passes: -1 blocks until a message arrives, 0 does not wait,
 // N waits at most N milliseconds.
+//
+// Wake-ups cost a system call on both sides, so they are given only where
+// they are needed. A consumer about to sleep first looks at its queue for a
+// few microseconds (10 unless the subclass says otherwise), then says it may
+// be asleep; a producer signals the wake semaphore only then. A producer that
+// finds the queue full waits for space the same way: a look of 10
+// microseconds, then a sleep that the consumer ends as soon as it releases a
+// record (at the latest after the 20 ms retry step).
 
 #include "core/base/Time.h"
 #include "core/threads/CommandQueue.h"
@@ -88,6 +96,8 @@ public:
     int GetConfiguredWait() const { return configuredWait_; }
     uint64_t GetPassCount() const { return passes_.load(std::memory_order_relaxed); }
     int64_t GetIdleTicks() const { return idleTicks_.load(std::memory_order_relaxed); }
+    // Times a producer found the queue full and went to sleep waiting for space.
+    uint64_t GetSpaceWaits() const { return spaceWaits_.load(std::memory_order_relaxed); }
 
 protected:
     virtual void OnStart() {}
@@ -102,6 +112,12 @@ protected:
     void SetWaitMode(int wait) { currentWait_ = wait; }
 
     void SetSignalOnCommit(bool on) { signalOnCommit_ = on; }
+    // How long the thread looks for new records before it sleeps between
+    // passes. Before Start only.
+    void SetIdleLookMicroseconds(int microseconds) { idleLookMicroseconds_ = microseconds; }
+    // The longest a producer sleeps waiting for space before it looks again
+    // (20 ms); the consumer's release of a record ends the sleep earlier.
+    void SetSpaceRetrySeconds(float seconds) { spaceRetrySeconds_.store(seconds, std::memory_order_relaxed); }
     // A subclass that blocks in its own Run counts records with this semaphore.
     void CreateMessageCountSemaphore();
     Semaphore* MessageCountSemaphore() { return messageCount_; }
@@ -109,7 +125,10 @@ protected:
 private:
     static void* ThreadEntry(void* self);
     void ThreadLoop();
+    void WaitForMessages();
     bool ReserveWithRetry(uint32_t id, uint32_t payloadSize);
+    bool WaitForSpace(uint32_t id, uint32_t payloadSize);
+    void ReleaseRecord();
     void Publish();
     void HandleCall(CommandQueue& reader);
 
@@ -126,6 +145,18 @@ private:
     int currentWait_ = -1;
     int configuredWait_ = -1;
     SimpleCriticalSection* producerMutex_ = nullptr;
+
+    // Set by the consumer before its last look at the queue ahead of a sleep;
+    // the producer that sees it set signals the wake semaphore.
+    std::atomic<bool> consumerAsleep_{false};
+    // Set by a producer before its last look for space ahead of a sleep; the
+    // consumer that sees it set after releasing a record signals spaceFreed_.
+    std::atomic<bool> producerWaiting_{false};
+    Semaphore spaceFreed_{0};
+    std::atomic<float> spaceRetrySeconds_{0.020f};
+    int idleLookMicroseconds_ = 10;
+    static constexpr int64_t kSpaceLookMicroseconds = 10;
+    std::atomic<uint64_t> spaceWaits_{0};
 
     std::atomic<uint64_t> passes_{0};
     uint32_t emptyPasses_ = 0;

@@ -260,7 +260,8 @@ struct CommandRecord {
 void RecordCommand(TovrinRenderer&, uint32_t command, CommandQueue& reader)
 {
     CommandRecord* record = nullptr;
-    reader.ReadValue(record);
+    if (!reader.ReadValue(record) || !record)
+        return;
     record->command = command;
     record->object = record;
     reader.ReadValue(record->big);
@@ -286,7 +287,8 @@ TEST_F(TaskStreamTest, ObjectCommandCallsItsHandlerWithObjectAndArguments)
 void RecordQueuedCall(TovrinRenderer&, uint32_t argument, CommandQueue& reader)
 {
     CommandRecord* record = nullptr;
-    reader.ReadValue(record);
+    if (!reader.ReadValue(record) || !record)
+        return;
     record->command = argument;
     reader.ReadValue(record->big);
     ++record->calls;

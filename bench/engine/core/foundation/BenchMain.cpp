@@ -1,48 +1,15 @@
-// Runs the benchmarks and prints, for each engine/reference pair, both times
-// and their ratio.
+// Runs the queue and CRC-32 benchmarks and prints each engine path next to
+// its peer, with the ratio and the goal.
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <map>
-#include <string>
-
-namespace {
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const std::string& engine, const std::string& reference) const
-    {
-        const auto e = times_.find(engine);
-        const auto r = times_.find(reference);
-        if (e == times_.end() || r == times_.end() || r->second <= 0)
-            return;
-        std::printf("%-32s %10.2f ms\n%-32s %10.2f ms\nratio (engine / reference)       %10.2f\n\n",
-                    engine.c_str(), e->second, reference.c_str(), r->second, e->second / r->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
-} // namespace
+#include "RatioReporter.h"
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.PrintRatio("BM_CommandQueue16Bytes/real_time", "BM_BoostSpscQueue16Bytes/real_time");
-    reporter.PrintRatio("BM_EngineCrc32", "BM_ZlibCrc32");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {
+                                       {"BM_CommandQueue<16>/real_time", "BM_BoostSpscQueue<16>/real_time", "<= 2x"},
+                                       {"BM_CommandQueue<256>/real_time", "BM_BoostSpscQueue<256>/real_time", "<= 2x"},
+                                       {"BM_CommandQueue<4096>/real_time", "BM_BoostSpscQueue<4096>/real_time", "<= 3x"},
+                                       {"BM_EngineCrc32", "BM_ZlibCrc32", "<= 1x (at least zlib's speed)"},
+                                   });
 }

@@ -1,4 +1,5 @@
-// CRC-32 over 64 MiB: the engine's table-driven MSB-first CRC against zlib's
+// CRC-32 over 64 MiB: the engine's MSB-first CRC (folded with carry-less
+// multiplication where the processor has it) against zlib's
 // (reflected, differently tuned) crc32 over the same bytes.
 
 #include "core/ids/Crc32.h"

@@ -6,7 +6,8 @@
 //
 // Findings that shaped the code: the compiler already turns the Vector
 // operators of the matrix product and the transforms into four-lane code (a
-// hand-written SSE product measured the same), so those stay scalar; the
+// hand-written SSE product measured the same), so those stay scalar, and
+// inline, since a call per product costs as much as the product; the
 // frustum test gained about threefold from testing all six planes on four
 // lanes with one branch, so it alone is written with SSE.
 
@@ -16,11 +17,10 @@
 #include "core/math/RandomGenerator.h"
 #include "core/math/Vector.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -213,39 +213,14 @@ void BM_EngineOrientedBoxOverlap(benchmark::State& state)
 }
 BENCHMARK(BM_EngineOrientedBoxOverlap);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const std::string& engine, const std::string& reference) const
-    {
-        const auto e = times_.find(engine);
-        const auto r = times_.find(reference);
-        if (e == times_.end() || r == times_.end() || r->second <= 0)
-            return;
-        std::printf("%-28s / %-28s %6.2f\n", engine.c_str(), reference.c_str(), e->second / r->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratios (engine / reference):\n");
-    reporter.PrintRatio("BM_EngineMatrixMul", "BM_ReferenceMatrixMul");
-    reporter.PrintRatio("BM_EngineTransform", "BM_ReferenceTransform");
-    reporter.PrintRatio("BM_EngineFrustum", "BM_ReferenceFrustum");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {
+                                       {"BM_EngineMatrixMul", "BM_ReferenceMatrixMul", "(for reference)"},
+                                       {"BM_EngineTransform", "BM_ReferenceTransform", "(for reference)"},
+                                       {"BM_EngineFrustum", "BM_ReferenceFrustum", "(for reference)"},
+                                   });
 }

@@ -205,6 +205,45 @@ TEST_F(ContainerFileTest, ReadsAreQueuedInBlocksWithAtMostThreeInFlight)
     }
 }
 
+// A read that reaches 32 KB or more past the blocks already requested has
+// that part read straight into the caller's buffer with one request; the
+// blocks before it are copied as usual and those after it are requested
+// behind it, never more than three in flight.
+TEST_F(ContainerFileTest, LargeReadsGoStraightIntoTheBufferWithOneRequest)
+{
+    PackAndMount({});
+    struct Case {
+        size_t size;
+        std::vector<uint32_t> pieces;  // read sizes in order; the last piece takes the rest
+        uint32_t directReads;
+    };
+    const Case cases[] = {
+        {300001, {300001}, 1},               // the three blocks of the open, then one read of the rest
+        {300001, {1000, 200000, 5000}, 1},   // one large read in the middle, then blocks again
+        {98305, {98305}, 0},                 // one byte past the three blocks: not worth a request
+        {32769, {32769}, 0},                 // all of it requested at the open
+        {300001, {5000}, 0},                 // small pieces only
+    };
+    for (const Case& c : cases) {
+        const std::string name = "Blocks/File" + std::to_string(c.size) + ".bin";
+        std::unique_ptr<InputStream> stream(FileSystem::OpenInputStream(("common/" + name).c_str(), nullptr, nullptr, 0));
+        ASSERT_NE(stream, nullptr) << name;
+        const auto& reader = static_cast<ContainerInputStream*>(stream.get())->GetReader();
+        std::string bytes(c.size, '\0');
+        size_t at = 0;
+        for (size_t i = 0; at < c.size; ++i) {
+            const size_t piece = i < c.pieces.size() ? c.pieces[i] : c.pieces.back();
+            const uint32_t n = uint32_t(std::min(piece, c.size - at));
+            ASSERT_TRUE(stream->Read(bytes.data() + at, n)) << name << " at " << at;
+            EXPECT_LE(reader.GetReadsInFlight(), 3u);
+            at += n;
+        }
+        EXPECT_TRUE(bytes == files_[name]) << name;
+        EXPECT_EQ(reader.GetDirectReads(), c.directReads) << name << ", first piece " << c.pieces[0];
+        EXPECT_FALSE(stream->Read(bytes.data(), 1));
+    }
+}
+
 TEST_F(ContainerFileTest, StreamsConsumedOutOfOrderGetTheirOwnBytes)
 {
     PackAndMount({});
@@ -313,6 +352,22 @@ TEST_F(ContainerFileTest, MissingOrShortDataFailsTheReadInsteadOfDeliveringStale
     EXPECT_EQ(ReadInPieces("common/Project.ConfigBin", 100), files_["Project.ConfigBin"]);
     EXPECT_EQ(ReadInPieces("common/Text/Repeated.txt", 1u << 30).substr(0, 9), "<short at");
     EXPECT_TRUE(console.Contains("which is missing or shorter"));
+
+    // A large read straight into the buffer fails the same way when the data
+    // ends inside it (here 150000 bytes into a stored entry of 300001).
+    const size_t entryOffset = data.find(files_["Blocks/File300001.bin"]);
+    ASSERT_NE(entryOffset, std::string::npos);
+    WriteHostFile(scratch_ / "pack/common.dat", data.substr(0, entryOffset + 150000));
+    FileSystem::UnmountAll();
+    gPhysicalFileReader.Stop();  // closes the handles
+    ASSERT_TRUE(gPhysicalFileReader.Start());
+    ASSERT_TRUE(FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1,
+                                           kContainerHashMultiplier, 1));
+    FileReader cut("common/Blocks/File300001.bin", nullptr, nullptr);
+    ASSERT_TRUE(cut.IsOpen());
+    std::string whole(cut.GetSize(), '\0');
+    EXPECT_FALSE(cut.Read(whole.data(), uint32_t(whole.size())));
+    EXPECT_TRUE(console.Contains("File300001.bin needs 201697 bytes")) << console.Matching("needs");  // 300001 - 3 x 32768
 
     // Without its data file the index still answers, but reads fail.
     FileSystem::UnmountAll();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -119,6 +120,63 @@ TEST(CommandThreadTest, PostingToAFullQueueWithoutAConsumerGivesUp)
         ++posted;
     EXPECT_GT(posted, 0);
     EXPECT_LT(posted, 1000);
+}
+
+// A producer that finds the queue full sleeps until the consumer releases a
+// record, not for its whole retry step: with a step of half a minute here,
+// the producer must go on as soon as the held-up consumer is let through,
+// and the consumer's next message is posted only after it did.
+TEST(CommandThreadTest, AProducerWaitingForSpaceGoesOnWhenTheConsumerFreesIt)
+{
+    class SlowRetryThread : public RecordingThread {
+    public:
+        SlowRetryThread() : RecordingThread(1024, true, -1) { SetSpaceRetrySeconds(30.0f); }
+        // After a failure: lets the rest of the run finish quickly.
+        void UseTheUsualRetryStep() { SetSpaceRetrySeconds(0.020f); }
+    };
+    struct Message {
+        uint32_t word;
+        uint8_t padding[60];
+    };
+    constexpr uint32_t kMessages = 64;  // 64 records of 72 bytes: several times the 1024-byte queue
+    constexpr uint32_t kMarker = 0xFFFF;
+
+    SlowRetryThread thread;
+    ASSERT_TRUE(thread.Start());
+    thread.PostCall(&RecordingThread::WaitAtGate, 0);  // the consumer holds this record until the gate opens
+    std::atomic<uint32_t> posted{0};
+    Semaphore progress(0);
+    std::thread producer([&] {
+        for (uint32_t i = 0; i < kMessages; ++i) {
+            ASSERT_TRUE(thread.PostMessageWith(7, Message{i, {}}));
+            posted.store(i + 1);
+            progress.Signal();
+        }
+    });
+    while (thread.GetSpaceWaits() == 0)
+        std::this_thread::yield();
+    const uint32_t waitingAt = posted.load();  // the message the producer is waiting to post
+    ASSERT_LT(waitingAt, kMessages);
+
+    thread.gate.Signal();
+    bool wentOn = true;
+    while (wentOn && posted.load() <= waitingAt)
+        wentOn = progress.TimedWait(10.0f);
+    EXPECT_TRUE(wentOn) << "the producer was not woken when the consumer freed space";
+    if (!wentOn)
+        thread.UseTheUsualRetryStep();
+    thread.PostMessageWith(7, kMarker);
+    producer.join();
+    thread.Sync();
+
+    ASSERT_EQ(thread.received.size(), size_t(kMessages) + 1);
+    const auto at = [&](uint32_t word) {
+        return std::find(thread.received.begin(), thread.received.end(), word) - thread.received.begin();
+    };
+    EXPECT_LT(at(waitingAt), at(kMarker));
+    for (uint32_t i = 1; i < kMessages; ++i)
+        EXPECT_LT(at(i - 1), at(i));
+    thread.Stop();
 }
 
 // Two producers (with the producer mutex) and one consumer through a small

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 TEST(NameStringTest, EqualTextsShareOneCountedRecord)
 {
@@ -45,7 +49,7 @@ TEST(NameStringTest, SelfAndSameRecordAssignmentChangesNoCount)
     EXPECT_STREQ(a.c_str(), "Cannon");
 }
 
-TEST(NameStringTest, InterningKeepsTheTableSorted)
+TEST(NameStringTest, ReinterningFindsTheExistingRecords)
 {
     const int before = NameString::RecordCount();
     NameString c("zz-c"), a("zz-a"), b("zz-b"), prefix("zz-");
@@ -56,6 +60,47 @@ TEST(NameStringTest, InterningKeepsTheTableSorted)
     EXPECT_EQ(a.Get(), a2.Get());
     EXPECT_EQ(prefix.Get(), prefix2.Get());
     EXPECT_LT(NameString::CompareText(a, b), 0);
+}
+
+// Thousands of names interned, then released in a scattered order while the
+// rest are looked up again: every survivor still answers with its own
+// record and count, against a std::map kept alongside.
+TEST(NameStringTest, ManyNamesSurviveScatteredReleases)
+{
+    const int recordsBefore = NameString::RecordCount();
+    const size_t bytesBefore = NameString::TotalBytes();
+    constexpr int kCount = 5000;
+    std::vector<std::unique_ptr<NameString>> names;
+    std::map<std::string, const char*> expected;
+    size_t bytes = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string text = "textures/level" + std::to_string(i % 7) + "/tile_" + std::to_string(i) + ".dds";
+        names.push_back(std::make_unique<NameString>(text.c_str()));
+        expected[text] = names.back()->Get();
+        bytes += text.size() + 9;
+    }
+    EXPECT_EQ(NameString::RecordCount(), recordsBefore + kCount);
+    EXPECT_EQ(NameString::TotalBytes(), bytesBefore + bytes);
+
+    uint32_t state = 7;
+    for (int round = 0; round < kCount / 2; ++round) {
+        state = state * 1664525u + 1013904223u;
+        const size_t victim = state % names.size();
+        const std::string text = names[victim]->c_str();
+        bytes -= text.size() + 9;
+        expected.erase(text);
+        names.erase(names.begin() + std::ptrdiff_t(victim));
+    }
+    EXPECT_EQ(NameString::RecordCount(), recordsBefore + int(expected.size()));
+    EXPECT_EQ(NameString::TotalBytes(), bytesBefore + bytes);
+    for (const auto& [text, record] : expected) {
+        const NameString again(text.c_str());
+        ASSERT_EQ(again.Get(), record) << text;
+        EXPECT_EQ(again.ReferenceCount(), 2u);
+    }
+    names.clear();
+    EXPECT_EQ(NameString::RecordCount(), recordsBefore);
+    EXPECT_EQ(NameString::TotalBytes(), bytesBefore);
 }
 
 TEST(NameStringTest, StreamFormRoundTripAndGuards)

@@ -1,0 +1,153 @@
+// A headless frame of the demo at 1280x720 against a bare EGL program that
+// only clears a framebuffer of the same size and reads it back, which is
+// the least any headless frame costs on Mesa.
+//
+// The demo's frame is measured from outside, on the game as it ships: the
+// packed demo is played twice, for a short and a long run, and the
+// difference in wall time divided by the difference in frames is the cost
+// of one frame (start-up and shut-down cancel out). The game's threads run
+// as they do in play: logic on the application thread, drawing one frame
+// behind on the render thread, each frame presented and read back.
+
+#define EGL_NO_X11
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include "RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kShortRun = 60;
+constexpr int kLongRun = 360;
+
+// Wall seconds of one run of the game for the given number of frames, or a
+// negative value when it did not exit cleanly.
+double PlayDemo(int frames, const std::string& scratch)
+{
+    const std::string frameCount = std::to_string(frames);
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string documents = scratch + "/documents";
+    const std::string device = scratch + "/device";
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(TESSARY_GAME, TESSARY_GAME, "--data", TESSARY_PACK, "--documents", documents.c_str(), "--device",
+              device.c_str(), "--frames", frameCount.c_str(), "--size", size.c_str(), "--no-startup-delay",
+              "--log-level", "4", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_DemoFrame(benchmark::State& state)
+{
+    char pattern[] = "/tmp/tessary-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string scratch = pattern;
+    for (auto _ : state) {
+        const double shortRun = PlayDemo(kShortRun, scratch);
+        const double longRun = PlayDemo(kLongRun, scratch);
+        if (shortRun < 0 || longRun < 0) {
+            state.SkipWithError("the game did not run (is the demo packed?)");
+            break;
+        }
+        state.SetIterationTime((longRun - shortRun) / double(kLongRun - kShortRun));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- the peer: clear and read back, nothing else -------------------------------------
+
+struct BareContext {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint framebuffer = 0;
+    GLuint renderbuffers[2] = {};
+    bool ready = false;
+
+    BareContext()
+    {
+        auto getDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getDisplay)
+            return;
+        display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_ES_API))
+            return;
+        const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+            return;
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(2, renderbuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        ready = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~BareContext()
+    {
+        if (context != EGL_NO_CONTEXT) {
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            eglDestroyContext(display, context);
+        }
+    }
+};
+
+void BM_EglClearAndReadBack(benchmark::State& state)
+{
+    BareContext bare;
+    if (!bare.ready) {
+        state.SkipWithError("no surfaceless EGL context");
+        return;
+    }
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (auto _ : state) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_EglClearAndReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_DemoFrame/iterations:1/manual_time", "BM_EglClearAndReadBack/real_time",
+                                     "<= 1.25x"}});
+}
