@@ -40,6 +40,7 @@ void TessaryApplication::OnInit()
     fade_.Clear();
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
+    screen_.Show();
 }
 
 void TessaryApplication::OnClose()
@@ -50,6 +51,8 @@ void TessaryApplication::OnClose()
         fade_.ReleaseDeviceData(*renderer);
     startSequenceRunning_ = false;
     sounds_.DisableSounds();
+    // The Game releases its screens as it closes.
+    screen_.Forget();
     GameDelegate::OnClose();
     ClearDataFileNames();
     SetBattleHost(nullptr);

@@ -12,6 +12,7 @@
 // drawn over the world every frame it is shown.
 
 #include "DemoBattle.h"
+#include "DemoScreen.h"
 #include "DemoSoundscape.h"
 #include "Engine/GameDelegate.h"
 #include "game/gameplay/BattleServices.h"
@@ -31,7 +32,8 @@ public:
     void OnPreInit() override;
     // The data file names, the engine delegate's own start (store), then the
     // sound table and the gameplay singletons with their configurations
-    // (InitGameData); the fade rectangle becomes the active one.
+    // (InitGameData); the fade rectangle becomes the active one; the demo's
+    // screen is shown.
     void OnInit() override;
     // The fade rectangle goes, sounds off, the engine delegate's own close,
     // the data file names, then the gameplay singletons (ReleaseGameData).
@@ -76,4 +78,5 @@ private:
     DemoBattle battle_;
     float lastCombatTime_ = 0.0f;
     uint32_t levelMusic_ = 0;
+    DemoScreen screen_;
 };
