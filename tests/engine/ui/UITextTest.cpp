@@ -9,6 +9,10 @@
 
 #include "render/fonts/BinFont.h"
 
+#include "core/config/Languages.h"
+#include "core/config/ProjectConfig.h"
+#include "core/localisation/StringManager.h"
+
 #include <string>
 #include <vector>
 
@@ -80,6 +84,38 @@ TEST_F(UITextTest, FontSizesFollowTheTableAndTheScreen)
         EXPECT_FLOAT_EQ(text->GetFontScale().x, c.scale);
         Release(text);
     }
+}
+
+// A language with a replacement for the font asks for the replacement,
+// named with the language after the size; with the do-not-replace flag the
+// text keeps its own font.
+TEST_F(UITextTest, LanguagesReplaceFontsUnlessTold)
+{
+    // The language and the table are global: put them back however the test ends.
+    struct Restore {
+        StringManager* previous = gStringManager;
+        ~Restore()
+        {
+            gProjectConfig.EditFontReplacements().Release();
+            gStringManager = previous;
+        }
+    } restore;
+    StringManager strings;
+    strings.SetUserTextLanguage(LANGUAGE_JAPANESE);
+    gStringManager = &strings;
+    FontReplacement& replacement = gProjectConfig.EditFontReplacements().AddDefault();
+    replacement.SetLanguage(LANGUAGE_JAPANESE);
+    replacement.SetOriginal("DejaVuSans.ttf");
+    replacement.SetReplacement("DejaVuSans-Bold.ttf");
+
+    UIText* replaced = New<UIText>("MMM", "DejaVuSans.ttf", 24);
+    EXPECT_TRUE(log_.Contains("DejaVuSans-Bold.ttf~024_Japanese")) << "no such font is baked: asked for, not loaded";
+    EXPECT_EQ(replaced->GetFont(), nullptr);
+    UIText* own = New<UIText>();
+    own->SetDoNotReplaceFont(true);
+    own->SetFont("DejaVuSans.ttf", 24);
+    ASSERT_NE(own->GetFont(), nullptr);
+    EXPECT_STREQ(own->GetFont()->GetName(), "dejavusans.ttf~024");
 }
 
 TEST_F(UITextTest, TextBoxesBreakAtWordsThatFit)
