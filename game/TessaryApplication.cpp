@@ -64,6 +64,7 @@ void TessaryApplication::OnInit()
     SetBattleHost(this);
     path_ = std::make_unique<VKTPathV2>();
     path_->ConfigureDefaultLook();
+    screen_.Show();
 }
 
 void TessaryApplication::OnClose()
@@ -76,6 +77,8 @@ void TessaryApplication::OnClose()
     sounds_.DisableSounds();
     // The path's render side goes while the renderer still runs.
     path_.reset();
+    // The Game releases its screens as it closes.
+    screen_.Forget();
     GameDelegate::OnClose();
     ClearDataFileNames();
     SetBattleHost(nullptr);

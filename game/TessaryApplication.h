@@ -21,6 +21,7 @@
 
 #include "DemoArena.h"
 #include "DemoBattle.h"
+#include "DemoScreen.h"
 #include "DemoSoundscape.h"
 #include "Engine/GameDelegate.h"
 #include "game/gameplay/BattleServices.h"
@@ -43,7 +44,8 @@ public:
     void OnPreInit() override;
     // The data file names, the engine delegate's own start (store), then the
     // sound table and the gameplay singletons with their configurations
-    // (InitGameData); the fade rectangle becomes the active one.
+    // (InitGameData); the fade rectangle becomes the active one; the demo's
+    // screen is shown.
     void OnInit() override;
     // The fade rectangle goes, sounds off, the engine delegate's own close,
     // the data file names, then the gameplay singletons (ReleaseGameData).
@@ -101,4 +103,5 @@ private:
     DemoArena arena_;
     float lastCombatTime_ = 0.0f;
     uint32_t levelMusic_ = 0;
+    DemoScreen screen_;
 };

@@ -6,8 +6,8 @@
 #         targets as libFuzzer programs (scripts/run-fuzz.sh uses it).
 #   tsan  ThreadSanitizer, the test programs of the threaded parts (command
 #         queues and threads, file reader, resource manager, profile stores,
-#         application thread, renderer, sound engine, the publisher SDK's
-#         HTTP client and main queue), in build-tsan.
+#         application thread, renderer, the UI's two halves, sound engine,
+#         the publisher SDK's HTTP client and main queue), in build-tsan.
 #
 # usage: scripts/run-sanitizers.sh [asan|tsan|all]     (default: all)
 #
@@ -35,6 +35,7 @@ tsan_programs=(
   "core_profiles_tests:"
   "engine_shell_tests:"
   "render_tests:"
+  "ui_thread_tests:"
   "sound_tests:"
   "lumeret_core_tests:"
   "lumeret_records_tests:"

@@ -2,6 +2,7 @@
 
 #include "render/mesh/MeshRenderHooks.h"
 #include "scene/roads/GraphRenderingContext.h"
+#include "ui/UIElement.h"
 
 void EngineRendererHooks::CreateDependentDeviceData(TovrinRenderer& renderer)
 {
@@ -37,6 +38,11 @@ void EngineRendererHooks::RenderScene(TovrinRenderer& renderer, const Vector& cl
 void EngineRendererHooks::EndRendering(TovrinRenderer&)
 {
     scenePass_.EndRendering();
+}
+
+void EngineRendererHooks::UpdateUIRenderSide(TovrinRenderer&, const FrameClocks&)
+{
+    UIElement::HandOverPendingDeletion();
 }
 
 void EngineRendererHooks::DrawInstancedMesh(TovrinRenderer& renderer, const InstancedMeshTaskPayload& payload)

@@ -446,28 +446,28 @@ bool Game::HasTouchScreen(bool began) const
 bool Game::OfferTouchBegan(float x, float y, uint32_t touch)
 {
     UIScreen* main = mainScreen_.Get();
-    if (IsShown(main) && main->OnPress(x, y, touch))
+    if (IsShown(main) && main->OnTouchBegan(x, y, touch))
         return true;
     UIScreen* overlay = overlayScreen_.Get();
-    return IsShown(overlay) && overlay->IsEnabled() && overlay->OnPress(x, y, touch);
+    return IsShown(overlay) && overlay->IsEnabled() && overlay->OnTouchBegan(x, y, touch);
 }
 
 bool Game::OfferTouchEnded(float x, float y, uint32_t touch)
 {
     UIScreen* main = mainScreen_.Get();
-    if (IsShown(main) && main->OnRelease(x, y, touch))
+    if (IsShown(main) && main->OnTouchEnded(x, y, touch))
         return true;
     UIScreen* overlay = overlayScreen_.Get();
-    return IsShown(overlay) && overlay->OnRelease(x, y, touch);
+    return IsShown(overlay) && overlay->OnTouchEnded(x, y, touch);
 }
 
 bool Game::OfferTouchMoved(float x, float y, uint32_t touch)
 {
     UIScreen* main = mainScreen_.Get();
-    if (IsShown(main) && main->OnMove(x, y, touch))
+    if (IsShown(main) && main->OnTouchMoved(x, y, touch))
         return true;
     UIScreen* overlay = overlayScreen_.Get();
-    return IsShown(overlay) && overlay->OnMove(x, y, touch);
+    return IsShown(overlay) && overlay->OnTouchMoved(x, y, touch);
 }
 
 // --- taps and the cursor -------------------------------------------------------------------
@@ -940,9 +940,9 @@ void Game::ProcessInput()
                 continue;
             const uint32_t id = kPointerButtonIdBase + uint32_t(i);
             if (input_.ButtonDown(i))
-                screen->OnPress(cursor[0], cursor[1], id);
+                screen->OnTouchBegan(cursor[0], cursor[1], id);
             else
-                screen->OnRelease(cursor[0], cursor[1], id);
+                screen->OnTouchEnded(cursor[0], cursor[1], id);
         }
     };
     if (!mainShown) {

@@ -18,6 +18,7 @@
 #include "scene/SceneEntity.h"
 #include "sequences/SequenceService.h"
 #include "sound/AudioDevice.h"
+#include "ui/UIElement.h"
 
 // Everything the root owns, in the order it is made (and the reverse of the
 // order it goes): the renderer outlives every part that points at it.
@@ -53,10 +54,13 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     // 3. The renderer: resource kinds of textures, shader sources and fonts
     //    (before the resource manager starts), the assets engine start-up
     //    loads, and the hooks through which the render thread reaches fonts,
-    //    the profiler counters, the scene pass, meshes and roads.
+    //    the profiler counters, the scene pass, meshes, roads and the UI.
     RegisterRenderResourceKinds();
     gSubsystems.renderAssets = &parts.renderAssets;
     parts.renderer.SetHooks(&parts.rendererHooks);
+    // The UI: elements the render side deleted by action come back to the
+    // application thread as each frame begins.
+    parts.renderer.SetFrameBeginListener([](void*) { UIElement::ReleasePendingDeletion(); }, nullptr);
 
     // 4. The scene: every entity class by name, SceneEntity roots, the
     //    meshes' clocks, contacts and animation lists (with the animation
@@ -90,6 +94,7 @@ Modules::~Modules()
     UninstallCameraServices();
     gSubsystems.scene = inert.scene;
     UninstallMeshServices();
+    parts.renderer.SetFrameBeginListener(nullptr, nullptr);
     parts.renderer.SetHooks(nullptr);
     gSubsystems.renderAssets = inert.renderAssets;
     gSubsystems.profiler = inert.profiler;

@@ -102,6 +102,7 @@
       (x, y, width, height, format, type, pixels))                                                               \
     X(void, RenderbufferStorage, (GLenum target, GLenum format, GLsizei width, GLsizei height),                  \
       (target, format, width, height))                                                                           \
+    X(void, Scissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))                   \
     X(void, ShaderSource, (GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths),    \
       (shader, count, strings, lengths))                                                                         \
     X(void, StencilFunc, (GLenum function, GLint reference, GLuint mask), (function, reference, mask))           \

@@ -262,8 +262,16 @@ void TovrinRenderer::Flush(uint32_t kind)
 
 // --- frames (application thread) --------------------------------------------------------
 
+void TovrinRenderer::SetFrameBeginListener(void (*listener)(void*), void* context)
+{
+    frameBeginListener_ = listener;
+    frameBeginListenerContext_ = context;
+}
+
 void TovrinRenderer::BeginFrame(const FrameClocks& clocks, uint32_t flags)
 {
+    if (frameBeginListener_)
+        frameBeginListener_(frameBeginListenerContext_);
     if (!BeginTask(RENDERTASK_BEGIN_FRAME, 3 * (8 + 4) + 4))
         return;
     WriteTaskValue(clocks.clockA);

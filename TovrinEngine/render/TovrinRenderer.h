@@ -148,6 +148,10 @@ public:
     const RendererSettings& GetSettings() const { return settings_; }
     // Called by Start before anything else: the Game learns that the renderer exists.
     void SetStartListener(void (*listener)(void* context), void* context);
+    // Called by BeginFrame (application thread) before it posts the frame:
+    // what the application side takes back from the render side once per
+    // frame (the UI's deferred deletions).
+    void SetFrameBeginListener(void (*listener)(void* context), void* context);
     // Run by ChangeScreenResolution to wait until the resource manager thread
     // has processed everything queued so far.
     void SetResourceManagerSync(void (*sync)(void* context), void* context);
@@ -524,6 +528,8 @@ private:
     RendererSettings settings_;
     void (*startListener_)(void*) = nullptr;
     void* startListenerContext_ = nullptr;
+    void (*frameBeginListener_)(void*) = nullptr;
+    void* frameBeginListenerContext_ = nullptr;
     void (*resourceManagerSync_)(void*) = nullptr;
     void* resourceManagerSyncContext_ = nullptr;
 

@@ -1,78 +1,183 @@
 #pragma once
-// A UI screen as the Game uses it: the Game keeps up to five of them in its
-// slots (active, pre-effects, main, overlay, loading) and hands them touches,
-// pointer buttons, key characters, the late update and the draw call. The UI
-// system's screens implement it. Application thread unless stated.
+// UIScreen: the root element of a user interface tree, and the screen the
+// Game keeps in its slots (active, pre-effects, main, overlay, loading) and
+// draws every frame.
+//
+// A screen owns what belongs to the whole tree: the UI projection (the
+// virtual layout size, 1280 x 720 by the project settings unless
+// overridden, fitted into the backbuffer with letter- or pillar-boxing),
+// the draw task (screen commands 24 and 25: the per-frame UI values, then
+// the drawing walk of UIDrawing.h), and the touch targets as last drawn (the
+// selection candidates, recorded by the render thread while it draws and
+// taken over by the application thread through a change counter, without a
+// lock). The list of active touches is shared by every screen and guarded
+// by one mutex (the platform thread writes it).
+//
+// Threads: application thread unless stated; the render side runs in the
+// screen's command executor.
+
+#include "ui/UIElement.h"
 
 #include "core/containers/SafePointer.h"
+#include "core/math/Matrix.h"
+#include "core/math/Vector.h"
+#include "core/threads/ChangeCounter.h"
 
 #include <cstdint>
 
 class LoadingScreenInterface;
-struct Matrix;
-struct Vector;
+class UICommandReader;
 
-enum UIScreenFlags : uint32_t {
-    UIFLAG_HIDDEN = 2,
-    UIFLAG_PREPARED = 32,
+// One touch target as last drawn: its corners in normalised device
+// coordinates (top left, top right, bottom right, bottom left), its element
+// id and whether it has UIFLAG_PERSISTENTTAP.
+struct UISelectionCandidate {
+    Vector corners[4];
+    uint32_t elementId = 0;
+    uint8_t persistentTap = 0;
 };
 
-class UIScreen : public SafePointerTarget {
+// The projection of a screen for one backbuffer size.
+struct UIProjection {
+    float layoutWidth = 0.0f;
+    float layoutHeight = 0.0f;
+    float aspectScaleX = 1.0f;
+    float aspectScaleY = 1.0f;
+    Matrix view;
+    Matrix perspective;
+    Matrix orthographic;
+};
+
+class UIScreen : public UIElement {
 public:
-    // Entering and leaving one of the Game's slots.
-    virtual void OnActivated(UIScreen* previous) = 0;
-    virtual void OnDeactivated() = 0;
-    // The Game lets go of the screen (it closes).
-    virtual void Release() = 0;
+    static constexpr uint32_t kMaxSelectionCandidates = 64;
 
-    virtual void SetUIResolution(uint32_t width, uint32_t height) = 0;
-    // Main thread: the list of active touches.
-    virtual void SetTouchPoint(uint32_t touch, float x, float y) = 0;
-    virtual void RemoveTouchPoint(uint32_t touch) = 0;
-    // Answers whether the screen took the input (position normalised to the view).
-    virtual bool OnPress(float x, float y, uint32_t id) = 0;
-    virtual bool OnRelease(float x, float y, uint32_t id) = 0;
-    virtual bool OnMove(float x, float y, uint32_t id) = 0;
-    virtual void SetCursorPosition(const float position[4]) = 0;
-    // Answers whether the screen took the key character.
-    virtual bool OnKeyChar(int8_t character) = 0;
-    virtual void LateUpdate() = 0;
-    virtual void Draw(uint32_t screenWidth, uint32_t screenHeight, uint64_t smoothGameTime,
-                      uint64_t smoothGameplayTime, const float cursor[4]) = 0;
+    UIScreen();
+    bool IsUIScreen() const override { return true; }
 
-    virtual uint32_t GetFlags() const = 0;
-    virtual void SetFlags(uint32_t flags) = 0;
-    bool IsHidden() const { return (GetFlags() & UIFLAG_HIDDEN) != 0; }
-    virtual bool IsEnabled() const = 0;
-    // A full-screen screen hides the world entirely.
-    virtual bool IsFullScreen() const = 0;
-    // The on-screen keyboard: slide up by 200 units over 0.5 s, or back.
-    virtual bool AllowsKeyboardSlide() const = 0;
-    virtual void SlideUp(float units, float seconds) = 0;
-    virtual void SlideBack(float seconds) = 0;
+    // --- the Game's slots -------------------------------------------------------------------
+    // Entering and leaving one of the Game's slots; nothing by default.
+    virtual void OnActivated(UIScreen* /*previous*/) {}
+    virtual void OnDeactivated() {}
+    // Once per frame (the Game's late update): the screen's Update.
+    virtual void LateUpdate() { Update(); }
+    virtual void Update() {}
 
-    // Fading the loading screen out.
-    virtual void RemoveAllActions(int channel) = 0;
-    virtual void ChangeColor(float seconds, float r, float g, float b, float a) = 0;
-    virtual bool HasFadeFlag() const = 0;
-    // The render-side view the renderer draws on its own (the loading screen).
-    virtual LoadingScreenInterface* GetRenderScreen() = 0;
-
-    // --- queries of the Game's input and camera script methods ---------------------
-    // A screen that answers none of them keeps these defaults.
-    // The latest position (x, y, 0, 1) of a touch in the touch-point list;
-    // false when the touch is not listed. Any thread.
-    virtual bool FindTouchPoint(uint32_t /*touch*/, float /*position*/[4]) const { return false; }
-    // The index of the element's selection rectangle, or -1 when the screen has none.
-    virtual int FindSelectionCandidate(uint32_t /*elementId*/) const { return -1; }
-    // Whether the position (normalised to the view) lies inside that rectangle.
-    virtual bool IsPointInSelectionCandidate(int /*index*/, const float /*position*/[4]) const { return false; }
-    // The world position projected through the camera's matrices onto the
-    // screen, in layout units; false when it lies behind the camera.
-    virtual bool WorldPositionToScreenPoint(const Vector& /*world*/, uint32_t /*backbufferWidth*/,
-                                            uint32_t /*backbufferHeight*/, const Matrix& /*view*/,
-                                            const Matrix& /*projection*/, Vector& /*point*/) const
+    // --- drawing (application thread, once per frame) ---------------------------------------------
+    // Sets the viewport, computes the projection and hands it to the
+    // renderer, then posts command 24 (clocks, layout, pointer) and command
+    // 25 (the draw). The pointer is normalised (0 to 1 from the top left).
+    virtual void Draw(uint32_t backbufferWidth, uint32_t backbufferHeight, uint64_t uiTime, uint64_t gameplayTime,
+                      const float pointer[4]);
+    // The layout size, both projections, the view and the aspect scales for a backbuffer.
+    UIProjection ComputeProjection(uint32_t backbufferWidth, uint32_t backbufferHeight) const;
+    // Told after each projection: subclasses compensate single elements.
+    virtual void OnProjectionUpdated(const UIProjection& /*projection*/, uint32_t /*backbufferWidth*/,
+                                     uint32_t /*backbufferHeight*/)
     {
-        return false;
     }
+    // Multipliers of the layout size (1 by default).
+    void SetLayoutScale(float x, float y);
+    // Lay out in backbuffer pixels instead of the project's UI screen size.
+    void SetUseBackbufferSize(bool on) { useBackbufferSize_ = on; }
+    // Without it the layout stretches over the whole backbuffer.
+    void SetKeepAspect(bool on) { keepAspect_ = on; }
+    // While set the Game draws no 3-D scene under its active screen.
+    void SetSceneCovered(bool covered) { sceneCovered_ = covered; }
+    virtual bool IsFullScreen() const { return sceneCovered_; }
+    static float GetLayoutWidth();
+    static float GetLayoutHeight();
+    // A value above 0 replaces the project's size in that dimension; (0, 0)
+    // restores it.
+    static void SetLayoutSize(float width, float height);
+
+    // --- flags and fading as the Game uses them ----------------------------------------------------
+    void SetFlags(uint32_t flags);
+    bool IsHidden() const { return !IsVisible(); }
+    virtual bool IsEnabled() const { return IsInputEnabled(); }
+    // The Game fades a loading screen out before removing it while set.
+    virtual bool HasFadeFlag() const { return loadingFade_; }
+    void SetLoadingFade(bool on) { loadingFade_ = on; }
+    // The render-side view the renderer draws by itself while the
+    // application thread is busy; none: the renderer draws no UI then.
+    virtual LoadingScreenInterface* GetRenderScreen() { return nullptr; }
+
+    // --- resolution ------------------------------------------------------------------------------------
+    // The Game's call at start and on every resize: a new resolution makes
+    // every text element reload its font and lay its text out again.
+    virtual void SetUIResolution(uint32_t width, uint32_t height);
+    static void SetUIResolution(uint32_t width, uint32_t height, bool reloadFonts, bool relayoutTexts);
+    static uint32_t GetUIResolutionWidth();
+    static uint32_t GetUIResolutionHeight();
+
+    // --- touches --------------------------------------------------------------------------------------
+    // The list of active touches (shared by every screen; any thread, under its mutex).
+    virtual void SetTouchPoint(uint32_t touch, float x, float y);
+    virtual void RemoveTouchPoint(uint32_t touch);
+    // (x, y, 0, 1) of the touch; false when it is not listed.
+    virtual bool FindTouchPoint(uint32_t touch, float position[4]) const;
+    static bool GetTouchPoint(uint32_t touch, float& x, float& y);
+    static void ClearTouchPoints();
+    // Touches offered by the Game (position normalised over the view); each
+    // answers whether the screen took it. The screen itself takes none; the
+    // element-level dispatch belongs to the screens that handle touches.
+    virtual bool OnTouchBegan(float /*x*/, float /*y*/, uint32_t /*id*/) { return false; }
+    virtual bool OnTouchEnded(float /*x*/, float /*y*/, uint32_t /*id*/) { return false; }
+    virtual bool OnTouchMoved(float /*x*/, float /*y*/, uint32_t /*id*/) { return false; }
+    virtual bool OnKeyChar(int8_t /*character*/) { return false; }
+    virtual void SetCursorPosition(const float position[4]);
+    // The on-screen keyboard's room: a screen built without a recipe has no
+    // base position to slide from, so it stays in place.
+    virtual bool AllowsKeyboardSlide() const { return false; }
+    virtual void SlideUp(float /*units*/, float /*seconds*/) {}
+    virtual void SlideBack(float /*seconds*/) {}
+
+    // --- touch targets as last drawn ----------------------------------------------------------------
+    // Takes over the candidates the render thread recorded since the last
+    // take-over; answers whether there was a new set.
+    bool TakeSelectionCandidates();
+    uint32_t GetSelectionCandidateCount() const { return applicationCandidateCount_; }
+    const UISelectionCandidate& GetSelectionCandidate(uint32_t index) const
+    {
+        return applicationCandidates_[index];
+    }
+    // The id of the topmost candidate under the position (normalised, (0, 0)
+    // top left); 0 when none.
+    uint32_t GetElementAt(const Vector& position, bool* persistentTap = nullptr, float* distance = nullptr) const;
+    virtual int FindSelectionCandidate(uint32_t elementId) const;
+    virtual bool IsPointInSelectionCandidate(int index, const float position[4]) const;
+    // The world position projected through the camera onto the screen, in
+    // layout units; false when it lies behind the camera.
+    virtual bool WorldPositionToScreenPoint(const Vector& world, uint32_t backbufferWidth, uint32_t backbufferHeight,
+                                            const Matrix& view, const Matrix& projection, Vector& point) const;
+
+    // --- render thread ------------------------------------------------------------------------------
+    // Records a touch target of the draw in progress (ignored unless
+    // collecting; the 65th of a frame is dropped with an error).
+    void AddSelectionCandidate(const Vector corners[4], uint32_t elementId, bool persistentTap);
+    // Element command 20: the element follows the touch (a negative id stops it).
+    static void FollowTouchOnRenderThread(UIElement& element, int32_t touch);
+    // The executor of the screen's commands (24, 25).
+    static void ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQueue& reader);
+
+private:
+    // Command 24: the renderer-thread UI values of the frame.
+    static void ExecuteFrameBegin(UICommandReader& in);
+    void ExecuteDraw(TovrinRenderer& renderer);
+
+    float layoutScaleX_ = 1.0f;
+    float layoutScaleY_ = 1.0f;
+    bool sceneCovered_ = false;
+    bool useBackbufferSize_ = false;
+    bool keepAspect_ = true;
+    bool loadingFade_ = false;
+    Vector pointer_;
+    // render side
+    UISelectionCandidate renderCandidates_[kMaxSelectionCandidates];
+    uint32_t renderCandidateCount_ = 0;
+    bool collecting_ = false;
+    // application side
+    UISelectionCandidate applicationCandidates_[kMaxSelectionCandidates];
+    uint32_t applicationCandidateCount_ = 0;
+    ChangeCounter candidateCounter_;
 };

@@ -1,8 +1,10 @@
-// iPhoneUI: the quad's colour, times its picture unless NO_TEXTURE.
+// iPhoneUI: the quad's colour, times its picture unless NO_TEXTURE, its
+// alpha fading to 0 within the band at a fading ancestor's top and bottom.
 
 precision mediump float;
 
 varying vec4 vColor;
+varying vec3 vFade;
 #ifndef NO_TEXTURE
 varying vec2 vUV;
 uniform sampler2D Texture0;
@@ -10,9 +12,10 @@ uniform sampler2D Texture0;
 
 void main()
 {
-#ifdef NO_TEXTURE
-    gl_FragColor = vColor;
-#else
-    gl_FragColor = vColor * texture2D(Texture0, vUV);
+    vec4 color = vColor;
+#ifndef NO_TEXTURE
+    color *= texture2D(Texture0, vUV);
 #endif
+    color.a *= 1.0 - clamp((abs(vFade.x) - vFade.z) * vFade.y, 0.0, 1.0);
+    gl_FragColor = color;
 }

@@ -29,6 +29,9 @@ grep -q "InitGameData: common/iPhoneDamageConfig.bin loaded" "$work/log.txt" || 
 if grep -q "no level can start" "$work/log.txt"; then grep InitGameData "$work/log.txt"; exit 1; fi
 # The session started its post queue, which kept its state on the way out.
 grep -q "PostManager_haveSeenGlobalNews" "$work/documents/DataStore" || { echo "no post queue state"; exit 1; }
+# The demo's screen (title and briefing panel) is built and shown over the scene.
+grep -q "DemoScreen: the title and the briefing panel are shown" "$work/log.txt" || {
+    echo "the demo screen was not shown"; exit 1; }
 for frame in frame_00010.png frame_00020.png; do
     [ -s "$work/frames/$frame" ] || { echo "missing $frame"; ls -la "$work/frames"; exit 1; }
 done

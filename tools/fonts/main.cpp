@@ -13,9 +13,9 @@
 //         "Outline width": 0, "Supported sizes": [12] }
 //     ]
 //   }
-// A font with an outline is written under the name the UI asks for,
-// "<font>#<width>~<size>", and under "<font>~<size>#<width>"; sizes have
-// three digits ("_system.ttf~012").
+// A font is written under the name the UI asks for: "<font>~<size>", and
+// "<font>~<size>#<width>" with an outline; sizes have three digits
+// ("_system.ttf~012", "DejaVuSans.ttf~024#2").
 //
 // Pages are 1024 texels wide, glyphs packed in shelves with one texel of
 // space around each; rows are stored with the glyph's bottom at the lower
@@ -337,12 +337,9 @@ int main(int argc, char** argv)
             definition.EditSupportedSizes().Add(uint8_t(size));
             std::vector<fs::path> files;
             const fs::path folder = fs::path(out) / "Fonts";
-            if (outline == 0) {
-                files.push_back(folder / (name + "~" + SizeText(size) + ".BinFont"));
-            } else {
-                files.push_back(folder / (name + "#" + std::to_string(outline) + "~" + SizeText(size) + ".BinFont"));
-                files.push_back(folder / (name + "~" + SizeText(size) + "#" + std::to_string(outline) + ".BinFont"));
-            }
+            // The name the UI asks for (BinFont.h): "<font>~<size>", "#<outline>" after it.
+            files.push_back(folder / (name + "~" + SizeText(size) + (outline == 0 ? "" : "#" + std::to_string(outline)) +
+                                      ".BinFont"));
             if (!BakeFont(library, source, size, outline, ranges, files)) {
                 FT_Done_FreeType(library);
                 return 1;

@@ -107,6 +107,8 @@ public:
     uint32_t GetLanguageMask() const { return languageMask_; }
     uint32_t GetDefaultLanguage() const { return defaultLanguage_; }
     const DynArray<FontReplacement>& GetFontReplacements() const { return fontReplacements_; }
+    // Tools and tests build the list in code.
+    DynArray<FontReplacement>& EditFontReplacements() { return fontReplacements_; }
     const char* GetDefaultDelegateTag() const { return defaultDelegateTag_.Get(); }
     const char* GetStoreDefinitionFile() const { return storeDefinitionFile_.Get(); }
     uint32_t GetVisualizationMode() const { return visualizationMode_; }

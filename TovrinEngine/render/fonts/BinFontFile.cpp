@@ -148,19 +148,6 @@ void BinFontFile::ParseName(const char* name, char* base, size_t baseSize, uint3
             ++at;
             ReadNumber(at, outline);
         }
-        // The UI's form puts the outline before the size: "<base>#<outline>~<size>".
-        const char* hash = nullptr;
-        for (const char* c = name; c < tilde; ++c)
-            if (*c == '#')
-                hash = c;
-        if (hash && outline == 0) {
-            const char* digits = hash + 1;
-            uint32_t width = 0;
-            if (ReadNumber(digits, width) && digits == tilde) {
-                outline = width;
-                baseLength = size_t(hash - name);
-            }
-        }
     }
     if (baseSize == 0)
         return;

@@ -6,9 +6,11 @@
 // with BinFontFile; the font tool (tools/fonts) writes it.
 //
 // Resource name: "<base>~<size>#<outline>" ("_system.ttf~012",
-// "dejavusans.ttf~024#2"); the part from "#" may be absent, and the UI's form
-// "<base>#<outline>~<size>" is read too. Without "~" the whole name is the
-// base and size and outline are 0. The file is the resource name with the
+// "dejavusans.ttf~024#2"); the part from "#" may be absent, and a language's
+// replacement font carries "_<Language>" after the size
+// ("dejavusans.ttf~024_Japanese"). The UI builds these names, the font tool
+// writes the files under them. Without "~" the whole name is the base and
+// size and outline are 0. The file is the resource name with the
 // extension "BinFont" in "Common/Fonts". Integers little-endian:
 //
 //   field                                              size
@@ -78,8 +80,8 @@ public:
     DynArray<uint8_t*>& PageTexels() { return pageTexels_; }
     DynArray<BinFontGlyph>& Glyphs() { return glyphs_; }
 
-    // "<base>~<size>#<outline>" (or "<base>#<outline>~<size>"); the base is
-    // lower-cased and cut to baseSize - 1 characters.
+    // "<base>~<size>#<outline>"; the base is lower-cased and cut to
+    // baseSize - 1 characters.
     static void ParseName(const char* name, char* base, size_t baseSize, uint32_t& size, uint32_t& outline);
 
 private:

@@ -2,7 +2,7 @@
 // The font table ("Fonts.Config" in the mount "Common"): which fonts exist,
 // with which outline widths, at which pixel sizes. The UI picks the largest
 // listed size not above the size it wants and asks for that font resource
-// ("<font>~<size>" or, outlined, "<font>#<width>~<size>", BinFont.h).
+// ("<font>~<size>" or, outlined, "<font>~<size>#<width>", BinFont.h).
 //
 // One instance (gUIFontTable), read at engine start-up on the application
 // thread and only read afterwards, from any thread.

@@ -39,6 +39,7 @@ const BuiltInRequest kBuiltInRequests[] = {
     {BUILTINPROGRAM_FONT, "Font", nullptr, ALWAYS},
     {BUILTINPROGRAM_FONT_OUTLINED, "Font", "OUTLINES", ALWAYS},
     {BUILTINPROGRAM_UI_UNTEXTURED, "iPhoneUI", "NO_TEXTURE", ALWAYS},
+    {BUILTINPROGRAM_UI_TEXTURED, "iPhoneUI", nullptr, ALWAYS},
     {BUILTINPROGRAM_OUTLINE_COMPOSITION, "OutlineComposition", nullptr, WITH_OUTLINES},
     {BUILTINPROGRAM_LIGHTMAP_COMPOSITION, "iPhoneLightmapComposition", nullptr, WITH_FAKE_SHADOWS},
     {BUILTINPROGRAM_FAKE_SHADOW, "iPhoneFakeShadow", nullptr, WITH_FAKE_SHADOWS},

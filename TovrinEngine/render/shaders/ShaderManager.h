@@ -51,7 +51,8 @@ enum BuiltInProgram : int {
     BUILTINPROGRAM_FONT = 9,                  // Font
     BUILTINPROGRAM_FONT_OUTLINED = 10,        // Font OUTLINES
     BUILTINPROGRAM_UI_UNTEXTURED = 11,        // iPhoneUI NO_TEXTURE
-    BUILTINPROGRAM_COUNT = 12,
+    BUILTINPROGRAM_UI_TEXTURED = 12,          // iPhoneUI (pictures without a shader of their own)
+    BUILTINPROGRAM_COUNT = 13,
 };
 
 enum SystemTexture : int {

@@ -131,22 +131,18 @@ public:
     void SetUIResolution(uint32_t, uint32_t) override {}
     void SetTouchPoint(uint32_t, float, float) override {}
     void RemoveTouchPoint(uint32_t) override {}
-    bool OnPress(float, float, uint32_t) override { return false; }
-    bool OnRelease(float, float, uint32_t) override { return false; }
-    bool OnMove(float, float, uint32_t) override { return false; }
+    bool OnTouchBegan(float, float, uint32_t) override { return false; }
+    bool OnTouchEnded(float, float, uint32_t) override { return false; }
+    bool OnTouchMoved(float, float, uint32_t) override { return false; }
     void SetCursorPosition(const float[4]) override {}
     bool OnKeyChar(int8_t) override { return false; }
     void LateUpdate() override {}
     void Draw(uint32_t, uint32_t, uint64_t, uint64_t, const float[4]) override {}
-    uint32_t GetFlags() const override { return 0; }
-    void SetFlags(uint32_t) override {}
     bool IsEnabled() const override { return true; }
     bool IsFullScreen() const override { return false; }
     bool AllowsKeyboardSlide() const override { return false; }
     void SlideUp(float, float) override {}
     void SlideBack(float) override {}
-    void RemoveAllActions(int) override {}
-    void ChangeColor(float, float, float, float, float) override {}
     bool HasFadeFlag() const override { return false; }
     LoadingScreenInterface* GetRenderScreen() override { return nullptr; }
 };

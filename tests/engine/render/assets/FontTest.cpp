@@ -95,7 +95,7 @@ TEST(BinFontTest, NamesGiveBaseSizeAndOutline)
     const Case cases[] = {
         {"_system.ttf~012", "_system.ttf", 12, 0},
         {"DejaVuSans.ttf~024#2", "dejavusans.ttf", 24, 2},
-        {"DejaVuSans.ttf#2~024", "dejavusans.ttf", 24, 2},
+        {"DejaVuSans.ttf~024_Japanese", "dejavusans.ttf", 24, 0},
         {"Plain", "plain", 0, 0},
         {"Odd#x~016", "odd#x", 16, 0},
     };

@@ -1,0 +1,453 @@
+#include "ui/UIScreen.h"
+
+#include "ui/UICommand.h"
+#include "ui/UIDrawing.h"
+#include "ui/UITextBase.h"
+
+#include "render/QuadBatch.h"
+#include "render/RenderTask.h"
+#include "render/TovrinRenderer.h"
+
+#include "core/base/GameConsole.h"
+#include "core/base/Time.h"
+#include "core/config/ProjectConfig.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+struct TouchRecord {
+    uint32_t key;
+    float x;
+    float y;
+};
+
+std::mutex gTouchLock;
+DynArray<TouchRecord> gTouches;
+
+float gLayoutOverrideWidth = 0.0f;
+float gLayoutOverrideHeight = 0.0f;
+uint32_t gUIResolutionWidth = 0;
+uint32_t gUIResolutionHeight = 0;
+
+// Command 24's arguments after the element pointer.
+constexpr uint32_t kFrameBeginBytes = 8 + 8 + 4 * 4 + kVectorBytes;
+
+Vector Sub3(const Vector& a, const Vector& b)
+{
+    return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
+
+Vector Cross3(const Vector& a, const Vector& b)
+{
+    return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+}
+
+float Dot3(const Vector& a, const Vector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The ray from origin along +z against the triangle (c0, c1, c2): its
+// distance, or a negative value for a miss (a triangle facing away is one).
+bool HitTriangle(const Vector& origin, const Vector& c0, const Vector& c1, const Vector& c2, float& distance)
+{
+    const Vector direction(0.0f, 0.0f, 1.0f, 0.0f);
+    const Vector e1 = Sub3(c1, c0);
+    const Vector e2 = Sub3(c2, c0);
+    const Vector h = Cross3(direction, e2);
+    const float det = Dot3(e1, h);
+    if (det < 1e-6f)
+        return false;
+    const Vector s = Sub3(origin, c0);
+    const float u = Dot3(s, h) / det;
+    const Vector q = Cross3(s, e1);
+    const float v = Dot3(direction, q) / det;
+    if (u < 0.0f || u > 1.0f || v < 0.0f || u + v > 1.0f)
+        return false;
+    distance = Dot3(e2, q) / det;
+    return true;
+}
+
+bool HitCandidate(const UISelectionCandidate& candidate, const Vector& origin, float& distance)
+{
+    const Vector* c = candidate.corners;
+    return HitTriangle(origin, c[0], c[1], c[2], distance) || HitTriangle(origin, c[0], c[2], c[3], distance);
+}
+
+// A normalised position ((0, 0) top left) as a point of device space.
+Vector DeviceOrigin(float x, float y)
+{
+    return Vector((x - 0.5f) * 2.0f, -(y - 0.5f) * 2.0f, 0.0f, 1.0f);
+}
+
+} // namespace
+
+UIScreen::UIScreen()
+{
+    className_.Set("UIScreen");
+    InitRenderFlags(UIFLAG_TRANSPARENT);
+}
+
+// --- drawing ---------------------------------------------------------------------------------
+
+float UIScreen::GetLayoutWidth()
+{
+    return gLayoutOverrideWidth > 0.0f ? gLayoutOverrideWidth : gProjectConfig.GetUIScreenWidth();
+}
+
+float UIScreen::GetLayoutHeight()
+{
+    return gLayoutOverrideHeight > 0.0f ? gLayoutOverrideHeight : gProjectConfig.GetUIScreenHeight();
+}
+
+void UIScreen::SetLayoutSize(float width, float height)
+{
+    gLayoutOverrideWidth = width;
+    gLayoutOverrideHeight = height;
+}
+
+void UIScreen::SetLayoutScale(float x, float y)
+{
+    layoutScaleX_ = x;
+    layoutScaleY_ = y;
+}
+
+UIProjection UIScreen::ComputeProjection(uint32_t backbufferWidth, uint32_t backbufferHeight) const
+{
+    UIProjection p;
+    float width = useBackbufferSize_ ? float(backbufferWidth) : GetLayoutWidth();
+    float height = useBackbufferSize_ ? float(backbufferHeight) : GetLayoutHeight();
+    width *= layoutScaleX_;
+    height *= layoutScaleY_;
+    p.layoutWidth = width;
+    p.layoutHeight = height;
+    const float zNear = width * gProjectConfig.GetUIScreenZNearMult();
+    const float zFar = width * gProjectConfig.GetUIScreenZFarMult();
+    // x from -W/2 (left) to W/2, y from -H/2 at the top to H/2 at the bottom.
+    p.perspective.LoadPerspectiveOffCenterLH(-width / 2.0f, width / 2.0f, height / 2.0f, -height / 2.0f, zNear, zFar);
+    p.orthographic.LoadOrthoOffCenterLH(-width / 2.0f, width / 2.0f, height / 2.0f, -height / 2.0f, zNear, zFar);
+    if (keepAspect_ && backbufferWidth > 0 && backbufferHeight > 0) {
+        const float ratio = (float(backbufferHeight) * GetLayoutWidth()) / (float(backbufferWidth) * GetLayoutHeight());
+        if (ratio > 1.0f) {
+            p.aspectScaleX = 1.0f;
+            p.aspectScaleY = 1.0f / ratio;
+        } else {
+            p.aspectScaleX = ratio;
+            p.aspectScaleY = 1.0f;
+        }
+        Matrix aspect;
+        aspect.LoadScale3(Vector(p.aspectScaleX, p.aspectScaleY, 1.0f, 1.0f));
+        p.perspective.Mul(aspect, p.perspective);
+        p.orthographic.Mul(aspect, p.orthographic);
+    }
+    p.view.LoadTranslation(-width / 2.0f, -height / 2.0f, zNear);
+    return p;
+}
+
+void UIScreen::Draw(uint32_t backbufferWidth, uint32_t backbufferHeight, uint64_t uiTime, uint64_t gameplayTime,
+                    const float pointer[4])
+{
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    if (!renderer || !renderer->IsStarted())
+        return;
+    RenderViewport viewport;
+    viewport.width = backbufferWidth;
+    viewport.height = backbufferHeight;
+    renderer->SetViewport(viewport);
+    const UIProjection projection = ComputeProjection(backbufferWidth, backbufferHeight);
+    OnProjectionUpdated(projection, backbufferWidth, backbufferHeight);
+    Matrix screenPerspective;
+    screenPerspective.Mul(projection.perspective, projection.view);
+    Matrix screenOrthographic;
+    screenOrthographic.Mul(projection.orthographic, projection.view);
+    renderer->SetUIMatrices(projection.view, projection.perspective, Matrix::ONE, screenPerspective,
+                            screenOrthographic);
+
+    const float px = pointer ? pointer[0] : 0.0f;
+    const float py = pointer ? pointer[1] : 0.0f;
+    const Vector corrected((px - 0.5f) / projection.aspectScaleX + 0.5f, (py - 0.5f) / projection.aspectScaleY + 0.5f,
+                           0.0f, 1.0f);
+    {
+        UICommand<&UIScreen::ExecuteCommand> command(UICOMMAND_SCREEN_FRAME_BEGIN, this, kFrameBeginBytes);
+        command.Write(uiTime);
+        command.Write(gameplayTime);
+        command.Write(projection.layoutWidth);
+        command.Write(projection.layoutHeight);
+        command.Write(projection.aspectScaleX);
+        command.Write(projection.aspectScaleY);
+        command.Write(corrected);
+    }
+    UICommand<&UIScreen::ExecuteCommand> draw(UICOMMAND_SCREEN_DRAW, this, 0);
+}
+
+// --- flags ---------------------------------------------------------------------------------------
+
+void UIScreen::SetFlags(uint32_t flags)
+{
+    const uint32_t current = GetFlags();
+    if (const uint32_t added = flags & ~current)
+        RaiseFlag(added);
+    if (const uint32_t removed = current & ~flags)
+        ClearFlag(removed);
+}
+
+// --- resolution ----------------------------------------------------------------------------------
+
+void UIScreen::SetUIResolution(uint32_t width, uint32_t height)
+{
+    if (width == gUIResolutionWidth && height == gUIResolutionHeight)
+        return;
+    SetUIResolution(width, height, true, true);
+}
+
+void UIScreen::SetUIResolution(uint32_t width, uint32_t height, bool reloadFonts, bool relayoutTexts)
+{
+    if (reloadFonts)
+        UITextBase::ReleaseAllFonts();
+    gUIResolutionWidth = width;
+    gUIResolutionHeight = height;
+    if (relayoutTexts)
+        UITextBase::RebuildAllFonts();
+}
+
+uint32_t UIScreen::GetUIResolutionWidth()
+{
+    return gUIResolutionWidth;
+}
+
+uint32_t UIScreen::GetUIResolutionHeight()
+{
+    return gUIResolutionHeight;
+}
+
+// --- touches -------------------------------------------------------------------------------------
+
+void UIScreen::SetTouchPoint(uint32_t touch, float x, float y)
+{
+    std::lock_guard<std::mutex> guard(gTouchLock);
+    for (TouchRecord& record : gTouches) {
+        if (record.key == touch) {
+            record.x = x;
+            record.y = y;
+            return;
+        }
+    }
+    gTouches.Add(TouchRecord{touch, x, y});
+}
+
+void UIScreen::RemoveTouchPoint(uint32_t touch)
+{
+    std::lock_guard<std::mutex> guard(gTouchLock);
+    for (int i = 0; i < gTouches.Count(); ++i) {
+        if (gTouches[i].key == touch) {
+            gTouches.RemoveAtSwap(i);
+            return;
+        }
+    }
+}
+
+bool UIScreen::GetTouchPoint(uint32_t touch, float& x, float& y)
+{
+    std::lock_guard<std::mutex> guard(gTouchLock);
+    for (const TouchRecord& record : gTouches) {
+        if (record.key == touch) {
+            x = record.x;
+            y = record.y;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UIScreen::FindTouchPoint(uint32_t touch, float position[4]) const
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!GetTouchPoint(touch, x, y))
+        return false;
+    position[0] = x;
+    position[1] = y;
+    position[2] = 0.0f;
+    position[3] = 1.0f;
+    return true;
+}
+
+void UIScreen::ClearTouchPoints()
+{
+    std::lock_guard<std::mutex> guard(gTouchLock);
+    gTouches.Release();
+}
+
+void UIScreen::SetCursorPosition(const float position[4])
+{
+    if (position)
+        pointer_ = Vector(position[0], position[1], position[2], position[3]);
+}
+
+void UIScreen::FollowTouchOnRenderThread(UIElement& element, int32_t touch)
+{
+    if (touch < 0) {
+        element.ClearRenderFlags(UIFLAG_INTERNAL_FOLLOWSTOUCH, false);
+        return;
+    }
+    element.RaiseRenderFlags(UIFLAG_INTERNAL_FOLLOWSTOUCH, false);
+    element.SetFollowedTouch(touch);
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!GetTouchPoint(uint32_t(touch), x, y))
+        return;
+    const UIFrameValues& frame = UIRenderState::Frame();
+    element.SetRenderPosition(Vector(x * frame.touchScaleX + frame.alignment[0].v[3].x,
+                                     y * frame.touchScaleY + frame.alignment[2].v[3].y, 0.0f, 1.0f));
+}
+
+// --- touch targets -------------------------------------------------------------------------------
+
+void UIScreen::AddSelectionCandidate(const Vector corners[4], uint32_t elementId, bool persistentTap)
+{
+    if (!collecting_)
+        return;
+    if (renderCandidateCount_ >= kMaxSelectionCandidates) {
+        gConsole.PrintErrorf(2, "Too many UI selection candidates. Certain clicks might be ignored!");
+        return;
+    }
+    UISelectionCandidate& candidate = renderCandidates_[renderCandidateCount_++];
+    for (int i = 0; i < 4; ++i)
+        candidate.corners[i] = corners[i];
+    candidate.elementId = elementId;
+    candidate.persistentTap = persistentTap ? 1 : 0;
+}
+
+bool UIScreen::TakeSelectionCandidates()
+{
+    if (!candidateCounter_.HasPending())
+        return false;
+    applicationCandidateCount_ = renderCandidateCount_;
+    for (uint32_t i = 0; i < applicationCandidateCount_; ++i)
+        applicationCandidates_[i] = renderCandidates_[i];
+    candidateCounter_.MarkRead();
+    return true;
+}
+
+uint32_t UIScreen::GetElementAt(const Vector& position, bool* persistentTap, float* distance) const
+{
+    const Vector origin = DeviceOrigin(position.x, position.y);
+    float best = FLT_MAX;
+    uint32_t result = 0;
+    // The last hit in drawing order is the topmost element.
+    for (uint32_t i = 0; i < applicationCandidateCount_; ++i) {
+        float hit = 0.0f;
+        if (!HitCandidate(applicationCandidates_[i], origin, hit))
+            continue;
+        result = applicationCandidates_[i].elementId;
+        best = hit;
+        if (persistentTap)
+            *persistentTap = applicationCandidates_[i].persistentTap != 0;
+    }
+    if (distance)
+        *distance = best;
+    return result;
+}
+
+int UIScreen::FindSelectionCandidate(uint32_t elementId) const
+{
+    for (uint32_t i = 0; i < applicationCandidateCount_; ++i)
+        if (applicationCandidates_[i].elementId == elementId)
+            return int(i);
+    return -1;
+}
+
+bool UIScreen::IsPointInSelectionCandidate(int index, const float position[4]) const
+{
+    if (index < 0 || uint32_t(index) >= applicationCandidateCount_ || !position)
+        return false;
+    float distance = 0.0f;
+    return HitCandidate(applicationCandidates_[index], DeviceOrigin(position[0], position[1]), distance);
+}
+
+bool UIScreen::WorldPositionToScreenPoint(const Vector& world, uint32_t backbufferWidth, uint32_t backbufferHeight,
+                                          const Matrix& view, const Matrix& projection, Vector& point) const
+{
+    Vector clip(world.x, world.y, world.z, 1.0f);
+    clip.Transform(view);
+    clip.Transform(projection);
+    if (clip.w < 0.0f)
+        return false;
+    const float w = std::max(clip.w, 0.0001f);
+    const float sx = clip.x / w;
+    const float sy = -clip.y / w;
+    const UIProjection p = ComputeProjection(backbufferWidth, backbufferHeight);
+    point = Vector(p.layoutWidth / 2.0f + sx * p.layoutWidth / (2.0f * p.aspectScaleX),
+                   p.layoutHeight / 2.0f + sy * p.layoutHeight / (2.0f * p.aspectScaleY), 0.0f, 1.0f);
+    return true;
+}
+
+// --- render side ---------------------------------------------------------------------------------
+
+void UIScreen::ExecuteFrameBegin(UICommandReader& in)
+{
+    const uint64_t uiTime = in.Get<uint64_t>();
+    const uint64_t gameplayTime = in.Get<uint64_t>();
+    const float width = in.Get<float>();
+    const float height = in.Get<float>();
+    const float sx = in.Get<float>();
+    const float sy = in.Get<float>();
+    const Vector pointer = in.Get<Vector>();
+    if (!in.Ok())
+        return;
+    UIFrameValues& frame = UIRenderState::Frame();
+    frame.uiTime = int64_t(uiTime);
+    frame.gameplayTime = int64_t(gameplayTime);
+    frame.systemTime = Time::Now().ticks_;
+    frame.layoutWidth = width;
+    frame.layoutHeight = height;
+    frame.aspectScaleX = sx;
+    frame.aspectScaleY = sy;
+    frame.touchScaleX = sx != 0.0f ? width / sx : width;
+    frame.touchScaleY = sy != 0.0f ? height / sy : height;
+    frame.pointerDevice = Vector((pointer.x - 0.5f) * 2.0f * sx, -((pointer.y - 0.5f) * 2.0f * sy), 0.0f, 1.0f);
+    frame.pointerLayout = Vector(pointer.x * width, pointer.y * height, 0.0f, 1.0f);
+    const float shiftX = sx != 0.0f ? width * (sx - 1.0f) / (2.0f * sx) : 0.0f;
+    const float shiftY = sy != 0.0f ? height * (sy - 1.0f) / (2.0f * sy) : 0.0f;
+    frame.alignment[0].LoadTranslation(shiftX, 0.0f, 0.0f);
+    frame.alignment[1].LoadTranslation(-shiftX, 0.0f, 0.0f);
+    frame.alignment[2].LoadTranslation(0.0f, shiftY, 0.0f);
+    frame.alignment[3].LoadTranslation(0.0f, -shiftY, 0.0f);
+}
+
+void UIScreen::ExecuteDraw(TovrinRenderer& renderer)
+{
+    UIRenderState::SetDrawnScreen(this);
+    collecting_ = candidateCounter_.WrittenCount() == candidateCounter_.ReadCount();
+    if (collecting_)
+        renderCandidateCount_ = 0;
+    UIDrawing::Walk(renderer, *this, Matrix::ONE, Vector(1.0f, 1.0f, 1.0f, 1.0f), false, nullptr);
+    UIRenderState::SetDrawnScreen(nullptr);
+    if (collecting_) {
+        candidateCounter_.MarkWritten();
+        collecting_ = false;
+    }
+    UIDrawing::FlushBatches(renderer);
+}
+
+void UIScreen::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQueue& queue)
+{
+    UICommandReader in(queue);
+    UIScreen* screen = in.Get<UIScreen*>();
+    switch (code) {
+    case UICOMMAND_SCREEN_FRAME_BEGIN:
+        ExecuteFrameBegin(in);
+        return;
+    case UICOMMAND_SCREEN_DRAW:
+        if (screen && renderer && in.Ok())
+            screen->ExecuteDraw(*renderer);
+        return;
+    default:
+        gConsole.PrintErrorf(0, "UIScreen: unknown command %u", code);
+        return;
+    }
+}

@@ -1,0 +1,114 @@
+#include "game/DemoScreen.h"
+
+#include "Engine/Game.h"
+#include "ui/UIPicture.h"
+#include "ui/UIScreen.h"
+#include "ui/UIText.h"
+#include "ui/UITextBox.h"
+
+#include "core/base/GameConsole.h"
+
+namespace {
+
+// The layout is the project's UI screen (1280 x 720 units, y down).
+constexpr float kPanelX = 40.0f;
+constexpr float kPanelY = 452.0f;
+constexpr float kPanelWidth = 580.0f;
+constexpr float kPanelHeight = 228.0f;
+constexpr float kRim = 4.0f;
+
+const Vector kRimColor(0.42f, 0.62f, 0.90f, 0.95f);
+const Vector kPanelColor(0.05f, 0.09f, 0.17f, 0.88f);
+const Vector kHeaderColor(0.62f, 0.80f, 1.0f, 1.0f);
+
+UIRoundedRect* RoundedPanel(float x, float y, float width, float height, float radius, const Vector& linearColor)
+{
+    // Flushed after its last corner: the texts over it draw themselves at
+    // once, so the gathered panel must reach the screen first.
+    UIRoundedRect* rect = new UIRoundedRect(true, "");
+    rect->SetCornerTexture("UI/RoundCorner");
+    rect->SetCornerRadius(radius);
+    rect->SetPosition(x, y);
+    rect->SetSize(width, height);
+    rect->SetLinearColor(linearColor);
+    return rect;
+}
+
+UIPicture* Icon(int cell, float x, float y, const Vector& color)
+{
+    UIPicture* icon = new UIPicture();
+    icon->SetTexture("UI/Icons");
+    icon->SetTextureTile(float(cell), 0.0f, 4.0f, 1.0f);
+    icon->SetRenderGatheringChannel(1);
+    icon->SetPosition(x, y);
+    icon->SetSize(32.0f, 32.0f);
+    icon->SetAnchor(16.0f, 16.0f);
+    icon->SetColor(color);
+    return icon;
+}
+
+} // namespace
+
+void DemoScreen::Show()
+{
+    UIScreen* screen = new UIScreen();
+    screen->SetName("DemoScreen");
+    screen->SetUIResolution(gGame.GetScreenWidth(), gGame.GetScreenHeight());
+
+    // The title, top centre, fading in.
+    UIText* title = new UIText("TESSARY", "DejaVuSans-Bold.ttf", 32);
+    title->SetName("Title");
+    title->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_LEFT);
+    title->SetPosition(640.0f, 24.0f);
+    title->SetWindowAlignment(UIWINDOWALIGNMENT_TOP);
+    title->SetColor(1.0f, 0.93f, 0.78f, 1.0f);
+    title->SetShadowPosition(Vector(2.0f, 2.0f, 0.0f, 0.0f));
+    title->SetShadowColor(Vector(0.0f, 0.0f, 0.0f, 0.8f));
+    screen->AddChild(title);
+    title->Hide();
+    title->ShowAndBlendIn(1.0f);
+
+    // The briefing panel: a light rim around a dark rounded panel.
+    UIElement* briefing = new UIElement();
+    briefing->SetName("Briefing");
+    briefing->RaiseFlag(UIFLAG_TRANSPARENT);
+    briefing->SetWindowAlignment(UIWINDOWALIGNMENT_LEFTBOTTOM);
+    briefing->SetPosition(kPanelX, kPanelY);
+    briefing->SetSize(kPanelWidth, kPanelHeight);
+    screen->AddChild(briefing);
+    briefing->AddChild(RoundedPanel(0.0f, 0.0f, kPanelWidth, kPanelHeight, 22.0f, kRimColor));
+    UIRoundedRect* panel = RoundedPanel(kRim, kRim, kPanelWidth - 2.0f * kRim, kPanelHeight - 2.0f * kRim, 18.0f,
+                                        kPanelColor);
+    panel->SetName("Panel");
+    briefing->AddChild(panel);
+
+    UIText* header = new UIText("Briefing", "DejaVuSans.ttf", 24);
+    header->SetName("Header");
+    header->SetPosition(28.0f, 20.0f);
+    header->SetLinearColor(kHeaderColor);
+    briefing->AddChild(header);
+
+    UIPicture* star = Icon(1, kPanelWidth - 44.0f, 36.0f, Vector(1.0f, 0.85f, 0.3f, 1.0f));
+    briefing->AddChild(Icon(0, kPanelWidth - 124.0f, 36.0f, Vector(0.5f, 0.85f, 0.5f, 1.0f)));
+    briefing->AddChild(Icon(2, kPanelWidth - 84.0f, 36.0f, Vector(0.6f, 0.75f, 1.0f, 1.0f)));
+    briefing->AddChild(star);
+    // The star pulses: two scale actions taking turns forever.
+    star->Scale(0.6f, 1.25f, UIACTIONFLAG_REPEAT | UIACTIONFLAG_SINE, 1);
+    star->Scale(0.6f, 1.0f, UIACTIONFLAG_REPEAT | UIACTIONFLAG_SINE, 1);
+
+    UITextBox* intro = new UITextBox(nullptr, "DejaVuSans.ttf", 20);
+    intro->SetName("Intro");
+    intro->SetPosition(28.0f, 68.0f);
+    intro->SetSize(kPanelWidth - 56.0f, kPanelHeight - 90.0f);
+    intro->SetLineSpacingScale(1.15f);
+    intro->SetLocalizedText("Mission/Demo/Intro");
+    briefing->AddChild(intro);
+    // The panel fades in while the intro appears ten characters at a time.
+    briefing->Hide();
+    briefing->ShowAndBlendIn(0.8f);
+    intro->Reveal(4.0f, UIACTIONFLAG_LINEAR, 0, -0.1f);
+
+    gGame.SetMainUIScreen(screen);
+    screen_ = screen;
+    gConsole.Printf(SEVERITY_PRINT, 1, "DemoScreen: the title and the briefing panel are shown");
+}
