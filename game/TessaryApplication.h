@@ -17,6 +17,8 @@
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/ScreenFade.h"
 
+#include <string>
+
 class TessaryApplication : public GameDelegate, public BattleHost {
 public:
     // The sequence every scene starts with.
@@ -24,6 +26,13 @@ public:
 
     // The gameplay data goes with the object.
     ~TessaryApplication() override;
+
+    // A script to run once the first scene is loaded (tessary --script): a
+    // file on this machine, or a path in the game's data ("common/scripts/
+    // Demo"; ".lua" may be left out). Set before the engine starts; with one,
+    // the game asks the engine for scripting.
+    void SetStartupScript(const std::string& script) { startupScript_ = script; }
+    bool UsesScripting() override { return !startupScript_.empty(); }
 
     bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) override { return false; }
     // Before the game starts: the faster device classes (3 and 5) draw their
@@ -70,10 +79,15 @@ public:
     float GetLastCombatTime() const { return lastCombatTime_; }
 
 private:
+    // Runs the start-up script (its folder mounted first when it is a host file).
+    void RunStartupScript();
+
     DemoSoundscape sounds_;
     ScreenFade fade_;
     bool startSequenceRunning_ = false;
     DemoBattle battle_;
     float lastCombatTime_ = 0.0f;
     uint32_t levelMusic_ = 0;
+    std::string startupScript_;
+    bool startupScriptRun_ = false;
 };

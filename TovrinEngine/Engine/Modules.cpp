@@ -5,18 +5,27 @@
 #include "Engine/EngineProfilerService.h"
 #include "Engine/EngineRendererHooks.h"
 #include "Engine/EngineSequences.h"
+#include "Engine/EngineScriptBindings.h"
 #include "Engine/EngineSoundService.h"
 #include "Engine/EngineSubsystems.h"
 #include "Engine/MeshEngineServices.h"
+#include "Engine/Game.h"
+#include "Engine/GameTimer.h"
 #include "Engine/TovrinEngine.h"
+#include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
 #include "core/profiler/Profiler.h"
 #include "render/TovrinRenderer.h"
 #include "render/profiler/ProfilerOverlay.h"
 #include "render/shaders/RenderAssets.h"
+#include "scene/EntityManager.h"
 #include "scene/EntitySceneService.h"
 #include "scene/SceneEntity.h"
 #include "sequences/SequenceService.h"
+#include "scene/services/EntityInitPasses.h"
+#include "script/LuaScriptService.h"
+#include "script/LuaWrapper.h"
+#include "script/ScriptBindingModules.h"
 #include "sound/AudioDevice.h"
 
 // Everything the root owns, in the order it is made (and the reverse of the
@@ -32,6 +41,7 @@ struct Modules::Parts {
     EngineRendererHooks rendererHooks;
     // A scene's sequence block goes to the sequence system.
     EntitySceneService scene{&GetEngineSequenceService(), &profiler};
+    LuaScriptService scripts{gLuaWrapper};
     EngineApplicationServices services;
 };
 
@@ -78,6 +88,23 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     // 7. The sequence system: run by the engine update on the Game's clocks,
     //    fed by the scene reader, asking the game delegate to start sequences.
     InstallSequenceServices();
+
+    // 8. Scripts: the Lua host with its binding modules in their order and
+    //    the engine singletons it publishes as globals (the state itself
+    //    starts only when the game's delegate asks for scripting); entities
+    //    reach their script methods and initialisation passes through it.
+    gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
+    gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
+    gLuaWrapper.AddBindingModule(&tolua_EngineScript_open);
+    gLuaWrapper.AddEngineGlobal("gTovrinEngine", "TovrinEngine", &gTovrinEngine);
+    gLuaWrapper.AddEngineGlobal("gLua", "LuaWrapper", &gLuaWrapper);
+    gLuaWrapper.AddEngineGlobal("gConsole", "GameConsole", &gConsole);
+    gLuaWrapper.AddEngineGlobal("gGame", "Game", &gGame);
+    gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
+    gLuaWrapper.AddEngineGlobal("gEngineTimer", "EngineTimer", &gEngineTimer);
+    gSubsystems.scripts = &parts.scripts;
+    gEntityManager.SetScriptHooks(&parts.scripts);
+    SetEntityInitPassScript(&parts.scripts);
 }
 
 Modules::~Modules()
@@ -85,6 +112,11 @@ Modules::~Modules()
     Parts& parts = *parts_;
     const EngineSubsystems inert = EngineSubsystems::Inert();
 
+    SetEntityInitPassScript(nullptr);
+    gEntityManager.SetScriptHooks(nullptr);
+    gSubsystems.scripts = inert.scripts;
+    gLuaWrapper.Close();
+    gLuaWrapper.ClearSetup();
     UninstallSequenceServices();
     UninstallSoundEngine();
     UninstallCameraServices();
