@@ -11,7 +11,7 @@ if barrel:IsNull() then
 end
 
 local home = barrel:Get():GetLocalPosition()
-local radius = 2.5
+local radius = 3
 local angle = 0
 
 function DemoStep()
@@ -21,6 +21,9 @@ function DemoStep()
     return
   end
   angle = angle + 0.12
+  if angle >= 2 * math.pi and angle - 0.12 < 2 * math.pi then
+    gConsole:Print("Demo.lua: the barrel has rolled a full circle")
+  end
   local hop = 0.4 * math.abs(math.sin(angle * 3))
   entity:SetLocalPosition3(home.x + radius * (math.cos(angle) - 1), home.y + hop, home.z + radius * math.sin(angle))
   entity:SetLocalRotation3(0, -math.deg(angle), 0)
