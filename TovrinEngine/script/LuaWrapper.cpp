@@ -42,12 +42,10 @@ bool IsBinaryChunk(const char* buffer, size_t size)
 
 // --- base library functions that compile text -------------------------------------------------
 
-// loadstring(text [, chunkname]): source text only.
-int LoadStringSourceOnly(lua_State* L)
+// The text compiled as source (pushes the function), or nil and the
+// message; binary chunks are refused.
+int LoadSourceText(lua_State* L, const char* text, size_t length, const char* chunkName)
 {
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
-    const char* chunkName = luaL_optstring(L, 2, text);
     if (IsBinaryChunk(text, length)) {
         lua_pushnil(L);
         lua_pushstring(L, kBinaryChunkRefused);
@@ -58,6 +56,14 @@ int LoadStringSourceOnly(lua_State* L)
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
+}
+
+// loadstring(text [, chunkname]): source text only.
+int LoadStringSourceOnly(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    return LoadSourceText(L, text, length, luaL_optstring(L, 2, text));
 }
 
 // load(function [, chunkname]): the pieces the function gives, joined, as source.
@@ -82,16 +88,7 @@ int LoadPiecesSourceOnly(lua_State* L)
     luaL_pushresult(&pieces);
     size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
-    if (IsBinaryChunk(text, length)) {
-        lua_pushnil(L);
-        lua_pushstring(L, kBinaryChunkRefused);
-        return 2;
-    }
-    if (luaL_loadbuffer(L, text, length, chunkName) == 0)
-        return 1;
-    lua_pushnil(L);
-    lua_insert(L, -2);
-    return 2;
+    return LoadSourceText(L, text, length, chunkName);
 }
 
 // --- globals of every state ------------------------------------------------------------------------
@@ -742,19 +739,10 @@ void LuaWrapper::ReleaseObjectAs(void* object, const char* className)
     lua_State* L = state_;
     if (!L || !object || !className || !PushClassMetatable(className))
         return;
-    // The table of live script values by address: the class hierarchy's own,
-    // else tolua++'s common one.
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    if (lua_istable(L, -1)) {
+    if (ScriptPushLiveValues(L, lua_gettop(L))) {
         lua_pushlightuserdata(L, object);
         lua_rawget(L, -2);
-        if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1))
+        if (lua_type(L, -1) == LUA_TUSERDATA)
             *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
         lua_pop(L, 1);
         lua_pushlightuserdata(L, object);

@@ -85,6 +85,18 @@ void ScriptPushOwned(lua_State* L, void* object, const char* className)
         tolua_register_gc(L, lua_gettop(L));
 }
 
+bool ScriptPushLiveValues(lua_State* L, int metatableIndex)
+{
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, metatableIndex);
+    if (lua_istable(L, -1))
+        return true;
+    lua_pop(L, 1);
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    return lua_istable(L, -1);
+}
+
 void ScriptForgetObject(lua_State* L, int narg)
 {
     if (lua_type(L, narg) != LUA_TUSERDATA || !lua_getmetatable(L, narg))
@@ -92,15 +104,7 @@ void ScriptForgetObject(lua_State* L, int narg)
     void** holder = static_cast<void**>(lua_touserdata(L, narg));
     void* object = *holder;
     *holder = nullptr;
-    // The table of live values: the class hierarchy's own, else tolua++'s common one.
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    if (lua_istable(L, -1) && object) {
+    if (ScriptPushLiveValues(L, lua_gettop(L)) && object) {
         lua_pushlightuserdata(L, object);
         lua_pushnil(L);
         lua_rawset(L, -3);

@@ -112,6 +112,11 @@ void ScriptPushEntity(lua_State* L, void* entity, const char* className);
 // the value is collected.
 void ScriptPushOwned(lua_State* L, void* object, const char* className);
 
+// Pushes tolua++'s table of live script values by address for the class
+// whose metatable is at metatableIndex: the class hierarchy's own, else the
+// common one. Something is always pushed; true when it is that table.
+bool ScriptPushLiveValues(lua_State* L, int metatableIndex);
+
 // The script's delete: destroys the object at stack position 1 and empties
 // every script value that held it, so a later use reads as a gone object.
 void ScriptForgetObject(lua_State* L, int narg);
