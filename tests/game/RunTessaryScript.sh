@@ -8,7 +8,7 @@ pack=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 6 --fps 30 \
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.0333333 \
     --no-startup-delay --script common/scripts/Demo --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 grep -q "Initializing LUA wrapper..." "$work/log.txt" || { echo "the Lua state never started"; exit 1; }
