@@ -7,6 +7,8 @@ tessary=$1
 pack=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the run goes straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.0333333 \
     --no-startup-delay --script common/scripts/Demo --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
