@@ -4,13 +4,13 @@
 #include "Engine/EngineApplicationServices.h"
 #include "Engine/EngineProfilerService.h"
 #include "Engine/EngineRendererHooks.h"
-#include "Engine/EngineSequences.h"
 #include "Engine/EngineScriptBindings.h"
+#include "Engine/EngineSequences.h"
 #include "Engine/EngineSoundService.h"
 #include "Engine/EngineSubsystems.h"
-#include "Engine/MeshEngineServices.h"
 #include "Engine/Game.h"
 #include "Engine/GameTimer.h"
+#include "Engine/MeshEngineServices.h"
 #include "Engine/TovrinEngine.h"
 #include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
@@ -18,15 +18,19 @@
 #include "render/TovrinRenderer.h"
 #include "render/profiler/ProfilerOverlay.h"
 #include "render/shaders/RenderAssets.h"
+#include "render/shaders/ShaderManager.h"
 #include "scene/EntityManager.h"
 #include "scene/EntitySceneService.h"
 #include "scene/SceneEntity.h"
-#include "sequences/SequenceService.h"
 #include "scene/services/EntityInitPasses.h"
 #include "script/LuaScriptService.h"
 #include "script/LuaWrapper.h"
 #include "script/ScriptBindingModules.h"
+#include "sequences/SequenceService.h"
+#include "sequences/SequenceSystem.h"
 #include "sound/AudioDevice.h"
+#include "sound/SoundEngine.h"
+#include "sound/SoundEntriesContainer.h"
 
 // Everything the root owns, in the order it is made (and the reverse of the
 // order it goes): the renderer outlives every part that points at it.
@@ -101,7 +105,12 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     gLuaWrapper.AddEngineGlobal("gConsole", "GameConsole", &gConsole);
     gLuaWrapper.AddEngineGlobal("gGame", "Game", &gGame);
     gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
+    gLuaWrapper.AddEngineGlobal("gProfiler", "Profiler", &gProfiler);
+    gLuaWrapper.AddEngineGlobal("gShaderManager", "ShaderManager", &gShaderManager);
     gLuaWrapper.AddEngineGlobal("gEngineTimer", "EngineTimer", &gEngineTimer);
+    gLuaWrapper.AddEngineGlobal("gSoundEngine", "SoundEngine", &gSoundEngine);
+    gLuaWrapper.AddEngineGlobal("gSoundEntriesContainer", "SoundEntriesContainer", &gSoundEntriesContainer);
+    gLuaWrapper.AddEngineGlobal("gSequenceSystem", "SequenceSystem", &gSequenceSystem);
     gSubsystems.scripts = &parts.scripts;
     gEntityManager.SetScriptHooks(&parts.scripts);
     SetEntityInitPassScript(&parts.scripts);
