@@ -276,7 +276,8 @@ bool LuaWrapper::Start()
 {
     Close();
     gConsole.Printf(SEVERITY_INFO, 4, "Initializing LUA wrapper...");
-    lua_State* L = lua_newstate(&LuaWrapper::Allocate, nullptr);
+    memoryInUse_ = 0;
+    lua_State* L = lua_newstate(&LuaWrapper::Allocate, this);
     if (!L) {
         gConsole.PrintErrorf(4, "LUA: cannot create the state");
         return false;
@@ -330,34 +331,62 @@ void LuaWrapper::Close()
     state_ = nullptr;
 }
 
+namespace {
+
+struct CollectorStep {
+    int stepSizeKB;
+    bool full;
+};
+
+// Runs inside lua_cpcall: a finalizer's error unwinds to it, not to the panic.
+int RunCollectorStep(lua_State* L)
+{
+    const CollectorStep* step = static_cast<const CollectorStep*>(lua_touserdata(L, 1));
+    if (step->full)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    else
+        lua_gc(L, LUA_GCSTEP, step->stepSizeKB);
+    return 0;
+}
+
+} // namespace
+
 void LuaWrapper::Step(bool full)
 {
     if (!state_)
         return;
     gProfiler.BeginSample(kCounterGCTime, PROFILERMODE_OWNER);
     const int before = lua_gc(state_, LUA_GCCOUNT, 0);
-    if (full)
-        lua_gc(state_, LUA_GCCOLLECT, 0);
-    else
-        lua_gc(state_, LUA_GCSTEP, gcStepSizeKB_);
+    CollectorStep step{gcStepSizeKB_, full};
+    const int status = lua_cpcall(state_, &RunCollectorStep, &step);
+    if (status != 0)
+        ReportError("garbage collection", status, true);
     const int after = lua_gc(state_, LUA_GCCOUNT, 0);
     gProfiler.AddCounterValue(kCounterGCMem, float(before - after), PROFILERMODE_OWNER);
     gProfiler.EndSample(kCounterGCTime, PROFILERMODE_OWNER);
 }
 
-void* LuaWrapper::Allocate(void*, void* block, size_t oldSize, size_t newSize)
+void* LuaWrapper::Allocate(void* userData, void* block, size_t oldSize, size_t newSize)
 {
+    LuaWrapper* wrapper = static_cast<LuaWrapper*>(userData);
     gProfiler.BeginSample(kCounterAllocTime, PROFILERMODE_OWNER);
     void* result = nullptr;
     if (newSize == 0) {
         MemoryFree(block);
+        wrapper->memoryInUse_ -= block ? oldSize : 0;
     } else {
         gProfiler.AddCounterValue(kCounterAllocNum, 1.0f, PROFILERMODE_OWNER);
+        const size_t held = block ? oldSize : 0;
+        const size_t inUse = wrapper->memoryInUse_ - held + newSize;
         // Null makes Lua raise its memory error; the old block then stays.
-        result = MemoryTryAllocate(newSize);
-        if (result && block) {
-            std::memcpy(result, block, oldSize < newSize ? oldSize : newSize);
-            MemoryFree(block);
+        if (wrapper->memoryLimit_ == 0 || newSize <= held || inUse <= wrapper->memoryLimit_)
+            result = MemoryTryAllocate(newSize);
+        if (result) {
+            if (block) {
+                std::memcpy(result, block, held < newSize ? held : newSize);
+                MemoryFree(block);
+            }
+            wrapper->memoryInUse_ = inUse;
         }
     }
     gProfiler.EndSample(kCounterAllocTime, PROFILERMODE_OWNER);
@@ -447,7 +476,8 @@ void LuaWrapper::ReportError(const char* contextName, int status, bool askHandle
 int LuaWrapper::LoadChunk(const char* buffer, size_t size, const char* chunkName)
 {
     if (IsBinaryChunk(buffer, size)) {
-        lua_pushfstring(state_, "%s: %s", chunkName, kBinaryChunkRefused);
+        // A file's chunk name carries Lua's '@' mark; the message names the file.
+        lua_pushfstring(state_, "%s: %s", chunkName[0] == '@' ? chunkName + 1 : chunkName, kBinaryChunkRefused);
         return LUASTATUS_SYNTAX;
     }
     return luaL_loadbuffer(state_, buffer, size, chunkName);

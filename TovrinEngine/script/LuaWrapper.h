@@ -76,10 +76,17 @@ public:
     bool IsRunning() const { return state_ != nullptr; }
     lua_State* GetState() const { return state_; }
     // One incremental collector step of GCStepSize kilobytes ("LuaGCTime",
-    // "LuaGCMem"); with full, a complete cycle. Nothing without a state.
+    // "LuaGCMem"); with full, a complete cycle. Nothing without a state. The
+    // step runs protected: an error raised by a script finalizer is
+    // reported and the game goes on.
     void Step(bool full = false);
     // The collector's settings; take effect at the next Start.
     void SetGCSettings(int pause, int stepMultiplier, int stepSizeKB);
+    // The most memory the state may hold (0, the default: no limit). An
+    // allocation beyond it fails as Lua's memory error ("not enough memory"
+    // in the calling script); the state stays usable.
+    void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
+    size_t GetMemoryInUse() const { return memoryInUse_; }
 
     // --- errors -------------------------------------------------------------------------------
     // Calls the function below the n arguments on top of the stack in
@@ -165,6 +172,7 @@ public:
     void DumpCallStack(lua_State* state, LinePrinter printer, void* context);
 
     // --- the state's hooks (Lua 5.1 contracts) ---------------------------------------------------
+    // userData: the wrapper whose memory count and limit apply.
     static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
     static int OnPanic(lua_State* state);
 
@@ -184,6 +192,8 @@ private:
     int gcPause_ = kDefaultGCPause;
     int gcStepMultiplier_ = kDefaultGCStepMultiplier;
     int gcStepSizeKB_ = kDefaultGCStepSizeKB;
+    size_t memoryLimit_ = 0;
+    size_t memoryInUse_ = 0;
     ScriptFileCollector* collector_ = nullptr;
     DynArray<BindingOpener> modules_;
     DynArray<EngineGlobal> globals_;

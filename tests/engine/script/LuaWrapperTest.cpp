@@ -164,7 +164,7 @@ TEST_F(LuaWrapperTest, PrecompiledChunksAreRefusedEverywhere)
     WriteHostFile(folder / "Compiled.lua", std::string("\x1bLua\x51\x00 rest of a chunk", 20));
     ASSERT_TRUE(FileSystem::MountDirectory("testscripts", folder.Path().c_str()));
     EXPECT_EQ(gLuaWrapper.ExecuteFile("Compiled", "testscripts", true), 0);
-    EXPECT_TRUE(Console().Contains("precompiled chunks are not accepted"));
+    EXPECT_TRUE(Console().Contains("Lua msg:testscripts/Compiled.lua: precompiled chunks are not accepted"));
     FileSystem::UnmountAll();
 }
 
@@ -286,10 +286,35 @@ TEST_F(LuaWrapperTest, CollectorStepsFreeGarbage)
         gLuaWrapper.Step();
 }
 
+TEST_F(LuaWrapperTest, FinalizerErrorDuringACollectorStepIsReportedAndTheStateGoesOn)
+{
+    ASSERT_TRUE(Run("local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer failed') end p = nil"));
+    gLuaWrapper.Step(true);
+    EXPECT_TRUE(Console().Contains("LUA: error in 'garbage collection'"));
+    EXPECT_TRUE(Console().Contains("finalizer failed"));
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+    EXPECT_TRUE(Run("x = 1"));
+}
+
+TEST_F(LuaWrapperTest, MemoryLimitFailsTheAllocatingScriptOnly)
+{
+    const size_t inUse = gLuaWrapper.GetMemoryInUse();
+    EXPECT_GT(inUse, 0u);
+    EXPECT_EQ(inUse, size_t(lua_gc(gLuaWrapper.GetState(), LUA_GCCOUNT, 0)) * 1024 +
+                         size_t(lua_gc(gLuaWrapper.GetState(), LUA_GCCOUNTB, 0)));
+    gLuaWrapper.SetMemoryLimit(inUse + 256 * 1024);
+    EXPECT_FALSE(Run("big = string.rep('x', 1024 * 1024)"));
+    EXPECT_TRUE(Console().Contains("not enough memory"));
+    EXPECT_TRUE(Run("small = string.rep('x', 1024)"));
+    gLuaWrapper.SetMemoryLimit(0);
+    EXPECT_TRUE(Run("big = string.rep('x', 1024 * 1024)"));
+}
+
 TEST_F(LuaWrapperTest, CloseEndsTheState)
 {
     gLuaWrapper.Close();
     EXPECT_FALSE(gLuaWrapper.IsRunning());
+    EXPECT_EQ(gLuaWrapper.GetMemoryInUse(), 0u);
     EXPECT_TRUE(Console().Contains("Closing LUA wrapper"));
     EXPECT_EQ(gLuaWrapper.ExecuteString("x = 1"), 0);
 }

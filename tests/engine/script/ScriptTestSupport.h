@@ -22,6 +22,7 @@ protected:
     void TearDown() override
     {
         gLuaWrapper.Close();
+        gLuaWrapper.SetMemoryLimit(0);
         gLuaWrapper.ClearSetup();
         console_.reset();
     }
