@@ -8,16 +8,18 @@
 
 #include "Engine/Game.h"
 #include "Engine/GameInputState.h"
+#include "Engine/CameraServices.h"
 #include "Engine/GameTimer.h"
 #include "core/base/GameConsole.h"
-#include "Engine/CameraServices.h"
+#include "core/files/FileSystem.h"
 #include "render/TovrinRenderer.h"
 #include "scene/EntityManager.h"
 #include "scene/camera/GameCameraController.h"
 #include "scene/mesh/MeshEntity.h"
-#include "sound/SoundEngine.h"
+#include "script/LuaWrapper.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceSystem.h"
+#include "sound/SoundEngine.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,6 +42,31 @@ BattleWaveManager* TessaryApplication::CreateWaveManager(Entity*)
 {
     return new EndlessWaveManager();
 }
+
+#include <sys/stat.h>
+
+namespace {
+
+// The mount of a start-up script given as a file of this machine.
+constexpr const char* kStartupScriptMount = "startup-script";
+
+bool IsHostFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// "folder/name.lua" or "folder/name" -> folder, name.
+void SplitScriptPath(const std::string& path, std::string& folder, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0)
+        name.resize(name.size() - 4);
+}
+
+} // namespace
 
 TessaryApplication::~TessaryApplication()
 {
@@ -102,6 +129,10 @@ void TessaryApplication::OnSceneLoaded()
     arena_.OnSceneLoaded();
     PlaceRoute();
     sounds_.OnSceneLoaded();
+    if (!startupScriptRun_ && !startupScript_.empty()) {
+        startupScriptRun_ = true;
+        RunStartupScript();
+    }
     fade_.Clear();
     gSequenceSystem.StopAllSequences(true, false, nullptr);
     Sequence* start = gSequenceSystem.StartSequence(kStartSequence, false, false);
@@ -135,6 +166,23 @@ void TessaryApplication::PlaceRoute()
                     "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch",
                     path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()),
                     switchable);
+}
+
+void TessaryApplication::RunStartupScript()
+{
+    std::string folder;
+    std::string name;
+    SplitScriptPath(startupScript_, folder, name);
+    if (IsHostFile(startupScript_)) {
+        if (!FileSystem::FindMount(kStartupScriptMount) &&
+            !FileSystem::MountDirectory(kStartupScriptMount, folder.empty() ? "." : folder.c_str())) {
+            gConsole.PrintErrorf(4, "tessary: cannot mount the folder of the script %s", startupScript_.c_str());
+            return;
+        }
+        folder = kStartupScriptMount;
+    }
+    gConsole.Printf(SEVERITY_PRINT, 4, "tessary: running the script %s", startupScript_.c_str());
+    gLuaWrapper.ExecuteFile(name.c_str(), folder.empty() ? nullptr : folder.c_str(), true);
 }
 
 void TessaryApplication::OnTick()

@@ -30,6 +30,8 @@
 
 #include <memory>
 
+#include <string>
+
 class TessaryApplication : public GameDelegate, public BattleHost {
 public:
     // The sequence every scene starts with.
@@ -37,6 +39,13 @@ public:
 
     // The gameplay data goes with the object.
     ~TessaryApplication() override;
+
+    // A script to run once the first scene is loaded (tessary --script): a
+    // file on this machine, or a path in the game's data ("common/scripts/
+    // Demo"; ".lua" may be left out). Set before the engine starts; with one,
+    // the game asks the engine for scripting.
+    void SetStartupScript(const std::string& script) { startupScript_ = script; }
+    bool UsesScripting() override { return !startupScript_.empty(); }
 
     bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) override { return false; }
     // Before the game starts: the faster device classes (3 and 5) draw their
@@ -92,6 +101,8 @@ public:
 private:
     // The route from the scene's start, in the tactical view.
     void PlaceRoute();
+    // Runs the start-up script (its folder mounted first when it is a host file).
+    void RunStartupScript();
 
     DemoSoundscape sounds_;
     std::unique_ptr<VKTPathV2> path_;
@@ -104,4 +115,6 @@ private:
     float lastCombatTime_ = 0.0f;
     uint32_t levelMusic_ = 0;
     DemoScreen screen_;
+    std::string startupScript_;
+    bool startupScriptRun_ = false;
 };

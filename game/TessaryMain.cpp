@@ -46,6 +46,7 @@ struct Options {
     bool seedGiven = false;
     uint32_t seed = 0;
     float frameTime = 0.0f;
+    std::string script;
     bool help = false;
     std::string error;
 };
@@ -84,6 +85,9 @@ void PrintUsage(FILE* out)
                  "  --seed N            start the game's random numbers from N (0 to 4294967295)\n"
                  "  --frame-time S      count every frame as S seconds (0.001 to 0.2) instead of the wall clock;\n"
                  "                      with --seed, runs repeat step for step\n"
+                 "  --script FILE       start the Lua scripting layer and run FILE once the first scene is\n"
+                 "                      loaded: a file of this machine or a path in the game data\n"
+                 "                      (common/scripts/Demo is the demo's)\n"
                  "  --help              show this text\n");
 }
 
@@ -208,6 +212,9 @@ Options ParseOptions(int argc, char** argv)
             } else {
                 options.frameTime = float(number);
             }
+        } else if (arg == "--script") {
+            if (const char* v = value())
+                options.script = v;
         } else {
             options.error = "unknown option '" + arg + "'";
         }
@@ -286,6 +293,8 @@ int main(int argc, char** argv)
         gConsole.Printf(SEVERITY_WARNING, 6, "tessary: this machine has no audio output; the game runs silent");
         options.modules.audioDevice = CreateLoopbackAudioDevice(nullptr);
     }
+
+    gApplication.SetStartupScript(options.script);
 
     // The engine's subsystems, made and connected by its composition root.
     Modules engine(std::move(options.modules), gApplication);

@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   # local HTTP servers of the publisher SDK's tests
   libcpp-httplib-dev
-  # engine libraries
+  # engine libraries (libtolua++5.1-dev also brings the binding generator tolua++5.1)
   zlib1g-dev libminizip-dev libwebp-dev libvorbisidec-dev libopenal-dev
   liblua5.1-0-dev libtolua++5.1-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   # rendering: GL ES 2 through EGL on Mesa, SDL2 for a window

@@ -1,6 +1,7 @@
 #include "Engine/EngineSubsystems.h"
 
 #include "core/base/GameConsole.h"
+#include "core/base/Time.h"
 #include "core/profiler/ProfilerService.h"
 #include "net/MultiplayerService.h"
 #include "render/shaders/RenderAssetService.h"
@@ -68,9 +69,6 @@ public:
     void CloseLua() override {}
     void StepLua() override {}
     void ExecuteString(const char*) override { ReportInert(reported_, "LuaWrapper"); }
-    ScriptScheduler* CreateScheduler() override { return nullptr; }
-    void DeleteScheduler(ScriptScheduler*) override {}
-    void UpdateScheduler(ScriptScheduler*, Time) override {}
 
 private:
     std::atomic<bool> reported_{false};

@@ -1,5 +1,7 @@
 #include "Engine/Game.h"
 
+#include "scene/services/EntityScheduling.h"
+
 #include "Engine/EngineSubsystems.h"
 #include "Engine/GameDelegate.h"
 #include "Engine/TovrinEngine.h"
@@ -16,6 +18,7 @@
 #include "render/textures/TextureFile.h"
 #include "scene/SceneService.h"
 #include "scene/camera/CameraService.h"
+#include "scene/services/EntityScheduling.h"
 #include "sequences/SequenceService.h"
 #include "sound/SoundService.h"
 #include "ui/UIScreen.h"
@@ -587,6 +590,16 @@ void Game::Quit()
     quitRequested_ = true;
     if (delegate_)
         delegate_->OnQuit();
+}
+
+void Game::ScheduleScriptCall(const char* text, float delay, uint32_t flags)
+{
+    ScheduleGlobalScriptCall(text, delay, flags);
+}
+
+void Game::DeleteScriptCalls(const char* text)
+{
+    DeleteGlobalScriptCalls(text);
 }
 
 void Game::SetTimeMultiplier(float value, float blendSeconds)

@@ -65,6 +65,8 @@ public:
     void SwitchScene(const char* sceneName, uint32_t flags, Semaphore* startGate);
     bool IsSceneSwitchPending() const { return switchPending_; }
     bool IsLastSwitchedSceneEqual(const char* name) const;
+    // The scene of the last switch; empty before the first.
+    const char* GetLastSwitchedScene() const { return lastSwitchedScene_.c_str(); }
     // Any thread: true from the start of Init and of every switch until its end.
     static bool IsInputBlocked() { return inputBlocked_.load(std::memory_order_acquire); }
 
@@ -109,6 +111,12 @@ public:
     UIScreen* GetMainUIScreen() const { return mainScreen_.Get(); }
     UIScreen* GetOverlayUIScreen() const { return overlayScreen_.Get(); }
     void EnableHardwareCursor(bool enable) { hardwareCursor_ = enable; }
+    // Global script text after a delay on the clock the flags choose
+    // (SCRIPTCALL_GAMETIME, _GAMEPLAYTIME, _SYSTEMTIME; global text does not
+    // repeat); nothing while that clock's scheduler does not exist.
+    void ScheduleScriptCall(const char* text, float delay, uint32_t flags);
+    // Cancels that text on the engine's and the game clock's schedulers.
+    void DeleteScriptCalls(const char* text);
 
     // --- input script methods (taps, cursor, keys, controllers) ---------------------------
     uint32_t GetNewTap(int32_t* touchOut = nullptr) { return input_.GetNewTap(touchOut); }

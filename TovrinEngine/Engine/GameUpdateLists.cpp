@@ -95,9 +95,9 @@ void GameUpdateLists::Install(GameDelegate* delegate, const uint32_t* frameCount
     clocks_[ENTITYCLOCK_SMOOTHGAME] = smoothGame;
     clocks_[ENTITYCLOCK_SMOOTHGAMEPLAY] = smoothGameplay;
     if (!gameScheduler_)
-        gameScheduler_ = new EntityCallScheduler(ENTITYCLOCK_GAME);
+        gameScheduler_ = new ScriptScheduler(ENTITYCLOCK_GAME);
     if (!gameplayScheduler_)
-        gameplayScheduler_ = new EntityCallScheduler(ENTITYCLOCK_GAMEPLAY);
+        gameplayScheduler_ = new ScriptScheduler(ENTITYCLOCK_GAMEPLAY);
     gEntityManager.SetGameHooks(this);
     SetEntityTickHooks(this);
     SetEntityClockSource(this);

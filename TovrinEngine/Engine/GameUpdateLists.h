@@ -164,8 +164,8 @@ public:
     int GetPendingEventCount() const { return pendingEvents_.Count(); }
     int GetTimedEventCount() const { return timedEvents_.Count(); }
     const MultiplayerEntityEvent& GetTimedEvent(int index) const { return *timedEvents_[index]; }
-    EntityCallScheduler* GetGameScheduler() const { return gameScheduler_; }
-    EntityCallScheduler* GetGameplayScheduler() const { return gameplayScheduler_; }
+    ScriptScheduler* GetGameScheduler() const { return gameScheduler_; }
+    ScriptScheduler* GetGameplayScheduler() const { return gameplayScheduler_; }
 
     // --- EntityGameHooks, EntityTickHooks, EntityClockSource ---------------------------------
     uint32_t GetFrameCounter() override { return frameCounter_ ? *frameCounter_ : 0; }
@@ -198,8 +198,8 @@ private:
     GameDelegate* delegate_ = nullptr;
     const uint32_t* frameCounter_ = nullptr;
     GameTimer* clocks_[4] = {};
-    EntityCallScheduler* gameScheduler_ = nullptr;
-    EntityCallScheduler* gameplayScheduler_ = nullptr;
+    ScriptScheduler* gameScheduler_ = nullptr;
+    ScriptScheduler* gameplayScheduler_ = nullptr;
     EntityReplicationUpdater* replication_ = nullptr;
     EntityAnimationUpdater* animation_ = nullptr;
     bool installed_ = false;

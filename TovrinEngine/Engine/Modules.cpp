@@ -4,21 +4,34 @@
 #include "Engine/EngineApplicationServices.h"
 #include "Engine/EngineProfilerService.h"
 #include "Engine/EngineRendererHooks.h"
+#include "Engine/EngineScriptBindings.h"
 #include "Engine/EngineSequences.h"
 #include "Engine/EngineSoundService.h"
 #include "Engine/EngineSubsystems.h"
+#include "Engine/Game.h"
+#include "Engine/GameTimer.h"
 #include "Engine/MeshEngineServices.h"
 #include "Engine/TovrinEngine.h"
+#include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
 #include "core/profiler/Profiler.h"
 #include "render/TovrinRenderer.h"
 #include "render/profiler/ProfilerOverlay.h"
 #include "render/shaders/RenderAssets.h"
+#include "render/shaders/ShaderManager.h"
+#include "scene/EntityManager.h"
 #include "scene/EntitySceneService.h"
 #include "scene/SceneEntity.h"
+#include "scene/services/EntityInitPasses.h"
+#include "script/LuaScriptService.h"
+#include "script/LuaWrapper.h"
+#include "script/ScriptBindingModules.h"
 #include "sequences/SequenceService.h"
+#include "sequences/SequenceSystem.h"
 #include "sound/AudioDevice.h"
 #include "ui/UIElement.h"
+#include "sound/SoundEngine.h"
+#include "sound/SoundEntriesContainer.h"
 
 // Everything the root owns, in the order it is made (and the reverse of the
 // order it goes): the renderer outlives every part that points at it.
@@ -33,6 +46,7 @@ struct Modules::Parts {
     EngineRendererHooks rendererHooks;
     // A scene's sequence block goes to the sequence system.
     EntitySceneService scene{&GetEngineSequenceService(), &profiler};
+    LuaScriptService scripts{gLuaWrapper};
     EngineApplicationServices services;
 };
 
@@ -82,6 +96,28 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     // 7. The sequence system: run by the engine update on the Game's clocks,
     //    fed by the scene reader, asking the game delegate to start sequences.
     InstallSequenceServices();
+
+    // 8. Scripts: the Lua host with its binding modules in their order and
+    //    the engine singletons it publishes as globals (the state itself
+    //    starts only when the game's delegate asks for scripting); entities
+    //    reach their script methods and initialisation passes through it.
+    gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
+    gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
+    gLuaWrapper.AddBindingModule(&tolua_EngineScript_open);
+    gLuaWrapper.AddEngineGlobal("gTovrinEngine", "TovrinEngine", &gTovrinEngine);
+    gLuaWrapper.AddEngineGlobal("gLua", "LuaWrapper", &gLuaWrapper);
+    gLuaWrapper.AddEngineGlobal("gConsole", "GameConsole", &gConsole);
+    gLuaWrapper.AddEngineGlobal("gGame", "Game", &gGame);
+    gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
+    gLuaWrapper.AddEngineGlobal("gProfiler", "Profiler", &gProfiler);
+    gLuaWrapper.AddEngineGlobal("gShaderManager", "ShaderManager", &gShaderManager);
+    gLuaWrapper.AddEngineGlobal("gEngineTimer", "EngineTimer", &gEngineTimer);
+    gLuaWrapper.AddEngineGlobal("gSoundEngine", "SoundEngine", &gSoundEngine);
+    gLuaWrapper.AddEngineGlobal("gSoundEntriesContainer", "SoundEntriesContainer", &gSoundEntriesContainer);
+    gLuaWrapper.AddEngineGlobal("gSequenceSystem", "SequenceSystem", &gSequenceSystem);
+    gSubsystems.scripts = &parts.scripts;
+    gEntityManager.SetScriptHooks(&parts.scripts);
+    SetEntityInitPassScript(&parts.scripts);
 }
 
 Modules::~Modules()
@@ -89,6 +125,11 @@ Modules::~Modules()
     Parts& parts = *parts_;
     const EngineSubsystems inert = EngineSubsystems::Inert();
 
+    SetEntityInitPassScript(nullptr);
+    gEntityManager.SetScriptHooks(nullptr);
+    gSubsystems.scripts = inert.scripts;
+    gLuaWrapper.Close();
+    gLuaWrapper.ClearSetup();
     UninstallSequenceServices();
     UninstallSoundEngine();
     UninstallCameraServices();

@@ -2,11 +2,11 @@
 // Modules: the engine's composition root. It is the one place of the program
 // that creates the engine's subsystems and connects them: building it makes
 // the renderer, the user settings, the scene service, the camera, mesh,
-// sound, sequence and profiler adapters, the render assets and the renderer's
-// hooks, and installs every seam between them in one ordered list
-// (Modules.cpp); destroying it takes them out again in reverse order. What is
-// not built yet (scripts, multiplayer) keeps the inert stand-in of its slot
-// in gSubsystems (Engine/EngineSubsystems.h).
+// sound, sequence and profiler adapters, the script host, the render assets
+// and the renderer's hooks, and installs every seam between them in one
+// ordered list (Modules.cpp); destroying it takes them out again in reverse
+// order. What is not built yet (multiplayer) keeps the inert stand-in of its
+// slot in gSubsystems (Engine/EngineSubsystems.h).
 //
 // A game hands it its options and its GameDelegate, nothing else, and runs
 // its shell on what it offers:

@@ -165,7 +165,6 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
         gSubsystems.scripts->StartLua();
     gSubsystems.scene->InitAnimationBuffer(gProjectConfig.GetAnimationBufferKB() * 1024u);
     gSubsystems.scene->LoadTemplateRegistry();
-    scriptScheduler_ = gSubsystems.scripts->CreateScheduler();
 
     if (!gSubsystems.renderAssets->LoadShaderDefinitions())
         return Fail();
@@ -251,8 +250,7 @@ void TovrinEngine::Update(uint64_t smoothGameTime, float smoothGameElapsed, uint
             std::strcat(line, "()");
         gSubsystems.scripts->ExecuteString(line);
     }
-    gSubsystems.scripts->UpdateScheduler(scriptScheduler_, gEngineTimer.GetTime());
-    // Entities' calls scheduled on the system clock.
+    // The engine's script scheduler: calls scheduled on the system clock.
     GetEngineEntityScheduler().Update(gEngineTimer.GetTime());
     if (scripting_)
         gSubsystems.scripts->StepLua();
@@ -270,8 +268,7 @@ void TovrinEngine::Shutdown()
     gSubsystems.scene->DestroyScene();
     gSubsystems.scene->UnloadTemplateRegistry();
     FlushRendererAndWait();
-    gSubsystems.scripts->DeleteScheduler(scriptScheduler_);
-    scriptScheduler_ = nullptr;
+    GetEngineEntityScheduler().Clear();
     gSubsystems.sequences->Clear();
     gSubsystems.sequences->ClearFactories();
     gSubsystems.sound->RemoveAllSoundEntries();

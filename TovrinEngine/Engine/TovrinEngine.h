@@ -15,7 +15,6 @@
 #include <string>
 
 class GameConfig;
-class ScriptScheduler;
 class StringManager;
 
 class TovrinEngine {
@@ -62,7 +61,6 @@ private:
     std::string name_;
     std::string bundlePath_;
     std::string documentsPath_;
-    ScriptScheduler* scriptScheduler_ = nullptr;
     StringManager* strings_ = nullptr;
     bool initialized_ = false;
     bool scripting_ = false;

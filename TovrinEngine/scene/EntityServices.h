@@ -58,6 +58,10 @@ public:
     virtual bool CallClassQuery(const char* scriptClass, const char* function, bool& result) = 0;
     // The entity is going away: its script object is forgotten.
     virtual void ForgetEntity(Entity* entity) = 0;
+    // Scheduled script text (ScriptScheduler): a global entry's text runs as
+    // a chunk; an entity's goes to its script method "ScriptSchedulerHelper".
+    virtual void ExecuteString(const char* text) = 0;
+    virtual void RunScheduledScript(Entity* entity, const char* text) = 0;
 };
 
 class EntityDebugDrawer {

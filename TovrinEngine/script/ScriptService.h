@@ -1,13 +1,10 @@
 #pragma once
 // ScriptService: the Lua scripting layer as the engine object drives it (the
-// Lua state, one step per engine step, console lines run as chunks, the
-// engine's script scheduler on the system clock). The script module
-// implements it; until it is built the engine runs with an inert stand-in
-// (Engine/EngineSubsystems.h). Application thread only.
-
-#include "core/base/Time.h"
-
-class ScriptScheduler;
+// Lua state, one collector step per engine step, console lines run as
+// chunks). The script module implements it (LuaScriptService.h); until it is
+// installed the engine runs with an inert stand-in (Engine/EngineSubsystems.h).
+// The engine's script scheduler is the scene library's engine scheduler
+// (scene/services/EntityScheduling.h). Application thread only.
 
 class ScriptService {
 public:
@@ -18,11 +15,6 @@ public:
     virtual bool StartLua() = 0;
     virtual void CloseLua() = 0;
     virtual void StepLua() = 0;
+    // A line of the local console, run as a chunk.
     virtual void ExecuteString(const char* chunk) = 0;
-
-    // --- script schedulers ---------------------------------------------------------------
-    // Null when scripting is not available.
-    virtual ScriptScheduler* CreateScheduler() = 0;
-    virtual void DeleteScheduler(ScriptScheduler* scheduler) = 0;
-    virtual void UpdateScheduler(ScriptScheduler* scheduler, Time clock) = 0;
 };

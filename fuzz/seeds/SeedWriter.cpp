@@ -806,6 +806,8 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
         return "animation";
     if (name == "iPhoneSoundTable.bin")
         return "sound_table";
+    if (extension == ".lua")
+        return "script_chunk";
     if (extension == ".adpcm" || extension == ".wav")
         return "sound_wave";
     if (extension == ".ogg") {
@@ -815,6 +817,23 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
     return nullptr;
 }
 
+
+// Script chunks: what the demo's scripts use (bit library, scheduled calls,
+// errors with their handler), a compiled chunk (refused), a runaway loop and
+// a memory hog (both stopped).
+void WriteScriptSeeds()
+{
+    WriteSeed("script_chunk", "bits", "local a = bitlib.band(0xff, 0x0f) + bitlib.imod(-7, 3)\n"
+                                      "local ok = bitlib.rshift(-1, 28) == 15\nreturn a, ok\n");
+    WriteSeed("script_chunk", "tables", "local t = acreate(4) for i = 1, 4 do t[i] = {i, tostring(i)} end\n"
+                                        "local k = tcreate(2) k.a = t k.b = #t gConsole:Print('n=' .. k.b)\n");
+    WriteSeed("script_chunk", "errors", "function _ERRORMESSAGE(m) last = m end\nlocal v = Vector:new_local(1, 2, 3)\n"
+                                        "error('stop at ' .. v.x)\n");
+    WriteSeed("script_chunk", "compiled", std::string("\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00", 12));
+    WriteSeed("script_chunk", "loop", "local n = 0 while true do n = n + 1 end\n");
+    WriteSeed("script_chunk", "hog", "local s = 'x' while true do s = s .. s end\n");
+    WriteSeed("script_chunk", "syntax", "function f(a, b\n  return a +\nend\n");
+}
 
 void CopyCookedFiles(const fs::path& tree)
 {
@@ -891,6 +910,7 @@ int main(int argc, char** argv)
     WriteSequenceSeeds();
     WriteFactoryCheckpointSeeds();
     WritePathCheckpointSeeds();
+    WriteScriptSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             CopyCookedFiles(argv[i]);

@@ -2,25 +2,27 @@
 
 #include "core/base/GameConsole.h"
 #include "scene/Entity.h"
+#include "scene/EntityManager.h"
+#include "scene/EntityServices.h"
 
 #include <cstring>
 
 namespace {
 
 // The scheduler of system-time calls lives as long as the program.
-EntityCallScheduler& EngineScheduler()
+ScriptScheduler& EngineScheduler()
 {
-    static EntityCallScheduler scheduler(ENTITYCLOCK_SYSTEM);
+    static ScriptScheduler scheduler(ENTITYCLOCK_SYSTEM);
     return scheduler;
 }
 
-EntityCallScheduler* gGameScheduler = nullptr;
-EntityCallScheduler* gGameplayScheduler = nullptr;
+ScriptScheduler* gGameScheduler = nullptr;
+ScriptScheduler* gGameplayScheduler = nullptr;
 
 constexpr uint32_t kSchedulerChoiceBits = SCRIPTCALL_GAMEPLAYTIME | SCRIPTCALL_SYSTEMTIME;
 
 // The scheduler the flags choose: 4 gameplay, 8 system, 0 or 12 game.
-EntityCallScheduler* ChooseScheduler(uint32_t flags)
+ScriptScheduler* ChooseScheduler(uint32_t flags)
 {
     switch (flags & kSchedulerChoiceBits) {
     case SCRIPTCALL_GAMEPLAYTIME:
@@ -34,16 +36,16 @@ EntityCallScheduler* ChooseScheduler(uint32_t flags)
 
 } // namespace
 
-// --- EntityCallScheduler -------------------------------------------------------------------
+// --- ScriptScheduler -------------------------------------------------------------------
 
-EntityCallScheduler::EntityCallScheduler(EntityClockKind clock) : clock_(clock) {}
+ScriptScheduler::ScriptScheduler(EntityClockKind clock) : clock_(clock) {}
 
-EntityCallScheduler::~EntityCallScheduler()
+ScriptScheduler::~ScriptScheduler()
 {
     Clear();
 }
 
-EntityCallScheduler::Call* EntityCallScheduler::MakeCall(Entity* entity, float delay, uint32_t flags)
+ScriptScheduler::Call* ScriptScheduler::MakeCall(Entity* entity, float delay, uint32_t flags)
 {
     Call* call = new Call;
     call->entity.Set(entity);
@@ -54,7 +56,7 @@ EntityCallScheduler::Call* EntityCallScheduler::MakeCall(Entity* entity, float d
     return call;
 }
 
-void EntityCallScheduler::Insert(Call* call)
+void ScriptScheduler::Insert(Call* call)
 {
     // After every call due at the same time or earlier: equal times keep
     // their scheduling order.
@@ -70,16 +72,21 @@ void EntityCallScheduler::Insert(Call* call)
     pending_.Insert(low, call);
 }
 
-void EntityCallScheduler::ScheduleScript(Entity* entity, const char* method, float delay, uint32_t flags)
+void ScriptScheduler::ScheduleScript(Entity* entity, const char* text, float delay, uint32_t flags)
 {
-    if (!entity || !method)
+    if (!text || !*text)
         return;
+    if (!entity && (flags & SCRIPTCALL_REPEAT)) {
+        gConsole.PrintErrorf(4, "Only entity based scripts are allowed to repeat - ignoring");
+        flags &= ~uint32_t(SCRIPTCALL_REPEAT);
+    }
     Call* call = MakeCall(entity, delay, flags);
-    call->method = method;
+    call->entityBased = entity != nullptr;
+    call->text = text;
     Insert(call);
 }
 
-void EntityCallScheduler::ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t flags)
+void ScriptScheduler::ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t flags)
 {
     if (!entity)
         return;
@@ -90,7 +97,7 @@ void EntityCallScheduler::ScheduleCallback(Entity* entity, uint32_t callbackId, 
 }
 
 template <class Match>
-void EntityCallScheduler::CancelMatching(Match match)
+void ScriptScheduler::CancelMatching(Match match)
 {
     for (int i = pending_.Count() - 1; i >= 0; --i) {
         if (match(*pending_[i])) {
@@ -104,16 +111,18 @@ void EntityCallScheduler::CancelMatching(Match match)
             call->cancelled = true;
 }
 
-void EntityCallScheduler::CancelScript(Entity* entity, const char* method)
+void ScriptScheduler::CancelScript(Entity* entity, const char* text)
 {
-    if (!entity || !method)
-        return;
-    CancelMatching([entity, method](const Call& call) {
-        return !call.isCallback && call.entity.Get() == entity && call.method == method;
+    CancelMatching([entity, text](const Call& call) {
+        if (call.isCallback || call.entityBased != (entity != nullptr))
+            return false;
+        if (entity && call.entity.Get() != entity)
+            return false;
+        return !text || call.text == text;
     });
 }
 
-void EntityCallScheduler::CancelCallback(Entity* entity, uint32_t callbackId)
+void ScriptScheduler::CancelCallback(Entity* entity, uint32_t callbackId)
 {
     if (!entity)
         return;
@@ -122,7 +131,7 @@ void EntityCallScheduler::CancelCallback(Entity* entity, uint32_t callbackId)
     });
 }
 
-void EntityCallScheduler::Clear()
+void ScriptScheduler::Clear()
 {
     for (Call* call : pending_)
         delete call;
@@ -131,7 +140,7 @@ void EntityCallScheduler::Clear()
         call->cancelled = true;
 }
 
-void EntityCallScheduler::Update(Time now)
+void ScriptScheduler::Update(Time now)
 {
     // A nested Update (from a call) would run the batch twice.
     if (!firing_.IsEmpty())
@@ -148,13 +157,21 @@ void EntityCallScheduler::Update(Time now)
 
     for (int i = 0; i < firing_.Count(); ++i) {
         Call* call = firing_[i];
-        Entity* entity = call->entity.Get();
-        if (!entity || call->cancelled)
+        if (call->cancelled)
             continue;
-        if (call->isCallback)
-            entity->OnScheduledCallback(call->callbackId);
-        else
-            entity->ExecuteScript(call->method.c_str());
+        Entity* entity = call->entity.Get();
+        if (call->isCallback) {
+            if (entity)
+                entity->OnScheduledCallback(call->callbackId);
+            continue;
+        }
+        EntityScriptHooks* scripts = gEntityManager.GetScriptHooks();
+        if (!scripts)
+            continue;
+        if (!call->entityBased)
+            scripts->ExecuteString(call->text.c_str());
+        else if (entity)
+            scripts->RunScheduledScript(entity, call->text.c_str());
     }
 
     for (int i = 0; i < firing_.Count(); ++i) {
@@ -164,59 +181,60 @@ void EntityCallScheduler::Update(Time now)
             delete call;
             continue;
         }
-        // A repeat never falls due again in the Update that ran it.
-        call->due = call->due + call->interval;
-        if (call->due <= now)
-            call->due = now + Time(1);
+        // Batches are taken when an Update starts: a repeat due at now waits
+        // for the next one.
+        call->due = now + call->interval;
         call->sequence = nextSequence_++;
         Insert(call);
     }
     firing_.Clear();
 }
 
-int EntityCallScheduler::GetPendingCount() const
+int ScriptScheduler::GetPendingCount() const
 {
     return pending_.Count();
 }
 
 // --- the three schedulers ---------------------------------------------------------------------
 
-EntityCallScheduler& GetEngineEntityScheduler()
+ScriptScheduler& GetEngineEntityScheduler()
 {
     return EngineScheduler();
 }
 
-void SetGameEntitySchedulers(EntityCallScheduler* game, EntityCallScheduler* gameplay)
+void SetGameEntitySchedulers(ScriptScheduler* game, ScriptScheduler* gameplay)
 {
     gGameScheduler = game;
     gGameplayScheduler = gameplay;
 }
 
-EntityCallScheduler* GetGameEntityScheduler()
+ScriptScheduler* GetGameEntityScheduler()
 {
     return gGameScheduler;
 }
 
-EntityCallScheduler* GetGameplayEntityScheduler()
+ScriptScheduler* GetGameplayEntityScheduler()
 {
     return gGameplayScheduler;
 }
 
 // --- entity operations -------------------------------------------------------------------------
 
-void ScheduleScriptCall(Entity* entity, const char* method, float delay, uint32_t flags)
+void ScheduleScriptCall(Entity* entity, const char* text, float delay, uint32_t flags)
 {
-    EntityCallScheduler* scheduler = ChooseScheduler(flags);
+    if (!entity)
+        return;
+    ScriptScheduler* scheduler = ChooseScheduler(flags);
     if (!scheduler) {
-        gConsole.PrintErrorf(4, "Cannot schedule script [%s] because the game is not active", method ? method : "");
+        gConsole.PrintErrorf(4, "Cannot schedule script [%s] because the game is not active", text ? text : "");
         return;
     }
-    scheduler->ScheduleScript(entity, method, delay, flags & ~kSchedulerChoiceBits);
+    scheduler->ScheduleScript(entity, text, delay, flags & ~kSchedulerChoiceBits);
 }
 
 void ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t flags)
 {
-    EntityCallScheduler* scheduler = ChooseScheduler(flags);
+    ScriptScheduler* scheduler = ChooseScheduler(flags);
     if (!scheduler) {
         gConsole.PrintErrorf(4, "Cannot schedule callback [%d] because the game is not active", int(callbackId));
         return;
@@ -224,13 +242,15 @@ void ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t
     scheduler->ScheduleCallback(entity, callbackId, delay, flags & ~kSchedulerChoiceBits);
 }
 
-void DeleteScriptCalls(Entity* entity, const char* method)
+void DeleteScriptCalls(Entity* entity, const char* text)
 {
-    EngineScheduler().CancelScript(entity, method);
+    if (!entity)
+        return;
+    EngineScheduler().CancelScript(entity, text);
     if (gGameScheduler)
-        gGameScheduler->CancelScript(entity, method);
+        gGameScheduler->CancelScript(entity, text);
     if (gGameplayScheduler)
-        gGameplayScheduler->CancelScript(entity, method);
+        gGameplayScheduler->CancelScript(entity, text);
 }
 
 void DeleteCallbacks(Entity* entity, uint32_t callbackId)
@@ -240,4 +260,19 @@ void DeleteCallbacks(Entity* entity, uint32_t callbackId)
         gGameScheduler->CancelCallback(entity, callbackId);
     if (gGameplayScheduler)
         gGameplayScheduler->CancelCallback(entity, callbackId);
+}
+
+void ScheduleGlobalScriptCall(const char* text, float delay, uint32_t flags)
+{
+    if (ScriptScheduler* scheduler = ChooseScheduler(flags))
+        scheduler->ScheduleScript(nullptr, text, delay, flags & ~kSchedulerChoiceBits);
+}
+
+void DeleteGlobalScriptCalls(const char* text)
+{
+    if (!text)
+        return;
+    EngineScheduler().CancelScript(nullptr, text);
+    if (gGameScheduler)
+        gGameScheduler->CancelScript(nullptr, text);
 }

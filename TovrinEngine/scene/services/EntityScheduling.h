@@ -1,7 +1,7 @@
 #pragma once
-// Scheduled calls of entities: a named script method or a numbered callback
-// (the entity's OnScheduledCallback) run after a delay on one of three
-// clocks. Each clock has its own scheduler:
+// Scheduled script calls: script text or a numbered callback of an entity
+// (its OnScheduledCallback), run after a delay on one of three clocks, once
+// or repeatedly. Each clock has its own ScriptScheduler:
 //
 //   engine scheduler     system time; exists for the whole run
 //   game scheduler       the game clock; only while a game runs
@@ -12,8 +12,17 @@
 // The Game creates its two schedulers at Init, installs them with
 // SetGameEntitySchedulers, updates them in its logic steps with their clocks
 // and removes them at Close; the engine updates the engine scheduler with the
-// engine clock in its own update. A call whose entity has been destroyed is
-// dropped without running.
+// engine clock in its own update.
+//
+// What a text entry runs goes through the script layer (EntityScriptHooks of
+// the EntityManager; without them, or without a Lua state, text runs
+// nothing): a global entry (no entity) runs its text as a chunk; an entity's
+// entry hands its text to the entity's script method "ScriptSchedulerHelper"
+// (the engine's script classes take the text as the name of a method to call
+// on the entity). A call whose entity has been destroyed is dropped without
+// running, so an entity's calls stop by themselves when it dies. Only entity
+// entries may repeat. Errors of the scripts are the script layer's to report;
+// the entry is handled as if it had run.
 //
 // Application thread only.
 
@@ -34,32 +43,38 @@ enum ScriptCallFlags : uint32_t {
     SCRIPTCALL_SYSTEMTIME = 8,
 };
 
-class EntityCallScheduler {
+class ScriptScheduler {
 public:
     // clock: the clock that Schedule reads for "now" (GetEntityClockTime).
-    explicit EntityCallScheduler(EntityClockKind clock);
-    ~EntityCallScheduler();
-    EntityCallScheduler(const EntityCallScheduler&) = delete;
-    EntityCallScheduler& operator=(const EntityCallScheduler&) = delete;
+    explicit ScriptScheduler(EntityClockKind clock);
+    ~ScriptScheduler();
+    ScriptScheduler(const ScriptScheduler&) = delete;
+    ScriptScheduler& operator=(const ScriptScheduler&) = delete;
 
     EntityClockKind GetClock() const { return clock_; }
 
     // --- scheduling ------------------------------------------------------------------
-    // Due at the clock's now + delay; with SCRIPTCALL_REPEAT the call repeats
-    // every delay seconds until cancelled. A null entity or method is ignored.
-    void ScheduleScript(Entity* entity, const char* method, float delay, uint32_t flags);
+    // Due at the clock's now + delay (a negative delay counts as 0); with
+    // SCRIPTCALL_REPEAT the call repeats every delay seconds until cancelled.
+    // A null or empty text is ignored. Without an entity (a global text)
+    // repeating is refused: "Only entity based scripts are allowed to repeat
+    // - ignoring" (error) and the call runs once.
+    void ScheduleScript(Entity* entity, const char* text, float delay, uint32_t flags);
+    // A null entity is ignored.
     void ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t flags);
-    // Removes the entity's calls of that method / callback id (also a call
-    // that is running right now stops repeating).
-    void CancelScript(Entity* entity, const char* method);
+    // Removes the text calls of the entity (null: the global ones) whose text
+    // is equal (null text: all of them); also a call that is running right
+    // now stops repeating.
+    void CancelScript(Entity* entity, const char* text);
     void CancelCallback(Entity* entity, uint32_t callbackId);
     // Drops every call.
     void Clear();
 
     // --- running ----------------------------------------------------------------------
-    // Runs every call due at now, earliest first (equal times in scheduling
-    // order). Calls scheduled while it runs wait for the next Update, so a
-    // call that reschedules itself with delay 0 runs once per Update.
+    // Runs every call due at now (due time not later than now), earliest
+    // first, equal times in scheduling order. Calls scheduled while it runs
+    // wait for the next Update. A repeating call comes due again at now +
+    // its interval, so one with interval 0 runs once per Update.
     void Update(Time now);
 
     // --- queries ------------------------------------------------------------------------
@@ -68,7 +83,8 @@ public:
 private:
     struct Call {
         SafePointer<Entity> entity;
-        std::string method;
+        bool entityBased = false;
+        std::string text;
         uint32_t callbackId = 0;
         bool isCallback = false;
         Time due;
@@ -92,20 +108,28 @@ private:
 
 // --- the three schedulers ---------------------------------------------------------------
 // The engine's scheduler (system time), built in static storage.
-EntityCallScheduler& GetEngineEntityScheduler();
+ScriptScheduler& GetEngineEntityScheduler();
 // The Game's schedulers; null to remove them (Game::Close).
-void SetGameEntitySchedulers(EntityCallScheduler* game, EntityCallScheduler* gameplay);
-EntityCallScheduler* GetGameEntityScheduler();
-EntityCallScheduler* GetGameplayEntityScheduler();
+void SetGameEntitySchedulers(ScriptScheduler* game, ScriptScheduler* gameplay);
+ScriptScheduler* GetGameEntityScheduler();
+ScriptScheduler* GetGameplayEntityScheduler();
 
 // --- entity operations (script names) -----------------------------------------------------
 // Hand the call to the scheduler chosen by the flags. Without that scheduler
 // (no game running) one error line, nothing scheduled:
 //   "Cannot schedule script [%s] because the game is not active"
 //   "Cannot schedule callback [%d] because the game is not active"
-void ScheduleScriptCall(Entity* entity, const char* method, float delay, uint32_t flags);
+void ScheduleScriptCall(Entity* entity, const char* text, float delay, uint32_t flags);
 void ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t flags);
 // Cancel in the engine's scheduler and, when they exist, in the game's and
 // the gameplay's.
-void DeleteScriptCalls(Entity* entity, const char* method);
+void DeleteScriptCalls(Entity* entity, const char* text);
 void DeleteCallbacks(Entity* entity, uint32_t callbackId);
+
+// --- global script text (the Game's script methods) --------------------------------------------
+// Schedules the text on the scheduler chosen by the flags; nothing (and no
+// line) while that scheduler does not exist.
+void ScheduleGlobalScriptCall(const char* text, float delay, uint32_t flags);
+// Cancels the global calls of that text in the engine's and the game's
+// schedulers (not the gameplay's).
+void DeleteGlobalScriptCalls(const char* text);

@@ -31,6 +31,8 @@ public:
     }
     bool CallClassQuery(const char*, const char*, bool&) override { return false; }
     void ForgetEntity(Entity*) override {}
+    void ExecuteString(const char* text) override { calls.push_back(std::string("run ") + text); }
+    void RunScheduledScript(Entity* entity, const char* text) override { CallMethod(entity, text); }
 
     int Count(const std::string& call) const
     {

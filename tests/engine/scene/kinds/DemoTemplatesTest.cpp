@@ -132,8 +132,8 @@ TEST_F(DemoTemplatesTest, PulseIsRedHalfwayAndLoops)
 TEST_F(DemoTemplatesTest, PulseTintsTheLampTheStackAndACrateButNotAPlainParent)
 {
     servicestest::ManualClocks clocks;
-    EntityCallScheduler game(ENTITYCLOCK_GAME);
-    EntityCallScheduler gameplay(ENTITYCLOCK_GAMEPLAY);
+    ScriptScheduler game(ENTITYCLOCK_GAME);
+    ScriptScheduler gameplay(ENTITYCLOCK_GAMEPLAY);
     SetGameEntitySchedulers(&game, &gameplay);
     const HDRColor warm(255, 220, 170, 255, 1.5f);
     // 0.5 s into the pulse is its red key (255, 90, 60, 255, 1.6):

@@ -93,8 +93,8 @@ protected:
 
     ManualClocks clocks_;
     FakeEffectSystem system_;
-    EntityCallScheduler game_{ENTITYCLOCK_GAME};
-    EntityCallScheduler gameplay_{ENTITYCLOCK_GAMEPLAY};
+    ScriptScheduler game_{ENTITYCLOCK_GAME};
+    ScriptScheduler gameplay_{ENTITYCLOCK_GAMEPLAY};
     SFXTemplate* sfxTemplate_ = nullptr;
 };
 

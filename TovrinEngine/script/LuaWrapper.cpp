@@ -1,0 +1,862 @@
+#include "script/LuaWrapper.h"
+
+#include "core/base/GameConsole.h"
+#include "core/base/Memory.h"
+#include "core/files/FileSystem.h"
+#include "core/math/Matrix.h"
+#include "core/math/Vector.h"
+#include "core/profiler/Profiler.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "scene/Entity.h"
+#include "scene/EntityTemplate.h"
+#include "script/LuaBitLibrary.h"
+#include "script/bindings/ScriptBinding.h"
+
+extern "C" {
+#include <lualib.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+LuaWrapper gLuaWrapper;
+
+namespace {
+
+// Profiler counters of the script host.
+constexpr int kCounterAllocTime = 27;
+constexpr int kCounterAllocNum = 28;
+constexpr int kCounterGCTime = 29;
+constexpr int kCounterGCMem = 30;
+
+constexpr const char* kClassKeyText = "_TOVRIN_ENGINE_LUA_CLASSES_";
+constexpr const char* kBinaryChunkRefused = "precompiled chunks are not accepted";
+// tcreate and acreate take their size as a hint; a larger one is cut to this.
+constexpr int kMaxTableSizeHint = 1 << 16;
+
+bool IsBinaryChunk(const char* buffer, size_t size)
+{
+    return size > 0 && buffer[0] == LUA_SIGNATURE[0];
+}
+
+// --- base library functions that compile text -------------------------------------------------
+
+// The text compiled as source (pushes the function), or nil and the
+// message; binary chunks are refused.
+int LoadSourceText(lua_State* L, const char* text, size_t length, const char* chunkName)
+{
+    if (IsBinaryChunk(text, length)) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryChunkRefused);
+        return 2;
+    }
+    if (luaL_loadbuffer(L, text, length, chunkName) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// loadstring(text [, chunkname]): source text only.
+int LoadStringSourceOnly(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    return LoadSourceText(L, text, length, luaL_optstring(L, 2, text));
+}
+
+// load(function [, chunkname]): the pieces the function gives, joined, as source.
+int LoadPiecesSourceOnly(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* chunkName = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 2);
+    luaL_Buffer pieces;
+    luaL_buffinit(L, &pieces);
+    for (;;) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "reader function must return a string");
+        luaL_addvalue(&pieces);
+    }
+    luaL_pushresult(&pieces);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    return LoadSourceText(L, text, length, chunkName);
+}
+
+// --- globals of every state ------------------------------------------------------------------------
+
+int Breakpoint(lua_State*)
+{
+    return 0;
+}
+
+int TableSizeArgument(lua_State* L, const char* function)
+{
+    tolua_Error error;
+    if (!tolua_isnumber(L, 1, 0, &error)) {
+        char message[64];
+        std::snprintf(message, sizeof(message), "#ferror in function '%s'.", function);
+        tolua_error(L, message, &error);
+        return -1;
+    }
+    const int size = ScriptSaturate<int>(lua_tonumber(L, 1));
+    return size < 0 ? 0 : (size > kMaxTableSizeHint ? kMaxTableSizeHint : size);
+}
+
+// tcreate(n): an empty table with room for n keyed entries.
+int CreateKeyedTable(lua_State* L)
+{
+    const int size = TableSizeArgument(L, "tcreate");
+    lua_createtable(L, 0, size);
+    return 1;
+}
+
+// acreate(n): an empty table with room for n array entries.
+int CreateArrayTable(lua_State* L)
+{
+    const int size = TableSizeArgument(L, "acreate");
+    lua_createtable(L, size, 0);
+    return 1;
+}
+
+void SetGlobalBoolean(lua_State* L, const char* name, bool value)
+{
+    lua_pushboolean(L, value);
+    lua_setglobal(L, name);
+}
+
+// The wrapper's start-up inside a protected call (argument: the wrapper).
+int SetUpState(lua_State* L)
+{
+    auto* wrapper = static_cast<LuaWrapper*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    const luaL_Reg libraries[] = {
+        {"", luaopen_base},
+        {LUA_TABLIBNAME, luaopen_table},
+        {LUA_STRLIBNAME, luaopen_string},
+        {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_DBLIBNAME, luaopen_debug},
+    };
+    for (const luaL_Reg& library : libraries) {
+        lua_pushcfunction(L, library.func);
+        lua_pushstring(L, library.name);
+        lua_call(L, 1, 0);
+    }
+    // Files come through the engine's file system only; text compiles as source only.
+    lua_pushnil(L);
+    lua_setglobal(L, "dofile");
+    lua_pushnil(L);
+    lua_setglobal(L, "loadfile");
+    lua_register(L, "loadstring", LoadStringSourceOnly);
+    lua_register(L, "load", LoadPiecesSourceOnly);
+
+    SetGlobalBoolean(L, "_LUA5", true);
+    lua_pushstring(L, kClassKeyText);
+    lua_setglobal(L, "TOVRIN_LUA_CLASS_KEY");
+    OpenBitLibrary(L);
+    lua_settop(L, 0);
+    return wrapper ? 0 : luaL_error(L, "no wrapper");
+}
+
+int OpenModule(lua_State* L)
+{
+    auto open = reinterpret_cast<LuaWrapper::BindingOpener>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    open(L);
+    lua_settop(L, 0);
+    return 0;
+}
+
+// __newindex of the class metatables. Assigning to an instance goes to
+// tolua++'s own event (upvalue 1). Assigning to a class table (a script
+// defining "function Crate:OnInit() ... end") sets a static variable through
+// the class's ".set" table when it has one, else stores the value in the
+// class table: tolua++'s own event would walk the class's metatable chain
+// again and again for a class with two or more ancestors.
+int ClassNewIndex(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 0);
+        return 0;
+    }
+    lua_settop(L, 3);
+    lua_pushstring(L, ".set");
+    lua_rawget(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+// Puts ClassNewIndex in every class metatable that still has tolua++'s own.
+void InstallClassNewIndex(lua_State* L)
+{
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        // Class metatables are mapped to their names: registry[metatable] = name.
+        if (lua_istable(L, -2) && lua_isstring(L, -1)) {
+            lua_pushstring(L, "__newindex");
+            lua_rawget(L, -3);
+            if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != &ClassNewIndex) {
+                lua_pushstring(L, "__newindex");
+                lua_insert(L, -2);
+                lua_pushcclosure(L, &ClassNewIndex, 1);
+                lua_rawset(L, -4);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void PrintDumpLine(void*, const char* line)
+{
+    gConsole.Printf(SEVERITY_WARNING, 4, "%s", line);
+}
+
+} // namespace
+
+LuaWrapper::LuaWrapper() = default;
+
+LuaWrapper::~LuaWrapper()
+{
+    Close();
+}
+
+// --- set-up -----------------------------------------------------------------------------------------
+
+void LuaWrapper::AddBindingModule(BindingOpener open)
+{
+    if (open)
+        modules_.Add(open);
+}
+
+void LuaWrapper::AddEngineGlobal(const char* globalName, const char* className, void* object)
+{
+    if (globalName && className)
+        globals_.Add(EngineGlobal{globalName, className, object});
+}
+
+void LuaWrapper::ClearSetup()
+{
+    modules_.Release();
+    globals_.Release();
+}
+
+void LuaWrapper::SetGCSettings(int pause, int stepMultiplier, int stepSizeKB)
+{
+    gcPause_ = pause;
+    gcStepMultiplier_ = stepMultiplier;
+    gcStepSizeKB_ = stepSizeKB;
+}
+
+// --- the state ---------------------------------------------------------------------------------------
+
+bool LuaWrapper::Start()
+{
+    Close();
+    gConsole.Printf(SEVERITY_INFO, 4, "Initializing LUA wrapper...");
+    memoryInUse_ = 0;
+    lua_State* L = lua_newstate(&LuaWrapper::Allocate, this);
+    if (!L) {
+        gConsole.PrintErrorf(4, "LUA: cannot create the state");
+        return false;
+    }
+    lua_atpanic(L, &LuaWrapper::OnPanic);
+    state_ = L;
+
+    lua_gc(L, LUA_GCSTOP, 0);
+    int status = lua_cpcall(L, &SetUpState, this);
+    if (status != 0) {
+        ReportError("LuaWrapper::Start", status, false);
+        Close();
+        return false;
+    }
+    lua_gc(L, LUA_GCRESTART, 0);
+    lua_gc(L, LUA_GCSETPAUSE, gcPause_);
+    lua_gc(L, LUA_GCSETSTEPMUL, gcStepMultiplier_);
+
+    tolua_open(L);
+    for (BindingOpener open : modules_) {
+        status = lua_cpcall(L, &OpenModule, reinterpret_cast<void*>(open));
+        if (status != 0) {
+            ReportError("LuaWrapper::OpenScriptBindings", status, false);
+            Close();
+            return false;
+        }
+    }
+    InstallClassNewIndex(L);
+    RegisterEngineGlobals();
+
+    lua_register(L, "breakpoint", &Breakpoint);
+    lua_register(L, "tcreate", &CreateKeyedTable);
+    lua_register(L, "acreate", &CreateArrayTable);
+    gConsole.Printf(SEVERITY_INFO, 4, "done.");
+    return true;
+}
+
+void LuaWrapper::RegisterEngineGlobals()
+{
+    for (const EngineGlobal& global : globals_)
+        SetGlobalObject(global.object, global.className, global.globalName);
+}
+
+void LuaWrapper::Close()
+{
+    if (!state_)
+        return;
+    gConsole.Printf(SEVERITY_INFO, 4, "Closing LUA wrapper");
+    lua_State* L = state_;
+    lua_close(L);
+    state_ = nullptr;
+}
+
+namespace {
+
+struct CollectorStep {
+    int stepSizeKB;
+    bool full;
+};
+
+// Runs inside lua_cpcall: a finalizer's error unwinds to it, not to the panic.
+int RunCollectorStep(lua_State* L)
+{
+    const CollectorStep* step = static_cast<const CollectorStep*>(lua_touserdata(L, 1));
+    if (step->full)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    else
+        lua_gc(L, LUA_GCSTEP, step->stepSizeKB);
+    return 0;
+}
+
+} // namespace
+
+void LuaWrapper::Step(bool full)
+{
+    if (!state_)
+        return;
+    gProfiler.BeginSample(kCounterGCTime, PROFILERMODE_OWNER);
+    const int before = lua_gc(state_, LUA_GCCOUNT, 0);
+    CollectorStep step{gcStepSizeKB_, full};
+    const int status = lua_cpcall(state_, &RunCollectorStep, &step);
+    if (status != 0)
+        ReportError("garbage collection", status, true);
+    const int after = lua_gc(state_, LUA_GCCOUNT, 0);
+    gProfiler.AddCounterValue(kCounterGCMem, float(before - after), PROFILERMODE_OWNER);
+    gProfiler.EndSample(kCounterGCTime, PROFILERMODE_OWNER);
+}
+
+void* LuaWrapper::Allocate(void* userData, void* block, size_t oldSize, size_t newSize)
+{
+    LuaWrapper* wrapper = static_cast<LuaWrapper*>(userData);
+    gProfiler.BeginSample(kCounterAllocTime, PROFILERMODE_OWNER);
+    void* result = nullptr;
+    if (newSize == 0) {
+        MemoryFree(block);
+        wrapper->memoryInUse_ -= block ? oldSize : 0;
+    } else {
+        gProfiler.AddCounterValue(kCounterAllocNum, 1.0f, PROFILERMODE_OWNER);
+        const size_t held = block ? oldSize : 0;
+        const size_t inUse = wrapper->memoryInUse_ - held + newSize;
+        // Null makes Lua raise its memory error; the old block then stays.
+        if (wrapper->memoryLimit_ == 0 || newSize <= held || inUse <= wrapper->memoryLimit_)
+            result = MemoryTryAllocate(newSize);
+        if (result) {
+            if (block) {
+                std::memcpy(result, block, held < newSize ? held : newSize);
+                MemoryFree(block);
+            }
+            wrapper->memoryInUse_ = inUse;
+        }
+    }
+    gProfiler.EndSample(kCounterAllocTime, PROFILERMODE_OWNER);
+    return result;
+}
+
+int LuaWrapper::OnPanic(lua_State* L)
+{
+    const char* message = lua_tostring(L, -1);
+    gConsole.PrintErrorf(4, "LUA panic: %s!!!\n", message ? message : "?");
+    return 0;
+}
+
+// --- errors ------------------------------------------------------------------------------------------
+
+int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCount)
+{
+    lua_State* L = state_;
+    if (!L)
+        return 1;
+    const int functionIndex = lua_gettop(L) - argumentCount;
+    lua_getglobal(L, "_ERRORMESSAGE");
+    int status = 0;
+    bool handler = false;
+    if (lua_isfunction(L, -1)) {
+        handler = true;
+        lua_insert(L, functionIndex);
+        status = lua_pcall(L, argumentCount, resultCount, functionIndex);
+        lua_remove(L, functionIndex);
+    } else {
+        lua_pop(L, 1);
+        status = lua_pcall(L, argumentCount, resultCount, 0);
+    }
+    if (status != 0) {
+        ReportError(contextName, status, !handler);
+        return 0;
+    }
+    return 1;
+}
+
+void LuaWrapper::ReportError(const char* contextName, int status, bool askHandler)
+{
+    lua_State* L = state_;
+    if (!L || status == 0)
+        return;
+    gConsole.PrintErrorf(4, "LUA: error in '%s'", contextName ? contextName : "");
+    switch (status) {
+    case LUASTATUS_RUNTIME:
+        gConsole.PrintErrorf(4, "LUA: error while running the chunk.");
+        break;
+    case LUASTATUS_SYNTAX:
+        gConsole.PrintErrorf(4, "LUA: syntax error during pre-compilation.");
+        break;
+    case LUASTATUS_MEMORY:
+        gConsole.PrintErrorf(4, "LUA: memory allocation error.");
+        break;
+    case LUASTATUS_HANDLER:
+        gConsole.PrintErrorf(4, "LUA: error while running _ERRORMESSAGE.");
+        break;
+    case LUASTATUS_FILE:
+        gConsole.PrintErrorf(4, "LUA: error opening the file.");
+        break;
+    default:
+        gConsole.PrintErrorf(4, "LUA: unknown error.");
+        break;
+    }
+    const int errorIndex = lua_gettop(L);
+    if (askHandler && errorIndex > 0 && lua_isstring(L, errorIndex)) {
+        const char* message = lua_tostring(L, errorIndex);
+        lua_getglobal(L, "_ERRORMESSAGE");
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, errorIndex);
+            if (lua_pcall(L, 1, 0, 0) != 0) {
+                const char* handlerError = lua_tostring(L, -1);
+                gConsole.PrintErrorf(4, "Lua msg:%s (_ERRORMESSAGE failed: %s)", message,
+                                     handlerError ? handlerError : "?");
+            }
+        } else {
+            gConsole.PrintErrorf(4, "Lua msg:%s", message);
+        }
+    }
+    lua_settop(L, errorIndex > 0 ? errorIndex - 1 : 0);
+}
+
+// --- running code ----------------------------------------------------------------------------------
+
+int LuaWrapper::LoadChunk(const char* buffer, size_t size, const char* chunkName)
+{
+    if (IsBinaryChunk(buffer, size)) {
+        // A file's chunk name carries Lua's '@' mark; the message names the file.
+        lua_pushfstring(state_, "%s: %s", chunkName[0] == '@' ? chunkName + 1 : chunkName, kBinaryChunkRefused);
+        return LUASTATUS_SYNTAX;
+    }
+    return luaL_loadbuffer(state_, buffer, size, chunkName);
+}
+
+int LuaWrapper::ExecuteString(const char* code)
+{
+    if (!state_ || !code)
+        return 0;
+    const int status = LoadChunk(code, std::strlen(code), code);
+    if (status != 0) {
+        ReportError(code, status, true);
+        return 0;
+    }
+    return PCall(code, 0, 0);
+}
+
+int LuaWrapper::ExecuteFile(const char* scriptName, const char* folder, bool reportMissing)
+{
+    if (!state_ || !scriptName)
+        return 0;
+    // Script names come from scripts and data: mounted files only.
+    std::unique_ptr<InputStream> stream(
+        FileSystem::OpenInputStream(scriptName, "lua", folder, FILEFLAG_MOUNTED_ONLY));
+    if (!stream || !stream->IsValid()) {
+        if (reportMissing) {
+            if (folder)
+                gConsole.PrintErrorf(4, "Cannot load script file: %s/%s.lua", folder, scriptName);
+            else
+                gConsole.PrintErrorf(4, "Cannot load script file: %s.lua", scriptName);
+        }
+        return 0;
+    }
+    if (collector_)
+        collector_->OnScriptFile(scriptName, folder);
+    gConsole.Printf(SEVERITY_INFO, 4, "Loading script file: %s.lua", scriptName);
+
+    // "@path" names the chunk by its file: errors read "path:line: message".
+    char chunkName[kMaxVirtualPath + 1] = "@";
+    if (!FileSystem::BuildPath(chunkName + 1, scriptName, "lua", folder))
+        std::snprintf(chunkName + 1, sizeof(chunkName) - 1, "%s.lua", scriptName);
+
+    const uint32_t size = stream->GetSize();
+    char* buffer = static_cast<char*>(MemoryTryAllocate(size_t(size) + 1));
+    if (!buffer || (size > 0 && !stream->Read(buffer, size))) {
+        MemoryFree(buffer);
+        gConsole.PrintErrorf(4, "Cannot load script file: %s", chunkName + 1);
+        return 0;
+    }
+    buffer[size] = 0;
+    const int status = LoadChunk(buffer, size, chunkName);
+    MemoryFree(buffer);
+    if (status != 0) {
+        ReportError(chunkName + 1, status, true);
+        return 0;
+    }
+    return PCall(chunkName + 1, 0, 0);
+}
+
+// --- calling script methods --------------------------------------------------------------------------
+
+int LuaWrapper::CallMethod(Entity* entity, const char* method, int argumentCount, int resultCount)
+{
+    if (!state_)
+        return 0;
+    if (!entity) {
+        Pop(argumentCount);
+        return 0;
+    }
+    return CallClassMethod(argumentCount, resultCount, entity, entity->GetScriptClassName(), method);
+}
+
+int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object, const char* className,
+                                const char* method)
+{
+    lua_State* L = state_;
+    if (!L)
+        return 0;
+    if (!object || !method || !className || !IsKnownClass(className)) {
+        gConsole.PrintErrorf(4, "Unknown LUA class %s in a call to %s method", className ? className : "(null)",
+                             method ? method : "(null)");
+        Pop(argumentCount);
+        return 0;
+    }
+    tolua_pushusertype(L, object, className);
+    lua_getfield(L, -1, method);
+    if (!lua_isfunction(L, -1)) {
+        gConsole.PrintErrorf(4, "Variable \"%s\" is not function but %s in %s class", method, luaL_typename(L, -1),
+                             className);
+        Pop(argumentCount + 2);
+        return 0;
+    }
+    // arguments, object, function -> function, object, arguments
+    lua_insert(L, -(argumentCount + 2));
+    lua_insert(L, -(argumentCount + 1));
+    return PCall(method, argumentCount + 1, resultCount);
+}
+
+int LuaWrapper::ExecuteStaticFunction(const char* className, const char* function, int argumentCount,
+                                      int resultCount)
+{
+    lua_State* L = state_;
+    if (!L)
+        return 0;
+    if (className && function) {
+        lua_getfield(L, LUA_REGISTRYINDEX, className);
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, function);
+            if (lua_isfunction(L, -1)) {
+                lua_remove(L, -2);
+                lua_insert(L, -(argumentCount + 1));
+                return PCall("ExecuteStaticFunction", argumentCount, resultCount);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    Pop(argumentCount);
+    return 0;
+}
+
+int LuaWrapper::CallGlobalFunction(const char* function, int argumentCount, int resultCount)
+{
+    lua_State* L = state_;
+    if (!L)
+        return 0;
+    if (function) {
+        lua_getglobal(L, function);
+        if (lua_isfunction(L, -1)) {
+            lua_insert(L, -(argumentCount + 1));
+            return PCall(function, argumentCount, resultCount);
+        }
+        lua_pop(L, 1);
+    }
+    Pop(argumentCount);
+    return 0;
+}
+
+// --- the stack --------------------------------------------------------------------------------------------
+
+void LuaWrapper::PushBoolean(bool value)
+{
+    if (state_)
+        lua_pushboolean(state_, value);
+}
+
+void LuaWrapper::PushInteger(int32_t value)
+{
+    if (state_)
+        lua_pushnumber(state_, lua_Number(value));
+}
+
+void LuaWrapper::PushUnsigned(uint32_t value)
+{
+    if (state_)
+        lua_pushnumber(state_, lua_Number(value));
+}
+
+void LuaWrapper::PushNumber(double value)
+{
+    if (state_)
+        lua_pushnumber(state_, value);
+}
+
+void LuaWrapper::PushString(const char* text)
+{
+    if (!state_)
+        return;
+    if (text)
+        lua_pushstring(state_, text);
+    else
+        lua_pushnil(state_);
+}
+
+void LuaWrapper::PushObject(Entity* entity)
+{
+    PushObjectAs(entity, entity ? ScriptClassOf(entity) : "Entity");
+}
+
+void LuaWrapper::PushObjectAs(void* object, const char* className)
+{
+    lua_State* L = state_;
+    if (!L)
+        return;
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    if (!className || !IsKnownClass(className)) {
+        gConsole.PrintErrorf(4, "Unknown LUA class %s: pushed nil", className ? className : "(null)");
+        lua_pushnil(L);
+        return;
+    }
+    tolua_pushusertype(L, object, className);
+}
+
+void LuaWrapper::PushUserData(void* pointer)
+{
+    if (!state_)
+        return;
+    if (pointer)
+        lua_pushlightuserdata(state_, pointer);
+    else
+        lua_pushnil(state_);
+}
+
+void LuaWrapper::Pop(int count)
+{
+    if (state_ && count > 0)
+        lua_pop(state_, count);
+}
+
+int LuaWrapper::GetTop() const
+{
+    return state_ ? lua_gettop(state_) : 0;
+}
+
+bool LuaWrapper::ToBoolean(int position) const
+{
+    return state_ && lua_toboolean(state_, position);
+}
+
+const DynArray<float>& LuaWrapper::GetNumberArray(int position)
+{
+    numbers_.Clear();
+    lua_State* L = state_;
+    if (!L || !lua_istable(L, position))
+        return numbers_;
+    numbers_.Reserve(int(lua_objlen(L, position)));
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, position, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        numbers_.Add(ScriptSaturate<float>(lua_tonumber(L, -1)));
+        lua_pop(L, 1);
+    }
+    return numbers_;
+}
+
+// --- objects -------------------------------------------------------------------------------------------------
+
+bool LuaWrapper::PushClassMetatable(const char* className) const
+{
+    luaL_getmetatable(state_, className);
+    if (lua_istable(state_, -1))
+        return true;
+    lua_pop(state_, 1);
+    return false;
+}
+
+bool LuaWrapper::IsKnownClass(const char* className) const
+{
+    if (!state_ || !className || !*className)
+        return false;
+    if (!PushClassMetatable(className))
+        return false;
+    // tolua++ maps every class metatable to its name.
+    lua_rawget(state_, LUA_REGISTRYINDEX);
+    const bool known = lua_isstring(state_, -1) && std::strcmp(lua_tostring(state_, -1), className) == 0;
+    lua_pop(state_, 1);
+    return known;
+}
+
+const char* LuaWrapper::ScriptClassOf(const Entity* entity) const
+{
+    if (!entity)
+        return "Entity";
+    const char* own = entity->GetScriptClassName();
+    if (IsKnownClass(own))
+        return own;
+    if (const EntityTemplate* entityTemplate = entity->GetTemplate())
+        if (IsKnownClass(entityTemplate->GetEntityClassName()))
+            return entityTemplate->GetEntityClassName();
+    for (const ClassDescriptor* d = entity->GetClassDescriptor(); d; d = d->GetBaseClass())
+        if (IsKnownClass(d->GetName()))
+            return d->GetName();
+    return "Entity";
+}
+
+void LuaWrapper::ReleaseObject(Entity* entity)
+{
+    ReleaseObjectAs(entity, "Entity");
+}
+
+void LuaWrapper::ReleaseObjectAs(void* object, const char* className)
+{
+    lua_State* L = state_;
+    if (!L || !object || !className || !PushClassMetatable(className))
+        return;
+    if (ScriptPushLiveValues(L, lua_gettop(L))) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TUSERDATA)
+            *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
+}
+
+void LuaWrapper::RegisterClass(const char* className, const char* baseClassName)
+{
+    lua_State* L = state_;
+    if (!L || !className || !*className)
+        return;
+    lua_getfield(L, LUA_REGISTRYINDEX, className);
+    const bool exists = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (exists)
+        return;
+    tolua_beginmodule(L, nullptr);
+    tolua_usertype(L, className);
+    tolua_cclass(L, className, className, baseClassName ? baseClassName : "", nullptr);
+    tolua_endmodule(L);
+    InstallClassNewIndex(L);
+}
+
+void LuaWrapper::SetGlobalObject(void* object, const char* className, const char* globalName)
+{
+    if (!state_ || !globalName)
+        return;
+    PushObjectAs(object, className);
+    lua_setglobal(state_, globalName);
+}
+
+// --- debugging ------------------------------------------------------------------------------------------------
+
+void LuaWrapper::DumpLuaStackToConsole()
+{
+    gConsole.Printf(SEVERITY_WARNING, 4, "Lua stack dump:");
+    DumpCallStack(state_, &PrintDumpLine, nullptr);
+}
+
+void LuaWrapper::DumpCallStack(lua_State* L, LinePrinter printer, void* context)
+{
+    if (!L || !printer)
+        return;
+    char line[4096];
+    lua_Debug level;
+    for (int depth = 0; lua_getstack(L, depth, &level); ++depth) {
+        lua_getinfo(L, "Sln", &level);
+        std::snprintf(line, sizeof(line), "(%d) %s: %s:%s %s [line: %d] [defined: %d]\n", depth,
+                      level.what ? level.what : "", level.namewhat ? level.namewhat : "", level.short_src,
+                      level.name ? level.name : "?", level.currentline, level.linedefined);
+        printer(context, line);
+        for (int local = 1;; ++local) {
+            const char* name = lua_getlocal(L, &level, local);
+            if (!name)
+                break;
+            // Pushes the name: the value is at -2 from here on.
+            const char* typeName = tolua_typename(L, -1);
+            char value[512] = "<unsupported yet>";
+            if (std::strcmp(typeName, "Vector") == 0 || std::strcmp(typeName, "const Vector") == 0) {
+                if (const auto* v = static_cast<const Vector*>(tolua_tousertype(L, -2, nullptr)))
+                    std::snprintf(value, sizeof(value), "[%f %f %f %f]", double(v->x), double(v->y), double(v->z),
+                                  double(v->w));
+            } else if (std::strcmp(typeName, "Matrix") == 0 || std::strcmp(typeName, "const Matrix") == 0) {
+                if (const auto* m = static_cast<const Matrix*>(tolua_tousertype(L, -2, nullptr))) {
+                    int used = 0;
+                    for (int row = 0; row < 4 && used < int(sizeof(value)); ++row)
+                        used += std::snprintf(value + used, sizeof(value) - size_t(used), "%s[%f %f %f %f]",
+                                              row ? "," : "", double(m->v[row].x), double(m->v[row].y),
+                                              double(m->v[row].z), double(m->v[row].w));
+                }
+            } else if (lua_type(L, -2) == LUA_TSTRING || lua_type(L, -2) == LUA_TNUMBER) {
+                // A copy: converting the local itself would turn a number into a string.
+                lua_pushvalue(L, -2);
+                std::snprintf(value, sizeof(value), "%s", lua_tostring(L, -1));
+                lua_pop(L, 1);
+            } else if (lua_type(L, -2) == LUA_TBOOLEAN) {
+                std::snprintf(value, sizeof(value), "%s", lua_toboolean(L, -2) ? "true" : "false");
+            }
+            std::snprintf(line, sizeof(line), "\t(%d) %s - type %s - value %s\n", local, name, typeName, value);
+            printer(context, line);
+            lua_pop(L, 2);
+        }
+    }
+}

@@ -1,0 +1,203 @@
+#pragma once
+// LuaWrapper (gLuaWrapper; scripts see it as gLua): the engine's one script
+// host. It owns the Lua 5.1 state, opens the libraries and the generated
+// binding modules, publishes the engine singletons as globals, steps the
+// incremental collector a little every frame, and reports script errors on
+// the console with the script's file and line. Every operation does nothing
+// (answers 0, false or null) while no state exists: the engine starts the
+// state only when the game's delegate asks for scripting.
+//
+// Set-up (composition root, before Start): the binding modules to open, in
+// order, and the engine globals to publish, in order. Start opens base (with
+// coroutine), table, string, math and debug; there is no io, os or package
+// library, and neither dofile nor loadfile (scripts load files through the
+// engine's file system, ExecuteFile). Lua numbers are doubles. Chunks are
+// always compiled from source: precompiled (binary) chunks are refused
+// everywhere, as Lua 5.1 runs them unverified.
+//
+// Stack discipline of the call helpers: the caller pushes the arguments
+// (Push...), then calls; the results are left on the stack for the caller
+// to read and Pop. A failed call leaves the stack as it was below its
+// arguments.
+//
+// Application thread only.
+
+#include "core/containers/DynArray.h"
+
+#include <cstdint>
+
+struct lua_State;
+class Entity;
+
+// Told the name and folder of every script file that ExecuteFile loads.
+class ScriptFileCollector {
+public:
+    virtual ~ScriptFileCollector() = default;
+    virtual void OnScriptFile(const char* scriptName, const char* folder) = 0;
+};
+
+// Status values of a failed load or call (Lua 5.1's).
+enum LuaStatus : int {
+    LUASTATUS_RUNTIME = 2,
+    LUASTATUS_SYNTAX = 3,
+    LUASTATUS_MEMORY = 4,
+    LUASTATUS_HANDLER = 5,
+    LUASTATUS_FILE = 6,
+};
+
+class LuaWrapper {
+public:
+    using BindingOpener = int (*)(lua_State*);
+    using LinePrinter = void (*)(void* context, const char* line);
+
+    static constexpr int kDefaultGCPause = 200;
+    static constexpr int kDefaultGCStepMultiplier = 100;
+    static constexpr int kDefaultGCStepSizeKB = 15;
+
+    LuaWrapper();
+    ~LuaWrapper();
+    LuaWrapper(const LuaWrapper&) = delete;
+    LuaWrapper& operator=(const LuaWrapper&) = delete;
+
+    // --- set-up (before Start) ----------------------------------------------------------------
+    // Binding modules, opened in the order added; globals, set in the order
+    // added (object pushed under its class; a null object gives nil).
+    void AddBindingModule(BindingOpener open);
+    void AddEngineGlobal(const char* globalName, const char* className, void* object);
+    // Forgets the modules and globals added (the composition root's teardown).
+    void ClearSetup();
+
+    // --- the state --------------------------------------------------------------------------
+    // Creates and prepares the state ("Initializing LUA wrapper...", "done.");
+    // a running state is closed first. False when the state cannot be made.
+    bool Start();
+    // "Closing LUA wrapper", the state closed. Nothing without a state.
+    void Close();
+    bool IsRunning() const { return state_ != nullptr; }
+    lua_State* GetState() const { return state_; }
+    // One incremental collector step of GCStepSize kilobytes ("LuaGCTime",
+    // "LuaGCMem"); with full, a complete cycle. Nothing without a state. The
+    // step runs protected: an error raised by a script finalizer is
+    // reported and the game goes on.
+    void Step(bool full = false);
+    // The collector's settings; take effect at the next Start.
+    void SetGCSettings(int pause, int stepMultiplier, int stepSizeKB);
+    // The most memory the state may hold (0, the default: no limit). An
+    // allocation beyond it fails as Lua's memory error ("not enough memory"
+    // in the calling script); the state stays usable.
+    void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
+    size_t GetMemoryInUse() const { return memoryInUse_; }
+
+    // --- errors -------------------------------------------------------------------------------
+    // Calls the function below the n arguments on top of the stack in
+    // protected mode, with the global _ERRORMESSAGE as message handler when
+    // it is a function. 1 on success (r results left), 0 on error (reported,
+    // nothing left). Without a state: 1.
+    int PCall(const char* contextName, int argumentCount, int resultCount);
+    // Logs a failed load or call: "LUA: error in '<context>'", the status
+    // text, then the message (through _ERRORMESSAGE when askHandler and it
+    // is a function). Removes the error value.
+    void ReportError(const char* contextName, int status, bool askHandler);
+
+    // --- running code -------------------------------------------------------------------------
+    // Compiles and runs the text; 1 when it ran without error, else 0.
+    int ExecuteString(const char* code);
+    // Loads "<folder>/<scriptName>.lua" through the file system (null folder:
+    // the name is the path) and runs it. The chunk is named by the file's
+    // path, so errors read "common/scripts/Demo.lua:12: ...". A missing file
+    // is logged only with reportMissing. 1 when the file ran without error.
+    int ExecuteFile(const char* scriptName, const char* folder, bool reportMissing);
+    void SetScriptFileCollector(ScriptFileCollector* collector) { collector_ = collector; }
+    ScriptFileCollector* GetScriptFileCollector() const { return collector_; }
+
+    // --- calling script methods -----------------------------------------------------------------
+    // With the n arguments pushed: calls method of the object's script class
+    // (an entity's GetScriptClassName) with the object as self. Unknown
+    // class or no such function: logged, the arguments removed. 1 when the
+    // call ran without error.
+    int CallMethod(Entity* entity, const char* method, int argumentCount, int resultCount);
+    int CallClassMethod(int argumentCount, int resultCount, void* object, const char* className,
+                        const char* method);
+    // With the n arguments pushed: calls the function of that name in the
+    // class's table (the registry entry of the class). 0, arguments removed,
+    // when the class or the function is missing or the call failed.
+    int ExecuteStaticFunction(const char* className, const char* function, int argumentCount, int resultCount);
+    // With the n arguments pushed: calls the global function of that name.
+    // 0, arguments removed, when it is not a function or the call failed.
+    int CallGlobalFunction(const char* function, int argumentCount, int resultCount);
+
+    // --- the stack ----------------------------------------------------------------------------
+    void PushBoolean(bool value);
+    void PushInteger(int32_t value);
+    void PushUnsigned(uint32_t value);
+    void PushNumber(double value);
+    // nil for a null text.
+    void PushString(const char* text);
+    // An entity under its script class (nil for null).
+    void PushObject(Entity* entity);
+    // An object under the class given (nil for null).
+    void PushObjectAs(void* object, const char* className);
+    // A plain pointer value without class (nil for null).
+    void PushUserData(void* pointer);
+    void Pop(int count);
+    int GetTop() const;
+    bool ToBoolean(int position) const;
+    // The numbers of the table at the absolute position: entries 1, 2, ...
+    // up to the first nil (a non-number gives 0). Valid until the next call.
+    const DynArray<float>& GetNumberArray(int position);
+
+    // --- objects scripts may hold ------------------------------------------------------------
+    // The engine object is going away: every script value of it is emptied
+    // (it reads as nil when passed on, and calling a method through it
+    // raises a Lua error) and forgotten, so a later object at the same
+    // address gets a fresh value. className: any class of the object's
+    // hierarchy; ReleaseObject uses "Entity".
+    void ReleaseObject(Entity* entity);
+    void ReleaseObjectAs(void* object, const char* className);
+    // Declares a script class on an engine class (RegisterClass of gLua),
+    // unless the registry already has a class of that name.
+    void RegisterClass(const char* className, const char* baseClassName);
+    // Publishes the object under the global name; nil for null.
+    void SetGlobalObject(void* object, const char* className, const char* globalName);
+    // The class an entity is pushed under: its script class when the state
+    // knows it, else its template's entity class, else the nearest reflected
+    // base class the state knows, else "Entity".
+    const char* ScriptClassOf(const Entity* entity) const;
+    bool IsKnownClass(const char* className) const;
+
+    // --- debugging ------------------------------------------------------------------------------
+    // "Lua stack dump:" and the call stack of the current state.
+    void DumpLuaStackToConsole();
+    // One line per call level, then one per local ("\t(%d) %s - type %s - value %s").
+    void DumpCallStack(lua_State* state, LinePrinter printer, void* context);
+
+    // --- the state's hooks (Lua 5.1 contracts) ---------------------------------------------------
+    // userData: the wrapper whose memory count and limit apply.
+    static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
+    static int OnPanic(lua_State* state);
+
+private:
+    void OpenLibraries();
+    void RegisterEngineGlobals();
+    bool PushClassMetatable(const char* className) const;
+    int LoadChunk(const char* buffer, size_t size, const char* chunkName);
+
+    struct EngineGlobal {
+        const char* globalName;
+        const char* className;
+        void* object;
+    };
+
+    lua_State* state_ = nullptr;
+    int gcPause_ = kDefaultGCPause;
+    int gcStepMultiplier_ = kDefaultGCStepMultiplier;
+    int gcStepSizeKB_ = kDefaultGCStepSizeKB;
+    size_t memoryLimit_ = 0;
+    size_t memoryInUse_ = 0;
+    ScriptFileCollector* collector_ = nullptr;
+    DynArray<BindingOpener> modules_;
+    DynArray<EngineGlobal> globals_;
+    DynArray<float> numbers_;
+};
+
+extern LuaWrapper gLuaWrapper;

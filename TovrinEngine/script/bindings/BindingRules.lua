@@ -1,0 +1,145 @@
+-- The engine's binding conventions, taught to the tolua++ generator (run with
+-- "tolua++5.1 -L BindingRules.lua"). Every generated binding reads its
+-- arguments and pushes its results through the helpers of
+-- script/bindings/ScriptBinding.h:
+--
+--   numbers   ScriptNumberArg<T>: a Lua number (or a numeric string) with the
+--             fraction dropped toward zero and saturated to T's range; not a
+--             number: 0; left out: the declared default
+--   objects   ScriptObjectArg / ScriptObjectRef: nil is null (a reference
+--             argument refuses it); an object of another class, or one whose
+--             engine object is gone, raises a Lua error
+--   self      ScriptSelfReader: the same check for the object a method is
+--             called on; a missing or dead self raises a Lua error
+--   results   entities are pushed under their own script class
+--             (ScriptPushEntity); a function declared "tolua_owned" hands its
+--             result to the script, which then owns and collects it
+--             (ScriptPushOwned)
+--
+-- The generated files are compiled with TOLUA_RELEASE: tolua++'s own checks,
+-- which refuse non-numbers with an error, are left out; overloaded forms keep
+-- their checks, as the fall-back from one form to the next needs them.
+
+local function plain_type(t)
+  return (string.gsub(t, '^%s*const%s+', ''))
+end
+
+-- True when the class named t is Entity or derives from it in the modules read
+-- so far.
+local function is_entity_class(t)
+  local class = _global_classes[plain_type(t)]
+  while class do
+    if class.type == 'Entity' or class.name == 'Entity' then
+      return true
+    end
+    class = _global_classes[class.btype]
+  end
+  return false
+end
+
+-- The C type of a numeric declaration without "const" ("unsigned int",
+-- "float"); nil for enums, which convert through int.
+local function numeric_ctype(mod, type)
+  if isenum(plain_type(type)) then
+    return nil
+  end
+  local t = string.gsub(mod .. ' ' .. type, 'const', '')
+  t = string.gsub(t, '%s+', ' ')
+  return (string.gsub(string.gsub(t, '^ ', ''), ' $', ''))
+end
+
+local base_builddeclaration = classDeclaration.builddeclaration
+
+function classDeclaration:builddeclaration(narg, cplusplus)
+  if self.dim ~= '' then
+    return base_builddeclaration(self, narg, cplusplus)
+  end
+  local type = self.type
+  local kind = isbasic(type)
+  local def = self.def ~= '' and self.def or '0'
+  local mod = self.mod ~= '' and (self.mod .. ' ') or ''
+  local ptr = self.ptr or ''
+  if kind == 'number' and not string.find(ptr, '%*') then
+    local ctype = numeric_ctype(self.mod, type)
+    if ctype then
+      return ' ' .. mod .. type .. ' ' .. self.name .. ' = ScriptNumberArg<' .. ctype .. '>(tolua_S,' .. narg ..
+             ',' .. def .. ');\n'
+    end
+    return ' ' .. mod .. type .. ' ' .. self.name .. ' = (' .. type .. ') ScriptNumberArg<int>(tolua_S,' .. narg ..
+           ',' .. def .. ');\n'
+  end
+  if kind then
+    return base_builddeclaration(self, narg, cplusplus)
+  end
+  -- An object: by pointer, or by reference or value (never null).
+  -- "const X" accepts objects of X and of const X; plain X only the former.
+  local checked = string.gsub(string.gsub(mod .. type, '^%s+', ''), '%s+$', '')
+  if ptr == '*' then
+    local defval = self.def ~= '' and self.def or 'nullptr'
+    return ' ' .. mod .. type .. '* ' .. self.name .. ' = static_cast<' .. type .. '*>(ScriptObjectArg(tolua_S,' ..
+           narg .. ',"' .. checked .. '",' .. defval .. '));\n'
+  end
+  local defval = 'nullptr'
+  if self.def ~= '' then
+    defval = '&ScriptDefaultValue<' .. checked .. '>(' .. self.def .. ')'
+  end
+  return ' ' .. mod .. type .. '* ' .. self.name .. ' = static_cast<' .. type .. '*>(ScriptObjectRef(tolua_S,' ..
+         narg .. ',"' .. checked .. '",' .. defval .. '));\n'
+end
+
+-- The object a method is called on.
+setmetatable(_to_functions, {
+  __index = function(_, t)
+    return 'ScriptSelfReader("' .. plain_type(t) .. '")'
+  end,
+})
+
+-- Results: owned ones (functions declared tolua_owned), entities under their
+-- own class, everything else as tolua++ pushes it.
+local owned_result = false
+
+function get_push_function(t)
+  if owned_result then
+    return 'ScriptPushOwned'
+  end
+  if is_entity_class(t) then
+    return 'ScriptPushEntity'
+  end
+  return 'tolua_pushusertype'
+end
+
+local base_supcode = classFunction.supcode
+
+function classFunction:supcode(local_constructor)
+  owned_result = string.find(self.mod or '', 'tolua_owned') ~= nil
+  base_supcode(self, local_constructor)
+  owned_result = false
+end
+
+-- Variables: tolua++ writes their setters itself; the number and object
+-- conversions of a setter are rewritten into the helpers above.
+local base_variable_supcode = classVariable.supcode
+
+local function rewrite_setter(text)
+  text = string.gsub(text, '%(%(%s*([%w_ ]-)%s*%)%s*tolua_tonumber%(tolua_S,2,([^%)]*)%)%)', function(ctype, def)
+    ctype = string.gsub(ctype, 'const', '')
+    ctype = string.gsub(string.gsub(ctype, '^%s+', ''), '%s+$', '')
+    return 'ScriptNumberArg<' .. ctype .. '>(tolua_S,2,' .. def .. ')'
+  end)
+  text = string.gsub(text, 'ScriptSelfReader%(("[^"]+")%)%(tolua_S,2,([^%)]*)%)', function(class, def)
+    return 'ScriptObjectArg(tolua_S,2,' .. class .. ',nullptr)'
+  end)
+  return text
+end
+
+function classVariable:supcode()
+  local saved_write = write
+  local pieces = {}
+  -- output() hands write one piece at a time.
+  write = function(piece)
+    pieces[#pieces + 1] = tostring(piece)
+  end
+  base_variable_supcode(self)
+  write = saved_write
+  write(rewrite_setter(table.concat(pieces)))
+end

@@ -1,0 +1,128 @@
+#pragma once
+// The conventions every generated script binding follows, as the helpers its
+// code calls (the generator is taught to call them by BindingRules.lua).
+//
+// Arguments (position narg on the Lua stack; left out when narg is above the
+// number of values passed):
+//   numbers   ScriptNumberArg<T>: left out gives the default; a Lua number or
+//             a numeric string is taken, anything else reads as 0. Integer
+//             types drop the fraction toward zero and saturate to their range
+//             (-3.9 -> -3; -1 for an unsigned -> 0; 1e10 -> 4294967295;
+//             NaN -> 0); float saturates to +-FLT_MAX.
+//   objects   ScriptObjectArg: left out gives the default, nil gives null, an
+//             object of the class (or a derived one) its address; an object
+//             whose engine object is gone (a destroyed entity) reads as nil.
+//             Any other value raises a Lua error ("bad argument #2 to
+//             'SetParent' (Entity expected, got Vector)"), never a
+//             reinterpretation. ScriptObjectRef, for reference and value
+//             arguments, refuses nil as well.
+//   self      ScriptSelfReader: the object a method is called on; a wrong
+//             class, nil or a gone object raises a Lua error.
+//   strings   tolua++'s own reading: a number becomes its text, anything else
+//             null; the characters live for the call only.
+//   booleans  nil and false are false, every other value true.
+//
+// Results: numbers as Lua numbers (doubles: 32-bit integers come back exact),
+// strings copied, objects by address (null pushes nil); entities under the
+// class their entity reports (ScriptPushEntity); results of functions
+// declared tolua_owned are owned by the script and collected
+// (ScriptPushOwned); delete frees the object and empties every script value
+// that held it (ScriptDeleteObject).
+//
+// Only the application thread runs scripts.
+
+#include <tolua++.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <type_traits>
+
+// Marks a function whose pointer result the script owns (read by the generator).
+#define tolua_owned
+
+// The number at narg as a double: the default when left out, 0 when not a number.
+double ScriptNumberValue(lua_State* L, int narg, double def);
+
+// Saturating conversion of a double to an arithmetic type (see above).
+template <class T>
+T ScriptSaturate(double value)
+{
+    static_assert(std::is_arithmetic_v<T>);
+    if constexpr (std::is_same_v<T, bool>) {
+        return value != 0.0;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(value) || std::isinf(value))
+            return static_cast<T>(value);
+        if (value > double(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+        if (value < double(std::numeric_limits<T>::lowest()))
+            return std::numeric_limits<T>::lowest();
+        return static_cast<T>(value);
+    } else {
+        if (std::isnan(value))
+            return T(0);
+        const double truncated = std::trunc(value);
+        if (truncated <= double(std::numeric_limits<T>::min()))
+            return std::numeric_limits<T>::min();
+        if (truncated >= double(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+        return static_cast<T>(truncated);
+    }
+}
+
+template <class T>
+T ScriptNumberArg(lua_State* L, int narg, double def)
+{
+    return ScriptSaturate<T>(ScriptNumberValue(L, narg, def));
+}
+
+// An object argument of the class (see above); def when left out.
+void* ScriptObjectArg(lua_State* L, int narg, const char* className, void* def);
+template <class T>
+void* ScriptObjectArg(lua_State* L, int narg, const char* className, T* def)
+{
+    return ScriptObjectArg(L, narg, className, static_cast<void*>(const_cast<std::remove_const_t<T>*>(def)));
+}
+// The same, refusing nil: the argument is used by reference or by value.
+void* ScriptObjectRef(lua_State* L, int narg, const char* className, const void* def);
+
+// A default value of a reference argument, kept for the call.
+template <class T, class V>
+const T& ScriptDefaultValue(const V& value)
+{
+    static thread_local T stored;
+    stored = T(value);
+    return stored;
+}
+
+// The object a method is called on.
+struct ScriptSelfReader {
+    explicit ScriptSelfReader(const char* name) : className(name) {}
+    void* operator()(lua_State* L, int narg, int def) const;
+    const char* className;
+};
+
+// Pushes an entity (declared as className or a class derived from Entity)
+// under the script class the entity reports; nil for null.
+void ScriptPushEntity(lua_State* L, void* entity, const char* className);
+// Pushes a new object that the script owns: the class's collector runs when
+// the value is collected.
+void ScriptPushOwned(lua_State* L, void* object, const char* className);
+
+// Pushes tolua++'s table of live script values by address for the class
+// whose metatable is at metatableIndex: the class hierarchy's own, else the
+// common one. Something is always pushed; true when it is that table.
+bool ScriptPushLiveValues(lua_State* L, int metatableIndex);
+
+// The script's delete: destroys the object at stack position 1 and empties
+// every script value that held it, so a later use reads as a gone object.
+void ScriptForgetObject(lua_State* L, int narg);
+template <class T>
+void ScriptDeleteObject(lua_State* L, T* object)
+{
+    ScriptForgetObject(L, 1);
+    delete object;
+}

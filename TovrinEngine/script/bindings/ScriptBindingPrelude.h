@@ -1,0 +1,10 @@
+#pragma once
+// Included first into every generated binding file (by the build, before the
+// generator's own "tolua++.h"): tolua++'s argument checks are left out
+// (overloaded forms keep theirs), and delete goes through the engine's
+// ScriptDeleteObject.
+
+#define TOLUA_RELEASE
+#define Mtolua_delete(EXP) ScriptDeleteObject(tolua_S, EXP)
+
+#include "script/bindings/ScriptBinding.h"

@@ -1,0 +1,34 @@
+-- The demo's script (tessary --script common/scripts/Demo): it takes the
+-- fuel barrel of the yard and rolls it round a circle next to where it
+-- stood, hopping a little, one step every 1/15 s of game time, so the
+-- frames show it moving. It holds the barrel by a LuaEntityPointer, so it
+-- stops by itself when the barrel is destroyed.
+
+local barrel = LuaEntityPointer:Instance(gEntityManager:FindEntityByName("Barrel01"))
+if barrel:IsNull() then
+  gConsole:PrintError("Demo.lua: the scene has no Barrel01")
+  return
+end
+
+local home = barrel:Get():GetLocalPosition()
+local radius = 3
+local angle = 0
+
+function DemoStep()
+  local entity = barrel:Get()
+  if not entity then
+    gConsole:Print("Demo.lua: the barrel is gone")
+    return
+  end
+  angle = angle + 0.12
+  if angle >= 2 * math.pi and angle - 0.12 < 2 * math.pi then
+    gConsole:Print("Demo.lua: the barrel has rolled a full circle")
+  end
+  local hop = 0.4 * math.abs(math.sin(angle * 3))
+  entity:SetLocalPosition3(home.x + radius * (math.cos(angle) - 1), home.y + hop, home.z + radius * math.sin(angle))
+  entity:SetLocalRotation3(0, -math.deg(angle), 0)
+  gGame:ScheduleScriptCall("DemoStep()", 1 / 15, SCRIPTCALL_GAMETIME)
+end
+
+gConsole:Print("Demo.lua: rolling Barrel01 round the yard")
+DemoStep()

@@ -1,0 +1,185 @@
+// Entities in scripts: pushed under their own script class, held safely
+// (a destroyed entity's value reads as gone, a LuaEntityPointer empties),
+// their script methods, initialisation passes and scheduled script text.
+
+#include "ScriptTestSupport.h"
+#include "engine/scene/SceneTestSupport.h"
+#include "engine/scene/services/ServicesTestSupport.h"
+
+#include "scene/services/EntityInitPasses.h"
+#include "scene/services/EntityScheduling.h"
+#include "script/LuaScriptService.h"
+#include "script/ScriptBindingModules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using scripttest::LuaTest;
+
+// A template whose entities report a script class: a "Lua class" when
+// given, else the mesh entity class name.
+class ScriptedTemplate : public EntityTemplate {
+public:
+    explicit ScriptedTemplate(const char* luaClass = nullptr, uint32_t passes = 0)
+    {
+        if (luaClass)
+            SetLuaClass(luaClass);
+        if (passes)
+            servicestest::SetPropertyValue(*this, "Initialization pass count", passes);
+    }
+    const char* GetEntityClassName() const override { return "MeshEntity"; }
+};
+
+class EntityScriptTest : public LuaTest {
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        scene_.SetUp();
+        gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
+        StartWith({&tolua_CoreScript_open, &tolua_EntityScript_open});
+        gEntityManager.SetScriptHooks(&service_);
+        SetEntityInitPassScript(&service_);
+    }
+    void TearDown() override
+    {
+        SetEntityInitPassScript(nullptr);
+        gEntityManager.SetScriptHooks(nullptr);
+        GetEngineEntityScheduler().Clear();
+        scene_.TearDown();
+        LuaTest::TearDown();
+    }
+
+    Entity* MakeScripted(const char* name, const char* luaClass = nullptr, uint32_t passes = 0)
+    {
+        return scene_.MakeFrom(scene_.Hold(new ScriptedTemplate(luaClass, passes)), nullptr, name);
+    }
+
+    // The scene fixture, driven by hand inside this one.
+    struct Scene : scenetest::SceneTest {
+        void TestBody() override {}
+        using SceneTest::Hold;
+        using SceneTest::Make;
+        using SceneTest::MakeFrom;
+        using SceneTest::SetUp;
+        using SceneTest::TearDown;
+    } scene_;
+    LuaScriptService service_{gLuaWrapper};
+};
+
+TEST_F(EntityScriptTest, EntitiesArePushedUnderTheirOwnScriptClass)
+{
+    MakeScripted("Crate01");
+    scene_.Make(nullptr, "Plain");
+    EXPECT_EQ(Text("tolua.type(gEntityManager:FindEntityByName('Crate01'))"), "MeshEntity");
+    EXPECT_EQ(Text("tolua.type(gEntityManager:FindEntityByName('plain'))"), "Entity");
+    EXPECT_TRUE(Truth("gEntityManager:FindEntityByName('Nobody') == nil"));
+    EXPECT_TRUE(Truth("rawequal(gEntityManager:FindEntityByName('Crate01'), gEntityManager:FindEntityByName('CRATE01'))"));
+    EXPECT_EQ(Text("gEntityManager:FindEntityByName('Crate01'):GetName()"), "Crate01");
+
+    // A template's "Lua class" that scripts have not declared: the nearest class they know.
+    MakeScripted("Barrel01", "Barrel");
+    EXPECT_EQ(Text("tolua.type(gEntityManager:FindEntityByName('Barrel01'))"), "MeshEntity");
+}
+
+TEST_F(EntityScriptTest, DestroyedEntityValueReadsAsGoneAndPointerEmpties)
+{
+    Entity* crate = MakeScripted("Crate01");
+    ASSERT_TRUE(Run("held = gEntityManager:FindEntityByName('Crate01')\n"
+                    "pointer = LuaEntityPointer:Instance(held)"));
+    EXPECT_TRUE(Truth("not pointer:IsNull() and rawequal(pointer:Get(), held)"));
+    crate->Destroy();
+
+    EXPECT_TRUE(Truth("pointer:IsNull()"));
+    EXPECT_TRUE(Truth("pointer:Get() == nil"));
+    EXPECT_NE(ErrorOf("held:GetName()").find("the Entity is gone"), std::string::npos) << ErrorOf("held:GetName()");
+    // Passed on, the dead value is nil to the engine, never the freed entity.
+    ASSERT_TRUE(Run("gEntityManager:DestroyEntity(held)"));
+    ASSERT_TRUE(Run("pointer:Set(held)"));
+    EXPECT_TRUE(Truth("pointer:IsNull()"));
+
+    // An entity made later at the same address is a new value.
+    MakeScripted("Crate02");
+    EXPECT_TRUE(Truth("not rawequal(gEntityManager:FindEntityByName('Crate02'), held)"));
+}
+
+TEST_F(EntityScriptTest, PointerFollowsSetAndSetNull)
+{
+    MakeScripted("A");
+    MakeScripted("B");
+    ASSERT_TRUE(Run("p = LuaEntityPointer:Instance()\n"
+                    "empty = p:IsNull()\n"
+                    "p:Set(gEntityManager:FindEntityByName('A'))\n"
+                    "first = p:Get():GetName()\n"
+                    "p:Set(gEntityManager:FindEntityByName('B'))\n"
+                    "second = p:Get():GetName()\n"
+                    "p:SetNull()"));
+    EXPECT_TRUE(Truth("empty and first == 'A' and second == 'B' and p:IsNull()"));
+    // Instance called with the entity in place of the class table: the empty form.
+    EXPECT_TRUE(Truth("LuaEntityPointer.Instance(gEntityManager:FindEntityByName('A')):IsNull()"));
+    // Collected with its value: the entity's referrer list lets go of it.
+    ASSERT_TRUE(Run("p = LuaEntityPointer:Instance(gEntityManager:FindEntityByName('A')) p = nil "
+                    "collectgarbage('collect')"));
+    EXPECT_EQ(gEntityManager.FindEntityByName("A")->GetReferrerHead(), nullptr);
+}
+
+TEST_F(EntityScriptTest, WrongClassArgumentIsAScriptError)
+{
+    MakeScripted("A");
+    EXPECT_NE(ErrorOf("LuaEntityPointer:Instance():Set(Vector(1, 2, 3))").find("Entity expected, got Vector"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("gEntityManager.FindEntityByName(LuaEntityPointer:Instance(), 'A')")
+                  .find("EntityManager expected, got LuaEntityPointer"),
+              std::string::npos);
+}
+
+TEST_F(EntityScriptTest, ScriptClassMethodsReachTheEntity)
+{
+    gLuaWrapper.RegisterClass("Crate", "MeshEntity");
+    ASSERT_TRUE(Run("log = {}\n"
+                    "function Crate:OnInit(pass) table.insert(log, self:GetName() .. ':init' .. pass) end\n"
+                    "function Crate:Spin() table.insert(log, self:GetName() .. ':spin') "
+                    "self:SetLocalPosition3(1, 2, 3) end"));
+    Entity* crate = MakeScripted("Crate01", "Crate", 2);
+    EXPECT_EQ(Text("tolua.type(gEntityManager:FindEntityByName('Crate01'))"), "Crate");
+
+    // Initialisation passes deliver "OnInit" with the pass number.
+    ASSERT_TRUE(BeginInitPasses());
+    AddEntityToInitPasses(crate);
+    RunInitPasses();
+    EXPECT_EQ(Text("table.concat(log, ',')"), "Crate01:init0,Crate01:init1");
+
+    // Scheduled entity text names a method (ScriptSchedulerHelper).
+    ScheduleScriptCall(crate, "Spin", 0.0f, SCRIPTCALL_SYSTEMTIME);
+    ScheduleScriptCall(crate, "NoSuchMethod", 0.0f, SCRIPTCALL_SYSTEMTIME);
+    GetEngineEntityScheduler().Update(Time::FromSeconds(1e6));
+    EXPECT_EQ(Text("log[3]"), "Crate01:spin");
+    EXPECT_EQ(crate->GetLocalPosition().x, 1.0f);
+    EXPECT_EQ(crate->GetLocalPosition().z, 3.0f);
+    EXPECT_TRUE(Console().Contains("'NoSuchMethod' is not a method of this entity"));
+
+    // A class the state does not know: logged, nothing called.
+    Entity* stranger = MakeScripted("Stranger", "Undeclared");
+    EXPECT_FALSE(service_.CallMethod(stranger, "OnTick"));
+    EXPECT_TRUE(Console().Contains("Unknown LUA class Undeclared in a call to OnTick method"));
+}
+
+TEST_F(EntityScriptTest, GlobalScheduledTextRunsAsAChunk)
+{
+    ASSERT_TRUE(Run("ran = 0"));
+    ScheduleGlobalScriptCall("ran = ran + 1", 0.5f, SCRIPTCALL_SYSTEMTIME | SCRIPTCALL_REPEAT);
+    EXPECT_TRUE(Console().Contains("Only entity based scripts are allowed to repeat - ignoring"));
+    ScheduleGlobalScriptCall("error('scheduled failure')", 0.5f, SCRIPTCALL_SYSTEMTIME);
+    ScheduleGlobalScriptCall("ran = ran + 10", 0.5f, SCRIPTCALL_SYSTEMTIME);
+    DeleteGlobalScriptCalls("ran = ran + 10");
+    GetEngineEntityScheduler().Update(Time::FromSeconds(1e6));
+    GetEngineEntityScheduler().Update(Time::FromSeconds(2e6));
+    EXPECT_EQ(Number("ran"), 1);
+    EXPECT_TRUE(Console().Contains("scheduled failure"));
+    EXPECT_EQ(GetEngineEntityScheduler().GetPendingCount(), 0);
+}
+
+} // namespace

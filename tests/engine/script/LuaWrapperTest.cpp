@@ -1,0 +1,322 @@
+// The script host: the state and its globals, the bit library, script files
+// through the file system, errors reported with file and line, calls of
+// script methods and functions, and the stack helpers.
+
+#include "ScriptTestSupport.h"
+
+#include "core/files/FileSystem.h"
+
+#include <tolua++.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using scripttest::LuaTest;
+using testsupport::ScratchFolder;
+using testsupport::WriteHostFile;
+
+class LuaWrapperTest : public LuaTest {
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        StartWith({});
+    }
+};
+
+TEST(LuaWrapperWithoutState, EveryOperationReturnsAtOnce)
+{
+    testsupport::ConsoleCapture console;
+    ASSERT_FALSE(gLuaWrapper.IsRunning());
+    gLuaWrapper.Step();
+    gLuaWrapper.PushString("ignored");
+    gLuaWrapper.PushUnsigned(3);
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+    EXPECT_EQ(gLuaWrapper.ExecuteString("x = 1"), 0);
+    EXPECT_EQ(gLuaWrapper.ExecuteFile("Main", "common/scripts", true), 0);
+    EXPECT_EQ(gLuaWrapper.CallClassMethod(0, 0, &console, "Game", "OnInit"), 0);
+    EXPECT_EQ(gLuaWrapper.ExecuteStaticFunction("Game", "F", 0, 0), 0);
+    EXPECT_EQ(gLuaWrapper.PCall("nothing", 0, 0), 1);
+    EXPECT_FALSE(gLuaWrapper.ToBoolean(1));
+    EXPECT_EQ(gLuaWrapper.GetNumberArray(1).Count(), 0);
+    EXPECT_TRUE(console.Lines().empty());
+}
+
+TEST_F(LuaWrapperTest, NewStateHasTheEngineGlobalsAndOnlyTheSafeLibraries)
+{
+    EXPECT_TRUE(Console().Contains("Initializing LUA wrapper..."));
+    EXPECT_TRUE(Truth("_LUA5 == true"));
+    EXPECT_EQ(Text("TOVRIN_LUA_CLASS_KEY"), "_TOVRIN_ENGINE_LUA_CLASSES_");
+    EXPECT_TRUE(Truth("type(string.format) == 'function' and type(table.insert) == 'function'"));
+    EXPECT_TRUE(Truth("type(math.sin) == 'function' and type(debug.traceback) == 'function'"));
+    EXPECT_TRUE(Truth("type(coroutine.create) == 'function'"));
+    // No host access: no io, os or package library, no dofile or loadfile.
+    EXPECT_TRUE(Truth("io == nil and os == nil and package == nil and require == nil"));
+    EXPECT_TRUE(Truth("dofile == nil and loadfile == nil"));
+    EXPECT_TRUE(Truth("breakpoint() == nil"));
+    // Numbers are doubles: 2^53 + 1 is not 2^53.
+    EXPECT_TRUE(Truth("9007199254740993 ~= 9007199254740992 or 2^53 + 1 == 2^53"));
+    EXPECT_EQ(Number("2^31 + 0.5"), 2147483648.5);
+}
+
+TEST_F(LuaWrapperTest, TableConstructorsTakeANumberAndGiveEmptyTables)
+{
+    EXPECT_TRUE(Truth("next(tcreate(8)) == nil and #acreate(8) == 0"));
+    EXPECT_TRUE(Truth("type(tcreate('4')) == 'table'"));
+    // A huge or negative hint is only a hint.
+    EXPECT_TRUE(Truth("#acreate(1e12) == 0 and #acreate(-5) == 0"));
+    EXPECT_NE(ErrorOf("tcreate('x')").find("error in function 'tcreate'"), std::string::npos);
+    EXPECT_NE(ErrorOf("acreate()").find("error in function 'acreate'"), std::string::npos);
+}
+
+TEST_F(LuaWrapperTest, BitLibraryWorksOnSigned32BitValues)
+{
+    const struct {
+        const char* expression;
+        double expected;
+    } cases[] = {
+        {"bitlib.band(7.9)", 7},
+        {"bitlib.band(-1, 255, 15)", 15},
+        {"bitlib.bor(1, 2, 4)", 7},
+        {"bitlib.bxor(5, 1)", 4},
+        {"bitlib.bnot(0)", -1},
+        {"bitlib.rshift(-1, 28)", 15},
+        {"bitlib.rshift(-1, 0)", 4294967295.0},
+        {"bitlib.arshift(-16, 2)", -4},
+        {"bitlib.arshift(-16, 40)", -1},
+        {"bitlib.arshift(16, 40)", 0},
+        {"bitlib.lshift(1, 31)", -2147483648.0},
+        {"bitlib.lshift(1, 32)", 0},
+        {"bitlib.lshift(1, 257)", 2},  // counts are taken modulo 256
+        {"bitlib.bchg(255, 1, 15)", 241},
+        {"bitlib.imod(-7, 3)", -1},
+        {"bitlib.imod(7, -3)", 1},
+        {"bitlib.band(1e20)", 2147483647},  // beyond the range: the nearest limit
+        {"bitlib.band(0/0)", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Number(c.expression), c.expected) << c.expression;
+}
+
+TEST_F(LuaWrapperTest, IntegerModuloThatWouldTrapRaisesAScriptError)
+{
+    EXPECT_NE(ErrorOf("bitlib.imod(5, 0)").find("imod: integer modulo by zero"), std::string::npos);
+    EXPECT_NE(ErrorOf("bitlib.imod(-2147483648, -1)").find("imod: -2147483648 modulo -1"), std::string::npos);
+    EXPECT_NE(ErrorOf("bitlib.band('x')").find("number expected"), std::string::npos);
+    // The state goes on.
+    EXPECT_EQ(Number("bitlib.imod(5, 3)"), 2);
+}
+
+TEST_F(LuaWrapperTest, ScriptErrorIsReportedWithFileAndLineAndTheGameGoesOn)
+{
+    ScratchFolder folder;
+    WriteHostFile(folder / "Broken.lua", "local a = 1\nlocal b = 2\nundefinedFunction(a, b)\n");
+    WriteHostFile(folder / "Good.lua", "loadedGood = 42\n");
+    ASSERT_TRUE(FileSystem::MountDirectory("testscripts", folder.Path().c_str()));
+    EXPECT_EQ(gLuaWrapper.ExecuteFile("Broken", "testscripts", true), 0);
+    EXPECT_TRUE(Console().Contains("Loading script file: Broken.lua"));
+    EXPECT_TRUE(Console().Contains("LUA: error in 'testscripts/Broken.lua'"));
+    EXPECT_TRUE(Console().Contains("LUA: error while running the chunk."));
+    EXPECT_TRUE(Console().Contains("testscripts/Broken.lua:3: attempt to call global 'undefinedFunction'"))
+        << Console().Matching("Lua msg");
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+
+    EXPECT_EQ(gLuaWrapper.ExecuteFile("Good", "testscripts", true), 1);
+    EXPECT_EQ(Number("loadedGood"), 42);
+    FileSystem::UnmountAll();
+}
+
+TEST_F(LuaWrapperTest, SyntaxErrorNamesTheLine)
+{
+    EXPECT_EQ(gLuaWrapper.ExecuteString("x = 1\nif then"), 0);
+    EXPECT_TRUE(Console().Contains("LUA: syntax error during pre-compilation."));
+    EXPECT_TRUE(Console().Contains(":2:")) << Console().Matching("Lua msg");
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
+TEST_F(LuaWrapperTest, MissingFileIsReportedOnlyWhenAsked)
+{
+    EXPECT_EQ(gLuaWrapper.ExecuteFile("Nowhere", "common/scripts", false), 0);
+    EXPECT_FALSE(Console().Contains("Cannot load script file"));
+    EXPECT_EQ(gLuaWrapper.ExecuteFile("Nowhere", "common/scripts", true), 0);
+    EXPECT_TRUE(Console().Contains("Cannot load script file: common/scripts/Nowhere.lua"));
+    // A host path is never a script name.
+    EXPECT_EQ(gLuaWrapper.ExecuteFile("/etc/passwd", nullptr, true), 0);
+    EXPECT_TRUE(Console().Contains("Cannot load script file: /etc/passwd.lua"));
+}
+
+TEST_F(LuaWrapperTest, PrecompiledChunksAreRefusedEverywhere)
+{
+    EXPECT_TRUE(Truth("loadstring(string.dump(function() return 1 end)) == nil"));
+    EXPECT_NE(Text("select(2, loadstring(string.dump(function() end)))").find("precompiled chunks are not accepted"),
+              std::string::npos);
+    EXPECT_TRUE(Truth("load(function() return nil end) ~= nil"));
+    EXPECT_TRUE(Truth("(function() local done = false; local f = load(function() if done then return nil end "
+                      "done = true; return 'return 7' end); return f() == 7 end)()"));
+    EXPECT_TRUE(Truth("(function() local done = false; return load(function() if done then return nil end "
+                      "done = true; return string.dump(function() end) end) == nil end)()"));
+
+    ScratchFolder folder;
+    WriteHostFile(folder / "Compiled.lua", std::string("\x1bLua\x51\x00 rest of a chunk", 20));
+    ASSERT_TRUE(FileSystem::MountDirectory("testscripts", folder.Path().c_str()));
+    EXPECT_EQ(gLuaWrapper.ExecuteFile("Compiled", "testscripts", true), 0);
+    EXPECT_TRUE(Console().Contains("Lua msg:testscripts/Compiled.lua: precompiled chunks are not accepted"));
+    FileSystem::UnmountAll();
+}
+
+TEST_F(LuaWrapperTest, ErrorHandlerGlobalTakesTheMessage)
+{
+    ASSERT_TRUE(Run("handled = {}\n"
+                    "function _ERRORMESSAGE(message) table.insert(handled, message) return message end"));
+    EXPECT_EQ(gLuaWrapper.ExecuteString("error('first')"), 0);
+    EXPECT_EQ(Number("#handled"), 1);
+    EXPECT_NE(Text("handled[1]").find("first"), std::string::npos);
+    EXPECT_FALSE(Console().Contains("Lua msg:"));
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
+TEST_F(LuaWrapperTest, TextArgumentsArriveUnchanged)
+{
+    ASSERT_TRUE(Run("received = nil\nfunction Receive(text, n, flag) received = text .. '|' .. n .. '|' .. "
+                    "tostring(flag) end"));
+    // Quotes, brackets and a line break stay data: nothing is pasted into source.
+    const char* text = "it's \"quoted\" ]] end; os.exit() --\n";
+    gLuaWrapper.PushString(text);
+    gLuaWrapper.PushUnsigned(4294967295u);
+    gLuaWrapper.PushBoolean(true);
+    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Receive", 3, 0), 1);
+    EXPECT_EQ(Text("received"), std::string(text) + "|4294967295|true");
+    gLuaWrapper.PushString("x");
+    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("NoSuchFunction", 1, 0), 0);
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
+TEST_F(LuaWrapperTest, MethodCallsOfUnknownClassesAndMissingMethodsLeaveTheStack)
+{
+    int object = 0;
+    gLuaWrapper.PushInteger(1);
+    gLuaWrapper.PushInteger(2);
+    EXPECT_EQ(gLuaWrapper.CallClassMethod(2, 0, &object, "NoSuchClass", "OnInit"), 0);
+    EXPECT_TRUE(Console().Contains("Unknown LUA class NoSuchClass in a call to OnInit method"));
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+
+    gLuaWrapper.RegisterClass("ScriptThing", "");
+    ASSERT_TRUE(Run("calls = {}\nfunction ScriptThing:Hello(a, b) table.insert(calls, a + b) return a * b end"));
+    gLuaWrapper.PushInteger(3);
+    gLuaWrapper.PushInteger(4);
+    ASSERT_EQ(gLuaWrapper.CallClassMethod(2, 1, &object, "ScriptThing", "Hello"), 1);
+    EXPECT_EQ(lua_tonumber(gLuaWrapper.GetState(), -1), 12);
+    gLuaWrapper.Pop(1);
+    EXPECT_EQ(Number("calls[1]"), 7);
+
+    gLuaWrapper.PushInteger(5);
+    EXPECT_EQ(gLuaWrapper.CallClassMethod(1, 0, &object, "ScriptThing", "Missing"), 0);
+    EXPECT_TRUE(Console().Contains("Variable \"Missing\" is not function but nil in ScriptThing class"));
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+
+    // A second registration of the name changes nothing.
+    gLuaWrapper.RegisterClass("ScriptThing", "");
+    EXPECT_TRUE(Truth("type(ScriptThing.Hello) == 'function'"));
+}
+
+TEST_F(LuaWrapperTest, StaticFunctionsComeFromTheClassTable)
+{
+    gLuaWrapper.RegisterClass("ScriptThing", "");
+    ASSERT_TRUE(Run("function ScriptThing.IsLoadedClientSide(x) return x == nil end"));
+    ASSERT_EQ(gLuaWrapper.ExecuteStaticFunction("ScriptThing", "IsLoadedClientSide", 0, 1), 1);
+    EXPECT_TRUE(gLuaWrapper.ToBoolean(-1));
+    gLuaWrapper.Pop(1);
+    gLuaWrapper.PushInteger(1);
+    EXPECT_EQ(gLuaWrapper.ExecuteStaticFunction("NoClass", "IsLoadedClientSide", 1, 1), 0);
+    gLuaWrapper.PushInteger(1);
+    EXPECT_EQ(gLuaWrapper.ExecuteStaticFunction("ScriptThing", "Missing", 1, 1), 0);
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
+TEST_F(LuaWrapperTest, NumberArrayStopsAtTheFirstNil)
+{
+    ASSERT_TRUE(Run("numbers = {1.5, 'x', nil, 4}"));
+    lua_getglobal(gLuaWrapper.GetState(), "numbers");
+    const DynArray<float>& numbers = gLuaWrapper.GetNumberArray(gLuaWrapper.GetTop());
+    ASSERT_EQ(numbers.Count(), 2);
+    EXPECT_EQ(numbers[0], 1.5f);
+    EXPECT_EQ(numbers[1], 0.0f);
+    gLuaWrapper.Pop(1);
+}
+
+// The call stack as DumpCallStack prints it, from inside a script.
+std::vector<std::string> gDumped;
+
+int DumpFromScript(lua_State* L)
+{
+    gLuaWrapper.DumpCallStack(
+        L, [](void*, const char* line) { gDumped.emplace_back(line); }, nullptr);
+    return 0;
+}
+
+TEST_F(LuaWrapperTest, CallStackDumpListsLevelsAndLocals)
+{
+    gDumped.clear();
+    lua_register(gLuaWrapper.GetState(), "DumpHere", &DumpFromScript);
+    ASSERT_TRUE(Run("local function Inner(count)\n  local ready = true\n  local name = 'crate'\n  DumpHere()\nend\n"
+                    "Inner(5)"));
+    std::string all;
+    for (const std::string& line : gDumped)
+        all += line;
+    EXPECT_NE(all.find("Inner [line: 4]"), std::string::npos) << all;
+    EXPECT_NE(all.find("(1) count - type number - value 5"), std::string::npos) << all;
+    EXPECT_NE(all.find("(2) ready - type boolean - value true"), std::string::npos) << all;
+    EXPECT_NE(all.find("(3) name - type string - value crate"), std::string::npos) << all;
+    // The dump leaves the locals as they were.
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
+TEST_F(LuaWrapperTest, CollectorStepsFreeGarbage)
+{
+    lua_State* L = gLuaWrapper.GetState();
+    ASSERT_TRUE(Run("local t = {} for i = 1, 20000 do t[i] = {i} end t = nil"));
+    const int before = lua_gc(L, LUA_GCCOUNT, 0);
+    gLuaWrapper.Step(true);
+    EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0), before);
+    for (int i = 0; i < 10; ++i)
+        gLuaWrapper.Step();
+}
+
+TEST_F(LuaWrapperTest, FinalizerErrorDuringACollectorStepIsReportedAndTheStateGoesOn)
+{
+    ASSERT_TRUE(Run("local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer failed') end p = nil"));
+    gLuaWrapper.Step(true);
+    EXPECT_TRUE(Console().Contains("LUA: error in 'garbage collection'"));
+    EXPECT_TRUE(Console().Contains("finalizer failed"));
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+    EXPECT_TRUE(Run("x = 1"));
+}
+
+TEST_F(LuaWrapperTest, MemoryLimitFailsTheAllocatingScriptOnly)
+{
+    const size_t inUse = gLuaWrapper.GetMemoryInUse();
+    EXPECT_GT(inUse, 0u);
+    EXPECT_EQ(inUse, size_t(lua_gc(gLuaWrapper.GetState(), LUA_GCCOUNT, 0)) * 1024 +
+                         size_t(lua_gc(gLuaWrapper.GetState(), LUA_GCCOUNTB, 0)));
+    gLuaWrapper.SetMemoryLimit(inUse + 256 * 1024);
+    EXPECT_FALSE(Run("big = string.rep('x', 1024 * 1024)"));
+    EXPECT_TRUE(Console().Contains("not enough memory"));
+    EXPECT_TRUE(Run("small = string.rep('x', 1024)"));
+    gLuaWrapper.SetMemoryLimit(0);
+    EXPECT_TRUE(Run("big = string.rep('x', 1024 * 1024)"));
+}
+
+TEST_F(LuaWrapperTest, CloseEndsTheState)
+{
+    gLuaWrapper.Close();
+    EXPECT_FALSE(gLuaWrapper.IsRunning());
+    EXPECT_EQ(gLuaWrapper.GetMemoryInUse(), 0u);
+    EXPECT_TRUE(Console().Contains("Closing LUA wrapper"));
+    EXPECT_EQ(gLuaWrapper.ExecuteString("x = 1"), 0);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# End-to-end: tessary --script runs the demo's script, which rolls the barrel
+# round the yard step by step on the game clock until a full circle is done,
+# without a script error.
+set -euo pipefail
+tessary=$1
+pack=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the run goes straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
+
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.0333333 \
+    --no-startup-delay --script common/scripts/Demo --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
+    echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
+grep -q "Initializing LUA wrapper..." "$work/log.txt" || { echo "the Lua state never started"; exit 1; }
+grep -q "Demo.lua: rolling Barrel01 round the yard" "$work/log.txt" || {
+    echo "the demo script did not start"; grep -i lua "$work/log.txt"; exit 1; }
+if grep -q "LUA: error" "$work/log.txt"; then
+    echo "the demo script failed:"; grep -A3 "LUA: error" "$work/log.txt"; exit 1
+fi
+grep -q "Demo.lua: the barrel has rolled a full circle" "$work/log.txt" || {
+    echo "the barrel did not complete its circle"; exit 1; }
+grep -q "Closing LUA wrapper" "$work/log.txt" || { echo "the Lua state was not closed"; exit 1; }
+echo "the demo script rolled the barrel a full circle"
