@@ -6,8 +6,9 @@
 #         targets as libFuzzer programs (scripts/run-fuzz.sh uses it).
 #   tsan  ThreadSanitizer, the test programs of the threaded parts (command
 #         queues and threads, file reader, resource manager, profile stores,
-#         application thread, renderer, sound engine, the publisher SDK's
-#         HTTP client and main queue), in build-tsan.
+#         application thread, renderer, sound engine, the platform's views,
+#         the publisher SDK's HTTP client, main queue and terms store), in
+#         build-tsan.
 #
 # usage: scripts/run-sanitizers.sh [asan|tsan|all]     (default: all)
 #
@@ -32,6 +33,8 @@ tsan_programs=(
   "core_foundation_tests:-MemoryTest.AllocatesAndFreesThroughTheEngineHeap"
   "core_files_tests:-DemoPackTest.*"
   "core_resources_tests:"
+  "platform_views_tests:"
+  "lumeret_terms_tests:"
   "core_profiles_tests:"
   "engine_shell_tests:"
   "render_tests:"
