@@ -59,7 +59,9 @@ sanitizer_flags=(
 log() { printf '%s\n' "$*"; }
 
 # Suppressions for leaks and races inside system libraries (the GL driver,
-# SDL, D-Bus) that our code cannot reach; written next to the build.
+# SDL, D-Bus, PulseAudio's client under openal-soft, fontconfig under
+# pango's font-map start-up thread) that our code cannot reach; written next
+# to the build.
 write_suppressions() {
   cat > "$1/lsan.supp" <<'EOF'
 leak:libdbus-1.so
@@ -79,6 +81,10 @@ called_from_lib:libglapi.so
 called_from_lib:libLLVM
 called_from_lib:libSDL2
 called_from_lib:libdbus-1.so
+called_from_lib:libpulsecommon
+called_from_lib:libpulse.so
+called_from_lib:libfontconfig.so
+race:libfontconfig.so
 race:swrast_dri.so
 race:libLLVM
 mutex:__register_frame_info_bases
