@@ -7,7 +7,8 @@
 #   tsan  ThreadSanitizer, the test programs of the threaded parts (command
 #         queues and threads, file reader, resource manager, profile stores,
 #         application thread, renderer, the UI's two halves, sound engine,
-#         the publisher SDK's HTTP client and main queue), in build-tsan.
+#         the platform's views, the publisher SDK's HTTP client, main queue
+#         and terms store), in build-tsan.
 #
 # usage: scripts/run-sanitizers.sh [asan|tsan|all]     (default: all)
 #
@@ -32,6 +33,8 @@ tsan_programs=(
   "core_foundation_tests:-MemoryTest.AllocatesAndFreesThroughTheEngineHeap"
   "core_files_tests:-DemoPackTest.*"
   "core_resources_tests:"
+  "platform_views_tests:"
+  "lumeret_terms_tests:"
   "core_profiles_tests:"
   "engine_shell_tests:"
   "render_tests:"
@@ -58,7 +61,9 @@ sanitizer_flags=(
 log() { printf '%s\n' "$*"; }
 
 # Suppressions for leaks and races inside system libraries (the GL driver,
-# SDL, D-Bus) that our code cannot reach; written next to the build.
+# SDL, D-Bus, PulseAudio's client under openal-soft, fontconfig under
+# pango's font-map start-up thread) that our code cannot reach; written next
+# to the build.
 write_suppressions() {
   cat > "$1/lsan.supp" <<'EOF'
 leak:libdbus-1.so
@@ -78,6 +83,10 @@ called_from_lib:libglapi.so
 called_from_lib:libLLVM
 called_from_lib:libSDL2
 called_from_lib:libdbus-1.so
+called_from_lib:libpulsecommon
+called_from_lib:libpulse.so
+called_from_lib:libfontconfig.so
+race:libfontconfig.so
 race:swrast_dri.so
 race:libLLVM
 mutex:__register_frame_info_bases

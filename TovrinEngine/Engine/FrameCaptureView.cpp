@@ -9,12 +9,9 @@
 #include <ctime>
 #include <sys/stat.h>
 
-FrameCaptureView::FrameCaptureView(GLView* inner) : inner_(inner) {}
+FrameCaptureView::FrameCaptureView(GLView* inner) : ForwardingGLView(inner) {}
 
-FrameCaptureView::~FrameCaptureView()
-{
-    delete inner_;
-}
+FrameCaptureView::~FrameCaptureView() = default;
 
 void FrameCaptureView::SetFrameDump(int dumpEvery, const std::string& folder)
 {
@@ -31,11 +28,11 @@ void FrameCaptureView::SetFrameRate(double framesPerSecond)
 
 bool FrameCaptureView::Present()
 {
-    const bool presented = inner_->Present();
-    const uint32_t count = inner_->GetPresentCount();
+    const bool presented = Inner().Present();
+    const uint32_t count = Inner().GetPresentCount();
     if (presented && dumpEvery_ && count % uint32_t(dumpEvery_) == 0) {
         FrameImage image;
-        if (inner_->CopyPresentedFrame(image)) {
+        if (Inner().CopyPresentedFrame(image)) {
             char path[4096];
             std::snprintf(path, sizeof(path), "%s/frame_%05u.png", dumpFolder_.c_str(), count);
             if (image.SavePNG(path))

@@ -126,25 +126,22 @@ struct SavedState {
 } // namespace
 
 ViewOverlayGLView::ViewOverlayGLView(GLView* inner, std::shared_ptr<const ViewLayer> layer)
-    : inner_(inner), layer_(std::move(layer))
+    : ForwardingGLView(inner), layer_(std::move(layer))
 {
 }
 
-ViewOverlayGLView::~ViewOverlayGLView()
-{
-    delete inner_;
-}
+ViewOverlayGLView::~ViewOverlayGLView() = default;
 
 void ViewOverlayGLView::ReleaseCurrent()
 {
     FreeObjects();
-    inner_->ReleaseCurrent();
+    Inner().ReleaseCurrent();
 }
 
 bool ViewOverlayGLView::Present()
 {
     Composite();
-    return inner_->Present();
+    return Inner().Present();
 }
 
 bool ViewOverlayGLView::CreateObjects()
@@ -224,8 +221,8 @@ void ViewOverlayGLView::Composite()
                      picture->pixels.data());
         uploadedVersion_ = picture->version;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, inner_->GetFramebuffer());
-    glViewport(0, 0, inner_->GetWidth(), inner_->GetHeight());
+    glBindFramebuffer(GL_FRAMEBUFFER, Inner().GetFramebuffer());
+    glViewport(0, 0, Inner().GetWidth(), Inner().GetHeight());
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);

@@ -13,7 +13,7 @@
 // Render thread, like every GL view operation; SetLayer on any thread
 // before frames are presented.
 
-#include "platform/gl/GLView.h"
+#include "platform/gl/ForwardingGLView.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +21,7 @@
 
 class ViewLayer;
 
-class ViewOverlayGLView : public GLView {
+class ViewOverlayGLView : public ForwardingGLView {
 public:
     // Takes ownership of the inner view; keeps the layer alive.
     ViewOverlayGLView(GLView* inner, std::shared_ptr<const ViewLayer> layer);
@@ -30,28 +30,15 @@ public:
     // Pictures blended so far (tests).
     uint32_t GetCompositedCount() const { return composited_.load(); }
 
-    bool Initialize() override { return inner_->Initialize(); }
-    bool MakeCurrent() override { return inner_->MakeCurrent(); }
     // Frees the blend's GL objects first (the context is still current).
     void ReleaseCurrent() override;
-    void BindFramebuffer() override { inner_->BindFramebuffer(); }
-    uint32_t GetFramebuffer() const override { return inner_->GetFramebuffer(); }
-    uint32_t GetDepthRenderbuffer() const override { return inner_->GetDepthRenderbuffer(); }
-    bool ResizeFramebuffer(int width, int height) override { return inner_->ResizeFramebuffer(width, height); }
     bool Present() override;
-    void* GetProcAddress(const char* name) override { return inner_->GetProcAddress(name); }
-    int GetWidth() const override { return inner_->GetWidth(); }
-    int GetHeight() const override { return inner_->GetHeight(); }
-    uint32_t GetPresentCount() const override { return inner_->GetPresentCount(); }
-    bool CopyPresentedFrame(FrameImage& out) const override { return inner_->CopyPresentedFrame(out); }
-    const char* GetLastError() const override { return inner_->GetLastError(); }
 
 private:
     bool CreateObjects();
     void FreeObjects();
     void Composite();
 
-    GLView* inner_;
     std::shared_ptr<const ViewLayer> layer_;
     uint32_t program_ = 0;
     uint32_t texture_ = 0;

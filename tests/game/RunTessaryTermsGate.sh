@@ -35,7 +35,8 @@ sed "s|\"Publisher terms host\": *\"[^\"]*\"|\"Publisher terms host\": \"http://
 grep -qF "http://127.0.0.1:$port" "$work/Launch.json" || { echo "no terms host in the launch settings"; exit 1; }
 
 # run <name> <documents> [tessary options...]: one launch, ended (SIGTERM, a
-# clean shut-down) once the game's battle began, or after 60 s at the latest.
+# clean shut-down) once the game's battle began and two more frames were
+# written, or after 60 s at the latest.
 run() {
     local name=$1 documents=$2
     shift 2
@@ -44,6 +45,11 @@ run() {
         --dump-folder "$work/frames-$name" --log-file "$work/log-$name.txt" "$@" > "$work/out-$name.txt" 2>&1 &
     local pid=$!
     while kill -0 "$pid" 2>/dev/null && ! grep -qF "DemoBattle:" "$work/log-$name.txt" 2>/dev/null; do
+        sleep 0.2
+    done
+    local written
+    written=$(ls "$work/frames-$name" 2>/dev/null | wc -l)
+    while kill -0 "$pid" 2>/dev/null && [ "$(ls "$work/frames-$name" 2>/dev/null | wc -l)" -lt $((written + 2)) ]; do
         sleep 0.2
     done
     kill -TERM "$pid" 2>/dev/null || true

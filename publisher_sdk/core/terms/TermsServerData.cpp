@@ -1,5 +1,6 @@
 #include "publisher_sdk/core/terms/TermsServerData.h"
 
+#include "publisher_sdk/core/terms/TermsArchiveFields.h"
 #include "publisher_sdk/core/terms/TermsSettings.h"
 
 #include "publisher_sdk/core/LMDebugLog.h"
@@ -8,33 +9,7 @@
 
 #include <cmath>
 
-namespace {
-
-// The text of an archive entry; absent for another kind.
-std::optional<std::string> TextOf(const LMDictionary& coder, const char* key)
-{
-    const LMValue value = LMDictionaryGet(coder, key);
-    if (!value.IsString())
-        return std::nullopt;
-    return value.AsString();
-}
-
-std::optional<double> NumberOf(const LMDictionary& coder, const char* key)
-{
-    const LMValue value = LMDictionaryGet(coder, key);
-    if (!value.IsNumber() || !std::isfinite(value.AsDouble()))
-        return std::nullopt;
-    return value.AsDouble();
-}
-
-LMValue NumberValue(double number)
-{
-    if (number == std::floor(number) && std::fabs(number) < 9.0e15)
-        return LMValue::Int(int64_t(number));
-    return LMValue::Double(number);
-}
-
-} // namespace
+using namespace TermsArchiveFields;
 
 TermsServerData::TermsServerData()
     : termsOfService(TermsSettings::LegalHost() + "/legalapp/webterms/US/EN/PC"),

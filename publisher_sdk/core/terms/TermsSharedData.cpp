@@ -2,6 +2,7 @@
 
 #include "publisher_sdk/core/terms/DataStore.h"
 #include "publisher_sdk/core/terms/TermsBundle.h"
+#include "publisher_sdk/core/terms/TermsArchiveFields.h"
 #include "publisher_sdk/core/terms/TermsSettings.h"
 
 #include "publisher_sdk/core/LMClock.h"
@@ -12,34 +13,7 @@
 
 namespace {
 
-std::optional<std::string> TextOf(const LMDictionary& coder, const char* key)
-{
-    const LMValue value = LMDictionaryGet(coder, key);
-    return value.IsString() ? std::optional<std::string>(value.AsString()) : std::nullopt;
-}
-
-std::optional<double> NumberOf(const LMDictionary& coder, const char* key)
-{
-    const LMValue value = LMDictionaryGet(coder, key);
-    if (!value.IsNumber() || !std::isfinite(value.AsDouble()))
-        return std::nullopt;
-    return value.AsDouble();
-}
-
-std::optional<double> DateOf(const LMDictionary& coder, const char* key)
-{
-    const LMValue value = LMDictionaryGet(coder, key);
-    if (!value.IsDate() || !std::isfinite(value.AsDate()))
-        return std::nullopt;
-    return value.AsDate();
-}
-
-LMValue NumberValue(double number)
-{
-    if (number == std::floor(number) && std::fabs(number) < 9.0e15)
-        return LMValue::Int(int64_t(number));
-    return LMValue::Double(number);
-}
+using namespace TermsArchiveFields;
 
 // The record's address when it is one, else the bundle's entry, else the site's.
 std::string LegalUrl(const TermsSharedData& data, const std::optional<std::string>& recordField,

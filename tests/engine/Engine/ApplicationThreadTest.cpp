@@ -43,6 +43,15 @@ protected:
     }
 
     bool Called(const std::string& call) const { return services_.CountCalls(call) > 0; }
+    void ExpectGameClosedThenEngineShutDown() const
+    {
+        const std::vector<std::string> calls = services_.Calls();
+        const auto close = std::find(calls.begin(), calls.end(), "Game.Close");
+        const auto shutdown = std::find(calls.begin(), calls.end(), "Engine.Shutdown");
+        ASSERT_NE(close, calls.end());
+        ASSERT_NE(shutdown, calls.end());
+        EXPECT_LT(close, shutdown);
+    }
 
     CallLogServices services_;
     ApplicationThread thread_;
@@ -155,12 +164,7 @@ TEST_F(ApplicationThreadTest, StopBeforeGameStartStillShutsTheStartedEngineDown)
     thread_.Stop();
     EXPECT_FALSE(thread_.IsRunning());
     EXPECT_TRUE(Called("Renderer.SetInitialScreen(800,500,7,0)"));
-    const std::vector<std::string> calls = services_.Calls();
-    const auto close = std::find(calls.begin(), calls.end(), "Game.Close");
-    const auto shutdown = std::find(calls.begin(), calls.end(), "Engine.Shutdown");
-    ASSERT_NE(close, calls.end());
-    ASSERT_NE(shutdown, calls.end());
-    EXPECT_LT(close, shutdown);
+    ExpectGameClosedThenEngineShutDown();
 }
 
 TEST_F(ApplicationThreadTest, StopBeforeInitializationOnlyStopsTheThread)
@@ -175,12 +179,7 @@ TEST_F(ApplicationThreadTest, StopAfterGameStartClosesGameThenEngine)
 {
     StartGame();
     thread_.Stop();
-    const std::vector<std::string> calls = services_.Calls();
-    const auto close = std::find(calls.begin(), calls.end(), "Game.Close");
-    const auto shutdown = std::find(calls.begin(), calls.end(), "Engine.Shutdown");
-    ASSERT_NE(close, calls.end());
-    ASSERT_NE(shutdown, calls.end());
-    EXPECT_LT(close, shutdown);
+    ExpectGameClosedThenEngineShutDown();
     EXPECT_FALSE(thread_.IsInitialized());
 }
 
