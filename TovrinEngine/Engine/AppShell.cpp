@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -67,9 +68,11 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
             return false;
         }
         event.atFrame = when[0] == 'f';
+        event.afterPrevious = !event.atFrame && when[2] == '+';
+        const char* digits = when.c_str() + (event.afterPrevious ? 3 : 2);
         char* end = nullptr;
-        event.when = std::strtod(when.c_str() + 2, &end);
-        if (*end || event.when < 0.0) {
+        event.when = std::strtod(digits, &end);
+        if (!*digits || *end || !std::isfinite(event.when) || event.when < 0.0) {
             error = where + "bad time '" + when + "'";
             return false;
         }
@@ -144,6 +147,7 @@ int AppShell::Run(const ShellOptions& options)
         }
     }
     size_t nextEvent = 0;
+    double lastDispatch = 0.0;  // when the line before nextEvent was dispatched
     const Time start = Time::Now();
     while (!terminated_) {
         const double now = (Time::Now() - start).ToSecondsPrecise();
@@ -156,10 +160,12 @@ int AppShell::Run(const ShellOptions& options)
             break;
         while (nextEvent < script.size()) {
             const ScriptedEvent& event = script[nextEvent];
-            const bool due = event.atFrame ? double(frames) >= event.when : now >= event.when;
+            const double since = event.afterPrevious ? lastDispatch : 0.0;
+            const bool due = event.atFrame ? double(frames) >= event.when : now >= since + event.when;
             if (!due)
                 break;
             Dispatch(event);
+            lastDispatch = now;
             ++nextEvent;
         }
         if (window_)

@@ -37,12 +37,15 @@ struct ShellOptions {
 
 // One line of a scripted input file:
 //   <when> <event> [arguments]
-// when: "t=<seconds>" since launch or "f=<frame>" presented frames.
+// when: "t=<seconds>" since launch, "t=+<seconds>" after the line before it
+//       was dispatched, or "f=<frame>" presented frames. Lines are dispatched
+//       in file order: a line waits for the lines before it.
 // events: down x y id | move x y id | up x y id | cancel x y id | tap x y
 //         resign-active | become-active | background | foreground
 //         memory-warning | cloud-changed | terminate
 struct ScriptedEvent {
     bool atFrame = false;
+    bool afterPrevious = false;  // "t=+<seconds>": counted from the line before
     double when = 0.0;
     std::string name;
     float x = 0.0f;

@@ -10,9 +10,12 @@ trap 'rm -rf "$work"' EXIT
 # The player accepted the terms before: the run goes straight into the game.
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
-# Frames stop while the game is inactive, so the way back is keyed by time.
-printf 't=0.5 resign-active\nt=0.5 background\nt=1.0 foreground\nt=1.0 become-active\n' > "$work/input.txt"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 2 --fps 30 \
+# The game goes away once it drew 10 frames, however long its start-up took.
+# Frames stop while it is inactive, so the way back is keyed by the time
+# since it left; the run ends on the 30th frame, drawn after the return (the
+# 100 s are only a safety net).
+printf 'f=10 resign-active\nf=10 background\nt=+0.5 foreground\nt=+0 become-active\n' > "$work/input.txt"
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 30 --seconds 100 --fps 30 \
     --no-startup-delay --dump-every 5 --dump-folder "$work/frames" --input "$work/input.txt" \
     --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }

@@ -24,7 +24,8 @@ trap cleanup EXIT
 
 "$terms_server" "$work/port" "$work/requests.txt" 16 > "$work/server.txt" 2>&1 &
 server=$!
-for _ in $(seq 100); do
+# The server writes its port once it listens (60 s are only a safety net).
+for _ in $(seq 600); do
     [ -s "$work/port" ] || ! kill -0 "$server" 2>/dev/null && break
     sleep 0.1
 done
@@ -35,8 +36,11 @@ sed "s|\"Publisher terms host\": *\"[^\"]*\"|\"Publisher terms host\": \"http://
 grep -qF "http://127.0.0.1:$port" "$work/Launch.json" || { echo "no terms host in the launch settings"; exit 1; }
 
 # run <name> <documents> [tessary options...]: one launch, ended (SIGTERM, a
-# clean shut-down) once the game's battle began and two more frames were
-# written, or after 60 s at the latest.
+# clean shut-down) once the game's battle began and a frame drawn after that
+# was saved, or after 60 s at the latest.
+saved_frames() {
+    find "$work/frames-$1" -name '*.png' 2>/dev/null | wc -l
+}
 run() {
     local name=$1 documents=$2
     shift 2
@@ -47,9 +51,9 @@ run() {
     while kill -0 "$pid" 2>/dev/null && ! grep -qF "DemoBattle:" "$work/log-$name.txt" 2>/dev/null; do
         sleep 0.2
     done
-    local written
-    written=$(ls "$work/frames-$name" 2>/dev/null | wc -l)
-    while kill -0 "$pid" 2>/dev/null && [ "$(ls "$work/frames-$name" 2>/dev/null | wc -l)" -lt $((written + 2)) ]; do
+    local saved
+    saved=$(saved_frames "$name")
+    while kill -0 "$pid" 2>/dev/null && [ "$(saved_frames "$name")" -le "$saved" ]; do
         sleep 0.2
     done
     kill -TERM "$pid" 2>/dev/null || true
