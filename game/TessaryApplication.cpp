@@ -261,8 +261,10 @@ void TessaryApplication::OnPostWorldDraw()
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted())
         return;
-    if (path_) {
+    if (path_ && !startSequenceRunning_) {
         // The world camera is in force here: the ribbon goes over the world.
+        // It shows once the start-up sequence has handed the view to the
+        // player (its fade would not cover a ribbon drawn before it began).
         const float now = gGame.GetSmoothGameTimer().GetTimeSeconds();
         path_->UpdateScroll(now > lastScrollTime_ ? now - lastScrollTime_ : 0.0f);
         lastScrollTime_ = now;
