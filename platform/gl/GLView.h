@@ -17,7 +17,7 @@ class FrameImage;
 
 class GLView {
 public:
-    virtual ~GLView();
+    virtual ~GLView() = default;
 
     // --- creation (any thread) -------------------------------------------------
     // Opens the display and creates the context. False (logged) when the

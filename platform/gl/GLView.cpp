@@ -1,3 +1,0 @@
-#include "platform/gl/GLView.h"
-
-GLView::~GLView() = default;
