@@ -373,7 +373,7 @@ void UIPictureAtlas::SetAtlasData(int32_t stream, int32_t first, int32_t count, 
     if (sourceCount == 0 || count == 0)
         return;
     if (first < 0 || count < 0 || first > kMaxVertices - count) {
-        gConsole.PrintWarningf(0, "UIPictureAtlas: vertices %d to %d are outside 0 to %d", first, first + count - 1,
+        gConsole.PrintWarningf(0, "UIPictureAtlas: vertices %d to %lld are outside 0 to %d", first, (long long)first + count - 1,
                                kMaxVertices - 1);
         return;
     }
