@@ -37,6 +37,7 @@ constexpr float kDemolitionDamage = 100000.0f;
 void DemoBattle::OnSceneLoaded()
 {
     running_ = false;
+    squad_.Clear();
     targetDownSince_ = -1.0f;
     nextDemolition_ = 0;
     if (!gUnitFactory || !gGameSession || GetMissingGameData())
@@ -67,6 +68,8 @@ void DemoBattle::OnSceneLoaded()
     if (LocalDecoy* target = gUnitFactory->GetLocalDecoy(kTargetName, true, true)) {
         target->SetValueForTowers(kTargetValue);
         RearmTarget();
+        if (const Entity* carrier = target->GetEntity())
+            squad_.Start(carrier->GetGlobalLocationMatrix());
     }
     running_ = true;
     gConsole.Printf(SEVERITY_PRINT, 6, "DemoBattle: %d towers rise on their sites; the convoy is their target", sites);
@@ -112,6 +115,8 @@ void DemoBattle::OnTick()
     RunDemolitions();
 
     const LocalDecoy* target = gUnitFactory->GetLocalDecoy(kTargetName, false, false);
+    if (const Entity* carrier = target ? target->GetEntity() : nullptr)
+        squad_.OnTick(carrier->GetGlobalLocationMatrix());
     if (target && !target->IsActive()) {
         const float now = BattleClock::Seconds(BattleClock::GameplayNow());
         if (targetDownSince_ < 0.0f)

@@ -10,10 +10,14 @@
 // "ConvoyCarrier" (a mesh) is the target; when it is destroyed it is armed
 // again after kRearmSeconds. The sites "TowerSite.TOWER_RES.*" leave a
 // repair drop when destroyed, and the demo's demolition schedule destroys
-// two towers with scripted damage (as a mission's scripted action would),
-// so the log shows rewards and drops before units exist to fight back.
+// two towers with scripted damage (as a mission's scripted action would).
+// The convoy's escort (DemoSquad.h) follows the truck: its APC, flamer,
+// crawler and tank fire at the towers they pass, and the towers answer with
+// their own weapons (beam, flame, scorcher, ray, shell).
 //
 // Application thread.
+
+#include "DemoSquad.h"
 
 #include <cstdint>
 
@@ -32,6 +36,8 @@ public:
     // One logic step of the battlefield: the unit factory, the decoys'
     // effects, the session while the game is active (the demo arena too).
     static void StepBattlefield();
+    // The convoy's escort while the battle runs; null otherwise.
+    BattleSquad* GetSquad() { return running_ && squad_.IsRunning() ? &squad_ : nullptr; }
 
 private:
     void RearmTarget();
@@ -40,4 +46,5 @@ private:
     bool running_ = false;
     float targetDownSince_ = -1.0f;
     int nextDemolition_ = 0;
+    DemoSquad squad_;
 };

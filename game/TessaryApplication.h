@@ -78,9 +78,10 @@ public:
     VKTPathV2* GetPath() { return path_.get(); }
 
     // --- BattleHost ------------------------------------------------------------------------
-    // No squad, mission or wave manager exists yet: none is made; the HUD's
-    // health bars and combo display are not built (the combo is logged).
-    BattleSquad* GetSquad() override { return nullptr; }
+    // The squad is the demo battle's convoy escort; no mission or wave
+    // manager exists yet: none is made; the HUD's health bars and combo
+    // display are not built (the combo is logged).
+    BattleSquad* GetSquad() override { return battle_.GetSquad(); }
     // On the sequence system (gameplay clock); a name the scene does not hold is logged.
     void StartBattleSequence(const char* name) override;
     void RecordCombatTime() override;

@@ -238,6 +238,9 @@ private:
     void ApplyShaderPreset(const char* preset, bool allMeshes);
     // The gun goes to rest (the main gun, or the nozzle's).
     void SendGunToRest(int nozzle);
+    // The final boss's tower when its bounding box lies within the range
+    // widened by "VelmoBossAdditionalRange" x "BoostRangeMultiplier".
+    const GameEntity* FindFinalBossInReach(const Vector& position) const;
     // The boosted range while boosted, for this update.
     float EffectiveRange() const { return range_; }
     // Kind set-up of Init and UpgradeUnit (UnitPower.cpp, UnitFlamer.cpp).

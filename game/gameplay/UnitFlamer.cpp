@@ -71,13 +71,16 @@ void Unit::InitFlamer()
 void Unit::UpgradeFlamer(uint32_t oldLevel, uint32_t newLevel)
 {
     const FlamerDescription* description = Description();
-    if (!description || newLevel <= oldLevel || newLevel == 0 || int(newLevel - 1) >= description->upgrades.Count())
+    if (!description || newLevel <= oldLevel)
         return;
-    // Only the new level's entry applies, also when several levels are bought at once.
-    const FlamerUpgrade& u = description->upgrades[int(newLevel - 1)];
-    arsonRate_ = std::max(0.0f, arsonRate_ + u.dotArsonTimeIncPerSecNominal);
-    damageRate_ = std::max(0.0f, damageRate_ + u.dotDmgPerSecIncPerSecNominal);
-    burnTimeRate_ = std::max(0.0f, burnTimeRate_ + u.dotTimeIncPerSecNominal);
+    // Every level bought applies its entry, also when several are bought at once.
+    const uint32_t last = std::min(newLevel, uint32_t(description->upgrades.Count()));
+    for (uint32_t level = oldLevel; level < last; ++level) {
+        const FlamerUpgrade& u = description->upgrades[int(level)];
+        arsonRate_ = std::max(0.0f, arsonRate_ + u.dotArsonTimeIncPerSecNominal);
+        damageRate_ = std::max(0.0f, damageRate_ + u.dotDmgPerSecIncPerSecNominal);
+        burnTimeRate_ = std::max(0.0f, burnTimeRate_ + u.dotTimeIncPerSecNominal);
+    }
     flameValues_.arsonPerHit = arsonRate_ * shotInterval_;
     flameValues_.damagePerSecondPerHit = damageRate_ * shotInterval_;
     flameValues_.burnTimePerHit = burnTimeRate_ * shotInterval_;

@@ -16,6 +16,7 @@
 #include "game/gameplay/DamageConfig.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/Projectile.h"
+#include "game/gameplay/Tower.h"
 #include "game/gameplay/TowerWeaponGeometry.h"
 #include "game/gameplay/TowersConfig.h"
 #include "game/gameplay/UnitFactory.h"
@@ -26,6 +27,8 @@
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
 #include "scene/kinds/SFXEntity.h"
+
+#include <algorithm>
 
 using TowerWeaponGeometry::Unit3;
 
@@ -55,12 +58,15 @@ void Unit::FindTarget()
     if (current && IsArmedTowerType(current->GetType()))
         return;
 
-    // The final boss (TOWER_FLAMER_BOSS) joins the candidates through its
-    // own bounding box when it exists; no level of this build has one.
     const Vector position = entity->GetGlobalPosition();
     const Vector reach(range_, range_, range_, 0.0f);
     DynArray<GameEntity*> candidates;
     gUnitFactory->QueryEntitiesInBox(BoundingBox4(position - reach, position + reach), candidates, GAMEENTITY_TOWER);
+    // The final boss's tower (TOWER_FLAMER_BOSS) joins from farther: when its
+    // bounding box meets the box widened by the kind's extra reach against it.
+    const GameEntity* boss = FindFinalBossInReach(position);
+    if (boss && std::find(candidates.begin(), candidates.end(), boss) == candidates.end())
+        candidates.Add(const_cast<GameEntity*>(boss));
 
     const Matrix gun = GetGunMatrix();
     const Vector direction = Unit3(gun.v[2]);
@@ -70,7 +76,7 @@ void Unit::FindTarget()
     for (GameEntity* candidate : candidates) {
         const Entity* candidateEntity = candidate->GetEntity();
         if (candidate->IsIndestructible() || !candidateEntity ||
-            !(position.Distance2XZ(candidateEntity->GetGlobalPosition()) < range_ * range_))
+            (candidate != boss && !(position.Distance2XZ(candidateEntity->GetGlobalPosition()) < range_ * range_)))
             continue;
         const Vector aim = candidate->GetAimPoint();
         const float score = direction.Dot3(Unit3(aim - muzzle));
@@ -90,6 +96,26 @@ void Unit::FindTarget()
         gunAnimation->SetTargetPoint(aimPoint_, true);
     state_ = UNITSTATE_ENGAGING;
     subState_ = UNITSUB_FIRE;
+}
+
+const GameEntity* Unit::FindFinalBossInReach(const Vector& position) const
+{
+    if (!gUnitFactory || velmoBossAdditionalRange_ <= 0.0f)
+        return nullptr;
+    const float r = range_ + velmoBossAdditionalRange_ * boostRangeMultiplier_;
+    const Vector reach(r, r, r, 0.0f);
+    const Vector low = position - reach, high = position + reach;
+    for (int i = 0; i < gUnitFactory->GetTowerCount(); ++i) {
+        const Tower* tower = gUnitFactory->GetTower(i);
+        const Entity* towerEntity = tower ? tower->GetEntity() : nullptr;
+        if (!towerEntity || tower->GetType() != TOWER_FLAMER_BOSS || tower->IsDestroyed())
+            continue;
+        const BoundingBox4 box = towerEntity->GetGlobalBoundingBox();
+        if (box.Min.x <= high.x && box.Max.x >= low.x && box.Min.y <= high.y && box.Max.y >= low.y &&
+            box.Min.z <= high.z && box.Max.z >= low.z)
+            return tower;
+    }
+    return nullptr;
 }
 
 namespace {

@@ -105,13 +105,14 @@ MeshEntity* BattleFixture::PlaceMesh(const char* templatePath, const char* name,
     return dynamic_cast<MeshEntity*>(entity);
 }
 
-Tower* BattleFixture::PlaceTower(int type, const Vector& position, const char* name)
+Tower* BattleFixture::PlaceTower(int type, const Vector& position, const char* name, float heading)
 {
     Tower* tower = gUnitFactory->CreateTower(type, nullptr);
     EXPECT_NE(tower, nullptr) << kTowerTypeNames[type];
     if (!tower)
         return nullptr;
     tower->SetName(name);
+    tower->GetEntity()->SetGlobalRotation(Vector(0, heading, 0, 0));
     tower->GetEntity()->SetGlobalPosition(position);
     tower->SyncPositionFromEntity();
     return tower;

@@ -111,8 +111,9 @@ protected:
 
     // A mesh entity of a registered template at a position (heading in degrees about Y).
     MeshEntity* PlaceMesh(const char* templatePath, const char* name, const Vector& position, float heading = 0.0f);
-    // A tower of the type standing at the position, facing +Z.
-    Tower* PlaceTower(int type, const Vector& position, const char* name);
+    // A tower of the type standing at the position, facing +Z turned by
+    // heading degrees about Y (180: facing -Z).
+    Tower* PlaceTower(int type, const Vector& position, const char* name, float heading = 0.0f);
     // The convoy truck as a local decoy: active, with these hit points.
     LocalDecoy* PlaceDecoy(const char* name, const Vector& position, float hp, float value);
     TestUnit* PlaceUnit(uint32_t kind, const Vector& position, float priority, const char* name);
