@@ -19,9 +19,6 @@
 #include "core/math/RandomGenerator.h"
 #include "scene/EntityManager.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 using namespace battletest;
 
@@ -68,14 +65,6 @@ protected:
     }
 };
 
-std::string ReadFile(const char* path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int CountEvents(const std::string& text, const std::string& event)
 {
     int count = 0;
@@ -101,15 +90,5 @@ TEST_F(BattleLogTest, ASeededBattleRepeatsAndMatchesTheStoredLog)
     EXPECT_NE(first.find("destroyed Truck by=-"), std::string::npos);
     EXPECT_NE(first.find("reward Depot.1 resources=250"), std::string::npos);
 
-    if (const char* write = std::getenv("TESSARY_WRITE_EXPECTED"); write && write[0] == '1') {
-        std::ofstream(kExpectedLog) << first;
-        GTEST_SKIP() << "wrote " << kExpectedLog;
-    }
-    const std::string expected = ReadFile(kExpectedLog);
-    ASSERT_FALSE(expected.empty()) << kExpectedLog << " is missing";
-    const std::vector<std::string> got = Lines(first);
-    const std::vector<std::string> want = Lines(expected);
-    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
-        ASSERT_EQ(got[i], want[i]) << "first difference at line " << i + 1;
-    EXPECT_EQ(got.size(), want.size());
+    CompareWithStoredLog(first, kExpectedLog);
 }

@@ -15,7 +15,9 @@
 #include "scene/TemplateRegistry.h"
 #include "scene/mesh/MeshEntity.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace battletest {
@@ -143,6 +145,24 @@ TestUnit* BattleFixture::PlaceUnit(uint32_t kind, const Vector& position, float 
     BindSceneEntity(unit, mesh);
     mesh->SetDelegate(unit);  // the mesh owns it from now on
     return unit;
+}
+
+void CompareWithStoredLog(const std::string& text, const char* path,
+                          std::vector<std::string> (*prepare)(const std::string&))
+{
+    if (const char* write = std::getenv("TESSARY_WRITE_EXPECTED"); write && write[0] == '1') {
+        std::ofstream(path) << text;
+        GTEST_SKIP() << "wrote " << path;
+    }
+    std::ifstream in(path);
+    std::stringstream stored;
+    stored << in.rdbuf();
+    ASSERT_FALSE(stored.str().empty()) << path << " is missing";
+    const std::vector<std::string> got = prepare(text);
+    const std::vector<std::string> want = prepare(stored.str());
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << "first difference at line " << i + 1;
+    EXPECT_EQ(got.size(), want.size());
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -131,4 +131,10 @@ private:
 // The lines of a log text.
 std::vector<std::string> Lines(const std::string& text);
 
+// The stored log of a seeded run: with TESSARY_WRITE_EXPECTED=1 the run's
+// log is written to path and the test skipped; otherwise got must equal the
+// stored lines (prepare: how both are cut into lines).
+void CompareWithStoredLog(const std::string& text, const char* path,
+                          std::vector<std::string> (*prepare)(const std::string&) = Lines);
+
 } // namespace battletest

@@ -22,8 +22,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 using namespace battletest;
 
@@ -73,14 +71,6 @@ protected:
 
     std::vector<SafePointer<GameEntity>> alive;
 };
-
-std::string ReadFile(const char* path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The log's lines with those of one step in sorted order: the hits of one
 // area shot within a step follow the entity grid's cells, whose order
@@ -152,17 +142,7 @@ TEST_F(SquadBattleTest, ASeededSquadFightRepeatsAndMatchesTheStoredLog)
                              "destroyed"})
         EXPECT_TRUE(HasLine(first, line)) << line << " missing from\n" << first;
 
-    if (const char* write = std::getenv("TESSARY_WRITE_EXPECTED"); write && write[0] == '1') {
-        std::ofstream(kExpectedLog) << first;
-        GTEST_SKIP() << "wrote " << kExpectedLog;
-    }
-    const std::string expected = ReadFile(kExpectedLog);
-    ASSERT_FALSE(expected.empty()) << kExpectedLog << " is missing";
-    const std::vector<std::string> got = StepSortedLines(first);
-    const std::vector<std::string> want = StepSortedLines(expected);
-    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
-        ASSERT_EQ(got[i], want[i]) << "first difference at line " << i + 1;
-    EXPECT_EQ(got.size(), want.size());
+    CompareWithStoredLog(first, kExpectedLog, StepSortedLines);
 }
 
 TEST_F(SquadBattleTest, TheFlamerTakesAnUnburntTowerBeforeABurningOneWithBothNozzles)
