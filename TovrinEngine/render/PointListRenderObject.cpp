@@ -77,14 +77,17 @@ void PointListRenderObject::ReplaceBuffer(TovrinRenderer& renderer, GLVertexBuff
 void PointListRenderObject::HandleCommand(TovrinRenderer& renderer, uint32_t command, CommandQueue& reader)
 {
     PointListRenderObject* self = nullptr;
-    if (!reader.ReadValue(self) || !self)
-        return;
-    if (command == COMMAND_SUBMIT)
+    if (!reader.ReadValue(self) || command == COMMAND_SUBMIT)
         return;
     float* points = nullptr;
     uint32_t count = 0;
     if (!reader.ReadValue(points) || !reader.ReadValue(count))
         return;
+    if (!self) {
+        // The arguments are consumed and the points freed all the same.
+        MemoryFree(points);
+        return;
+    }
     if (command == COMMAND_SET_PRIMARY) {
         self->ReplaceBuffer(renderer, self->primary_, self->primaryCount_, points, count);
         self->ReplaceBuffer(renderer, self->secondary_, self->secondaryCount_, nullptr, 0);

@@ -111,6 +111,18 @@ void TovrinRenderer::BindRenderTarget(const RenderTarget& target)
     }
     gGL.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     rendererFramebufferBound_ = true;
+    boundFramebuffer_ = target.framebuffer;
+}
+
+void TovrinRenderer::RestoreFramebufferBinding(const FramebufferBinding& binding)
+{
+    if (!binding.renderer) {
+        BindDefaultFramebuffer();
+        return;
+    }
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, binding.framebuffer);
+    rendererFramebufferBound_ = true;
+    boundFramebuffer_ = binding.framebuffer;
 }
 
 void TovrinRenderer::DiscardFramebuffer(uint32_t flags)

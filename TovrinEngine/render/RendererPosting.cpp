@@ -285,6 +285,7 @@ void TovrinRenderer::SetCameraFactor(float factor)
 void TovrinRenderer::SetDeviceClass(uint32_t deviceClass)
 {
     deviceClassNegation_ = deviceClass == 0 ? 1 : 0;
+    postedDeviceClass_.store(deviceClass, std::memory_order_release);
     PostU32(RENDERTASK_SET_DEVICE_CLASS, deviceClass);
 }
 

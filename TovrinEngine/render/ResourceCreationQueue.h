@@ -36,7 +36,13 @@ enum ResourceQueueResult : uint32_t {
 
 class ResourceCreationQueue {
 public:
-    static constexpr uint32_t kRingBytes = 1024;
+    // The queue was laid out as 1024 bytes for records of 4-byte pointers,
+    // 512 of them the reserve every reservation keeps free. A record of this
+    // host is at most sizeof(void*) / 4 times that size, so the room beyond
+    // the reserve grows by that factor: the same burst of records fits.
+    static constexpr uint32_t kLaidOutBytes = 1024;
+    static constexpr uint32_t kRingBytes =
+        CommandQueue::kSpareBytes + (kLaidOutBytes - CommandQueue::kSpareBytes) * uint32_t(sizeof(void*) / 4);
     enum : uint32_t { RECORD_JOB = 1, RECORD_CALL = 2 };
 
     ResourceCreationQueue() : ring_(kRingBytes) {}

@@ -210,7 +210,12 @@ void TovrinRenderer::PadReservationTo4()
 // Writes the terminator (counted as a task word) and hands the batch over.
 void TovrinRenderer::CommitReservation(uint32_t terminator)
 {
-    taskCount_.fetch_add(1, std::memory_order_acq_rel);
+    const uint32_t endCount = taskCount_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    {
+        // Published before the batch: the render thread takes it with the batch.
+        std::lock_guard<SimpleCriticalSection> guard(batchEndsLock_);
+        batchEnds_.push_back({endCount, terminator});
+    }
     Queue().WriteValue(terminator);
     reservationOpen_ = false;
     EndMessage();
@@ -412,6 +417,14 @@ bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
     if (id != kRenderBatchMessage)
         return true;
     batchesProcessed_.fetch_add(1, std::memory_order_acq_rel);
+    BatchEnd end{0, RENDERTASK_END_BATCH};
+    {
+        std::lock_guard<SimpleCriticalSection> guard(batchEndsLock_);
+        if (!batchEnds_.empty()) {
+            end = batchEnds_.front();
+            batchEnds_.pop_front();
+        }
+    }
     bool batchResult = true;
     for (;;) {
         // Every task starts on a 4-byte boundary of the batch.
@@ -420,7 +433,7 @@ bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
         uint32_t code = 0;
         if ((padding && !reader.SkipRead(padding)) || !reader.ReadValue(code)) {
             gConsole.PrintErrorf(0, "TovrinRenderer: batch ends without a terminator after task %u", previousTask_);
-            abandonedBatches_.fetch_add(1, std::memory_order_acq_rel);
+            AbandonBatch(end);
             return batchResult;
         }
         if (code >= RENDERTASK_COUNT) {
@@ -428,9 +441,8 @@ bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
             // words as tasks. The rest of the batch is dropped.
             gConsole.PrintErrorf(0, "Unknown QR task: %u, previous: %u", code, previousTask_);
             previousTask_ = code;
-            tasksProcessed_.fetch_add(1, std::memory_order_acq_rel);
             taskRunCounts_[RENDERTASK_COUNT].fetch_add(1, std::memory_order_relaxed);
-            abandonedBatches_.fetch_add(1, std::memory_order_acq_rel);
+            AbandonBatch(end);
             return batchResult;
         }
         if (code == RENDERTASK_END_BATCH) {
@@ -449,13 +461,26 @@ bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
         if (!ExecuteTask(code, reader, batchResult)) {
             gConsole.PrintErrorf(0, "TovrinRenderer: task %u runs past the end of its batch; rest of the batch dropped",
                                  code);
-            abandonedBatches_.fetch_add(1, std::memory_order_acq_rel);
+            AbandonBatch(end);
             return batchResult;
         }
         taskRunCounts_[code].fetch_add(1, std::memory_order_relaxed);
         previousTask_ = code;
         tasksProcessed_.fetch_add(1, std::memory_order_acq_rel);
     }
+}
+
+// The dropped tasks count as read, so that jobs stamped behind them run; a
+// batch that ended with the draining terminator still drains (Flush(1)
+// keeps its promise).
+void TovrinRenderer::AbandonBatch(const BatchEnd& end)
+{
+    abandonedBatches_.fetch_add(1, std::memory_order_acq_rel);
+    if (end.taskCount == 0)
+        return;
+    tasksProcessed_.store(end.taskCount, std::memory_order_release);
+    if (end.terminator == RENDERTASK_END_BATCH_AND_DRAIN)
+        DrainResourceQueue();
 }
 
 // Runs one task; false when its payload could not be read whole.

@@ -43,6 +43,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 
 class GameDelegate;
 class GLView;
@@ -257,6 +258,9 @@ public:
     void SetCameraFactor(float factor);                                     // 34
     void PostShakeValue(float value) { SetCameraFactor(value); }
     void SetDeviceClass(uint32_t deviceClass);                              // 35
+    // Any thread: the device class last posted (what the render side will
+    // use once the task has run). Shader variants are chosen by it.
+    uint32_t GetPostedDeviceClass() const { return postedDeviceClass_.load(std::memory_order_acquire); }
     void Clear(uint32_t mask, const Vector& color, float depth, uint32_t stencil);  // 37
     void SetOverlayByte(uint8_t value);                                     // 38
     void SubmitLight(RenderLight* light);                                   // 46
@@ -406,6 +410,13 @@ public:
     // True while a framebuffer of the renderer (not the view's) is bound.
     bool IsRendererFramebufferBound() const { return rendererFramebufferBound_; }
     void BindRenderTarget(const RenderTarget& target);
+    // The framebuffer bound now, to bind again after drawing into another.
+    struct FramebufferBinding {
+        GLuint framebuffer = 0;
+        bool renderer = false;  // false: the view's
+    };
+    FramebufferBinding GetFramebufferBinding() const { return {boundFramebuffer_, rendererFramebufferBound_}; }
+    void RestoreFramebufferBinding(const FramebufferBinding& binding);
     int GetScreenWidth() const { return screenWidth_; }
     int GetScreenHeight() const { return screenHeight_; }
     int GetRenderWidth() const { return renderWidth_; }
@@ -470,6 +481,13 @@ protected:
     void Run() override;
 
 private:
+    // What the producer knew of a batch when it handed it over: its task
+    // count after the batch's terminator, and the terminator.
+    struct BatchEnd {
+        uint32_t taskCount;
+        uint32_t terminator;
+    };
+
     struct CameraRecord {
         Matrix view = Matrix::ONE;
         Matrix projection = Matrix::ONE;
@@ -493,6 +511,7 @@ private:
 
     // render side: dispatch
     bool ExecuteTask(uint32_t code, CommandQueue& reader, bool& batchResult);
+    void AbandonBatch(const BatchEnd& end);
     void DrainResourceQueue();
     void RunInFrameJob(RenderJob* job);
     void CompleteQueuedJob(RenderJob* job);
@@ -549,6 +568,7 @@ private:
     Matrix appInverseViewProjection_ = Matrix::ONE;
     Frustum appFrustum_;
     uint8_t deviceClassNegation_ = 0;
+    std::atomic<uint32_t> postedDeviceClass_{0};
 
     // --- shared between the threads ---
     std::atomic<uint8_t> glReady_{0};
@@ -563,6 +583,8 @@ private:
     mutable SimpleCriticalSection renderingLock_;
     bool renderingEnabled_ = true;
     ResourceCreationQueue resourceQueue_;
+    SimpleCriticalSection batchEndsLock_;
+    std::deque<BatchEnd> batchEnds_;  // one per committed batch, in queue order
 
     // --- render side ---
     uint32_t previousTask_ = 0;
@@ -584,6 +606,7 @@ private:
     bool deviceInitialized_ = false;
     bool paused_ = true;
     bool rendererFramebufferBound_ = false;
+    GLuint boundFramebuffer_ = 0;  // while rendererFramebufferBound_
     RenderTarget outlineTarget_;
     RenderTarget quarterSceneTarget_;
     RenderTarget fakeShadowTarget_;

@@ -110,7 +110,7 @@ void RenderLight::Dispose()
 void RenderLight::HandleCommand(TovrinRenderer&, uint32_t command, CommandQueue& reader)
 {
     RenderLight* light = nullptr;
-    if (!reader.ReadValue(light) || !light)
+    if (!reader.ReadValue(light))
         return;
     // The largest argument record; each command reads exactly its own size.
     alignas(16) uint8_t arguments[sizeof(RenderLightAmbientValues) + sizeof(SpotArguments) + sizeof(Matrix)];
@@ -134,7 +134,9 @@ void RenderLight::HandleCommand(TovrinRenderer&, uint32_t command, CommandQueue&
     default:
         return;
     }
-    if (!reader.Read(arguments, bytes))
+    // The arguments are read even for no light: what follows in the batch
+    // starts after them.
+    if (!reader.Read(arguments, bytes) || !light)
         return;
     light->Apply(command, arguments);
 }

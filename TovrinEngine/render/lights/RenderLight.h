@@ -124,11 +124,14 @@ public:
     RenderLight* GetNextActiveLight() const { return next_; }
     static uint32_t GetActiveLightsChangeCounter();
 
+    // The object command handler (RENDERTASK_OBJECT_COMMAND): the light's pointer, then the
+    // command's arguments, which it reads whole even for no light.
+    static void HandleCommand(TovrinRenderer& renderer, uint32_t command, CommandQueue& reader);
+
 private:
     struct SpotArguments;
     struct TubeArguments;
 
-    static void HandleCommand(TovrinRenderer& renderer, uint32_t command, CommandQueue& reader);
     // Posts, or applies here without a running renderer.
     void Post(uint32_t command, const void* arguments, uint32_t bytes);
     void Apply(uint32_t command, const void* arguments);

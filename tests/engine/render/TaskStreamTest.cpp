@@ -5,6 +5,7 @@
 #include "RenderTestSupport.h"
 
 #include "render/TovrinRendererObject.h"
+#include "render/lights/RenderLight.h"
 
 #include <chrono>
 #include <thread>
@@ -118,6 +119,40 @@ TEST_F(TaskStreamTest, UnknownTaskCodeAbandonsTheRestOfItsBatch)
     R().SetBrightness(0.875f);
     R().Flush(1);
     EXPECT_EQ(R().GetBrightness(), 0.875f);
+}
+
+TEST_F(TaskStreamTest, TheTasksOfADroppedBatchCountAsReadAndFlushOneStillDrains)
+{
+    LogCapture log;
+    ASSERT_TRUE(R().BeginTask(75, 0));
+    for (int i = 0; i < 5; ++i)
+        R().SetBrightness(0.1f);  // dropped with the rest of the batch
+    std::atomic<int> executions{0};
+    RecordingJob job(R(), false, true, false, &executions);
+    job.Submit(false);  // stamped behind the dropped tasks
+    R().Flush(1);
+    EXPECT_EQ(executions.load(), 1) << "Flush(1) returns after the queued jobs ran";
+    EXPECT_EQ(R().GetTasksProcessed(), R().GetTaskCount());
+    EXPECT_TRUE(log.Contains("Unknown QR task: 75"));
+}
+
+TEST_F(TaskStreamTest, AnObjectCommandForNoObjectStillConsumesItsArguments)
+{
+    R().SetBrightness(0.5f);
+    R().Flush(1);
+    const uint32_t brightnessTasks = R().GetTaskRunCount(RENDERTASK_SET_BRIGHTNESS);
+    // The light's transform for no light; its words read like brightness
+    // tasks, which would run if the handler left them unread.
+    ASSERT_TRUE(R().BeginObjectCommand(&RenderLight::HandleCommand, RENDERLIGHTCOMMAND_TRANSFORM, nullptr,
+                                       uint32_t(sizeof(Matrix))));
+    for (int i = 0; i < 8; ++i) {
+        R().WriteTaskValue(uint32_t(RENDERTASK_SET_BRIGHTNESS));
+        R().WriteTaskValue(0.125f);
+    }
+    R().Flush(1);
+    EXPECT_EQ(R().GetBrightness(), 0.5f);
+    EXPECT_EQ(R().GetTaskRunCount(RENDERTASK_SET_BRIGHTNESS), brightnessTasks);
+    EXPECT_EQ(R().GetTasksProcessed(), R().GetTaskCount());
 }
 
 TEST_F(TaskStreamTest, ScreenScaleIsClampedAndSmallChangesIgnored)
