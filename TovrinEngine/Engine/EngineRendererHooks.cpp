@@ -1,17 +1,21 @@
 #include "Engine/EngineRendererHooks.h"
 
+#include "render/effects/FakeShadows.h"
 #include "render/mesh/MeshRenderHooks.h"
+#include "render/scene/SceneLightmaps.h"
 #include "scene/roads/GraphRenderingContext.h"
 #include "ui/UIElement.h"
 
 void EngineRendererHooks::CreateDependentDeviceData(TovrinRenderer& renderer)
 {
     GraphRenderingContext::CreateSharedBuffers(renderer);
+    gFakeShadowBatch.CreateDeviceData(renderer);
 }
 
 void EngineRendererHooks::ReleaseDependentDeviceData(TovrinRenderer&)
 {
     GraphRenderingContext::DestroySharedBuffers();
+    gFakeShadowBatch.ReleaseDeviceData();
 }
 
 void EngineRendererHooks::BeginScene(TovrinRenderer&)
@@ -38,6 +42,11 @@ void EngineRendererHooks::RenderScene(TovrinRenderer& renderer, const Vector& cl
 void EngineRendererHooks::EndRendering(TovrinRenderer&)
 {
     scenePass_.EndRendering();
+}
+
+void EngineRendererHooks::TickSceneLightmaps(TovrinRenderer& renderer, const FrameClocks& clocks)
+{
+    gSceneLightmaps.Tick(renderer, clocks);
 }
 
 void EngineRendererHooks::UpdateUIRenderSide(TovrinRenderer&, const FrameClocks&)

@@ -4,7 +4,7 @@
 // profiler counters (ProfilerCounterHooks) it draws the gathered scene
 // (SceneRenderPass: RENDERTASK_END_RENDERING, RENDERTASK_SUBMIT_LIGHT,
 // RENDERTASK_BEGIN_SCENE, RENDERTASK_RENDER_SCENE and
-// RENDERTASK_SUBMIT_RENDER_OBJECT), the mesh tasks (instanced draws and
+// RENDERTASK_SUBMIT_RENDER_OBJECT), the scene environment's frame step, the mesh tasks (instanced draws and
 // wireframes) and the UI's render-side frame step (RENDERTASK_BEGIN_FRAME:
 // the deferred deletions handed back to the application thread).
 //
@@ -25,6 +25,7 @@ public:
     void RenderScene(TovrinRenderer& renderer, const Vector& clearColor, uint32_t renderFlags,
                      uint8_t target) override;
     void EndRendering(TovrinRenderer& renderer) override;
+    void TickSceneLightmaps(TovrinRenderer& renderer, const FrameClocks& clocks) override;
     void UpdateUIRenderSide(TovrinRenderer& renderer, const FrameClocks& clocks) override;
 
     void DrawInstancedMesh(TovrinRenderer& renderer, const InstancedMeshTaskPayload& payload) override;

@@ -17,6 +17,7 @@
 #include "core/profiler/Profiler.h"
 #include "render/TovrinRenderer.h"
 #include "render/profiler/ProfilerOverlay.h"
+#include "render/effects/EffectAssets.h"
 #include "render/shaders/RenderAssets.h"
 #include "render/shaders/ShaderManager.h"
 #include "scene/EntityManager.h"
@@ -42,7 +43,7 @@ struct Modules::Parts {
     GameConfig settings;
     ProfilerOverlay overlay{gProfiler, renderer};
     EngineProfilerService profiler{gProfiler, &overlay};
-    RenderAssets renderAssets;
+    EffectAssets renderAssets;
     EngineRendererHooks rendererHooks;
     // A scene's sequence block goes to the sequence system.
     EntitySceneService scene{&GetEngineSequenceService(), &profiler};

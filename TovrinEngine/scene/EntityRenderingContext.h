@@ -75,6 +75,9 @@ public:
     virtual void DrawReduced(const Matrix& matrix, uint32_t flags);
     // Render thread: the transform or the sector cells changed.
     virtual void OnPlaced() {}
+    // Render thread, from the scene pass's fake-shadow collection: the
+    // object's blob (and projected) shadow quads; the base casts none.
+    virtual void AddFakeShadows(uint32_t /*flags*/) {}
 
     // --- commands (application thread; each posts one object command) ----------------
     void PostPlace();                                                           // 0

@@ -3,7 +3,11 @@
 #include "scene/EntityRenderingContext.h"
 
 #include "render/TovrinRenderer.h"
+#include "render/effects/FakeShadows.h"
+#include "render/shaders/ShaderManager.h"
 #include "render/lights/FrameLightSelection.h"
+#include "render/scene/SceneLightmaps.h"
+#include "render/scene/SceneParametersRenderObject.h"
 
 #include "core/base/GameConsole.h"
 
@@ -55,11 +59,21 @@ bool DisablesStencilAfter(uint32_t queue)
     return queue == 0 || queue == 1 || queue == 2 || queue == 4 || queue == 6 || queue == 8 || queue == 12;
 }
 
+// The keys compare as their bit patterns, which orders positive floats; a key
+// below zero (an object behind the camera with a large negative bias) is
+// clamped to zero first, or its sign bit would sort it as the farthest.
 uint32_t KeyBits(float key)
 {
+    if (!(key > 0.0f))
+        key = 0.0f;
     uint32_t bits = 0;
     std::memcpy(&bits, &key, sizeof(bits));
     return bits;
+}
+
+const Vector& DiffuseColorMultiplier()
+{
+    return gSceneLightmaps.GetCurrentParameters().colorMultipliers[0];
 }
 
 } // namespace
@@ -113,25 +127,29 @@ void SceneRenderPass::Submit(TovrinRenderer& renderer, EntityRenderingContext* o
         deferred_.push_back({object, flags});
     if (flags & SCENESUBMIT_FORWARD) {
         if (forward_.size() >= kForwardCapacity) {
-            // The newest entries win: what was gathered before is dropped.
-            forward_.clear();
-            forwardKeys_.clear();
+            // The entries gathered first stay; the new one is dropped (and
+            // reported once the scene is drawn).
             forwardOverflow_ = true;
+        } else {
+            AppendForward(renderer, object, flags);
         }
-        // The camera's position and forward axis are rows 3 and 2 of the
-        // inverse view.
-        Matrix inverseView;
-        inverseView.Inverse(renderer.GetViewMatrix());
-        const BoundingBox4 box = object->GetWorldBoundingBox();
-        const float key =
-            ForwardSortKey(box.Min, box.Max, inverseView.v[3], inverseView.v[2], object->GetSortOffset());
-        const uint32_t queue = std::min(object->GetRenderQueue(), kRenderQueues - 1);
-        forwardKeys_.push_back({key, uint32_t(forward_.size())});
-        forward_.push_back({object->GetWorldMatrix(), object, flags, queue});
     }
     if ((flags & SCENESUBMIT_OUTLINE) && outlined_.size() < kOutlineCapacity &&
         (object->GetOutlineFlags(flags) & renderer.GetFullScreenEffectFlags()))
         outlined_.push_back({object, flags});
+}
+
+void SceneRenderPass::AppendForward(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags)
+{
+    // The camera's position and forward axis are rows 3 and 2 of the inverse
+    // view.
+    Matrix inverseView;
+    inverseView.Inverse(renderer.GetViewMatrix());
+    const BoundingBox4 box = object->GetWorldBoundingBox();
+    const float key = ForwardSortKey(box.Min, box.Max, inverseView.v[3], inverseView.v[2], object->GetSortOffset());
+    const uint32_t queue = std::min(object->GetRenderQueue(), kRenderQueues - 1);
+    forwardKeys_.push_back({key, uint32_t(forward_.size())});
+    forward_.push_back({object->GetWorldMatrix(), object, flags, queue});
 }
 
 void SceneRenderPass::SubmitLight(RenderLight* light)
@@ -157,11 +175,26 @@ void SceneRenderPass::BucketForwardList(std::vector<SortKey>& keys, uint32_t que
 
 void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearColor, uint32_t flags, uint8_t target)
 {
+    // The overlay scene (0x20000 among its flags) draws without the effects.
+    const bool effects = !(flags & SCENERENDER_NOOUTLINES);
+    fakeShadowsDrawn_ = false;
+    if (effects && renderer.GetScreenDescription().projectFakeShadows) {
+        for (const ObjectEntry& entry : deferred_)
+            entry.object->AddFakeShadows(entry.flags);
+        FakeShadowPass::Render(renderer);
+        fakeShadowsDrawn_ = true;
+    }
     if (target == 1) {
         renderer.BindSceneTarget();
         const float color[4] = {clearColor.x, clearColor.y, clearColor.z, clearColor.w};
         renderer.StateCache().ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, color,
                                           1.0f, 0);
+    } else if (effects && !(flags & SCENERENDER_FORWARDPASS64)) {
+        // The world's backdrop is the sky: the fog colour the distance fades into.
+        const Vector sky = SkyColor();
+        const float color[4] = {sky.x, sky.y, sky.z, 1.0f};
+        renderer.SetColorMask(0xF);
+        renderer.StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
     }
     // The draws of this scene pick their dynamic lights from the gathered list.
     FrameLightSelection::SetFrameLights(lights_.data(), uint32_t(lights_.size()));
@@ -181,14 +214,26 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
         gConsole.PrintErrorf(0, "Too many gathered render tasks. Certain objects will not display at all.");
 }
 
+Vector SceneRenderPass::SkyColor()
+{
+    const Vector& fog = gSceneLightmaps.GetCurrentParameters().fogColor;
+    return Vector(fog.x, fog.y, fog.z, 1.0f);
+}
+
 void SceneRenderPass::RenderDeferred(TovrinRenderer& renderer)
 {
-    // Without a scene environment the diffuse multiplier of the scene
-    // parameters is white.
-    const Vector multiplier(1, 1, 1, 1);
+    // Unit 5: the scene's cloud map; unit 6: this frame's fake shadows (white,
+    // no shadow at all, when they were not drawn).
+    constexpr uint32_t kClamp = SAMPLER_CLAMP_U | SAMPLER_CLAMP_V;
+    renderer.SetTexture(5, gSceneLightmaps.GetCloudTexture(), kClamp);
+    const GLTexture* shadows = fakeShadowsDrawn_ ? renderer.GetFakeShadowTarget().color : nullptr;
+    renderer.SetTexture(6, shadows ? shadows : gShaderManager.GetSystemTexture(SYSTEMTEXTURE_WHITE), kClamp);
+    const Vector multiplier = DiffuseColorMultiplier();
     for (const ObjectEntry& entry : deferred_)
         if (entry.flags & SCENESUBMIT_DEFERRED)
             entry.object->Render(&multiplier, entry.flags, kDeferredPass, 0);
+    renderer.SetTexture(5, nullptr, 0);
+    renderer.SetTexture(6, nullptr, 0);
     renderer.StateCache().DisableStencil();
 }
 
@@ -210,7 +255,7 @@ void SceneRenderPass::RenderForward(TovrinRenderer& renderer, uint32_t flags)
         return;
     uint32_t queueStart[kRenderQueues + 1];
     BucketForwardList(bucketed_, queueStart);
-    const Vector multiplier(1, 1, 1, 1);
+    const Vector multiplier = DiffuseColorMultiplier();
     const uint32_t pass = (flags & SCENERENDER_FORWARDPASS64) ? kForwardPassWithoutDeferred : kForwardPass;
     for (uint32_t queue = 0; queue < kRenderQueues; ++queue) {
         const uint32_t begin = queueStart[queue];

@@ -8,11 +8,16 @@
 //   0x40 / 0x80  deferred list (8192): 0x40 casts a fake shadow, 0x80 is
 //                drawn by the opaque deferred pass
 //   0x20         forward list (1024), drawn per render queue 0..13 in the
-//                forward pass, sorted back to front where the queue says so
+//                forward pass, sorted back to front where the queue says so;
+//                once full, later entries of the frame are dropped
 //   0x200        outline list (1024), when the object's outline bits meet
 //                the frame's full-screen effect flags
 //
-// and the lights of the frame (RENDERTASK_SUBMIT_LIGHT) into the light list (512). Outside
+// and the lights of the frame (RENDERTASK_SUBMIT_LIGHT) into the light list (512). The scene is
+// drawn as: the fake shadows of the deferred list's casters (project "Fake
+// shadows"), the sky (the environment's fog colour) behind a scene drawn to
+// the screen, the deferred pass with the diffuse colour multiplier of the
+// scene environment's current set, then the forward pass. Outside
 // BeginScene/RenderScene a submitted object is drawn at once. EndRendering
 // (RENDERTASK_END_RENDERING) empties every list. Limits are enforced per entry and reported
 // once per RenderScene.
@@ -97,6 +102,9 @@ public:
     void BucketForwardList(std::vector<SortKey>& keys, uint32_t queueStart[kRenderQueues + 1]) const;
 
 private:
+    // The colour of the world's backdrop: the current set's fog colour.
+    static Vector SkyColor();
+    void AppendForward(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags);
     void RenderDeferred(TovrinRenderer& renderer);
     void RenderForward(TovrinRenderer& renderer, uint32_t flags);
     // Stencil and colour set-up of a render queue; false when its entries keep
@@ -105,6 +113,7 @@ private:
 
     bool gathering_ = false;
     bool forwardOverflow_ = false;
+    bool fakeShadowsDrawn_ = false;
     std::vector<ObjectEntry> deferred_;
     std::vector<ForwardEntry> forward_;
     std::vector<SortKey> forwardKeys_;

@@ -3,6 +3,14 @@
 // and the lighting is the scene's sun evaluated per vertex:
 //   SunParams[0] direction towards the light, [2] light colour, [3] side
 //   colour, [4] secondary colour (w: wrap-around factor).
+// SUN_REDUCED (devices of a class other than 0) reads the reduced form:
+//   SunParams[0] light - side colour, [1] side colour, [2] secondary - side
+//   colour (w: wrap-around factor), and SunDirection, the direction the
+//   sunlight travels in the object's own space.
+// FAKE_SHADOW_RECEIVER (the ground) passes its clip position on, so that the
+// pixel stage reads the frame's fake-shadow texture where it lies on screen.
+// Fog grows with the height below the eye: FogParams dotted with the object
+// space position (FogColor: its colour, alpha the amount already applied).
 // DYNAMIC_LIGHTS adds up to four point or spot lights of the frame, per
 // vertex, on top of the sun (3 rows per light; an unused light is all zero):
 //   [0] world position, k1   [1] colour, k2   [2] spot axis x k3, k4
@@ -29,8 +37,14 @@ uniform vec4 ModelViewProjMatrix[4];
 uniform vec4 ModelMatrix[4];
 // Row 0: offset, row 1: scale of packed positions (identity for floats).
 uniform vec4 VertexDenormalizationBox[2];
+#ifdef SUN_REDUCED
+uniform vec4 SunParams[3];
+uniform vec4 SunDirection;
+#else
 uniform vec4 SunParams[7];
+#endif
 uniform vec4 ConstantColor;
+uniform vec4 FogParams;
 #ifdef DYNAMIC_LIGHTS
 uniform vec4 DynamicLights[12];
 #endif
@@ -40,6 +54,10 @@ uniform vec4 MappingTransform;
 varying vec2 vUV;
 #endif
 varying vec4 vColor;
+varying float vFog;
+#ifdef FAKE_SHADOW_RECEIVER
+varying vec3 vShadowClip;
+#endif
 
 #ifdef SKINNING
 vec3 SkinRows(vec4 p, int bone)
@@ -48,6 +66,19 @@ vec3 SkinRows(vec4 p, int bone)
 }
 #endif
 
+#ifdef SUN_REDUCED
+// normal: in object space, like SunDirection.
+vec3 Lighting(vec3 normal)
+{
+    float facing = -dot(normal, SunDirection.xyz);
+    float wrap = SunParams[2].w;
+    vec3 light = SunParams[1].rgb + SunParams[0].rgb * max((facing + wrap) / (1.0 + wrap), 0.0) +
+                 SunParams[2].rgb * max(-facing, 0.0);
+    // A floor keeps faces turned away from the sun readable.
+    return max(light, vec3(0.25));
+}
+#else
+// normal: in world space.
 vec3 Lighting(vec3 normal)
 {
     float facing = dot(normal, SunParams[0].xyz);
@@ -57,6 +88,7 @@ vec3 Lighting(vec3 normal)
     // A floor keeps faces turned away from the sun readable.
     return max(light, vec3(0.25));
 }
+#endif
 
 #ifdef DYNAMIC_LIGHTS
 vec3 DynamicLighting(vec3 position, vec3 normal)
@@ -95,12 +127,21 @@ void main()
     vec3 worldNormal = n.x * ModelMatrix[0].xyz + n.y * ModelMatrix[1].xyz + n.z * ModelMatrix[2].xyz;
     float length2 = dot(worldNormal, worldNormal);
     worldNormal = length2 > 0.0 ? worldNormal * inversesqrt(length2) : vec3(0.0, 1.0, 0.0);
+#ifdef SUN_REDUCED
+    float objectLength2 = dot(n.xyz, n.xyz);
+    vec3 lighting = Lighting(objectLength2 > 0.0 ? n.xyz * inversesqrt(objectLength2) : vec3(0.0, 1.0, 0.0));
+#else
     vec3 lighting = Lighting(worldNormal);
+#endif
 #ifdef DYNAMIC_LIGHTS
     vec3 worldPosition = (p.x * ModelMatrix[0] + p.y * ModelMatrix[1] + p.z * ModelMatrix[2] + ModelMatrix[3]).xyz;
     lighting += DynamicLighting(worldPosition, worldNormal);
 #endif
+#ifdef FAKE_SHADOW_RECEIVER
+    vShadowClip = gl_Position.xyw;
+#endif
     vColor = vec4(lighting, 1.0) * ConstantColor;
+    vFog = clamp(dot(FogParams, p), 0.0, 1.0);
 #ifdef VERTEX_COLOR
     vColor *= Color;
 #endif

@@ -9,6 +9,7 @@
 #include "render/GLResource.h"
 #include "render/TovrinRenderer.h"
 #include "render/lights/FrameLightSelection.h"
+#include "render/scene/SceneLightmaps.h"
 #include "render/scene/SceneParametersRenderObject.h"
 #include "render/shaders/LinkedShaderProgram.h"
 #include "render/shaders/ShaderManager.h"
@@ -18,25 +19,15 @@
 #include "core/base/Time.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cfloat>
 #include <cstring>
 
 namespace {
 
-const SceneParametersRenderObject* (*gSceneParametersSource)() = nullptr;
-
 const SceneParametersRenderObject& CurrentSceneParameters()
 {
-    if (gSceneParametersSource)
-        if (const SceneParametersRenderObject* current = gSceneParametersSource())
-            return *current;
-    // The built-in set, made on first use on the render thread.
-    static SceneParametersRenderObject* defaults = [] {
-        auto* made = new SceneParametersRenderObject();
-        made->SetDefaults();
-        return made;
-    }();
-    return *defaults;
+    return gSceneLightmaps.GetCurrentParameters();
 }
 
 // Render-thread scratch buffers shared by every mesh.
@@ -82,11 +73,6 @@ Vector Blend3x4(const Matrix3x4& bone, const Vector& point, float w)
 
 } // namespace
 
-void MeshRenderData::SetSceneParametersSource(const SceneParametersRenderObject* (*source)())
-{
-    gSceneParametersSource = source;
-}
-
 uint32_t MeshRenderData::CullFor(const TovrinRenderer& renderer, const MeshMaterial& material, uint8_t mirrored)
 {
     if (material.flags & MESHMATERIAL_TWO_SIDED)
@@ -128,7 +114,7 @@ void MeshRenderData::SetLightingUniforms(TovrinRenderer& renderer, const LinkedS
                                parameters.sideColor, secondary, parameters.specularColor, cloud};
         program.SetUniform(SHADERUNIFORM_SUN_PARAMS, sun, 7);
         Matrix projection;
-        projection.Transpose(parameters.cloudMatrix);
+        projection.Transpose(gSceneLightmaps.GetCloudScrollMatrix());
         program.SetUniform(SHADERUNIFORM_CLOUD_TEXTURE_PROJECTION, projection.v, 3);
     } else {
         Vector secondary = parameters.secondaryColor - parameters.sideColor;
@@ -139,6 +125,26 @@ void MeshRenderData::SetLightingUniforms(TovrinRenderer& renderer, const LinkedS
     }
     if (GLTexture* cloudTexture = parameters.GetCloudTexture())
         renderer.SetTexture(4, cloudTexture, 1);
+}
+
+void MeshRenderData::SetEnvironmentUniforms(const TovrinRenderer& renderer, const LinkedShaderProgram& program,
+                                            const Matrix& world) const
+{
+    const SceneParametersRenderObject& parameters = CurrentSceneParameters();
+    const Vector& fog = gSceneLightmaps.GetFogFactors();
+    program.SetFogParams(renderer, world, fog.x, fog.y, parameters.fogColor);
+    if (program.HasUniform(SHADERUNIFORM_SUN_DIRECTION)) {
+        // The direction the sunlight travels, in the object's own space.
+        Matrix inverseWorld;
+        inverseWorld.Inverse(world);
+        Vector direction = parameters.lightDirection;
+        direction.w = 0.0f;
+        direction.Transform(inverseWorld);
+        direction.w = 0.0f;
+        const float length = std::sqrt(direction.Dot3(direction));
+        program.SetUniform(SHADERUNIFORM_SUN_DIRECTION, length > 0.0f ? direction * (1.0f / length) : direction);
+    }
+    program.SetUniform(SHADERUNIFORM_SCREEN_COLOR_RANGE, &gSceneLightmaps.GetScreenColorFactor(0), 2);
 }
 
 void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world, const Vector& color, uint32_t preset,
@@ -175,6 +181,7 @@ void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world,
             program->SetBoneMatrices(bones + first, count);
         }
         SetLightingUniforms(renderer, *program);
+        SetEnvironmentUniforms(renderer, *program, placed);
         // Only the DYNAMIC_LIGHTS variants read the frame's lights; the
         // instance's lights are chosen once, by the mesh's box placed in the world.
         if (program->HasUniform(SHADERUNIFORM_DYNAMIC_LIGHTS)) {

@@ -214,15 +214,19 @@ public:
     // Outline groups into their colour channels; true when something was drawn.
     bool DrawSpecialPass(TovrinRenderer& renderer, const Matrix& world, uint8_t mirrored, uint32_t preset,
                          const Matrix3x4* bones, uint32_t boneCount);
+    // The sun of the scene environment's current parameter set (SunParams in
+    // the full seven-vector form for device class 0, else the reduced
+    // three-vector form with "CloudColor") and its cloud texture on unit 4.
     void SetLightingUniforms(TovrinRenderer& renderer, const LinkedShaderProgram& program) const;
+    // Fog ("FogParams", "FogColor"), the sun direction in object space
+    // ("SunDirection") and the screen colour range of the environment.
+    void SetEnvironmentUniforms(const TovrinRenderer& renderer, const LinkedShaderProgram& program,
+                                const Matrix& world) const;
     // CPU skinning of a vertex range into a shared scratch buffer.
     const uint8_t* SkinVertices(uint32_t first, uint32_t count, const Matrix3x4* bones, uint32_t boneCount);
     // The triangles of a range, nearest to the camera first (shared scratch).
     const uint16_t* SortTriangles(TovrinRenderer& renderer, uint32_t firstTriangle, uint32_t count,
                                   const Matrix& world);
-    // Where lighting comes from (the scene environment installs itself);
-    // null: the built-in parameter set.
-    static void SetSceneParametersSource(const SceneParametersRenderObject* (*source)());
 
 private:
     friend class MeshGeometryReader;

@@ -288,6 +288,9 @@ bool ShaderManager::LoadShader(const char* family, const char* options, ShaderSo
         append(" HARDWARE_DEPTH");
     if (hardwareDepthRawZ_)
         append(" HARDWARE_DEPTH_RAWZ");
+    // Devices other than class 0 get the sun in its reduced three-vector form.
+    if (const TovrinRenderer* renderer = TovrinRenderer::GetInstance(); renderer && renderer->GetPostedDeviceClass() != 0)
+        append(" SUN_REDUCED");
 
     // The names are copied out: the resource manager's lock is never taken
     // while this one is held (the resource thread reloads sources, which

@@ -90,7 +90,9 @@ public:
     void ReloadShaders();
 
     // --- requests (any thread) ------------------------------------------------------------
-    // The two sources of family + options (plus the device options), each
+    // The two sources of family + options (plus the device options: the
+    // depth options and SUN_REDUCED when the renderer's posted device class
+    // is not 0), each
     // with one reference for the caller (release with Resource::Release).
     // link != 1 only queues their loads; link == 1 loads them (loadMode as
     // Resource::Load) and links their program, which the sources then own.

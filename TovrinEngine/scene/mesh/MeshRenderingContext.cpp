@@ -1,5 +1,7 @@
 #include "scene/mesh/MeshRenderingContext.h"
 
+#include "render/effects/FakeShadows.h"
+
 #include "core/base/GameConsole.h"
 #include "core/threads/CommandQueue.h"
 #include "render/RenderTask.h"
@@ -305,6 +307,22 @@ uint32_t MeshRenderingContext::DrawOutline(const Matrix& matrix, uint32_t)
                                      uint32_t(palette_.Count()))
                ? 1
                : 0;
+}
+
+void MeshRenderingContext::AddFakeShadows(uint32_t flags)
+{
+    const MeshRenderData* geometry = geometry_.Get();
+    if (!(flags & 0x40) || !geometry || IsHidden())
+        return;
+    const BoundingBox4& box = geometry->GetLocalBox();
+    const float sizeX = box.Max.x - box.Min.x;
+    const float sizeZ = box.Max.z - box.Min.z;
+    if (!(sizeX > 0.0f) || !(sizeZ > 0.0f))
+        return;
+    const FakeShadowDescription description = FakeShadowDescription::ForFootprint(
+        sizeX, sizeZ, 0.5f * (box.Min.x + box.Max.x), 0.5f * (box.Min.z + box.Max.z));
+    gFakeShadowBatch.AddShadow(GetWorldMatrix(), GetInverseWorldMatrix(), palette_.Data(),
+                               uint32_t(palette_.Count()), description);
 }
 
 void MeshRenderingContext::DrawReduced(const Matrix& matrix, uint32_t flags)

@@ -79,6 +79,9 @@ public:
               uint32_t passArgument) override;
     uint32_t DrawOutline(const Matrix& matrix, uint32_t flags) override;
     void DrawReduced(const Matrix& matrix, uint32_t flags) override;
+    // A shadow caster (submission flag 0x40) lays a blob of its geometry's
+    // footprint under itself into the frame's fake shadows.
+    void AddFakeShadows(uint32_t flags) override;
     // The game's drawing of effect records in the reduced pass.
     using EffectDrawer = void (*)(TovrinRenderer& renderer, const MeshRenderingContext& object, const Matrix& matrix,
                                   uint32_t flags, void* record);

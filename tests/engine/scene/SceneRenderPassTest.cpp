@@ -163,21 +163,34 @@ TEST_F(SceneRenderPassTest, OutsideGatheringAnObjectDrawsAtOnce)
     EXPECT_EQ(gDraws[0].pass, 16u);
 }
 
-TEST_F(SceneRenderPassTest, ForwardOverflowKeepsTheNewestEntriesAndSaysSo)
+TEST_F(SceneRenderPassTest, ForwardOverflowKeepsTheFirstEntriesAndSaysSo)
 {
     LogCapture log;
-    RecordingObject* object = Make('o', 5);
-    std::vector<std::pair<RecordingObject*, uint32_t>> submissions(SceneRenderPass::kForwardCapacity + 1,
-                                                                    {object, 0x20});
+    RecordingObject* first = Make('a', 5);
+    RecordingObject* late = Make('z', 5);
+    std::vector<std::pair<RecordingObject*, uint32_t>> submissions(SceneRenderPass::kForwardCapacity, {first, 0x20});
+    submissions.push_back({late, 0x20});
     DrawScene(submissions);
-    EXPECT_EQ(hooks_.forwardGathered, 1u);
-    EXPECT_EQ(gDraws.size(), 1u);
+    EXPECT_EQ(hooks_.forwardGathered, SceneRenderPass::kForwardCapacity);
+    EXPECT_EQ(gDraws.size(), SceneRenderPass::kForwardCapacity);
+    EXPECT_EQ(Order().find('z'), std::string::npos) << "the entry past the limit is the one dropped";
     EXPECT_TRUE(log.Contains("Too many gathered render tasks. Certain objects will not display at all."));
 
     // The next frame starts clean.
     gDraws.clear();
-    DrawScene({{object, 0x20}});
-    EXPECT_EQ(gDraws.size(), 1u);
+    DrawScene({{late, 0x20}});
+    EXPECT_EQ(Order(), "z");
+}
+
+TEST_F(SceneRenderPassTest, ASortKeyBelowZeroCountsAsNearestNotFarthest)
+{
+    // 10000 + depth: an object 20000 behind the camera has a negative key,
+    // whose sign bit would make it the largest bit pattern.
+    RecordingObject* near = Make('n', 10);
+    RecordingObject* far = Make('f', 30);
+    RecordingObject* behind = Make('b', -20000);
+    DrawScene({{behind, 0x20}, {near, 0x20}, {far, 0x20}});
+    EXPECT_EQ(Order(), "fnb");
 }
 
 // The lights of RENDERTASK_SUBMIT_LIGHT are the frame's lights for the scene's own draws

@@ -11,6 +11,8 @@
 #include "render/lights/FrameLightSelection.h"
 #include "render/lights/RenderLight.h"
 #include "render/mesh/MeshRenderHooks.h"
+#include "render/scene/SceneLightmaps.h"
+#include "render/scene/SceneParametersRenderObject.h"
 #include "render/shaders/RenderAssets.h"
 #include "render/shaders/ShaderManager.h"
 
@@ -36,8 +38,12 @@ protected:
     }
     void TearDown() override
     {
-        if (environment_.Failure().empty())
+        if (environment_.Failure().empty()) {
+            gSceneLightmaps.Stop();
+            R().SetDeviceClass(0);
+            R().Flush(1);
             environment_.Renderer().SetHooks(nullptr);
+        }
     }
     TovrinRenderer& R() { return environment_.Renderer(); }
 
@@ -59,10 +65,10 @@ protected:
     // One frame: blue clear, a camera at (0, 0, -5) looking at the origin
     // with 60 degrees of view, then draw.
     template <class Draw>
-    FrameImage Frame(Draw draw)
+    FrameImage Frame(Draw draw, const Vector& eye = Vector(0, 0, -5, 1))
     {
         Matrix view;
-        view.LoadLookAtLH(Vector(0, 0, -5, 1), Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
+        view.LoadLookAtLH(eye, Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
         Matrix projection;
         projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
         Matrix world;
@@ -270,6 +276,100 @@ TEST_F(MeshDrawingTest, ADynamicLightsMaterialIsLitOnTheSideFacingAPointLight)
     Release(lit);
     lamp->Dispose();
     R().Flush(1);
+}
+
+// The scene environment's set in force: a white sun without side or
+// secondary colour, travelling along yaw and pitch; fog from fogStart to
+// fogEnd below the eye in fogColor.
+struct EnvironmentSet {
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    Vector fogColor = Vector(0, 0, 0, 0);
+    float fogStart = 700.0f;
+    float fogEnd = 1500.0f;
+};
+
+void ApplyEnvironment(TovrinRenderer& renderer, const EnvironmentSet& set)
+{
+    gSceneLightmaps.Start();
+    auto* parameters = new SceneParametersRenderObject;
+    parameters->SetDefaults();
+    parameters->lightColor = Vector(1, 1, 1, 1);
+    parameters->lightYaw = set.yaw;
+    parameters->lightPitch = set.pitch;
+    parameters->ComputeDirections();
+    parameters->fogColor = set.fogColor;
+    parameters->fogStart = set.fogStart;
+    parameters->fogEnd = set.fogEnd;
+    gSceneLightmaps.SetSceneParameters(parameters);
+    // The render side copies the set; the fog factors come with the frame's tick.
+    renderer.BeginFrame(FrameClocks(), 1);
+    renderer.Flush(1);
+    RunOnRenderThread([&] { gSceneLightmaps.Tick(renderer, renderer.GetFrameClocks()); });
+    delete parameters;
+}
+
+// The mesh shaders read the sun in the layout of the device class: the full
+// seven vectors for class 0, the reduced three with the object-space sun
+// direction otherwise (the project's "Visualization mode" posts class 1).
+TEST_F(MeshDrawingTest, TheSunLightsAMeshInBothDeviceClasses)
+{
+    for (const uint32_t deviceClass : {0u, 1u}) {
+        R().SetDeviceClass(deviceClass);
+        R().Flush(1);
+        MeshRenderData built;
+        BuildQuad(built);
+        MeshRenderData* mesh = Load(built);
+        ASSERT_NE(mesh->GetPreset(0).materials[0].GetProgram(), nullptr) << log_.Matching("hader");
+        // The quad faces the camera (-z): a sun travelling +z lights it fully,
+        // one travelling -z leaves it at the floor of a quarter.
+        struct Case {
+            float yaw;
+            int minRed, maxRed;
+        } cases[] = {{0.0f, 240, 255}, {180.0f, 55, 75}};
+        for (const Case& c : cases) {
+            EnvironmentSet set;
+            set.yaw = c.yaw;
+            ApplyEnvironment(R(), set);
+            const FrameImage frame = Frame([&] {
+                R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1),
+                                      0, 0, nullptr, 0);
+            });
+            EXPECT_GE(Red(frame, 32, 32), c.minRed) << "class " << deviceClass << ", yaw " << c.yaw;
+            EXPECT_LE(Red(frame, 32, 32), c.maxRed) << "class " << deviceClass << ", yaw " << c.yaw;
+        }
+        Release(mesh);
+    }
+}
+
+// Fog grows with the height below the eye: from 0 at fogStart to full at
+// fogEnd. The red quad fades towards a blue fog; the screen's centre is the
+// origin, h below the eye: fog h / 6.
+TEST_F(MeshDrawingTest, FogOfTheEnvironmentGrowsWithTheHeightBelowTheEye)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    MeshRenderData* mesh = Load(built);
+    EnvironmentSet set;
+    set.fogColor = Vector(0, 0, 1, 1);
+    set.fogStart = 0.0f;
+    set.fogEnd = 6.0f;
+    ApplyEnvironment(R(), set);
+    struct Case {
+        float eyeHeight;
+        int blue;
+    } cases[] = {{3.0f, 128}, {4.5f, 191}};
+    for (const Case& c : cases) {
+        const FrameImage frame = Frame(
+            [&] {
+                R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1), 0,
+                                      0, nullptr, 0);
+            },
+            Vector(0, c.eyeHeight, -5, 1));
+        // Half a pixel off the centre is 0.06 units of height: 3 levels of blue.
+        EXPECT_NEAR(Blue(frame, 32, 32), c.blue, 6) << "eye at " << c.eyeHeight;
+    }
+    Release(mesh);
 }
 
 } // namespace
