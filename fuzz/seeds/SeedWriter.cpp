@@ -47,6 +47,7 @@
 #include "core/reflection/PropertyDescriptor.h"
 #include "render/shaders/ShaderDefinitionFile.h"
 #include "render/shaders/ShaderDefinitions.h"
+#include "render/scene/SceneLightmaps.h"
 #include "render/textures/TextureFile.h"
 #include "SoundCooking.h"
 #include "sound/SoundEntriesContainer.h"
@@ -374,6 +375,18 @@ void WriteContainerSeeds()
 }
 
 // --- textures and fonts -------------------------------------------------------------------------
+
+void WriteCloudMapSeeds()
+{
+    const float rectangle[4] = {-100.0f, -80.0f, 100.0f, 120.0f};
+    for (const uint32_t size : {1u, 4u, 16u}) {
+        const std::string texels(size_t(SceneLightmaps::CloudMapBytes(size)), '\x80');
+        auto* stream = new MemoryOutputStream();
+        FileWriter writer(stream);
+        if (SceneLightmaps::WriteCloudMap(writer, size, rectangle, reinterpret_cast<const uint8_t*>(texels.data())))
+            WriteSeed("cloud_map", "map-" + std::to_string(size), Bytes(stream->GetData(), stream->GetLength()));
+    }
+}
 
 void WriteTextureSeeds()
 {
@@ -902,6 +915,7 @@ int main(int argc, char** argv)
     WriteTextRecordSeeds();
     WriteContainerSeeds();
     WriteTextureSeeds();
+    WriteCloudMapSeeds();
     WriteFontSeeds();
     WriteAnimationSeeds();
     WriteProfileSeeds();

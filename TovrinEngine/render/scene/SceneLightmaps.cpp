@@ -50,18 +50,6 @@ float FractionalPart(float value)
     return reduced < 0.0f ? reduced + 1.0f : reduced;
 }
 
-// The bytes of a cloud map's mip chain: N² + (N/2)² + ... + 1; 0 when N is
-// not a power of two within the limit.
-uint64_t CloudMapBytes(uint32_t size)
-{
-    if (size == 0 || size > SceneLightmaps::kMaxCloudMapSize || (size & (size - 1)) != 0)
-        return 0;
-    uint64_t bytes = 0;
-    for (uint32_t level = size; level >= 1; level /= 2)
-        bytes += uint64_t(level) * level;
-    return bytes;
-}
-
 struct UpdateArguments {
     SceneParametersRenderObject* parameters;
     uint32_t flags;
@@ -82,6 +70,25 @@ struct LightmapPageArguments {
 };
 
 } // namespace
+
+uint64_t SceneLightmaps::CloudMapBytes(uint32_t size)
+{
+    if (size == 0 || size > kMaxCloudMapSize || (size & (size - 1)) != 0)
+        return 0;
+    uint64_t bytes = 0;
+    for (uint32_t level = size; level >= 1; level /= 2)
+        bytes += uint64_t(level) * level;
+    return bytes;
+}
+
+bool SceneLightmaps::WriteCloudMap(FileWriter& stream, uint32_t size, const float rectangle[4], const uint8_t* texels)
+{
+    const uint64_t bytes = CloudMapBytes(size);
+    if (bytes == 0 || !texels)
+        return false;
+    return stream.WriteValue(size) && stream.WriteValue(uint32_t(bytes)) && stream.Write(rectangle, 16) &&
+           stream.Write(texels, uint32_t(bytes));
+}
 
 // --- application thread --------------------------------------------------------------------
 

@@ -35,6 +35,7 @@
 
 class CommandQueue;
 class FileReader;
+class FileWriter;
 class GLTexture;
 class SceneParametersRenderObject;
 class TovrinRenderer;
@@ -87,6 +88,12 @@ public:
     // or inconsistent: N a power of two up to kMaxCloudMapSize and the byte
     // count exactly N² + (N/2)² + ... + 1.
     bool LoadCloudMap(FileReader& stream);
+    // Writes the block LoadCloudMap reads: size, byte count, rectangle, then
+    // the texels of every mip level (N² + (N/2)² + ... + 1 bytes).
+    static bool WriteCloudMap(FileWriter& stream, uint32_t size, const float rectangle[4], const uint8_t* texels);
+    // The bytes of a cloud map's mip chain; 0 when the size is not a power
+    // of two up to kMaxCloudMapSize.
+    static uint64_t CloudMapBytes(uint32_t size);
     // Releases the lightmap slots, then reads "<scene>.ltm0", ".ltm1", ...
     // of the mount "scenes" up to the first missing page. Pages read.
     uint32_t LoadLightmaps(const char* sceneName);
