@@ -47,9 +47,12 @@ protected:
     static constexpr int kWidth = 128;
     static constexpr int kHeight = 64;
 
+    // The environment member starts the renderer's thread, which reads the
+    // clock, before SetUp runs: the timebase is set before any fixture exists.
+    static void SetUpTestSuite() { Time::InitializeTimebase(); }
+
     void SetUp() override
     {
-        Time::InitializeTimebase();
         ASSERT_ENVIRONMENT(environment_);
         // As the engine does: a thread about to wait for a resource hands
         // over the tasks it posted (the loads' render jobs may wait for them).

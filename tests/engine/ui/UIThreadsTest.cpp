@@ -35,9 +35,12 @@ public:
 
 class UIThreadsTest : public ::testing::Test, public UIElementOwner {
 protected:
+    // The renderer member starts its thread, which reads the clock, before
+    // SetUp runs: the timebase is set once, before any fixture exists.
+    static void SetUpTestSuite() { Time::InitializeTimebase(); }
+
     void SetUp() override
     {
-        Time::InitializeTimebase();
         ASSERT_RENDERER_STARTED(started_);
         R().SetHooks(&hooks_);
         R().SetFrameBeginListener([](void*) { UIElement::ReleasePendingDeletion(); }, nullptr);
