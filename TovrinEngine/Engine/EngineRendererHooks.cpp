@@ -1,6 +1,8 @@
 #include "Engine/EngineRendererHooks.h"
 
+#include "render/effects/DebugDrawing.h"
 #include "render/effects/FakeShadows.h"
+#include "render/effects/Postprocess.h"
 #include "render/mesh/MeshRenderHooks.h"
 #include "render/scene/SceneLightmaps.h"
 #include "scene/roads/GraphRenderingContext.h"
@@ -8,14 +10,35 @@
 
 void EngineRendererHooks::CreateDependentDeviceData(TovrinRenderer& renderer)
 {
+    gPostprocess.CreateDeviceData(renderer);
     GraphRenderingContext::CreateSharedBuffers(renderer);
     gFakeShadowBatch.CreateDeviceData(renderer);
+    DebugDrawing::CreateDeviceData(renderer);
 }
 
 void EngineRendererHooks::ReleaseDependentDeviceData(TovrinRenderer&)
 {
+    gPostprocess.ReleaseDeviceData();
     GraphRenderingContext::DestroySharedBuffers();
     gFakeShadowBatch.ReleaseDeviceData();
+    DebugDrawing::ReleaseDeviceData();
+}
+
+void EngineRendererHooks::DrawDebugBox(TovrinRenderer& renderer, const BoundingBox4& box, const Matrix& matrix,
+                                       const Vector& color)
+{
+    DebugDrawing::DrawBox(renderer, box, matrix, color);
+}
+
+void EngineRendererHooks::DrawDebugSolidBox(TovrinRenderer& renderer, const BoundingBox4& box, const Matrix& matrix,
+                                            const Vector& color, uint8_t mirrored, uint8_t depthTest)
+{
+    DebugDrawing::DrawSolidBox(renderer, box, matrix, color, mirrored, depthTest);
+}
+
+void EngineRendererHooks::DrawDebugSphere(TovrinRenderer& renderer, const Matrix& matrix, const Vector& color)
+{
+    DebugDrawing::DrawSphere(renderer, matrix, color);
 }
 
 void EngineRendererHooks::BeginScene(TovrinRenderer&)
@@ -42,6 +65,16 @@ void EngineRendererHooks::RenderScene(TovrinRenderer& renderer, const Vector& cl
 void EngineRendererHooks::EndRendering(TovrinRenderer&)
 {
     scenePass_.EndRendering();
+}
+
+void EngineRendererHooks::RenderPostprocess(TovrinRenderer& renderer, uint32_t effectFlags)
+{
+    gPostprocess.Render(renderer, effectFlags);
+}
+
+void EngineRendererHooks::ClearOutlineCells(TovrinRenderer&)
+{
+    gPostprocess.ClearOutlineCells();
 }
 
 void EngineRendererHooks::TickSceneLightmaps(TovrinRenderer& renderer, const FrameClocks& clocks)

@@ -4,7 +4,7 @@
 // profiler counters (ProfilerCounterHooks) it draws the gathered scene
 // (SceneRenderPass: RENDERTASK_END_RENDERING, RENDERTASK_SUBMIT_LIGHT,
 // RENDERTASK_BEGIN_SCENE, RENDERTASK_RENDER_SCENE and
-// RENDERTASK_SUBMIT_RENDER_OBJECT), the scene environment's frame step, the mesh tasks (instanced draws and
+// RENDERTASK_SUBMIT_RENDER_OBJECT), the scene environment's frame step, the outlines' composition, the debug drawing, the mesh tasks (instanced draws and
 // wireframes) and the UI's render-side frame step (RENDERTASK_BEGIN_FRAME:
 // the deferred deletions handed back to the application thread).
 //
@@ -26,8 +26,15 @@ public:
                      uint8_t target) override;
     void EndRendering(TovrinRenderer& renderer) override;
     void TickSceneLightmaps(TovrinRenderer& renderer, const FrameClocks& clocks) override;
+    void RenderPostprocess(TovrinRenderer& renderer, uint32_t effectFlags) override;
+    void ClearOutlineCells(TovrinRenderer& renderer) override;
     void UpdateUIRenderSide(TovrinRenderer& renderer, const FrameClocks& clocks) override;
 
+    void DrawDebugBox(TovrinRenderer& renderer, const BoundingBox4& box, const Matrix& matrix,
+                      const Vector& color) override;
+    void DrawDebugSolidBox(TovrinRenderer& renderer, const BoundingBox4& box, const Matrix& matrix, const Vector& color,
+                           uint8_t mirrored, uint8_t depthTest) override;
+    void DrawDebugSphere(TovrinRenderer& renderer, const Matrix& matrix, const Vector& color) override;
     void DrawInstancedMesh(TovrinRenderer& renderer, const InstancedMeshTaskPayload& payload) override;
     void DrawMeshWireframe(TovrinRenderer& renderer, MeshRenderData* mesh, const Matrix& matrix, const Vector& color,
                            const Matrix3x4* bones, uint32_t boneCount) override;

@@ -273,6 +273,21 @@ void TovrinRenderer::CreateSharedBuffers()
         out[5] = uint16_t(base + 3);
     }
     sharedQuadIndices_ = CreateIndexBuffer(uint32_t(sizeof(indices)), 0, indices);
+    auto makeShape = [this](SharedShape& shape, const SharedShapeData& data) {
+        shape.vertices = CreateVertexBuffer(uint32_t(data.vertices.size() * sizeof(float)), 0, data.vertices.data());
+        shape.lines = CreateIndexBuffer(uint32_t(data.lines.size() * sizeof(uint16_t)), 0, data.lines.data());
+        shape.triangles =
+            CreateIndexBuffer(uint32_t(data.triangles.size() * sizeof(uint16_t)), 0, data.triangles.data());
+        shape.lineCount = uint32_t(data.lines.size() / 2);
+        shape.triangleCount = uint32_t(data.triangles.size() / 3);
+    };
+    makeShape(sharedCube_, BuildUnitCube());
+    makeShape(sharedSphere_, BuildSphere());
+    float quad[20];
+    BuildUnitQuad(quad);
+    sharedUnitQuad_ = CreateVertexBuffer(uint32_t(sizeof(quad)), 0, quad);
+    BuildScreenQuad(quad);
+    sharedScreenQuad_ = CreateVertexBuffer(uint32_t(sizeof(quad)), 0, quad);
     hooks_->CreateDependentDeviceData(*this);
 }
 
@@ -281,6 +296,14 @@ void TovrinRenderer::ReleaseSharedBuffers()
     if (sharedQuadIndices_)
         hooks_->ReleaseDependentDeviceData(*this);
     ReleaseBuffer(sharedQuadIndices_);
+    for (SharedShape* shape : {&sharedCube_, &sharedSphere_}) {
+        ReleaseBuffer(shape->vertices);
+        ReleaseBuffer(shape->lines);
+        ReleaseBuffer(shape->triangles);
+        shape->lineCount = shape->triangleCount = 0;
+    }
+    ReleaseBuffer(sharedUnitQuad_);
+    ReleaseBuffer(sharedScreenQuad_);
 }
 
 // --- buffers ------------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "render/RendererHooks.h"
 #include "render/ResourceCreationQueue.h"
 #include "render/ScreenDescription.h"
+#include "render/SharedShapes.h"
 #include "render/VertexLayoutCache.h"
 
 #include "core/base/Time.h"
@@ -397,6 +398,11 @@ public:
     }
     VertexLayoutCache& GetVertexLayoutCache() { return layoutCache_; }
     const GLIndexBuffer* GetSharedQuadIndexBuffer() const { return sharedQuadIndices_; }
+    // The shared shapes (SharedShapes.h), between resume and pause.
+    const SharedShape& GetSharedCube() const { return sharedCube_; }
+    const SharedShape& GetSharedSphere() const { return sharedSphere_; }
+    const GLVertexBuffer* GetSharedUnitQuad() const { return sharedUnitQuad_; }
+    const GLVertexBuffer* GetSharedScreenQuad() const { return sharedScreenQuad_; }
 
     // --- render thread: device, targets, screen ---------------------------------------------------
     bool MakeGLContextCurrent();
@@ -595,6 +601,10 @@ private:
     GLStateCache stateCache_;
     VertexLayoutCache layoutCache_;
     GLIndexBuffer* sharedQuadIndices_ = nullptr;
+    SharedShape sharedCube_;
+    SharedShape sharedSphere_;
+    GLVertexBuffer* sharedUnitQuad_ = nullptr;
+    GLVertexBuffer* sharedScreenQuad_ = nullptr;
     ScreenDescription description_;
     int screenWidth_ = 0;
     int screenHeight_ = 0;

@@ -4,6 +4,7 @@
 
 #include "render/TovrinRenderer.h"
 #include "render/effects/FakeShadows.h"
+#include "render/effects/Postprocess.h"
 #include "render/shaders/ShaderManager.h"
 #include "render/lights/FrameLightSelection.h"
 #include "render/scene/SceneLightmaps.h"
@@ -177,8 +178,14 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
 {
     // The overlay scene (0x20000 among its flags) draws without the effects.
     const bool effects = !(flags & SCENERENDER_NOOUTLINES);
+    const ScreenDescription& description = renderer.GetScreenDescription();
+    if (effects) {
+        GatherOutlineCells(renderer, description.enableOutlines ? renderer.GetFullScreenEffectFlags() : 0);
+        if (gPostprocess.HasOutlineCells() && description.projectOutlines)
+            RenderOutlineMask(renderer);
+    }
     fakeShadowsDrawn_ = false;
-    if (effects && renderer.GetScreenDescription().projectFakeShadows) {
+    if (effects && description.projectFakeShadows) {
         for (const ObjectEntry& entry : deferred_)
             entry.object->AddFakeShadows(entry.flags);
         FakeShadowPass::Render(renderer);
@@ -212,6 +219,52 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
                                 "butt and ask him to increase the buffer size or develop a better solution.");
     if (forwardOverflow_)
         gConsole.PrintErrorf(0, "Too many gathered render tasks. Certain objects will not display at all.");
+}
+
+void SceneRenderPass::GatherOutlineCells(const TovrinRenderer& renderer, uint32_t kindMask)
+{
+    gPostprocess.ClearOutlineCells();
+    if (kindMask == 0)
+        return;
+    for (const ObjectEntry& entry : outlined_) {
+        const uint32_t kinds = entry.object->GetOutlineFlags(entry.flags);
+        if (kinds & kindMask)
+            gPostprocess.MarkOutlineCells(renderer, entry.object->GetLocalBoundingBox(),
+                                          entry.object->GetWorldMatrix(), kinds);
+    }
+    gPostprocess.BuildOutlineIndices();
+}
+
+void SceneRenderPass::RenderOutlineMask(TovrinRenderer& renderer)
+{
+    const RenderTarget& target = renderer.GetOutlineTarget();
+    if (!target.IsValid())
+        return;
+    const TovrinRenderer::FramebufferBinding previous = renderer.GetFramebufferBinding();
+    const RenderViewport previousViewport = renderer.GetViewport();
+    RenderViewport viewport;
+    viewport.width = uint32_t(target.width);
+    viewport.height = uint32_t(target.height);
+    renderer.BindRenderTarget(target);
+    renderer.ApplyViewport(viewport);
+    renderer.DiscardFramebuffer(DISCARD_ALL);
+    GLStateCache& state = renderer.StateCache();
+    state.DisableStencil();
+    state.SetColorMask(0xF);
+    state.SetStencilWriteMask(0xFF);
+    renderer.SetBlendMode(BLENDMODE_NONE);
+    renderer.SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
+    const float clear[4] = {0, 0, 0, 0};
+    state.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, clear, 1.0f, 0);
+    // The silhouettes, each outline group into its own colour channel.
+    renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
+    const uint32_t effectFlags = renderer.GetFullScreenEffectFlags();
+    for (const ObjectEntry& entry : outlined_)
+        if (entry.object->GetOutlineFlags(entry.flags) & effectFlags)
+            entry.object->RenderOutline(entry.flags);
+    state.SetColorMask(0xF);
+    renderer.RestoreFramebufferBinding(previous);
+    renderer.ApplyViewport(previousViewport);
 }
 
 Vector SceneRenderPass::SkyColor()

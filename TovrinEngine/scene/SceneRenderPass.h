@@ -102,6 +102,10 @@ public:
     void BucketForwardList(std::vector<SortKey>& keys, uint32_t queueStart[kRenderQueues + 1]) const;
 
 private:
+    // The outline grid's cells of the outlined objects whose kinds meet the mask.
+    void GatherOutlineCells(const TovrinRenderer& renderer, uint32_t kindMask);
+    // The outlined objects' silhouettes into the outline target.
+    void RenderOutlineMask(TovrinRenderer& renderer);
     // The colour of the world's backdrop: the current set's fog colour.
     static Vector SkyColor();
     void AppendForward(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags);
