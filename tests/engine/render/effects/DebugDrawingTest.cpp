@@ -35,6 +35,8 @@ protected:
     {
         ASSERT_ENVIRONMENT(environment_);
         ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
+        // The built-in programs are linked by queued jobs: drained here.
+        R().Flush(1);
         RunOnRenderThread([this] { DebugDrawing::CreateDeviceData(R()); });
     }
     void TearDown() override

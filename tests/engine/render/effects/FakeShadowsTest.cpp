@@ -122,6 +122,8 @@ protected:
     {
         ASSERT_ENVIRONMENT(environment_);
         ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
+        // The built-in programs are linked by queued jobs: drained here.
+        R().Flush(1);
         RunOnRenderThread([this] { gFakeShadowBatch.CreateDeviceData(R()); });
         gSceneLightmaps.Start();
     }

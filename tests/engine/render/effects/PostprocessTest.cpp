@@ -75,6 +75,8 @@ protected:
     {
         ASSERT_ENVIRONMENT(environment_);
         ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
+        // The built-in programs are linked by queued jobs: drained here.
+        R().Flush(1);
         RunOnRenderThread([this] { gPostprocess.CreateDeviceData(R()); });
     }
     void TearDown() override
