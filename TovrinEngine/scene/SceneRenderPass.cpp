@@ -5,6 +5,7 @@
 #include "render/TovrinRenderer.h"
 #include "render/effects/FakeShadows.h"
 #include "render/effects/Postprocess.h"
+#include "render/mesh/InstancedDrawBatch.h"
 #include "render/shaders/ShaderManager.h"
 #include "render/lights/FrameLightSelection.h"
 #include "render/scene/SceneLightmaps.h"
@@ -206,7 +207,7 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
     // The draws of this scene pick their dynamic lights from the gathered list.
     FrameLightSelection::SetFrameLights(lights_.data(), uint32_t(lights_.size()));
     if (!(flags & (SCENERENDER_FORWARDPASS64 | SCENERENDER_NODEFERRED)))
-        RenderDeferred(renderer);
+        RenderDeferred(renderer, flags);
     RenderForward(renderer, flags);
     FrameLightSelection::ClearFrameLights();
     gathering_ = false;
@@ -273,7 +274,7 @@ Vector SceneRenderPass::SkyColor()
     return Vector(fog.x, fog.y, fog.z, 1.0f);
 }
 
-void SceneRenderPass::RenderDeferred(TovrinRenderer& renderer)
+void SceneRenderPass::RenderDeferred(TovrinRenderer& renderer, uint32_t flags)
 {
     // Unit 5: the scene's cloud map; unit 6: this frame's fake shadows (white,
     // no shadow at all, when they were not drawn).
@@ -282,9 +283,12 @@ void SceneRenderPass::RenderDeferred(TovrinRenderer& renderer)
     const GLTexture* shadows = fakeShadowsDrawn_ ? renderer.GetFakeShadowTarget().color : nullptr;
     renderer.SetTexture(6, shadows ? shadows : gShaderManager.GetSystemTexture(SYSTEMTEXTURE_WHITE), kClamp);
     const Vector multiplier = DiffuseColorMultiplier();
+    // Rigid meshes gather in the batch and are drawn by runs of one mesh.
+    gInstancedDrawBatch.Begin(kDeferredPass, flags);
     for (const ObjectEntry& entry : deferred_)
         if (entry.flags & SCENESUBMIT_DEFERRED)
             entry.object->Render(&multiplier, entry.flags, kDeferredPass, 0);
+    gInstancedDrawBatch.Flush(renderer);
     renderer.SetTexture(5, nullptr, 0);
     renderer.SetTexture(6, nullptr, 0);
     renderer.StateCache().DisableStencil();

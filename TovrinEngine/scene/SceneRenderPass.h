@@ -17,7 +17,8 @@
 // drawn as: the fake shadows of the deferred list's casters (project "Fake
 // shadows"), the sky (the environment's fog colour) behind a scene drawn to
 // the screen, the deferred pass with the diffuse colour multiplier of the
-// scene environment's current set, then the forward pass. Outside
+// scene environment's current set (rigid meshes drawn by runs of one mesh
+// through the instanced draw batch), then the forward pass. Outside
 // BeginScene/RenderScene a submitted object is drawn at once. EndRendering
 // (RENDERTASK_END_RENDERING) empties every list. Limits are enforced per entry and reported
 // once per RenderScene.
@@ -109,7 +110,7 @@ private:
     // The colour of the world's backdrop: the current set's fog colour.
     static Vector SkyColor();
     void AppendForward(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags);
-    void RenderDeferred(TovrinRenderer& renderer);
+    void RenderDeferred(TovrinRenderer& renderer, uint32_t flags);
     void RenderForward(TovrinRenderer& renderer, uint32_t flags);
     // Stencil and colour set-up of a render queue; false when its entries keep
     // list order.

@@ -147,6 +147,46 @@ void MeshRenderData::SetEnvironmentUniforms(const TovrinRenderer& renderer, cons
     program.SetUniform(SHADERUNIFORM_SCREEN_COLOR_RANGE, &gSceneLightmaps.GetScreenColorFactor(0), 2);
 }
 
+void MeshRenderData::SetMaterialState(TovrinRenderer& renderer, const MeshMaterial& material,
+                                      const LinkedShaderProgram& program, bool mirrored, float seconds) const
+{
+    program.SetUniform(SHADERUNIFORM_VERTEX_DENORMALIZATION_BOX, boxes_, 2);
+    program.SetUniform(SHADERUNIFORM_MAPPING_TRANSFORM, material.GetMappingTransform(boxes_[2], boxes_[3], seconds));
+    SetLightingUniforms(renderer, program);
+    for (const MeshTextureSlot& slot : material.slots) {
+        GLTexture* texture = slot.texture ? slot.texture->GetTexture() : nullptr;
+        if (texture && slot.kind < GLStateCache::kTextureUnits)
+            renderer.SetTexture(slot.kind, texture, slot.samplerFlags);
+    }
+    const uint32_t blend = material.stateWords[MESHSTATE_BLEND_MODE];
+    renderer.SetBlendMode(blend < BLENDMODE_RESET_MARKER ? blend : BLENDMODE_NONE);
+    const uint32_t writeMode = material.stateWords[MESHSTATE_DEPTH_WRITE];
+    const bool write = writeMode == 2 || (writeMode == 0 && blend == BLENDMODE_NONE);
+    renderer.SetDepthState(material.stateWords[MESHSTATE_DEPTH_READ] ? DEPTHFUNC_LESS_EQUAL : DEPTHFUNC_ALWAYS, write,
+                           0.0f, 0.0f);
+    renderer.SetCullMode(CullFor(renderer, material, mirrored ? 1 : 0));
+}
+
+void MeshRenderData::DrawPart(TovrinRenderer& renderer, const MeshMaterial& material,
+                              const LinkedShaderProgram& program, const Matrix& placed, const Vector& color,
+                              const Matrix& lightsWorld) const
+{
+    program.SetTransform(renderer, placed, 1);
+    program.SetColor(color);
+    SetEnvironmentUniforms(renderer, program, placed);
+    // Only the DYNAMIC_LIGHTS variants read the frame's lights; an instance's
+    // lights are chosen by the mesh's box placed in the world.
+    if (program.HasUniform(SHADERUNIFORM_DYNAMIC_LIGHTS)) {
+        Vector dynamicLights[kDynamicLightRows];
+        BoundingBox4 worldBox;
+        worldBox.Transform3D(localBox_, lightsWorld);
+        PackDynamicLights(worldBox, dynamicLights);
+        program.SetUniform(SHADERUNIFORM_DYNAMIC_LIGHTS, dynamicLights, kDynamicLightRows);
+    }
+    renderer.DrawIndexedPrimitives(GL_TRIANGLES, 0, 0, vertexCount_, material.firstTriangle * 3,
+                                   material.triangleCount);
+}
+
 void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world, const Vector& color, uint32_t preset,
                                   bool mirrored, const Matrix3x4* bones, uint32_t boneCount)
 {
@@ -156,8 +196,6 @@ void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world,
     BindGeometry(renderer);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers_[0]->GetName());
     const float seconds = float(double(renderer.GetFrameClocks().clockB) / Time::TicksPerSecond());
-    Vector dynamicLights[kDynamicLightRows];
-    bool dynamicLightsPacked = false;
     for (const MeshMaterial& material : presets_[int(preset)].materials) {
         const LinkedShaderProgram* program = material.GetProgram();
         if (!material.IsDrawn() || !program || program->GetProgramName() == 0)
@@ -170,43 +208,36 @@ void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world,
             bone.SetFromMatrix3x4(bones[material.attachmentBone]);
             Matrix::Multiply(placed, world, bone);
         }
-        program->SetTransform(renderer, placed, 1);
-        program->SetColor(color);
-        program->SetUniform(SHADERUNIFORM_VERTEX_DENORMALIZATION_BOX, boxes_, 2);
-        program->SetUniform(SHADERUNIFORM_MAPPING_TRANSFORM, material.GetMappingTransform(boxes_[2], boxes_[3], seconds));
         if (skinned) {
             uint32_t first = 0;
             uint32_t count = 0;
             BoneWindow(material, boneCount, first, count);
             program->SetBoneMatrices(bones + first, count);
         }
-        SetLightingUniforms(renderer, *program);
-        SetEnvironmentUniforms(renderer, *program, placed);
-        // Only the DYNAMIC_LIGHTS variants read the frame's lights; the
-        // instance's lights are chosen once, by the mesh's box placed in the world.
-        if (program->HasUniform(SHADERUNIFORM_DYNAMIC_LIGHTS)) {
-            if (!dynamicLightsPacked) {
-                BoundingBox4 worldBox;
-                worldBox.Transform3D(localBox_, world);
-                PackDynamicLights(worldBox, dynamicLights);
-                dynamicLightsPacked = true;
-            }
-            program->SetUniform(SHADERUNIFORM_DYNAMIC_LIGHTS, dynamicLights, kDynamicLightRows);
-        }
-        for (const MeshTextureSlot& slot : material.slots) {
-            GLTexture* texture = slot.texture ? slot.texture->GetTexture() : nullptr;
-            if (texture && slot.kind < GLStateCache::kTextureUnits)
-                renderer.SetTexture(slot.kind, texture, slot.samplerFlags);
-        }
-        const uint32_t blend = material.stateWords[MESHSTATE_BLEND_MODE];
-        renderer.SetBlendMode(blend < BLENDMODE_RESET_MARKER ? blend : BLENDMODE_NONE);
-        const uint32_t writeMode = material.stateWords[MESHSTATE_DEPTH_WRITE];
-        const bool write = writeMode == 2 || (writeMode == 0 && blend == BLENDMODE_NONE);
-        renderer.SetDepthState(material.stateWords[MESHSTATE_DEPTH_READ] ? DEPTHFUNC_LESS_EQUAL : DEPTHFUNC_ALWAYS, write,
-                               0.0f, 0.0f);
-        renderer.SetCullMode(CullFor(renderer, material, mirrored ? 1 : 0));
-        renderer.DrawIndexedPrimitives(GL_TRIANGLES, 0, 0, vertexCount_, material.firstTriangle * 3,
-                                       material.triangleCount);
+        SetMaterialState(renderer, material, *program, mirrored, seconds);
+        DrawPart(renderer, material, *program, placed, color, world);
+    }
+    UnbindGeometry(renderer);
+}
+
+void MeshRenderData::DrawInstances(TovrinRenderer& renderer, const MeshInstance* instances, uint32_t count,
+                                   uint32_t preset, bool mirrored)
+{
+    if (count == 0 || preset >= uint32_t(presets_.Count()) || !layouts_[0] || !vertexBuffers_[0] ||
+        !indexBuffers_[0])
+        return;
+    BindGeometry(renderer);
+    gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers_[0]->GetName());
+    const float seconds = float(double(renderer.GetFrameClocks().clockB) / Time::TicksPerSecond());
+    for (const MeshMaterial& material : presets_[int(preset)].materials) {
+        const LinkedShaderProgram* program = material.GetProgram();
+        if (!material.IsDrawn() || !program || program->GetProgramName() == 0)
+            continue;
+        // One program and state set-up per part, then only the instances' own values.
+        renderer.UseProgram(program);
+        SetMaterialState(renderer, material, *program, mirrored, seconds);
+        for (uint32_t i = 0; i < count; ++i)
+            DrawPart(renderer, material, *program, instances[i].world, instances[i].color, instances[i].world);
     }
     UnbindGeometry(renderer);
 }

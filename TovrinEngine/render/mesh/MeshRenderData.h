@@ -70,6 +70,12 @@ class LinkedShaderProgram;
 class SceneParametersRenderObject;
 class TovrinRenderer;
 
+// One instance of a batched draw.
+struct MeshInstance {
+    Matrix world;
+    Vector color;
+};
+
 struct MeshPreset {
     NameString name;
     DynArray<MeshMaterial> materials;
@@ -202,6 +208,11 @@ public:
     // lights FrameLightSelection gives for the local box under world.
     void DrawInstance(TovrinRenderer& renderer, const Matrix& world, const Vector& color, uint32_t preset,
                       bool mirrored, const Matrix3x4* bones, uint32_t boneCount);
+    // Several rigid instances of one preset with the same mirroring: each
+    // part's program, textures and states are set once, then every instance
+    // gets its transform, colour, fog, sun direction and lights and one draw.
+    void DrawInstances(TovrinRenderer& renderer, const MeshInstance* instances, uint32_t count, uint32_t preset,
+                       bool mirrored);
     // All triangles in one flat colour (selection, single-colour previews).
     void DrawSingleColor(TovrinRenderer& renderer, const Matrix& world, const Vector& color, const Matrix3x4* bones,
                          uint32_t boneCount);
@@ -241,6 +252,13 @@ private:
     // Culling for a material (the renderer's mirrored byte against the draw's).
     static uint32_t CullFor(const TovrinRenderer& renderer, const MeshMaterial& material, uint8_t mirrored);
     void BindGeometry(TovrinRenderer& renderer) const;
+    // A part's program uniforms that do not depend on the instance, its
+    // textures, blending, depth and culling.
+    void SetMaterialState(TovrinRenderer& renderer, const MeshMaterial& material, const LinkedShaderProgram& program,
+                          bool mirrored, float seconds) const;
+    // One instance of one part: transform, colour, environment, lights, draw.
+    void DrawPart(TovrinRenderer& renderer, const MeshMaterial& material, const LinkedShaderProgram& program,
+                  const Matrix& placed, const Vector& color, const Matrix& lightsWorld) const;
     void UnbindGeometry(TovrinRenderer& renderer) const;
 
     Vector boxes_[6] = {Vector(0, 0, 0, 1), Vector(1, 1, 1, 1), Vector(0, 0, 0, 1),

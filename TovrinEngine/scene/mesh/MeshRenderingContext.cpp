@@ -6,6 +6,7 @@
 #include "core/threads/CommandQueue.h"
 #include "render/RenderTask.h"
 #include "render/TovrinRenderer.h"
+#include "render/mesh/InstancedDrawBatch.h"
 #include "render/mesh/MeshRenderData.h"
 #include "scene/mesh/MeshEntity.h"
 
@@ -287,6 +288,10 @@ void MeshRenderingContext::Draw(const Matrix& matrix, const void* passData, uint
     if (!(flags & MESHDRAW_SINGLE_COLOR)) {
         const Vector pass = passData ? *static_cast<const Vector*>(passData) : Vector(1, 1, 1, 1);
         const Vector color = pass * GetLocalColor();
+        // A rigid instance joins the pass's open batch; with bones it is drawn now.
+        if (gInstancedDrawBatch.Add(*renderer, geometry, matrix, GetInverseWorldMatrix(), color, 1.0f, IsMirrored(),
+                                    shaderPreset_, !palette_.IsEmpty(), 0))
+            return;
         geometry->DrawInstance(*renderer, matrix, color, shaderPreset_, IsMirrored(), palette_.Data(),
                                uint32_t(palette_.Count()));
         return;

@@ -10,6 +10,8 @@
 
 #include "render/lights/FrameLightSelection.h"
 #include "render/lights/RenderLight.h"
+#include "render/GLCallRecorder.h"
+#include "render/mesh/InstancedDrawBatch.h"
 #include "render/mesh/MeshRenderHooks.h"
 #include "render/scene/SceneLightmaps.h"
 #include "render/scene/SceneParametersRenderObject.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace meshrendertest;
@@ -276,6 +279,97 @@ TEST_F(MeshDrawingTest, ADynamicLightsMaterialIsLitOnTheSideFacingAPointLight)
     Release(lit);
     lamp->Dispose();
     R().Flush(1);
+}
+
+// The batch of a pass: five rigid instances of one mesh are one run, drawn
+// with one program set-up and five draw calls, each where its matrix puts it.
+TEST_F(MeshDrawingTest, TheInstancedBatchDrawsARunWithOneSetUpAndADrawPerInstance)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    MeshRenderData* mesh = Load(built);
+    ASSERT_NE(mesh->GetPreset(0).materials[0].GetProgram(), nullptr) << log_.Matching("hader");
+    R().Flush(1);
+    GLCallRecorder recorder;
+    uint32_t drawCalls = 0;
+    uint32_t runs = 0;
+    const FrameImage frame = Frame([&] {
+        RunOnRenderThread([&] {
+            const uint32_t before = R().GetDrawStatistics().drawCalls;
+            gInstancedDrawBatch.Begin(8, 0);
+            for (int i = 0; i < 5; ++i) {
+                // Small squares at x = -2 .. 2.
+                Matrix placed;
+                placed.LoadScale(0.2f);
+                placed.v[3] = Vector(float(i - 2), 0, 0, 1);
+                EXPECT_TRUE(gInstancedDrawBatch.Add(R(), mesh, placed, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false,
+                                                    0, false, 0));
+            }
+            recorder.Reset();
+            gInstancedDrawBatch.Flush(R());
+            drawCalls = R().GetDrawStatistics().drawCalls - before;
+            runs = gInstancedDrawBatch.GetRunsDrawn();
+        });
+    });
+    R().Flush(1);
+    EXPECT_EQ(drawCalls, 5u);
+    EXPECT_EQ(runs, 1u);
+    EXPECT_LE(recorder.Count(GLFUNCTION_UseProgram), 1u);
+    // x = -2 .. 2 at 5 units with 60 degrees: pixels 32 + 11 (x - 0) each.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GT(Red(frame, 32 + (i - 2) * 11, 32), 40) << "instance " << i;
+    EXPECT_EQ(Red(frame, 32 + 5, 32), 0) << "between two instances";
+
+    // 513 instances: a full batch of 512 is drawn and reopened, then 1; two
+    // mirrorings of one mesh are two runs.
+    Frame([&] {
+        RunOnRenderThread([&] {
+            const uint32_t before = R().GetDrawStatistics().drawCalls;
+            gInstancedDrawBatch.Begin(8, 0);
+            for (int i = 0; i < 513; ++i)
+                gInstancedDrawBatch.Add(R(), mesh, Matrix::ONE, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false, 0, false,
+                                        0);
+            gInstancedDrawBatch.Flush(R());
+            drawCalls = R().GetDrawStatistics().drawCalls - before;
+            runs = gInstancedDrawBatch.GetRunsDrawn();
+            gInstancedDrawBatch.Begin(8, 0);
+            for (int i = 0; i < 4; ++i)
+                gInstancedDrawBatch.Add(R(), mesh, Matrix::ONE, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, i % 2 == 1, 0,
+                                        false, 0);
+            gInstancedDrawBatch.Flush(R());
+        });
+    });
+    EXPECT_EQ(drawCalls, 513u);
+    EXPECT_EQ(runs, 2u);
+    EXPECT_EQ(gInstancedDrawBatch.GetRunsDrawn(), 2u);
+    Release(mesh);
+}
+
+TEST(InstancedDrawBatchTest, RunsAreCutByMeshPresetAndMirroringAndAFullBatchIsDrawnAndReopened)
+{
+    using Record = InstancedDrawBatch::Record;
+    auto record = [](uintptr_t mesh, uint32_t preset, uint8_t mirrored) {
+        Record r{};
+        r.mesh = reinterpret_cast<MeshRenderData*>(mesh);
+        r.preset = preset;
+        r.mirrored = mirrored;
+        return r;
+    };
+    // Mesh descending, then preset, then mirrored.
+    EXPECT_TRUE(InstancedDrawBatch::DrawsBefore(record(0x2000, 0, 0), record(0x1000, 5, 1)));
+    EXPECT_TRUE(InstancedDrawBatch::DrawsBefore(record(0x1000, 2, 0), record(0x1000, 1, 1)));
+    EXPECT_TRUE(InstancedDrawBatch::DrawsBefore(record(0x1000, 1, 1), record(0x1000, 1, 0)));
+    EXPECT_FALSE(InstancedDrawBatch::DrawsBefore(record(0x1000, 1, 0), record(0x1000, 1, 0)));
+
+    // Closed, or with bones: the caller draws at once.
+    auto batch = std::make_unique<InstancedDrawBatch>();
+    TovrinRenderer renderer;  // never started: nothing is drawn here
+    MeshRenderData mesh;
+    EXPECT_FALSE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, Vector(1, 1, 1, 1), 1.0f, false, 0, false, 0));
+    batch->Begin(8, 0);
+    EXPECT_FALSE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, Vector(1, 1, 1, 1), 1.0f, false, 0, true, 0));
+    EXPECT_TRUE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, Vector(1, 1, 1, 1), 1.0f, false, 0, false, 0));
+    EXPECT_EQ(batch->GetCount(), 1u);
 }
 
 // The scene environment's set in force: a white sun without side or
