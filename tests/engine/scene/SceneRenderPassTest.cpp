@@ -3,6 +3,7 @@
 #include "scene/EntityRenderingContext.h"
 #include "scene/SceneRenderPass.h"
 
+#include "render/GLCallRecorder.h"
 #include "render/lights/FrameLightSelection.h"
 #include "render/lights/RenderLight.h"
 
@@ -152,6 +153,58 @@ TEST_F(SceneRenderPassTest, ForwardQueuesDrawInQueueOrderSortedFarToNear)
     DrawScene({{near, 0x20}, {maskA, 0x20}});
     EXPECT_EQ(Order(), "n");
     R().SetRenderQueueEnabled(1, true);
+}
+
+// Each stencil queue sets its test before its objects draw: queue 0 marks
+// (colour off), 2, 6 and 8 test against the marks; the test goes off after each.
+TEST_F(SceneRenderPassTest, StencilQueuesSetTheirTestsInQueueOrder)
+{
+    RecordingObject* mark = Make('0', 5, 0);
+    RecordingObject* unmarked = Make('2', 5, 2);
+    RecordingObject* marked = Make('6', 5, 6);
+    RecordingObject* other = Make('8', 5, 8);
+    R().Flush(1);
+    GLCallRecorder recorder;
+    DrawScene({{other, 0x20}, {marked, 0x20}, {unmarked, 0x20}, {mark, 0x20}});
+    ASSERT_EQ(Order(), "0268");
+    struct Call {
+        GLFunctionId function;
+        std::vector<double> arguments;
+    };
+    std::vector<Call> stencil;
+    for (const GLCallRecorder::Call& call : recorder.Calls()) {
+        const bool stencilTest = (call.function == GLFUNCTION_Disable || call.function == GLFUNCTION_Enable) &&
+                                 call.arguments[0] == GL_STENCIL_TEST;
+        if (call.function == GLFUNCTION_StencilFunc || call.function == GLFUNCTION_StencilOp || stencilTest)
+            stencil.push_back({call.function, std::vector<double>(call.arguments, call.arguments + call.argumentCount)});
+    }
+    const std::vector<Call> expected = {
+        {GLFUNCTION_Enable, {GL_STENCIL_TEST}},
+        {GLFUNCTION_StencilOp, {GL_REPLACE, GL_REPLACE, GL_REPLACE}},
+        {GLFUNCTION_StencilFunc, {GL_ALWAYS, 255, 97}},
+        {GLFUNCTION_Disable, {GL_STENCIL_TEST}},
+        {GLFUNCTION_Enable, {GL_STENCIL_TEST}},
+        {GLFUNCTION_StencilOp, {GL_KEEP, GL_KEEP, GL_KEEP}},
+        {GLFUNCTION_StencilFunc, {GL_EQUAL, 0, 64}},
+        {GLFUNCTION_Disable, {GL_STENCIL_TEST}},
+        {GLFUNCTION_Enable, {GL_STENCIL_TEST}},
+        {GLFUNCTION_StencilOp, {GL_REPLACE, GL_KEEP, GL_REPLACE}},  // fail, depth fail, pass
+        {GLFUNCTION_StencilFunc, {GL_EQUAL, 192, 64}},
+        {GLFUNCTION_Disable, {GL_STENCIL_TEST}},
+        {GLFUNCTION_Enable, {GL_STENCIL_TEST}},
+        {GLFUNCTION_StencilOp, {GL_REPLACE, GL_KEEP, GL_REPLACE}},
+        {GLFUNCTION_StencilFunc, {GL_NOTEQUAL, 0, 96}},
+        {GLFUNCTION_Disable, {GL_STENCIL_TEST}},
+    };
+    // The deferred pass before switches the test off; the forward queues'
+    // calls start with the first queue's.
+    while (!stencil.empty() && stencil.front().function != GLFUNCTION_Enable)
+        stencil.erase(stencil.begin());
+    ASSERT_GE(stencil.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(stencil[i].function, expected[i].function) << "call " << i;
+        EXPECT_EQ(stencil[i].arguments, expected[i].arguments) << "call " << i;
+    }
 }
 
 TEST_F(SceneRenderPassTest, OutsideGatheringAnObjectDrawsAtOnce)
