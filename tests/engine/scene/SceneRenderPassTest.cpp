@@ -6,6 +6,8 @@
 #include "render/GLCallRecorder.h"
 #include "render/lights/FrameLightSelection.h"
 #include "render/lights/RenderLight.h"
+#include "render/scene/SceneLightmaps.h"
+#include "render/scene/SceneParametersRenderObject.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@ struct DrawRecord {
     uint32_t pass;
     uint32_t subPass;
     uint32_t frameLights;  // what FrameLightSelection offered during the draw
+    Vector color;          // the pass colour handed to the object
 };
 
 // Written on the render thread, read after Flush(1).
@@ -38,9 +41,10 @@ public:
         inverse.v[3] = Vector(0, 0, -z, 1);
         PostTransform(world, inverse, 0, BoundingBox4(Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1)));
     }
-    void Draw(const Matrix&, const void*, uint32_t flags, uint32_t pass, uint32_t subPass) override
+    void Draw(const Matrix&, const void* passData, uint32_t flags, uint32_t pass, uint32_t subPass) override
     {
-        gDraws.push_back({name_, flags, pass, subPass, FrameLightSelection::GetFrameLightCount()});
+        const Vector color = passData ? *static_cast<const Vector*>(passData) : Vector(0, 0, 0, 0);
+        gDraws.push_back({name_, flags, pass, subPass, FrameLightSelection::GetFrameLightCount(), color});
     }
 
 private:
@@ -205,6 +209,32 @@ TEST_F(SceneRenderPassTest, StencilQueuesSetTheirTestsInQueueOrder)
         EXPECT_EQ(stencil[i].function, expected[i].function) << "call " << i;
         EXPECT_EQ(stencil[i].arguments, expected[i].arguments) << "call " << i;
     }
+}
+
+// The scene environment's set in force gives both passes its diffuse colour
+// multiplier.
+TEST_F(SceneRenderPassTest, ThePassesHandObjectsTheDiffuseMultiplierOfTheSetInForce)
+{
+    RecordingObject* deferred = Make('D', 5);
+    RecordingObject* forward = Make('F', 5);
+    gSceneLightmaps.Start();
+    auto* parameters = new SceneParametersRenderObject;
+    parameters->SetDefaults();
+    parameters->colorMultipliers[0] = Vector(0.5f, 0.25f, 1.0f, 1.0f);
+    gSceneLightmaps.SetSceneParameters(parameters);
+    DrawScene({{deferred, 0x80}, {forward, 0x20}});
+    delete parameters;
+    gSceneLightmaps.Stop();
+    R().Flush(1);
+    ASSERT_EQ(Order(), "DF");
+    for (const DrawRecord& draw : gDraws)
+        EXPECT_TRUE(draw.color == Vector(0.5f, 0.25f, 1.0f, 1.0f)) << draw.name;
+
+    // Without an environment: the built-in set's white.
+    gDraws.clear();
+    DrawScene({{deferred, 0x80}});
+    ASSERT_EQ(Order(), "D");
+    EXPECT_TRUE(gDraws[0].color == Vector(1, 1, 1, 1));
 }
 
 TEST_F(SceneRenderPassTest, OutsideGatheringAnObjectDrawsAtOnce)
