@@ -164,28 +164,79 @@ std::optional<std::string> LMHttpRequest::Header(const std::string& name) const
 
 namespace LMUrl {
 
-bool Parse(const std::string& url, LMUrlParts& parts)
+namespace {
+
+// The URL parser's parts of an absolute http or https URL, as they stand
+// in the text (nothing decoded); spaces only when allowed.
+struct ParsedUrl {
+    LMUrlParts parts;
+    std::string path;
+    std::string query;
+};
+
+std::string TakePart(CURLU* handle, CURLUPart which)
+{
+    char* text = nullptr;
+    std::string part;
+    if (curl_url_get(handle, which, &text, 0) == CURLUE_OK && text)
+        part = text;
+    curl_free(text);
+    return part;
+}
+
+bool ParseUrl(const std::string& url, ParsedUrl& parsed, bool allowSpace)
 {
     CURLU* handle = curl_url();
     if (!handle)
         return false;
-    bool parsed = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    parsed = parsed && curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-             curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK;
-    if (parsed) {
-        parts.scheme = Lower(scheme);
-        parts.host = Lower(host);
-        parts.port = curl_url_get(handle, CURLUPART_PORT, &port, 0) == CURLUE_OK && port ? std::atoi(port) : 0;
-        parsed = (parts.scheme == "http" || parts.scheme == "https") && !parts.host.empty();
+    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | (allowSpace ? CURLU_ALLOW_SPACE : 0)) ==
+              CURLUE_OK;
+    if (ok) {
+        parsed.parts.scheme = Lower(TakePart(handle, CURLUPART_SCHEME));
+        parsed.parts.host = Lower(TakePart(handle, CURLUPART_HOST));
+        const std::string port = TakePart(handle, CURLUPART_PORT);
+        parsed.parts.port = port.empty() ? 0 : std::atoi(port.c_str());
+        parsed.path = TakePart(handle, CURLUPART_PATH);
+        parsed.query = TakePart(handle, CURLUPART_QUERY);
+        ok = (parsed.parts.scheme == "http" || parsed.parts.scheme == "https") && !parsed.parts.host.empty();
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
     curl_url_cleanup(handle);
-    return parsed;
+    return ok;
+}
+
+} // namespace
+
+bool Parse(const std::string& url, LMUrlParts& parts)
+{
+    ParsedUrl parsed;
+    if (!ParseUrl(url, parsed, false))
+        return false;
+    parts = parsed.parts;
+    return true;
+}
+
+bool Root(const std::string& url, std::string& root)
+{
+    ParsedUrl parsed;
+    if (!ParseUrl(url, parsed, true))
+        return false;
+    const std::string host =
+        parsed.parts.host.find(':') != std::string::npos && parsed.parts.host.front() != '['
+            ? "[" + parsed.parts.host + "]" : parsed.parts.host;
+    root = parsed.parts.scheme + "://" + host;
+    if (parsed.parts.port)
+        root += ":" + std::to_string(parsed.parts.port);
+    return true;
+}
+
+bool SplitPathAndQuery(const std::string& url, std::string& path, std::string& query)
+{
+    ParsedUrl parsed;
+    if (!ParseUrl(url, parsed, true))
+        return false;
+    path = parsed.path.empty() ? "/" : parsed.path;
+    query = parsed.query;
+    return true;
 }
 
 bool IsLoopbackHost(const std::string& host)

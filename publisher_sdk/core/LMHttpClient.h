@@ -62,6 +62,12 @@ bool IsLoopbackHost(const std::string& host);
 bool IsAllowedTransport(const LMUrlParts& parts);
 // The same scheme, host and port (a missing port as the scheme's default).
 bool SameOrigin(const LMUrlParts& a, const LMUrlParts& b);
+// An absolute http or https URL's root: "scheme://host" with ":port" when
+// the URL gives one. False for other text.
+bool Root(const std::string& url, std::string& root);
+// An absolute http or https URL's path ("/" at least) and query (without
+// "?"; empty when none), as they stand in the text. False for other text.
+bool SplitPathAndQuery(const std::string& url, std::string& path, std::string& query);
 
 } // namespace LMUrl
 

@@ -1,10 +1,14 @@
-// terms_server PORT_FILE REQUEST_LOG [AGE]: a local terms server for the
-// end-to-end runs of the terms and age gate. It listens on a free port of
-// 127.0.0.1, writes the port to PORT_FILE once it accepts connections, and
-// answers every GET with the latest terms record: an age screen is required
-// (the minimum age AGE, 16 unless given), terms version 2, country "GB".
+// terms_server PORT_FILE REQUEST_LOG [AGE]: a local terms server (and social
+// host) for the end-to-end runs of the terms and age gate and of the post
+// queue. It listens on a free port of 127.0.0.1, writes the port to
+// PORT_FILE once it accepts connections, and answers every GET with the
+// latest terms record: an age screen is required (the minimum age AGE, 16
+// unless given), terms version 2, country "GB".
 // Each request's target and user id header go to REQUEST_LOG, a line each,
-// written before the answer. It runs until it is killed.
+// written before the answer. As the social host it takes every POST with
+// 200 and "{}", or answers 503 while the file "<REQUEST_LOG>.down" exists;
+// each POST is logged with its target and the status it got. It runs until
+// it is killed.
 
 #include <httplib.h>
 
@@ -38,6 +42,19 @@ int main(int argc, char** argv)
             std::fflush(log);
         }
         response.set_content(record, "application/json");
+    });
+    const std::string downFile = std::string(argv[2]) + ".down";
+    server.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        std::FILE* down = std::fopen(downFile.c_str(), "r");
+        response.status = down ? 503 : 200;
+        if (down)
+            std::fclose(down);
+        {
+            std::lock_guard<std::mutex> guard(logLock);
+            std::fprintf(log, "POST %s %d\n", request.target.c_str(), response.status);
+            std::fflush(log);
+        }
+        response.set_content("{}", "application/json");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {

@@ -6,6 +6,7 @@
 #include "publisher_sdk/core/LMHttpClient.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMUniqueId.h"
+#include "publisher_sdk/core/LMUrlStrings.h"
 
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/DeviceInfo.h"
@@ -73,16 +74,17 @@ void RestClient::WriteCache(const std::string& url, const std::string& body) con
         ServiceFiles::WriteFileAtomically(path, entry.dump(), 0600);
 }
 
-void RestClient::Get(const std::string& path, Completion completion)
+uint64_t RestClient::Get(const std::string& path, Completion completion)
 {
     const std::string url = baseUrl_ + path;
     double storedAt = 0.0;
     std::string cached;
     const bool haveCached = cacheTimeout_ > 0.0 && ReadCache(url, storedAt, cached);
     if (haveCached && LMClock::Now() - storedAt < cacheTimeout_) {
+        // Served from the cache: no exchange, so nothing to cancel (id 0).
         Response response{true, 200, cached, true};
         MainQueue::Shared().Post([completion, response] { completion(response); });
-        return;
+        return 0;
     }
     LMHttpRequest request;
     request.url = url;
@@ -91,10 +93,12 @@ void RestClient::Get(const std::string& path, Completion completion)
     request.SetHeader("Accept", "application/json");
     const double timeout = cacheTimeout_;
     std::weak_ptr<bool> alive = alive_;
-    const uint64_t id = LMHttpClient::Shared().Start(
-        request, [this, alive, url, completion, haveCached, cached, timeout](const LMHttpResponse& answer) {
+    const uint64_t id = nextRequestId_++;
+    const uint64_t exchange = LMHttpClient::Shared().Start(
+        request, [this, alive, id, url, completion, haveCached, cached, timeout](const LMHttpResponse& answer) {
             if (alive.expired())
                 return;
+            outstanding_.erase(id);
             Response response;
             if (answer.completed) {
                 response = Response{true, answer.status, answer.body, false};
@@ -106,13 +110,23 @@ void RestClient::Get(const std::string& path, Completion completion)
             }
             completion(response);
         });
-    outstanding_.push_back(id);
+    outstanding_.emplace(id, exchange);
+    return id;
+}
+
+void RestClient::Cancel(uint64_t requestId)
+{
+    const auto found = outstanding_.find(requestId);
+    if (found == outstanding_.end())
+        return;
+    LMHttpClient::Shared().Cancel(found->second);
+    outstanding_.erase(found);
 }
 
 void RestClient::CancelAllRequests()
 {
-    for (uint64_t id : outstanding_)
-        LMHttpClient::Shared().Cancel(id);
+    for (const auto& [id, exchange] : outstanding_)
+        LMHttpClient::Shared().Cancel(exchange);
     outstanding_.clear();
 }
 
@@ -180,6 +194,49 @@ RestClient& ClientFactory::RkClientForBaseURLString(const std::string& root)
         SetCommonCachePolicyForClient(*client);
     }
     return *client;
+}
+
+std::string ClientFactory::RelativePathForUrlString(const std::string& urlString)
+{
+    std::string path;
+    std::string query;
+    if (!LMUrl::SplitPathAndQuery(urlString, path, query))
+        return LMUrlStrings::EscapeUrlText(urlString);
+    std::string relative = LMUrlStrings::EscapeUrlText(path);
+    if (!query.empty())
+        relative += "?" + LMUrlStrings::EscapeUrlText(query);
+    return relative;
+}
+
+std::string ClientFactory::DomainForUrlString(const std::string& urlString) const
+{
+    std::string root;
+    return LMUrl::Root(urlString, root) ? root : baseUrlString_;
+}
+
+std::string ClientFactory::DomainForUrlString(const std::string& urlString, const std::string& relativePath) const
+{
+    if (relativePath == urlString)
+        return baseUrlString_;
+    const size_t at = relativePath.empty() ? std::string::npos : urlString.rfind(relativePath);
+    if (at == std::string::npos)
+        return urlString;
+    return urlString.substr(0, at) + urlString.substr(at + relativePath.size());
+}
+
+RestClient& ClientFactory::ClientForUrlString(const std::string& urlString)
+{
+    return RkClientForBaseURLString(DomainForUrlString(urlString));
+}
+
+RestClient& ClientFactory::ClientForUrlString(const std::string& urlString, const std::string& relativePath)
+{
+    return RkClientForBaseURLString(DomainForUrlString(urlString, relativePath));
+}
+
+uint64_t ClientFactory::RequestForUrlString(const std::string& urlString, RestClient::Completion completion)
+{
+    return ClientForUrlString(urlString).Get(RelativePathForUrlString(urlString), std::move(completion));
 }
 
 void ClientFactory::CancelAllOutstandingRequests()

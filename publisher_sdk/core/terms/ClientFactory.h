@@ -45,8 +45,11 @@ public:
     void SetCacheTimeoutInterval(double seconds) { cacheTimeout_ = seconds; }
     double CacheTimeoutInterval() const { return cacheTimeout_; }
 
-    // GET of root + path ("application/json"); the completion runs on the main queue.
-    void Get(const std::string& path, Completion completion);
+    // GET of root + path ("application/json"); the completion runs on the main
+    // queue. Answers the request's id for Cancel.
+    uint64_t Get(const std::string& path, Completion completion);
+    // The request's completion will not run (nothing for an id already answered).
+    void Cancel(uint64_t requestId);
     // The requests not answered yet are dropped (their completions do not run).
     void CancelAllRequests();
     // Forgets every stored answer of this client.
@@ -60,7 +63,8 @@ private:
     std::string baseUrl_;
     std::vector<std::pair<std::string, std::string>> headers_;
     double cacheTimeout_ = 0.0;
-    std::vector<uint64_t> outstanding_;
+    std::map<uint64_t, uint64_t> outstanding_;  // request id -> the HTTP client's exchange
+    uint64_t nextRequestId_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -83,6 +87,24 @@ public:
 
     // The client of the root, made (with the two hooks) on first use.
     RestClient& RkClientForBaseURLString(const std::string& root);
+
+    // Splitting a full URL into the root its client serves and the path asked
+    // of it. The relative path: the URL's path, escaped as URL text, then "?"
+    // and its escaped query when it has a non-empty one. A text that is no
+    // absolute http or https URL is a path as it stands (escaped).
+    static std::string RelativePathForUrlString(const std::string& urlString);
+    // The root of a URL: its scheme, host and port as the URL parser reads
+    // them; the factory's own root for a text that is no absolute URL.
+    std::string DomainForUrlString(const std::string& urlString) const;
+    // With a relative path the caller chose: the factory's own root when the
+    // path is the whole text, else the text without the path's last
+    // occurrence (the text as it is when the path does not occur in it).
+    std::string DomainForUrlString(const std::string& urlString, const std::string& relativePath) const;
+    RestClient& ClientForUrlString(const std::string& urlString);
+    RestClient& ClientForUrlString(const std::string& urlString, const std::string& relativePath);
+    // A GET of the full URL, sent at once through the client of its root;
+    // answers the client's request id.
+    uint64_t RequestForUrlString(const std::string& urlString, RestClient::Completion completion);
     void CancelAllOutstandingRequests();
     void ClearAllClientCaches();
 
