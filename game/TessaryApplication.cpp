@@ -140,6 +140,11 @@ void TessaryApplication::OnSceneLoaded()
     if (!start)
         return;
     start->SetSkippableNow(true);
+    // The clocks restart at zero once the scene is in: the sequence takes its
+    // first step at that time now, so its opening state (the fade's black)
+    // holds from the scene's first drawn frame, even when that frame runs no
+    // logic step.
+    start->Update(Time(0));
     gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: sequence %s started (%d tracks)", kStartSequence,
                     start->GetTrackCount());
 }
