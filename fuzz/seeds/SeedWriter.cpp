@@ -33,8 +33,10 @@
 #include "core/reflection/ReflectionTypes.h"
 #include "core/reflection/SolidSerialization.h"
 #include "core/resources/ResourceList.h"
+#include "game/gameplay/Abilities.h"
 #include "game/gameplay/CheckpointIO.h"
 #include "game/gameplay/LocalDecoy.h"
+#include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
 #include "render/fonts/BinFont.h"
 #include "scene/TemplateRegistry.h"
@@ -590,6 +592,79 @@ void WriteFactoryCheckpointSeeds()
     writer.Discard();
 }
 
+// The abilities' checkpoint section: none; a smoke, a repair and an
+// airstrike placed; a DAMPER field with two markers and an artillery strike
+// counting down with two rays, written record by record with the
+// checkpoint's own writers; a decoy with its unit's properties.
+void WriteAbilitiesCheckpointSeeds()
+{
+    auto save = [](const char* name) {
+        auto* stream = new MemoryOutputStream();
+        FileWriter writer(stream);
+        gAbilities.SaveState(writer);
+        WriteSeed("abilities_checkpoint", name, Bytes(stream->GetData(), stream->GetLength()));
+        writer.Discard();
+    };
+    save("empty");
+    gAbilities.Place(ABILITY_SMOKE, Vector(1, 0, 2, 1), false, nullptr);
+    gAbilities.Place(ABILITY_REPAIR, Vector(-3, 0, 4, 1), false, nullptr);
+    gAbilities.Place(ABILITY_AIRSTRIKE, Vector(5, 0, -5, 1), false, nullptr);
+    save("smoke-repair-airstrike");
+    gAbilities.Clear();
+
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    writer.WriteValue(uint32_t(3));
+    // A DAMPER field: two markers, one tapped.
+    writer.WriteValue(uint32_t(ABILITY_DAMPER));
+    writer.WriteValue(Vector(0, 0, 0, 1));
+    writer.WriteValue(uint32_t(2));
+    for (uint32_t number : {1u, 0u}) {
+        writer.WriteValue(number);
+        writer.WriteValue(uint8_t(number == 0 ? 1 : 0));
+        writer.WriteValue(Vector(float(number) * 7.0f, 0, 7, 1));
+    }
+    for (uint32_t value : {1u, 1u})
+        writer.WriteValue(value);  // clicked count, state
+    writer.WriteValue(20.0f);      // timeout
+    writer.WriteValue(uint32_t(0));
+    writer.WriteValue(-1.5f);
+    writer.WriteValue(0.0f);
+    writer.WriteValue(uint32_t(0));
+    // An artillery strike counting down with two rays.
+    writer.WriteValue(uint32_t(ABILITY_ARTILLERY));
+    writer.WriteValue(Vector(10, 0, 10, 1));
+    writer.WriteValue(uint32_t(0));
+    writer.WriteValue(uint32_t(0));
+    writer.WriteValue(uint32_t(1));
+    writer.WriteValue(5.0f);
+    writer.WriteValue(uint32_t(0));
+    writer.WriteValue(-2.0f);
+    writer.WriteValue(0.0f);
+    writer.WriteValue(uint32_t(1));
+    writer.WriteValue(Vector(12, 0, 9, 0));
+    writer.WriteValue(uint8_t(1));
+    writer.WriteValue(uint32_t(2));
+    writer.WriteValue(Vector(14, 0, 10, 1));
+    writer.WriteValue(Vector(6, 0, 10, 1));
+    // A decoy with its unit.
+    writer.WriteValue(uint32_t(ABILITY_DECOY));
+    writer.WriteValue(Vector(-4, 0, -4, 1));
+    for (uint32_t value : {0u, 0u, 1u})
+        writer.WriteValue(value);  // markers, clicked count, state
+    writer.WriteValue(12.0f);
+    writer.WriteValue(uint32_t(0));
+    writer.WriteValue(-3.0f);
+    writer.WriteValue(0.0f);
+    writer.WriteValue(uint32_t(0));
+    writer.WriteValue(uint8_t(1));
+    Unit decoyUnit;
+    decoyUnit.SetHP(250.0f);
+    SolidSerializeToFileWriter(decoyUnit, writer, 0);
+    WriteSeed("abilities_checkpoint", "damper-artillery-decoy", Bytes(stream->GetData(), stream->GetLength()));
+    writer.Discard();
+}
+
 // The road path's section for the fuzzer's road (one junction, three
 // connectors), then element references: the junction, each connector, none,
 // one past the end.
@@ -923,6 +998,7 @@ int main(int argc, char** argv)
     WriteSoundSeeds();
     WriteSequenceSeeds();
     WriteFactoryCheckpointSeeds();
+    WriteAbilitiesCheckpointSeeds();
     WritePathCheckpointSeeds();
     WriteScriptSeeds();
     for (int i = 2; i < argc; ++i)

@@ -608,6 +608,24 @@ int EndlessWaveManager::SpawnTowers(EndlessArea* area, uint32_t wave)
     return spawned;
 }
 
+void EndlessWaveManager::CollectVacuumSpawns(DynArray<TowerSpawnRecord>& out, const Vector& position,
+                                             float radius) const
+{
+    std::vector<FreedPlacement> freed;
+    CollectFreedPlacements(freed, position, radius);
+    for (const FreedPlacement& placement : freed) {
+        TowerSpawnRecord record;
+        record.position = placement.position;
+        record.index = placement.index;
+        out.Add(record);
+    }
+}
+
+bool EndlessWaveManager::SpawnTowerAt(int placement)
+{
+    return placement >= 0 && size_t(placement) < placements_.size() && SpawnOnPlacement(placement);
+}
+
 void EndlessWaveManager::CollectFreedPlacements(std::vector<FreedPlacement>& out, const Vector& position,
                                                 float radius) const
 {

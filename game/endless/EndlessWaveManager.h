@@ -78,6 +78,8 @@ public:
     int SpawnTowers(EndlessArea* area, uint32_t wave);
     // Free placements (not RESOURCES) freed in this wave strictly within the radius.
     void CollectFreedPlacements(std::vector<FreedPlacement>& out, const Vector& position, float radius) const;
+    void CollectVacuumSpawns(DynArray<TowerSpawnRecord>& out, const Vector& position, float radius) const override;
+    bool SpawnTowerAt(int placement) override;
     // The drop weights of a tower type for the current wave (8 kinds).
     const float* GetDropWeights(int towerType) const { return dropWeights_[towerType]; }
 

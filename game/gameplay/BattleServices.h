@@ -15,12 +15,14 @@
 //
 // Application thread only.
 
+#include "core/containers/DynArray.h"
 #include "core/math/Vector.h"
 
 #include <cstdint>
 
 class Entity;
 class GameEntity;
+struct TowerSpawnRecord;
 
 class BattleSquad {
 public:
@@ -70,6 +72,13 @@ public:
     virtual uint32_t GetFlags() const = 0;
     // "C%02u_M%02u" or "M%02u" of a level number and chain, into out.
     virtual void GetLevelId(uint32_t number, uint32_t chain, char* out, uint32_t size) const = 0;
+    // The vacuum tower's discharge: the unused spawn records strictly within
+    // the radius (not depots or laser bosses) are appended; whether a
+    // record's tower may come back; its used mark.
+    virtual void CollectTowerSpawnsInRadius(DynArray<TowerSpawnRecord>& out, const Vector& position,
+                                            float radius) const = 0;
+    virtual bool CanSpawnTower(int recordIndex) const = 0;
+    virtual void MarkTowerSpawnUsed(int recordIndex, bool used) = 0;
 };
 
 class BattleWaveManager {
@@ -82,6 +91,11 @@ public:
     virtual float GetRuthlessnessFactor() const = 0;
     // "Arena%02u".
     virtual void GetArenaLevelId(uint32_t number, char* out, uint32_t size) const = 0;
+    // The vacuum tower's discharge: the placements freed in this wave
+    // strictly within the radius (position and placement index appended),
+    // and a tower brought back on one of them.
+    virtual void CollectVacuumSpawns(DynArray<TowerSpawnRecord>& out, const Vector& position, float radius) const = 0;
+    virtual bool SpawnTowerAt(int placement) = 0;
 };
 
 class BattleHost {

@@ -2,6 +2,7 @@
 
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/BattleEffects.h"
+#include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameEntity.h"
 #include "game/gameplay/GameSession.h"
@@ -109,6 +110,8 @@ int Drop::Update()
                     BattleEffects::PlaySound(abilities->dropSoundName, effect_.Get() ? effect_.Get() : pickup_.Get());
                 state_ = DROPSTATE_LANDED;
                 effect_.Set(nullptr);
+                gBattleEventLog.Record("drop landed type=%u at=%s", type_,
+                                       BattleEventLog::FormatPosition(position_).c_str());
             }
         }
         return 0;
@@ -126,6 +129,8 @@ int Drop::Update()
         DestroyPickup();
         if (gGameSession && type_ < uint32_t(kPickupTypeCount))
             gGameSession->AddAbilityUse(int(type_));
+        gBattleEventLog.Record("drop collected type=%u uses=%u", type_,
+                               gGameSession ? gGameSession->GetAbilityCount(int(type_)) : 0u);
         state_ = DROPSTATE_FINISHED;
         return 0;
     }

@@ -182,6 +182,14 @@ void GameSession::PlayLevelMusic(Entity* levelParams) const
         host->PlayLevelMusic(track);
 }
 
+void GameSession::AdoptMission(BattleMission* mission)
+{
+    if (mission == mission_)
+        return;
+    delete mission_;
+    mission_ = mission;
+}
+
 void GameSession::DestroyModeObjects()
 {
     delete waveManager_;
@@ -483,6 +491,18 @@ void GameSession::SetStartAbilityCount(int kind, uint32_t count)
 uint32_t GameSession::GetAbilityCount(int kind) const
 {
     return kind >= 0 && kind < ABILITY_KIND_COUNT ? abilitiesAvailable_.count[kind] : 0;
+}
+
+bool GameSession::ConsumeAbility(int kind, float cooldownSeconds)
+{
+    if (kind < 0 || kind >= ABILITY_KIND_COUNT || abilitiesAvailable_.count[kind] == 0)
+        return false;
+    const int64_t now = BattleClock::GameplayNow();
+    if (!(BattleClock::Seconds(now - abilityLastUse_[kind]) > cooldownSeconds))
+        return false;
+    abilityLastUse_[kind] = now;
+    --abilitiesAvailable_.count[kind];
+    return true;
 }
 
 int64_t GameSession::GetAbilityLastUse(int kind) const

@@ -108,6 +108,9 @@ public:
     // Deletes the wave manager, then the mission.
     void DestroyModeObjects();
     BattleMission* GetMission() const { return mission_; }
+    // A mission made outside a scene load (a level the game starts itself):
+    // the session owns it from now on; the previous one is deleted.
+    void AdoptMission(BattleMission* mission);
     BattleWaveManager* GetWaveManager() const { return waveManager_; }
     bool HasMission() const { return mission_ != nullptr; }
     // An endless wave manager runs, or the mission carries its flag 4.
@@ -215,6 +218,33 @@ public:
     float GetEfficiency() const { return efficiency_; }
     // The gameplay-clock tick at which an ability kind was last used.
     int64_t GetAbilityLastUse(int kind) const;
+    // "AbilityBlocked": a mission keeps the kind's button off.
+    bool IsAbilityBlocked(int kind) const
+    {
+        return kind >= 0 && kind < ABILITY_KIND_COUNT && abilityBlocked_.flag[kind] != 0;
+    }
+    void SetAbilityBlocked(int kind, bool blocked)
+    {
+        if (kind >= 0 && kind < ABILITY_KIND_COUNT)
+            abilityBlocked_.flag[kind] = blocked ? 1 : 0;
+    }
+    // While the placing block is on for the kind: true with its marker's
+    // name and the radius around it where the kind may still be placed.
+    bool GetAbilityPlacingBlock(int kind, NameString& markerName, float& radius) const
+    {
+        if (!abilityPlacingBlockFlag_ || kind != blockedAbilityKind_)
+            return false;
+        markerName = abilityPlacingBlockMarkerName_;
+        radius = abilityBlockRadius_;
+        return true;
+    }
+    // A player's placement of the kind: false when no use is left or fewer
+    // than cooldown seconds have passed since the last one; otherwise a
+    // use is taken and the cooldown starts now.
+    bool ConsumeAbility(int kind, float cooldownSeconds);
+    // "AbilitiesUsed": one more ability placed in the level.
+    void CountAbilityUsed() { ++abilitiesUsed_; }
+    int32_t GetAbilitiesUsed() const { return abilitiesUsed_; }
 
     // --- saved game ---------------------------------------------------------------------------
     // The properties through the descriptor, without the load hooks; a

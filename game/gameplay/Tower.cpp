@@ -170,6 +170,7 @@ bool Tower::InitForType(int type, bool keepHP, const NameString* shaderPreset)
             AnimationParams params;
             params.flags = ANIMFLAG_LOOP;
             static_cast<MeshEntity*>(blob)->StartAnimation("root", "enviro", &params);
+            UpdateVacuumBlob();
         } else {
             if (blob)
                 blob->DeleteMe();
@@ -417,7 +418,11 @@ void Tower::Update()
         } else {
             AdvanceLocalClock(1.0f, 1.0f);
         }
-        if (!activated_) {
+        if (activated_) {
+            // The activated vacuum charges by itself: its attack step (the
+            // suction, then the build-up and the wave) runs without a search.
+            UpdateAttack();
+        } else {
             const bool battleOn = gGameSession && gGameSession->IsBattleEnabled() && !gGameSession->IsLevelFinished();
             if (!battleOn) {
                 LogTargetLost();
@@ -458,9 +463,11 @@ void Tower::Update()
 
 void Tower::UpdateIdle()
 {
-    // The damper tower's own step belongs to its weapon.
-    if (type_ == TOWER_DAMPER)
+    // The damper tower launches its rockets from here and never searches.
+    if (type_ == TOWER_DAMPER) {
+        UpdateDamper();
         return;
+    }
     if (retargetNow_)
         FindTarget();
     if (subState_ == TOWERSUB_COOLING && localClock_ > idleUntil_) {

@@ -233,6 +233,20 @@ public:
         empFadeStrength_ = fadeStrength;
     }
     void ApplySlowdown() { slowdownCounter_ = 2; }
+
+    // --- TOWER_VACUUM (TowerVacuum.cpp) ------------------------------------------------------------
+    // The charge per second an ability of the kind gives (0: drawn in for nothing).
+    static float GetVacuumChargeRate(int abilityKind);
+    float GetVacuumCharge() const { return currentVacuumValue_; }
+    bool IsVacuumWaveRunning() const { return waveRunning_; }
+    bool IsVacuumPausing() const { return pausing_; }
+    int GetPendingSpawnCount() const { return pendingSpawns_.Count(); }
+    // Blob scale and colour from the charge.
+    void UpdateVacuumBlob();
+
+    // --- TOWER_DAMPER (TowerDamper.cpp) ------------------------------------------------------------
+    // The idle step: a rocket at the squad or a near decoy every few seconds.
+    void UpdateDamper();
     // Releases the target; the gun's rest pointer callback aims it home.
     void ReleaseTarget() { primaryTarget_.Set(nullptr); }
 
@@ -261,6 +275,14 @@ private:
     // the damage table's cell for this tower and it (logged, traced when
     // trace is set). Answers what ChangeHP answers.
     int HitEntity(GameEntity* victim, float amount, bool trace);
+    // The vacuum's search (an active ability below DAMPER in range and in
+    // sight), its charging, build-up, wave and pause.
+    bool FindVacuumTarget();
+    void UpdateVacuumSuction();
+    void UpdateVacuumDischarge();
+    void StartVacuumBuildUp();
+    // The pending records the wave has reached (p of its way) come back.
+    void BringBackPendingSpawns(float p);
     // The scorcher's and the ray's loop: the start sound, then the loop on
     // channel 3, unless the loop plays.
     void StartShotLoopSounds();
@@ -312,6 +334,13 @@ private:
     float empFadeStrength_ = 0.0f;
     bool spawnedByVacuum_ = false;
     bool activated_ = false;
+    bool activatedDischarge_ = false;
+    bool waveRunning_ = false;
+    bool spawnSoundPending_ = false;
+    bool pausing_ = false;
+    int64_t waveStartTime_ = 0;
+    int64_t pauseEndTime_ = 0;
+    DynArray<TowerSpawnRecord> pendingSpawns_;
     bool discarded_ = false;
     bool announced_ = false;
 

@@ -131,8 +131,10 @@ void Tower::FindTarget()
         return;
     // A vacuum tower targets the active abilities of the level, which it
     // finds through the abilities' own list; it never takes units.
-    if (type_ == TOWER_VACUUM)
+    if (type_ == TOWER_VACUUM) {
+        FindVacuumTarget();
         return;
+    }
 
     const Vector position = entity->GetGlobalPosition();
     const Vector reach(range_, range_, range_, 0.0f);
@@ -306,9 +308,11 @@ void Tower::UpdateAttack()
 
 void Tower::Aim()
 {
-    // The vacuum tower charges instead (its own step).
-    if (type_ == TOWER_VACUUM)
+    // The vacuum tower charges instead (TowerVacuum.cpp).
+    if (type_ == TOWER_VACUUM) {
+        UpdateVacuumSuction();
         return;
+    }
     const float t = BattleClock::Seconds(localClock_ - nextShotTime_);
     GameEntity* target = primaryTarget_.Get();
     if (!target || target->IsCloaked()) {
@@ -406,9 +410,11 @@ void Tower::Aim()
 
 void Tower::Fire()
 {
-    // The vacuum tower discharges instead (its own step).
-    if (type_ == TOWER_VACUUM)
+    // The vacuum tower discharges instead (TowerVacuum.cpp).
+    if (type_ == TOWER_VACUUM) {
+        UpdateVacuumDischarge();
         return;
+    }
     bool lost = false;
     if (GameEntity* target = primaryTarget_.Get()) {
         const bool inSmoke = target->IsInSmoke();

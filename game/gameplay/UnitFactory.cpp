@@ -1,5 +1,7 @@
 #include "game/gameplay/UnitFactory.h"
 
+#include "game/gameplay/Abilities.h"
+
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/BattleEventLog.h"
@@ -255,6 +257,7 @@ void UnitFactory::DeleteSceneEffectSwitches()
 
 void UnitFactory::Reset(bool keepSwitchesOff)
 {
+    gAbilities.Clear();
     for (SafePointer<Entity>& slot : scriptedEffects_)
         if (Entity* effect = slot.Get())
             effect->DeleteMe();

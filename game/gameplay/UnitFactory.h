@@ -178,6 +178,14 @@ public:
     Entity* GetObjectiveMarker(int index) const;
     int GetLocalDecoyCount() const { return localDecoys_.Count(); }
     int GetShotCount(BattleShotList list) const { return shots_[list].Count(); }
+    // The shots of the list still alive (a list may keep empty slots).
+    int GetLiveShotCount(BattleShotList list) const
+    {
+        int live = 0;
+        for (const SafePointer<BattleShot>& shot : shots_[list])
+            live += shot.Get() ? 1 : 0;
+        return live;
+    }
     int GetTrackedSceneEntityCount() const { return tracked_.Count(); }
     const TrackedSceneEntity& GetTrackedSceneEntity(int index) const { return tracked_[index]; }
     int GetSceneEffectSwitchCount() const { return switches_.Count(); }

@@ -1,11 +1,13 @@
 #include "BattleTestSupport.h"
 
+#include "game/gameplay/Abilities.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/LocalDecoy.h"
 #include "game/gameplay/Tower.h"
+#include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
 
 #include "Engine/Game.h"
@@ -64,6 +66,8 @@ void BattleFixture::SetUp()
 
 void BattleFixture::TearDown()
 {
+    gAbilities.Clear();
+    RemoveSquadUnits();
     if (gUnitFactory)
         gUnitFactory->Reset(false);
     gBattleEventLog.Close();
@@ -163,6 +167,45 @@ void CompareWithStoredLog(const std::string& text, const char* path,
     for (size_t i = 0; i < got.size() && i < want.size(); ++i)
         ASSERT_EQ(got[i], want[i]) << "first difference at line " << i + 1;
     EXPECT_EQ(got.size(), want.size());
+}
+
+Unit* BattleFixture::AddUnit(uint32_t kind, const Vector& position, const char* name)
+{
+    auto* unit = new Unit();
+    if (!unit->Init(int(kind), false)) {
+        delete unit;
+        ADD_FAILURE() << "no unit of kind " << kind;
+        return nullptr;
+    }
+    unit->SetLogName(name);
+    unit->GetEntity()->SetGlobalPosition(position);
+    unit->UpdateShadow();
+    squad.units.push_back(unit);
+    alive.emplace_back(unit);
+    return unit;
+}
+
+void BattleFixture::RemoveSquadUnits()
+{
+    for (SafePointer<GameEntity>& unit : alive)
+        if (GameEntity* living = unit.Get())
+            if (Entity* entity = living->GetEntity())
+                entity->DeleteMe();
+    alive.clear();
+    squad.units.clear();
+}
+
+void BattleFixture::StepWithAbilities()
+{
+    for (GameEntity* unit : squad.units)
+        if (auto* own = dynamic_cast<Unit*>(unit)) {
+            own->ClearAbilityStates();
+            own->SetBeingRepaired(false);
+        }
+    AdvanceClocks(kStep);
+    gAbilities.Update();
+    gUnitFactory->Update();
+    gGameSession->Update();
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -21,6 +21,7 @@
 class LocalDecoy;
 class MeshEntity;
 class Tower;
+class Unit;
 
 namespace battletest {
 
@@ -84,6 +85,12 @@ public:
     const char* GetLogName() const override { return name_.c_str(); }
     void SetLogName(const char* name) { name_ = name; }
     void SetInSmoke(bool value) override { smoke_ = value; }
+    // The squad's transporter instead: a decoy-like target of type 8.
+    void MakeTransporter()
+    {
+        familyFlags_ = GAMEENTITY_ANY | GAMEENTITY_DECOY_TARGET | GAMEENTITY_TRANSPORTER;
+        type_ = UNIT_TRANSPORTER;
+    }
     bool IsInSmoke() const override { return smoke_; }
 
 private:
@@ -117,11 +124,28 @@ protected:
     // The convoy truck as a local decoy: active, with these hit points.
     LocalDecoy* PlaceDecoy(const char* name, const Vector& position, float hp, float value);
     TestUnit* PlaceUnit(uint32_t kind, const Vector& position, float priority, const char* name);
+    // A unit of the kind made as the squad makes it (Init, UpdateShadow),
+    // standing at the position facing +Z, appended to the squad; its entity
+    // goes at the end of the test.
+    Unit* AddUnit(uint32_t kind, const Vector& position, const char* name);
+    // The units AddUnit made go with their entities; the squad is empty.
+    void RemoveSquadUnits();
+    // One logic step as the game runs it with abilities: the squad's units'
+    // ability states and repair marks cleared, the clocks, the abilities, the
+    // factory, the session (the units themselves are not stepped).
+    void StepWithAbilities();
+    void StepWithAbilitiesFor(float seconds)
+    {
+        for (int i = 0; i < int(seconds / kStep + 0.5f); ++i)
+            StepWithAbilities();
+    }
 
     std::string log;
     RecordingHost host;
     RecordingSquad squad;
     testsupport::ConsoleCapture console;
+    // The units AddUnit made, alive or not.
+    std::vector<SafePointer<GameEntity>> alive;
 
 private:
     ManualAnimationClock gameClock_;

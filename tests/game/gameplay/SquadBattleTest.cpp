@@ -33,31 +33,6 @@ constexpr const char* kExpectedLog = TESSARY_SOURCE_DIR "/tests/game/gameplay/da
 
 class SquadBattleTest : public BattleFixture {
 protected:
-    void TearDown() override
-    {
-        alive.clear();
-        squad.units.clear();
-        BattleFixture::TearDown();
-    }
-
-    // A unit of the kind made as the squad makes it, standing at the position
-    // and facing +Z, appended to the squad.
-    Unit* AddUnit(uint32_t kind, const Vector& position, const char* name)
-    {
-        auto* unit = new Unit();
-        if (!unit->Init(int(kind), false)) {
-            delete unit;
-            ADD_FAILURE() << "no unit of kind " << kind;
-            return nullptr;
-        }
-        unit->SetLogName(name);
-        unit->GetEntity()->SetGlobalPosition(position);
-        unit->UpdateShadow();
-        squad.units.push_back(unit);
-        alive.emplace_back(unit);
-        return unit;
-    }
-
     // One logic step of the battle and of every unit still alive (as the squad steps them).
     void StepSquad()
     {
@@ -69,7 +44,6 @@ protected:
             std::erase(squad.units, removed);
     }
 
-    std::vector<SafePointer<GameEntity>> alive;
 };
 
 // The log's lines with those of one step in sorted order: the hits of one
@@ -122,12 +96,7 @@ TEST_F(SquadBattleTest, ASeededSquadFightRepeatsAndMatchesTheStoredLog)
         for (int step = 0; step < 300; ++step)
             StepSquad();
         gBattleEventLog.Close();
-        for (SafePointer<GameEntity>& unit : alive)
-            if (GameEntity* living = unit.Get())
-                if (Entity* entity = living->GetEntity())
-                    entity->DeleteMe();
-        alive.clear();
-        squad.units.clear();
+        RemoveSquadUnits();
         gUnitFactory->Reset(false);
         gEntityManager.ClearScene();
         return log;
