@@ -1,5 +1,7 @@
 #include "DemoBattle.h"
 
+#include "game/gameplay/Abilities.h"
+
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
@@ -63,6 +65,7 @@ void DemoBattle::OnSceneLoaded()
     if (sites == 0)
         return;
     gUnitFactory->PreloadResources();
+    DemoAbilities::GrantStartUses();
     gGameSession->ResetForLevel();
     gGameSession->SetGameActive(true);
     if (LocalDecoy* target = gUnitFactory->GetLocalDecoy(kTargetName, true, true)) {
@@ -71,6 +74,7 @@ void DemoBattle::OnSceneLoaded()
         if (const Entity* carrier = target->GetEntity())
             squad_.Start(carrier->GetGlobalLocationMatrix());
     }
+    abilities_.Start();
     running_ = true;
     gConsole.Printf(SEVERITY_PRINT, 6, "DemoBattle: %d towers rise on their sites; the convoy is their target", sites);
 }
@@ -101,6 +105,10 @@ void DemoBattle::RunDemolitions()
 
 void DemoBattle::StepBattlefield()
 {
+    // The abilities act on the states the squad and the decoys start the step with.
+    gUnitFactory->ClearLocalDecoyEffects();
+    if (gGameSession->IsGameActive())
+        gAbilities.Update();
     gUnitFactory->Update();
     gUnitFactory->ClearLocalDecoyEffects();
     if (gGameSession->IsGameActive())
@@ -111,12 +119,15 @@ void DemoBattle::OnTick()
 {
     if (!running_ || !gUnitFactory || !gGameSession)
         return;
+    squad_.BeginStep();
     StepBattlefield();
     RunDemolitions();
 
     const LocalDecoy* target = gUnitFactory->GetLocalDecoy(kTargetName, false, false);
-    if (const Entity* carrier = target ? target->GetEntity() : nullptr)
+    if (const Entity* carrier = target ? target->GetEntity() : nullptr) {
         squad_.OnTick(carrier->GetGlobalLocationMatrix());
+        abilities_.OnTick(squad_.GetPosition());
+    }
     if (target && !target->IsActive()) {
         const float now = BattleClock::Seconds(BattleClock::GameplayNow());
         if (targetDownSince_ < 0.0f)

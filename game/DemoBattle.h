@@ -17,6 +17,7 @@
 //
 // Application thread.
 
+#include "DemoAbilities.h"
 #include "DemoSquad.h"
 
 #include <cstdint>
@@ -47,4 +48,5 @@ private:
     float targetDownSince_ = -1.0f;
     int nextDemolition_ = 0;
     DemoSquad squad_;
+    DemoAbilities abilities_;
 };

@@ -97,6 +97,15 @@ Matrix DemoSquad::SlotLocation(const Matrix& carrier, const Slot& slot) const
     return at;
 }
 
+void DemoSquad::BeginStep()
+{
+    for (Slot& slot : slots_)
+        if (auto* unit = dynamic_cast<Unit*>(slot.unit.Get())) {
+            unit->ClearAbilityStates();
+            unit->SetBeingRepaired(false);
+        }
+}
+
 void DemoSquad::OnTick(const Matrix& carrier)
 {
     if (!running_)

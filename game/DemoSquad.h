@@ -32,6 +32,9 @@ public:
     // Makes the column's units behind the carrier's location. Answers how many
     // were made (a kind whose template is missing is logged and skipped).
     int Start(const Matrix& carrier);
+    // At the start of each logic step: the units' ability states and repair
+    // marks are cleared (the abilities set them again while they cover them).
+    void BeginStep();
     // Each logic step: the units follow the carrier's location, then step;
     // a slot whose unit is gone is filled again after kResendSeconds.
     void OnTick(const Matrix& carrier);

@@ -4,8 +4,10 @@
 # the shell presents before the scene has loaded depend on the machine, so
 # one run may end a step or two later - the shorter log must be the start of
 # the longer one. The log shows the towers rising, choosing the convoy,
-# firing and hitting it, and the scripted demolitions paying their rewards
-# and a drop.
+# firing and hitting it, the scripted demolitions paying their rewards and a
+# drop that the escort collects, and the demo's player using the abilities:
+# placed, refused while cooling down, ended, the airstrike's run, the vacuum
+# drawing one in, the damper field laid and cleared by its markers.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -16,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 run() {
     "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-        --frames 150 --frame-time 0.0666667 --seed 1234 --event-log "$work/$1.log" \
+        --frames 420 --frame-time 0.0666667 --seed 1234 --event-log "$work/$1.log" \
         --log-file "$work/$1.txt" > "$work/$1.out" 2>&1 || {
         echo "tessary exited with status $?"; cat "$work/$1.out"; exit 1; }
 }
@@ -37,7 +39,10 @@ cmp -s "$work/first.common" "$work/second.common" || {
     echo "two runs with the same seed and input told different battles"
     diff "$work/first.common" "$work/second.common" | head -20; exit 1; }
 for event in "created TOWER_C.1 TOWER_C" "target TOWER_C" "fired TOWER_C" "hit TOWER_" "destroyed TOWER_RES.1" \
-             "reward TOWER_RES.1 resources=250" "drop type=1" "destroyed TOWER_BARYKADA_1.1"; do
+             "reward TOWER_RES.1 resources=250" "drop type=1" "destroyed TOWER_BARYKADA_1.1" \
+             "drop collected type=1" "ability placed BOOST" "ability refused SMOKE" "ability ended REPAIR" \
+             "vacuum TOWER_VACUUM.1 draws" "ability damper holds" "ability damper off solved" \
+             "ability strike AIRSTRIKE"; do
     grep -q "$event" "$work/first.log" || { echo "the battle log has no \"$event\""; head -40 "$work/first.log"; exit 1; }
 done
 grep -q "DemoBattle: 14 towers rise on their sites" "$work/first.txt" || { echo "the demo battle did not start"; exit 1; }
