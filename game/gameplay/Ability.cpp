@@ -25,6 +25,7 @@
 #include "scene/kinds/SFXEntity.h"
 
 #include <algorithm>
+#include <cmath>
 
 int Ability::activeArtilleryCount_ = 0;
 uint32_t Ability::artilleryLoopSound_ = 0;
@@ -43,6 +44,8 @@ int DeviceClass()
     const GameDelegate* delegate = gGame.GetDelegate();
     return delegate ? delegate->GetDeviceClass() : 0;
 }
+
+constexpr float kMaxCheckpointSeconds = 86400.0f;
 
 float HorizontalDistance2(const Vector& a, const Vector& b)
 {
@@ -427,11 +430,16 @@ bool Ability::RestoreState(FileReader& in)
         !in.ReadValue(explosionIndex_) || !in.ReadValue(startOffset) || !in.ReadValue(nextOffset) ||
         !ReadCheckpointCount(in, 16, points))
         return false;
+    // Times beyond a day either way (or not numbers) are damage, not a battle.
+    for (const float seconds : {timeout_, startOffset, nextOffset})
+        if (!(std::fabs(seconds) <= kMaxCheckpointSeconds))
+            return false;
     state_ = int(state);
     if (state_ >= 3)
         EndArtilleryCountdown();  // past its strike: no longer counted
-    startTime_ = now + BattleClock::Ticks(startOffset);
-    nextTime_ = now + BattleClock::Ticks(nextOffset);
+    // To the nearest tick, so that saving again writes the same seconds.
+    startTime_ = now + std::llround(double(startOffset) * Time::TicksPerSecond());
+    nextTime_ = now + std::llround(double(nextOffset) * Time::TicksPerSecond());
     explosionPoints_.Resize(0);
     for (uint32_t i = 0; i < points; ++i) {
         Vector point;

@@ -342,6 +342,12 @@ TEST_F(AbilityTest, ADamagedCheckpointFailsCleanlyAndATimeOfZeroEndsWithoutDivid
     const uint32_t kind = 42;
     std::memcpy(damaged.data() + 4, &kind, 4);
     EXPECT_FALSE(RestoreAbilities(damaged, damaged.size()));
+    // A start time that is not a number, and one beyond any battle.
+    for (const float offset : {std::nanf(""), 1e30f}) {
+        damaged = bytes;
+        std::memcpy(damaged.data() + 44, &offset, 4);
+        EXPECT_FALSE(RestoreAbilities(damaged, damaged.size())) << offset;
+    }
     // The time (after the markers, the clicked count and the state) set to 0.
     damaged = bytes;
     const float zero = 0.0f;
