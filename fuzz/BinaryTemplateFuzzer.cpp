@@ -2,7 +2,7 @@
 // properties in the solid form and the kind's own class data, read into a
 // template of the class the type table names for the file's type - every
 // template kind of the engine is linked in - as a template loads on first
-// use.
+// use. The UI's recipe templates carry a recipe tree as class data.
 //
 // Oracle: an accepted template written back with the cook tool's writer and
 // read into a fresh template of its type gives the same file again.
@@ -12,6 +12,7 @@
 #include "core/files/MemoryStreams.h"
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTemplateStub.h"
+#include "ui/UIRecipe.h"
 
 #include <cstring>
 #include <string>
@@ -37,6 +38,7 @@ void Release(EntityTemplate* entityTemplate)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();
+    RegisterUIClasses();
     return 0;
 }
 

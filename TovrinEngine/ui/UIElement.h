@@ -40,6 +40,7 @@ class CommandQueue;
 class EntityTemplate;
 class TovrinRenderer;
 class UIAction;
+class UIClickListener;
 class UIElementRecipe;
 
 // What a fading ancestor hands down the drawing walk: the two vectors that
@@ -215,6 +216,31 @@ public:
     EntityTemplate* GetRecipeTemplate() const { return recipeTemplate_; }
     virtual bool AcceptsRecipeChildren(bool /*flag*/) { return true; }
     virtual void OnRecipeInstantiated(bool /*flag*/) {}
+    // The element tree of a recipe template found by name (template path):
+    // without a subrecipe a transparent container of the root's top-level
+    // recipes, with one that node's tree. Null with the error "Recipe [%s]
+    // or subrecipe [%s] not found!" when the template, its type or the
+    // subrecipe is wrong. (UIRecipeTemplate.cpp)
+    static UIElement* CreateFromRecipe(const char* recipeName, const char* subrecipeName = nullptr);
+    static UIElement* CreateFromRecipeObject(const UIElementRecipe* recipe, EntityTemplate* recipeTemplate,
+                                             const char* subrecipeName, bool withChildren);
+    // The recipe's preset of that name applied to the element (an empty
+    // name: the recipe's own values back); recursive: on every descendant
+    // too. Nothing without a recipe.
+    void ApplyRecipePreset(const char* presetName, bool recursive = false, float time = 0.0f,
+                           uint32_t actionFlags = 0, int32_t channel = 0);
+    // The recipe's "Prefab", or null without a recipe.
+    const char* GetRecipePrefab() const;
+    // A property of the named preset of the element's recipe (or of the
+    // recipe itself): false, or the output unchanged, without a recipe or
+    // when the property is missing or of another type.
+    bool GetRecipeBoolProperty(const char* propertyName, const char* presetName = nullptr) const;
+    void LoadRecipeVectorProperty(Vector& out, const char* propertyName, const char* presetName = nullptr) const;
+    void LoadRecipeLinearColorProperty(Vector& out, const char* propertyName,
+                                       const char* presetName = nullptr) const;
+    // The named descendant, when it is a button, gets a plain click handler
+    // (listener, id) as its only one. Answers the element found, or null.
+    UIElement* SetChildButtonHandler(const char* name, UIClickListener* listener, int32_t id);
 
     // --- text shortcuts (application thread) ---------------------------------------------------
     // The named descendant, when it is a text: its localisation id cleared

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class UIClickHandler;
+
 class UIInputListener {
 public:
     virtual ~UIInputListener() = default;
@@ -26,6 +28,11 @@ public:
     virtual bool OnMouseLeave(const Vector& /*position*/) { return false; }
     // Whether a moving press over the element becomes a drag of it.
     virtual bool WantsDrag() { return false; }
+
+    // Click handlers: the element takes ownership. Elements without clicks
+    // (everything but buttons) have no use for one and delete it at once.
+    virtual void SetClickHandler(UIClickHandler* handler);
+    virtual void AddClickHandler(UIClickHandler* handler);
 
     // An element whose input is disabled takes no touch (the screen reads it).
     bool IsInputEnabled() const { return inputEnabled_ != 0; }

@@ -2,7 +2,9 @@
 
 #include "ui/UICommand.h"
 #include "ui/UIDrawing.h"
+#include "ui/UIRecipe.h"
 #include "ui/UITextBase.h"
+#include "ui/UIUniTextInput.h"
 
 #include "render/QuadBatch.h"
 #include "render/RenderTask.h"
@@ -288,6 +290,194 @@ void UIScreen::SetCursorPosition(const float position[4])
         pointer_ = Vector(position[0], position[1], position[2], position[3]);
 }
 
+// --- touch dispatch ------------------------------------------------------------------------------
+
+UIElement* UIScreen::LookUp(float x, float y) const
+{
+    const uint32_t id = GetElementAt(Vector(x, y, 0.0f, 1.0f));
+    return id ? UIElement::FindFocusableElement(id) : nullptr;
+}
+
+UIElement* UIScreen::GetElementAtScreenPosition(const Vector& position) const
+{
+    const uint32_t id = GetElementAt(position);
+    return id ? UIElement::FindFocusableElement(id) : nullptr;
+}
+
+uint32_t UIScreen::UpdatePointedElement(const float pointer[4])
+{
+    TakeSelectionCandidates();
+    pointedElementId_ = pointer ? GetElementAt(Vector(pointer[0], pointer[1], 0.0f, 1.0f)) : 0;
+    return pointedElementId_;
+}
+
+void UIScreen::EndEditing()
+{
+    UIElement* focused = focusedInput_.Get();
+    if (focused && focused->IsUIUniTextInput())
+        static_cast<UIUniTextInput*>(focused)->HideCursor();
+    focusedInput_.Set(nullptr);
+}
+
+bool UIScreen::OnTouchBegan(float x, float y, uint32_t id)
+{
+    // One press at a time: a second finger does not press while one is held.
+    if (pressedElement_.Get())
+        return false;
+    EndEditing();
+    dragging_ = false;
+    pressHandled_ = false;
+    UIElement* element = LookUp(x, y);
+    pressTouchId_ = id;
+    touchDown_ = true;
+    if (keyboardShift_ && (!element || !element->IsUIUniTextInput()))
+        RestoreFromKeyboardShift();
+    // The press bubbles up until an element takes it.
+    SafePointer<UIElement> candidate(element);
+    while (UIElement* current = candidate.Get()) {
+        pressedElement_.Set(current);
+        if (current->OnMouseDown()) {
+            // OnMouseDown may have released the element.
+            pressHandled_ = pressedElement_.Get() != nullptr;
+            return pressHandled_;
+        }
+        candidate.Set(current->GetParent());
+    }
+    pressedElement_.Set(nullptr);
+    return false;
+}
+
+bool UIScreen::OnTouchEnded(float x, float y, uint32_t id)
+{
+    // Another finger's release neither clicks nor ends the press.
+    if (touchDown_ && id != pressTouchId_)
+        return false;
+    touchDown_ = false;
+    UIElement* element = LookUp(x, y);
+    pressHandled_ = false;
+    dragging_ = false;
+    UIElement* pressed = pressedElement_.Get();
+    if (!pressed)
+        return false;
+    SafePointer<UIElement> keep(pressed);
+    // Over the pressed element or a child of it (the press bubbled up there).
+    if (!element || !element->IsDescendantOf(pressed)) {
+        pressed->OnMouseUp();
+        pressTouchId_ = 0;
+        pressedElement_.Set(nullptr);
+        return true;
+    }
+    if (pressed->OnMouseClick() && keep.Get() && pressed->IsUIUniTextInput() && pressed->IsInputEnabled()) {
+        focusedInput_.Set(pressed);
+        static_cast<UIUniTextInput*>(pressed)->ShowCursor();
+        ShiftForKeyboard();
+    }
+    if (UIElement* still = keep.Get())
+        still->OnMouseUp();
+    pressedElement_.Set(nullptr);
+    return true;
+}
+
+bool UIScreen::OnTouchMoved(float x, float y, uint32_t id)
+{
+    // Only the finger that pressed moves the press: another finger's moves
+    // neither start a drag nor slide the press off its element.
+    if (!touchDown_ || id != pressTouchId_)
+        return false;
+    UIElement* element = LookUp(x, y);
+    const Vector position(x, y, 0.0f, 1.0f);
+    if (!dragging_ && element) {
+        for (UIElement* candidate = element; candidate; candidate = candidate->GetParent()) {
+            if (!candidate->WantsDrag())
+                continue;
+            if (UIElement* pressed = pressedElement_.Get(); pressed && pressed != candidate)
+                pressed->OnMouseLeave(position);
+            pressedElement_.Set(candidate);
+            dragging_ = true;
+            return false;
+        }
+    }
+    UIElement* pressed = pressedElement_.Get();
+    if (!pressed)
+        return false;
+    if (dragging_ && pressed->WantsDrag()) {
+        pressed->OnMouseDrag(position);
+        return true;
+    }
+    if (!element || !element->IsDescendantOf(pressed)) {
+        pressed->OnMouseLeave(position);
+        pressedElement_.Set(nullptr);
+    }
+    return false;
+}
+
+bool UIScreen::OnKeyDown(uint32_t key)
+{
+    if (key != 13)
+        return false;
+    EndEditing();
+    return true;
+}
+
+bool UIScreen::OnKeyChar(int8_t character)
+{
+    UIElement* focused = focusedInput_.Get();
+    if (!focused || !focused->IsUIUniTextInput())
+        return false;
+    if (character == 13)
+        return OnKeyDown(13);
+    UIUniTextInput* input = static_cast<UIUniTextInput*>(focused);
+    if (character == 8 || character == 127)
+        input->DeleteBackward();
+    else
+        input->ProcessKeyCharEvent(char16_t(uint8_t(character)));
+    return true;
+}
+
+// --- keyboard shift ------------------------------------------------------------------------------
+
+bool UIScreen::AllowsKeyboardSlide() const
+{
+    return GetRecipe() != nullptr;
+}
+
+void UIScreen::SlideUp(float units, float seconds)
+{
+    if (const UIElementRecipe* recipe = GetRecipe()) {
+        const Vector& base = recipe->GetPosition();
+        Move(seconds, Vector(base.x, base.y - units, base.z, base.w), 0, 3);
+    }
+}
+
+void UIScreen::SlideBack(float seconds)
+{
+    if (const UIElementRecipe* recipe = GetRecipe())
+        Move(seconds, recipe->GetPosition(), 0, 3);
+}
+
+void UIScreen::ShiftForKeyboard()
+{
+    if (!focusedInput_.Get())
+        return;
+    if (AllowsKeyboardSlide())
+        SlideUp(200.0f, 0.5f);
+    keyboardShift_ = true;
+}
+
+void UIScreen::RestoreFromKeyboardShift()
+{
+    if (AllowsKeyboardSlide())
+        SlideBack(0.5f);
+    keyboardShift_ = false;
+}
+
+void UIScreen::OnRelease()
+{
+    pressedElement_.Set(nullptr);
+    focusedInput_.Set(nullptr);
+    UIElement::OnRelease();
+}
+
 void UIScreen::FollowTouchOnRenderThread(UIElement& element, int32_t touch)
 {
     if (touch < 0) {
@@ -367,6 +557,24 @@ bool UIScreen::IsPointInSelectionCandidate(int index, const float position[4]) c
         return false;
     float distance = 0.0f;
     return HitCandidate(applicationCandidates_[index], DeviceOrigin(position[0], position[1]), distance);
+}
+
+bool UIScreen::GetPointInSelectionCandidate(const Vector& position, Vector& out, uint32_t elementId) const
+{
+    out = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    const int index = FindSelectionCandidate(elementId);
+    if (index < 0)
+        return false;
+    const UISelectionCandidate& candidate = applicationCandidates_[index];
+    const Vector origin = DeviceOrigin(position.x, position.y);
+    const Vector offset = Sub3(origin, candidate.corners[0]);
+    const Vector edgeU = Sub3(candidate.corners[1], candidate.corners[0]);
+    const Vector edgeV = Sub3(candidate.corners[3], candidate.corners[0]);
+    const float lengthU = Dot3(edgeU, edgeU);
+    const float lengthV = Dot3(edgeV, edgeV);
+    out.x = lengthU > 0.0f ? Dot3(offset, edgeU) / lengthU : 0.0f;
+    out.y = lengthV > 0.0f ? Dot3(offset, edgeV) / lengthV : 0.0f;
+    return true;
 }
 
 bool UIScreen::WorldPositionToScreenPoint(const Vector& world, uint32_t backbufferWidth, uint32_t backbufferHeight,

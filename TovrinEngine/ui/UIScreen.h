@@ -26,6 +26,7 @@
 #include <cstdint>
 
 class LoadingScreenInterface;
+class UIUniTextInput;
 class UICommandReader;
 
 // One touch target as last drawn: its corners in normalised device
@@ -118,19 +119,52 @@ public:
     virtual bool FindTouchPoint(uint32_t touch, float position[4]) const;
     static bool GetTouchPoint(uint32_t touch, float& x, float& y);
     static void ClearTouchPoints();
-    // Touches offered by the Game (position normalised over the view); each
-    // answers whether the screen took it. The screen itself takes none; the
-    // element-level dispatch belongs to the screens that handle touches.
-    virtual bool OnTouchBegan(float /*x*/, float /*y*/, uint32_t /*id*/) { return false; }
-    virtual bool OnTouchEnded(float /*x*/, float /*y*/, uint32_t /*id*/) { return false; }
-    virtual bool OnTouchMoved(float /*x*/, float /*y*/, uint32_t /*id*/) { return false; }
-    virtual bool OnKeyChar(int8_t /*character*/) { return false; }
+    // --- touch dispatch (application thread) ------------------------------------------------------
+    // Touches offered by the Game (position normalised over the view, (0, 0)
+    // top left); each answers whether the screen took it. One press at a
+    // time: the element under the finger (a focusable element as last
+    // drawn) is pressed, and the press bubbles up through the application
+    // parents until an element takes it (OnMouseDown answers true).
+    // Touch began: refused while another press is held; ends text editing.
+    virtual bool OnTouchBegan(float x, float y, uint32_t id);
+    // Touch ended: a click when the finger lifts over the pressed element
+    // (a text input clicked there begins editing), else the pressed element
+    // gets its up event. Only the touch that pressed ends the press: another
+    // finger's release is not taken.
+    virtual bool OnTouchEnded(float x, float y, uint32_t id);
+    // Touch moved: over an element that wants drags the press becomes a drag
+    // of it; sliding off the pressed element leaves it. Only the pressing
+    // touch moves the press: another finger's moves are not taken.
+    virtual bool OnTouchMoved(float x, float y, uint32_t id);
+    // Return (13) ends the editing of the focused text input and is always
+    // taken; other keys are not.
+    virtual bool OnKeyDown(uint32_t key);
+    // A typed character: to the focused text input (8 deletes backwards,
+    // 13 is Return); false when no input is being edited.
+    virtual bool OnKeyChar(int8_t character);
     virtual void SetCursorPosition(const float position[4]);
-    // The on-screen keyboard's room: a screen built without a recipe has no
-    // base position to slide from, so it stays in place.
-    virtual bool AllowsKeyboardSlide() const { return false; }
-    virtual void SlideUp(float /*units*/, float /*seconds*/) {}
-    virtual void SlideBack(float /*seconds*/) {}
+    // Once per input step: takes over newly drawn candidates and remembers
+    // the element under the pointer (normalised position). Answers its id.
+    uint32_t UpdatePointedElement(const float pointer[4]);
+    uint32_t GetPointedElementId() const { return pointedElementId_; }
+    // The focusable element under the position as last drawn, or null.
+    UIElement* GetElementAtScreenPosition(const Vector& position) const;
+    UIElement* GetPressedElement() const { return pressedElement_.Get(); }
+    UIElement* GetFocusedTextInput() const { return focusedInput_.Get(); }
+    bool IsDragging() const { return dragging_; }
+
+    // --- keyboard shift ---------------------------------------------------------------------------
+    // Room for the on-screen keyboard: while a text input is edited the
+    // screen moves 200 units up over 0.5 s, and back when editing ends. The
+    // move is relative to the "Position" of the recipe that built the
+    // screen; a screen built without a recipe has no base position to slide
+    // from, so it stays in place (the shift is still recorded).
+    void ShiftForKeyboard();
+    void RestoreFromKeyboardShift();
+    bool IsShiftedForKeyboard() const { return keyboardShift_; }
+    virtual bool AllowsKeyboardSlide() const;
+    virtual void SlideUp(float units, float seconds);
+    virtual void SlideBack(float seconds);
 
     // --- touch targets as last drawn ----------------------------------------------------------------
     // Takes over the candidates the render thread recorded since the last
@@ -146,6 +180,10 @@ public:
     uint32_t GetElementAt(const Vector& position, bool* persistentTap = nullptr, float* distance = nullptr) const;
     virtual int FindSelectionCandidate(uint32_t elementId) const;
     virtual bool IsPointInSelectionCandidate(int index, const float position[4]) const;
+    // Where the position lies in the element's rectangle as drawn: (u, v,
+    // 0, 1), u along the top edge and v along the left edge, 0 to 1 inside.
+    // (0, 0, 0, 1) and false when the element has no candidate.
+    bool GetPointInSelectionCandidate(const Vector& position, Vector& out, uint32_t elementId) const;
     // The world position projected through the camera onto the screen, in
     // layout units; false when it lies behind the camera.
     virtual bool WorldPositionToScreenPoint(const Vector& world, uint32_t backbufferWidth, uint32_t backbufferHeight,
@@ -160,7 +198,15 @@ public:
     // The executor of the screen's commands (24, 25).
     static void ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQueue& reader);
 
+protected:
+    void OnRelease() override;
+
 private:
+    // Ends the editing of the focused text input (its cursor hidden).
+    void EndEditing();
+    // The focusable element under a position, or null.
+    UIElement* LookUp(float x, float y) const;
+
     // Command 24: the renderer-thread UI values of the frame.
     static void ExecuteFrameBegin(UICommandReader& in);
     void ExecuteDraw(TovrinRenderer& renderer);
@@ -172,6 +218,15 @@ private:
     bool keepAspect_ = true;
     bool loadingFade_ = false;
     Vector pointer_;
+    // touch dispatch
+    SafePointer<UIElement> pressedElement_;
+    SafePointer<UIElement> focusedInput_;
+    uint32_t pointedElementId_ = 0;
+    uint32_t pressTouchId_ = 0;
+    bool touchDown_ = false;
+    bool pressHandled_ = false;
+    bool dragging_ = false;
+    bool keyboardShift_ = false;
     // render side
     UISelectionCandidate renderCandidates_[kMaxSelectionCandidates];
     uint32_t renderCandidateCount_ = 0;

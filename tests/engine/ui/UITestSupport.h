@@ -53,6 +53,8 @@ public:
         element->Release();
         element = nullptr;
     }
+    // An element made elsewhere, released at the end like the others.
+    void Own(UIElement* element) { owned_.push_back(element); }
     void ReleaseOwned()
     {
         std::vector<UIElement*> roots;
@@ -64,13 +66,15 @@ public:
             root->Release();
     }
 
-private:
+    // The element and its subtree are no longer released at the end.
     void Forget(UIElement* element)
     {
         owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
                                     [element](UIElement* e) { return e->IsDescendantOf(element); }),
                      owned_.end());
     }
+
+private:
     std::vector<UIElement*> owned_;
 };
 

@@ -1,0 +1,157 @@
+#include "ui/UIInGameEntity.h"
+
+#include "ui/UIDrawing.h"
+#include "ui/UIElement.h"
+
+#include "scene/EntityRenderingContext.h"
+#include "scene/EntityTypeHierarchy.h"
+#include "scene/EntityTypes.h"
+
+#include "render/TovrinRenderer.h"
+
+#include "core/base/GameConsole.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyTemplates.h"
+
+#include <cmath>
+
+namespace {
+
+// Draws the entity's UI tree on the render thread.
+class InGameUIRenderingContext : public EntityRenderingContext {
+public:
+    InGameUIRenderingContext(uint32_t id, Entity* entity, UIElement* element, const Vector& size)
+        : EntityRenderingContext(id, entity, 0), element_(element), size_(size)
+    {
+    }
+
+    void Draw(const Matrix& matrix, const void* /*passData*/, uint32_t /*flags*/, uint32_t /*a*/,
+              uint32_t /*b*/) override
+    {
+        TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+        if (!renderer || !element_)
+            return;
+        // The mapping swaps two axes, so the UI's orientation is the
+        // opposite of the entity's.
+        const Matrix ui = InGameUIEntity::UIMatrix(matrix, size_);
+        UIDrawing::Walk(*renderer, *element_, ui, GetBaseColor(), !IsMirrored(), nullptr);
+        UIDrawing::FlushBatches(*renderer);
+    }
+
+private:
+    UIElement* element_;
+    Vector size_;
+};
+
+} // namespace
+
+// --- InGameUITemplate ----------------------------------------------------------------------------
+
+ClassDescriptor* InGameUITemplate::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "InGameUITemplate", EntityTemplate::GetStaticClassDescriptor(),
+                              &CreateReflectedObject<InGameUITemplate>);
+    descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Size", &InGameUITemplate::size_));
+    EntityTypeHierarchy::SetEntry(ENTITY_INGAMEUI, ENTITY_NULL, "InGameUITemplate");
+    return descriptor;
+}
+
+InGameUITemplate::InGameUITemplate()
+{
+    SetType(ENTITY_INGAMEUI);
+}
+
+Entity* InGameUITemplate::CreateEntityInstance()
+{
+    return new InGameUIEntity();
+}
+
+bool InGameUITemplate::IsUsableSize(const Vector& size)
+{
+    for (float value : {size.x, size.y, size.z})
+        if (!std::isfinite(value) || value == 0.0f)
+            return false;
+    return true;
+}
+
+bool InGameUITemplate::LoadClassData(FileReader& /*reader*/, uint32_t /*version*/)
+{
+    if (IsUsableSize(size_))
+        return true;
+    gConsole.PrintErrorf(2, "InGameUITemplate %s: \"Size\" (%g, %g, %g) needs three components that are not 0",
+                         GetTemplateName(), double(size_.x), double(size_.y), double(size_.z));
+    size_ = Vector(100.0f, 100.0f, 100.0f, 0.0f);
+    return false;
+}
+
+// --- InGameUIEntity ------------------------------------------------------------------------------
+
+ClassDescriptor* InGameUIEntity::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "InGameUIEntity", Entity::GetStaticClassDescriptor(), nullptr);
+    return descriptor;
+}
+
+InGameUIEntity::InGameUIEntity() = default;
+
+InGameUIEntity::~InGameUIEntity()
+{
+    DeleteRenderingContext();
+    UIElement* element = element_.Get();
+    element_.Set(nullptr);
+    if (element)
+        element->Release();
+}
+
+void InGameUIEntity::ElementReference::Reset()
+{
+    SafePointer<UIElement>::Reset();
+    // Released elsewhere: the context goes before the element's destruction
+    // (posted after this) can reach the render thread.
+    owner_.DeleteRenderingContext();
+}
+
+void InGameUIEntity::SetUIElement(UIElement* element)
+{
+    UIElement* old = element_.Get();
+    if (element == old)
+        return;
+    DeleteRenderingContext();
+    element_.Set(element);
+    if (old)
+        old->Release();
+    RecreateRenderingContext(true);
+}
+
+Matrix InGameUIEntity::UIMatrix(const Matrix& world, const Vector& size)
+{
+    const Vector& r0 = world.v[0];
+    const Vector& r1 = world.v[1];
+    const Vector& r2 = world.v[2];
+    const Vector& r3 = world.v[3];
+    const float sx = 2.0f / size.x;
+    const float sy = -2.0f / size.y;
+    const float sz = -2.0f / size.z;
+    Matrix ui;
+    ui.v[0] = Vector(r0.x * sx, r0.y * sx, r0.z * sx, r0.w * sx);
+    ui.v[1] = Vector(r2.x * sy, r2.y * sy, r2.z * sy, r2.w * sy);
+    ui.v[2] = Vector(r1.x * sz, r1.y * sz, r1.z * sz, r1.w * sz);
+    ui.v[3] = Vector(r3.x + r1.x + r2.x - r0.x, r3.y + r1.y + r2.y - r0.y, r3.z + r1.z + r2.z - r0.z,
+                     r3.w + r1.w + r2.w - r0.w);
+    return ui;
+}
+
+EntityRenderingContext* InGameUIEntity::CreateRenderingContext()
+{
+    UIElement* element = element_.Get();
+    const InGameUITemplate* ui = dynamic_cast<const InGameUITemplate*>(GetTemplate());
+    if (!element || !ui || !InGameUITemplate::IsUsableSize(ui->GetSize()))
+        return nullptr;
+    return new InGameUIRenderingContext(GetReusableId(), this, element, ui->GetSize());
+}

@@ -1,0 +1,542 @@
+// The interactive elements on their application side (without a renderer,
+// commands run at once): buttons and their click handlers, the text input's
+// editing, the list's scrolling, the console panel, and the elements built
+// from recipes with their presets.
+
+#include "UITestSupport.h"
+
+#include "ui/UIAction.h"
+#include "ui/UIButton.h"
+#include "ui/UIClickHandler.h"
+#include "ui/UIConsolePanel.h"
+#include "ui/UIList.h"
+#include "ui/UIRecipe.h"
+#include "ui/UIScreen.h"
+#include "ui/UIText.h"
+#include "ui/UITextBox.h"
+#include "ui/UIUniTextInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<const UIAction*> Actions(const UIElement& element, int channel)
+{
+    std::vector<const UIAction*> actions;
+    for (const UIAction* action = element.GetFirstAction(channel); action; action = action->GetNext())
+        actions.push_back(action);
+    return actions;
+}
+
+struct ClickLog : UIClickListener {
+    std::vector<int32_t> ids;
+    void OnUIClick(int32_t id) override { ids.push_back(id); }
+};
+
+// --- buttons ---------------------------------------------------------------------------------------
+
+TEST_F(UIAppSideTest, ButtonShrinksOnPressAndScalesBackOnceWhenLeft)
+{
+    UIButton* button = New<UIButton>();
+    button->SetPressedScale(0.8f);
+    button->SetPressDuration(0.1f);
+    ASSERT_TRUE(button->OnMouseDown());
+    auto actions = Actions(*button, UIButton::kPressChannel);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_FLOAT_EQ(actions[0]->GetDuration(), 0.1f);
+    EXPECT_TRUE(actions[0]->GetFlags() & UIACTIONFLAG_SYSTEMTIME);
+
+    EXPECT_TRUE(button->OnMouseLeave(Vector()));
+    EXPECT_EQ(Actions(*button, UIButton::kPressChannel).size(), 1u) << "the shrink is replaced by the scale back";
+    EXPECT_FALSE(button->OnMouseLeave(Vector())) << "a second leave before the next press does nothing";
+    EXPECT_EQ(Actions(*button, UIButton::kPressChannel).size(), 1u);
+    ASSERT_TRUE(button->OnMouseDown());
+    EXPECT_TRUE(button->OnMouseLeave(Vector())) << "a new press arms the leave again";
+}
+
+TEST_F(UIAppSideTest, DisabledButtonTakesNoTouch)
+{
+    UIButton* button = New<UIButton>();
+    ClickLog log;
+    button->SetClickHandler(new UIClickHandler(&log, 7));
+    button->SetInputEnabled(false);
+    EXPECT_FALSE(button->OnMouseDown());
+    EXPECT_FALSE(button->OnMouseUp());
+    EXPECT_FALSE(button->OnMouseClick());
+    EXPECT_TRUE(log.ids.empty());
+    EXPECT_EQ(Actions(*button, UIButton::kPressChannel).size(), 0u);
+}
+
+TEST_F(UIAppSideTest, ClickHandlersAreReplacedOrAppendedInOrder)
+{
+    UIButton* button = New<UIButton>();
+    ClickLog log;
+    EXPECT_FALSE(button->OnMouseClick()) << "no handler: the click is not taken";
+    button->SetClickHandler(new UIClickHandler(&log, 1));
+    button->SetClickHandler(new UIClickHandler(&log, 2));
+    EXPECT_TRUE(button->OnMouseClick());
+    EXPECT_EQ(log.ids, (std::vector<int32_t>{2}));
+    button->AddClickHandler(new UIClickHandler(&log, 3));
+    log.ids.clear();
+    button->OnMouseClick();
+    EXPECT_EQ(log.ids, (std::vector<int32_t>{2, 3}));
+}
+
+TEST_F(UIAppSideTest, SwitchHandlerHidesAndShowsBeforeTheListenerRuns)
+{
+    UIElement* shown = New<UIElement>();
+    UIElement* hidden = New<UIElement>();
+    shown->Hide();
+    struct Check : UIClickListener {
+        UIElement* shown;
+        UIElement* hidden;
+        bool ok = false;
+        void OnUIClick(int32_t) override { ok = shown->IsVisible() && !hidden->IsVisible(); }
+    } check;
+    check.shown = shown;
+    check.hidden = hidden;
+    UIButton* button = New<UIButton>();
+    button->SetClickHandler(new UIClickHandler(shown, hidden, &check, 1));
+    button->OnMouseClick();
+    EXPECT_TRUE(check.ok);
+}
+
+// A handler that releases the button's screen (a menu closing itself) ends
+// the click: the other handlers of the released button are not called.
+TEST_F(UIAppSideTest, HandlerReleasingItsButtonEndsTheClick)
+{
+    UIElement* screen = new UIElement();
+    UIButton* button = new UIButton();
+    screen->AddChild(button);
+    struct Closer : UIClickListener {
+        UIElement* screen = nullptr;
+        int calls = 0;
+        void OnUIClick(int32_t) override
+        {
+            ++calls;
+            if (UIElement* s = screen) {
+                screen = nullptr;
+                s->Release();
+            }
+        }
+    } closer;
+    closer.screen = screen;
+    button->AddClickHandler(new UIClickHandler(&closer, 1));
+    button->AddClickHandler(new UIClickHandler(&closer, 2));
+    button->OnMouseClick();
+    EXPECT_EQ(closer.calls, 1);
+}
+
+TEST_F(UIAppSideTest, ButtonShowRemovesEveryAction)
+{
+    UIButton* button = New<UIButton>();
+    button->Scale(1.0f, 2.0f, 0, 0);
+    button->Move2(1.0f, 5.0f, 5.0f, 0, 2);
+    button->Hide();
+    button->Show();
+    EXPECT_TRUE(button->IsVisible());
+    for (int channel = 0; channel < kUIActionChannelCount; ++channel)
+        EXPECT_EQ(Actions(*button, channel).size(), 0u) << "channel " << channel;
+}
+
+// --- text input -------------------------------------------------------------------------------------
+
+struct EditCase {
+    const char* name;
+    const char* start;     // the text set first (cursor at its end)
+    int32_t maximum;
+    int32_t cursor;        // cursor placed before the edit (-1: keep)
+    int32_t selectStart;   // selection before the edit (-1: none)
+    int32_t selectLength;
+    const char* typed;     // characters typed; '<' deletes backwards
+    const char* expected;
+    int32_t expectedCursor;
+};
+
+std::u16string Wide(const char* text)
+{
+    std::u16string out;
+    for (const char* p = text; *p; ++p)
+        out += char16_t(uint8_t(*p));
+    return out;
+}
+
+TEST(TextInputBufferTest, EditingTable)
+{
+    const EditCase cases[] = {
+        {"append", "ab", 8, -1, -1, 0, "cd", "abcd", 4},
+        {"insert in the middle", "ad", 8, 1, -1, 0, "bc", "abcd", 3},
+        // A full input refuses the character: nothing is lost or overwritten.
+        {"full at the end", "abcd", 4, -1, -1, 0, "e", "abcd", 4},
+        {"full in the middle", "abcd", 4, 2, -1, 0, "x", "abcd", 2},
+        {"maximum 0 takes nothing", "", 0, -1, -1, 0, "a", "", 0},
+        // The cursor keeps its place relative to the text around the selection.
+        {"selection replaced, cursor after it", "abcdef", 8, 6, 1, 3, "X", "aefX", 4},
+        {"selection replaced, cursor inside it", "abcdef", 8, 2, 1, 3, "X", "aXef", 2},
+        {"selection replaced when full", "abcd", 4, 2, 1, 2, "X", "aXd", 2},
+        {"delete backwards", "abc", 8, -1, -1, 0, "<", "ab", 2},
+        {"delete backwards in the middle", "abc", 8, 1, -1, 0, "<", "bc", 0},
+        {"delete at the start does nothing", "abc", 8, 0, -1, 0, "<", "abc", 0},
+        {"delete removes exactly the selection", "abcdef", 8, 1, 2, 3, "<", "abf", 1},
+        {"cursor after the selection moves back", "abcdef", 8, 6, 0, 2, "<", "cdef", 4},
+        {"selection beyond the text is cut", "abc", 8, 3, 2, 10, "<", "ab", 2},
+        {"text longer than the maximum is cut", "abcdefgh", 5, -1, -1, 0, "", "abcde", 5},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextInputBuffer<char16_t> buffer(c.maximum);
+        const std::u16string start = Wide(c.start);
+        buffer.Set(start.c_str());
+        if (c.cursor >= 0)
+            buffer.SetCursor(c.cursor);
+        if (c.selectStart >= 0)
+            buffer.SetSelection(c.selectStart, c.selectLength);
+        for (const char* p = c.typed; *p; ++p) {
+            if (*p == '<')
+                buffer.DeleteBackward();
+            else
+                buffer.Insert(char16_t(*p));
+        }
+        EXPECT_EQ(std::u16string(buffer.Text()), Wide(c.expected));
+        EXPECT_EQ(buffer.Length(), int32_t(std::strlen(c.expected)));
+        EXPECT_EQ(buffer.Cursor(), c.expectedCursor);
+        EXPECT_EQ(buffer.SelectionLength(), 0);
+    }
+}
+
+TEST_F(UIAppSideTest, TextInputKeepsItsTextAndRefusesTheCharacterWhenFull)
+{
+    UIUniTextInput* input = New<UIUniTextInput>(nullptr, 10, true, 3);
+    EXPECT_TRUE(input->IsUIUniTextInput());
+    EXPECT_STREQ(input->GetLuaClassName(), "UIUniTextInput");
+    for (char16_t c : std::u16string(u"abc"))
+        EXPECT_TRUE(input->ProcessKeyCharEvent(c));
+    EXPECT_FALSE(input->ProcessKeyCharEvent(u'd'));
+    EXPECT_EQ(input->GetInputStringUtf8(), "abc");
+    EXPECT_TRUE(input->DeleteBackward());
+    EXPECT_TRUE(input->ProcessKeyCharEvent(u'\u00e9'));
+    EXPECT_EQ(input->GetInputStringUtf8(), "ab\xC3\xA9");
+    input->ResetInput();
+    EXPECT_EQ(input->GetLength(), 0);
+}
+
+TEST_F(UIAppSideTest, TextInputCursorElementFollowsAndBlinks)
+{
+    UIUniTextInput* input = New<UIUniTextInput>(nullptr, 10, true, 8);
+    input->CreateCursorElement(Vector(1, 0, 0, 1));
+    UIElement* cursor = input->GetCursorElement();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->GetParent(), input);
+    EXPECT_FALSE(cursor->IsVisible()) << "hidden until editing begins";
+    input->ShowCursor();
+    EXPECT_TRUE(cursor->IsVisible());
+    input->HideCursor();
+    // A new cursor element replaces (and releases) the old one.
+    UIElement* bar = new UIElement();
+    input->SetCursorElement(bar);
+    EXPECT_EQ(input->GetCursorElement(), bar);
+    EXPECT_EQ(input->GetFirstChild(), bar);
+    EXPECT_EQ(bar->GetNextSibling(), nullptr);
+}
+
+// --- list -------------------------------------------------------------------------------------------
+
+class UIListTest : public UIAppSideTest {
+protected:
+    void SetUp() override
+    {
+        list_ = New<UIList>();
+        list_->SetSize(100.0f, 200.0f);
+        content_ = new UIElement();
+        list_->SetContent(content_);
+        for (int i = 0; i < 10; ++i)
+            list_->AddEntry(new UIElement(), 50.0f);
+    }
+    UIList* list_ = nullptr;
+    UIElement* content_ = nullptr;
+};
+
+TEST_F(UIListTest, EntriesStackAndTheContentHeightGrows)
+{
+    EXPECT_FLOAT_EQ(list_->GetContentHeight(), 500.0f);
+    EXPECT_EQ(list_->GetApplicationItemCount(), 10);
+    int index = 0;
+    for (UIElement* entry = content_->GetFirstChild(); entry; entry = entry->GetNextSibling(), ++index)
+        EXPECT_FLOAT_EQ(entry->GetRenderPosition().y, 50.0f * float(index));
+}
+
+TEST_F(UIListTest, DraggingFollowsTheFingerAndStopsAtTheLimits)
+{
+    list_->TouchBegan(0.0f);
+    list_->TouchMoved(Vector(0.5f, 0.50f, 0, 1));  // starts the drag
+    EXPECT_EQ(list_->GetState(), UIList::STATE_DRAGGING);
+    const float scale = UIScreen::GetLayoutHeight();
+    list_->TouchMoved(Vector(0.5f, 0.40f, 0, 1));
+    EXPECT_NEAR(list_->GetScrollPosition(), -0.1f * scale, 0.01f);
+    EXPECT_NEAR(content_->GetRenderPosition().y, -0.1f * scale, 0.01f) << "the content moves on the render side";
+    // Far down: the scroll is refused once the end is past the margin.
+    for (int i = 0; i < 20; ++i)
+        list_->TouchMoved(Vector(0.5f, 0.40f - 0.05f * float(i + 1), 0, 1));
+    const float bottom = list_->GetScrollPosition();
+    EXPECT_LT(UIList::kScrollMargin + bottom + 500.0f - 200.0f, 0.0f);
+    EXPECT_GT(UIList::kScrollMargin + bottom + 500.0f - 200.0f, -0.06f * scale - 1.0f);
+    EXPECT_FALSE(list_->ScrollDown(-10.0f));
+    EXPECT_FALSE(list_->IsSettled());
+}
+
+TEST_F(UIListTest, FlickGlidesAndStopsWithinOneSecond)
+{
+    list_->TouchBegan(0.0f);
+    list_->TouchMoved(Vector(0.5f, 0.5f, 0, 1));
+    list_->TouchMoved(Vector(0.5f, 0.49f, 0, 1));
+    list_->TouchEnded(0.05f);
+    EXPECT_EQ(list_->GetState(), UIList::STATE_GLIDING);
+    EXPECT_LE(std::abs(list_->GetVelocity()), UIList::kMaximumSpeed);
+    float t = 0.05f;
+    while (list_->GetState() == UIList::STATE_GLIDING && t < 5.0f) {
+        t += 1.0f / 30.0f;
+        list_->Step(t);
+    }
+    EXPECT_LE(t, 1.1f) << "gliding ends within a second";
+    for (int i = 0; i < 400 && list_->GetState() != UIList::STATE_IDLE; ++i)
+        list_->Step(t += 1.0f / 30.0f);
+    EXPECT_EQ(list_->GetState(), UIList::STATE_IDLE);
+}
+
+TEST_F(UIListTest, ContentPulledPastTheTopSpringsBackByAFractionPerStep)
+{
+    list_->TouchMoved(Vector(0.5f, 0.50f, 0, 1));
+    list_->TouchMoved(Vector(0.5f, 0.52f, 0, 1));
+    const float pulled = list_->GetScrollPosition();
+    ASSERT_GT(pulled, 0.0f);
+    list_->TouchEnded(10.0f);  // a slow release: hardly any speed
+    float t = 10.0f;
+    while (list_->GetState() == UIList::STATE_GLIDING && t < 12.0f)
+        list_->Step(t += 0.05f);
+    ASSERT_EQ(list_->GetState(), UIList::STATE_BOUNCING);
+    const float before = list_->GetScrollPosition();
+    ASSERT_GT(before, 1.0f);
+    list_->Step(t);
+    EXPECT_NEAR(list_->GetScrollPosition(), before * 0.95f, 0.001f);
+    for (int i = 0; i < 500 && list_->GetState() != UIList::STATE_IDLE; ++i)
+        list_->Step(10.1f);
+    EXPECT_LT(list_->GetScrollPosition(), 1.0f);
+    EXPECT_EQ(list_->GetState(), UIList::STATE_IDLE);
+}
+
+TEST_F(UIAppSideTest, ListWithoutContentNeverBounces)
+{
+    UIList* list = New<UIList>();
+    list->TouchMoved(Vector(0.5f, 0.5f, 0, 1));
+    list->TouchMoved(Vector(0.5f, 0.6f, 0, 1));
+    list->TouchEnded(1.0f);
+    for (int i = 0; i < 10; ++i)
+        list->Step(1.0f + float(i));
+    EXPECT_NE(list->GetState(), UIList::STATE_GLIDING);
+}
+
+// --- console panel -----------------------------------------------------------------------------------
+
+TEST_F(UIAppSideTest, ConsolePanelShiftsItsLinesAndTakesTypedCommands)
+{
+    UIConsolePanel* panel = New<UIConsolePanel>(nullptr, 12);
+    EXPECT_FALSE(panel->IsVisible()) << "hidden until opened";
+    for (int i = 0; i < UIConsolePanel::kLineCount + 2; ++i)
+        panel->AddLine(std::to_string(i).c_str(), Vector(1, 0, 0, 1));
+    EXPECT_STREQ(panel->GetLineText(0), "12");
+    EXPECT_STREQ(panel->GetLineText(UIConsolePanel::kLineCount - 1), "2") << "the oldest lines dropped out";
+    panel->AddLine(nullptr, Vector(1, 1, 1, 1));
+    EXPECT_STREQ(panel->GetLineText(0), "");
+
+    char buffer[8];
+    EXPECT_FALSE(panel->TakeCommand(buffer, sizeof(buffer)));
+    for (char c : std::string("print(12345)"))
+        panel->OnKeyChar(int8_t(c));
+    panel->OnKeyChar(8);
+    panel->OnKeyChar(int8_t(')'));
+    EXPECT_STREQ(panel->GetInputText(), "print(12345)");
+    panel->OnKeyChar(13);
+    EXPECT_STREQ(panel->GetInputText(), "") << "Return empties the command line";
+    EXPECT_STREQ(panel->GetLineText(0), "print(12345)") << "and echoes it";
+    ASSERT_TRUE(panel->TakeCommand(buffer, sizeof(buffer)));
+    EXPECT_STREQ(buffer, "print(1") << "at most size - 1 characters";
+    EXPECT_FALSE(panel->TakeCommand(buffer, sizeof(buffer))) << "taken once";
+}
+
+// --- recipes ------------------------------------------------------------------------------------------
+
+UITextRecipe* TextRecipe(const char* name, const char* text, bool wrap = false)
+{
+    auto* recipe = new UITextRecipe();
+    recipe->SetName(name);
+    recipe->SetText(text);
+    recipe->SetWrap(wrap);
+    return recipe;
+}
+
+// The tree of names and classes of an element, for comparing with the
+// expected one: "Name:Class(children...)".
+std::string Shape(const UIElement& element)
+{
+    std::string out = std::string(element.GetName().c_str()) + ":" + element.GetLuaClassName();
+    if (element.IsUITextBox())
+        out += "/box";
+    if (element.IsUIButton())
+        out += "/button";
+    if (!element.GetFirstChild())
+        return out;
+    out += "(";
+    for (const UIElement* child = element.GetFirstChild(); child; child = child->GetNextSibling())
+        out += Shape(*child) + (child->GetNextSibling() ? "," : "");
+    return out + ")";
+}
+
+class UIRecipeTest : public UIAppSideTest {
+protected:
+    void SetUp() override
+    {
+        RegisterUIClasses();
+        auto* panel = new UIElementRecipe();
+        panel->SetName("Panel");
+        panel->Values().position = Vector(10, 20, 0, 1);
+        panel->AddChild(TextRecipe("Title", "Hello"));
+        panel->AddChild(TextRecipe("Body", "Long text", true));
+        auto* off = TextRecipe("ToolOnly", "x");
+        off->SetDisabled(UIRECIPE_DISABLED_IN_GAME);
+        panel->AddChild(off);
+        auto* button = new UIButtonRecipe();
+        button->SetName("Ok");
+        button->Values().size = Vector(40, 20, 0, 0);
+        auto* pressed = new UIElementPreset();
+        pressed->SetId("Pressed");
+        pressed->Values().position = Vector(5, 6, 0, 1);
+        pressed->Values().color = HDRColor(0, 255, 0, 255, 1.0f);
+        pressed->AddActiveProperty("Position");
+        pressed->AddActiveProperty("Color");
+        button->AddPreset(pressed);
+        auto* bigger = new UIElementPreset();
+        bigger->SetId("Bigger");
+        bigger->Values().size = Vector(80, 40, 0, 0);
+        bigger->AddActiveProperty("Size");
+        button->AddPreset(bigger);
+        panel->AddChild(button);
+        root_.AddChild(panel);
+        root_.AddChild(TextRecipe("Second", "2"));
+        auto* clipboard = new UIClipboardRecipe();
+        clipboard->AddChild(TextRecipe("Kept", "for tools"));
+        root_.AddChild(clipboard);
+    }
+    UIScreenRecipe root_;
+};
+
+TEST_F(UIRecipeTest, TreeBuiltFromTheRootAndFromASubrecipe)
+{
+    UIElement* container = UIElement::CreateFromRecipeObject(&root_, nullptr, nullptr, true);
+    ASSERT_NE(container, nullptr);
+    Own(container);
+    EXPECT_EQ(Shape(*container),
+              ":UIElement(Panel:UIElement(Title:UIText,Body:UITextBox/box,Ok:UIPicture/button),Second:UIText)");
+    EXPECT_TRUE(container->GetFlags() & UIFLAG_TRANSPARENT);
+    EXPECT_TRUE(container->GetFlags() & UIFLAG_DRAWPENDINGUIELEMENTS);
+    UIElement* panel = container->FindElementByName("Panel");
+    EXPECT_EQ(panel->GetRenderPosition().x, 10.0f);
+    EXPECT_TRUE(panel->GetFlags() & UIFLAG_DRAWPENDINGUIELEMENTSBEFORE) << "not a picture";
+    EXPECT_EQ(panel->GetRecipe(), root_.GetChildren()[0]);
+
+    // A button recipe without further settings: focusable, active, centred.
+    UIElement* ok = container->FindElementByName("Ok");
+    EXPECT_TRUE(ok->GetFlags() & UIFLAG_FOCUSABLEWITHMOUSE);
+    EXPECT_TRUE(ok->IsInputEnabled());
+    EXPECT_EQ(ok->GetAnchorOffset().x, -20.0f);
+    EXPECT_EQ(ok->GetAnchorOffset().y, -10.0f);
+    EXPECT_EQ(UIElement::FindFocusableElement(ok->GetId()), ok);
+
+    UIElement* sub = UIElement::CreateFromRecipeObject(&root_, nullptr, "Panel", true);
+    ASSERT_NE(sub, nullptr);
+    Own(sub);
+    EXPECT_EQ(Shape(*sub), "Panel:UIElement(Title:UIText,Body:UITextBox/box,Ok:UIPicture/button)");
+    EXPECT_EQ(UIElement::CreateFromRecipeObject(&root_, nullptr, "Missing", true), nullptr);
+}
+
+TEST_F(UIRecipeTest, PresetAppliedAtOnceOrAsActionsThatRunTogether)
+{
+    UIElement* panel = UIElement::CreateFromRecipeObject(&root_, nullptr, "Panel", true);
+    Own(panel);
+    UIElement* ok = panel->FindElementByName("Ok");
+    ok->ApplyRecipePreset("Pressed");
+    EXPECT_EQ(ok->GetRenderPosition().x, 5.0f);
+    EXPECT_EQ(ok->GetRenderColor().y, 1.0f);
+    EXPECT_EQ(ok->GetRenderColor().x, 0.0f);
+    EXPECT_EQ(ok->GetRenderSize().x, 40.0f) << "the size is not listed";
+
+    ok->ApplyRecipePreset("Bigger", false, 0.5f, UIACTIONFLAG_SYSTEMTIME, 2);
+    auto actions = Actions(*ok, 2);
+    ASSERT_EQ(actions.size(), 1u) << "only the listed size";
+    EXPECT_EQ(actions[0]->GetFlags(), uint32_t(UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_DONOTWAIT));
+
+    // The empty name puts back the recipe's values of every listed property.
+    ok->ApplyRecipePreset("", false, 0.0f, 0, 2);
+    EXPECT_EQ(ok->GetRenderPosition().x, 0.0f);
+    EXPECT_EQ(ok->GetRenderSize().x, 40.0f);
+    EXPECT_EQ(ok->GetRenderColor().x, 1.0f);
+    EXPECT_EQ(Actions(*ok, 2).size(), 0u) << "the channel's actions removed";
+    ok->ApplyRecipePreset("Unknown");
+    EXPECT_EQ(ok->GetRenderPosition().x, 0.0f);
+
+    Vector value;
+    ok->LoadRecipeVectorProperty(value, "Position", "Pressed");
+    EXPECT_EQ(value.y, 6.0f);
+    ok->LoadRecipeVectorProperty(value, "Size", "Nope");
+    EXPECT_EQ(value.x, 40.0f) << "falls back to the recipe";
+    EXPECT_TRUE(ok->GetRecipeBoolProperty("Focusable with mouse"));
+    EXPECT_FALSE(ok->GetRecipeBoolProperty("Size")) << "not a bool";
+}
+
+TEST_F(UIRecipeTest, HiddenPresetOnAnAlreadyHiddenElementChangesNothing)
+{
+    UIElementRecipe recipe;
+    auto* gone = new UIElementPreset();
+    gone->SetId("Gone");
+    gone->Values().hidden = true;
+    gone->AddActiveProperty("Hidden");
+    recipe.AddPreset(gone);
+    UIElement* element = New<UIElement>();
+    element->Hide();
+    recipe.ApplyPreset("Gone", *element, 0.5f, 0, 1);
+    EXPECT_EQ(Actions(*element, 1).size(), 0u);
+    element->Show();
+    recipe.ApplyPreset("Gone", *element, 0.5f, 0, 1);
+    EXPECT_EQ(Actions(*element, 1).size(), 1u) << "a blend-out";
+}
+
+TEST(UIRecipeClassTest, CharacterSpacingTakesTheLowResolutionOffset)
+{
+    UITextRecipe recipe;
+    recipe.SetCharacterSpacing(2, -1);
+    EXPECT_EQ(recipe.ComputeCharacterSpacing(480, 320), 1);
+    EXPECT_EQ(recipe.ComputeCharacterSpacing(1024, 768), 2);
+    recipe.SetCharacterSpacing(2000, 0);
+    EXPECT_EQ(recipe.ComputeCharacterSpacing(1024, 768), 1000);
+}
+
+TEST(UIRecipeClassTest, ScreenRecipeIsNeverDisabled)
+{
+    UIScreenRecipe screen;
+    screen.CycleDisabled();
+    EXPECT_EQ(screen.GetDisabled(), 0u);
+    screen.SetDisabled(1);
+    screen.OnPropertyChanged("Disabled");
+    EXPECT_EQ(screen.GetDisabled(), 0u);
+    UIElementRecipe plain;
+    plain.CycleDisabled();
+    plain.CycleDisabled();
+    EXPECT_EQ(plain.GetDisabled(), uint32_t(UIRECIPE_DISABLED_IN_GAME));
+    plain.CycleDisabled();
+    EXPECT_EQ(plain.GetDisabled(), 0u);
+}
+
+} // namespace
