@@ -19,11 +19,15 @@
 #include "scene/SceneService.h"
 #include "scene/camera/CameraService.h"
 #include "scene/services/EntityScheduling.h"
+#include "script/ScriptService.h"
 #include "sequences/SequenceService.h"
 #include "sound/SoundService.h"
+#include "ui/UIConsolePanel.h"
 #include "ui/UIScreen.h"
 
 #include <cerrno>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -35,6 +39,8 @@ int Game::screenSizeClass_ = 0;
 namespace {
 
 constexpr uint32_t kPointerButtonIdBase = 0x10000;
+// The key that opens and closes the console panel.
+constexpr int8_t kConsoleToggleKey = '`';
 constexpr uint32_t kSSAOEntityFlag = 0x80000;
 constexpr uint32_t kResourceTypeMaskTextures = 1;
 constexpr uint32_t kResourceTypeMaskFonts = 4;
@@ -127,6 +133,7 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
     if (GameConfig* settings = gTovrinEngine.GetSettings())
         gSubsystems.profiler->SetProfilerMask(settings->GetInGameProfilers().words, 3);
 
+    gConsole.SetLineHook(&Game::OnConsoleLine);
     screenWidth_ = width;
     screenHeight_ = height;
     const uint32_t larger = width > height ? width : height;
@@ -201,6 +208,9 @@ void Game::Close()
     updateLists_.Uninstall();
     gSubsystems.camera->Delete();
     ClearSlots();
+    gConsole.SetLineHook(nullptr);
+    ReleaseConsolePanel();
+    pendingConsoleCommand_.clear();
     switchSceneName_.clear();
     lastSwitchedScene_.clear();
     switchHasName_ = false;
@@ -340,8 +350,16 @@ void Game::OnCloudDataChanged()
 
 void Game::OnKeyChar(int8_t character)
 {
+    if (character == kConsoleToggleKey) {
+        ToggleConsolePanel();
+        return;
+    }
+    if (IsGameConsoleActive()) {
+        consolePanel_->OnKeyChar(character);
+        return;
+    }
     UIScreen* main = mainScreen_.Get();
-    if (main && IsShown(main) && main->OnKeyChar(character))
+    if (main && IsShown(main) && main->IsEnabled() && main->OnKeyChar(character))
         return;
     input_.QueueEvent(INPUTEVENT_KEY, uint32_t(uint8_t(character)));
 }
@@ -366,13 +384,122 @@ bool Game::SlideMainScreen(bool up)
     UIScreen* main = mainScreen_.Get();
     if (!main)
         return false;
-    if (up) {
-        if (main->AllowsKeyboardSlide())
-            main->SlideUp(200.0f, 0.5f);
-    } else {
-        main->SlideBack(0.5f);
-    }
+    if (up)
+        main->ShiftForKeyboard();
+    else
+        main->RestoreFromKeyboardShift();
     return true;
+}
+
+// --- the console panel ---------------------------------------------------------------------
+
+namespace {
+
+struct ConsoleLine {
+    int severity;
+    std::string text;
+};
+
+// Lines logged since the last frame step (any thread writes, the
+// application thread takes them); the oldest go when too many wait.
+std::mutex gConsoleLinesLock;
+std::deque<ConsoleLine> gConsoleLines;
+constexpr size_t kMaxWaitingConsoleLines = 64;
+
+Vector ConsoleLineColor(int severity)
+{
+    if (severity >= SEVERITY_ERROR)
+        return Vector(1.0f, 0.0f, 0.0f, 1.0f);
+    if (severity == SEVERITY_WARNING)
+        return Vector(1.0f, 1.0f, 0.0f, 1.0f);
+    return Vector(0.5f, 0.5f, 0.5f, 1.0f);
+}
+
+// The text without the spaces around it.
+std::string Trimmed(const char* text)
+{
+    std::string out(text ? text : "");
+    const size_t first = out.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = out.find_last_not_of(" \t\r\n");
+    return out.substr(first, last - first + 1);
+}
+
+} // namespace
+
+void Game::OnConsoleLine(int severity, int /*channel*/, const char* text)
+{
+    if (severity < SEVERITY_PRINT || !text)
+        return;
+    std::lock_guard<std::mutex> guard(gConsoleLinesLock);
+    if (gConsoleLines.size() >= kMaxWaitingConsoleLines)
+        gConsoleLines.pop_front();
+    gConsoleLines.push_back(ConsoleLine{severity, text});
+}
+
+bool Game::IsGameConsoleActive() const
+{
+    return consolePanel_ && consolePanel_->IsVisible();
+}
+
+void Game::AppendGameConsoleLine(const char* text)
+{
+    if (consoleEchoLevel_ <= 2 && consolePanel_)
+        consolePanel_->AddLine(text, Vector(0.5f, 0.5f, 0.5f, 1.0f));
+}
+
+void Game::ToggleConsolePanel()
+{
+    if (!consolePanel_) {
+        consolePanel_ = new UIConsolePanel();
+        consolePanel_->SetUIResolution(screenWidth_, screenHeight_);
+    }
+    if (consolePanel_->IsVisible())
+        consolePanel_->Hide();
+    else
+        consolePanel_->Show();
+}
+
+void Game::ReleaseConsolePanel()
+{
+    if (UIConsolePanel* panel = consolePanel_) {
+        consolePanel_ = nullptr;
+        panel->Release();
+    }
+}
+
+void Game::QueueConsoleCommand(const char* text)
+{
+    pendingConsoleCommand_ = text ? text : "";
+}
+
+void Game::RunPendingConsoleCommands()
+{
+    std::deque<ConsoleLine> lines;
+    {
+        std::lock_guard<std::mutex> guard(gConsoleLinesLock);
+        lines.swap(gConsoleLines);
+    }
+    if (consolePanel_)
+        for (const ConsoleLine& line : lines)
+            consolePanel_->AddLine(line.text.c_str(), ConsoleLineColor(line.severity));
+    auto run = [this](const std::string& command) {
+        if (command.empty())
+            return;
+        const int echo = consoleEchoLevel_;
+        consoleEchoLevel_ = 0;
+        gSubsystems.scripts->ExecuteString(command.c_str());
+        consoleEchoLevel_ = echo;
+    };
+    char buffer[UIConsolePanel::kMaxCommandCharacters + 1];
+    if (consolePanel_ && consolePanel_->TakeCommand(buffer, sizeof(buffer)))
+        run(Trimmed(buffer));
+    if (!pendingConsoleCommand_.empty()) {
+        std::string command = Trimmed(pendingConsoleCommand_.substr(0, UIConsolePanel::kMaxCommandCharacters).c_str());
+        pendingConsoleCommand_.clear();
+        run(command);
+    }
 }
 
 // --- UI screens ---------------------------------------------------------------------------
@@ -908,6 +1035,7 @@ void Game::FrameStep()
 
     updateLists_.RunFrameAnimationList();
     updateLists_.ServiceMultiplayer(frame.fixedSteps, frame.remainder, networkTimeConsumed_);
+    RunPendingConsoleCommands();
     if (UIScreen* main = mainScreen_.Get())
         main->LateUpdate();
     if (UIScreen* overlay = overlayScreen_.Get())
@@ -948,6 +1076,9 @@ void Game::ProcessInput()
     auto pointerCalls = [this](UIScreen* screen) {
         screen->SetCursorPosition(input_.GetCursorPosition());
         const float* cursor = input_.GetCursorPosition();
+        // The touch targets as last drawn become the ones touches are
+        // dispatched to and taps are tested against.
+        screen->UpdatePointedElement(cursor);
         for (int i = 0; i < GameInputState::kPointerButtons; ++i) {
             if (!input_.ButtonChanged(i))
                 continue;
@@ -1039,6 +1170,10 @@ bool Game::RenderPass()
             overlay->Draw(screen.renderWidth, screen.renderHeight,
                           uint64_t(smoothGameClock_.GetTime().ticks_),
                           uint64_t(smoothGameplayClock_.GetTime().ticks_), cursor);
+        if (IsGameConsoleActive())
+            consolePanel_->Draw(screen.renderWidth, screen.renderHeight,
+                                uint64_t(smoothGameClock_.GetTime().ticks_),
+                                uint64_t(smoothGameplayClock_.GetTime().ticks_), cursor);
         renderer->RenderOutlines();
     } else {
         // Without a camera nothing of the world is drawn, but the frame

@@ -28,6 +28,7 @@
 #include <string>
 
 class GameDelegate;
+class UIConsolePanel;
 class UITextBase;
 
 enum NewSceneRequestFlags : uint32_t {
@@ -207,6 +208,29 @@ public:
     // without an active UI screen, or when the screen cannot place it.
     bool WorldPositionToScreenPoint(const Vector& position, Vector& point) const;
 
+    // --- the console panel (application thread) ---------------------------------------------
+    // The on-screen console, opened and closed by the backquote key (made on
+    // first use, released at close). While it is open it takes every typed
+    // character, and the log lines of every thread appear in it (red for
+    // errors, yellow for warnings, grey otherwise).
+    bool IsGameConsoleActive() const;
+    // The line in grey when the echo level is 2 or lower and a panel exists.
+    void AppendGameConsoleLine(const char* text);
+    void ToggleConsolePanel();
+    // Releases the panel (Close does); the next backquote makes a new one.
+    void ReleaseConsolePanel();
+    UIConsolePanel* GetConsolePanel() const { return consolePanel_; }
+    void SetConsoleEchoLevel(int level) { consoleEchoLevel_ = level; }
+    int GetConsoleEchoLevel() const { return consoleEchoLevel_; }
+    // A command run at the next frame step, after the panel's own.
+    void QueueConsoleCommand(const char* text);
+    // Once a frame: the log lines gathered since the last frame go to the
+    // panel, then the panel's finished command line and the queued command
+    // run as script chunks (echo level 0 meanwhile).
+    void RunPendingConsoleCommands();
+    // The console's line hook (any thread): keeps the line for the panel.
+    static void OnConsoleLine(int severity, int channel, const char* text);
+
     // --- clocks -----------------------------------------------------------------------------
     GameTimer& GetGameTimer() { return gameClock_; }
     GameTimer& GetGameplayTimer() { return gameplayClock_; }
@@ -318,6 +342,9 @@ private:
     uint32_t extraFseFlags_ = 0;
 
     GameDelegate* delegate_ = nullptr;
+    UIConsolePanel* consolePanel_ = nullptr;
+    int consoleEchoLevel_ = 3;
+    std::string pendingConsoleCommand_;
     uint64_t networkTimeConsumed_ = 0;
     uint64_t lastNetworkTimeReported_ = 0;
     bool sceneIsGameplay_ = true;

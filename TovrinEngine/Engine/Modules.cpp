@@ -31,6 +31,7 @@
 #include "sequences/SequenceSystem.h"
 #include "sound/AudioDevice.h"
 #include "ui/UIElement.h"
+#include "ui/UIRecipe.h"
 #include "sound/SoundEngine.h"
 #include "sound/SoundEntriesContainer.h"
 
@@ -81,6 +82,7 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     //    meshes' clocks, contacts and animation lists (with the animation
     //    resource kind), and the scene service.
     RegisterSceneClasses();
+    RegisterUIClasses();
     SceneEntity::Install();
     InstallMeshServices();
     gSubsystems.scene = &parts.scene;

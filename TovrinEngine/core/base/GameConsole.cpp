@@ -102,11 +102,19 @@ void GameConsole::CallHook(int severity, int channel, const char* text)
 }
 
 // Posts one line with the frame suffix rules of channels 4 and 7.
+void GameConsole::SetLineHook(LineHook hook)
+{
+    std::lock_guard guard(lock_);
+    lineHook_ = hook;
+}
+
 void GameConsole::PostLine(int severity, int channel, const char* text)
 {
     std::lock_guard guard(lock_);
     if (!sink_)
         return;
+    if (lineHook_)
+        lineHook_(severity, channel, text);
     char suffix[48] = "";
     if ((channel == 4 || channel == 7) && logFrameInfo_ != LOGFRAMEINFO_DISABLED) {
         int ticks = 0;

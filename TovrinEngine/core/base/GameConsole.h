@@ -45,6 +45,8 @@ struct ConsoleOutput {
 class GameConsole {
 public:
     using ErrorHook = void (*)(int severity, int channel, const char* text);
+    // Sees every line posted to the sink, on the posting thread (any thread).
+    using LineHook = void (*)(int severity, int channel, const char* text);
     // Fills the game's tick and frame counters for the frame suffix.
     using FrameCounterSource = void (*)(int& tickCounter, int& frameCounter);
 
@@ -60,6 +62,8 @@ public:
     void Flush();
 
     void SetErrorHook(ErrorHook hook) { errorHook_ = hook; }
+    // The hook must not log (its lines would be dropped) and returns quickly.
+    void SetLineHook(LineHook hook);
     void SetLogFrameInfo(int mode) { logFrameInfo_ = mode; }
     void SetFrameCounterSource(FrameCounterSource source) { frameCounters_ = source; }
 
@@ -89,6 +93,7 @@ private:
 
     ConsoleSink* sink_ = nullptr;
     ErrorHook errorHook_ = nullptr;
+    LineHook lineHook_ = nullptr;
     int logFrameInfo_ = LOGFRAMEINFO_DISABLED;
     FrameCounterSource frameCounters_ = nullptr;
     SimpleCriticalSection lock_;
