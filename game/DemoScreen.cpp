@@ -1,12 +1,15 @@
 #include "game/DemoScreen.h"
 
 #include "Engine/Game.h"
+#include "ui/UIButton.h"
 #include "ui/UIPicture.h"
 #include "ui/UIScreen.h"
 #include "ui/UIText.h"
 #include "ui/UITextBox.h"
 
 #include "core/base/GameConsole.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -108,7 +111,34 @@ void DemoScreen::Show()
     briefing->ShowAndBlendIn(0.8f);
     intro->Reveal(4.0f, UIACTIONFLAG_LINEAR, 0, -0.1f);
 
+    AddRecipePanel(*screen);
+
     gGame.SetMainUIScreen(screen);
     screen_ = screen;
     gConsole.Printf(SEVERITY_PRINT, 1, "DemoScreen: the title and the briefing panel are shown");
+}
+
+void DemoScreen::AddRecipePanel(UIScreen& screen)
+{
+    UIElement* panel = UIElement::CreateFromRecipe("UI/DemoPanel", "TestPanel");
+    if (!panel)
+        return;
+    screen.AddChild(panel);
+    panel->SetChildButtonHandler("PressButton", this, 1);
+    panel->Hide();
+    panel->ShowAndBlendIn(0.8f);
+    gConsole.Printf(SEVERITY_PRINT, 1, "DemoScreen: the recipe panel \"UI/DemoPanel\" is shown");
+}
+
+void DemoScreen::OnUIClick(int32_t /*id*/)
+{
+    if (!screen_)
+        return;
+    ++presses_;
+    gConsole.Printf(SEVERITY_PRINT, 1, "DemoScreen: the recipe button was pressed (%d)", presses_);
+    char status[64];
+    std::snprintf(status, sizeof(status), "Pressed %d time%s", presses_, presses_ == 1 ? "" : "s");
+    screen_->SetChildText("Status", status);
+    if (UIElement* button = screen_->FindElementByName("PressButton"))
+        button->ApplyRecipePreset("Pressed", false, 0.2f, UIACTIONFLAG_SYSTEMTIME, 1);
 }

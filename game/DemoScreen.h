@@ -3,21 +3,33 @@
 // panel (two rounded rectangles in the demo's UI art) with a header, three
 // icons from the icon atlas and the mission's localised intro, revealed
 // character by character after the panel has faded in. The Game draws it
-// every frame as its main screen, over the 3-D scene.
+// every frame as its main screen, over the 3-D scene. At the right bottom,
+// a panel built from the recipe "UI/DemoPanel" (data/templates/UI) with a
+// button: a tap on it (or a click in the window) counts the presses in the
+// panel's status line, turns the button green and logs
+// "DemoScreen: the recipe button was pressed (<count>)".
 //
 // Application thread. The Game owns the screen once it is shown (it
 // releases it when it closes).
 
+#include "ui/UIClickHandler.h"
+
 class UIScreen;
 
-class DemoScreen {
+class DemoScreen : public UIClickListener {
 public:
     // Builds the screen and makes it the Game's main screen.
     void Show();
     // The Game closed (and released the screen).
     void Forget() { screen_ = nullptr; }
     UIScreen* GetScreen() const { return screen_; }
+    // The recipe button's click.
+    void OnUIClick(int32_t id) override;
+    int GetButtonPresses() const { return presses_; }
 
 private:
+    void AddRecipePanel(UIScreen& screen);
+
     UIScreen* screen_ = nullptr;
+    int presses_ = 0;
 };

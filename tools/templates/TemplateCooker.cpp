@@ -90,7 +90,24 @@ std::map<std::string, TemplateCooker::ClassDataBuilder>& ClassDataBuilders()
     return builders;
 }
 
+struct ClassDataSource {
+    std::string key;
+    TemplateCooker::ClassDataFiller filler;
+};
+
+std::map<std::string, ClassDataSource>& ClassDataSources()
+{
+    static std::map<std::string, ClassDataSource> sources;
+    return sources;
+}
+
 } // namespace
+
+void TemplateCooker::SetClassDataSource(const std::string& className, const std::string& key,
+                                        ClassDataFiller filler)
+{
+    ClassDataSources()[className] = ClassDataSource{key, filler};
+}
 
 void TemplateCooker::SetClassDataBuilder(const std::string& className, ClassDataBuilder builder)
 {
@@ -105,14 +122,22 @@ bool TemplateCooker::Fail(const std::string& message)
 
 EntityTemplate* TemplateCooker::Build(const std::string& jsonText, const std::string& sourceName)
 {
+    // Recipe templates write their recipe tree in the source.
+    static const bool uiSources = (RegisterUIRecipeSource(), true);
+    (void)uiSources;
     Json source = Json::parse(jsonText, nullptr, false);
     if (source.is_discarded() || !source.is_object()) {
         Fail(sourceName + ": not a JSON object");
         return nullptr;
     }
+    const std::string sourceKey = source.contains("class") && source["class"].is_string() &&
+                                          ClassDataSources().count(source["class"].get<std::string>())
+                                      ? ClassDataSources()[source["class"].get<std::string>()].key
+                                      : std::string();
     for (auto it = source.begin(); it != source.end(); ++it) {
         const std::string& key = it.key();
-        if (key != "class" && key != "guid" && key != "type" && key != "properties" && key != "comment") {
+        if (key != "class" && key != "guid" && key != "type" && key != "properties" && key != "comment" &&
+            (sourceKey.empty() || key != sourceKey)) {
             Fail(sourceName + ": unknown key \"" + key + "\" (a template source holds \"class\", \"guid\", \"type\", "
                               "\"properties\" and \"comment\")");
             return nullptr;
@@ -154,8 +179,13 @@ EntityTemplate* TemplateCooker::Build(const std::string& jsonText, const std::st
             return nullptr;
         }
     }
-    const auto builder = ClassDataBuilders().find(className);
     std::string builderError;
+    if (!sourceKey.empty() && source.contains(sourceKey) &&
+        !ClassDataSources()[className].filler(*made, source[sourceKey], sourceName, builderError)) {
+        Fail(sourceName + ": " + builderError);
+        return nullptr;
+    }
+    const auto builder = ClassDataBuilders().find(className);
     if (builder != ClassDataBuilders().end() && !builder->second(*made, sourceName, builderError)) {
         Fail(sourceName + ": " + builderError);
         return nullptr;

@@ -13,11 +13,16 @@
 //                                     row in the type table names the class)
 //     "comment": "...",               ignored (optional)
 //     "properties": { ... }           as tools/cook/JsonCooker.h reads them
+//     "<key>": ...                    the class data of classes that take it
+//                                     from the source (SetClassDataSource):
+//                                     "recipe" of UIRecipeTemplate
 //   }
 // The templates are built by the engine's own classes and written by their
 // own WriteTemplateData, so what the game reads back is what it would write.
 
 #include "core/ids/GUID.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <string>
@@ -40,6 +45,12 @@ public:
     // False with error refuses the source.
     using ClassDataBuilder = bool (*)(EntityTemplate& made, const std::string& sourceName, std::string& error);
     static void SetClassDataBuilder(const std::string& className, ClassDataBuilder builder);
+    // Template classes whose class data is written in the source itself
+    // under a key of their own (a recipe tree) register a filler; Build runs
+    // it on that key's value (absent: not run). False with error refuses it.
+    using ClassDataFiller = bool (*)(EntityTemplate& made, const nlohmann::ordered_json& value,
+                                     const std::string& sourceName, std::string& error);
+    static void SetClassDataSource(const std::string& className, const std::string& key, ClassDataFiller filler);
 
     // Builds the template a source (JSON text) describes. Null with Error()
     // when the source is refused. The caller deletes the template.
@@ -65,3 +76,8 @@ private:
     std::vector<CookedTemplate> cooked_;
     std::string error_;
 };
+
+// Registers the UI's classes and the filler of recipe templates ("recipe":
+// the root recipe's properties, as tools/cook/JsonCooker.h reads them; the
+// root is a UIScreenRecipe, "Children" a polymorphic list of recipes).
+void RegisterUIRecipeSource();
