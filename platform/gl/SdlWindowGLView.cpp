@@ -4,6 +4,7 @@
 // window's framebuffer (0) and swaps at Present.
 
 #include "platform/gl/FrameImage.h"
+#include "platform/gl/TouchIds.h"
 #include "platform/gl/WindowGLView.h"
 
 #include "core/base/GameConsole.h"
@@ -119,14 +120,16 @@ public:
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (event.button.button == SDL_BUTTON_LEFT)
+                // A finger on a touch screen also comes as a mouse: it is
+                // taken once, as the finger.
+                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                     sink.OnWindowTouch(event.type == SDL_MOUSEBUTTONDOWN ? WindowEventSink::TOUCH_BEGAN
                                                                          : WindowEventSink::TOUCH_ENDED,
                                        float(event.button.x) / float(width_), float(event.button.y) / float(height_),
                                        kMouseTouch);
                 break;
             case SDL_MOUSEMOTION:
-                if (event.motion.state & SDL_BUTTON_LMASK)
+                if ((event.motion.state & SDL_BUTTON_LMASK) && event.motion.which != SDL_TOUCH_MOUSEID)
                     sink.OnWindowTouch(WindowEventSink::TOUCH_MOVED, float(event.motion.x) / float(width_),
                                        float(event.motion.y) / float(height_), kMouseTouch);
                 break;
@@ -136,8 +139,11 @@ public:
                 const WindowEventSink::TouchPhase phase = event.type == SDL_FINGERDOWN ? WindowEventSink::TOUCH_BEGAN
                                                           : event.type == SDL_FINGERUP ? WindowEventSink::TOUCH_ENDED
                                                                                        : WindowEventSink::TOUCH_MOVED;
-                sink.OnWindowTouch(phase, event.tfinger.x, event.tfinger.y,
-                                   kMouseTouch + 1 + uint32_t(event.tfinger.fingerId & 0xFFFF));
+                const uint32_t touch = phase == WindowEventSink::TOUCH_BEGAN ? fingers_.Begin(event.tfinger.fingerId)
+                                       : phase == WindowEventSink::TOUCH_ENDED ? fingers_.End(event.tfinger.fingerId)
+                                                                                : fingers_.Find(event.tfinger.fingerId);
+                if (touch)  // a finger that was down before the window saw it is not ours
+                    sink.OnWindowTouch(phase, event.tfinger.x, event.tfinger.y, touch);
                 break;
             }
             case SDL_WINDOWEVENT:
@@ -165,6 +171,7 @@ private:
     }
 
     int width_;
+    TouchIds fingers_{kMouseTouch + 1};
     int height_;
     std::string title_;
     SDL_Window* window_ = nullptr;
