@@ -49,7 +49,7 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
     }
     static const char* const kNames[] = {"down", "move", "up", "cancel", "tap", "resign-active", "become-active",
                                          "background", "foreground", "memory-warning", "cloud-changed",
-                                         "terminate"};
+                                         "terminate", "key", "type"};
     std::string line;
     int number = 0;
     while (std::getline(file, line)) {
@@ -96,6 +96,20 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
             }
             if (event.name != "tap" && !(words >> event.touch)) {
                 error = where + "'" + event.name + "' needs a touch id";
+                return false;
+            }
+        }
+        if (event.name == "key") {
+            int code = 0;
+            if (!(words >> code) || code < 1 || code > 127) {
+                error = where + "'key' needs a character code from 1 to 127";
+                return false;
+            }
+            event.text = std::string(1, char(code));
+        } else if (event.name == "type") {
+            std::getline(words >> std::ws, event.text);
+            if (event.text.empty()) {
+                error = where + "'type' needs a text";
                 return false;
             }
         }
@@ -351,6 +365,9 @@ void AppShell::Dispatch(const ScriptedEvent& event)
         thread_.PostMemoryWarning();
     } else if (name == "cloud-changed") {
         thread_.PostCloudDataChanged();
+    } else if (name == "key" || name == "type") {
+        for (char character : event.text)
+            thread_.PostKeyChar(int8_t(character));
     } else if (name == "terminate") {
         RequestTermination();
     }
@@ -413,6 +430,11 @@ void AppShell::OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch)
         thread_.PostTouchMoved(x, y, touch);
     else
         thread_.PostTouchEnded(x, y, touch);
+}
+
+void AppShell::OnWindowKey(int8_t character)
+{
+    thread_.PostKeyChar(character);
 }
 
 void AppShell::OnWindowFocus(bool focused)

@@ -43,6 +43,7 @@ struct ShellOptions {
 // events: down x y id | move x y id | up x y id | cancel x y id | tap x y
 //         resign-active | become-active | background | foreground
 //         memory-warning | cloud-changed | terminate
+//         | key <code> (a typed character, 1-127) | type <text> (its characters)
 struct ScriptedEvent {
     bool atFrame = false;
     bool afterPrevious = false;  // "t=+<seconds>": counted from the line before
@@ -51,6 +52,9 @@ struct ScriptedEvent {
     float x = 0.0f;
     float y = 0.0f;
     uint32_t touch = 1;
+    // "key <code>" (one character, 1 to 127) and "type <text>" (the rest of
+    // the line, one key after another).
+    std::string text;
 };
 
 // Reads a scripted input file; false (with the line number in error) on a bad line.
@@ -122,6 +126,7 @@ private:
     // WindowEventSink: the window's events (main thread).
     void OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch) override;
     void OnWindowFocus(bool focused) override;
+    void OnWindowKey(int8_t character) override;
     void OnWindowMinimized(bool minimized) override;
     void OnWindowClosed() override;
 

@@ -188,6 +188,13 @@ void ApplicationThread::PostTouchCancelled(float x, float y, uint32_t touch)
     PostTouchEnded(x, y, touch);
 }
 
+void ApplicationThread::PostKeyChar(int8_t character)
+{
+    if (!gameStartRequested_)
+        return;
+    PostMessageWith(MESSAGE_KEY_CHAR, character);
+}
+
 void ApplicationThread::PostCloudDataChanged()
 {
     if (!gameStartRequested_)

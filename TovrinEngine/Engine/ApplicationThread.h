@@ -81,6 +81,8 @@ public:
     void PostTouchEnded(float x, float y, uint32_t touch);
     void PostTouchCancelled(float x, float y, uint32_t touch);
     void PostCloudDataChanged();
+    // A typed character for the game (the console panel, a focused text input).
+    void PostKeyChar(int8_t character);
 
     // --- queries ---------------------------------------------------------------
     int GetPlatformId() const { return platformId_; }

@@ -146,6 +146,17 @@ public:
                     sink.OnWindowTouch(phase, event.tfinger.x, event.tfinger.y, touch);
                 break;
             }
+            case SDL_TEXTINPUT:
+                for (const char* c = event.text.text; *c; ++c)
+                    if (uint8_t(*c) < 128)
+                        sink.OnWindowKey(int8_t(*c));
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.keysym.sym == SDLK_RETURN)
+                    sink.OnWindowKey(13);
+                else if (event.key.keysym.sym == SDLK_BACKSPACE)
+                    sink.OnWindowKey(8);
+                break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                     sink.OnWindowFocus(true);

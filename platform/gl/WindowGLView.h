@@ -19,6 +19,8 @@ public:
     virtual void OnWindowFocus(bool focused) = 0;
     virtual void OnWindowMinimized(bool minimized) = 0;
     virtual void OnWindowClosed() = 0;
+    // A typed character (ASCII; Return is 13, Backspace 8).
+    virtual void OnWindowKey(int8_t /*character*/) {}
 };
 
 class WindowGLView : public GLView {

@@ -51,6 +51,21 @@ TEST_F(InputScriptTest, ReadsTimesSinceLaunchAfterThePreviousLineAndFrames)
     EXPECT_FLOAT_EQ(events[2].y, 0.25f);
 }
 
+TEST_F(InputScriptTest, KeysAndTypedTexts)
+{
+    std::vector<ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(Read("f=1 key 96\nf=2 type print(\"a b\")  # typed\nf=3 key 13\n", events, error)) << error;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].text, "`");
+    EXPECT_EQ(events[1].text, "print(\"a b\")  ") << "the rest of the line, up to a comment";
+    EXPECT_EQ(events[2].text, "\r");
+    for (const char* bad : {"f=1 key 0\n", "f=1 key 128\n", "f=1 key x\n", "f=1 type\n"}) {
+        EXPECT_FALSE(Read(bad, events, error)) << bad;
+        EXPECT_EQ(error.rfind(path_ + ":1: ", 0), 0u) << error;
+    }
+}
+
 TEST_F(InputScriptTest, RefusesBadTimesWithFileAndLine)
 {
     // A time that can never come (NaN, infinity) would hold up every line after it.
