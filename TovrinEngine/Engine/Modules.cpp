@@ -23,6 +23,7 @@
 #include "scene/EntityManager.h"
 #include "scene/EntitySceneService.h"
 #include "scene/SceneEntity.h"
+#include "scene/camera/CameraService.h"
 #include "scene/services/EntityInitPasses.h"
 #include "script/LuaScriptService.h"
 #include "script/LuaWrapper.h"
@@ -32,6 +33,7 @@
 #include "sound/AudioDevice.h"
 #include "ui/UIElement.h"
 #include "ui/UIRecipe.h"
+#include "ui/UIScreen.h"
 #include "sound/SoundEngine.h"
 #include "sound/SoundEntriesContainer.h"
 
@@ -77,6 +79,10 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     // The UI: elements the render side deleted by action come back to the
     // application thread as each frame begins.
     parts.renderer.SetFrameBeginListener([](void*) { UIElement::ReleasePendingDeletion(); }, nullptr);
+    // Screens place the elements that follow entities through the camera.
+    UIScreen::SetCameraSource([](Matrix& view, Matrix& projection) {
+        return gSubsystems.camera->GetCameraMatrices(&view, &projection, nullptr, nullptr);
+    });
 
     // 4. The scene: every entity class by name, SceneEntity roots, the
     //    meshes' clocks, contacts and animation lists (with the animation
@@ -138,6 +144,7 @@ Modules::~Modules()
     UninstallCameraServices();
     gSubsystems.scene = inert.scene;
     UninstallMeshServices();
+    UIScreen::SetCameraSource(nullptr);
     parts.renderer.SetFrameBeginListener(nullptr, nullptr);
     parts.renderer.SetHooks(nullptr);
     gSubsystems.renderAssets = inert.renderAssets;

@@ -815,7 +815,7 @@ int UIElement::GetPendingDeletionCount()
 
 // --- the executor of commands 0-23 -------------------------------------------------------------
 
-void UIElement::ExecuteCommand(TovrinRenderer* /*renderer*/, uint32_t code, CommandQueue& queue)
+void UIElement::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQueue& queue)
 {
     UICommandReader in(queue);
     UIElement* element = in.Get<UIElement*>();
@@ -949,14 +949,15 @@ void UIElement::ExecuteCommand(TovrinRenderer* /*renderer*/, uint32_t code, Comm
             delete action;
         return;
     }
-    case UICOMMAND_TRACK_ENTITY:
-        // The screen's entity tracking: its executor is the screen's.
-        in.Get<Vector>();
-        in.Get<float>();
-        in.Get<int32_t>();
+    case UICOMMAND_TRACK_ENTITY: {
+        // Posted by the screen's entity tracking.
+        const Vector clip = in.Get<Vector>();
+        const float k = in.Get<float>();
+        const uint32_t flags = in.Get<uint32_t>();
         if (in.Ok() && element)
-            gConsole.PrintErrorf(0, "UIElement: %u: entity tracking is not available", element->id_);
+            UIScreen::TrackOnRenderThread(renderer, *element, clip, k, flags);
         return;
+    }
     default:
         gConsole.PrintErrorf(0, "UIElement: unknown command %u", code);
         return;

@@ -13,6 +13,7 @@
 #include "core/base/GameConsole.h"
 #include "core/base/Time.h"
 #include "core/config/ProjectConfig.h"
+#include "scene/Entity.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -28,6 +29,8 @@ struct TouchRecord {
 };
 
 std::mutex gTouchLock;
+// Where Draw takes the 3-D camera's matrices for entity tracking.
+UIScreen::CameraSource gCameraSource = nullptr;
 DynArray<TouchRecord> gTouches;
 
 float gLayoutOverrideWidth = 0.0f;
@@ -93,6 +96,8 @@ UIScreen::UIScreen()
     className_.Set("UIScreen");
     InitRenderFlags(UIFLAG_TRANSPARENT);
 }
+
+UIScreen::~UIScreen() = default;
 
 // --- drawing ---------------------------------------------------------------------------------
 
@@ -183,6 +188,10 @@ void UIScreen::Draw(uint32_t backbufferWidth, uint32_t backbufferHeight, uint64_
         command.Write(projection.aspectScaleY);
         command.Write(corrected);
     }
+    Matrix cameraView;
+    Matrix cameraProjection;
+    if (!tracking_.empty() && gCameraSource && gCameraSource(cameraView, cameraProjection))
+        UpdateEntityTracking(cameraView, cameraProjection);
     UICommand<&UIScreen::ExecuteCommand> draw(UICOMMAND_SCREEN_DRAW, this, 0);
 }
 
@@ -434,6 +443,193 @@ bool UIScreen::OnKeyChar(int8_t character)
     return true;
 }
 
+// --- entity tracking ------------------------------------------------------------------------------
+
+struct UIScreen::TrackingRecord {
+    SafePointer<UIElement> element;
+    SafePointer<Entity> entity;
+    Vector offset;
+    Vector lastPosition;
+    uint32_t flags = 0;
+    uint32_t value = 0;
+    bool hiddenWithEntity = false;
+};
+
+void UIScreen::SetCameraSource(CameraSource source)
+{
+    gCameraSource = source;
+}
+
+void UIScreen::EnableEntityTracking(UIElement* element, Entity* entity, uint32_t flags, const Vector& offset,
+                                    uint32_t value)
+{
+    if (!element)
+        return;
+    auto record = std::make_unique<TrackingRecord>();
+    record->element.Set(element);
+    record->entity.Set(entity);
+    record->offset = offset;
+    record->lastPosition = entity ? entity->GetGlobalPosition() : Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    record->flags = flags;
+    record->value = value;
+    tracking_.push_back(std::move(record));
+}
+
+void UIScreen::DisableEntityTracking(UIElement* element)
+{
+    for (auto& record : tracking_)
+        if (record->element.Get() == element)
+            record->element.Set(nullptr);
+}
+
+void UIScreen::UpdateEntityTracking(const Matrix& view, const Matrix& projection)
+{
+    Matrix viewProjection;
+    viewProjection.Mul(view, projection);
+    const Vector& row = viewProjection.v[0];
+    const float k = std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z);
+    size_t i = 0;
+    while (i < tracking_.size()) {
+        TrackingRecord& record = *tracking_[i];
+        UIElement* element = record.element.Get();
+        Entity* entity = record.entity.Get();
+        bool valid = false;
+        Vector clip;
+        if (element && (record.flags & UIENTITYTRACKING_HEALTHBARMODE)) {
+            if (entity) {
+                Vector point(0.0f, entity->GetLocalBoundingBox().Max.y, 0.0f, 1.0f);
+                point.Transform(entity->GetGlobalLocationMatrix());
+                point.Transform(view);
+                clip = Vector(point.x + record.offset.x, point.y + record.offset.y, point.z + record.offset.z, 1.0f);
+                clip.Transform(projection);
+                valid = true;
+            }
+        } else if (element) {
+            if (entity)
+                record.lastPosition = entity->GetGlobalPosition();
+            valid = entity || (record.flags & UIENTITYTRACKING_SURVIVEENTITYDEATH);
+            clip = Vector(record.lastPosition.x + record.offset.x, record.lastPosition.y + record.offset.y,
+                          record.lastPosition.z + record.offset.z, 1.0f);
+            clip.Transform(viewProjection);
+        }
+        if (!element || !valid) {
+            // The record ends; an element whose entity is gone goes with it.
+            if (element)
+                element->Release();
+            tracking_[i] = std::move(tracking_.back());
+            tracking_.pop_back();
+            continue;
+        }
+        if ((record.flags & UIENTITYTRACKING_HIDEWITHENTITY) && entity) {
+            if (entity->IsHidden() && !record.hiddenWithEntity) {
+                record.hiddenWithEntity = true;
+                element->Hide();
+            } else if (!entity->IsHidden() && record.hiddenWithEntity) {
+                record.hiddenWithEntity = false;
+                element->Show();
+            }
+        }
+        UICommand<&UIElement::ExecuteCommand> command(UICOMMAND_TRACK_ENTITY, element, kVectorBytes + 8);
+        command.Write(clip);
+        command.Write(k);
+        command.Write(record.flags);
+        ++i;
+    }
+}
+
+void UIScreen::TrackOnRenderThread(TovrinRenderer* renderer, UIElement& element, const Vector& clip, float k,
+                                   uint32_t flags)
+{
+    if (clip.w < 0.0f) {
+        element.RaiseRenderFlags(UIFLAG_INTERNAL_HIDDENBYTRACKING, false);
+        return;
+    }
+    element.ClearRenderFlags(UIFLAG_INTERNAL_HIDDENBYTRACKING, false);
+    const float w = clip.w != 0.0f ? clip.w : 0.0001f;
+    if (flags & UIENTITYTRACKING_PERSPECTIVESCALE) {
+        const float s = k / w;
+        element.SetRenderScale(Vector(s, s, s, s));
+    }
+    Vector s(clip.x / w, -clip.y / w, 0.0f, 0.0f);
+    const UIFrameValues& frame = UIRenderState::Frame();
+    const float width = frame.layoutWidth;
+    const float height = frame.layoutHeight;
+    const float sx = frame.aspectScaleX;
+    const float sy = frame.aspectScaleY;
+    if (flags & (UIENTITYTRACKING_STAYONSCREEN | UIENTITYTRACKING_BORDERONLY)) {
+        const Vector& size = element.GetRenderSize();
+        const Vector& scale = element.GetRenderScale();
+        const Vector anchor(-element.GetAnchorOffset().x, -element.GetAnchorOffset().y, 0.0f, 0.0f);
+        float before[2] = {scale.x * anchor.x, scale.y * anchor.y};
+        float after[2] = {scale.x * (size.x - anchor.x), scale.y * (size.y - anchor.y)};
+        if (flags & UIENTITYTRACKING_ROTATETOWARDSTARGET) {
+            const float largest = std::max({before[0], before[1], after[0], after[1]});
+            before[0] = before[1] = after[0] = after[1] = largest;
+        }
+        const float toUnitX = width > 0.0f ? 2.0f * sx / width : 0.0f;
+        const float toUnitY = height > 0.0f ? 2.0f * sy / height : 0.0f;
+        const float minX = before[0] * toUnitX - 1.0f;
+        const float maxX = 1.0f - after[0] * toUnitX;
+        const float minY = before[1] * toUnitY - 1.0f;
+        const float maxY = 1.0f - after[1] * toUnitY;
+        const bool inside = s.x >= minX && s.x <= maxX && s.y >= minY && s.y <= maxY;
+        if (inside) {
+            if (flags & UIENTITYTRACKING_BORDERONLY)
+                element.RaiseRenderFlags(UIFLAG_INTERNAL_HIDDENBYTRACKING, false);
+        } else {
+            // Pulled towards the centre onto the box's edge.
+            float factor = 1.0f;
+            if (s.x > maxX && s.x > 0.0f)
+                factor = std::min(factor, maxX / s.x);
+            if (s.x < minX && s.x < 0.0f)
+                factor = std::min(factor, minX / s.x);
+            if (s.y > maxY && s.y > 0.0f)
+                factor = std::min(factor, maxY / s.y);
+            if (s.y < minY && s.y < 0.0f)
+                factor = std::min(factor, minY / s.y);
+            factor = std::max(factor, 0.0f);
+            s.x *= factor;
+            s.y *= factor;
+        }
+    }
+    if (flags & UIENTITYTRACKING_ROTATETOWARDSTARGET)
+        element.SetRenderRotation(Vector(0.0f, 0.0f, std::atan2(s.y, s.x) * 57.2958f, 0.0f));
+    Vector position(width / 2.0f + s.x * width / (2.0f * sx), height / 2.0f + s.y * height / (2.0f * sy), 0.0f, 1.0f);
+    if ((flags & UIENTITYTRACKING_RELATIVETOPARENT) && renderer && element.GetRenderParent()) {
+        // The point of the parent's plane z = 0 that lands on s.
+        Matrix parents = Matrix::ONE;
+        for (const UIElement* p = element.GetRenderParent(); p; p = p->GetRenderParent()) {
+            Matrix next;
+            next.Mul(parents, p->GetLocalMatrix());
+            parents = next;
+        }
+        Matrix viewProjection;
+        UIRenderState::GetViewProjection(*renderer, viewProjection);
+        Matrix toClip;
+        toClip.Mul(parents, viewProjection);
+        // Solve for (x, y) with (x, y, 0, 1) x toClip landing on (s.x, -s.y).
+        const Vector& a = toClip.v[0];
+        const Vector& b = toClip.v[1];
+        const Vector& c = toClip.v[3];
+        const float tx = s.x;
+        const float ty = -s.y;
+        const float m00 = a.x - tx * a.w, m01 = b.x - tx * b.w, r0 = tx * c.w - c.x;
+        const float m10 = a.y - ty * a.w, m11 = b.y - ty * b.w, r1 = ty * c.w - c.y;
+        const float det = m00 * m11 - m01 * m10;
+        if (std::fabs(det) > 1e-12f)
+            position = Vector((r0 * m11 - m01 * r1) / det, (m00 * r1 - r0 * m10) / det, 0.0f, 1.0f);
+    }
+    element.SetRenderPosition(position);
+    if (flags & UIENTITYTRACKING_HEALTHBARMODE) {
+        const bool outside = position.x < -60.0f || position.y < -60.0f || position.z < -60.0f ||
+                             position.x > width + 60.0f || position.y > height + 60.0f || position.z > 60.0f;
+        if (outside)
+            element.RaiseRenderFlags(UIFLAG_INTERNAL_HIDDENBYTRACKING, false);
+        else
+            element.ClearRenderFlags(UIFLAG_INTERNAL_HIDDENBYTRACKING, false);
+    }
+}
+
 // --- keyboard shift ------------------------------------------------------------------------------
 
 bool UIScreen::AllowsKeyboardSlide() const
@@ -473,6 +669,7 @@ void UIScreen::RestoreFromKeyboardShift()
 
 void UIScreen::OnRelease()
 {
+    tracking_.clear();
     pressedElement_.Set(nullptr);
     focusedInput_.Set(nullptr);
     UIElement::OnRelease();

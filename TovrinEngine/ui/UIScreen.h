@@ -24,7 +24,10 @@
 #include "core/threads/ChangeCounter.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class Entity;
 class LoadingScreenInterface;
 class UIUniTextInput;
 class UICommandReader;
@@ -36,6 +39,18 @@ struct UISelectionCandidate {
     Vector corners[4];
     uint32_t elementId = 0;
     uint8_t persistentTap = 0;
+};
+
+// How a tracked element follows its entity (script constants UIENTITYTRACKING_).
+enum UIEntityTrackingFlags : uint32_t {
+    UIENTITYTRACKING_STAYONSCREEN = 1,         // kept inside the screen when the entity leaves it
+    UIENTITYTRACKING_BORDERONLY = 2,           // shown only while the entity is off screen, on the border
+    UIENTITYTRACKING_ROTATETOWARDSTARGET = 4,  // turned towards the entity from the screen centre
+    UIENTITYTRACKING_PERSPECTIVESCALE = 8,     // scaled with the entity's distance
+    UIENTITYTRACKING_HEALTHBARMODE = 16,       // above the entity's box, offset in camera space
+    UIENTITYTRACKING_SURVIVEENTITYDEATH = 32,  // stays at the last known position when the entity dies
+    UIENTITYTRACKING_HIDEWITHENTITY = 64,      // hidden and shown with the entity
+    UIENTITYTRACKING_RELATIVETOPARENT = 128,   // placed in the parent element's space
 };
 
 // The projection of a screen for one backbuffer size.
@@ -54,6 +69,9 @@ public:
     static constexpr uint32_t kMaxSelectionCandidates = 64;
 
     UIScreen();
+    // Render thread (the element's destruction); the tracking records are
+    // gone by then (OnRelease drops them on the application thread).
+    ~UIScreen() override;
     bool IsUIScreen() const override { return true; }
 
     // --- the Game's slots -------------------------------------------------------------------
@@ -166,6 +184,28 @@ public:
     virtual void SlideUp(float units, float seconds);
     virtual void SlideBack(float seconds);
 
+    // --- entity tracking (application thread) -------------------------------------------------
+    // The element follows the entity on screen (markers, health bars): each
+    // drawn frame its place is computed from the entity's position, the
+    // offset and the flags. The element and the entity are held weakly; an
+    // entity that dies releases the element at the next update (unless
+    // UIENTITYTRACKING_SURVIVEENTITYDEATH keeps it at the last position).
+    void EnableEntityTracking(UIElement* element, Entity* entity, uint32_t flags, const Vector& offset = Vector(),
+                              uint32_t value = 0);
+    // The element's records end at the next update.
+    void DisableEntityTracking(UIElement* element);
+    // Once a drawn frame (Draw calls it with the camera's matrices).
+    void UpdateEntityTracking(const Matrix& view, const Matrix& projection);
+    int GetEntityTrackingCount() const { return int(tracking_.size()); }
+    // Where Draw takes the 3-D camera's matrices from (the Engine installs
+    // it); false: no camera, nothing is tracked this frame.
+    using CameraSource = bool (*)(Matrix& view, Matrix& projection);
+    static void SetCameraSource(CameraSource source);
+    // Element command 23 on the render thread: places the element for the
+    // clip-space point (k: clip units per world unit along x).
+    static void TrackOnRenderThread(TovrinRenderer* renderer, UIElement& element, const Vector& clip, float k,
+                                    uint32_t flags);
+
     // --- touch targets as last drawn ----------------------------------------------------------------
     // Takes over the candidates the render thread recorded since the last
     // take-over; answers whether there was a new set.
@@ -227,6 +267,9 @@ private:
     bool pressHandled_ = false;
     bool dragging_ = false;
     bool keyboardShift_ = false;
+    // entity tracking
+    struct TrackingRecord;
+    std::vector<std::unique_ptr<TrackingRecord>> tracking_;
     // render side
     UISelectionCandidate renderCandidates_[kMaxSelectionCandidates];
     uint32_t renderCandidateCount_ = 0;

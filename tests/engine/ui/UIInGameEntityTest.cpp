@@ -7,6 +7,7 @@
 
 #include "ui/UIInGameEntity.h"
 #include "ui/UIRecipe.h"
+#include "ui/UIScreen.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -105,6 +106,121 @@ TEST_F(InGameUITest, ZeroSizeComponentIsRefusedAtLoad)
     EXPECT_NE(log.Matching("needs three components"), "") << "the refusal is reported";
     EXPECT_FALSE(InGameUITemplate::IsUsableSize(Vector(1, 1, NAN, 0)));
     EXPECT_TRUE(InGameUITemplate::IsUsableSize(Vector(1, -1, 1, 0)));
+}
+
+} // namespace
+
+namespace {
+
+// Elements that follow entities on a screen, with the camera's view and
+// projection both the identity (a world point is its own clip point) on the
+// default 1280 x 720 layout.
+class EntityTrackingTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        screen_ = new UIScreen();
+        CountingElement::Reset();
+    }
+    void TearDown() override
+    {
+        screen_->Release();
+        SceneTest::TearDown();
+    }
+    Entity* At(float x, float y)
+    {
+        Entity* entity = Make(nullptr, "Tracked");
+        Matrix m = Matrix::ONE;
+        m.v[3] = Vector(x, y, 0, 1);
+        entity->SetGlobalLocationMatrix(m);
+        return entity;
+    }
+    UIElement* Follow(Entity* entity, uint32_t flags)
+    {
+        UIElement* element = new CountingElement();
+        screen_->AddChild(element);
+        screen_->EnableEntityTracking(element, entity, flags);
+        return element;
+    }
+    void Update(const Matrix& projection = Matrix::ONE) { screen_->UpdateEntityTracking(Matrix::ONE, projection); }
+    static bool HiddenByTracking(const UIElement* element)
+    {
+        return (element->GetRenderFlags() & UIFLAG_INTERNAL_HIDDENBYTRACKING) != 0;
+    }
+    UIScreen* screen_ = nullptr;
+};
+
+TEST_F(EntityTrackingTest, ElementSitsWhereTheEntityLandsOnScreen)
+{
+    Entity* entity = At(0.5f, 0.5f);
+    UIElement* marker = Follow(entity, 0);
+    Update();
+    EXPECT_TRUE(VectorNear(marker->GetRenderPosition(), Vector(960, 180, 0, 1)));
+    Matrix behind = Matrix::ONE;
+    behind.v[3].w = -1.0f;  // w < 0: behind the camera
+    Update(behind);
+    EXPECT_TRUE(HiddenByTracking(marker));
+    Update();
+    EXPECT_FALSE(HiddenByTracking(marker));
+}
+
+TEST_F(EntityTrackingTest, EntityDeathReleasesTheElementUnlessItSurvives)
+{
+    Entity* dies = At(0.0f, 0.0f);
+    Entity* diesToo = At(0.25f, 0.0f);
+    Follow(dies, 0);
+    UIElement* survivor = Follow(diesToo, UIENTITYTRACKING_SURVIVEENTITYDEATH);
+    Update();
+    dies->Destroy();
+    diesToo->Destroy();
+    Update();
+    EXPECT_EQ(CountingElement::released, 1);
+    EXPECT_EQ(screen_->GetEntityTrackingCount(), 1);
+    EXPECT_TRUE(VectorNear(survivor->GetRenderPosition(), Vector(800, 360, 0, 1))) << "at the last known place";
+    screen_->DisableEntityTracking(survivor);
+    Update();
+    EXPECT_EQ(screen_->GetEntityTrackingCount(), 0);
+    EXPECT_EQ(CountingElement::released, 1) << "disabling keeps the element";
+}
+
+TEST_F(EntityTrackingTest, HealthBarHiddenMoreThanSixtyUnitsOutside)
+{
+    // The bar sits on the top of the entity's box; x = 640 + clip x * 640.
+    UIElement* outside = Follow(At(-701.0f / 640.0f, 0.0f), UIENTITYTRACKING_HEALTHBARMODE);
+    UIElement* inside = Follow(At(-699.0f / 640.0f, 0.0f), UIENTITYTRACKING_HEALTHBARMODE);
+    Update();
+    EXPECT_NEAR(outside->GetRenderPosition().x, -61.0f, 0.01f);
+    EXPECT_TRUE(HiddenByTracking(outside));
+    EXPECT_FALSE(HiddenByTracking(inside));
+}
+
+TEST_F(EntityTrackingTest, BorderMarkerShowsOnlyOffScreenOnTheEdge)
+{
+    Entity* entity = At(0.0f, 0.0f);
+    UIElement* marker = Follow(entity, UIENTITYTRACKING_BORDERONLY);
+    Update();
+    EXPECT_TRUE(HiddenByTracking(marker)) << "on screen: hidden";
+    Matrix m = Matrix::ONE;
+    m.v[3] = Vector(2.0f, 0.0f, 0, 1);
+    entity->SetGlobalLocationMatrix(m);
+    Update();
+    EXPECT_FALSE(HiddenByTracking(marker));
+    // The 64-unit marker's right edge on the screen's right edge.
+    EXPECT_NEAR(marker->GetRenderPosition().x, 1280.0f - 64.0f, 0.01f);
+    EXPECT_NEAR(marker->GetRenderPosition().y, 360.0f, 0.01f);
+}
+
+TEST_F(EntityTrackingTest, HiddenWithItsEntity)
+{
+    Entity* entity = At(0.0f, 0.0f);
+    UIElement* marker = Follow(entity, UIENTITYTRACKING_HIDEWITHENTITY);
+    entity->Hide(false);
+    Update();
+    EXPECT_FALSE(marker->IsVisible());
+    entity->Show(false);
+    Update();
+    EXPECT_TRUE(marker->IsVisible());
 }
 
 } // namespace
