@@ -23,12 +23,7 @@ namespace {
 
 std::string Save()
 {
-    auto* stream = new MemoryOutputStream();
-    FileWriter writer(stream);
-    FUZZ_CHECK(gAbilities.SaveState(writer));
-    std::string bytes(reinterpret_cast<const char*>(stream->GetData()), stream->GetLength());
-    writer.Discard();
-    return bytes;
+    return fuzzsupport::SavedBytes([](FileWriter& writer) { return gAbilities.SaveState(writer); });
 }
 
 bool Restore(const void* data, size_t size)

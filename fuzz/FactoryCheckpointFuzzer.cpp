@@ -22,12 +22,7 @@ namespace {
 
 std::string Save(const UnitFactory& factory)
 {
-    auto* stream = new MemoryOutputStream();
-    FileWriter writer(stream);
-    FUZZ_CHECK(factory.SaveState(writer));
-    std::string bytes(reinterpret_cast<const char*>(stream->GetData()), stream->GetLength());
-    writer.Discard();
-    return bytes;
+    return fuzzsupport::SavedBytes([&](FileWriter& writer) { return factory.SaveState(writer); });
 }
 
 bool Restore(UnitFactory& factory, const void* data, size_t size)

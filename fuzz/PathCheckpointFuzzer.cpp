@@ -28,12 +28,7 @@ VKTPathV2* gPath = nullptr;
 
 std::string Save(const VKTPathV2& path)
 {
-    auto* stream = new MemoryOutputStream();
-    FileWriter writer(stream);
-    FUZZ_CHECK(path.SaveState(writer));
-    std::string bytes(reinterpret_cast<const char*>(stream->GetData()), stream->GetLength());
-    writer.Discard();
-    return bytes;
+    return fuzzsupport::SavedBytes([&](FileWriter& writer) { return path.SaveState(writer); });
 }
 
 bool Load(VKTPathV2& path, FileReader& reader)

@@ -69,6 +69,19 @@ const std::string& ScratchFolder();
 // Replaces the host file with the bytes; false when it could not be written.
 bool WriteHostFile(const std::string& path, const uint8_t* data, size_t size);
 
+// The bytes a checkpoint writer puts out: save(writer) writes them and
+// answers whether it could (an oracle: a section that loaded must save).
+template <class Save>
+std::string SavedBytes(Save&& save)
+{
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    FUZZ_CHECK(save(writer));
+    std::string bytes(reinterpret_cast<const char*>(stream->GetData()), stream->GetLength());
+    writer.Discard();
+    return bytes;
+}
+
 // The object's payload under flags (the swap flag is dropped: readers ignore it).
 std::string Payload(const RTTIPropertiesBase& object, uint32_t flags);
 
