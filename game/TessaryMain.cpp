@@ -17,6 +17,9 @@
 #include "platform/services/AudioOutput.h"
 #include "sound/AudioDevice.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -91,14 +94,42 @@ void PrintUsage(FILE* out)
                  "  --help              show this text\n");
 }
 
+// The whole text as a finite number from low to high: never "nan", "inf",
+// "5x" or " 5".
 bool ParseNumber(const char* text, double low, double high, double& out)
 {
+    if (!*text || std::isspace(static_cast<unsigned char>(*text)))
+        return false;
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (!*text || *end || value < low || value > high)
+    if (*end || !std::isfinite(value) || value < low || value > high)
         return false;
     out = value;
     return true;
+}
+
+// A count: a whole number from low to high ("2.5" is refused, not truncated).
+bool ParseWholeNumber(const char* text, double low, double high, double& out)
+{
+    return ParseNumber(text, low, high, out) && out == std::floor(out);
+}
+
+// "WxH" with both sides from 16 to 8192 and nothing after them.
+bool ParseSize(const char* text, uint32_t& width, uint32_t& height)
+{
+    auto side = [](const char*& at, uint32_t& out) {
+        if (!std::isdigit(static_cast<unsigned char>(*at)))
+            return false;
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(at, &end, 10);
+        at = end;
+        if (value < 16 || value > 8192)
+            return false;
+        out = uint32_t(value);
+        return true;
+    };
+    const char* at = text;
+    return side(at, width) && *at++ == 'x' && side(at, height) && !*at;
 }
 
 std::string ProgramFolder(const char* argv0)
@@ -142,8 +173,10 @@ Options ParseOptions(int argc, char** argv)
             if (!v)
                 break;
             const double high = arg == "--platform" ? 5 : (arg == "--log-level" ? 4 : 1e9);
-            if (!ParseNumber(v, 0, high, number)) {
-                options.error = arg + " expects a number from 0 to " + std::to_string(int(high)) + ", got '" + v + "'";
+            const bool count = arg != "--seconds" && arg != "--fps";
+            if (count ? !ParseWholeNumber(v, 0, high, number) : !ParseNumber(v, 0, high, number)) {
+                options.error = arg + " expects " + (count ? "a whole number" : "a number") + " from 0 to " +
+                                std::to_string(int(high)) + ", got '" + v + "'";
                 break;
             }
             if (arg == "--frames") {
@@ -162,9 +195,7 @@ Options ParseOptions(int argc, char** argv)
             }
         } else if (arg == "--size") {
             const char* v = value();
-            if (v && (std::sscanf(v, "%ux%u", &options.shell.width, &options.shell.height) != 2 ||
-                      options.shell.width < 16 || options.shell.height < 16 || options.shell.width > 8192 ||
-                      options.shell.height > 8192))
+            if (v && !ParseSize(v, options.shell.width, options.shell.height))
                 options.error = "--size expects WxH between 16 and 8192, got '" + std::string(v) + "'";
         } else if (arg == "--dump-folder") {
             if (const char* v = value())
@@ -200,8 +231,7 @@ Options ParseOptions(int argc, char** argv)
             if (!v)
                 break;
             const bool seed = arg == "--seed";
-            if (!ParseNumber(v, seed ? 0 : 0.001, seed ? 4294967295.0 : 0.2, number) ||
-                (seed && number != double(uint32_t(number)))) {
+            if (seed ? !ParseWholeNumber(v, 0, 4294967295.0, number) : !ParseNumber(v, 0.001, 0.2, number)) {
                 options.error = arg + (seed ? " expects a whole number from 0 to 4294967295" :
                                               " expects seconds from 0.001 to 0.2") + ", got '" + v + "'";
                 break;
@@ -250,11 +280,31 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
+    // The input script is read and checked before anything starts.
+    if (!options.shell.inputScript.empty()) {
+        std::string error;
+        if (!ReadInputScript(options.shell.inputScript, options.shell.input, error)) {
+            std::fprintf(stderr, "tessary: %s\n", error.c_str());
+            return 2;
+        }
+        options.shell.inputScript.clear();
+    }
     struct stat info {};
     if (stat(options.shell.bundleFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         std::fprintf(stderr, "tessary: data folder %s does not exist (build the project first, or give --data)\n",
                      options.shell.bundleFolder.c_str());
         return 2;
+    }
+
+    // The console opens its file on its own thread and cannot say why it failed.
+    if (!options.logFile.empty()) {
+        FILE* log = std::fopen(options.logFile.c_str(), "a");
+        if (!log) {
+            std::fprintf(stderr, "tessary: cannot write the log file %s: %s\n", options.logFile.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        std::fclose(log);
     }
 
     InitializePlatform(options.shell.bundleFolder.c_str());

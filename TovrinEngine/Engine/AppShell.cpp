@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +22,8 @@
 namespace {
 
 std::atomic<bool> gTerminationRequested{false};
+// The running shell's view, whose frame pacing a termination request wakes.
+std::atomic<FrameCaptureView*> gPacedView{nullptr};
 
 constexpr double kSplashTickSeconds = 1.0 / 60.0;
 constexpr float kSplashFadeStep = 0.02f;
@@ -31,6 +35,26 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A whole word as a finite number: "0.5", never "0.5x", "nan" or "inf".
+bool ParseFiniteNumber(const std::string& word, double& out)
+{
+    if (word.empty() || std::isspace(static_cast<unsigned char>(word[0])))
+        return false;
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (*end || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+std::string FormatNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
 void SleepSeconds(double seconds)
 {
     timespec ts{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
@@ -39,6 +63,22 @@ void SleepSeconds(double seconds)
 }
 
 } // namespace
+
+std::string CheckShellOptions(const ShellOptions& options)
+{
+    // Negative counts and times mean "no limit"; what is not a number never is one.
+    if (!std::isfinite(options.seconds))
+        return "the run's seconds are not a finite number";
+    if (!std::isfinite(options.framesPerSecond) || options.framesPerSecond < 0.0)
+        return "the frame rate is not a finite number of at least 0";
+    if (!std::isfinite(options.startupDelay) || options.startupDelay < 0.0f)
+        return "the start-up delay is not a finite number of at least 0";
+    if (options.width < 16 || options.height < 16 || options.width > 8192 || options.height > 8192)
+        return "the screen size is not between 16 and 8192 pixels a side";
+    if (options.platformId < 0 || options.platformId > 5)
+        return "the device class is not from 0 to 5";
+    return std::string();
+}
 
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error)
 {
@@ -50,6 +90,9 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
     static const char* const kNames[] = {"down", "move", "up", "cancel", "tap", "resign-active", "become-active",
                                          "background", "foreground", "memory-warning", "cloud-changed",
                                          "terminate", "key", "type"};
+    // Lines run in file order: a line is dispatched no earlier than these.
+    double earliestTime = 0.0;
+    double earliestFrame = 0.0;
     std::string line;
     int number = 0;
     while (std::getline(file, line)) {
@@ -69,12 +112,27 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
         }
         event.atFrame = when[0] == 'f';
         event.afterPrevious = !event.atFrame && when[2] == '+';
-        const char* digits = when.c_str() + (event.afterPrevious ? 3 : 2);
-        char* end = nullptr;
-        event.when = std::strtod(digits, &end);
-        if (!*digits || *end || !std::isfinite(event.when) || event.when < 0.0) {
+        // A time that can never come (NaN, infinity) would hold up every line after it.
+        if (!ParseFiniteNumber(when.substr(event.afterPrevious ? 3 : 2), event.when) || event.when < 0.0) {
             error = where + "bad time '" + when + "'";
             return false;
+        }
+        if (event.atFrame) {
+            if (event.when < earliestFrame) {
+                error = where + "'" + when + "' goes back before frame " + FormatNumber(earliestFrame) +
+                        " of a line above (lines run in file order)";
+                return false;
+            }
+            earliestFrame = event.when;
+        } else if (event.afterPrevious) {
+            earliestTime += event.when;
+        } else {
+            if (event.when < earliestTime) {
+                error = where + "'" + when + "' goes back before " + FormatNumber(earliestTime) +
+                        " s, when the lines above are due at the earliest (lines run in file order)";
+                return false;
+            }
+            earliestTime = event.when;
         }
         if (!(words >> event.name)) {
             error = where + "missing event";
@@ -90,18 +148,31 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
         const bool touchEvent = event.name == "down" || event.name == "move" || event.name == "up" ||
                                 event.name == "cancel" || event.name == "tap";
         if (touchEvent) {
-            if (!(words >> event.x >> event.y) || event.x < 0 || event.x > 1 || event.y < 0 || event.y > 1) {
+            std::string xWord, yWord;
+            double x = 0.0, y = 0.0;
+            if (!(words >> xWord >> yWord) || !ParseFiniteNumber(xWord, x) || !ParseFiniteNumber(yWord, y) ||
+                x < 0.0 || x > 1.0 || y < 0.0 || y > 1.0) {
                 error = where + "'" + event.name + "' needs x and y between 0 and 1";
                 return false;
             }
-            if (event.name != "tap" && !(words >> event.touch)) {
-                error = where + "'" + event.name + "' needs a touch id";
+            event.x = float(x);
+            event.y = float(y);
+            std::string idWord;
+            double id = 0.0;
+            if (event.name != "tap" && (!(words >> idWord) || !ParseFiniteNumber(idWord, id) || id < 0.0 ||
+                                        id > 4294967295.0 || id != std::floor(id))) {
+                error = where + "'" + event.name + "' needs a touch id (a whole number from 0 to 4294967295)";
                 return false;
             }
+            event.touch = uint32_t(id);
+            if (event.name == "tap")
+                event.touch = 1;
         }
         if (event.name == "key") {
-            int code = 0;
-            if (!(words >> code) || code < 1 || code > 127) {
+            std::string codeWord;
+            double code = 0.0;
+            if (!(words >> codeWord) || !ParseFiniteNumber(codeWord, code) || code < 1.0 || code > 127.0 ||
+                code != std::floor(code)) {
                 error = where + "'key' needs a character code from 1 to 127";
                 return false;
             }
@@ -113,6 +184,11 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
                 return false;
             }
         }
+        std::string extra;
+        if (words >> extra) {
+            error = where + "unexpected '" + extra + "' after '" + event.name + "'";
+            return false;
+        }
         events.push_back(event);
     }
     return true;
@@ -122,12 +198,15 @@ AppShell::AppShell(ApplicationThread& thread, TovrinRenderer& renderer) : thread
 
 AppShell::~AppShell()
 {
+    gPacedView.store(nullptr);
     delete view_;
 }
 
 void AppShell::RequestTermination()
 {
     gTerminationRequested.store(true);
+    if (FrameCaptureView* view = gPacedView.load())
+        view->StopPacing();
 }
 
 std::string AppShell::LaunchImageName(const char* baseName, uint32_t width, uint32_t height)
@@ -148,20 +227,27 @@ int AppShell::Run(const ShellOptions& options)
 {
     options_ = options;
     gTerminationRequested.store(false);
-    if (!Launch())
-        return 1;
-
-    std::vector<ScriptedEvent> script;
+    const std::string refused = CheckShellOptions(options_);
+    if (!refused.empty()) {
+        gConsole.PrintErrorf(0, "AppShell: %s", refused.c_str());
+        return 2;
+    }
+    // The script is read and checked before anything starts.
+    std::vector<ScriptedEvent> script = options_.input;
     if (!options_.inputScript.empty()) {
+        script.clear();
         std::string error;
         if (!ReadInputScript(options_.inputScript, script, error)) {
             gConsole.PrintErrorf(0, "AppShell: %s", error.c_str());
-            Terminate();
             return 2;
         }
     }
+    if (!Launch())
+        return 1;
+
     size_t nextEvent = 0;
     double lastDispatch = 0.0;  // when the line before nextEvent was dispatched
+    bool stalled = false;
     const Time start = Time::Now();
     while (!terminated_) {
         const double now = (Time::Now() - start).ToSecondsPrecise();
@@ -191,13 +277,29 @@ int AppShell::Run(const ShellOptions& options)
             break;
         if (options_.seconds >= 0.0 && now >= options_.seconds)
             break;
+        // An inactive game presents no frames; headless, only the script
+        // could bring it back.
+        if (options_.frames >= 0 && !window_ && nextEvent == script.size() && (!active_ || background_) &&
+            view_->GetPresentCount() < uint32_t(options_.frames)) {
+            gConsole.PrintErrorf(0,
+                                 "AppShell: the game is %s and no scripted event is left to bring it back: "
+                                 "ending the run after %u of %d frames",
+                                 background_ ? "in the background" : "inactive", view_->GetPresentCount(),
+                                 options_.frames);
+            stalled = true;
+            break;
+        }
         SleepSeconds(0.002);
     }
     const bool failed = thread_.HasStartupFailed();
     Terminate();
+    const int saveFailures = view_->GetFrameSaveFailures();
     gConsole.Printf(SEVERITY_PRINT, 0, "AppShell: %u frames presented, %d saved", view_->GetPresentCount(),
                     view_->GetFramesSaved());
-    return failed ? 1 : 0;
+    if (saveFailures > 0)
+        gConsole.PrintErrorf(0, "AppShell: %d of the frames to save in %s could not be written", saveFailures,
+                             options_.dumpFolder.c_str());
+    return failed || stalled || saveFailures > 0 ? 1 : 0;
 }
 
 // Creates the view, initialises it and starts the application thread (message 8).
@@ -220,6 +322,8 @@ bool AppShell::Launch()
     view_ = new FrameCaptureView(DecorateView(inner));
     view_->SetFrameDump(options_.dumpEvery, options_.dumpFolder);
     view_->SetFrameRate(options_.framesPerSecond);
+    view_->SetFrameLimit(options_.frames);
+    gPacedView.store(view_);
     renderer_.SetView(view_);
     active_ = true;
 
@@ -393,12 +497,14 @@ void AppShell::BecomeActive()
 
 void AppShell::EnterBackground()
 {
+    background_ = true;
     thread_.RequestDeactivation(false);
     OnEnteredBackground();
 }
 
 void AppShell::EnterForeground()
 {
+    background_ = false;
     OnEnteringForeground();
     thread_.RequestActivation(false);
 }
@@ -409,6 +515,9 @@ void AppShell::Terminate()
         return;
     terminated_ = true;
     active_ = false;
+    // Nothing waits for a paced frame on the way out.
+    if (view_)
+        view_->StopPacing();
     OnTerminate();
     thread_.RequestDeactivation(false);
     thread_.Stop();

@@ -19,27 +19,12 @@ class FrameCaptureView;
 class GLView;
 class TovrinRenderer;
 
-struct ShellOptions {
-    std::string bundleFolder;     // read-only data ("locals", data mounts)
-    std::string documentsFolder;  // the player's data ("project"); empty: the default
-    bool window = false;          // a desktop window instead of the headless view
-    uint32_t width = 1280;
-    uint32_t height = 720;
-    int platformId = 0;
-    int frames = -1;           // stop after this many presented frames (-1: no limit)
-    double seconds = -1.0;     // stop after this many seconds (-1: no limit)
-    double framesPerSecond = 0.0;
-    int dumpEvery = 0;         // save every Nth frame as PNG
-    std::string dumpFolder = "frames";
-    std::string inputScript;   // timed touches and lifecycle events
-    float startupDelay = 1.0f;
-};
-
 // One line of a scripted input file:
 //   <when> <event> [arguments]
 // when: "t=<seconds>" since launch, "t=+<seconds>" after the line before it
 //       was dispatched, or "f=<frame>" presented frames. Lines are dispatched
-//       in file order: a line waits for the lines before it.
+//       in file order: a line waits for the lines before it, so a time or a
+//       frame earlier than one of a line before it is refused.
 // events: down x y id | move x y id | up x y id | cancel x y id | tap x y
 //         resign-active | become-active | background | foreground
 //         memory-warning | cloud-changed | terminate
@@ -57,7 +42,28 @@ struct ScriptedEvent {
     std::string text;
 };
 
-// Reads a scripted input file; false (with the line number in error) on a bad line.
+struct ShellOptions {
+    std::string bundleFolder;     // read-only data ("locals", data mounts)
+    std::string documentsFolder;  // the player's data ("project"); empty: the default
+    bool window = false;          // a desktop window instead of the headless view
+    uint32_t width = 1280;
+    uint32_t height = 720;
+    int platformId = 0;
+    int frames = -1;           // stop after this many presented frames (-1: no limit)
+    double seconds = -1.0;     // stop after this many seconds (-1: no limit)
+    double framesPerSecond = 0.0;
+    int dumpEvery = 0;         // save every Nth frame as PNG
+    std::string dumpFolder = "frames";
+    std::string inputScript;   // timed touches and lifecycle events (read before the launch)
+    std::vector<ScriptedEvent> input;  // events read already (used when inputScript is empty)
+    float startupDelay = 1.0f;
+};
+
+// Why a shell's options cannot run (a number that is not finite or out of its
+// range); empty when they can.
+std::string CheckShellOptions(const ShellOptions& options);
+
+// Reads a scripted input file; false (with "file:line: " in error) on a bad line.
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error);
 
 class AppShell : private WindowEventSink {
@@ -67,11 +73,15 @@ public:
     AppShell(ApplicationThread& thread, TovrinRenderer& renderer);
     virtual ~AppShell();
 
-    // Runs the program to its end; answers the exit status (0 clean, 1 when
-    // the engine could not start or the view could not be made).
+    // Runs the program to its end; answers the exit status: 0 clean, 1 when
+    // the engine could not start, the view could not be made, frames asked
+    // for could not be saved or a run of --frames can present no more (the
+    // game inactive with no scripted event left to bring it back), 2 when the
+    // options or the input script are refused (before anything starts).
     int Run(const ShellOptions& options);
 
-    // From a signal handler: end the run at the next main-loop pass.
+    // From a signal handler: end the run at the next main-loop pass (a
+    // frame waiting for its paced turn is woken there).
     static void RequestTermination();
 
     // The launch image file for a base name at the backing size (empty when
@@ -137,6 +147,7 @@ private:
     WindowGLView* window_ = nullptr;  // the window inside view_, when there is one
     Mode mode_ = MODE_NONE;
     bool active_ = false;
+    bool background_ = false;
     bool terminated_ = false;
     bool imagesDelayed_ = false;
     // Launch images: the current image, its alpha, the fade step and when the

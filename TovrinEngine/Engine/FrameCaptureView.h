@@ -1,8 +1,11 @@
 #pragma once
 // A GL view that wraps another and, on the render thread at every present,
-// saves every Nth frame as a PNG ("frame_00012.png") and, when asked, paces
-// headless frames to a given rate. The application thread waits for the
-// renderer's previous frame each frame, so pacing the presents paces the game.
+// saves every Nth frame as a PNG ("frame_00012.png"), stops presenting once a
+// given number of frames is shown and, when asked, paces frames to a given
+// rate. The application thread waits for the renderer's previous frame each
+// frame, so pacing the presents paces the game. The pacing waits on an event
+// StopPacing signals (also from a signal handler), so a slow rate never holds
+// up a shut-down.
 
 #include "platform/gl/ForwardingGLView.h"
 
@@ -16,18 +19,37 @@ public:
     explicit FrameCaptureView(GLView* inner);
     ~FrameCaptureView() override;
 
+    // Main thread, before the renderer draws into the view.
     // Every dumpEvery-th presented frame goes to folder (0: none).
     void SetFrameDump(int dumpEvery, const std::string& folder);
     // Presents at most this many frames per second (0: back to back).
     void SetFrameRate(double framesPerSecond);
-    int GetFramesSaved() const { return framesSaved_.load(); }
+    // Presents no frame after the limit-th (negative: no limit); later
+    // presents answer false and show nothing.
+    void SetFrameLimit(int limit);
 
+    // Any thread, also a signal handler (async-signal-safe): ends the pacing
+    // for good; a present waiting for its turn returns at once and no later
+    // present waits.
+    void StopPacing();
+
+    int GetFramesSaved() const { return framesSaved_.load(); }
+    // Frames that were to be saved and could not be (reported once each).
+    int GetFrameSaveFailures() const { return frameSaveFailures_.load(); }
+
+    // Render thread.
     bool Present() override;
 
 private:
+    void WaitForNextPresent();
+
     int dumpEvery_ = 0;
     std::string dumpFolder_;
     double frameSeconds_ = 0.0;
     double nextPresent_ = 0.0;
+    int64_t frameLimit_ = -1;
     std::atomic<int> framesSaved_{0};
+    std::atomic<int> frameSaveFailures_{0};
+    std::atomic<bool> pacingStopped_{false};
+    int pacingWake_ = -1;  // eventfd StopPacing signals
 };

@@ -32,6 +32,9 @@ grep -q "PostManager_haveSeenGlobalNews" "$work/documents/DataStore" || { echo "
 # The demo's screen (title and briefing panel) is built and shown over the scene.
 grep -q "DemoScreen: the title and the briefing panel are shown" "$work/log.txt" || {
     echo "the demo screen was not shown"; exit 1; }
+# --frames 20 presents exactly 20 frames, not one or two more on the way out.
+grep -q "AppShell: 20 frames presented, 2 saved" "$work/log.txt" || {
+    echo "not exactly 20 frames presented:"; grep "frames presented" "$work/log.txt"; exit 1; }
 for frame in frame_00010.png frame_00020.png; do
     [ -s "$work/frames/$frame" ] || { echo "missing $frame"; ls -la "$work/frames"; exit 1; }
 done

@@ -66,6 +66,24 @@ TEST_F(InputScriptTest, KeysAndTypedTexts)
     }
 }
 
+TEST_F(InputScriptTest, AcceptsTimesAndFramesThatNeverGoBack)
+{
+    // t=+1 after t=1 is due at 2 at the earliest, so t=2 does not go back; a
+    // time after a frame line is not compared with it.
+    std::vector<ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(Read("t=1 resign-active\nt=+1 become-active\nt=2 tap 0 1\nf=3 down 1 0 7\nf=3 up 1 0 7\n"
+                     "t=2 terminate\n",
+                     events, error))
+        << error;
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[3].touch, 7u);
+    EXPECT_FALSE(Read("t=1 resign-active\nt=+1 become-active\nt=1.5 terminate\n", events, error));
+    EXPECT_EQ(error.rfind(path_ + ":3: ", 0), 0u) << error;
+    EXPECT_FALSE(Read("f=3 resign-active\nf=2 terminate\n", events, error));
+    EXPECT_EQ(error.rfind(path_ + ":2: ", 0), 0u) << error;
+}
+
 TEST_F(InputScriptTest, RefusesBadTimesWithFileAndLine)
 {
     // A time that can never come (NaN, infinity) would hold up every line after it.
