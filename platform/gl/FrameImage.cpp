@@ -1,6 +1,7 @@
 #include "platform/gl/FrameImage.h"
 
 #include "core/base/GameConsole.h"
+#include "core/files/FileStreams.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -57,6 +58,20 @@ void PngErrorHandler(png_structp png, png_const_charp message)
 
 void PngWarningHandler(png_structp, png_const_charp) {}
 
+// libpng's errors jump back here: no object of ours lives in this frame.
+bool WritePngImage(png_structp png, png_infop info, FILE* file, int width, int height, png_bytep* rows)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
 } // namespace
 
 bool FrameImage::SavePNG(const char* path) const
@@ -65,38 +80,31 @@ bool FrameImage::SavePNG(const char* path) const
         gConsole.PrintErrorf(0, "FrameImage: nothing to save to %s (empty image)", path);
         return false;
     }
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
+    // Written through a temporary: a failed write leaves no part of a PNG behind,
+    // and a device or FIFO is never swapped for a file.
+    ReplacingFile output;
+    if (!output.Open(path)) {
         gConsole.PrintErrorf(0, "FrameImage: cannot create %s", path);
         return false;
     }
+    FILE* file = output.GetHandle();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         gConsole.PrintErrorf(0, "FrameImage: cannot start writing %s", path);
         return false;
     }
     std::vector<png_bytep> rows(static_cast<size_t>(height_));
     for (int y = 0; y < height_; ++y)
         rows[size_t(y)] = const_cast<png_bytep>(pixels_.data() + size_t(y) * size_t(width_) * 4);
-    bool written = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(width_), png_uint_32(height_), 8, PNG_COLOR_TYPE_RGBA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_write_image(png, rows.data());
-        png_write_end(png, nullptr);
-        written = true;
-    }
+    const bool written = WritePngImage(png, info, file, width_, height_, rows.data());
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0)
-        written = false;
-    if (!written)
+    if (!written || std::ferror(file) || !output.Commit()) {
         gConsole.PrintErrorf(0, "FrameImage: writing %s failed", path);
-    return written;
+        return false;
+    }
+    return true;
 }
 
 bool FrameImage::LoadPNG(const char* path)

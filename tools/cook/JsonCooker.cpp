@@ -143,7 +143,11 @@ bool GetInteger(const Json& value, int64_t minimum, int64_t maximum, int64_t& ou
 bool GetFloat(const Json& value, float& out)
 {
     if (value.is_number()) {
-        out = float(value.get<double>());
+        // A number beyond the float range would not convert (1e39 is no float).
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::fabs(number) > double(std::numeric_limits<float>::max()))
+            return false;
+        out = float(number);
         return true;
     }
     if (value.is_string()) {

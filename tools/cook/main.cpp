@@ -5,6 +5,7 @@
 #include "JsonCooker.h"
 
 #include "core/base/GameConsole.h"
+#include "core/files/FileStreams.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 #include "core/reflection/RTTIPropertiesBase.h"
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -67,6 +67,8 @@ bool ReadFile(const std::string& path, std::string& bytes)
     return !failed;
 }
 
+// Writes through a temporary that replaces the file only when complete (and
+// is removed when the write fails); never replaces a device, FIFO or folder.
 bool WriteFile(const std::string& path, const void* data, size_t size)
 {
     if (path == "-") {
@@ -77,17 +79,34 @@ bool WriteFile(const std::string& path, const void* data, size_t size)
     std::error_code ignored;
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ignored);
-    const std::string temporary = path + ".cooking";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(static_cast<const char*>(data), std::streamsize(size));
-        if (!out)
-            return false;
+    ReplacingFile file;
+    return file.Open(path.c_str()) && file.Write(data, size) && file.Commit();
+}
+
+// JSON nested deeper than any source needs is refused before it is parsed.
+constexpr int kMaximumNesting = 64;
+
+bool NestsTooDeep(const std::string& text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaximumNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
     }
-    std::filesystem::rename(temporary, target, ignored);
-    return !ignored;
+    return false;
 }
 
 const char* KindName(PropertyType type)
@@ -155,10 +174,16 @@ int Cook(const Options& options)
         std::fprintf(stderr, "cook: %s: cannot be read\n", sourcePath.c_str());
         return 1;
     }
+    if (NestsTooDeep(text)) {
+        std::fprintf(stderr, "cook: %s: not a source: nested deeper than %d arrays and objects\n", sourcePath.c_str(),
+                     kMaximumNesting);
+        return 1;
+    }
     Json source;
     try {
         source = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Also a number beyond the double range ("1e400"), which the parser reports apart.
         std::fprintf(stderr, "cook: %s: not valid JSON: %s\n", sourcePath.c_str(), error.what());
         return 1;
     }

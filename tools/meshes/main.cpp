@@ -4,6 +4,7 @@
 #include "MeshSource.h"
 
 #include "core/files/FileReader.h"
+#include "core/files/FileStreams.h"
 #include "core/files/MemoryStreams.h"
 
 #include <cstdio>
@@ -19,15 +20,9 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 {
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    const std::filesystem::path temporary = path.string() + ".cooking";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!file.good())
-            return false;
-    }
-    std::filesystem::rename(temporary, path, ignored);
-    return !ignored;
+    // Replaced only when complete; a failed write leaves no temporary behind.
+    ReplacingFile file;
+    return file.Open(path.c_str()) && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "JsonCooker.h"
 
 #include "core/files/FileReader.h"
+#include "core/files/FileStreams.h"
 #include "core/files/MemoryStreams.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
@@ -251,17 +252,9 @@ bool TemplateCooker::WriteHostFile(const std::string& path, const std::vector<ui
     std::error_code ignored;
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ignored);
-    const std::string temporary = path + ".cooking";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!file.good())
-            return false;
-    }
-    std::filesystem::rename(temporary, target, ignored);
-    return !ignored;
+    // Replaced only when complete; a failed write leaves no temporary behind.
+    ReplacingFile file;
+    return file.Open(path.c_str()) && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 bool TemplateCooker::CookFolder(const std::string& sourceRoot, const std::string& outputRoot)

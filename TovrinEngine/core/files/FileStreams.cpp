@@ -53,6 +53,21 @@ bool ReplacingFile::Open(const char* path, mode_t mode)
     Discard();
     if (!path || !*path)
         return false;
+    char linkTarget[PATH_MAX];
+    struct stat info {};
+    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (!realpath(path, linkTarget)) {
+            gConsole.PrintErrorf(2, "ReplacingFile: %s is a link to nothing that can be written (%s)", path,
+                                 std::strerror(errno));
+            return false;
+        }
+        path = linkTarget;
+    }
+    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        gConsole.PrintErrorf(2, "ReplacingFile: %s is not a regular file (a folder, device or FIFO); "
+                                "it is not replaced", path);
+        return false;
+    }
     const size_t length = std::strlen(path);
     path_ = CopyString(path);
     temporaryPath_ = static_cast<char*>(MemoryAllocate(length + 8));

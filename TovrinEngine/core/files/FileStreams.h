@@ -24,7 +24,10 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // Creates the temporary next to path; the final file gets the given
-    // permission bits. False (logged) when the folder is not writable.
+    // permission bits. False (logged) when the folder is not writable or
+    // path names something other than a regular file (a folder, a device, a
+    // FIFO), which is never swapped for a file. A symbolic link is written
+    // through: the file it points to is replaced, the link stays.
     bool Open(const char* path, mode_t mode = 0644);
     bool IsOpen() const { return file_ != nullptr; }
     // False (and every later Commit fails) when the bytes could not be written.

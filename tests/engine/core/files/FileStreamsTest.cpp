@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,4 +220,32 @@ TEST(FileOutputStreamTest, UnwritableFolderGivesNoStream)
     EXPECT_FALSE(writer.IsOpen());
     EXPECT_FALSE(writer.Write("x", 1));
     EXPECT_FALSE(writer.Close());
+}
+
+// What is not a regular file is never swapped for one; a link is written through.
+TEST(ReplacingFileTest, RefusesFoldersDevicesAndFifosAndWritesThroughLinks)
+{
+    ScratchFolder scratch;
+    const std::string fifo = scratch / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null"), scratch.Path()}) {
+        ReplacingFile file;
+        EXPECT_FALSE(file.Open(path.c_str())) << path;
+    }
+    struct stat info {};
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    const std::string target = scratch / "target.bin";
+    const std::string link = scratch / "link.bin";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    {
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(link.c_str()));
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Commit());
+    }
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadHostFile(target), "new");
 }
