@@ -76,12 +76,19 @@ bool ContainerBuilder::AddFolder(const std::string& folder)
     if (error)
         return false;
     std::vector<std::pair<std::string, std::string>> found;
-    for (const auto& entry : it) {
-        if (!entry.is_regular_file(error))
+    // Stepped with an error code: a sub-folder that cannot be read fails the
+    // whole folder instead of throwing.
+    for (; it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error)
+            return false;
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored))
             continue;
-        const std::string relative = std::filesystem::relative(entry.path(), folder, error).generic_string();
-        found.emplace_back(relative, entry.path().string());
+        const std::string relative = std::filesystem::relative(it->path(), folder, ignored).generic_string();
+        found.emplace_back(relative, it->path().string());
     }
+    if (error)
+        return false;
     std::sort(found.begin(), found.end());
     for (const auto& [relative, host] : found)
         AddFile(relative, host);

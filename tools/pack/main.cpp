@@ -126,6 +126,10 @@ int main(int argc, char** argv)
     const std::string& root = positional[0];
     const std::string& output = positional[1];
     std::error_code error;
+    if (!std::filesystem::is_directory(root, error)) {
+        std::fprintf(stderr, "pack: the cooked root %s is not a folder\n", root.c_str());
+        return 1;
+    }
     std::filesystem::create_directories(output, error);
     if (error) {
         std::fprintf(stderr, "pack: cannot create %s\n", output.c_str());
