@@ -17,12 +17,15 @@ bool MakeFolder(const std::string& path, mode_t mode)
         if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST)
             return false;
     }
-    if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+    const bool created = mkdir(path.c_str(), mode) == 0;
+    if (!created && errno != EEXIST)
         return false;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
-    return (info.st_mode & 07777) == mode || chmod(path.c_str(), mode) == 0;
+    // Only a folder made here gets the mode (whatever the umask made of it):
+    // the user's own folder keeps the mode the user gave it.
+    return !created || (info.st_mode & 07777) == mode || chmod(path.c_str(), mode) == 0;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)

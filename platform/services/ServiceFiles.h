@@ -9,8 +9,8 @@
 
 namespace ServiceFiles {
 
-// Creates the folder and its parents; the last one gets mode (an existing
-// one is set to it). False when it cannot be made.
+// Creates the folder and its parents; the last one, when made here, gets
+// mode (an existing one keeps its own). False when it cannot be made.
 bool MakeFolder(const std::string& path, mode_t mode);
 // Replaces the file with bytes: written to a temporary file of the mode in
 // the same folder, flushed, then renamed over it. False (nothing replaced)

@@ -21,6 +21,24 @@ TEST(DeviceFolderTest, SubFoldersHangBelowTheChosenFolder)
     EXPECT_EQ(DeviceFolder::Get(), DeviceFolder::GetDefault());
 }
 
+// A folder made here gets the mode asked for whatever the umask; one the user
+// made keeps the mode the user gave it.
+TEST(ServiceFilesTest, OnlyAFolderMadeHereGetsTheMode)
+{
+    ScratchFolder scratch;
+    const std::string made = scratch / "made/below";
+    const mode_t umaskBefore = umask(0077);
+    ASSERT_TRUE(ServiceFiles::MakeFolder(made, 0750));
+    umask(umaskBefore);
+    EXPECT_EQ(ServiceFiles::GetMode(made), 0750);
+
+    const std::string existing = scratch / "existing";
+    ASSERT_EQ(mkdir(existing.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(existing.c_str(), 0755), 0);
+    ASSERT_TRUE(ServiceFiles::MakeFolder(existing, 0700));
+    EXPECT_EQ(ServiceFiles::GetMode(existing), 0755);
+}
+
 TEST(KeychainTest, ItemsAreOwnerOnlyFilesInAPrivateFolderAndSecretsAreNeverLogged)
 {
     ScratchFolder scratch;
