@@ -299,16 +299,20 @@ bool CommandThread::SetPriority(int priority)
     const int highest = sched_get_priority_max(policy);
     if (priority < lowest || priority > highest) {
         if (!gPriorityRefusalLogged.exchange(true))
-            gConsole.PrintWarningf(0, "CommandThread: priority %d is not available to %s (allowed %d to %d); "
-                                      "thread priorities are ignored", priority, GetName(), lowest, highest);
+            gConsole.Printf(SEVERITY_INFO, 0,
+                            "CommandThread: priority %d is not available to %s (allowed %d to %d); "
+                            "thread priorities are ignored",
+                            priority, GetName(), lowest, highest);
         return false;
     }
     parameters.sched_priority = priority;
     const int result = pthread_setschedparam(thread_, policy, &parameters);
     if (result != 0) {
         if (!gPriorityRefusalLogged.exchange(true))
-            gConsole.PrintWarningf(0, "CommandThread: the system refused priority %d for %s (error %d); "
-                                      "thread priorities are ignored", priority, GetName(), result);
+            gConsole.Printf(SEVERITY_INFO, 0,
+                            "CommandThread: the system refused priority %d for %s (error %d); "
+                            "thread priorities are ignored",
+                            priority, GetName(), result);
         return false;
     }
     return true;
