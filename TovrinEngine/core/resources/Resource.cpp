@@ -19,7 +19,7 @@ Resource::Resource(const char* name)
 
 Resource::~Resource()
 {
-    gConsole.Printf(SEVERITY_WARNING, 1, "Removing unused resource: %s", GetName());
+    gConsole.Printf(SEVERITY_INFO, 1, "Removing unused resource: %s", GetName());
     if (container_) {
         std::lock_guard<SimpleCriticalSection> guard(gResourceManager.GetLock());
         container_->Remove(this);

@@ -249,13 +249,13 @@ void ResourceManager::RunLoader(Resource* record)
 {
     const Time start = Time::Now();
     const int type = record->GetType();
-    gConsole.Printf(SEVERITY_WARNING, 1, "Loading %s resource: %s", GetTypeName(type), record->GetName());
+    gConsole.Printf(SEVERITY_INFO, 1, "Loading %s resource: %s", GetTypeName(type), record->GetName());
     uint32_t finalState = RESOURCESTATE_LOADED;
     if (!ValidType(type) || !(enabledTypes_.load(std::memory_order_relaxed) & (1u << type))) {
         // A disabled type (sound off, for example) counts as loaded without data.
-        gConsole.Printf(SEVERITY_WARNING, 1, "Resource loading skipped (%s)", record->GetName());
+        gConsole.Printf(SEVERITY_INFO, 1, "Resource loading skipped (%s)", record->GetName());
     } else if (record->LoadData()) {
-        gConsole.Printf(SEVERITY_WARNING, 1, "Resource loaded successfully (%s) in %f seconds", record->GetName(),
+        gConsole.Printf(SEVERITY_INFO, 1, "Resource loaded successfully (%s) in %f seconds", record->GetName(),
                         double((Time::Now() - start).ToSeconds()));
     } else {
         gConsole.PrintErrorf(3, "Resource loading failed (%s)", record->GetName());
