@@ -140,8 +140,13 @@ bool RTTIPropertiesBase::LoadFromFile(const char* name, const char* extension, c
         return false;
     Block payload;
     uint32_t size = 0;
-    if (!ReadSolidPayload(*this, reader, flags, payload, size))
+    if (!ReadSolidPayload(*this, reader, flags, payload, size)) {
+        // The lines above say what is wrong; this one says with which file.
+        gConsole.PrintErrorf(2, "LoadFromFile - %s: %s%s%s%s%s is refused", ClassNameOf(*this),
+                             directory ? directory : "", directory ? "/" : "", name ? name : "", extension ? "." : "",
+                             extension ? extension : "");
         return false;
+    }
     // The file is this one object: bytes after it mean it is not what we wrote.
     if (reader.GetRemaining() != 0) {
         gConsole.PrintErrorf(2, "LoadFromFile - %s: file %s holds %u bytes after the object", ClassNameOf(*this),

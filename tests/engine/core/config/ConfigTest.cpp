@@ -146,6 +146,7 @@ TEST_F(ConfigTest, DamagedSettingsFileLeavesTheDefaults)
     GameConfig loaded;
     EXPECT_FALSE(LoadUserSettings(loaded, folder.Path().c_str()));
     EXPECT_TRUE(Logged("SolidDeserializeFromFileReader - CRC check error!!!"));
+    EXPECT_TRUE(Logged(folder.Path() + "/iPhoneConfig.bin is refused"));
     EXPECT_TRUE(Same(loaded, GameConfig()));
 
     // A settings file of an engine whose declarations differ.
@@ -321,6 +322,17 @@ TEST_F(ConfigTest, ProjectSettingsAreRequired)
     EXPECT_STREQ(loaded.GetDefaultScene(), "Demo");
     EXPECT_EQ(loaded.GetWorldCell(), 25.0f);
     EXPECT_TRUE(Same(loaded, project));
+
+    // Settings that make no world are refused at load.
+    for (const auto& [property, value] : {std::pair{"World cell", "0"}, std::pair{"World cell", "-25"},
+                                          std::pair{"World range", "-2400"}, std::pair{"World range", "nan"}}) {
+        ProjectConfig broken;
+        SetText(broken, property, value);
+        ASSERT_TRUE(broken.SaveToFile("Project.ConfigBin", nullptr, folder.Path().c_str(), 0));
+        ProjectConfig refused;
+        EXPECT_FALSE(LoadProjectConfig(refused, folder.Path().c_str())) << property << " " << value;
+        EXPECT_TRUE(Logged("makes no world")) << property << " " << value;
+    }
 }
 
 TEST_F(ConfigTest, ProjectChangesReachTheLanguageChoiceAndListeners)
