@@ -44,6 +44,20 @@ void SyncParentFolder(const char* path)
     close(descriptor);
 }
 
+// Where a link to a file not made yet points, as a path from here.
+bool LinkTarget(const char* link, char* target, size_t size)
+{
+    char text[PATH_MAX];
+    const ssize_t length = readlink(link, text, sizeof(text) - 1);
+    if (length <= 0)
+        return false;
+    text[length] = 0;
+    const char* slash = std::strrchr(link, '/');
+    const int folderLength = text[0] == '/' || !slash ? 0 : int(slash - link + 1);
+    const int written = std::snprintf(target, size, "%.*s%s", folderLength, link, text);
+    return written > 0 && size_t(written) < size;
+}
+
 } // namespace
 
 // --- ReplacingFile ----------------------------------------------------------------
@@ -56,7 +70,7 @@ bool ReplacingFile::Open(const char* path, mode_t mode)
     char linkTarget[PATH_MAX];
     struct stat info {};
     if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (!realpath(path, linkTarget)) {
+        if (!realpath(path, linkTarget) && !LinkTarget(path, linkTarget, sizeof(linkTarget))) {
             gConsole.PrintErrorf(2, "ReplacingFile: %s is a link to nothing that can be written (%s)", path,
                                  std::strerror(errno));
             return false;
