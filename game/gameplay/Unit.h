@@ -205,6 +205,9 @@ public:
 
     // --- the gun (UnitWeapon.cpp) ------------------------------------------------------------------
     void FindTarget();
+    // Points the gun at the target's aim point; the target when it is still
+    // within reach, else none (and the target is lost).
+    GameEntity* AimAtTargetInReach();
     void FireAtTarget();
     void TrackTarget();
     // A hit of amount (< 0) on the target through the damage table and the boost.

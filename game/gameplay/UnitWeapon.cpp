@@ -128,13 +128,13 @@ float ReachAgainst(const GameEntity* target, float range, float bossRange, float
 
 } // namespace
 
-void Unit::FireAtTarget()
+GameEntity* Unit::AimAtTargetInReach()
 {
     GameEntity* target = primaryTarget_.Get();
     MeshEntity* entity = entity_.Get();
     if (!target || !entity) {
         LoseTarget();
-        return;
+        return nullptr;
     }
     aimPoint_ = target->GetAimPoint();
     if (ProceduralTargetingAnimation* gunAnimation = mainGun_.Get())
@@ -142,8 +142,17 @@ void Unit::FireAtTarget()
     const float reach = ReachAgainst(target, range_, velmoBossAdditionalRange_, boostRangeMultiplier_);
     if (entity->GetGlobalPosition().Distance2XZ(aimPoint_) > reach * reach) {
         LoseTarget();
-        return;
+        return nullptr;
     }
+    return target;
+}
+
+void Unit::FireAtTarget()
+{
+    GameEntity* target = AimAtTargetInReach();
+    if (!target)
+        return;
+    MeshEntity* entity = entity_.Get();
     const float late = BattleClock::Seconds(localClock_ - nextShotTime_);
     const Matrix gun = GetGunMatrix();
     const Vector muzzle = gun.v[3];
@@ -186,19 +195,7 @@ void Unit::FireAtTarget()
 
 void Unit::TrackTarget()
 {
-    GameEntity* target = primaryTarget_.Get();
-    MeshEntity* entity = entity_.Get();
-    if (!target || !entity) {
-        LoseTarget();
-        return;
-    }
-    aimPoint_ = target->GetAimPoint();
-    if (ProceduralTargetingAnimation* gunAnimation = mainGun_.Get())
-        gunAnimation->SetTargetPoint(aimPoint_, true);
-    const float reach = ReachAgainst(target, range_, velmoBossAdditionalRange_, boostRangeMultiplier_);
-    if (entity->GetGlobalPosition().Distance2XZ(aimPoint_) > reach * reach)
-        LoseTarget();
-    else
+    if (AimAtTargetInReach())
         subState_ = UNITSUB_FIRE;
 }
 
