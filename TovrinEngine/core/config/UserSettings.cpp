@@ -23,8 +23,10 @@ bool SaveUserSettings(const EngineConfig& settings, const char* folder)
     return false;
 }
 
-bool LoadProjectConfig(ProjectConfig& project, const char* folder)
+bool LoadProjectConfig(ProjectConfig& target, const char* folder)
 {
+    // Read into a copy so refused settings leave the caller's values as they were.
+    ProjectConfig project = target;
     if (!project.LoadFromFile(kProjectConfigName, nullptr, folder, 0)) {
         gConsole.PrintErrorf(2, "LoadProjectConfig: cannot read %s/%s", folder ? folder : "", kProjectConfigName);
         return false;
@@ -38,5 +40,6 @@ bool LoadProjectConfig(ProjectConfig& project, const char* folder)
                              folder ? folder : "", kProjectConfigName, double(range), double(cell));
         return false;
     }
+    target = project;
     return true;
 }

@@ -101,7 +101,9 @@ bool TermsSettings::IsValidCountryCode(const std::string& code)
 
 bool TermsSettings::IsSecureLink(const std::string& url)
 {
+    // The link is written as given, so its text must spell the scheme and
+    // host out: "https:/host" parses, but is no address to hand a reader.
     LMUrlParts parts;
-    return LMUrl::Parse(url, parts) && parts.scheme == "https" &&
+    return url.rfind("https://", 0) == 0 && LMUrl::Parse(url, parts) && parts.scheme == "https" &&
            url.find_first_of(" \t\r\n\"'<>\\") == std::string::npos;
 }

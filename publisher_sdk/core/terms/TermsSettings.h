@@ -27,7 +27,8 @@ void Reset();
 
 // The text is a country code the gate may send: two or three ASCII letters.
 bool IsValidCountryCode(const std::string& code);
-// The address may be linked from the terms screen: an https URL.
+// The address may be linked from the terms screen: an https URL written
+// "https://host...".
 bool IsSecureLink(const std::string& url);
 
 } // namespace TermsSettings

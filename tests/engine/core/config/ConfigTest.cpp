@@ -329,9 +329,10 @@ TEST_F(ConfigTest, ProjectSettingsAreRequired)
         ProjectConfig broken;
         SetText(broken, property, value);
         ASSERT_TRUE(broken.SaveToFile("Project.ConfigBin", nullptr, folder.Path().c_str(), 0));
-        ProjectConfig refused;
+        ProjectConfig refused = loaded;
         EXPECT_FALSE(LoadProjectConfig(refused, folder.Path().c_str())) << property << " " << value;
         EXPECT_TRUE(Logged("makes no world")) << property << " " << value;
+        EXPECT_TRUE(Same(refused, loaded)) << "refused settings must leave the old values: " << property;
     }
 }
 

@@ -107,10 +107,11 @@ TEST_F(TermsServerTest, AnswersThatDoNotMapAreIgnoredAndBadFieldsKeepTheirDefaul
     EXPECT_FALSE(TermsServerData::FromAnswer("{\"ageRequired\": "));
     const auto record = TermsServerData::FromAnswer(
         R"json({"termsOfService": "javascript:alert(1)", "eula": "http://plain.example/e", "ageRequired": "13",
-            "requiresReaccept": true})json");
+            "privacyPolicy": "https:/privacy.example/p", "requiresReaccept": true})json");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->termsOfService->rfind("https://legal.dravensol.com/", 0), 0u);
     EXPECT_EQ(record->eula->rfind("https://legal.dravensol.com/", 0), 0u);
+    EXPECT_EQ(record->privacyPolicy->rfind("https://legal.dravensol.com/", 0), 0u);
     EXPECT_EQ(record->ageRequired, std::optional<double>(13.0));
     EXPECT_TRUE(record->requiresReaccept);
 }
