@@ -115,7 +115,7 @@ void DemoScreen::Show()
 
     gGame.SetMainUIScreen(screen);
     screen_ = screen;
-    gConsole.Printf(SEVERITY_PRINT, 1, "DemoScreen: the title and the briefing panel are shown");
+    gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the title and the briefing panel are shown");
 }
 
 void DemoScreen::AddRecipePanel(UIScreen& screen)
@@ -127,7 +127,7 @@ void DemoScreen::AddRecipePanel(UIScreen& screen)
     panel->SetChildButtonHandler("PressButton", this, 1);
     panel->Hide();
     panel->ShowAndBlendIn(0.8f);
-    gConsole.Printf(SEVERITY_PRINT, 1, "DemoScreen: the recipe panel \"UI/DemoPanel\" is shown");
+    gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the recipe panel \"UI/DemoPanel\" is shown");
 }
 
 void DemoScreen::OnUIClick(int32_t /*id*/)

@@ -220,7 +220,7 @@ void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t maj
         services_.renderer->ChangeScreenResolution(width, height);
     if (services_.engine)
         services_.engine->SetPlatformId(platformId_);
-    gConsole.Printf(SEVERITY_PRINT, 0, "Platform: %d", platformId_);
+    gConsole.Printf(SEVERITY_INFO, 0, "Platform: %d", platformId_);
     if (!services_.game)
         return;
     services_.game->Init(width, height);

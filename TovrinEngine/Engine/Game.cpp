@@ -185,7 +185,7 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
 
 void Game::Close()
 {
-    gConsole.Printf(SEVERITY_PRINT, 1, "Game closing...");
+    gConsole.Printf(SEVERITY_INFO, 1, "Game closing...");
     if (TovrinRenderer* renderer = Renderer())
         renderer->SetGameDelegate(nullptr);
     FlushRenderer(false);
@@ -221,7 +221,7 @@ void Game::Close()
     if (GameConfig* settings = gTovrinEngine.GetSettings())
         gSubsystems.profiler->SetProfilerMask(settings->GetEditorProfilers().words, 3);
     hardwareCursor_ = true;
-    gConsole.Printf(SEVERITY_PRINT, 1, "Game closed");
+    gConsole.Printf(SEVERITY_INFO, 1, "Game closed");
 }
 
 void Game::ClearSlots()
@@ -248,7 +248,7 @@ void Game::Deactivate(bool overlay)
         }
     } else if (!appDeactivated_) {
         appDeactivated_ = true;
-        gConsole.Printf(SEVERITY_PRINT, 0, "Deactivating the app");
+        gConsole.Printf(SEVERITY_INFO, 0, "Deactivating the app");
         if (gOnlineServices.analytics)
             gOnlineServices.analytics->EndSession();
         if (gSubsystems.sound->IsRunning()) {
@@ -841,7 +841,7 @@ void Game::PerformSceneSwitch()
             sceneRead = sceneFile != nullptr;
         }
         const FileReadTotals after = ReadFileReaderTotals();
-        gConsole.Printf(SEVERITY_PRINT, 1,
+        gConsole.Printf(SEVERITY_INFO, 1,
                         "Resource preloaded in %f sec. Decompression time: %f, wait for read time: %f, read time: %f",
                         SecondsSince(preloadStart), after.decompressionSeconds - before.decompressionSeconds,
                         after.waitForReadSeconds - before.waitForReadSeconds,
@@ -855,10 +855,10 @@ void Game::PerformSceneSwitch()
             MemoryFree(sceneFile);
             Time step = Time::Now();
             scene.LoadOptimizedTemplates(sceneName, "scenes");
-            gConsole.Printf(SEVERITY_PRINT, 1, "Optimized templates loaded in %f sec", SecondsSince(step));
+            gConsole.Printf(SEVERITY_INFO, 1, "Optimized templates loaded in %f sec", SecondsSince(step));
             step = Time::Now();
             const bool loaded = scene.LoadBinaryScene(sceneName, "scenes");
-            gConsole.Printf(SEVERITY_PRINT, 1, "Scene deserialized in %f sec", SecondsSince(step));
+            gConsole.Printf(SEVERITY_INFO, 1, "Scene deserialized in %f sec", SecondsSince(step));
             scene.SetSceneFileName(loaded ? sceneName : nullptr);
             loadFailed = !loaded;
         }
@@ -868,7 +868,7 @@ void Game::PerformSceneSwitch()
     gameplayClock_.ResetTime(Time(0));
     smoothGameClock_.ResetTime(Time(0));
     smoothGameplayClock_.ResetTime(Time(0));
-    gConsole.Printf(SEVERITY_PRINT, 1, "Scene data loaded in %f seconds (%f since program start)", SecondsSince(start),
+    gConsole.Printf(SEVERITY_INFO, 1, "Scene data loaded in %f seconds (%f since program start)", SecondsSince(start),
                     Time::Now().ToSecondsPrecise());
 
     if (delegate_)
@@ -922,7 +922,7 @@ void Game::PerformSceneSwitch()
     switchPending_ = false;
     ResetFrameBaselines();
     frameSteps_ = framesRun_ = stepsRun_ = 0;
-    gConsole.Printf(SEVERITY_PRINT, 1, "Scene switched in %f seconds (%f since program start)", SecondsSince(start),
+    gConsole.Printf(SEVERITY_INFO, 1, "Scene switched in %f seconds (%f since program start)", SecondsSince(start),
                     Time::Now().ToSecondsPrecise());
     inputBlocked_.store(false);
     gSubsystems.sound->LogSoundMemoryPool();

@@ -133,8 +133,8 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     scripting_ = useScripting;
 
     gConsole.Start();
-    gConsole.Printf(SEVERITY_PRINT, 0, "Initializing engine...");
-    gConsole.Printf(SEVERITY_PRINT, 0, "System memory: %u MB", GetSystemMemoryMB());
+    gConsole.Printf(SEVERITY_INFO, 0, "Initializing engine...");
+    gConsole.Printf(SEVERITY_INFO, 0, "System memory: %u MB", GetSystemMemoryMB());
 
     fileReaderStarted_ = gPhysicalFileReader.Start();
     MountProjectFolder(documentsPath_.empty() ? nullptr : documentsPath_.c_str());
@@ -259,7 +259,7 @@ void TovrinEngine::Update(uint64_t smoothGameTime, float smoothGameElapsed, uint
 
 void TovrinEngine::Shutdown()
 {
-    gConsole.Printf(SEVERITY_PRINT, 1, "TovrinEngine closing...");
+    gConsole.Printf(SEVERITY_INFO, 1, "TovrinEngine closing...");
     ProjectConfig::SetLanguageChoiceHandler(nullptr);
     delete strings_;
     strings_ = nullptr;
@@ -300,7 +300,7 @@ void TovrinEngine::Shutdown()
     if (fileReaderStarted_)
         gPhysicalFileReader.Stop();
     fileReaderStarted_ = false;
-    gConsole.Printf(SEVERITY_PRINT, 1, "TovrinEngine closed");
+    gConsole.Printf(SEVERITY_INFO, 1, "TovrinEngine closed");
     initialized_ = false;
     FileSystem::UnmountAll();
     name_.clear();

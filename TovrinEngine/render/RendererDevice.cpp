@@ -68,7 +68,7 @@ bool LoadGLFunctions(GLView& view)
 
 void TovrinRenderer::SetInitialScreenSize(int32_t width, int32_t height, uint32_t osMajor, uint32_t osMinor)
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "SetInitialScreenSize sx:%d sy:%d verHi:%d verLo:%d", width, height,
+    gConsole.Printf(SEVERITY_INFO, 0, "SetInitialScreenSize sx:%d sy:%d verHi:%d verLo:%d", width, height,
                     int(osMajor), int(osMinor));
     const int w = width > 0 ? width : 0;
     const int h = height > 0 ? height : 0;
@@ -162,8 +162,8 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
 
     const char* extensions = reinterpret_cast<const char*>(gGL.GetString(GL_EXTENSIONS));
     if (extensions) {
-        gConsole.Printf(SEVERITY_PRINT, 0, "GL extensions");
-        gConsole.Printf(SEVERITY_PRINT, 0, "%s", extensions);
+        gConsole.Printf(SEVERITY_INFO, 0, "GL extensions");
+        gConsole.Printf(SEVERITY_INFO, 0, "%s", extensions);
     }
     packedDepthStencil_ = HasExtensionToken(extensions, "GL_OES_packed_depth_stencil");
     // The system version says whether the platform has the discard call; the
@@ -173,20 +173,20 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
 
     GLint value = 0;
     gGL.GetIntegerv(GL_NUM_SHADER_BINARY_FORMATS, &value);
-    gConsole.Printf(SEVERITY_PRINT, 0, "Number of binary shader formats: %d", value);
+    gConsole.Printf(SEVERITY_INFO, 0, "Number of binary shader formats: %d", value);
     value = 0;
     gGL.GetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &value);
-    gConsole.Printf(SEVERITY_PRINT, 0, "Number of vertex shader uniforms: %d", value);
+    gConsole.Printf(SEVERITY_INFO, 0, "Number of vertex shader uniforms: %d", value);
     const GLenum precisions[3] = {GL_LOW_FLOAT, GL_MEDIUM_FLOAT, GL_HIGH_FLOAT};
     const char* const names[3] = {"lowp", "mediump", "highp"};
     for (int i = 0; i < 3; ++i) {
         GLint range[2] = {0, 0};
         GLint precision = 0;
         gGL.GetShaderPrecisionFormat(GL_VERTEX_SHADER, precisions[i], range, &precision);
-        gConsole.Printf(SEVERITY_PRINT, 0, "VSH %s float range: [%d,%d]", names[i], range[0], range[1]);
+        gConsole.Printf(SEVERITY_INFO, 0, "VSH %s float range: [%d,%d]", names[i], range[0], range[1]);
         range[0] = range[1] = 0;
         gGL.GetShaderPrecisionFormat(GL_FRAGMENT_SHADER, precisions[i], range, &precision);
-        gConsole.Printf(SEVERITY_PRINT, 0, "PSH %s float range: [%d,%d]", names[i], range[0], range[1]);
+        gConsole.Printf(SEVERITY_INFO, 0, "PSH %s float range: [%d,%d]", names[i], range[0], range[1]);
     }
 
     displayModeCount_ = 0;
@@ -414,7 +414,7 @@ void TovrinRenderer::CreateFrameBuffers()
         return;
     renderWidth_ = screenWidth_;
     renderHeight_ = screenHeight_;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Rendering quality mode: %s. AA: %s", "low", "disabled");
+    gConsole.Printf(SEVERITY_INFO, 0, "Rendering quality mode: %s. AA: %s", "low", "disabled");
     const int quarterWidth = screenWidth_ / 4;
     const int quarterHeight = screenHeight_ / 4;
     if (description_.projectOutlines)

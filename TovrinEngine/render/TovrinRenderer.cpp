@@ -160,7 +160,7 @@ bool TovrinRenderer::Start(uint32_t value, uint8_t fullScreenFlag)
 
 void TovrinRenderer::Close()
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "TovrinRenderer closing...");
+    gConsole.Printf(SEVERITY_INFO, 0, "TovrinRenderer closing...");
     if (started_) {
         PostEmpty(RENDERTASK_CLOSE);
         Flush(1);
@@ -181,7 +181,7 @@ void TovrinRenderer::Close()
     }
     CommandThread::Stop();
     stopping_.store(false, std::memory_order_release);
-    gConsole.Printf(SEVERITY_PRINT, 0, "TovrinRenderer closed");
+    gConsole.Printf(SEVERITY_INFO, 0, "TovrinRenderer closed");
 }
 
 // --- reservation and batches (application thread) --------------------------------------
@@ -534,12 +534,12 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
     case RENDERTASK_PAUSE:
         if (deviceInitialized_)
             PauseDevice();
-        gConsole.Printf(SEVERITY_PRINT, 0, "Renderer paused");
+        gConsole.Printf(SEVERITY_INFO, 0, "Renderer paused");
         break;
     case RENDERTASK_RESUME:
         if (deviceInitialized_)
             ResumeDevice();
-        gConsole.Printf(SEVERITY_PRINT, 0, "Renderer resumed");
+        gConsole.Printf(SEVERITY_INFO, 0, "Renderer resumed");
         break;
     case RENDERTASK_SET_UI_SCREEN: {
         LoadingScreenInterface* screen = in.Get<LoadingScreenInterface*>();

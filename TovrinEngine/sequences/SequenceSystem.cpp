@@ -112,7 +112,7 @@ bool SequenceSystem::ReadSceneSequences(const uint8_t* data, uint32_t size)
     BinaryReader reader(data, size);
     const bool read = DeserializeFromBuffer(reader, 0);
     if (read && reader.GetRemaining() == 0) {
-        gConsole.Printf(SEVERITY_PRINT, 2, "SequenceSystem: %d sequences read from the scene", sequences_.Count());
+        gConsole.Printf(SEVERITY_INFO, 2, "SequenceSystem: %d sequences read from the scene", sequences_.Count());
         return true;
     }
     if (read)

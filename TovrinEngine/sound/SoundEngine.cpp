@@ -472,7 +472,7 @@ void SoundEngine::HandleInitialize()
     if (!decodeBuffer_)
         decodeBuffer_ = static_cast<uint8_t*>(MemoryAllocate(kDecodeBufferBytes));
     if (!alGetProcAddress("alBufferDataStatic"))
-        gConsole.Printf(SEVERITY_WARNING, kSoundLogChannel,
+        gConsole.Printf(SEVERITY_INFO, kSoundLogChannel,
                         "No alBufferDataStatic extension. Sound performance degradation possible!!!!");
     const Time now = Now();
     lastUpdate_ = now;
@@ -496,7 +496,7 @@ void SoundEngine::HandleInitialize()
         gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "SoundEngine: OpenAL could not start; no sound plays");
         return;
     }
-    std::printf("OpenAL sound device name: %s\n", device_->GetName());
+    gConsole.Printf(SEVERITY_INFO, kSoundLogChannel, "OpenAL sound device name: %s", device_->GetName());
     if (const ALchar* extensions = alGetString(AL_EXTENSIONS))
         gConsole.Printf(SEVERITY_INFO, kSoundLogChannel, "OpenAL extensions: %s", extensions);
     if (const ALCchar* extensions = alcGetString(alcGetContextsDevice(alcGetCurrentContext()), ALC_EXTENSIONS))

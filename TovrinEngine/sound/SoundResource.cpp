@@ -141,7 +141,7 @@ bool SoundResource::LoadData()
     if (!file.Open(name, nullptr, kSoundMount))
         return false;
     gResourceManager.FinishPendingResource();
-    gConsole.Printf(SEVERITY_WARNING, kSoundLogChannel,
+    gConsole.Printf(SEVERITY_INFO, kSoundLogChannel,
                     "Playing WAV sound file. This is a real waste of precious RAM! Please convert into ADPCM with "
                     "WavToADPCM.bat utility");
     return LoadWave(file, name);

@@ -139,7 +139,7 @@ void TessaryAppDelegate::InitDravensolTerms()
 
 void TessaryAppDelegate::AgeVerificationCriteriaMet()
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "LumeretTerms ageVerificationCriteriaMet");
+    gConsole.Printf(SEVERITY_INFO, 0, "LumeretTerms ageVerificationCriteriaMet");
     Record("Terms.ageVerificationCriteriaMet");
     gAgeGatePassed.store(true);
     ContinueAfterGate();
@@ -155,7 +155,7 @@ void TessaryAppDelegate::AgeVerificationCriteriaNotMet()
 
 void TessaryAppDelegate::AgeVerificationPendingDialogDisplay()
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "LumeretTerms ageVerificationPendingDialogDisplay");
+    gConsole.Printf(SEVERITY_INFO, 0, "LumeretTerms ageVerificationPendingDialogDisplay");
     Record("Terms.ageVerificationPendingDialogDisplay");
     gAgeGatePassed.store(false);
     if (terms_)

@@ -38,7 +38,7 @@ void LMDebugLog(const char* format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    Write(SEVERITY_PRINT, format, arguments);
+    Write(SEVERITY_INFO, format, arguments);
     va_end(arguments);
 }
 
@@ -46,7 +46,7 @@ void LMLog(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    Write(SEVERITY_PRINT, format, arguments);
+    Write(SEVERITY_INFO, format, arguments);
     va_end(arguments);
 }
 

@@ -3,7 +3,8 @@
 // public session, "[LMPrivateSession] ..." of the private one) are written
 // only while the debug logging flag is on (initially on); error lines are
 // always written and begin with "Lumeret Error: ". Both go to the engine's
-// console (channel 0): debug lines as prints, errors as errors.
+// console (channel 0): debug and plain lines as information (not shown at
+// the default log level), errors as errors.
 //
 // Any thread.
 

@@ -192,18 +192,18 @@ void MemoryPool::FreeChunk(MemoryPoolChunk* chunk)
 void MemoryPool::Dump()
 {
     std::lock_guard<SimpleCriticalSection> guard(lock_);
-    gConsole.Printf(SEVERITY_PRINT, 1, "Dump of memory pool of size %d and alignment %d", int(size_), int(alignment_));
+    gConsole.Printf(SEVERITY_INFO, 1, "Dump of memory pool of size %d and alignment %d", int(size_), int(alignment_));
     uint32_t number = 0;
     uint32_t highWatermark = 0;
     for (MemoryPoolChunk* chunk = first_; chunk; chunk = chunk->next_) {
         if (chunk->free_)
             continue;
         const char* name = chunk->GetName();
-        gConsole.Printf(SEVERITY_PRINT, 1, "Chunk: %06d    start: %08d, length: %08d, loading: %d [%s]", int(number),
+        gConsole.Printf(SEVERITY_INFO, 1, "Chunk: %06d    start: %08d, length: %08d, loading: %d [%s]", int(number),
                         int(chunk->offset_), int(chunk->length_), int(chunk->loading_), name ? name : "");
         ++number;
         if (chunk->offset_ + chunk->length_ > highWatermark)
             highWatermark = chunk->offset_ + chunk->length_;
     }
-    gConsole.Printf(SEVERITY_PRINT, 1, "High watermark: %u", highWatermark);
+    gConsole.Printf(SEVERITY_INFO, 1, "High watermark: %u", highWatermark);
 }

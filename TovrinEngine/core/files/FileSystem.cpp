@@ -139,7 +139,7 @@ bool FileSystem::MountDirectory(const char* mountPoint, const char* directory)
         gConsole.PrintErrorf(2, "Mount point %s already mounted", mountPoint);
         return false;
     }
-    gConsole.Printf(SEVERITY_PRINT, 0, "Mounting directory %s to %s", directory, mountPoint);
+    gConsole.Printf(SEVERITY_INFO, 0, "Mounting directory %s to %s", directory, mountPoint);
     InsertLocked(new DirectoryMount(mountPoint, directory, strcasecmp(mountPoint, "project") == 0));
     return true;
 }
@@ -158,14 +158,14 @@ bool FileSystem::MountContainer(const char* mountPoint, const char* containerPat
             gConsole.PrintErrorf(2, "Mount point %s already mounted", mountPoint);
         return added;
     }
-    gConsole.Printf(SEVERITY_PRINT, 0, "Mounting container %s at %s", containerPath, mountPoint);
+    gConsole.Printf(SEVERITY_INFO, 0, "Mounting container %s at %s", containerPath, mountPoint);
     auto* mount = new ContainerMount(mountPoint, containerPath, slot, hashMultiplier, extraCount);
     if (!mount->IsValid()) {
         gConsole.PrintErrorf(2, "Unable to mount container: %s", containerPath);
         delete mount;
         return false;
     }
-    gConsole.Printf(SEVERITY_PRINT, 2, "Container mounted successfully: %s", containerPath);
+    gConsole.Printf(SEVERITY_INFO, 2, "Container mounted successfully: %s", containerPath);
     InsertLocked(mount);
     return true;
 }

@@ -76,7 +76,7 @@ bool ResourceManager::Start(bool nameVariants)
 
 void ResourceManager::Stop()
 {
-    gConsole.Printf(SEVERITY_PRINT, 1, "ResourceManager closing...");
+    gConsole.Printf(SEVERITY_INFO, 1, "ResourceManager closing...");
     if (started_) {
         // Shaders stay until the renderer has released its programs; the
         // close deletes them with everything still referenced.
@@ -92,7 +92,7 @@ void ResourceManager::Stop()
         started_ = false;
     }
     CommandThread::Stop();
-    gConsole.Printf(SEVERITY_PRINT, 1, "ResourceManager closed");
+    gConsole.Printf(SEVERITY_INFO, 1, "ResourceManager closed");
 }
 
 // --- records ----------------------------------------------------------------------------------
@@ -526,7 +526,7 @@ void ResourceManager::HandleLoad(Resource* record)
 
 void ResourceManager::HandleEvict(uint32_t typeMask, uint32_t flagMask, uint32_t flagValue)
 {
-    gConsole.Printf(SEVERITY_PRINT, 1, "Evicting resources");
+    gConsole.Printf(SEVERITY_INFO, 1, "Evicting resources");
     int total = 0;
     DynArray<Resource*> work;
     for (;;) {
@@ -571,7 +571,7 @@ void ResourceManager::HandleEvict(uint32_t typeMask, uint32_t flagMask, uint32_t
         total += work.Count();
         work.Clear();
     }
-    gConsole.Printf(SEVERITY_PRINT, 1, "Evicted %d resources", total);
+    gConsole.Printf(SEVERITY_INFO, 1, "Evicted %d resources", total);
 }
 
 void ResourceManager::HandleReadFile(CommandQueue& reader)

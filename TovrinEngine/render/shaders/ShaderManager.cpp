@@ -129,7 +129,7 @@ bool ShaderManager::Initialize(int mode)
 
 void ShaderManager::Close()
 {
-    gConsole.Printf(SEVERITY_PRINT, 1, "ShaderManager closing...");
+    gConsole.Printf(SEVERITY_INFO, 1, "ShaderManager closing...");
     DynArray<LinkedShaderProgram*> programs;
     DynArray<Resource*> resources;
     {
@@ -169,7 +169,7 @@ void ShaderManager::Close()
     if (TovrinRenderer* renderer = TovrinRenderer::GetInstance(); renderer && renderer->IsStarted())
         renderer->Flush(1);
     loaded_.store(false, std::memory_order_release);
-    gConsole.Printf(SEVERITY_PRINT, 1, "ShaderManager closed");
+    gConsole.Printf(SEVERITY_INFO, 1, "ShaderManager closed");
 }
 
 void ShaderManager::ReloadShaders()

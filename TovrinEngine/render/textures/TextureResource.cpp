@@ -101,7 +101,7 @@ bool TextureResource::LoadData()
         return false;
 
     const uint32_t skip = ComputeSkippedLevels(GetMipSkippingMode(), fileFlags, image.levelCount);
-    gConsole.Printf(SEVERITY_PRINT, 1, "Texture size: %dx%d, skipped mipmaps: %d", int(image.width),
+    gConsole.Printf(SEVERITY_INFO, 1, "Texture size: %dx%d, skipped mipmaps: %d", int(image.width),
                     int(image.height), int(skip));
     DropLargestLevels(image, skip);
 
