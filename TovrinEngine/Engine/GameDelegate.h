@@ -77,7 +77,8 @@ public:
     virtual void OnPreUIDraw() {}
     virtual void OnPostWorldDraw() {}
     virtual void OnSettingsReload() {}
-    virtual void ReservedHookF() {}
+    // The script settings helper is about to write the user settings.
+    virtual void OnConfigSaving() {}
     virtual void ReservedHookG() {}
     virtual void OnBackPressed() {}
     virtual void OnXBoxLiveLoginFinished() {}

@@ -10,6 +10,7 @@
 #include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
 #include "Engine/GameTimer.h"
+#include "Engine/LUAConfigHelper.h"
 #include "Engine/MeshEngineServices.h"
 #include "Engine/TovrinEngine.h"
 #include "core/base/GameConsole.h"
@@ -123,6 +124,7 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     gLuaWrapper.AddEngineGlobal("gEngineTimer", "EngineTimer", &gEngineTimer);
     gLuaWrapper.AddEngineGlobal("gSoundEngine", "SoundEngine", &gSoundEngine);
     gLuaWrapper.AddEngineGlobal("gSoundEntriesContainer", "SoundEntriesContainer", &gSoundEntriesContainer);
+    gLuaWrapper.AddEngineGlobal("gConfigHelper", "LUAConfigHelper", &gConfigHelper);
     gLuaWrapper.AddEngineGlobal("gSequenceSystem", "SequenceSystem", &gSequenceSystem);
     gSubsystems.scripts = &parts.scripts;
     gEntityManager.SetScriptHooks(&parts.scripts);

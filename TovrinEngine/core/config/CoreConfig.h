@@ -21,6 +21,8 @@ public:
     uint8_t GetLogFrameInfo() const { return logFrameInfo_; }
     void SetLogFrameInfo(uint8_t mode) { logFrameInfo_ = mode; }
     bool ConnectsToExternalConsole() const { return connectToExternalConsole_; }
+    // The flag is kept in the settings; nothing connects to a console.
+    void SetConnectToExternalConsole(bool connect) { connectToExternalConsole_ = connect; }
     bool BreaksOnAssert() const { return breakOnAssert_; }
 
 private:

@@ -64,6 +64,7 @@ public:
     float GetMouseSensitivity() const { return mouseSensitivity_; }
     bool IsMouseInverted() const { return invertMouse_; }
     uint32_t GetInputMode() const { return inputMode_; }
+    void SetInputMode(uint32_t mode) { inputMode_ = mode; }
     bool IsFullScreenMode() const { return fullScreenMode_; }
     RendererConfigContainer& GetRendererConfig() { return rendererConfig_; }
     const RendererConfigContainer& GetRendererConfig() const { return rendererConfig_; }
@@ -74,6 +75,7 @@ public:
     void SetSFXVolume(float volume) { sfxVolume_ = volume; }
     void SetVoiceVolume(float volume) { voiceVolume_ = volume; }
     uint32_t GetPort() const { return port_; }
+    void SetPort(uint32_t port) { port_ = port; }
     bool IsCloudEnabled() const { return enableCloud_; }
     void SetCloudEnabled(bool enabled) { enableCloud_ = enabled; }
     uint32_t GetTextLanguage() const { return textLanguage_; }

@@ -25,12 +25,18 @@ public:
     uint32_t GetQualityLevel() const { return qualityLevel_; }
     void SetQualityLevel(uint32_t level) { qualityLevel_ = level; }
     float GetSemiResolutionScreenScale() const { return semiResolutionScreenScale_; }
+    void SetSemiResolutionScreenScale(float scale) { semiResolutionScreenScale_ = scale; }
     float GetBrightness() const { return brightness_; }
+    void SetBrightness(float brightness) { brightness_ = brightness; }
     float GetScreenScaleX() const { return screenScaleX_; }
     float GetScreenScaleY() const { return screenScaleY_; }
+    void SetScreenScaleX(float scale) { screenScaleX_ = scale; }
+    void SetScreenScaleY(float scale) { screenScaleY_ = scale; }
     bool IsGPUSyncEnabled() const { return gpuSync_; }
     bool IsVSyncEnabled() const { return vSync_; }
+    void SetVSyncEnabled(bool enabled) { vSync_ = enabled; }
     bool IsShadowMapEnabled() const { return shadowMap_; }
+    void SetShadowMapEnabled(bool enabled) { shadowMap_ = enabled; }
     bool IsShadowMapFilteringEnabled() const { return shadowMapFiltering_; }
     uint32_t GetShadowMapSize() const { return shadowMapSize_; }
     bool AreFullScreenEffectsEnabled() const { return fullScreenEffects_; }

@@ -4,6 +4,9 @@
 // engine's -1.
 
 #include "Engine/EngineScriptBindings.h"
+#include "Engine/LUAConfigHelper.h"
+#include "core/config/GameConfig.h"
+#include "core/config/ProjectConfig.h"
 #include "core/profiler/Profiler.h"
 #include "engine/core/files/TestSupport.h"
 #include "engine/sequences/SequenceTestSupport.h"
@@ -40,13 +43,17 @@ protected:
         gLuaWrapper.AddEngineGlobal("gShaderManager", "ShaderManager", &gShaderManager);
         gLuaWrapper.AddEngineGlobal("gSoundEngine", "SoundEngine", &gSoundEngine);
         gLuaWrapper.AddEngineGlobal("gSoundEntriesContainer", "SoundEntriesContainer", &gSoundEntriesContainer);
+        gLuaWrapper.AddEngineGlobal("gConfigHelper", "LUAConfigHelper", &gConfigHelper);
         gLuaWrapper.AddEngineGlobal("gSequenceSystem", "SequenceSystem", &gSequenceSystem);
+        gConfigHelper.SetSettings(&settings_);
         ASSERT_TRUE(gLuaWrapper.Start());
     }
     void TearDown() override
     {
         gLuaWrapper.Close();
         gLuaWrapper.ClearSetup();
+        gConfigHelper.SetSettings(nullptr);
+        gConfigHelper.SetUsesScreenModes(LUAConfigHelper::kUsesScreenModes);
         gSoundEntriesContainer.RemoveAllSoundEntries();
         gProfiler.DisableProfiler(nullptr);
         SequenceTest::TearDown();
@@ -64,6 +71,7 @@ protected:
     }
 
     ConsoleCapture console_;
+    GameConfig settings_;
 };
 
 TEST_F(EngineScriptGlobalsTest, EachGlobalIsTheEnginesOwnObject)
@@ -77,6 +85,7 @@ TEST_F(EngineScriptGlobalsTest, EachGlobalIsTheEnginesOwnObject)
         {"gShaderManager", "ShaderManager", &gShaderManager},
         {"gSoundEngine", "SoundEngine", &gSoundEngine},
         {"gSoundEntriesContainer", "SoundEntriesContainer", &gSoundEntriesContainer},
+        {"gConfigHelper", "LUAConfigHelper", &gConfigHelper},
         {"gSequenceSystem", "SequenceSystem", &gSequenceSystem},
     };
     lua_State* L = gLuaWrapper.GetState();
@@ -144,3 +153,75 @@ TEST_F(EngineScriptGlobalsTest, ProfilerCountersAreShownAndHiddenByName)
 }
 
 } // namespace
+
+// The settings helper changes the user settings the engine holds, clamping
+// what has a range and storing the rest as given.
+TEST_F(EngineScriptGlobalsTest, SettingsHelperClampsWhatHasARange)
+{
+    const struct {
+        const char* call;
+        const char* read;
+        const char* expected;
+    } cases[] = {
+        {"gConfigHelper:SetScreenResolutionScale(0.05)", "gConfigHelper:GetScreenResolutionScale()", "0.10000000149012"},
+        {"gConfigHelper:SetScreenResolutionScale(3)", "gConfigHelper:GetScreenResolutionScale()", "1"},
+        {"gConfigHelper:SetBrightness(1.5)", "gConfigHelper:GetBrightness()", "1"},
+        {"gConfigHelper:SetBrightness(-2)", "gConfigHelper:GetBrightness()", "0"},
+        {"gConfigHelper:SetGFXQualityLevel(9)", "gConfigHelper:GetGFXQualityLevel()", "4"},
+        {"gConfigHelper:SetInputMode(7)", "gConfigHelper:GetInputMode()", "4"},
+        {"gConfigHelper:SetZoom(0.25)", "gConfigHelper:GetScreenScaleY()", "0.25"},
+        {"gConfigHelper:SetScreenScaleX(4)", "gConfigHelper:GetZoom()", "1"},
+        {"gConfigHelper:SetVolumes(0.25, 0.5, 2)", "gConfigHelper:GetVoiceVolume()", "2"},
+        {"gConfigHelper:SetSFXVolume(0.75)", "gConfigHelper:GetMusicVolume()", "0.25"},
+        {"gConfigHelper:SetNetworkPort(5000)", "gConfigHelper:GetNetworkPort()", "5000"},
+        {"gConfigHelper:SetLanguage(3)", "gConfigHelper:GetLanguage()", "3"},
+        {"gConfigHelper:SetPrimaryControl(2, 5, 30)", "gConfigHelper:GetControl(2, 5, false)", "30"},
+        {"gConfigHelper:SetSecondaryControl(2, 5, 31)", "gConfigHelper:GetControl(2, 5, true)", "31"},
+        {"gConfigHelper:RemoveAllControls(2)", "gConfigHelper:GetControl(2, 5, false)", "0"},
+        {"gConfigHelper:ToggleVSync()", "gConfigHelper:GetControlDefinitionEstablished()", "false"},
+        {"gConfigHelper:EnableConsole()", "gConfigHelper:IsHDMode()", "true"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(gLuaWrapper.ExecuteString(c.call), 1) << c.call << console_.Matching("LUA");
+        EXPECT_EQ(Eval(c.read), c.expected) << c.call;
+    }
+    EXPECT_FALSE(settings_.GetRendererConfig().IsVSyncEnabled());
+    EXPECT_TRUE(settings_.ConnectsToExternalConsole());
+    EXPECT_EQ(settings_.GetTextLanguage(), 3u);
+    EXPECT_EQ(Eval("gConfigHelper:GetPlatformString()"), "IPHONE");
+    EXPECT_EQ(Eval("gConfigHelper:GetProgramMagic()"), "nil");
+}
+
+TEST_F(EngineScriptGlobalsTest, SettingsHelperScaleStepsAndSubtitles)
+{
+    gConfigHelper.SetUsesScreenModes(false);
+    EXPECT_EQ(Eval("gConfigHelper:GetScreenModeCount()"), "5");
+    EXPECT_EQ(Eval("gConfigHelper:GetScreenModeDesc(0)"), "50%");
+    EXPECT_EQ(Eval("gConfigHelper:GetScreenModeDesc(2)"), "75%");
+    EXPECT_EQ(Eval("gConfigHelper:GetScreenModeDesc(7)"), "100%");
+    // The nearest step; a tie keeps the lower one.
+    for (const auto& [scale, mode] : {std::pair{0.55f, 0}, std::pair{0.7f, 2}, std::pair{0.95f, 3}, std::pair{1.0f, 4}}) {
+        settings_.GetRendererConfig().SetSemiResolutionScreenScale(scale);
+        EXPECT_EQ(gConfigHelper.GetScreenMode(), mode) << scale;
+    }
+    ASSERT_EQ(gLuaWrapper.ExecuteString("gConfigHelper:SetScreenMode(1)"), 1);
+    EXPECT_FLOAT_EQ(settings_.GetRendererConfig().GetSemiResolutionScreenScale(), 0.6f);
+
+    // Subtitles: off never, on always, by default for every language but English.
+    const struct {
+        uint32_t mode;
+        uint32_t language;
+        bool shown;
+    } subtitles[] = {{2, 3, false}, {1, 1, true}, {0, 1, false}, {0, 2, true}, {0, 0, true}};
+    for (const auto& c : subtitles) {
+        gConfigHelper.SetSubtitles(c.mode);
+        settings_.SetTextLanguage(c.language);
+        EXPECT_EQ(gConfigHelper.ShouldDisplaySubtitles(), c.shown) << c.mode << " " << c.language;
+    }
+
+    // Language names: "Default" always, a language only when the project offers it.
+    EXPECT_EQ(Eval("gConfigHelper:GetLanguageNameIfAvailable(12)"), "Default");
+    EXPECT_EQ(Eval("gConfigHelper:GetLanguageNameIfAvailable(11)"), "nil");
+    const bool offersGerman = (gProjectConfig.GetLanguageMask() & (1u << 2)) != 0;
+    EXPECT_EQ(Eval("gConfigHelper:GetLanguageNameIfAvailable(2)"), offersGerman ? "German" : "nil");
+}
