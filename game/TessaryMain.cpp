@@ -4,7 +4,7 @@
 
 #include "Engine/AppShell.h"
 #include "Engine/Modules.h"
-#include "game/TessaryApplication.h"
+#include "game/GameApplication.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "Engine/Game.h"
 #include "core/math/RandomGenerator.h"
@@ -34,7 +34,7 @@ namespace {
 constexpr const char* kProductTitle = "Tessary";
 
 // The game's delegate, for the engine's whole life.
-TessaryApplication gApplication;
+GameApplication gApplication;
 
 struct Options {
     ShellOptions shell;
@@ -46,6 +46,9 @@ struct Options {
     std::string audioOut;
     std::string eventLog;
     std::string arena;
+    std::string level;
+    bool fixedStep = false;
+    double quitAfterMission = -1.0;
     bool seedGiven = false;
     uint32_t seed = 0;
     float frameTime = 0.0f;
@@ -85,6 +88,11 @@ void PrintUsage(FILE* out)
                  "                      instead of the audio device\n"
                  "  --event-log FILE    write the battle's events into FILE, one line per event with its logic step\n"
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
+                 "  --level NAME        after the first scene, play the level list's level of scene NAME\n"
+                 "                      (DemoMission); the event log ends with how it ended and its score\n"
+                 "  --fixed-step        one logic step of 1/15 s per frame, whatever the wall clock: with --seed\n"
+                 "                      a headless run plays as fast as the machine can and repeats exactly\n"
+                 "  --quit-after-mission S  end the run S seconds (game time) after the level was won or lost\n"
                  "  --seed N            start the game's random numbers from N (0 to 4294967295)\n"
                  "  --frame-time S      count every frame as S seconds (0.001 to 0.2) instead of the wall clock;\n"
                  "                      with --seed, runs repeat step for step\n"
@@ -226,6 +234,20 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--arena") {
             if (const char* v = value())
                 options.arena = v;
+        } else if (arg == "--level") {
+            if (const char* v = value())
+                options.level = v;
+        } else if (arg == "--fixed-step") {
+            options.fixedStep = true;
+        } else if (arg == "--quit-after-mission") {
+            const char* v = value();
+            if (!v)
+                break;
+            if (!ParseNumber(v, 0, 600, number)) {
+                options.error = "--quit-after-mission expects seconds from 0 to 600, got '" + std::string(v) + "'";
+                break;
+            }
+            options.quitAfterMission = number;
         } else if (arg == "--seed" || arg == "--frame-time") {
             const char* v = value();
             if (!v)
@@ -249,6 +271,8 @@ Options ParseOptions(int argc, char** argv)
             options.error = "unknown option '" + arg + "'";
         }
     }
+    if (options.error.empty() && options.fixedStep && options.frameTime > 0.0f)
+        options.error = "--fixed-step counts every frame as one step's time; --frame-time cannot be given with it";
     if (!framesGiven && options.shell.seconds < 0.0)
         options.shell.seconds = 5.0;
     if (options.shell.bundleFolder.empty()) {
@@ -318,8 +342,15 @@ int main(int argc, char** argv)
     if (options.seedGiven)
         gRandomGenerator.SetState(options.seed);
     if (!options.arena.empty())
-        TessaryApplication::SetArenaScene(options.arena.c_str());
-    if (options.frameTime > 0.0f)
+        GameApplication::SetArenaScene(options.arena.c_str());
+    if (!options.level.empty())
+        GameApplication::SetLevelScene(options.level.c_str());
+    if (options.quitAfterMission >= 0.0)
+        GameApplication::SetQuitAfterMission(float(options.quitAfterMission));
+    GameApplication::SetFixedStepping(options.fixedStep);
+    if (options.fixedStep)
+        gGame.SetFixedFrameTime(1.0f / 15.0f);
+    else if (options.frameTime > 0.0f)
         gGame.SetFixedFrameTime(options.frameTime);
     if (!options.eventLog.empty() && !gBattleEventLog.OpenFile(options.eventLog.c_str())) {
         std::fprintf(stderr, "tessary: cannot write the event log %s\n", options.eventLog.c_str());

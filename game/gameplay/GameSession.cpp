@@ -283,6 +283,7 @@ void GameSession::ResetForLevel()
     ResetCombo();
 
     levelFinished_ = false;
+    squadInEndZone_ = false;
     resources_ = startResources_;
     resourcesLost_ = 0;
     levelStartTime_ = BattleClock::GameNow();

@@ -174,6 +174,9 @@ public:
     bool IsBattleEnabled() const { return enableBattle_; }
     void SetBattleEnabled(bool enabled) { enableBattle_ = enabled; }
     bool IsLevelFinished() const { return levelFinished_; }
+    // The squad reached the level's end zone (the end-level trigger sets it).
+    bool IsSquadInEndZone() const { return squadInEndZone_; }
+    void SetSquadInEndZone(bool inside) { squadInEndZone_ = inside; }
     // Finished hides the speed-up button.
     void SetLevelFinished(bool finished, uint8_t result);
     void SetStartResources(uint32_t amount) { startResources_ = amount; }
@@ -303,6 +306,7 @@ private:
     uint32_t thirdResult_ = 0;
     float efficiency_ = 0.0f;
     bool levelFinished_ = false;
+    bool squadInEndZone_ = false;
     uint8_t levelResult_ = 0;
     bool resumePending_ = false;
     bool objectiveShown_ = false;

@@ -27,7 +27,7 @@
 class CompoundTemplate;
 struct CompoundTemplateElement;
 
-class CompoundEntity final : public Entity {
+class CompoundEntity : public Entity {
 public:
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }

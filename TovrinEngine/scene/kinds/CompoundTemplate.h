@@ -61,7 +61,7 @@ private:
     EntityTemplate* template_ = nullptr;
 };
 
-class CompoundTemplate final : public EntityTemplate {
+class CompoundTemplate : public EntityTemplate {
 public:
     // The most nested compound parts a build follows (a safety net: loading
     // refuses compounds that contain themselves).

@@ -180,6 +180,7 @@ public:
     SFXEffectObject* GetEffect() const;
     bool GetDeleteAtStop() const { return deleteAtStop_; }
     bool GetStartAtGameInit() const { return startAtGameInit_; }
+    void SetStartAtGameInit(bool value) { startAtGameInit_ = value; }
     const BoundingBox4& GetStoredLocalBoundingBox() const { return Entity::GetLocalBoundingBox(); }
     void SetStoredLocalBoundingBox(const BoundingBox4& box) { SetLocalBoundingBox(box); }
 

@@ -1,4 +1,4 @@
-#include "game/TessaryApplication.h"
+#include "game/GameApplication.h"
 
 #include "scene/mesh/MeshEntity.h"
 
@@ -8,14 +8,14 @@
 
 namespace {
 
-TEST(TessaryApplicationTest, DeviceClassChoosesTheMeshesDefaultShaderPreset)
+TEST(GameApplicationTest, DeviceClassChoosesTheMeshesDefaultShaderPreset)
 {
     const struct {
         int deviceClass;
         const char* preset;
     } cases[] = {{0, "Default"}, {2, "Default"}, {3, "iPad2"}, {4, "Default"}, {5, "iPad2"}};
     for (const auto& c : cases) {
-        TessaryApplication application;
+        GameApplication application;
         application.SetDeviceClass(c.deviceClass);
         application.OnPreInit();
         EXPECT_EQ(std::string(MeshEntity::GetDefaultPresetName().c_str()), c.preset) << "class " << c.deviceClass;

@@ -1,6 +1,12 @@
-#include "game/TessaryApplication.h"
+#include "game/GameApplication.h"
 
 #include "game/endless/EndlessWaveManager.h"
+#include "game/gameplay/Abilities.h"
+#include "game/gameplay/BattleEventLog.h"
+#include "game/gameplay/LevelsList.h"
+#include "game/gameplay/SpeechPlayer.h"
+#include "game/mission/SinglePlayerMission.h"
+#include "Engine/AppShell.h"
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
@@ -29,16 +35,100 @@ namespace {
 
 std::string gArenaScene;
 bool gArenaSwitched = false;
+std::string gLevelScene;
+bool gLevelSwitched = false;
+bool gFixedStepping = false;
+float gQuitAfterMission = -1.0f;
+
+// The time multiplier of fast forward.
+constexpr float kFastForward = 3.0f;
 
 } // namespace
 
-void TessaryApplication::SetArenaScene(const char* sceneName)
+void GameApplication::SetArenaScene(const char* sceneName)
 {
     gArenaScene = sceneName ? sceneName : "";
     gArenaSwitched = false;
 }
 
-BattleWaveManager* TessaryApplication::CreateWaveManager(Entity*)
+void GameApplication::SetLevelScene(const char* sceneName)
+{
+    gLevelScene = sceneName ? sceneName : "";
+    gLevelSwitched = false;
+}
+
+void GameApplication::SetQuitAfterMission(float seconds)
+{
+    gQuitAfterMission = seconds;
+}
+
+void GameApplication::SetFixedStepping(bool fixed)
+{
+    gFixedStepping = fixed;
+}
+
+bool GameApplication::IsFixedStepping()
+{
+    return gFixedStepping;
+}
+
+void GameApplication::SetFastForward(int on, uint32_t bits)
+{
+    if (on == 1)
+        speedUpMask_ |= bits;
+    else
+        speedUpMask_ &= ~bits;
+    gGame.SetTimeMultiplier(speedUpMask_ ? kFastForward : 1.0f, 0.0f);
+}
+
+BattleMission* GameApplication::CreateMission(Entity*)
+{
+    missionEndTime_ = -1.0f;
+    return new SinglePlayerMission(this);
+}
+
+SinglePlayerMission* GameApplication::GetMission() const
+{
+    return gGameSession ? dynamic_cast<SinglePlayerMission*>(gGameSession->GetMission()) : nullptr;
+}
+
+MissionTransporter* GameApplication::CreateTransporter(Entity* startFlag)
+{
+    gConsole.PrintWarningf(9, "GameApplication: no transporter can be made for %s; the level is played without one",
+                           startFlag && startFlag->GetName() ? startFlag->GetName() : "its start flag");
+    return nullptr;
+}
+
+void GameApplication::OnMissionWon()
+{
+    missionEndTime_ = gGame.GetGameTime();
+    gSequenceSystem.StopAllSequences(false, true, "Win");
+}
+
+void GameApplication::OnMissionLost()
+{
+    missionEndTime_ = gGame.GetGameTime();
+    gSequenceSystem.StopAllSequences(false, true, "Lost");
+}
+
+void GameApplication::RecordMissionEnd()
+{
+    const SinglePlayerMission* mission = GetMission();
+    if (missionEndRecorded_ || !mission || !gGameSession)
+        return;
+    missionEndRecorded_ = true;
+    const MissionResult result = mission->GetResult();
+    const char* how = result == MISSION_WON ? "won" : (result == MISSION_LOST ? "lost" : "running");
+    const uint32_t score = result == MISSION_RUNNING ? uint32_t(gGameSession->GetScore())
+                                                     : gGameSession->ComputeFinalScore();
+    char level[64];
+    gGameSession->GetLevelId(level, sizeof(level));
+    gBattleEventLog.Record("mission %s level=%s score=%u objectives=%u", how, level, score,
+                           mission->GetMissionObjective());
+    gConsole.Printf(SEVERITY_PRINT, 10, "GameApplication: the mission %s ended %s with the score %u", level, how, score);
+}
+
+BattleWaveManager* GameApplication::CreateWaveManager(Entity*)
 {
     return new EndlessWaveManager();
 }
@@ -68,20 +158,20 @@ void SplitScriptPath(const std::string& path, std::string& folder, std::string& 
 
 } // namespace
 
-TessaryApplication::~TessaryApplication()
+GameApplication::~GameApplication()
 {
     if (GetBattleHost() == this)
         SetBattleHost(nullptr);
     ReleaseGameData();
 }
 
-void TessaryApplication::OnPreInit()
+void GameApplication::OnPreInit()
 {
     const int deviceClass = GetDeviceClass();
     MeshEntity::SetDefaultPresetName(deviceClass == 3 || deviceClass == 5 ? "iPad2" : "Default");
 }
 
-void TessaryApplication::OnInit()
+void GameApplication::OnInit()
 {
     SetStandardDataFileNames();
     GameDelegate::OnInit();
@@ -94,8 +184,9 @@ void TessaryApplication::OnInit()
     screen_.Show();
 }
 
-void TessaryApplication::OnClose()
+void GameApplication::OnClose()
 {
+    RecordMissionEnd();
     ScreenFade::SetActive(nullptr);
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (renderer && renderer->IsStarted())
@@ -112,12 +203,16 @@ void TessaryApplication::OnClose()
     ReleaseGameData();
 }
 
-void TessaryApplication::OnSceneLoaded()
+void GameApplication::OnSceneLoaded()
 {
     const char* scene = gEntityManager.GetSceneFileName();
     const bool arena = !gArenaScene.empty() && scene && gArenaScene == scene;
     // The switch is asked at the first step: the one in progress clears it.
     arenaSwitchDue_ = !gArenaScene.empty() && !arena && !gArenaSwitched;
+    const bool level = !gLevelScene.empty() && scene && gLevelScene == scene;
+    levelSwitchDue_ = !gLevelScene.empty() && !level && !gLevelSwitched;
+    missionEndTime_ = -1.0f;
+    missionEndRecorded_ = false;
     if (gUnitFactory)
         gUnitFactory->Reset(false);
     if (gGameSession) {
@@ -149,7 +244,7 @@ void TessaryApplication::OnSceneLoaded()
                     start->GetTrackCount());
 }
 
-void TessaryApplication::PlaceRoute()
+void GameApplication::PlaceRoute()
 {
     if (!path_)
         return;
@@ -173,7 +268,7 @@ void TessaryApplication::PlaceRoute()
                     switchable);
 }
 
-void TessaryApplication::RunStartupScript()
+void GameApplication::RunStartupScript()
 {
     std::string folder;
     std::string name;
@@ -190,8 +285,52 @@ void TessaryApplication::RunStartupScript()
     gLuaWrapper.ExecuteFile(name.c_str(), folder.empty() ? nullptr : folder.c_str(), true);
 }
 
-void TessaryApplication::OnTick()
+void GameApplication::StepLevel()
 {
+    if (gGameSession->IsGameActive()) {
+        // The abilities act on the marks the squad and the decoys start the step with.
+        gUnitFactory->ClearLocalDecoyEffects();
+        gAbilities.Update();
+        gGameSession->Update();
+    }
+    gUnitFactory->Update();
+    gUnitFactory->ClearLocalDecoyEffects();
+    if (gQuitAfterMission >= 0.0f && missionEndTime_ >= 0.0f &&
+        gGame.GetGameTime() - missionEndTime_ >= gQuitAfterMission) {
+        RecordMissionEnd();
+        AppShell::RequestTermination();
+    }
+}
+
+void GameApplication::OnTick()
+{
+    if (levelSwitchDue_) {
+        levelSwitchDue_ = false;
+        gLevelSwitched = true;
+        const LevelInfo* found = nullptr;
+        uint32_t chain = 0;
+        for (uint32_t c = 0; gLevelsList && !found && c < gLevelsList->GetChainCount(); ++c)
+            for (const LevelInfo& info : gLevelsList->GetChain(c).levels)
+                if (!found && info.scene == gLevelScene.c_str()) {
+                    found = &info;
+                    chain = c;
+                }
+        if (!found) {
+            gConsole.PrintErrorf(4, "Tessary: the level list names no level %s", gLevelScene.c_str());
+        } else {
+            gGameSession->SetCurrentLevelChain(chain);
+            gGameSession->SetCurrentLevelNumber(found->levelNumber);
+            gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: switching to the level %s (chain %u, level %u)",
+                            gLevelScene.c_str(), chain, found->levelNumber);
+            gGame.SwitchScene(gLevelScene.c_str(), 0, nullptr);
+            return;
+        }
+    }
+    if (GetMission() && gUnitFactory) {
+        StepLevel();
+        sounds_.OnTick(gGame.GetGameTime());
+        return;
+    }
     if (arenaSwitchDue_) {
         arenaSwitchDue_ = false;
         gArenaSwitched = true;
@@ -204,32 +343,32 @@ void TessaryApplication::OnTick()
     sounds_.OnTick(gGame.GetGameTime());
 }
 
-void TessaryApplication::StartBattleSequence(const char* name)
+void GameApplication::StartBattleSequence(const char* name)
 {
     if (!name || !name[0])
         return;
     if (!StartSequence(name, true))
-        gConsole.Printf(SEVERITY_INFO, 6, "TessaryApplication: the scene has no sequence %s to start", name);
+        gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: the scene has no sequence %s to start", name);
 }
 
-void TessaryApplication::RecordCombatTime()
+void GameApplication::RecordCombatTime()
 {
     lastCombatTime_ = gGame.GetGameplayTime();
 }
 
-void TessaryApplication::SetComboDisplay(int count, float multiplier)
+void GameApplication::SetComboDisplay(int count, float multiplier)
 {
-    gConsole.Printf(SEVERITY_INFO, 6, "TessaryApplication: combo %d, score x%.2f", count, double(multiplier));
+    gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: combo %d, score x%.2f", count, double(multiplier));
 }
 
-void TessaryApplication::ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency,
+void GameApplication::ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency,
                                      float yFrequency, float rgbShift)
 {
     if (GameCameraController* camera = GetGameCameraController())
         camera->StartCameraShakeEffect(duration, xAmplitude, yAmplitude, xFrequency, yFrequency, rgbShift, 0);
 }
 
-void TessaryApplication::PlayLevelMusic(const char* name)
+void GameApplication::PlayLevelMusic(const char* name)
 {
     char path[256];
     if (!name || !name[0] || std::snprintf(path, sizeof(path), "locals/%s.ogg", name) >= int(sizeof(path)))
@@ -243,13 +382,13 @@ void TessaryApplication::PlayLevelMusic(const char* name)
     levelMusic_ = gSoundEngine.PlaySystemSound(path, &music);
 }
 
-void TessaryApplication::OnInputEvent(uint32_t kind, uint32_t)
+void GameApplication::OnInputEvent(uint32_t kind, uint32_t)
 {
     if (kind == INPUTEVENT_TAP_BEGAN)
         sounds_.OnTap();
 }
 
-void TessaryApplication::OnAfterTick()
+void GameApplication::OnAfterTick()
 {
     fade_.Update(gGame.GetSmoothGameTimer().GetTime());
     if (!startSequenceRunning_)
@@ -261,7 +400,7 @@ void TessaryApplication::OnAfterTick()
     gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: sequence %s ended", kStartSequence);
 }
 
-void TessaryApplication::OnPostWorldDraw()
+void GameApplication::OnPostWorldDraw()
 {
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted())
@@ -278,9 +417,20 @@ void TessaryApplication::OnPostWorldDraw()
     fade_.PostDraw(*renderer, screen.renderWidth, screen.renderHeight);
 }
 
-Sequence* TessaryApplication::StartSequence(const char* sequenceName, bool gameplayClock)
+Sequence* GameApplication::StartSequence(const char* sequenceName, bool gameplayClock)
 {
     if (!sequenceName)
         return nullptr;
+    // A sequence that ends the level ends the mission.
+    if (SinglePlayerMission* mission = GetMission()) {
+        if (std::strcmp(sequenceName, "Win") == 0) {
+            mission->CompleteMission();
+            return nullptr;
+        }
+        if (std::strcmp(sequenceName, "Lost") == 0) {
+            mission->FailMission();
+            return nullptr;
+        }
+    }
     return gSequenceSystem.StartSequence(sequenceName, gameplayClock, true);
 }

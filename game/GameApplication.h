@@ -1,9 +1,20 @@
 #pragma once
-// The game's application object: the engine's one GameDelegate. The game
-// runs smooth sub-steps (not fixed 1/15-s steps). It is also the battle's
-// host (BattleServices.h): after every scene load the unit factory is reset
-// and the session sets the scene up, then the demo battle starts on scenes
-// with tower sites; each logic step runs the battle.
+// The game's application object: the engine's one GameDelegate, for the
+// whole process. The game runs smooth sub-steps (fixed 1/15-s steps with
+// SetFixedStepping: one step per frame of a fixed frame time, so that a
+// headless run plays as fast as the machine can and repeats step for
+// step). It is also the battle's host (BattleServices.h) and the mission's
+// (MissionSquad.h): after every scene load the unit factory is reset and
+// the session sets the scene up, which makes a level scene's mission
+// (SinglePlayerMission); the demo battle starts on scenes with tower sites.
+//
+// One logic step (OnTick), in a level scene whose session is active: the
+// decoys' and units' area marks cleared, the placed abilities, the squad,
+// the session (the mission's per-step check); then always the unit
+// factory's step. A mission that ends starts its "Win" or "Lost" sequence
+// after the running ones stop; the end and the final score go to the event
+// log when the game closes ("mission won score=N", "mission lost ...",
+// "mission running ...").
 //
 // Sequences: every scene that loads starts its "Start" sequence the way a
 // mission starts (everything stopped, the global semaphores cleared, "Start"
@@ -20,6 +31,7 @@
 // level (GameSession::StartEndlessLevel) and driven by DemoArena.
 
 #include "DemoArena.h"
+#include "game/mission/MissionSquad.h"
 #include "DemoBattle.h"
 #include "DemoScreen.h"
 #include "DemoSoundscape.h"
@@ -32,13 +44,15 @@
 
 #include <string>
 
-class TessaryApplication : public GameDelegate, public BattleHost {
+class SinglePlayerMission;
+
+class GameApplication : public GameDelegate, public BattleHost, public MissionHost {
 public:
     // The sequence every scene starts with.
     static constexpr const char* kStartSequence = "Start";
 
     // The gameplay data goes with the object.
-    ~TessaryApplication() override;
+    ~GameApplication() override;
 
     // A script to run once the first scene is loaded (tessary --script): a
     // file on this machine, or a path in the game's data ("common/scripts/
@@ -47,7 +61,11 @@ public:
     void SetStartupScript(const std::string& script) { startupScript_ = script; }
     bool UsesScripting() override { return !startupScript_.empty(); }
 
-    bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) override { return false; }
+    // "tessary --fixed-step": fixed 1/15-s steps, and every frame counts as
+    // one step's time (the Game's fixed frame time), whatever the wall clock.
+    static void SetFixedStepping(bool fixed);
+    static bool IsFixedStepping();
+    bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) override { return IsFixedStepping(); }
     // Before the game starts: the faster device classes (3 and 5) draw their
     // meshes with the "iPad2" shader presets, the others with "Default".
     void OnPreInit() override;
@@ -74,6 +92,22 @@ public:
     // "tessary --arena NAME": once the first scene has loaded the game
     // switches to that scene and plays it as an endless arena.
     static void SetArenaScene(const char* sceneName);
+    // "tessary --level NAME": once the first scene has loaded the game
+    // switches to the level list's level of that scene (its chain and number
+    // become the session's) and plays it. False when the list names no such
+    // level (checked once the game data is loaded; the game then stays in
+    // the first scene, logged).
+    static void SetLevelScene(const char* sceneName);
+    // "tessary --quit-after-mission": the run ends once the mission has
+    // ended and its closing sequence has had the given seconds.
+    static void SetQuitAfterMission(float seconds);
+
+    // Fast forward: requesters hold bits of one mask; any bit set runs the
+    // game at 3x. on = 1 sets the bits, anything else clears them.
+    void SetFastForward(int on, uint32_t bits);
+    uint32_t GetSpeedUpMask() const { return speedUpMask_; }
+    // The running level's mission, or null.
+    SinglePlayerMission* GetMission() const;
     // The road path; null before OnInit and after OnClose.
     VKTPathV2* GetPath() { return path_.get(); }
 
@@ -90,7 +124,8 @@ public:
     // Through the game camera controller (nothing before the Game has one).
     void ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency, float yFrequency,
                      float rgbShift) override;
-    BattleMission* CreateMission(Entity*) override { return nullptr; }
+    // A campaign level's SinglePlayerMission.
+    BattleMission* CreateMission(Entity* levelParams) override;
     // The endless wave manager (reading the session's endless configuration).
     BattleWaveManager* CreateWaveManager(Entity*) override;
     // "locals/<name>.ogg", in place of the level music playing.
@@ -99,7 +134,22 @@ public:
     // Gameplay seconds of the last tower or unit shot.
     float GetLastCombatTime() const { return lastCombatTime_; }
 
+    // --- MissionHost ------------------------------------------------------------------------
+    // The squad is installed by the squad's owner (null: the level has none).
+    MissionSquad* GetMissionSquad() override { return missionSquad_; }
+    void SetMissionSquad(MissionSquad* squad) { missionSquad_ = squad; }
+    // No transporter class is built into this game yet: none is made (logged).
+    MissionTransporter* CreateTransporter(Entity* startFlag) override;
+    void RefreshRoute() override { PlaceRoute(); }
+    // The running sequences stop at their next update, then "Win" / "Lost" starts.
+    void OnMissionWon() override;
+    void OnMissionLost() override;
+    // The event log's closing line: how the level ended and its final score.
+    void RecordMissionEnd();
+
 private:
+    // A level scene's logic step (see the header comment).
+    void StepLevel();
     // The route from the scene's start, in the tactical view.
     void PlaceRoute();
     // Runs the start-up script (its folder mounted first when it is a host file).
@@ -118,4 +168,10 @@ private:
     DemoScreen screen_;
     std::string startupScript_;
     bool startupScriptRun_ = false;
+    bool levelSwitchDue_ = false;
+    MissionSquad* missionSquad_ = nullptr;
+    uint32_t speedUpMask_ = 0;
+    // Game seconds at which the mission ended (negative while it runs).
+    float missionEndTime_ = -1.0f;
+    bool missionEndRecorded_ = false;
 };

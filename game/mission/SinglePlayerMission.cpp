@@ -1,0 +1,605 @@
+#include "game/mission/SinglePlayerMission.h"
+
+#include "game/entities/GameEntityClasses.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/UnitFactory.h"
+#include "game/gameplay/UnitsConfig.h"
+#include "game/mission/MissionSquad.h"
+
+#include "core/base/GameConsole.h"
+#include "core/files/FileReader.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyTemplates.h"
+#include "core/reflection/SolidSerialization.h"
+#include "scene/Entity.h"
+#include "scene/EntitySet.h"
+#include "scene/EntityTypeHierarchy.h"
+#include "sequences/Sequence.h"
+#include "sequences/SequenceSystem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kStartFlag = "START_NODE";
+constexpr const char* kTransporterFlag = "GRAPH_START";
+constexpr const char* kObjectiveSet = "OBJECTIVE";
+constexpr const char* kStartSequence = "Start";
+constexpr const char* kDiversityAchievement = "DiversityIsFun";
+
+// The starting squad's names and their unit kinds.
+struct SquadName {
+    const char* name;
+    int kind;
+};
+constexpr SquadName kSquadNames[] = {
+    {"TANK_A", UNIT_TANK_A}, {"SOLDIERS", UNIT_SOLDIERS}, {"SUPPORT", UNIT_SUPPORT}, {"TANK_BIG", UNIT_TANK_A_BIG},
+    {"VIP", UNIT_VIP},       {"SUPPLY", UNIT_SUPPLY},     {"FLAMER", UNIT_FLAMER},
+};
+
+// The tower types whose destruction counts for the distinctions.
+bool CountsForDistinctions(int towerType)
+{
+    return towerType != TOWER_GEN && towerType != TOWER_RES && towerType != TOWER_BARYKADA_1 &&
+           towerType != TOWER_BARYKADA_2 && towerType != TOWER_LASER_BOSS && towerType != TOWER_FLAMER_BOSS;
+}
+
+// The tower type a marker's "TowerTemplateName" names: its last path part
+// is a tower type's name; -1 when it names none.
+int TowerTypeOfTemplate(const char* templateName)
+{
+    if (!templateName)
+        return -1;
+    const char* name = std::strrchr(templateName, '/');
+    name = name ? name + 1 : templateName;
+    return FindTypeName(kTowerTypeNames, TOWER_TYPE_COUNT, name);
+}
+
+bool InSetNamed(const Entity* entity, const char* setName)
+{
+    const DynArray<EntitySet*>* sets = entity->GetSetList();
+    if (!sets)
+        return false;
+    for (const EntitySet* set : *sets)
+        if (set && set->GetName() && strcasecmp(set->GetName(), setName) == 0)
+            return true;
+    return false;
+}
+
+bool InAnySet(const Entity* entity)
+{
+    const DynArray<EntitySet*>* sets = entity->GetSetList();
+    return sets && sets->Count() > 0;
+}
+
+float GroundDistanceSquared(const Vector& a, const Vector& b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+} // namespace
+
+ClassDescriptor* TacticalMarkerDef::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    d = DeclareClass(className ? className : "TacticalMarkerDef", nullptr, nullptr);
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FlagName", &TacticalMarkerDef::FlagName));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("LangText", &TacticalMarkerDef::LangText));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DebugString", &TacticalMarkerDef::DebugString));
+    return d;
+}
+
+ClassDescriptor* SinglePlayerMission::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = SinglePlayerMission;
+    d = DeclareClass(className ? className : "SinglePlayerMission", nullptr, nullptr);
+    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("StartLevelPosition", &C::startLevelPosition_));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("MissionObjective", &C::missionObjective_));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("StartMissionObjective", &C::startMissionObjective_));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("ObjectiveTowersCount", &C::objectiveTowersCount_));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("StartObjectiveTowersCount", &C::startObjectiveTowersCount_));
+    d->AddProperty(MakeProperty<PROPERTY_PUREMEMORYBLOCK>("AbilitiesUsed", &C::abilitiesUsed_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("InitialSquadSetFlag", &C::initialSquadSetFlag_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("DiversityAchievementFlag", &C::diversityAchievementFlag_));
+    d->AddProperty(MakeEmbeddedArrayProperty("TacticalMarkerDefs", &C::tacticalMarkerDefs_));
+    return d;
+}
+
+static const ClassRegistration registerTacticalMarkerDef(&TacticalMarkerDef::GetStaticClassDescriptor);
+static const ClassRegistration registerSinglePlayerMission(&SinglePlayerMission::GetStaticClassDescriptor);
+
+SinglePlayerMission::SinglePlayerMission(MissionHost* host) : host_(host) {}
+
+SinglePlayerMission::~SinglePlayerMission()
+{
+    if (transporter_)
+        transporter_->DeleteEntity();
+}
+
+void SinglePlayerMission::FormatLevelId(uint32_t chain, uint32_t number, char* out, uint32_t size)
+{
+    if (!out || size == 0)
+        return;
+    if (chain == 0)
+        std::snprintf(out, size, "M%02u", number);
+    else
+        std::snprintf(out, size, "C%02u_M%02u", chain, number);
+}
+
+void SinglePlayerMission::FormatLeaderboardId(uint32_t chain, uint32_t number, char* out, uint32_t size)
+{
+    if (out && size > 0)
+        std::snprintf(out, size, "TessaryVelmo_%s%u", chain == 0 ? "Mission" : "Trial", number);
+}
+
+const char* SinglePlayerMission::GetTotalLeaderboardId(uint32_t chain)
+{
+    return chain == 0 ? "TessaryVelmo_Campaign" : "TessaryVelmo_ArtOfWar";
+}
+
+void SinglePlayerMission::GetLevelId(uint32_t number, uint32_t chain, char* out, uint32_t size) const
+{
+    FormatLevelId(chain, number, out, size);
+}
+
+// --- set-up -------------------------------------------------------------------------------------------
+
+void SinglePlayerMission::ReadLevelParams(Entity* entity)
+{
+    const auto* params = dynamic_cast<const VKTLevelParamsEntity*>(entity);
+    if (!params || !gGameSession)
+        return;
+    GameSession& session = *gGameSession;
+    session.SetStartResources(params->countResources);
+    const uint32_t counts[] = {params->countBoost, params->countRepair,   params->countSmoke,
+                               params->countEMP,   params->countSlowdown, params->countCloak,
+                               params->countDecoy, params->countAirstrike};
+    for (int kind = 0; kind < int(sizeof(counts) / sizeof(counts[0])); ++kind)
+        session.SetStartAbilityCount(kind, counts[kind]);
+    const bool offered[UNIT_KIND_COUNT] = {params->availableAPC,    params->availableCrawler, params->availableShielder,
+                                           params->availableTank,   false,                    false,
+                                           params->availableSupply, params->availableFlamer};
+    for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
+        session.SetUnitKindAvailable(kind, offered[kind]);
+    SetTimeLimit(params->timeLimit);
+    if (params->isUnitsSetBeforeStart)
+        initialSquad_ = params->unitsQue;
+    session.ResetForLevel();
+    session.SetLevelSwitches(!params->blockSell, params->debugUnitsAttack, params->debugTowersAttack);
+}
+
+void SinglePlayerMission::AddTowerMarker(Entity* entity, DynArray<PickupMarker>& pickups)
+{
+    auto* marker = dynamic_cast<VKTTowerMarkerEntity*>(entity);
+    if (!marker)
+        return;
+    const int type = TowerTypeOfTemplate(marker->GetTowerTemplateName());
+    if (type < 0) {
+        gConsole.PrintWarningf(9, "SinglePlayerMission: tower marker %s names no tower (%s)", marker->GetName(),
+                               marker->GetTowerTemplateName() ? marker->GetTowerTemplateName() : "none");
+        return;
+    }
+    marker->Hide(true);
+    const bool objective = InSetNamed(marker, kObjectiveSet);
+    if (!marker->IsVisibleAt(gGameSession ? gGameSession->GetDifficulty() : DIFFICULTY_NORMAL))
+        return;
+
+    ObjectiveEntry entry;
+    TowerSpawnRecord& record = entry.record;
+    record.name.Set(marker->GetName());
+    record.shaderPreset = marker->GetPreset();
+    record.position = marker->GetGlobalPosition();
+    const Matrix& location = marker->GetGlobalLocationMatrix();
+    record.heading = std::atan2(location(2, 0), location(2, 2)) * 57.29578f;
+    record.colour = marker->GetLocalColor();
+    record.towerType = type;
+    record.index = entries_.Count();
+    record.isSinglePlayerTower = true;
+    record.isObjective = objective;
+    entry.marker = entity;
+    entry.deferred = !objective && InAnySet(entity);
+    entry.counted = CountsForDistinctions(type);
+    for (PickupMarker& pickup : pickups) {
+        if (pickup.used || GroundDistanceSquared(pickup.position, record.position) > kPickupLinkDistance * kPickupLinkDistance)
+            continue;
+        record.dropType = pickup.dropType;
+        record.spawnDropAfterDeath = true;
+        pickup.used = true;
+        break;
+    }
+    entries_.Add(entry);
+    if (objective)
+        ++objectiveTowersCount_;
+}
+
+void SinglePlayerMission::SetUp(bool restoring)
+{
+    if (transporter_) {
+        transporter_->DeleteEntity();
+        transporter_.reset();
+    }
+    if (!restoring) {
+        initialSquad_ = NameString();
+        objectiveTowersCount_ = 0;
+        missionObjective_ = 0;
+    }
+    entries_.Release();
+    triggers_.Release();
+
+    DynArray<Entity*> towerMarkers;
+    DynArray<PickupMarker> pickups;
+    for (Entity* entity = Entity::GetFirstEntity(); entity; entity = entity->GetNextEntity()) {
+        const uint32_t type = entity->GetType();
+        if (type == ENTITY_VKT_TOWERMARKER) {
+            towerMarkers.Add(entity);
+        } else if (type == ENTITY_FLAG && !restoring && entity->GetName()) {
+            if (strcasecmp(entity->GetName(), kStartFlag) == 0) {
+                startLevelPosition_ = entity->GetGlobalPosition();
+            } else if (strcasecmp(entity->GetName(), kTransporterFlag) == 0 && host_) {
+                transporter_.reset(host_->CreateTransporter(entity));
+                if (transporter_)
+                    missionObjective_ |= OBJECTIVE_TRANSPORTER;
+            }
+        } else if (type == ENTITY_VKT_PICKUPMARKER) {
+            const auto* pickup = dynamic_cast<VKTPickupMarkerEntity*>(entity);
+            const int drop = pickup ? FindTypeName(kAbilityKindNames, ABILITY_KIND_COUNT, pickup->GetAbilityName()) : -1;
+            entity->Hide(true);
+            if (drop >= 0 && drop <= 7)
+                pickups.Add(PickupMarker{entity->GetGlobalPosition(), uint32_t(drop), false});
+        } else if (type == ENTITY_VKT_LEVELPARAMS && !restoring) {
+            ReadLevelParams(entity);
+        } else if (EntityTypeHierarchy::IsKindOf(type, ENTITY_VKT_IPHONETRIGGER)) {
+            triggers_.Add(SafePointer<Entity>(entity));
+        }
+    }
+    for (Entity* marker : towerMarkers)
+        AddTowerMarker(marker, pickups);
+    if (restoring)
+        return;
+    // The game triggers' components come with their own classes; a trigger
+    // without one still keeps its place in the checkpoint.
+    if (objectiveTowersCount_ > 0) {
+        missionObjective_ |= OBJECTIVE_TOWERS;
+        startObjectiveTowersCount_ = objectiveTowersCount_;
+    }
+    startMissionObjective_ = missionObjective_;
+}
+
+void SinglePlayerMission::AddInitialSquad()
+{
+    MissionSquad* squad = host_ ? host_->GetMissionSquad() : nullptr;
+    const char* list = initialSquad_.c_str();
+    while (list && *list) {
+        const char* comma = std::strchr(list, ',');
+        const size_t length = comma ? size_t(comma - list) : std::strlen(list);
+        for (const SquadName& name : kSquadNames) {
+            if (std::strlen(name.name) != length || strncasecmp(name.name, list, length) != 0)
+                continue;
+            if (name.kind == UNIT_VIP)
+                missionObjective_ |= OBJECTIVE_VIP;
+            if (squad && !squad->AddUnit(name.kind, 0))
+                gConsole.PrintWarningf(9, "SinglePlayerMission: the starting unit %s could not join the squad",
+                                       name.name);
+            break;
+        }
+        list = comma ? comma + 1 : nullptr;
+    }
+}
+
+void SinglePlayerMission::SpawnObjectiveTowers()
+{
+    if (!gUnitFactory)
+        return;
+    for (ObjectiveEntry& entry : entries_) {
+        if ((entry.deferred && !entry.deferredSpawned) || entry.alive)
+            continue;
+        if (gUnitFactory->CreateSpawnedTower(entry.record.towerType, 0.0f, entry.record))
+            entry.alive = true;
+    }
+}
+
+void SinglePlayerMission::StartMission()
+{
+    tacticalMarkerDefs_.Release();
+    abilitiesUsed_ = {};
+    initialSquadSetFlag_ = false;
+    diversityAchievementFlag_ = false;
+    result_ = MISSION_RUNNING;
+    SetUp(false);
+    for (ObjectiveEntry& entry : entries_) {
+        entry.alive = false;
+        entry.deferredSpawned = false;
+    }
+    if (transporter_)
+        transporter_->ResetOnPath();
+    MissionSquad* squad = host_ ? host_->GetMissionSquad() : nullptr;
+    if (squad) {
+        squad->Reset();
+        squad->StartOnPath(startLevelPosition_);
+    }
+    objectiveTowersCount_ = startObjectiveTowersCount_;
+    missionObjective_ = startMissionObjective_;
+    AddInitialSquad();
+    startMissionObjective_ = missionObjective_;
+    SpawnObjectiveTowers();
+    if (gUnitFactory)
+        gUnitFactory->PreloadResources();
+    if (host_)
+        host_->RefreshRoute();
+    if (Sequence* start = gSequenceSystem.StartSequence(kStartSequence, false, false))
+        start->SetSkippableNow(true);
+    if (gGameSession)
+        gGameSession->SetGameActive(true);
+    gConsole.Printf(SEVERITY_PRINT, 10,
+                    "SinglePlayerMission: started with objectives %u, %u objective towers, %d towers, %d units",
+                    missionObjective_, objectiveTowersCount_, entries_.Count(),
+                    squad ? squad->GetUnitCount() : 0);
+}
+
+void SinglePlayerMission::Start(int)
+{
+    StartMission();
+}
+
+// --- the step --------------------------------------------------------------------------------------------
+
+bool SinglePlayerMission::AreObjectivesComplete()
+{
+    if (gGameSession && gGameSession->IsSquadInEndZone())
+        missionObjective_ &= ~uint32_t(OBJECTIVE_END_ZONE);
+    return missionObjective_ == 0 || missionObjective_ == OBJECTIVE_TIME_LIMIT || missionObjective_ == OBJECTIVE_VIP;
+}
+
+void SinglePlayerMission::Update()
+{
+    if (transporter_)
+        transporter_->Update();
+    if (!gGameSession || gGameSession->IsLevelFinished() || result_ != MISSION_RUNNING)
+        return;
+    if (transporter_ && transporter_->HasArrived())
+        missionObjective_ &= ~uint32_t(OBJECTIVE_TRANSPORTER);
+    CheckSquadDiversity();
+    if (AreObjectivesComplete()) {
+        EndLevel(true);
+        return;
+    }
+    const MissionSquad* squad = host_ ? host_->GetMissionSquad() : nullptr;
+    bool lost = false;
+    if (squad) {
+        lost = squad->IsVipDead() || squad->GetUnitCount() == 0 || squad->IsUnitDeathFatal();
+        // A fatal death ends the level through it alone; otherwise the clock may.
+        if (!lost && (missionObjective_ & OBJECTIVE_TIME_LIMIT))
+            lost = gGameSession->GetLevelTimeLeft() <= 0.0f;
+    }
+    if (lost)
+        EndLevel(false);
+}
+
+void SinglePlayerMission::EndLevel(bool won)
+{
+    result_ = won ? MISSION_WON : MISSION_LOST;
+    if (host_) {
+        if (won)
+            host_->OnMissionWon();
+        else
+            host_->OnMissionLost();
+    }
+    if (gUnitFactory)
+        gUnitFactory->StopTowers();
+    if (MissionSquad* squad = host_ ? host_->GetMissionSquad() : nullptr)
+        squad->ResetUnitAim();
+    if (gGameSession)
+        gGameSession->SetLevelFinished(true, won ? 1 : 0);
+    gConsole.Printf(SEVERITY_PRINT, 10, "SinglePlayerMission: the level is %s (objectives left %u)",
+                    won ? "won" : "lost", missionObjective_);
+}
+
+void SinglePlayerMission::CompleteMission()
+{
+    if (result_ == MISSION_RUNNING)
+        EndLevel(true);
+}
+
+void SinglePlayerMission::FailMission()
+{
+    if (result_ == MISSION_RUNNING)
+        EndLevel(false);
+}
+
+// --- objectives --------------------------------------------------------------------------------------------
+
+void SinglePlayerMission::ClearObjectiveStanding(int spawnIndex)
+{
+    SetObjectiveAlive(spawnIndex, false);
+}
+
+void SinglePlayerMission::CountObjectiveTower(int change)
+{
+    if (change > 0) {
+        objectiveTowersCount_ += uint32_t(change);
+        missionObjective_ |= OBJECTIVE_TOWERS;
+        return;
+    }
+    const uint32_t down = uint32_t(-change);
+    objectiveTowersCount_ = objectiveTowersCount_ > down ? objectiveTowersCount_ - down : 0;
+    if (objectiveTowersCount_ == 0)
+        missionObjective_ &= ~uint32_t(OBJECTIVE_TOWERS);
+}
+
+void SinglePlayerMission::SetObjectiveAlive(int index, bool alive)
+{
+    if (index >= 0 && index < entries_.Count())
+        entries_[index].alive = alive;
+}
+
+bool SinglePlayerMission::IsObjectiveDestroyed(int index) const
+{
+    if (index < 0 || index >= entries_.Count())
+        return false;
+    const ObjectiveEntry& entry = entries_[index];
+    if (entry.deferred && !entry.deferredSpawned)
+        return false;
+    return !entry.alive;
+}
+
+int SinglePlayerMission::CountAliveObjectives() const
+{
+    int alive = 0;
+    for (const ObjectiveEntry& entry : entries_)
+        if ((!entry.deferred || entry.deferredSpawned) && entry.counted && entry.alive)
+            ++alive;
+    return alive;
+}
+
+float SinglePlayerMission::GetRuthlessness() const
+{
+    int counted = 0;
+    for (const ObjectiveEntry& entry : entries_)
+        if ((!entry.deferred || entry.deferredSpawned) && entry.counted)
+            ++counted;
+    // A level without counted towers destroyed none of them.
+    if (counted == 0)
+        return 0.0f;
+    return 1.0f - float(CountAliveObjectives()) / float(counted);
+}
+
+void SinglePlayerMission::SetTimeLimit(float seconds)
+{
+    if (gGameSession)
+        gGameSession->SetTimeLimit(seconds);
+    if (seconds > 0.0f)
+        missionObjective_ |= OBJECTIVE_TIME_LIMIT;
+    else
+        missionObjective_ &= ~uint32_t(OBJECTIVE_TIME_LIMIT);
+}
+
+void SinglePlayerMission::AddTacticalMarker(const char* flagName, const char* textKey, const char* debugString)
+{
+    TacticalMarkerDef def;
+    def.FlagName.Set(flagName);
+    def.LangText.Set(textKey);
+    def.DebugString.Set(debugString);
+    tacticalMarkerDefs_.Add(def);
+}
+
+void SinglePlayerMission::RemoveTacticalMarker(const char* flagName)
+{
+    for (int i = tacticalMarkerDefs_.Count() - 1; i >= 0; --i)
+        if (strcasecmp(tacticalMarkerDefs_[i].FlagName.c_str(), flagName ? flagName : "") == 0)
+            tacticalMarkerDefs_.RemoveAt(i);
+}
+
+void SinglePlayerMission::CheckSquadDiversity()
+{
+    const MissionSquad* squad = host_ ? host_->GetMissionSquad() : nullptr;
+    if (initialSquadSetFlag_ || !squad || squad->GetUnitCount() == 0)
+        return;
+    initialSquadSetFlag_ = true;
+    bool seen[UNIT_KIND_COUNT] = {};
+    uint32_t kinds = 0;
+    for (int i = 0; i < squad->GetUnitCount(); ++i) {
+        const int kind = squad->GetUnitKind(i);
+        if (kind >= 0 && kind < UNIT_KIND_COUNT && !seen[kind]) {
+            seen[kind] = true;
+            ++kinds;
+        }
+    }
+    const uint32_t threshold = gUnitsConfig ? gUnitsConfig->GetAchievementParams().Get(kDiversityAchievement) : 0;
+    diversityAchievementFlag_ = threshold > 0 && kinds >= threshold;
+}
+
+void SinglePlayerMission::CollectTowerSpawnsInRadius(DynArray<TowerSpawnRecord>& out, const Vector& position,
+                                                     float radius) const
+{
+    for (const ObjectiveEntry& entry : entries_) {
+        if ((entry.deferred && !entry.deferredSpawned) || entry.alive)
+            continue;
+        const int type = entry.record.towerType;
+        if (type == TOWER_RES || type == TOWER_LASER_BOSS)
+            continue;
+        if (GroundDistanceSquared(entry.record.position, position) < radius * radius)
+            out.Add(entry.record);
+    }
+}
+
+bool SinglePlayerMission::CanSpawnTower(int recordIndex) const
+{
+    return recordIndex >= 0 && recordIndex < entries_.Count() && !entries_[recordIndex].alive;
+}
+
+void SinglePlayerMission::MarkTowerSpawnUsed(int recordIndex, bool used)
+{
+    SetObjectiveAlive(recordIndex, used);
+}
+
+// --- checkpoint ------------------------------------------------------------------------------------------
+
+bool SinglePlayerMission::WriteState(FileWriter& out) const
+{
+    bool ok = out.WriteValue(uint32_t(triggers_.Count()));
+    // No trigger carries a component of its own yet: each block is empty.
+    for (int i = 0; i < triggers_.Count(); ++i)
+        ok = ok && out.WriteValue(uint32_t(0));
+    const uint8_t present = transporter_ ? 1 : 0;
+    ok = ok && out.WriteValue(present);
+    if (transporter_)
+        ok = ok && transporter_->WriteState(out);
+    ok = ok && out.WriteValue(uint32_t(entries_.Count()));
+    for (const ObjectiveEntry& entry : entries_) {
+        const uint8_t bytes[2] = {uint8_t(entry.alive ? 1 : 0), uint8_t(entry.deferredSpawned ? 1 : 0)};
+        ok = ok && out.Write(bytes, 2);
+    }
+    return ok;
+}
+
+bool SinglePlayerMission::ReadState(FileReader& in)
+{
+    uint32_t triggerCount = 0;
+    if (!in.ReadValue(triggerCount) || triggerCount != uint32_t(triggers_.Count())) {
+        gConsole.PrintErrorf(9, "SinglePlayerMission: the checkpoint holds %u triggers, the scene %d", triggerCount,
+                             triggers_.Count());
+        return false;
+    }
+    for (uint32_t i = 0; i < triggerCount; ++i) {
+        uint32_t size = 0;
+        if (!in.ReadValue(size) || size > in.GetRemaining())
+            return false;
+        // A component's block this build cannot use is skipped whole.
+        for (uint32_t left = size; left > 0;) {
+            uint8_t chunk[256];
+            const uint32_t n = left < sizeof(chunk) ? left : uint32_t(sizeof(chunk));
+            if (!in.Read(chunk, n))
+                return false;
+            left -= n;
+        }
+    }
+    uint8_t present = 0;
+    if (!in.ReadValue(present))
+        return false;
+    if (present) {
+        if (!transporter_ || !transporter_->ReadState(in))
+            return false;
+    }
+    uint32_t entryCount = 0;
+    if (!in.ReadValue(entryCount) || entryCount != uint32_t(entries_.Count()))
+        return false;
+    for (ObjectiveEntry& entry : entries_) {
+        uint8_t bytes[2] = {};
+        if (!in.Read(bytes, 2))
+            return false;
+        entry.alive = bytes[0] != 0;
+        entry.deferredSpawned = bytes[1] != 0;
+    }
+    return true;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// SinglePlayerMission: the rules of a campaign level. The session makes it
+// when a level scene without the endless flag is set up (through the game
+// application object) and owns it for the level's life. It reads the scene
+// - the level parameters, the start flag "START_NODE", the transporter's
+// start flag "GRAPH_START", the tower markers with their objective sets,
+// the pickup markers and the game triggers - into the level's objectives,
+// the starting squad and the towers to raise; every step it checks whether
+// the objectives are complete or the level is lost and ends it.
+//
+// Objective bits ("MissionObjective"): 1 objective towers stand, 2 the end
+// zone is not reached, 4 a time limit runs, 8 the squad carries the VIP,
+// 16 the transporter has not arrived. The level is complete when the bits
+// left are 0, 4 or 8 alone (the time and VIP bits alone hold no level open).
+// Lost: the VIP died, the squad has no unit, a unit died while deaths are
+// fatal, or (deaths allowed) the time limit ran out.
+//
+// Reflected ("SinglePlayerMission"), in order: "StartLevelPosition" vector,
+// "MissionObjective", "StartMissionObjective", "ObjectiveTowersCount",
+// "StartObjectiveTowersCount" u32, "AbilitiesUsed" (44 bytes),
+// "InitialSquadSetFlag", "DiversityAchievementFlag" bool,
+// "TacticalMarkerDefs" (records of "FlagName", "LangText", "DebugString").
+// Its checkpoint block (WriteState): u32 trigger count and one solid block
+// per trigger (size 0 for a trigger without a component), a byte for the
+// transporter (1 and its block, or 0), u32 entry count and two bytes per
+// entry (alive, deferred spawned).
+//
+// Application thread only.
+
+#include "game/gameplay/BattleServices.h"
+#include "game/gameplay/GameplayTypes.h"
+#include "game/gameplay/Tower.h"
+
+#include "core/containers/DynArray.h"
+#include "core/containers/SafePointer.h"
+#include "core/math/Vector.h"
+#include "core/reflection/RTTIPropertiesBase.h"
+#include "core/text/NameString.h"
+
+#include <cstdint>
+#include <memory>
+
+class Entity;
+class FileReader;
+class FileWriter;
+class MissionHost;
+class MissionTransporter;
+
+enum MissionObjectiveBit : uint32_t {
+    OBJECTIVE_TOWERS = 1,
+    OBJECTIVE_END_ZONE = 2,
+    OBJECTIVE_TIME_LIMIT = 4,
+    OBJECTIVE_VIP = 8,
+    OBJECTIVE_TRANSPORTER = 16,
+};
+
+enum MissionResult : int {
+    MISSION_RUNNING = 0,
+    MISSION_WON = 1,
+    MISSION_LOST = 2,
+};
+
+struct TacticalMarkerDef {
+    NameString FlagName;
+    NameString LangText;
+    NameString DebugString;
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+};
+
+struct AbilitiesUsedRecord {
+    uint32_t count[ABILITY_KIND_COUNT] = {};
+};
+
+class SinglePlayerMission : public RTTIPropertiesBase, public BattleMission {
+public:
+    // Pickup markers link to a tower marker within this distance on the ground.
+    static constexpr float kPickupLinkDistance = 12.0f;
+
+    explicit SinglePlayerMission(MissionHost* host);
+    ~SinglePlayerMission() override;
+    SinglePlayerMission(const SinglePlayerMission&) = delete;
+    SinglePlayerMission& operator=(const SinglePlayerMission&) = delete;
+
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+
+    // "M%02u" for chain 0, "C%02u_M%02u" for the others; leaderboards
+    // "TessaryVelmo_Mission%u" / "TessaryVelmo_Trial%u" and the chain's total.
+    static void FormatLevelId(uint32_t chain, uint32_t number, char* out, uint32_t size);
+    static void FormatLeaderboardId(uint32_t chain, uint32_t number, char* out, uint32_t size);
+    static const char* GetTotalLeaderboardId(uint32_t chain);
+
+    // --- the level --------------------------------------------------------------------------
+    // Set-up and start: the scene scan, the squad on its start with the
+    // level's starting units, the objective towers raised, the factory's
+    // level start, the "Start" sequence, the session active.
+    void StartMission();
+    // The scene scan; restoring = a checkpoint restore (the level's
+    // parameters, start flags and trigger components are then left alone).
+    void SetUp(bool restoring);
+    // Ends the level as won / lost (also reached through the "Win" and
+    // "Lost" sequence names).
+    void CompleteMission();
+    bool AreObjectivesComplete();
+    MissionResult GetResult() const { return result_; }
+
+    // --- objectives ----------------------------------------------------------------------------
+    uint32_t GetMissionObjective() const { return missionObjective_; }
+    uint32_t GetStartMissionObjective() const { return startMissionObjective_; }
+    uint32_t GetObjectiveTowersCount() const { return objectiveTowersCount_; }
+    void SetObjectiveAlive(int index, bool alive);
+    // Deferred entries not yet spawned count as not destroyed.
+    bool IsObjectiveDestroyed(int index) const;
+    int CountAliveObjectives() const;
+    int GetObjectiveEntryCount() const { return entries_.Count(); }
+    const TowerSpawnRecord& GetObjectiveEntry(int index) const { return entries_[index].record; }
+    // Bit 4 follows the limit (set above 0).
+    void SetTimeLimit(float seconds);
+    void ClearPassiveObjectives() { missionObjective_ &= ~uint32_t(OBJECTIVE_END_ZONE | OBJECTIVE_TRANSPORTER); }
+    void AddTacticalMarker(const char* flagName, const char* textKey, const char* debugString);
+    void RemoveTacticalMarker(const char* flagName);
+    int GetTacticalMarkerCount() const { return tacticalMarkerDefs_.Count(); }
+    // Once per level: the distinct unit kinds of the squad against the
+    // units configuration's diversity threshold.
+    void CheckSquadDiversity();
+    void ClearDiversity() { diversityAchievementFlag_ = false; }
+    bool HasDiversity() const { return diversityAchievementFlag_; }
+    int GetTriggerCount() const { return triggers_.Count(); }
+
+    // --- checkpoint ------------------------------------------------------------------------------
+    bool WriteState(FileWriter& out) const;
+    bool ReadState(FileReader& in);
+
+    // --- BattleMission ----------------------------------------------------------------------------
+    void Start(int argument) override;
+    // The per-step check (see the header comment).
+    void Update() override;
+    void FailMission() override;
+    void ClearObjectiveStanding(int spawnIndex) override;
+    void MarkObjectiveDestroyed(int) override {}
+    void CountObjectiveTower(int change) override;
+    void OnUnitLost() override { ClearDiversity(); }
+    // The destroyed share of the counted objective towers; 0 when the level
+    // counts none.
+    float GetRuthlessness() const override;
+    uint32_t GetFlags() const override { return 0; }
+    void GetLevelId(uint32_t number, uint32_t chain, char* out, uint32_t size) const override;
+    void CollectTowerSpawnsInRadius(DynArray<TowerSpawnRecord>& out, const Vector& position,
+                                    float radius) const override;
+    bool CanSpawnTower(int recordIndex) const override;
+    void MarkTowerSpawnUsed(int recordIndex, bool used) override;
+
+private:
+    struct ObjectiveEntry {
+        TowerSpawnRecord record;
+        SafePointer<Entity> marker;
+        bool alive = false;
+        bool deferred = false;
+        bool deferredSpawned = false;
+        bool counted = true;  // its type counts for the distinctions
+    };
+    struct PickupMarker {
+        Vector position;
+        uint32_t dropType = 0;
+        bool used = false;
+    };
+
+    void ReadLevelParams(Entity* entity);
+    void AddTowerMarker(Entity* marker, DynArray<PickupMarker>& pickups);
+    void SpawnObjectiveTowers();
+    void AddInitialSquad();
+    void EndLevel(bool won);
+
+    // --- reflected ---
+    Vector startLevelPosition_ = Vector(0, 0, 0, 1);
+    uint32_t missionObjective_ = 0;
+    uint32_t startMissionObjective_ = 0;
+    uint32_t objectiveTowersCount_ = 0;
+    uint32_t startObjectiveTowersCount_ = 0;
+    AbilitiesUsedRecord abilitiesUsed_;
+    bool initialSquadSetFlag_ = false;
+    bool diversityAchievementFlag_ = false;
+    DynArray<TacticalMarkerDef> tacticalMarkerDefs_;
+
+    // --- runtime ---
+    MissionHost* host_ = nullptr;
+    NameString initialSquad_;
+    DynArray<ObjectiveEntry> entries_;
+    DynArray<SafePointer<Entity>> triggers_;
+    std::unique_ptr<MissionTransporter> transporter_;
+    MissionResult result_ = MISSION_RUNNING;
+};
