@@ -304,8 +304,10 @@ void SinglePlayerMission::SpawnObjectiveTowers()
     for (ObjectiveEntry& entry : entries_) {
         if ((entry.deferred && !entry.deferredSpawned) || entry.alive)
             continue;
-        if (gUnitFactory->CreateSpawnedTower(entry.record.towerType, 0.0f, entry.record))
+        if (Tower* tower = gUnitFactory->CreateSpawnedTower(entry.record.towerType, 0.0f, entry.record)) {
+            tower->SetSpawnIndex(entry.record.index);
             entry.alive = true;
+        }
     }
 }
 

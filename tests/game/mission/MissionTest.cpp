@@ -1,0 +1,322 @@
+// The campaign level's rules on the cooked demo templates: a scene built of
+// the game's markers, level parameters, start flags and triggers; the
+// mission started on it with a squad and a transporter of the test's own;
+// won when the objectives are done, lost in each of its ways; the
+// distinctions' ruthlessness; the checkpoint block.
+
+#include "../gameplay/BattleTestSupport.h"
+
+#include "game/entities/GameEntityClasses.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/Tower.h"
+#include "game/gameplay/UnitFactory.h"
+#include "game/mission/MissionSquad.h"
+#include "game/mission/SinglePlayerMission.h"
+
+#include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
+#include "scene/Entity.h"
+#include "scene/EntityManager.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace battletest;
+
+namespace {
+
+class TestSquad : public MissionSquad {
+public:
+    std::vector<int> kinds;
+    bool vipDead = false;
+    bool deathFatal = false;
+    int resets = 0;
+    Vector start;
+    int aimResets = 0;
+
+    void Reset() override
+    {
+        ++resets;
+        kinds.clear();
+    }
+    void StartOnPath(const Vector& position) override { start = position; }
+    bool AddUnit(int kind, int) override
+    {
+        kinds.push_back(kind);
+        return true;
+    }
+    void ResetUnitAim() override { ++aimResets; }
+    int GetUnitCount() const override { return int(kinds.size()); }
+    int GetUnitKind(int index) const override { return kinds[size_t(index)]; }
+    bool IsVipDead() const override { return vipDead; }
+    bool IsUnitDeathFatal() const override { return deathFatal; }
+};
+
+class TestTransporter : public MissionTransporter {
+public:
+    bool arrived = false;
+    int steps = 0;
+    void ResetOnPath() override { arrived = false; }
+    void Update() override { ++steps; }
+    bool HasArrived() const override { return arrived; }
+    void DeleteEntity() override {}
+    bool WriteState(FileWriter& out) const override { return out.WriteValue(uint32_t(steps)); }
+    bool ReadState(FileReader& in) override
+    {
+        uint32_t value = 0;
+        const bool ok = in.ReadValue(value);
+        steps = int(value);
+        return ok;
+    }
+};
+
+class TestMissionHost : public MissionHost {
+public:
+    TestSquad* squad = nullptr;
+    TestTransporter* lastTransporter = nullptr;
+    int won = 0;
+    int lost = 0;
+    MissionSquad* GetMissionSquad() override { return squad; }
+    MissionTransporter* CreateTransporter(Entity*) override { return lastTransporter = new TestTransporter; }
+    void RefreshRoute() override {}
+    void OnMissionWon() override { ++won; }
+    void OnMissionLost() override { ++lost; }
+};
+
+class MissionTest : public BattleFixture {
+protected:
+    void TearDown() override
+    {
+        ClearScene();
+        BattleFixture::TearDown();
+    }
+    // The mission, the scene's entities and the factory's towers go; the
+    // session and the test's squad start afresh (the next case of a table).
+    void ClearScene()
+    {
+        if (gGameSession)
+            gGameSession->AdoptMission(nullptr);
+        if (gUnitFactory)
+            gUnitFactory->Reset(false);
+        for (SafePointer<Entity>& entity : scene_)
+            if (Entity* living = entity.Get())
+                gEntityManager.DestroyEntity(living);
+        scene_.clear();
+        if (gGameSession) {
+            gGameSession->ResetForLevel();
+            gGameSession->SetGameActive(true);
+        }
+        missionSquad = TestSquad();
+        missionHost.won = missionHost.lost = 0;
+        missionHost.lastTransporter = nullptr;
+    }
+
+    Entity* Place(const char* templateName, const char* name, const Vector& position)
+    {
+        Entity* entity = gEntityManager.CreateEntityInGame(templateName, nullptr);
+        EXPECT_NE(entity, nullptr) << templateName;
+        if (!entity)
+            return nullptr;
+        entity->SetName(name);
+        entity->SetGlobalPosition(position);
+        scene_.push_back(SafePointer<Entity>(entity));
+        return entity;
+    }
+    VKTLevelParamsEntity* PlaceLevelParams(const char* unitsQue)
+    {
+        auto* params = dynamic_cast<VKTLevelParamsEntity*>(Place("iPHONE/GAMEPLAY/LevelParams", "Params", Vector(0, 0, 0, 1)));
+        if (params && unitsQue) {
+            params->isUnitsSetBeforeStart = true;
+            params->unitsQue.Set(unitsQue);
+        }
+        return params;
+    }
+    Entity* PlaceTowerMarker(const char* type, const char* name, const Vector& position, bool objective)
+    {
+        const std::string templateName = std::string("iPHONE/GAMEPLAY/MARKERS/TowerMarker_") + type;
+        Entity* marker = Place(templateName.c_str(), name, position);
+        if (marker && objective)
+            marker->AddToSet("OBJECTIVE", true);
+        return marker;
+    }
+    SinglePlayerMission* Start()
+    {
+        missionHost.squad = &missionSquad;
+        auto* mission = new SinglePlayerMission(&missionHost);
+        gGameSession->AdoptMission(mission);
+        mission->StartMission();
+        return mission;
+    }
+    // The objective tower of that name falls to scripted damage.
+    void Destroy(const char* name)
+    {
+        Tower* tower = gUnitFactory->FindTower(NameString(name));
+        ASSERT_TRUE(tower && tower->GetEntity()) << name;
+        tower->ChangeHP(-100000.0f, 1.0f, 0.0f, false, true, nullptr, false, false);
+    }
+
+    TestSquad missionSquad;
+    TestMissionHost missionHost;
+
+private:
+    std::vector<SafePointer<Entity>> scene_;
+};
+
+TEST_F(MissionTest, WonOnceTheObjectiveTowersFallAndTheTransporterHasArrived)
+{
+    PlaceLevelParams("TANK_A,SOLDIERS,,NOT_A_UNIT,FLAMER");
+    PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+    PlaceTowerMarker("TOWER_C", "Guard", Vector(-20, 0, 0, 1), false);
+    Place("Graph/GraphNode", "START_NODE", Vector(0, 0, -30, 1));
+    Place("Graph/GraphNode", "GRAPH_START", Vector(5, 0, -30, 1));
+    SinglePlayerMission* mission = Start();
+
+    EXPECT_EQ(mission->GetMissionObjective(), uint32_t(OBJECTIVE_TOWERS | OBJECTIVE_TRANSPORTER));
+    EXPECT_EQ(mission->GetObjectiveTowersCount(), 1u);
+    // The named units in order; the empty and the unknown names are skipped.
+    EXPECT_EQ(missionSquad.kinds, (std::vector<int>{UNIT_TANK_A, UNIT_SOLDIERS, UNIT_FLAMER}));
+    EXPECT_NEAR(missionSquad.start.z, -30.0f, 1e-4f);
+    // Level parameters that do not offer the supply truck or the flamer keep them off.
+    EXPECT_FALSE(gGameSession->IsUnitKindAvailable(UNIT_SUPPLY));
+    EXPECT_FALSE(gGameSession->IsUnitKindAvailable(UNIT_FLAMER));
+
+    // The towers rise out of the ground first.
+    Steps(90);
+    ASSERT_NE(gUnitFactory->FindTower(NameString("Objective")), nullptr);
+    Destroy("Objective");
+    Steps(2);
+    EXPECT_EQ(mission->GetMissionObjective(), uint32_t(OBJECTIVE_TRANSPORTER));
+    EXPECT_EQ(mission->GetResult(), MISSION_RUNNING) << "the transporter is still on its way";
+    EXPECT_FLOAT_EQ(mission->GetRuthlessness(), 0.5f);
+
+    ASSERT_NE(missionHost.lastTransporter, nullptr);
+    missionHost.lastTransporter->arrived = true;
+    Step();
+    EXPECT_EQ(mission->GetResult(), MISSION_WON);
+    EXPECT_EQ(missionHost.won, 1);
+    EXPECT_EQ(missionHost.lost, 0);
+    EXPECT_TRUE(gGameSession->IsLevelFinished());
+    EXPECT_EQ(missionSquad.aimResets, 1);
+    // A finished level is not judged again.
+    missionSquad.kinds.clear();
+    Steps(2);
+    EXPECT_EQ(missionHost.lost, 0);
+}
+
+TEST_F(MissionTest, LostInEachOfItsWays)
+{
+    const struct Case {
+        const char* what;
+        const char* squad;
+        float timeLimit;
+        bool vipDead, deathFatal, emptySquad;
+        MissionResult expected;
+    } cases[] = {
+        {"a squad still standing", "TANK_A", -1.0f, false, false, false, MISSION_RUNNING},
+        {"the squad has no unit", "TANK_A", -1.0f, false, false, true, MISSION_LOST},
+        {"the VIP died", "VIP,TANK_A", -1.0f, true, false, false, MISSION_LOST},
+        {"a unit died while deaths are fatal", "TANK_A", -1.0f, false, true, false, MISSION_LOST},
+        {"the time ran out", "TANK_A", 0.2f, false, false, false, MISSION_LOST},
+    };
+    for (const Case& c : cases) {
+        VKTLevelParamsEntity* params = PlaceLevelParams(c.squad);
+        ASSERT_NE(params, nullptr);
+        params->timeLimit = c.timeLimit;
+        PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+        SinglePlayerMission* mission = Start();
+        missionSquad.vipDead = c.vipDead;
+        missionSquad.deathFatal = c.deathFatal;
+        if (c.emptySquad)
+            missionSquad.kinds.clear();
+        Steps(6);
+        EXPECT_EQ(mission->GetResult(), c.expected) << c.what;
+        EXPECT_EQ(missionHost.lost, c.expected == MISSION_LOST ? 1 : 0) << c.what;
+        EXPECT_EQ(missionHost.won, 0) << c.what;
+        ClearScene();
+    }
+}
+
+TEST_F(MissionTest, ObjectiveBitsThatHoldALevelOpen)
+{
+    // The VIP bit or the time bit alone completes the level; together they hold it open.
+    const struct Case {
+        const char* squad;
+        float timeLimit;
+        bool complete;
+    } cases[] = {
+        {"TANK_A", -1.0f, true},
+        {"TANK_A", 600.0f, true},
+        {"VIP", -1.0f, true},
+        {"VIP", 600.0f, false},
+    };
+    for (const Case& c : cases) {
+        VKTLevelParamsEntity* params = PlaceLevelParams(c.squad);
+        ASSERT_NE(params, nullptr);
+        params->timeLimit = c.timeLimit;
+        SinglePlayerMission* mission = Start();
+        EXPECT_EQ(mission->AreObjectivesComplete(), c.complete) << c.squad << " " << c.timeLimit;
+        ClearScene();
+    }
+}
+
+TEST_F(MissionTest, RuthlessnessWithoutCountedTowersIsZero)
+{
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_RES", "Depot", Vector(20, 0, 0, 1), true);
+    SinglePlayerMission* mission = Start();
+    Steps(2);
+    const float ruthlessness = mission->GetRuthlessness();
+    EXPECT_FALSE(std::isnan(ruthlessness));
+    EXPECT_EQ(ruthlessness, 0.0f);
+}
+
+TEST_F(MissionTest, TriggersWithoutAComponentKeepAnEmptyBlockInTheCheckpoint)
+{
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+    Place("iPHONE/GAMEPLAY/TRIGGERS/PlainTrigger", "Gate", Vector(0, 0, 10, 1));
+    Place("iPHONE/GAMEPLAY/TRIGGERS/PlainTrigger", "Yard", Vector(0, 0, 40, 1));
+    SinglePlayerMission* mission = Start();
+    ASSERT_EQ(mission->GetTriggerCount(), 2);
+    Steps(2);
+
+    auto* stream = new MemoryOutputStream;
+    FileWriter writer(stream);
+    ASSERT_TRUE(mission->WriteState(writer));
+    const std::vector<uint8_t> block(stream->GetData(), stream->GetData() + stream->GetLength());
+    // Two triggers with empty blocks, no transporter, one entry alive and not deferred.
+    const std::vector<uint8_t> expected = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    EXPECT_EQ(block, expected);
+
+    SinglePlayerMission restored(&missionHost);
+    restored.SetUp(true);
+    FileReader reader(new MemoryInputStream(block.data(), uint32_t(block.size())));
+    EXPECT_TRUE(restored.ReadState(reader));
+    EXPECT_FALSE(restored.IsObjectiveDestroyed(0));
+    // A block cut short is refused.
+    for (size_t cut : {size_t(3), size_t(9), block.size() - 1}) {
+        SinglePlayerMission damaged(&missionHost);
+        damaged.SetUp(true);
+        FileReader shortReader(new MemoryInputStream(block.data(), uint32_t(cut)));
+        EXPECT_FALSE(damaged.ReadState(shortReader)) << "cut at " << cut;
+    }
+}
+
+TEST(MissionIdsTest, LevelAndLeaderboardIds)
+{
+    char id[64];
+    SinglePlayerMission::FormatLevelId(0, 2, id, sizeof(id));
+    EXPECT_STREQ(id, "M02");
+    SinglePlayerMission::FormatLevelId(1, 12, id, sizeof(id));
+    EXPECT_STREQ(id, "C01_M12");
+    SinglePlayerMission::FormatLeaderboardId(0, 3, id, sizeof(id));
+    EXPECT_STREQ(id, "TessaryVelmo_Mission3");
+    SinglePlayerMission::FormatLeaderboardId(1, 3, id, sizeof(id));
+    EXPECT_STREQ(id, "TessaryVelmo_Trial3");
+    EXPECT_STREQ(SinglePlayerMission::GetTotalLeaderboardId(0), "TessaryVelmo_Campaign");
+    EXPECT_STREQ(SinglePlayerMission::GetTotalLeaderboardId(2), "TessaryVelmo_ArtOfWar");
+}
+
+} // namespace
