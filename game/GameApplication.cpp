@@ -26,6 +26,7 @@
 #include "sequences/Sequence.h"
 #include "sequences/SequenceSystem.h"
 #include "sound/SoundEngine.h"
+#include "ui/UIScreen.h"
 
 #include <cstdio>
 #include <cstring>
@@ -220,6 +221,10 @@ void GameApplication::OnSceneLoaded()
         if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene))
             gConsole.PrintErrorf(4, "Tessary: %s cannot be played as an arena", scene);
     }
+    // A level takes the player's orders by key: the demo's screen, which
+    // would take them as the main screen, stays out of its way.
+    if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && GetMission())
+        demoScreen->Hide();
     battle_.OnSceneLoaded();
     arena_.OnSceneLoaded();
     PlaceRoute();
@@ -382,10 +387,49 @@ void GameApplication::PlayLevelMusic(const char* name)
     levelMusic_ = gSoundEngine.PlaySystemSound(path, &music);
 }
 
-void GameApplication::OnInputEvent(uint32_t kind, uint32_t)
+void GameApplication::OnInputEvent(uint32_t kind, uint32_t tapId)
 {
     if (kind == INPUTEVENT_TAP_BEGAN)
         sounds_.OnTap();
+    else if (kind == INPUTEVENT_KEY)
+        HandleOrderKey(char(tapId));
+}
+
+bool GameApplication::HandleOrderKey(char key)
+{
+    const SinglePlayerMission* mission = GetMission();
+    if (!mission || mission->GetResult() != MISSION_RUNNING || !gGameSession || !gGameSession->IsGameActive())
+        return false;
+    if (key == 'j') {
+        // The first junction ahead on the route that the player can switch.
+        PathElement* element = path_ ? path_->GetNextRouteElement() : nullptr;
+        for (int guard = 0; element && guard < path_->GetJunctionCount() + path_->GetConnectorCount(); ++guard) {
+            if (element->junction && static_cast<PathJunction*>(element)->switchable)
+                break;
+            element = VKTPathV2::GetNextElement(element);
+        }
+        const bool switched = element && element->junction && path_->SwitchJunctionNear(&element->position, 1.0f);
+        if (switched)
+            path_->UpdateEtaMarkers();
+        gBattleEventLog.Record("order switch at=%s %s",
+                               element ? BattleEventLog::FormatPosition(element->position).c_str() : "-",
+                               switched ? "done" : "refused");
+        return true;
+    }
+    MissionSquad* squad = missionSquad_;
+    if (key >= '1' && key <= '8') {
+        const int kind = key - '1';
+        const bool bought = squad && squad->BuyUnit(kind);
+        gBattleEventLog.Record("order buy %s %s", kUnitKindNames[kind], bought ? "done" : "refused");
+        return true;
+    }
+    if (key == 's' || key == 'u') {
+        const int index = key == 's' ? (squad ? squad->GetUnitCount() - 1 : -1) : 0;
+        const bool done = squad && index >= 0 && (key == 's' ? squad->SellUnit(index) : squad->UpgradeUnit(index));
+        gBattleEventLog.Record("order %s unit=%d %s", key == 's' ? "sell" : "upgrade", index, done ? "done" : "refused");
+        return true;
+    }
+    return false;
 }
 
 void GameApplication::OnAfterTick()

@@ -83,7 +83,16 @@ public:
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
     void OnPostWorldDraw() override;
+    // Taps click; in a running level the order keys give the player's orders
+    // (HandleOrderKey).
     void OnInputEvent(uint32_t kind, uint32_t tapId) override;
+    // The player's orders by key, as the HUD's buttons give them: 'j' switches
+    // the first junction ahead on the squad's route that can be switched
+    // (the tactical map's tap on it), '1' to '8' buy a unit of kind 0 to 7,
+    // 's' sells the last unit of the column, 'u' upgrades the lead unit.
+    // Each order and its outcome goes to the event log ("order ..."). False
+    // for a key that is no order or when no level runs.
+    bool HandleOrderKey(char key);
     // Missions ("Win" and "Lost" ending one) come with the gameplay; until
     // then every name is started on the sequence system.
     Sequence* StartSequence(const char* sequenceName, bool gameplayClock) override;

@@ -686,6 +686,25 @@ void WritePathCheckpointSeeds()
     writer.Discard();
 }
 
+// The mission's block for the fuzzer's scene (two triggers, two entries):
+// an empty and a skipped trigger block, no transporter, the two entries.
+void WriteMissionCheckpointSeeds()
+{
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    writer.WriteValue(uint32_t(2));
+    writer.WriteValue(uint32_t(0));
+    writer.WriteValue(uint32_t(3));
+    const uint8_t component[3] = {1, 2, 3};
+    writer.Write(component, sizeof(component));
+    writer.WriteValue(uint8_t(0));
+    writer.WriteValue(uint32_t(2));
+    const uint8_t entries[4] = {1, 0, 0, 1};
+    writer.Write(entries, sizeof(entries));
+    WriteSeed("mission_checkpoint", "two-triggers-two-entries", Bytes(stream->GetData(), stream->GetLength()));
+    writer.Discard();
+}
+
 void WriteSoundSeeds()
 {
     PcmSound tone;
@@ -1000,6 +1019,7 @@ int main(int argc, char** argv)
     WriteFactoryCheckpointSeeds();
     WriteAbilitiesCheckpointSeeds();
     WritePathCheckpointSeeds();
+    WriteMissionCheckpointSeeds();
     WriteScriptSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))

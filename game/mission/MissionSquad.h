@@ -33,6 +33,15 @@ public:
     virtual bool IsVipDead() const = 0;
     // "UnitsDieBlocked" with "UnitDied": the first unit death loses the level.
     virtual bool IsUnitDeathFatal() const = 0;
+
+    // --- the player's orders (the HQ panel's buttons, the order keys) -------------------------
+    // A unit of the kind is bought and flown in behind the squad; false when
+    // refused (the kind not offered, too little money, the squad full).
+    virtual bool BuyUnit(int kind) = 0;
+    // The unit at the squad index is sold; false when refused.
+    virtual bool SellUnit(int index) = 0;
+    // The unit at the squad index goes one upgrade level up; false when refused.
+    virtual bool UpgradeUnit(int index) = 0;
 };
 
 class MissionTransporter {

@@ -596,12 +596,14 @@ bool SinglePlayerMission::ReadState(FileReader& in)
     uint32_t entryCount = 0;
     if (!in.ReadValue(entryCount) || entryCount != uint32_t(entries_.Count()))
         return false;
-    for (ObjectiveEntry& entry : entries_) {
-        uint8_t bytes[2] = {};
-        if (!in.Read(bytes, 2))
-            return false;
-        entry.alive = bytes[0] != 0;
-        entry.deferredSpawned = bytes[1] != 0;
+    // The entries change only once all of them have been read.
+    DynArray<uint8_t> states;
+    states.Resize(int(entryCount * 2));
+    if (entryCount > 0 && !in.Read(states.Data(), entryCount * 2))
+        return false;
+    for (int i = 0; i < entries_.Count(); ++i) {
+        entries_[i].alive = states[2 * i] != 0;
+        entries_[i].deferredSpawned = states[2 * i + 1] != 0;
     }
     return true;
 }

@@ -52,6 +52,9 @@ public:
     int GetUnitKind(int index) const override { return kinds[size_t(index)]; }
     bool IsVipDead() const override { return vipDead; }
     bool IsUnitDeathFatal() const override { return deathFatal; }
+    bool BuyUnit(int) override { return false; }
+    bool SellUnit(int) override { return false; }
+    bool UpgradeUnit(int) override { return false; }
 };
 
 class TestTransporter : public MissionTransporter {

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# End-to-end: the demo mission (tessary --level DemoMission) played headless
+# to its end in fixed steps (one logic step per frame, whatever the wall
+# clock), told by the event log. Two runs with the same seed tell the same
+# mission step for step, and it is the stored one (data/DemoMission.log;
+# TESSARY_WRITE_EXPECTED=1 stores the first run's log instead): the towers
+# rise, the squad and the towers fight, and the log's last line says how the
+# mission ended and its score. A third run with the order keys switches a
+# junction and buys, upgrades and sells units; its log tells each order.
+set -euo pipefail
+tessary=$1
+pack=$2
+expected=$3
+orders=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The player accepted the terms before: the runs go straight into the game.
+"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
+
+run() {
+    local name=$1
+    shift
+    "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+        --level DemoMission --fixed-step --seed 2024 --quit-after-mission 3 --frames 6000 \
+        --event-log "$work/$name.log" --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
+        echo "tessary exited with status $?"; cat "$work/$name.out"; exit 1; }
+}
+run first
+run second
+
+cmp -s "$work/first.log" "$work/second.log" || {
+    echo "two runs with the same seed played different missions"
+    diff "$work/first.log" "$work/second.log" | head -20; exit 1; }
+last=$(tail -n 1 "$work/first.log")
+case "$last" in
+    *" mission won level=M02 score="* | *" mission lost level=M02 score="*) ;;
+    *) echo "the log does not end with the mission's end: $last"; tail -20 "$work/first.txt"; exit 1 ;;
+esac
+grep -q "Tessary: switching to the level DemoMission (chain 0, level 2)" "$work/first.txt" || {
+    echo "the level was not started"; exit 1; }
+if [ "${TESSARY_WRITE_EXPECTED:-}" = 1 ]; then
+    cp "$work/first.log" "$expected"
+    echo "stored $(wc -l < "$expected") events in $expected"
+    exit 0
+fi
+cmp -s "$work/first.log" "$expected" || {
+    echo "the mission differs from the stored one ($expected)"
+    diff "$expected" "$work/first.log" | head -20; exit 1; }
+
+# The order keys, typed by the scripted input once the level runs.
+run orders --input "$orders"
+for order in "order switch at=" "order buy TANK_A done" "order upgrade unit=0 done" "order sell unit=" \
+             "order buy VIP refused"; do
+    grep -q "$order" "$work/orders.log" || {
+        echo "the orders' log has no \"$order\""; grep " order " "$work/orders.log"; exit 1; }
+done
+echo "the demo mission ended the same twice: $last"
