@@ -126,7 +126,10 @@ void GameApplication::RecordMissionEnd()
     gGameSession->GetLevelId(level, sizeof(level));
     gBattleEventLog.Record("mission %s level=%s score=%u objectives=%u", how, level, score,
                            mission->GetMissionObjective());
-    gConsole.Printf(SEVERITY_PRINT, 10, "GameApplication: the mission %s ended %s with the score %u", level, how, score);
+    if (result == MISSION_RUNNING)
+        gConsole.Printf(SEVERITY_PRINT, 10, "GameApplication: the mission %s is still running (score %u)", level, score);
+    else
+        gConsole.Printf(SEVERITY_PRINT, 10, "GameApplication: the mission %s was %s with the score %u", level, how, score);
 }
 
 BattleWaveManager* GameApplication::CreateWaveManager(Entity*)

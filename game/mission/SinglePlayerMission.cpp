@@ -343,7 +343,7 @@ void SinglePlayerMission::StartMission()
         start->SetSkippableNow(true);
     if (gGameSession)
         gGameSession->SetGameActive(true);
-    gConsole.Printf(SEVERITY_PRINT, 10,
+    gConsole.Printf(SEVERITY_INFO, 10,
                     "SinglePlayerMission: started with objectives %u, %u objective towers, %d towers, %d units",
                     missionObjective_, objectiveTowersCount_, entries_.Count(),
                     squad ? squad->GetUnitCount() : 0);
