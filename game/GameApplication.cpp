@@ -230,7 +230,10 @@ void GameApplication::OnSceneLoaded()
         demoScreen->Hide();
     battle_.OnSceneLoaded();
     arena_.OnSceneLoaded();
-    PlaceRoute();
+    // A level's mission has built the road path already, and its squad
+    // stands on it: building it again would pull the road from under it.
+    if (!GetMission())
+        PlaceRoute();
     sounds_.OnSceneLoaded();
     if (!startupScriptRun_ && !startupScript_.empty()) {
         startupScriptRun_ = true;

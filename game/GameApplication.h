@@ -80,6 +80,9 @@ public:
     // The scene's sounds; its "Start" sequence starts.
     void OnSceneLoaded() override;
     void OnTick() override;
+    // A logic step while the game clock is paused: the pause releases the
+    // hold-to-fast-forward bit (bit 0) of the speed-up mask.
+    void OnPauseTick() override { SetFastForward(0, 1u); }
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
     void OnPostWorldDraw() override;

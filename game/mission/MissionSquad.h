@@ -69,7 +69,8 @@ public:
     // A transporter on the start flag of its way ("GRAPH_START"); null when
     // the game cannot make one (logged). The caller owns it.
     virtual MissionTransporter* CreateTransporter(Entity* startFlag) = 0;
-    // The squad's route from its start is drawn again.
+    // The scene's road graph is built again and the route placed from the
+    // level's start (before the squad is put on it).
     virtual void RefreshRoute() = 0;
     // The level is won or lost: the "Win" or "Lost" sequence starts after
     // the running ones stop.

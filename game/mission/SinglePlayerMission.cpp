@@ -325,6 +325,9 @@ void SinglePlayerMission::StartMission()
     }
     if (transporter_)
         transporter_->ResetOnPath();
+    // The road graph and the route from the level's start, before the squad goes on it.
+    if (host_)
+        host_->RefreshRoute();
     MissionSquad* squad = host_ ? host_->GetMissionSquad() : nullptr;
     if (squad) {
         squad->Reset();
@@ -337,8 +340,6 @@ void SinglePlayerMission::StartMission()
     SpawnObjectiveTowers();
     if (gUnitFactory)
         gUnitFactory->PreloadResources();
-    if (host_)
-        host_->RefreshRoute();
     if (Sequence* start = gSequenceSystem.StartSequence(kStartSequence, false, false))
         start->SetSkippableNow(true);
     if (gGameSession)
