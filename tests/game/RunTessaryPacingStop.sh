@@ -11,7 +11,10 @@ trap '[ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true; rm -rf "$work"' EX
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 interval=100  # seconds between paced frames (--fps 0.01)
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --fps 0.01 --no-startup-delay \
+# --seconds: the default run length (5 s) could end a slow start-up before the
+# signal is sent.
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --fps 0.01 --seconds 600 \
+    --no-startup-delay \
     --dump-every 1 --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 &
 pid=$!
 while kill -0 "$pid" 2>/dev/null && [ ! -e "$work/frames/frame_00001.png" ]; do
