@@ -38,6 +38,8 @@
 #include "game/gameplay/LocalDecoy.h"
 #include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/path/VKTPathV2.h"
+#include "game/regiment/Regiment.h"
 #include "render/fonts/BinFont.h"
 #include "scene/TemplateRegistry.h"
 #include "scene/WalkMap.h"
@@ -705,6 +707,69 @@ void WriteMissionCheckpointSeeds()
     writer.Discard();
 }
 
+// The squad's checkpoint section as the regiment's own writer makes it: an
+// empty squad, and one whose records, units and route points were set
+// through the reflected properties (the seed writer has no road or unit
+// templates): a straight stretch and a turn, an APC, a heavy tank and a
+// supply unit, road-point references of the fuzzer's road.
+void WriteRegimentCheckpointSeeds()
+{
+    VKTPathV2 path;
+    Regiment regiment(path);
+    auto save = [&](const char* name, const std::vector<uint32_t>& refs) {
+        auto* stream = new MemoryOutputStream();
+        FileWriter writer(stream);
+        regiment.WriteState(writer);
+        std::string bytes = Bytes(stream->GetData(), stream->GetLength());
+        writer.Discard();
+        // The references written for a path without points are all none;
+        // the fuzzer's road has a junction (bit 31) and three connectors.
+        bytes.resize(bytes.size() - 4 * refs.size());
+        for (uint32_t ref : refs)
+            bytes += Bytes(&ref, 4);
+        WriteSeed("regiment_checkpoint", name, bytes);
+    };
+    save("empty", {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu});
+
+    RTTIPropertiesBase* object = &regiment;
+    const ClassDescriptor* squad = Regiment::GetStaticClassDescriptor();
+    auto set = [](const ClassDescriptor* descriptor, void* target, const char* property, const char* text) {
+        descriptor->FindProperty(property)->FromString(target, text);
+    };
+    set(squad, object, "Position", "0 0 -5 1");
+    set(squad, object, "DirLength", "5");
+    set(squad, object, "Speed", "6");
+    set(squad, object, "TotalHistoryLength", "32.2788");
+    set(squad, object, "DriveState", "1");
+    set(squad, object, "NextDirection", "1");
+    const PropertyDescriptor* history = squad->FindProperty("PathHistory");
+    history->ResizeElements(object, 2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        history->CreateElement(object, i, nullptr);
+        void* record = history->GetElementObject(object, i);
+        const ClassDescriptor* d = PathRecord::GetStaticClassDescriptor();
+        set(d, record, "Start", i == 0 ? "11 0 -11 1" : "0 0 -20 1");
+        set(d, record, "Dir", "0 0 1 0");
+        set(d, record, "Side", "1 0 0 0");
+        set(d, record, "NextDirection", i == 0 ? "1" : "0");
+        set(d, record, "SegLength", i == 0 ? "17.2788" : "15");
+        set(d, record, "IsTurn", i == 0 ? "1" : "0");
+        set(d, record, "WasSub", i == 0 ? "0" : "1");
+    }
+    const PropertyDescriptor* units = squad->FindProperty("Units");
+    const char* const kinds[] = {"0", "3", "6"};
+    units->ResizeElements(object, 3);
+    for (uint32_t i = 0; i < 3; ++i) {
+        units->CreateElement(object, i, nullptr);
+        void* unit = units->GetElementObject(object, i);
+        set(Unit::GetStaticClassDescriptor(), unit, "Type", kinds[i]);
+        set(Unit::GetStaticClassDescriptor(), unit, "HPValue", "300");
+    }
+    // Per record from, to, after; then current, next, after next.
+    save("turn-three-units", {0x80000000u, 1u, 0xFFFFFFFFu, 0u, 0x80000000u, 1u, 0u, 0x80000000u, 1u});
+    regiment.Reset();
+}
+
 void WriteSoundSeeds()
 {
     PcmSound tone;
@@ -1020,6 +1085,7 @@ int main(int argc, char** argv)
     WriteAbilitiesCheckpointSeeds();
     WritePathCheckpointSeeds();
     WriteMissionCheckpointSeeds();
+    WriteRegimentCheckpointSeeds();
     WriteScriptSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))

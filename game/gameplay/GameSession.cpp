@@ -367,6 +367,14 @@ uint32_t GameSession::AddResources(uint32_t amount, bool /*count*/)
     return resources_;
 }
 
+bool GameSession::SpendResources(uint32_t amount)
+{
+    if (amount > resources_)
+        return false;
+    resources_ -= amount;
+    return true;
+}
+
 void GameSession::OnTowerDestroyed(const Tower* tower)
 {
     if (!tower || !CountsForCombo(tower->GetType()))

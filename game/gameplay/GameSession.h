@@ -126,6 +126,8 @@ public:
     // Resources += amount (the amount first counts for the achievements
     // with count). Answers the new total.
     uint32_t AddResources(uint32_t amount, bool count);
+    // Resources -= amount; false, nothing taken, when they do not reach it.
+    bool SpendResources(uint32_t amount);
     // The combo: a destroyed combat tower counts; every "Combo levels"
     // entry reached raises the multiplier (one level per kill).
     void OnTowerDestroyed(const Tower* tower);
