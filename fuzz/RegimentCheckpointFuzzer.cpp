@@ -10,6 +10,7 @@
 // accepted one writes again to a section that reads and writes to the same
 // bytes; every road point read is none or a point of the path.
 
+#include "common/FixedRoad.h"
 #include "common/FuzzSupport.h"
 
 #include "game/path/VKTPathV2.h"
@@ -17,11 +18,6 @@
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
-#include "core/math/BoundingBox4.h"
-#include "scene/EntityManager.h"
-#include "scene/roads/FlagEntity.h"
-#include "scene/roads/FlagTemplate.h"
-#include "scene/roads/GraphTemplate.h"
 
 #include <string>
 
@@ -41,14 +37,6 @@ bool Read(Regiment& regiment, const void* data, size_t size)
     return regiment.ReadState(reader);
 }
 
-FlagEntity* MakeFlag(FlagTemplate* flagTemplate, Entity* graph, float x, float z)
-{
-    auto* flag = static_cast<FlagEntity*>(gEntityManager.CreateEntity(
-        flagTemplate, graph, Matrix::ONE, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT, nullptr));
-    flag->SetLocalPosition(Vector(x, 0, z, 1));
-    return flag;
-}
-
 bool PointOk(const PathElement* point)
 {
     return !point || gPath->IndexOf(point) >= 0;
@@ -59,25 +47,7 @@ bool PointOk(const PathElement* point)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();
-    gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);
-    auto* graphTemplate = new GraphTemplate;
-    graphTemplate->AddReference();
-    graphTemplate->SetLuaClass(VKTPathV2::kGraphScriptClass);
-    auto* flagTemplate = new FlagTemplate;
-    flagTemplate->AddReference();
-    Entity* graph =
-        gEntityManager.CreateEntity(graphTemplate, nullptr, Matrix::ONE, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT,
-                                    nullptr);
-    FlagEntity* centre = MakeFlag(flagTemplate, graph, 0, 0);
-    const float ends[3][2] = {{20, 0}, {0, -20}, {-20, 0}};
-    for (const auto& end : ends) {
-        FlagEntity* flag = MakeFlag(flagTemplate, graph, end[0], end[1]);
-        centre->AddConnection(flag);
-        flag->AddConnection(centre);
-    }
-    gPath = new VKTPathV2();
-    gPath->BuildFromScene(false);
-    FUZZ_CHECK(gPath->GetJunctionCount() == 1 && gPath->GetConnectorCount() == 3);
+    gPath = fuzzsupport::MakeFixedRoadPath();
     gRegiment = new Regiment(*gPath);
     return 0;
 }

@@ -191,7 +191,8 @@ public:
     PathElement* GetCurrentPoint() const { return current_; }
     PathElement* GetNextPoint() const { return next_; }
     PathElement* GetPointAfterNext() const { return afterNext_; }
-    // The squad stands at the route's end (it had a route and the route ran out).
+    // The squad stands on a point from which the route leads nowhere (it
+    // drove to the route's end, or was put where the route ends).
     bool IsAtRouteEnd() const { return current_ && !next_; }
     const Vector& GetSquadPosition() const { return position_; }
     float GetRotation() const { return rotation_; }
