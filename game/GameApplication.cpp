@@ -6,6 +6,8 @@
 #include "game/gameplay/LevelsList.h"
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/mission/SinglePlayerMission.h"
+#include "game/regiment/Regiment.h"
+#include "game/SquadAdapters.h"
 #include "Engine/AppShell.h"
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
@@ -95,9 +97,23 @@ SinglePlayerMission* GameApplication::GetMission() const
 
 MissionTransporter* GameApplication::CreateTransporter(Entity* startFlag)
 {
-    gConsole.PrintWarningf(9, "GameApplication: no transporter can be made for %s; the level is played without one",
-                           startFlag && startFlag->GetName() ? startFlag->GetName() : "its start flag");
-    return nullptr;
+    return LevelTransporter::Create(startFlag);
+}
+
+BattleSquad* GameApplication::GetSquad()
+{
+    if (regiment_ && GetMission())
+        return regiment_.get();
+    return battle_.GetSquad();
+}
+
+void GameApplication::FollowSquad()
+{
+    Entity* target = regiment_ && regiment_->GetUnitCount() > 0 ? gEntityManager.FindEntityByName("CameraTarget") : nullptr;
+    if (!target)
+        return;
+    const Vector& squad = regiment_->GetSquadPosition();
+    target->SetGlobalPosition(Vector(squad.x, squad.y + 1.0f, squad.z, 1.0f));
 }
 
 void GameApplication::OnMissionWon()
@@ -185,6 +201,9 @@ void GameApplication::OnInit()
     SetBattleHost(this);
     path_ = std::make_unique<VKTPathV2>();
     path_->ConfigureDefaultLook();
+    regiment_ = std::make_unique<Regiment>(*path_);
+    regimentSquad_ = std::make_unique<RegimentSquad>(*regiment_);
+    missionSquad_ = regimentSquad_.get();
     screen_.Show();
 }
 
@@ -197,7 +216,11 @@ void GameApplication::OnClose()
         fade_.ReleaseDeviceData(*renderer);
     startSequenceRunning_ = false;
     sounds_.DisableSounds();
-    // The path's render side goes while the renderer still runs.
+    // The squad goes before the road it stands on; the path's render side
+    // goes while the renderer still runs.
+    missionSquad_ = nullptr;
+    regimentSquad_.reset();
+    regiment_.reset();
     path_.reset();
     // The Game releases its screens as it closes.
     screen_.Forget();
@@ -209,6 +232,9 @@ void GameApplication::OnClose()
 
 void GameApplication::OnSceneLoaded()
 {
+    // The squad's route points were the last scene's road.
+    if (regiment_)
+        regiment_->ClearRoute();
     const char* scene = gEntityManager.GetSceneFileName();
     const bool arena = !gArenaScene.empty() && scene && gArenaScene == scene;
     // The switch is asked at the first step: the one in progress clears it.
@@ -300,9 +326,16 @@ void GameApplication::StepLevel()
 {
     if (gGameSession->IsGameActive()) {
         // The abilities act on the marks the squad and the decoys start the step with.
+        if (regiment_) {
+            regiment_->ClearUnitAreaMarks();
+            regiment_->ClearUnitHealMarks();
+        }
         gUnitFactory->ClearLocalDecoyEffects();
         gAbilities.Update();
+        if (regiment_)
+            regiment_->Update();
         gGameSession->Update();
+        FollowSquad();
     }
     gUnitFactory->Update();
     gUnitFactory->ClearLocalDecoyEffects();

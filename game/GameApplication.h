@@ -8,10 +8,14 @@
 // the session sets the scene up, which makes a level scene's mission
 // (SinglePlayerMission); the demo battle starts on scenes with tower sites.
 //
+// The squad (game/regiment/Regiment.h) is made with the road path and kept
+// for the program's life; in a level it is the battle's squad and the
+// mission's (SquadAdapters.h), and the camera follows its lead.
+//
 // One logic step (OnTick), in a level scene whose session is active: the
-// decoys' and units' area marks cleared, the placed abilities, the squad,
-// the session (the mission's per-step check); then always the unit
-// factory's step. A mission that ends starts its "Win" or "Lost" sequence
+// decoys' and units' area marks cleared, the placed abilities, the squad's
+// step (it drives along the route the junctions select), the session (the
+// mission's per-step check); then always the unit factory's step. A mission that ends starts its "Win" or "Lost" sequence
 // after the running ones stop; the end and the final score go to the event
 // log when the game closes ("mission won score=N", "mission lost ...",
 // "mission running ...").
@@ -31,7 +35,9 @@
 // level (GameSession::StartEndlessLevel) and driven by DemoArena.
 
 #include "DemoArena.h"
+#include "game/SquadAdapters.h"
 #include "game/mission/MissionSquad.h"
+#include "game/regiment/Regiment.h"
 #include "DemoBattle.h"
 #include "DemoScreen.h"
 #include "DemoSoundscape.h"
@@ -127,7 +133,8 @@ public:
     // The squad is the demo battle's convoy escort; no mission or wave
     // manager exists yet: none is made; the HUD's health bars and combo
     // display are not built (the combo is logged).
-    BattleSquad* GetSquad() override { return battle_.GetSquad(); }
+    // In a level the squad is the Regiment; elsewhere the demo battle's escort.
+    BattleSquad* GetSquad() override;
     // On the sequence system (gameplay clock); a name the scene does not hold is logged.
     void StartBattleSequence(const char* name) override;
     void RecordCombatTime() override;
@@ -147,10 +154,13 @@ public:
     float GetLastCombatTime() const { return lastCombatTime_; }
 
     // --- MissionHost ------------------------------------------------------------------------
-    // The squad is installed by the squad's owner (null: the level has none).
+    // The Regiment (made by OnInit with the road path) as the mission sees it;
+    // SetMissionSquad puts another in its place (null: the level has none).
     MissionSquad* GetMissionSquad() override { return missionSquad_; }
     void SetMissionSquad(MissionSquad* squad) { missionSquad_ = squad; }
-    // No transporter class is built into this game yet: none is made (logged).
+    Regiment* GetRegiment() const { return regiment_.get(); }
+    // A TransporterUnit on its start flag, started at once; null, logged,
+    // when it cannot be made.
     MissionTransporter* CreateTransporter(Entity* startFlag) override;
     void RefreshRoute() override { PlaceRoute(); }
     // The running sequences stop at their next update, then "Win" / "Lost" starts.
@@ -162,6 +172,8 @@ public:
 private:
     // A level scene's logic step (see the header comment).
     void StepLevel();
+    // The camera's target ("CameraTarget") goes with the squad's lead.
+    void FollowSquad();
     // The route from the scene's start, in the tactical view.
     void PlaceRoute();
     // Runs the start-up script (its folder mounted first when it is a host file).
@@ -181,6 +193,8 @@ private:
     std::string startupScript_;
     bool startupScriptRun_ = false;
     bool levelSwitchDue_ = false;
+    std::unique_ptr<Regiment> regiment_;
+    std::unique_ptr<RegimentSquad> regimentSquad_;
     MissionSquad* missionSquad_ = nullptr;
     uint32_t speedUpMask_ = 0;
     // Game seconds at which the mission ended (negative while it runs).

@@ -2,7 +2,7 @@
 # End-to-end: the demo mission (tessary --level DemoMission) played headless
 # to its end in fixed steps (one logic step per frame, whatever the wall
 # clock), told by the event log. Two runs with the same seed tell the same
-# mission step for step, and it is the stored one (data/DemoMission.log;
+# mission step for step, and it is the stored one (tests/game/mission/data/DemoMission.log;
 # TESSARY_WRITE_EXPECTED=1 stores the first run's log instead): the towers
 # rise, the squad and the towers fight, and the log's last line says how the
 # mission ended and its score. A third run with the order keys switches a
@@ -48,7 +48,7 @@ cmp -s "$work/first.log" "$expected" || {
     diff "$expected" "$work/first.log" | head -20; exit 1; }
 
 # The order keys, typed by the scripted input once the level runs.
-run orders --input "$orders"
+run orders --input "$orders" --frames 420
 for order in "order switch at=" "order buy TANK_A done" "order upgrade unit=0 done" "order sell unit=" \
              "order buy VIP refused"; do
     grep -q "$order" "$work/orders.log" || {
