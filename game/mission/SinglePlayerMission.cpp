@@ -9,6 +9,7 @@
 
 #include "core/base/GameConsole.h"
 #include "core/files/FileReader.h"
+#include "core/math/RandomGenerator.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "core/reflection/SolidSerialization.h"
@@ -475,6 +476,43 @@ float SinglePlayerMission::GetRuthlessness() const
     if (counted == 0)
         return 0.0f;
     return 1.0f - float(CountAliveObjectives()) / float(counted);
+}
+
+int SinglePlayerMission::SpawnDeferredObjectives(const char* setName, float delay)
+{
+    int started = 0;
+    for (ObjectiveEntry& entry : entries_) {
+        const Entity* marker = entry.marker.Get();
+        if (!entry.deferred || entry.alive || !marker || !setName || !InSetNamed(marker, setName))
+            continue;
+        entry.deferredSpawned = true;
+        entry.alive = true;
+        const float seconds = delay * gRandomGenerator.DrawFloat();
+        if (gUnitFactory) {
+            if (Tower* tower = gUnitFactory->CreateSpawnedTower(entry.record.towerType, seconds > 0.0f ? seconds : 0.0f,
+                                                                entry.record))
+                tower->SetSpawnIndex(entry.record.index);
+        }
+        ++started;
+    }
+    return started;
+}
+
+bool SinglePlayerMission::CountObjectivesInSets(const char* const* setNames, int setCount, bool alive, int n,
+                                                bool countedOnly) const
+{
+    int found = 0;
+    for (const ObjectiveEntry& entry : entries_) {
+        if ((entry.deferred && !entry.deferredSpawned) || entry.alive != alive || (countedOnly && !entry.counted))
+            continue;
+        const Entity* marker = entry.marker.Get();
+        bool inSets = !setNames;
+        for (int i = 0; setNames && marker && !inSets && i < setCount; ++i)
+            inSets = setNames[i] && InSetNamed(marker, setNames[i]);
+        if (inSets && ++found >= n)
+            return true;
+    }
+    return found >= n;
 }
 
 void SinglePlayerMission::SetTimeLimit(float seconds)

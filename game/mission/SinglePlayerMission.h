@@ -114,6 +114,13 @@ public:
     int CountAliveObjectives() const;
     int GetObjectiveEntryCount() const { return entries_.Count(); }
     const TowerSpawnRecord& GetObjectiveEntry(int index) const { return entries_[index].record; }
+    // The deferred towers of the set rise: each after delay x a random
+    // fraction of seconds (at once for 0). Answers how many were started.
+    int SpawnDeferredObjectives(const char* setName, float delay);
+    // At least n entries (spawned, or not deferred) whose marker belongs to
+    // one of the named sets (any set for none) have the given alive state;
+    // countedOnly keeps to the tower types that count for the distinctions.
+    bool CountObjectivesInSets(const char* const* setNames, int setCount, bool alive, int n, bool countedOnly) const;
     // Bit 4 follows the limit (set above 0).
     void SetTimeLimit(float seconds);
     void ClearPassiveObjectives() { missionObjective_ &= ~uint32_t(OBJECTIVE_END_ZONE | OBJECTIVE_TRANSPORTER); }

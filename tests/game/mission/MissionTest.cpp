@@ -307,6 +307,37 @@ TEST_F(MissionTest, TriggersWithoutAComponentKeepAnEmptyBlockInTheCheckpoint)
     }
 }
 
+TEST_F(MissionTest, DeferredTowersRiseWhenTheirSetIsCalled)
+{
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+    Entity* ambush = PlaceTowerMarker("TOWER_A", "Ambush", Vector(-20, 0, 30, 1), false);
+    ASSERT_NE(ambush, nullptr);
+    ambush->AddToSet("AMBUSH", true);
+    SinglePlayerMission* mission = Start();
+    Steps(90);
+    const char* const ambushSet[] = {"AMBUSH"};
+    EXPECT_EQ(gUnitFactory->FindTower(NameString("Ambush")), nullptr) << "a deferred tower waits for its set";
+    EXPECT_FALSE(mission->IsObjectiveDestroyed(1));
+    EXPECT_FALSE(mission->CountObjectivesInSets(ambushSet, 1, true, 1, false));
+    EXPECT_TRUE(mission->CountObjectivesInSets(nullptr, 0, true, 1, true)) << "the objective stands";
+    EXPECT_FLOAT_EQ(mission->GetRuthlessness(), 0.0f);
+
+    EXPECT_EQ(mission->SpawnDeferredObjectives("NO_SUCH_SET", 0.0f), 0);
+    EXPECT_EQ(mission->SpawnDeferredObjectives("AMBUSH", 0.0f), 1);
+    EXPECT_EQ(mission->SpawnDeferredObjectives("AMBUSH", 0.0f), 0) << "a risen tower does not rise twice";
+    Steps(90);
+    EXPECT_NE(gUnitFactory->FindTower(NameString("Ambush")), nullptr);
+    EXPECT_TRUE(mission->CountObjectivesInSets(ambushSet, 1, true, 1, false));
+    EXPECT_TRUE(mission->CountObjectivesInSets(nullptr, 0, true, 2, true));
+    Destroy("Ambush");
+    Steps(2);
+    EXPECT_TRUE(mission->IsObjectiveDestroyed(1));
+    EXPECT_TRUE(mission->CountObjectivesInSets(ambushSet, 1, false, 1, false));
+    EXPECT_FLOAT_EQ(mission->GetRuthlessness(), 0.5f);
+    EXPECT_EQ(mission->GetResult(), MISSION_RUNNING) << "only the objective tower holds the level";
+}
+
 TEST(MissionIdsTest, LevelAndLeaderboardIds)
 {
     char id[64];
