@@ -15,9 +15,10 @@
 // One logic step (OnTick), in a level scene whose session is active: the
 // decoys' and units' area marks cleared, the placed abilities, the squad's
 // step (it drives along the route the junctions select), the session (the
-// mission's per-step check); then always the unit factory's step. A mission that ends starts its "Win" or "Lost" sequence
-// after the running ones stop; the end and the final score go to the event
-// log when the game closes ("mission won score=N", "mission lost ...",
+// mission's per-step check); then always the unit factory's step. A
+// mission that ends starts its "Win" or "Lost" sequence after the running
+// ones stop; the end and the final score go to the event log when the game
+// closes ("mission won level=M02 score=N ...", "mission lost ...",
 // "mission running ...").
 //
 // Sequences: every scene that loads starts its "Start" sequence the way a
@@ -26,28 +27,28 @@
 // sequence action asks it to start. The HUD's fade rectangle (ScreenFade) is
 // drawn over the world every frame it is shown.
 //
-// The road path (VKTPathV2) is built from every scene that loads; the
-// squad's route starts at the scene's "START_NODE" flag, or where the
-// convoy ("RoadConvoy") starts, and is drawn as the tactical view's ribbon
-// with arrows over the junctions the player can switch.
+// The road path (VKTPathV2) is built from every scene that loads (in a
+// level by its mission, before the squad goes on it); the squad's route
+// starts at the scene's "START_NODE" flag, or where the convoy
+// ("RoadConvoy") starts, and is drawn as the tactical view's ribbon with
+// arrows over the junctions the player can switch.
 //
 // Endless arenas: the scene given by SetArenaScene is played as an endless
 // level (GameSession::StartEndlessLevel) and driven by DemoArena.
 
 #include "DemoArena.h"
-#include "game/SquadAdapters.h"
-#include "game/mission/MissionSquad.h"
-#include "game/regiment/Regiment.h"
 #include "DemoBattle.h"
 #include "DemoScreen.h"
 #include "DemoSoundscape.h"
 #include "Engine/GameDelegate.h"
+#include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/ScreenFade.h"
+#include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
+#include "game/regiment/Regiment.h"
 
 #include <memory>
-
 #include <string>
 
 class SinglePlayerMission;
