@@ -3,10 +3,54 @@
 #include "render/effects/DebugDrawing.h"
 #include "render/effects/FakeShadows.h"
 #include "render/effects/Postprocess.h"
+#include "core/config/ProjectConfig.h"
 #include "render/mesh/MeshRenderHooks.h"
+#include "render/TovrinRenderer.h"
+#include "render/particles/ParticleEmitter.h"
 #include "render/scene/SceneLightmaps.h"
 #include "scene/roads/GraphRenderingContext.h"
 #include "ui/UIElement.h"
+
+void EngineRendererHooks::CreateParticlePoolDeviceData(TovrinRenderer& renderer)
+{
+    if (!gParticlePool.IsStarted())
+        gParticlePool.Start(gProjectConfig.GetMaxParticles(), gProjectConfig.GetParticlesPerSystem(),
+                            gProjectConfig.IsParticlePausingEnabled());
+    gParticlePool.CreateDeviceData(renderer);
+}
+
+void EngineRendererHooks::ReleaseParticlePoolDeviceData(TovrinRenderer&)
+{
+    gParticlePool.ReleaseDeviceData();
+}
+
+void EngineRendererHooks::FreeGatheringArrays(TovrinRenderer&)
+{
+    gParticlePool.Stop();
+}
+
+void EngineRendererHooks::UpdateParticles(TovrinRenderer& renderer, const FrameClocks& clocks)
+{
+    constexpr uint32_t kUpdateSection = 11;
+    constexpr uint32_t kLoadFactorCounter = 13;
+    ParticleFrame frame;
+    frame.stepA = clocks.stepA;
+    frame.stepB = clocks.stepB;
+    frame.stepC = clocks.stepC;
+    frame.qualityLevel = renderer.GetSettings().gfxQualityLevel;
+    frame.frameCounter = renderer.GetFramesCompleted();
+    BeginProfilerSample(kUpdateSection);
+    gParticlePool.UpdateAll(frame);
+    EndProfilerSample(kUpdateSection);
+    SetProfilerCounter(kLoadFactorCounter, gParticlePool.GetLoadFactor());
+}
+
+void EngineRendererHooks::DrawParticleEmitter(TovrinRenderer& renderer, ParticleEmitter* emitter, const Matrix& matrix,
+                                              const Vector& color)
+{
+    if (emitter)
+        emitter->Draw(renderer, matrix, color);
+}
 
 void EngineRendererHooks::CreateDependentDeviceData(TovrinRenderer& renderer)
 {

@@ -6,7 +6,10 @@
 // RENDERTASK_BEGIN_SCENE, RENDERTASK_RENDER_SCENE and
 // RENDERTASK_SUBMIT_RENDER_OBJECT), the scene environment's frame step, the outlines' composition, the debug drawing, the mesh tasks (instanced draws and
 // wireframes) and the UI's render-side frame step (RENDERTASK_BEGIN_FRAME:
-// the deferred deletions handed back to the application thread).
+// the deferred deletions handed back to the application thread) and the
+// particles (the pool from the project settings at GL initialisation, its
+// device data, every emitter's frame update and the drawing of emitters
+// that effects post).
 //
 // Render thread only, except construction and destruction (while the
 // renderer does not use the hooks).
@@ -16,6 +19,13 @@
 
 class EngineRendererHooks : public ProfilerCounterHooks {
 public:
+    void CreateParticlePoolDeviceData(TovrinRenderer& renderer) override;
+    void ReleaseParticlePoolDeviceData(TovrinRenderer& renderer) override;
+    // Close: the particle pool goes with the gathering arrays.
+    void FreeGatheringArrays(TovrinRenderer& renderer) override;
+    void UpdateParticles(TovrinRenderer& renderer, const FrameClocks& clocks) override;
+    void DrawParticleEmitter(TovrinRenderer& renderer, ParticleEmitter* emitter, const Matrix& matrix,
+                             const Vector& color) override;
     void CreateDependentDeviceData(TovrinRenderer& renderer) override;
     void ReleaseDependentDeviceData(TovrinRenderer& renderer) override;
 

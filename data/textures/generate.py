@@ -107,3 +107,72 @@ def road_dots(x, y):
 
 
 write_png("iPhone/VR/Vr_Road_Dot_Space_01.png", 32, 32, road_dots)
+
+
+# Particle textures (SFX/): white pictures, coloured by the particle systems'
+# node colours.
+def noise(x, y, seed):
+    """A smooth value noise in [0, 1) over a 8-texel lattice."""
+    def lattice(ix, iy):
+        h = (ix * 374761393 + iy * 668265263 + seed * 2147483647) & 0xFFFFFFFF
+        h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+        return (h & 0xFFFF) / 65536.0
+    fx, fy = x / 8.0, y / 8.0
+    ix, iy = int(fx), int(fy)
+    tx, ty = fx - ix, fy - iy
+    tx, ty = tx * tx * (3 - 2 * tx), ty * ty * (3 - 2 * ty)
+    top = lattice(ix, iy) * (1 - tx) + lattice(ix + 1, iy) * tx
+    bottom = lattice(ix, iy + 1) * (1 - tx) + lattice(ix + 1, iy + 1) * tx
+    return top * (1 - ty) + bottom * ty
+
+
+# A soft round glow: alpha falls off from the centre.
+def glow(x, y):
+    d = math.hypot((x + 0.5) / 32.0 - 1.0, (y + 0.5) / 32.0 - 1.0)
+    a = 0.0 if d >= 1.0 else (1.0 - d) ** 2
+    return (255, 255, 255, clamp(255 * a))
+
+
+write_png("SFX/glow.png", 64, 64, glow)
+
+
+# A puff of smoke: a round blob with a cloudy edge and darker folds.
+def smoke(x, y):
+    d = math.hypot((x + 0.5) / 32.0 - 1.0, (y + 0.5) / 32.0 - 1.0)
+    n = 0.6 * noise(x, y, 1) + 0.4 * noise(x * 2, y * 2, 2)
+    edge = 1.0 - d - 0.35 * (n - 0.5)
+    a = max(0.0, min(1.0, edge * 2.2))
+    shade = 170 + 85 * n
+    return (clamp(shade), clamp(shade), clamp(shade), clamp(255 * a * 0.9))
+
+
+write_png("SFX/smoke.png", 64, 64, smoke)
+
+
+# Fire: four flame frames in a 2 x 2 atlas (columns first), each a tongue
+# that narrows upwards and flickers by its frame.
+def fire(x, y):
+    frame = (x // 32) + 2 * (y // 32)
+    u = ((x % 32) + 0.5) / 32.0
+    v = ((y % 32) + 0.5) / 32.0
+    height = 1.0 - v
+    wobble = 0.08 * math.sin(height * 9.0 + frame * 1.7)
+    width = 0.42 * (1.0 - height) ** 0.7 + 0.02
+    d = abs(u - 0.5 - wobble * height) / max(width, 0.01)
+    n = noise(x % 32 + frame * 5, y % 32, 3)
+    a = max(0.0, 1.0 - d) * max(0.0, min(1.0, (1.0 - height) * 3.0)) * (0.7 + 0.3 * n)
+    hot = max(0.0, 1.0 - d * 1.5)
+    return (255, clamp(200 + 55 * hot), clamp(120 + 135 * hot * hot), clamp(255 * a))
+
+
+write_png("SFX/fire.png", 64, 64, fire)
+
+
+# A spark: a bright core with a short soft halo.
+def spark(x, y):
+    d = math.hypot((x + 0.5) / 8.0 - 1.0, (y + 0.5) / 8.0 - 1.0)
+    a = 0.0 if d >= 1.0 else (1.0 - d) ** 1.5
+    return (255, 255, 255, clamp(255 * a))
+
+
+write_png("SFX/spark.png", 16, 16, spark)

@@ -4,6 +4,7 @@
 #include "scene/kinds/CompoundTemplate.h"
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
+#include "scene/kinds/ParticleEntity.h"
 #include "scene/kinds/SFXEntity.h"
 
 void RegisterEntityKinds()
@@ -12,6 +13,9 @@ void RegisterEntityKinds()
     LightEntity::GetStaticClassDescriptor();
     SFXTemplate::GetStaticClassDescriptor();
     SFXEntity::GetStaticClassDescriptor();
+    ParticleSystem::GetStaticClassDescriptor();
+    ParticleTemplate::GetStaticClassDescriptor();
+    ParticleEntity::GetStaticClassDescriptor();
     CompoundTemplateElement::GetStaticClassDescriptor();
     CompoundTemplate::GetStaticClassDescriptor();
     CompoundEntity::GetStaticClassDescriptor();

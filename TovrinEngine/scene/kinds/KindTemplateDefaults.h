@@ -7,6 +7,7 @@
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
+#include "scene/Entity.h"
 #include "scene/EntityTemplate.h"
 
 namespace entitykinds {
@@ -18,6 +19,18 @@ inline void SetWireframeColor(EntityTemplate& entityTemplate, const HDRColor& co
         return;
     BinaryReader reader(&colour, sizeof(colour));
     property->ReadBinary(reader, ToReflectedObject(static_cast<RTTIPropertiesBase*>(&entityTemplate)), 0);
+}
+
+// Entity keeps the enforced rendering flags to itself; a kind reaches them
+// through the property, as a load would.
+inline void ChangeEnforcedRenderingFlags(Entity& entity, uint32_t clear, uint32_t raise)
+{
+    const PropertyDescriptor* property = Entity::GetStaticClassDescriptor()->FindProperty("Enforced rendering flags");
+    if (!property)
+        return;
+    const uint32_t flags = (entity.GetEnforcedRenderingFlags() & ~clear) | raise;
+    BinaryReader reader(&flags, sizeof(flags));
+    property->ReadBinary(reader, ToReflectedObject(static_cast<RTTIPropertiesBase*>(&entity)), 0);
 }
 
 } // namespace entitykinds

@@ -36,22 +36,6 @@ TovrinRenderer* RunningRenderer()
     return renderer && renderer->IsStarted() ? renderer : nullptr;
 }
 
-// Entity keeps the enforced rendering flags to itself; its own property
-// reaches them as a load would.
-void SetEnforcedRenderingFlags(Entity& entity, uint32_t flags)
-{
-    const PropertyDescriptor* property = Entity::GetStaticClassDescriptor()->FindProperty("Enforced rendering flags");
-    if (!property)
-        return;
-    BinaryReader reader(&flags, sizeof(flags));
-    property->ReadBinary(reader, ToReflectedObject(static_cast<RTTIPropertiesBase*>(&entity)), 0);
-}
-
-void ChangeEnforcedRenderingFlags(Entity& entity, uint32_t clear, uint32_t raise)
-{
-    SetEnforcedRenderingFlags(entity, (entity.GetEnforcedRenderingFlags() & ~clear) | raise);
-}
-
 } // namespace
 
 void SetSFXEffectSystem(SFXEffectSystem* system)
@@ -192,7 +176,7 @@ void SFXEntity::ApplyRenderingFlags()
         raise |= 32;
     if (definitionFlags & 0x20)
         raise |= 512;
-    ChangeEnforcedRenderingFlags(*this, kDefinitionRenderingFlags, raise);
+    entitykinds::ChangeEnforcedRenderingFlags(*this, kDefinitionRenderingFlags, raise);
 }
 
 EntityRenderingContext* SFXEntity::CreateRenderingContext()
@@ -259,7 +243,7 @@ void SFXEntity::Restart(bool reset, bool checkBounds)
     if (deleteAtStop_)
         ScheduleFinishCheck();
     DeleteCallbacks(this, CALLBACK_BOUNDS_UPDATE);
-    ChangeEnforcedRenderingFlags(*this, ENFORCEDRENDERING_ADOPTBOUNDS, 0);
+    entitykinds::ChangeEnforcedRenderingFlags(*this, ENFORCEDRENDERING_ADOPTBOUNDS, 0);
     if (checkBounds)
         ScheduleBoundsUpdate(0.0f);
 }
@@ -286,7 +270,7 @@ void SFXEntity::OnScheduledCallback(uint32_t callbackId)
         return;
     case CALLBACK_BOUNDS_UPDATE: {
         if (AdoptRenderingContextBounds()) {
-            ChangeEnforcedRenderingFlags(*this, 0, ENFORCEDRENDERING_ADOPTBOUNDS);
+            entitykinds::ChangeEnforcedRenderingFlags(*this, 0, ENFORCEDRENDERING_ADOPTBOUNDS);
             const SFXTemplate* sfxTemplate = GetSFXTemplate();
             if (sfxTemplate && sfxTemplate->IsConstantBoundsUpdateEnabled())
                 ScheduleBoundsUpdate(kBoundsRepeatSeconds + kBoundsRepeatSeconds * DrawRandom());
@@ -310,7 +294,7 @@ void SFXEntity::OnAfterDeserialize(uint32_t flags)
 void SFXEntity::OnAfterPlacedInLayer()
 {
     Entity::OnAfterPlacedInLayer();
-    ChangeEnforcedRenderingFlags(*this, 0, kPlacedRenderingFlags);
+    entitykinds::ChangeEnforcedRenderingFlags(*this, 0, kPlacedRenderingFlags);
     if (SFXEffectObject* effect = GetEffect())
         effect->Start(false, false);
 }

@@ -1,0 +1,108 @@
+// Particles drawn on Mesa with the demo's "Particle" shaders and textures: a
+// frame read back has the particles where the emitter put them.
+
+#include "AssetTestSupport.h"
+
+#include "render/particles/ParticleEmitter.h"
+#include "render/particles/ParticleSystem.h"
+#include "render/shaders/RenderAssets.h"
+#include "render/shaders/ShaderManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ParticleDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_ENVIRONMENT(environment_);
+        ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
+        R().Flush(1);
+        RunOnRenderThread([this] {
+            gParticlePool.Start(512, 256, false);
+            gParticlePool.CreateDeviceData(R());
+        });
+    }
+    void TearDown() override
+    {
+        if (!environment_.Failure().empty())
+            return;
+        R().Flush(1);
+        RunOnRenderThread([] {
+            gParticlePool.ReleaseDeviceData();
+            gParticlePool.Stop();
+        });
+        R().Flush(1);
+    }
+    TovrinRenderer& R() { return environment_.Renderer(); }
+
+    // The camera 10 units above the origin looking down (z up on screen).
+    FrameImage Frame(ParticleEmitter* emitter)
+    {
+        Matrix view;
+        view.LoadLookAtLH(Vector(0, 10, 0, 1), Vector(0, 0, 0, 1), Vector(0, 0, 1, 0));
+        Matrix projection;
+        projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
+        Matrix world;
+        world.Inverse(view);
+        environment_.BeginScreenFrame(64, 64);
+        R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
+        R().SetCamera(view, projection, world);
+        RunOnRenderThread([&] { emitter->Draw(R(), Matrix::ONE, Vector(1, 1, 1, 1)); });
+        FrameImage frame;
+        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
+        return frame;
+    }
+    static int Channel(const FrameImage& frame, int x, int y, int shift)
+    {
+        return int((frame.GetPixel(x, y) >> shift) & 0xFF);
+    }
+
+    LogCapture log_;
+    AssetEnvironment environment_;
+};
+
+TEST_F(ParticleDrawingTest, AFrameShowsTheParticlesAtTheirEmitter)
+{
+    // Opaque red particles of 2 units, facing the camera, born at x = 2 and
+    // not moving: a red square around the point 2 units right of the middle.
+    ParticleSystem definition;
+    definition.initialVelocity = Vector(0, 0, 0, 0);
+    definition.initialVelocityVar = Vector(0, 0, 0, 0);
+    definition.lifeTime = 10.0f;
+    definition.spawnRate = 8.0f;
+    definition.blendingMode = 1;  // "Alpha"
+    definition.node0Size = definition.node1Size = definition.node2Size = definition.node3Size = 2.0f;
+    const HDRColor red(255, 0, 0, 255, 1.0f);
+    definition.node0Color = definition.node1Color = definition.node2Color = definition.node3Color = red;
+    definition.textureFileName = "System/White_4x4$cxy.dds";
+    definition.PrepareResources(true);
+    ASSERT_NE(definition.GetVertexSource(), nullptr) << log_.Matching("article");
+    ASSERT_NE(definition.GetTexture(), nullptr);
+
+    Matrix at;
+    at.LoadTranslation(2, 0, 0);
+    ParticleEmitter* emitter = ParticleEmitter::Create(definition, at, 0);
+    emitter->PostStart();
+    R().Flush(1);
+    ParticleFrame step;
+    step.stepB = 0.5f;
+    RunOnRenderThread([&] { gParticlePool.UpdateAll(step); });
+    ASSERT_GT(emitter->GetLiveCount(), 0u);
+    ASSERT_NE(emitter->GetProgram(), nullptr);
+
+    const FrameImage frame = Frame(emitter);
+    // 10 units away with a 60 degree view: the half screen spans 5.77
+    // units, so x = 2 is 11 pixels right of the middle (z up, x right).
+    const int x = 32 + 11;
+    EXPECT_GT(Channel(frame, x, 32, 0), 200) << "red where the particles are";
+    EXPECT_LT(Channel(frame, x, 32, 16), 60) << "the background's blue is covered";
+    EXPECT_LT(Channel(frame, 32 - 11, 32, 0), 40) << "nothing on the other side";
+    EXPECT_GT(Channel(frame, 32 - 11, 32, 16), 200);
+
+    emitter->Release();
+    R().Flush(1);
+}
+
+} // namespace
