@@ -11,6 +11,7 @@
 #include "core/files/FileSystem.h"
 #include "core/localisation/StringManager.h"
 #include "render/TovrinRenderer.h"
+#include "render/particles/ParticleSystem.h"
 #include "sound/SoundEngine.h"
 #include "ui/UITextBase.h"
 
@@ -269,6 +270,8 @@ void LUAConfigHelper::ApplySeriousGFXSettings()
     // This platform has no window modes to switch: the Game is told the
     // screen size again, which re-lays its screens out.
     gGame.SetScreenSize(width, height, false);
+    // The particle systems' shader variants follow the quality level.
+    ParticleSystem::ReloadAllResources();
 }
 
 void LUAConfigHelper::EnableConsole(bool enable)

@@ -72,7 +72,8 @@ public:
     void SetScreenScaleX(float scale);
     void SetScreenScaleY(float scale);
     // Screen resources rebuilt at the current size, settings refreshed, the
-    // renderer flushed, the Game told the screen size again.
+    // renderer flushed, the Game told the screen size again, the particle
+    // systems' shader variants chosen again.
     void ApplySeriousGFXSettings();
     // Stores the flag only: this engine never opens an external console.
     void EnableConsole(bool enable = true);

@@ -10,6 +10,7 @@
 #include "render/textures/TextureResource.h"
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -210,8 +211,18 @@ void ParticleSystem::PrepareResources(bool preheat)
 
 void ParticleSystem::ReloadAllResources()
 {
-    std::lock_guard<std::mutex> guard(LiveListMutex());
-    for (ParticleSystem* system = gFirstLive; system; system = system->next_)
+    // The list is copied under its lock and prepared outside it: preparing
+    // waits for the resource thread, which may be loading a particle
+    // template (constructing a definition takes the lock) at that moment.
+    // Definitions die on the application thread, the one running this, so
+    // none goes away meanwhile.
+    std::vector<ParticleSystem*> live;
+    {
+        std::lock_guard<std::mutex> guard(LiveListMutex());
+        for (ParticleSystem* system = gFirstLive; system; system = system->next_)
+            live.push_back(system);
+    }
+    for (ParticleSystem* system : live)
         system->PrepareResources(false);
 }
 

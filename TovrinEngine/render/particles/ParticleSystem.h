@@ -77,7 +77,8 @@ public:
     // for). Nothing without a running shader manager and resource manager.
     // A mesh definition is refused (logged) and holds nothing.
     void PrepareResources(bool preheat);
-    // PrepareResources(false) on every live definition, in construction order.
+    // PrepareResources(false) on every live definition, in construction
+    // order (application thread).
     static void ReloadAllResources();
     static uint32_t CountLiveDefinitions();
 
