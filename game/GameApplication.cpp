@@ -230,6 +230,12 @@ void GameApplication::OnClose()
     ReleaseGameData();
 }
 
+void GameApplication::OnSwitchScene(const char*)
+{
+    if (gGameSession)
+        gGameSession->DestroyModeObjects();
+}
+
 void GameApplication::OnSceneLoaded()
 {
     // The squad's route points were the last scene's road.

@@ -84,6 +84,10 @@ public:
     // The fade rectangle goes, sounds off, the engine delegate's own close,
     // the data file names, then the gameplay singletons (ReleaseGameData).
     void OnClose() override;
+    // The scene being left takes its level objects along: the session's
+    // mission (with its transporter) and endless waves go while their
+    // entities still exist.
+    void OnSwitchScene(const char* sceneName) override;
     // The scene's sounds; its "Start" sequence starts.
     void OnSceneLoaded() override;
     void OnTick() override;
