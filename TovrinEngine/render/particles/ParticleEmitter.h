@@ -127,6 +127,8 @@ public:
     uint32_t GetRingStart() const { return ringStart_; }
     uint32_t GetParkedCount() const { return parked_; }
     bool IsSpawning() const { return spawning_; }
+    // The creation flags (ParticleEmitterFlag).
+    uint32_t GetFlags() const { return flags_; }
     bool IsActive() const { return active_; }
     bool IsParked() const { return parkedListed_; }
     // Seconds since the epoch on the emitter clock.
