@@ -4,6 +4,7 @@
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/kinds/ParticleEntity.h"
 #include "scene/kinds/SFXEntity.h"
 
 #include <cstring>
@@ -383,6 +384,8 @@ void VKTEffectEntity::InitFromTemplate(EntityTemplate* entityTemplate, uint32_t 
         if (auto* sfx = dynamic_cast<SFXEntity*>(part)) {
             sfx->SetStartAtGameInit(false);
             sfx->SetDeleteAtStop(false);
+        } else if (auto* particles = dynamic_cast<ParticleEntity*>(part)) {
+            particles->SetSpawnInGame(false);
         }
     });
 }
@@ -403,6 +406,8 @@ bool VKTEffectEntity::Start(bool restart)
         if (auto* sfx = dynamic_cast<SFXEntity*>(part)) {
             sfx->Restart(restart, true);
             sfx->ActivateLoop(nullptr);
+        } else if (auto* particles = dynamic_cast<ParticleEntity*>(part)) {
+            particles->StartSpawning();
         } else {
             part->ClearFlag(kStoppedPartFlag, false);
             part->Show(false);
@@ -422,6 +427,10 @@ bool VKTEffectEntity::Stop(bool immediately)
                 sfx->DeleteRenderingContext();
             else
                 sfx->BreakLoop(nullptr);
+        } else if (auto* particles = dynamic_cast<ParticleEntity*>(part)) {
+            particles->StopSpawning();
+            if (immediately)
+                particles->DeleteRenderingContext();
         } else {
             part->RaiseFlag(kStoppedPartFlag, false);
             part->Hide(false);

@@ -585,8 +585,8 @@ public:
 };
 
 // An effect group: a compound whose parts start and stop together. Its SFX
-// parts never start by themselves and are kept when they stop; a group
-// starts stopped.
+// and particle parts never start by themselves and SFX parts are kept when
+// they stop; a group starts stopped.
 class VKTEffectEntity : public CompoundEntity {
 public:
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
@@ -598,11 +598,12 @@ public:
     void OnInitialized() override;
 
     // False when already started; otherwise SFX parts restart (looping),
-    // other parts are shown and leave ghost mode.
+    // particle parts start spawning, other parts are shown and leave ghost mode.
     bool Start(bool restart);
     // False when not started; otherwise SFX parts break their loops (or,
-    // immediately, lose their rendering context), other parts are hidden
-    // and go into ghost mode.
+    // immediately, lose their rendering context), particle parts stop
+    // spawning (and, immediately, lose their rendering context), other parts
+    // are hidden and go into ghost mode.
     bool Stop(bool immediately);
     // Every SFX part advances by the seconds.
     void AdvanceTime(float seconds);

@@ -148,6 +148,7 @@ public:
     bool IsSpawning() const { return spawning_; }
     bool GetSpawnInEditor() const { return spawnInEditor_; }
     bool GetSpawnInGame() const { return spawnInGame_; }
+    void SetSpawnInGame(bool spawn) { spawnInGame_ = spawn; }
     ParticleRenderingContext* GetParticleContext() const;
 
 private:

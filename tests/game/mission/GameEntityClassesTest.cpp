@@ -120,6 +120,18 @@ TEST(GameEntityClassesTest, LevelParametersOfferNoSupplyTruckOrFlamerUnlessSet)
     EXPECT_EQ(level->timeLimit, -1.0f);
 }
 
+TEST(GameEntityClassesTest, EffectGroupStartsAndStopsOnce)
+{
+    VKTEffectEntity group;
+    EXPECT_FALSE(group.IsStarted());
+    EXPECT_FALSE(group.Stop(false)) << "a stopped group does not stop again";
+    EXPECT_TRUE(group.Start(false));
+    EXPECT_TRUE(group.IsStarted());
+    EXPECT_FALSE(group.Start(true)) << "a running group does not start again";
+    EXPECT_TRUE(group.Stop(true));
+    EXPECT_FALSE(group.IsStarted());
+}
+
 TEST(GameEntityClassesTest, TypeHierarchy)
 {
     const struct Case {
