@@ -52,6 +52,10 @@ Regiment::~Regiment()
     openArrival_ = nullptr;
     ClearArrivals();
     ClearHistory();
+    // Units read from a checkpoint and never made belong to no entity.
+    for (SafePointer<Unit>& slot : units_)
+        if (Unit* unit = slot.Get(); unit && !unit->GetEntity())
+            delete unit;
     units_.Release();
 }
 

@@ -76,7 +76,7 @@ public:
     // configuration's "SquadSpeed" (0 without game data).
     explicit Regiment(VKTPathV2& path);
     // Deletes the arrival groups and the path records; the units stay with
-    // their entities.
+    // their entities (units read from a checkpoint and never made go).
     ~Regiment() override;
     Regiment(const Regiment&) = delete;
     Regiment& operator=(const Regiment&) = delete;

@@ -218,6 +218,31 @@ TEST_F(RegimentTest, HistoryKeepsFifteenRecordsAndTheSquadStopsAtTheRouteEnd)
     ExpectNear(regiment->GetSquadUnit(1)->GetEntity()->GetGlobalPosition(), Vector(0, 0, 373, 1), "unit 1");
 }
 
+// A ray tower's hit speeds the squad up by "SpeedPercentage" (0.7) of the
+// squad speed for "ShotBoostTime" (5 s) of the gameplay clock; a new hit
+// restarts the time.
+TEST_F(RegimentTest, RayHitsSpeedTheSquadUpForTheirTime)
+{
+    FlagEntity* start = Flag(0, 0);
+    Road(start, Flag(0, 500));
+    BuildPath();
+    regiment->AddUnit(UNIT_TANK_A, 0);
+    regiment->StartOnPath(Vector(0, 0, 0, 1));
+    auto driveFor = [this](float seconds) {
+        const float before = regiment->GetSquadPosition().z;
+        AdvanceClocks(seconds);
+        regiment->Move();
+        return regiment->GetSquadPosition().z - before;
+    };
+    regiment->ApplyRayShot();
+    EXPECT_NEAR(driveFor(1.0f), 10.2f, 0.001f);
+    EXPECT_NEAR(driveFor(3.9f), 39.78f, 0.001f);
+    regiment->ApplyRayShot();  // at 4.9 s: now until 9.9 s
+    EXPECT_NEAR(driveFor(4.9f), 49.98f, 0.001f);
+    EXPECT_NEAR(driveFor(0.2f), 1.2f, 0.001f);
+    EXPECT_FALSE(regiment->IsRaySlowActive());
+}
+
 // --- the roster ------------------------------------------------------------------------------------------
 
 TEST_F(RegimentTest, BuyingPaysAndHidesTheUnitOrIsRefusedWithoutAChange)
