@@ -34,6 +34,9 @@ public:
 
     // The device specifier for the start-up line.
     virtual const char* GetName() const = 0;
+    // Whether anyone hears or keeps the output (a loopback device whose
+    // samples are discarded does not).
+    virtual bool IsAudible() const { return true; }
 };
 
 // Where a loopback device's samples go: interleaved 16-bit stereo frames.

@@ -155,6 +155,7 @@ public:
     }
 
     const char* GetName() const override { return sink_ ? "loopback" : "loopback (discarded)"; }
+    bool IsAudible() const override { return sink_ != nullptr; }
 
 private:
     static constexpr uint32_t kBlockFrames = 1024;

@@ -148,6 +148,8 @@ public:
     int GetInstanceCount() const;
     SoundInstance* GetFirstInstance() const { return first_; }
     bool IsSuspended() const { return suspended_; }
+    // Whether the mix reaches a listener or a capture (sound thread).
+    bool IsOutputAudible() const { return device_ && device_->IsAudible(); }
     bool HasOutput() const { return device_ != nullptr; }
     int GetLiveSourceCount() const { return liveSources_; }
 

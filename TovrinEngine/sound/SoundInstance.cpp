@@ -331,7 +331,9 @@ int DecodingSoundInstance::UpdatePlaying()
         if (queued <= 1 && DecodeNextBlock() == 1) {
             if (!IsSourcePlaying() && !IsPaused()) {
                 alSourcePlay(source_);
-                gConsole.Printf(SEVERITY_WARNING, kSoundLogChannel, "Glitch on sound source: %s", GetName());
+                // A gap nobody hears (the mix is discarded) is no warning.
+                gConsole.Printf(gSoundEngine.IsOutputAudible() ? SEVERITY_WARNING : SEVERITY_INFO, kSoundLogChannel,
+                                "Glitch on sound source: %s", GetName());
             }
         } else if (queued < 1) {
             return 0;

@@ -47,6 +47,13 @@ uint32_t PlaySound(const char* entry, Entity* entity, int channel, float delay, 
 {
     if (!entry || !entry[0])
         return 0;
+    // A positional sound tied to an effect that does not exist (its template
+    // is missing) is absent with it, like the effect.
+    if (!entity) {
+        const SoundEntry* found = gSoundEntriesContainer.FindEntry(entry, false);
+        if (found && !found->params.is2D)
+            return 0;
+    }
     return gSoundEntriesContainer.PlaySoundEntry(entry, entity, channel, delay, volume, nullptr, flags);
 }
 

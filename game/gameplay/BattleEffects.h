@@ -36,8 +36,10 @@ void BreakAndRelease(SafePointer<SFXEntity>& effect);
 // Replaces what held holds: an earlier effect's loop is broken.
 void Keep(SafePointer<SFXEntity>& held, SFXEntity* effect);
 
-// Plays a sound entry on an entity (null: no place); nothing for an empty
-// name. Answers the sound id, 0 when nothing plays.
+// Plays a sound entry on an entity; nothing for an empty name. Without an
+// entity only a 2-D entry plays: a positional one belongs to an effect that
+// is absent (its template is missing), and is quietly absent with it.
+// Answers the sound id, 0 when nothing plays.
 uint32_t PlaySound(const NameString& entry, Entity* entity, int channel = 0, float delay = 0.0f,
                    float volume = 1.0f, uint32_t flags = 0);
 uint32_t PlaySound(const char* entry, Entity* entity, int channel = 0, float delay = 0.0f, float volume = 1.0f,
