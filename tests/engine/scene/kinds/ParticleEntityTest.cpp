@@ -5,7 +5,9 @@
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/scene/services/ServicesTestSupport.h"
 #include "render/particles/ParticleEmitter.h"
+#include "scene/kinds/EntityKinds.h"
 #include "scene/kinds/ParticleEntity.h"
+#include "scene/kinds/SFXEntity.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,18 @@ TEST_F(ParticleEntityTest, StartingBeforeTheRenderObjectExistsOnlySetsTheFlag)
     entity->RecreateRenderingContext(true);
     ASSERT_NE(EmitterOf(entity), nullptr);
     EXPECT_TRUE(EmitterOf(entity)->IsSpawning()) << "started with its render object";
+}
+
+TEST_F(ParticleEntityTest, AnEffectReleasesTheEmitterItWasGiven)
+{
+    RegisterEntityKinds();
+    auto* sfx = static_cast<SFXEntity*>(MakeFrom(Hold(new SFXTemplate)));
+    ASSERT_NE(sfx, nullptr);
+    const uint32_t before = gParticlePool.GetActiveCount();
+    sfx->SetParticleEmitter(ParticleEmitter::Create(particleTemplate_->GetDefinition(), Matrix::ONE, 0));
+    EXPECT_EQ(gParticlePool.GetActiveCount(), before + 1);
+    sfx->Destroy();
+    EXPECT_EQ(gParticlePool.GetActiveCount(), before) << "deleted with the effect";
 }
 
 } // namespace
