@@ -40,9 +40,11 @@ bool Store(const char* key, const void* bytes, uint32_t size)
     if (!store)
         return false;
     gConsole.Printf(SEVERITY_PRINT, 0, "iCloud: Saving %d to key [%s]", int(size), key);
-    store->RemoveObject(key);
+    // The new value replaces the old one only once the store took it: a
+    // refused value (too large, a write error) leaves the previous one in place.
     if (!store->SetData(key, bytes, size)) {
-        gConsole.PrintErrorf(2, "iCloud: the store refused %u bytes for key [%s]", size, key);
+        gConsole.PrintErrorf(2, "iCloud: the store refused %u bytes for key [%s]; the previous value stays", size,
+                             key);
         return false;
     }
     return true;

@@ -10,9 +10,12 @@ bool GameStringPartitioner::Start(const char* stringId, PartitionedTextElement* 
     const char16_t* text =
         strings_ ? strings_->GetString(stringId, LANGUAGE_NONE, &speaker_, true) : nullptr;
     if (!text) {
-        // Nothing is shown, so the caller must not wait for subtitles.
+        // Callers go on as after a started text (their subtitles simply stay
+        // empty); nothing of an earlier text is shown by later updates.
         gConsole.Printf(SEVERITY_WARNING, 3, "stringId %s is empty!", stringId);
-        return false;
+        parts_.Clear();
+        currentPart_ = -1;
+        return true;
     }
     parts_.Clear();
     parts_.Add(text);

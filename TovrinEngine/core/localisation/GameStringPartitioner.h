@@ -26,8 +26,8 @@ public:
     explicit GameStringPartitioner(StringManager* strings) : strings_(strings) {}
 
     // Splits the string's text in the text language into lines and shows the
-    // first. False when the id or the element is missing, or (with a warning)
-    // when the string has no text.
+    // first. False when the id or the element is missing; a string without
+    // text is warned about and answers true with nothing to show.
     bool Start(const char* stringId, PartitionedTextElement* element, float duration);
     // Shows the line due at time (seconds since Start); after the last line's
     // time the partitioner finishes and the last line stays.

@@ -23,6 +23,8 @@ class MapStore : public CloudKeyValueStore {
 public:
     bool SetData(const char* key, const void* bytes, uint32_t size) override
     {
+        if (refuse)
+            return false;  // as the platform's store when it cannot keep a value
         values[key] = std::string(static_cast<const char*>(bytes), size);
         return true;
     }
@@ -45,6 +47,7 @@ public:
 
     std::map<std::string, std::string> values;
     int removals = 0;
+    bool refuse = false;
 };
 
 uint32_t U32At(const std::string& bytes, size_t offset)
@@ -122,7 +125,7 @@ TEST_F(CloudStorageTest, CompressedRecordIsMagicSizeAndAZlibStreamAndReadsBack)
                          reinterpret_cast<const Bytef*>(stored.data() + 8), uLong(stored.size() - 8)),
               Z_OK);
     EXPECT_EQ(inflated, record);
-    EXPECT_EQ(store_.removals, 1);  // the old value goes first
+    EXPECT_EQ(store_.removals, 0);  // the new value replaces the old one, never removes it first
 
     EXPECT_EQ(Get("SavedGame", true), record);
     EXPECT_TRUE(console_.Contains("SetDataForKey [SavedGame] - compressed 1000 into " +
@@ -199,6 +202,19 @@ TEST_F(CloudStorageTest, OversizedRecordsAreNotStored)
     EXPECT_FALSE(SetDataForKey("huge", few, kMaxCloudBlobBytes + 1, true));
     EXPECT_EQ(store_.values.count("huge"), 0u);
     EXPECT_TRUE(console_.Contains("exceed the blob limit"));
+}
+
+TEST_F(CloudStorageTest, AValueTheStoreRefusesLeavesThePreviousOne)
+{
+    for (const bool compress : {true, false}) {
+        SCOPED_TRACE(compress ? "compressed" : "raw");
+        store_.refuse = false;
+        ASSERT_TRUE(SetDataForKey("SavedGame", "old save", 8, compress));
+        store_.refuse = true;
+        EXPECT_FALSE(SetDataForKey("SavedGame", "new save", 8, compress));
+        EXPECT_EQ(Get("SavedGame", compress), "old save");
+        EXPECT_TRUE(console_.Contains("the previous value stays"));
+    }
 }
 
 TEST_F(CloudStorageTest, CloudIsEnabledOnlyWithAStoreAndTheSetting)

@@ -173,5 +173,11 @@ TEST(GameStringPartitionerTest, TwoLinesShareTheDuration)
     EXPECT_EQ(element.texts.back(), u"single line");
 
     EXPECT_FALSE(partitioner.Start(nullptr, &element, 1.0f));
-    EXPECT_FALSE(partitioner.Start("Missing", &element, 1.0f));  // warned, nothing shown
+    // A string without text is warned about and counts as started, with
+    // nothing to show: later updates show nothing of the text before.
+    const size_t shown = element.texts.size();
+    EXPECT_TRUE(partitioner.Start("Missing", &element, 1.0f));
+    EXPECT_EQ(partitioner.GetCurrentPart(), -1);
+    partitioner.Update(0.0f);
+    EXPECT_EQ(element.texts.size(), shown);
 }
