@@ -15,6 +15,7 @@
 #include "net/MultiplayerService.h"
 #include "net/OnlineServices.h"
 #include "render/TovrinRenderer.h"
+#include "render/shaders/RenderAssetService.h"
 #include "render/textures/TextureFile.h"
 #include "scene/SceneService.h"
 #include "scene/camera/CameraService.h"
@@ -37,6 +38,27 @@ std::atomic<bool> Game::inputBlocked_{false};
 int Game::screenSizeClass_ = 0;
 
 namespace {
+
+// A profiler sample around a section of the fixed-step frame (none without a profiler).
+class FixedModeSample {
+public:
+    FixedModeSample(ProfilerService* profiler, int sample) : profiler_(profiler), sample_(sample)
+    {
+        if (profiler_)
+            profiler_->BeginSample(sample_);
+    }
+    ~FixedModeSample()
+    {
+        if (profiler_)
+            profiler_->EndSample(sample_);
+    }
+    FixedModeSample(const FixedModeSample&) = delete;
+    FixedModeSample& operator=(const FixedModeSample&) = delete;
+
+private:
+    ProfilerService* profiler_;
+    int sample_;
+};
 
 constexpr uint32_t kPointerButtonIdBase = 0x10000;
 // The key that opens and closes the console panel.
@@ -719,6 +741,28 @@ void Game::Quit()
         delegate_->OnQuit();
 }
 
+bool Game::IsStandaloneBuild() const
+{
+    return gTovrinEngine.IsGameMode();
+}
+
+void Game::BindKey(uint32_t keyCode, const char* command)
+{
+    if (GameConfig* settings = gTovrinEngine.GetSettings())
+        settings->SetKeyBind(keyCode, command);
+}
+
+void Game::RemoveAllKeyBinds()
+{
+    if (GameConfig* settings = gTovrinEngine.GetSettings())
+        settings->RemoveAllKeyBinds();
+}
+
+void Game::LogNoMemoryAccount(const char* kind)
+{
+    gConsole.Printf(SEVERITY_INFO, 1, "Game: no %s memory account is kept on this platform", kind);
+}
+
 void Game::ScheduleScriptCall(const char* text, float delay, uint32_t flags)
 {
     ScheduleGlobalScriptCall(text, delay, flags);
@@ -772,11 +816,14 @@ void Game::SetOutlineMaskStr(const char* text)
 
 void Game::SwitchScene(const char* sceneName, uint32_t flags, Semaphore* startGate)
 {
+    // Any earlier request goes first, also when the delegate refuses this one:
+    // a refused switch leaves no request at all, not even its name.
     switchPending_ = false;
     switchHasName_ = false;
     switchSceneName_.clear();
     switchSemaphore_ = nullptr;
     switchFlags_ = 0;
+    lastSwitchedScene_.clear();
     if (delegate_ && !delegate_->MaySwitchScene(sceneName))
         return;
     switchHasName_ = sceneName && *sceneName;
@@ -861,6 +908,13 @@ void Game::PerformSceneSwitch()
             gConsole.Printf(SEVERITY_INFO, 1, "Scene deserialized in %f sec", SecondsSince(step));
             scene.SetSceneFileName(loaded ? sceneName : nullptr);
             loadFailed = !loaded;
+            // The game names the scene's lightmap pages.
+            const char* lightmap = loaded && delegate_ ? delegate_->GetLightmapName() : nullptr;
+            if (lightmap && *lightmap) {
+                const uint32_t pages = gSubsystems.renderAssets->LoadSceneLightmaps(lightmap);
+                gConsole.Printf(SEVERITY_INFO, 1, "Game: lightmap %s of the scene %s: %u pages", lightmap, sceneName,
+                                pages);
+            }
         }
     }
 
@@ -904,18 +958,17 @@ void Game::PerformSceneSwitch()
         HideLoadingScreen();
     }
     scene.ActivateSceneRoot();
-    if (loadFailed) {
+    // An unreadable scene completes like any other (callers wait for these
+    // calls); the delegate hears of the failure first.
+    if (loadFailed && delegate_)
+        delegate_->OnSceneLoadFailed(sceneName);
+    if (sceneIsGameplay_ && !firstGameplaySceneReported_) {
+        firstGameplaySceneReported_ = true;
         if (delegate_)
-            delegate_->OnSceneLoadFailed(sceneName);
-    } else {
-        if (sceneIsGameplay_ && !firstGameplaySceneReported_) {
-            firstGameplaySceneReported_ = true;
-            if (delegate_)
-                delegate_->OnFirstGameplaySceneReady();
-        }
-        if (delegate_)
-            delegate_->OnSceneLoaded();
+            delegate_->OnFirstGameplaySceneReady();
     }
+    if (delegate_)
+        delegate_->OnSceneLoaded();
 
     gameClock_.ResetTime(Time(0));
     gameplayClock_.ResetTime(Time(0));
@@ -969,9 +1022,19 @@ void Game::FrameStep()
     const int stepCount = fixedMode ? frame.fixedSteps : frame.subSteps;
     profiler.SetCounter(21, float(stepCount));
 
-    multiplayer.AdvanceFrameClock();
-    updateLists_.ProcessMultiplayerEntityEvents(false);
-    updateLists_.RunReplicationReceiveList();
+    // Fixed mode brackets its sections with profiler samples; smooth mode takes none.
+    ProfilerService* sampled = fixedMode ? &profiler : nullptr;
+    if (fixedMode)
+        profiler.BeginSample(22);
+    {
+        const FixedModeSample sample(sampled, 60);
+        multiplayer.AdvanceFrameClock();
+    }
+    {
+        const FixedModeSample sample(sampled, 63);
+        updateLists_.ProcessMultiplayerEntityEvents(false);
+        updateLists_.RunReplicationReceiveList();
+    }
     ++framesRun_;
 
     if (!fixedMode) {
@@ -993,7 +1056,6 @@ void Game::FrameStep()
             ++stepsRun_;
         }
     } else {
-        profiler.BeginSample(22);
         gameClock_.Tick(0.0f);
         gameplayClock_.Tick(0.0f);
         smoothGameClock_.Tick(frame.smoothFrameTime);
@@ -1002,34 +1064,62 @@ void Game::FrameStep()
                              uint64_t(smoothGameplayClock_.GetTime().ticks_), smoothGameplayClock_.GetElapsed());
         profiler.SetCounter(2, gameClock_.GetElapsed() * 1000.0f);
         ProcessInput();
-        if (gameClock_.IsPaused()) {
-            if (delegate_)
-                delegate_->OnPauseTick();
-        } else if (delegate_) {
-            delegate_->OnSmoothTick();
+        {
+            const FixedModeSample sample(sampled, 61);
+            if (gameClock_.IsPaused()) {
+                if (delegate_)
+                    delegate_->OnPauseTick();
+            } else if (delegate_) {
+                delegate_->OnSmoothTick();
+            }
         }
-        updateLists_.RunSmoothTickList();
+        {
+            const FixedModeSample sample(sampled, 62);
+            updateLists_.RunSmoothTickList();
+        }
         for (int i = 0; i < frame.fixedSteps; ++i) {
             ++stepsRun_;
             gameClock_.Tick(FrameTiming::kStepSeconds);
             gameplayClock_.Tick(FrameTiming::kStepSeconds);
             if (gameClock_.IsPaused()) {
-                if (!gameplayClock_.IsPaused())
+                if (!gameplayClock_.IsPaused()) {
+                    const FixedModeSample sample(sampled, 69);
                     updateLists_.UpdateGameplayScheduler();
+                }
             } else {
-                updateLists_.UpdateGameScheduler();
-                if (delegate_)
-                    delegate_->OnTick();
-                updateLists_.RunTickList();
-                if (delegate_)
-                    delegate_->OnAfterTick();
-                scene.UpdateTriggers();
-                if (!gameplayClock_.IsPaused())
+                {
+                    const FixedModeSample sample(sampled, 64);
+                    updateLists_.UpdateGameScheduler();
+                }
+                {
+                    const FixedModeSample sample(sampled, 65);
+                    if (delegate_)
+                        delegate_->OnTick();
+                }
+                {
+                    const FixedModeSample sample(sampled, 66);
+                    updateLists_.RunTickList();
+                }
+                {
+                    const FixedModeSample sample(sampled, 67);
+                    if (delegate_)
+                        delegate_->OnAfterTick();
+                }
+                {
+                    const FixedModeSample sample(sampled, 68);
+                    scene.UpdateTriggers();
+                }
+                if (!gameplayClock_.IsPaused()) {
+                    const FixedModeSample sample(sampled, 69);
                     updateLists_.UpdateGameplayScheduler();
+                }
             }
             updateLists_.RunStepAnimationList();
         }
-        RunStepServices();
+        {
+            const FixedModeSample sample(sampled, 71);
+            RunStepServices();
+        }
         profiler.EndSample(22);
     }
 

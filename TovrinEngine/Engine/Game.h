@@ -81,7 +81,8 @@ public:
     bool IsQuitRequested() const { return quitRequested_; }
     bool IsActive() const { return initialized_; }
     bool IsFinalBuild() const { return true; }
-    bool IsStandaloneBuild() const { return true; }
+    // The engine runs the game, not the editor (the settings' game mode).
+    bool IsStandaloneBuild() const;
     void SetTimeMultiplier(float value, float blendSeconds);
     float GetTimeMultiplier() const { return multiplier_; }
     // Every frame step measures this many seconds instead of the wall clock
@@ -118,6 +119,14 @@ public:
     void ScheduleScriptCall(const char* text, float delay, uint32_t flags);
     // Cancels that text on the engine's and the game clock's schedulers.
     void DeleteScriptCalls(const char* text);
+    // The settings' key binds: the command a key runs (null or empty unbinds it).
+    void BindKey(uint32_t keyCode, const char* command);
+    void RemoveAllKeyBinds();
+    // The memory logs of textures, fonts and geometry: one line saying that
+    // this platform keeps no such accounts.
+    void TexMemLog() const { LogNoMemoryAccount("texture"); }
+    void FontMemLog() const { LogNoMemoryAccount("font"); }
+    void GeoMemLog() const { LogNoMemoryAccount("geometry"); }
 
     // --- input script methods (taps, cursor, keys, controllers) ---------------------------
     uint32_t GetNewTap(int32_t* touchOut = nullptr) { return input_.GetNewTap(touchOut); }
@@ -240,6 +249,10 @@ public:
     float GetGameplayTime() const { return gameplayClock_.GetTimeSeconds(); }
     void Pause(bool pause) { gameClock_.Pause(pause); }
     void PauseGameplay(bool pause) { gameplayClock_.Pause(pause); }
+    // Whether the game clock's pauses take effect.
+    void EnablePause(bool enable) { gameClock_.EnablePause(enable); }
+    // The game clock starts again from 0.
+    void ResetGameTime() { gameClock_.ResetTime(Time(0)); }
 
     // --- queries --------------------------------------------------------------------------
     GameInputState& GetInputState() { return input_; }
@@ -265,6 +278,7 @@ public:
     bool OfferTouchMoved(float x, float y, uint32_t touch) override;
 
 private:
+    static void LogNoMemoryAccount(const char* kind);
     void PerformSceneSwitch();
     void RunPostLoadPass(uint32_t flags);
     void ResetFrameBaselines();

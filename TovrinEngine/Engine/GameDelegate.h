@@ -142,7 +142,8 @@ public:
     virtual void ReservedHookM() {}
     virtual LeaderboardViewer* CreateLeaderboardViewer() { return nullptr; }
     // The scene's file could not be read: the switch ends with an empty scene
-    // (in place of OnSceneLoaded), and the game can go back to a menu.
+    // and still makes its usual calls (OnFirstGameplaySceneReady, OnSceneLoaded)
+    // after this one; the game can go back to a menu.
     virtual void OnSceneLoadFailed(const char* /*sceneName*/) {}
 
     // --- device ----------------------------------------------------------------------

@@ -7,6 +7,11 @@ void EffectAssets::CreatePostProcessAndLightmaps()
     gSceneLightmaps.Start();
 }
 
+uint32_t EffectAssets::LoadSceneLightmaps(const char* name)
+{
+    return gSceneLightmaps.IsStarted() ? gSceneLightmaps.LoadLightmaps(name) : 0;
+}
+
 void EffectAssets::ReleasePostProcessAndLightmaps()
 {
     gSceneLightmaps.Stop();

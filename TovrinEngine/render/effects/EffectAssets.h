@@ -13,4 +13,5 @@ class EffectAssets : public RenderAssets {
 public:
     void CreatePostProcessAndLightmaps() override;
     void ReleasePostProcessAndLightmaps() override;
+    uint32_t LoadSceneLightmaps(const char* name) override;
 };

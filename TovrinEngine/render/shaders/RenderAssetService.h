@@ -6,6 +6,8 @@
 // starts with an inert stand-in that loads nothing (Engine/EngineSubsystems.h).
 // Application thread only.
 
+#include <cstdint>
+
 class RenderAssetService {
 public:
     virtual ~RenderAssetService() = default;
@@ -14,6 +16,8 @@ public:
     virtual void ReleaseShaderDefinitions() = 0;
     virtual void CreatePostProcessAndLightmaps() = 0;
     virtual void ReleasePostProcessAndLightmaps() = 0;
+    // The lightmap pages of that name for the scene just loaded; the pages read.
+    virtual uint32_t LoadSceneLightmaps(const char* /*name*/) { return 0; }
     // "Fonts.Config".
     virtual void LoadFontConfig() = 0;
     virtual void ReleaseFonts() = 0;

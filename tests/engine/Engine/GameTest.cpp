@@ -3,10 +3,12 @@
 #include "Engine/GameDelegate.h"
 #include "Engine/TovrinEngine.h"
 #include "core/config/GameConfig.h"
+#include "core/profiler/ProfilerService.h"
 #include "core/files/FileSystem.h"
 #include "core/resources/ResourceManager.h"
 #include "scene/SceneService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -34,6 +36,11 @@ public:
     void OnSwitchScene(const char* name) override { calls.push_back(std::string("OnSwitchScene ") + (name ? name : "")); }
     void OnSwitchSceneAfterNetEntitiesDestroyed() override { calls.push_back("OnSwitchSceneAfterNetEntitiesDestroyed"); }
     void OnDuringSwitchScene() override { calls.push_back("OnDuringSwitchScene"); }
+    const char* GetLightmapName() override
+    {
+        calls.push_back("GetLightmapName");
+        return nullptr;
+    }
     void OnAfterSwitchScene() override { calls.push_back("OnAfterSwitchScene"); }
     void OnFirstGameplaySceneReady() override { calls.push_back("OnFirstGameplaySceneReady"); }
     void OnSceneLoaded() override { calls.push_back("OnSceneLoaded"); }
@@ -106,6 +113,7 @@ TEST_F(GameTest, SceneSwitchCallsTheDelegateInOrder)
         "MaySwitchScene Demo",
         "OnSwitchScene Demo",
         "OnSwitchSceneAfterNetEntitiesDestroyed",
+        "GetLightmapName",  // the scene was read: its lightmap is asked for
         "OnDuringSwitchScene",
         "OnAfterSwitchScene",
         "OnFirstGameplaySceneReady",
@@ -122,13 +130,20 @@ TEST_F(GameTest, SceneSwitchCallsTheDelegateInOrder)
     EXPECT_EQ(delegate_.Count("OnSceneLoaded"), 1);
 }
 
-TEST_F(GameTest, UnreadableSceneIsReportedAsAFailedLoad)
+TEST_F(GameTest, UnreadableSceneIsReportedAndStillCompletesWithEveryCall)
 {
-    gGame.SwitchScene("Missing", 0, nullptr);
+    Semaphore gate(1);
+    gGame.SwitchScene("Missing", 0, &gate);
     gGame.FrameStep();
-    EXPECT_EQ(delegate_.Count("OnSceneLoadFailed Missing"), 1);
-    EXPECT_EQ(delegate_.Count("OnSceneLoaded"), 0);
-    EXPECT_EQ(delegate_.Count("OnFirstGameplaySceneReady"), 0);
+    // The failure report comes first; the calls callers wait for still follow
+    // (the first gameplay scene is reported once per run: an earlier test may have had it).
+    const std::vector<std::string> tail = {"OnAfterSwitchScene", "OnSceneLoadFailed Missing", "OnSceneLoaded"};
+    std::vector<std::string> seen;
+    for (const std::string& call : delegate_.calls)
+        if (std::find(tail.begin(), tail.end(), call) != tail.end())
+            seen.push_back(call);
+    EXPECT_EQ(seen, tail);
+    EXPECT_FALSE(gGame.IsSceneSwitchPending());
     EXPECT_FALSE(Game::IsInputBlocked());
 }
 
@@ -138,6 +153,12 @@ TEST_F(GameTest, RefusedSwitchLeavesNoRequestAtAll)
     delegate_.refuseScenes = true;
     gGame.SwitchScene("Second", 0, nullptr);
     EXPECT_FALSE(gGame.IsSceneSwitchPending());
+    // The next frame switches to nothing: the earlier request is gone too.
+    delegate_.calls.clear();
+    gGame.FrameStep();
+    EXPECT_EQ(delegate_.Count("OnSwitchScene First"), 0);
+    EXPECT_FALSE(gGame.IsLastSwitchedSceneEqual("First"));
+    EXPECT_TRUE(gGame.IsLastSwitchedSceneEqual(""));
 }
 
 TEST_F(GameTest, LastSwitchedSceneComparison)
@@ -211,4 +232,80 @@ TEST_F(GameTest, OutlineMaskTextIsHexadecimal)
     EXPECT_EQ(gGame.GetFullScreenEffectFlags(), 0x1Fu);
     gGame.SetOutlineMaskStr("zz");
     EXPECT_EQ(gGame.GetFullScreenEffectFlags(), 0x1Fu);
+}
+
+namespace {
+
+// The samples a frame takes, in order (begin as +id, end as -id).
+class SampleRecorder : public ProfilerService {
+public:
+    void SetCounter(int, float) override {}
+    void BeginSample(int sample) override { samples.push_back(sample); }
+    void EndSample(int sample) override { samples.push_back(-sample); }
+    void SetProfilerMask(const uint32_t*, int) override {}
+    void Clear() override {}
+    std::vector<int> samples;
+};
+
+} // namespace
+
+TEST_F(GameTest, FixedModeBracketsItsSectionsWithSamplesAndSmoothModeTakesNone)
+{
+    static SampleRecorder profiler;  // outlives the fixture's Close, whatever fails here
+    profiler.samples.clear();
+    gSubsystems.profiler = &profiler;
+    gGame.SetFixedFrameTime(0.1f);  // at least one fixed step a frame
+    gGame.FrameStep();
+    EXPECT_TRUE(profiler.samples.empty()) << "smooth mode took samples";
+
+    delegate_.smooth = false;
+    for (int i = 0; i < 3; ++i)
+        gGame.FrameStep();
+    // Every sample is closed, in nesting order, inside the whole update (22).
+    std::vector<int> open;
+    for (int sample : profiler.samples) {
+        if (sample > 0) {
+            open.push_back(sample);
+        } else {
+            ASSERT_FALSE(open.empty());
+            EXPECT_EQ(open.back(), -sample);
+            open.pop_back();
+        }
+    }
+    EXPECT_TRUE(open.empty());
+    for (int sample : {22, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 71})
+        EXPECT_NE(std::find(profiler.samples.begin(), profiler.samples.end(), sample), profiler.samples.end())
+            << "sample " << sample;
+    EXPECT_EQ(profiler.samples.front(), 22);
+    gSubsystems.ResetToInert();
+    gSubsystems.scene = &scene_;
+    gGame.SetFixedFrameTime(0.0f);
+}
+
+TEST_F(GameTest, ClockAndSettingsScriptMethods)
+{
+    // A paused game clock whose pauses are disabled keeps ticking.
+    gGame.EnablePause(false);
+    gGame.Pause(true);
+    gGame.FrameStep();
+    EXPECT_GE(delegate_.Count("OnTick"), 1);
+    EXPECT_EQ(delegate_.Count("OnPauseTick"), 0);
+    gGame.Pause(false);
+    gGame.EnablePause(true);
+
+    gGame.SetFixedFrameTime(0.1f);
+    gGame.FrameStep();
+    gGame.FrameStep();
+    EXPECT_GT(gGame.GetGameTime(), 0.0f);
+    gGame.ResetGameTime();
+    EXPECT_EQ(gGame.GetGameTime(), 0.0f);
+    gGame.SetFixedFrameTime(0.0f);
+
+    gGame.BindKey(112, "print('p')");
+    ASSERT_EQ(settings_.GetKeyBinds().Count(), 1);
+    EXPECT_EQ(settings_.GetKeyBinds()[0].keyCode, 112u);
+    gGame.RemoveAllKeyBinds();
+    EXPECT_EQ(settings_.GetKeyBinds().Count(), 0);
+
+    EXPECT_EQ(gGame.IsStandaloneBuild(), gTovrinEngine.IsGameMode());
 }
