@@ -73,7 +73,9 @@ void PrintUsage(FILE* out)
                  "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
                  "  --size WxH          screen size in pixels (default 1280x720)\n"
-                 "  --platform ID       device class 0-5 (default 0)\n"
+                 "  --platform ID       device class 0-5 (default 0, or the device model's)\n"
+                 "  --device-model M    the device's hardware model (iPhone5,2, iPad3,1, iPod4,1): its device\n"
+                 "                      class and, without --size, its screen size (which shows the launch images)\n"
                  "  --dump-every N      save every Nth frame as a PNG into the dump folder\n"
                  "  --dump-folder DIR   where frames go (default ./frames)\n"
                  "  --device DIR        the device's own folder: iCloud store, keychain, preferences\n"
@@ -153,6 +155,8 @@ Options ParseOptions(int argc, char** argv)
 {
     Options options;
     bool framesGiven = false;
+    bool platformGiven = false;
+    bool sizeGiven = false;
     for (int i = 1; i < argc && options.error.empty(); ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
@@ -196,6 +200,7 @@ Options ParseOptions(int argc, char** argv)
                 options.shell.framesPerSecond = number;
             } else if (arg == "--platform") {
                 options.shell.platformId = int(number);
+                platformGiven = true;
             } else if (arg == "--dump-every") {
                 options.shell.dumpEvery = int(number);
             } else {
@@ -205,6 +210,14 @@ Options ParseOptions(int argc, char** argv)
             const char* v = value();
             if (v && !ParseSize(v, options.shell.width, options.shell.height))
                 options.error = "--size expects WxH between 16 and 8192, got '" + std::string(v) + "'";
+            sizeGiven = true;
+        } else if (arg == "--device-model") {
+            if (const char* v = value()) {
+                options.shell.deviceModel = v;
+                if (!DescribeDeviceModel(v).known)
+                    options.error = "--device-model expects a model such as iPhone5,2, iPad3,1 or iPod4,1, got '" +
+                                    std::string(v) + "'";
+            }
         } else if (arg == "--dump-folder") {
             if (const char* v = value())
                 options.shell.dumpFolder = v;
@@ -275,6 +288,15 @@ Options ParseOptions(int argc, char** argv)
         options.error = "--fixed-step counts every frame as one step's time; --frame-time cannot be given with it";
     if (!framesGiven && options.shell.seconds < 0.0)
         options.shell.seconds = 5.0;
+    // The device model decides what --platform and --size leave open.
+    if (const DeviceModel device = DescribeDeviceModel(options.shell.deviceModel); device.known) {
+        if (!platformGiven)
+            options.shell.platformId = device.deviceClass;
+        if (!sizeGiven) {
+            options.shell.width = device.width;
+            options.shell.height = device.height;
+        }
+    }
     if (options.shell.bundleFolder.empty()) {
         const std::string build = ProgramFolder(argv[0]) + "/..";
         options.shell.bundleFolder = build + (options.directories ? "/data" : "/pack");

@@ -2,9 +2,12 @@
 
 #include "Engine/ApplicationThread.h"
 #include "Engine/FrameCaptureView.h"
+#include "Engine/LaunchImageView.h"
+#include "Engine/MoviePlayer.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/base/Time.h"
+#include "platform/gl/FrameImage.h"
 #include "render/TovrinRenderer.h"
 
 #include <atomic>
@@ -25,8 +28,6 @@ std::atomic<bool> gTerminationRequested{false};
 // The running shell's view, whose frame pacing a termination request wakes.
 std::atomic<FrameCaptureView*> gPacedView{nullptr};
 
-constexpr double kSplashTickSeconds = 1.0 / 60.0;
-constexpr float kSplashFadeStep = 0.02f;
 constexpr const char* kSystemVersion = "16.4";
 
 bool FileExists(const std::string& path)
@@ -89,7 +90,8 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
     }
     static const char* const kNames[] = {"down", "move", "up", "cancel", "tap", "resign-active", "become-active",
                                          "background", "foreground", "memory-warning", "cloud-changed",
-                                         "terminate", "key", "type"};
+                                         "terminate", "key", "type", "back", "resize", "keyboard", "flush",
+                                         "motion", "overlay-on", "overlay-off", "open-url", "push-notification"};
     // Lines run in file order: a line is dispatched no earlier than these.
     double earliestTime = 0.0;
     double earliestFrame = 0.0;
@@ -183,6 +185,39 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
                 error = where + "'type' needs a text";
                 return false;
             }
+        } else if (event.name == "resize") {
+            std::string widthWord, heightWord;
+            double width = 0.0, height = 0.0;
+            if (!(words >> widthWord >> heightWord) || !ParseFiniteNumber(widthWord, width) ||
+                !ParseFiniteNumber(heightWord, height) || width != std::floor(width) || height != std::floor(height) ||
+                width < 16.0 || height < 16.0 || width > 8192.0 || height > 8192.0) {
+                error = where + "'resize' needs a width and a height, whole numbers from 16 to 8192";
+                return false;
+            }
+            event.values[0] = float(width);
+            event.values[1] = float(height);
+        } else if (event.name == "keyboard") {
+            std::string state;
+            if (!(words >> state) || (state != "shown" && state != "hidden")) {
+                error = where + "'keyboard' needs 'shown' or 'hidden'";
+                return false;
+            }
+            event.values[0] = state == "shown" ? 1.0f : 0.0f;
+        } else if (event.name == "motion") {
+            for (float& value : event.values) {
+                std::string word;
+                double component = 0.0;
+                if (!(words >> word) || !ParseFiniteNumber(word, component) || std::fabs(component) > 1e6) {
+                    error = where + "'motion' needs four finite numbers";
+                    return false;
+                }
+                value = float(component);
+            }
+        } else if (event.name == "open-url") {
+            if (!(words >> event.text)) {
+                error = where + "'open-url' needs a URL";
+                return false;
+            }
         }
         std::string extra;
         if (words >> extra) {
@@ -194,7 +229,61 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
     return true;
 }
 
-AppShell::AppShell(ApplicationThread& thread, TovrinRenderer& renderer) : thread_(thread), renderer_(renderer) {}
+DeviceModel DescribeDeviceModel(const std::string& model)
+{
+    DeviceModel device;
+    const size_t comma = model.find(',');
+    auto generation = [&](size_t familyLength) {
+        // The number between the family's name and the comma; 0 when there is none.
+        if (comma == std::string::npos || comma <= familyLength)
+            return 0;
+        int number = 0;
+        for (size_t i = familyLength; i < comma; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(model[i])) || number > 999)
+                return 0;
+            number = number * 10 + (model[i] - '0');
+        }
+        return number;
+    };
+    if (model.rfind("iPad", 0) == 0) {
+        const int number = generation(4);
+        if (number <= 0)
+            return device;
+        device.known = true;
+        device.tablet = true;
+        device.camera = number >= 2;
+        device.scale2Screen = number >= 3;
+        device.width = device.scale2Screen ? 2048 : 1024;
+        device.height = device.scale2Screen ? 1536 : 768;
+        device.deviceClass = !device.camera ? 2 : (device.scale2Screen ? 4 : 3);
+        return device;
+    }
+    const bool phone = model.rfind("iPhone", 0) == 0;
+    if (!phone && model.rfind("iPod", 0) != 0)
+        return device;
+    const int number = generation(phone ? 6 : 4);
+    if (number <= 0)
+        return device;
+    device.known = true;
+    // Phones from the third model number and players from the fourth on have
+    // a scale-2 screen, from the fifth on the tall one.
+    device.scale2Screen = phone ? number >= 3 : number >= 4;
+    device.camera = true;
+    const bool tallScreen = number >= 5;
+    device.width = !device.scale2Screen ? 480 : (tallScreen ? 1136 : 960);
+    device.height = !device.scale2Screen ? 320 : 640;
+    // Only a phone's own number counts: the rule takes the text without "iPhone".
+    if (phone && number > 4)
+        device.deviceClass = 5;
+    else
+        device.deviceClass = device.scale2Screen ? 1 : 0;
+    return device;
+}
+
+AppShell::AppShell(ApplicationThread& thread, TovrinRenderer& renderer)
+    : thread_(thread), renderer_(renderer), movie_(std::make_unique<MoviePlayer>())
+{
+}
 
 AppShell::~AppShell()
 {
@@ -223,9 +312,32 @@ std::string AppShell::LaunchImageName(const char* baseName, uint32_t width, uint
     return suffix ? std::string(baseName) + suffix : std::string();
 }
 
+bool AppShell::IsPortraitLaunchImageSize(uint32_t width, uint32_t height)
+{
+    return (width == 1136 && height == 640) || (width == 960 && height == 640) || (width == 480 && height == 320);
+}
+
+std::string AppShell::FormatDeviceToken(const uint8_t* token, size_t length)
+{
+    std::string text;
+    text.reserve(length * 2);
+    char digits[3];
+    for (size_t i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof(digits), "%02X", token[i]);
+        text += digits;
+    }
+    return text;
+}
+
+double AppShell::Now() const
+{
+    return (Time::Now() - Time(runStartTicks_)).ToSecondsPrecise();
+}
+
 int AppShell::Run(const ShellOptions& options)
 {
     options_ = options;
+    runStartTicks_ = Time::Now().ticks_;
     gTerminationRequested.store(false);
     const std::string refused = CheckShellOptions(options_);
     if (!refused.empty()) {
@@ -248,9 +360,8 @@ int AppShell::Run(const ShellOptions& options)
     size_t nextEvent = 0;
     double lastDispatch = 0.0;  // when the line before nextEvent was dispatched
     bool stalled = false;
-    const Time start = Time::Now();
     while (!terminated_) {
-        const double now = (Time::Now() - start).ToSecondsPrecise();
+        const double now = Now();
         const uint32_t frames = view_->GetPresentCount();
         if (gTerminationRequested.load()) {
             gConsole.Printf(SEVERITY_PRINT, 0, "AppShell: termination requested");
@@ -273,6 +384,12 @@ int AppShell::Run(const ShellOptions& options)
         OnMainLoopPass();
         if (mode_ == MODE_IMAGES)
             TickInitialImageMode(now);
+        // The movie player's playback-did-finish notification.
+        if (mode_ == MODE_VIDEO && movie_->HasPlayedToEnd(now)) {
+            gConsole.Printf(SEVERITY_INFO, 0, "AppShell: the intro video played to its end");
+            OnVideoClick();
+        }
+        UpdateIdleFrames();
         if (options_.frames >= 0 && frames >= uint32_t(options_.frames))
             break;
         if (options_.seconds >= 0.0 && now >= options_.seconds)
@@ -319,7 +436,11 @@ bool AppShell::Launch()
         window_ = nullptr;
         return false;
     }
-    view_ = new FrameCaptureView(DecorateView(inner));
+    if (!window_)
+        gConsole.Printf(SEVERITY_INFO, 0, "Window just shown: headless view %ux%u", options_.width, options_.height);
+    // The launch images lie over the game's view, the platform's views over both.
+    launchView_ = new LaunchImageView(inner);
+    view_ = new FrameCaptureView(DecorateView(launchView_));
     view_->SetFrameDump(options_.dumpEvery, options_.dumpFolder);
     view_->SetFrameRate(options_.framesPerSecond);
     view_->SetFrameLimit(options_.frames);
@@ -344,80 +465,162 @@ void AppShell::ContinueToImageMode()
         StartGameActiveMode();
 }
 
+// --- launch images ------------------------------------------------------------------------
+
 bool AppShell::StartInitialImageMode()
 {
-    splash_ = LaunchImageName("Default", options_.width, options_.height);
-    if (splash_.empty() || !FileExists(std::string(GetBundlePath()) + "/" + splash_)) {
-        splash_.clear();
-        return false;
-    }
-    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: launch image %s", splash_.c_str());
     splashAlpha_ = 1.0f;
     splashStep_ = 0;
-    nextSplashTick_ = 1.0;
+    if (!SetLaunchImage(kLaunchImages[0])) {
+        CleanInitialImageMode();
+        return false;
+    }
+    // "Default" holds for its second from now, whenever the images start.
+    nextSplashTick_ = Now() + kLaunchImageHoldSeconds;
     mode_ = MODE_IMAGES;
     return true;
 }
 
-// One tick of the launch images: fade out "Default", fade in and out
-// "Dravensol", then "ExtraSplash"; a missing image ends the sequence.
+void AppShell::CleanInitialImageMode()
+{
+    splash_.clear();
+    if (launchView_)
+        launchView_->Clear();
+    if (mode_ != MODE_IMAGES)
+        return;
+    mode_ = MODE_NONE;
+    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: the launch images were shown over %u frames",
+                    launchView_ ? launchView_->GetBlendedCount() : 0u);
+}
+
+// Shows the image of that base name at the backing size at the current
+// alpha; false when the size has no launch image or the file is missing or
+// unreadable.
+bool AppShell::SetLaunchImage(const char* baseName)
+{
+    splash_.clear();
+    if (launchView_)
+        launchView_->Clear();
+    const std::string name = LaunchImageName(baseName, options_.width, options_.height);
+    if (name.empty()) {
+        gConsole.Printf(SEVERITY_INFO, 0, "AppShell: no launch image for a %ux%u screen", options_.width,
+                        options_.height);
+        return false;
+    }
+    const std::string path = std::string(GetBundlePath()) + "/" + name;
+    if (!FileExists(path)) {
+        gConsole.Printf(SEVERITY_INFO, 0, "AppShell: no launch image %s", name.c_str());
+        return false;
+    }
+    auto image = std::make_shared<FrameImage>();
+    if (!image->LoadPNG(path.c_str())) {
+        gConsole.PrintErrorf(0, "AppShell: the launch image %s cannot be read", name.c_str());
+        return false;
+    }
+    splash_ = name;
+    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: launch image %s", name.c_str());
+    if (launchView_) {
+        launchView_->SetAlpha(splashAlpha_);
+        launchView_->SetImage(std::move(image), IsPortraitLaunchImageSize(options_.width, options_.height));
+    }
+    return true;
+}
+
+// The ticks of the launch images due by now, each on its own schedule, so a
+// slow pass of the main loop does not slow the fades down.
 void AppShell::TickInitialImageMode(double now)
 {
-    if (now < nextSplashTick_)
-        return;
-    nextSplashTick_ = now + kSplashTickSeconds;
-    auto showNext = [this](const char* name) {
-        splash_ = LaunchImageName(name, options_.width, options_.height);
-        if (splash_.empty() || !FileExists(std::string(GetBundlePath()) + "/" + splash_))
-            return false;
-        gConsole.Printf(SEVERITY_INFO, 0, "AppShell: launch image %s", splash_.c_str());
-        return true;
-    };
-    bool ended = false;
-    switch (splashStep_) {
+    while (mode_ == MODE_IMAGES && now >= nextSplashTick_)
+        TickInitialImage();
+}
+
+// One tick of the launch images: fade out "Default", fade in and out
+// "Dravensol", then "ExtraSplash"; a missing image ends the sequence.
+void AppShell::TickInitialImage()
+{
+    nextSplashTick_ += kLaunchImageTickSeconds;
+    bool ended = splash_.empty();
+    switch (ended ? -1 : splashStep_) {
+    case -1:
+        break;
     case 0:
     case 2:
     case 4:
-        splashAlpha_ -= kSplashFadeStep;
+        splashAlpha_ -= kLaunchImageFadeStep;
         if (splashAlpha_ > 0.0f)
             break;
         splashAlpha_ = 0.0f;
-        if (splashStep_ == 4 || !showNext(splashStep_ == 0 ? "Dravensol" : "ExtraSplash"))
+        if (splashStep_ == 4 || !SetLaunchImage(kLaunchImages[splashStep_ == 0 ? 1 : 2]))
             ended = true;
         else
             ++splashStep_;
         break;
     default:
-        splashAlpha_ += kSplashFadeStep;
+        splashAlpha_ += kLaunchImageFadeStep;
         if (splashAlpha_ >= 1.0f) {
             splashAlpha_ = 1.0f;
             ++splashStep_;
-            nextSplashTick_ = now + 1.0;
+            nextSplashTick_ += kLaunchImageHoldSeconds - kLaunchImageTickSeconds;
         }
         break;
     }
+    if (launchView_)
+        launchView_->SetAlpha(splashAlpha_);
     if (!ended)
         return;
-    splash_.clear();
-    mode_ = MODE_NONE;
+    CleanInitialImageMode();
     if (imagesDelayed_)
         return;
     if (!StartInitialVideoMode())
         StartGameActiveMode();
 }
 
+// A touch during the images skips them and the video.
+void AppShell::OnImageClick()
+{
+    CleanInitialImageMode();
+    OnFinishVideo();
+}
+
+// --- the intro video -------------------------------------------------------------------------
+
 bool AppShell::StartInitialVideoMode()
 {
-    // No movie player exists here: the intro video counts as played at once.
-    const std::string video = std::string(GetBundlePath()) + "/Start.mp4";
-    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: no movie player on this platform; the intro video %s",
-                    FileExists(video) ? "Start.mp4 counts as finished" : "Start.mp4 is not in the bundle");
-    return false;
+    const std::string path = std::string(GetBundlePath()) + "/" + kIntroVideo;
+    if (!movie_->IsOpen() && !movie_->Open(path)) {
+        CleanInitialVideoMode();
+        return false;
+    }
+    videoSkipped_ = false;
+    movie_->Play(Now());
+    if (!active_)
+        movie_->Pause(Now());
+    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: intro video %s playing (%.2f s; no picture on this platform)",
+                    kIntroVideo, movie_->GetDuration());
+    mode_ = MODE_VIDEO;
+    return true;
+}
+
+void AppShell::CleanInitialVideoMode()
+{
+    movie_->Stop();
+    if (mode_ == MODE_VIDEO)
+        mode_ = MODE_NONE;
+}
+
+// A touch during the video, or its end: only the first counts.
+void AppShell::OnVideoClick()
+{
+    if (videoSkipped_)
+        return;
+    videoSkipped_ = true;
+    OnFinishVideo();
 }
 
 void AppShell::OnFinishVideo()
 {
-    splash_.clear();
+    CleanInitialImageMode();
+    CleanInitialVideoMode();
     StartGameActiveMode();
 }
 
@@ -430,6 +633,21 @@ void AppShell::StartGameActiveMode()
         thread_.RequestActivation(false);
 }
 
+// While the launch images show, and while a shell's own views need them, the
+// renderer presents idle frames (the video has no picture to show here).
+void AppShell::UpdateIdleFrames()
+{
+    double interval = IdleFrameInterval();
+    if (mode_ == MODE_IMAGES)
+        interval = kLaunchImageTickSeconds;
+    if (interval == idleInterval_)
+        return;
+    idleInterval_ = interval;
+    renderer_.SetIdlePresentInterval(interval);
+}
+
+// --- events ------------------------------------------------------------------------------------
+
 void AppShell::Dispatch(const ScriptedEvent& event)
 {
     const std::string& name = event.name;
@@ -441,9 +659,12 @@ void AppShell::Dispatch(const ScriptedEvent& event)
             return;
         }
     }
-    if ((name == "down" || name == "tap") && (mode_ == MODE_IMAGES || mode_ == MODE_VIDEO)) {
-        // A touch during the launch images skips them and the video.
-        OnFinishVideo();
+    if ((name == "down" || name == "tap") && mode_ == MODE_IMAGES) {
+        OnImageClick();
+        return;
+    }
+    if ((name == "down" || name == "tap") && mode_ == MODE_VIDEO) {
+        OnVideoClick();
         return;
     }
     if (name == "down") {
@@ -472,6 +693,24 @@ void AppShell::Dispatch(const ScriptedEvent& event)
     } else if (name == "key" || name == "type") {
         for (char character : event.text)
             thread_.PostKeyChar(int8_t(character));
+    } else if (name == "back") {
+        thread_.PostBackPressed();
+    } else if (name == "resize") {
+        OnWindowResized(int(event.values[0]), int(event.values[1]));
+    } else if (name == "keyboard") {
+        thread_.PostKeyboardShown(event.values[0] != 0.0f);
+    } else if (name == "flush") {
+        thread_.PostRendererFlush();
+    } else if (name == "motion") {
+        thread_.PostDeviceMotion(event.values);
+    } else if (name == "overlay-on") {
+        OverlayShown();
+    } else if (name == "overlay-off") {
+        OverlayHidden();
+    } else if (name == "open-url") {
+        HandleOpenURL(event.text);
+    } else if (name == "push-notification") {
+        DidReceiveRemoteNotification();
     } else if (name == "terminate") {
         RequestTermination();
     }
@@ -482,6 +721,7 @@ void AppShell::ResignActive()
     if (!active_)
         return;
     active_ = false;
+    movie_->Pause(Now());
     thread_.RequestDeactivation(true);
     thread_.PauseSound();
 }
@@ -492,6 +732,7 @@ void AppShell::BecomeActive()
         return;
     active_ = true;
     thread_.ResumeSound();
+    movie_->Resume(Now());
     thread_.RequestActivation(true);
 }
 
@@ -509,15 +750,59 @@ void AppShell::EnterForeground()
     thread_.RequestActivation(false);
 }
 
+void AppShell::OverlayShown()
+{
+    if (windowPaused_)
+        return;
+    windowPaused_ = true;
+    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: a platform screen covers the game");
+    thread_.RequestDeactivation(true);
+}
+
+void AppShell::OverlayHidden()
+{
+    if (!windowPaused_)
+        return;
+    windowPaused_ = false;
+    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: the platform screen over the game is gone");
+    thread_.RequestActivation(true);
+}
+
+bool AppShell::HandleOpenURL(const std::string& url)
+{
+    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: no handler for the URL given (%zu characters)", url.size());
+    return false;
+}
+
+void AppShell::DidRegisterForRemoteNotifications(const uint8_t* token, size_t length)
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "[Push] Device token received (%d).", int(length));
+    OnDeviceToken(FormatDeviceToken(token, length));
+}
+
+void AppShell::DidFailToRegisterForRemoteNotifications(int code, const std::string& description)
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "[Push] Failed to register for push notifications. Error: %d (%s)", code,
+                    description.c_str());
+}
+
+void AppShell::DidReceiveRemoteNotification()
+{
+    gConsole.Printf(SEVERITY_PRINT, 0, "[Push] Notification received.");
+}
+
 void AppShell::Terminate()
 {
     if (terminated_)
         return;
     terminated_ = true;
     active_ = false;
+    movie_->Stop();
     // Nothing waits for a paced frame on the way out.
     if (view_)
         view_->StopPacing();
+    renderer_.SetIdlePresentInterval(0.0);
+    idleInterval_ = 0.0;
     OnTerminate();
     thread_.RequestDeactivation(false);
     thread_.Stop();
@@ -529,8 +814,12 @@ void AppShell::OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch)
 {
     if (OnTouchBeforeGame(phase, x, y, touch))
         return;
-    if (phase == TOUCH_BEGAN && (mode_ == MODE_IMAGES || mode_ == MODE_VIDEO)) {
-        OnFinishVideo();
+    if (phase == TOUCH_BEGAN && mode_ == MODE_IMAGES) {
+        OnImageClick();
+        return;
+    }
+    if (phase == TOUCH_BEGAN && mode_ == MODE_VIDEO) {
+        OnVideoClick();
         return;
     }
     if (phase == TOUCH_BEGAN)
@@ -544,6 +833,25 @@ void AppShell::OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch)
 void AppShell::OnWindowKey(int8_t character)
 {
     thread_.PostKeyChar(character);
+}
+
+void AppShell::OnWindowBack()
+{
+    thread_.PostBackPressed();
+}
+
+void AppShell::OnWindowResized(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    options_.width = uint32_t(width);
+    options_.height = uint32_t(height);
+    thread_.PostResize(uint32_t(width), uint32_t(height));
+}
+
+void AppShell::OnWindowShown(bool shown)
+{
+    gConsole.Printf(SEVERITY_INFO, 0, shown ? "Window just shown: %s" : "Window just hidden: %s", "Tessary");
 }
 
 void AppShell::OnWindowFocus(bool focused)

@@ -10,13 +10,17 @@
 
 #include "platform/gl/WindowGLView.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ApplicationThread;
 class FrameCaptureView;
 class GLView;
+class LaunchImageView;
+class MoviePlayer;
 class TovrinRenderer;
 
 // One line of a scripted input file:
@@ -29,6 +33,11 @@ class TovrinRenderer;
 //         resign-active | become-active | background | foreground
 //         memory-warning | cloud-changed | terminate
 //         | key <code> (a typed character, 1-127) | type <text> (its characters)
+//         | back (the back button) | resize <width> <height> (the view's new size)
+//         | keyboard shown|hidden | flush (the renderer finishes its work)
+//         | motion <x> <y> <z> <w> (the device's motion vector)
+//         | overlay-on | overlay-off (a platform screen covers the game, or goes)
+//         | open-url <url> | push-notification (a remote notification arrives)
 struct ScriptedEvent {
     bool atFrame = false;
     bool afterPrevious = false;  // "t=+<seconds>": counted from the line before
@@ -38,8 +47,10 @@ struct ScriptedEvent {
     float y = 0.0f;
     uint32_t touch = 1;
     // "key <code>" (one character, 1 to 127) and "type <text>" (the rest of
-    // the line, one key after another).
+    // the line, one key after another); the URL of "open-url".
     std::string text;
+    // "resize": the size; "motion": the four values; "keyboard": 1 shown, 0 hidden.
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 struct ShellOptions {
@@ -49,6 +60,9 @@ struct ShellOptions {
     uint32_t width = 1280;
     uint32_t height = 720;
     int platformId = 0;
+    // The hardware model text ("iPhone5,2"); empty: none. The caller takes
+    // the device class and size from DescribeDeviceModel.
+    std::string deviceModel;
     int frames = -1;           // stop after this many presented frames (-1: no limit)
     double seconds = -1.0;     // stop after this many seconds (-1: no limit)
     double framesPerSecond = 0.0;
@@ -58,6 +72,27 @@ struct ShellOptions {
     std::vector<ScriptedEvent> input;  // events read already (used when inputScript is empty)
     float startupDelay = 1.0f;
 };
+
+// What a hardware model text ("iPhone5,2", "iPad3,1", "iPod4,1") says of
+// the device: its family, camera, screen and backing size (landscape), and
+// the device class the GL view gives it: tablets 2 without a camera (the
+// first generation), else 3 with a scale-1 and 4 with a scale-2 screen;
+// phones and players 5 when the model number (the text without "iPhone",
+// before the comma) is above 4, else 1 with a scale-2 screen and 0 otherwise.
+struct DeviceModel {
+    bool known = false;  // a family this table knows ("iPhone", "iPod", "iPad")
+    bool tablet = false;
+    bool camera = false;
+    bool scale2Screen = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int deviceClass = 0;
+};
+DeviceModel DescribeDeviceModel(const std::string& model);
+// A phone of class 1 whose GL renderer text contains "SGX 543" becomes class 5.
+int DeviceClassForRenderer(int deviceClass, const char* rendererText);
+// Classes 3 and 5 switch the renderer's two high-end features on.
+inline bool DeviceClassHasHighEndFeatures(int deviceClass) { return deviceClass == 3 || deviceClass == 5; }
 
 // Why a shell's options cannot run (a number that is not finite or out of its
 // range); empty when they can.
@@ -69,6 +104,15 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
 class AppShell : private WindowEventSink {
 public:
     enum Mode { MODE_NONE = 0, MODE_IMAGES = 1, MODE_VIDEO = 2, MODE_GAME_ACTIVE = 3 };
+
+    // The launch images in the order they show, and the intro video; all in
+    // the bundle folder.
+    static constexpr const char* kLaunchImages[3] = {"Default", "Dravensol", "ExtraSplash"};
+    static constexpr const char* kIntroVideo = "Start.mp4";
+    // "Default" shows this long before it fades; a shown image waits this long.
+    static constexpr double kLaunchImageHoldSeconds = 1.0;
+    static constexpr double kLaunchImageTickSeconds = 1.0 / 60.0;
+    static constexpr float kLaunchImageFadeStep = 0.02f;
 
     AppShell(ApplicationThread& thread, TovrinRenderer& renderer);
     virtual ~AppShell();
@@ -85,10 +129,18 @@ public:
     static void RequestTermination();
 
     // The launch image file for a base name at the backing size (empty when
-    // the size has no launch image).
+    // the size has no launch image): 1136 x 640 "-568h@2x.png", 960 x 640
+    // "@2x.png", 1024 x 768 and 2048 x 1536 "-Landscape~ipad.png", 480 x 320
+    // ".png".
     static std::string LaunchImageName(const char* baseName, uint32_t width, uint32_t height);
+    // Phone images (all sizes but the tablets') are portrait and are shown
+    // turned a quarter turn.
+    static bool IsPortraitLaunchImageSize(uint32_t width, uint32_t height);
 
     Mode GetMode() const { return mode_; }
+    // The launch image shown ("" when none) and its alpha.
+    const std::string& GetLaunchImage() const { return splash_; }
+    float GetLaunchImageAlpha() const { return splashAlpha_; }
 
     // A game's shell holds the launch images back (its terms gate decides
     // when they start) and continues with ContinueToImageMode.
@@ -96,6 +148,28 @@ public:
     bool AreImagesDelayed() const { return imagesDelayed_; }
     // Images, else the video, else game-active mode.
     void ContinueToImageMode();
+
+    // --- overlays (main thread) ----------------------------------------------------------
+    // A platform screen (an alert, the publisher's screens, the terms gate)
+    // takes the key window from the game's, or gives it back: the game
+    // pauses under it and resumes after. A second call of the same kind in a
+    // row changes nothing.
+    void OverlayShown();
+    void OverlayHidden();
+    bool IsOverlayShown() const { return windowPaused_; }
+
+    // --- push notifications (main thread) ---------------------------------------------------
+    // The platform's answers to a push registration: the device token (its
+    // bytes), a failure, a notification.
+    void DidRegisterForRemoteNotifications(const uint8_t* token, size_t length);
+    void DidFailToRegisterForRemoteNotifications(int code, const std::string& description);
+    void DidReceiveRemoteNotification();
+    // The token as the push registration takes it: two upper-case hexadecimal
+    // digits a byte.
+    static std::string FormatDeviceToken(const uint8_t* token, size_t length);
+
+    // Another application hands the game a URL; true when it was handled.
+    virtual bool HandleOpenURL(const std::string& url);
 
 protected:
     // After the engine's launch (view made, application thread started).
@@ -117,15 +191,29 @@ protected:
     virtual bool OnTouchBeforeGame(WindowEventSink::TouchPhase, float, float, uint32_t) { return false; }
     // The application returns to the foreground (before the frames resume).
     virtual void OnEnteringForeground() {}
+    // Seconds between the idle frames a shell's own views need while the
+    // game draws none (0: none). The launch images and the video have theirs.
+    virtual double IdleFrameInterval() const { return 0.0; }
+    // The device token's text for the push registration.
+    virtual void OnDeviceToken(const std::string& /*hexText*/) {}
     TovrinRenderer& Renderer() { return renderer_; }
     ApplicationThread& Thread() { return thread_; }
+    // Seconds since the run began (main thread).
+    double Now() const;
 
 private:
     bool Launch();
     bool StartInitialImageMode();
+    void CleanInitialImageMode();
+    bool SetLaunchImage(const char* baseName);
     void TickInitialImageMode(double now);
+    void TickInitialImage();
+    void OnImageClick();
     bool StartInitialVideoMode();
+    void CleanInitialVideoMode();
+    void OnVideoClick();
     void OnFinishVideo();
+    void UpdateIdleFrames();
     void Dispatch(const ScriptedEvent& event);
     void ResignActive();
     void BecomeActive();
@@ -137,6 +225,9 @@ private:
     void OnWindowTouch(TouchPhase phase, float x, float y, uint32_t touch) override;
     void OnWindowFocus(bool focused) override;
     void OnWindowKey(int8_t character) override;
+    void OnWindowBack() override;
+    void OnWindowResized(int width, int height) override;
+    void OnWindowShown(bool shown) override;
     void OnWindowMinimized(bool minimized) override;
     void OnWindowClosed() override;
 
@@ -144,16 +235,23 @@ private:
     TovrinRenderer& renderer_;
     ShellOptions options_;
     FrameCaptureView* view_ = nullptr;
-    WindowGLView* window_ = nullptr;  // the window inside view_, when there is one
+    LaunchImageView* launchView_ = nullptr;  // inside view_
+    WindowGLView* window_ = nullptr;         // the window inside view_, when there is one
     Mode mode_ = MODE_NONE;
     bool active_ = false;
     bool background_ = false;
     bool terminated_ = false;
     bool imagesDelayed_ = false;
+    bool windowPaused_ = false;
+    int64_t runStartTicks_ = 0;
+    double idleInterval_ = 0.0;
     // Launch images: the current image, its alpha, the fade step and when the
     // next tick is due.
     std::string splash_;
     float splashAlpha_ = 0.0f;
     int splashStep_ = 0;
     double nextSplashTick_ = 0.0;
+    // The intro video.
+    std::unique_ptr<MoviePlayer> movie_;
+    bool videoSkipped_ = false;
 };

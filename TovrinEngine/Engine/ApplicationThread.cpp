@@ -195,6 +195,41 @@ void ApplicationThread::PostKeyChar(int8_t character)
     PostMessageWith(MESSAGE_KEY_CHAR, character);
 }
 
+void ApplicationThread::PostBackPressed()
+{
+    if (!gameStartRequested_)
+        return;
+    PostMessage(MESSAGE_BACK_PRESSED);
+}
+
+void ApplicationThread::PostResize(uint32_t width, uint32_t height)
+{
+    if (!gameStartRequested_)
+        return;
+    PostMessageWith(MESSAGE_RESIZE, width, height);
+}
+
+void ApplicationThread::PostKeyboardShown(bool shown)
+{
+    if (!gameStartRequested_)
+        return;
+    PostMessageWith(MESSAGE_KEYBOARD, uint8_t(shown ? 1 : 0));
+}
+
+void ApplicationThread::PostRendererFlush()
+{
+    if (!gameStartRequested_)
+        return;
+    PostMessage(MESSAGE_RENDERER_FLUSH);
+}
+
+void ApplicationThread::PostDeviceMotion(const float motion[4])
+{
+    if (!gameStartRequested_)
+        return;
+    PostMessageWith(MESSAGE_DEVICE_MOTION, motion[0], motion[1], motion[2], motion[3]);
+}
+
 void ApplicationThread::PostCloudDataChanged()
 {
     if (!gameStartRequested_)

@@ -83,6 +83,16 @@ public:
     void PostCloudDataChanged();
     // A typed character for the game (the console panel, a focused text input).
     void PostKeyChar(int8_t character);
+    // The back button (Escape on a keyboard).
+    void PostBackPressed();
+    // The view's new backing size (a resized window, a rotation).
+    void PostResize(uint32_t width, uint32_t height);
+    // The on-screen keyboard was shown (true) or hidden.
+    void PostKeyboardShown(bool shown);
+    // The renderer finishes everything queued so far.
+    void PostRendererFlush();
+    // The device's motion vector.
+    void PostDeviceMotion(const float motion[4]);
 
     // --- queries ---------------------------------------------------------------
     int GetPlatformId() const { return platformId_; }

@@ -214,11 +214,17 @@ void TovrinRenderer::PauseDevice()
 {
     ReleaseSharedBuffers();
     ReleaseFrameBuffers();
+    // In the background the view's own framebuffer goes too (after the
+    // targets that share its depth buffer); resuming makes it again first.
+    if (view_)
+        view_->ReleaseFramebuffer();
     paused_ = true;
 }
 
 void TovrinRenderer::ResumeDevice()
 {
+    if (view_)
+        view_->CreateFramebuffer();
     CreateFrameBuffers();
     CreateSharedBuffers();
     paused_ = false;

@@ -19,6 +19,7 @@
 #include "core/base/Memory.h"
 #include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
+#include "core/files/MovieFile.h"
 #include "core/ids/Crc32.h"
 #include "core/profiles/GamerProfile.h"
 #include "core/base/Platform.h"
@@ -547,6 +548,29 @@ void WriteCloudSeeds()
     WriteSeed("cloud_blob", "raw", record);
     SetCloudSettings(nullptr);
     SetCloudKeyValueStore(nullptr);
+}
+
+// --- the intro video's movie header ---------------------------------------------------------------
+
+void WriteMovieSeeds()
+{
+    WriteSeed("movie_header", "intro", WriteMovieHeaderFile(2.5));
+    WriteSeed("movie_header", "empty-movie", WriteMovieHeaderFile(0.0));
+    // A version 1 header (64-bit times) after a free box.
+    std::string v1 = std::string("\0\0\0\x08free", 8);
+    std::string header(4, '\0');
+    header[0] = 1;
+    header += std::string(16, '\0');              // creation and modification times
+    header += std::string("\0\0\x03\xe8", 4);   // time scale 1000
+    header += std::string("\0\0\0\0\0\0\x07\xd0", 8);  // duration 2000
+    header += std::string(80, '\0');
+    const uint32_t mvhd = uint32_t(8 + header.size());
+    const uint32_t moov = 8 + mvhd;
+    auto be = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    v1 += be(moov) + "moov" + be(mvhd) + "mvhd" + header;
+    WriteSeed("movie_header", "version-1", v1);
 }
 
 // --- sounds -------------------------------------------------------------------------------------------
@@ -1079,6 +1103,7 @@ int main(int argc, char** argv)
     WriteAnimationSeeds();
     WriteProfileSeeds();
     WriteCloudSeeds();
+    WriteMovieSeeds();
     WriteSoundSeeds();
     WriteSequenceSeeds();
     WriteFactoryCheckpointSeeds();

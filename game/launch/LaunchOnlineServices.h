@@ -8,6 +8,7 @@
 #include <string>
 
 class PlatformCallLog;
+class PushNotifications;
 
 class LaunchOnlineServices {
 public:
@@ -17,16 +18,27 @@ public:
     // Application thread (message 9).
     virtual void RegisterForRemoteNotifications() = 0;
     virtual void UnregisterForRemoteNotifications() = 0;
+    // Main thread: the device token of a registration, as upper-case
+    // hexadecimal text, for the push registration.
+    virtual void SetDeviceToken(const std::string& token) = 0;
 };
 
 class RecordingOnlineServices : public LaunchOnlineServices {
 public:
-    explicit RecordingOnlineServices(PlatformCallLog* log = nullptr) : log_(log) {}
+    // push: the platform's registration the push requests go to (may be null).
+    explicit RecordingOnlineServices(PlatformCallLog* log = nullptr, PushNotifications* push = nullptr)
+        : log_(log), push_(push)
+    {
+    }
     void AuthenticateLocalPlayer() override;
     void RegisterForRemoteNotifications() override;
     void UnregisterForRemoteNotifications() override;
+    void SetDeviceToken(const std::string& token) override;
+    const std::string& GetDeviceToken() const { return deviceToken_; }
 
 private:
     void Record(const std::string& call);
     PlatformCallLog* log_;
+    PushNotifications* push_;
+    std::string deviceToken_;
 };

@@ -46,6 +46,8 @@ TessaryAppDelegate::TessaryAppDelegate(ApplicationThread& thread, TovrinRenderer
     SetCloudKeyValueStore(services_.cloudStore);
     SetUbiquityContainerPath(services_.ubiquityContainer.c_str());
     SetCloudSettings(services_.settings);
+    if (services_.push)
+        services_.push->SetDelegate(this);
     gAgeGatePassed.store(false);
     SetImagesDelayed(true);
 }
@@ -56,6 +58,8 @@ TessaryAppDelegate::~TessaryAppDelegate()
         services_.publisher->SetRootViewController(nullptr);
     if (services_.cloudStore)
         services_.cloudStore->SetExternalChangeHandler(nullptr);
+    if (services_.push)
+        services_.push->SetDelegate(nullptr);
     if (GetCloudKeyValueStore() == services_.cloudStore)
         SetCloudKeyValueStore(nullptr);
     SetCloudSettings(nullptr);
@@ -184,9 +188,6 @@ void TessaryAppDelegate::StartGameActiveMode()
 
 void TessaryAppDelegate::OnTerminate()
 {
-    // No idle frames once the run ends: the view goes with the shell.
-    Renderer().SetIdlePresentInterval(0.0);
-    idlePresents_ = false;
     terms_.reset();
 }
 
@@ -273,6 +274,12 @@ void TessaryAppDelegate::DidRotateFromInterfaceOrientation(int orientation)
         services_.publisher->DidRotateFromInterfaceOrientation(orientation);
 }
 
+void TessaryAppDelegate::OnDeviceToken(const std::string& hexText)
+{
+    if (services_.online)
+        services_.online->SetDeviceToken(hexText);
+}
+
 void TessaryAppDelegate::Record(const std::string& call) const
 {
     if (services_.log)
@@ -287,19 +294,27 @@ void TessaryAppDelegate::OnEnteredBackground()
 }
 
 // The main queue's work (the publisher SDK's deferred steps and answers),
-// then the views' new picture. While views show and the game draws no
-// frames of its own, the renderer presents idle frames for them.
+// then the views' new picture. A screen of the views shown over the running
+// game takes the key window from it: the game pauses until it goes.
 void TessaryAppDelegate::OnMainLoopPass()
 {
     MainQueue::Shared().RunPending();
     if (!views_)
         return;
     views_->Render();
-    const bool wantIdle = GetMode() != MODE_GAME_ACTIVE && views_->HasVisibleContent();
-    if (wantIdle != idlePresents_) {
-        idlePresents_ = wantIdle;
-        Renderer().SetIdlePresentInterval(wantIdle ? kIdlePresentSeconds : 0.0);
-    }
+    const bool cover = GetMode() == MODE_GAME_ACTIVE && views_->HasVisibleContent();
+    if (cover == viewsCoverGame_)
+        return;
+    viewsCoverGame_ = cover;
+    if (cover)
+        OverlayShown();
+    else
+        OverlayHidden();
+}
+
+double TessaryAppDelegate::IdleFrameInterval() const
+{
+    return views_ && views_->HasVisibleContent() ? kIdlePresentSeconds : 0.0;
 }
 
 GLView* TessaryAppDelegate::DecorateView(GLView* inner)

@@ -23,6 +23,7 @@
 
 #include "Engine/AppShell.h"
 #include "game/launch/PublisherSdk.h"
+#include "platform/services/PushNotifications.h"
 #include "platform/services/SocialClient.h"
 
 #include <atomic>
@@ -35,6 +36,7 @@ class ViewLayer;
 class Keychain;
 class LaunchOnlineServices;
 class PlatformCallLog;
+class PushNotifications;
 class RatingPrompt;
 class UbiquitousKeyValueStore;
 class UserDefaults;
@@ -51,10 +53,14 @@ struct TessaryLaunchServices {
     const EngineConfig* settings = nullptr;  // "EnableCloud"
     PublisherSdk* publisher = nullptr;
     LaunchOnlineServices* online = nullptr;
+    PushNotifications* push = nullptr;  // its answers come to this shell
     PlatformCallLog* log = nullptr;
 };
 
-class TessaryAppDelegate : public AppShell, private LumeretTermsDelegate, private SocialClientDelegate {
+class TessaryAppDelegate : public AppShell,
+                           private LumeretTermsDelegate,
+                           private SocialClientDelegate,
+                           private PushNotificationsDelegate {
 public:
     // The keychain service under which the social network session is kept.
     static constexpr const char* kSocialKeychainService = "Tessary.Facebook";
@@ -81,7 +87,7 @@ public:
     // A feed post: sent at once with a valid session; otherwise kept (replacing
     // an earlier one) and sent right after the login that starts now.
     void PostToFacebook(const std::map<std::string, std::string>& parameters);
-    bool HandleOpenURL(const std::string& url);
+    bool HandleOpenURL(const std::string& url) override;
     // Any thread: one significant event for the rating prompt, without waiting.
     void LogRatingEvent();
     void WillRotateToInterfaceOrientation(int orientation, double duration);
@@ -108,6 +114,8 @@ protected:
     GLView* DecorateView(GLView* inner) override;
     bool OnTouchBeforeGame(::WindowEventSink::TouchPhase phase, float x, float y, uint32_t touch) override;
     void OnEnteringForeground() override;
+    // Idle frames carry the views while they show and the game draws none.
+    double IdleFrameInterval() const override;
 
 private:
     // LumeretTermsDelegate
@@ -116,6 +124,16 @@ private:
     void AgeVerificationPendingDialogDisplay() override;
     // SocialClientDelegate
     void OnLoginFinished() override;
+    // PushNotificationsDelegate: the shell's own answers.
+    void DidRegisterForRemoteNotifications(const uint8_t* token, size_t length) override
+    {
+        AppShell::DidRegisterForRemoteNotifications(token, length);
+    }
+    void DidFailToRegisterForRemoteNotifications(int code, const std::string& description) override
+    {
+        AppShell::DidFailToRegisterForRemoteNotifications(code, description);
+    }
+    void OnDeviceToken(const std::string& hexText) override;
 
     void ContinueAfterGate();
     void Record(const std::string& call) const;
@@ -130,5 +148,5 @@ private:
     bool continueAfterLaunch_ = false;
     bool publisherSessionStarted_ = false;
     std::shared_ptr<ViewLayer> views_;
-    bool idlePresents_ = false;
+    bool viewsCoverGame_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "core/base/GameConsole.h"
 #include "platform/services/PlatformCallLog.h"
+#include "platform/services/PushNotifications.h"
 
 TessaryApplicationThread::TessaryApplicationThread(const char* title, const ApplicationServices& services,
                                                    LaunchOnlineServices* online)
@@ -33,12 +34,25 @@ void RecordingOnlineServices::RegisterForRemoteNotifications()
 {
     Record("Push.Register");
     gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: push notifications requested");
+    if (push_)
+        push_->Register();
 }
 
 void RecordingOnlineServices::UnregisterForRemoteNotifications()
 {
     Record("Push.Unregister");
     gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: push notifications withdrawn");
+    if (push_)
+        push_->Unregister();
+}
+
+void RecordingOnlineServices::SetDeviceToken(const std::string& token)
+{
+    // The token identifies the device to the notification server: kept, not logged.
+    deviceToken_ = token;
+    Record("Push.DeviceToken");
+    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: the device token (%zu digits) is kept for the push "
+                    "registration; no notification server is reached from here", token.size());
 }
 
 void RecordingOnlineServices::Record(const std::string& call)

@@ -9,6 +9,7 @@
 #include "platform/services/DeviceFolder.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
+#include "platform/services/PushNotifications.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/services/ServiceFiles.h"
 #include "platform/services/UbiquitousKeyValueStore.h"
@@ -45,7 +46,8 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     publisher_ = std::make_unique<LumeretPublisherSdk>(launchSettings_->publisherSocialHost,
                                                        launchSettings_->publisherTermsHost,
                                                        launchSettings_->publisherLegalHost);
-    online_ = std::make_unique<RecordingOnlineServices>();
+    push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));
+    online_ = std::make_unique<RecordingOnlineServices>(nullptr, push_.get());
 
     services_.rating = rating_.get();
     services_.keychain = keychain_.get();
@@ -55,6 +57,7 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     services_.settings = settings;
     services_.publisher = publisher_.get();
     services_.online = online_.get();
+    services_.push = push_.get();
 }
 
 TessaryLaunch::~TessaryLaunch() = default;

@@ -25,6 +25,7 @@ class Keychain;
 class LaunchOnlineServices;
 class RatingPrompt;
 class PublisherSdk;
+class PushNotifications;
 class UbiquitousKeyValueStore;
 class UserDefaults;
 struct LaunchSettings;
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<Keychain> keychain_;
     std::unique_ptr<UbiquitousKeyValueStore> cloudStore_;
     std::unique_ptr<PublisherSdk> publisher_;
+    std::unique_ptr<PushNotifications> push_;
     std::unique_ptr<LaunchOnlineServices> online_;
     TessaryLaunchServices services_;
 };

@@ -22,6 +22,8 @@ public:
     uint32_t GetFramebuffer() const override { return inner_->GetFramebuffer(); }
     uint32_t GetDepthRenderbuffer() const override { return inner_->GetDepthRenderbuffer(); }
     bool ResizeFramebuffer(int width, int height) override { return inner_->ResizeFramebuffer(width, height); }
+    void ReleaseFramebuffer() override { inner_->ReleaseFramebuffer(); }
+    bool CreateFramebuffer() override { return inner_->CreateFramebuffer(); }
     bool Present() override { return inner_->Present(); }
     void* GetProcAddress(const char* name) override { return inner_->GetProcAddress(name); }
     int GetWidth() const override { return inner_->GetWidth(); }

@@ -38,7 +38,16 @@ public:
     // Gives the view framebuffer a new size (a rotation, a window resize). False
     // (logged) when the size is not usable; the old size then stays.
     virtual bool ResizeFramebuffer(int width, int height) = 0;
-    // Shows the finished colour buffer of the view framebuffer.
+    // Deletes the view framebuffer and its renderbuffers (the application
+    // went to the background); MakeCurrent or CreateFramebuffer makes it again.
+    virtual void ReleaseFramebuffer() = 0;
+    // Makes the view framebuffer when there is none: colour, and depth (24
+    // with stencil 8 where the context offers a packed format, else 16).
+    // Logs "Framebuffer size: WxH"; false (logged) when it is incomplete.
+    virtual bool CreateFramebuffer() = 0;
+    // Shows the finished colour buffer of the view framebuffer; the depth and
+    // stencil contents are discarded before and all contents after (where
+    // the context can discard).
     virtual bool Present() = 0;
     // An extension entry point of the current context, or null.
     virtual void* GetProcAddress(const char* name) = 0;

@@ -112,6 +112,8 @@ public:
     uint32_t GetFramebuffer() const override { return framebuffer_; }
     uint32_t GetDepthRenderbuffer() const override { return depthRenderbuffer_; }
     bool ResizeFramebuffer(int width, int height) override;
+    void ReleaseFramebuffer() override;
+    bool CreateFramebuffer() override;
     bool Present() override;
     void* GetProcAddress(const char* name) override;
 
@@ -123,8 +125,8 @@ public:
 
 private:
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    bool CreateFramebuffer();
     void DeleteFramebuffer();
+    void Discard(bool colour);
     bool AllocateStorage(int width, int height, bool check);
     bool CheckComplete(int width, int height);
 
@@ -137,6 +139,8 @@ private:
     GLuint depthRenderbuffer_ = 0;
     bool packedDepthStencil_ = false;
     bool rgba8_ = false;
+    using DiscardFunction = void (*)(GLenum target, GLsizei count, const GLenum* attachments);
+    DiscardFunction discard_ = nullptr;  // glDiscardFramebufferEXT, where the context has it
 
     std::vector<uint8_t> readBack_;  // render thread
     mutable std::mutex frameLock_;
@@ -252,9 +256,14 @@ bool HeadlessGLView::CheckComplete(int width, int height)
 
 bool HeadlessGLView::CreateFramebuffer()
 {
+    if (framebuffer_)
+        return true;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     rgba8_ = HasToken(extensions, "GL_OES_rgb8_rgba8");
     packedDepthStencil_ = HasToken(extensions, "GL_OES_packed_depth_stencil");
+    discard_ = HasToken(extensions, "GL_EXT_discard_framebuffer")
+                   ? reinterpret_cast<DiscardFunction>(eglGetProcAddress("glDiscardFramebufferEXT"))
+                   : nullptr;
 
     glGenFramebuffers(1, &framebuffer_);
     glGenRenderbuffers(1, &colorRenderbuffer_);
@@ -270,11 +279,37 @@ bool HeadlessGLView::CreateFramebuffer()
     if (packedDepthStencil_)
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    gConsole.Printf(SEVERITY_INFO, 0, "Framebuffer size: %ux%u", unsigned(width_.load()), unsigned(height_.load()));
     if (!CheckComplete(width_, height_)) {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        gConsole.PrintErrorf(0, "failed to make complete framebuffer object %x",
+                             unsigned(glCheckFramebufferStatus(GL_FRAMEBUFFER)));
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
         DeleteFramebuffer();
         return false;
     }
     return true;
+}
+
+void HeadlessGLView::ReleaseFramebuffer()
+{
+    if (!framebuffer_)
+        return;
+    DeleteFramebuffer();
+    gConsole.Printf(SEVERITY_INFO, 0, "HeadlessGLView: the view framebuffer is released");
+}
+
+// Tells the context that the attachments' contents are no longer needed.
+void HeadlessGLView::Discard(bool colour)
+{
+    if (!discard_)
+        return;
+    // GL_COLOR_EXT and friends name the default framebuffer's buffers; a
+    // framebuffer object names its attachment points.
+    const GLenum attachments[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT, GL_COLOR_ATTACHMENT0};
+    discard_(GL_FRAMEBUFFER, colour ? 3 : 2, attachments);
 }
 
 void HeadlessGLView::DeleteFramebuffer()
@@ -314,8 +349,10 @@ bool HeadlessGLView::Present()
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    Discard(false);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, readBack_.data());
+    Discard(true);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     {
         std::lock_guard<std::mutex> guard(frameLock_);

@@ -46,7 +46,7 @@ public:
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         if (!window_)
             return Fail(std::string("SDL cannot create the window: ") + SDL_GetError());
         context_ = SDL_GL_CreateContext(window_);
@@ -70,6 +70,11 @@ public:
     uint32_t GetFramebuffer() const override { return 0; }
     uint32_t GetDepthRenderbuffer() const override { return 0; }
 
+    // The window's framebuffer belongs to the window: it is neither released
+    // nor made here.
+    void ReleaseFramebuffer() override {}
+    bool CreateFramebuffer() override { return true; }
+
     bool ResizeFramebuffer(int width, int height) override
     {
         if (width <= 0 || height <= 0)
@@ -83,10 +88,13 @@ public:
     bool Present() override
     {
         if (keepFrames_.load()) {
-            std::vector<uint8_t> rows(size_t(width_) * size_t(height_) * 4);
-            glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+            // One size for the whole read: the main thread may change it meanwhile.
+            const int width = width_;
+            const int height = height_;
+            std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
             std::lock_guard<std::mutex> guard(frameLock_);
-            frame_.SetFromBottomUpRows(width_, height_, rows.data());
+            frame_.SetFromBottomUpRows(width, height, rows.data());
         }
         SDL_GL_SwapWindow(window_);
         presents_.fetch_add(1);
@@ -156,6 +164,8 @@ public:
                     sink.OnWindowKey(13);
                 else if (event.key.keysym.sym == SDLK_BACKSPACE)
                     sink.OnWindowKey(8);
+                else if (event.key.keysym.sym == SDLK_ESCAPE)
+                    sink.OnWindowBack();
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
@@ -166,6 +176,16 @@ public:
                     sink.OnWindowMinimized(true);
                 else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
                     sink.OnWindowMinimized(false);
+                else if (event.window.event == SDL_WINDOWEVENT_SHOWN)
+                    sink.OnWindowShown(true);
+                else if (event.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    sink.OnWindowShown(false);
+                else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.window.data1 > 0 &&
+                         event.window.data2 > 0) {
+                    width_ = event.window.data1;
+                    height_ = event.window.data2;
+                    sink.OnWindowResized(event.window.data1, event.window.data2);
+                }
                 break;
             default:
                 break;
@@ -181,9 +201,11 @@ private:
         return false;
     }
 
-    int width_;
+    // Written by the main thread (the window's size changed) and the render
+    // thread (its framebuffer followed).
+    std::atomic<int> width_;
     TouchIds fingers_{kMouseTouch + 1};
-    int height_;
+    std::atomic<int> height_;
     std::string title_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;

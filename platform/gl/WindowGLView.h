@@ -21,6 +21,12 @@ public:
     virtual void OnWindowClosed() = 0;
     // A typed character (ASCII; Return is 13, Backspace 8).
     virtual void OnWindowKey(int8_t /*character*/) {}
+    // Escape: the phone's back button.
+    virtual void OnWindowBack() {}
+    // The window's new size in pixels (its framebuffer follows).
+    virtual void OnWindowResized(int /*width*/, int /*height*/) {}
+    // The window was shown or hidden.
+    virtual void OnWindowShown(bool /*shown*/) {}
 };
 
 class WindowGLView : public GLView {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+class PictureBlender;
 class ViewLayer;
 
 class ViewOverlayGLView : public ForwardingGLView {
@@ -35,16 +36,9 @@ public:
     bool Present() override;
 
 private:
-    bool CreateObjects();
-    void FreeObjects();
     void Composite();
 
     std::shared_ptr<const ViewLayer> layer_;
-    uint32_t program_ = 0;
-    uint32_t texture_ = 0;
-    uint32_t quad_ = 0;
-    int samplerLocation_ = -1;
-    uint64_t uploadedVersion_ = 0;
-    bool objectsFailed_ = false;
+    std::unique_ptr<PictureBlender> blender_;
     std::atomic<uint32_t> composited_{0};
 };
