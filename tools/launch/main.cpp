@@ -94,6 +94,16 @@ void DrawCentredText(cairo_t* cr, const std::string& text, double size, double w
     cairo_show_text(cr, text.c_str());
 }
 
+// A square standing on its corner, of that half-diagonal, around (cx, cy).
+void DiamondPath(cairo_t* cr, double cx, double cy, double radius)
+{
+    cairo_move_to(cr, cx, cy - radius);
+    cairo_line_to(cr, cx + radius, cy);
+    cairo_line_to(cr, cx, cy + radius);
+    cairo_line_to(cr, cx - radius, cy);
+    cairo_close_path(cr);
+}
+
 void DrawImage(const Json& image, const Size& size, const fs::path& file)
 {
     const Rgb top = ReadRgb(image, "top");
@@ -119,17 +129,9 @@ void DrawImage(const Json& image, const Size& size, const fs::path& file)
     const double cy = h * 0.42;
     cairo_set_source_rgb(cr, accent.r, accent.g, accent.b);
     cairo_set_line_width(cr, unit * 0.12);
-    cairo_move_to(cr, cx, cy - unit * 1.6);
-    cairo_line_to(cr, cx + unit * 1.6, cy);
-    cairo_line_to(cr, cx, cy + unit * 1.6);
-    cairo_line_to(cr, cx - unit * 1.6, cy);
-    cairo_close_path(cr);
+    DiamondPath(cr, cx, cy, unit * 1.6);
     cairo_stroke(cr);
-    cairo_move_to(cr, cx, cy - unit * 0.9);
-    cairo_line_to(cr, cx + unit * 0.9, cy);
-    cairo_line_to(cr, cx, cy + unit * 0.9);
-    cairo_line_to(cr, cx - unit * 0.9, cy);
-    cairo_close_path(cr);
+    DiamondPath(cr, cx, cy, unit * 0.9);
     cairo_fill(cr);
 
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
