@@ -592,6 +592,13 @@ bool AppShell::StartInitialVideoMode()
         return false;
     }
     videoSkipped_ = false;
+    // The player's view covers the game's while it plays; it has no picture here.
+    if (launchView_) {
+        auto black = std::make_shared<FrameImage>(1, 1);
+        black->Pixels()[3] = 255;
+        launchView_->SetAlpha(1.0f);
+        launchView_->SetImage(std::move(black), false);
+    }
     movie_->Play(Now());
     if (!active_)
         movie_->Pause(Now());
@@ -604,6 +611,8 @@ bool AppShell::StartInitialVideoMode()
 void AppShell::CleanInitialVideoMode()
 {
     movie_->Stop();
+    if (launchView_ && mode_ == MODE_VIDEO)
+        launchView_->Clear();
     if (mode_ == MODE_VIDEO)
         mode_ = MODE_NONE;
 }

@@ -3,7 +3,8 @@
 // at every present, blends the current launch image at its alpha over the
 // finished frame, as the phone's splash view lies over its GL view. Phone
 // images are portrait and are shown turned a quarter turn; tablet images
-// as they are. Without an image (or at alpha 0) presents pass through.
+// as they are. (The intro video's player covers the view the same way, with
+// a black picture.) Without an image (or at alpha 0) presents pass through.
 //
 // SetImage, SetAlpha and Clear on the main thread; Present and
 // ReleaseCurrent on the render thread.

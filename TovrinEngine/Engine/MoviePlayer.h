@@ -2,7 +2,7 @@
 // The shell's movie player for the intro video. This platform has no video
 // decoder: the player reads the movie's length from its MP4 movie header
 // ("mvhd" inside "moov") and plays it as time on the shell's clock, showing
-// no picture. It pauses and resumes with the
+// no picture (the shell covers the game's view with black meanwhile). It pauses and resumes with the
 // application, can be stopped, and reports when it has played to its end,
 // which the shell takes as the playback-did-finish notification.
 //

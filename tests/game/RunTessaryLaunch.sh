@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end: a phone-sized run begins its frames with the launch images
-# (drawn by the build), a tap during them skips the rest and the intro
-# video, the game then draws its scene, and the push registration of the
-# started game gives a device token kept owner-only in the device folder.
+# (drawn by the build), which fade in and out one after another; the intro
+# video plays to its end, the game then draws its scene, and the push
+# registration of the started game gives a device token kept owner-only in
+# the device folder. (A tap that skips them is in AppShellTest.)
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -12,11 +13,9 @@ trap 'rm -rf "$work"' EXIT
 # The player accepted the terms before: the launch goes straight to the images.
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
-# "Default" holds 1 s and fades out by 1.83 s; "Dravensol" fades in and holds until 3.67 s: the tap
-# comes while it shows.
-printf 't=2.75 tap 0.5 0.5\n' > "$work/input.txt"
+# The images take about 7 s and the video 1 s from the moment the terms gate answered.
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --device-model iPhone5,2 \
-    --seconds 6 --fps 30 --no-startup-delay --dump-every 10 --dump-folder "$work/frames" --input "$work/input.txt" \
+    --seconds 16 --fps 30 --no-startup-delay --dump-every 10 --dump-folder "$work/frames" \
     --log-file "$work/log.txt" --log-level 1 > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 
@@ -25,9 +24,9 @@ expect "Window just shown: headless view 1136x640"
 expect "Platform: 5"
 expect "AppShell: launch image Default-568h@2x.png"
 expect "AppShell: launch image Dravensol-568h@2x.png"
-if grep -q "launch image ExtraSplash\|intro video Start.mp4 playing" "$work/log.txt"; then
-    echo "the tap did not skip the rest of the images and the video"; exit 1
-fi
+expect "AppShell: launch image ExtraSplash-568h@2x.png"
+expect "AppShell: intro video Start.mp4 playing (1.00 s"
+expect "AppShell: the intro video played to its end"
 shown=$(sed -n 's/.*the launch images were shown over \([0-9]*\) frames.*/\1/p' "$work/log.txt")
 [ "${shown:-0}" -gt 0 ] || { echo "no frame showed a launch image"; exit 1; }
 expect "[Push] Device token received (32)."
