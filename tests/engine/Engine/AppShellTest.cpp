@@ -60,10 +60,18 @@ struct RunHarness {
     ApplicationThread thread{"Tessary", services.Services()};
 };
 
+// The platform started on a bundle folder for the fixture's life: before the
+// console's thread starts, which reads the clock the platform sets up.
+class PlatformStart {
+public:
+    explicit PlatformStart(const std::string& bundle) { InitializePlatform(bundle.c_str()); }
+    ~PlatformStart() { ShutdownPlatform(); }
+    PlatformStart(const PlatformStart&) = delete;
+    PlatformStart& operator=(const PlatformStart&) = delete;
+};
+
 class AppShellTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitializePlatform(bundle_.Path().c_str()); }
-    void TearDown() override { ShutdownPlatform(); }
 
     // The three launch images at every size of the table, and the video.
     void WriteBundle(bool images, double videoSeconds)
@@ -105,6 +113,7 @@ protected:
 
     static constexpr const char* kSuffixes[4] = {"-568h@2x.png", "@2x.png", "-Landscape~ipad.png", ".png"};
     ScratchFolder bundle_;
+    PlatformStart platform_{bundle_.Path()};
     ConsoleCapture console_;
     TovrinRenderer renderer_;  // never started: the shell only hands it the view
     std::unique_ptr<RunHarness> harness_ = std::make_unique<RunHarness>();
