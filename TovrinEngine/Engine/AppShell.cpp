@@ -785,7 +785,7 @@ bool AppShell::HandleOpenURL(const std::string& url)
 
 void AppShell::DidRegisterForRemoteNotifications(const uint8_t* token, size_t length)
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "[Push] Device token received (%d).", int(length));
+    gConsole.Printf(SEVERITY_INFO, 0, "[Push] Device token received (%d).", int(length));
     OnDeviceToken(FormatDeviceToken(token, length));
 }
 
@@ -797,7 +797,7 @@ void AppShell::DidFailToRegisterForRemoteNotifications(int code, const std::stri
 
 void AppShell::DidReceiveRemoteNotification()
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "[Push] Notification received.");
+    gConsole.Printf(SEVERITY_INFO, 0, "[Push] Notification received.");
 }
 
 void AppShell::Terminate()
