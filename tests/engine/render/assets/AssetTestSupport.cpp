@@ -87,6 +87,19 @@ void AssetEnvironment::BeginScreenFrame(int width, int height)
     renderer_->SetViewport(viewport);
 }
 
+void AssetEnvironment::BeginCameraFrame(const Vector& eye, const Vector& up, const Vector& clearColour)
+{
+    Matrix view;
+    view.LoadLookAtLH(eye, Vector(0, 0, 0, 1), up);
+    Matrix projection;
+    projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
+    Matrix world;
+    world.Inverse(view);
+    BeginScreenFrame(64, 64);
+    renderer_->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, clearColour, 1.0f, 0);
+    renderer_->SetCamera(view, projection, world);
+}
+
 bool AssetEnvironment::EndFrameAndCapture(FrameImage& frame)
 {
     renderer_->WaitForFrame(0);

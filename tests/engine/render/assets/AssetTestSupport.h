@@ -63,6 +63,9 @@ public:
     // A frame drawn by a test: begins it on the screen with a viewport of the
     // given size (the clear and the camera are the caller's) ...
     void BeginScreenFrame(int width, int height);
+    // A 64 x 64 frame cleared to the colour, seen by a 60-degree camera at
+    // the eye looking at the origin.
+    void BeginCameraFrame(const Vector& eye, const Vector& up, const Vector& clearColour = Vector(0, 0, 1, 1));
     // ... and ends it, waits until the render thread presented it, and reads
     // it back (false when the view has no presented frame).
     bool EndFrameAndCapture(FrameImage& frame);

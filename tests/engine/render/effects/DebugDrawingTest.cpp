@@ -50,15 +50,7 @@ protected:
     template <class Draw>
     FrameImage Frame(Draw draw)
     {
-        Matrix view;
-        view.LoadLookAtLH(Vector(0, 0, -5, 1), Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
-        Matrix projection;
-        projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
-        Matrix world;
-        world.Inverse(view);
-        environment_.BeginScreenFrame(64, 64);
-        R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
-        R().SetCamera(view, projection, world);
+        environment_.BeginCameraFrame(Vector(0, 0, -5, 1), Vector(0, 1, 0, 0));
         RunOnRenderThread(draw);
         FrameImage frame;
         EXPECT_TRUE(environment_.EndFrameAndCapture(frame));

@@ -172,15 +172,7 @@ protected:
         R().Flush(1);
         delete parameters;
 
-        Matrix view;
-        view.LoadLookAtLH(Vector(0, 10, 0, 1), Vector(0, 0, 0, 1), Vector(0, 0, 1, 0));
-        Matrix projection;
-        projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
-        Matrix world;
-        world.Inverse(view);
-        environment_.BeginScreenFrame(64, 64);
-        R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
-        R().SetCamera(view, projection, world);
+        environment_.BeginCameraFrame(Vector(0, 10, 0, 1), Vector(0, 0, 1, 0));
         RunOnRenderThread([&] {
             if (withBlob) {
                 // A blob of 4 x 4 under a caster at the origin.

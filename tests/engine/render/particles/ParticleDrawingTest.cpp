@@ -40,15 +40,7 @@ protected:
     // The camera 10 units above the origin looking down (z up on screen).
     FrameImage Frame(ParticleEmitter* emitter)
     {
-        Matrix view;
-        view.LoadLookAtLH(Vector(0, 10, 0, 1), Vector(0, 0, 0, 1), Vector(0, 0, 1, 0));
-        Matrix projection;
-        projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
-        Matrix world;
-        world.Inverse(view);
-        environment_.BeginScreenFrame(64, 64);
-        R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 1, 1), 1.0f, 0);
-        R().SetCamera(view, projection, world);
+        environment_.BeginCameraFrame(Vector(0, 10, 0, 1), Vector(0, 0, 1, 0));
         RunOnRenderThread([&] { emitter->Draw(R(), Matrix::ONE, Vector(1, 1, 1, 1)); });
         FrameImage frame;
         EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
