@@ -168,11 +168,13 @@ run_asan() {
   local dir=$asan_dir
   log "asan: building $dir (AddressSanitizer, UndefinedBehaviorSanitizer, fuzz targets)"
   configure_asan
-  cmake --build "$dir" -j "$jobs" > "$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; return 1; }
+  # The build runs our content tools (built with the sanitizers too): they
+  # run under the same options and suppressions as the tests.
   write_suppressions "$dir"
   export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
   export LSAN_OPTIONS="suppressions=$root/$dir/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  cmake --build "$dir" -j "$jobs" > "$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; return 1; }
 
   local plan="$dir/sanitizer-plan.txt" programs="$dir/sanitizer-programs.txt"
   test_plan "$dir" > "$plan"
