@@ -1,10 +1,12 @@
-// frame_colours FILE...: prints, for each PNG frame, its size and how many
-// distinct colours it holds, as "<file> <width>x<height> <colours>". Exits 1
-// when a file cannot be read. The end-to-end runs use it to tell a drawn
-// frame from a plain clear.
+// frame_colours FILE...: prints, for each PNG frame, its size, how many
+// distinct colours it holds and its brightest colour channel (0-255), as
+// "<file> <width>x<height> <colours> <brightest>". Exits 1 when a file cannot
+// be read. The end-to-end runs use it to tell a drawn frame from a plain
+// clear, and a frame under a fade from a lit one.
 
 #include "platform/gl/FrameImage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -23,10 +25,15 @@ int main(int argc, char** argv)
             continue;
         }
         std::unordered_set<uint32_t> colours;
+        uint32_t brightest = 0;
         for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                colours.insert(image.GetPixel(x, y));
-        std::printf("%s %dx%d %zu\n", argv[i], image.GetWidth(), image.GetHeight(), colours.size());
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                const uint32_t pixel = image.GetPixel(x, y);
+                colours.insert(pixel);
+                for (int shift : {0, 8, 16})
+                    brightest = std::max(brightest, (pixel >> shift) & 0xFFu);
+            }
+        std::printf("%s %dx%d %zu %u\n", argv[i], image.GetWidth(), image.GetHeight(), colours.size(), brightest);
     }
     return status;
 }

@@ -39,6 +39,6 @@ for frame in frame_00010.png frame_00020.png; do
     [ -s "$work/frames/$frame" ] || { echo "missing $frame"; ls -la "$work/frames"; exit 1; }
 done
 # A drawn scene, not a plain clear: the frame holds more than one colour.
-read -r _ size colours < <("$frame_colours" "$work/frames/frame_00020.png")
+read -r _ size colours _ < <("$frame_colours" "$work/frames/frame_00020.png")
 [ "$colours" -gt 1 ] || { echo "frame frame_00020.png ($size) is all one colour"; exit 1; }
 echo "tessary ran 20 frames and wrote its frames"

@@ -35,6 +35,6 @@ token="$work/device/Push/DeviceToken"
 [ "$(stat -c %a "$token")" = 600 ] || { echo "the device token is not owner-only"; exit 1; }
 # The last frame is the game's scene, not a launch image or a clear.
 last=$(ls "$work/frames" | sort | tail -n 1)
-read -r _ size colours < <("$frame_colours" "$work/frames/$last")
+read -r _ size colours _ < <("$frame_colours" "$work/frames/$last")
 [ "$colours" -gt 1 ] || { echo "frame $last ($size) is all one colour"; exit 1; }
 echo "tessary showed the launch images over $shown frames, then the game"

@@ -23,6 +23,6 @@ grep -q "Renderer paused" "$work/log.txt" || { echo "the renderer never paused";
 grep -q "Renderer resumed" "$work/log.txt" || { echo "the renderer never resumed"; exit 1; }
 last=$(ls "$work/frames" | sort | tail -n 1)
 [ -n "$last" ] || { echo "no frames written"; exit 1; }
-read -r _ size colours < <("$frame_colours" "$work/frames/$last")
+read -r _ size colours _ < <("$frame_colours" "$work/frames/$last")
 [ "$colours" -gt 1 ] || { echo "after the resume, frame $last ($size) is all one colour"; exit 1; }
 echo "tessary paused, resumed and drew $last"

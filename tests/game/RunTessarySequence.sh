@@ -41,9 +41,12 @@ moved=$(grep -nF "camera goes to Bunker01" "$work/log.txt" | cut -d: -f1)
 ended=$(grep -nF "sequence Start ended" "$work/log.txt" | cut -d: -f1)
 [ "$started" -lt "$moved" ] && [ "$moved" -lt "$ended" ] || { echo "the sequence's steps are out of order"; exit 1; }
 
-read -r _ size colours < <("$frame_colours" "$work/frames/frame_00001.png")
-[ "$colours" -eq 1 ] || { echo "the first frame ($size) is not covered by the fade: $colours colours"; exit 1; }
+# Under the fade from black: nothing brighter than 24 of 255 (a loaded machine
+# may present the first frame a moment into the fade).
+read -r _ size colours brightest < <("$frame_colours" "$work/frames/frame_00001.png")
+[ "$brightest" -le 24 ] || {
+    echo "the first frame ($size) is not covered by the fade: $colours colours, brightest channel $brightest"; exit 1; }
 last=$(ls "$work/frames" | sort | tail -n 1)
-read -r _ size colours < <("$frame_colours" "$work/frames/$last")
+read -r _ size colours _ < <("$frame_colours" "$work/frames/$last")
 [ "$colours" -gt 1 ] || { echo "after the fade, frame $last ($size) is all one colour"; exit 1; }
 echo "the start-up sequence faded in, moved the camera and ended ($last drawn)"

@@ -23,6 +23,6 @@ xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --docu
 grep -q "TovrinEngine closed" "$work/log.txt" || { echo "engine did not shut down"; cat "$work/out.txt"; exit 1; }
 [ -s "$work/frames/frame_00020.png" ] || { echo "no frame saved from the window"; exit 1; }
 # A drawn scene, not a plain clear: the frame holds more than one colour.
-read -r _ size colours < <("$frame_colours" "$work/frames/frame_00020.png")
+read -r _ size colours _ < <("$frame_colours" "$work/frames/frame_00020.png")
 [ "$colours" -gt 1 ] || { echo "frame frame_00020.png ($size) is all one colour"; exit 1; }
 echo "tessary ran 20 frames in a window"
