@@ -31,4 +31,7 @@ function DemoStep()
 end
 
 gConsole:Print("Demo.lua: rolling Barrel01 round the yard")
+-- The settings the options screens would show, read through the settings helper.
+gConsole:Print(string.format("Demo.lua: settings: platform %s, graphics quality %d, subtitles shown %s",
+  gConfigHelper:GetPlatformString(), gConfigHelper:GetGFXQualityLevel(), tostring(gConfigHelper:ShouldDisplaySubtitles())))
 DemoStep()

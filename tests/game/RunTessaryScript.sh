@@ -19,6 +19,8 @@ grep -q "Demo.lua: rolling Barrel01 round the yard" "$work/log.txt" || {
 if grep -q "LUA: error" "$work/log.txt"; then
     echo "the demo script failed:"; grep -A3 "LUA: error" "$work/log.txt"; exit 1
 fi
+grep -q "Demo.lua: settings: platform IPHONE, graphics quality [0-4], subtitles shown \(true\|false\)" "$work/log.txt" || {
+    echo "the demo script did not read the settings helper"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
 grep -q "Demo.lua: the barrel has rolled a full circle" "$work/log.txt" || {
     echo "the barrel did not complete its circle"; exit 1; }
 grep -q "Closing LUA wrapper" "$work/log.txt" || { echo "the Lua state was not closed"; exit 1; }
