@@ -77,8 +77,7 @@ void SleepMilliseconds(int milliseconds)
 
 TovrinRenderer* Renderer()
 {
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
+    return TovrinRenderer::GetRunningInstance();
 }
 
 void FlushRenderer(bool wait)

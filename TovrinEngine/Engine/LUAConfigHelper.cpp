@@ -35,12 +35,6 @@ constexpr const char* kMouseButtonTexts[kMouseCodeCount] = {
 };
 enum ControlDevice : uint32_t { DEVICE_GAMEPAD = 0, DEVICE_MOUSE = 1, DEVICE_KEYBOARD = 2, DEVICE_DIPAD = 3 };
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 // The renderer's screen modes. A phone's screen has one: the size the
 // renderer draws at (none before the renderer runs).
 struct ScreenMode {
@@ -50,13 +44,13 @@ struct ScreenMode {
 
 int ScreenModeCount()
 {
-    const TovrinRenderer* renderer = RunningRenderer();
+    const TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     return renderer && renderer->GetScreenWidth() > 0 && renderer->GetScreenHeight() > 0 ? 1 : 0;
 }
 
 ScreenMode ScreenModeAt(int index)
 {
-    const TovrinRenderer* renderer = RunningRenderer();
+    const TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer || index < 0 || index >= ScreenModeCount())
         return {};
     return {uint32_t(renderer->GetScreenWidth()), uint32_t(renderer->GetScreenHeight())};
@@ -113,7 +107,7 @@ void LUAConfigHelper::ToggleShadows()
         return;
     RendererConfigContainer& renderer = Settings()->GetRendererConfig();
     renderer.SetShadowMapEnabled(!renderer.IsShadowMapEnabled());
-    if (TovrinRenderer* device = RunningRenderer())
+    if (TovrinRenderer* device = TovrinRenderer::GetRunningInstance())
         device->ChangeScreenResolution(0, uint32_t(device->GetScreenWidth()), uint32_t(device->GetScreenHeight()),
                                        true, 1);
 }
@@ -124,7 +118,7 @@ void LUAConfigHelper::ToggleVSync()
         return;
     RendererConfigContainer& renderer = Settings()->GetRendererConfig();
     renderer.SetVSyncEnabled(!renderer.IsVSyncEnabled());
-    if (TovrinRenderer* device = RunningRenderer())
+    if (TovrinRenderer* device = TovrinRenderer::GetRunningInstance())
         device->RequestSettingsRefresh();
 }
 
@@ -176,7 +170,7 @@ void LUAConfigHelper::SetScreenMode(uint32_t index)
         scale = std::min(float(mode.width) / float(width), 1.0f);
     }
     Settings()->GetRendererConfig().SetSemiResolutionScreenScale(scale);
-    if (TovrinRenderer* device = RunningRenderer())
+    if (TovrinRenderer* device = TovrinRenderer::GetRunningInstance())
         device->RequestSettingsRefresh();
 }
 
@@ -190,7 +184,7 @@ void LUAConfigHelper::SetScreenResolutionScale(float scale)
     if (!Settings())
         return;
     Settings()->GetRendererConfig().SetSemiResolutionScreenScale(std::clamp(scale, 0.1f, 1.0f));
-    if (TovrinRenderer* device = RunningRenderer())
+    if (TovrinRenderer* device = TovrinRenderer::GetRunningInstance())
         device->RequestSettingsRefresh();
 }
 
@@ -217,7 +211,7 @@ void LUAConfigHelper::SetBrightness(float brightness)
         return;
     const float stored = std::clamp(brightness, 0.0f, 1.0f);
     Settings()->GetRendererConfig().SetBrightness(stored);
-    if (TovrinRenderer* device = RunningRenderer())
+    if (TovrinRenderer* device = TovrinRenderer::GetRunningInstance())
         device->SetBrightness(stored);
 }
 
@@ -243,7 +237,7 @@ void LUAConfigHelper::SetScreenScaleX(float scale)
         return;
     const float stored = std::clamp(scale, 0.0f, 1.0f);
     Settings()->GetRendererConfig().SetScreenScaleX(stored);
-    if (TovrinRenderer* device = RunningRenderer())
+    if (TovrinRenderer* device = TovrinRenderer::GetRunningInstance())
         device->SetScreenScaleX(stored);
 }
 
@@ -253,13 +247,13 @@ void LUAConfigHelper::SetScreenScaleY(float scale)
         return;
     const float stored = std::clamp(scale, 0.0f, 1.0f);
     Settings()->GetRendererConfig().SetScreenScaleY(stored);
-    if (TovrinRenderer* device = RunningRenderer())
+    if (TovrinRenderer* device = TovrinRenderer::GetRunningInstance())
         device->SetScreenScaleY(stored);
 }
 
 void LUAConfigHelper::ApplySeriousGFXSettings()
 {
-    TovrinRenderer* device = RunningRenderer();
+    TovrinRenderer* device = TovrinRenderer::GetRunningInstance();
     if (!device)
         return;
     const uint32_t width = uint32_t(device->GetScreenWidth());

@@ -68,16 +68,10 @@ void SleepOneSecond()
     }
 }
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 // The resource manager flushes the renderer around its reloads.
 void FlushRendererFromResources(bool wait)
 {
-    if (TovrinRenderer* renderer = RunningRenderer())
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance())
         renderer->Flush(wait ? 1 : 0);
 }
 
@@ -90,7 +84,7 @@ void SyncResourceManager(void*)
 
 void FlushRendererAndWait()
 {
-    if (TovrinRenderer* renderer = RunningRenderer())
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance())
         renderer->Flush(1);
 }
 
@@ -232,7 +226,7 @@ void TovrinEngine::Update(uint64_t smoothGameTime, float smoothGameElapsed, uint
                           float smoothGameplayElapsed)
 {
     gEngineTimer.Tick();
-    if (TovrinRenderer* renderer = RunningRenderer()) {
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance()) {
         FrameClocks clocks;
         clocks.clockA = uint64_t(gEngineTimer.GetTime().ticks_);
         clocks.stepA = gEngineTimer.GetElapsed();
@@ -287,14 +281,14 @@ void TovrinEngine::Shutdown()
     if (renderAssetsLoaded_)
         gSubsystems.renderAssets->ReleaseShaderDefinitions();
     renderAssetsLoaded_ = false;
-    if (TovrinRenderer* renderer = RunningRenderer()) {
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance()) {
         renderer->ReleaseDeviceResources();
         renderer->Flush(1);
     }
     if (resourceManagerStarted_)
         gResourceManager.Stop();
     resourceManagerStarted_ = false;
-    if (TovrinRenderer* renderer = RunningRenderer())
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance())
         renderer->Close();
     gProjectConfig.ReleaseData();
     if (fileReaderStarted_)

@@ -107,6 +107,12 @@ TovrinRenderer* TovrinRenderer::GetInstance()
     return gRendererInstance.load(std::memory_order_acquire);
 }
 
+TovrinRenderer* TovrinRenderer::GetRunningInstance()
+{
+    TovrinRenderer* renderer = GetInstance();
+    return renderer && renderer->IsStarted() ? renderer : nullptr;
+}
+
 void TovrinRenderer::SetHooks(RendererHooks* hooks)
 {
     hooks_ = hooks ? hooks : &defaultHooks_;

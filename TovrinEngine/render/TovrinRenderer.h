@@ -138,6 +138,9 @@ public:
     // The renderer of the program: the most recently constructed one still
     // alive. Render jobs and render objects reach the renderer through it.
     static TovrinRenderer* GetInstance();
+    // The same while its thread runs, else null: what application-side code
+    // posts to (nothing is posted to a renderer that is not running).
+    static TovrinRenderer* GetRunningInstance();
 
     // --- configuration (application thread, before Start) -------------------------
     // The view the render thread draws into and presents on; not owned.

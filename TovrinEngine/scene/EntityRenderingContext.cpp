@@ -34,12 +34,6 @@ struct EntityRenderingContext::CommandArguments {
 
 namespace {
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 // An entity property's binary form, for the few values the entity keeps to
 // itself ("Sort offset", "Sort offset from Template").
 template <class T>
@@ -201,7 +195,7 @@ uint32_t EntityRenderingContext::ArgumentBytes(uint32_t command)
 
 void EntityRenderingContext::Post(uint32_t command, const CommandArguments& arguments)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer) {
         Apply(nullptr, command, arguments);
         return;

@@ -26,12 +26,6 @@ namespace {
 // Profiler counter of the visible entities of a pass.
 constexpr int kVisibleEntitiesCounter = 16;
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 } // namespace
 
 void RegisterSceneClasses()
@@ -85,7 +79,7 @@ void EntitySceneService::UnloadTemplateRegistry()
 
 void EntitySceneService::PostRendererGrid()
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer)
         return;
     const BoundingBox4& world = gEntityManager.GetWorldBox();
@@ -229,7 +223,7 @@ void EntitySceneService::RunFrameAnimationList() {}
 
 void EntitySceneService::GatherVisibleEntities()
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer)
         return;
     VisibleEntities::Gather(gEntityManager, renderer->GetAppFrustum(), renderer->GetSettings().gfxQualityLevel,

@@ -26,15 +26,9 @@ bool IsTrigger(const Entity* entity)
     return entity && EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_TRIGGER);
 }
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 void DrawShape(const TriggerTemplate& trigger, const Matrix& matrix, uint32_t flags)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer)
         return;
     const Vector colour = (flags & 2) ? Vector(1, 1, 1, 1) : trigger.GetWireframeColor().ToVector();

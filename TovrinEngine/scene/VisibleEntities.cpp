@@ -18,12 +18,6 @@ enum VisibleList : int {
     VISIBLELIST_POSTFSE = 1,
 };
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 bool HasLayer(const uint32_t mask[8], uint8_t layer)
 {
     return (mask[layer >> 5] >> (layer & 31)) & 1;
@@ -115,7 +109,7 @@ void Prepare(EntityManager& manager, uint32_t flags, uint32_t blockMask)
 uint32_t Submit(EntityManager& manager, uint32_t flags, uint32_t blockMask, const Vector& sceneArgument,
                 uint8_t target)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (renderer)
         renderer->BeginScene();
     const uint32_t submitFlags = SubmitFlags(flags, blockMask);
@@ -139,7 +133,7 @@ void SubmitPostEffect(EntityManager& manager, uint32_t flags)
     DynArray<Entity*>& postEffect = manager.GetVisibleEntities(VISIBLELIST_POSTFSE);
     if (postEffect.IsEmpty())
         return;
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (renderer)
         renderer->BeginScene();
     const bool markers = (flags & GATHERFLAG_EDITOR_VIEW) != 0;

@@ -16,12 +16,6 @@ RenderLight* gFirstActive = nullptr;
 RenderLight* gLastActive = nullptr;
 uint32_t gActiveChangeCounter = 0;
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 Vector Reciprocals(const Vector& v)
 {
     auto inverse = [](float value) { return value != 0.0f ? 1.0f / value : 0.0f; };
@@ -56,7 +50,7 @@ RenderLight::~RenderLight()
 
 void RenderLight::Post(uint32_t command, const void* arguments, uint32_t bytes)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer) {
         Apply(command, arguments);
         return;
@@ -95,13 +89,13 @@ void RenderLight::PostDirectionalAmbient(const RenderLightAmbientValues& values)
 
 void RenderLight::Submit()
 {
-    if (TovrinRenderer* renderer = RunningRenderer())
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance())
         renderer->SubmitLight(this);
 }
 
 void RenderLight::Dispose()
 {
-    if (RunningRenderer())
+    if (TovrinRenderer::GetRunningInstance())
         Release(true);
     else
         delete this;

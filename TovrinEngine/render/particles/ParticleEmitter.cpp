@@ -25,12 +25,6 @@ constexpr uint32_t kParkAfterFrames = 3;
 constexpr float kRebaseSeconds = 120.0f;
 constexpr float kRebaseSpread = 60.0f;
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 uint64_t Ticks(float seconds)
 {
     return seconds > 0.0f ? uint64_t(double(seconds) * Time::TicksPerSecond()) : 0;
@@ -162,7 +156,7 @@ void ParticleEmitter::PostSpeed(float multiplier)
 
 void ParticleEmitter::Post(uint32_t command, const void* arguments, uint32_t bytes)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer) {
         Apply(nullptr, command, arguments);
         return;

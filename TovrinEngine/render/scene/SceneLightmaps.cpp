@@ -21,12 +21,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 const SceneParametersRenderObject& BuiltInParameters()
 {
     // Made on first use; never handed to the renderer, so it owns no texture.
@@ -94,7 +88,7 @@ bool SceneLightmaps::WriteCloudMap(FileWriter& stream, uint32_t size, const floa
 
 void SceneLightmaps::Post(uint32_t command, const void* arguments, uint32_t bytes)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer || !renderer->BeginObjectCommand(&SceneLightmaps::HandleCommand, command, this, bytes)) {
         // Without a render thread the render side runs here (tools, tests).
         CommandQueue local(bytes + 64 + CommandQueue::kSpareBytes + 2 * CommandQueue::kHeaderBytes);

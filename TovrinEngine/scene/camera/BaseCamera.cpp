@@ -12,13 +12,6 @@ namespace {
 
 CameraListenerSink* gListenerSink = nullptr;
 
-// The renderer while its thread runs; cameras post nothing otherwise.
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 } // namespace
 
 void SetCameraListenerSink(CameraListenerSink* sink)
@@ -79,7 +72,7 @@ void BaseCamera::Reapply(bool recompute)
 
 void BaseCamera::SendToRenderer(bool clear, uint32_t clearFlags)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (renderer && HasViewport()) {
         RenderViewport viewport;
         viewport.x = int32_t(viewport_.x);

@@ -25,16 +25,10 @@ constexpr float kPreviewFar = 1.0f;
 constexpr float kPreviewSpotWidth = 30.0f;
 constexpr float kPreviewHalfLength = 1.0f;
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 void DrawLightShape(uint32_t type, const Matrix& matrix, const Vector& colour, float nearFalloff, float farFalloff,
                     float spotWidth, float halfLength)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer)
         return;
     switch (type) {

@@ -22,12 +22,6 @@ constexpr uint32_t kDeferredPass = 8;
 // The SFX entry of the scene parameters' colour multipliers.
 constexpr int kSFXColorMultiplier = 3;
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 } // namespace
 
 // --- ParticleTemplate ----------------------------------------------------------------------------------------
@@ -89,7 +83,7 @@ void ParticleTemplate::DestroyInstanceData(void* instance)
 int ParticleTemplate::DrawInstance(const Matrix& matrix, uint32_t flags, void* instance)
 {
     auto* emitter = static_cast<ParticleEmitter*>(instance);
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (emitter && renderer) {
         emitter->PostTransform(matrix);
         renderer->DrawParticleEmitter(emitter, matrix, BoundingBox4::UNITCUBE3D, Vector(1, 1, 1, 1));
@@ -112,7 +106,7 @@ ParticleRenderingContext::~ParticleRenderingContext()
 
 void ParticleRenderingContext::Post(uint32_t command, const void* argument, uint32_t bytes)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer) {
         Apply(command, argument);
         return;
@@ -360,7 +354,7 @@ void ParticleEntity::DrawSetMarkers(uint32_t flags)
 {
     const bool selected = (flags & 2) != 0;
     const Vector colour = selected || !GetTemplate() ? Vector(1, 1, 1, 1) : GetTemplate()->GetWireframeColor().ToVector();
-    if (TovrinRenderer* renderer = RunningRenderer()) {
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance()) {
         renderer->DrawDebugBox(GetLocalBoundingBox(), GetGlobalLocationMatrix(), colour);
         BoundingBox4 real;
         const ParticleRenderingContext* context = GetParticleContext();

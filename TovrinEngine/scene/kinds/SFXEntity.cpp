@@ -30,12 +30,6 @@ float DrawRandom()
     return float(state >> 16) * (1.0f / 65536.0f);
 }
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 } // namespace
 
 void SetSFXEffectSystem(SFXEffectSystem* system)
@@ -303,7 +297,7 @@ void SFXEntity::DrawSetMarkers(uint32_t flags)
 {
     const bool selected = (flags & 2) != 0;
     const Vector colour = selected || !GetTemplate() ? Vector(1, 1, 1, 1) : GetTemplate()->GetWireframeColor().ToVector();
-    if (TovrinRenderer* renderer = RunningRenderer()) {
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance()) {
         if (selected)
             renderer->DrawDebugMarker(GetGlobalLocationMatrix(), 1);
         renderer->DrawDebugBox(BoundingBox4::UNITCUBE3D, GetGlobalLocationMatrix(), colour);

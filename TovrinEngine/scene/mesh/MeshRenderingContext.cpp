@@ -20,12 +20,6 @@ constexpr uint32_t kPalettePartHeaderBytes = 12;
 
 MeshRenderingContext::EffectDrawer gEffectDrawer = nullptr;
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 } // namespace
 
 // Room in one task for the part form's header and its matrices.
@@ -116,7 +110,7 @@ void MeshRenderingContext::PostEffectRecord(void* record)
 void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, const Matrix3x4* matrices,
                                 uint32_t matrixCount)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!renderer) {
         Apply(command, arguments, matrices);
         return;

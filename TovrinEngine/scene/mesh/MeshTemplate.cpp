@@ -18,12 +18,6 @@ namespace {
 const char* const kCollisionTypeNames[] = {"None", "Box", "Face", nullptr};
 constexpr int kDataChannel = 2;
 
-TovrinRenderer* RunningRenderer()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer && renderer->IsStarted() ? renderer : nullptr;
-}
-
 } // namespace
 
 // --- MeshTemplateAnimationDefinition ----------------------------------------------------------------
@@ -106,7 +100,7 @@ void MeshTemplate::ReleaseGeometry()
         return;
     // A geometry that reached the GPU goes to the render thread; one that
     // never did (tools, tests) has nothing that thread must delete.
-    if (RunningRenderer())
+    if (TovrinRenderer::GetRunningInstance())
         geometry_->Release(false);
     else
         delete geometry_;
@@ -127,7 +121,7 @@ void MeshTemplate::SetResourceFlags(uint32_t bits)
 
 int MeshTemplate::DrawWireframe(const Matrix& matrix, const Vector& colour, uint32_t, uint32_t extra)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!geometry_)
         return 0;
     if (renderer) {
@@ -140,7 +134,7 @@ int MeshTemplate::DrawWireframe(const Matrix& matrix, const Vector& colour, uint
 
 int MeshTemplate::DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags)
 {
-    TovrinRenderer* renderer = RunningRenderer();
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (!geometry_)
         return 0;
     const Vector colour = (flags & 2) ? Vector(1, 1, 1, 1) : GetWireframeColor().ToVector();
