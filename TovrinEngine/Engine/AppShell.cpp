@@ -9,6 +9,7 @@
 #include "core/base/Time.h"
 #include "platform/gl/FrameImage.h"
 #include "render/TovrinRenderer.h"
+#include "render/shaders/ShaderManager.h"
 
 #include <atomic>
 #include <cerrno>
@@ -339,6 +340,7 @@ int AppShell::Run(const ShellOptions& options)
     options_ = options;
     runStartTicks_ = Time::Now().ticks_;
     gTerminationRequested.store(false);
+    const uint32_t shaderFailuresBefore = gShaderManager.GetShaderFailures();
     const std::string refused = CheckShellOptions(options_);
     if (!refused.empty()) {
         gConsole.PrintErrorf(0, "AppShell: %s", refused.c_str());
@@ -410,13 +412,20 @@ int AppShell::Run(const ShellOptions& options)
     }
     const bool failed = thread_.HasStartupFailed();
     Terminate();
+    const uint32_t sceneFailures = thread_.GetSceneFailures();
+    if (sceneFailures > 0)
+        gConsole.PrintErrorf(0, "AppShell: %u of the scenes asked for could not be loaded (see above)", sceneFailures);
+    const uint32_t shaderFailures = gShaderManager.GetShaderFailures() - shaderFailuresBefore;
+    if (shaderFailures > 0)
+        gConsole.PrintErrorf(0, "AppShell: %u shaders did not compile or link: what they draw is missing (see above)",
+                             shaderFailures);
     const int saveFailures = view_->GetFrameSaveFailures();
     gConsole.Printf(SEVERITY_PRINT, 0, "AppShell: %u frames presented, %d saved", view_->GetPresentCount(),
                     view_->GetFramesSaved());
     if (saveFailures > 0)
         gConsole.PrintErrorf(0, "AppShell: %d of the frames to save in %s could not be written", saveFailures,
                              options_.dumpFolder.c_str());
-    return failed || stalled || saveFailures > 0 ? 1 : 0;
+    return failed || stalled || saveFailures > 0 || sceneFailures > 0 || shaderFailures > 0 ? 1 : 0;
 }
 
 // Creates the view, initialises it and starts the application thread (message 8).

@@ -85,6 +85,8 @@ public:
     virtual void OnCloudDataChanged() = 0;
     virtual void OnBackPressed() = 0;
     virtual void OnMemoryWarning() = 0;
+    // Any thread: how many asked-for scenes could not be loaded so far.
+    virtual uint32_t GetSceneLoadFailures() const = 0;
 };
 
 // Main thread: the UI's list of active touches.

@@ -259,9 +259,21 @@ void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t maj
     if (!services_.game)
         return;
     services_.game->Init(width, height);
-    services_.game->SwitchScene(services_.engine ? services_.engine->GetDefaultSceneName() : nullptr,
-                                NEWSCENEREQUEST_NORESOURCEEVICTION, &startGate_);
+    const char* defaultScene = services_.engine ? services_.engine->GetDefaultSceneName() : nullptr;
+    if (!defaultScene || !*defaultScene) {
+        // The game still starts (its delegate may go on to a scene of its own),
+        // but the run reports that it had no scene to begin with.
+        noDefaultScene_.store(true);
+        gConsole.PrintErrorf(0, "ApplicationThread: the project's \"Default scene\" is empty: there is no scene to start");
+    }
+    services_.game->SwitchScene(defaultScene, NEWSCENEREQUEST_NORESOURCEEVICTION, &startGate_);
     services_.game->FrameStep();
+}
+
+uint32_t ApplicationThread::GetSceneFailures() const
+{
+    const uint32_t loads = services_.game ? services_.game->GetSceneLoadFailures() : 0;
+    return loads + (noDefaultScene_.load() ? 1 : 0);
 }
 
 void ApplicationThread::FinishInitialization()

@@ -104,6 +104,9 @@ public:
     bool IsDeactivated() const { return deactivated_; }
     // True when engine start-up failed; the thread then runs no frames.
     bool HasStartupFailed() const { return startupFailed_.load(); }
+    // Any thread: scenes the run asked for and did not get: an empty
+    // "Default scene" counts as one, then every scene that could not be loaded.
+    uint32_t GetSceneFailures() const;
 
 protected:
     bool HandleMessage(uint32_t id, CommandQueue& reader) override;
@@ -138,4 +141,5 @@ private:
     bool overlayActive_ = false;
     bool deactivated_ = false;
     std::atomic<bool> startupFailed_{false};
+    std::atomic<bool> noDefaultScene_{false};
 };

@@ -33,6 +33,7 @@ public:
     void SetInitializeResult(bool result) { initializeResult_ = result; }
     void SetInputBlocked(bool blocked) { inputBlocked_ = blocked; }
     void SetDefaultSceneName(const std::string& name) { defaultScene_ = name; }
+    void SetSceneLoadFailures(uint32_t failures) { sceneLoadFailures_ = failures; }
 
     // --- frames ----------------------------------------------------------------
     int FramesStepped() const { return framesStepped_.load(); }
@@ -85,6 +86,7 @@ public:
     void OnCloudDataChanged() override;
     void OnBackPressed() override;
     void OnMemoryWarning() override;
+    uint32_t GetSceneLoadFailures() const override { return sceneLoadFailures_.load(); }
     // TouchPointTracker
     void SetTouchPoint(uint32_t touch, float x, float y) override;
     void RemoveTouchPoint(uint32_t touch) override;
@@ -98,6 +100,7 @@ private:
     bool initializeResult_ = true;
     std::atomic<bool> inputBlocked_{false};
     std::string defaultScene_ = "Demo";
+    std::atomic<uint32_t> sceneLoadFailures_{0};
     std::atomic<int> framesStepped_{0};
     std::atomic<int> frameLimit_{-1};
     std::atomic<int> renderPasses_{0};

@@ -139,6 +139,7 @@ void EngineApplicationServices::SetDeviceMotion(const float motion[4])
 void EngineApplicationServices::OnCloudDataChanged() { gGame.OnCloudDataChanged(); }
 void EngineApplicationServices::OnBackPressed() { gGame.OnBackPressed(); }
 void EngineApplicationServices::OnMemoryWarning() { gGame.OnMemoryWarning(); }
+uint32_t EngineApplicationServices::GetSceneLoadFailures() const { return gGame.GetSceneLoadFailures(); }
 
 // --- touches (main thread) -----------------------------------------------------------------
 

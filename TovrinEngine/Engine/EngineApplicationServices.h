@@ -60,6 +60,7 @@ public:
     void OnCloudDataChanged() override;
     void OnBackPressed() override;
     void OnMemoryWarning() override;
+    uint32_t GetSceneLoadFailures() const override;
     // TouchPointTracker
     void SetTouchPoint(uint32_t touch, float x, float y) override;
     void RemoveTouchPoint(uint32_t touch) override;

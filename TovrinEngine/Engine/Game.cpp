@@ -917,6 +917,8 @@ void Game::PerformSceneSwitch()
         }
     }
 
+    if (loadFailed)
+        sceneLoadFailures_.fetch_add(1, std::memory_order_acq_rel);
     gameClock_.ResetTime(Time(0));
     gameplayClock_.ResetTime(Time(0));
     smoothGameClock_.ResetTime(Time(0));

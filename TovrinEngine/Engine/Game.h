@@ -70,6 +70,9 @@ public:
     const char* GetLastSwitchedScene() const { return lastSwitchedScene_.c_str(); }
     // Any thread: true from the start of Init and of every switch until its end.
     static bool IsInputBlocked() { return inputBlocked_.load(std::memory_order_acquire); }
+    // Any thread: how many switches so far named a scene that could not be
+    // read or loaded (the run's exit status reports them).
+    uint32_t GetSceneLoadFailures() const { return sceneLoadFailures_.load(std::memory_order_acquire); }
 
     // --- the frame ---------------------------------------------------------------------
     void FrameStep();
@@ -367,6 +370,7 @@ private:
     bool lowMemoryDevice_ = false;
 
     static std::atomic<bool> inputBlocked_;
+    std::atomic<uint32_t> sceneLoadFailures_{0};
     static int screenSizeClass_;
 };
 

@@ -87,9 +87,10 @@ void LinkedShaderProgram::Link(TovrinRenderer& renderer)
     if (status != GL_TRUE) {
         char log[kInfoLogCharacters + 1] = {};
         gGL.GetProgramInfoLog(program, kInfoLogCharacters, nullptr, log);
-        gConsole.Printf(SEVERITY_WARNING, 0, "Shader program link error (%s,%s)", vertexShader_->GetSourceName(),
-                        pixelShader_->GetSourceName());
-        gConsole.Printf(SEVERITY_WARNING, 0, "%s", log);
+        gConsole.PrintErrorf(0, "Shader program link error (%s,%s)", vertexShader_->GetSourceName(),
+                             pixelShader_->GetSourceName());
+        gConsole.PrintErrorf(0, "%s", log);
+        gShaderManager.AddShaderFailure();
         gGL.DeleteProgram(program);
         linkCount_.fetch_add(1, std::memory_order_acq_rel);
         return;

@@ -138,6 +138,10 @@ public:
     float GetCompilationTime() const;
     // Render thread (link log lines).
     uint32_t CountProgramCreated() { return ++programsCreated_; }
+    // Render thread: a shader that did not compile or a program that did not link.
+    void AddShaderFailure() { shaderFailures_.fetch_add(1, std::memory_order_acq_rel); }
+    // Any thread: how many there were since start-up (the run's exit status reports them).
+    uint32_t GetShaderFailures() const { return shaderFailures_.load(std::memory_order_acquire); }
     int GetProgramCount() const;
 
 private:
@@ -171,6 +175,7 @@ private:
     DynArray<LinkedShaderProgram*> programs_;
     uint32_t programsCreated_ = 0;
     std::atomic<uint64_t> compilationMicroseconds_{0};
+    std::atomic<uint32_t> shaderFailures_{0};
     bool hardwareDepth_ = false;
     bool hardwareDepthRawZ_ = false;
 };

@@ -96,12 +96,14 @@ void ShaderObject::CompileNow(const char* text, uint32_t length)
     } else {
         char log[kInfoLogCharacters + 1] = {};
         gGL.GetShaderInfoLog(shader_, kInfoLogCharacters, nullptr, log);
-        gConsole.Printf(SEVERITY_WARNING, 1, "%s shader %s compilation error", stage, sourceName_);
-        gConsole.Printf(SEVERITY_WARNING, 1, "%s", log);
+        // An error: whatever this shader draws is missing from every frame.
+        gConsole.PrintErrorf(1, "%s shader %s compilation error", stage, sourceName_);
+        gConsole.PrintErrorf(1, "%s", log);
         if (vertex) {
-            gConsole.Printf(SEVERITY_WARNING, 1, "Code:");
-            gConsole.Printf(SEVERITY_WARNING, 1, "%.*s", int(length), text);
+            gConsole.Printf(SEVERITY_INFO, 1, "Code:");
+            gConsole.Printf(SEVERITY_INFO, 1, "%.*s", int(length), text);
         }
+        gShaderManager.AddShaderFailure();
         compiledOk_.store(false, std::memory_order_release);
     }
     compileCount_.fetch_add(1, std::memory_order_acq_rel);

@@ -10,6 +10,7 @@
 #include "core/files/MovieFile.h"
 #include "platform/gl/FrameImage.h"
 #include "render/TovrinRenderer.h"
+#include "render/shaders/ShaderManager.h"
 
 #include "engine/core/files/TestSupport.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ public:
     std::vector<std::string> events;
     double continueImagesAt = -1.0;  // with images held back: when they continue
     float alphaAfterContinue = -1.0f;
+    std::function<void()> onFirstPass;  // runs once, in the first main loop pass
 
 protected:
     void StartGameActiveMode() override
@@ -43,6 +46,10 @@ protected:
     }
     void OnMainLoopPass() override
     {
+        if (onFirstPass) {
+            onFirstPass();
+            onFirstPass = nullptr;
+        }
         if (continueImagesAt >= 0.0 && AreImagesDelayed() && Now() >= continueImagesAt) {
             ContinueToImageMode();
             events.push_back(GetMode() == MODE_IMAGES ? "images" : "no images");
@@ -265,6 +272,38 @@ TEST_F(AppShellTest, ScriptedPlatformEventsReachTheGame)
     EXPECT_EQ(std::count(hidden, motion, "Renderer.Flush(1)"), 1);
     EXPECT_TRUE(console_.Contains("no handler for the URL"));
     EXPECT_TRUE(console_.Contains("[Push] Notification received."));
+}
+
+TEST_F(AppShellTest, ASceneOrShaderThatFailsMakesTheRunFail)
+{
+    const struct {
+        const char* name;
+        const char* defaultScene;
+        uint32_t loadFailures;
+        bool shaderFails;  // a shader fails to compile during the run
+        int status;
+        const char* line;  // must appear (null: no scene error at all)
+    } cases[] = {
+        {"a clean run", "Demo", 0, false, 0, nullptr},
+        {"an empty \"Default scene\"", "", 0, false, 1, "the project's \"Default scene\" is empty"},
+        {"a scene that could not be loaded", "Demo", 1, false, 1, "1 of the scenes asked for could not be loaded"},
+        {"a shader that did not compile", "Demo", 0, true, 1, "1 shaders did not compile or link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console_.Clear();
+        NewHarness();
+        harness_->services.SetDefaultSceneName(c.defaultScene);
+        harness_->services.SetSceneLoadFailures(c.loadFailures);
+        RecordingShell shell(harness_->thread, renderer_);
+        if (c.shaderFails)
+            shell.onFirstPass = [] { gShaderManager.AddShaderFailure(); };
+        EXPECT_EQ(Run(1280, 720, "t=0 terminate\n", &shell), c.status);
+        if (c.line)
+            EXPECT_TRUE(console_.Contains(c.line)) << console_.Matching("scene");
+        else
+            EXPECT_FALSE(console_.Contains("Error:")) << console_.Matching("Error:");
+    }
 }
 
 TEST_F(AppShellTest, DefaultHoldsOneSecondFromWhenTheImagesReallyStart)

@@ -133,8 +133,11 @@ TEST_F(GameTest, SceneSwitchCallsTheDelegateInOrder)
 TEST_F(GameTest, UnreadableSceneIsReportedAndStillCompletesWithEveryCall)
 {
     Semaphore gate(1);
+    const uint32_t failuresBefore = gGame.GetSceneLoadFailures();
     gGame.SwitchScene("Missing", 0, &gate);
     gGame.FrameStep();
+    // Counted for the run's exit status.
+    EXPECT_EQ(gGame.GetSceneLoadFailures(), failuresBefore + 1);
     // The failure report comes first; the calls callers wait for still follow
     // (the first gameplay scene is reported once per run: an earlier test may have had it).
     const std::vector<std::string> tail = {"OnAfterSwitchScene", "OnSceneLoadFailed Missing", "OnSceneLoaded"};

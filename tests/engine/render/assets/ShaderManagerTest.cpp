@@ -421,4 +421,33 @@ TEST(ShaderManagerTest, ReloadRecompilesChangedSourcesAndRelinksTheirPrograms)
     pixel->Release();
 }
 
+TEST(ShaderManagerTest, ASourceThatDoesNotCompileIsAnErrorAndCounted)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder bundle;
+    fs::copy_file(kDataRoot + "/iphoneui.fsh", bundle.Path() + "/iphoneui.fsh");
+    std::ofstream(fs::path(bundle.Path()) / "iphoneui.vsh") << "void main() { gl_Position = undeclared_name; }\n";
+    AssetFolders folders;
+    folders.dataRoot = bundle.Path();
+    folders.common = kDataRoot + "/Common";
+    folders.textures = kDataRoot + "/textures";
+    LogCapture log;
+    AssetEnvironment environment(folders);
+    ASSERT_ENVIRONMENT(environment);
+    const uint32_t failuresBefore = gShaderManager.GetShaderFailures();
+    // The built-in UI programs compile the broken source at start-up.
+    ASSERT_TRUE(LoadShaderDefinitions());
+    environment.Renderer().Flush(1);
+
+    const LinkedShaderProgram* program = gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_UI_TEXTURED);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->GetProgramName(), 0u) << "a program of a shader that did not compile cannot link";
+    // An error line naming the shader, and the compiler's log saying why.
+    EXPECT_TRUE(log.Contains("Vertex shader iPhoneUI/")) << log.Matching("shader");
+    EXPECT_TRUE(log.Contains(".vsh compilation error")) << log.Matching("shader");
+    EXPECT_TRUE(log.Contains("undeclared_name")) << log.Matching("undeclared");
+    EXPECT_FALSE(log.Contains("Pixel shader iPhoneUI")) << "the pixel shader is sound";
+    EXPECT_GT(gShaderManager.GetShaderFailures(), failuresBefore);
+}
+
 } // namespace
