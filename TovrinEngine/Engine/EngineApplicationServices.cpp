@@ -5,6 +5,7 @@
 #include "Engine/GameDelegate.h"
 #include "Engine/TovrinEngine.h"
 #include "core/config/GameConfig.h"
+#include "render/PointListRenderObject.h"
 #include "render/TovrinRenderer.h"
 #include "scene/SceneService.h"
 #include "sound/SoundService.h"
@@ -89,6 +90,9 @@ const char* EngineApplicationServices::GetDefaultSceneName()
 
 void EngineApplicationServices::ReleaseDynamicRenderingContexts()
 {
+    // The debug points go with the other dynamic drawing (waits for the render thread).
+    if (PointListRenderObject* points = renderer_.GetDebugPointList(); points && renderer_.IsStarted())
+        points->Clear();
     gSubsystems.scene->ReleaseDynamicRenderingContexts();
 }
 

@@ -14,6 +14,7 @@
 #include "core/resources/ResourceManager.h"
 #include "net/MultiplayerService.h"
 #include "net/OnlineServices.h"
+#include "render/PointListRenderObject.h"
 #include "render/TovrinRenderer.h"
 #include "render/shaders/RenderAssetService.h"
 #include "render/textures/TextureFile.h"
@@ -1246,6 +1247,8 @@ bool Game::RenderPass()
                 delegate_->OnPostWorldDraw();
             renderer->BeginUpscale();
             scene.ClearVisibleEntities();
+            if (PointListRenderObject* points = renderer->GetDebugPointList())
+                points->Submit();
         } else {
             renderer->WaitForFrame(0);
             renderer->FinishGPU();

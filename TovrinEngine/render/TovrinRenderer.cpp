@@ -20,6 +20,7 @@
 
 #include "render/GLApi.h"
 #include "render/LoadingScreenInterface.h"
+#include "render/PointListRenderObject.h"
 #include "render/RenderJob.h"
 #include "render/TovrinRendererObject.h"
 
@@ -160,6 +161,8 @@ bool TovrinRenderer::Start(uint32_t value, uint8_t fullScreenFlag)
         WriteTaskValue(fullScreenFlag);
     }
     started_ = true;
+    debugPoints_ = new PointListRenderObject();
+    debugPoints_->MarkCreated();
     Flush(1);
     return IsGLReady();
 }
@@ -168,6 +171,10 @@ void TovrinRenderer::Close()
 {
     gConsole.Printf(SEVERITY_INFO, 0, "TovrinRenderer closing...");
     if (started_) {
+        if (debugPoints_) {
+            debugPoints_->Release(true);
+            debugPoints_ = nullptr;
+        }
         PostEmpty(RENDERTASK_CLOSE);
         Flush(1);
         // A lone terminator closes the reservation Flush opened.

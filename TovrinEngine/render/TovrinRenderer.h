@@ -56,6 +56,7 @@ class BinFont;
 class EntityRenderingContext;
 class MeshRenderData;
 class ParticleEmitter;
+class PointListRenderObject;
 class RenderLight;
 
 // RENDERTASK_SET_VIEWPORT: x, y, width, height, depth range.
@@ -182,6 +183,10 @@ public:
     // only this thread could ever send them.
     void FlushIfTaskProducer();
     bool IsGLReady() const { return glReady_.load(std::memory_order_acquire) != 0; }
+    // The engine's debug point list (a path shown while debugging path
+    // finding): made by Start, released by Close; null in between runs.
+    // Application thread.
+    PointListRenderObject* GetDebugPointList() const { return debugPoints_; }
 
     // --- the task stream (application thread) ------------------------------------------
     // Ends the current batch (kind 0) or ends it, waits for the render thread
@@ -568,6 +573,7 @@ private:
     uint32_t framesPosted_ = 0;
     uint32_t framesWaited_ = 0;
     bool started_ = false;
+    PointListRenderObject* debugPoints_ = nullptr;
     uint8_t fullScreenFlag_ = 0;
     uint32_t storedWidth_ = 0;
     uint32_t storedHeight_ = 0;

@@ -475,6 +475,15 @@ TEST_F(RenderDeviceTest, PointListBuffersFollowTheirCommands)
     EXPECT_EQ(points->GetPrimaryBuffer(), nullptr);
     points->Release(false);
     R().Flush(1);
+
+    // The engine's own list lives as long as the renderer runs.
+    PointListRenderObject* engineList = R().GetDebugPointList();
+    ASSERT_NE(engineList, nullptr);
+    engineList->SetSecondaryPoints(path, 2);
+    R().Flush(1);
+    EXPECT_EQ(engineList->GetSecondaryCount(), 2u);
+    R().Close();
+    EXPECT_EQ(R().GetDebugPointList(), nullptr) << "released with the renderer";
 }
 
 class CountingHooks : public RendererHooks {
