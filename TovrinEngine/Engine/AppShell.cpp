@@ -439,6 +439,12 @@ bool AppShell::Launch()
     } else {
         inner = CreateHeadlessGLView(int(options_.width), int(options_.height));
     }
+    // The view's depth buffer: none where the device keeps depth of its own
+    // (a high-end platform with hardware depth), else with the stencil the
+    // renderer asks for.
+    if (inner)
+        inner->SetDepthStencilRequest(!(options_.platformId >= 3 && gShaderManager.UsesHardwareDepth()),
+                                      renderer_.WantsViewStencil());
     if (!inner || !inner->Initialize()) {
         gConsole.PrintErrorf(0, "AppShell: cannot create the GL view: %s", inner ? inner->GetLastError() : "no view");
         delete inner;

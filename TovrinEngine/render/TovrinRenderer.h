@@ -187,6 +187,9 @@ public:
     // finding): made by Start, released by Close; null in between runs.
     // Application thread.
     PointListRenderObject* GetDebugPointList() const { return debugPoints_; }
+    // Whether the view framebuffer needs a stencil: the forward pass's render
+    // queues and the outline mask test and write it. Any thread.
+    bool WantsViewStencil() const { return true; }
 
     // --- the task stream (application thread) ------------------------------------------
     // Ends the current batch (kind 0) or ends it, waits for the render thread

@@ -15,6 +15,7 @@ public:
     // Takes ownership of the inner view.
     explicit ForwardingGLView(GLView* inner) : inner_(inner) {}
 
+    void SetDepthStencilRequest(bool depth, bool stencil) override { inner_->SetDepthStencilRequest(depth, stencil); }
     bool Initialize() override { return inner_->Initialize(); }
     bool MakeCurrent() override { return inner_->MakeCurrent(); }
     void ReleaseCurrent() override { inner_->ReleaseCurrent(); }

@@ -19,6 +19,12 @@ class GLView {
 public:
     virtual ~GLView() = default;
 
+    // --- configuration (before Initialize) ---------------------------------------
+    // What the view framebuffer gets besides colour: a depth buffer (depth 24
+    // with stencil 8 when a stencil is asked for as well and the context offers
+    // the packed format; depth 16 otherwise), or none. Both by default.
+    virtual void SetDepthStencilRequest(bool depth, bool stencil) = 0;
+
     // --- creation (any thread) -------------------------------------------------
     // Opens the display and creates the context. False (logged) when the
     // system cannot give a GL ES 2 context.
@@ -41,9 +47,9 @@ public:
     // Deletes the view framebuffer and its renderbuffers (the application
     // went to the background); MakeCurrent or CreateFramebuffer makes it again.
     virtual void ReleaseFramebuffer() = 0;
-    // Makes the view framebuffer when there is none: colour, and depth (24
-    // with stencil 8 where the context offers a packed format, else 16).
-    // Logs "Framebuffer size: WxH"; false (logged) when it is incomplete.
+    // Makes the view framebuffer when there is none: colour, and depth and
+    // stencil as requested. Logs "Framebuffer size: WxH"; false (logged) when
+    // it is incomplete.
     virtual bool CreateFramebuffer() = 0;
     // Shows the finished colour buffer of the view framebuffer; the depth and
     // stencil contents are discarded before and all contents after (where

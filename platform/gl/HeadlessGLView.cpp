@@ -105,6 +105,11 @@ public:
     HeadlessGLView(int width, int height) : width_(width), height_(height) {}
     ~HeadlessGLView() override;
 
+    void SetDepthStencilRequest(bool depth, bool stencil) override
+    {
+        wantDepth_ = depth;
+        wantStencil_ = stencil;
+    }
     bool Initialize() override;
     bool MakeCurrent() override;
     void ReleaseCurrent() override;
@@ -137,7 +142,10 @@ private:
     GLuint framebuffer_ = 0;
     GLuint colorRenderbuffer_ = 0;
     GLuint depthRenderbuffer_ = 0;
+    bool wantDepth_ = true;
+    bool wantStencil_ = true;
     bool packedDepthStencil_ = false;
+    bool withStencil_ = false;  // the depth renderbuffer is depth 24 with stencil 8
     bool rgba8_ = false;
     using DiscardFunction = void (*)(GLenum target, GLsizei count, const GLenum* attachments);
     DiscardFunction discard_ = nullptr;  // glDiscardFramebufferEXT, where the context has it
@@ -235,9 +243,11 @@ bool HeadlessGLView::AllocateStorage(int width, int height, bool check)
 {
     glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
     glRenderbufferStorage(GL_RENDERBUFFER, rgba8_ ? GL_RGBA8_OES : GL_RGBA4, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthRenderbuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, packedDepthStencil_ ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16,
-                          width, height);
+    if (depthRenderbuffer_) {
+        glBindRenderbuffer(GL_RENDERBUFFER, depthRenderbuffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, withStencil_ ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16, width,
+                              height);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return !check || CheckComplete(width, height);
 }
@@ -267,7 +277,14 @@ bool HeadlessGLView::CreateFramebuffer()
 
     glGenFramebuffers(1, &framebuffer_);
     glGenRenderbuffers(1, &colorRenderbuffer_);
-    glGenRenderbuffers(1, &depthRenderbuffer_);
+    withStencil_ = wantDepth_ && wantStencil_ && packedDepthStencil_;
+    if (wantDepth_)
+        glGenRenderbuffers(1, &depthRenderbuffer_);
+    if (wantStencil_ && !withStencil_)
+        gConsole.Printf(SEVERITY_WARNING, 0, "HeadlessGLView: %s: the view framebuffer has no stencil",
+                        wantDepth_ ? "the context offers no packed depth and stencil format" : "no depth buffer asked for");
+    gConsole.Printf(SEVERITY_INFO, 0, "HeadlessGLView: view framebuffer depth: %s",
+                    !wantDepth_ ? "none" : withStencil_ ? "24 with stencil 8" : "16");
     // A renderbuffer name becomes an object at its first bind, and only
     // objects can be attached: give them storage first.
     AllocateStorage(width_, height_, false);
@@ -275,8 +292,9 @@ bool HeadlessGLView::CreateFramebuffer()
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
-    if (packedDepthStencil_)
+    if (depthRenderbuffer_)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
+    if (withStencil_)
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     gConsole.Printf(SEVERITY_INFO, 0, "Framebuffer size: %ux%u", unsigned(width_.load()), unsigned(height_.load()));

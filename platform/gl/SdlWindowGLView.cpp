@@ -35,6 +35,12 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
+    void SetDepthStencilRequest(bool depth, bool stencil) override
+    {
+        wantDepth_ = depth;
+        wantStencil_ = stencil;
+    }
+
     bool Initialize() override
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -42,8 +48,9 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        const bool withStencil = wantDepth_ && wantStencil_;
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, !wantDepth_ ? 0 : withStencil ? 24 : 16);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, withStencil ? 8 : 0);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
@@ -207,6 +214,8 @@ private:
     TouchIds fingers_{kMouseTouch + 1};
     std::atomic<int> height_;
     std::string title_;
+    bool wantDepth_ = true;
+    bool wantStencil_ = true;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::atomic<uint32_t> presents_{0};

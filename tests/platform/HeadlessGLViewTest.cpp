@@ -34,6 +34,36 @@ TEST_F(HeadlessGLViewTest, ViewFramebufferIsARealFramebufferWithDepth)
     EXPECT_GE(depthBits, 16);
 }
 
+TEST(HeadlessGLViewSetupTest, DepthAndStencilFollowTheRequest)
+{
+    const struct {
+        bool depth, stencil;
+        int depthBits, stencilBits;  // at least this many; 0: exactly none
+    } cases[] = {{true, true, 24, 8}, {true, false, 16, 0}, {false, false, 0, 0}, {false, true, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " stencil " << c.stencil);
+        std::unique_ptr<GLView> view(CreateHeadlessGLView(16, 16));
+        view->SetDepthStencilRequest(c.depth, c.stencil);
+        ASSERT_TRUE(view->Initialize()) << view->GetLastError();
+        ASSERT_TRUE(view->MakeCurrent()) << view->GetLastError();
+        EXPECT_EQ(view->GetDepthRenderbuffer() != 0, c.depth);
+        view->BindFramebuffer();
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        GLint depthBits = -1, stencilBits = -1;
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+        if (c.depthBits)
+            EXPECT_GE(depthBits, c.depthBits);
+        else
+            EXPECT_EQ(depthBits, 0);
+        if (c.stencilBits)
+            EXPECT_GE(stencilBits, c.stencilBits);
+        else
+            EXPECT_EQ(stencilBits, 0);
+        view->ReleaseCurrent();
+    }
+}
+
 TEST_F(HeadlessGLViewTest, PresentReadsTheClearedColourBack)
 {
     view_->BindFramebuffer();

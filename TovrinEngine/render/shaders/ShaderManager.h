@@ -132,6 +132,9 @@ public:
     void AdjustHardwareDepthName(char* name);
     // The device's depth handling; both off unless a device asks for them.
     void SetHardwareDepthFlags(bool hardwareDepth, bool hardwareDepthRawZ);
+    // Any thread (set before the renderer starts): the device renders depth
+    // with its own depth textures, so the view needs no depth buffer.
+    bool UsesHardwareDepth() const { return hardwareDepth_; }
 
     // --- statistics ---------------------------------------------------------------------------
     void AddCompilationTime(float seconds);
