@@ -92,7 +92,8 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
     static const char* const kNames[] = {"down", "move", "up", "cancel", "tap", "resign-active", "become-active",
                                          "background", "foreground", "memory-warning", "cloud-changed",
                                          "terminate", "key", "type", "back", "resize", "keyboard", "flush",
-                                         "motion", "overlay-on", "overlay-off", "open-url", "push-notification"};
+                                         "motion", "overlay-on", "overlay-off", "open-url", "push-notification",
+                                         "click"};
     // Lines run in file order: a line is dispatched no earlier than these.
     double earliestTime = 0.0;
     double earliestFrame = 0.0;
@@ -149,7 +150,7 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
             return false;
         }
         const bool touchEvent = event.name == "down" || event.name == "move" || event.name == "up" ||
-                                event.name == "cancel" || event.name == "tap";
+                                event.name == "cancel" || event.name == "tap" || event.name == "click";
         if (touchEvent) {
             std::string xWord, yWord;
             double x = 0.0, y = 0.0;
@@ -162,13 +163,13 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
             event.y = float(y);
             std::string idWord;
             double id = 0.0;
-            if (event.name != "tap" && (!(words >> idWord) || !ParseFiniteNumber(idWord, id) || id < 0.0 ||
+            if (event.name != "tap" && event.name != "click" && (!(words >> idWord) || !ParseFiniteNumber(idWord, id) || id < 0.0 ||
                                         id > 4294967295.0 || id != std::floor(id))) {
                 error = where + "'" + event.name + "' needs a touch id (a whole number from 0 to 4294967295)";
                 return false;
             }
             event.touch = uint32_t(id);
-            if (event.name == "tap")
+            if (event.name == "tap" || event.name == "click")
                 event.touch = 1;
         }
         if (event.name == "key") {
@@ -356,6 +357,13 @@ int AppShell::Run(const ShellOptions& options)
             return 2;
         }
     }
+    // A click goes through the window's event queue: there is none headless.
+    if (!options_.window)
+        for (const ScriptedEvent& event : script)
+            if (event.name == "click") {
+                gConsole.PrintErrorf(0, "AppShell: the input script clicks, which needs a window (--window)");
+                return 2;
+            }
     if (!Launch())
         return 1;
 
@@ -702,6 +710,11 @@ void AppShell::Dispatch(const ScriptedEvent& event)
     } else if (name == "tap") {
         thread_.PostTouchBegan(event.x, event.y, event.touch);
         thread_.PostTouchEnded(event.x, event.y, event.touch);
+    } else if (name == "click") {
+        // Where the window is now: it may have been resized since the start.
+        if (window_)
+            window_->PostMouseClick(int(event.x * float(window_->GetWidth())),
+                                    int(event.y * float(window_->GetHeight())));
     } else if (name == "resign-active") {
         ResignActive();
     } else if (name == "become-active") {

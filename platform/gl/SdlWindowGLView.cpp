@@ -125,6 +125,23 @@ public:
     const char* GetLastError() const override { return error_.c_str(); }
     void SetKeepPresentedFrames(bool keep) override { keepFrames_.store(keep); }
 
+    void PostMouseClick(int x, int y) override
+    {
+        for (const uint32_t type : {uint32_t(SDL_MOUSEBUTTONDOWN), uint32_t(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+            event.button.which = 0;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+            if (SDL_PushEvent(&event) < 0)
+                gConsole.PrintErrorf(0, "SdlWindowGLView: the click cannot enter the event queue: %s", SDL_GetError());
+        }
+    }
+
     void PumpEvents(WindowEventSink& sink) override
     {
         SDL_Event event;

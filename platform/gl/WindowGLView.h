@@ -35,6 +35,10 @@ public:
     virtual void PumpEvents(WindowEventSink& sink) = 0;
     // Keep a copy of every presented frame (for frame dumps); off by default.
     virtual void SetKeepPresentedFrames(bool keep) = 0;
+    // Main thread: a left mouse click (press, then release) at the window
+    // point (pixels from the top left) enters the window's own event queue,
+    // where the system puts a user's clicks; the next PumpEvents delivers it.
+    virtual void PostMouseClick(int x, int y) = 0;
 };
 
 // Opens a window of the given size titled as given. Null (logged) when no
