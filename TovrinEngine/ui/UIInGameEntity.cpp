@@ -6,6 +6,7 @@
 #include "scene/EntityRenderingContext.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/EntityTypes.h"
+#include "scene/kinds/KindTemplateDefaults.h"
 
 #include "render/TovrinRenderer.h"
 
@@ -16,6 +17,9 @@
 #include <cmath>
 
 namespace {
+
+// The rendering-state bit that submits the entity to the forward pass.
+constexpr uint32_t kForwardPassFlag = 0x20;
 
 // Draws the entity's UI tree on the render thread.
 class InGameUIRenderingContext : public EntityRenderingContext {
@@ -151,7 +155,10 @@ EntityRenderingContext* InGameUIEntity::CreateRenderingContext()
 {
     UIElement* element = element_.Get();
     const InGameUITemplate* ui = dynamic_cast<const InGameUITemplate*>(GetTemplate());
-    if (!element || !ui || !InGameUITemplate::IsUsableSize(ui->GetSize()))
+    const bool draws = element && ui && InGameUITemplate::IsUsableSize(ui->GetSize());
+    // The board is drawn in the scene's forward pass, over what is behind it.
+    entitykinds::ChangeEnforcedRenderingFlags(*this, kForwardPassFlag, draws ? kForwardPassFlag : 0u);
+    if (!draws)
         return nullptr;
     return new InGameUIRenderingContext(GetReusableId(), this, element, ui->GetSize());
 }

@@ -41,11 +41,13 @@ TEST_F(InGameUITest, ContextOnlyWhileAnElementIsAttached)
     entity_->SetUIElement(tree);
     EntityRenderingContext* context = entity_->GetRenderingContext();
     ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(entity_->GetEnforcedRenderingFlags() & 0x20) << "a board with a tree goes to the forward pass";
     entity_->SetUIElement(tree);
     EXPECT_EQ(entity_->GetRenderingContext(), context) << "the same element again rebuilds nothing";
     entity_->SetUIElement(nullptr);
     EXPECT_EQ(entity_->GetRenderingContext(), nullptr);
     EXPECT_EQ(entity_->GetUIElement(), nullptr);
+    EXPECT_FALSE(entity_->GetEnforcedRenderingFlags() & 0x20);
 }
 
 TEST_F(InGameUITest, ReplacingTheElementReleasesTheOldOne)
