@@ -5,16 +5,7 @@ set -euo pipefail
 tessary=$1
 pack=$2
 frame_colours=$3
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-deps.sh installs xvfb)"; exit 1; }
-# Under AddressSanitizer: the X11 and GL driver libraries of the window are
-# unloaded at exit, so what they keep until then is reported as leaked from
-# an unknown module, which no suppression can name. The headless run checks
-# the program's own leaks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The player accepted the terms before: the run goes straight into the game.
-"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
+source "$(dirname "$0")/WindowRunSetup.sh"
 
 xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --documents "$work/documents" --device "$work/device" \
     --frames 20 --no-startup-delay --dump-every 20 --dump-folder "$work/frames" \

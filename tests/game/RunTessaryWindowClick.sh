@@ -8,13 +8,7 @@ set -euo pipefail
 tessary=$1
 pack=$2
 input=$3
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-deps.sh installs xvfb)"; exit 1; }
-# The X11 and GL driver libraries of the window keep memory until they are
-# unloaded at exit (see RunTessaryWindow.sh).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
+source "$(dirname "$0")/WindowRunSetup.sh"
 
 xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --documents "$work/documents" \
     --device "$work/device" --frames 150 --no-startup-delay --input "$input" --dump-every 50 \

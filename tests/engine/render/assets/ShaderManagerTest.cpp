@@ -51,6 +51,16 @@ AssetFolders CommonAt(const std::string& folder)
     return folders;
 }
 
+// The build's data, but the shader sources are read from the given folder.
+AssetFolders BuiltDataWithShadersFrom(const std::string& folder)
+{
+    AssetFolders folders;
+    folders.dataRoot = folder;
+    folders.common = kDataRoot + "/Common";
+    folders.textures = kDataRoot + "/textures";
+    return folders;
+}
+
 void DeleteFamilies(DynArray<ShaderFamily*>& families)
 {
     for (ShaderFamily* family : families)
@@ -381,12 +391,8 @@ TEST(ShaderManagerTest, ReloadRecompilesChangedSourcesAndRelinksTheirPrograms)
     ScratchFolder bundle;
     for (const char* file : {"iphoneui.vsh", "iphoneui.fsh"})
         fs::copy_file(kDataRoot + "/" + file, bundle.Path() + "/" + file);
-    AssetFolders folders;
-    folders.dataRoot = bundle.Path();
-    folders.common = kDataRoot + "/Common";
-    folders.textures = kDataRoot + "/textures";
     LogCapture log;
-    AssetEnvironment environment(folders);
+    AssetEnvironment environment(BuiltDataWithShadersFrom(bundle.Path()));
     ASSERT_ENVIRONMENT(environment);
     ASSERT_TRUE(LoadShaderDefinitions());
     environment.Renderer().Flush(1);
@@ -427,12 +433,8 @@ TEST(ShaderManagerTest, ASourceThatDoesNotCompileIsAnErrorAndCounted)
     ScratchFolder bundle;
     fs::copy_file(kDataRoot + "/iphoneui.fsh", bundle.Path() + "/iphoneui.fsh");
     std::ofstream(fs::path(bundle.Path()) / "iphoneui.vsh") << "void main() { gl_Position = undeclared_name; }\n";
-    AssetFolders folders;
-    folders.dataRoot = bundle.Path();
-    folders.common = kDataRoot + "/Common";
-    folders.textures = kDataRoot + "/textures";
     LogCapture log;
-    AssetEnvironment environment(folders);
+    AssetEnvironment environment(BuiltDataWithShadersFrom(bundle.Path()));
     ASSERT_ENVIRONMENT(environment);
     const uint32_t failuresBefore = gShaderManager.GetShaderFailures();
     // The built-in UI programs compile the broken source at start-up.
