@@ -204,6 +204,10 @@ void GameApplication::OnInit()
     regiment_ = std::make_unique<Regiment>(*path_);
     regimentSquad_ = std::make_unique<RegimentSquad>(*regiment_);
     missionSquad_ = regimentSquad_.get();
+    tacticalWorld_.SetSquad(regiment_.get());
+    tacticalWorld_.SetPath(path_.get());
+    tactical_ = std::make_unique<TacticalController>(tacticalWorld_, nullptr);
+    tactical_->Initialize();
     screen_.Show();
 }
 
@@ -216,6 +220,15 @@ void GameApplication::OnClose()
         fade_.ReleaseDeviceData(*renderer);
     startSequenceRunning_ = false;
     sounds_.DisableSounds();
+    // The camera controller deletes the tactical views as the Game closes.
+    SetMissionCameraMoves(nullptr);
+    tacticalDrives_ = false;
+    tacticalWorld_.ForgetTacticalEntities();
+    if (tactical_)
+        tactical_->ReleaseSubcontrollers();
+    tactical_.reset();
+    tacticalWorld_.SetSquad(nullptr);
+    tacticalWorld_.SetPath(nullptr);
     // The squad goes before the road it stands on; the path's render side
     // goes while the renderer still runs.
     missionSquad_ = nullptr;
@@ -232,6 +245,7 @@ void GameApplication::OnClose()
 
 void GameApplication::OnSwitchScene(const char*)
 {
+    tacticalWorld_.ForgetTacticalEntities();
     if (gGameSession)
         gGameSession->DestroyModeObjects();
 }
@@ -267,6 +281,18 @@ void GameApplication::OnSceneLoaded()
     if (!GetMission())
         PlaceRoute();
     sounds_.OnSceneLoaded();
+    // In a level the tactical controller drives the camera (and takes the
+    // sequences' camera moves); elsewhere the start view follows "CameraTarget".
+    if (tactical_ && GetMission()) {
+        tacticalWorld_.PrepareTacticalEntities();
+        tactical_->Reset();
+        SetMissionCameraMoves(tactical_.get());
+        tacticalDrives_ = true;
+    } else if (tacticalDrives_) {
+        SetMissionCameraMoves(nullptr);
+        tacticalDrives_ = false;
+        FollowGameCameraTarget(0.0f, 0);
+    }
     if (!startupScriptRun_ && !startupScript_.empty()) {
         startupScriptRun_ = true;
         RunStartupScript();
@@ -345,11 +371,27 @@ void GameApplication::StepLevel()
     }
     gUnitFactory->Update();
     gUnitFactory->ClearLocalDecoyEffects();
+    UpdateTactical();
     if (gQuitAfterMission >= 0.0f && missionEndTime_ >= 0.0f &&
         gGame.GetGameTime() - missionEndTime_ >= gQuitAfterMission) {
         RecordMissionEnd();
         AppShell::RequestTermination();
     }
+}
+
+void GameApplication::UpdateTactical()
+{
+    if (!tactical_ || !tacticalDrives_ || gGame.GetFramesRun() == tacticalFrame_)
+        return;
+    tacticalFrame_ = gGame.GetFramesRun();
+    tactical_->Update();
+}
+
+void GameApplication::OnPauseTick()
+{
+    SetFastForward(0, 1u);
+    if (GetMission())
+        UpdateTactical();
 }
 
 void GameApplication::OnTick()

@@ -47,6 +47,8 @@
 #include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
 #include "game/regiment/Regiment.h"
+#include "game/tactical/GameTacticalWorld.h"
+#include "game/tactical/TacticalController.h"
 
 #include <memory>
 #include <string>
@@ -92,8 +94,9 @@ public:
     void OnSceneLoaded() override;
     void OnTick() override;
     // A logic step while the game clock is paused: the pause releases the
-    // hold-to-fast-forward bit (bit 0) of the speed-up mask.
-    void OnPauseTick() override { SetFastForward(0, 1u); }
+    // hold-to-fast-forward bit (bit 0) of the speed-up mask; in a level the
+    // tactical controller still reads the taps.
+    void OnPauseTick() override;
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
     void OnPostWorldDraw() override;
@@ -133,6 +136,10 @@ public:
     SinglePlayerMission* GetMission() const;
     // The road path; null before OnInit and after OnClose.
     VKTPathV2* GetPath() { return path_.get(); }
+    // The camera and view controller: it drives the camera in a level (the
+    // battle view and the tactical map) and reads the taps there, once per
+    // frame; null before OnInit and after OnClose.
+    TacticalController* GetTacticalController() const { return tactical_.get(); }
 
     // --- BattleHost ------------------------------------------------------------------------
     // The squad is the demo battle's convoy escort; no mission or wave
@@ -181,6 +188,8 @@ private:
     void FollowSquad();
     // The route from the scene's start, in the tactical view.
     void PlaceRoute();
+    // The tactical controller's step, on the frame's first logic step.
+    void UpdateTactical();
     // Runs the start-up script (its folder mounted first when it is a host file).
     void RunStartupScript();
 
@@ -200,6 +209,10 @@ private:
     bool levelSwitchDue_ = false;
     std::unique_ptr<Regiment> regiment_;
     std::unique_ptr<RegimentSquad> regimentSquad_;
+    GameTacticalWorld tacticalWorld_;
+    std::unique_ptr<TacticalController> tactical_;
+    bool tacticalDrives_ = false;
+    uint32_t tacticalFrame_ = 0;
     MissionSquad* missionSquad_ = nullptr;
     uint32_t speedUpMask_ = 0;
     // Game seconds at which the mission ended (negative while it runs).

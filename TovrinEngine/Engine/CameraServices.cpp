@@ -175,6 +175,7 @@ public:
 };
 
 GameCameraService gCameraService;
+MissionCameraMoves* gMissionCameraMoves = nullptr;
 GameClockTime gClockTime;
 EngineSoundListener gSoundListener;
 
@@ -201,12 +202,21 @@ GameCameraController* GetGameCameraController()
     return gCameraService.GetController();
 }
 
+void SetMissionCameraMoves(MissionCameraMoves* moves)
+{
+    gMissionCameraMoves = moves;
+}
+
 bool MoveGameCameraTo(const Vector& point, float seconds, uint32_t curve)
 {
+    if (gMissionCameraMoves)
+        return gMissionCameraMoves->MoveCameraTo(point, seconds, curve);
     return gCameraService.MoveTo(point, seconds, curve);
 }
 
 bool FollowGameCameraTarget(float seconds, uint32_t curve)
 {
+    if (gMissionCameraMoves)
+        return gMissionCameraMoves->FollowCameraTarget(seconds, curve);
     return gCameraService.FollowTarget(seconds, curve);
 }

@@ -32,3 +32,14 @@ GameCameraController* GetGameCameraController();
 // follows the scene's "CameraTarget" again. False without a controller.
 bool MoveGameCameraTo(const Vector& point, float seconds, uint32_t curve);
 bool FollowGameCameraTarget(float seconds, uint32_t curve);
+
+// Gameplay's camera controller, while it drives the camera, takes the
+// mission camera moves in place of the start view (null: the start view
+// takes them again).
+class MissionCameraMoves {
+public:
+    virtual ~MissionCameraMoves() = default;
+    virtual bool MoveCameraTo(const Vector& point, float seconds, uint32_t curve) = 0;
+    virtual bool FollowCameraTarget(float seconds, uint32_t curve) = 0;
+};
+void SetMissionCameraMoves(MissionCameraMoves* moves);
