@@ -1,7 +1,8 @@
 // The mission's block of the saved game's checkpoint
 // (SinglePlayerMission::ReadState), read into the mission of a fixed scene:
-// two game triggers without a component and two tower markers (two
-// objective entries), no transporter.
+// a game trigger without a component, a drop and an end-level trigger (whose
+// components the block holds) and two tower markers (two objective
+// entries), no transporter.
 //
 // Oracles: a refused block leaves the entries as they were; an accepted one
 // writes again to a block that reads and writes to the same bytes.
@@ -40,19 +41,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();
     gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);
-    auto* trigger = new VKTiPhoneTriggerTemplate;
-    trigger->AddReference();
-    trigger->SetTriggerType(GAMETRIGGER_PLAIN);
+    const uint32_t kinds[] = {GAMETRIGGER_PLAIN, GAMETRIGGER_DROP, GAMETRIGGER_END_LEVEL};
+    for (int i = 0; i < 3; ++i) {
+        auto* trigger = new VKTiPhoneTriggerTemplate;
+        trigger->AddReference();
+        trigger->SetTriggerType(kinds[i]);
+        Place(trigger, 0, 30.0f * float(i));
+    }
     auto* marker = new VKTTowerMarkerTemplate;
     marker->AddReference();
     marker->SetTowerTemplateName("iPHONE/GAMEPLAY/TOWERS/TOWER_C");
-    Place(trigger, 0, 0);
-    Place(trigger, 0, 30);
     Place(marker, 20, 0);
     Place(marker, -20, 10);
     gMission = new SinglePlayerMission(nullptr);
     gMission->SetUp(true);
-    FUZZ_CHECK(gMission->GetTriggerCount() == 2 && gMission->GetObjectiveEntryCount() == 2);
+    FUZZ_CHECK(gMission->GetTriggerCount() == 3 && gMission->GetObjectiveEntryCount() == 2);
     return 0;
 }
 

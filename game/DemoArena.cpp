@@ -10,6 +10,8 @@
 #include "game/gameplay/UnitFactory.h"
 
 #include "core/base/GameConsole.h"
+#include "sequences/Sequence.h"
+#include "sequences/SequenceSystem.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ void DemoArena::OnSceneLoaded()
     gGameSession->SetGameActive(true);
     nextWaveAt_ = Now() + kWaveDelay;
     strikeAt_ = -1.0f;
+    waveSequence_ = false;
     gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the endless arena starts (%d placements)",
                     manager->GetPlacementCount());
 }
@@ -58,6 +61,15 @@ void DemoArena::OnTick()
     if (manager->IsWinWaveRunning())
         return;
     const float now = Now();
+    if (waveSequence_) {
+        // The scene's "NextWave" sequence starts the wave; its actions run with the sequences.
+        const Sequence* next = gSequenceSystem.FindSequence(kNextWaveSequence);
+        if (next && next->IsRunning())
+            return;
+        waveSequence_ = false;
+        OnWaveStarted(*manager);
+        return;
+    }
     const int generators = EndlessWaveManager::CountLiveGenerators();
     if (generators > 0) {
         if (strikeAt_ >= 0.0f && now >= strikeAt_) {
@@ -76,18 +88,29 @@ void DemoArena::OnTick()
     }
     if (now < nextWaveAt_)
         return;
+    if (gSequenceSystem.StartSequence(kNextWaveSequence, true, false)) {
+        waveSequence_ = true;
+        return;
+    }
+    // A scene without the sequence: the same steps by hand.
     manager->DrawNextArea();
     manager->StartNextWave();
-    EndlessArea* area = manager->GetCurrentArea();
+    if (EndlessArea* area = manager->GetCurrentArea())
+        area->SpawnGenerators();
+    OnWaveStarted(*manager);
+}
+
+void DemoArena::OnWaveStarted(const EndlessWaveManager& manager)
+{
+    const EndlessArea* area = manager.GetCurrentArea();
     if (!area) {
         gConsole.Printf(SEVERITY_WARNING, 6, "DemoArena: the chain found no area for wave %u",
-                        manager->GetWaveCounter() + 1);
+                        manager.GetWaveCounter() + 1);
         running_ = false;
         return;
     }
-    area->SpawnGenerators();
-    gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: wave %u on %s: %d towers, %d generators", manager->GetWaveCounter(),
-                    area->GetName(), manager->GetSpawnedCount(), area->GetGeneratorSlotCount());
-    strikeAt_ = now + kStrikeSeconds;
+    gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: wave %u on %s: %d towers, %d generators", manager.GetWaveCounter(),
+                    area->GetName(), manager.GetSpawnedCount(), area->GetGeneratorSlotCount());
+    strikeAt_ = Now() + kStrikeSeconds;
     nextWaveAt_ = -1.0f;
 }

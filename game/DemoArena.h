@@ -1,9 +1,9 @@
 #pragma once
 // The demo's endless arena ("tessary --arena DemoArena"): the scene's wave
-// manager plays its chain of areas and waves the way the arena's sequence
-// actions drive it - the next area drawn and its wave started kWaveDelay
-// seconds after the previous wave ended, the area's generators spawned with
-// it. Until the squad exists a scripted strike stands in for it and
+// manager plays its chain of areas and waves, driven by the arena's
+// sequence "NextWave" (its endless actions draw the next area, start its
+// wave and raise its generators) kWaveDelay seconds after the previous wave
+// ended; a scene without that sequence gets the same steps by hand. Until the squad exists a scripted strike stands in for it and
 // destroys the wave's generators kStrikeSeconds after they rise (as a
 // mission's scripted action would), so waves are won and the arena plays
 // to its end; the battle event log tells the waves, the spawned towers and
@@ -29,10 +29,15 @@ public:
     void OnTick();
     bool IsRunning() const { return running_; }
 
+    static constexpr const char* kNextWaveSequence = "NextWave";
+
 private:
     EndlessWaveManager* Manager() const;
+    // The wave's area is known: the strike is scheduled (no area ends the arena).
+    void OnWaveStarted(const EndlessWaveManager& manager);
 
     bool running_ = false;
     float nextWaveAt_ = 0.0f;
     float strikeAt_ = -1.0f;
+    bool waveSequence_ = false;
 };

@@ -128,6 +128,17 @@ void GameApplication::OnMissionLost()
     gSequenceSystem.StopAllSequences(false, true, "Lost");
 }
 
+bool GameApplication::ShowTriggerText(const char*, bool, float, bool)
+{
+    return false;
+}
+
+bool GameApplication::SaveCheckpoint(int mode)
+{
+    gConsole.PrintWarningf(1, "GameApplication: no saved game to write (checkpoint mode %d)", mode);
+    return false;
+}
+
 void GameApplication::RecordMissionEnd()
 {
     const SinglePlayerMission* mission = GetMission();
@@ -514,6 +525,22 @@ bool GameApplication::HandleOrderKey(char key)
         const int index = key == 's' ? (squad ? squad->GetUnitCount() - 1 : -1) : 0;
         const bool done = squad && index >= 0 && (key == 's' ? squad->SellUnit(index) : squad->UpgradeUnit(index));
         gBattleEventLog.Record("order %s unit=%d %s", key == 's' ? "sell" : "upgrade", index, done ? "done" : "refused");
+        return true;
+    }
+    // The ability buttons: each places its kind at the squad's lead (the
+    // placement logs "ability placed" or "ability refused").
+    static const struct {
+        char key;
+        int kind;
+    } kAbilityKeys[] = {{'b', ABILITY_BOOST}, {'r', ABILITY_REPAIR},   {'k', ABILITY_SMOKE}, {'e', ABILITY_EMP},
+                        {'w', ABILITY_SLOWDOWN}, {'c', ABILITY_CLOAK}, {'d', ABILITY_DECOY}, {'a', ABILITY_AIRSTRIKE}};
+    for (const auto& ability : kAbilityKeys) {
+        if (key != ability.key)
+            continue;
+        const BattleSquad* lead = GetSquad();
+        gBattleEventLog.Record("order ability %s", kAbilityKindNames[ability.kind]);
+        if (lead)
+            gAbilities.Place(ability.kind, lead->GetPosition(), true, nullptr);
         return true;
     }
     return false;

@@ -106,7 +106,9 @@ public:
     // The player's orders by key, as the HUD's buttons give them: 'j' switches
     // the first junction ahead on the squad's route that can be switched
     // (the tactical map's tap on it), '1' to '8' buy a unit of kind 0 to 7,
-    // 's' sells the last unit of the column, 'u' upgrades the lead unit.
+    // 's' sells the last unit of the column, 'u' upgrades the lead unit; the
+    // ability buttons place at the squad's position: 'b' BOOST, 'r' REPAIR,
+    // 'k' SMOKE, 'e' EMP, 'w' SLOWDOWN, 'c' CLOAK, 'd' DECOY, 'a' AIRSTRIKE.
     // Each order and its outcome goes to the event log ("order ..."). False
     // for a key that is no order or when no level runs.
     bool HandleOrderKey(char key);
@@ -178,6 +180,10 @@ public:
     // The running sequences stop at their next update, then "Win" / "Lost" starts.
     void OnMissionWon() override;
     void OnMissionLost() override;
+    // The HUD has no trigger text box yet: false (the trigger logs it).
+    bool ShowTriggerText(const char* textKey, bool stopGameplay, float seconds, bool endOnTouch) override;
+    // The saved game is not built yet: nothing is saved (logged), false.
+    bool SaveCheckpoint(int mode) override;
     // The event log's closing line: how the level ended and its final score.
     void RecordMissionEnd();
 

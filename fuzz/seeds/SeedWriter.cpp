@@ -39,6 +39,7 @@
 #include "game/gameplay/LocalDecoy.h"
 #include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/mission/GameTriggers.h"
 #include "game/path/VKTPathV2.h"
 #include "game/regiment/Regiment.h"
 #include "render/fonts/BinFont.h"
@@ -712,22 +713,31 @@ void WritePathCheckpointSeeds()
     writer.Discard();
 }
 
-// The mission's block for the fuzzer's scene (two triggers, two entries):
-// an empty and a skipped trigger block, no transporter, the two entries.
+// The mission's block for the fuzzer's scene (a plain, a drop and an
+// end-level trigger; two entries): the plain trigger's block skipped, the
+// two components as their own writer makes them, no transporter, the two
+// entries.
 void WriteMissionCheckpointSeeds()
 {
     auto* stream = new MemoryOutputStream();
     FileWriter writer(stream);
-    writer.WriteValue(uint32_t(2));
-    writer.WriteValue(uint32_t(0));
     writer.WriteValue(uint32_t(3));
-    const uint8_t component[3] = {1, 2, 3};
-    writer.Write(component, sizeof(component));
+    writer.WriteValue(uint32_t(3));
+    const uint8_t skipped[3] = {1, 2, 3};
+    writer.Write(skipped, sizeof(skipped));
+    DropTrigger drops(nullptr, 4, ACTIVATIONMODE_FIRST_UNIT);
+    drops.SetName("Drops");
+    drops.AddDrop(Vector(-40, 0, 30, 1), 1, 0);
+    drops.AddDrop(Vector(10, 0, 50, 1), 7, -1);
+    SolidSerializeToFileWriter(drops, writer, 0);
+    EndLevelTrigger zone(nullptr, 4, ACTIVATIONMODE_ANYTHING);
+    zone.SetReactToLast(true);
+    SolidSerializeToFileWriter(zone, writer, 0);
     writer.WriteValue(uint8_t(0));
     writer.WriteValue(uint32_t(2));
     const uint8_t entries[4] = {1, 0, 0, 1};
     writer.Write(entries, sizeof(entries));
-    WriteSeed("mission_checkpoint", "two-triggers-two-entries", Bytes(stream->GetData(), stream->GetLength()));
+    WriteSeed("mission_checkpoint", "plain-drop-end-zone", Bytes(stream->GetData(), stream->GetLength()));
     writer.Discard();
 }
 

@@ -1,5 +1,9 @@
 #include "game/endless/EndlessWaveManager.h"
 
+#include "game/entities/GameEntityClasses.h"
+#include "game/mission/GameTriggers.h"
+#include "game/mission/SinglePlayerMission.h"
+
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
@@ -80,16 +84,106 @@ int EndlessWaveManager::CountLiveGenerators()
 
 // --- set-up ---------------------------------------------------------------------------------------------
 
+void EndlessWaveManager::ReadLevelParams(const Entity* entity)
+{
+    const auto* params = dynamic_cast<const VKTLevelParamsEntity*>(entity);
+    if (!params || !gGameSession)
+        return;
+    GameSession& session = *gGameSession;
+    session.SetStartResources(params->countResources);
+    const struct {
+        int kind;
+        uint32_t count;
+    } counts[] = {{ABILITY_REPAIR, params->countRepair}, {ABILITY_DECOY, params->countDecoy},
+                  {ABILITY_SMOKE, params->countSmoke},   {ABILITY_CLOAK, params->countCloak},
+                  {ABILITY_BOOST, params->countBoost},   {ABILITY_AIRSTRIKE, params->countAirstrike},
+                  {ABILITY_EMP, params->countEMP},       {ABILITY_SLOWDOWN, params->countSlowdown}};
+    for (const auto& count : counts)
+        session.SetStartAbilityCount(count.kind, count.count);
+    if (params->timeLimit > 0.0f)
+        session.SetTimeLimit(params->timeLimit);
+    session.ResetForLevel();
+}
+
+void EndlessWaveManager::CreateTriggers(const std::vector<Entity*>& heroMarkers)
+{
+    std::vector<bool> claimed(heroMarkers.size(), false);
+    for (SafePointer<Entity>& held : triggers_) {
+        auto* trigger = dynamic_cast<VKTiPhoneTriggerEntity*>(held.Get());
+        if (!trigger)
+            continue;
+        const uint32_t kind = trigger->GetTriggerKind();
+        if (kind != GAMETRIGGER_SEQUENCE && kind != GAMETRIGGER_DIALOG && kind != GAMETRIGGER_DROP)
+            continue;
+        std::unique_ptr<TriggerParentClass> component(CreateGameTrigger(trigger, nullptr));
+        if (auto* drops = dynamic_cast<DropTrigger*>(component.get())) {
+            // Its drops: the hero markers inside it that no earlier drop trigger took.
+            bool encloses = false;
+            for (size_t i = 0; i < heroMarkers.size(); ++i) {
+                if (!trigger->IsInside(heroMarkers[i]))
+                    continue;
+                encloses = true;
+                // The hero's kind by the marker template's file name ("HEAL_HERO").
+                const char* templateName = heroMarkers[i]->GetTemplateName();
+                const char* slash = templateName ? std::strrchr(templateName, '/') : nullptr;
+                const int dropKind = UnitFactory::GetHeroAbilityKind(slash ? slash + 1 : templateName);
+                if (claimed[i] || dropKind < 0 || dropKind > 7)
+                    continue;
+                claimed[i] = true;
+                drops->AddDrop(heroMarkers[i]->GetGlobalPosition(), uint32_t(dropKind), -1);
+            }
+            if (!encloses)
+                continue;
+        }
+        trigger->SetDelegate(component.release());
+    }
+}
+
+void EndlessWaveManager::SetTriggersActive(bool active)
+{
+    for (SafePointer<Entity>& held : triggers_) {
+        Entity* entity = held.Get();
+        auto* component = entity ? dynamic_cast<TriggerParentClass*>(entity->GetDelegate()) : nullptr;
+        if (!component)
+            continue;
+        component->SetActive(active, false);
+        if (active)
+            component->Reset();
+    }
+    gBattleEventLog.Record("endless triggers %s", active ? "on" : "off");
+}
+
+int EndlessWaveManager::GetTriggerCount() const
+{
+    return int(triggers_.size());
+}
+
 void EndlessWaveManager::InitFromScene()
 {
     placements_.clear();
     cores_.clear();
+    triggers_.clear();
+    // The endless HQ offers the first four kinds (the profile's unlocks come with the profile).
+    if (gGameSession)
+        for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
+            gGameSession->SetUnitKindAvailable(kind, kind <= UNIT_TANK_A_BIG);
     std::vector<Entity*> placed;
+    std::vector<Entity*> heroMarkers;
     for (Entity* entity = Entity::GetFirstEntity(); entity; entity = entity->GetNextEntity()) {
         const char* name = entity->GetName();
+        const uint32_t entityType = entity->GetType();
         int type = 0;
         int category = 0;
-        if (name && std::strstr(name, "CT_CORE")) {
+        if (entityType == ENTITY_VKT_PICKUPMARKER) {
+            entity->Hide(true);
+        } else if (entityType == ENTITY_VKT_HEROMARKER) {
+            heroMarkers.push_back(entity);
+        } else if (entityType == ENTITY_VKT_LEVELPARAMS) {
+            ReadLevelParams(entity);
+        } else if (EntityTypeHierarchy::IsKindOf(entityType, ENTITY_VKT_IPHONETRIGGER) &&
+                   EntityTypeHierarchy::IsKindOf(entityType, ENTITY_TRIGGER)) {
+            triggers_.emplace_back(entity);
+        } else if (name && std::strstr(name, "CT_CORE")) {
             cores_.emplace_back(entity);
             entity->Hide(true);
         } else if (IsPlacedTower(entity, type, category)) {
@@ -105,8 +199,11 @@ void EndlessWaveManager::InitFromScene()
         } else if (EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_FLAG) && name &&
                    std::strcmp(name, "START_NODE") == 0) {
             startPosition_ = entity->GetGlobalPosition();
+        } else if (entityType == ENTITY_MESH) {
+            StartEnvironmentAnimation(entity);
         }
     }
+    CreateTriggers(heroMarkers);
     BuildNeighbourLists();
     areas_.clear();
     if (Config()) {
@@ -122,8 +219,8 @@ void EndlessWaveManager::InitFromScene()
     }
     for (Entity* entity : placed)
         gEntityManager.DestroyEntity(entity);
-    gConsole.Printf(SEVERITY_PRINT, 6, "EndlessWaveManager: %d tower placements, %d spawn areas",
-                    int(placements_.size()), int(areas_.size()));
+    gConsole.Printf(SEVERITY_PRINT, 6, "EndlessWaveManager: %d tower placements, %d spawn areas, %d triggers",
+                    int(placements_.size()), int(areas_.size()), int(triggers_.size()));
 }
 
 void EndlessWaveManager::BuildNeighbourLists()

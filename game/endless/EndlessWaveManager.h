@@ -80,12 +80,21 @@ public:
     void CollectFreedPlacements(std::vector<FreedPlacement>& out, const Vector& position, float radius) const;
     void CollectVacuumSpawns(DynArray<TowerSpawnRecord>& out, const Vector& position, float radius) const override;
     bool SpawnTowerAt(int placement) override;
+    // Every game trigger of the arena with a component: on (and reset) or off.
+    void SetTriggersActive(bool active) override;
+    // The arena's game triggers (kinds 0, 5 and 6 get components; a drop
+    // trigger only when it encloses something, its drops the hero markers
+    // inside it that no earlier drop trigger took).
+    int GetTriggerCount() const;
     // The drop weights of a tower type for the current wave (8 kinds).
     const float* GetDropWeights(int towerType) const { return dropWeights_[towerType]; }
 
 private:
     const Endless1Config* Config() const;
     void InitFromScene();
+    // The arena's level parameters: start money, ability uses, time limit.
+    void ReadLevelParams(const Entity* entity);
+    void CreateTriggers(const std::vector<Entity*>& heroMarkers);
     void WinWave();
     void FillDropTable();
     void EndWinWave();
@@ -103,6 +112,7 @@ private:
     const Endless1Config* config_;
     std::vector<TowerPlacement> placements_;
     std::vector<SafePointer<Entity>> cores_;
+    std::vector<SafePointer<Entity>> triggers_;
     std::vector<std::unique_ptr<EndlessArea>> areas_;
     NameString chainKey_;
     NameString currentAreaName_;

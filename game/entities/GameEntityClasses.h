@@ -176,6 +176,9 @@ public:
     {
         return IsVisibleAtDifficulty(difficulty, visibleInCasual_, visibleInAdvanced_, visibleInHardcore_);
     }
+    bool IsVisibleInCasual() const { return visibleInCasual_; }
+    bool IsVisibleInAdvanced() const { return visibleInAdvanced_; }
+    bool IsVisibleInHardcore() const { return visibleInHardcore_; }
     void SetVisibility(bool casual, bool advanced, bool hardcore)
     {
         visibleInCasual_ = casual;
@@ -226,6 +229,9 @@ public:
     {
         return IsVisibleAtDifficulty(difficulty, visibleInCasual_, visibleInAdvanced_, visibleInHardcore_);
     }
+    bool IsVisibleInCasual() const { return visibleInCasual_; }
+    bool IsVisibleInAdvanced() const { return visibleInAdvanced_; }
+    bool IsVisibleInHardcore() const { return visibleInHardcore_; }
     // The template's "AbilityName" (null without one).
     const char* GetAbilityName() const;
 
@@ -311,6 +317,11 @@ public:
     {
         return {reactToHero_, reactToUnits_, firstUnit_, lastUnit_, anyUnit_, multipleActivation_};
     }
+    bool ReactsToHero() const { return reactToHero_; }
+    bool ReactsToUnits() const { return reactToUnits_; }
+    bool IsFirstUnitReaction() const { return firstUnit_; }
+    bool IsLastUnitReaction() const { return lastUnit_; }
+    bool IsAnyUnitReaction() const { return anyUnit_; }
     void SetReactions(const TriggerReactions& r)
     {
         reactToHero_ = r.reactToHero;
@@ -516,6 +527,7 @@ public:
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     uint32_t GetMode() const { return mode_; }
+    void SetMode(uint32_t mode) { mode_ = mode; }
     // The kind of its template (GAMETRIGGER_PLAIN without a game trigger template).
     uint32_t GetTriggerKind() const;
 
@@ -545,6 +557,7 @@ public:
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     // The voice line, or the sequence name of a sequence trigger.
     const NameString& GetLangPath() const { return langPath_; }
+    void SetLangPath(const char* path) { langPath_.Set(path); }
 
 private:
     NameString langPath_;
@@ -555,6 +568,7 @@ public:
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     float GetDamagePerSecond() const { return damagePerSecond_; }
+    void SetDamagePerSecond(float damage) { damagePerSecond_ = damage; }
 
 private:
     float damagePerSecond_ = 50.0f;
@@ -566,6 +580,11 @@ public:
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     float GetBurnTimeAfterLeave() const { return burnTimeAfterLeave_; }
     float GetBurnDamagePerSecond() const { return burnDamagePerSecond_; }
+    void SetBurn(float damagePerSecond, float timeAfterLeave)
+    {
+        burnDamagePerSecond_ = damagePerSecond;
+        burnTimeAfterLeave_ = timeAfterLeave;
+    }
 
 private:
     float burnTimeAfterLeave_ = 0.0f;

@@ -3,6 +3,8 @@
 
 #include "game/gameplay/Ability.h"
 
+#include "game/entities/AbilityTimeoutMultiplier.h"
+
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/BattleEventLog.h"
@@ -88,6 +90,10 @@ Ability::Ability(int kind, const Vector& position) : kind_(kind), position_(posi
     timeout_ = params_->timeout;
     endEffectTimeout_ = params_->endEffectTimeout;
     hpChangeMultiplier_ = 1.0f;
+    // Multiplier triggers around the placement scale the active time and the hit points.
+    if (const int scaled = ApplyAbilityMultipliers(kind, position, timeout_, hpChangeMultiplier_))
+        gBattleEventLog.Record("ability scaled %s timeout=%.2f hp=%.2f triggers=%d", logName_.c_str(),
+                               double(timeout_), double(hpChangeMultiplier_), scaled);
     if (kind == ABILITY_ARTILLERY || kind == ABILITY_ARTILLERY2) {
         artilleryCounted_ = true;
         if (activeArtilleryCount_++ == 0)

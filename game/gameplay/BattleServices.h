@@ -96,6 +96,9 @@ public:
     // and a tower brought back on one of them.
     virtual void CollectVacuumSpawns(DynArray<TowerSpawnRecord>& out, const Vector& position, float radius) const = 0;
     virtual bool SpawnTowerAt(int placement) = 0;
+    // The endless level's game triggers: active ones are also reset; a drop
+    // trigger that fires switches them all off.
+    virtual void SetTriggersActive(bool active) = 0;
 };
 
 class BattleHost {

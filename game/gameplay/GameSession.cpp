@@ -190,6 +190,14 @@ void GameSession::AdoptMission(BattleMission* mission)
     mission_ = mission;
 }
 
+void GameSession::AdoptWaveManager(BattleWaveManager* manager)
+{
+    if (manager == waveManager_)
+        return;
+    delete waveManager_;
+    waveManager_ = manager;
+}
+
 void GameSession::DestroyModeObjects()
 {
     delete waveManager_;

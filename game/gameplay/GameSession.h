@@ -112,6 +112,8 @@ public:
     // the session owns it from now on; the previous one is deleted.
     void AdoptMission(BattleMission* mission);
     BattleWaveManager* GetWaveManager() const { return waveManager_; }
+    // The same for an endless wave manager.
+    void AdoptWaveManager(BattleWaveManager* manager);
     bool HasMission() const { return mission_ != nullptr; }
     // An endless wave manager runs, or the mission carries its flag 4.
     bool IsEndlessOrSpecialMission() const;
@@ -179,6 +181,9 @@ public:
     // The squad reached the level's end zone (the end-level trigger sets it).
     bool IsSquadInEndZone() const { return squadInEndZone_; }
     void SetSquadInEndZone(bool inside) { squadInEndZone_ = inside; }
+    // The level has an end zone (an end-level trigger).
+    bool IsEndPointAvailable() const { return isEndPointAvailable_; }
+    void SetEndPointAvailable(bool available) { isEndPointAvailable_ = available; }
     // Finished hides the speed-up button.
     void SetLevelFinished(bool finished, uint8_t result);
     void SetStartResources(uint32_t amount) { startResources_ = amount; }

@@ -76,4 +76,12 @@ public:
     // the running ones stop.
     virtual void OnMissionWon() = 0;
     virtual void OnMissionLost() = 0;
+    // A text trigger's text (a localisation key) in the HUD's trigger text
+    // box, stopping the gameplay while shown when asked, for the seconds
+    // or until touched; false when it is not shown (a box is already open,
+    // or the game has none).
+    virtual bool ShowTriggerText(const char* textKey, bool stopGameplay, float seconds, bool endOnTouch) = 0;
+    // A checkpoint trigger asks for the saved game (checkpoint mode 2);
+    // false when nothing was saved.
+    virtual bool SaveCheckpoint(int mode) = 0;
 };

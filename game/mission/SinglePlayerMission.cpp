@@ -5,6 +5,7 @@
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
+#include "game/mission/GameTriggers.h"
 #include "game/mission/MissionSquad.h"
 
 #include "core/base/GameConsole.h"
@@ -16,12 +17,16 @@
 #include "scene/Entity.h"
 #include "scene/EntitySet.h"
 #include "scene/EntityTypeHierarchy.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshTemplate.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceSystem.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -31,6 +36,8 @@ constexpr const char* kTransporterFlag = "GRAPH_START";
 constexpr const char* kObjectiveSet = "OBJECTIVE";
 constexpr const char* kStartSequence = "Start";
 constexpr const char* kDiversityAchievement = "DiversityIsFun";
+constexpr const char* kEnvironmentAnimation = "enviro";
+constexpr const char* kRootNode = "root";
 
 // The starting squad's names and their unit kinds.
 struct SquadName {
@@ -86,6 +93,25 @@ float GroundDistanceSquared(const Vector& a, const Vector& b)
 
 } // namespace
 
+bool StartEnvironmentAnimation(Entity* entity)
+{
+    auto* mesh = entity && entity->GetType() == ENTITY_MESH ? dynamic_cast<MeshEntity*>(entity) : nullptr;
+    const MeshTemplate* meshTemplate = mesh ? mesh->GetMeshTemplate() : nullptr;
+    if (!meshTemplate || meshTemplate->FindAnimation(kEnvironmentAnimation) < 0)
+        return false;
+    mesh->StopAllAnimations(kRootNode, 0.0f);
+    AnimationParams params;
+    params.flags = ANIMFLAG_LOOP | ANIMFLAG_IGNORESAME | ANIMFLAG_GAMEPLAYTIME;
+    params.id = 0xFFFFFFFFu;
+    params.animationIndex = -1;
+    params.attackTime = 0.2f;
+    params.autoFinishTime = 0.2f;
+    params.speedMultiplier = 1.0f;
+    params.overrideProgress = -1.0f;
+    params.startTimeOffset = 0.0f;
+    return mesh->StartAnimation(kRootNode, kEnvironmentAnimation, &params);
+}
+
 ClassDescriptor* TacticalMarkerDef::GetStaticClassDescriptor(const char* className)
 {
     static ClassDescriptor* d = nullptr;
@@ -126,6 +152,10 @@ SinglePlayerMission::~SinglePlayerMission()
 {
     if (transporter_)
         transporter_->DeleteEntity();
+    // The trigger components go with the level's rules.
+    for (SafePointer<Entity>& trigger : triggers_)
+        if (Entity* entity = trigger.Get(); entity && dynamic_cast<TriggerParentClass*>(entity->GetDelegate()))
+            entity->SetDelegate(nullptr);
 }
 
 void SinglePlayerMission::FormatLevelId(uint32_t chain, uint32_t number, char* out, uint32_t size)
@@ -234,6 +264,10 @@ void SinglePlayerMission::SetUp(bool restoring)
         initialSquad_ = NameString();
         objectiveTowersCount_ = 0;
         missionObjective_ = 0;
+        if (gGameSession) {
+            gGameSession->SetEndPointAvailable(false);
+            gGameSession->SetSquadInEndZone(false);
+        }
     }
     entries_.Release();
     triggers_.Release();
@@ -257,10 +291,15 @@ void SinglePlayerMission::SetUp(bool restoring)
             const int drop = pickup ? FindTypeName(kAbilityKindNames, ABILITY_KIND_COUNT, pickup->GetAbilityName()) : -1;
             entity->Hide(true);
             if (drop >= 0 && drop <= 7)
-                pickups.Add(PickupMarker{entity->GetGlobalPosition(), uint32_t(drop), false});
+                pickups.Add(PickupMarker{entity->GetGlobalPosition(), uint32_t(drop), false, SafePointer<Entity>(entity)});
         } else if (type == ENTITY_VKT_LEVELPARAMS && !restoring) {
             ReadLevelParams(entity);
+        } else if (type == ENTITY_MESH) {
+            StartEnvironmentAnimation(entity);
         } else if (EntityTypeHierarchy::IsKindOf(type, ENTITY_VKT_IPHONETRIGGER)) {
+            // Its earlier component goes (a restore reads the saved one in its place).
+            if (dynamic_cast<TriggerParentClass*>(entity->GetDelegate()))
+                entity->SetDelegate(nullptr);
             triggers_.Add(SafePointer<Entity>(entity));
         }
     }
@@ -268,13 +307,45 @@ void SinglePlayerMission::SetUp(bool restoring)
         AddTowerMarker(marker, pickups);
     if (restoring)
         return;
-    // The game triggers' components come with their own classes; a trigger
-    // without one still keeps its place in the checkpoint.
+    for (SafePointer<Entity>& trigger : triggers_)
+        AttachTriggerComponent(trigger.Get(), &pickups);
     if (objectiveTowersCount_ > 0) {
         missionObjective_ |= OBJECTIVE_TOWERS;
         startObjectiveTowersCount_ = objectiveTowersCount_;
     }
     startMissionObjective_ = missionObjective_;
+}
+
+TriggerParentClass* SinglePlayerMission::AttachTriggerComponent(Entity* entity, DynArray<PickupMarker>* pickups)
+{
+    auto* trigger = dynamic_cast<VKTiPhoneTriggerEntity*>(entity);
+    TriggerParentClass* component = CreateGameTrigger(trigger, host_);
+    if (!component)
+        return nullptr;
+    if (auto* drops = dynamic_cast<DropTrigger*>(component); drops && pickups) {
+        // Its drops: the unused pickup markers that share one of its sets.
+        if (trigger->GetSetsCount() == 0)
+            gConsole.PrintErrorf(9, "Missing Group Name for Drop Trigger %s!", trigger->GetName());
+        for (int i = 0; i < pickups->Count(); ++i) {
+            PickupMarker& pickup = (*pickups)[i];
+            const Entity* marker = pickup.marker.Get();
+            if (pickup.used || !marker)
+                continue;
+            for (int set = 0; set < trigger->GetSetsCount(); ++set) {
+                if (InSetNamed(marker, trigger->GetSetName(set))) {
+                    drops->AddDrop(pickup.position, pickup.dropType, i);
+                    break;
+                }
+            }
+        }
+    }
+    if (trigger->GetTriggerKind() == GAMETRIGGER_END_LEVEL && pickups) {
+        missionObjective_ |= OBJECTIVE_END_ZONE;
+        if (gGameSession)
+            gGameSession->SetEndPointAvailable(true);
+    }
+    trigger->SetDelegate(component);
+    return component;
 }
 
 void SinglePlayerMission::AddInitialSquad()
@@ -589,9 +660,12 @@ void SinglePlayerMission::MarkTowerSpawnUsed(int recordIndex, bool used)
 bool SinglePlayerMission::WriteState(FileWriter& out) const
 {
     bool ok = out.WriteValue(uint32_t(triggers_.Count()));
-    // No trigger carries a component of its own yet: each block is empty.
-    for (int i = 0; i < triggers_.Count(); ++i)
-        ok = ok && out.WriteValue(uint32_t(0));
+    // A trigger without a component keeps its place with an empty block.
+    for (const SafePointer<Entity>& trigger : triggers_) {
+        const Entity* entity = trigger.Get();
+        const auto* component = entity ? dynamic_cast<const TriggerParentClass*>(entity->GetDelegate()) : nullptr;
+        ok = ok && (component ? SolidSerializeToFileWriter(*component, out, 0) : out.WriteValue(uint32_t(0)));
+    }
     const uint8_t present = transporter_ ? 1 : 0;
     ok = ok && out.WriteValue(present);
     if (transporter_)
@@ -612,11 +686,20 @@ bool SinglePlayerMission::ReadState(FileReader& in)
                              triggers_.Count());
         return false;
     }
+    // Each trigger's component is read into a new one, attached once the whole block has been read.
+    std::vector<std::unique_ptr<TriggerParentClass>> components(triggerCount);
     for (uint32_t i = 0; i < triggerCount; ++i) {
+        Entity* entity = triggers_[int(i)].Get();
+        components[i].reset(CreateGameTrigger(dynamic_cast<VKTiPhoneTriggerEntity*>(entity), host_));
+        if (components[i]) {
+            if (!SolidDeserializeFromFileReader(*components[i], in, 0))
+                return false;
+            continue;
+        }
+        // A block this build has no component for is skipped whole.
         uint32_t size = 0;
         if (!in.ReadValue(size) || size > in.GetRemaining())
             return false;
-        // A component's block this build cannot use is skipped whole.
         for (uint32_t left = size; left > 0;) {
             uint8_t chunk[256];
             const uint32_t n = left < sizeof(chunk) ? left : uint32_t(sizeof(chunk));
@@ -644,5 +727,8 @@ bool SinglePlayerMission::ReadState(FileReader& in)
         entries_[i].alive = states[2 * i] != 0;
         entries_[i].deferredSpawned = states[2 * i + 1] != 0;
     }
+    for (uint32_t i = 0; i < triggerCount; ++i)
+        if (Entity* entity = triggers_[int(i)].Get(); entity && components[i])
+            entity->SetDelegate(components[i].release());
     return true;
 }

@@ -45,6 +45,12 @@ class FileReader;
 class FileWriter;
 class MissionHost;
 class MissionTransporter;
+class TriggerParentClass;
+
+// A level scene's environment mesh (a mesh whose template has an animation
+// "enviro") plays it in a loop on the gameplay clock from the level's
+// set-up, its other animations stopped; false for any other entity.
+bool StartEnvironmentAnimation(Entity* entity);
 
 enum MissionObjectiveBit : uint32_t {
     OBJECTIVE_TOWERS = 1,
@@ -170,9 +176,14 @@ private:
         Vector position;
         uint32_t dropType = 0;
         bool used = false;
+        SafePointer<Entity> marker;
     };
 
     void ReadLevelParams(Entity* entity);
+    // The game trigger's component by its kind, attached to it; a drop
+    // trigger takes the unused pickups of its sets, an end-level trigger
+    // makes the end zone an objective. Null for kinds without one.
+    TriggerParentClass* AttachTriggerComponent(Entity* entity, DynArray<PickupMarker>* pickups);
     void AddTowerMarker(Entity* marker, DynArray<PickupMarker>& pickups);
     void SpawnObjectiveTowers();
     void AddInitialSquad();

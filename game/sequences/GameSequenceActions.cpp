@@ -4,6 +4,7 @@
 // that reads the game's scenes (the game, the scene cooker, the fuzz target).
 
 #include "game/sequences/CameraActions.h"
+#include "game/sequences/EndlessActions.h"
 #include "game/sequences/GameFlowActions.h"
 #include "game/sequences/ScreenEffectActions.h"
 
@@ -17,6 +18,11 @@ const SequenceActionClass kGameActionClasses[] = {
     {&SequenceActionWait::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
     {&SequenceActionCameraGoToPosition::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
     {&SequenceActionStartFollowSquad::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionDrawNextGenerator::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionSpawnNextWave::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionSpawnPendingGenerators::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionCameraGoToNextGenerator::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionActivateAllEndlessDropTriggers::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
 };
 
 const SequenceActionRegistration registerGameActions(kGameActionClasses);

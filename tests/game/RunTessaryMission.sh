@@ -4,9 +4,11 @@
 # clock), told by the event log. Two runs with the same seed tell the same
 # mission step for step, and it is the stored one (tests/game/mission/data/DemoMission.log;
 # TESSARY_WRITE_EXPECTED=1 stores the first run's log instead): the towers
-# rise, the squad and the towers fight, and the log's last line says how the
-# mission ended and its score. A third run with the order keys switches a
-# junction and buys, upgrades and sells units; its log tells each order.
+# rise, the squad and the towers fight, the squad reaches the end zone, and
+# the log's last line says how the mission ended and its score. A third run
+# with the order keys places a repair in the yard whose multiplier trigger
+# scales it, switches a junction and buys, upgrades and sells units; its log
+# tells each order.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -38,6 +40,8 @@ case "$last" in
 esac
 grep -q "Tessary: switching to the level DemoMission (chain 0, level 2)" "$work/first.txt" || {
     echo "the level was not started"; exit 1; }
+grep -q " trigger EndZone end-zone-entered by=" "$work/first.log" || {
+    echo "the squad never reached the end zone"; grep " trigger " "$work/first.log"; exit 1; }
 if [ "${TESSARY_WRITE_EXPECTED:-}" = 1 ]; then
     cp "$work/first.log" "$expected"
     echo "stored $(wc -l < "$expected") events in $expected"
@@ -49,8 +53,8 @@ cmp -s "$work/first.log" "$expected" || {
 
 # The order keys, typed by the scripted input once the level runs.
 run orders --input "$orders" --frames 420
-for order in "order switch at=" "order buy TANK_A done" "order upgrade unit=0 done" "order sell unit=" \
-             "order buy VIP refused"; do
+for order in "order ability REPAIR" "ability scaled REPAIR timeout=" "order switch at=" "order buy TANK_A done" \
+             "order upgrade unit=0 done" "order sell unit=" "order buy VIP refused"; do
     grep -q "$order" "$work/orders.log" || {
         echo "the orders' log has no \"$order\""; grep " order " "$work/orders.log"; exit 1; }
 done

@@ -9,10 +9,14 @@
 #include "GameplayTestSupport.h"
 
 #include "game/endless/EndlessWaveManager.h"
+#include "game/entities/GameEntityClasses.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/Tower.h"
+#include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/mission/GameTriggers.h"
+#include "game/sequences/EndlessActions.h"
 
 #include "core/math/RandomGenerator.h"
 #include "scene/EntityManager.h"
@@ -154,6 +158,81 @@ TEST_F(EndlessTest, SetUpTurnsPlacedTowersIntoPlacementsAndAreas)
     EXPECT_EQ(2u, area->GetGroups()[1].members.size());
 }
 
+TEST_F(EndlessTest, SetUpReadsTheLevelParametersAndMakesTheGameTriggers)
+{
+    auto* params = dynamic_cast<VKTLevelParamsEntity*>(
+        gEntityManager.CreateEntityInGame("iPHONE/GAMEPLAY/LevelParams", nullptr));
+    ASSERT_NE(nullptr, params);
+    params->countResources = 777;
+    params->countRepair = 3;
+    params->countAirstrike = 0;
+    params->timeLimit = 90.0f;
+    const struct {
+        const char* templatePath;
+        const char* name;
+        Vector position;
+    } placed[] = {
+        {"iPHONE/GAMEPLAY/TRIGGERS/DropTrigger", "Drops", Vector(0, 0, -60, 1)},
+        {"iPHONE/GAMEPLAY/MARKERS/HEAL_HERO", "Hero", Vector(2, 0, -61, 1)},
+        {"iPHONE/GAMEPLAY/TRIGGERS/DropTrigger", "EmptyDrops", Vector(0, 0, -90, 1)},
+        {"iPHONE/GAMEPLAY/TRIGGERS/SequenceTrigger", "Ambush", Vector(30, 0, -60, 1)},
+        {"iPHONE/GAMEPLAY/TRIGGERS/EndLevelTrigger", "NotInArenas", Vector(-30, 0, -60, 1)},
+    };
+    std::vector<SafePointer<Entity>> entities;
+    for (const auto& p : placed) {
+        Entity* entity = gEntityManager.CreateEntityInGame(p.templatePath, nullptr);
+        ASSERT_NE(nullptr, entity) << p.templatePath;
+        entity->SetName(p.name);
+        entity->SetGlobalPosition(p.position);
+        entities.emplace_back(entity);
+    }
+    // The session's own, as in an arena (a firing drop trigger reaches it there).
+    EndlessWaveManager* manager = manager_.release();
+    gGameSession->AdoptWaveManager(manager);
+    manager->Start();
+
+    EXPECT_EQ(777u, gGameSession->GetResources());
+    EXPECT_EQ(3u, gGameSession->GetAbilityCount(ABILITY_REPAIR));
+    EXPECT_EQ(0u, gGameSession->GetAbilityCount(ABILITY_AIRSTRIKE));
+    EXPECT_FLOAT_EQ(90.0f, gGameSession->GetLevelTimeLeft());
+    // The endless HQ offers the first four unit kinds.
+    for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
+        EXPECT_EQ(kind <= UNIT_TANK_A_BIG, gGameSession->IsUnitKindAvailable(kind)) << "kind " << kind;
+
+    // Drop and sequence triggers get components; a drop trigger only around
+    // something, with a pickup for each hero marker inside; no end zones.
+    ASSERT_EQ(4, manager->GetTriggerCount());
+    auto* drops = dynamic_cast<DropTrigger*>(entities[0]->GetDelegate());
+    ASSERT_NE(nullptr, drops);
+    ASSERT_EQ(1, drops->GetDrops().Count());
+    EXPECT_EQ(uint32_t(ABILITY_REPAIR), drops->GetDrops()[0].type);
+    EXPECT_FLOAT_EQ(2.0f, drops->GetDrops()[0].pos.x);
+    EXPECT_EQ(nullptr, entities[2]->GetDelegate());
+    auto* ambush = dynamic_cast<SequenceTrigger*>(entities[3]->GetDelegate());
+    ASSERT_NE(nullptr, ambush);
+    EXPECT_EQ(nullptr, entities[4]->GetDelegate());
+
+    // A drop trigger that fires switches every trigger off; switched on they fire again.
+    host.squad = &squad;
+    Unit* unit = AddUnit(UNIT_TANK_A, Vector(0, 0, -60, 1), "lead");
+    ASSERT_NE(nullptr, unit);
+    drops->OnEnter(unit->GetEntity());
+    EXPECT_TRUE(drops->IsUsed());
+    EXPECT_EQ(1, gUnitFactory->GetDropCount());
+    EXPECT_FALSE(drops->IsActive());
+    EXPECT_FALSE(ambush->IsActive());
+    manager->SetTriggersActive(true);
+    EXPECT_TRUE(drops->IsActive() && ambush->IsActive());
+    EXPECT_FALSE(drops->IsUsed()) << "switched on means reset";
+    EXPECT_NE(std::string::npos, log.find("endless triggers off"));
+    RemoveSquadUnits();
+    for (SafePointer<Entity>& entity : entities)
+        if (Entity* living = entity.Get())
+            gEntityManager.DestroyEntity(living);
+    gEntityManager.DestroyEntity(params);
+    gGameSession->AdoptWaveManager(nullptr);
+}
+
 TEST_F(EndlessTest, SeededRunSpawnsWavesOnTheirBoxesWithDropsAndIsWonAfterTheLast)
 {
     manager_->Start();
@@ -199,6 +278,35 @@ TEST_F(EndlessTest, SeededRunSpawnsWavesOnTheirBoxesWithDropsAndIsWonAfterTheLas
     EXPECT_TRUE(gGameSession->IsLevelFinished());
     EXPECT_EQ(std::vector<std::string>{"Win"}, host.sequences);
     EXPECT_NE(std::string::npos, log.find("endless won waves=2"));
+}
+
+TEST_F(EndlessTest, ArenaSequenceActionsDriveTheWaves)
+{
+    SequenceActionDrawNextGenerator draw;
+    SequenceActionSpawnNextWave spawn;
+    SequenceActionSpawnPendingGenerators generators;
+    SequenceActionCameraGoToNextGenerator camera;
+    // Without a wave manager (a campaign level) they do nothing.
+    draw.OnBegin(nullptr, false);
+    spawn.OnBegin(nullptr, false);
+    generators.OnBegin(nullptr, false);
+    camera.OnBegin(nullptr, false);
+    EXPECT_EQ(nullptr, GetEndlessWaveManager());
+
+    EndlessWaveManager* manager = manager_.release();
+    gGameSession->AdoptWaveManager(manager);
+    ASSERT_EQ(manager, GetEndlessWaveManager());
+    manager->Start();
+    draw.OnBegin(nullptr, false);
+    EXPECT_STREQ("ARENA", manager->GetChainKey());
+    spawn.OnBegin(nullptr, false);
+    EXPECT_EQ(1u, manager->GetWaveCounter());
+    ASSERT_NE(nullptr, manager->GetCurrentArea());
+    generators.OnBegin(nullptr, false);
+    EXPECT_EQ(1, EndlessWaveManager::CountLiveGenerators());
+    EXPECT_EQ(1, host.shakes) << "the generators shake the ground as they rise";
+    camera.OnBegin(nullptr, true);
+    gGameSession->AdoptWaveManager(nullptr);
 }
 
 TEST_F(EndlessTest, WaveIsLostWhenTheTimeRunsOutWhileAGeneratorStands)

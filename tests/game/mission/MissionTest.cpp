@@ -11,6 +11,7 @@
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/mission/GameTriggers.h"
 #include "game/mission/MissionSquad.h"
 #include "game/mission/SinglePlayerMission.h"
 
@@ -86,6 +87,8 @@ public:
     void RefreshRoute() override {}
     void OnMissionWon() override { ++won; }
     void OnMissionLost() override { ++lost; }
+    bool ShowTriggerText(const char*, bool, float, bool) override { return false; }
+    bool SaveCheckpoint(int) override { return false; }
 };
 
 class MissionTest : public BattleFixture {
@@ -305,6 +308,69 @@ TEST_F(MissionTest, TriggersWithoutAComponentKeepAnEmptyBlockInTheCheckpoint)
         FileReader shortReader(new MemoryInputStream(block.data(), uint32_t(cut)));
         EXPECT_FALSE(damaged.ReadState(shortReader)) << "cut at " << cut;
     }
+}
+
+TEST_F(MissionTest, AnEndZoneHoldsTheLevelUntilTheSquadReachesIt)
+{
+    PlaceLevelParams("TANK_A");
+    Entity* zone = Place("iPHONE/GAMEPLAY/TRIGGERS/EndLevelTrigger", "EndZone", Vector(0, 0, 80, 1));
+    ASSERT_NE(zone, nullptr);
+    SinglePlayerMission* mission = Start();
+    EXPECT_EQ(mission->GetMissionObjective(), uint32_t(OBJECTIVE_END_ZONE));
+    EXPECT_TRUE(gGameSession->IsEndPointAvailable());
+    auto* component = dynamic_cast<EndLevelTrigger*>(zone->GetDelegate());
+    ASSERT_NE(component, nullptr);
+    EXPECT_STREQ(component->GetName().c_str(), "EndZone");
+    Steps(3);
+    EXPECT_EQ(mission->GetResult(), MISSION_RUNNING);
+    gGameSession->SetSquadInEndZone(true);
+    Step();
+    EXPECT_EQ(mission->GetResult(), MISSION_WON);
+    EXPECT_EQ(mission->GetMissionObjective(), 0u);
+}
+
+TEST_F(MissionTest, TriggerComponentsComeBackFromTheCheckpoint)
+{
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+    Entity* crate = Place("iPHONE/GAMEPLAY/MARKERS/PickupMarker_REPAIR", "Crate", Vector(-40, 0, 30, 1));
+    Entity* drops = Place("iPHONE/GAMEPLAY/TRIGGERS/DropTrigger", "Drops", Vector(0, 0, 30, 1));
+    Place("iPHONE/GAMEPLAY/TRIGGERS/DropTrigger", "Ungrouped", Vector(0, 0, 60, 1));
+    Place("iPHONE/GAMEPLAY/TRIGGERS/PlainTrigger", "Plain", Vector(0, 0, 90, 1));
+    ASSERT_TRUE(crate && drops);
+    crate->AddToSet("CRATES", true);
+    drops->AddToSet("CRATES", true);
+    SinglePlayerMission* mission = Start();
+    EXPECT_TRUE(console.Contains("Missing Group Name for Drop Trigger Ungrouped!"));
+    auto* component = dynamic_cast<DropTrigger*>(drops->GetDelegate());
+    ASSERT_NE(component, nullptr);
+    ASSERT_EQ(component->GetDrops().Count(), 1) << "the pickup of its set";
+    EXPECT_FLOAT_EQ(component->GetDrops()[0].pos.x, -40.0f);
+    component->SetActive(false, false);
+
+    auto* stream = new MemoryOutputStream;
+    FileWriter writer(stream);
+    ASSERT_TRUE(mission->WriteState(writer));
+    const std::vector<uint8_t> block(stream->GetData(), stream->GetData() + stream->GetLength());
+
+    SinglePlayerMission restored(&missionHost);
+    restored.SetUp(true);
+    EXPECT_EQ(drops->GetDelegate(), nullptr) << "a restore drops the components first";
+    FileReader reader(new MemoryInputStream(block.data(), uint32_t(block.size())));
+    ASSERT_TRUE(restored.ReadState(reader));
+    auto* read = dynamic_cast<DropTrigger*>(drops->GetDelegate());
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->IsActive());
+    ASSERT_EQ(read->GetDrops().Count(), 1);
+    EXPECT_FLOAT_EQ(read->GetDrops()[0].pos.x, -40.0f);
+    EXPECT_STREQ(read->GetName().c_str(), "Drops");
+
+    // A block cut inside a component's changes nothing.
+    SinglePlayerMission damaged(&missionHost);
+    damaged.SetUp(true);
+    FileReader shortReader(new MemoryInputStream(block.data(), 12));
+    EXPECT_FALSE(damaged.ReadState(shortReader));
+    EXPECT_EQ(drops->GetDelegate(), nullptr);
 }
 
 TEST_F(MissionTest, DeferredTowersRiseWhenTheirSetIsCalled)
