@@ -4,6 +4,8 @@
 
 #include "Engine/AppShell.h"
 #include "Engine/Modules.h"
+#include "game/bindings/GameScriptFunctions.h"
+#include "script/LuaWrapper.h"
 #include "game/GameApplication.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "Engine/Game.h"
@@ -401,6 +403,8 @@ int main(int argc, char** argv)
 
     // The engine's subsystems, made and connected by its composition root.
     Modules engine(std::move(options.modules), gApplication);
+    // The game's script module after the engine's.
+    gLuaWrapper.AddBindingModule(&OpenGameScriptModule);
     TessaryLaunchOptions launchOptions = options.launch;
     launchOptions.documentsFolder = options.shell.documentsFolder;
     TessaryLaunch launch(&engine.Settings(), launchOptions);

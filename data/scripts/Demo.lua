@@ -34,4 +34,9 @@ gConsole:Print("Demo.lua: rolling Barrel01 round the yard")
 -- The settings the options screens would show, read through the settings helper.
 gConsole:Print(string.format("Demo.lua: settings: platform %s, graphics quality %d, subtitles shown %s",
   gConfigHelper:GetPlatformString(), gConfigHelper:GetGFXQualityLevel(), tostring(gConfigHelper:ShouldDisplaySubtitles())))
+-- The game's own script functions: the rotating shield tower's angle search,
+-- with one covered sector of twelve and attackers at 10 and 20 degrees.
+local cover = {true, false, false, false, false, false, false, false, false, false, false, false}
+gConsole:Print(string.format("Demo.lua: a shield attacked from 10 and 20 degrees turns to %d (game entity types from %d)",
+  vkt2_towerRotoShield_ComputeMaxCoverAngle(0, {10, 20}, cover, 30), ENTITY_VKT_TOWERMARKER))
 DemoStep()

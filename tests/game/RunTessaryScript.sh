@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: tessary --script runs the demo's script, which rolls the barrel
 # round the yard step by step on the game clock until a full circle is done,
-# without a script error.
+# without a script error; it also reads the settings helper and calls the
+# game's own script module (the rotating shield's angle search).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -21,6 +22,8 @@ if grep -q "LUA: error" "$work/log.txt"; then
 fi
 grep -q "Demo.lua: settings: platform IPHONE, graphics quality [0-4], subtitles shown \(true\|false\)" "$work/log.txt" || {
     echo "the demo script did not read the settings helper"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: a shield attacked from 10 and 20 degrees turns to 355 (game entity types from 256)" "$work/log.txt" || {
+    echo "the demo script did not reach the game's script module"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
 grep -q "Demo.lua: the barrel has rolled a full circle" "$work/log.txt" || {
     echo "the barrel did not complete its circle"; exit 1; }
 grep -q "Closing LUA wrapper" "$work/log.txt" || { echo "the Lua state was not closed"; exit 1; }

@@ -1,0 +1,163 @@
+// The game's script module in a real Lua state: the game's entities reach
+// scripts under their own classes with their script methods (template
+// values, value names, effect groups), the type constants, the test helpers
+// and the rotating shield's angle search with its argument checks.
+
+#include "ScriptTestSupport.h"
+#include "engine/scene/SceneTestSupport.h"
+
+#include "game/bindings/GameScriptFunctions.h"
+#include "game/entities/GameEntityClasses.h"
+
+#include "scene/EntityManager.h"
+#include "script/ScriptBindingModules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using scripttest::LuaTest;
+
+class GameScriptTest : public LuaTest {
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        scene_.SetUp();
+        gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
+        StartWith({&tolua_CoreScript_open, &tolua_EntityScript_open, &OpenGameScriptModule});
+    }
+    void TearDown() override
+    {
+        scene_.TearDown();
+        LuaTest::TearDown();
+    }
+
+    struct Scene : scenetest::SceneTest {
+        void TestBody() override {}
+        using SceneTest::Hold;
+        using SceneTest::MakeFrom;
+        using SceneTest::SetUp;
+        using SceneTest::TearDown;
+    } scene_;
+};
+
+TEST_F(GameScriptTest, GameEntitiesAnswerTheirScriptMethods)
+{
+    auto* towerTemplate = scene_.Hold(new VKTTowerMarkerTemplate);
+    towerTemplate->SetTowerTemplateName("iPHONE/GAMEPLAY/TOWERS/TOWER_RAY");
+    auto* marker = static_cast<VKTTowerMarkerEntity*>(scene_.MakeFrom(towerTemplate, nullptr, "Ray"));
+    ASSERT_NE(marker, nullptr);
+    marker->SetVisibility(true, false, true);
+    scene_.MakeFrom(scene_.Hold(new VKTEffectTemplate), nullptr, "Sparks");
+    scene_.MakeFrom(scene_.Hold(new VKTCheckpointTemplate), nullptr, "Gate");
+    scene_.MakeFrom(scene_.Hold(new VKTTriggerTemplate), nullptr, "Zone");
+
+    ASSERT_TRUE(Run("ray = gEntityManager:FindEntityByName('Ray')"));
+    EXPECT_EQ(Text("tolua.type(ray)"), "VKTTowerMarkerEntity");
+    EXPECT_EQ(Text("ray:GetTowerTemplateName()"), "TOWER_RAY");
+    EXPECT_EQ(Text("ray:GetTowerTemplateName(false)"), "iPHONE/GAMEPLAY/TOWERS/TOWER_RAY");
+    EXPECT_EQ(Text("ray:GetEmergenceEffectType()"), "Default");
+    EXPECT_TRUE(Truth("ray:IsVisibleInCasual() and not ray:IsVisibleInAdvanced() and ray:IsVisibleInHardcore()"));
+    EXPECT_TRUE(Truth("ray:IsActive() and ray:IsRespawnable() and not ray:IsNeededForVictory()"));
+    EXPECT_EQ(Number("ray:GetInitialSpawnDelay()"), 0.0);
+    // The entity's own methods come along.
+    EXPECT_EQ(Text("ray:GetName()"), "Ray");
+
+    EXPECT_EQ(Text("gEntityManager:FindEntityByName('Gate'):GetTowerAwarenessType()"), "Standard");
+    EXPECT_TRUE(Truth("gEntityManager:FindEntityByName('Zone'):IsFirstUnitReaction()"));
+    EXPECT_FALSE(Truth("gEntityManager:FindEntityByName('Zone'):ReactsToHero()"));
+
+    // An effect group starts stopped; starting or stopping twice changes nothing.
+    ASSERT_TRUE(Run("sparks = gEntityManager:FindEntityByName('Sparks')"));
+    EXPECT_EQ(Text("tolua.type(sparks)"), "VKTEffectEntity");
+    EXPECT_TRUE(Truth("sparks:Start(true) and sparks:IsStarted() and not sparks:Start()"));
+    EXPECT_TRUE(Truth("sparks:Stop(true) and not sparks:IsStarted() and not sparks:Stop()"));
+    // Another class's method is refused, not reinterpreted.
+    EXPECT_NE(ErrorOf("sparks:GetTowerTemplateName()"), "");
+}
+
+TEST_F(GameScriptTest, TypeConstantsAndTestHelpers)
+{
+    const struct {
+        const char* name;
+        double value;
+    } constants[] = {{"ENTITY_VKT_TOWERMARKER", 256}, {"ENTITY_VKT_PATHRENDERER", 261},
+                     {"ENTITY_VKT_LEVELPARAMS", 268}, {"ENTITY_VKT_ABILITYTIMEOUTMULTIPLIER", 273},
+                     {"ENTITY_VKT_REMOTECONNECTORARRAY", 274}, {"ENTITY_VKT_SQUAD_TRIGGER", 275}};
+    for (const auto& constant : constants)
+        EXPECT_EQ(Number(constant.name), constant.value) << constant.name;
+    EXPECT_TRUE(Truth("ENTITY_VKT_SQUAD_SCRIPT_TRIGGER == nil")) << "276 has no constant";
+
+    scene_.MakeFrom(scene_.Hold(new VKTUsableTemplate), nullptr, "Lever");
+    EXPECT_EQ(Number("vkt2_sumtest(2, 3.5)"), 5.5);
+    EXPECT_EQ(Text("vkt2_testGetEntityName(gEntityManager:FindEntityByName('Lever'))"), "Lever");
+    EXPECT_EQ(Number("vkt2_testTableSum({1, 2, x = 4, y = 'skipped', [10] = 0.5})"), 7.5);
+    EXPECT_NE(ErrorOf("vkt2_testTableSum(3)").find("error in function 'vkt2_testTableSum'"), std::string::npos);
+}
+
+TEST_F(GameScriptTest, TheRotatingShieldTurnsToCoverTheMostAttackers)
+{
+    const std::vector<bool> oneOfTwelve = {true,  false, false, false, false, false,
+                                           false, false, false, false, false, false};
+    const struct Case {
+        const char* what;
+        double current;
+        std::vector<double> attacks;
+        std::vector<bool> coverage;
+        double width, expected;
+    } cases[] = {
+        // Both 355 and 5 cover both attackers 5 degrees from 0: the first wins.
+        {"equal candidates", 0, {10, 20}, oneOfTwelve, 30, 355},
+        // Near 10, 350 is 20 degrees away, not 340: it beats 45 (35 away).
+        {"closeness wraps", 10, {5, 60}, oneOfTwelve, 30, 350},
+        {"more attackers win over closeness", 0, {100, 110, 200}, oneOfTwelve, 30, 85},
+        {"no attacker", 42, {}, oneOfTwelve, 30, 42},
+        {"no covered sector", 42, {10}, std::vector<bool>(12, false), 30, 42},
+        {"no width", 42, {10}, oneOfTwelve, 0, 42},
+        // An attacker beyond a short table counts as uncovered.
+        {"short table", 0, {10, 200}, {true}, 30, 355},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ComputeMaxCoverAngle(c.current, c.attacks, c.coverage, c.width), c.expected, 1e-9) << c.what;
+
+    // Through the script, with the attack angles of entities around a tower.
+    scene_.MakeFrom(scene_.Hold(new VKTTowerTemplate), nullptr, "Shield");
+    Entity* east = scene_.MakeFrom(scene_.Hold(new VKTUsableTemplate), nullptr, "East");
+    Entity* north = scene_.MakeFrom(scene_.Hold(new VKTUsableTemplate), nullptr, "North");
+    ASSERT_TRUE(east && north);
+    east->SetGlobalPosition(Vector(10, 0, 0, 1));
+    north->SetGlobalPosition(Vector(0, 5, 10, 1));
+    ASSERT_TRUE(Run("tower = gEntityManager:FindEntityByName('Shield')\n"
+                    "attackers = {gEntityManager:FindEntityByName('East'), gEntityManager:FindEntityByName('North')}\n"
+                    "angles = vkt2_towerRotoShield_ComputeAttackAngles(tower, attackers)"));
+    EXPECT_NEAR(Number("angles[0]"), 90.0, 1e-4) << "keyed from 0";
+    EXPECT_NEAR(Number("angles[1]"), 0.0, 1e-4);
+    EXPECT_TRUE(Truth("angles[2] == nil"));
+    EXPECT_NEAR(Number("vkt2_towerRotoShield_ComputeMaxCoverAngle(0, {10, 20}, {true, false, false, false, false, "
+                       "false, false, false, false, false, false, false}, 30)"),
+                355.0, 1e-9);
+    // Attackers at 90 and 0 with a half shield of two 90-degree sectors: turned
+    // to 315, both fall inside it.
+    EXPECT_NEAR(Number("vkt2_towerRotoShield_ComputeMaxCoverAngleForTarget(tower, attackers, 0, "
+                       "{true, true, false, false}, 90)"),
+                315.0, 1e-4);
+
+    const struct {
+        const char* call;
+        const char* function;
+    } refused[] = {
+        {"vkt2_towerRotoShield_ComputeMaxCoverAngle('x', {}, {}, 30)", "vkt2_towerRotoShield_ComputeMaxCoverAngle"},
+        {"vkt2_towerRotoShield_ComputeAttackAngles(5, {})", "vkt2_towerRotoShield_ComputeAttackAngles"},
+        {"vkt2_towerRotoShield_ComputeMaxCoverAngleForTarget(tower, attackers, 0, {})",
+         "vkt2_towerRotoShield_ComputeMaxCoverAngleForTarget"},
+    };
+    for (const auto& r : refused)
+        EXPECT_NE(ErrorOf(r.call).find(std::string("error in function '") + r.function + "'"), std::string::npos)
+            << r.call << ": " << ErrorOf(r.call);
+}
+
+} // namespace
