@@ -207,7 +207,7 @@ void GameApplication::OnInit()
     SetStandardDataFileNames();
     GameDelegate::OnInit();
     InitGameData();
-    fade_.Clear();
+    fade_.Reset();
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
     path_ = std::make_unique<VKTPathV2>();
@@ -248,6 +248,7 @@ void GameApplication::OnClose()
     path_.reset();
     // The Game releases its screens as it closes.
     screen_.Forget();
+    mainScreen_.Set(nullptr);
     GameDelegate::OnClose();
     ClearDataFileNames();
     SetBattleHost(nullptr);
@@ -276,6 +277,7 @@ void GameApplication::OnSceneLoaded()
     missionEndRecorded_ = false;
     if (gUnitFactory)
         gUnitFactory->Reset(false);
+    PrepareMainScreen(level);
     if (gGameSession) {
         gGameSession->SetupScene();
         if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene))
@@ -285,6 +287,14 @@ void GameApplication::OnSceneLoaded()
     // would take them as the main screen, stays out of its way.
     if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && GetMission())
         demoScreen->Hide();
+    if (MainScreen* hud = mainScreen_.Get(); hud && GetMission()) {
+        hud->SetMode(1, true);
+        // Smoke, EMP, slowdown and cloak share one place in the ability
+        // column: the level's own one stays.
+        for (int kind = ABILITY_SMOKE; kind <= ABILITY_CLOAK; ++kind)
+            if (gGameSession && gGameSession->GetAbilityCount(kind) == 0)
+                hud->DisableAbilityButton(kind);
+    }
     battle_.OnSceneLoaded();
     arena_.OnSceneLoaded();
     // A level's mission has built the road path already, and its squad
@@ -308,7 +318,7 @@ void GameApplication::OnSceneLoaded()
         startupScriptRun_ = true;
         RunStartupScript();
     }
-    fade_.Clear();
+    fade_.Reset();
     gSequenceSystem.StopAllSequences(true, false, nullptr);
     Sequence* start = gSequenceSystem.StartSequence(kStartSequence, false, false);
     startSequenceRunning_ = start != nullptr;
@@ -336,6 +346,7 @@ void GameApplication::PlaceRoute()
     PathElement* first = path_->FindNearestPathPoint(&position);
     path_->SetRoute(&position, nullptr, first, first ? first->direction : PATHDIR_NONE, PATHVIEW_TACTICAL);
     path_->UpdateEtaMarkers();
+    ShowEtaMarkers();
     lastScrollTime_ = gGame.GetSmoothGameTimer().GetTimeSeconds();
     if (path_->GetJunctionCount() + path_->GetConnectorCount() == 0)
         return;
@@ -431,6 +442,8 @@ void GameApplication::OnTick()
     }
     if (GetMission() && gUnitFactory) {
         StepLevel();
+        if (MainScreen* hud = mainScreen_.Get())
+            hud->Update();
         sounds_.OnTick(gGame.GetGameTime());
         return;
     }
@@ -489,6 +502,8 @@ void GameApplication::OnInputEvent(uint32_t kind, uint32_t tapId)
 {
     if (kind == INPUTEVENT_TAP_BEGAN)
         sounds_.OnTap();
+    if (kind == INPUTEVENT_TAP_BEGAN || kind == INPUTEVENT_TAP_ENDED)
+        RouteTapToHUD(kind, tapId);
     else if (kind == INPUTEVENT_KEY)
         HandleOrderKey(char(tapId));
 }
@@ -507,8 +522,10 @@ bool GameApplication::HandleOrderKey(char key)
             element = VKTPathV2::GetNextElement(element);
         }
         const bool switched = element && element->junction && path_->SwitchJunctionNear(&element->position, 1.0f);
-        if (switched)
+        if (switched) {
             path_->UpdateEtaMarkers();
+            ShowEtaMarkers();
+        }
         gBattleEventLog.Record("order switch at=%s %s",
                                element ? BattleEventLog::FormatPosition(element->position).c_str() : "-",
                                switched ? "done" : "refused");
@@ -591,4 +608,59 @@ Sequence* GameApplication::StartSequence(const char* sequenceName, bool gameplay
         }
     }
     return gSequenceSystem.StartSequence(sequenceName, gameplayClock, true);
+}
+
+// --- the HUD --------------------------------------------------------------------------------------------------------
+
+void GameApplication::PrepareMainScreen(bool levelScene)
+{
+    if (!mainScreen_.Get() && levelScene) {
+        MainScreen* hud = new MainScreen(this);
+        hud->SetUIResolution(gGame.GetScreenWidth(), gGame.GetScreenHeight());
+        gGame.SetActiveUIScreen(hud);
+        mainScreen_.Set(hud);
+        gConsole.Printf(SEVERITY_INFO, 1, "GameApplication: the HUD is the active screen");
+    }
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->ResetForLevel();
+}
+
+void GameApplication::AddHealthBar(GameEntity* entity, float height, float scale, int layer)
+{
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->AddHealthBar(entity, height, scale, layer);
+}
+
+int GameApplication::ToggleTacticalView()
+{
+    MainScreen* hud = mainScreen_.Get();
+    if (!hud)
+        return 1;
+    const int mode = hud->GetMode() == 1 ? 2 : 1;
+    hud->SetMode(mode, false);
+    return mode;
+}
+
+void GameApplication::RouteTapToHUD(uint32_t kind, uint32_t tapId)
+{
+    MainScreen* hud = mainScreen_.Get();
+    if (!hud || !GetMission())
+        return;
+    float position[4] = {};
+    gGame.GetInputState().GetTapPosition(tapId, position, nullptr, nullptr, nullptr);
+    const uint32_t element = hud->GetElementAt(Vector(position[0], position[1], 0.0f, 1.0f));
+    if (kind == INPUTEVENT_TAP_BEGAN)
+        hud->OnTouchDown(element, tapId, false);
+    else
+        hud->HandleTouch(element, tapId, false, 0);
+}
+
+void GameApplication::ShowEtaMarkers()
+{
+    MainScreen* hud = mainScreen_.Get();
+    if (!hud || !path_ || !GetMission())
+        return;
+    hud->ClearEtaMarkers();
+    for (const PathEtaMarker& marker : path_->GetEtaMarkers())
+        hud->AddEtaMarker(marker.position, marker.seconds);
 }

@@ -43,6 +43,7 @@
 #include "Engine/GameDelegate.h"
 #include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
+#include "game/hud/MainScreen.h"
 #include "game/hud/ScreenFade.h"
 #include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
@@ -55,7 +56,7 @@
 
 class SinglePlayerMission;
 
-class GameApplication : public GameDelegate, public BattleHost, public MissionHost {
+class GameApplication : public GameDelegate, public BattleHost, public MissionHost, public MainScreenHost {
 public:
     // The sequence every scene starts with.
     static constexpr const char* kStartSequence = "Start";
@@ -132,7 +133,7 @@ public:
 
     // Fast forward: requesters hold bits of one mask; any bit set runs the
     // game at 3x. on = 1 sets the bits, anything else clears them.
-    void SetFastForward(int on, uint32_t bits);
+    void SetFastForward(int on, uint32_t bits) override;
     uint32_t GetSpeedUpMask() const { return speedUpMask_; }
     // The running level's mission, or null.
     SinglePlayerMission* GetMission() const;
@@ -143,6 +144,14 @@ public:
     // frame; null before OnInit and after OnClose.
     TacticalController* GetTacticalController() const { return tactical_.get(); }
 
+    // --- the HUD ----------------------------------------------------------------------------
+    // The level's HUD (made when the first level scene loads and kept as
+    // the Game's active screen from then on); null before.
+    MainScreen* GetMainScreen() const { return mainScreen_.Get(); }
+    // Battle view (1) and tactical map (2) in turn; answers the new mode.
+    int ToggleTacticalView() override;
+    bool CanSquadMove() const override { return regiment_ && regiment_->CanMove(); }
+
     // --- BattleHost ------------------------------------------------------------------------
     // The squad is the demo battle's convoy escort; no mission or wave
     // manager exists yet: none is made; the HUD's health bars and combo
@@ -152,7 +161,8 @@ public:
     // On the sequence system (gameplay clock); a name the scene does not hold is logged.
     void StartBattleSequence(const char* name) override;
     void RecordCombatTime() override;
-    void AddHealthBar(GameEntity*, float, float, int) override {}
+    // On the HUD's health bar layers while a level's HUD exists.
+    void AddHealthBar(GameEntity* entity, float height, float scale, int layer) override;
     void SetComboDisplay(int count, float multiplier) override;
     // Through the game camera controller (nothing before the Game has one).
     void ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency, float yFrequency,
@@ -198,6 +208,11 @@ private:
     void UpdateTactical();
     // Runs the start-up script (its folder mounted first when it is a host file).
     void RunStartupScript();
+    // The HUD: made for a level scene before the level's objects; taps.
+    void PrepareMainScreen(bool levelScene);
+    void RouteTapToHUD(uint32_t kind, uint32_t tapId);
+    // The road path's countdown markers on the HUD.
+    void ShowEtaMarkers();
 
     DemoSoundscape sounds_;
     std::unique_ptr<VKTPathV2> path_;
@@ -210,6 +225,7 @@ private:
     float lastCombatTime_ = 0.0f;
     uint32_t levelMusic_ = 0;
     DemoScreen screen_;
+    SafePointer<MainScreen> mainScreen_;
     std::string startupScript_;
     bool startupScriptRun_ = false;
     bool levelSwitchDue_ = false;

@@ -198,6 +198,8 @@ public:
     float GetLevelTimeLeft() const { return levelTimeLeft_; }
     void SetAbilityPlacingBlock(bool flag, int kind, const NameString& markerName, float radius);
     void ShowMissionObjective(bool visible, const NameString& text);
+    // "MissionObjective": the text of the HUD's objective button (empty: none).
+    const NameString& GetMissionObjective() const { return missionObjective_; }
     void SetCheckpointDescriptionsVisible(bool visible);
     bool AreDropVisualsVisible() const { return dropVisualsVisible_; }
     // The road path's countdown markers and the entities they count from.

@@ -233,6 +233,9 @@ public:
         empFadeStrength_ = fadeStrength;
     }
     void ApplySlowdown() { slowdownCounter_ = 2; }
+    // An EMP or a SLOWDOWN holds the tower this step (its health bar's status icon).
+    bool IsEmpActive() const { return empCounter_ != 0; }
+    bool IsSlowedDown() const { return slowdownCounter_ != 0; }
 
     // --- TOWER_VACUUM (TowerVacuum.cpp) ------------------------------------------------------------
     // The charge per second an ability of the kind gives (0: drawn in for nothing).

@@ -38,7 +38,7 @@ void ScreenFade::FadeTo(const HDRColor& colour, float seconds, uint32_t, Time no
     animationSeconds_ = seconds;
 }
 
-void ScreenFade::Clear()
+void ScreenFade::Reset()
 {
     colour_ = HDRColor::ZERO;
     animationSeconds_ = 0.0f;

@@ -41,7 +41,7 @@ public:
     // it there over seconds of the given clock time. The flag is not read.
     void FadeTo(const HDRColor& colour, float seconds, uint32_t flag, Time now = Time());
     // Colour (0, 0, 0, 0), hidden.
-    void Clear();
+    void Reset();
     // Advances an animation to the clock time now.
     void Update(Time now);
     bool IsShown() const { return colour_.a != 0; }

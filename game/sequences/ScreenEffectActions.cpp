@@ -41,5 +41,5 @@ ClassDescriptor* SequenceActionHideFade::GetStaticClassDescriptor(const char* cl
 void SequenceActionHideFade::OnBegin(Sequence*, bool)
 {
     if (ScreenFade* fade = ScreenFade::Active())
-        fade->Clear();
+        fade->Reset();
 }

@@ -11,9 +11,13 @@
 //                   "fill": [255, 255, 255, 255] } ] }
 // Shapes: "quarterDisc" (a quarter disc around texel (0, 0) reaching the
 // picture's edges), "roundedRect" ("inset", "radius"), "disc", "star",
-// "arrow" (pointing up) and "diamond" (centred in their cell, "size" a
-// fraction of it). Each has a "fill" and optionally a "stroke" with a
-// "lineWidth". Colours are RGBA 0-255.
+// "arrow" (pointing up), "diamond", "cross" (a plus), "ring" (a disc with a
+// hole, "hole" a fraction of its radius), "rect" ("aspect" = height / width)
+// and "text" ("text", drawn in a bold sans face) (centred in their cell,
+// "size" a fraction of it). "angle" turns a shape about its cell's centre
+// (degrees, clockwise); "grid": [columns, rows] lays a shape's "cell" out on
+// another grid than the texture's. Each has a "fill" and optionally a
+// "stroke" with a "lineWidth". Colours are RGBA 0-255.
 
 #include <cairo.h>
 #include <nlohmann/json.hpp>
@@ -112,6 +116,28 @@ void ShapePath(cairo_t* cr, const std::string& kind, const Json& shape, const Ce
         cairo_line_to(cr, cx - half * 0.4, cy);
         cairo_line_to(cr, cx - half, cy);
         cairo_close_path(cr);
+    } else if (kind == "cross") {
+        const double arm = half * 0.3;
+        cairo_rectangle(cr, cx - half, cy - arm, 2.0 * half, 2.0 * arm);
+        cairo_rectangle(cr, cx - arm, cy - half, 2.0 * arm, 2.0 * half);
+    } else if (kind == "ring") {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_arc(cr, cx, cy, half, 0.0, 2.0 * kPi);
+        cairo_close_path(cr);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx, cy, half * shape.value("hole", 0.7), 0.0, 2.0 * kPi);
+        cairo_close_path(cr);
+    } else if (kind == "rect") {
+        const double h = half * shape.value("aspect", 1.0);
+        cairo_rectangle(cr, cx - half, cy - h, 2.0 * half, 2.0 * h);
+    } else if (kind == "text") {
+        const std::string text = shape.value("text", std::string());
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 2.0 * half);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, text.c_str(), &extents);
+        cairo_move_to(cr, cx - extents.x_bearing - extents.width / 2.0, cy - extents.y_bearing - extents.height / 2.0);
+        cairo_text_path(cr, text.c_str());
     } else if (kind == "diamond") {
         cairo_move_to(cr, cx, cy - half);
         cairo_line_to(cr, cx + half, cy);
@@ -136,15 +162,29 @@ void DrawTexture(const Json& texture, const fs::path& file)
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
-    const double cellWidth = double(width) / columns;
-    const double cellHeight = double(height) / rows;
     try {
         for (const Json& shape : texture.value("shapes", Json::array())) {
+            int gridColumns = columns;
+            int gridRows = rows;
+            if (const auto grid = shape.find("grid"); grid != shape.end()) {
+                if (!grid->is_array() || grid->size() != 2)
+                    throw std::runtime_error("\"grid\" must be two numbers: columns and rows");
+                gridColumns = (*grid)[0].get<int>();
+                gridRows = (*grid)[1].get<int>();
+                if (gridColumns < 1 || gridRows < 1 || gridColumns > width || gridRows > height)
+                    throw std::runtime_error("a shape's grid is 1 to the size");
+            }
             const int index = shape.value("cell", 0);
-            if (index < 0 || index >= columns * rows)
+            if (index < 0 || index >= gridColumns * gridRows)
                 throw std::runtime_error("cell " + std::to_string(index) + " is outside the grid");
-            const Cell cell{double(index % columns) * cellWidth, double(index / columns) * cellHeight, cellWidth,
-                            cellHeight};
+            const double w = double(width) / gridColumns;
+            const double h = double(height) / gridRows;
+            const Cell cell{double(index % gridColumns) * w, double(index / gridColumns) * h, w, h};
+            const double angle = shape.value("angle", 0.0);
+            cairo_save(cr);
+            cairo_translate(cr, cell.x + w / 2.0, cell.y + h / 2.0);
+            cairo_rotate(cr, angle * kPi / 180.0);
+            cairo_translate(cr, -(cell.x + w / 2.0), -(cell.y + h / 2.0));
             const std::string kind = shape.value("shape", std::string());
             double color[4];
             if (ReadColor(shape, "fill", color)) {
@@ -158,6 +198,8 @@ void DrawTexture(const Json& texture, const fs::path& file)
                 cairo_set_line_width(cr, shape.value("lineWidth", 1.0));
                 cairo_stroke(cr);
             }
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            cairo_restore(cr);
         }
     } catch (...) {
         cairo_destroy(cr);

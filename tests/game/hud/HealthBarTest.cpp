@@ -1,0 +1,198 @@
+// Health bars over the battlefield of the demo's cooked rules: a bar per
+// unit and tower following its values and, through the real camera's
+// projection, its place on screen; a bar whose object is gone goes. And the
+// ability column's placement walk on the session's ability counts.
+
+#include "../gameplay/BattleTestSupport.h"
+
+#include "game/hud/AbilityButtons.h"
+#include "game/hud/HealthBars.h"
+#include "game/hud/HUDElement.h"
+#include "game/hud/MainScreen.h"
+
+#include "game/gameplay/Abilities.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/GameplayTypes.h"
+#include "game/gameplay/Tower.h"
+#include "game/gameplay/Unit.h"
+
+#include "scene/camera/PerspectiveCamera.h"
+#include "ui/UIPicture.h"
+#include "ui/UIScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace battletest;
+
+namespace {
+
+std::vector<std::string> gSounds;
+
+void RecordSound(const char* entry)
+{
+    gSounds.push_back(entry);
+}
+
+class HealthBarLayerTest : public BattleFixture {
+protected:
+    void SetUp() override
+    {
+        BattleFixture::SetUp();
+        if (IsSkipped())
+            return;
+        screen_ = new UIScreen();
+        layer_ = new HealthBarLayer();
+        screen_->AddChild(layer_);
+    }
+    void TearDown() override
+    {
+        if (screen_)
+            screen_->Release();
+        RemoveSquadUnits();
+        BattleFixture::TearDown();
+    }
+    UIScreen* screen_ = nullptr;
+    HealthBarLayer* layer_ = nullptr;
+};
+
+TEST_F(HealthBarLayerTest, BarsFollowTheirObjectsAndGoWithThem)
+{
+    Unit* tank = AddUnit(UNIT_TANK_A_BIG, Vector(0, 0, 20, 1), "tank");
+    Tower* first = PlaceTower(TOWER_A, Vector(10, 0, 40, 1), "first");
+    Tower* second = PlaceTower(TOWER_A, Vector(-10, 0, 40, 1), "second");
+    ASSERT_TRUE(tank && first && second);
+    layer_->AddHealthBar(first, 8.0f, *screen_, 1.0f);
+    layer_->AddHealthBar(tank, 6.0f, *screen_, 1.0f);
+    layer_->AddHealthBar(second, 8.0f, *screen_, 1.0f);
+    ASSERT_EQ(layer_->GetEntryCount(), 3);
+    EXPECT_EQ(layer_->GetMarker(0), nullptr) << "towers carry no level marker";
+    ASSERT_NE(layer_->GetMarker(1), nullptr);
+    EXPECT_NE(layer_->GetBar(0)->GetStatusIcon(), nullptr);
+    EXPECT_EQ(screen_->GetEntityTrackingCount(), 3);
+
+    tank->SetHP(tank->GetMaxHP() * 0.25f);
+    layer_->Update();
+    EXPECT_FLOAT_EQ(layer_->GetBar(1)->GetHPShown(), 0.25f);
+    EXPECT_EQ(layer_->GetBar(1)->GetHPBar()->GetRenderColor().x, 1.0f) << "a quarter is red";
+    EXPECT_TRUE(layer_->GetBar(1)->GetPipBar()->IsVisible()) << "a big tank shows its power";
+    EXPECT_EQ(layer_->GetMarker(1)->GetLevelShown(), int(tank->GetUpgradeLevel()));
+    first->ApplyEmp(1.0f);
+    layer_->Update();
+    EXPECT_EQ(layer_->GetBar(0)->GetStatus(), 1);
+
+    first->ChangeHP(-first->GetMaxHP() * 2.0f, 1.0f, 1.0f, false, false, nullptr, true, false);
+    ASSERT_TRUE(first->IsDestroyed());
+    layer_->Update();
+    ASSERT_EQ(layer_->GetEntryCount(), 2);
+    EXPECT_EQ(layer_->GetEntity(0), tank) << "the others keep their order";
+    EXPECT_EQ(layer_->GetEntity(1), second);
+}
+
+TEST_F(HealthBarLayerTest, BarSitsOverItsObjectThroughTheCamera)
+{
+    Unit* tank = AddUnit(UNIT_TANK_A, Vector(0, 0, 0, 1), "tank");
+    ASSERT_NE(tank, nullptr);
+    HealthBar* bar = layer_->AddHealthBar(tank, 6.0f, *screen_, 1.0f);
+    PerspectiveCamera camera;
+    camera.SetPosition(Vector(0, 20, -40, 1), 0.0f, 25.0f);
+    Matrix view;
+    Matrix projection;
+    camera.CalculateViewMatrix(view, projection);
+
+    // Above the object's box, so a little further from the middle than the
+    // ground point under it, symmetric about the camera's axis.
+    float barX[3] = {};
+    int i = 0;
+    for (float x : {-6.0f, 0.0f, 6.0f}) {
+        tank->GetEntity()->SetGlobalPosition(Vector(x, 0, 0, 1));
+        screen_->UpdateEntityTracking(view, projection);
+        Vector point;
+        ASSERT_TRUE(screen_->WorldPositionToScreenPoint(Vector(x, 0, 0, 1), 1280, 720, view, projection, point));
+        EXPECT_NEAR(bar->GetRenderPosition().x, point.x, 5.0f) << x;
+        EXPECT_LT(bar->GetRenderPosition().y, point.y) << "above the object";
+        barX[i++] = bar->GetRenderPosition().x;
+    }
+    EXPECT_LT(barX[0], barX[1]);
+    EXPECT_LT(barX[1], barX[2]);
+    EXPECT_NEAR(barX[0] + barX[2], 2.0f * barX[1], 0.01f);
+}
+
+class AbilityColumnTest : public BattleFixture {
+protected:
+    void SetUp() override
+    {
+        BattleFixture::SetUp();
+        if (IsSkipped())
+            return;
+        for (int kind = 0; kind < ABILITY_KIND_COUNT; ++kind)
+            gGameSession->SetStartAbilityCount(kind, kind == ABILITY_CLOAK ? 0 : 2);
+        gGameSession->ResetForLevel();
+        gGameSession->SetGameActive(true);
+        AdvanceClocks(600.0f);
+        gSounds.clear();
+        SetHUDSoundPlayer(RecordSound);
+        screen_ = new MainScreen(nullptr);
+        screen_->SetMode(1, true);
+    }
+    void TearDown() override
+    {
+        if (screen_)
+            screen_->Release();
+        SetHUDSoundPlayer(nullptr);
+        BattleFixture::TearDown();
+    }
+    uint32_t Button(int kind) const { return screen_->GetAbilityColumn()->GetButton(kind)->GetId(); }
+    int Played(const char* entry) const { return int(std::count(gSounds.begin(), gSounds.end(), entry)); }
+    MainScreen* screen_ = nullptr;
+};
+
+TEST_F(AbilityColumnTest, TappingASelectedButtonAgainDeselectsItQuietly)
+{
+    EXPECT_TRUE(screen_->HandleTouch(Button(ABILITY_REPAIR), 1, false, 0));
+    EXPECT_EQ(screen_->GetPlacementState(), 1);
+    EXPECT_EQ(screen_->GetSelectedAbility(), ABILITY_REPAIR);
+    EXPECT_EQ(screen_->GetAbilityButtonState(ABILITY_REPAIR), 1);
+    EXPECT_EQ(Played("ActivateAbilityPlacement"), 1);
+    gSounds.clear();
+    EXPECT_TRUE(screen_->HandleTouch(Button(ABILITY_REPAIR), 2, false, 0));
+    EXPECT_EQ(screen_->GetPlacementState(), 0);
+    EXPECT_EQ(screen_->GetAbilityButtonState(ABILITY_REPAIR), 0);
+    EXPECT_EQ(Played("MainScreenButtonPressed"), 1);
+    EXPECT_EQ(Played("ActivateAbilityPlacement"), 0);
+
+    EXPECT_TRUE(screen_->HandleTouch(Button(ABILITY_SMOKE), 3, false, 0));
+    EXPECT_TRUE(screen_->HandleTouch(Button(ABILITY_CLOAK), 4, false, 0)) << "a kind with no use left";
+    EXPECT_EQ(screen_->GetPlacementState(), 0) << "deselects";
+    EXPECT_FALSE(screen_->HandleTouch(0, 5, false, 0)) << "a tap on nothing is not the column's";
+}
+
+TEST_F(AbilityColumnTest, AWorldTapPlacesTheSelectedAbility)
+{
+    ASSERT_TRUE(screen_->HandleTouch(Button(ABILITY_SMOKE), 1, false, 0));
+    EXPECT_TRUE(screen_->OnWorldTap(Vector(0, 0, 30, 1), 0));
+    EXPECT_EQ(gAbilities.GetCount(), 1);
+    EXPECT_EQ(gGameSession->GetAbilityCount(ABILITY_SMOKE), 1u);
+    EXPECT_EQ(screen_->GetPlacementState(), 0);
+    EXPECT_EQ(screen_->GetAbilityButtonState(ABILITY_SMOKE), 0);
+    EXPECT_FALSE(screen_->OnWorldTap(Vector(0, 0, 30, 1), 0)) << "nothing selected, no marker hit";
+}
+
+TEST_F(AbilityColumnTest, BlockedKindShowsItsBlockedRowWhateverItsState)
+{
+    AbilityButton* smoke = screen_->GetAbilityColumn()->GetButton(ABILITY_SMOKE);
+    screen_->Update();
+    EXPECT_EQ(smoke->GetCountShown(), 2);
+    gGameSession->SetAbilityBlocked(ABILITY_SMOKE, true);
+    screen_->Update();
+    EXPECT_FLOAT_EQ(smoke->GetPicture()->GetMappingOffset().y, 0.5f) << "row 1 of the atlas";
+    gGameSession->SetAbilityBlocked(ABILITY_SMOKE, false);
+    screen_->Update();
+    EXPECT_FLOAT_EQ(smoke->GetPicture()->GetMappingOffset().y, 0.0f);
+}
+
+} // namespace

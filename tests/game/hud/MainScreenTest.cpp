@@ -1,0 +1,453 @@
+// The main screen without a renderer: the layouts of the camera modes, the
+// routing of touch-downs and released taps, modal pauses, the trigger text
+// box, the HQ panel's plug-in place and the saved state.
+
+#include "engine/scene/SceneTestSupport.h"
+
+#include "game/hud/AbilityButtons.h"
+#include "game/hud/HealthBars.h"
+#include "game/hud/HQPanelBase.h"
+#include "game/hud/HUDButtons.h"
+#include "game/hud/HUDTextBoxes.h"
+#include "game/hud/InWorldMarkers.h"
+#include "game/hud/MainScreen.h"
+#include "game/hud/TargeterOverlay.h"
+#include "game/hud/TriggerTextBox.h"
+
+#include "Engine/Game.h"
+#include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
+#include "ui/UIPicture.h"
+#include "ui/UITextBox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gSounds;
+
+void RecordSound(const char* entry)
+{
+    gSounds.push_back(entry);
+}
+
+int Played(const char* entry)
+{
+    return int(std::count(gSounds.begin(), gSounds.end(), entry));
+}
+
+Time gFakeNow;
+
+Time FakeClock()
+{
+    return gFakeNow;
+}
+
+class FakeHost : public MainScreenHost {
+public:
+    void SetFastForward(int on, uint32_t bits) override
+    {
+        if (on == 1)
+            mask |= bits;
+        else
+            mask &= ~bits;
+    }
+    int ToggleTacticalView() override
+    {
+        ++toggles;
+        return nextMode;
+    }
+    bool CanSquadMove() const override { return true; }
+
+    uint32_t mask = 0;
+    int toggles = 0;
+    int nextMode = 2;
+};
+
+// An HQ panel that records what the screen asks of it.
+class FakeHQPanel : public HQPanelBase {
+public:
+    static inline FakeHQPanel* last = nullptr;
+    FakeHQPanel() { last = this; }
+    void OnTouchDown(uint32_t elementId, uint32_t) override { touchDowns.push_back(elementId); }
+    void OnTap(int64_t elementId) override { taps.push_back(elementId); }
+    void Update() override { ++updates; }
+    void FlashSlots() override { ++flashes; }
+    void SetBuyBlocked(bool blocked) override { blocks[0] = blocked; }
+    void SetSellBlocked(bool blocked) override { blocks[1] = blocked; }
+    void SetUpgradeBlocked(bool blocked) override { blocks[2] = blocked; }
+    void SetExitButtonActive(bool active) override { blocks[3] = active; }
+    void Reset() override { blocks[0] = blocks[1] = blocks[2] = false, blocks[3] = true; }
+    bool LeavesRoomForHint() const override { return true; }
+    bool SaveState(FileWriter& out) const override
+    {
+        bool ok = true;
+        for (bool b : blocks)
+            ok = ok && out.WriteValue(uint8_t(b));
+        return ok;
+    }
+    bool LoadState(FileReader& in) override
+    {
+        for (bool& b : blocks) {
+            uint8_t v = 0;
+            if (!in.ReadValue(v))
+                return false;
+            b = v != 0;
+        }
+        return true;
+    }
+
+    std::vector<uint32_t> touchDowns;
+    std::vector<int64_t> taps;
+    int updates = 0;
+    int flashes = 0;
+    bool blocks[4] = {false, false, false, true};
+};
+
+HQPanelBase* MakeFakePanel(MainScreen&)
+{
+    return new FakeHQPanel();
+}
+
+bool Shown(const HUDElement* element)
+{
+    return element && element->GetHideCount() == 0 && element->IsVisible();
+}
+
+class MainScreenTest : public scenetest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        gSounds.clear();
+        SetHUDSoundPlayer(RecordSound);
+        MainScreen::SetHQPanelCreator(MakeFakePanel);
+        MainScreen::SetEngineClock(FakeClock);
+        gFakeNow = Time(0);
+        screen_ = new MainScreen(&host_);
+        panel_ = FakeHQPanel::last;
+    }
+    void TearDown() override
+    {
+        screen_->Release();
+        EXPECT_EQ(UIScreen::GetLayoutWidth(), 1280.0f) << "the layout size goes back";
+        EXPECT_FALSE(gGame.GetGameplayTimer().IsPaused()) << "every pause was given back";
+        MainScreen::SetHQPanelCreator(nullptr);
+        MainScreen::SetEngineClock(nullptr);
+        SetHUDSoundPlayer(nullptr);
+        SceneTest::TearDown();
+    }
+    uint32_t SideButton(int index) const { return screen_->GetSideButtons()->GetButton(index)->GetId(); }
+
+    FakeHost host_;
+    MainScreen* screen_ = nullptr;
+    FakeHQPanel* panel_ = nullptr;
+    testsupport::ConsoleCapture console_;
+};
+
+TEST_F(MainScreenTest, BuildsInTheHUDFrameWithEverythingButTheBottomLayersHidden)
+{
+    EXPECT_EQ(UIScreen::GetLayoutWidth(), 960.0f);
+    EXPECT_EQ(UIScreen::GetLayoutHeight(), 640.0f);
+    EXPECT_FLOAT_EQ(gHUDMetrics.columnTop, 126.0f);
+    for (int i : {HUDSET_TARGETER, HUDSET_ABILITIES, HUDSET_SIDE_BUTTONS, HUDSET_HINT, HUDSET_SPEECH,
+                  HUDSET_SCREEN_TEXT, HUDSET_HQ})
+        EXPECT_FALSE(Shown(screen_->GetHUDSetMember(i))) << i;
+    EXPECT_TRUE(Shown(screen_->GetHUDSetMember(HUDSET_SPEED_UP)));
+    EXPECT_TRUE(Shown(screen_->GetHUDSetMember(HUDSET_ETA)));
+    EXPECT_EQ(screen_->GetHQPanel(), panel_) << "the installed creator made the HQ panel";
+    EXPECT_EQ(screen_->GetDefaultActionFlags() & UIACTIONFLAG_SYSTEMTIME, uint32_t(UIACTIONFLAG_SYSTEMTIME));
+    EXPECT_EQ(screen_->GetSpeedUp()->GetDefaultActionFlags() & UIACTIONFLAG_SYSTEMTIME,
+              uint32_t(UIACTIONFLAG_SYSTEMTIME));
+}
+
+TEST_F(MainScreenTest, EachCameraModeShowsItsLayout)
+{
+    struct Row {
+        int mode;
+        bool abilities, tactical, side, targeter, layerA, layerB, hacker;
+        int buttonState;
+    };
+    const Row rows[] = {
+        {1, true, false, true, false, true, true, true, 0},
+        {2, false, false, true, true, false, true, false, 4},
+        {3, false, true, true, true, false, true, false, 4},
+        {1, true, false, true, false, true, true, true, 0},
+        {8, false, false, false, false, false, false, false, 0},
+    };
+    AbilityButton* disabled = screen_->GetAbilityColumn()->GetButton(6);
+    disabled->SetState(3, true);
+    for (const Row& row : rows) {
+        screen_->SelectAbility(0);
+        screen_->SetMode(row.mode, true);
+        SCOPED_TRACE(row.mode);
+        EXPECT_EQ(Shown(screen_->GetAbilityColumn()), row.abilities);
+        EXPECT_EQ(Shown(screen_->GetTacticalColumn()), row.tactical);
+        EXPECT_EQ(Shown(screen_->GetSideButtons()), row.side);
+        EXPECT_EQ(Shown(screen_->GetTargeter()), row.targeter);
+        EXPECT_EQ(screen_->GetHealthBarLayer(0)->IsVisible(), row.layerA);
+        EXPECT_EQ(screen_->GetHealthBarLayer(1)->IsVisible(), row.layerB);
+        EXPECT_EQ(screen_->GetHackerLayer()->IsVisible(), row.hacker);
+        EXPECT_EQ(Shown(screen_->GetSpeedUp()), row.mode <= 3);
+        if (row.mode <= 3) {
+            EXPECT_EQ(screen_->GetAbilityButtonState(0), row.buttonState);
+        }
+        EXPECT_EQ(disabled->GetState(), 3) << "a disabled button keeps its state";
+        if (row.mode == 2 || row.mode == 3) {
+            EXPECT_EQ(screen_->GetSelectedAbility(), MainScreen::kNoAbility);
+            EXPECT_EQ(screen_->GetSelectedTacticalItem(), MainScreen::kNoTacticalItem);
+        }
+    }
+}
+
+TEST_F(MainScreenTest, TheCurrentModeAgainChangesNothingNotEvenTheHQPanel)
+{
+    screen_->SetMode(1, true);
+    screen_->OpenHQPanel();
+    ASSERT_TRUE(screen_->IsHQPanelOpen());
+    EXPECT_FALSE(Shown(screen_->GetAbilityColumn())) << "the HQ panel covers the columns";
+    screen_->SetMode(1, true);
+    EXPECT_TRUE(screen_->IsHQPanelOpen());
+    screen_->SetMode(2, true);
+    EXPECT_FALSE(screen_->IsHQPanelOpen()) << "a new mode closes it";
+}
+
+TEST_F(MainScreenTest, HQPanelOpensAndClosesOnceAndTakesTheTapsWhileOpen)
+{
+    screen_->SetMode(1, true);
+    screen_->ShowSpeechBox();
+    EXPECT_TRUE(screen_->HandleTouch(SideButton(SideButtonColumn::kHQ), 3, false, 0));
+    ASSERT_TRUE(screen_->IsHQPanelOpen());
+    EXPECT_FALSE(screen_->IsSpeechBoxShown()) << "the panel hides the speech box";
+    EXPECT_EQ(Played("MainScreenButtonPressed"), 1);
+    const int hideCount = screen_->GetAbilityColumn()->GetHideCount();
+    screen_->OpenHQPanel();
+    EXPECT_EQ(screen_->GetAbilityColumn()->GetHideCount(), hideCount) << "opening an open panel does nothing";
+
+    EXPECT_TRUE(screen_->OnTouchDown(77, 4, false));
+    EXPECT_TRUE(screen_->HandleTouch(77, 4, false, 0));
+    screen_->OnBackRequest();
+    EXPECT_EQ(panel_->touchDowns, std::vector<uint32_t>{77});
+    EXPECT_EQ(panel_->taps, (std::vector<int64_t>{77, -1})) << "the back request reaches the panel";
+
+    screen_->CloseHQPanel();
+    EXPECT_FALSE(screen_->IsHQPanelOpen());
+    EXPECT_TRUE(screen_->IsSpeechBoxShown()) << "the speech box comes back";
+    EXPECT_TRUE(Shown(screen_->GetAbilityColumn()));
+    screen_->CloseHQPanel();
+    EXPECT_TRUE(Shown(screen_->GetAbilityColumn())) << "closing a closed panel does nothing";
+    screen_->BlinkHQUnitSlots();
+    screen_->SetSellBlocked(true);
+    EXPECT_EQ(panel_->flashes, 1);
+    EXPECT_TRUE(panel_->blocks[1]);
+}
+
+TEST_F(MainScreenTest, FastForwardHoldsUntilTheSameTapLiftsAnywhere)
+{
+    screen_->SetMode(1, true);
+    const uint32_t button = screen_->GetSpeedUp()->GetFastForwardButton()->GetId();
+    EXPECT_TRUE(screen_->OnTouchDown(button, 9, false)) << "taken while hidden";
+    EXPECT_EQ(host_.mask, 0u) << "but a hidden button does nothing";
+    screen_->GetSpeedUp()->Update(false, true, false);
+    EXPECT_TRUE(screen_->OnTouchDown(button, 9, false));
+    EXPECT_EQ(host_.mask, MainScreen::kFastForwardBit);
+    EXPECT_TRUE(screen_->OnTouchDown(button, 10, false));
+    EXPECT_FALSE(screen_->HandleTouch(0, 10, false, 0)) << "a second finger holds nothing";
+    EXPECT_EQ(host_.mask, MainScreen::kFastForwardBit);
+    EXPECT_TRUE(screen_->HandleTouch(0, 9, false, 0)) << "released off the button";
+    EXPECT_EQ(host_.mask, 0u);
+}
+
+TEST_F(MainScreenTest, TacticalButtonTogglesTheViewWithItsSound)
+{
+    screen_->SetMode(1, true);
+    EXPECT_TRUE(screen_->HandleTouch(SideButton(SideButtonColumn::kTactical), 1, false, 0));
+    EXPECT_EQ(host_.toggles, 1);
+    EXPECT_EQ(Played("TacticalEntrance"), 1);
+    host_.nextMode = 1;
+    EXPECT_TRUE(screen_->HandleTouch(SideButton(SideButtonColumn::kTactical), 2, false, 0));
+    EXPECT_EQ(Played("TacticalExit"), 1);
+    EXPECT_FALSE(screen_->HandleTouch(SideButton(SideButtonColumn::kTactical), 3, true, 0))
+        << "a drag is not a tap";
+}
+
+TEST_F(MainScreenTest, SpeechBoxTakesItsContinueTapOnlyInModeOne)
+{
+    screen_->SetMode(1, true);
+    const uint32_t area = screen_->GetSpeechBox()->GetTapArea()->GetId();
+    screen_->SetSpeech("Hold the bridge", nullptr, "Sergeant", 0);
+    screen_->ShowSpeechBox();
+    EXPECT_FALSE(screen_->HandleTouch(area, 1, false, 0));
+    EXPECT_TRUE(screen_->IsSpeechBoxShown());
+    screen_->SetSpeech("Hold the bridge", nullptr, nullptr, 1);
+    EXPECT_TRUE(screen_->HandleTouch(area, 2, false, 0));
+    EXPECT_FALSE(screen_->IsSpeechBoxShown());
+    EXPECT_EQ(Played("MainScreenButtonPressed"), 1);
+}
+
+TEST_F(MainScreenTest, ModalPausesNestAndAnUnmatchedReleaseIsRefused)
+{
+    screen_->SetMode(1, true);
+    GameTimer& gameplay = gGame.GetGameplayTimer();
+    screen_->PushModalPause(true, false);
+    screen_->PushModalPause(false, false);
+    screen_->PopModalPause(false);
+    EXPECT_TRUE(gameplay.IsPaused());
+    EXPECT_TRUE(gGame.GetGameTimer().IsPaused());
+    EXPECT_TRUE(screen_->GetBlur()->IsVisible());
+    EXPECT_FALSE(screen_->GetFloatingTextLayer()->IsVisible());
+    screen_->PopModalPause(false);
+    EXPECT_FALSE(gameplay.IsPaused());
+    EXPECT_FALSE(screen_->GetBlur()->IsVisible());
+    EXPECT_TRUE(screen_->GetFloatingTextLayer()->IsVisible());
+    EXPECT_TRUE(Shown(screen_->GetEtaLayer())) << "mode 1 leaves the ETA markers alone";
+
+    screen_->PopModalPause(false);
+    EXPECT_EQ(screen_->GetModalCount(), 0);
+    EXPECT_TRUE(console_.Contains("never pushed"));
+    screen_->PushModalPause(true, false);
+    EXPECT_TRUE(gameplay.IsPaused()) << "the next push acts";
+    screen_->PopModalPause(true);
+}
+
+TEST_F(MainScreenTest, ModalPauseInTheTacticalViewHidesItsMarkers)
+{
+    screen_->SetMode(2, true);
+    ASSERT_TRUE(Shown(screen_->GetTargeter()));
+    screen_->PushModalPause(true, true);
+    EXPECT_FALSE(Shown(screen_->GetTargeter()));
+    EXPECT_FALSE(Shown(screen_->GetEtaLayer()));
+    screen_->PopModalPause(true);
+    EXPECT_TRUE(Shown(screen_->GetTargeter()));
+    EXPECT_TRUE(Shown(screen_->GetEtaLayer()));
+}
+
+TEST_F(MainScreenTest, SceneIsCoveredAfterHalfASecondAndTwoFramesWithoutTheEffect)
+{
+    GameTimer& frames = gGame.GetGameTimer();
+    for (bool effect : {false, true}) {
+        SCOPED_TRACE(effect);
+        screen_->PushModalPause(true, effect);
+        gFakeNow = gFakeNow + Time::FromSeconds(0.6);
+        frames.Tick(0.1f);
+        screen_->Update();
+        EXPECT_FALSE(screen_->IsFullScreen()) << "one frame is not enough";
+        frames.Tick(0.1f);
+        screen_->Update();
+        EXPECT_EQ(screen_->IsFullScreen(), !effect);
+        screen_->PopModalPause(true);
+        EXPECT_FALSE(screen_->IsFullScreen());
+    }
+}
+
+TEST_F(MainScreenTest, RequesterIndicesAreCheckedEverywhere)
+{
+    EXPECT_EQ(screen_->GetHUDSetMember(-1), nullptr);
+    EXPECT_EQ(screen_->GetHUDSetMember(HUDSET_COUNT), nullptr);
+    EXPECT_EQ(screen_->GetAbilityButtonState(8), 0);
+    screen_->BlinkAbilityButton(8);
+    screen_->EnableAbilityButton(-1);
+    screen_->DisableAbilityButton(100);
+    screen_->SetSideButtonEnabled(2, true);
+    screen_->ShowIntro("Intro/Line", 1.0f, 4);
+    for (const char* line : {"BlinkAbilityButton: no ability button 8", "EnableAbilityButton: no ability button -1",
+                             "DisableAbilityButton: no ability button 100", "no side button 2",
+                             "ShowIntro: only 4 text boxes (0,1,2,3) are available in intro (invalid Index param: 4)"})
+        EXPECT_TRUE(console_.Contains(line)) << line;
+}
+
+TEST_F(MainScreenTest, CallersVoteThroughTheirOwnBlocks)
+{
+    HUDRequesterBlock menu;
+    HUDRequesterBlock help;
+    screen_->SetMode(1, true);
+    screen_->SetHUDVisible(false, menu, true);
+    uint8_t onlyAbilities[HUDSET_COUNT] = {};
+    onlyAbilities[HUDSET_ABILITIES] = 1;
+    screen_->ApplyHUDVisibility(onlyAbilities, help, true);
+    EXPECT_FALSE(Shown(screen_->GetAbilityColumn()));
+    EXPECT_FALSE(screen_->GetIntroBox(0)->IsVisible());
+    screen_->SetHUDVisible(true, menu, true);
+    EXPECT_TRUE(Shown(screen_->GetAbilityColumn())) << "the only block that hid it now allows it";
+    EXPECT_FALSE(Shown(screen_->GetSpeedUp())) << "the help block still hides the rest";
+    EXPECT_EQ(menu.bytes[HUDSET_SCORE_BAR], 1) << "a member the screen lacks keeps the vote";
+}
+
+TEST_F(MainScreenTest, TriggerTextStopsTheGameplayUntilItsTimeOnTheGameClock)
+{
+    screen_->ShowTriggerText("Hold", true, 2.0f, false);
+    TriggerTextBox* box = screen_->GetTriggerText();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(gGame.GetGameplayTimer().IsPaused());
+    EXPECT_TRUE(gGame.GetSmoothGameplayTimer().IsPaused());
+    EXPECT_FALSE(gGame.GetGameTimer().IsPaused()) << "its own time runs";
+    screen_->ShowTriggerText("Another", false, 1.0f, false);
+    EXPECT_EQ(screen_->GetTriggerText(), box) << "one box at a time";
+    gGame.GetGameTimer().Tick(1.5f);
+    screen_->Update();
+    EXPECT_EQ(screen_->GetTriggerText(), box);
+    gGame.GetGameTimer().Tick(1.0f);
+    screen_->Update();
+    EXPECT_EQ(screen_->GetTriggerText(), nullptr);
+    EXPECT_FALSE(gGame.GetGameplayTimer().IsPaused());
+}
+
+TEST_F(MainScreenTest, TriggerTextThatEndsOnTouchWaitsForATapOnItsPanel)
+{
+    screen_->ShowTriggerText("", false, 0.0f, true);
+    TriggerTextBox* box = screen_->GetTriggerText();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetLabel(), nullptr) << "an empty text shows only the panel";
+    gGame.GetGameTimer().Tick(5.0f);
+    screen_->Update();
+    ASSERT_EQ(screen_->GetTriggerText(), box) << "the display time is ignored";
+    EXPECT_FALSE(screen_->HandleTouch(box->GetId(), 1, false, 0));
+    EXPECT_TRUE(screen_->HandleTouch(box->GetPanel()->GetId(), 2, false, 0));
+    EXPECT_EQ(screen_->GetTriggerText(), nullptr);
+}
+
+TEST_F(MainScreenTest, ATriggerTextReleasedWhileShownGivesTheGameplayBack)
+{
+    auto* box = new TriggerTextBox("Hold", false, true, 10.0f);
+    EXPECT_TRUE(gGame.GetGameplayTimer().IsPaused());
+    box->Release();
+    EXPECT_FALSE(gGame.GetGameplayTimer().IsPaused());
+}
+
+TEST_F(MainScreenTest, SavedStateComesBackAndACutStateIsRefused)
+{
+    screen_->SetMode(1, true);
+    screen_->HideInterface(false, false, true, false, true);
+    screen_->DisableAbilityButton(3);
+    screen_->BlinkAbilityButton(1);
+    screen_->SetSideButtonEnabled(SideButtonColumn::kHQ, false);
+    panel_->SetBuyBlocked(true);
+    auto* stream = new MemoryOutputStream();
+    FileWriter out(stream);
+    ASSERT_TRUE(screen_->SaveState(out));
+    const std::vector<uint8_t> bytes(stream->GetData(), stream->GetData() + stream->GetLength());
+    out.Discard();
+    ASSERT_EQ(bytes.size(), 4u + 2u + 8u * 5u + 1u + 2u + 1u);
+
+    screen_->ResetForLevel();
+    screen_->SetMode(1, true);
+    EXPECT_TRUE(Shown(screen_->GetAbilityColumn()));
+    FileReader cut(new MemoryInputStream(bytes.data(), uint32_t(bytes.size() - 1)));
+    EXPECT_FALSE(screen_->LoadState(cut));
+    EXPECT_TRUE(console_.Contains("cut short"));
+    EXPECT_TRUE(Shown(screen_->GetAbilityColumn())) << "nothing applied";
+
+    FileReader in(new MemoryInputStream(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(screen_->LoadState(in));
+    EXPECT_FALSE(Shown(screen_->GetAbilityColumn()));
+    EXPECT_FALSE(screen_->GetAbilityColumn()->GetButton(3)->IsShownFlag());
+    EXPECT_EQ(screen_->GetAbilityButtonState(1), 2);
+    EXPECT_FALSE(screen_->GetSideButtons()->GetButton(SideButtonColumn::kHQ)->IsShownFlag());
+    EXPECT_TRUE(panel_->blocks[0]);
+}
+
+} // namespace
