@@ -414,6 +414,8 @@ void GameApplication::OnPauseTick()
     SetFastForward(0, 1u);
     if (GetMission())
         UpdateTactical();
+    if (MainScreen* hud = mainScreen_.Get(); hud && GetMission())
+        hud->Update();
 }
 
 void GameApplication::OnTick()
@@ -649,10 +651,17 @@ void GameApplication::RouteTapToHUD(uint32_t kind, uint32_t tapId)
     float position[4] = {};
     gGame.GetInputState().GetTapPosition(tapId, position, nullptr, nullptr, nullptr);
     const uint32_t element = hud->GetElementAt(Vector(position[0], position[1], 0.0f, 1.0f));
-    if (kind == INPUTEVENT_TAP_BEGAN)
+    if (kind == INPUTEVENT_TAP_BEGAN) {
         hud->OnTouchDown(element, tapId, false);
-    else
-        hud->HandleTouch(element, tapId, false, 0);
+        return;
+    }
+    if (hud->HandleTouch(element, tapId, false, 0))
+        return;
+    // A tap no widget took lands on the ground (the plane y = 0).
+    Vector ground;
+    if (gGame.LoadScreenPointProjectedOnWorldPlane(Vector(position[0], position[1], 0.0f, 1.0f),
+                                                   Vector(0.0f, 1.0f, 0.0f, 0.0f), ground))
+        hud->OnWorldTap(ground, element);
 }
 
 void GameApplication::ShowEtaMarkers()
@@ -663,4 +672,6 @@ void GameApplication::ShowEtaMarkers()
     hud->ClearEtaMarkers();
     for (const PathEtaMarker& marker : path_->GetEtaMarkers())
         hud->AddEtaMarker(marker.position, marker.seconds);
+    gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: %d countdown markers on the route",
+                    int(path_->GetEtaMarkers().size()));
 }

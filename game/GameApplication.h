@@ -96,7 +96,7 @@ public:
     void OnTick() override;
     // A logic step while the game clock is paused: the pause releases the
     // hold-to-fast-forward bit (bit 0) of the speed-up mask; in a level the
-    // tactical controller still reads the taps.
+    // tactical controller still reads the taps and the HUD goes on updating.
     void OnPauseTick() override;
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;

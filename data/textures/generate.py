@@ -32,14 +32,30 @@ def clamp(v):
 write_png("System/White_4x4$cxy.png", 4, 4, lambda x, y: (255, 255, 255, 255))
 
 
-# The blob shadow: white, with alpha falling off from the centre.
+# The blob shadows: an atlas of 4 x 4 cells of 64 texels (a kind's shadow
+# configuration names its rectangle; objects without one take cell (0, 0)),
+# each white with alpha falling off from its centre. Rows 0 and 1: round
+# blobs of the towers and units, a little smaller and softer along each
+# row; rows 2 and 3: one wide blob over two cells on the left (the
+# transporter, the boss), round blobs on the right.
+def blob(u, v, reach, power):
+    d = math.hypot(u, v) / reach
+    return 0.0 if d >= 1.0 else (1.0 - d * d) ** power
+
+
 def shadow(x, y):
-    d = math.hypot((x + 0.5) / 32.0 - 1.0, (y + 0.5) / 32.0 - 1.0)
-    a = 0.0 if d >= 1.0 else (1.0 - d * d) ** 2
-    return (255, 255, 255, clamp(255 * a))
+    column, row = x // 64, y // 64
+    if row >= 2 and column < 2:
+        u = ((x % 128) + 0.5) / 64.0 - 1.0
+        v = ((y % 64) + 0.5) / 32.0 - 1.0
+        return (255, 255, 255, clamp(255 * blob(u, v, 1.0, 2)))
+    u = ((x % 64) + 0.5) / 32.0 - 1.0
+    v = ((y % 64) + 0.5) / 32.0 - 1.0
+    cell = row * 4 + column
+    return (255, 255, 255, clamp(255 * blob(u, v, 1.0 - 0.04 * (cell % 4), 2 + 0.25 * (cell // 4))))
 
 
-write_png("iPhone/System/Shadow_Dynamic_$lxy.png", 64, 64, shadow)
+write_png("iPhone/System/Shadow_Dynamic_$lxy.png", 256, 256, shadow)
 
 
 # A UI panel: dark blue, a lighter rim, rounded corners.

@@ -5,6 +5,7 @@
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/gameplay/DamageConfig.h"
+#include "game/gameplay/EntityShadowConfig.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/SpeechConfig.h"
@@ -21,6 +22,7 @@
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
 #include "scene/kinds/SFXEntity.h"
+#include "scene/mesh/MeshRenderingContext.h"
 
 #include <algorithm>
 
@@ -521,4 +523,13 @@ void GameEntity::ExtinguishFire()
     damagePerSecondMin_ = 0.0f;
     damagePerSecondMax_ = 0.0f;
     damagePerSecondDecrease_ = 0.0f;
+}
+
+void GameEntity::ApplyShadowParams(const EntityShadowParams& params) const
+{
+    MeshEntity* mesh = entity_.Get();
+    if (!params.isSet || !mesh)
+        return;
+    if (auto* context = static_cast<MeshRenderingContext*>(mesh->GetRenderingContext()))
+        context->PostShadow(params.bodyMapping, params.scaleAndOffset);
 }

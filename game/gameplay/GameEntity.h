@@ -39,6 +39,7 @@
 #include <cstdint>
 
 class GameEntity;
+struct EntityShadowParams;
 
 // Binds a game entity to its mesh entity: stores it and looks up the gun
 // parts and the aim node (UnitFactory.cpp).
@@ -95,6 +96,9 @@ public:
     virtual void Update() {}
     // Post-creation step (subclasses apply their shadow parameters).
     virtual void UpdateShadow() {}
+    // The kind's blob shadow to the mesh's render object (nothing for a
+    // record the configuration left unset).
+    void ApplyShadowParams(const EntityShadowParams& params) const;
     // Both guns aim at rest. Answers 1.
     virtual int ResetTargeting();
     // delta > 0 heals, < 0 damages; see the header comment and GameEntity.cpp.

@@ -294,8 +294,8 @@ void Tower::EmergeIfWaiting()
 
 void Tower::UpdateShadow()
 {
-    // The fake shadows are not drawn yet: the type's shadow record
-    // (gTowerShadowParams) has no render object to go to.
+    if (type_ < TOWER_TYPE_COUNT)
+        ApplyShadowParams(gTowerShadowParams[type_]);
     if (gGameSession)
         gGameSession->RegisterTower(this);
 }

@@ -19,6 +19,11 @@
 #include "scene/mesh/ProceduralTargetingAnimation.h"
 #include "scene/kinds/SFXEntity.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include <cmath>
 
 void Tower::FireShell()
@@ -60,22 +65,28 @@ void Tower::DealAreaDamage(float radius, const Vector& center)
     gUnitFactory->QueryEntitiesInBox(BoundingBox4(center - reach, center + reach), found,
                                      GAMEENTITY_UNIT | GAMEENTITY_DECOY_TARGET);
     // Victims are looked up again before each hit: one destroyed leaves the
-    // scene at once.
-    DynArray<SafePointer<GameEntity>> victims;
-    DynArray<float> distances;
+    // scene at once. They are hit nearest first (then by name): the grid's
+    // order follows the drawn bounds, which the logic must not depend on.
+    struct Victim {
+        SafePointer<GameEntity> entity;
+        float distance;
+        const char* name;
+    };
+    std::vector<Victim> victims;
     for (GameEntity* candidate : found) {
         Vector v = candidate->GetAimPoint() - center;
         v.w = 0.0f;
         const float d2 = v.Length2();
-        if (d2 < radius * radius) {
-            victims.Add(SafePointer<GameEntity>(candidate));
-            distances.Add(std::sqrt(d2));
-        }
+        if (d2 < radius * radius)
+            victims.push_back({SafePointer<GameEntity>(candidate), std::sqrt(d2), candidate->GetLogName()});
     }
+    std::stable_sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
+        return a.distance != b.distance ? a.distance < b.distance : std::strcmp(a.name, b.name) < 0;
+    });
     const float full = areaDamage_;
     const float fallOff = areaDamageRadius_ > 0.0f ? (1.0f - areaDamageEndFactor_) / areaDamageRadius_ : 0.0f;
     const bool trace = primaryTarget_.Get() != nullptr;
-    for (int i = 0; i < victims.Count(); ++i)
-        if (GameEntity* victim = victims[i].Get())
-            HitEntity(victim, -(1.0f - distances[i] * fallOff) * full, trace);
+    for (const Victim& victim : victims)
+        if (GameEntity* entity = victim.entity.Get())
+            HitEntity(entity, -(1.0f - victim.distance * fallOff) * full, trace);
 }

@@ -241,8 +241,8 @@ void Unit::UpdateShadow()
     }
     if (shieldBlender_)
         shieldBlender_->Blend(0.0f, 0.0f, INTERPOLATION_LINEAR);
-    // The fake shadows are not drawn yet: the kind's shadow record
-    // (gUnitShadowParams) has no render object to go to.
+    if (type_ < UNIT_KIND_COUNT)
+        ApplyShadowParams(gUnitShadowParams[type_]);
 }
 
 // --- the step ----------------------------------------------------------------------------------------------------

@@ -180,11 +180,13 @@ void MainScreen::Build(float width, float height)
 
 void MainScreen::OnRelease()
 {
-    if (triggerText_) {
-        triggerText_ = nullptr;
+    // The children are cut already (the trigger text box gave its clocks
+    // back): only the clocks of a pause still held are left to resume.
+    triggerText_ = nullptr;
+    if (modalCount_ > 0) {
+        modalCount_ = 0;
+        PauseGameClocks(false);
     }
-    while (modalCount_ > 0)
-        PopModalPause(true);
     UIScreen::SetLayoutSize(0.0f, 0.0f);
     UIScreen::OnRelease();
 }

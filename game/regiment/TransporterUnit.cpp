@@ -141,8 +141,7 @@ bool TransporterUnit::BindNewEntity()
 
 void TransporterUnit::UpdateShadow()
 {
-    // The transporter's shadow parameters (gTransporterShadowParams) have no
-    // render object to go to yet; only the visibility applies.
+    ApplyShadowParams(gTransporterShadowParams);
     ApplyVisible();
 }
 

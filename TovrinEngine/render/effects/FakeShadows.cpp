@@ -52,6 +52,27 @@ FakeShadowDescription FakeShadowDescription::ForFootprint(float sizeX, float siz
     return description;
 }
 
+FakeShadowDescription FakeShadowDescription::ForConfiguredFootprint(const FakeShadowDescription& footprint,
+                                                                   const Vector& rectangle,
+                                                                   const Vector& scaleAndOffset)
+{
+    FakeShadowDescription description = footprint;
+    description.blobRectangle[0] = rectangle.x;
+    description.blobRectangle[1] = rectangle.y;
+    description.blobRectangle[2] = rectangle.z;
+    description.blobRectangle[3] = rectangle.w;
+    const float scale[2] = {scaleAndOffset.x, scaleAndOffset.y};
+    const float offset[2] = {scaleAndOffset.z, scaleAndOffset.w};
+    for (int i = 0; i < 2; ++i) {
+        // The centre (relative to the origin) scales with the blob and moves by the offset.
+        const float size = footprint.blobSize[i] * scale[i];
+        const float centre = (footprint.blobPivot[i] - 0.5f) * footprint.blobSize[i] * scale[i] + offset[i];
+        description.blobSize[i] = size;
+        description.blobPivot[i] = size > 0.0f ? 0.5f + centre / size : 0.5f;
+    }
+    return description;
+}
+
 // --- the batch --------------------------------------------------------------------------------------
 
 void FakeShadowBatch::CreateDeviceData(TovrinRenderer& renderer)

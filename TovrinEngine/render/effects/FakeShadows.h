@@ -24,11 +24,12 @@ class GLVertexLayout;
 class TovrinRenderer;
 
 // How a mesh casts its shadow, in the mesh's own space. Rectangles are
-// (first u, first v, second u, second v) of the shadow texture; sizes and
-// pivots are (x, z) on the ground plane of the model.
+// (first u, first v, second u, second v) of the shadow texture, an atlas of
+// 4 x 4 blobs (by default its first cell); sizes and pivots are (x, z) on
+// the ground plane of the model.
 struct FakeShadowDescription {
-    float blobRectangle[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    float projectedRectangle[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    float blobRectangle[4] = {0.0f, 0.0f, 0.25f, 0.25f};
+    float projectedRectangle[4] = {0.0f, 0.0f, 0.25f, 0.25f};
     float projectedSize[2] = {1.0f, 1.0f};
     float projectedPivot[2] = {0.5f, 0.5f};
     float blobSize[2] = {1.0f, 1.0f};
@@ -41,6 +42,12 @@ struct FakeShadowDescription {
     // A blob of the box's footprint, grown by the margin, centred under it.
     static FakeShadowDescription ForFootprint(float sizeX, float sizeZ, float centreX, float centreZ,
                                               float margin = 1.3f);
+    // The blob of a configured kind: the footprint's blob sampling the
+    // rectangle (u0, v0, u1, v1) of the shadow texture, its size scaled by
+    // (x, y) of scaleAndOffset and moved by its (z, w) along the model's x
+    // and z.
+    static FakeShadowDescription ForConfiguredFootprint(const FakeShadowDescription& footprint,
+                                                        const Vector& rectangle, const Vector& scaleAndOffset);
 };
 
 class FakeShadowBatch {

@@ -32,6 +32,7 @@ struct MeshRenderingContext::Arguments {
     uint32_t total = 0;
     uint32_t first = 0;
     Vector vector;
+    Vector second;
     void* record = nullptr;
 };
 
@@ -107,6 +108,14 @@ void MeshRenderingContext::PostEffectRecord(void* record)
     Send(MESHCOMMAND_EFFECT_RECORD, arguments, nullptr, 0);
 }
 
+void MeshRenderingContext::PostShadow(const Vector& rectangle, const Vector& scaleAndOffset)
+{
+    Arguments arguments;
+    arguments.vector = rectangle;
+    arguments.second = scaleAndOffset;
+    Send(MESHCOMMAND_SHADOW, arguments, nullptr, 0);
+}
+
 void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, const Matrix3x4* matrices,
                                 uint32_t matrixCount)
 {
@@ -132,6 +141,9 @@ void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, co
         break;
     case MESHCOMMAND_LIGHTMAP:
         bytes = sizeof(Vector) + 4;
+        break;
+    case MESHCOMMAND_SHADOW:
+        bytes = 2 * sizeof(Vector);
         break;
     default:
         return;
@@ -159,6 +171,10 @@ void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, co
     case MESHCOMMAND_LIGHTMAP:
         renderer->WriteTaskValue(arguments.vector);
         renderer->WriteTaskValue(arguments.value);
+        break;
+    case MESHCOMMAND_SHADOW:
+        renderer->WriteTaskValue(arguments.vector);
+        renderer->WriteTaskValue(arguments.second);
         break;
     default:
         break;
@@ -199,6 +215,9 @@ void MeshRenderingContext::HandleCommand(TovrinRenderer&, uint32_t command, Comm
     }
     case MESHCOMMAND_LIGHTMAP:
         ok = ok && reader.ReadValue(arguments.vector) && reader.ReadValue(arguments.value);
+        break;
+    case MESHCOMMAND_SHADOW:
+        ok = ok && reader.ReadValue(arguments.vector) && reader.ReadValue(arguments.second);
         break;
     default:
         ok = false;
@@ -247,6 +266,11 @@ void MeshRenderingContext::Apply(uint32_t command, const Arguments& arguments, c
         break;
     case MESHCOMMAND_EFFECT_RECORD:
         effectRecord_ = arguments.record;
+        break;
+    case MESHCOMMAND_SHADOW:
+        shadowRectangle_ = arguments.vector;
+        shadowScaleAndOffset_ = arguments.second;
+        shadowConfigured_ = true;
         break;
     default:
         break;
@@ -318,8 +342,11 @@ void MeshRenderingContext::AddFakeShadows(uint32_t flags)
     const float sizeZ = box.Max.z - box.Min.z;
     if (!(sizeX > 0.0f) || !(sizeZ > 0.0f))
         return;
-    const FakeShadowDescription description = FakeShadowDescription::ForFootprint(
+    const FakeShadowDescription footprint = FakeShadowDescription::ForFootprint(
         sizeX, sizeZ, 0.5f * (box.Min.x + box.Max.x), 0.5f * (box.Min.z + box.Max.z));
+    // Unconfigured objects take the shadow texture's first cell, unscaled.
+    const FakeShadowDescription description = FakeShadowDescription::ForConfiguredFootprint(
+        footprint, shadowRectangle_, shadowScaleAndOffset_);
     gFakeShadowBatch.AddShadow(GetWorldMatrix(), GetInverseWorldMatrix(), palette_.Data(),
                                uint32_t(palette_.Count()), description);
 }

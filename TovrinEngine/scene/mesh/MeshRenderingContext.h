@@ -44,6 +44,7 @@ enum MeshRenderingCommand : uint32_t {
     MESHCOMMAND_LIGHTMAP = 3,
     MESHCOMMAND_EFFECT_RECORD = 4,
     MESHCOMMAND_PALETTE_PART = 5,
+    MESHCOMMAND_SHADOW = 6,
 };
 
 // Draw flag bits of the passes.
@@ -70,6 +71,10 @@ public:
     void PostPalette(const Matrix3x4* palette, uint32_t count);
     void PostLightmap(const Vector& coordinates, uint32_t id);
     void PostEffectRecord(void* record);
+    // The blob of the object's kind: a rectangle (u0, v0, u1, v1) of the
+    // shadow texture and the footprint's scale (x, y) and offset (z, w).
+    // Without one the blob is the shadow texture's first cell.
+    void PostShadow(const Vector& rectangle, const Vector& scaleAndOffset);
 
     // --- drawing (render thread) -----------------------------------------------------------------
     void DrawSecondPass(const Matrix& matrix, uint32_t flags) override;
@@ -80,7 +85,8 @@ public:
     uint32_t DrawOutline(const Matrix& matrix, uint32_t flags) override;
     void DrawReduced(const Matrix& matrix, uint32_t flags) override;
     // A shadow caster (submission flag 0x40) lays a blob of its geometry's
-    // footprint under itself into the frame's fake shadows.
+    // footprint under itself into the frame's fake shadows (as its kind's
+    // shadow configures it).
     void AddFakeShadows(uint32_t flags) override;
     // The game's drawing of effect records in the reduced pass.
     using EffectDrawer = void (*)(TovrinRenderer& renderer, const MeshRenderingContext& object, const Matrix& matrix,
@@ -95,6 +101,10 @@ public:
     const Vector& GetLightmapCoordinates() const { return lightmapCoordinates_; }
     uint32_t GetLightmapId() const { return lightmapId_; }
     void* GetEffectRecord() const { return effectRecord_; }
+    // The kind's shadow as posted (PostShadow); the first cell until then.
+    bool HasConfiguredShadow() const { return shadowConfigured_; }
+    const Vector& GetShadowRectangle() const { return shadowRectangle_; }
+    const Vector& GetShadowScaleAndOffset() const { return shadowScaleAndOffset_; }
     // The base's construction flags with the mesh's bit.
     uint32_t GetMeshConstructionFlags() const { return GetConstructionFlags() | meshFlags_; }
     uint32_t GetPaletteAllocations() const { return paletteAllocations_; }
@@ -112,6 +122,9 @@ private:
     Vector lightmapCoordinates_ = Vector(1, 1, 0, 0);
     uint32_t lightmapId_ = 0;
     void* effectRecord_ = nullptr;
+    Vector shadowRectangle_ = Vector(0.0f, 0.0f, 0.25f, 0.25f);
+    Vector shadowScaleAndOffset_ = Vector(1.0f, 1.0f, 0.0f, 0.0f);
+    bool shadowConfigured_ = false;
     uint32_t meshFlags_ = 0;
     uint32_t paletteAllocations_ = 0;
     bool splitLogged_ = false;  // application side

@@ -311,7 +311,7 @@ TEST_F(MainScreenTest, ModalPausesNestAndAnUnmatchedReleaseIsRefused)
     EXPECT_TRUE(console_.Contains("never pushed"));
     screen_->PushModalPause(true, false);
     EXPECT_TRUE(gameplay.IsPaused()) << "the next push acts";
-    screen_->PopModalPause(true);
+    // Left held: releasing the screen gives the clocks back (TearDown).
 }
 
 TEST_F(MainScreenTest, ModalPauseInTheTacticalViewHidesItsMarkers)

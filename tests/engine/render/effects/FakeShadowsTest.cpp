@@ -114,6 +114,48 @@ TEST(FakeShadowBatchTest, AFootprintBlobIsCentredUnderTheBox)
     EXPECT_NEAR(maxZ, 19.0f + 3.0f, 1e-5f);
 }
 
+TEST(FakeShadowBatchTest, AConfiguredKindScalesMovesAndMapsItsBlob)
+{
+    const FakeShadowDescription footprint = FakeShadowDescription::ForFootprint(2.0f, 4.0f, 1.0f, -1.0f, 1.5f);
+    const struct {
+        Vector rectangle;
+        Vector scaleAndOffset;
+        float centreX, centreZ, halfX, halfZ;
+    } cases[] = {
+        {Vector(0.0f, 0.0f, 0.25f, 0.25f), Vector(1.0f, 1.0f, 0.0f, 0.0f), 1.0f, -1.0f, 1.5f, 3.0f},
+        {Vector(0.25f, 0.0f, 0.5f, 0.25f), Vector(2.0f, 1.0f, 0.5f, 0.0f), 2.5f, -1.0f, 3.0f, 3.0f},
+        {Vector(0.0f, 0.5f, 0.5f, 0.75f), Vector(1.0f, 0.5f, 0.0f, -2.0f), 1.0f, -2.5f, 1.5f, 1.5f},
+    };
+    for (const auto& c : cases) {
+        FakeShadowBatch batch;
+        const FakeShadowDescription description =
+            FakeShadowDescription::ForConfiguredFootprint(footprint, c.rectangle, c.scaleAndOffset);
+        batch.AddShadowWithSun(Matrix::ONE, Matrix::ONE, nullptr, 0, description, kSun45);
+        ASSERT_EQ(batch.GetCount(0), 1u);
+        float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f, minU = 1e9f, maxU = -1e9f, minV = 1e9f,
+              maxV = -1e9f;
+        for (int corner = 0; corner < 4; ++corner) {
+            const float* p = batch.GetVertices(0) + corner * FakeShadowBatch::kVertexFloats;
+            minX = std::min(minX, p[0]);
+            maxX = std::max(maxX, p[0]);
+            minZ = std::min(minZ, p[2]);
+            maxZ = std::max(maxZ, p[2]);
+            minU = std::min(minU, p[3]);
+            maxU = std::max(maxU, p[3]);
+            minV = std::min(minV, p[4]);
+            maxV = std::max(maxV, p[4]);
+        }
+        EXPECT_NEAR(0.5f * (minX + maxX), c.centreX, 1e-5f);
+        EXPECT_NEAR(0.5f * (minZ + maxZ), c.centreZ, 1e-5f);
+        EXPECT_NEAR(0.5f * (maxX - minX), c.halfX, 1e-5f);
+        EXPECT_NEAR(0.5f * (maxZ - minZ), c.halfZ, 1e-5f);
+        EXPECT_FLOAT_EQ(minU, c.rectangle.x);
+        EXPECT_FLOAT_EQ(maxU, c.rectangle.z);
+        EXPECT_FLOAT_EQ(minV, c.rectangle.y);
+        EXPECT_FLOAT_EQ(maxV, c.rectangle.w);
+    }
+}
+
 // --- on Mesa -------------------------------------------------------------------------------------
 
 class FakeShadowPassTest : public ::testing::Test {
