@@ -504,8 +504,6 @@ void GameApplication::OnInputEvent(uint32_t kind, uint32_t tapId)
 {
     if (kind == INPUTEVENT_TAP_BEGAN)
         sounds_.OnTap();
-    if (kind == INPUTEVENT_TAP_BEGAN || kind == INPUTEVENT_TAP_ENDED)
-        RouteTapToHUD(kind, tapId);
     else if (kind == INPUTEVENT_KEY)
         HandleOrderKey(char(tapId));
 }
@@ -621,6 +619,10 @@ void GameApplication::PrepareMainScreen(bool levelScene)
         hud->SetUIResolution(gGame.GetScreenWidth(), gGame.GetScreenHeight());
         gGame.SetActiveUIScreen(hud);
         mainScreen_.Set(hud);
+        // The tactical controller offers its taps to the HUD first.
+        tacticalHud_.SetScreen(hud);
+        if (tactical_)
+            tactical_->SetHud(&tacticalHud_);
         gConsole.Printf(SEVERITY_INFO, 1, "GameApplication: the HUD is the active screen");
     }
     if (MainScreen* hud = mainScreen_.Get())
@@ -635,33 +637,10 @@ void GameApplication::AddHealthBar(GameEntity* entity, float height, float scale
 
 int GameApplication::ToggleTacticalView()
 {
-    MainScreen* hud = mainScreen_.Get();
-    if (!hud)
+    if (!tactical_)
         return 1;
-    const int mode = hud->GetMode() == 1 ? 2 : 1;
-    hud->SetMode(mode, false);
-    return mode;
-}
-
-void GameApplication::RouteTapToHUD(uint32_t kind, uint32_t tapId)
-{
-    MainScreen* hud = mainScreen_.Get();
-    if (!hud || !GetMission())
-        return;
-    float position[4] = {};
-    gGame.GetInputState().GetTapPosition(tapId, position, nullptr, nullptr, nullptr);
-    const uint32_t element = hud->GetElementAt(Vector(position[0], position[1], 0.0f, 1.0f));
-    if (kind == INPUTEVENT_TAP_BEGAN) {
-        hud->OnTouchDown(element, tapId, false);
-        return;
-    }
-    if (hud->HandleTouch(element, tapId, false, 0))
-        return;
-    // A tap no widget took lands on the ground (the plane y = 0).
-    Vector ground;
-    if (gGame.LoadScreenPointProjectedOnWorldPlane(Vector(position[0], position[1], 0.0f, 1.0f),
-                                                   Vector(0.0f, 1.0f, 0.0f, 0.0f), ground))
-        hud->OnWorldTap(ground, element);
+    tactical_->ToggleTacticalView(false);
+    return int(tactical_->GetCameraMode());
 }
 
 void GameApplication::ShowEtaMarkers()

@@ -44,6 +44,7 @@
 #include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/MainScreen.h"
+#include "game/hud/MainScreenTacticalHud.h"
 #include "game/hud/ScreenFade.h"
 #include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
@@ -208,9 +209,8 @@ private:
     void UpdateTactical();
     // Runs the start-up script (its folder mounted first when it is a host file).
     void RunStartupScript();
-    // The HUD: made for a level scene before the level's objects; taps.
+    // The HUD: made for a level scene before the level's objects.
     void PrepareMainScreen(bool levelScene);
-    void RouteTapToHUD(uint32_t kind, uint32_t tapId);
     // The road path's countdown markers on the HUD.
     void ShowEtaMarkers();
 
@@ -226,6 +226,7 @@ private:
     uint32_t levelMusic_ = 0;
     DemoScreen screen_;
     SafePointer<MainScreen> mainScreen_;
+    MainScreenTacticalHud tacticalHud_;
     std::string startupScript_;
     bool startupScriptRun_ = false;
     bool levelSwitchDue_ = false;

@@ -155,6 +155,8 @@ public:
     int GetPlacementState() const { return placementState_; }
     int GetSelectedAbility() const { return selectedAbility_; }
     int GetSelectedTacticalItem() const { return selectedTacticalItem_; }
+    // A finger holds the fast-forward button.
+    bool IsFastForwardHeld() const { return fastForwardTap_ != 0; }
     int GetAbilityButtonState(int index) const;
     void BlinkAbilityButton(int index);
     void EnableAbilityButton(int index);

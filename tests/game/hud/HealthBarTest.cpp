@@ -8,6 +8,7 @@
 #include "game/hud/AbilityButtons.h"
 #include "game/hud/HealthBars.h"
 #include "game/hud/HUDElement.h"
+#include "game/hud/InWorldMarkers.h"
 #include "game/hud/MainScreen.h"
 
 #include "game/gameplay/Abilities.h"
@@ -193,6 +194,53 @@ TEST_F(AbilityColumnTest, BlockedKindShowsItsBlockedRowWhateverItsState)
     gGameSession->SetAbilityBlocked(ABILITY_SMOKE, false);
     screen_->Update();
     EXPECT_FLOAT_EQ(smoke->GetPicture()->GetMappingOffset().y, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+class EtaMarkerLayerTest : public BattleFixture {
+protected:
+    void TearDown() override
+    {
+        if (screen_)
+            screen_->Release();
+        BattleFixture::TearDown();
+    }
+    MainScreen* screen_ = nullptr;
+};
+
+TEST_F(EtaMarkerLayerTest, MarkersRideOnAnchorsThatClearTakesAlong)
+{
+    screen_ = new MainScreen(nullptr);
+    EtaMarkerLayer* layer = screen_->GetEtaLayer();
+    screen_->AddEtaMarker(Vector(0, 0, 20, 1), 75.0f);
+    screen_->AddEtaMarker(Vector(10, 0, 20, 1), 5.0f);
+    ASSERT_EQ(layer->GetAnchorCount(), 2);
+    Entity* anchor = layer->GetAnchor(0);
+    ASSERT_NE(anchor, nullptr);
+    const Vector at = anchor->GetGlobalPosition();
+    EXPECT_FLOAT_EQ(at.x, 8.0f);
+    EXPECT_FLOAT_EQ(at.y, -6.0f);
+    EXPECT_FLOAT_EQ(at.z, 20.0f);
+    EXPECT_EQ(screen_->GetEntityTrackingCount(), 2);
+    UIElement* marker = layer->GetContainer()->GetFirstChild();
+    ASSERT_NE(marker, nullptr);
+    PerspectiveCamera camera;
+    camera.SetPosition(Vector(0, 20, -20, 1), 0.0f, 30.0f);
+    Matrix view;
+    Matrix projection;
+    camera.CalculateViewMatrix(view, projection);
+    screen_->UpdateEntityTracking(view, projection);
+    EXPECT_TRUE(marker->IsVisible());
+    EXPECT_EQ(marker->GetRenderFlags() & UIFLAG_INTERNAL_HIDDENBYTRACKING, 0u) << "in front of the camera";
+
+    screen_->SetEtaMarkersVisible(false);
+    EXPECT_FALSE(layer->GetContainer()->IsVisible());
+    screen_->ClearEtaMarkers();
+    EXPECT_EQ(layer->GetAnchorCount(), 0);
+    EXPECT_EQ(layer->GetContainer()->GetFirstChild(), nullptr);
 }
 
 } // namespace
