@@ -215,6 +215,9 @@ void GameApplication::OnInit()
     regiment_ = std::make_unique<Regiment>(*path_);
     regimentSquad_ = std::make_unique<RegimentSquad>(*regiment_);
     missionSquad_ = regimentSquad_.get();
+    // The level's HUD gets an HQ panel on the squad.
+    hqSquad_.SetRegiment(regiment_.get());
+    HQPanel::Install(&hqSquad_);
     tacticalWorld_.SetSquad(regiment_.get());
     tacticalWorld_.SetPath(path_.get());
     tactical_ = std::make_unique<TacticalController>(tacticalWorld_, nullptr);
@@ -240,6 +243,8 @@ void GameApplication::OnClose()
     tactical_.reset();
     tacticalWorld_.SetSquad(nullptr);
     tacticalWorld_.SetPath(nullptr);
+    HQPanel::Install(nullptr);
+    hqSquad_.SetRegiment(nullptr);
     // The squad goes before the road it stands on; the path's render side
     // goes while the renderer still runs.
     missionSquad_ = nullptr;

@@ -43,6 +43,7 @@
 #include "Engine/GameDelegate.h"
 #include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
+#include "game/hud/HQPanelSquad.h"
 #include "game/hud/MainScreen.h"
 #include "game/hud/MainScreenTacticalHud.h"
 #include "game/hud/ScreenFade.h"
@@ -227,6 +228,7 @@ private:
     DemoScreen screen_;
     SafePointer<MainScreen> mainScreen_;
     MainScreenTacticalHud tacticalHud_;
+    HQPanelSquad hqSquad_;
     std::string startupScript_;
     bool startupScriptRun_ = false;
     bool levelSwitchDue_ = false;
