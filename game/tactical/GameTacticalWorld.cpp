@@ -1,5 +1,6 @@
 #include "game/tactical/GameTacticalWorld.h"
 
+#include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/path/VKTPathV2.h"
@@ -217,10 +218,12 @@ bool GameTacticalWorld::CollectDropNear(const Vector& point, float radius)
 
 bool GameTacticalWorld::SwitchJunctionNear(const Vector& point, float radius)
 {
-    if (!path_ || !path_->SwitchJunctionNear(&point, radius))
-        return false;
-    path_->UpdateEtaMarkers();
-    return true;
+    const bool switched = path_ && path_->SwitchJunctionNear(&point, radius);
+    if (switched)
+        path_->UpdateEtaMarkers();
+    gBattleEventLog.Record("tactical tap at=%s %s", BattleEventLog::FormatPosition(point).c_str(),
+                           switched ? "switched a junction" : "near no junction");
+    return switched;
 }
 
 void GameTacticalWorld::PlaySound(const char* entry)
