@@ -168,8 +168,9 @@ void TacticalController::ClampZoom(uint32_t mode, float approachSpeed)
 void TacticalController::ApplyPreset(uint32_t mode, bool instant, bool& cloudFade, bool& instantTacticalEntry)
 {
     const bool tactical = mode == MODE_TACTICAL || mode == MODE_TACTICAL_EDITOR;
+    const char* hint = world_.GetTacticalHintKey();
     if (mode == MODE_BATTLE) {
-        if (hud_)
+        if (hud_ && hint)
             hud_->ShowHint(false);
         if (instant) {
             LeaveTacticalView(kAllEffectFlags);
@@ -182,6 +183,10 @@ void TacticalController::ApplyPreset(uint32_t mode, bool instant, bool& cloudFad
         bounceBackSpeed_ = 120.0f;
         ClampZoom(mode, 0.0f);
     } else if (tactical) {
+        if (hud_ && hint && mode == MODE_TACTICAL) {
+            hud_->SetHintText(hint);
+            hud_->ShowHint(true);
+        }
         if (current_)
             current_->StopPositionDrive();
         if (instant) {

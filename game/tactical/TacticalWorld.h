@@ -50,6 +50,9 @@ public:
     // The drawn route rebuilt from where the squad drives now (battle: the
     // battle view's route, else the tactical map's) and shown or hidden.
     virtual void ShowRoute(bool battle, bool visible) = 0;
+    // The session's tactical hint, shown on the HUD while the map is open
+    // (its text key; null: none).
+    virtual const char* GetTacticalHintKey() const { return nullptr; }
     // Device kinds 2 to 4 take the second value of the controller's tables.
     virtual int GetDeviceKind() const = 0;
 

@@ -137,6 +137,7 @@ public:
         calls.push_back(std::string("route ") + (battle ? "battle" : "map") + (visible ? " shown" : " hidden"));
     }
     int GetDeviceKind() const override { return deviceKind; }
+    const char* GetTacticalHintKey() const override { return hint; }
     bool CollectDropNear(const Vector& point, float radius) override
     {
         worldTaps.push_back(point);
@@ -168,6 +169,7 @@ public:
     double seconds = 10.0;
     int pauses = 0;
     int deviceKind = 1;
+    const char* hint = nullptr;
     // Followed, the view looks at the origin.
     Vector squad = Vector(0, 0, -15, 1);
     BoundingBox4 road = BoundingBox4(Vector(-200, 0, -200, 1), Vector(200, 0, 200, 1));
@@ -181,6 +183,8 @@ class RecordingHud : public TacticalHud {
 public:
     void SetMode(uint32_t mode, bool) override { calls.push_back("mode " + std::to_string(mode)); }
     void PrepareModeSwitch(uint32_t mode) override { calls.push_back("prepare " + std::to_string(mode)); }
+    void ShowHint(bool shown) override { calls.push_back(shown ? "hint shown" : "hint hidden"); }
+    void SetHintText(const char* key) override { calls.push_back(std::string("hint ") + key); }
     uint32_t GetElementAt(const Vector& position, bool& hit) override
     {
         hit = false;
@@ -355,6 +359,20 @@ TEST_F(TacticalControllerTest, TacticalMapSwitchAndBack)
     controller_->SetCameraMode(1, true);
     EXPECT_EQ(world_->pauses, 0);
     EXPECT_EQ(hud_.calls.back(), "mode 1");
+}
+
+TEST_F(TacticalControllerTest, TheMapShowsTheSessionsHintOnlyWhenThereIsOne)
+{
+    controller_->SetCameraMode(2, true);
+    controller_->SetCameraMode(1, true);
+    EXPECT_EQ(hud_.calls, (std::vector<std::string>{"prepare 2", "mode 1"}));
+    hud_.calls.clear();
+    world_->hint = "Hints/Tactical";
+    controller_->SetCameraMode(2, true);
+    controller_->SetCameraMode(3, true);
+    controller_->SetCameraMode(1, true);
+    EXPECT_EQ(hud_.calls, (std::vector<std::string>{"hint Hints/Tactical", "hint shown", "prepare 2", "prepare 3",
+                                                    "hint hidden", "mode 1"}));
 }
 
 // --- the touch camera --------------------------------------------------------------------------------------
