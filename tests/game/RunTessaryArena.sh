@@ -4,7 +4,8 @@
 # time spawn the same towers on the same placements with the same drops
 # (compared up to the arena's end, which the shorter run reaches too); the
 # log shows every wave started and won and the arena won after the last.
-# The route's ribbon and its arrow are drawn in the arena's frames.
+# The waves are started by the arena's sequence "NextWave" (its endless
+# actions). The route's ribbon and its arrow are drawn in the arena's frames.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -30,6 +31,8 @@ done
 for wave in 1 2 3 4 5; do
     grep -q "wave $wave area=ARENA_" "$work/first.log" || { echo "wave $wave never started"; exit 1; }
 done
+[ "$(grep -c " endless triggers on" "$work/first.log")" -eq 5 ] || {
+    echo "the waves were not started by the arena's sequence"; grep -E "wave|endless" "$work/first.log" | head; exit 1; }
 grep -Eq "spawn TOWER_[A-Z_]+\.W1\.P[0-9]+ placement=[0-9]+ drop=[0-8]" "$work/first.log" || {
     echo "the log shows no spawned tower"; exit 1; }
 # The spawning, the waves and the result, in the same order.
