@@ -692,6 +692,29 @@ void WriteAbilitiesCheckpointSeeds()
     writer.Discard();
 }
 
+// The HUD's section: nothing blocked and every button shown in state 0; then
+// blocks, hidden buttons and every button state.
+void WriteHUDStateSeeds()
+{
+    for (int variant = 0; variant < 2; ++variant) {
+        auto* stream = new MemoryOutputStream();
+        FileWriter writer(stream);
+        const uint8_t hq[4] = {uint8_t(variant), 0, uint8_t(variant), 1};
+        writer.Write(hq, sizeof(hq));
+        writer.WriteValue(uint8_t(1));
+        writer.WriteValue(uint8_t(1 - variant));
+        for (int button = 0; button < 8; ++button) {
+            writer.WriteValue(uint8_t(variant == 0 || button % 2 == 0));
+            writer.WriteValue(int32_t(variant == 0 ? 0 : button % 5));
+        }
+        const uint8_t rest[4] = {1, 1, uint8_t(1 - variant), 1};
+        writer.Write(rest, sizeof(rest));
+        WriteSeed("hud_state", variant == 0 ? "fresh" : "blocked-and-blinking",
+                  Bytes(stream->GetData(), stream->GetLength()));
+        writer.Discard();
+    }
+}
+
 // The road path's section for the fuzzer's road (one junction, three
 // connectors), then element references: the junction, each connector, none,
 // one past the end.
@@ -1119,6 +1142,7 @@ int main(int argc, char** argv)
     WriteFactoryCheckpointSeeds();
     WriteAbilitiesCheckpointSeeds();
     WritePathCheckpointSeeds();
+    WriteHUDStateSeeds();
     WriteMissionCheckpointSeeds();
     WriteRegimentCheckpointSeeds();
     WriteScriptSeeds();
