@@ -13,6 +13,7 @@
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/hud/InWorldMarkers.h"
 
 #include "Engine/Game.h"
 #include "Engine/GameInputState.h"
@@ -449,8 +450,10 @@ void GameApplication::OnTick()
     }
     if (GetMission() && gUnitFactory) {
         StepLevel();
-        if (MainScreen* hud = mainScreen_.Get())
+        if (MainScreen* hud = mainScreen_.Get()) {
+            SyncEtaMarkers();
             hud->Update();
+        }
         sounds_.OnTick(gGame.GetGameTime());
         return;
     }
@@ -646,6 +649,19 @@ int GameApplication::ToggleTacticalView()
         return 1;
     tactical_->ToggleTacticalView(false);
     return int(tactical_->GetCameraMode());
+}
+
+void GameApplication::SyncEtaMarkers()
+{
+    MainScreen* hud = mainScreen_.Get();
+    if (!hud || !path_)
+        return;
+    const int shown = hud->GetEtaLayer()->GetAnchorCount();
+    const int wanted = path_->AreEtaMarkersShown() ? int(path_->GetEtaMarkers().size()) : 0;
+    if (wanted == 0 && shown > 0)
+        hud->ClearEtaMarkers();
+    else if (wanted != shown)
+        ShowEtaMarkers();
 }
 
 void GameApplication::ShowEtaMarkers()

@@ -212,8 +212,11 @@ private:
     void RunStartupScript();
     // The HUD: made for a level scene before the level's objects.
     void PrepareMainScreen(bool levelScene);
-    // The road path's countdown markers on the HUD.
+    // The road path's countdown markers on the HUD; Sync puts them there
+    // again when the path shows them and the HUD lost them (the tactical
+    // controller clears them as the map closes), or takes them away.
     void ShowEtaMarkers();
+    void SyncEtaMarkers();
 
     DemoSoundscape sounds_;
     std::unique_ptr<VKTPathV2> path_;
