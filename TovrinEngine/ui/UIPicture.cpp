@@ -582,8 +582,9 @@ void UIBlur::SetBlurParams(float amount, int32_t passes)
 void UIBlur::Render(TovrinRenderer& renderer, const Matrix& world, const Vector& color, bool mirrored,
                     const UIFadeParameters* fade)
 {
-    UIDrawing::AddSolidQuad(renderer, world, GetRenderSize(), Vector(0.02f, 0.02f, 0.02f, color.w), GetBlendMode(),
-                            mirrored, fade);
+    // A dim that leaves the screen behind it readable, as a blur would.
+    UIDrawing::AddSolidQuad(renderer, world, GetRenderSize(), Vector(0.02f, 0.02f, 0.02f, color.w * kDimAlpha),
+                            GetBlendMode(), mirrored, fade);
 }
 
 void UIBlur::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& queue)

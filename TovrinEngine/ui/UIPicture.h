@@ -172,10 +172,16 @@ private:
 };
 
 // A pane over the screen behind it. Without the renderer's blurred screen
-// (no post-process chain) it draws a dark quad of its size at the element's
-// alpha.
+// (no post-process chain) it dims what is behind it: a dark quad of its size
+// at kDimAlpha of the element's alpha.
 class UIBlur : public UIElement {
 public:
+    static constexpr float kDimAlpha = 0.6f;
+    // Whether the pane shows the blurred screen, so that a screen it covers
+    // may stop drawing the world behind it. Not on this renderer: the world
+    // must go on being drawn under the dim.
+    static constexpr bool ShowsBlurredScreen() { return false; }
+
     UIBlur();
     void SetBlurParams(float amount, int32_t passes);
     void Render(TovrinRenderer& renderer, const Matrix& world, const Vector& color, bool mirrored,

@@ -217,8 +217,9 @@ void MainScreen::Update()
     if (triggerText_ && triggerText_->Update())
         CloseTriggerText();
     const uint32_t frame = FrameCounter();
+    // The world stops being drawn only under a pane that shows its blurred picture.
     if (modalCount_ != 0 && !effectOn_ && pushFrame_ + 1 < frame &&
-        (gEngineClock() - pushTime_).ToSeconds() > 0.5f)
+        (gEngineClock() - pushTime_).ToSeconds() > 0.5f && UIBlur::ShowsBlurredScreen())
         SetSceneCovered(true);
 }
 

@@ -326,19 +326,22 @@ TEST_F(MainScreenTest, ModalPauseInTheTacticalViewHidesItsMarkers)
     EXPECT_TRUE(Shown(screen_->GetEtaLayer()));
 }
 
-TEST_F(MainScreenTest, SceneIsCoveredAfterHalfASecondAndTwoFramesWithoutTheEffect)
+TEST_F(MainScreenTest, TheWorldStaysDrawnUnderAModalPaneThatCannotShowItBlurred)
 {
+    // A pane that showed the blurred screen would cover the world after half
+    // a second and two frames; this renderer's pane only dims, so the world
+    // must go on being drawn under it.
+    ASSERT_FALSE(UIBlur::ShowsBlurredScreen());
     GameTimer& frames = gGame.GetGameTimer();
     for (bool effect : {false, true}) {
         SCOPED_TRACE(effect);
         screen_->PushModalPause(true, effect);
-        gFakeNow = gFakeNow + Time::FromSeconds(0.6);
-        frames.Tick(0.1f);
-        screen_->Update();
-        EXPECT_FALSE(screen_->IsFullScreen()) << "one frame is not enough";
-        frames.Tick(0.1f);
-        screen_->Update();
-        EXPECT_EQ(screen_->IsFullScreen(), !effect);
+        for (int frame = 0; frame < 3; ++frame) {
+            gFakeNow = gFakeNow + Time::FromSeconds(0.6);
+            frames.Tick(0.1f);
+            screen_->Update();
+            EXPECT_FALSE(screen_->IsFullScreen()) << "frame " << frame;
+        }
         screen_->PopModalPause(true);
         EXPECT_FALSE(screen_->IsFullScreen());
     }
