@@ -20,6 +20,7 @@
 // "stroke" with a "lineWidth". Colours are RGBA 0-255.
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -281,6 +282,9 @@ int main(int argc, char** argv)
         list += name + ".png " + name + " --format rgba --clamp-u --clamp-v\n";
         ++count;
     }
+    // The text shapes' fonts: cairo's and fontconfig's caches go.
+    cairo_debug_reset_static_data();
+    FcFini();
     std::ofstream listFile(fs::path(out) / "UIArt.txt");
     listFile << list;
     if (!listFile) {
