@@ -129,9 +129,10 @@ void GameApplication::OnMissionLost()
     gSequenceSystem.StopAllSequences(false, true, "Lost");
 }
 
-bool GameApplication::ShowTriggerText(const char*, bool, float, bool)
+bool GameApplication::ShowTriggerText(const char* textKey, bool stopGameplay, float seconds, bool endOnTouch)
 {
-    return false;
+    MainScreen* hud = mainScreen_.Get();
+    return hud && hud->ShowTriggerText(textKey, stopGameplay, seconds, endOnTouch);
 }
 
 bool GameApplication::SaveCheckpoint(int mode)

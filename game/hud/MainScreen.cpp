@@ -959,13 +959,14 @@ void MainScreen::RemoveTacticalMarker(Entity* entity)
 
 // --- trigger text --------------------------------------------------------------------------------------------------
 
-void MainScreen::ShowTriggerText(const char* text, bool stopGameplay, float displayTime, bool endOnTouch)
+bool MainScreen::ShowTriggerText(const char* text, bool stopGameplay, float displayTime, bool endOnTouch)
 {
     if (triggerText_)
-        return;
+        return false;
     triggerText_ = new TriggerTextBox(text, endOnTouch, stopGameplay, displayTime);
     triggerText_->SetPosition((width_ - 500.0f) * 0.5f, height_ * 0.2f);
     AddChild(triggerText_);
+    return true;
 }
 
 void MainScreen::CloseTriggerText()

@@ -217,7 +217,8 @@ public:
 
     // --- trigger text -------------------------------------------------------------------------------------
     // A text trigger's box; nothing while one is shown.
-    void ShowTriggerText(const char* text, bool stopGameplay, float displayTime, bool endOnTouch);
+    // False (nothing shown) while another trigger text is open.
+    bool ShowTriggerText(const char* text, bool stopGameplay, float displayTime, bool endOnTouch);
     TriggerTextBox* GetTriggerText() const { return triggerText_; }
 
     // --- saved game ---------------------------------------------------------------------------------------

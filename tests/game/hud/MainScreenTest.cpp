@@ -382,13 +382,13 @@ TEST_F(MainScreenTest, CallersVoteThroughTheirOwnBlocks)
 
 TEST_F(MainScreenTest, TriggerTextStopsTheGameplayUntilItsTimeOnTheGameClock)
 {
-    screen_->ShowTriggerText("Hold", true, 2.0f, false);
+    EXPECT_TRUE(screen_->ShowTriggerText("Hold", true, 2.0f, false));
     TriggerTextBox* box = screen_->GetTriggerText();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(gGame.GetGameplayTimer().IsPaused());
     EXPECT_TRUE(gGame.GetSmoothGameplayTimer().IsPaused());
     EXPECT_FALSE(gGame.GetGameTimer().IsPaused()) << "its own time runs";
-    screen_->ShowTriggerText("Another", false, 1.0f, false);
+    EXPECT_FALSE(screen_->ShowTriggerText("Another", false, 1.0f, false)) << "the trigger hears it was not shown";
     EXPECT_EQ(screen_->GetTriggerText(), box) << "one box at a time";
     gGame.GetGameTimer().Tick(1.5f);
     screen_->Update();
