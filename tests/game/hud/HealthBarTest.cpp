@@ -86,8 +86,9 @@ TEST_F(HealthBarLayerTest, BarsFollowTheirObjectsAndGoWithThem)
     layer_->Update();
     EXPECT_EQ(layer_->GetBar(0)->GetStatus(), 1);
 
+    // The destroyed tower is gone after this call: only the layer is asked.
     first->ChangeHP(-first->GetMaxHP() * 2.0f, 1.0f, 1.0f, false, false, nullptr, true, false);
-    ASSERT_TRUE(first->IsDestroyed());
+    first = nullptr;
     layer_->Update();
     ASSERT_EQ(layer_->GetEntryCount(), 2);
     EXPECT_EQ(layer_->GetEntity(0), tank) << "the others keep their order";
