@@ -355,23 +355,6 @@ void TriggerEntity::Exit(TriggerEntity* trigger, Entity* entity)
     trigger->Report("OnExit", entity);
 }
 
-void TriggerEntity::Forget(TriggerEntity* trigger, Entity* entity)
-{
-    if (!trigger || !entity)
-        return;
-    const int at = trigger->FindEntry(entity);
-    if (at < 0)
-        return;
-    trigger->inside_.RemoveAt(at);
-    TriggerEntity* top = trigger->GetTopMostTrigger();
-    if (top == trigger)
-        return;
-    if (top->IsEffectivelyActive())
-        Exit(top, entity);
-    else
-        Forget(top, entity);
-}
-
 void TriggerEntity::ExitAll()
 {
     // The parts first: each entity leaves them, and the top-most trigger

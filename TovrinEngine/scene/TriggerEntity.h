@@ -102,10 +102,6 @@ public:
     // The event counting (TriggerTracking calls them).
     static void Enter(TriggerEntity* trigger, Entity* entity);
     static void Exit(TriggerEntity* trigger, Entity* entity);
-    // The entity leaves an inactive trigger without a report (its tracking
-    // ends): its entry goes, and a part hands its count back to the top-most
-    // trigger as Exit does.
-    static void Forget(TriggerEntity* trigger, Entity* entity);
     // Every entity inside this trigger and its parts leaves it: the entries
     // are cleared whatever their counts, and the top-most trigger reports one
     // exit per entity that is no longer inside any of its parts.

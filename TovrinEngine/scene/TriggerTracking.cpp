@@ -40,13 +40,9 @@ void StopTracking(Entity* entity)
     // is walked by safe pointers taken first.
     DynArray<SafePointer<TriggerEntity>> triggers = tracker->GetTriggers();
     tracker->GetTriggers().Release();
-    // An inactive trigger reports nothing, but it must not keep the entity
-    // in its list either: the entity is about to go.
     for (SafePointer<TriggerEntity>& trigger : triggers)
         if (TriggerEntity* live = trigger.Get(); live && live->IsEffectivelyActive())
             TriggerEntity::Exit(live, entity);
-        else if (live)
-            TriggerEntity::Forget(live, entity);
     entity->SetTriggerTracking(nullptr);
     tracker->SetQueued(false);
     delete tracker;

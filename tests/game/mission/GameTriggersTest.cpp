@@ -50,10 +50,13 @@ class GameTriggersTest : public BattleFixture {
 protected:
     void TearDown() override
     {
-        RemoveSquadUnits();
+        // The triggers first: the tests put units inside them by hand (no
+        // tracking on the units' side), so the units must still be there
+        // when the triggers let them go.
         for (SafePointer<Entity>& entity : placed_)
             if (Entity* living = entity.Get())
                 gEntityManager.DestroyEntity(living);
+        RemoveSquadUnits();
         BattleFixture::TearDown();
     }
     // A game trigger of the template at the position, with its component (none for kind 3).
@@ -244,9 +247,10 @@ TEST_F(GameTriggersTest, DamageAreasHurtWhileInsideAndBurnAreasAfterLeaving)
         Exit(entity, unit);
         Enter(entity, unit);
         EXPECT_EQ(area->GetUnitCount(), 0) << "an inactive area lists nobody";
+        // The trigger first: it holds the unit and the tower entered by hand.
+        gEntityManager.DestroyEntity(entity);
         RemoveSquadUnits();
         gUnitFactory->Reset(false);
-        gEntityManager.DestroyEntity(entity);
     }
 }
 
