@@ -161,16 +161,16 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
             }
             event.x = float(x);
             event.y = float(y);
+            // A tap or a click is one finger, touch 1; the others name their touch.
+            const bool singleTouch = event.name == "tap" || event.name == "click";
             std::string idWord;
             double id = 0.0;
-            if (event.name != "tap" && event.name != "click" && (!(words >> idWord) || !ParseFiniteNumber(idWord, id) || id < 0.0 ||
-                                        id > 4294967295.0 || id != std::floor(id))) {
+            if (!singleTouch && (!(words >> idWord) || !ParseFiniteNumber(idWord, id) || id < 0.0 ||
+                                 id > 4294967295.0 || id != std::floor(id))) {
                 error = where + "'" + event.name + "' needs a touch id (a whole number from 0 to 4294967295)";
                 return false;
             }
-            event.touch = uint32_t(id);
-            if (event.name == "tap" || event.name == "click")
-                event.touch = 1;
+            event.touch = singleTouch ? 1u : uint32_t(id);
         }
         if (event.name == "key") {
             std::string codeWord;
