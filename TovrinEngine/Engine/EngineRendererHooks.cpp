@@ -1,5 +1,7 @@
 #include "Engine/EngineRendererHooks.h"
 
+#include "scene/sfx/SFXRenderObject.h"
+
 #include "render/effects/DebugDrawing.h"
 #include "render/effects/FakeShadows.h"
 #include "render/effects/Postprocess.h"
@@ -27,6 +29,11 @@ void EngineRendererHooks::ReleaseParticlePoolDeviceData(TovrinRenderer&)
 void EngineRendererHooks::FreeGatheringArrays(TovrinRenderer&)
 {
     gParticlePool.Stop();
+}
+
+void EngineRendererHooks::AdvanceSFX(TovrinRenderer&, const FrameClocks& clocks)
+{
+    SFXRenderObject::AdvanceAll(clocks);
 }
 
 void EngineRendererHooks::UpdateParticles(TovrinRenderer& renderer, const FrameClocks& clocks)

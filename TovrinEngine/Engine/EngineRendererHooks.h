@@ -24,6 +24,8 @@ public:
     // Close: the particle pool goes with the gathering arrays.
     void FreeGatheringArrays(TovrinRenderer& renderer) override;
     void UpdateParticles(TovrinRenderer& renderer, const FrameClocks& clocks) override;
+    // Every playing effect's step (scene/sfx).
+    void AdvanceSFX(TovrinRenderer& renderer, const FrameClocks& clocks) override;
     void DrawParticleEmitter(TovrinRenderer& renderer, ParticleEmitter* emitter, const Matrix& matrix,
                              const Vector& color) override;
     void CreateDependentDeviceData(TovrinRenderer& renderer) override;

@@ -6,6 +6,7 @@
 #include "Engine/EngineRendererHooks.h"
 #include "Engine/EngineScriptBindings.h"
 #include "Engine/EngineSequences.h"
+#include "Engine/EngineSFX.h"
 #include "Engine/EngineSoundService.h"
 #include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
@@ -89,6 +90,7 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     //    meshes' clocks, contacts and animation lists (with the animation
     //    resource kind), and the scene service.
     RegisterSceneClasses();
+    InstallSFX();
     RegisterUIClasses();
     SceneEntity::Install();
     InstallMeshServices();
@@ -142,6 +144,7 @@ Modules::~Modules()
     gLuaWrapper.Close();
     gLuaWrapper.ClearSetup();
     UninstallSequenceServices();
+    UninstallSFX();
     UninstallSoundEngine();
     UninstallCameraServices();
     gSubsystems.scene = inert.scene;

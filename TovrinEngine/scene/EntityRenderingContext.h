@@ -29,6 +29,7 @@
 #include <cstdint>
 
 class CommandQueue;
+class SceneRenderPass;
 class Entity;
 class TovrinRenderer;
 struct RenderSectorGrid;
@@ -78,6 +79,9 @@ public:
     // Render thread, from the scene pass's fake-shadow collection: the
     // object's blob (and projected) shadow quads; the base casts none.
     virtual void AddFakeShadows(uint32_t /*flags*/) {}
+    // Render thread, from the scene pass before it draws: the object's
+    // dynamic lights join the frame's lights (effects' light elements).
+    virtual void SubmitFrameLights(SceneRenderPass& /*pass*/, uint32_t /*flags*/) {}
 
     // --- commands (application thread; each posts one object command) ----------------
     void PostPlace();                                                           // 0

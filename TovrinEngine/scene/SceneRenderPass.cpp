@@ -204,6 +204,10 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
         renderer.SetColorMask(0xF);
         renderer.StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
     }
+    // Objects whose lights are their own (effects) add them now, before any draw.
+    for (const ObjectEntry& entry : deferred_)
+        if (entry.flags & SCENESUBMIT_SHADOWCASTER)
+            entry.object->SubmitFrameLights(*this, entry.flags);
     // The draws of this scene pick their dynamic lights from the gathered list.
     FrameLightSelection::SetFrameLights(lights_.data(), uint32_t(lights_.size()));
     if (!(flags & (SCENERENDER_FORWARDPASS64 | SCENERENDER_NODEFERRED)))

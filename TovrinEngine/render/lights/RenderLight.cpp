@@ -93,6 +93,25 @@ void RenderLight::Submit()
         renderer->SubmitLight(this);
 }
 
+void RenderLight::SetTransformNow(const Matrix& world)
+{
+    Apply(RENDERLIGHTCOMMAND_TRANSFORM, &world);
+}
+
+void RenderLight::SetPointNow(const RenderLightPointValues& values)
+{
+    Apply(RENDERLIGHTCOMMAND_POINT, &values);
+}
+
+void RenderLight::SetSpotNow(const RenderLightPointValues& values, float width, float softness)
+{
+    SpotArguments spot;
+    spot.values = values;
+    spot.width = width;
+    spot.softness = softness;
+    Apply(RENDERLIGHTCOMMAND_SPOT, &spot);
+}
+
 void RenderLight::Dispose()
 {
     if (TovrinRenderer::GetRunningInstance())

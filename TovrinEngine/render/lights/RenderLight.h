@@ -95,6 +95,12 @@ public:
     // Release on the render thread, or delete at once without a renderer.
     void Dispose();
 
+    // --- render thread: owners that run there (an effect's light element) ---------------------
+    // The effect of the transform, point and spot commands, applied at once.
+    void SetTransformNow(const Matrix& world);
+    void SetPointNow(const RenderLightPointValues& values);
+    void SetSpotNow(const RenderLightPointValues& values, float width, float softness);
+
     // --- the light (render thread once created) -------------------------------------------
     uint32_t GetLightType() const { return type_; }
     const Matrix& GetWorldMatrix() const { return world_; }

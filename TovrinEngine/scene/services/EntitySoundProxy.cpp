@@ -195,12 +195,23 @@ void SetSoundAltitudeOverride(Entity* entity, float y)
         PostCommand(proxy, SOUNDPROXY_ALTITUDE_OVERRIDE, &y, uint32_t(sizeof(y)));
 }
 
+void SendSoundProxyLocation(EntitySoundProxy* proxy, const Matrix& location)
+{
+    if (proxy)
+        PostCommand(proxy, SOUNDPROXY_LOCATION, &location, uint32_t(sizeof(location)));
+}
+
+void ReleaseSoundProxy(EntitySoundProxy* proxy)
+{
+    // Without the sound thread nobody else will free it.
+    if (proxy && !PostCommand(proxy, SOUNDPROXY_RELEASE, nullptr, 0))
+        delete proxy;
+}
+
 void SendEntitySoundLocation(Entity* entity)
 {
-    if (!entity || !entity->GetSoundProxy())
-        return;
-    const Matrix& location = entity->GetGlobalLocationMatrix();
-    PostCommand(entity->GetSoundProxy(), SOUNDPROXY_LOCATION, &location, uint32_t(sizeof(location)));
+    if (entity)
+        SendSoundProxyLocation(entity->GetSoundProxy(), entity->GetGlobalLocationMatrix());
 }
 
 void ReleaseEntitySoundProxy(Entity* entity)
@@ -208,10 +219,6 @@ void ReleaseEntitySoundProxy(Entity* entity)
     if (!entity)
         return;
     EntitySoundProxy* proxy = entity->GetSoundProxy();
-    if (!proxy)
-        return;
     entity->SetSoundProxy(nullptr);
-    // Without the sound thread nobody else will free it.
-    if (!PostCommand(proxy, SOUNDPROXY_RELEASE, nullptr, 0))
-        delete proxy;
+    ReleaseSoundProxy(proxy);
 }

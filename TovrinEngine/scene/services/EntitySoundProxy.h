@@ -115,6 +115,11 @@ void SetVolume(Entity* entity, uint32_t soundId, float volume, float seconds, ui
 // These create the proxy when needed.
 void SetVelocityForDopplerEffect(Entity* entity, const Vector& velocity);
 void SetSoundAltitudeOverride(Entity* entity, float y);
+// A proxy the caller holds without an entity (an effect's sound element):
+// its new location, and its release (freed by the sound thread, or here
+// when none runs). Any thread.
+void SendSoundProxyLocation(EntitySoundProxy* proxy, const Matrix& location);
+void ReleaseSoundProxy(EntitySoundProxy* proxy);
 // From the entity's global-location change: sends the new matrix when it has a proxy.
 void SendEntitySoundLocation(Entity* entity);
 // From the entity's destruction: posts the release and forgets the proxy.

@@ -1,0 +1,167 @@
+// The drawing of the element kinds (render thread).
+
+#include "scene/sfx/SFXElementDefinitions.h"
+#include "scene/sfx/SFXElementInstances.h"
+
+#include "render/GLApi.h"
+#include "render/GLResource.h"
+#include "render/TovrinRenderer.h"
+#include "render/VertexLayoutCache.h"
+#include "render/mesh/InstancedDrawBatch.h"
+#include "render/mesh/MeshRenderData.h"
+#include "render/particles/ParticleEmitter.h"
+#include "render/shaders/LinkedShaderProgram.h"
+#include "render/textures/TextureResource.h"
+#include "scene/mesh/MeshTemplate.h"
+
+#include <cmath>
+
+namespace {
+
+// The shared unit quad: {x, y, z, u, v} a vertex.
+constexpr uint32_t kQuadStride = 20;
+constexpr uint32_t kSamplerFlags = 7;
+
+MeshRenderData* GeometryOf(const SFXMeshElementDefinition& mesh)
+{
+    auto* held = dynamic_cast<MeshTemplate*>(mesh.GetTemplate());
+    MeshRenderData* data = held ? held->GetGeometry() : nullptr;
+    return data && data->HasGPUData() ? data : nullptr;
+}
+
+float Determinant3(const Matrix& m)
+{
+    return m.v[0].x * (m.v[1].y * m.v[2].z - m.v[1].z * m.v[2].y) -
+           m.v[0].y * (m.v[1].x * m.v[2].z - m.v[1].z * m.v[2].x) +
+           m.v[0].z * (m.v[1].x * m.v[2].y - m.v[1].y * m.v[2].x);
+}
+
+} // namespace
+
+// --- quad -----------------------------------------------------------------------------------------------------
+
+void SFXQuadElementDefinition::Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
+                                    const SFXDrawContext& context) const
+{
+    TovrinRenderer* renderer = context.renderer;
+    const GLVertexBuffer* quad = renderer ? renderer->GetSharedUnitQuad() : nullptr;
+    if (!renderer || !quad || !program_ || program_->GetProgramName() == 0)
+        return;
+    const auto& state = static_cast<const SFXQuadElementInstance&>(instance);
+    Matrix transform;
+    Vector drawColor = tint;
+    int transformMode = 1;
+    if (!renderAsLensFlare) {
+        Matrix centre;
+        centre.LoadTranslation(-uvCenter.x, -uvCenter.y, -uvCenter.z);
+        transform = Matrix::Product(centre, world);
+    } else {
+        Vector translation, angles, scaleOut;
+        world.Decompose(translation, angles, scaleOut);
+        Matrix viewProjection = Matrix::Product(renderer->GetViewMatrix(), renderer->GetProjectionMatrix());
+        Vector p(translation.x, translation.y, translation.z, 1.0f);
+        p.Transform(viewProjection);
+        if (p.w != 0.0f)
+            p = Vector(p.x / p.w, p.y / p.w, p.z / p.w, 1.0f);
+        Vector flare;
+        float fade = 1.0f;
+        ComputeFlare(p, flareDistance, flare, fade);
+        drawColor.w *= fade;
+        const int width = std::max(renderer->GetScreenWidth(), 1);
+        const auto k = float(uint32_t(float(renderer->GetScreenHeight()) * 1024.0f / float(width)));
+        Matrix centre, size, place;
+        centre.LoadTranslation(-0.5f, -0.5f, -0.5f);
+        size = Matrix::ONE;
+        size.v[0].x = scaleOut.x / 1024.0f;
+        size.v[1].y = k > 0.0f ? scaleOut.y / k : 0.0f;
+        size.v[2].z = 0.0f;
+        place.LoadTranslation(flare.x, flare.y, 0.0f);
+        transform = Matrix::Product(Matrix::Product(centre, size), place);
+        transformMode = 0;
+    }
+    renderer->UseProgram(program_);
+    gGL.BindBuffer(GL_ARRAY_BUFFER, quad->GetName());
+    gGL.EnableVertexAttribArray(VERTEXATTRIBUTE_POSITION);
+    gGL.VertexAttribPointer(VERTEXATTRIBUTE_POSITION, 3, GL_FLOAT, GL_FALSE, kQuadStride, nullptr);
+    gGL.EnableVertexAttribArray(VERTEXATTRIBUTE_UV0);
+    gGL.VertexAttribPointer(VERTEXATTRIBUTE_UV0, 2, GL_FLOAT, GL_FALSE, kQuadStride,
+                            reinterpret_cast<const void*>(uintptr_t(12)));
+    gGL.VertexAttrib4f(VERTEXATTRIBUTE_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
+    program_->SetTransform(*renderer, transform, transformMode);
+    program_->SetColor(drawColor);
+    renderer->SetCullMode(twoSided ? CULLMODE_NONE : CULLMODE_BACK);
+    renderer->SetDepthState(depthRead ? DEPTHFUNC_LESS_EQUAL : DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
+    if (frameCount_ >= 2) {
+        const uint32_t x = framesX_ ? framesX_ : 1;
+        const uint32_t current = state.GetCurrentFrame();
+        const uint32_t next = state.GetNextFrame();
+        const Vector frame[3] = {
+            frameSize_,
+            Vector(float(current % x) * frameSize_.x, float(current / x) * frameSize_.y, float(next % x) * frameSize_.x,
+                   float(next / x) * frameSize_.y),
+            Vector(state.GetFrameBlend(), 0, 0, 0),
+        };
+        program_->SetUniform(SHADERUNIFORM_ANIMATED_TEXTURE_FRAME_FACTOR, frame, 3);
+    }
+    const GLTexture* texture = texture_ && texture_->IsLoaded() ? texture_->GetTexture() : nullptr;
+    renderer->SetTexture(0, texture, kSamplerFlags);
+    renderer->SetBlendMode(blendingMode < BLENDMODE_RESET_MARKER ? blendingMode : BLENDMODE_ADD_ALPHA);
+    renderer->DrawPrimitives(GL_TRIANGLE_FAN, 0, 2);
+    gGL.DisableVertexAttribArray(VERTEXATTRIBUTE_POSITION);
+    gGL.DisableVertexAttribArray(VERTEXATTRIBUTE_UV0);
+    gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// --- particle -----------------------------------------------------------------------------------------------
+
+void SFXParticleElementDefinition::Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
+                                        const SFXDrawContext& context) const
+{
+    auto& particle = static_cast<SFXParticleElementInstance&>(instance);
+    if (context.renderer && particle.GetEmitter())
+        particle.GetEmitter()->Draw(*context.renderer, world, tint);
+}
+
+// --- mesh ------------------------------------------------------------------------------------------------------
+
+void SFXMeshElementDefinition::Draw(const Matrix& world, const Vector& tint, SFXElementInstance&,
+                                    const SFXDrawContext& context) const
+{
+    MeshRenderData* data = GeometryOf(*this);
+    if (!context.renderer || !data)
+        return;
+    const bool mirrored = Determinant3(world) < 0.0f;
+    if (!gInstancedDrawBatch.Add(*context.renderer, data, world, Matrix::ZERO, tint, 1.0f, mirrored, presetIndex_,
+                                 false, 0))
+        data->DrawInstance(*context.renderer, world, tint, presetIndex_, mirrored, nullptr, 0);
+}
+
+void SFXMeshElementDefinition::DrawAuxiliaryPass(const Matrix& world, SFXElementInstance&,
+                                                 const SFXDrawContext& context) const
+{
+    if (MeshRenderData* data = GeometryOf(*this); data && context.renderer)
+        data->DrawAuxiliaryPass(*context.renderer, world, Determinant3(world) < 0.0f, presetIndex_, nullptr);
+}
+
+uint32_t SFXMeshElementDefinition::GetSpecialPassMask(const SFXElementInstance&) const
+{
+    MeshRenderData* data = GeometryOf(*this);
+    return data ? data->GetPresetMask(presetIndex_) : 0;
+}
+
+bool SFXMeshElementDefinition::DrawSpecialPass(const Matrix& world, SFXElementInstance&,
+                                               const SFXDrawContext& context) const
+{
+    MeshRenderData* data = GeometryOf(*this);
+    return data && context.renderer &&
+           data->DrawSpecialPass(*context.renderer, world, Determinant3(world) < 0.0f, presetIndex_, nullptr, 0);
+}
+
+// --- lights ------------------------------------------------------------------------------------------------------
+
+void SFXLightElementDefinition::Draw(const Matrix&, const Vector& tint, SFXElementInstance& instance,
+                                     const SFXDrawContext& context) const
+{
+    if (context.pass == SFXPASS_LIGHTS)
+        static_cast<SFXLightElementInstance&>(instance).Submit(*this, tint.w, context);
+}
