@@ -2,7 +2,9 @@
 // properties in the solid form and the kind's own class data, read into a
 // template of the class the type table names for the file's type - every
 // template kind of the engine is linked in - as a template loads on first
-// use. The UI's recipe templates carry a recipe tree as class data.
+// use. The UI's recipe templates carry a recipe tree as class data; SFX
+// templates their effect definition (element list by class name) after
+// their properties.
 //
 // Oracle: an accepted template written back with the cook tool's writer and
 // read into a fresh template of its type gives the same file again.
@@ -12,6 +14,7 @@
 #include "core/files/MemoryStreams.h"
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTemplateStub.h"
+#include "scene/sfx/SFXEffects.h"
 #include "ui/UIRecipe.h"
 
 #include <cstring>
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();
     RegisterUIClasses();
+    SFXEffects::Install();
     return 0;
 }
 

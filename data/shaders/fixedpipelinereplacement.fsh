@@ -8,11 +8,19 @@ varying vec4 vColor;
 varying vec2 vUV;
 uniform sampler2D Texture0;
 #endif
+#ifdef TEXTURE_ANIMATION
+// Two frames of an atlas, blended (effects' animated quads).
+varying vec2 vUVNext;
+varying float vFrameBlend;
+#endif
 
 void main()
 {
 #ifdef TEXTURE
     vec4 texel = texture2D(Texture0, vUV);
+#ifdef TEXTURE_ANIMATION
+    texel = mix(texel, texture2D(Texture0, vUVNext), vFrameBlend);
+#endif
 #ifdef ALPHA_ONLY_TEXTURE
     gl_FragColor = vec4(vColor.rgb, vColor.a * texel.a);
 #else

@@ -20,13 +20,18 @@ uniform vec4 VertexDenormalizationBox[2];
 uniform vec4 BoneMatrices[96];
 #endif
 #ifdef TEXTURE_ANIMATION
-// xy: the size of one frame in texture space, zw: the current frame's corner.
-uniform vec4 AnimatedTextureFrameFactor;
+// [0].xy: the size of one frame in texture space; [1].xy: the current
+// frame's corner, [1].zw: the next frame's; [2].x: the blend towards it.
+uniform vec4 AnimatedTextureFrameFactor[3];
 #endif
 
 varying vec4 vColor;
 #ifdef TEXTURE
 varying vec2 vUV;
+#endif
+#ifdef TEXTURE_ANIMATION
+varying vec2 vUVNext;
+varying float vFrameBlend;
 #endif
 
 #ifdef SKINNING
@@ -54,7 +59,10 @@ void main()
     vColor = Color * ConstantColor;
 #ifdef TEXTURE
 #ifdef TEXTURE_ANIMATION
-    vUV = AnimatedTextureFrameFactor.zw + UV0.xy * AnimatedTextureFrameFactor.xy;
+    vec2 inFrame = UV0.xy * AnimatedTextureFrameFactor[0].xy;
+    vUV = AnimatedTextureFrameFactor[1].xy + inFrame;
+    vUVNext = AnimatedTextureFrameFactor[1].zw + inFrame;
+    vFrameBlend = AnimatedTextureFrameFactor[2].x;
 #else
     vUV = UV0.xy;
 #endif

@@ -124,8 +124,9 @@ bool TemplateCooker::Fail(const std::string& message)
 EntityTemplate* TemplateCooker::Build(const std::string& jsonText, const std::string& sourceName)
 {
     // Recipe templates write their recipe tree in the source.
-    static const bool uiSources = (RegisterUIRecipeSource(), true);
-    (void)uiSources;
+    // and effect templates their definition.
+    static const bool sources = (RegisterUIRecipeSource(), RegisterSFXSource(), true);
+    (void)sources;
     Json source = Json::parse(jsonText, nullptr, false);
     if (source.is_discarded() || !source.is_object()) {
         Fail(sourceName + ": not a JSON object");

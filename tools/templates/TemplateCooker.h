@@ -15,7 +15,8 @@
 //     "properties": { ... }           as tools/cook/JsonCooker.h reads them
 //     "<key>": ...                    the class data of classes that take it
 //                                     from the source (SetClassDataSource):
-//                                     "recipe" of UIRecipeTemplate
+//                                     "recipe" of UIRecipeTemplate, "sfx"
+//                                     (the definition) of SFXTemplate
 //   }
 // The templates are built by the engine's own classes and written by their
 // own WriteTemplateData, so what the game reads back is what it would write.
@@ -81,3 +82,5 @@ private:
 // the root recipe's properties, as tools/cook/JsonCooker.h reads them; the
 // root is a UIScreenRecipe, "Children" a polymorphic list of recipes).
 void RegisterUIRecipeSource();
+// SFX templates: their definition from the source's "sfx".
+void RegisterSFXSource();

@@ -1,0 +1,88 @@
+// Effects drawn on Mesa with the demo's "FixedPipelineReplacement" shaders:
+// a frame read back shows a quad element where its effect placed it, and
+// nothing once its colour has faded out.
+
+#include "AssetTestSupport.h"
+
+#include "render/shaders/RenderAssets.h"
+#include "render/RendererHooks.h"
+#include "scene/sfx/SFXDefinition.h"
+#include "scene/sfx/SFXElementDefinitions.h"
+#include "scene/sfx/SFXRenderObject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SFXDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_ENVIRONMENT(environment_);
+        ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
+        R().Flush(1);
+    }
+    TovrinRenderer& R() { return environment_.Renderer(); }
+
+    // The camera 10 units above the origin looking down (z up on screen);
+    // the effect advanced by seconds, then drawn in the forward pass.
+    FrameImage Frame(SFXRenderObject* object, float seconds)
+    {
+        environment_.BeginCameraFrame(Vector(0, 10, 0, 1), Vector(0, 0, 1, 0));
+        RunOnRenderThread([&] {
+            FrameClocks clocks;
+            clocks.stepB = seconds;
+            SFXRenderObject::AdvanceAll(clocks);
+            const Vector white(1, 1, 1, 1);
+            object->Draw(Matrix::ONE, &white, 0, SFXPASS_FORWARD, 0);
+        });
+        FrameImage frame;
+        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
+        return frame;
+    }
+    static int Channel(const FrameImage& frame, int x, int y, int shift)
+    {
+        return int((frame.GetPixel(x, y) >> shift) & 0xFF);
+    }
+
+    LogCapture log_;
+    AssetEnvironment environment_;
+};
+
+TEST_F(SFXDrawingTest, AQuadElementShowsWhereItsEffectPutItAndFades)
+{
+    // An opaque red quad of 2 units facing the screen, 2 units right of the
+    // middle, red for a second and then transparent.
+    SFXDefinition definition;
+    auto* quad = new SFXQuadElementDefinition;
+    quad->textureFileName = "System/White_4x4$cxy.dds";
+    quad->blendingMode = 1;  // "Alpha"
+    quad->faceCameraMode = 1;  // "Screen-full"
+    quad->position.SetConstant(Vector(2, 0, 0, 1));
+    quad->scale.SetConstant(Vector(2, 2, 2, 0));
+    quad->color.SetInterpolation(ENVELOPEINTERPOLATION_NONE);
+    quad->color.AddKey(0, HDRColor(255, 0, 0, 255, 1.0f));
+    quad->color.AddKey(1024, HDRColor(255, 0, 0, 0, 1.0f));
+    definition.elements.Add(quad);
+    definition.PrepareAll(1);
+
+    auto* object = new SFXRenderObject(1, nullptr, SFXOBJECT_NO_SECTOR_GRID, false);
+    object->SetDefinition(&definition, Matrix::ONE, false);
+    object->Start(false, false);
+    R().Flush(1);
+
+    // 10 units away with a 60 degree view: x = 2 is 11 pixels right of the middle.
+    const FrameImage shown = Frame(object, 0.1f);
+    EXPECT_GT(Channel(shown, 32 + 11, 32, 0), 200) << "red where the quad is";
+    EXPECT_LT(Channel(shown, 32 + 11, 32, 16), 60) << "the background's blue is covered";
+    EXPECT_LT(Channel(shown, 32 - 11, 32, 0), 40) << "nothing on the other side";
+
+    const FrameImage faded = Frame(object, 1.0f);
+    EXPECT_LT(Channel(faded, 32 + 11, 32, 0), 40) << "an element of alpha 0 is not drawn";
+    EXPECT_TRUE(object->HasFinished());
+
+    object->Release();
+    R().Flush(1);
+}
+
+} // namespace
