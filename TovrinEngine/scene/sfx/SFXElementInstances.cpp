@@ -192,7 +192,13 @@ void SFXParticleElementInstance::Update(const SFXElementDefinition& definition, 
     SFXElementInstance::Update(definition, dt, parent);
     if (!emitter_)
         return;
-    emitter_->ApplyTransform(WorldOf(parent));
+    const Matrix world = WorldOf(parent);
+    // The first placement is where the emitter starts, not a move from
+    // where it was made (spawning would smear particles along the way).
+    if (!placed_)
+        emitter_->ApplyTransform(world);
+    placed_ = true;
+    emitter_->ApplyTransform(world);
     localBox_ = emitter_->GetKeptBoundingBox();
     const auto& particle = static_cast<const SFXParticleElementDefinition&>(definition);
     const float s = std::max(particle.spawnRate.Evaluate(GetCursor(SFXParticleElementDefinition::CURSOR_SPAWN)).x, 0.0f);

@@ -116,6 +116,7 @@ public:
 private:
     ParticleEmitter* emitter_ = nullptr;
     bool spawning_ = false;
+    bool placed_ = false;
     float spawnMultiplier_ = 1.0f;
 };
 
