@@ -6,9 +6,9 @@
 #         targets as libFuzzer programs (scripts/run-fuzz.sh uses it).
 #   tsan  ThreadSanitizer, the test programs of the threaded parts (command
 #         queues and threads, file reader, resource manager, profile stores,
-#         application thread, renderer, the UI's two halves, sound engine,
-#         the platform's views, the publisher SDK's HTTP client, main queue
-#         and terms store), in build-tsan.
+#         application thread, renderer, the visual effects, the UI's two
+#         halves, sound engine, the platform's views, the publisher SDK's
+#         HTTP client, main queue and terms store), in build-tsan.
 #
 # usage: scripts/run-sanitizers.sh [asan|tsan|all]     (default: all)
 #
@@ -38,6 +38,7 @@ tsan_programs=(
   "core_profiles_tests:"
   "engine_shell_tests:"
   "render_tests:"
+  "render_sfx_tests:-SFXDrawingTest.*"
   "ui_thread_tests:"
   "sound_tests:"
   "lumeret_core_tests:"

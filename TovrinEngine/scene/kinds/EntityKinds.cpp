@@ -1,6 +1,5 @@
 #include "scene/kinds/EntityKinds.h"
 
-#include "render/particles/ParticleEmitter.h"
 #include "scene/kinds/CompoundEntity.h"
 #include "scene/kinds/CompoundTemplate.h"
 #include "scene/kinds/EnvelopeEntities.h"
@@ -8,19 +7,8 @@
 #include "scene/kinds/ParticleEntity.h"
 #include "scene/kinds/SFXEntity.h"
 
-namespace {
-
-void ReleaseParticleEmitter(ParticleEmitter* emitter)
-{
-    emitter->Release();
-}
-
-} // namespace
-
 void RegisterEntityKinds()
 {
-    // SFX entities hand the emitters they were given back through this.
-    SetParticleEmitterReleaser(&ReleaseParticleEmitter);
     LightTemplate::GetStaticClassDescriptor();
     LightEntity::GetStaticClassDescriptor();
     SFXTemplate::GetStaticClassDescriptor();

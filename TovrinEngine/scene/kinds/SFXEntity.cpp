@@ -5,6 +5,7 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "render/TovrinRenderer.h"
+#include "render/particles/ParticleSpawner.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/KindTemplateDefaults.h"
 #include "scene/services/EntityScheduling.h"
@@ -14,7 +15,6 @@ namespace {
 const char* const kPauseModeNames[] = {"Template default", "True", "False", nullptr};
 
 SFXEffectSystem* gEffectSystem = nullptr;
-void (*gReleaseEmitter)(ParticleEmitter*) = nullptr;
 
 // Rendering flags the definition decides.
 constexpr uint32_t kDefinitionRenderingFlags = 32 | 64 | 128 | 512;
@@ -40,11 +40,6 @@ void SetSFXEffectSystem(SFXEffectSystem* system)
 SFXEffectSystem* GetSFXEffectSystem()
 {
     return gEffectSystem;
-}
-
-void SetParticleEmitterReleaser(void (*release)(ParticleEmitter* emitter))
-{
-    gReleaseEmitter = release;
 }
 
 // --- SFXTemplate --------------------------------------------------------------------------------------
@@ -141,9 +136,8 @@ static const ClassRegistration registerSFXEntity(&SFXEntity::GetStaticClassDescr
 
 SFXEntity::~SFXEntity()
 {
-    if (emitter_ && gReleaseEmitter)
-        gReleaseEmitter(emitter_);
-    emitter_ = nullptr;
+    ParticleSpawner::ReleaseOnRenderThread(spawner_);
+    spawner_ = nullptr;
 }
 
 const SFXTemplate* SFXEntity::GetSFXTemplate() const
@@ -192,8 +186,8 @@ EntityRenderingContext* SFXEntity::CreateRenderingContext()
         return nullptr;
     effectContext_ = effect_->GetRenderingContext();
     ApplyRenderingFlags();
-    if (emitter_)
-        effect_->SetParticleEmitter(emitter_);
+    if (spawner_)
+        effect_->SetCustomSpawner(spawner_);
     return effectContext_;
 }
 
@@ -380,11 +374,12 @@ void SFXEntity::SetDeleteAtStop(bool value)
     deleteAtStop_ = value;
 }
 
-void SFXEntity::SetParticleEmitter(ParticleEmitter* emitter)
+void SFXEntity::SetCustomSpawner(ParticleSpawner* spawner)
 {
-    if (emitter_ && emitter_ != emitter && gReleaseEmitter)
-        gReleaseEmitter(emitter_);
-    emitter_ = emitter;
+    if (spawner == spawner_)
+        return;
+    ParticleSpawner::ReleaseOnRenderThread(spawner_);
+    spawner_ = spawner;
     if (SFXEffectObject* effect = GetEffect())
-        effect->SetParticleEmitter(emitter);
+        effect->SetCustomSpawner(spawner);
 }

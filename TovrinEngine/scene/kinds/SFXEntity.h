@@ -31,7 +31,7 @@
 
 class BinaryReader;
 class EntityRenderingContext;
-class ParticleEmitter;
+class ParticleSpawner;
 class SFXDefinition;
 class SFXEntity;
 
@@ -54,7 +54,8 @@ public:
     virtual void SetFlagAndValue(uint8_t flag, float value) = 0;
     virtual void AdvanceTime(float seconds) = 0;
     virtual void SetElementValue(const char* element, float value) = 0;
-    virtual void SetParticleEmitter(ParticleEmitter* emitter) = 0;
+    // The spawner the particle elements spawn through (a weak reference).
+    virtual void SetCustomSpawner(ParticleSpawner* spawner) = 0;
     // Set on the render thread once every element has ended.
     virtual bool HasFinished() const = 0;
     // The animated bounds, once the render thread has computed them.
@@ -140,7 +141,7 @@ public:
     };
 
     SFXEntity() = default;
-    // Hands the particle emitter to the render thread to be released.
+    // Hands the custom spawner to the render thread to be released.
     ~SFXEntity() override;
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
@@ -173,8 +174,9 @@ public:
     void Restart(bool reset, bool checkBounds);
     // True starts the finish check, false cancels it.
     void SetDeleteAtStop(bool value);
-    // Fed to every new render object; released with the entity.
-    void SetParticleEmitter(ParticleEmitter* emitter);
+    // Taken over by the entity (released with it on the render thread) and
+    // fed to every new render object's particle elements.
+    void SetCustomSpawner(ParticleSpawner* spawner);
 
     // --- queries ------------------------------------------------------------------------------
     SFXEffectObject* GetEffect() const;
@@ -196,8 +198,6 @@ private:
     uint32_t activeInPauseMode_ = PAUSEMODE_TEMPLATE_DEFAULT;
     SFXEffectObject* effect_ = nullptr;
     EntityRenderingContext* effectContext_ = nullptr;
-    ParticleEmitter* emitter_ = nullptr;
+    ParticleSpawner* spawner_ = nullptr;
 };
 
-// Releases an emitter on the render thread (installed by the particle system).
-void SetParticleEmitterReleaser(void (*release)(ParticleEmitter* emitter));

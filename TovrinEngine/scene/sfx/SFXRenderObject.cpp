@@ -283,13 +283,6 @@ void SFXRenderObject::SetCustomSpawner(ParticleSpawner* spawner)
     Post(COMMAND_CUSTOM_SPAWNER, &spawner, sizeof(spawner), nullptr);
 }
 
-void SFXRenderObject::SetParticleEmitter(ParticleEmitter* emitter)
-{
-    // The entity's emitter spawns for the effect's particle elements only
-    // through a spawner; an emitter is not one, so there is nothing to hand on.
-    (void)emitter;
-}
-
 bool SFXRenderObject::GetCurrentBounds(BoundingBox4& out) const
 {
     return const_cast<SFXRenderObject*>(this)->GetUpdatedBoundingBox(out);

@@ -95,9 +95,8 @@ public:
     void AdvanceTime(float seconds) override;
     // The lifetime multiplier of the named elements' particles.
     void SetElementValue(const char* element, float value) override;
-    // The particle elements spawn through the emitter's custom spawner.
-    void SetParticleEmitter(ParticleEmitter* emitter) override;
-    void SetCustomSpawner(ParticleSpawner* spawner);
+    // The particle elements spawn through it (command 14).
+    void SetCustomSpawner(ParticleSpawner* spawner) override;
     bool HasFinished() const override { return finished_.load(std::memory_order_acquire) != 0; }
     // The box published since the last call (application thread).
     bool GetCurrentBounds(BoundingBox4& out) const override;

@@ -1,16 +1,25 @@
 // Effects drawn on Mesa with the demo's "FixedPipelineReplacement" shaders:
 // a frame read back shows a quad element where its effect placed it, and
-// nothing once its colour has faded out.
+// nothing once its colour has faded out; the demo's cooked explosion lights
+// up the middle of the frame and is gone when it has played out.
 
 #include "AssetTestSupport.h"
 
+#include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
 #include "render/shaders/RenderAssets.h"
 #include "render/RendererHooks.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/sfx/SFXDefinition.h"
+#include "scene/sfx/SFXEffects.h"
 #include "scene/sfx/SFXElementDefinitions.h"
 #include "scene/sfx/SFXRenderObject.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -81,6 +90,35 @@ TEST_F(SFXDrawingTest, AQuadElementShowsWhereItsEffectPutItAndFades)
     EXPECT_LT(Channel(faded, 32 + 11, 32, 0), 40) << "an element of alpha 0 is not drawn";
     EXPECT_TRUE(object->HasFinished());
 
+    object->Release();
+    R().Flush(1);
+}
+
+TEST_F(SFXDrawingTest, TheCookedExplosionFlaresAndPlaysOut)
+{
+    SFXEffects::Install();
+    const std::string path =
+        std::string(TESSARY_DATA_DIR) + "/Templates/iPHONE/EFEKTY/Towers/Tower_Explosion_01.BinaryTemplate";
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SFXTemplate explosion;
+    FileReader reader(new MemoryInputStream(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(explosion.ReadTemplateData(reader));
+    ASSERT_NE(explosion.GetDefinition(), nullptr);
+    ASSERT_GE(explosion.GetDefinition()->GetElements().Count(), 2);
+    R().Flush(1);
+
+    auto* object = new SFXRenderObject(1, nullptr, SFXOBJECT_NO_SECTOR_GRID, false);
+    object->SetDefinition(explosion.GetDefinition(), Matrix::ONE, false);
+    object->Start(false, false);
+    R().Flush(1);
+    const FrameImage flare = Frame(object, 0.1f);
+    EXPECT_GT(Channel(flare, 32, 32, 0), 150) << "the fireball's red over the blue background";
+    EXPECT_GT(Channel(flare, 32, 32, 8), 80) << "and its yellow";
+    const FrameImage after = Frame(object, 3.0f);
+    EXPECT_LT(Channel(after, 32, 32, 0), 40) << "played out";
+    EXPECT_TRUE(object->HasFinished());
     object->Release();
     R().Flush(1);
 }

@@ -5,6 +5,7 @@
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/scene/services/ServicesTestSupport.h"
 #include "render/particles/ParticleEmitter.h"
+#include "render/particles/ParticleSpawner.h"
 #include "scene/kinds/EntityKinds.h"
 #include "scene/kinds/ParticleEntity.h"
 #include "scene/kinds/SFXEntity.h"
@@ -99,16 +100,16 @@ TEST_F(ParticleEntityTest, StartingBeforeTheRenderObjectExistsOnlySetsTheFlag)
     EXPECT_TRUE(EmitterOf(entity)->IsSpawning()) << "started with its render object";
 }
 
-TEST_F(ParticleEntityTest, AnEffectReleasesTheEmitterItWasGiven)
+TEST_F(ParticleEntityTest, AnEffectReleasesTheSpawnerItWasGiven)
 {
     RegisterEntityKinds();
     auto* sfx = static_cast<SFXEntity*>(MakeFrom(Hold(new SFXTemplate)));
     ASSERT_NE(sfx, nullptr);
-    const uint32_t before = gParticlePool.GetActiveCount();
-    sfx->SetParticleEmitter(ParticleEmitter::Create(particleTemplate_->GetDefinition(), Matrix::ONE, 0));
-    EXPECT_EQ(gParticlePool.GetActiveCount(), before + 1);
+    SafePointer<ParticleSpawner> spawner(new BuiltInParticleSpawner(false, false));
+    sfx->SetCustomSpawner(spawner.Get());
+    EXPECT_NE(spawner.Get(), nullptr);
     sfx->Destroy();
-    EXPECT_EQ(gParticlePool.GetActiveCount(), before) << "deleted with the effect";
+    EXPECT_EQ(spawner.Get(), nullptr) << "deleted with the effect";
 }
 
 } // namespace

@@ -37,7 +37,7 @@ public:
     void SetFlagAndValue(uint8_t, float) override {}
     void AdvanceTime(float) override {}
     void SetElementValue(const char*, float) override {}
-    void SetParticleEmitter(ParticleEmitter*) override {}
+    void SetCustomSpawner(ParticleSpawner*) override {}
     bool HasFinished() const override { return finished; }
     bool GetCurrentBounds(BoundingBox4&) const override { return false; }
 };
