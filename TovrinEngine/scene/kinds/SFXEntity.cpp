@@ -21,12 +21,19 @@ constexpr uint32_t kDefinitionRenderingFlags = 32 | 64 | 128 | 512;
 constexpr uint32_t kPlacedRenderingFlags = 32 | 64 | 128 | 256;
 constexpr float kBoundsRepeatSeconds = 0.2f;
 
-// A fresh value in [0, 1) of the engine's generator: the state before the
-// step, as the effect timings always drew it.
+// A fresh value in [0, 1) for the effects' timings: the state before the
+// step. The timings draw from a generator of their own, not the engine's:
+// how often an effect is checked depends on how far the render thread has
+// come, and the gameplay's draws must not follow that (seeded runs repeat).
 float DrawRandom()
 {
-    const uint32_t state = gRandomGenerator.GetState();
-    gRandomGenerator.Step();
+    static RandomGenerator generator = [] {
+        RandomGenerator seeded;
+        seeded.SetState(0x2545F491u);
+        return seeded;
+    }();
+    const uint32_t state = generator.GetState();
+    generator.Step();
     return float(state >> 16) * (1.0f / 65536.0f);
 }
 

@@ -155,7 +155,7 @@ void SFXRenderObject::SetDefinition(SFXDefinition* definition, const Matrix& own
         definition->LinkRenderObject(this);
         firstAttach = true;
     }
-    finished_.store(0, std::memory_order_release);
+    finishedFrame_.store(0, std::memory_order_release);
     Matrix scaled, unscaled;
     definition_->BuildOwnerMatrices(owner, scaled, unscaled);
     const DynArray<SFXElementDefinition*>& elements = definition_->GetElements();
@@ -487,6 +487,28 @@ void SFXRenderObject::AdvanceAll(const FrameClocks& clocks)
         renderer->Hooks().EndProfilerSample(kProfilerCounterSFX);
 }
 
+void SFXRenderObject::MarkFinished(bool finished)
+{
+    if (!finished) {
+        finishedFrame_.store(0, std::memory_order_release);
+        return;
+    }
+    if (finishedFrame_.load(std::memory_order_acquire) != 0)
+        return;
+    // The ordinal of the frame being drawn: the frames completed before it, plus one.
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    finishedFrame_.store(renderer ? renderer->GetFramesCompleted() + 1 : 1, std::memory_order_release);
+}
+
+bool SFXRenderObject::HasFinished() const
+{
+    const uint32_t frame = finishedFrame_.load(std::memory_order_acquire);
+    if (frame == 0)
+        return false;
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
+    return !renderer || frame + 2 <= renderer->GetFramesPosted();
+}
+
 float SFXRenderObject::StepOf(const FrameClocks& clocks) const
 {
     if (flags_ & SFXOBJECT_CLOCK_A)
@@ -501,7 +523,7 @@ void SFXRenderObject::Advance(const FrameClocks& clocks)
     if (playing_ && definition_) {
         const float dt = StepOf(clocks) * speed_;
         if (instanceCount_ == 0) {
-            finished_.store(1, std::memory_order_release);
+            MarkFinished(true);
         } else {
             Matrix scaled, unscaled;
             definition_->BuildOwnerMatrices(GetWorldMatrix(), scaled, unscaled);
@@ -538,7 +560,7 @@ void SFXRenderObject::Advance(const FrameClocks& clocks)
                     publishedCount_.store(published + 1, std::memory_order_release);
                 }
             }
-            finished_.store(running ? 0 : 1, std::memory_order_release);
+            MarkFinished(!running);
         }
     }
     if ((flags_ & SFXOBJECT_MAY_PARK) && GetFrameNumber() > lastDrawn_.load(std::memory_order_acquire) + kParkAfterFrames && inActiveList_)

@@ -97,7 +97,12 @@ public:
     void SetElementValue(const char* element, float value) override;
     // The particle elements spawn through it (command 14).
     void SetCustomSpawner(ParticleSpawner* spawner) override;
-    bool HasFinished() const override { return finished_.load(std::memory_order_acquire) != 0; }
+    // Every element has ended. The render thread marks the frame it saw it
+    // in; the application thread answers true only once that frame lies two
+    // frames back, which the render thread has surely finished: so the
+    // answer does not depend on how far the render thread has come, and
+    // seeded runs repeat (without a running renderer: at once).
+    bool HasFinished() const override;
     // The box published since the last call (application thread).
     bool GetCurrentBounds(BoundingBox4& out) const override;
     bool GetUpdatedBoundingBox(BoundingBox4& out);
@@ -144,6 +149,7 @@ private:
     template <class F>
     void ForEachInstance(F&& f);
     float StepOf(const FrameClocks& clocks) const;
+    void MarkFinished(bool finished);
 
     uint32_t flags_;
     bool useSFXColorMultiplier_;
@@ -153,7 +159,7 @@ private:
     bool playing_ = false;
     float speed_ = 1.0f;
     float spawnRate_ = 1.0f;
-    std::atomic<uint8_t> finished_{0};
+    std::atomic<uint32_t> finishedFrame_{0};  // the frame ordinal it finished in, 0: running
     std::atomic<uint32_t> lastDrawn_{0};  // frame number; the attach stamps it too
 
     BoundingBox4 publishedBox_ = BoundingBox4::INVALID;

@@ -88,7 +88,6 @@ TEST_F(SFXDrawingTest, AQuadElementShowsWhereItsEffectPutItAndFades)
 
     const FrameImage faded = Frame(object, 1.0f);
     EXPECT_LT(Channel(faded, 32 + 11, 32, 0), 40) << "an element of alpha 0 is not drawn";
-    EXPECT_TRUE(object->HasFinished());
 
     object->Release();
     R().Flush(1);
@@ -118,7 +117,6 @@ TEST_F(SFXDrawingTest, TheCookedExplosionFlaresAndPlaysOut)
     EXPECT_GT(Channel(flare, 32, 32, 8), 80) << "and its yellow";
     const FrameImage after = Frame(object, 3.0f);
     EXPECT_LT(Channel(after, 32, 32, 0), 40) << "played out";
-    EXPECT_TRUE(object->HasFinished());
     object->Release();
     R().Flush(1);
 }
