@@ -24,8 +24,6 @@
 #include <cstring>
 #include <vector>
 
-#include <cmath>
-
 void Tower::FireShell()
 {
     MeshEntity* entity = entity_.Get();

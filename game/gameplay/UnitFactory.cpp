@@ -961,13 +961,28 @@ int UnitFactory::QueryEntitiesInBox(const BoundingBox4& box, DynArray<GameEntity
     int32_t range[4];
     if (!CellRange(box, range))
         return 0;
-    int appended = 0;
+    const int first = out.Count();
     VisitCells(range, kindMask, [&](GameEntity* gameEntity, const Entity*) {
         out.Add(gameEntity);
-        ++appended;
         return true;
     });
-    return appended;
+    // The cells' lists are in the order entities entered them, which follows
+    // when their drawn bounds arrived: callers get the entities by position
+    // (then name) so that the battle never depends on the render thread.
+    std::stable_sort(out.begin() + first, out.end(), [](const GameEntity* a, const GameEntity* b) {
+        const Entity* ea = a->GetEntity();
+        const Entity* eb = b->GetEntity();
+        const Vector pa = ea ? ea->GetGlobalPosition() : Vector();
+        const Vector pb = eb ? eb->GetGlobalPosition() : Vector();
+        if (pa.x != pb.x)
+            return pa.x < pb.x;
+        if (pa.z != pb.z)
+            return pa.z < pb.z;
+        if (pa.y != pb.y)
+            return pa.y < pb.y;
+        return std::strcmp(a->GetLogName(), b->GetLogName()) < 0;
+    });
+    return out.Count() - first;
 }
 
 int UnitFactory::QueryEntitiesInOrientedBox(const BoundingBox4& localBox, const Matrix& boxToWorld, GameEntity** out,

@@ -252,7 +252,7 @@ public:
     // --- area queries (the entity manager's sector grid) ----------------------------------------
     // Appends the game entities of the cells covering the box's X-Z extent
     // whose family flags hold 1 and any bit of kindMask (each once; no finer
-    // test). Answers the number appended.
+    // test), ordered by position and then name. Answers the number appended.
     int QueryEntitiesInBox(const BoundingBox4& box, DynArray<GameEntity*>& out, uint32_t kindMask) const;
     // Those whose entity's position lies inside the box placed by boxToWorld,
     // at most maxCount. Answers the count.
