@@ -1,5 +1,6 @@
 #include "Engine/EngineApplicationServices.h"
 
+#include "Engine/EngineSFX.h"
 #include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
 #include "Engine/GameDelegate.h"
@@ -45,7 +46,12 @@ void EngineApplicationServices::Flush(bool wait) { renderer_.Flush(wait ? 1 : 0)
 void EngineApplicationServices::SetRenderingEnabled(bool enabled) { renderer_.SetRenderingEnabled(enabled); }
 void EngineApplicationServices::ClearUIScreen() { renderer_.SetUIScreen(nullptr, 1, 0); }
 void EngineApplicationServices::Deactivate() { renderer_.Deactivate(); }
-void EngineApplicationServices::Activate() { renderer_.Activate(); }
+void EngineApplicationServices::Activate()
+{
+    renderer_.Activate();
+    if (renderer_.IsStarted())
+        RebuildSFXAfterResume();
+}
 void EngineApplicationServices::RequestSettingsRefresh() { renderer_.RequestSettingsRefresh(); }
 
 void EngineApplicationServices::WaitForGPUIdle()

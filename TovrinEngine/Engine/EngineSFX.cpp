@@ -1,6 +1,8 @@
 #include "Engine/EngineSFX.h"
 
+#include "core/base/GameConsole.h"
 #include "scene/services/EntitySoundProxy.h"
+#include "scene/sfx/SFXDefinition.h"
 #include "scene/sfx/SFXEffects.h"
 #include "scene/sfx/SFXElementInstances.h"
 #include "sound/SoundEngine.h"
@@ -51,4 +53,10 @@ void InstallSFX()
 void UninstallSFX()
 {
     SetSFXSoundPlayer(nullptr);
+}
+
+void RebuildSFXAfterResume()
+{
+    const int rebuilt = SFXDefinition::RebuildAllInstances();
+    gConsole.Printf(SEVERITY_INFO, 0, "SFX: %d playing effects rebuilt after the renderer resumed", rebuilt);
 }

@@ -7,3 +7,6 @@
 
 void InstallSFX();
 void UninstallSFX();
+// After the renderer resumed and made its device objects again: every
+// playing effect rebuilds its instances, keeping where it was.
+void RebuildSFXAfterResume();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: tessary goes to the background and comes back (the renderer
-# pauses and resumes) and still draws its scene afterwards.
+# pauses and resumes, its playing effects are rebuilt) and still draws its
+# scene afterwards.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -21,6 +22,8 @@ printf 'f=10 resign-active\nf=10 background\nt=+0.5 foreground\nt=+0 become-acti
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 grep -q "Renderer paused" "$work/log.txt" || { echo "the renderer never paused"; exit 1; }
 grep -q "Renderer resumed" "$work/log.txt" || { echo "the renderer never resumed"; exit 1; }
+grep -q "SFX: [0-9]* playing effects rebuilt after the renderer resumed" "$work/log.txt" ||
+    { echo "the effects were not rebuilt after the resume"; exit 1; }
 last=$(ls "$work/frames" | sort | tail -n 1)
 [ -n "$last" ] || { echo "no frames written"; exit 1; }
 read -r _ size colours _ < <("$frame_colours" "$work/frames/$last")

@@ -73,7 +73,13 @@ MeshAnimationController::~MeshAnimationController()
 void MeshAnimationController::Evaluate(HierarchyEvaluationContext& context, const Matrix& world,
                                        const MeshHierarchy& hierarchy, float animationScale)
 {
-    const uint32_t frame = AnimationClocks::GetFrameCounter();
+    EvaluateAtFrame(context, AnimationClocks::GetFrameCounter(), world, hierarchy, animationScale);
+}
+
+void MeshAnimationController::EvaluateAtFrame(HierarchyEvaluationContext& context, uint32_t frame,
+                                              const Matrix& world, const MeshHierarchy& hierarchy,
+                                              float animationScale)
+{
     if (evaluatedFrame_ == frame)
         return;
     if (context.busy_) {

@@ -21,7 +21,9 @@
 // controller owns its tracks; node lists and scripts hold them through safe
 // pointers, which empty when the evaluation destroys a finished track.
 //
-// Application thread only.
+// A controller and its context belong to one thread: the application
+// thread for mesh entities (Evaluate reads the engine's frame counter);
+// another user stamps its own frames (EvaluateAtFrame).
 
 #include "core/containers/DynArray.h"
 #include "core/containers/SafePointer.h"
@@ -107,6 +109,11 @@ public:
     // Once per engine frame (see the model above). world: the entity's global matrix.
     void Evaluate(HierarchyEvaluationContext& context, const Matrix& world, const MeshHierarchy& hierarchy,
                   float animationScale);
+    // The same with the caller's frame stamp: a controller on another thread
+    // (an effect's mesh element on the render thread) counts its own frames
+    // and gives its tracks a clock of its own (AnimationTrack::SetTimer).
+    void EvaluateAtFrame(HierarchyEvaluationContext& context, uint32_t frame, const Matrix& world,
+                         const MeshHierarchy& hierarchy, float animationScale);
     // The model-space matrix of a subobject (identity for a negative index
     // or one beyond the hierarchy); the subobject is watched from now on.
     Matrix GetSubobjectMatrix(HierarchyEvaluationContext& context, int32_t subobject, const Matrix& world,

@@ -267,15 +267,16 @@ void SFXDefinition::UnlinkRenderObject(SFXRenderObject* object)
     }
 }
 
-void SFXDefinition::RebuildInstances(bool copyState)
+int SFXDefinition::RebuildInstances(bool copyState)
 {
     // A rebuild may not change the list under the walk: it is copied first.
     std::vector<SFXRenderObject*> objects(renderObjects_.begin(), renderObjects_.end());
     for (SFXRenderObject* object : objects)
         object->SetDefinition(this, Matrix::ONE, copyState);
+    return int(objects.size());
 }
 
-void SFXDefinition::RebuildAllInstances()
+int SFXDefinition::RebuildAllInstances()
 {
     // Rebuilding waits for the render thread; whatever that thread waits for
     // in turn (a template loading on the resource thread makes definitions)
@@ -287,8 +288,10 @@ void SFXDefinition::RebuildAllInstances()
             definitions.push_back(d);
     }
     // Definitions die on the application thread, the one running this.
+    int rebuilt = 0;
     for (SFXDefinition* definition : definitions)
-        definition->RebuildInstances(true);
+        rebuilt += definition->RebuildInstances(true);
+    return rebuilt;
 }
 
 void SFXDefinition::BuildOwnerMatrices(const Matrix& owner, Matrix& scaled, Matrix& unscaled) const

@@ -67,12 +67,14 @@ public:
     void LinkRenderObject(SFXRenderObject* object);
     void UnlinkRenderObject(SFXRenderObject* object);
     // Every attached render object rebuilds its instances (identity matrix).
-    void RebuildInstances(bool copyState);
+    // Answers the number of effects rebuilt.
+    int RebuildInstances(bool copyState);
     // The renderer's reset: every effect of every definition rebuilds its
     // instances with their state. The list is copied under its lock and the
     // effects are rebuilt outside it: rebuilding waits for the render thread,
-    // which must never wait for this lock in turn.
-    static void RebuildAllInstances();
+    // which must never wait for this lock in turn. Answers the number of
+    // effects rebuilt.
+    static int RebuildAllInstances();
     static uint32_t GetLiveCount();
 
     // --- state ---------------------------------------------------------------------------------------------

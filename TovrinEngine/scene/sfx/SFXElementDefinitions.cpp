@@ -400,6 +400,14 @@ void SFXMeshElementDefinition::ReleaseResources(uint32_t)
     template_ = nullptr;
 }
 
+void SFXMeshElementDefinition::HoldTemplateForTools(EntityTemplate* entityTemplate)
+{
+    if (entityTemplate)
+        entityTemplate->AddReference();
+    ReleaseResources(0);
+    template_ = entityTemplate;
+}
+
 void SFXMeshElementDefinition::SetResourceFlags(uint32_t flags)
 {
     if (template_)

@@ -282,6 +282,9 @@ public:
 
     // The mesh template held (type 1), or null; its box (empty until resolved).
     EntityTemplate* GetTemplate() const { return template_; }
+    // Holds a template made in memory (tools and tests without a registry);
+    // the next Prepare resolves "Mesh template" again.
+    void HoldTemplateForTools(EntityTemplate* entityTemplate);
     const BoundingBox4& GetLocalBox() const { return localBox_; }
     uint32_t GetPresetIndex() const { return presetIndex_; }
 

@@ -124,23 +124,26 @@ void SFXParticleElementDefinition::Draw(const Matrix& world, const Vector& tint,
 
 // --- mesh ------------------------------------------------------------------------------------------------------
 
-void SFXMeshElementDefinition::Draw(const Matrix& world, const Vector& tint, SFXElementInstance&,
+void SFXMeshElementDefinition::Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
                                     const SFXDrawContext& context) const
 {
     MeshRenderData* data = GeometryOf(*this);
     if (!context.renderer || !data)
         return;
+    const auto& mesh = static_cast<const SFXMeshElementInstance&>(instance);
     const bool mirrored = Determinant3(world) < 0.0f;
+    const Matrix3x4* bones = mesh.GetBones();
     if (!gInstancedDrawBatch.Add(*context.renderer, data, world, Matrix::ZERO, tint, 1.0f, mirrored, presetIndex_,
-                                 false, 0))
-        data->DrawInstance(*context.renderer, world, tint, presetIndex_, mirrored, nullptr, 0);
+                                 bones != nullptr, 0))
+        data->DrawInstance(*context.renderer, world, tint, presetIndex_, mirrored, bones, mesh.GetBoneCount());
 }
 
-void SFXMeshElementDefinition::DrawAuxiliaryPass(const Matrix& world, SFXElementInstance&,
+void SFXMeshElementDefinition::DrawAuxiliaryPass(const Matrix& world, SFXElementInstance& instance,
                                                  const SFXDrawContext& context) const
 {
     if (MeshRenderData* data = GeometryOf(*this); data && context.renderer)
-        data->DrawAuxiliaryPass(*context.renderer, world, Determinant3(world) < 0.0f, presetIndex_, nullptr);
+        data->DrawAuxiliaryPass(*context.renderer, world, Determinant3(world) < 0.0f, presetIndex_,
+                                static_cast<const SFXMeshElementInstance&>(instance).GetBones());
 }
 
 uint32_t SFXMeshElementDefinition::GetSpecialPassMask(const SFXElementInstance&) const
@@ -149,12 +152,14 @@ uint32_t SFXMeshElementDefinition::GetSpecialPassMask(const SFXElementInstance&)
     return data ? data->GetPresetMask(presetIndex_) : 0;
 }
 
-bool SFXMeshElementDefinition::DrawSpecialPass(const Matrix& world, SFXElementInstance&,
+bool SFXMeshElementDefinition::DrawSpecialPass(const Matrix& world, SFXElementInstance& instance,
                                                const SFXDrawContext& context) const
 {
     MeshRenderData* data = GeometryOf(*this);
+    const auto& mesh = static_cast<const SFXMeshElementInstance&>(instance);
     return data && context.renderer &&
-           data->DrawSpecialPass(*context.renderer, world, Determinant3(world) < 0.0f, presetIndex_, nullptr, 0);
+           data->DrawSpecialPass(*context.renderer, world, Determinant3(world) < 0.0f, presetIndex_, mesh.GetBones(),
+                                 mesh.GetBoneCount());
 }
 
 // --- lights ------------------------------------------------------------------------------------------------------

@@ -4,6 +4,11 @@
 
 #include "render/particles/ParticleEmitter.h"
 #include "scene/kinds/ParticleEntity.h"
+#include "scene/mesh/AnimationClocks.h"
+#include "scene/mesh/KeyframeAnimation.h"
+#include "scene/mesh/MeshAnimationController.h"
+#include "scene/mesh/MeshHierarchy.h"
+#include "scene/mesh/MeshTemplate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -221,12 +226,79 @@ void SFXParticleElementInstance::AdvanceTime(const SFXElementDefinition& definit
 
 // --- mesh --------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The scratch state of every effect mesh's evaluation (render thread).
+HierarchyEvaluationContext& EffectEvaluationContext()
+{
+    static HierarchyEvaluationContext context;
+    return context;
+}
+
+} // namespace
+
+SFXMeshElementInstance::SFXMeshElementInstance() = default;
+SFXMeshElementInstance::~SFXMeshElementInstance() = default;
+
 void SFXMeshElementInstance::Reset(const SFXElementDefinition& definition, const Matrix& parent, uint32_t flags)
 {
     SFXElementInstance::Reset(definition, parent, flags);
     const auto& mesh = static_cast<const SFXMeshElementDefinition&>(definition);
     if (mesh.GetTemplate())
         localBox_ = mesh.GetLocalBox();
+    controller_.reset();
+    meshTemplate_ = nullptr;
+    // The instance is not the render thread's yet: the controller is made
+    // here, from the template's loaded animation of that name.
+    const auto* held = dynamic_cast<const MeshTemplate*>(mesh.GetTemplate());
+    const MeshHierarchy* hierarchy = held ? held->GetHierarchy() : nullptr;
+    if (!hierarchy || hierarchy->GetBoneCount() == 0 || mesh.animation.IsEmpty())
+        return;
+    const int index = held->FindAnimation(mesh.animation.Get());
+    if (index < 0 || index >= held->GetAnimationCount() || index >= held->GetAnimationResourceCount())
+        return;
+    AnimationResource* resource = held->GetAnimationResource(index);
+    if (!resource)
+        return;
+    AnimationParams params;
+    params.flags |= ANIMFLAG_SYSTEMTIME;
+    params.overrideProgress = 0.0f;
+    params.id = uint32_t(index);
+    params.animationIndex = index;
+    auto* track = new KeyframeAnimation(resource, params, held->GetAnimation(index).GetTime());
+    clock_ = std::make_unique<ManualAnimationClock>();
+    track->SetTimer(clock_.get());
+    controller_ = std::make_unique<MeshAnimationController>(hierarchy->GetSubobjectCount(), hierarchy->GetBoneCount(),
+                                                            hierarchy->GetNodeCount());
+    if (!controller_->AttachTrack(*hierarchy, NameString("root"), track)) {
+        delete track;
+        controller_.reset();
+        return;
+    }
+    meshTemplate_ = held;
+}
+
+void SFXMeshElementInstance::Update(const SFXElementDefinition& definition, float dt, const Matrix& parent)
+{
+    SFXElementInstance::Update(definition, dt, parent);
+    if (!controller_ || !meshTemplate_)
+        return;
+    const auto& mesh = static_cast<const SFXMeshElementDefinition&>(definition);
+    const Vector progress = mesh.animationProgress.Evaluate(GetCursor(SFXMeshElementDefinition::CURSOR_ANIMATION));
+    controller_->SetRootProgress(progress.x);
+    clock_->Advance(dt);
+    controller_->EvaluateAtFrame(EffectEvaluationContext(), ++frame_, WorldOf(parent), *meshTemplate_->GetHierarchy(),
+                                 meshTemplate_->GetAnimationScale());
+}
+
+const Matrix3x4* SFXMeshElementInstance::GetBones() const
+{
+    return controller_ ? controller_->GetPalette() : nullptr;
+}
+
+uint32_t SFXMeshElementInstance::GetBoneCount() const
+{
+    return controller_ ? controller_->GetPaletteCount() : 0;
 }
 
 // --- lights -------------------------------------------------------------------------------------------------------

@@ -15,7 +15,11 @@
 #include "render/lights/RenderLight.h"
 
 #include <cstdint>
+#include <memory>
 
+class ManualAnimationClock;
+class MeshAnimationController;
+class MeshTemplate;
 class ParticleEmitter;
 class ParticleSpawner;
 class SFXElementDefinition;
@@ -120,9 +124,26 @@ private:
     float spawnMultiplier_ = 1.0f;
 };
 
+// A mesh element whose definition names an "Animation" of its template
+// plays it on the bone "root" with its own controller, its progress held at
+// the element's "AnimationProgress" envelope; the pose goes to the draws.
 class SFXMeshElementInstance final : public SFXElementInstance {
 public:
+    SFXMeshElementInstance();
+    ~SFXMeshElementInstance() override;
     void Reset(const SFXElementDefinition& definition, const Matrix& parent, uint32_t renderFlags) override;
+    void Update(const SFXElementDefinition& definition, float dt, const Matrix& parent) override;
+
+    // The pose of the last update (null, 0 without an animation).
+    const Matrix3x4* GetBones() const;
+    uint32_t GetBoneCount() const;
+    MeshAnimationController* GetController() const { return controller_.get(); }
+
+private:
+    std::unique_ptr<MeshAnimationController> controller_;
+    std::unique_ptr<ManualAnimationClock> clock_;
+    const MeshTemplate* meshTemplate_ = nullptr;
+    uint32_t frame_ = 0;
 };
 
 class SFXLightElementInstance final : public SFXElementInstance {
