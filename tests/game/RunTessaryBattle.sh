@@ -7,7 +7,8 @@
 # firing and hitting it, the scripted demolitions paying their rewards and a
 # drop that the escort collects, and the demo's player using the abilities:
 # placed, refused while cooling down, ended, the airstrike's run, the vacuum
-# drawing one in, the damper field laid and cleared by its markers.
+# drawing one in, the damper field laid and cleared by its markers. The
+# first run's frames show the battle's effects (EffectFrames.py).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -17,12 +18,14 @@ trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 run() {
+    local name=$1
+    shift
     "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-        --frames 420 --frame-time 0.0666667 --seed 1234 --event-log "$work/$1.log" \
-        --log-file "$work/$1.txt" > "$work/$1.out" 2>&1 || {
-        echo "tessary exited with status $?"; cat "$work/$1.out"; exit 1; }
+        --frames 420 --frame-time 0.0666667 --seed 1234 --event-log "$work/$name.log" \
+        --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
+        echo "tessary exited with status $?"; cat "$work/$name.out"; exit 1; }
 }
-run first
+run first --dump-every 100 --dump-folder "$work/frames"
 run second
 
 lines=$(wc -l < "$work/first.log")
@@ -46,4 +49,5 @@ for event in "created TOWER_C.1 TOWER_C" "target TOWER_C" "fired TOWER_C" "hit T
     grep -q "$event" "$work/first.log" || { echo "the battle log has no \"$event\""; head -40 "$work/first.log"; exit 1; }
 done
 grep -q "DemoBattle: 14 towers rise on their sites" "$work/first.txt" || { echo "the demo battle did not start"; exit 1; }
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/EffectFrames.py" "$work"/frames/*.png
 echo "two seeded runs told the same battle ($(wc -l < "$work/first.log") events)"
