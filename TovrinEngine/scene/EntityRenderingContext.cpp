@@ -354,6 +354,15 @@ BoundingBox4 EntityRenderingContext::GetWorldBoundingBox() const
     return box;
 }
 
+void EntityRenderingContext::SetTransformNow(const Matrix& world, bool mirrored)
+{
+    worldMatrix_ = world;
+    inverseWorldMatrix_.Inverse(world);
+    mirrored_ = mirrored ? 1 : 0;
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    Place(renderer ? &renderer->GetSectorGridOnRenderThread() : nullptr);
+}
+
 void EntityRenderingContext::Place(RenderSectorGrid* grid)
 {
     if ((constructionFlags_ & RENDERCONTEXTFLAG_NOSECTORGRID) || !grid || !grid->cells || !(grid->cellSize > 0.0f)) {

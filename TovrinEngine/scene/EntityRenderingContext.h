@@ -99,6 +99,9 @@ public:
     void Render(const void* passData, uint32_t flags, uint32_t passArgumentA, uint32_t passArgumentB);
     uint32_t RenderOutline(uint32_t flags);
     void RenderReduced(uint32_t flags);
+    // A new transform set by the render thread itself (an object a UI
+    // element draws where the element is): the placement follows at once.
+    void SetTransformNow(const Matrix& world, bool mirrored);
 
     // --- the snapshot (render thread once constructed) ----------------------------------
     uint32_t GetId() const { return id_; }

@@ -633,7 +633,10 @@ void UITemplateViewRecipe::ApplyToElement(UIElement& element) const
     UIElementRecipe::ApplyToElement(element);
     if (!element.IsUITemplateView())
         return;
-    static_cast<UITemplateView&>(element).SetTemplate(templateName_.Get(), shaderPreset_.Get());
+    auto& view = static_cast<UITemplateView&>(element);
+    view.SetTemplate(templateName_.Get(), shaderPreset_.Get());
+    if (startImmediately_)
+        view.Restart();
     if (orthoProjection_)
         element.RaiseFlag(UIFLAG_INTERNAL_ORTHOPROJECTION);
 }

@@ -12,7 +12,9 @@
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/EntityTypes.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshTemplate.h"
+#include "scene/sfx/SFXRenderObject.h"
 
 UITemplateView::UITemplateView(const char* templateName)
 {
@@ -24,13 +26,22 @@ UITemplateView::UITemplateView(const char* templateName)
 void UITemplateView::OnRelease()
 {
     UIElement::OnRelease();
+    ReleaseEffect();
     if (template_)
         template_->DecreaseUsageCount();
     template_ = nullptr;
 }
 
+void UITemplateView::ReleaseEffect()
+{
+    if (effect_)
+        effect_->Release();
+    effect_ = nullptr;
+}
+
 void UITemplateView::SetTemplate(const char* name)
 {
+    ReleaseEffect();
     if (template_)
         template_->DecreaseUsageCount();
     template_ = name ? TemplateRegistry::FindTemplateByName(name, TEMPLATELOAD_CREATE) : nullptr;
@@ -71,6 +82,29 @@ void UITemplateView::PostPreset(const char* presetName)
     command.Write(int32_t(index < 0 ? 0 : index));
 }
 
+void UITemplateView::Restart()
+{
+    ReleaseEffect();
+    auto* effect = template_ && EntityTypeHierarchy::IsKindOf(template_->GetType(), ENTITY_SFX)
+                       ? static_cast<SFXTemplate*>(template_)
+                       : nullptr;
+    if (effect && effect->GetDefinition()) {
+        // A player of its own, outside the scene's grid, on the engine clock
+        // (the UI plays on while the game is paused).
+        effect_ = new SFXRenderObject(0, nullptr, SFXOBJECT_NO_SECTOR_GRID | SFXOBJECT_CLOCK_A, false);
+        effect_->SetDefinition(effect->GetDefinition(), Matrix::ONE, false);
+        effect_->Start(false, false);
+    }
+    UICommand<&UITemplateView::ExecuteCommand> command(UICOMMAND_TEMPLATEVIEW_SET_EFFECT, this, kPointerBytes);
+    command.Write(effect_);
+}
+
+void UITemplateView::BreakLoop(const char* loopName)
+{
+    if (effect_)
+        effect_->BreakLoop(loopName);
+}
+
 void UITemplateView::SetLocalMatrix(const Matrix& matrix)
 {
     UICommand<&UITemplateView::ExecuteCommand> command(UICOMMAND_TEMPLATEVIEW_SET_MATRIX, this, kMatrixBytes);
@@ -92,6 +126,13 @@ void UITemplateView::SetResourceFlags(uint32_t flags)
 void UITemplateView::Render(TovrinRenderer& renderer, const Matrix& world, const Vector& color, bool mirrored,
                             const UIFadeParameters*)
 {
+    if (SFXRenderObject* effect = drawnEffect_.Get()) {
+        Matrix placed;
+        placed.Mul(world, templateMatrix_);
+        effect->SetTransformNow(placed, mirrored);
+        Vector tint = color;
+        effect->Draw(placed, &tint, 0, SFXPASS_IMMEDIATE, 0);
+    }
     if (!mesh_)
         return;
     InstancedMeshTaskPayload payload;
@@ -102,6 +143,11 @@ void UITemplateView::Render(TovrinRenderer& renderer, const Matrix& world, const
     payload.presetIndex = presetIndex_;
     payload.mirrored = mirrored ? 1 : 0;
     renderer.Hooks().DrawInstancedMesh(renderer, payload);
+}
+
+SFXRenderObject* UITemplateView::GetDrawnEffect() const
+{
+    return drawnEffect_.Get();
 }
 
 void UITemplateView::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& queue)
@@ -124,6 +170,12 @@ void UITemplateView::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue
         const int32_t preset = in.Get<int32_t>();
         if (in.Ok() && view)
             view->presetIndex_ = uint32_t(preset);
+        return;
+    }
+    case UICOMMAND_TEMPLATEVIEW_SET_EFFECT: {
+        SFXRenderObject* effect = in.Get<SFXRenderObject*>();
+        if (in.Ok() && view)
+            view->drawnEffect_.Set(effect);
         return;
     }
     case UICOMMAND_TEMPLATEVIEW_SET_MATRIX: {

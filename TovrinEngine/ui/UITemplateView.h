@@ -1,20 +1,25 @@
 #pragma once
-// UITemplateView: a mesh template drawn inside the UI (a unit in the HQ
-// panel, a trophy in a menu): the template's geometry drawn with the
+// UITemplateView: a mesh or an effect template drawn inside the UI (a unit
+// in the HQ panel, a trophy in a menu, a glow over a button): drawn with the
 // element's drawing matrix times a template matrix of its own, in the UI's
-// camera, with one of the mesh's shader presets. The view keeps one usage
-// count of its template on the application side; the render side draws the
-// geometry the template owns. A template that is not a mesh draws nothing.
+// camera. A mesh draws its geometry with one of its shader presets; an
+// effect plays in a player of its own (an SFX render object) that Restart
+// makes and starts, on the engine clock. The view keeps one usage count of
+// its template on the application side; the render side draws the geometry
+// the template owns and holds the player through a safe pointer. A template
+// that is neither draws nothing.
 //
 // Threads: as UIElement.
 
 #include "ui/UIAction.h"
 #include "ui/UIElement.h"
 
+#include "core/containers/SafePointer.h"
 #include "core/math/Quaternion.h"
 
 class EntityTemplate;
 class MeshRenderData;
+class SFXRenderObject;
 
 class UITemplateView : public UIElement {
 public:
@@ -30,6 +35,12 @@ public:
     void SetTemplate(const char* name, const char* presetName);
     void SetShaderPreset(const char* presetName);
     EntityTemplate* GetTemplate() const { return template_; }
+    // An effect template plays from its start in a new player (the old one
+    // is released); nothing for other templates.
+    void Restart();
+    // Ends the named loop of the playing effect (null: every loop).
+    void BreakLoop(const char* loopName);
+    SFXRenderObject* GetEffect() const { return effect_; }
     void SetLocalMatrix(const Matrix& matrix);
     // Turns the template matrix to the rotation and translation over the
     // time (the flags as given).
@@ -43,6 +54,7 @@ public:
     const Matrix& GetTemplateMatrix() const { return templateMatrix_; }
     void SetTemplateMatrix(const Matrix& matrix) { templateMatrix_ = matrix; }
     MeshRenderData* GetMesh() const { return mesh_; }
+    SFXRenderObject* GetDrawnEffect() const;
     uint32_t GetPresetIndex() const { return presetIndex_; }
 
     static void ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQueue& reader);
@@ -52,14 +64,17 @@ protected:
 
 private:
     void PostPreset(const char* presetName);
+    void ReleaseEffect();
 
     // application half
     EntityTemplate* template_ = nullptr;
+    SFXRenderObject* effect_ = nullptr;
     // render half
     Matrix templateMatrix_ = Matrix::ONE;
     MeshRenderData* mesh_ = nullptr;
     BoundingBox4 meshBox_;
     uint32_t presetIndex_ = 0;
+    SafePointer<SFXRenderObject> drawnEffect_;
 };
 
 // The turn of a template view: from its template matrix's rotation and
