@@ -578,15 +578,20 @@ void UITextBase::DrawTextWithTags(TovrinRenderer& renderer, const char16_t* text
         out.Mul(matrix, glyphs);
         return out;
     };
+    // The element's fade near its parent's borders, glyph corner by corner.
+    struct ElementFade final : TextFade {
+        const UIFadeParameters* parameters = nullptr;
+        float FactorAt(const Vector& point) const override { return parameters->FactorAt(point); }
+    } textFade;
+    textFade.parameters = fade;
     auto drawRun = [&](const char16_t* run, int count) {
         float width = 0.0f;
         // Glyphs wind the other way round from the UI's quads (see UIDrawing::BuildQuadVertices).
         renderFont_->DrawTextW(renderer, run, glyphMatrix(pen), topColor, bottomColor, outlineColor_, spacing, blend,
-                               mirrored != renderer.IsMirrored(), depth, count, &width, revealStep,
-                               revealOffset + revealStep * float(run - text));
+                               mirrored != renderer.IsMirrored(), depth, count, &width, fade ? &textFade : nullptr,
+                               revealStep, revealOffset + revealStep * float(run - text));
         pen += width;
     };
-    (void)fade;
     while (at < total) {
         int end = at;
         while (end < total && !(substitute && text[end] == u'|'))

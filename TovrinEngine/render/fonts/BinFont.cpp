@@ -220,7 +220,7 @@ void BinFont::FlushGlyphs(TovrinRenderer& renderer, uint32_t& pending)
 void BinFont::DrawTextW(TovrinRenderer& renderer, const char16_t* text, const Matrix& matrix,
                         const Vector& colorTop, const Vector& colorBottom, const Vector& outlineColor, float spacing,
                         uint32_t blendMode, bool flip, uint32_t depthFunction, int maxChars, float* width,
-                        float gradientStep, float gradientOffset)
+                        const TextFade* fade, float gradientStep, float gradientOffset)
 {
     float pen = 0.0f;
     const LinkedShaderProgram* program =
@@ -280,6 +280,14 @@ void BinFont::DrawTextW(TovrinRenderer& renderer, const char16_t* text, const Ma
         StoreColor(quad[1].color, colorTop, t);
         StoreColor(quad[2].color, colorBottom, t);
         StoreColor(quad[3].color, colorBottom, t);
+        if (fade) {
+            for (int corner = 0; corner < 4; ++corner) {
+                Vector point(float(quad[corner].x), float(quad[corner].y), 0.0f, 1.0f);
+                point.TransformPoint(matrix);
+                const float factor = fade->FactorAt(point);
+                quad[corner].color[3] = int16_t(float(quad[corner].color[3]) * (factor < 0.0f ? 0.0f : factor));
+            }
+        }
         ++pending;
         pen += float(glyph->advance) + spacing;
     }
@@ -300,7 +308,7 @@ void BinFont::DrawText(TovrinRenderer& renderer, const char* text, uint32_t leng
         count = kMaxNarrowCharacters;
     Widen(text ? text : "", count, wide);
     DrawTextW(renderer, wide, matrix, colorTop, colorBottom, outlineColor, spacing, blendMode, flip, depthFunction,
-              -1, nullptr, 0.0f, 1.0f);
+              -1, nullptr, nullptr, 0.0f, 1.0f);
 }
 
 void BinFont::DrawTextTask(TovrinRenderer& renderer, const TextTaskPayload& payload)

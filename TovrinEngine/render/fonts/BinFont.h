@@ -25,6 +25,16 @@ class GLTexture;
 class TovrinRenderer;
 struct TextTaskPayload;
 
+// How much of a text's alpha stays at a point (the point under the text's
+// matrix, before the camera): the UI's fade near an element's borders.
+class TextFade {
+public:
+    virtual float FactorAt(const Vector& point) const = 0;
+
+protected:
+    ~TextFade() = default;
+};
+
 class BinFont final : public Resource {
 public:
     static constexpr uint32_t kMagic = BinFontFile::kMagic;
@@ -75,11 +85,13 @@ public:
     // x >= 0 from the pen, y up from the baseline, through matrix x the
     // renderer's view-projection. Character i gets the colours' alpha x
     // clamp(i x gradientStep + gradientOffset, 0, 1). maxChars < 0: no limit.
-    // width (when given) receives the total advance.
+    // width (when given) receives the total advance. With a fade, each
+    // glyph corner's alpha is multiplied by the fade's factor at the corner
+    // under matrix (blended across the glyph).
     void DrawTextW(TovrinRenderer& renderer, const char16_t* text, const Matrix& matrix, const Vector& colorTop,
                    const Vector& colorBottom, const Vector& outlineColor, float spacing, uint32_t blendMode,
-                   bool flip, uint32_t depthFunction, int maxChars, float* width, float gradientStep,
-                   float gradientOffset);
+                   bool flip, uint32_t depthFunction, int maxChars, float* width, const TextFade* fade,
+                   float gradientStep, float gradientOffset);
     // length bytes of 8-bit text (at most 2047 are drawn).
     void DrawText(TovrinRenderer& renderer, const char* text, uint32_t length, const Matrix& matrix,
                   const Vector& colorTop, const Vector& colorBottom, const Vector& outlineColor, float spacing,

@@ -13,6 +13,7 @@
 #include "core/config/ProjectConfig.h"
 #include "core/localisation/StringManager.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,32 @@ TEST_F(UITextTest, RevealFadesCharactersInOneAfterAnother)
     RunOnRenderThread([&] { box->SetReveal(-0.5f, 0.0f); });
     box->ResetReveal();
     EXPECT_EQ(OnRenderThread([&] { return box->GetRevealOffset(); }), 1.0f) << "every character whole again";
+}
+
+// A parent that fades its children near its borders fades their text too:
+// a line at the parent's top edge is dimmed, the same line in the middle is not.
+TEST_F(UITextTest, TextFadesNearTheBordersOfAFadingParent)
+{
+    UIElement* parent = Quad(nullptr, 0, 0, 128, 64, Vector(0, 0, 0, 1));
+    parent->RaiseFlag(UIFLAG_TRANSPARENT | UIFLAG_FADECHILDREN);
+    parent->SetExtraParamVector(24, 0, 0, 0);
+    auto brightestIn = [&](const FrameImage& frame, int top, int bottom) {
+        int best = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 64; ++x)
+                best = std::max(best, Red(frame.GetPixel(x, y)));
+        return best;
+    };
+    UITextBox* box = New<UITextBox>(nullptr, "DejaVuSans.ttf", 16);
+    box->SetSize(120, 20);
+    box->SetText("MMMM");
+    parent->AddChild(box);
+    const int atEdge = brightestIn(Draw(), 0, 20);
+    box->SetPosition(0, 22);
+    const int inMiddle = brightestIn(Draw(), 22, 42);
+    EXPECT_GT(inMiddle, 240);
+    EXPECT_LT(atEdge, inMiddle * 3 / 4) << "the text at the top edge is faded";
+    EXPECT_GT(atEdge, 0);
 }
 
 // A child tagged "Star" is drawn where its tag stands in the text; two such

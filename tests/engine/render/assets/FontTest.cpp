@@ -251,7 +251,7 @@ protected:
         RunOnRenderThread([&] {
             const uint32_t before = R().GetDrawStatistics().drawCalls;
             font->DrawTextW(R(), text.c_str(), Matrix::ONE, Vector(1, 1, 1, 1), Vector(1, 1, 1, 1),
-                            Vector(0, 0, 0, 1), 0.0f, BLENDMODE_ALPHA, false, 0, -1, nullptr, 0.0f, 1.0f);
+                            Vector(0, 0, 0, 1), 0.0f, BLENDMODE_ALPHA, false, 0, -1, nullptr, nullptr, 0.0f, 1.0f);
             calls = R().GetDrawStatistics().drawCalls - before;
         });
         return calls;
@@ -316,7 +316,7 @@ TEST_F(FontDrawingTest, GradientFadesCharactersInByTheirIndex)
     // Five "a" (5 texels wide, advance 6) fully covered: character i gets alpha i x 0.25.
     RunOnRenderThread([&] {
         font->DrawTextW(R(), u"aaaaa", place, Vector(1, 1, 1, 1), Vector(1, 1, 1, 1), Vector(0, 0, 0, 1), 0.0f,
-                        BLENDMODE_ALPHA, false, 0, -1, &width, 0.25f, 0.0f);
+                        BLENDMODE_ALPHA, false, 0, -1, &width, nullptr, 0.25f, 0.0f);
     });
     FrameImage frame;
     ASSERT_TRUE(environment_.EndFrameAndCapture(frame));
@@ -328,6 +328,35 @@ TEST_F(FontDrawingTest, GradientFadesCharactersInByTheirIndex)
     EXPECT_EQ(red0, 0) << "the first character is transparent";
     EXPECT_NEAR(red2, 128, 3);
     EXPECT_EQ(red4, 255) << "the fifth is opaque";
+    font->Release();
+}
+
+TEST_F(FontDrawingTest, AFadeTakesAlphaWhereItsFactorIsZero)
+{
+    BinFont* font = LoadFont("two~004");
+    ASSERT_NE(font, nullptr);
+    Matrix projection;
+    projection.LoadOrthoOffCenterLH(0, float(kWidth), 0, float(kHeight), 0, 1);
+    Matrix place;
+    place.LoadTranslation(2, 8, 0);
+    // Opaque left of x = 19 (under the matrix: the first three characters
+    // end at 2 + 12 + 5), transparent from there on.
+    struct Edge final : TextFade {
+        float FactorAt(const Vector& point) const override { return point.x < 19.5f ? 1.0f : 0.0f; }
+    } edge;
+    environment_.BeginScreenFrame(kWidth, kHeight);
+    R().Clear(GL_COLOR_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
+    R().SetCamera(Matrix::ONE, projection, Matrix::ONE);
+    RunOnRenderThread([&] {
+        font->DrawTextW(R(), u"aaaaa", place, Vector(1, 1, 1, 1), Vector(1, 1, 1, 1), Vector(0, 0, 0, 1), 0.0f,
+                        BLENDMODE_ALPHA, false, 0, -1, nullptr, &edge, 0.0f, 1.0f);
+    });
+    FrameImage frame;
+    ASSERT_TRUE(environment_.EndFrameAndCapture(frame));
+    const int y = kHeight - 1 - 10;
+    EXPECT_EQ(int(frame.GetPixel(2 + 2, y) & 0xFF), 255) << "the first character keeps its alpha";
+    EXPECT_EQ(int(frame.GetPixel(2 + 12 + 2, y) & 0xFF), 255) << "the third too";
+    EXPECT_EQ(int(frame.GetPixel(2 + 24 + 2, y) & 0xFF), 0) << "the fifth is faded out";
     font->Release();
 }
 
