@@ -1,9 +1,8 @@
 // The Game's camera service: the controller it creates and the strategy view
 // it starts with, aimed at the scene's "CameraTarget" and following it.
 
-#include "engine/scene/SceneTestSupport.h"
+#include "engine/Engine/CameraServicesTestSupport.h"
 
-#include "Engine/CameraServices.h"
 #include "Engine/EngineSubsystems.h"
 #include "scene/camera/CameraService.h"
 #include "scene/camera/GameCameraController.h"
@@ -14,19 +13,7 @@ namespace {
 
 using scenetest::VectorNear;
 
-class CameraServicesTest : public scenetest::SceneTest {
-protected:
-    void SetUp() override
-    {
-        SceneTest::SetUp();
-        InstallCameraServices();
-    }
-    void TearDown() override
-    {
-        UninstallCameraServices();
-        SceneTest::TearDown();
-    }
-};
+using CameraServicesTest = CameraServicesTestBase;
 
 TEST_F(CameraServicesTest, StartViewLooksDownAtTheCameraTarget)
 {

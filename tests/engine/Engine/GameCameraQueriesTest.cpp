@@ -1,9 +1,8 @@
 // The Game's rays through screen points with the real camera service: the
 // controller's strategy start view aimed at the scene's "CameraTarget".
 
-#include "engine/scene/SceneTestSupport.h"
+#include "engine/Engine/CameraServicesTestSupport.h"
 
-#include "Engine/CameraServices.h"
 #include "Engine/EngineSubsystems.h"
 #include "Engine/Game.h"
 #include "scene/camera/CameraService.h"
@@ -15,19 +14,7 @@ namespace {
 
 using scenetest::VectorNear;
 
-class GameCameraQueriesTest : public scenetest::SceneTest {
-protected:
-    void SetUp() override
-    {
-        SceneTest::SetUp();
-        InstallCameraServices();
-    }
-    void TearDown() override
-    {
-        UninstallCameraServices();
-        SceneTest::TearDown();
-    }
-};
+using GameCameraQueriesTest = CameraServicesTestBase;
 
 } // namespace
 

@@ -8,7 +8,7 @@
 
 #include "engine/scene/SceneTestSupport.h"
 
-#include "MeshSource.h"
+#include "engine/scene/mesh/MeshSourceTestSupport.h"
 
 #include "Engine/Game.h"
 #include "Engine/MeshEngineServices.h"
@@ -23,12 +23,6 @@
 using namespace meshtest;
 
 namespace {
-
-const char* const kArm = R"({
-  "subobjects": [{"name": "Root", "bone": true}, {"name": "Arm", "parent": "Root", "bone": true, "translation": [0, 1, 0]}],
-  "nodes": [{"name": "root", "first": "Root", "count": 2}],
-  "parts": [{"shape": "box", "subobject": "Root"}, {"shape": "box", "at": [0, 0.5, 0], "subobject": "Arm"}]
-})";
 
 // Replicated properties that keep the last value of each kind.
 class LastValues : public EntityReplicationDescriptor {
@@ -62,11 +56,7 @@ protected:
         AnimationClocks::SetClock(ANIMATIONCLOCK_GAME, &clock_.Clock());
         AnimationClocks::SetFrameCounterSource(nullptr);
 
-        BuiltMesh built;
-        std::string error;
-        ASSERT_TRUE(BuildMeshFromSource(kArm, "test", built, error)) << error;
-        armTemplate_ = Hold(new MeshTemplate());
-        ApplyMeshToTemplate(built, *armTemplate_);
+        armTemplate_ = Hold(MakeMeshTemplate(kArmSource));
         DynArray<MeshTemplateAnimationDefinition> definitions;
         definitions.Add(MeshTemplateAnimationDefinition("Swing", "Arm/Swing", 2.0f));
         armTemplate_->SetAnimations(definitions);

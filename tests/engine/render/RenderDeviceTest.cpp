@@ -379,29 +379,6 @@ private:
     GLint matrixLocation_ = -1;
 };
 
-// Runs a function once on the render thread, inside the frame.
-template <class Function>
-class FunctionJob : public RenderJob {
-public:
-    explicit FunctionJob(Function function) : RenderJob(true, true, false), function_(function) {}
-    ~FunctionJob() override { Wait(); }
-    uint32_t Execute() override
-    {
-        function_();
-        return 1;
-    }
-
-private:
-    Function function_;
-};
-
-template <class Function>
-void RunInFrame(Function function)
-{
-    FunctionJob<Function> job(function);
-    job.Submit(true);
-}
-
 Matrix QuadMatrix(float x, float y, float width, float height)
 {
     return Matrix(Vector(width, 0, 0, 0), Vector(0, height, 0, 0), Vector(0, 0, 1, 0), Vector(x, y, 0, 1));
@@ -411,7 +388,7 @@ TEST_F(RenderDeviceTest, QuadBatchDrawsUpToSixtyFourQuadsPerCall)
 {
     ColorProgram program;
     bool built = false;
-    RunInFrame([&] { built = program.Build(); });
+    RunOnRenderThread([&] { built = program.Build(); });
     ASSERT_TRUE(built);
 
     R().BeginFrame(FrameClocks(), 1);
@@ -423,7 +400,7 @@ TEST_F(RenderDeviceTest, QuadBatchDrawsUpToSixtyFourQuadsPerCall)
     R().Clear(GL_COLOR_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
     uint32_t drawsAfter63 = 0, drawsAfter64 = 0, countAfter64 = 1, countAfter65 = 0, countAfterSameState = 0;
     uint32_t drawsAfterFlush = 0;
-    RunInFrame([&] {
+    RunOnRenderThread([&] {
         QuadBatch& batch = QuadBatch::GetBatch(1);
         batch.SetState(R(), BLENDMODE_NONE, nullptr, 0, &program);
         const uint32_t before = R().GetDrawStatistics().drawCalls;
@@ -456,7 +433,7 @@ TEST_F(RenderDeviceTest, QuadBatchDrawsUpToSixtyFourQuadsPerCall)
     FrameImage frame = PresentedFrame(View());
     EXPECT_EQ(frame.GetPixel(8, 8), kOpaqueRed);
     EXPECT_EQ(frame.GetPixel(56, 24), kOpaqueBlue);
-    RunInFrame([&] { program.Destroy(); });
+    RunOnRenderThread([&] { program.Destroy(); });
 }
 
 TEST_F(RenderDeviceTest, PointListBuffersFollowTheirCommands)

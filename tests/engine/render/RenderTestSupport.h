@@ -70,3 +70,27 @@ private:
     std::atomic<int> ran_{0};
     std::atomic<uint32_t> tasksSeen_{0};
 };
+
+// Runs a function on the render thread inside the frame being posted
+// (application thread; returns when it ran).
+template <class Function>
+class FunctionJob final : public RenderJob {
+public:
+    explicit FunctionJob(Function function) : RenderJob(true, true, false), function_(function) {}
+    ~FunctionJob() override { Wait(); }
+    uint32_t Execute() override
+    {
+        function_();
+        return 1;
+    }
+
+private:
+    Function function_;
+};
+
+template <class Function>
+void RunOnRenderThread(Function function)
+{
+    FunctionJob<Function> job(function);
+    job.Submit(true);
+}

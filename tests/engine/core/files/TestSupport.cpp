@@ -22,6 +22,11 @@ ScratchFolder::~ScratchFolder()
         std::filesystem::remove_all(path_, ignored);
 }
 
+void ScratchFolder::Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+{
+    WriteHostFile(*this / relative, std::string(bytes.begin(), bytes.end()));
+}
+
 void WriteHostFile(const std::string& path, const std::string& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

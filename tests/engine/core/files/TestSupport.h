@@ -19,6 +19,8 @@ public:
 
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    // Writes bytes to a file below the folder (folders created).
+    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
 
 private:
     std::string path_;

@@ -6,34 +6,6 @@
 #include "core/files/FileSystem.h"
 #include "core/resources/ResourceManager.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "tessary-assets-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code error;
-    if (!path_.empty())
-        fs::remove_all(path_, error);
-}
-
-void ScratchFolder::Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
-{
-    const fs::path file = fs::path(path_) / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 AssetEnvironment::AssetEnvironment(const AssetFolders& folders, int width, int height)
 {
     FileSystem::UnmountAll();

@@ -7,6 +7,7 @@
 // A test that needs GL fails (never skips) when the machine cannot give a
 // headless GL ES 2 context, with the reason in the failure message.
 
+#include "RenderTestSupport.h"
 #include "engine/core/files/TestSupport.h"
 #include "render/RenderJob.h"
 #include "render/TovrinRenderer.h"
@@ -27,20 +28,7 @@
 #error "the tests need TESSARY_DATA_DIR"
 #endif
 
-using LogCapture = testsupport::ConsoleCapture;
-
-// A folder under the system's temporary folder, removed with its contents.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::string& Path() const { return path_; }
-    // Writes bytes to a file below the folder (folders created).
-    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
-
-private:
-    std::string path_;
-};
+using testsupport::ScratchFolder;
 
 // Where the mounts of an AssetEnvironment point: "locals" at the data root,
 // "common" and "textures" at its folders unless given.
@@ -77,30 +65,6 @@ private:
     bool resourceManagerStarted_ = false;
     std::string failure_;
 };
-
-// Runs a function on the render thread inside the frame being posted
-// (application thread; returns when it ran).
-template <class Function>
-class FunctionJob final : public RenderJob {
-public:
-    explicit FunctionJob(Function function) : RenderJob(true, true, false), function_(function) {}
-    ~FunctionJob() override { Wait(); }
-    uint32_t Execute() override
-    {
-        function_();
-        return 1;
-    }
-
-private:
-    Function function_;
-};
-
-template <class Function>
-void RunOnRenderThread(Function function)
-{
-    FunctionJob<Function> job(function);
-    job.Submit(true);
-}
 
 #define ASSERT_ENVIRONMENT(environment) \
     ASSERT_TRUE((environment).Failure().empty()) << "the renderer could not start: " << (environment).Failure()

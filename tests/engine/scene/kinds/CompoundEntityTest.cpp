@@ -1,16 +1,9 @@
-#include "TemplateCooker.h"
-#include "engine/scene/SceneTestSupport.h"
-#include "scene/TemplateRegistry.h"
+#include "CookedTemplatesTest.h"
 #include "scene/kinds/CompoundEntity.h"
 #include "scene/kinds/CompoundTemplate.h"
 
-#include "core/files/FileSystem.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 // GCC cannot see that the assertions on each entity rule out the null
@@ -20,7 +13,6 @@
 namespace {
 
 using scenetest::ConsoleCapture;
-using scenetest::SceneTest;
 
 // A one-metre box standing on the ground.
 const char* const kBoxSource = R"({
@@ -66,41 +58,22 @@ const char* const kPongSource = R"({
   "properties": { "Elements": [ { "Template name": "Loops/Ping" } ] }
 })";
 
-class CompoundEntityTest : public SceneTest {
+class CompoundEntityTest : public CookedTemplatesTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        root_ = folder_.Path();
-        Write("source/Parts/Box.json", kBoxSource);
-        Write("source/Props/Compound.json", kCompoundSource);
-        Write("source/Loops/Self.json", kSelfSource);
-        Write("source/Loops/Ping.json", kPingSource);
-        Write("source/Loops/Pong.json", kPongSource);
-        TemplateCooker cooker;
-        ASSERT_TRUE(cooker.CookFolder(root_ + "/source", root_ + "/Templates")) << cooker.Error();
-        ASSERT_TRUE(FileSystem::MountDirectory("templates", (root_ + "/Templates").c_str()));
-        TemplateRegistry::Load(true);
-    }
-    void TearDown() override
-    {
-        SceneTest::TearDown();
-        TemplateRegistry::Unload();
-        FileSystem::UnmountAll();
-    }
-    void Write(const std::string& relative, const char* text)
-    {
-        const std::filesystem::path path = root_ + "/" + relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        CookedTemplatesTest::SetUp();
+        testsupport::WriteHostFile(SourcePath("Parts/Box.json"), kBoxSource);
+        testsupport::WriteHostFile(SourcePath("Props/Compound.json"), kCompoundSource);
+        testsupport::WriteHostFile(SourcePath("Loops/Self.json"), kSelfSource);
+        testsupport::WriteHostFile(SourcePath("Loops/Ping.json"), kPingSource);
+        testsupport::WriteHostFile(SourcePath("Loops/Pong.json"), kPongSource);
+        CookAndLoad();
     }
     CompoundEntity* MakeCompound(const char* path, uint32_t flags = 0)
     {
         return dynamic_cast<CompoundEntity*>(gEntityManager.CreateEntity(path, nullptr, Matrix::ONE, flags));
     }
-
-    testsupport::ScratchFolder folder_;  // removed with the fixture
-    std::string root_;
 };
 
 TEST_F(CompoundEntityTest, BuildsItsPartTreeFromACookedTemplate)

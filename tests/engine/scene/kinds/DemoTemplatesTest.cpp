@@ -1,6 +1,5 @@
 #include "MeshSource.h"
-#include "TemplateCooker.h"
-#include "engine/scene/SceneTestSupport.h"
+#include "CookedTemplatesTest.h"
 #include "engine/scene/services/ServicesTestSupport.h"
 #include "render/lights/RenderLight.h"
 #include "scene/TemplateRegistry.h"
@@ -25,43 +24,28 @@
 
 namespace {
 
-using scenetest::SceneTest;
 
 // The demo's light, crate stack and pulse, cooked from their sources in
 // data/templates with the templates and mesh sources they use.
-class DemoTemplatesTest : public SceneTest {
+class DemoTemplatesTest : public CookedTemplatesTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        CookedTemplatesTest::SetUp();
         RegisterMeshTemplateCooking();
-        root_ = folder_.Path();
         const std::filesystem::path data(TESSARY_DATA_SOURCE_DIR);
         for (const char* file : {"templates/Props/Crate.json", "templates/Props/Barrel.json",
                                  "templates/Props/CrateStack.json", "templates/Demo/Lamp.json",
                                  "templates/Demo/Pulse.json", "meshes/crate.mesh.json", "meshes/barrel.mesh.json"}) {
-            // The template sources go to <root>/source, the meshes they import beside it.
+            // The template sources go to the sources' folder, the meshes they import beside it.
             const std::string relative(file);
-            const std::filesystem::path target =
-                std::filesystem::path(root_) /
-                (relative.rfind("templates/", 0) == 0 ? "source/" + relative.substr(10) : relative);
+            const std::filesystem::path target(relative.rfind("templates/", 0) == 0 ? SourcePath(relative.substr(10))
+                                                                                     : folder_ / relative);
             std::filesystem::create_directories(target.parent_path());
             std::filesystem::copy_file(data / file, target);
         }
-        TemplateCooker cooker;
-        ASSERT_TRUE(cooker.CookFolder(root_ + "/source", root_ + "/Templates")) << cooker.Error();
-        ASSERT_TRUE(FileSystem::MountDirectory("templates", (root_ + "/Templates").c_str()));
-        TemplateRegistry::Load(true);
+        CookAndLoad();
     }
-    void TearDown() override
-    {
-        SceneTest::TearDown();
-        TemplateRegistry::Unload();
-        FileSystem::UnmountAll();
-    }
-
-    testsupport::ScratchFolder folder_;  // removed with the fixture
-    std::string root_;
 };
 
 TEST_F(DemoTemplatesTest, CrateStackBuildsFourParts)

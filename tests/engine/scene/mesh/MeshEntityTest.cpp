@@ -7,7 +7,7 @@
 
 #include "engine/scene/SceneTestSupport.h"
 
-#include "MeshSource.h"
+#include "engine/scene/mesh/MeshSourceTestSupport.h"
 
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
@@ -39,22 +39,13 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        meshTemplate_ = Hold(MakeTemplate(kArm));
+        meshTemplate_ = Hold(MakeMeshTemplate(kArm));
         // Two animations: "Swing" (loaded) and "Broken" (its file is missing).
         DynArray<MeshTemplateAnimationDefinition> definitions;
         definitions.Add(MeshTemplateAnimationDefinition("Broken", "Arm/Broken", 1.0f));
         definitions.Add(MeshTemplateAnimationDefinition("Swing", "Arm/Swing", 2.0f));
         meshTemplate_->SetAnimations(definitions);
         swing_ = MakeAnimation("Arm/Swing", {{"Arm", {{0.0f, RotationZ(0)}, {1.0f, RotationZ(90)}}, {}, {}}});
-    }
-    MeshTemplate* MakeTemplate(const char* source)
-    {
-        BuiltMesh mesh;
-        std::string error;
-        EXPECT_TRUE(BuildMeshFromSource(source, "test", mesh, error)) << error;
-        auto* made = new MeshTemplate();
-        ApplyMeshToTemplate(mesh, *made);
-        return made;
     }
     MeshEntity* MakeMesh(MeshTemplate* meshTemplate = nullptr, uint32_t flags = 0)
     {
@@ -88,7 +79,7 @@ TEST_F(MeshEntityTest, AnUnknownPresetFallsBackToTheDefaultNameThenToTheFirst)
 
 TEST_F(MeshEntityTest, APresetForAllMeshesSkipsMeshesWithoutItAndReachesNewOnes)
 {
-    MeshTemplate* other = Hold(MakeTemplate(R"({"presets": ["Default", "Plain"], "parts": [{"shape": "box"}]})"));
+    MeshTemplate* other = Hold(MakeMeshTemplate(R"({"presets": ["Default", "Plain"], "parts": [{"shape": "box"}]})"));
     MeshEntity* arm = MakeMesh();
     MeshEntity* plain = MakeMesh(other);
     plain->SetShaderPreset("Plain");
@@ -150,7 +141,7 @@ TEST_F(MeshEntityTest, RenderPassesOfTheSourceBecomeTheSubmissionFlags)
         if (c.passes)
             source += std::string(R"(, "render passes": )") + c.passes;
         source += "}";
-        MeshTemplate* meshTemplate = Hold(MakeTemplate(source.c_str()));
+        MeshTemplate* meshTemplate = Hold(MakeMeshTemplate(source.c_str()));
         MeshEntity* mesh = MakeMesh(meshTemplate);
         ASSERT_NE(mesh, nullptr);
         const PropertyDescriptor* enforced = mesh->GetClassDescriptor()->FindProperty("Enforced rendering flags");
@@ -196,7 +187,7 @@ TEST_F(MeshEntityTest, OnlyChildrenAreMountedAndOnlyOnMeshesWithHierarchy)
     mesh->RemoveChild(child);
     EXPECT_FALSE(child->IsMounted());
 
-    MeshTemplate* rigid = Hold(MakeTemplate(R"({"parts": [{"shape": "box"}]})"));
+    MeshTemplate* rigid = Hold(MakeMeshTemplate(R"({"parts": [{"shape": "box"}]})"));
     MeshEntity* block = MakeMesh(rigid);
     block->SetName("block");
     Entity* onBlock = Make(block, "lamp");

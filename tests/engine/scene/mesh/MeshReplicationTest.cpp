@@ -8,7 +8,7 @@
 
 #include "engine/scene/SceneTestSupport.h"
 
-#include "MeshSource.h"
+#include "engine/scene/mesh/MeshSourceTestSupport.h"
 
 #include "scene/mesh/MeshAnimationController.h"
 #include "scene/mesh/MeshEntity.h"
@@ -23,12 +23,6 @@
 using namespace meshtest;
 
 namespace {
-
-const char* const kArm = R"({
-  "subobjects": [{"name": "Root", "bone": true}, {"name": "Arm", "parent": "Root", "bone": true, "translation": [0, 1, 0]}],
-  "nodes": [{"name": "root", "first": "Root", "count": 2}],
-  "parts": [{"shape": "box", "subobject": "Root"}, {"shape": "box", "at": [0, 0.5, 0], "subobject": "Arm"}]
-})";
 
 constexpr uint32_t kAnimSlot = 3;
 constexpr uint32_t kProgressSlot = 4;
@@ -82,7 +76,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        armTemplate_ = Hold(MakeTemplate(kArm));
+        armTemplate_ = Hold(MakeMeshTemplate(kArmSource));
         // Sorted by name: index 0 "Lift" (1 s), index 1 "Swing" (2 s), both loaded.
         DynArray<MeshTemplateAnimationDefinition> definitions;
         definitions.Add(MeshTemplateAnimationDefinition("Lift", "Arm/Lift", 1.0f));
@@ -101,15 +95,6 @@ protected:
         AnimationClocks::SetClock(ANIMATIONCLOCK_SMOOTHGAMEPLAY, nullptr);
         armTemplate_->SetAnimationResourcesForTools({});
         SceneTest::TearDown();
-    }
-    MeshTemplate* MakeTemplate(const char* source)
-    {
-        BuiltMesh mesh;
-        std::string error;
-        EXPECT_TRUE(BuildMeshFromSource(source, "test", mesh, error)) << error;
-        auto* made = new MeshTemplate();
-        ApplyMeshToTemplate(mesh, *made);
-        return made;
     }
     MeshEntity* MakeMesh(MeshTemplate* meshTemplate = nullptr)
     {
@@ -175,7 +160,7 @@ TEST_F(MeshReplicationTest, ARootAnimationReachesTheTargetSlotsWithThisFramesPro
 
 TEST_F(MeshReplicationTest, NothingIsReplicatedWithoutTargetControllerOrRunningRootTrack)
 {
-    MeshTemplate* rigid = Hold(MakeTemplate(R"({"parts": [{"shape": "box"}]})"));
+    MeshTemplate* rigid = Hold(MakeMeshTemplate(R"({"parts": [{"shape": "box"}]})"));
     struct Case {
         const char* name;
         MeshEntity* mesh;
@@ -313,7 +298,7 @@ TEST_F(MeshReplicationTest, AReplicaKeepsStepWithTheMeshItReplicates)
 
 TEST_F(MeshReplicationTest, TheEncodedRootStateIsIndexLoopAndProgressInTwoBytes)
 {
-    MeshTemplate* rigid = Hold(MakeTemplate(R"({"parts": [{"shape": "box"}]})"));
+    MeshTemplate* rigid = Hold(MakeMeshTemplate(R"({"parts": [{"shape": "box"}]})"));
     EXPECT_EQ(MakeMesh(rigid)->GetReplicatedEncAnimData(), 0x7Fu);  // no controller: index none
     EXPECT_EQ(MakeMesh()->GetReplicatedEncAnimData(), 0x7Fu);       // no root track
 
