@@ -2,7 +2,8 @@
 # A default run of the demo says what started, what loaded and how it ended,
 # and nothing else: every line it prints matches one of the expected lines
 # (DefaultConsoleLines.txt, one extended regular expression per line), and
-# the start, the scene and the end are there.
+# the start, the scene and the end are there. A loaded machine may add the
+# warning that the render thread fell behind the resource loads.
 set -euo pipefail
 tessary=$1
 pack=$2
