@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 using namespace meshtest;
@@ -37,13 +40,16 @@ protected:
     {
         for (SFXRenderObject* object : objects_)
             object->Release();
+        definitions_.clear();
         arm_->SetAnimationResourcesForTools({});
         arm_->ReleaseReference();
     }
     // One mesh element of the arm playing `animation`, its progress running
-    // from 0 to 1 over one second.
-    SFXMeshElementInstance* Play(SFXDefinition& definition, const char* animation)
+    // from 0 to 1 over one second (the definition outlives the object).
+    SFXMeshElementInstance* Play(const char* animation)
     {
+        definitions_.push_back(std::make_unique<SFXDefinition>());
+        SFXDefinition& definition = *definitions_.back();
         auto* mesh = new SFXMeshElementDefinition;
         mesh->animation = NameString(animation);
         mesh->animationProgress.SetConstant(Vector(1, 1, 1, 1));
@@ -68,13 +74,13 @@ protected:
     testsupport::ConsoleCapture console_;
     MeshTemplate* arm_ = nullptr;
     AnimationHandle swing_;
+    std::vector<std::unique_ptr<SFXDefinition>> definitions_;
     std::vector<SFXRenderObject*> objects_;
 };
 
 TEST_F(SFXMeshAnimationTest, TheArmSwingsWithTheElementsProgress)
 {
-    SFXDefinition definition;
-    SFXMeshElementInstance* instance = Play(definition, "Swing");
+    SFXMeshElementInstance* instance = Play("Swing");
     ASSERT_NE(instance, nullptr);
     ASSERT_NE(instance->GetController(), nullptr);
 
@@ -90,8 +96,7 @@ TEST_F(SFXMeshAnimationTest, TheArmSwingsWithTheElementsProgress)
 
 TEST_F(SFXMeshAnimationTest, AnAnimationTheTemplateLacksLeavesTheMeshUnposed)
 {
-    SFXDefinition definition;
-    SFXMeshElementInstance* instance = Play(definition, "Dance");
+    SFXMeshElementInstance* instance = Play("Dance");
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->GetController(), nullptr);
     Advance(0.5f);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +54,14 @@ protected:
     {
         for (SFXRenderObject* object : objects_)
             object->Release();
+        definitions_.clear();
         SFXDefinition::SetRendererFlush(nullptr);
+    }
+    // A definition that outlives the objects playing it (they leave it when released).
+    SFXDefinition& Define()
+    {
+        definitions_.push_back(std::make_unique<SFXDefinition>());
+        return *definitions_.back();
     }
     // An object playing definition (attached, in the active list).
     SFXRenderObject* Play(SFXDefinition& definition, uint32_t flags = kPlainObject)
@@ -67,6 +75,7 @@ protected:
     }
 
     ConsoleCapture console_;
+    std::vector<std::unique_ptr<SFXDefinition>> definitions_;
     std::vector<SFXRenderObject*> objects_;
 };
 
@@ -175,7 +184,7 @@ TEST_F(SFXTest, UnknownElementClassLeavesANullEntryAndTheRestLoads)
     ASSERT_NE(second, std::string::npos);
     bytes[second + name.size() - 1] = 'X';
 
-    SFXDefinition read;
+    SFXDefinition& read = Define();
     BinaryReader reader(bytes.data(), uint32_t(bytes.size()));
     EXPECT_TRUE(read.ReadStored(reader, 0));
     ASSERT_EQ(read.GetElements().Count(), 2);
@@ -379,7 +388,7 @@ TEST(SFXRandomTest, DrawsFromTwoThreadsAreDistinctSteps)
 
 TEST_F(SFXTest, EffectStartsRunsAndFinishes)
 {
-    SFXDefinition definition;
+    SFXDefinition& definition = Define();
     definition.elements.Add(MakeQuad("flash", 1.0f));
     SFXRenderObject* object = Play(definition);
     EXPECT_TRUE(object->IsInActiveList());
@@ -398,7 +407,7 @@ TEST_F(SFXTest, EffectStartsRunsAndFinishes)
 
 TEST_F(SFXTest, LoopedEffectFinishesOnlyAfterItsLoopIsBroken)
 {
-    SFXDefinition definition;
+    SFXDefinition& definition = Define();
     SFXQuadElementDefinition* quad = MakeQuad("glow", 1.0f);
     quad->position.AddLoop(0, 512, NameString("idle"));
     definition.elements.Add(quad);
@@ -415,7 +424,7 @@ TEST_F(SFXTest, LoopedEffectFinishesOnlyAfterItsLoopIsBroken)
 
 TEST_F(SFXTest, SpeedMultiplierScalesPlayingTime)
 {
-    SFXDefinition definition;
+    SFXDefinition& definition = Define();
     definition.elements.Add(MakeQuad("flash", 1.0f));
     SFXRenderObject* fast = Play(definition);
     SFXRenderObject* frozen = Play(definition);
@@ -429,7 +438,7 @@ TEST_F(SFXTest, SpeedMultiplierScalesPlayingTime)
 
 TEST_F(SFXTest, ParkableEffectLeavesTheListUntilDrawn)
 {
-    SFXDefinition definition;
+    SFXDefinition& definition = Define();
     definition.elements.Add(MakeQuad("flash", 10.0f));
     SFXRenderObject* object = Play(definition, kPlainObject | SFXOBJECT_MAY_PARK);
     for (int i = 0; i < 3; ++i)
@@ -448,7 +457,7 @@ TEST_F(SFXTest, ParkableEffectLeavesTheListUntilDrawn)
 
 TEST_F(SFXTest, ElementCommandsAddressExactDescriptions)
 {
-    SFXDefinition definition;
+    SFXDefinition& definition = Define();
     definition.elements.Add(MakeQuad("Flash", 1.0f));
     definition.elements.Add(MakeQuad("flash", 1.0f));
     definition.elements.Add(MakeQuad("", 1.0f));
@@ -464,7 +473,7 @@ TEST_F(SFXTest, ElementCommandsAddressExactDescriptions)
 
 TEST_F(SFXTest, RebuildWithStateContinuesTheCursors)
 {
-    SFXDefinition definition;
+    SFXDefinition& definition = Define();
     definition.elements.Add(MakeQuad("flash", 2.0f));
     SFXRenderObject* object = Play(definition);
     SFXRenderObject::AdvanceAll(Step(0.5f));
@@ -478,7 +487,7 @@ TEST_F(SFXTest, RebuildWithStateContinuesTheCursors)
 // definition meanwhile (a template loading), which takes the list's lock.
 TEST_F(SFXTest, RebuildAllInstancesLetsOtherThreadsMakeDefinitions)
 {
-    SFXDefinition definition;
+    SFXDefinition& definition = Define();
     definition.elements.Add(MakeQuad("flash", 1.0f));
     Play(definition);
     int flushes = 0;
