@@ -1,8 +1,10 @@
 #include "game/bindings/GameScriptFunctions.h"
 
 #include "game/entities/GameEntityClasses.h"
+#include "game/entities/RemoteConnectorArray.h"
 
 #include "scene/Entity.h"
+#include "ui/UITextBase.h"
 
 #include <tolua++.h>
 
@@ -211,6 +213,13 @@ const char* VKTCheckpointGetTowerAwarenessName(const VKTCheckpointEntity* checkp
 
 // --- test helpers ---------------------------------------------------------------------------------------
 
+void VKTRemoteConnectorArraySetOutIndexDisabled(VKTRemoteConnectorArrayEntity* array, unsigned int entry,
+                                                unsigned int outIndex, bool /*flag*/)
+{
+    if (array)
+        array->SetOutIndexDisabled(entry, outIndex);
+}
+
 double vkt2_sumtest(double a, double b)
 {
     return a + b;
@@ -219,6 +228,24 @@ double vkt2_sumtest(double a, double b)
 const char* vkt2_testGetEntityName(const Entity* entity)
 {
     return entity ? entity->GetName() : nullptr;
+}
+
+// --- the hacked counter ----------------------------------------------------------------------------------
+
+std::string FormatHackedCounter(int number, bool hacked)
+{
+    std::string text = std::to_string(number);
+    if (hacked)
+        for (size_t i = 1; i < text.size(); ++i)
+            if (text[i] == '1')
+                text[i] = '0';
+    return text;
+}
+
+void VKTHackedSetCounterText(UITextBase* text, int number, bool hacked)
+{
+    if (text)
+        text->SetText(FormatHackedCounter(number, hacked).c_str());
 }
 
 // --- the rotating shield ---------------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 //   - the entity script methods that read a template's value or a value's
 //     name (bound with tolua_outside: the entity comes first);
 //   - "vkt2_sumtest" and "vkt2_testGetEntityName" (test helpers, bound);
+//   - "VKTHackedSetCounterText": a counter whose digits were tampered with
+//     (bound; it needs a text element, which scripts get once the UI
+//     classes are scriptable);
+//   - the remote connector array's "SetOutIndexDisabled", whose script form
+//     takes a further flag that changes nothing (the bit is always set);
 //   - the rotating-shield tower's angle search: "vkt2_towerRotoShield_
 //     ComputeMaxCoverAngle", "..._ComputeAttackAngles",
 //     "..._ComputeMaxCoverAngleForTarget", and the test helper
@@ -21,6 +26,7 @@
 //
 // Application thread only (the script host's).
 
+#include <string>
 #include <vector>
 
 class Entity;
@@ -29,7 +35,9 @@ class VKTCheckpointEntity;
 class VKTDamageSurfaceEntity;
 class VKTHeroMarkerEntity;
 class VKTObstacleMarkerEntity;
+class VKTRemoteConnectorArrayEntity;
 class VKTTowerMarkerEntity;
+class UITextBase;
 struct lua_State;
 
 // --- entity script methods ----------------------------------------------------------------------
@@ -46,9 +54,20 @@ bool VKTAmbientSoundIsActiveDuringGameplayPause(const VKTAmbientSoundEntity* sou
 // "Standard", "IgnoreHackers" or "IgnoreTowers".
 const char* VKTCheckpointGetTowerAwarenessName(const VKTCheckpointEntity* checkpoint);
 
+// Sets bit outIndex of the entry's disabled set; the flag is not read.
+void VKTRemoteConnectorArraySetOutIndexDisabled(VKTRemoteConnectorArrayEntity* array, unsigned int entry,
+                                                unsigned int outIndex, bool flag);
+
 // --- the test helpers the module binds --------------------------------------------------------------
 double vkt2_sumtest(double a, double b);
 const char* vkt2_testGetEntityName(const Entity* entity);
+
+// --- the hacked counter ----------------------------------------------------------------------------------
+// The number in decimal; hacked, every '1' after the first character reads
+// '0' (1211 shows "1200", 1 shows "1").
+std::string FormatHackedCounter(int number, bool hacked);
+// That text as the element's plain text; nothing for no element.
+void VKTHackedSetCounterText(UITextBase* text, int number, bool hacked);
 
 // --- the rotating shield ---------------------------------------------------------------------------------
 double NormaliseShieldAngle(double degrees);

@@ -8,6 +8,7 @@
 
 #include "game/bindings/GameScriptFunctions.h"
 #include "game/entities/GameEntityClasses.h"
+#include "game/entities/RemoteConnectorArray.h"
 
 #include "scene/EntityManager.h"
 #include "script/ScriptBindingModules.h"
@@ -97,6 +98,48 @@ TEST_F(GameScriptTest, TypeConstantsAndTestHelpers)
     EXPECT_EQ(Text("vkt2_testGetEntityName(gEntityManager:FindEntityByName('Lever'))"), "Lever");
     EXPECT_EQ(Number("vkt2_testTableSum({1, 2, x = 4, y = 'skipped', [10] = 0.5})"), 7.5);
     EXPECT_NE(ErrorOf("vkt2_testTableSum(3)").find("error in function 'vkt2_testTableSum'"), std::string::npos);
+}
+
+TEST_F(GameScriptTest, RemoteConnectorArrayEntriesAreReadAndWrittenByScripts)
+{
+    auto* array = static_cast<VKTRemoteConnectorArrayEntity*>(
+        scene_.MakeFrom(scene_.Hold(new VKTRemoteConnectorArrayTemplate), nullptr, "Switches"));
+    ASSERT_NE(array, nullptr);
+    ASSERT_TRUE(Run("switches = gEntityManager:FindEntityByName('Switches')"));
+    EXPECT_EQ(Text("tolua.type(switches)"), "VKTRemoteConnectorArrayEntity");
+    EXPECT_EQ(Number("switches:GetActiveOutFlagIndex(0)"), 1.0) << "every entry starts on outgoing flag 1";
+    ASSERT_TRUE(Run("switches:SetActiveOutFlagIndex(199, 3)\n"
+                    "switches:SetOutIndexDisabled(5, 31)\n"
+                    "switches:SetOutIndexDisabled(5, 2, false)\n"
+                    "switches:SetOutIndexDisabled(5, 40)\n"
+                    "switches:SetMarked(7, 2)\n"
+                    "switches:SetDisabled(7, 1)"));
+    EXPECT_EQ(array->GetActiveOutFlagIndex(199), 3u);
+    // A set bit stays set whatever the flag; an index past 31 changes nothing.
+    EXPECT_TRUE(Truth("switches:IsOutIndexDisabled(5, 31) and switches:IsOutIndexDisabled(5, 2)"));
+    EXPECT_TRUE(Truth("not switches:IsOutIndexDisabled(5, 40) and not switches:IsOutIndexDisabled(5, 3)"));
+    EXPECT_EQ(Number("switches:IsMarked(7)"), 2.0);
+    EXPECT_EQ(Number("switches:IsDisabled(7)"), 1.0);
+    // Entries outside the array are refused: nothing changes, getters answer 0.
+    Console().Clear();
+    ASSERT_TRUE(Run("switches:SetActiveOutFlagIndex(200, 9)\nswitches:SetMarked(1000, 4)"));
+    EXPECT_EQ(Number("switches:GetActiveOutFlagIndex(200)"), 0.0);
+    EXPECT_EQ(Console().Count("no entry"), 3) << Console().Matching("Remote");
+    EXPECT_EQ(array->GetActiveOutFlagIndex(199), 3u);
+}
+
+TEST_F(GameScriptTest, HackedCounterTurnsOnesAfterTheFirstDigitToZeros)
+{
+    const struct {
+        int number;
+        bool hacked;
+        const char* text;
+    } cases[] = {{1211, true, "1200"}, {1, true, "1"}, {1211, false, "1211"}, {-11, true, "-00"}, {0, true, "0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatHackedCounter(c.number, c.hacked), c.text) << c.number;
+    // Scripts reach it; anything but a text element (or nil, which changes nothing) is refused.
+    EXPECT_TRUE(Run("VKTHackedSetCounterText(nil, 1211, true)"));
+    EXPECT_NE(ErrorOf("VKTHackedSetCounterText(5, 1211, true)"), "");
 }
 
 TEST_F(GameScriptTest, TheRotatingShieldTurnsToCoverTheMostAttackers)
