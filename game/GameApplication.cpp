@@ -6,6 +6,7 @@
 #include "game/gameplay/LevelsList.h"
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/mission/SinglePlayerMission.h"
+#include "game/profile/MissionResults.h"
 #include "game/regiment/Regiment.h"
 #include "game/SquadAdapters.h"
 #include "Engine/AppShell.h"
@@ -129,6 +130,47 @@ void GameApplication::OnMissionLost()
     gSequenceSystem.StopAllSequences(false, true, "Lost");
 }
 
+void GameApplication::LogInProfile()
+{
+    profile_ = std::make_unique<iPhoneGamerProfile>(gLevelsList);
+    if (!profile_->Initialize(iPhoneGamerProfile::kDefaultName)) {
+        gConsole.PrintErrorf(10, "GameApplication: the profile %s could not be logged in", iPhoneGamerProfile::kDefaultName);
+        profile_.reset();
+        return;
+    }
+    SetCurrentProfile(profile_.get());
+    if (profile_->RaiseProgressFlag("FirstLaunch"))
+        profile_->StoreProgress();
+}
+
+void GameApplication::StoreMissionResults(bool won, uint32_t score)
+{
+    const MissionResultsRecord record = ::StoreMissionResults(profile_.get(), won, score);
+    if (!record.recorded)
+        return;
+    char level[64];
+    gGameSession->GetLevelId(level, sizeof(level));
+    gBattleEventLog.Record("results level=%s %s score=%u best=%u medals=%u,%u%s%s", level, won ? "won" : "lost", score,
+                           profile_->GetMissionScore(level), gGameSession->GetRuthlessnessMedal(),
+                           gGameSession->GetEfficiencyMedal(), record.flag ? " flag=" : "",
+                           record.flag ? record.flag : "");
+}
+
+void GameApplication::RecordLevelResults(bool won)
+{
+    if (levelResultsRecorded_ || !gGameSession || !profile_)
+        return;
+    levelResultsRecorded_ = true;
+    gGameSession->EvaluateDistinctions();
+    const bool mission = gGameSession->HasMission();
+    if (won || !mission)
+        StoreMissionResults(won, won ? gGameSession->ComputeFinalScore() : uint32_t(gGameSession->GetScore()));
+    if (!won)
+        return;
+    if (const uint32_t opened = UnlockNextLevel(profile_.get()))
+        gBattleEventLog.Record("results opened level=%u chain=%u", opened, gGameSession->GetCurrentLevelChain());
+}
+
 bool GameApplication::ShowTriggerText(const char* textKey, bool stopGameplay, float seconds, bool endOnTouch)
 {
     MainScreen* hud = mainScreen_.Get();
@@ -209,6 +251,7 @@ void GameApplication::OnInit()
     SetStandardDataFileNames();
     GameDelegate::OnInit();
     InitGameData();
+    LogInProfile();
     fade_.Reset();
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
@@ -230,6 +273,9 @@ void GameApplication::OnInit()
 void GameApplication::OnClose()
 {
     RecordMissionEnd();
+    // The profile's stores are written before the engine's threads stop.
+    SetCurrentProfile(nullptr);
+    profile_.reset();
     ScreenFade::SetActive(nullptr);
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (renderer && renderer->IsStarted())
@@ -282,6 +328,7 @@ void GameApplication::OnSceneLoaded()
     levelSwitchDue_ = !gLevelScene.empty() && !level && !gLevelSwitched;
     missionEndTime_ = -1.0f;
     missionEndRecorded_ = false;
+    levelResultsRecorded_ = false;
     if (gUnitFactory)
         gUnitFactory->Reset(false);
     PrepareMainScreen(level);

@@ -35,6 +35,11 @@
 //
 // Endless arenas: the scene given by SetArenaScene is played as an endless
 // level (GameSession::StartEndlessLevel) and driven by DemoArena.
+//
+// The player's profile ("iPhoneDefUser" in the documents) is logged in at
+// start-up; a level that ends records its results there (a won or lost
+// arena, a won mission: best score, medals, mission flags, and a win opens
+// the next level) and tells the event log ("results ...").
 
 #include "DemoArena.h"
 #include "DemoBattle.h"
@@ -49,6 +54,7 @@
 #include "game/hud/ScreenFade.h"
 #include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
+#include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
 #include "game/tactical/GameTacticalWorld.h"
 #include "game/tactical/TacticalController.h"
@@ -199,6 +205,16 @@ public:
     // The event log's closing line: how the level ended and its final score.
     void RecordMissionEnd();
 
+    // --- the profile ----------------------------------------------------------------------------
+    // The logged-in profile; null before OnInit and after OnClose.
+    iPhoneGamerProfile* GetCurrentProfile() const { return profile_.get(); }
+    // What a finished level leaves in the profile (game/profile/MissionResults.h).
+    void StoreMissionResults(bool won, uint32_t score);
+    // The level's medals and final score, its results stored (a lost
+    // mission stores none: only a lost arena does) and, when won, the next
+    // level opened.
+    void RecordLevelResults(bool won);
+
 private:
     // A level scene's logic step (see the header comment).
     void StepLevel();
@@ -208,6 +224,8 @@ private:
     void PlaceRoute();
     // The tactical controller's step, on the frame's first logic step.
     void UpdateTactical();
+    // "iPhoneDefUser" logged in; "FirstLaunch" raised (and stored) once.
+    void LogInProfile();
     // Runs the start-up script (its folder mounted first when it is a host file).
     void RunStartupScript();
     // The HUD: made for a level scene before the level's objects.
@@ -246,4 +264,6 @@ private:
     // Game seconds at which the mission ended (negative while it runs).
     float missionEndTime_ = -1.0f;
     bool missionEndRecorded_ = false;
+    std::unique_ptr<iPhoneGamerProfile> profile_;
+    bool levelResultsRecorded_ = false;
 };

@@ -41,6 +41,7 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/mission/GameTriggers.h"
 #include "game/path/VKTPathV2.h"
+#include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
 #include "render/fonts/BinFont.h"
 #include "scene/TemplateRegistry.h"
@@ -692,6 +693,51 @@ void WriteAbilitiesCheckpointSeeds()
     writer.Discard();
 }
 
+// The gamer profile's payloads, each after its record's number: fresh
+// records, and records with flags, results with medals and mission flags,
+// stats and achievement entries.
+void WriteProfileRecordSeeds()
+{
+    const auto write = [](uint8_t kind, const RTTIPropertiesBase& record, const char* name) {
+        std::string bytes(1, char(kind));
+        std::string payload(record.SerializeToBuffer(nullptr, 0), '\0');
+        record.SerializeToBuffer(reinterpret_cast<uint8_t*>(payload.data()), 0);
+        WriteSeed("profile_records", name, bytes + payload);
+    };
+    iPhoneTessaryGamerProfileProgressData progress;
+    VKTGamerProfileResultsData results;
+    VKTGamerProfileStatsData stats;
+    write(0, progress, "progress-fresh");
+    write(1, results, "results-fresh");
+    write(2, stats, "stats-fresh");
+    progress.lastUnlockedMissionIds = 0x00000203u;
+    progress.flags.Add(NameString("FirstLaunch"));
+    progress.unlockedEndlessModesIds.Add(NameString("Arena01"));
+    write(0, progress, "progress-flags");
+    for (const char* id : {"M01", "C01_M02", "Arena01"}) {
+        auto* entry = new VKTGamerProfileMissionEntry;
+        entry->id.Set(id);
+        entry->score = 1234;
+        auto* medal = new VKTGamerProfileMissionMedalEntry;
+        medal->type.Set("Ruthlessness");
+        medal->level = 2;
+        entry->distinctions.Add(medal);
+        entry->distinctions.Add(nullptr);
+        entry->flags.Add(NameString("MissionDone_Normal"));
+        results.missions.Add(entry);
+    }
+    write(1, results, "results-medals-flags");
+    auto* stat = new VKTGamerProfileStatEntry;
+    stat->name.Set("LittleCollector");
+    stat->value = 7;
+    stats.stats.Add(stat);
+    auto* achievement = new VKTGamerProfileAchievementEntry;
+    achievement->name.Set("Diversity");
+    achievement->unlocked = true;
+    stats.achievements.Add(achievement);
+    write(2, stats, "stats-entries");
+}
+
 // The HUD's section: nothing blocked and every button shown in state 0; then
 // blocks, hidden buttons and every button state.
 void WriteHUDStateSeeds()
@@ -1143,6 +1189,7 @@ int main(int argc, char** argv)
     WriteAbilitiesCheckpointSeeds();
     WritePathCheckpointSeeds();
     WriteHUDStateSeeds();
+    WriteProfileRecordSeeds();
     WriteMissionCheckpointSeeds();
     WriteRegimentCheckpointSeeds();
     WriteScriptSeeds();

@@ -8,10 +8,13 @@
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/gameplay/LevelsList.h"
 #include "game/gameplay/SpeechConfig.h"
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/profile/MissionResults.h"
+#include "game/profile/iPhoneGamerProfile.h"
 
 #include "Engine/Game.h"
 #include "core/base/GameConsole.h"
@@ -158,15 +161,36 @@ int EndlessWaveManager::GetTriggerCount() const
     return int(triggers_.size());
 }
 
+void EndlessWaveManager::OfferUnitKinds()
+{
+    if (!gGameSession)
+        return;
+    for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
+        gGameSession->SetUnitKindAvailable(kind, kind <= UNIT_TANK_A_BIG);
+    // Every campaign level below the last one opened has unlocked its unit.
+    const iPhoneGamerProfile* profile = GetCurrentProfile();
+    if (profile && gLevelsList) {
+        const uint32_t open = profile->GetLastUnlockedLevel(0);
+        const DynArray<LevelInfo>& levels = gLevelsList->GetChain(0).levels;
+        const uint32_t finished = std::min(uint32_t(levels.Count()), open > 0 ? open - 1 : 0u);
+        for (uint32_t i = 0; i < finished; ++i)
+            if (levels[int(i)].unitToUnlock < uint32_t(UNIT_KIND_COUNT))
+                gGameSession->SetUnitKindAvailable(int(levels[int(i)].unitToUnlock), true);
+    }
+    char kinds[3 * UNIT_KIND_COUNT + 1] = "";
+    for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
+        if (gGameSession->IsUnitKindAvailable(kind))
+            std::snprintf(kinds + std::strlen(kinds), sizeof(kinds) - std::strlen(kinds), "%s%d", kinds[0] ? "," : "",
+                          kind);
+    gBattleEventLog.Record("endless-hq kinds=%s", kinds);
+}
+
 void EndlessWaveManager::InitFromScene()
 {
     placements_.clear();
     cores_.clear();
     triggers_.clear();
-    // The endless HQ offers the first four kinds (the profile's unlocks come with the profile).
-    if (gGameSession)
-        for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
-            gGameSession->SetUnitKindAvailable(kind, kind <= UNIT_TANK_A_BIG);
+    OfferUnitKinds();
     std::vector<Entity*> placed;
     std::vector<Entity*> heroMarkers;
     for (Entity* entity = Entity::GetFirstEntity(); entity; entity = entity->GetNextEntity()) {

@@ -91,6 +91,9 @@ public:
 
 private:
     const Endless1Config* Config() const;
+    // The endless HQ's unit kinds: 0-3, and the unit of every campaign
+    // level the logged-in profile has finished (told to the event log).
+    void OfferUnitKinds();
     void InitFromScene();
     // The arena's level parameters: start money, ability uses, time limit.
     void ReadLevelParams(const Entity* entity);

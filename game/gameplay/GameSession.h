@@ -166,6 +166,8 @@ public:
     uint32_t GetCurrentLevelChain() const { return currentLevelChain_; }
     void SetCurrentLevelChain(uint32_t chain) { currentLevelChain_ = chain; }
     uint32_t GetCurrentEndlessNumber() const { return currentEndlessNumber_; }
+    // "TrialMode": the commander trial being played, 0 outside one.
+    uint32_t GetTrialMode() const { return trialMode_; }
     // The damage configuration's multiplier of the difficulty; 1.0 for a
     // difficulty outside 0-2 or without game data.
     float GetScoreMultiplier() const;

@@ -1,0 +1,456 @@
+#include "game/profile/iPhoneGamerProfile.h"
+
+#include "game/gameplay/LevelsList.h"
+
+#include "core/base/GameConsole.h"
+#include "core/base/Memory.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyTemplates.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kProgressMagic = 0xFD1492A8u;
+constexpr uint32_t kResultsMagic = 0x99FCD32Au;
+constexpr uint32_t kStatsMagic = 0xC71DB7A4u;
+
+// One save stamp per section for the whole program: a load sets it to the
+// copy's, a store counts on from it.
+uint32_t gProgressStamp = 0;
+uint32_t gResultsStamp = 0;
+uint32_t gStatsStamp = 0;
+
+template <class Entry>
+void DeleteAll(DynArray<Entry*>& list)
+{
+    for (Entry* entry : list)
+        delete entry;
+    list.Release();
+}
+
+bool HasName(const DynArray<NameString>& list, const NameString& name)
+{
+    for (const NameString& entry : list)
+        if (entry == name)
+            return true;
+    return false;
+}
+
+bool IsEmptyName(const char* name)
+{
+    return !name || !name[0];
+}
+
+uint32_t ChainByte(uint32_t packed, uint32_t chain)
+{
+    return (packed >> (8 * chain)) & 0xFFu;
+}
+
+void SetChainByte(uint32_t& packed, uint32_t chain, uint32_t value)
+{
+    packed = (packed & ~(0xFFu << (8 * chain))) | ((value & 0xFFu) << (8 * chain));
+}
+
+} // namespace
+
+// --- records ---------------------------------------------------------------------------------------------
+
+ClassDescriptor* iPhoneTessaryGamerProfileProgressData::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = iPhoneTessaryGamerProfileProgressData;
+    d = DeclareClass(className ? className : "iPhoneTessaryGamerProfileProgressData", nullptr, nullptr);
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("LastUnlockedMissionNumericalId", &C::lastUnlockedMissionIds));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("LastPresentedMissionNumericalId", &C::lastPresentedMissionIds));
+    d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("UnlockedEndlessModesIds", &C::unlockedEndlessModesIds));
+    d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("Flags", &C::flags));
+    return d;
+}
+
+void iPhoneTessaryGamerProfileProgressData::Reset()
+{
+    lastUnlockedMissionIds = 1;
+    lastPresentedMissionIds = 1;
+    unlockedEndlessModesIds.Release();
+    flags.Release();
+}
+
+ClassDescriptor* VKTGamerProfileMissionMedalEntry::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = VKTGamerProfileMissionMedalEntry;
+    d = DeclareClass(className ? className : "VKTGamerProfileMissionMedalEntry", nullptr, nullptr);
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Type", &C::type));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED_CHAR>("Level", &C::level));
+    return d;
+}
+
+VKTGamerProfileMissionEntry::~VKTGamerProfileMissionEntry()
+{
+    DeleteAll(distinctions);
+}
+
+ClassDescriptor* VKTGamerProfileMissionEntry::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = VKTGamerProfileMissionEntry;
+    d = DeclareClass(className ? className : "VKTGamerProfileMissionEntry", nullptr, nullptr);
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Id", &C::id));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Score", &C::score));
+    d->AddProperty(MakeEmbeddedPointerArrayProperty("Distinctions", &C::distinctions));
+    d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("Flags", &C::flags));
+    return d;
+}
+
+ClassDescriptor* VKTGamerProfileResultsData::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    d = DeclareClass(className ? className : "VKTGamerProfileResultsData", nullptr, nullptr);
+    d->AddProperty(MakeEmbeddedPointerArrayProperty("MissionsData", &VKTGamerProfileResultsData::missions));
+    return d;
+}
+
+void VKTGamerProfileResultsData::Reset()
+{
+    DeleteAll(missions);
+}
+
+VKTGamerProfileMissionEntry* VKTGamerProfileResultsData::Find(const NameString& id, bool create)
+{
+    for (VKTGamerProfileMissionEntry* entry : missions)
+        if (entry && entry->id == id)
+            return entry;
+    if (!create)
+        return nullptr;
+    auto* entry = new VKTGamerProfileMissionEntry;
+    entry->id = id;
+    missions.Add(entry);
+    return entry;
+}
+
+const VKTGamerProfileMissionEntry* VKTGamerProfileResultsData::Find(const NameString& id) const
+{
+    return const_cast<VKTGamerProfileResultsData*>(this)->Find(id, false);
+}
+
+ClassDescriptor* VKTGamerProfileStatEntry::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = VKTGamerProfileStatEntry;
+    d = DeclareClass(className ? className : "VKTGamerProfileStatEntry", nullptr, nullptr);
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name));
+    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("UVal", &C::value));
+    return d;
+}
+
+ClassDescriptor* VKTGamerProfileAchievementEntry::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = VKTGamerProfileAchievementEntry;
+    d = DeclareClass(className ? className : "VKTGamerProfileAchievementEntry", nullptr, nullptr);
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Unlocked", &C::unlocked));
+    return d;
+}
+
+ClassDescriptor* VKTGamerProfileStatsData::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = VKTGamerProfileStatsData;
+    d = DeclareClass(className ? className : "VKTGamerProfileStatsData", nullptr, nullptr);
+    d->AddProperty(MakeEmbeddedPointerArrayProperty("Stats", &C::stats));
+    d->AddProperty(MakeEmbeddedPointerArrayProperty("Achievements", &C::achievements));
+    return d;
+}
+
+void VKTGamerProfileStatsData::Reset()
+{
+    DeleteAll(stats);
+    DeleteAll(achievements);
+}
+
+// --- the profile -----------------------------------------------------------------------------------------
+
+iPhoneGamerProfile::~iPhoneGamerProfile()
+{
+    WaitForStores();
+}
+
+iPhoneGamerProfile::Section iPhoneGamerProfile::ProgressSection()
+{
+    return {"progress", kProgressMagic, &progress_, &gProgressStamp};
+}
+
+iPhoneGamerProfile::Section iPhoneGamerProfile::ResultsSection()
+{
+    return {"results", kResultsMagic, &results_, &gResultsStamp};
+}
+
+iPhoneGamerProfile::Section iPhoneGamerProfile::StatsSection()
+{
+    return {"stats", kStatsMagic, &stats_, &gStatsStamp};
+}
+
+void iPhoneGamerProfile::Reset()
+{
+    progress_.Reset();
+    results_.Reset();
+    stats_.Reset();
+}
+
+void iPhoneGamerProfile::Retrieve()
+{
+    if (!Load(ProgressSection()))
+        progress_.Reset();
+    if (!Load(ResultsSection()))
+        results_.Reset();
+    if (!Load(StatsSection()))
+        stats_.Reset();
+}
+
+bool iPhoneGamerProfile::Load(const Section& section)
+{
+    if (!IsInitialized())
+        return false;
+    const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
+    void* data = nullptr;
+    uint32_t length = 0;
+    if (!LoadNewest(section.fileName, section.magic, layout, &data, &length, section.stamp))
+        return false;
+    const bool read = section.record->DeserializeFromMemory(data, length, 0);
+    MemoryFree(data);
+    if (!read)
+        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
+                               section.fileName, GetName());
+    return read;
+}
+
+bool iPhoneGamerProfile::Store(const Section& section)
+{
+    if (!IsInitialized())
+        return false;
+    const uint32_t size = section.record->SerializeToBuffer(nullptr, 0);
+    if (size == 0)
+        return false;
+    auto* data = static_cast<uint8_t*>(MemoryAllocate(size));
+    section.record->SerializeToBuffer(data, 0);
+    const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
+    return QueueStore(section.fileName, section.magic, layout, data, size, section.stamp);
+}
+
+bool iPhoneGamerProfile::StoreProgress()
+{
+    return Store(ProgressSection());
+}
+
+bool iPhoneGamerProfile::StoreResults()
+{
+    return Store(ResultsSection());
+}
+
+bool iPhoneGamerProfile::StoreStats()
+{
+    return Store(StatsSection());
+}
+
+// --- progress ----------------------------------------------------------------------------------------------
+
+uint32_t iPhoneGamerProfile::GetLastUnlockedLevel(uint32_t chain) const
+{
+    if (!IsInitialized() || chain >= kChainCount)
+        return 0;
+    if (chain != 1)
+        return ChainByte(progress_.lastUnlockedMissionIds, chain);
+    // The second chain follows the campaign: one level for every two it finished.
+    uint32_t campaign = ChainByte(progress_.lastUnlockedMissionIds, 0);
+    const uint32_t count = levels_ ? levels_->GetLevelCount(0) : 0;
+    if (campaign == count) {
+        char id[16];
+        std::snprintf(id, sizeof(id), "M%02u", campaign);
+        for (const char* flag : {"MissionDone_Casual", "MissionDone_Normal", "MissionDone_Hard"}) {
+            if (CheckMissionFlag(id, flag)) {
+                ++campaign;
+                break;
+            }
+        }
+    }
+    return campaign >= 3 ? (campaign - 1) / 2 : kNoLevel;
+}
+
+bool iPhoneGamerProfile::SetLastUnlockedLevel(uint32_t level, uint32_t chain)
+{
+    if (!IsInitialized() || chain >= kChainCount)
+        return false;
+    SetChainByte(progress_.lastUnlockedMissionIds, chain, level);
+    return true;
+}
+
+uint32_t iPhoneGamerProfile::GetLastPresentedLevel(uint32_t chain) const
+{
+    return IsInitialized() && chain < kChainCount ? ChainByte(progress_.lastPresentedMissionIds, chain) : 0;
+}
+
+bool iPhoneGamerProfile::SetLastPresentedLevel(uint32_t level, uint32_t chain)
+{
+    if (!IsInitialized() || chain >= kChainCount)
+        return false;
+    SetChainByte(progress_.lastPresentedMissionIds, chain, level);
+    return true;
+}
+
+bool iPhoneGamerProfile::RaiseProgressFlag(const char* flag)
+{
+    if (!IsInitialized() || IsEmptyName(flag))
+        return false;
+    const NameString name(flag);
+    if (HasName(progress_.flags, name))
+        return false;
+    progress_.flags.Add(name);
+    return true;
+}
+
+bool iPhoneGamerProfile::CheckProgressFlag(const char* flag) const
+{
+    return IsInitialized() && !IsEmptyName(flag) && HasName(progress_.flags, NameString(flag));
+}
+
+// --- results -----------------------------------------------------------------------------------------------
+
+uint32_t iPhoneGamerProfile::GetMissionScore(const char* levelId) const
+{
+    if (!IsInitialized() || IsEmptyName(levelId))
+        return 0;
+    const VKTGamerProfileMissionEntry* entry = results_.Find(NameString(levelId));
+    return entry ? entry->score : 0;
+}
+
+bool iPhoneGamerProfile::StoreMissionScore(const char* levelId, uint32_t score)
+{
+    if (!IsInitialized() || IsEmptyName(levelId))
+        return false;
+    results_.Find(NameString(levelId), true)->score = score;
+    return true;
+}
+
+uint32_t iPhoneGamerProfile::GetTotalScore(bool campaign) const
+{
+    if (!IsInitialized())
+        return 0;
+    uint32_t total = 0;
+    const char lead = campaign ? 'M' : 'C';
+    for (const VKTGamerProfileMissionEntry* entry : results_.missions)
+        if (entry && entry->id.c_str()[0] == lead)
+            total += entry->score;
+    return total;
+}
+
+uint32_t iPhoneGamerProfile::GetMissionDistinctionLevel(const char* levelId, const char* medal) const
+{
+    if (!IsInitialized() || IsEmptyName(levelId) || IsEmptyName(medal))
+        return 0;
+    const VKTGamerProfileMissionEntry* entry = results_.Find(NameString(levelId));
+    if (!entry)
+        return 0;
+    for (const VKTGamerProfileMissionMedalEntry* m : entry->distinctions)
+        if (m && std::strcmp(m->type.c_str(), medal) == 0)
+            return m->level;
+    return 0;
+}
+
+bool iPhoneGamerProfile::StoreMissionDistinctionLevel(const char* levelId, const char* medal, uint32_t level)
+{
+    if (!IsInitialized() || IsEmptyName(levelId) || IsEmptyName(medal))
+        return false;
+    VKTGamerProfileMissionEntry* entry = results_.Find(NameString(levelId), true);
+    for (VKTGamerProfileMissionMedalEntry* m : entry->distinctions) {
+        if (m && std::strcmp(m->type.c_str(), medal) == 0) {
+            m->level = uint8_t(level);
+            return true;
+        }
+    }
+    auto* m = new VKTGamerProfileMissionMedalEntry;
+    m->type.Set(medal);
+    m->level = uint8_t(level);
+    entry->distinctions.Add(m);
+    return true;
+}
+
+bool iPhoneGamerProfile::CheckMissionFlag(const char* levelId, const char* flag) const
+{
+    if (!IsInitialized() || IsEmptyName(levelId) || IsEmptyName(flag))
+        return false;
+    const VKTGamerProfileMissionEntry* entry = results_.Find(NameString(levelId));
+    return entry && HasName(entry->flags, NameString(flag));
+}
+
+bool iPhoneGamerProfile::RaiseMissionFlag(const char* levelId, const char* flag)
+{
+    if (!IsInitialized() || IsEmptyName(levelId) || IsEmptyName(flag))
+        return false;
+    VKTGamerProfileMissionEntry* entry = results_.Find(NameString(levelId), true);
+    const NameString name(flag);
+    if (!HasName(entry->flags, name))
+        entry->flags.Add(name);
+    return true;
+}
+
+// --- stats -------------------------------------------------------------------------------------------------
+
+uint32_t iPhoneGamerProfile::GetUnsignedStatValue(const char* name) const
+{
+    if (!IsInitialized() || !name)
+        return 0;
+    for (const VKTGamerProfileStatEntry* stat : stats_.stats)
+        if (stat && std::strcmp(stat->name.c_str(), name) == 0)
+            return stat->value;
+    return 0;
+}
+
+bool iPhoneGamerProfile::UpdateUnsignedStatValue(const char* name, uint32_t value)
+{
+    if (!IsInitialized() || !name)
+        return false;
+    for (VKTGamerProfileStatEntry* stat : stats_.stats) {
+        if (stat && std::strcmp(stat->name.c_str(), name) == 0) {
+            stat->value = value;
+            return true;
+        }
+    }
+    auto* stat = new VKTGamerProfileStatEntry;
+    stat->name.Set(name);
+    stat->value = value;
+    stats_.stats.Add(stat);
+    return true;
+}
+
+bool iPhoneGamerProfile::UnlockAchievement(const char* name)
+{
+    if (!IsInitialized() || !name)
+        return false;
+    gConsole.Printf(SEVERITY_PRINT, 0, "Unlocking achievement: %s", name);
+    return true;
+}
+
+static const ClassRegistration registerProgress(&iPhoneTessaryGamerProfileProgressData::GetStaticClassDescriptor);
+static const ClassRegistration registerMedal(&VKTGamerProfileMissionMedalEntry::GetStaticClassDescriptor);
+static const ClassRegistration registerMission(&VKTGamerProfileMissionEntry::GetStaticClassDescriptor);
+static const ClassRegistration registerResults(&VKTGamerProfileResultsData::GetStaticClassDescriptor);
+static const ClassRegistration registerStat(&VKTGamerProfileStatEntry::GetStaticClassDescriptor);
+static const ClassRegistration registerAchievement(&VKTGamerProfileAchievementEntry::GetStaticClassDescriptor);
+static const ClassRegistration registerStats(&VKTGamerProfileStatsData::GetStaticClassDescriptor);

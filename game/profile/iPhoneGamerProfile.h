@@ -1,0 +1,187 @@
+#pragma once
+// iPhoneGamerProfile: what the player has achieved across runs, kept in the
+// player's documents ("project" mount) under the profile's folder
+// ("iPhoneDefUser/" for the one profile the game logs in). Three sections,
+// each stored on its own as a file pair of GamerProfile (core/profiles):
+//
+//   section     file         record                                   A (magic)
+//   progress    "progress"   iPhoneTessaryGamerProfileProgressData    0xFD1492A8
+//   results     "results"    VKTGamerProfileResultsData               0x99FCD32A
+//   stats       "stats"      VKTGamerProfileStatsData                 0xC71DB7A4
+//
+// The file's B value is the record class's layout signature, so a file of
+// another layout is ignored (and replaced by the next store); the payload is
+// the record's properties (SerializeToBuffer, flags 0). A section that reads
+// nothing takes its defaults.
+//
+// Progress: "LastUnlockedMissionNumericalId" and
+// "LastPresentedMissionNumericalId" hold one byte per level chain 0-3 (the
+// default 1 opens level 1 of chain 0), "UnlockedEndlessModesIds" (kept,
+// unused) and "Flags" (progress flags by name, "FirstLaunch"). Results: one
+// entry per level id ("M%02u", "C%02u_M%02u" or an arena's id) with the
+// best "Score", its medals ("Ruthlessness", "Efficiency") and mission flags
+// ("MissionDone_Casual", "_Normal", "_Hard", "_Trial"). Stats: named
+// unsigned counters (and achievement entries of the scriptable profile).
+//
+// Every query answers 0 or false and every setter changes nothing while the
+// profile is not initialised (logged in); chains above 3 are refused.
+// Application thread; the stores are written on the resource manager's
+// thread (GamerProfile).
+
+#include "core/containers/DynArray.h"
+#include "core/profiles/GamerProfile.h"
+#include "core/reflection/RTTIPropertiesBase.h"
+#include "core/text/NameString.h"
+
+#include <cstdint>
+
+class LevelsList;
+
+class iPhoneTessaryGamerProfileProgressData : public RTTIPropertiesBase {
+public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    void Reset();
+
+    uint32_t lastUnlockedMissionIds = 1;
+    uint32_t lastPresentedMissionIds = 1;
+    DynArray<NameString> unlockedEndlessModesIds;
+    DynArray<NameString> flags;
+};
+
+struct VKTGamerProfileMissionMedalEntry {
+    NameString type;
+    uint8_t level = 0;
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+};
+
+struct VKTGamerProfileMissionEntry {
+    VKTGamerProfileMissionEntry() = default;
+    ~VKTGamerProfileMissionEntry();
+    VKTGamerProfileMissionEntry(const VKTGamerProfileMissionEntry&) = delete;
+    VKTGamerProfileMissionEntry& operator=(const VKTGamerProfileMissionEntry&) = delete;
+
+    NameString id;
+    uint32_t score = 0;
+    DynArray<VKTGamerProfileMissionMedalEntry*> distinctions;
+    DynArray<NameString> flags;
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+};
+
+class VKTGamerProfileResultsData : public RTTIPropertiesBase {
+public:
+    VKTGamerProfileResultsData() = default;
+    ~VKTGamerProfileResultsData() override { Reset(); }
+    VKTGamerProfileResultsData(const VKTGamerProfileResultsData&) = delete;
+    VKTGamerProfileResultsData& operator=(const VKTGamerProfileResultsData&) = delete;
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    void Reset();
+    // The entry of the level id, or null (created when asked to).
+    VKTGamerProfileMissionEntry* Find(const NameString& id, bool create);
+    const VKTGamerProfileMissionEntry* Find(const NameString& id) const;
+
+    DynArray<VKTGamerProfileMissionEntry*> missions;
+};
+
+struct VKTGamerProfileStatEntry {
+    NameString name;
+    uint32_t value = 0;
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+};
+
+struct VKTGamerProfileAchievementEntry {
+    NameString name;
+    bool unlocked = false;
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+};
+
+class VKTGamerProfileStatsData : public RTTIPropertiesBase {
+public:
+    VKTGamerProfileStatsData() = default;
+    ~VKTGamerProfileStatsData() override { Reset(); }
+    VKTGamerProfileStatsData(const VKTGamerProfileStatsData&) = delete;
+    VKTGamerProfileStatsData& operator=(const VKTGamerProfileStatsData&) = delete;
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    void Reset();
+
+    DynArray<VKTGamerProfileStatEntry*> stats;
+    DynArray<VKTGamerProfileAchievementEntry*> achievements;
+};
+
+class iPhoneGamerProfile : public GamerProfile {
+public:
+    static constexpr const char* kDefaultName = "iPhoneDefUser";
+    static constexpr uint32_t kChainCount = 4;
+    // GetLastUnlockedLevel's answer for a chain with nothing open.
+    static constexpr uint32_t kNoLevel = 0xFFFFFFFFu;
+
+    // levels: the level list chain 1's unlocks are counted in (null: none).
+    explicit iPhoneGamerProfile(const LevelsList* levels = nullptr) : levels_(levels) {}
+    // Waits until every queued store is written.
+    ~iPhoneGamerProfile() override;
+
+    // --- sections (application thread) --------------------------------------------------
+    // Every section to its defaults (nothing stored).
+    void Reset();
+    // Queued for writing; false when not initialised or nothing could be queued.
+    bool StoreProgress();
+    bool StoreResults();
+    bool StoreStats();
+
+    // --- progress ------------------------------------------------------------------------
+    // The chain's byte of the unlocked ids; chain 1 opens one level for every
+    // two finished campaign levels (kNoLevel below three).
+    uint32_t GetLastUnlockedLevel(uint32_t chain) const;
+    bool SetLastUnlockedLevel(uint32_t level, uint32_t chain);
+    uint32_t GetLastPresentedLevel(uint32_t chain) const;
+    bool SetLastPresentedLevel(uint32_t level, uint32_t chain);
+    // False (nothing changes) when the flag is present.
+    bool RaiseProgressFlag(const char* flag);
+    bool CheckProgressFlag(const char* flag) const;
+
+    // --- results -------------------------------------------------------------------------
+    uint32_t GetMissionScore(const char* levelId) const;
+    // Sets the score as it is (the caller keeps the best).
+    bool StoreMissionScore(const char* levelId, uint32_t score);
+    // Campaign ids ("M...") or the other chains' ("C...").
+    uint32_t GetTotalScore(bool campaign) const;
+    uint32_t GetMissionDistinctionLevel(const char* levelId, const char* medal) const;
+    bool StoreMissionDistinctionLevel(const char* levelId, const char* medal, uint32_t level);
+    bool CheckMissionFlag(const char* levelId, const char* flag) const;
+    bool RaiseMissionFlag(const char* levelId, const char* flag);
+
+    // --- stats ---------------------------------------------------------------------------
+    uint32_t GetUnsignedStatValue(const char* name) const;
+    bool UpdateUnsignedStatValue(const char* name, uint32_t value);
+    // Logs "Unlocking achievement: %s" (the achievements themselves are kept elsewhere).
+    bool UnlockAchievement(const char* name);
+
+    const iPhoneTessaryGamerProfileProgressData& GetProgress() const { return progress_; }
+    const VKTGamerProfileResultsData& GetResults() const { return results_; }
+    const VKTGamerProfileStatsData& GetStats() const { return stats_; }
+
+protected:
+    // Log-in: the defaults, then every section read back.
+    void Setup() override { Reset(); }
+    void Retrieve() override;
+
+private:
+    struct Section {
+        const char* fileName;
+        uint32_t magic;
+        RTTIPropertiesBase* record;
+        uint32_t* stamp;
+    };
+    Section ProgressSection();
+    Section ResultsSection();
+    Section StatsSection();
+    bool Load(const Section& section);
+    bool Store(const Section& section);
+
+    const LevelsList* levels_;
+    iPhoneTessaryGamerProfileProgressData progress_;
+    VKTGamerProfileResultsData results_;
+    VKTGamerProfileStatsData stats_;
+};

@@ -1,0 +1,212 @@
+// The gamer profile in a scratch documents folder: its three sections
+// stored and read back by a second log-in, a damaged section falling back
+// to its defaults, the progress and results queries with their edges, what
+// a finished arena records (best scores, medals, mission flags, the next
+// level opened), and the endless HQ offering the units the profile unlocked.
+
+#include "../gameplay/BattleTestSupport.h"
+
+#include "game/endless/EndlessWaveManager.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/LevelsList.h"
+#include "game/profile/MissionResults.h"
+#include "game/profile/iPhoneGamerProfile.h"
+
+#include "core/files/FileSystem.h"
+#include "core/profiles/GamerProfile.h"
+#include "core/resources/ResourceManager.h"
+
+#include <memory>
+#include <string>
+
+using namespace battletest;
+
+namespace {
+
+class ProfileTest : public BattleFixture {
+protected:
+    void SetUp() override
+    {
+        BattleFixture::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(FileSystem::MountDirectory("project", scratch_.Path().c_str()));
+        ASSERT_TRUE(gResourceManager.Start(true));
+    }
+    void TearDown() override
+    {
+        SetCurrentProfile(nullptr);
+        if (gGameSession)
+            gGameSession->AdoptWaveManager(nullptr);
+        GamerProfile::WaitForStores();
+        gResourceManager.Stop();
+        BattleFixture::TearDown();
+    }
+    // A profile of the game's name, logged in on what the documents hold.
+    std::unique_ptr<iPhoneGamerProfile> LogIn()
+    {
+        auto profile = std::make_unique<iPhoneGamerProfile>(gLevelsList);
+        EXPECT_TRUE(profile->Initialize(iPhoneGamerProfile::kDefaultName));
+        return profile;
+    }
+
+    testsupport::ScratchFolder scratch_;
+};
+
+TEST_F(ProfileTest, SectionsAreStoredInTheDocumentsAndReadBackByTheNextLogIn)
+{
+    {
+        auto profile = LogIn();
+        EXPECT_EQ(profile->GetLastUnlockedLevel(0), 1u) << "level 1 of the campaign is open";
+        EXPECT_FALSE(profile->CheckProgressFlag("FirstLaunch"));
+        EXPECT_TRUE(profile->RaiseProgressFlag("FirstLaunch"));
+        EXPECT_FALSE(profile->RaiseProgressFlag("FirstLaunch")) << "a flag is raised once";
+        profile->SetLastUnlockedLevel(3, 0);
+        profile->SetLastPresentedLevel(2, 2);
+        profile->StoreMissionScore("M02", 1500);
+        profile->StoreMissionDistinctionLevel("M02", "Ruthlessness", 2);
+        profile->RaiseMissionFlag("M02", "MissionDone_Hard");
+        profile->UpdateUnsignedStatValue("LittleCollector", 7);
+        EXPECT_TRUE(profile->StoreProgress() && profile->StoreResults() && profile->StoreStats());
+    }
+    for (const char* section : {"progress", "results", "stats"})
+        EXPECT_FALSE(testsupport::ReadHostFile(scratch_ / ("iPhoneDefUser/" + std::string(section))).empty())
+            << section;
+    {
+        auto profile = LogIn();
+        EXPECT_TRUE(profile->CheckProgressFlag("FirstLaunch"));
+        EXPECT_EQ(profile->GetLastUnlockedLevel(0), 3u);
+        EXPECT_EQ(profile->GetLastPresentedLevel(2), 2u);
+        EXPECT_EQ(profile->GetMissionScore("M02"), 1500u);
+        EXPECT_EQ(profile->GetMissionDistinctionLevel("M02", "Ruthlessness"), 2u);
+        EXPECT_EQ(profile->GetMissionDistinctionLevel("M02", "Efficiency"), 0u);
+        EXPECT_TRUE(profile->CheckMissionFlag("M02", "MissionDone_Hard"));
+        EXPECT_EQ(profile->GetUnsignedStatValue("LittleCollector"), 7u);
+    }
+    // Both copies of the results damaged: that section starts afresh, the others stay.
+    testsupport::WriteHostFile(scratch_ / "iPhoneDefUser/results", "not a section");
+    testsupport::WriteHostFile(scratch_ / "iPhoneDefUser/results.alt", std::string(40, '\x7f'));
+    auto profile = LogIn();
+    EXPECT_EQ(profile->GetMissionScore("M02"), 0u);
+    EXPECT_TRUE(profile->GetResults().missions.IsEmpty());
+    EXPECT_EQ(profile->GetLastUnlockedLevel(0), 3u);
+    EXPECT_EQ(profile->GetUnsignedStatValue("LittleCollector"), 7u);
+}
+
+TEST_F(ProfileTest, ProgressAndResultsQueriesKeepToTheirChainsAndIds)
+{
+    iPhoneGamerProfile loggedOut(gLevelsList);
+    EXPECT_EQ(loggedOut.GetLastUnlockedLevel(0), 0u);
+    EXPECT_FALSE(loggedOut.StoreMissionScore("M01", 5));
+    EXPECT_FALSE(loggedOut.StoreProgress()) << "nothing is stored before the log-in";
+
+    auto profile = LogIn();
+    EXPECT_TRUE(profile->SetLastUnlockedLevel(300, 0));
+    EXPECT_EQ(profile->GetLastUnlockedLevel(0), 44u) << "one byte per chain";
+    EXPECT_FALSE(profile->SetLastUnlockedLevel(2, 4));
+    EXPECT_EQ(profile->GetLastUnlockedLevel(4), 0u);
+
+    // Chain 1 opens one level for every two finished campaign levels; the
+    // demo's campaign has two levels.
+    ASSERT_EQ(gLevelsList->GetLevelCount(0), 2u);
+    const struct {
+        uint32_t campaign;
+        const char* flagOnLast;
+        uint32_t expected;
+    } chainOne[] = {
+        {2, nullptr, iPhoneGamerProfile::kNoLevel},
+        {2, "MissionDone_Hard", 1},  // the last level finished counts as one more
+        {5, nullptr, 2},
+        {7, nullptr, 3},
+    };
+    for (const auto& c : chainOne) {
+        profile->Reset();
+        profile->SetLastUnlockedLevel(c.campaign, 0);
+        if (c.flagOnLast)
+            profile->RaiseMissionFlag("M02", c.flagOnLast);
+        EXPECT_EQ(profile->GetLastUnlockedLevel(1), c.expected) << c.campaign;
+    }
+
+    // Scores are stored as given; totals add the campaign's or the other chains'.
+    profile->StoreMissionScore("M01", 100);
+    profile->StoreMissionScore("C01_M01", 50);
+    profile->StoreMissionScore("M02", 900);
+    profile->StoreMissionScore("M02", 300);
+    EXPECT_EQ(profile->GetMissionScore("M02"), 300u);
+    EXPECT_EQ(profile->GetTotalScore(true), 400u);
+    EXPECT_EQ(profile->GetTotalScore(false), 50u);
+    EXPECT_FALSE(profile->StoreMissionDistinctionLevel("M01", "", 1));
+    EXPECT_FALSE(profile->RaiseMissionFlag("", "MissionDone_Casual"));
+    EXPECT_EQ(profile->GetUnsignedStatValue(nullptr), 0u);
+}
+
+TEST_F(ProfileTest, AFinishedArenaRecordsBestsFlagsAndOpensTheNextLevel)
+{
+    auto profile = LogIn();
+    gGameSession->AdoptWaveManager(new EndlessWaveManager());
+    // Without a profile nothing is recorded.
+    EXPECT_FALSE(StoreMissionResults(nullptr, true, 100).recorded);
+
+    const struct {
+        bool won;
+        uint32_t score;
+        uint32_t difficulty;
+        bool newBest;
+        const char* flag;
+        uint32_t best;
+    } plays[] = {
+        {false, 300, 1, true, nullptr, 300},
+        {true, 200, 1, false, "MissionDone_Normal", 300},  // no new best, still the difficulty's flag
+        {true, 800, 2, true, "MissionDone_Hard", 800},
+        {true, 900, 7, true, nullptr, 900},  // no flag for an unknown difficulty
+    };
+    for (const auto& play : plays) {
+        gGameSession->SetDifficulty(play.difficulty);
+        const MissionResultsRecord record = StoreMissionResults(profile.get(), play.won, play.score);
+        EXPECT_TRUE(record.recorded);
+        EXPECT_EQ(record.newBest, play.newBest) << play.score;
+        EXPECT_STREQ(record.flag ? record.flag : "", play.flag ? play.flag : "") << play.score;
+        EXPECT_EQ(profile->GetMissionScore("Arena01"), play.best);
+    }
+    EXPECT_TRUE(profile->CheckMissionFlag("Arena01", "MissionDone_Normal"));
+    EXPECT_TRUE(profile->CheckMissionFlag("Arena01", "MissionDone_Hard"));
+
+    // A win opens the next level of the chain once.
+    EXPECT_EQ(UnlockNextLevel(profile.get()), 2u);
+    EXPECT_EQ(UnlockNextLevel(profile.get()), 0u);
+    EXPECT_EQ(profile->GetLastUnlockedLevel(0), 2u);
+
+    // What was recorded is there at the next log-in.
+    profile.reset();
+    profile = LogIn();
+    EXPECT_EQ(profile->GetMissionScore("Arena01"), 900u);
+    EXPECT_EQ(profile->GetLastUnlockedLevel(0), 2u);
+}
+
+TEST_F(ProfileTest, EndlessHQOffersTheUnitsOfTheFinishedCampaignLevels)
+{
+    const struct {
+        bool profile;
+        uint32_t open;
+        const char* kinds;
+    } cases[] = {
+        {false, 0, "kinds=0,1,2,3"},
+        {true, 1, "kinds=0,1,2,3"},
+        {true, 2, "kinds=0,1,2,3,6"},  // level 1 unlocks the supply truck
+        {true, 9, "kinds=0,1,2,3,6"},  // level 2 unlocks nothing
+    };
+    for (const auto& c : cases) {
+        auto profile = LogIn();
+        profile->SetLastUnlockedLevel(c.open, 0);
+        SetCurrentProfile(c.profile ? profile.get() : nullptr);
+        log.clear();
+        EndlessWaveManager manager;
+        manager.Start();
+        EXPECT_NE(log.find(std::string("endless-hq ") + c.kinds + "\n"), std::string::npos) << c.open << ": " << log;
+        EXPECT_EQ(gGameSession->IsUnitKindAvailable(6), std::string(c.kinds).find(",6") != std::string::npos);
+        SetCurrentProfile(nullptr);
+    }
+}
+
+} // namespace
