@@ -121,12 +121,14 @@ void GameApplication::FollowSquad()
 void GameApplication::OnMissionWon()
 {
     missionEndTime_ = gGame.GetGameTime();
+    RecordLevelResults(true);
     gSequenceSystem.StopAllSequences(false, true, "Win");
 }
 
 void GameApplication::OnMissionLost()
 {
     missionEndTime_ = gGame.GetGameTime();
+    RecordLevelResults(false);
     gSequenceSystem.StopAllSequences(false, true, "Lost");
 }
 
@@ -521,6 +523,11 @@ void GameApplication::StartBattleSequence(const char* name)
 {
     if (!name || !name[0])
         return;
+    // An arena that ends starts "Win" or "Lost": its results are recorded then.
+    const bool win = std::strcmp(name, "Win") == 0;
+    if (gGameSession && !gGameSession->HasMission() && gGameSession->GetWaveManager() &&
+        gGameSession->IsLevelFinished() && (win || std::strcmp(name, "Lost") == 0))
+        RecordLevelResults(win);
     if (!StartSequence(name, true))
         gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: the scene has no sequence %s to start", name);
 }

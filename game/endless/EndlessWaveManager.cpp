@@ -345,6 +345,12 @@ void EndlessWaveManager::FillDropTable()
     }
 }
 
+Entity* EndlessWaveManager::GetCurrentGeneratorEntity() const
+{
+    const EndlessArea* area = currentAreaName_.IsEmpty() ? nullptr : FindArea(currentAreaName_.c_str());
+    return area ? area->GetCoreEntity() : nullptr;
+}
+
 void EndlessWaveManager::StartNextWave()
 {
     currentArea_ = nullptr;
@@ -440,7 +446,8 @@ void EndlessWaveManager::WinWave()
     if (gSequenceSystem.StartSequence(kWinWaveSequence, false, false)) {
         winWave_ = true;
         timersPaused_ = true;
-        gGame.GetGameTimer().Pause(true);
+        // The battle stands still; the game clock, which the sequence runs
+        // on, goes on (pausing it too would hold a timed "WinWave" for ever).
         gGame.GetGameplayTimer().Pause(true);
     }
 }
@@ -448,7 +455,6 @@ void EndlessWaveManager::WinWave()
 void EndlessWaveManager::EndWinWave()
 {
     if (timersPaused_) {
-        gGame.GetGameTimer().Pause(false);
         gGame.GetGameplayTimer().Pause(false);
         timersPaused_ = false;
     }

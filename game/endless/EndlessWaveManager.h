@@ -11,7 +11,8 @@
 // (EndlessArea::SpawnGenerators). Each logic step (Update) it watches the
 // generators: while any stands the wave runs and is lost when the squad is
 // gone or the level time is up; when none stands the wave is won ("WinWave"
-// runs with the game clocks paused) and after the last wave the level is.
+// runs with the gameplay clock paused: the battle stands while the sequence
+// plays on the game clock) and after the last wave the level is.
 // The waves' ruthlessness (the share of fighting towers the squad destroyed,
 // weighted by the towers spawned) is the session's medal measure.
 //
@@ -33,7 +34,7 @@ public:
     // With no configuration the game's (gEndless1Config) is read when used,
     // so the session may load it after making the manager.
     explicit EndlessWaveManager(const Endless1Config* config = nullptr);
-    // Frees the areas and placements; resumes the game clocks a running
+    // Frees the areas and placements; resumes the gameplay clock a running
     // "WinWave" paused.
     ~EndlessWaveManager() override;
 
@@ -56,6 +57,10 @@ public:
     // towers at start. Nothing is spawned without an area.
     void StartNextWave();
     EndlessArea* GetCurrentArea() const { return currentArea_; }
+    // The generator walls of the area the chain drew last (its core
+    // entity), kept through its wave's win so that they can sink; null
+    // before the first draw or for an area without a core.
+    Entity* GetCurrentGeneratorEntity() const;
     const char* GetChainKey() const { return chainKey_.c_str(); }
     uint32_t GetWaveCounter() const { return waveCounter_; }
     int GetSpawnedCount() const { return spawnedCount_; }
@@ -130,7 +135,7 @@ private:
     bool setUpDone_ = false;
     int announcedGenerators_ = 4;
     Vector startPosition_ = Vector(0, 0, 0, 1);
-    bool winWave_ = false;  // "WinWave" was started and holds the clocks
+    bool winWave_ = false;  // "WinWave" was started and holds the gameplay clock
     bool timersPaused_ = false;
     float dropWeights_[15][8] = {};
 

@@ -569,6 +569,16 @@ int SinglePlayerMission::SpawnDeferredObjectives(const char* setName, float dela
     return started;
 }
 
+void SinglePlayerMission::SetPlacementSpawned(int index, bool spawned)
+{
+    if (index < 0 || index >= entries_.Count())
+        return;
+    ObjectiveEntry& entry = entries_[index];
+    entry.deferredSpawned = spawned;
+    if (!spawned)
+        entry.alive = false;
+}
+
 bool SinglePlayerMission::CountObjectivesInSets(const char* const* setNames, int setCount, bool alive, int n,
                                                 bool countedOnly) const
 {

@@ -123,6 +123,9 @@ public:
     // The deferred towers of the set rise: each after delay x a random
     // fraction of seconds (at once for 0). Answers how many were started.
     int SpawnDeferredObjectives(const char* setName, float delay);
+    // A deferred entry's spawned mark; cleared, its tower counts as gone and
+    // the entry may rise again. An index outside the entries does nothing.
+    void SetPlacementSpawned(int index, bool spawned);
     // At least n entries (spawned, or not deferred) whose marker belongs to
     // one of the named sets (any set for none) have the given alive state;
     // countedOnly keeps to the tower types that count for the distinctions.

@@ -1,6 +1,8 @@
 #include "game/sequences/EndlessActions.h"
 
 #include "game/endless/EndlessWaveManager.h"
+#include "game/gameplay/BattleEffects.h"
+#include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/gameplay/DamageConfig.h"
 #include "game/gameplay/GameData.h"
@@ -9,7 +11,9 @@
 #include "Engine/CameraServices.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
+#include "scene/Entity.h"
 #include "scene/camera/CameraCurves.h"
+#include "scene/kinds/SFXEntity.h"
 
 namespace {
 
@@ -22,6 +26,17 @@ ClassDescriptor* DeclareAction(const char* className, const char* defaultName)
 
 // The camera move curve of the mission camera actions.
 constexpr uint32_t kCameraCurve = GCCF_SINE;
+
+// Generators and their walls shake the ground as they rise or sink (the explosions' quake).
+void ShakeGround()
+{
+    BattleHost* host = GetBattleHost();
+    if (host && gDamageConfig) {
+        const DamageConfig::Quake quake = gDamageConfig->GetExplosionQuake();
+        host->ShakeCamera(quake.time, quake.xAmplitude, quake.yAmplitude, quake.xFrequency, quake.yFrequency,
+                          quake.rgbShift);
+    }
+}
 
 } // namespace
 
@@ -73,13 +88,7 @@ void SequenceActionSpawnPendingGenerators::OnBegin(Sequence*, bool)
     if (!area)
         return;
     area->SpawnGenerators();
-    // The generators shake the ground as they rise (the explosions' quake).
-    BattleHost* host = GetBattleHost();
-    if (host && gDamageConfig) {
-        const DamageConfig::Quake quake = gDamageConfig->GetExplosionQuake();
-        host->ShakeCamera(quake.time, quake.xAmplitude, quake.yAmplitude, quake.xFrequency, quake.yFrequency,
-                          quake.rgbShift);
-    }
+    ShakeGround();
 }
 
 ClassDescriptor* SequenceActionCameraGoToNextGenerator::GetStaticClassDescriptor(const char* className)
@@ -116,4 +125,67 @@ void SequenceActionActivateAllEndlessDropTriggers::OnBegin(Sequence*, bool)
 {
     if (EndlessWaveManager* manager = GetEndlessWaveManager())
         manager->SetTriggersActive(activate_);
+}
+
+ClassDescriptor* SequenceActionPresentGeneratorWalls::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = SequenceActionPresentGeneratorWalls;
+    d = DeclareAction<C>(className, "SequenceActionPresentGeneratorWalls");
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible", &C::visible_));
+    return d;
+}
+
+void SequenceActionPresentGeneratorWalls::OnBegin(Sequence*, bool)
+{
+    direction_ = visible_ ? 1.0f : -1.0f;
+    EndlessWaveManager* manager = GetEndlessWaveManager();
+    Entity* walls = manager ? manager->GetCurrentGeneratorEntity() : nullptr;
+    walls_.Set(walls);
+    if (!walls)
+        return;
+    if (visible_)
+        walls->Show(true);
+    startPosition_ = walls->GetGlobalPosition();
+    if (visible_)
+        startPosition_.y -= kTravel;
+    startScale_ = visible_ ? kSmallScale : 1.0f;
+    walls->SetGlobalScale(Vector(startScale_, startScale_, startScale_, 1.0f));
+    if (!visible_) {
+        // The sinking walls throw up dust once.
+        SafePointer<SFXEntity> dust;
+        dust.Set(BattleEffects::CreateEffect(kSinkEffect, nullptr, walls->GetGlobalLocationMatrix()));
+        BattleEffects::BreakAndRelease(dust);
+        ShakeGround();
+    }
+    BattleEffects::PlaySound("DespawnGenerator", walls);
+    gBattleEventLog.Record("walls %s %s", walls->GetName(), visible_ ? "rise" : "sink");
+}
+
+int SequenceActionPresentGeneratorWalls::OnTick(Sequence*, float, float progress, bool)
+{
+    Entity* walls = walls_.Get();
+    if (!walls)
+        return SEQUENCEACTION_FINISHED;
+    if (progress >= 1.0f) {
+        // The last step lands exactly: back at full height and size, or hidden below.
+        Place(1.0f);
+        if (!visible_)
+            walls->Hide(true);
+        return SEQUENCEACTION_FINISHED;
+    }
+    Place(progress);
+    return SEQUENCEACTION_RUNNING;
+}
+
+void SequenceActionPresentGeneratorWalls::Place(float progress) const
+{
+    Entity* walls = walls_.Get();
+    if (!walls)
+        return;
+    walls->SetGlobalPosition(startPosition_ + Vector(0.0f, progress * kTravel * direction_, 0.0f, 0.0f));
+    const float scale = startScale_ + direction_ * progress * (1.0f - kSmallScale);
+    walls->SetGlobalScale(Vector(scale, scale, scale, 1.0f));
 }

@@ -10,8 +10,17 @@
 //   SequenceActionCameraGoToNextGenerator    the camera goes to the area's core (on the ground)
 //   SequenceActionActivateAllEndlessDropTriggers  "Activate": the arena's game
 //                                            triggers on (and reset) or off
+//   SequenceActionPresentGeneratorWalls      "Visible": the drawn area's generator walls
+//                                            rise 40 units from below growing from 0.4 to
+//                                            full size over the Time, or sink and shrink
+//                                            the same way and hide (the ground shakes)
 
 #include "sequences/SequenceAction.h"
+
+#include "core/containers/SafePointer.h"
+#include "core/math/Vector.h"
+
+class Entity;
 
 class EndlessWaveManager;
 
@@ -56,4 +65,32 @@ public:
 
 private:
     bool activate_ = true;
+};
+
+// Needs a Time above 0 (progress is 1 at once otherwise: the walls jump).
+// Not skippable, and no checkpoint is saved while it runs. Without a wave
+// manager or walls it finishes at its first tick.
+class SequenceActionPresentGeneratorWalls : public SequenceAction {
+public:
+    static constexpr float kTravel = 40.0f;      // how far the walls rise or sink
+    static constexpr float kSmallScale = 0.4f;   // their size below the ground
+    static constexpr const char* kSinkEffect = "iPHONE/EFEKTY/Emergence_Tower";
+
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    void OnBegin(Sequence* sequence, bool skipping) override;
+    int OnTick(Sequence* sequence, float elapsed, float progress, bool skipping) override;
+    bool CanSaveGame() const override { return false; }
+    bool IsSkippable() const override { return false; }
+    bool IsShowing() const { return visible_; }
+
+private:
+    void Place(float progress) const;
+
+    bool visible_ = false;
+    // The run's state, set again at every begin.
+    SafePointer<Entity> walls_;
+    float direction_ = 1.0f;
+    Vector startPosition_ = Vector(0, 0, 0, 1);
+    float startScale_ = 1.0f;
 };

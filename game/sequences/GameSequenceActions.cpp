@@ -7,6 +7,7 @@
 #include "game/sequences/EndlessActions.h"
 #include "game/sequences/GameFlowActions.h"
 #include "game/sequences/ScreenEffectActions.h"
+#include "game/sequences/TowerActions.h"
 
 #include "sequences/SequenceActionRegistration.h"
 
@@ -23,6 +24,12 @@ const SequenceActionClass kGameActionClasses[] = {
     {&SequenceActionSpawnPendingGenerators::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
     {&SequenceActionCameraGoToNextGenerator::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
     {&SequenceActionActivateAllEndlessDropTriggers::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionPresentGeneratorWalls::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionSpawnTowers::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionDamageTower::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionRemoveTower::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionSetTowerInvulnerable::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionActivateEnergizer::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
 };
 
 const SequenceActionRegistration registerGameActions(kGameActionClasses);

@@ -5,7 +5,12 @@
 # (compared up to the arena's end, which the shorter run reaches too); the
 # log shows every wave started and won and the arena won after the last.
 # The waves are started by the arena's sequence "NextWave" (its endless
-# actions). The route's ribbon and its arrow are drawn in the arena's frames.
+# actions); each wave's generator walls rise with it and sink when it is won
+# (but the last: the arena ends there). The route's ribbon and its arrow
+# are drawn in the arena's frames. Both runs play for the same player: the
+# first run's win is stored in the profile and opens the campaign's second
+# level, so the second run's HQ also offers the unit the first level
+# unlocks (the supply truck, kind 6).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -17,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 
 run() {
     "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-        --arena DemoArena --frames 1000 --frame-time 0.05 --seed 4321 --event-log "$work/$1.log" \
+        --arena DemoArena --frames 1200 --frame-time 0.05 --seed 4321 --event-log "$work/$1.log" \
         --dump-every 500 --dump-folder "$work/$1-frames" --log-file "$work/$1.txt" > "$work/$1.out" 2>&1 || {
         echo "tessary exited with status $?"; cat "$work/$1.out"; exit 1; }
 }
@@ -29,15 +34,23 @@ for run in first second; do
         echo "the $run run did not win the arena"; grep -E "wave|endless" "$work/$run.log"; tail -20 "$work/$run.txt"; exit 1; }
 done
 for wave in 1 2 3 4 5; do
-    grep -q "wave $wave area=ARENA_" "$work/first.log" || { echo "wave $wave never started"; exit 1; }
+    grep -q "wave $wave area=CT" "$work/first.log" || { echo "wave $wave never started"; exit 1; }
 done
 [ "$(grep -c " endless triggers on" "$work/first.log")" -eq 5 ] || {
     echo "the waves were not started by the arena's sequence"; grep -E "wave|endless" "$work/first.log" | head; exit 1; }
+[ "$(grep -Ec " walls generator_maly_sciany-1_00[034] rise" "$work/first.log")" -eq 5 ] &&
+    [ "$(grep -Ec " walls generator_maly_sciany-1_00[034] sink" "$work/first.log")" -eq 4 ] || {
+    echo "the generator walls did not rise and sink with the waves"; grep -E " (walls|wave) " "$work/first.log"; exit 1; }
+grep -q " endless-hq kinds=0,1,2,3$" "$work/first.log" && grep -q " endless-hq kinds=0,1,2,3,6$" "$work/second.log" || {
+    echo "the endless HQ did not follow the profile"; grep " endless-hq " "$work/first.log" "$work/second.log"; exit 1; }
+grep -q " results level=Arena01 won score=" "$work/first.log" && grep -q " results opened level=2 chain=0" "$work/first.log" || {
+    echo "the arena's results are not in the log"; grep " results " "$work/first.log"; exit 1; }
+[ -s "$work/documents/iPhoneDefUser/progress" ] || { echo "the profile's progress was not stored"; exit 1; }
 grep -Eq "spawn TOWER_[A-Z_]+\.W1\.P[0-9]+ placement=[0-9]+ drop=[0-8]" "$work/first.log" || {
     echo "the log shows no spawned tower"; exit 1; }
 # The spawning, the waves and the result, in the same order.
-grep -E " (spawn|wave|endless) " "$work/first.log" | cut -d' ' -f2- > "$work/first.arena"
-grep -E " (spawn|wave|endless) " "$work/second.log" | cut -d' ' -f2- > "$work/second.arena"
+grep -E " (spawn|wave|walls|endless) " "$work/first.log" | cut -d' ' -f2- > "$work/first.arena"
+grep -E " (spawn|wave|walls|endless) " "$work/second.log" | cut -d' ' -f2- > "$work/second.arena"
 cmp -s "$work/first.arena" "$work/second.arena" || {
     echo "two runs with the same seed played different arenas"; diff "$work/first.arena" "$work/second.arena" | head; exit 1; }
 grep -q "EndlessWaveManager: 21 tower placements, 3 spawn areas" "$work/first.txt" || {

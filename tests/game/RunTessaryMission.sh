@@ -8,7 +8,10 @@
 # the log's last line says how the mission ended and its score. A third run
 # with the order keys places a repair in the yard whose multiplier trigger
 # scales it, switches a junction and buys, upgrades and sells units; its log
-# tells each order.
+# tells each order. Each run starts with a fresh player (its own documents),
+# so that the profile the first win writes (the results, the next level
+# opened) does not change the second run; the win's results are checked in
+# the log and in the profile's files.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -16,13 +19,12 @@ expected=$3
 orders=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The player accepted the terms before: the runs go straight into the game.
-"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
-
 run() {
     local name=$1
     shift
-    "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+    # The player accepted the terms before: the runs go straight into the game.
+    "$(dirname "$0")/AcceptTerms.sh" "$work/$name-documents"
+    "$tessary" --data "$pack" --documents "$work/$name-documents" --device "$work/device" --no-startup-delay \
         --level DemoMission --fixed-step --seed 2024 --quit-after-mission 3 --frames 6000 \
         --event-log "$work/$name.log" --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
         echo "tessary exited with status $?"; cat "$work/$name.out"; exit 1; }
@@ -42,6 +44,25 @@ grep -q "Tessary: switching to the level DemoMission (chain 0, level 2)" "$work/
     echo "the level was not started"; exit 1; }
 grep -q " trigger EndZone end-zone-entered by=" "$work/first.log" || {
     echo "the squad never reached the end zone"; grep " trigger " "$work/first.log"; exit 1; }
+# The TANK's rage shot plays its CLOSE animation (no animation is missing).
+if grep -q "Animation .* not found" "$work/first.txt"; then
+    echo "an animation is missing:"; grep "Animation .* not found" "$work/first.txt" | sort -u | head; exit 1
+fi
+# The ambush sequence acted on the towers.
+for action in "sequence spawn-towers group=AMBUSH towers=1" "sequence tower-invulnerable ScorcherGate on" \
+              "sequence damage-tower ScorcherGate damage=60.0"; do
+    grep -q "$action" "$work/first.log" || { echo "the log has no \"$action\""; grep " sequence " "$work/first.log"; exit 1; }
+done
+# A won mission leaves its results in the player's profile and opens the next level.
+case "$last" in
+    *" mission won "*)
+        grep -q " results level=M02 won score=[0-9]* best=[0-9]* medals=[0-3],[0-3] flag=MissionDone_Normal" \
+            "$work/first.log" && grep -q " results opened level=3 chain=0" "$work/first.log" || {
+            echo "the win's results are not in the log"; grep " results " "$work/first.log"; exit 1; }
+        for section in progress results stats; do
+            [ -s "$work/first-documents/iPhoneDefUser/$section" ] || { echo "the profile has no $section section"; exit 1; }
+        done ;;
+esac
 if [ "${TESSARY_WRITE_EXPECTED:-}" = 1 ]; then
     cp "$work/first.log" "$expected"
     echo "stored $(wc -l < "$expected") events in $expected"

@@ -3,10 +3,12 @@
 // (wave 1 on its area box, the drops by the wave's weights, the waves won
 // as their generators fall and the arena won after the last wave); the
 // loss when the time is up; the drop weights scaled to a sum of 1; a group
-// step whose smallest group is 0 ending; ruthlessness without towers.
+// step whose smallest group is 0 ending; ruthlessness without towers; the
+// generator walls of an area rising and sinking.
 
 #include "BattleTestSupport.h"
 #include "GameplayTestSupport.h"
+#include "engine/sequences/SequenceTestSupport.h"
 
 #include "game/endless/EndlessWaveManager.h"
 #include "game/entities/GameEntityClasses.h"
@@ -68,7 +70,10 @@ protected:
             return;
         host.squad = nullptr;
         gGameSession->SetTimeLimit(1000.0f);
-        config_ = gameplaytest::Cook<Endless1Config>(kConfig);
+        std::string config = kConfig;
+        for (size_t at = config.find("\"ARENA\""); at != std::string::npos; at = config.find("\"ARENA\"", at + 1))
+            config.replace(at + 1, 5, AreaName());
+        config_ = gameplaytest::Cook<Endless1Config>(config.c_str());
         // Four lasers on the INITIAL box in the west, two lasers and a
         // scorcher on the NEAR box in the east, a generator slot.
         for (int i = 0; i < 4; ++i)
@@ -88,11 +93,13 @@ protected:
         BattleFixture::TearDown();
     }
 
+    // The spawn area's entity set and chain name.
+    virtual const char* AreaName() const { return "ARENA"; }
     void Place(const char* templatePath, const char* name, const Vector& position)
     {
         MeshEntity* entity = PlaceMesh(templatePath, name, position);
         if (entity)
-            entity->AddToSet("ARENA", true);
+            entity->AddToSet(AreaName(), true);
     }
     void Box(const char* name, const Vector& position, float scale)
     {
@@ -101,7 +108,7 @@ protected:
         box->SetName(name);
         box->SetGlobalScale(Vector(scale, 1, scale, 0));
         box->SetGlobalPosition(position);
-        box->AddToSet("ARENA", true);
+        box->AddToSet(AreaName(), true);
     }
     int LiveTowers() const
     {
@@ -330,6 +337,80 @@ TEST_F(EndlessTest, WithoutAnAreaNothingSpawnsAndRuthlessnessStaysDefined)
     EXPECT_EQ(0u, manager_->GetWaveCounter());
     EXPECT_FALSE(std::isnan(manager_->GetRuthlessnessFactor()));
     EXPECT_FLOAT_EQ(0.0f, manager_->GetRuthlessnessFactor());
+}
+
+// The same arena with the area "CT0", whose core is its generator walls.
+class EndlessWallsTest : public EndlessTest {
+protected:
+    const char* AreaName() const override { return "CT0"; }
+};
+
+TEST_F(EndlessWallsTest, GeneratorWallsRiseWithTheWaveAndSinkWhenItIsWon)
+{
+    using Walls = SequenceActionPresentGeneratorWalls;
+    std::unique_ptr<SequenceAction> rise(
+        sequencetest::MakeAction("SequenceActionPresentGeneratorWalls", {{"Visible", "1"}, {"Time", "2"}}));
+    std::unique_ptr<SequenceAction> sink(
+        sequencetest::MakeAction("SequenceActionPresentGeneratorWalls", {{"Visible", "0"}, {"Time", "2"}}));
+    ASSERT_TRUE(rise && sink);
+    EXPECT_FALSE(rise->IsSkippable() || rise->CanSaveGame());
+    // Without a wave manager there are no walls: finished at the first tick.
+    rise->OnBegin(nullptr, false);
+    EXPECT_EQ(SEQUENCEACTION_FINISHED, rise->OnTick(nullptr, 0.0f, 0.0f, false));
+
+    MeshEntity* walls = PlaceMesh("Endless/GeneratorWalls", "generator_maly_sciany-1_000", Vector(0, 3, 60, 1));
+    ASSERT_NE(nullptr, walls);
+    EndlessWaveManager* manager = manager_.release();
+    gGameSession->AdoptWaveManager(manager);
+    manager->Start();
+    EXPECT_TRUE(walls->IsHidden()) << "the core waits below";
+    EXPECT_EQ(nullptr, manager->GetCurrentGeneratorEntity()) << "no area drawn yet";
+    manager->DrawNextArea();
+    ASSERT_EQ(walls, manager->GetCurrentGeneratorEntity());
+    manager->StartNextWave();
+    manager->GetCurrentArea()->SpawnGenerators();
+    for (int i = 0; i < 40; ++i) {
+        Step();  // the generators rise
+        manager->Update();
+    }
+
+    // (progress, height, scale, still running) of each direction.
+    const struct {
+        SequenceAction* action;
+        float progress;
+        float height;
+        float scale;
+        int result;
+    } steps[] = {
+        {rise.get(), 0.0f, 3.0f - Walls::kTravel, 0.4f, SEQUENCEACTION_RUNNING},
+        {rise.get(), 0.5f, 3.0f - Walls::kTravel / 2, 0.7f, SEQUENCEACTION_RUNNING},
+        {rise.get(), 1.0f, 3.0f, 1.0f, SEQUENCEACTION_FINISHED},
+        {sink.get(), 0.5f, 3.0f - Walls::kTravel / 2, 0.7f, SEQUENCEACTION_RUNNING},
+        {sink.get(), 1.0f, 3.0f - Walls::kTravel, 0.4f, SEQUENCEACTION_FINISHED},
+    };
+    rise->OnBegin(nullptr, false);
+    EXPECT_FALSE(walls->IsHidden());
+    EXPECT_NEAR(0.4f, walls->GetGlobalScale().x, 1e-5f);
+    EXPECT_NE(std::string::npos, log.find("walls generator_maly_sciany-1_000 rise"));
+    for (const auto& step : steps) {
+        if (step.action == sink.get() && step.progress == 0.5f) {
+            // The wave is won: its area is done with, but its walls still sink.
+            DestroyGenerators();
+            Step();
+            manager->Update();
+            EXPECT_EQ(nullptr, manager->GetCurrentArea());
+            EXPECT_EQ(walls, manager->GetCurrentGeneratorEntity());
+            const int shakesBefore = host.shakes;
+            step.action->OnBegin(nullptr, false);
+            EXPECT_EQ(shakesBefore + 1, host.shakes) << "sinking walls shake the ground";
+            EXPECT_NE(std::string::npos, log.find("walls generator_maly_sciany-1_000 sink"));
+        }
+        EXPECT_EQ(step.result, step.action->OnTick(nullptr, 0.0f, step.progress, false)) << step.progress;
+        EXPECT_NEAR(step.height, walls->GetGlobalPosition().y, 1e-4f) << step.progress;
+        EXPECT_NEAR(step.scale, walls->GetGlobalScale().x, 1e-5f) << step.progress;
+    }
+    EXPECT_TRUE(walls->IsHidden()) << "sunk walls hide";
+    gGameSession->AdoptWaveManager(nullptr);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // the game's markers, level parameters, start flags and triggers; the
 // mission started on it with a squad and a transporter of the test's own;
 // won when the objectives are done, lost in each of its ways; the
-// distinctions' ruthlessness; the checkpoint block.
+// distinctions' ruthlessness; the checkpoint block; the sequences' tower
+// actions on the mission's towers.
 
 #include "../gameplay/BattleTestSupport.h"
+#include "engine/sequences/SequenceTestSupport.h"
 
 #include "game/entities/GameEntityClasses.h"
 #include "game/gameplay/GameData.h"
@@ -21,6 +23,7 @@
 #include "scene/EntityManager.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -402,6 +405,78 @@ TEST_F(MissionTest, DeferredTowersRiseWhenTheirSetIsCalled)
     EXPECT_TRUE(mission->CountObjectivesInSets(ambushSet, 1, false, 1, false));
     EXPECT_FLOAT_EQ(mission->GetRuthlessness(), 0.5f);
     EXPECT_EQ(mission->GetResult(), MISSION_RUNNING) << "only the objective tower holds the level";
+}
+
+// Runs one tower action made from its class name and property texts.
+void RunTowerAction(const char* className, std::initializer_list<std::pair<const char*, const char*>> properties)
+{
+    std::unique_ptr<SequenceAction> action(sequencetest::MakeAction(className, properties));
+    ASSERT_NE(action, nullptr) << className;
+    action->OnBegin(nullptr, false);
+}
+
+TEST_F(MissionTest, SequenceTowerActionsRaiseHarmProtectAndRemoveTheMissionsTowers)
+{
+    // Without a mission a group rises nowhere and nothing is logged.
+    RunTowerAction("SequenceActionSpawnTowers", {{"GroupName", "AMBUSH"}, {"ShowTime", "0"}});
+    EXPECT_EQ(log.find("sequence"), std::string::npos);
+
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+    PlaceTowerMarker("TOWER_A", "Ambush", Vector(-20, 0, 30, 1), false)->AddToSet("AMBUSH", true);
+    PlaceTowerMarker("TOWER_VACUUM", "Energizer", Vector(40, 0, 60, 1), true);
+    SinglePlayerMission* mission = Start();
+    Steps(90);
+    const NameString ambushName("Ambush");
+    ASSERT_EQ(gUnitFactory->FindTower(ambushName), nullptr);
+
+    RunTowerAction("SequenceActionSpawnTowers", {{"GroupName", "ambush"}, {"ShowTime", "0"}});
+    RunTowerAction("SequenceActionSpawnTowers", {{"GroupName", "AMBUSH"}, {"ShowTime", "0"}});
+    EXPECT_NE(log.find("sequence spawn-towers group=ambush towers=1"), std::string::npos) << log;
+    EXPECT_NE(log.find("sequence spawn-towers group=AMBUSH towers=0"), std::string::npos) << "a risen group rises once";
+    Steps(90);
+    Tower* ambush = gUnitFactory->FindTower(ambushName);
+    ASSERT_NE(ambush, nullptr);
+
+    // Protected, the tower ignores the damage; unprotected it takes it.
+    const float full = ambush->GetHP();
+    RunTowerAction("SequenceActionSetTowerInvulnerable", {{"Entity", "Ambush"}});
+    RunTowerAction("SequenceActionDamageTower", {{"Tower", "Ambush"}, {"Damage", "50"}});
+    EXPECT_FLOAT_EQ(ambush->GetHP(), full);
+    RunTowerAction("SequenceActionSetTowerInvulnerable", {{"Entity", "Ambush"}, {"Invulnerable", "0"}});
+    RunTowerAction("SequenceActionDamageTower", {{"Tower", "Ambush"}, {"Damage", "50"}});
+    EXPECT_FLOAT_EQ(ambush->GetHP(), full - 50.0f);
+    RunTowerAction("SequenceActionDamageTower", {{"Tower", "NoSuchTower"}, {"Damage", "50"}});
+
+    // Removed without a fight, it counts as gone and its group may raise it again.
+    RunTowerAction("SequenceActionRemoveTower", {{"Tower", "Ambush"}});
+    Steps(1);
+    EXPECT_EQ(gUnitFactory->FindTower(ambushName), nullptr);
+    EXPECT_EQ(mission->GetResult(), MISSION_RUNNING);
+    RunTowerAction("SequenceActionSpawnTowers", {{"GroupName", "AMBUSH"}, {"ShowTime", "0"}});
+    Steps(90);
+    EXPECT_NE(gUnitFactory->FindTower(ambushName), nullptr);
+
+    // The energizer: only a tower of its kind is switched on; the others are warned about.
+    const struct {
+        const char* name;
+        const char* warning;
+    } energizers[] = {
+        {"", "energizer name cannot be empty!"},
+        {"Objective", "energizer name 'Objective' points to non-energizer tower!"},
+        {"Nobody", "energizer 'Nobody' not found!"},
+        {"Energizer", nullptr},
+    };
+    for (const auto& e : energizers) {
+        console.Clear();
+        RunTowerAction("SequenceActionActivateEnergizer", {{"Energizer", e.name}});
+        if (e.warning)
+            EXPECT_TRUE(console.Contains(e.warning)) << e.name;
+        else
+            EXPECT_EQ(console.Count("SequenceActionActivateEnergizer"), 0) << console.Matching("Sequence");
+    }
+    EXPECT_FALSE(gUnitFactory->FindTower(NameString("Objective"))->IsActivated());
+    EXPECT_TRUE(gUnitFactory->FindTower(NameString("Energizer"))->IsActivated());
 }
 
 TEST(MissionIdsTest, LevelAndLeaderboardIds)

@@ -1,0 +1,167 @@
+#include "game/sequences/TowerActions.h"
+
+#include "game/gameplay/BattleEventLog.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/gameplay/Tower.h"
+#include "game/gameplay/UnitFactory.h"
+#include "game/mission/SinglePlayerMission.h"
+
+#include "core/base/GameConsole.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyTemplates.h"
+
+namespace {
+
+template <class Action>
+ClassDescriptor* DeclareAction(const char* className, const char* defaultName)
+{
+    return DeclareClass(className ? className : defaultName, SequenceAction::GetStaticClassDescriptor(),
+                        &CreateReflectedObject<Action>);
+}
+
+SinglePlayerMission* RunningMission()
+{
+    return gGameSession ? dynamic_cast<SinglePlayerMission*>(gGameSession->GetMission()) : nullptr;
+}
+
+Tower* FindTower(const NameString& name)
+{
+    return gUnitFactory && !name.IsEmpty() ? gUnitFactory->FindTower(name) : nullptr;
+}
+
+} // namespace
+
+// --- spawn a group -----------------------------------------------------------------------------------------------
+
+ClassDescriptor* SequenceActionSpawnTowers::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = SequenceActionSpawnTowers;
+    d = DeclareAction<C>(className, "SequenceActionSpawnTowers");
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("GroupName", &C::groupName_));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("StartFlag", &C::startFlag_));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ShowTime", &C::showTime_));
+    return d;
+}
+
+void SequenceActionSpawnTowers::OnBegin(Sequence*, bool)
+{
+    SinglePlayerMission* mission = RunningMission();
+    if (!mission || groupName_.IsEmpty())
+        return;
+    const int started = mission->SpawnDeferredObjectives(groupName_.c_str(), showTime_);
+    gBattleEventLog.Record("sequence spawn-towers group=%s towers=%d", groupName_.c_str(), started);
+}
+
+// --- damage ------------------------------------------------------------------------------------------------------
+
+ClassDescriptor* SequenceActionDamageTower::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = SequenceActionDamageTower;
+    d = DeclareAction<C>(className, "SequenceActionDamageTower");
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Tower", &C::tower_));
+    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Damage", &C::damage_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("AllowDrop", &C::allowDrop_));
+    return d;
+}
+
+void SequenceActionDamageTower::OnBegin(Sequence*, bool skipping)
+{
+    Tower* tower = FindTower(tower_);
+    if (!tower)
+        return;
+    const float before = tower->GetHP();
+    gBattleEventLog.Record("sequence damage-tower %s damage=%.1f hp=%.1f%s", tower->GetLogName(), double(damage_),
+                           double(before), tower->IsIndestructible() ? " invulnerable" : "");
+    // The tower may be gone when this returns.
+    tower->ChangeHP(-damage_, 1.0f, 0.0f, false, allowDrop_, nullptr, skipping, true);
+}
+
+// --- remove ------------------------------------------------------------------------------------------------------
+
+ClassDescriptor* SequenceActionRemoveTower::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    d = DeclareAction<SequenceActionRemoveTower>(className, "SequenceActionRemoveTower");
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Tower", &SequenceActionRemoveTower::tower_));
+    return d;
+}
+
+void SequenceActionRemoveTower::OnBegin(Sequence*, bool)
+{
+    Tower* tower = FindTower(tower_);
+    if (!tower)
+        return;
+    gBattleEventLog.Record("sequence remove-tower %s", tower->GetLogName());
+    if (SinglePlayerMission* mission = RunningMission(); mission && tower->GetSpawnIndex() >= 0)
+        mission->SetPlacementSpawned(tower->GetSpawnIndex(), false);
+    tower->RemoveObjectiveMarker();
+    gUnitFactory->RemoveTower(tower->GetEntity());
+}
+
+// --- invulnerability ---------------------------------------------------------------------------------------------
+
+ClassDescriptor* SequenceActionSetTowerInvulnerable::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = SequenceActionSetTowerInvulnerable;
+    d = DeclareAction<C>(className, "SequenceActionSetTowerInvulnerable");
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Entity", &C::entity_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Invulnerable", &C::invulnerable_));
+    return d;
+}
+
+void SequenceActionSetTowerInvulnerable::OnBegin(Sequence*, bool)
+{
+    if (!gUnitFactory || entity_.IsEmpty())
+        return;
+    for (int i = 0; i < gUnitFactory->GetTowerCount(); ++i) {
+        Tower* tower = gUnitFactory->GetTower(i);
+        if (!tower || tower->GetName() != entity_)
+            continue;
+        tower->SetIndestructible(invulnerable_);
+        gBattleEventLog.Record("sequence tower-invulnerable %s %s", tower->GetLogName(), invulnerable_ ? "on" : "off");
+    }
+}
+
+// --- energizer ---------------------------------------------------------------------------------------------------
+
+ClassDescriptor* SequenceActionActivateEnergizer::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    d = DeclareAction<SequenceActionActivateEnergizer>(className, "SequenceActionActivateEnergizer");
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Energizer", &SequenceActionActivateEnergizer::energizer_));
+    return d;
+}
+
+void SequenceActionActivateEnergizer::OnBegin(Sequence*, bool)
+{
+    if (energizer_.IsEmpty()) {
+        gConsole.PrintWarningf(0, "SequenceActionActivateEnergizer: energizer name cannot be empty!");
+        return;
+    }
+    Tower* tower = FindTower(energizer_);
+    if (!tower) {
+        gConsole.PrintWarningf(0, "SequenceActionActivateEnergizer: energizer '%s' not found!", energizer_.c_str());
+        return;
+    }
+    if (tower->GetType() != uint32_t(TOWER_VACUUM)) {
+        gConsole.PrintWarningf(0, "SequenceActionActivateEnergizer: energizer name '%s' points to non-energizer tower!",
+                               energizer_.c_str());
+        return;
+    }
+    tower->SetActivated(true);
+    gBattleEventLog.Record("sequence energizer %s on", tower->GetLogName());
+}
