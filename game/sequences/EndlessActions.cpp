@@ -7,6 +7,7 @@
 #include "game/gameplay/DamageConfig.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/sequences/DeclareAction.h"
 
 #include "Engine/CameraServices.h"
 #include "core/reflection/ClassDescriptor.h"
@@ -16,13 +17,6 @@
 #include "scene/kinds/SFXEntity.h"
 
 namespace {
-
-template <class Action>
-ClassDescriptor* DeclareAction(const char* className, const char* defaultName)
-{
-    return DeclareClass(className ? className : defaultName, SequenceAction::GetStaticClassDescriptor(),
-                        &CreateReflectedObject<Action>);
-}
 
 // The camera move curve of the mission camera actions.
 constexpr uint32_t kCameraCurve = GCCF_SINE;

@@ -6,19 +6,13 @@
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/mission/SinglePlayerMission.h"
+#include "game/sequences/DeclareAction.h"
 
 #include "core/base/GameConsole.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 
 namespace {
-
-template <class Action>
-ClassDescriptor* DeclareAction(const char* className, const char* defaultName)
-{
-    return DeclareClass(className ? className : defaultName, SequenceAction::GetStaticClassDescriptor(),
-                        &CreateReflectedObject<Action>);
-}
 
 SinglePlayerMission* RunningMission()
 {
