@@ -485,7 +485,7 @@ void UIScreen::DisableEntityTracking(UIElement* element)
 void UIScreen::UpdateEntityTracking(const Matrix& view, const Matrix& projection)
 {
     Matrix viewProjection;
-    viewProjection.Mul(view, projection);
+    viewProjection.Mul(projection, view);  // the view first
     const Vector& row = viewProjection.v[0];
     const float k = std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z);
     size_t i = 0;

@@ -167,6 +167,21 @@ TEST_F(EntityTrackingTest, ElementSitsWhereTheEntityLandsOnScreen)
     EXPECT_FALSE(HiddenByTracking(marker));
 }
 
+// The view applies before the projection: a view that moves the world 0.25
+// to the left and a projection that doubles x put x = 0.5 at clip 0.5
+// (layout 960); the other order would give 0.75 (1120).
+TEST_F(EntityTrackingTest, TheViewAppliesBeforeTheProjection)
+{
+    UIElement* marker = Follow(At(0.5f, 0.0f), 0);
+    Matrix view;
+    view.LoadTranslation(-0.25f, 0.0f, 0.0f);
+    Matrix projection;
+    projection.LoadScale3(Vector(2.0f, 1.0f, 1.0f, 1.0f));
+    screen_->UpdateEntityTracking(view, projection);
+    EXPECT_TRUE(VectorNear(marker->GetRenderPosition(), Vector(960, 360, 0, 1)))
+        << marker->GetRenderPosition().x << ", " << marker->GetRenderPosition().y;
+}
+
 TEST_F(EntityTrackingTest, EntityDeathReleasesTheElementUnlessItSurvives)
 {
     Entity* dies = At(0.0f, 0.0f);
