@@ -465,6 +465,13 @@ public:
     const Matrix& GetProjectionMatrix() const { return camera_.projection; }
     const Matrix& GetUIMatrixA() const { return uiMatrices_[0]; }
     const Matrix& GetUIMatrixB() const { return uiMatrices_[1]; }
+    // Render thread: the two UI matrices in place of the posted ones until
+    // the next RENDERTASK_SET_UI_MATRICES (a UI drawn inside the scene).
+    void SetCurrentUIMatrices(const Matrix& a, const Matrix& b)
+    {
+        uiMatrices_[0] = a;
+        uiMatrices_[1] = b;
+    }
     GameDelegate* GetGameDelegate() const { return gameDelegate_; }
     const RenderSectorGrid& GetSectorGrid() const { return sectorGrid_; }
     // Render thread: the render objects enter and leave its cells themselves.

@@ -33,13 +33,8 @@ public:
               uint32_t /*b*/) override
     {
         TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-        if (!renderer || !element_)
-            return;
-        // The mapping swaps two axes, so the UI's orientation is the
-        // opposite of the entity's.
-        const Matrix ui = InGameUIEntity::UIMatrix(matrix, size_);
-        UIDrawing::Walk(*renderer, *element_, ui, GetBaseColor(), !IsMirrored(), nullptr);
-        UIDrawing::FlushBatches(*renderer);
+        if (renderer && element_)
+            InGameUIEntity::DrawTree(*renderer, *element_, matrix, size_, GetBaseColor(), IsMirrored());
     }
 
 private:
@@ -149,6 +144,28 @@ Matrix InGameUIEntity::UIMatrix(const Matrix& world, const Vector& size)
     ui.v[3] = Vector(r3.x + r1.x + r2.x - r0.x, r3.y + r1.y + r2.y - r0.y, r3.z + r1.z + r2.z - r0.z,
                      r3.w + r1.w + r2.w - r0.w);
     return ui;
+}
+
+void InGameUIEntity::DrawTree(TovrinRenderer& renderer, UIElement& element, const Matrix& world, const Vector& size,
+                              const Vector& color, bool entityMirrored)
+{
+    // The quad batches project with the renderer's UI matrix, which the
+    // screens set to their own layout camera: while the board draws it is
+    // the scene camera's view x projection (the quads' corners are world
+    // points), and the screens' matrices come back afterwards.
+    UIDrawing::FlushBatches(renderer);
+    const Matrix screenA = renderer.GetUIMatrixA();
+    const Matrix screenB = renderer.GetUIMatrixB();
+    Matrix viewProjection;
+    UIRenderState::GetViewProjection(renderer, viewProjection);
+    renderer.SetCurrentUIMatrices(viewProjection, viewProjection);
+    // The UI mapping swaps two axes (it mirrors), and so does the screens'
+    // camera with y growing downwards, which the walk's culling is made
+    // for; the scene's camera does not, so the two cancel and the tree is
+    // walked as mirrored as the entity itself.
+    UIDrawing::Walk(renderer, element, UIMatrix(world, size), color, entityMirrored, nullptr);
+    UIDrawing::FlushBatches(renderer);
+    renderer.SetCurrentUIMatrices(screenA, screenB);
 }
 
 EntityRenderingContext* InGameUIEntity::CreateRenderingContext()

@@ -22,6 +22,7 @@
 #include "core/containers/SafePointer.h"
 #include "core/math/Vector.h"
 
+class TovrinRenderer;
 class UIElement;
 
 class InGameUITemplate : public EntityTemplate {
@@ -67,6 +68,11 @@ public:
 
     // The matrix the UI is drawn under for an entity world matrix.
     static Matrix UIMatrix(const Matrix& world, const Vector& size);
+    // Render thread, inside the scene's pass: draws the tree on the top face
+    // of an entity with that world matrix, mirrored state and colour, seen
+    // by the renderer's current camera (what the rendering context does).
+    static void DrawTree(TovrinRenderer& renderer, UIElement& element, const Matrix& world, const Vector& size,
+                         const Vector& color, bool entityMirrored);
 
 private:
     // The weak reference that tells the entity when its element is released
