@@ -101,6 +101,11 @@ public:
     bool IsDamperMarkerHighlighted(int index) const { return damperMarkers_[index].highlighted; }
     Entity* GetDamperMarkerAnchor(int index) const { return damperMarkers_[index].anchor.Get(); }
     uint32_t GetClickedCount() const { return clickedCount_; }
+    // ARTILLERY and ARTILLERY2 until they strike: the countdown text and the
+    // tactical effect the HUD shows it over.
+    bool HasCountdown() const { return hasCountdown_; }
+    const std::string& GetCountdownText() const { return countdownText_; }
+    SFXEntity* GetSecondaryEffect() const { return secondaryEffect_.Get(); }
     const char* GetLogName() const override { return logName_.c_str(); }
 
     // Shared by all abilities: artillery that has not struck yet, and the

@@ -11,6 +11,7 @@
 #include "game/hud/TriggerTextBox.h"
 
 #include "game/gameplay/Abilities.h"
+#include "game/gameplay/Ability.h"
 #include "game/gameplay/GameEntity.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
@@ -206,6 +207,7 @@ void MainScreen::Update()
     healthBarsA_->Update();
     healthBarsB_->Update();
     hackerLayer_->Sync(*this);
+    SyncCountdowns();
     const bool active = gGameSession && gGameSession->IsGameActive();
     const bool canMove = host_ && host_->CanSquadMove();
     const bool objective = gGameSession && !gGameSession->GetMissionObjective().IsEmpty() &&
@@ -348,6 +350,7 @@ void MainScreen::ResetForLevel()
     FadeMarkerLayers(false, false, false, true);
     targeter_->RequestVisible(false, own_.targeter, true);
     targeter_->Clear();
+    countdownAnchors_.clear();
     speedUp_->RequestVisible(false, own_.speedUp, true);
     placeholder_->Hide();
     speech_->RequestVisible(false, own_.speech, true);
@@ -955,6 +958,36 @@ void MainScreen::RemoveTacticalMarker(Entity* entity)
     if (!entity)
         return;
     targeter_->Remove(targeter_->FindByEntity(entity));
+}
+
+void MainScreen::SyncCountdowns()
+{
+    // Labels of strikes that struck (or went) go first.
+    for (size_t i = countdownAnchors_.size(); i-- > 0;) {
+        Entity* anchor = countdownAnchors_[i].Get();
+        bool counting = false;
+        for (int a = 0; anchor && a < gAbilities.GetCount() && !counting; ++a) {
+            const Ability* ability = gAbilities.Get(a);
+            counting = ability && ability->HasCountdown() && ability->GetSecondaryEffect() == anchor;
+        }
+        if (!counting) {
+            RemoveTacticalMarker(anchor);
+            countdownAnchors_.erase(countdownAnchors_.begin() + ptrdiff_t(i));
+        }
+    }
+    for (int a = 0; a < gAbilities.GetCount(); ++a) {
+        const Ability* ability = gAbilities.Get(a);
+        Entity* anchor = ability ? ability->GetSecondaryEffect() : nullptr;
+        if (!anchor || !ability->HasCountdown())
+            continue;
+        const char* text = ability->GetCountdownText().c_str();
+        if (auto* marker = static_cast<TargeterMarker*>(targeter_->FindByEntity(anchor))) {
+            marker->SetText(text);
+            continue;
+        }
+        targeter_->AddMarker(anchor, text);
+        countdownAnchors_.emplace_back(anchor);
+    }
 }
 
 // --- trigger text --------------------------------------------------------------------------------------------------

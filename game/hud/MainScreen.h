@@ -37,6 +37,7 @@
 #include "core/math/Vector.h"
 
 #include <cstdint>
+#include <vector>
 
 class AbilityButtonColumn;
 class EtaMarkerLayer;
@@ -214,6 +215,9 @@ public:
     TargeterMarker* AddTargeterMarker(Entity* entity, const char* text);
     // The targeter element that tracks the entity goes.
     void RemoveTacticalMarker(Entity* entity);
+    // Each step: an artillery strike counting down shows its countdown in a
+    // targeter marker over its tactical effect, which goes when it strikes.
+    void SyncCountdowns();
 
     // --- trigger text -------------------------------------------------------------------------------------
     // A text trigger's box; nothing while one is shown.
@@ -305,6 +309,8 @@ private:
     SpeedUpButton* speedUp_ = nullptr;
     UITextBox* intro_[kIntroBoxCount] = {};
     TriggerTextBox* triggerText_ = nullptr;
+    // The tactical effects that carry a countdown marker.
+    std::vector<SafePointer<Entity>> countdownAnchors_;
 
     Requesters own_;
     InterfaceBlock interface_;

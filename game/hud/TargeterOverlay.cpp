@@ -89,7 +89,8 @@ TargeterMarker::TargeterMarker(const char* text)
     InitFlags(UIFLAG_TRANSPARENT);
     SetSize(150.0f, 50.0f);
     SetAnchor(75.0f, 25.0f);
-    text_ = new UITextBox(text ? text : "", "aerial.ttf", 33);
+    shown_ = text ? text : "";
+    text_ = new UITextBox(shown_.c_str(), "aerial.ttf", 33);
     text_->SetSize(150.0f, 50.0f);
     text_->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
     text_->SetColor(1.0f, 0.45f, 0.2f, 1.0f);
@@ -100,7 +101,10 @@ TargeterMarker::TargeterMarker(const char* text)
 
 void TargeterMarker::SetText(const char* text)
 {
-    text_->SetText(text ? text : "");
+    if (shown_ == (text ? text : ""))
+        return;
+    shown_ = text ? text : "";
+    text_->SetText(shown_.c_str());
 }
 
 TargeterOverlay::TargeterOverlay(UIScreen& screen) : screen_(screen)

@@ -13,6 +13,7 @@
 #include "core/math/Vector.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Entity;
@@ -40,11 +41,14 @@ private:
 class TargeterMarker : public UIElement {
 public:
     explicit TargeterMarker(const char* text);
+    // Nothing is posted when the text is the one shown.
     void SetText(const char* text);
+    const std::string& GetShownText() const { return shown_; }
     UITextBox* GetText() const { return text_; }
 
 private:
     UITextBox* text_ = nullptr;
+    std::string shown_;
 };
 
 class TargeterOverlay : public HUDElement {

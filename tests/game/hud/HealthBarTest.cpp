@@ -10,13 +10,16 @@
 #include "game/hud/HUDElement.h"
 #include "game/hud/InWorldMarkers.h"
 #include "game/hud/MainScreen.h"
+#include "game/hud/TargeterOverlay.h"
 
 #include "game/gameplay/Abilities.h"
+#include "game/gameplay/Ability.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/GameplayTypes.h"
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/Unit.h"
+#include "game/gameplay/UnitsConfig.h"
 
 #include "scene/camera/PerspectiveCamera.h"
 #include "ui/UIPicture.h"
@@ -182,6 +185,32 @@ TEST_F(AbilityColumnTest, AWorldTapPlacesTheSelectedAbility)
     EXPECT_EQ(screen_->GetPlacementState(), 0);
     EXPECT_EQ(screen_->GetAbilityButtonState(ABILITY_SMOKE), 0);
     EXPECT_FALSE(screen_->OnWorldTap(Vector(0, 0, 30, 1), 0)) << "nothing selected, no marker hit";
+}
+
+// An artillery strike counting down shows its countdown over its tactical
+// effect in a targeter marker, which follows the count and goes at the strike.
+TEST_F(AbilityColumnTest, ArtilleryCountdownRidesOnItsTacticalEffectUntilTheStrike)
+{
+    Ability* strike = gAbilities.Place(ABILITY_ARTILLERY, Vector(0, 0, 40, 1), false, nullptr);
+    ASSERT_NE(strike, nullptr);
+    StepWithAbilities();
+    screen_->Update();
+    Entity* effect = strike->GetSecondaryEffect();
+    ASSERT_NE(effect, nullptr) << "the tactical effect of the cooked rules";
+    auto* marker = static_cast<TargeterMarker*>(screen_->GetTargeter()->FindByEntity(effect));
+    ASSERT_NE(marker, nullptr);
+    const std::string first = marker->GetShownText();
+    EXPECT_EQ(first, strike->GetCountdownText());
+    StepWithAbilitiesFor(2.0f);
+    screen_->Update();
+    EXPECT_NE(marker->GetShownText(), first) << "the count goes on";
+    EXPECT_EQ(marker->GetShownText(), strike->GetCountdownText());
+    EXPECT_EQ(screen_->GetTargeter()->GetFirstChild(), marker);
+    EXPECT_EQ(marker->GetNextSibling(), nullptr) << "one marker, updated in place";
+    StepWithAbilitiesFor(gUnitsConfig->GetAbilityEntryParams(ABILITY_ARTILLERY)->timeout);
+    screen_->Update();
+    EXPECT_FALSE(strike->HasCountdown());
+    EXPECT_EQ(screen_->GetTargeter()->FindByEntity(effect), nullptr) << "gone at the strike";
 }
 
 TEST_F(AbilityColumnTest, BlockedKindShowsItsBlockedRowWhateverItsState)
