@@ -117,13 +117,12 @@ HQActionButton::HQActionButton(int slotIndex, int buttonIndex) : buttonIndex_(bu
     SetSize(140.0f, 140.0f);
     SetAnchor(70.0f, 70.0f);
     icon_ = MakeTilePicture(120.0f, kEmptyTile);
-    icon_->SetPosition(70.0f, 70.0f);
     AddChild(icon_);
     caption_ = MakeText(25, 0.54f, kBlack, TEXTALIGNMENT_CENTER);
-    caption_->SetPosition(70.0f, 94.0f);
+    caption_->SetPosition(0.0f, 24.0f);
     AddChild(caption_);
     price_ = MakeText(25, 0.9f, kWhite, TEXTALIGNMENT_CENTER);
-    price_->SetPosition(70.0f, -8.0f);
+    price_->SetPosition(0.0f, -78.0f);
     AddChild(price_);
     (void)slotIndex;
     SetShown(false, true);
@@ -239,26 +238,24 @@ HQSlot::HQSlot(int index) : home_(HomeOf(index))
         AddChild(buttons_[i]);
     }
     picture_ = MakeTilePicture(120.0f, kEmptyTile);
-    picture_->SetPosition(70.0f, 70.0f);
     AddChild(picture_);
     caption_ = MakeText(25, 0.588f, kBlack, TEXTALIGNMENT_CENTER);
-    caption_->SetPosition(70.0f, 112.0f);
+    caption_->SetPosition(0.0f, 42.0f);
     AddChild(caption_);
     number_ = MakeText(25, 0.8f, kBlack, TEXTALIGNMENT_RIGHT);
-    number_->SetPosition(112.0f, 25.0f);
+    number_->SetPosition(42.0f, -45.0f);
     AddChild(number_);
     for (int i = 0; i < 3; ++i) {
         pips_[i] = MakeTilePicture(16.0f, Tile{0, 1});
         pips_[i]->SetTextureTile(4.0f, 4.0f, 8.0f, 8.0f);
         pips_[i]->SetLinearColor(Vector(1.0f, 1.0f, 0.0f, 1.0f));
-        pips_[i]->SetPosition(70.0f - 44.0f + 33.0f * float(i), 130.0f);
+        pips_[i]->SetPosition(-44.0f + 33.0f * float(i), 60.0f);
         AddChild(pips_[i]);
     }
     health_ = new HealthBar(96.0f, 24.0f, -1.1f, false);
-    health_->SetPosition(70.0f, 156.0f);
+    health_->SetPosition(0.0f, 86.0f);
     AddChild(health_);
     money_ = MakeText(48, 0.7f, kWhite, TEXTALIGNMENT_CENTER);
-    money_->SetPosition(70.0f, 70.0f);
     AddChild(money_);
     SetNumber(index);
     Clear();
@@ -439,7 +436,9 @@ void HQPanel::SetSources(ClockSource clock, TapSource taps)
 HQPanel::HQPanel(MainScreen& owner, HQSquad* squad) : owner_(owner), squad_(squad)
 {
     SetName("HQPanel");
-    InitFlags(UIFLAG_TRANSPARENT | UIFLAG_DRAWPENDINGUIELEMENTS);
+    // What other widgets left in the quad batches (the modal pane's dim) is drawn
+    // first: the panel's pictures and texts draw at once and must come out on top.
+    InitFlags(UIFLAG_TRANSPARENT | UIFLAG_DRAWPENDINGUIELEMENTSBEFORE | UIFLAG_DRAWPENDINGUIELEMENTS);
     SetPosition(470.0f, 1180.0f);
     UIElement* root = MakeGroup();
     AddChild(root);
