@@ -546,6 +546,15 @@ void GameSession::SetAbilityPlacingBlock(bool flag, int kind, const NameString& 
     abilityBlockRadius_ = radius;
 }
 
+void GameSession::SetStaticTacticalHint(bool enable, const char* key)
+{
+    staticHintOn_ = enable;
+    if (key && key[0] != '\0')
+        staticHintKey_.Set(key);
+    staticHintHideTime_ = 0.0;
+    ++staticHintChanges_;
+}
+
 void GameSession::ShowMissionObjective(bool visible, const NameString& text)
 {
     objectiveShown_ = visible;

@@ -259,6 +259,23 @@ public:
     // "AbilitiesUsed": one more ability placed in the level.
     void CountAbilityUsed() { ++abilitiesUsed_; }
     int32_t GetAbilitiesUsed() const { return abilitiesUsed_; }
+    // "SupplyActiveAbilitySwitchCount": a SUPPLY unit was switched to
+    // another ability in the HQ panel.
+    void CountSupplySwitch() { ++supplyActiveAbilitySwitchCount_; }
+    uint32_t GetSupplySwitchCount() const { return supplyActiveAbilitySwitchCount_; }
+
+    // --- the tactical map's standing hint (not stored) -----------------------------------------
+    // The flag; the key unless it is empty (an empty key keeps the one set
+    // before); the hide time cleared. Each call counts as a change, which
+    // the tactical controller applies while the map is open.
+    void SetStaticTacticalHint(bool enable, const char* key);
+    bool IsStaticTacticalHintOn() const { return staticHintOn_; }
+    // The key (null when none was ever set).
+    const char* GetStaticTacticalHintKey() const { return staticHintKey_.IsEmpty() ? nullptr : staticHintKey_.c_str(); }
+    uint32_t GetStaticTacticalHintChanges() const { return staticHintChanges_; }
+    // Game-clock seconds at which the shown hint goes (0: none).
+    double GetStaticTacticalHintHideTime() const { return staticHintHideTime_; }
+    void SetStaticTacticalHintHideTime(double seconds) { staticHintHideTime_ = seconds; }
 
     // --- saved game ---------------------------------------------------------------------------
     // The properties through the descriptor, without the load hooks; a
@@ -299,6 +316,10 @@ private:
     bool abilityPlacingBlockFlag_ = false;
 
     // --- not stored ---------------------------------------------------------------------------
+    bool staticHintOn_ = false;
+    NameString staticHintKey_;
+    uint32_t staticHintChanges_ = 0;
+    double staticHintHideTime_ = 0.0;
     void ResetCombo();
     // The first level parameters entity of the scene, or null.
     static Entity* FindLevelParams();

@@ -2,6 +2,7 @@
 
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/path/VKTPathV2.h"
 #include "game/regiment/Regiment.h"
@@ -203,6 +204,24 @@ void GameTacticalWorld::ShowRoute(bool battle, bool visible)
         path_->UpdateEtaMarkers();
     }
     path_->SetPathVisible(visible);
+}
+
+TacticalWorld::TacticalHint GameTacticalWorld::GetTacticalHint() const
+{
+    TacticalHint hint;
+    if (!gGameSession)
+        return hint;
+    hint.on = gGameSession->IsStaticTacticalHintOn();
+    hint.key = gGameSession->GetStaticTacticalHintKey();
+    hint.changes = gGameSession->GetStaticTacticalHintChanges();
+    hint.hideTime = gGameSession->GetStaticTacticalHintHideTime();
+    return hint;
+}
+
+void GameTacticalWorld::SetTacticalHintHideTime(double seconds)
+{
+    if (gGameSession)
+        gGameSession->SetStaticTacticalHintHideTime(seconds);
 }
 
 int GameTacticalWorld::GetDeviceKind() const

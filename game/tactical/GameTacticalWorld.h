@@ -68,6 +68,8 @@ public:
     bool GetSquadView(Vector& position, Vector& forward) const override;
     bool GetPathBounds(BoundingBox4& box) const override;
     void ShowRoute(bool battle, bool visible) override;
+    TacticalHint GetTacticalHint() const override;
+    void SetTacticalHintHideTime(double seconds) override;
     int GetDeviceKind() const override;
     bool CollectDropNear(const Vector& point, float radius) override;
     bool SwitchJunctionNear(const Vector& point, float radius) override;

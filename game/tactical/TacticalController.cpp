@@ -168,10 +168,14 @@ void TacticalController::ClampZoom(uint32_t mode, float approachSpeed)
 void TacticalController::ApplyPreset(uint32_t mode, bool instant, bool& cloudFade, bool& instantTacticalEntry)
 {
     const bool tactical = mode == MODE_TACTICAL || mode == MODE_TACTICAL_EDITOR;
-    const char* hint = world_.GetTacticalHintKey();
+    const TacticalWorld::TacticalHint hint = world_.GetTacticalHint();
+    hintChanges_ = hint.changes;
     if (mode == MODE_BATTLE) {
-        if (hud_ && hint)
-            hud_->ShowHint(false);
+        if (hint.on) {
+            if (hud_)
+                hud_->ShowHint(false);
+            world_.SetTacticalHintHideTime(0.0);
+        }
         if (instant) {
             LeaveTacticalView(kAllEffectFlags);
         } else {
@@ -183,10 +187,8 @@ void TacticalController::ApplyPreset(uint32_t mode, bool instant, bool& cloudFad
         bounceBackSpeed_ = 120.0f;
         ClampZoom(mode, 0.0f);
     } else if (tactical) {
-        if (hud_ && hint && mode == MODE_TACTICAL) {
-            hud_->SetHintText(hint);
-            hud_->ShowHint(true);
-        }
+        if (hint.on && mode == MODE_TACTICAL)
+            ShowStaticHint(hint);
         if (current_)
             current_->StopPositionDrive();
         if (instant) {
@@ -346,7 +348,35 @@ void TacticalController::DriveCameraTo(const Vector& position, float lerpRate)
 void TacticalController::Update()
 {
     UpdateTransition();
+    UpdateStaticHint();
     UpdateTouchCamera();
+}
+
+void TacticalController::ShowStaticHint(const TacticalWorld::TacticalHint& hint)
+{
+    if (hud_) {
+        if (hint.key)
+            hud_->SetHintText(hint.key);
+        hud_->ShowHint(hint.on);
+    }
+    world_.SetTacticalHintHideTime(world_.GetGameSeconds() + kStaticHintSeconds);
+}
+
+void TacticalController::UpdateStaticHint()
+{
+    const TacticalWorld::TacticalHint hint = world_.GetTacticalHint();
+    if (hint.changes != hintChanges_) {
+        // Set again while the map is open: shown or hidden at once.
+        hintChanges_ = hint.changes;
+        if (mode_ == MODE_TACTICAL)
+            ShowStaticHint(hint);
+        return;
+    }
+    if (mode_ == MODE_TACTICAL && hint.hideTime > 0.0 && world_.GetGameSeconds() >= hint.hideTime) {
+        if (hud_)
+            hud_->ShowHint(false);
+        world_.SetTacticalHintHideTime(0.0);
+    }
 }
 
 void TacticalController::UpdateTransition()

@@ -61,6 +61,8 @@ public:
     // Seconds into a blended switch at which the map's look is entered or left.
     static constexpr float kEnterLookSeconds = 0.15f;
     static constexpr float kLeaveLookSeconds = 0.2f;
+    // Seconds the session's standing hint shows on the map before it goes.
+    static constexpr double kStaticHintSeconds = 6.0;
 
     // Zoom ranges of a mode: the stored zoom's and the field of view's
     // rubber band while pinching, and the field of view at zoom 1.
@@ -153,6 +155,12 @@ private:
     // field of view from it (approach speed as given; 0 applies it now).
     void ClampZoom(uint32_t mode, float approachSpeed);
     void ApplyPreset(uint32_t mode, bool instant, bool& cloudFade, bool& instantTacticalEntry);
+    // The session's standing hint on the map: its text, shown (or hidden
+    // when off), going by itself kStaticHintSeconds later.
+    void ShowStaticHint(const TacticalWorld::TacticalHint& hint);
+    // A hint set again while the map is open applies at once; a shown one
+    // goes at its hide time.
+    void UpdateStaticHint();
     void EnterTacticalView(bool pathShown);
     void LeaveTacticalView(uint32_t effectFlags);
     void BoundsFromPath();
@@ -193,6 +201,8 @@ private:
     float pinchStartDistance_ = 1.0f;
     float pinchStartZoom_ = 1.0f;
     double lastTapTime_ = 0.0;
+    // The session hint's change count last applied.
+    uint32_t hintChanges_ = 0;
     Vector lastTapPosition_;
     Vector velocity_;
     bool pinchedThisDrag_ = false;

@@ -50,9 +50,17 @@ public:
     // The drawn route rebuilt from where the squad drives now (battle: the
     // battle view's route, else the tactical map's) and shown or hidden.
     virtual void ShowRoute(bool battle, bool visible) = 0;
-    // The session's tactical hint, shown on the HUD while the map is open
-    // (its text key; null: none).
-    virtual const char* GetTacticalHintKey() const { return nullptr; }
+    // The session's standing hint of the tactical map: on, its text key
+    // (null: none), a count of its changes, and the game-clock second at
+    // which the shown hint goes (0: none).
+    struct TacticalHint {
+        bool on = false;
+        const char* key = nullptr;
+        uint32_t changes = 0;
+        double hideTime = 0.0;
+    };
+    virtual TacticalHint GetTacticalHint() const = 0;
+    virtual void SetTacticalHintHideTime(double seconds) = 0;
     // Device kinds 2 to 4 take the second value of the controller's tables.
     virtual int GetDeviceKind() const = 0;
 

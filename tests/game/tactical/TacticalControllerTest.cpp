@@ -137,7 +137,17 @@ public:
         calls.push_back(std::string("route ") + (battle ? "battle" : "map") + (visible ? " shown" : " hidden"));
     }
     int GetDeviceKind() const override { return deviceKind; }
-    const char* GetTacticalHintKey() const override { return hint; }
+    TacticalHint GetTacticalHint() const override { return hint; }
+    void SetTacticalHintHideTime(double at) override { hint.hideTime = at; }
+    // The session's SetStaticTacticalHint.
+    void SetHint(bool on, const char* key)
+    {
+        hint.on = on;
+        if (key && key[0] != '\0')
+            hint.key = key;
+        hint.hideTime = 0.0;
+        ++hint.changes;
+    }
     bool CollectDropNear(const Vector& point, float radius) override
     {
         worldTaps.push_back(point);
@@ -169,7 +179,7 @@ public:
     double seconds = 10.0;
     int pauses = 0;
     int deviceKind = 1;
-    const char* hint = nullptr;
+    TacticalHint hint;
     // Followed, the view looks at the origin.
     Vector squad = Vector(0, 0, -15, 1);
     BoundingBox4 road = BoundingBox4(Vector(-200, 0, -200, 1), Vector(200, 0, 200, 1));
@@ -367,12 +377,44 @@ TEST_F(TacticalControllerTest, TheMapShowsTheSessionsHintOnlyWhenThereIsOne)
     controller_->SetCameraMode(1, true);
     EXPECT_EQ(hud_.calls, (std::vector<std::string>{"prepare 2", "mode 1"}));
     hud_.calls.clear();
-    world_->hint = "Hints/Tactical";
+    world_->SetHint(true, "Hints/Tactical");
     controller_->SetCameraMode(2, true);
+    EXPECT_DOUBLE_EQ(world_->hint.hideTime, world_->seconds + 6.0);
     controller_->SetCameraMode(3, true);
     controller_->SetCameraMode(1, true);
     EXPECT_EQ(hud_.calls, (std::vector<std::string>{"hint Hints/Tactical", "hint shown", "prepare 2", "prepare 3",
                                                     "hint hidden", "mode 1"}));
+    EXPECT_EQ(world_->hint.hideTime, 0.0) << "the battle view clears the hide time";
+}
+
+TEST_F(TacticalControllerTest, TheSessionsHintSetOnTheMapAppliesAtOnceAndGoesAfterSixSeconds)
+{
+    controller_->SetCameraMode(2, true);
+    Step();
+    hud_.calls.clear();
+    // A mission sets the hint while the map is open: it shows in the next step.
+    world_->SetHint(true, "Hints/Junctions");
+    Step();
+    EXPECT_EQ(hud_.calls, (std::vector<std::string>{"hint Hints/Junctions", "hint shown"}));
+    // It goes by itself six seconds later, once.
+    hud_.calls.clear();
+    world_->seconds += 5.9;
+    Step();
+    EXPECT_TRUE(hud_.calls.empty());
+    world_->seconds += 0.2;
+    Step(2);
+    EXPECT_EQ(hud_.calls, (std::vector<std::string>{"hint hidden"}));
+    // Switched off while shown: hidden at once, the key kept for later.
+    world_->SetHint(true, nullptr);
+    Step();
+    hud_.calls.clear();
+    world_->SetHint(false, "");
+    Step();
+    EXPECT_EQ(hud_.calls, (std::vector<std::string>{"hint Hints/Junctions", "hint hidden"}));
+    // Off, the battle view leaves the hint box alone.
+    hud_.calls.clear();
+    controller_->SetCameraMode(1, true);
+    EXPECT_EQ(hud_.calls, (std::vector<std::string>{"mode 1"}));
 }
 
 // --- the touch camera --------------------------------------------------------------------------------------
