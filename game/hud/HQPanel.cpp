@@ -4,6 +4,7 @@
 #include "game/hud/MainScreen.h"
 
 #include "Engine/Game.h"
+#include "Engine/GameDelegate.h"
 #include "Engine/GameTimer.h"
 #include "core/files/FileReader.h"
 #include "ui/UIPicture.h"
@@ -17,12 +18,24 @@ namespace {
 
 constexpr const char* kBuildAtlas = "iPhone/UI/Build_Menu_01$cxy.dds";
 constexpr const char* kFont = "aerial.ttf";
+constexpr const char* kRoundEdge = "iPhone/UI/Round_Edge_01$cxy.dds";
 constexpr const char* kBuySellUpgradeSound = "HQPanelBuySellUpgrade";
 constexpr const char* kButtonSound = "MainScreenButtonPressed";
 const Vector kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const Vector kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 const Vector kDisabled(0.1f, 0.1f, 0.1f, 0.7f);
 const Vector kDim(0.2f, 0.2f, 0.2f, 0.2f);
+const Vector kFrame(0.4f, 0.4f, 0.4f, 0.6f);
+const Vector kValueBar(1.0f, 1.0f, 0.0f, 1.0f);
+const Vector kIncrement(1.0f, 0.0f, 0.0f, 1.0f);
+const Vector kCurrentSupply(1.0f, 0.0f, 0.0f, 1.0f);
+// The info panel's stats block: value texts end at x 200, bars start at 210.
+constexpr float kStatsValueX = 200.0f;
+constexpr float kStatsBarX = 210.0f;
+constexpr float kBarHeight = 14.0f;
+constexpr float kLabelY[2] = {41.0f, 62.0f};
+constexpr float kBarY[2] = {48.0f, 69.0f};
+const Vector kInfoDisabled(0.0f, 0.0f, 0.0f, 0.7f);
 // Pixels of a 1280-wide screen per normalised screen unit of a drag.
 constexpr float kDragScale = 1280.0f;
 // How far past a neighbour's home a dragged slot swaps with it.
@@ -30,6 +43,8 @@ constexpr float kSwapReach = 49.6f;
 constexpr int kNoUnit = 8;
 constexpr int kVip = 5;
 constexpr int kDecoy = 4;
+constexpr int kSupport = 2;
+constexpr int kSupply = 6;
 constexpr int kUnitKinds = 8;
 
 // Tiles of the 4 x 4 build atlas.
@@ -42,6 +57,7 @@ constexpr Tile kBuyTile{3, 1};
 constexpr Tile kExitTile{3, 2};
 constexpr Tile kUpgradeTile{0, 2};
 constexpr Tile kSellTile{3, 1};
+constexpr Tile kSupplyTile{1, 3};
 
 Time EngineNow()
 {
@@ -73,13 +89,24 @@ UIPicture* MakeTilePicture(float size, const Tile& tile)
     return picture;
 }
 
-UIText* MakeText(int size, float scale, const Vector& colour, int alignment)
+UIText* MakeText(int size, float scale, const Vector& colour, int alignment, int vertical = TEXTALIGNMENT_CENTER)
 {
     auto* text = new UIText(nullptr, kFont, size);
     text->SetScale(scale);
     text->SetLinearColor(colour);
-    text->SetAlignment(alignment, TEXTALIGNMENT_CENTER);
+    text->SetAlignment(alignment, vertical);
     return text;
+}
+
+// A solid bar of the stats block, drawn as soon as it is walked.
+UIElement* MakeBar(const Vector& colour, float y)
+{
+    auto* bar = new UIElement();
+    bar->RaiseFlag(UIFLAG_DRAWPENDINGUIELEMENTS);
+    bar->SetPosition(kStatsBarX, y);
+    bar->SetSize(0.0f, kBarHeight);
+    bar->SetLinearColor(colour);
+    return bar;
 }
 
 // "%u", or "%u$" for a price.
@@ -109,7 +136,12 @@ void FlashWhite(UIElement* element)
 
 // --- HQActionButton ------------------------------------------------------------------------------------------------
 
-HQActionButton::HQActionButton(int slotIndex, int buttonIndex) : buttonIndex_(buttonIndex)
+float HQActionButton::InfoWidth(int deviceClass)
+{
+    return deviceClass >= 2 && deviceClass <= 4 ? 420.0f : 430.0f;
+}
+
+HQActionButton::HQActionButton(int buttonIndex, float infoWidth) : buttonIndex_(buttonIndex), infoWidth_(infoWidth)
 {
     SetName("HQActionButton");
     InitFlags(UIFLAG_TRANSPARENT);
@@ -121,10 +153,45 @@ HQActionButton::HQActionButton(int slotIndex, int buttonIndex) : buttonIndex_(bu
     caption_ = MakeText(25, 0.54f, kBlack, TEXTALIGNMENT_CENTER);
     caption_->SetPosition(0.0f, 24.0f);
     AddChild(caption_);
-    price_ = MakeText(25, 0.9f, kWhite, TEXTALIGNMENT_CENTER);
-    price_->SetPosition(0.0f, -78.0f);
-    AddChild(price_);
-    (void)slotIndex;
+
+    // The info panel beside the button, centred on it.
+    info_ = MakeGroup();
+    info_->SetScale(kInfoScale);
+    info_->SetPosition(InfoX(side_), -kInfoHeight * kInfoScale * 0.5f);
+    AddChild(info_);
+    frame_ = new UIRoundedRect(true);
+    frame_->SetCornerTexture(kRoundEdge);
+    frame_->SetCornerRadius(7.0f);
+    frame_->SetSize(infoWidth_, kInfoHeight);
+    frame_->SetLinearColor(kFrame);
+    info_->AddChild(frame_);
+    name_ = MakeText(25, 1.2f, kWhite, TEXTALIGNMENT_LEFT, TEXTALIGNMENT_LEFT);
+    name_->SetPosition(10.0f, 2.0f);
+    info_->AddChild(name_);
+    price_ = MakeText(25, 1.2f, kWhite, TEXTALIGNMENT_RIGHT, TEXTALIGNMENT_LEFT);
+    price_->SetPosition(infoWidth_ - 10.0f, 2.0f);
+    info_->AddChild(price_);
+    stats_ = MakeGroup();
+    info_->AddChild(stats_);
+    for (int row = 0; row < 2; ++row) {
+        StatsRow& r = rows_[row];
+        const float labelY = kLabelY[row];
+        const float barY = kBarY[row];
+        r.label = MakeText(25, 0.7f, kWhite, TEXTALIGNMENT_LEFT, TEXTALIGNMENT_LEFT);
+        r.label->SetPosition(10.0f, labelY - 3.0f);
+        stats_->AddChild(r.label);
+        r.value = MakeText(25, 0.7f, kWhite, TEXTALIGNMENT_RIGHT, TEXTALIGNMENT_LEFT);
+        r.value->SetPosition(kStatsValueX, labelY - 3.0f);
+        stats_->AddChild(r.value);
+        // The bars draw as they are walked: the texts beside them stay on top.
+        r.increment = MakeBar(kIncrement, barY);
+        stats_->AddChild(r.increment);
+        r.bar = MakeBar(kValueBar, barY);
+        stats_->AddChild(r.bar);
+        r.incrementText = MakeText(25, 0.7f, kIncrement, TEXTALIGNMENT_LEFT, TEXTALIGNMENT_LEFT);
+        r.incrementText->SetPosition(kStatsBarX, labelY - 3.0f);
+        stats_->AddChild(r.incrementText);
+    }
     SetShown(false, true);
 }
 
@@ -133,40 +200,147 @@ bool HQActionButton::Matches(uint32_t elementId) const
     return elementId != 0 && (elementId == GetId() || elementId == icon_->GetId());
 }
 
-void HQActionButton::SetupBuy(int unitKind, uint32_t price, bool enabled)
+float HQActionButton::InfoX(int side) const
+{
+    return side == SIDE_RIGHT ? 64.0f : (-60.0f - infoWidth_ + 4.0f) * kInfoScale;
+}
+
+void HQActionButton::ShowUnitName(int unitKind, const HQSquad& squad)
+{
+    const char* name = squad.GetUnitName(unitKind);
+    char key[96];
+    std::snprintf(key, sizeof(key), "System/UnitNames/%s", name ? name : "");
+    name_->SetLocalizedText(key);
+}
+
+void HQActionButton::SetupBuy(int unitKind, uint32_t price, bool enabled, const HQSquad& squad)
 {
     kind_ = KIND_BUY;
     unitKind_ = unitKind;
     const Tile tile = unitKind >= 0 && unitKind < kUnitKinds ? kUnitTiles[unitKind] : kEmptyTile;
     icon_->SetTextureTile(tile.column, tile.row, 4.0f, 4.0f);
     caption_->Hide();
+    ShowUnitName(unitKind, squad);
     SetNumberText(price_, price, true);
+    info_->Show();
+    ShowStats(unitKind, 0, false, squad);
     blink_ = false;
     SetEnabled(enabled);
 }
 
-void HQActionButton::SetupUpgrade(uint32_t price, bool enabled, bool blink)
+void HQActionButton::SetupUpgrade(int unitKind, uint32_t level, uint32_t next, uint32_t price, bool enabled,
+                                  bool blink, const HQSquad& squad)
 {
     kind_ = KIND_UPGRADE;
     unitKind_ = kNoUnit;
     icon_->SetTextureTile(kUpgradeTile.column, kUpgradeTile.row, 4.0f, 4.0f);
     caption_->SetLocalizedText("System/UI/SquadConfig/Upgrade");
     caption_->Show();
+    name_->SetLocalizedText("System/UI/SquadConfig/UpgradeLevel");
+    char level_text[16];
+    std::snprintf(level_text, sizeof(level_text), " %u", next);
+    name_->AppendText(level_text);
     SetNumberText(price_, price, true);
+    info_->Show();
+    ShowStats(unitKind, level, true, squad);
     blink_ = blink;
     SetEnabled(enabled);
 }
 
-void HQActionButton::SetupSell(uint32_t price)
+void HQActionButton::SetupSell(int unitKind, uint32_t price, const HQSquad& squad)
 {
     kind_ = KIND_SELL;
     unitKind_ = kNoUnit;
     icon_->SetTextureTile(kSellTile.column, kSellTile.row, 4.0f, 4.0f);
     caption_->SetLocalizedText("System/UI/SquadConfig/Sell");
     caption_->Show();
+    ShowUnitName(unitKind, squad);
     SetNumberText(price_, price, true);
+    info_->Show();
+    stats_->Hide();
     blink_ = false;
     SetEnabled(true);
+}
+
+void HQActionButton::SetupSupply()
+{
+    kind_ = KIND_SUPPLY;
+    unitKind_ = kNoUnit;
+    icon_->SetTextureTile(kSupplyTile.column, kSupplyTile.row, 4.0f, 4.0f);
+    icon_->RaiseFlag(UIFLAG_DRAWPENDINGUIELEMENTS);
+    caption_->SetLocalizedText("System/UI/SquadConfig/Ability");
+    caption_->Show();
+    info_->Hide();
+    blink_ = false;
+    SetEnabled(true);
+}
+
+void HQActionButton::ShowStats(int unitKind, uint32_t level, bool preview, const HQSquad& squad)
+{
+    const HQUnitStats now = squad.GetUnitStats(unitKind, level);
+    const bool more = preview && level < squad.GetUpgradeCount(unitKind);
+    const HQUnitStats next = more ? squad.GetUnitStats(unitKind, level + 1) : now;
+    // The first row: the shield of a SUPPORT unit, the armour of a SUPPLY
+    // unit, the fire power of the others; the second row the armour.
+    const char* firstLabel = "System/UI/SquadConfig/FirePower";
+    float first = now.firePower * 10.0f;
+    float firstNext = next.firePower * 10.0f;
+    float firstScale = 0.5f;
+    if (unitKind == kSupport) {
+        firstLabel = "System/UI/SquadConfig/Shield";
+        first = now.shield;
+        firstNext = next.shield;
+        firstScale = 0.7f;
+    } else if (unitKind == kSupply) {
+        firstLabel = "System/UI/SquadConfig/Armour";
+        first = now.hp;
+        firstNext = next.hp;
+    }
+    const struct {
+        const char* label;
+        float value, nextValue, scale;
+        bool gains;
+    } values[2] = {{firstLabel, first, firstNext, firstScale, first > 0.0f && first < firstNext},
+                   {"System/UI/SquadConfig/Armour", now.hp, next.hp, 0.5f, now.hp < next.hp}};
+    stats_->Show();
+    for (int row = 0; row < 2; ++row) {
+        StatsRow& r = rows_[row];
+        if (row == 1 && unitKind == kSupply) {
+            r.label->Hide();
+            r.value->Hide();
+            r.bar->Hide();
+            r.increment->Hide();
+            r.incrementText->Hide();
+            continue;
+        }
+        const auto& v = values[row];
+        r.label->SetLocalizedText(v.label);
+        r.label->Show();
+        char text[32];
+        if (v.value != 0.0f) {
+            std::snprintf(text, sizeof(text), "%.0f", double(v.value));
+            r.value->SetText(text);
+        }
+        r.value->Show();
+        // Bars end inside the panel.
+        const float room = infoWidth_ - kStatsBarX - 10.0f;
+        r.bar->SetSize(std::min(v.value * v.scale, room), kBarHeight);
+        r.bar->Show();
+        if (!(more && v.gains)) {
+            r.increment->Hide();
+            r.incrementText->Hide();
+            continue;
+        }
+        const float gain = v.nextValue - v.value;
+        r.increment->SetPosition(v.value * v.scale + kStatsBarX, kBarY[row]);
+        r.increment->SetSize(std::max(0.0f, std::min(v.scale * gain, room - v.value * v.scale)), kBarHeight);
+        r.increment->Show();
+        std::snprintf(text, sizeof(text), "+%.0f", double(gain));
+        r.incrementText->SetText(text);
+        r.incrementText->SetPosition(std::min((v.value + gain) * v.scale, room - 40.0f) + kStatsBarX + 6.0f,
+                                     kLabelY[row] - 3.0f);
+        r.incrementText->Show();
+    }
 }
 
 void HQActionButton::SetEnabled(bool enabled)
@@ -174,7 +348,30 @@ void HQActionButton::SetEnabled(bool enabled)
     enabled_ = enabled;
     icon_->SetLinearColor(enabled ? kWhite : kDisabled);
     caption_->SetLinearColor(Vector(0.0f, 0.0f, 0.0f, enabled ? 1.0f : 0.3f));
-    price_->SetLinearColor(Vector(1.0f, 1.0f, 1.0f, enabled ? 1.0f : 0.5f));
+    info_->SetLinearColor(enabled ? kWhite : kInfoDisabled);
+    // The frame's own grey, half as opaque on a disabled button.
+    frame_->SetLinearColor(Vector(kFrame.x, kFrame.y, kFrame.z, kFrame.w * (enabled ? 1.0f : 0.5f)));
+    for (StatsRow& r : rows_)
+        r.bar->SetLinearColor(Vector(kValueBar.x, kValueBar.y, kValueBar.z, enabled ? 1.0f : 0.5f));
+}
+
+void HQActionButton::SetSide(int side, bool immediate, bool force)
+{
+    if (side == side_ && !force)
+        return;
+    side_ = side;
+    const float x = InfoX(side);
+    const float y = -kInfoHeight * kInfoScale * 0.5f;
+    info_->RemoveAllActions(2);
+    if (immediate) {
+        info_->SetPosition(x, y);
+        return;
+    }
+    const Vector shown = enabled_ ? kWhite : kInfoDisabled;
+    info_->ChangeLinearColor(0.2f, Vector(shown.x, shown.y, shown.z, 0.0f),
+                             UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_INVHALFSINE, 2);
+    info_->Move2(0.0f, x, y, 0, 2);
+    info_->ChangeLinearColor(0.2f, shown, UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_HALFSINE, 2);
 }
 
 void HQActionButton::SetShown(bool shown, bool immediate)
@@ -209,6 +406,17 @@ void HQActionButton::Flash()
     FlashWhite(icon_);
 }
 
+void HQActionButton::SetBlink(bool blink)
+{
+    blink_ = blink;
+    if (blink)
+        return;
+    icon_->RemoveAllActions();
+    caption_->RemoveAllActions();
+    icon_->SetLinearColor(enabled_ ? kWhite : kDisabled);
+    caption_->SetLinearColor(kBlack);
+}
+
 void HQActionButton::UpdateBlink(Time now)
 {
     if (!blink_ || !shown_ || now < nextPulse_)
@@ -216,16 +424,23 @@ void HQActionButton::UpdateBlink(Time now)
     nextPulse_ = now + Time::FromSeconds(0.8f);
     icon_->ChangeLinearColor(0.4f, kDim, UIACTIONFLAG_HALFSINE);
     icon_->ChangeLinearColor(0.4f, kWhite, UIACTIONFLAG_HALFSINE);
+    caption_->ChangeLinearColor(0.4f, kDim, UIACTIONFLAG_HALFSINE);
+    caption_->ChangeLinearColor(0.4f, kBlack, UIACTIONFLAG_HALFSINE);
 }
 
 // --- HQSlot --------------------------------------------------------------------------------------------------------------
+
+float HQSlot::SupplyX(int side, int position)
+{
+    return (side == HQActionButton::SIDE_RIGHT ? 112.0f : -522.0f) + 102.0f * float(position);
+}
 
 Vector HQSlot::HomeOf(int index)
 {
     return Vector((float(index) + 0.5f) * 124.0f - 432.0f, -60.0f, 0.0f, 1.0f);
 }
 
-HQSlot::HQSlot(int index) : home_(HomeOf(index))
+HQSlot::HQSlot(int index, float infoWidth) : home_(HomeOf(index))
 {
     SetName("HQSlot");
     InitFlags(UIFLAG_TRANSPARENT);
@@ -234,8 +449,12 @@ HQSlot::HQSlot(int index) : home_(HomeOf(index))
     SetAnchor(70.0f, 70.0f);
     SetPosition(home_);
     for (int i = 0; i < kButtons; ++i) {
-        buttons_[i] = new HQActionButton(index, i);
+        buttons_[i] = new HQActionButton(i, infoWidth);
         AddChild(buttons_[i]);
+    }
+    for (int i = 0; i < HQSupplyButton::kPositions; ++i) {
+        supply_[i] = new HQSupplyButton(i);
+        AddChild(supply_[i]);
     }
     picture_ = MakeTilePicture(120.0f, kEmptyTile);
     AddChild(picture_);
@@ -266,6 +485,7 @@ void HQSlot::Clear()
     pulse = false;
     type_ = TYPE_EMPTY;
     unitKind_ = kNoUnit;
+    canBeSold_ = false;
     picture_->SetTextureTile(kEmptyTile.column, kEmptyTile.row, 4.0f, 4.0f);
     picture_->ClearFlag(UIFLAG_DRAWPENDINGUIELEMENTS);
     health_->Hide();
@@ -279,6 +499,8 @@ void HQSlot::Clear()
         button->SetForcedHidden(true);
         button->SetShown(false, true);
     }
+    for (HQSupplyButton* button : supply_)
+        button->SetShown(false, 0.0f, 0.0f, true, nullptr);
 }
 
 void HQSlot::FinishButtons()
@@ -295,17 +517,22 @@ void HQSlot::ShowUnit(const HQUnitView& unit, int index, const HQSquad& squad)
     Clear();
     type_ = TYPE_UNIT;
     unitKind_ = unit.kind;
+    canBeSold_ = unit.canBeSold;
+    unitIndex_ = index;
     const Tile tile = unit.kind >= 0 && unit.kind < kUnitKinds ? kUnitTiles[unit.kind] : kEmptyTile;
     picture_->SetTextureTile(tile.column, tile.row, 4.0f, 4.0f);
     if (!upgradeBlocked) {
         const uint32_t count = squad.GetUpgradeCount(unit.kind);
         const uint32_t next = std::min(unit.level + 1, count);
         const uint32_t price = squad.GetUpgradeCost(unit.kind, next);
-        buttons_[actionCount_++]->SetupUpgrade(price, unit.level < count && squad.GetResources() >= price,
-                                               upgradeBlink);
+        buttons_[actionCount_++]->SetupUpgrade(unit.kind, unit.level, next, price,
+                                               unit.level < count && squad.GetResources() >= price, upgradeBlink,
+                                               squad);
     }
     if (unit.canBeSold && !sellBlocked)
-        buttons_[actionCount_++]->SetupSell(squad.GetResaleValue(index));
+        buttons_[actionCount_++]->SetupSell(unit.kind, squad.GetResaleValue(index), squad);
+    if (unit.kind == kSupply)
+        buttons_[actionCount_++]->SetupSupply();
     FinishButtons();
     health_->SetValues(unit.hp, unit.shield, 0, 0);
     health_->Show();
@@ -316,6 +543,8 @@ void HQSlot::ShowUnit(const HQUnitView& unit, int index, const HQSquad& squad)
             pips_[i]->Hide();
     }
     number_->Show();
+    if (unit.kind == kSupply)
+        RefreshSupply(squad, index);
 }
 
 void HQSlot::ShowBuy(const HQSquad& squad)
@@ -327,7 +556,7 @@ void HQSlot::ShowBuy(const HQSquad& squad)
         if (kind == kDecoy || kind == kVip || !squad.IsOffered(kind))
             continue;
         const uint32_t price = squad.GetUnitCost(kind);
-        buttons_[actionCount_++]->SetupBuy(kind, price, squad.GetResources() >= price);
+        buttons_[actionCount_++]->SetupBuy(kind, price, squad.GetResources() >= price, squad);
     }
     caption_->SetLocalizedText("System/UI/SquadConfig/Buy");
     caption_->Show();
@@ -367,18 +596,61 @@ void HQSlot::SetNumber(int index)
     SetNumberText(number_, uint32_t(index + 1));
 }
 
-void HQSlot::Select(bool immediate)
+void HQSlot::SetActionsSide(int side, bool immediate, bool force)
+{
+    const bool moved = side != side_;
+    side_ = side;
+    for (HQActionButton* button : buttons_)
+        button->SetSide(side, immediate, force);
+    // A row on show moves with the panels.
+    if (moved || force)
+        for (HQSupplyButton* button : supply_)
+            if (button->IsShownFlag())
+                button->SetPosition(SupplyX(side, button->GetIndex()), supplyRowY_);
+}
+
+void HQSlot::RefreshSupply(const HQSquad& squad, int index)
+{
+    const HQUnitView unit = squad.GetUnit(index);
+    for (HQSupplyButton* button : supply_) {
+        int carriers = 0;
+        for (int i = 0; i < squad.GetUnitCount(); ++i) {
+            const HQUnitView other = squad.GetUnit(i);
+            carriers += other.kind == kSupply && other.abilityKind == button->GetAbilityKind() ? 1 : 0;
+        }
+        button->Refresh(unit, carriers, squad.GetSupplyCharges(button->GetIndex(), unit.level));
+    }
+}
+
+void HQSlot::ShowSupplyAbilities(const HQSquad& squad, int index)
+{
+    const HQUnitView unit = squad.GetUnit(index);
+    // The row sits above the last action button.
+    supplyRowY_ = canBeSold_ && !sellBlocked ? -372.0f : -248.0f;
+    for (HQSupplyButton* button : supply_) {
+        button->SetShown(true, SupplyX(side_, button->GetIndex()), supplyRowY_, false, nullptr);
+        button->TintIcon(button->GetAbilityKind() == unit.abilityKind ? kCurrentSupply : kWhite);
+    }
+    RefreshSupply(squad, index);
+}
+
+void HQSlot::Select(bool immediate, bool reloadIcons, const HQSquad* squad)
 {
     RemoveAllActions(1);
     if (immediate)
         SetScale(1.2f);
     else
         Scale(0.2f, 1.2f, UIACTIONFLAG_HALFSINESLOW, 1);
-    for (HQActionButton* button : buttons_)
+    for (HQActionButton* button : buttons_) {
+        if (reloadIcons)
+            button->GetIcon()->SetTexture(kBuildAtlas);
         button->SetShown(true, immediate);
+    }
+    if (type_ == TYPE_UNIT && unitKind_ == kSupply && squad && unitIndex_ < squad->GetUnitCount())
+        ShowSupplyAbilities(*squad, unitIndex_);
 }
 
-void HQSlot::Deselect(bool immediate)
+void HQSlot::Deselect(bool immediate, MainScreen* screen)
 {
     RemoveAllActions(1);
     if (immediate)
@@ -387,6 +659,9 @@ void HQSlot::Deselect(bool immediate)
         Scale(0.2f, 1.0f, UIACTIONFLAG_INVHALFSINE, 1);
     for (HQActionButton* button : buttons_)
         button->SetShown(false, immediate);
+    for (HQSupplyButton* button : supply_)
+        if (button->IsShownFlag())
+            button->SetShown(false, 0.0f, 0.0f, immediate, screen);
 }
 
 void HQSlot::Flash()
@@ -404,11 +679,36 @@ void HQSlot::UpdateBlinks(Time now)
     nextPulse_ = now + Time::FromSeconds(0.8f);
     picture_->ChangeLinearColor(0.4f, kDim, UIACTIONFLAG_SINE);
     picture_->ChangeLinearColor(0.4f, kWhite, UIACTIONFLAG_SINE);
+    caption_->ChangeLinearColor(0.4f, kDim, UIACTIONFLAG_SINE);
+    caption_->ChangeLinearColor(0.4f, kBlack, UIACTIONFLAG_SINE);
+}
+
+void HQSlot::SetUnitIndex(int index, const HQSquad& squad)
+{
+    unitIndex_ = index;
+    const HQUnitView unit = squad.GetUnit(index);
+    health_->SetValues(unit.hp, unit.shield, 0, 0);
+}
+
+void HQSlot::SetUpgradeBlink(bool blink)
+{
+    upgradeBlink = blink;
+    for (HQActionButton* button : buttons_)
+        if (button->GetKind() == HQActionButton::KIND_UPGRADE)
+            button->SetBlink(blink);
 }
 
 HQActionButton* HQSlot::FindButton(uint32_t elementId) const
 {
     for (HQActionButton* button : buttons_)
+        if (button->Matches(elementId))
+            return button;
+    return nullptr;
+}
+
+HQSupplyButton* HQSlot::FindSupplyButton(uint32_t elementId) const
+{
+    for (HQSupplyButton* button : supply_)
         if (button->Matches(elementId))
             return button;
     return nullptr;
@@ -448,8 +748,11 @@ HQPanel::HQPanel(MainScreen& owner, HQSquad* squad) : owner_(owner), squad_(squa
     slotContainer_ = MakeGroup();
     slotContainer_->SetPosition(0.0f, -602.0f);
     container_->AddChild(slotContainer_);
+    const GameDelegate* delegate = gGame.GetDelegate();
+    const float infoWidth = HQActionButton::InfoWidth(delegate ? delegate->GetDeviceClass() : 0);
     for (int i = 0; i < kSlots; ++i) {
-        slots_[i] = new HQSlot(i);
+        slots_[i] = new HQSlot(i, infoWidth);
+        slots_[i]->SetActionsSide(SideOf(i), true, true);
         slots_[i]->SetLinearColor(Vector(1.5f, 1.5f, 1.5f, 1.5f));
         slotContainer_->AddChild(slots_[i]);
     }
@@ -483,7 +786,7 @@ void HQPanel::ApplyVisibility(bool visible, bool immediate)
     EndDrag();
     refreshState_ = 0;
     if (selectedSlot_ >= 0)
-        slots_[selectedSlot_]->Deselect(immediate);
+        slots_[selectedSlot_]->Deselect(immediate, &owner_);
     selectedSlot_ = -1;
     owner_.PopModalPause(false);
     container_->Rotate3(t, -90.0f, 0.0f, 0.0f, UIACTIONFLAG_INVHALFSINE);
@@ -527,21 +830,27 @@ void HQPanel::Refresh()
     exit->MakeExit(!buySlot, money);
     const bool loneVip = count == 1 && squad_->GetUnit(0).kind == kVip;
     exit->SetEnabled(count > 0 && !loneVip);
-    for (int i = 0; i < kSlots; ++i)
+    for (int i = 0; i < kSlots; ++i) {
         slots_[i]->SetNumber(i);
+        slots_[i]->SetActionsSide(SideOf(i), true, true);
+    }
+}
+
+int HQPanel::SideOf(int index)
+{
+    return index <= 3 ? HQActionButton::SIDE_RIGHT : HQActionButton::SIDE_LEFT;
 }
 
 void HQPanel::SelectSlot(int index, bool immediate, bool reloadIcons)
 {
-    (void)reloadIcons;
     if (selectedSlot_ >= 0 && selectedSlot_ != index)
-        slots_[selectedSlot_]->Deselect(immediate);
+        slots_[selectedSlot_]->Deselect(immediate, &owner_);
     selectedSlot_ = index;
     if (index < 0)
         return;
     // The selected slot draws on top.
     slotContainer_->AddChild(slots_[index]);
-    slots_[index]->Select(immediate);
+    slots_[index]->Select(immediate, reloadIcons, squad_);
 }
 
 void HQPanel::OnTouchDown(uint32_t elementId, uint32_t tapId)
@@ -612,6 +921,10 @@ void HQPanel::OnTap(int64_t elementId)
         return;
     }
     for (int j = 0; j < kSlots; ++j) {
+        if (HQSupplyButton* supply = slots_[j]->FindSupplyButton(element)) {
+            OnSupplyTap(j, *supply);
+            return;
+        }
         HQActionButton* button = slots_[j]->FindButton(element);
         if (!button || !button->IsEnabled() || !button->IsShownFlag())
             continue;
@@ -644,13 +957,30 @@ void HQPanel::OnTap(int64_t elementId)
     }
 }
 
+void HQPanel::OnSupplyTap(int index, HQSupplyButton& button)
+{
+    HQSlot* slot = slots_[index];
+    if (!squad_ || !button.IsShownFlag() || slot->GetType() != HQSlot::TYPE_UNIT || index >= squad_->GetUnitCount())
+        return;
+    const HQUnitView unit = squad_->GetUnit(index);
+    if (button.GetAbilityKind() == unit.abilityKind || !button.OnTap(owner_, squad_, index, unit))
+        return;
+    // The mark moves from the ability carried before to this one.
+    for (int i = 0; i < HQSupplyButton::kPositions; ++i) {
+        HQSupplyButton* other = slot->GetSupplyButton(i);
+        other->GetIcon()->RemoveAllActions();
+        other->TintIcon(other == &button ? Vector(1.0f, 0.0f, 0.0f, 1.0f) : Vector(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+    slot->RefreshSupply(*squad_, index);
+}
+
 void HQPanel::DeferRefresh()
 {
     PlayHUDSound(kBuySellUpgradeSound);
     refreshTime_ = gClock() + Time::FromSeconds(kRefreshDelay);
     refreshState_ = 2;
     if (selectedSlot_ >= 0)
-        slots_[selectedSlot_]->Deselect(false);
+        slots_[selectedSlot_]->Deselect(false, &owner_);
     selectedSlot_ = -1;
 }
 
@@ -720,8 +1050,13 @@ void HQPanel::OnSlotsSwapped(int a, int b)
     dragIndex_ = dragIndex_ == a ? b : a;
     reordering_ = true;
     ++swapCount_;
-    for (int i = 0; i < kSlots; ++i)
+    first->SetActionsSide(SideOf(b), false, false);
+    second->SetActionsSide(SideOf(a), false, false);
+    for (int i = 0; i < kSlots; ++i) {
         slots_[i]->SetNumber(i);
+        if (slots_[i]->GetType() == HQSlot::TYPE_UNIT && squad_)
+            slots_[i]->SetUnitIndex(i, *squad_);
+    }
 }
 
 void HQPanel::FlashSlots()
@@ -761,7 +1096,7 @@ void HQPanel::SetExitButtonActive(bool active)
 void HQPanel::SetUpgradeBlink(bool blink)
 {
     for (HQSlot* slot : slots_)
-        slot->upgradeBlink = blink;
+        slot->SetUpgradeBlink(blink);
 }
 
 void HQPanel::BlinkExitSlot()

@@ -6,11 +6,15 @@
 #include "engine/scene/SceneTestSupport.h"
 
 #include "game/hud/HQPanel.h"
+#include "game/hud/HUDTextBoxes.h"
 #include "game/hud/MainScreen.h"
 
 #include "Engine/Game.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
+#include "ui/UIPicture.h"
+#include "ui/UIText.h"
+#include "ui/UITextBox.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +27,10 @@ namespace {
 
 constexpr int kTank = 0;
 constexpr int kSoldiers = 1;
+constexpr int kSupport = 2;
 constexpr int kDecoy = 4;
 constexpr int kVip = 5;
+constexpr int kSupply = 6;
 
 std::vector<std::string> gSounds;
 Time gNow;
@@ -50,6 +56,15 @@ Vector TapAt(uint32_t tap)
     return gTaps[tap];
 }
 
+// A text as its render half holds it (plain ASCII here).
+std::string TextOf(const UIText* text)
+{
+    std::string out;
+    for (const char16_t* c = text->GetRenderText(); c && *c; ++c)
+        out += char(*c);
+    return out;
+}
+
 class ScriptedHost : public MainScreenHost {
 public:
     void SetFastForward(int, uint32_t) override {}
@@ -66,6 +81,7 @@ public:
         HQUnitView view;
         view.kind = units[size_t(index)];
         view.level = levels[size_t(index)];
+        view.abilityKind = size_t(index) < abilities.size() ? abilities[size_t(index)] : 11;
         return view;
     }
     uint32_t GetResources() const override { return money; }
@@ -74,6 +90,19 @@ public:
     uint32_t GetUpgradeCost(int, uint32_t level) const override { return 50u * level; }
     uint32_t GetUpgradeCount(int) const override { return 3; }
     uint32_t GetResaleValue(int) const override { return 40; }
+    const char* GetUnitName(int kind) const override { return kind == kTank ? "TANK_A" : "OTHER"; }
+    HQUnitStats GetUnitStats(int kind, uint32_t level) const override
+    {
+        HQUnitStats stats;
+        stats.firePower = kind == kTank ? 10.0f + 2.0f * float(level) : 0.0f;
+        stats.hp = 200.0f + 50.0f * float(level);
+        stats.shield = kind == kSupport ? 80.0f : 0.0f;
+        return stats;
+    }
+    uint32_t GetSupplyCharges(int position, uint32_t level) const override
+    {
+        return uint32_t(position) + level + 1;
+    }
     bool BuyUnit(int kind) override
     {
         orders.push_back("buy " + std::to_string(kind));
@@ -82,6 +111,7 @@ public:
         money -= GetUnitCost(kind);
         units.push_back(kind);
         levels.push_back(0);
+        abilities.push_back(kind == kSupply ? 0 : 11);
         return true;
     }
     bool SellUnit(int index) override
@@ -90,6 +120,7 @@ public:
         money += 40;
         units.erase(units.begin() + index);
         levels.erase(levels.begin() + index);
+        abilities.erase(abilities.begin() + index);
         return true;
     }
     bool UpgradeUnit(int index) override
@@ -107,6 +138,13 @@ public:
         orders.push_back("swap " + std::to_string(a) + " " + std::to_string(b));
         std::swap(units[size_t(a)], units[size_t(b)]);
         std::swap(levels[size_t(a)], levels[size_t(b)]);
+        std::swap(abilities[size_t(a)], abilities[size_t(b)]);
+        return true;
+    }
+    bool SwitchSupply(int index, int position) override
+    {
+        orders.push_back("supply " + std::to_string(index) + " " + std::to_string(position));
+        abilities[size_t(index)] = HQSupplyButton::AbilityKindAt(position);
         return true;
     }
     void BeginArrival() override { orders.push_back("begin arrival"); }
@@ -114,6 +152,7 @@ public:
 
     std::vector<int> units = {kTank, kSoldiers};
     std::vector<uint32_t> levels = {0, 0};
+    std::vector<int> abilities = {11, 11};
     uint32_t money = 500;
     std::vector<std::string> orders;
 };
@@ -399,3 +438,96 @@ TEST_F(HQPanelTest, TheBlocksAreSavedAndRead)
 }
 
 } // namespace
+
+TEST_F(HQPanelTest, ActionButtonsCarryInfoPanelsOnTheirSlotsSide)
+{
+    squad_.units = {kTank, kSoldiers, kTank, kTank};
+    squad_.levels = {0, 0, 0, 0};
+    Open();
+    // Slots 0-3 show their panels on the right, 4-6 on the left.
+    for (int i = 0; i < HQPanel::kSlots; ++i)
+        for (int b = 0; b < HQSlot::kButtons; ++b)
+            ASSERT_EQ(Slot(i)->GetButton(b)->GetSide(),
+                      i <= 3 ? HQActionButton::SIDE_RIGHT : HQActionButton::SIDE_LEFT);
+    // The buy button: the kind's name and price, its fire power and armour
+    // (bar width = value x scale) and no gain.
+    HQActionButton* buy = BuyButton(kTank);
+    ASSERT_NE(buy, nullptr);
+    EXPECT_STREQ(buy->GetName()->GetLocalizationId().c_str(), "System/UnitNames/TANK_A");
+    EXPECT_EQ(TextOf(buy->GetPrice()), "100$");
+    EXPECT_FLOAT_EQ(buy->GetValueBar(0)->GetRenderSize().x, 10.0f * 10.0f * 0.5f);
+    EXPECT_FLOAT_EQ(buy->GetValueBar(1)->GetRenderSize().x, 200.0f * 0.5f);
+    EXPECT_FALSE(buy->GetIncrementBar(0)->IsVisible());
+    // The upgrade button previews the next level's gain in red.
+    HQActionButton* upgrade = Slot(0)->GetButton(0);
+    ASSERT_EQ(upgrade->GetKind(), HQActionButton::KIND_UPGRADE);
+    EXPECT_EQ(TextOf(upgrade->GetPrice()), "50$");
+    EXPECT_TRUE(upgrade->GetIncrementBar(0)->IsVisible());
+    EXPECT_FLOAT_EQ(upgrade->GetIncrementBar(0)->GetRenderSize().x, 2.0f * 10.0f * 0.5f);
+    EXPECT_EQ(TextOf(upgrade->GetIncrementText(1)), "+50");
+    // A sale shows no stats; a kind without fire power shows no gain in it.
+    HQActionButton* sell = Slot(0)->GetButton(1);
+    ASSERT_EQ(sell->GetKind(), HQActionButton::KIND_SELL);
+    EXPECT_FALSE(sell->GetStats()->IsVisible());
+    EXPECT_FALSE(Slot(1)->GetButton(0)->GetIncrementBar(0)->IsVisible());
+    // A dragged reorder moves the panels of the two slots to their new side.
+    squad_.units = {kTank, kSoldiers, kTank, kTank, kTank};
+    squad_.levels.assign(5, 0);
+    panel_->Refresh();
+    const uint32_t tap = 7;
+    gTaps[tap] = Vector(0.6f, 0.9f, 0, 1);
+    screen_->OnTouchDown(Slot(4)->GetId(), tap, false);
+    gTaps[tap] = Vector(0.6f - 74.4f / 1280.0f, 0.9f, 0, 1);
+    screen_->Update();
+    screen_->Update();
+    EXPECT_EQ(squad_.orders.back(), "swap 3 4");
+    EXPECT_EQ(Slot(3)->GetButton(0)->GetSide(), HQActionButton::SIDE_RIGHT);
+    EXPECT_EQ(Slot(4)->GetButton(0)->GetSide(), HQActionButton::SIDE_LEFT);
+    screen_->HandleTouch(Slot(3)->GetId(), tap, false, 1);
+}
+
+TEST_F(HQPanelTest, ASupplyUnitsAbilitiesShowOverItsSlotAndSwitchForFree)
+{
+    // Three SUPPLY units: BOOST (position 0) on the first, SMOKE (2) on both others.
+    squad_.units = {kSupply, kSupply, kSupply};
+    squad_.levels = {1, 0, 0};
+    squad_.abilities = {0, 2, 2};
+    Open();
+    HQSlot* slot = Slot(0);
+    ASSERT_EQ(slot->GetActionCount(), 3);
+    EXPECT_EQ(slot->GetButton(2)->GetKind(), HQActionButton::KIND_SUPPLY);
+    for (int p = 0; p < HQSupplyButton::kPositions; ++p) {
+        SCOPED_TRACE(p);
+        const HQSupplyButton* button = slot->GetSupplyButton(p);
+        EXPECT_TRUE(button->IsShownFlag());
+        EXPECT_EQ(button->IsSelected(), p == 0);
+        EXPECT_EQ(button->IsLocked(), p == 2) << "two others carry SMOKE";
+        EXPECT_EQ(button->GetChargesShown(), std::min(p + 2, HQSupplyButton::kMaxCharges));
+        EXPECT_FALSE(Slot(1)->GetSupplyButton(p)->IsShownFlag()) << "only the selected slot's row shows";
+    }
+    // A locked ability refuses and says why, once.
+    squad_.orders.clear();
+    Tap(slot->GetSupplyButton(2)->GetId());
+    Tap(slot->GetSupplyButton(2)->GetIcon()->GetId());
+    EXPECT_TRUE(squad_.orders.empty());
+    EXPECT_TRUE(slot->GetSupplyButton(2)->IsHintShown());
+    EXPECT_STREQ(screen_->GetHintBox()->GetTextBox()->GetLocalizationId().c_str(), HQSupplyButton::kLockedHint);
+    // A free one switches the unit at no cost; the hint goes.
+    const int pressed = Played("MainScreenButtonPressed");
+    Tap(slot->GetSupplyButton(1)->GetId());
+    EXPECT_EQ(squad_.orders, std::vector<std::string>{"supply 0 1"});
+    EXPECT_EQ(Played("MainScreenButtonPressed"), pressed + 1);
+    EXPECT_EQ(Played("HQPanelBuySellUpgrade"), 0);
+    EXPECT_TRUE(slot->GetSupplyButton(1)->IsSelected());
+    EXPECT_FALSE(slot->GetSupplyButton(0)->IsSelected());
+    // The carried ability again: nothing.
+    Tap(slot->GetSupplyButton(1)->GetId());
+    EXPECT_EQ(squad_.orders.size(), 1u);
+    // Another slot selected: the row goes with its hint.
+    Tap(slot->GetSupplyButton(2)->GetId());
+    EXPECT_TRUE(slot->GetSupplyButton(2)->IsHintShown());
+    Tap(Slot(1)->GetId());
+    for (int p = 0; p < HQSupplyButton::kPositions; ++p)
+        EXPECT_FALSE(slot->GetSupplyButton(p)->IsShownFlag());
+    EXPECT_FALSE(slot->GetSupplyButton(2)->IsHintShown());
+}
