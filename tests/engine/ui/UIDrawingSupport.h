@@ -47,6 +47,12 @@ protected:
     static constexpr int kWidth = 128;
     static constexpr int kHeight = 64;
 
+    // A view of another size (a fixture of a whole screen's layout).
+    UIDrawingTest(int viewWidth = kWidth, int viewHeight = kHeight)
+        : viewWidth_(viewWidth), viewHeight_(viewHeight), environment_{AssetFolders(), viewWidth, viewHeight}
+    {
+    }
+
     // The environment member starts the renderer's thread, which reads the
     // clock, before SetUp runs: the timebase is set before any fixture exists.
     static void SetUpTestSuite() { Time::InitializeTimebase(); }
@@ -63,8 +69,8 @@ protected:
         ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
         LoadFontConfiguration();
         R().Flush(1);
-        UIScreen::SetLayoutSize(float(kWidth), float(kHeight));
-        UIScreen::SetUIResolution(kWidth, kHeight, false, false);
+        UIScreen::SetLayoutSize(float(viewWidth_), float(viewHeight_));
+        UIScreen::SetUIResolution(viewWidth_, viewHeight_, false, false);
         screen_ = New<UIScreen>();
     }
     void TearDown() override
@@ -125,6 +131,8 @@ protected:
     }
 
     LogCapture log_;
-    AssetEnvironment environment_{AssetFolders(), kWidth, kHeight};
+    int viewWidth_;
+    int viewHeight_;
+    AssetEnvironment environment_;
     UIScreen* screen_ = nullptr;
 };

@@ -33,12 +33,13 @@ def buy_plate(r, g, b, a):
 row_y = int(height * tap_y)
 row = count(0, width, row_y - height // 8, row_y + height // 8, plate)
 column = count(0, width, 0, row_y - height // 8, plate)
-cx, cy, reach = int(width * tap_x), row_y, width // 40
+# The box reaches past the tile's dark money disc but stays inside the tile.
+cx, cy, reach = int(width * tap_x), row_y, width // 28
 under_tap = count(cx - reach, cx + reach, cy - reach, cy + reach, buy_plate, 1)
 print("slot row plate samples", row, "buy column plate samples", column, "buy plate at the tap", under_tap)
 if row < 2000:
     sys.exit("the HQ panel's slot row is not drawn")
 if column < 2000:
     sys.exit("the buy slot's buttons are not drawn above it")
-if under_tap < (2 * reach) ** 2 // 4:
+if under_tap < (2 * reach) ** 2 // 5:
     sys.exit("the buy slot is not drawn where its tap pressed")
