@@ -269,6 +269,9 @@ void GameApplication::OnInit()
     tacticalWorld_.SetPath(path_.get());
     tactical_ = std::make_unique<TacticalController>(tacticalWorld_, nullptr);
     tactical_->Initialize();
+    // The squad's units (outline group 1) are outlined; high-end devices
+    // also outline group 2.
+    gGame.SetOutlineMask(IsHighEndDevice() ? 6u : 2u);
     screen_.Show();
 }
 

@@ -123,6 +123,16 @@ void EngineRendererHooks::RenderPostprocess(TovrinRenderer& renderer, uint32_t e
     gPostprocess.Render(renderer, effectFlags);
 }
 
+bool EngineRendererHooks::IsPostprocessCaptureActive(const TovrinRenderer&) const
+{
+    return gPostprocess.IsCaptureActive();
+}
+
+bool EngineRendererHooks::UsesSceneColorTexture(const TovrinRenderer&) const
+{
+    return gPostprocess.IsChainReady();
+}
+
 void EngineRendererHooks::ClearOutlineCells(TovrinRenderer&)
 {
     gPostprocess.ClearOutlineCells();

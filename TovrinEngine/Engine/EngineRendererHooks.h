@@ -39,6 +39,8 @@ public:
     void EndRendering(TovrinRenderer& renderer) override;
     void TickSceneLightmaps(TovrinRenderer& renderer, const FrameClocks& clocks) override;
     void RenderPostprocess(TovrinRenderer& renderer, uint32_t effectFlags) override;
+    bool IsPostprocessCaptureActive(const TovrinRenderer& renderer) const override;
+    bool UsesSceneColorTexture(const TovrinRenderer& renderer) const override;
     void ClearOutlineCells(TovrinRenderer& renderer) override;
     void UpdateUIRenderSide(TovrinRenderer& renderer, const FrameClocks& clocks) override;
 

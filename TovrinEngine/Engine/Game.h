@@ -104,6 +104,8 @@ public:
     void RevertToDefaultOutlineParams();
     // Reads a hexadecimal number into the full-screen-effect flags; ignored when it does not parse.
     void SetOutlineMaskStr(const char* text);
+    // The full-screen-effect flags (outline groups 1 << g) handed to the renderer each frame.
+    void SetOutlineMask(uint32_t mask) { fullScreenEffectFlags_ = mask; }
     uint32_t GetFullScreenEffectFlags() const { return fullScreenEffectFlags_; }
     void MarkCurrentSceneAsNonGameplay() { sceneIsGameplay_ = false; }
     void SetActiveUIScreen(UIScreen* screen);

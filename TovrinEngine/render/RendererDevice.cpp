@@ -294,6 +294,12 @@ void TovrinRenderer::CreateSharedBuffers()
     sharedUnitQuad_ = CreateVertexBuffer(uint32_t(sizeof(quad)), 0, quad);
     BuildScreenQuad(quad);
     sharedScreenQuad_ = CreateVertexBuffer(uint32_t(sizeof(quad)), 0, quad);
+    static const VertexElement kQuadElements[3] = {
+        {0, 0, VERTEXTYPE_FLOAT3, 0, VERTEXUSAGE_POSITION, 0},
+        {0, 12, VERTEXTYPE_FLOAT2, 0, VERTEXUSAGE_TEXCOORD, 0},
+        {kVertexElementEndStream, 0, VERTEXTYPE_UNUSED, 0, 0, 0},
+    };
+    sharedScreenLayout_ = GetVertexLayout(kQuadElements, 3);
     hooks_->CreateDependentDeviceData(*this);
 }
 
@@ -310,6 +316,18 @@ void TovrinRenderer::ReleaseSharedBuffers()
     }
     ReleaseBuffer(sharedUnitQuad_);
     ReleaseBuffer(sharedScreenQuad_);
+    ReleaseBuffer(sharedScreenLayout_);
+}
+
+void TovrinRenderer::DrawSharedScreenQuad()
+{
+    if (!sharedScreenQuad_ || !sharedScreenLayout_)
+        return;
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    sharedScreenLayout_->BindBuffers(sharedScreenQuad_, 20, 0, nullptr, 0);
+    gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    DrawIndexedPrimitivesClient(GL_TRIANGLES, kIndices, 2);
+    sharedScreenLayout_->Unbind();
 }
 
 // --- buffers ------------------------------------------------------------------------------------------
@@ -370,7 +388,7 @@ void TovrinRenderer::ReleaseRenderTarget(RenderTarget& target)
 }
 
 bool TovrinRenderer::CreateRenderTarget(RenderTarget& target, const char* name, int width, int height,
-                                        GLenum texelType, bool viewDepth, bool ownDepth)
+                                        GLenum texelType, TargetDepth depth)
 {
     if (width <= 0 || height <= 0) {
         gConsole.PrintWarningf(0, "TovrinRenderer: render target %s of %dx%d not created; drawing to the view "
@@ -391,17 +409,27 @@ bool TovrinRenderer::CreateRenderTarget(RenderTarget& target, const char* name, 
     gGL.GenFramebuffers(1, &target.framebuffer);
     gGL.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color->GetName(), 0);
-    if (viewDepth && view_ && view_->GetDepthRenderbuffer())
+    auto renderbuffer = [&](GLuint& buffer, GLenum format, GLenum attachment, bool alsoStencil) {
+        gGL.GenRenderbuffers(1, &buffer);
+        gGL.BindRenderbuffer(GL_RENDERBUFFER, buffer);
+        gGL.RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+        gGL.BindRenderbuffer(GL_RENDERBUFFER, 0);
+        gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, buffer);
+        if (alsoStencil)
+            gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffer);
+    };
+    if (depth == TARGETDEPTH_VIEW && view_ && view_->GetDepthRenderbuffer())
         gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                     view_->GetDepthRenderbuffer());
-    if (ownDepth) {
-        // The shell does not ask for packed depth-stencil, so targets get a
-        // 16-bit depth buffer only.
-        gGL.GenRenderbuffers(1, &target.depthRenderbuffer);
-        gGL.BindRenderbuffer(GL_RENDERBUFFER, target.depthRenderbuffer);
-        gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-        gGL.BindRenderbuffer(GL_RENDERBUFFER, 0);
-        gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depthRenderbuffer);
+    if (depth == TARGETDEPTH_OWN_STENCIL && packedDepthStencil_) {
+        renderbuffer(target.depthRenderbuffer, GL_DEPTH24_STENCIL8_OES, GL_DEPTH_ATTACHMENT, true);
+    } else if (depth == TARGETDEPTH_OWN || depth == TARGETDEPTH_OWN_STENCIL) {
+        // The shell does not ask for packed depth-stencil, so the quarter
+        // targets get a 16-bit depth buffer only; the scene colour target
+        // needs a stencil for the forward pass.
+        renderbuffer(target.depthRenderbuffer, GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT, false);
+        if (depth == TARGETDEPTH_OWN_STENCIL)
+            renderbuffer(target.stencilRenderbuffer, GL_STENCIL_INDEX8, GL_STENCIL_ATTACHMENT, false);
     }
     const GLenum status = gGL.CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -424,27 +452,50 @@ void TovrinRenderer::CreateFrameBuffers()
     const int quarterWidth = screenWidth_ / 4;
     const int quarterHeight = screenHeight_ / 4;
     if (description_.projectOutlines)
-        CreateRenderTarget(outlineTarget_, "outline", screenWidth_, screenHeight_, GL_UNSIGNED_SHORT_4_4_4_4, true,
-                           false);
-    CreateRenderTarget(quarterSceneTarget_, "quarter scene", quarterWidth, quarterHeight, GL_UNSIGNED_BYTE, false,
-                       true);
-    CreateRenderTarget(fakeShadowTarget_, "fake shadow", quarterWidth, quarterHeight, GL_UNSIGNED_BYTE, false,
-                       false);
+        CreateRenderTarget(outlineTarget_, "outline", screenWidth_, screenHeight_, GL_UNSIGNED_SHORT_4_4_4_4,
+                           TARGETDEPTH_VIEW);
+    CreateRenderTarget(quarterSceneTarget_, "quarter scene", quarterWidth, quarterHeight, GL_UNSIGNED_BYTE,
+                       TARGETDEPTH_OWN);
+    CreateRenderTarget(fakeShadowTarget_, "fake shadow", quarterWidth, quarterHeight, GL_UNSIGNED_BYTE,
+                       TARGETDEPTH_NONE);
+    static const char* const kEffectTargetNames[2][2] = {{"blur A", "blur B"}, {"glow A", "glow B"}};
+    for (int set = 0; set < 2; ++set)
+        for (int index = 0; index < 2; ++index)
+            CreateRenderTarget(effectTargets_[set][index], kEffectTargetNames[set][index], quarterWidth,
+                               quarterHeight, GL_UNSIGNED_BYTE, TARGETDEPTH_NONE);
+    if (description_.sceneColorTexture &&
+        !CreateRenderTarget(sceneColorTarget_, "scene colour", screenWidth_, screenHeight_, GL_UNSIGNED_BYTE,
+                            TARGETDEPTH_OWN_STENCIL))
+        gConsole.PrintWarningf(0, "TovrinRenderer: no scene colour texture; the scene is drawn to the screen "
+                                  "without glow and colour grading");
     BindDefaultFramebuffer();
 }
 
 void TovrinRenderer::ReleaseFrameBuffers()
 {
+    SetBlurredScreen(nullptr, nullptr);
     ReleaseRenderTarget(outlineTarget_);
     ReleaseRenderTarget(quarterSceneTarget_);
     ReleaseRenderTarget(fakeShadowTarget_);
+    ReleaseRenderTarget(sceneColorTarget_);
+    for (auto& set : effectTargets_)
+        for (RenderTarget& target : set)
+            ReleaseRenderTarget(target);
+}
+
+void TovrinRenderer::SetBlurredScreen(const LinkedShaderProgram* program, GLTexture* texture)
+{
+    blurProgram_ = texture ? program : nullptr;
+    blurredScreen_ = program ? texture : nullptr;
+    hasBlurredScreen_.store(blurProgram_ != nullptr, std::memory_order_release);
 }
 
 // --- screen description (RENDERTASK_CHANGE_SCREEN_RESOLUTION) --------------------------------------------------------
 
 void TovrinRenderer::ApplyScreenDescription(const ScreenDescription& description)
 {
-    const bool outlinesChanged = description.projectOutlines != description_.projectOutlines;
+    const bool outlinesChanged = description.projectOutlines != description_.projectOutlines ||
+                                 description.sceneColorTexture != description_.sceneColorTexture;
     description_ = description;
     const int width = int(description.requestedWidth);
     const int height = int(description.requestedHeight);
@@ -488,10 +539,22 @@ void TovrinRenderer::BeginRenderTargetOnRenderThread(uint8_t target)
     cameraFactor_ = 0.0f;
 }
 
+bool TovrinRenderer::IsSceneDrawnOffScreen() const
+{
+    return (sceneColorTarget_.IsValid() && hooks_->UsesSceneColorTexture(*this)) ||
+           (quarterSceneTarget_.IsValid() && hooks_->IsPostprocessCaptureActive(*this));
+}
+
 void TovrinRenderer::BindSceneTarget()
 {
     RenderViewport viewport;
-    if (hooks_->IsPostprocessCaptureActive(*this) && quarterSceneTarget_.IsValid()) {
+    sceneColorPending_ = sceneColorTarget_.IsValid() && hooks_->UsesSceneColorTexture(*this);
+    if (sceneColorPending_) {
+        // The post-process chain composes the screen from it.
+        BindRenderTarget(sceneColorTarget_);
+        viewport.width = uint32_t(renderWidth_);
+        viewport.height = uint32_t(renderHeight_);
+    } else if (hooks_->IsPostprocessCaptureActive(*this) && quarterSceneTarget_.IsValid()) {
         BindRenderTarget(quarterSceneTarget_);
         viewport.width = uint32_t(renderWidth_ / 4);
         viewport.height = uint32_t(renderHeight_ / 4);

@@ -111,6 +111,9 @@ public:
     // Whether the scene goes to the quarter scene target this frame (a
     // blurred frame behind a modal screen is captured or shown).
     virtual bool IsPostprocessCaptureActive(const TovrinRenderer&) const { return false; }
+    // Whether the scene goes to the scene colour target (when it exists):
+    // the chain that composes the screen from it is ready.
+    virtual bool UsesSceneColorTexture(const TovrinRenderer&) const { return false; }
 
     // --- drawing carried by tasks --------------------------------------------------------
     virtual void DrawText(TovrinRenderer&, const TextTaskPayload&) {}

@@ -38,7 +38,9 @@ bool ResourceCreationQueue::BeginRecord(uint32_t id, uint32_t payloadBytes, bool
         }
         if (attempt == 0 && callbacks.beforeBlocking)
             callbacks.beforeBlocking(callbacks.context);
-        if (attempt % 10 == 0)
+        // A full ring the render thread drains at once (woken above) is no
+        // delay; one that stays full for 100 ms is, and is said every 100 ms.
+        if (attempt != 0 && attempt % 10 == 0)
             gConsole.PrintWarningf(0, "Resource creation queue is causing delay!!!");
         if (serviceStreams)
             RenderJobServiceWaiters();

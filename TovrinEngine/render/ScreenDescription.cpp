@@ -69,6 +69,7 @@ void ComputeScreenDescription(const RendererSettings& settings, uint32_t width, 
     out.scale = scale;
     out.projectOutlines = settings.outlines;
     out.projectFakeShadows = settings.fakeShadows;
+    out.sceneColorTexture = settings.enableFullScreenEffects && quality > 1;
     out.postUpscaleDepthStencil = settings.postUpscaleDepthStencil;
     out.effectSoftnessDistance = settings.effectSoftnessDistance;
 }

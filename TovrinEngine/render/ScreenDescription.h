@@ -31,7 +31,9 @@
 //                  scaling is requested, else 1.0
 //   56      u8     project "Outlines"
 //   57      u8     project "Fake shadows"
-//   58      u8     0
+//   58      u8     scene colour texture: "Enable full screen effects" and
+//                  quality > 1 (the scene is drawn into a texture of its own
+//                  for glow and colour grading; 0 in stored descriptions)
 //   59      u8     project "Post upscale depth/stencil"
 //   60      f32    project "Effect softness distance"
 
@@ -92,7 +94,7 @@ struct ScreenDescription {
     float scale = 1.0f;
     uint8_t projectOutlines = 0;
     uint8_t projectFakeShadows = 0;
-    uint8_t reserved58 = 0;
+    uint8_t sceneColorTexture = 0;
     uint8_t postUpscaleDepthStencil = 0;
     float effectSoftnessDistance = 0.0f;
 };

@@ -48,6 +48,7 @@
 
 class GameDelegate;
 class GLView;
+class LinkedShaderProgram;
 class LoadingScreenInterface;
 class RenderJob;
 class RenderProgramInterface;
@@ -414,6 +415,9 @@ public:
     const SharedShape& GetSharedSphere() const { return sharedSphere_; }
     const GLVertexBuffer* GetSharedUnitQuad() const { return sharedUnitQuad_; }
     const GLVertexBuffer* GetSharedScreenQuad() const { return sharedScreenQuad_; }
+    // Two triangles of the screen quad (position on attribute 0, UV0 on 5)
+    // with the program and textures in use.
+    void DrawSharedScreenQuad();
 
     // --- render thread: device, targets, screen ---------------------------------------------------
     bool MakeGLContextCurrent();
@@ -421,9 +425,38 @@ public:
     bool PresentRenderBuffer();
     void DiscardFramebuffer(uint32_t flags);
     void BindSceneTarget();
+    // Whether BindSceneTarget binds a target of the renderer this frame (the
+    // scene colour target, or the quarter scene target for a blurred frame).
+    bool IsSceneDrawnOffScreen() const;
+    // Whether BindSceneTarget bound the scene colour target since the last
+    // call (the post-process chain composes the screen from it); clears it.
+    // Marked by BindSceneTarget, or by a pass that drew the scene there itself.
+    void MarkSceneColorPending() { sceneColorPending_ = sceneColorTarget_.IsValid(); }
+    bool TakeSceneColorPending()
+    {
+        const bool pending = sceneColorPending_;
+        sceneColorPending_ = false;
+        return pending;
+    }
     const RenderTarget& GetOutlineTarget() const { return outlineTarget_; }
     const RenderTarget& GetQuarterSceneTarget() const { return quarterSceneTarget_; }
     const RenderTarget& GetFakeShadowTarget() const { return fakeShadowTarget_; }
+    // The full-size scene colour target (colour, depth and stencil of its
+    // own): made when the screen description asks for a scene colour texture
+    // and the device completes it; invalid otherwise.
+    const RenderTarget& GetSceneColorTarget() const { return sceneColorTarget_; }
+    // The post-process chain's quarter-size colour targets: two sets (0: the
+    // modal blur, 1: the glow) of two (A, B), without depth.
+    const RenderTarget& GetEffectTarget(int set, int index) const { return effectTargets_[set & 1][index & 1]; }
+    // The blurred screen behind modal panes: the program that draws it (the
+    // screen quad in clip space, Texture0 times ConstantColor) and the
+    // texture. The post-process chain sets them once it has blurred a frame;
+    // null until then and after every pause (the texture's contents are gone).
+    void SetBlurredScreen(const LinkedShaderProgram* program, GLTexture* texture);
+    const LinkedShaderProgram* GetBlurProgram() const { return blurProgram_; }
+    GLTexture* GetBlurredScreenTexture() const { return blurredScreen_; }
+    // Any thread: whether a blurred screen exists (set by the render thread).
+    bool HasBlurredScreen() const { return hasBlurredScreen_.load(std::memory_order_acquire); }
     // True while a framebuffer of the renderer (not the view's) is bound.
     bool IsRendererFramebufferBound() const { return rendererFramebufferBound_; }
     void BindRenderTarget(const RenderTarget& target);
@@ -440,6 +473,10 @@ public:
     int GetRenderHeight() const { return renderHeight_; }
     const ScreenDescription& GetScreenDescription() const { return description_; }
     bool IsDiscardSupported() const { return discardSupported_; }
+    // The fast-GPU switch: the device's GPU can afford the zoom blur (set by
+    // the shell from what the view reports; off unless it is set).
+    void SetFastGPU(bool fast) { fastGPU_.store(fast, std::memory_order_release); }
+    bool IsFastGPU() const { return fastGPU_.load(std::memory_order_acquire); }
     bool HasPackedDepthStencil() const { return packedDepthStencil_; }
     bool IsPaused() const { return paused_; }
     bool HasSettingsChanged() const { return settingsChanged_.load(std::memory_order_acquire) != 0; }
@@ -551,8 +588,12 @@ private:
     void CreateFrameBuffers();
     void ReleaseFrameBuffers();
     void ReleaseRenderTarget(RenderTarget& target);
+    // ownDepth: a 16-bit depth renderbuffer of its own; ownDepthStencil:
+    // depth and stencil of its own (packed 24/8 where the device has it,
+    // else 16-bit depth and an 8-bit stencil).
+    enum TargetDepth { TARGETDEPTH_NONE, TARGETDEPTH_VIEW, TARGETDEPTH_OWN, TARGETDEPTH_OWN_STENCIL };
     bool CreateRenderTarget(RenderTarget& target, const char* name, int width, int height, GLenum texelType,
-                            bool viewDepth, bool ownDepth);
+                            TargetDepth depth);
     void CreateSharedBuffers();
     void ReleaseSharedBuffers();
     void ApplyScreenDescription(const ScreenDescription& description);
@@ -624,6 +665,7 @@ private:
     SharedShape sharedSphere_;
     GLVertexBuffer* sharedUnitQuad_ = nullptr;
     GLVertexBuffer* sharedScreenQuad_ = nullptr;
+    GLVertexLayout* sharedScreenLayout_ = nullptr;
     ScreenDescription description_;
     int screenWidth_ = 0;
     int screenHeight_ = 0;
@@ -639,6 +681,13 @@ private:
     RenderTarget outlineTarget_;
     RenderTarget quarterSceneTarget_;
     RenderTarget fakeShadowTarget_;
+    RenderTarget sceneColorTarget_;
+    RenderTarget effectTargets_[2][2];
+    const LinkedShaderProgram* blurProgram_ = nullptr;
+    GLTexture* blurredScreen_ = nullptr;  // not referenced: one of effectTargets_
+    std::atomic<bool> hasBlurredScreen_{false};
+    std::atomic<bool> fastGPU_{false};
+    bool sceneColorPending_ = false;
     uint32_t displayModeCount_ = 0;
     RenderSectorGrid sectorGrid_;
     Vector colorMultiplier_ = Vector(1, 1, 1, 1);

@@ -182,7 +182,8 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
     const ScreenDescription& description = renderer.GetScreenDescription();
     if (effects) {
         GatherOutlineCells(renderer, description.enableOutlines ? renderer.GetFullScreenEffectFlags() : 0);
-        if (gPostprocess.HasOutlineCells() && description.projectOutlines)
+        // While a blurred frame is made the outline target holds it instead.
+        if (gPostprocess.HasOutlineCells() && description.projectOutlines && !gPostprocess.IsCaptureActive())
             RenderOutlineMask(renderer);
     }
     fakeShadowsDrawn_ = false;
@@ -192,9 +193,19 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
         FakeShadowPass::Render(renderer);
         fakeShadowsDrawn_ = true;
     }
-    if (target == 1) {
+    // The world goes off screen when the post-process chain composes the
+    // screen from it or blurs it for a modal pane.
+    const bool offScreen = effects && !(flags & SCENERENDER_FORWARDPASS64) && renderer.IsSceneDrawnOffScreen();
+    if (target == 1 || offScreen) {
         renderer.BindSceneTarget();
-        const float color[4] = {clearColor.x, clearColor.y, clearColor.z, clearColor.w};
+        Vector clear = clearColor;
+        if (target != 1) {
+            clear = SkyColor();
+            clear.w = 1.0f;
+        }
+        const float color[4] = {clear.x, clear.y, clear.z, clear.w};
+        renderer.SetColorMask(0xF);
+        renderer.SetStencilWriteMask(0xFF);
         renderer.StateCache().ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, color,
                                           1.0f, 0);
     } else if (effects && !(flags & SCENERENDER_FORWARDPASS64)) {

@@ -2,7 +2,7 @@
 // The drawable elements that are not text: UIPicture (a textured rectangle
 // with its own shader), UIPictureAtlas (a picture drawing a list of quads
 // from one texture), UIRoundedRect (a rectangle with rounded corners made of
-// seven pictures), UIBlur (a pane over the screen behind it) and UIVideo (an
+// seven pictures), UIBlur (ui/UIBlur.h: a pane over the screen behind it) and UIVideo (an
 // element that draws nothing).
 //
 // Textures and shaders are held twice: the application half holds the
@@ -171,31 +171,11 @@ private:
     float radius_ = 10.0f;  // render half
 };
 
-// A pane over the screen behind it. Without the renderer's blurred screen
-// (no post-process chain) it dims what is behind it: a dark quad of its size
-// at kDimAlpha of the element's alpha.
-class UIBlur : public UIElement {
-public:
-    static constexpr float kDimAlpha = 0.6f;
-    // Whether the pane shows the blurred screen, so that a screen it covers
-    // may stop drawing the world behind it. Not on this renderer: the world
-    // must go on being drawn under the dim.
-    static constexpr bool ShowsBlurredScreen() { return false; }
-
-    UIBlur();
-    void SetBlurParams(float amount, int32_t passes);
-    void Render(TovrinRenderer& renderer, const Matrix& world, const Vector& color, bool mirrored,
-                const UIFadeParameters* fade) override;
-    static void ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQueue& reader);
-
-private:
-    float amount_ = 4.0f;
-    int32_t passes_ = 1;
-};
-
 // A placeholder the scripts create for a video: it draws nothing.
 class UIVideo : public UIElement {
 public:
     UIVideo() { className_.Set("UIVideo"); }
     void Render(TovrinRenderer&, const Matrix&, const Vector&, bool, const UIFadeParameters*) override {}
 };
+
+#include "ui/UIBlur.h"

@@ -22,6 +22,7 @@
 #include "Engine/GameTimer.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileReader.h"
+#include "render/effects/Postprocess.h"
 #include "scene/camera/GameCameraController.h"
 #include "sequences/SequenceSystem.h"
 #include "ui/UIPicture.h"
@@ -223,6 +224,9 @@ void MainScreen::Update()
     if (modalCount_ != 0 && !effectOn_ && pushFrame_ + 1 < frame &&
         (gEngineClock() - pushTime_).ToSeconds() > 0.5f && UIBlur::ShowsBlurredScreen())
         SetSceneCovered(true);
+    // After the application came back the blurred frame is captured anew.
+    if (frame <= refreshFrame_)
+        gPostprocess.SetParameter(kModalBlurParameter);
 }
 
 // --- layout --------------------------------------------------------------------------------------------------------
@@ -645,6 +649,12 @@ void MainScreen::PushModalPause(bool immediate, bool effect)
     pushTime_ = gEngineClock();
     pushFrame_ = FrameCounter();
     effectOn_ = effect;
+    // The blur behind the pane: a blurred frame every frame with the effect,
+    // else one frame captured (not again in the frame a pop happened).
+    if (effect)
+        gPostprocess.SetEnabled(true);
+    else if (pushFrame_ != popFrame_)
+        gPostprocess.SetParameter(kModalBlurParameter);
     blur_->RemoveAllActions();
     if (immediate) {
         blur_->Show();
@@ -670,6 +680,7 @@ void MainScreen::PopModalPause(bool immediate)
     if (--modalCount_ != 0)
         return;
     popFrame_ = FrameCounter();
+    gPostprocess.SetEnabled(false);
     blur_->RemoveAllActions();
     if (immediate) {
         blur_->Hide();

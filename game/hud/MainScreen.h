@@ -102,6 +102,8 @@ public:
     static constexpr int kNoAbility = 11;
     static constexpr int kNoTacticalItem = 15;
     static constexpr int kIntroBoxCount = 4;
+    // The blur strength of the frame captured behind a modal pause.
+    static constexpr float kModalBlurParameter = 2.0f;
     // Fast forward request bit of the held button.
     static constexpr uint32_t kFastForwardBit = 2;
 

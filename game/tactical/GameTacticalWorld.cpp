@@ -10,7 +10,6 @@
 #include "Engine/CameraServices.h"
 #include "Engine/Game.h"
 #include "Engine/GameDelegate.h"
-#include "render/TovrinRenderer.h"
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
@@ -49,11 +48,10 @@ OutlineParams MakeTacticalOutlines()
     return params;
 }
 
+// Through the Game, which hands its flags to the renderer every frame.
 void SetEffectFlags(uint32_t flags)
 {
-    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
-    if (renderer)
-        renderer->SetFullScreenEffectFlags(flags);
+    gGame.SetOutlineMask(flags);
 }
 
 } // namespace

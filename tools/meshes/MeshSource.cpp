@@ -41,6 +41,7 @@ struct SourceMaterial {
     std::string options;
     bool twoSided = false;
     std::string texture;
+    uint8_t outlineGroup = 0;  // 0: none, 1 friendly, 2 hostile, 3 neutral, 4 hero
 };
 
 struct SourceSubobject {
@@ -123,7 +124,7 @@ int Builder::FindSubobject(const std::string& name) const
 bool Builder::ReadMaterials(const Json& root)
 {
     if (!root.contains("materials")) {
-        materials_.push_back(SourceMaterial{"Default", "MeshSolid", "", false, ""});
+        materials_.push_back(SourceMaterial{"Default", "MeshSolid", "", false, "", 0});
     } else {
         const Json& list = root["materials"];
         if (!list.is_array() || list.empty())
@@ -143,6 +144,12 @@ bool Builder::ReadMaterials(const Json& root)
                 material.twoSided = entry["two sided"].get<bool>();
             if (entry.contains("texture") && entry["texture"].is_string())
                 material.texture = entry["texture"].get<std::string>();
+            if (entry.contains("outline group")) {
+                const Json& group = entry["outline group"];
+                if (!group.is_number_unsigned() || group.get<unsigned>() > 4)
+                    return Fail(where, "\"outline group\" is 0 to 4");
+                material.outlineGroup = uint8_t(group.get<unsigned>());
+            }
             materials_.push_back(material);
         }
     }
@@ -534,6 +541,7 @@ bool Builder::BuildGeometry(BuiltMesh& out)
             }
             material.options = options.c_str();
             material.flags = materials_[m].twoSided ? uint32_t(MESHMATERIAL_TWO_SIDED) : 0u;
+            material.renderLayer = materials_[m].outlineGroup;
             material.firstTriangle = ranges[m].first;
             material.triangleCount = ranges[m].second;
             preset.materials.Add(material);

@@ -7,7 +7,9 @@
 //   {
 //     "comment": "...",
 //     "materials": [{"name": "Hull", "family": "MeshSolid", "options": "", "two sided": false,
-//                    "texture": "Units/Hull"}],          default: one "Default" material
+//                    "texture": "Units/Hull", "outline group": 1}],   default: one "Default" material;
+//                                                        outline group 0 none, 1 friendly, 2 hostile,
+//                                                        3 neutral, 4 hero
 //     "presets": ["Default", "iPad2"],                   every preset lists every material
 //     "render passes": ["shadow caster", "deferred", "forward", "outline", "auxiliary"],
 //                                                        default: ["shadow caster", "auxiliary"]

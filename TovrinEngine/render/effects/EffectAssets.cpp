@@ -1,10 +1,12 @@
 #include "render/effects/EffectAssets.h"
 
+#include "render/effects/Postprocess.h"
 #include "render/scene/SceneLightmaps.h"
 
 void EffectAssets::CreatePostProcessAndLightmaps()
 {
     gSceneLightmaps.Start();
+    gPostprocess.Initialize();
 }
 
 uint32_t EffectAssets::LoadSceneLightmaps(const char* name)
@@ -14,5 +16,6 @@ uint32_t EffectAssets::LoadSceneLightmaps(const char* name)
 
 void EffectAssets::ReleasePostProcessAndLightmaps()
 {
+    gPostprocess.Close();
     gSceneLightmaps.Stop();
 }

@@ -4,8 +4,16 @@
 #include "render/GLResource.h"
 #include "render/TovrinRenderer.h"
 #include "render/VertexLayoutCache.h"
+#include "render/scene/SceneLightmaps.h"
+#include "render/scene/SceneParametersRenderObject.h"
 #include "render/shaders/LinkedShaderProgram.h"
 #include "render/shaders/ShaderManager.h"
+#include "render/shaders/ShaderSource.h"
+
+#include "core/resources/ResourceManager.h"
+
+#include "core/base/GameConsole.h"
+#include "core/threads/CommandQueue.h"
 
 #include "core/config/OutlineParams.h"
 
@@ -22,6 +30,36 @@ const VertexElement kGridElements[2] = {
     {kVertexElementEndStream, 0, VERTEXTYPE_UNUSED, 0, 0, 0},
 };
 
+constexpr float kSqrtTwoPi = 2.5066283f;
+constexpr uint32_t kClampSampler = SAMPLER_CLAMP_U | SAMPLER_CLAMP_V;
+
+Vector ClampedAt(const Vector& v, float limit)
+{
+    return Vector(std::min(v.x, limit), std::min(v.y, limit), std::min(v.z, limit), std::min(v.w, limit));
+}
+
+// Binds the target (the view's framebuffer when invalid) with a viewport of
+// the given size.
+void BindWithViewport(TovrinRenderer& renderer, const RenderTarget* target, int width, int height)
+{
+    if (target)
+        renderer.BindRenderTarget(*target);
+    else
+        renderer.BindDefaultFramebuffer();
+    RenderViewport viewport;
+    viewport.width = uint32_t(std::max(width, 0));
+    viewport.height = uint32_t(std::max(height, 0));
+    renderer.ApplyViewport(viewport);
+}
+
+void ClearBound(TovrinRenderer& renderer, GLbitfield mask)
+{
+    renderer.SetColorMask(0xF);
+    renderer.SetStencilWriteMask(0xFF);
+    const float transparent[4] = {0, 0, 0, 0};
+    renderer.StateCache().ClearTarget(mask, transparent, 1.0f, 0);
+}
+
 // An outline colour as the composition adds it: RGB / 255 x multiplier,
 // A / 255, all of it times its own alpha.
 Vector PremultipliedColor(const HDRColor& color)
@@ -32,9 +70,189 @@ Vector PremultipliedColor(const HDRColor& color)
 
 } // namespace
 
+GaussTaps ComputeGaussTaps(float sigma)
+{
+    GaussTaps taps{};
+    // A blur of no width reads the centre texel only.
+    if (!(sigma > 1e-4f)) {
+        taps.weights[3] = 1.0f;
+        taps.offsets[0] = 1.0f;
+        taps.offsets[1] = 3.0f;
+        taps.offsets[2] = 5.0f;
+        return taps;
+    }
+    float g[7];
+    for (int k = 0; k < 7; ++k)
+        g[k] = std::exp(-float(k * k) / (2.0f * sigma * sigma)) / (sigma * kSqrtTwoPi);
+    const float sum = g[0] + 2.0f * (g[1] + g[2] + g[3] + g[4] + g[5] + g[6]);
+    // Two neighbouring texels with one bilinear sample: the pair's weight at
+    // the point between them that splits it.
+    auto pair = [&](int first, float& weight, float& offset) {
+        const float both = g[first] + g[first + 1];
+        weight = both / sum;
+        offset = float(first) + (both > 0.0f ? g[first + 1] / both : 0.0f);
+    };
+    taps.weights[3] = g[0] / sum;
+    pair(1, taps.weights[2], taps.offsets[0]);
+    pair(3, taps.weights[1], taps.offsets[1]);
+    pair(5, taps.weights[0], taps.offsets[2]);
+    return taps;
+}
+
+// --- start-up and shut-down -------------------------------------------------------------------
+
+const char* Postprocess::GetSlotOptions(int slot)
+{
+    static const char* const kOptions[8] = {"",
+                                            "ENABLED ",
+                                            "",
+                                            "ENABLED ZOOM_BLUR ",
+                                            "",
+                                            "ENABLED RGB_SHIFT ",
+                                            "",
+                                            "ENABLED ZOOM_BLUR RGB_SHIFT "};
+    return slot >= 0 && slot < 8 ? kOptions[slot] : "";
+}
+
+void Postprocess::Initialize()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    // The sources are read on the resource thread and compiled on the
+    // render thread, which links them once both are done (at the end of
+    // each Render until then). One slot at a time: a burst of compilations
+    // would fill the renderer's resource creation queue.
+    auto load = [](SimpleShaderProgram& slot, const char* family, const char* options) {
+        slot.Load(family, options, 0);
+        if (!gResourceManager.IsStarted())
+            return;
+        for (ShaderSource* source : {slot.GetVertexSource(), slot.GetFragmentSource()})
+            if (source)
+                source->WaitUntilLoaded(RESOURCELOAD_WAIT);
+    };
+    for (int slot = 0; slot < 8; ++slot)
+        load(slots_[slot], "Postprocess", GetSlotOptions(slot));
+    load(slots_[kGlowSourceSlot], "GlowSource", nullptr);
+    load(slots_[kGaussBlurSlot], "GaussBlur", nullptr);
+    load(slots_[kZoomBlurSlot], "ZoomBlur", nullptr);
+}
+
+void Postprocess::Close()
+{
+    if (!loaded_)
+        return;
+    loaded_ = false;
+    Post(COMMAND_CLOSE, nullptr, 0);
+}
+
+void Postprocess::SetParameter(float value)
+{
+    Post(COMMAND_SET_PARAMETER, &value, sizeof(value));
+}
+
+void Postprocess::SetEnabled(bool on)
+{
+    const uint8_t value = on ? 1 : 0;
+    Post(COMMAND_SET_ENABLED, &value, sizeof(value));
+}
+
+void Postprocess::Post(uint32_t command, const void* arguments, uint32_t bytes)
+{
+    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
+    if (renderer && renderer->BeginObjectCommand(&Postprocess::HandleCommand, command, this, bytes)) {
+        renderer->WriteTaskBytes(arguments, bytes);
+        return;
+    }
+    // Without a render thread the render side is this thread (tools, tests).
+    CommandQueue local(bytes + 64 + CommandQueue::kSpareBytes + 2 * CommandQueue::kHeaderBytes);
+    if (!local.BeginWrite(1, uint32_t(sizeof(Postprocess*)) + bytes))
+        return;
+    Postprocess* self = this;
+    local.WriteValue(self);
+    local.Write(arguments, bytes);
+    local.EndWrite();
+    if (local.BeginRead()) {
+        Postprocess* target = nullptr;
+        if (local.ReadValue(target) && target == this) {
+            if (command == COMMAND_SET_PARAMETER) {
+                local.ReadValue(blurParameter_);
+                captureRequested_ = 1;
+            } else if (command == COMMAND_SET_ENABLED) {
+                local.ReadValue(enabled_);
+            } else if (command == COMMAND_CLOSE) {
+                for (SimpleShaderProgram& slot : slots_)
+                    slot.Release();
+            }
+        }
+        local.EndRead();
+    }
+}
+
+void Postprocess::HandleCommand(TovrinRenderer& renderer, uint32_t command, CommandQueue& reader)
+{
+    Postprocess* self = nullptr;
+    if (!reader.ReadValue(self))
+        return;
+    // Every command's arguments are read before anything can stop it.
+    switch (command) {
+    case COMMAND_SET_PARAMETER: {
+        float value = 1.0f;
+        if (reader.ReadValue(value) && self) {
+            self->blurParameter_ = value;
+            self->captureRequested_ = 1;
+        }
+        break;
+    }
+    case COMMAND_SET_ENABLED: {
+        uint8_t on = 0;
+        if (reader.ReadValue(on) && self)
+            self->enabled_ = on ? 1 : 0;
+        break;
+    }
+    case COMMAND_CLOSE:
+        if (self) {
+            for (SimpleShaderProgram& slot : self->slots_)
+                slot.Release();
+            if (renderer.GetBlurProgram() == self->slots_[0].GetProgram())
+                renderer.SetBlurredScreen(nullptr, nullptr);
+        }
+        break;
+    default:
+        gConsole.PrintErrorf(0, "Postprocess: unknown command %u", command);
+        break;
+    }
+}
+
+// --- programs -------------------------------------------------------------------------------------
+
+bool Postprocess::LinkPrograms()
+{
+    for (SimpleShaderProgram& slot : slots_)
+        if (slot.GetVertexSource() && !slot.GetProgram())
+            slot.LinkOnRenderThread();
+    return IsChainReady();
+}
+
+const LinkedShaderProgram* Postprocess::GetProgram(int slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    const LinkedShaderProgram* program = slots_[slot].GetProgram();
+    return program && program->GetProgramName() != 0 ? program : nullptr;
+}
+
+bool Postprocess::IsChainReady() const
+{
+    return GetProgram(0) && GetProgram(1) && GetProgram(kGlowSourceSlot) && GetProgram(kGaussBlurSlot);
+}
+
+// --- device data ------------------------------------------------------------------------------------
+
 void Postprocess::CreateDeviceData(TovrinRenderer& renderer)
 {
     ReleaseDeviceData();
+    LinkPrograms();
     float points[kGridVertices * 2];
     float* out = points;
     for (int row = 0; row <= kGridRows; ++row) {
@@ -131,12 +349,194 @@ void Postprocess::BuildOutlineIndices()
 
 // --- drawing ------------------------------------------------------------------------------------------
 
+void Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture)
+{
+    const LinkedShaderProgram* program = GetProgram(0);
+    if (!program || !texture)
+        return;
+    renderer.SetBlendMode(BLENDMODE_NONE);
+    renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
+    renderer.SetCullMode(CULLMODE_NONE);
+    renderer.UseProgram(program);
+    program->SetTransform(Matrix::ONE, 0);
+    program->SetColor(Vector(1, 1, 1, 1));
+    renderer.SetTexture(0, texture, kClampSampler);
+    renderer.DrawSharedScreenQuad();
+    renderer.SetTexture(0, nullptr, 0);
+}
+
 void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
 {
-    // Without a scene colour texture the scene is on the screen already: the
-    // outlines go over it.
-    if (flags & 1)
-        ComposeOutlines(renderer);
+    // 1. The camera of this frame.
+    camera_ = Matrix::Product(renderer.GetViewMatrix(), renderer.GetProjectionMatrix());
+    Matrix inverseView;
+    inverseView.Inverse(renderer.GetViewMatrix());
+    eyePosition_ = inverseView.v[3];
+
+    // 2. The target: the effect target while a blurred frame is wanted.
+    const bool capture = captureRequested_ != 0;
+    captureRequested_ = 0;
+    const bool active = capture || enabled_;
+    const RenderTarget& effect = renderer.GetOutlineTarget();
+    const RenderTarget* chosen = active && effect.IsValid() ? &effect : nullptr;
+    // The scene colour texture, when this frame's scene went into it.
+    GLTexture* scene = renderer.TakeSceneColorPending() ? renderer.GetSceneColorTarget().color : nullptr;
+    const int width = renderer.GetRenderWidth();
+    const int height = renderer.GetRenderHeight();
+    const SceneParametersRenderObject& parameters = gSceneLightmaps.GetCurrentParameters();
+
+    // 3. The composition.
+    bool composed = false;
+    if (flags & 1) {
+        if (scene) {
+            const Vector& glow = parameters.glowColor;
+            const bool glowing = glow.x > 0.0f || glow.y > 0.0f || glow.z > 0.0f;
+            if (glowing)
+                Glow(renderer, scene, parameters.glowThreshold, parameters.glowSoftness, 1, 1);
+            BindWithViewport(renderer, chosen, width, height);
+            ClearBound(renderer, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            Composite(renderer, scene, parameters, glowing);
+            composed = true;
+        } else if (active) {
+            BindWithViewport(renderer, chosen, width, height);
+        }
+        if (!active)
+            ComposeOutlines(renderer);
+    }
+    if (!active) {
+        // Without the effects the scene texture reaches the screen as it is.
+        if (scene && !(flags & 1)) {
+            BindWithViewport(renderer, nullptr, width, height);
+            CopyToBoundTarget(renderer, scene);
+        }
+        LinkPrograms();
+        return;
+    }
+
+    // 5. The modal blur: from the composed frame, else from the scene as the
+    // scene pass left it (the scene colour texture, or the quarter scene
+    // target it went to without one).
+    GLTexture* source = nullptr;
+    if (composed && chosen)
+        source = effect.color;
+    else if (scene)
+        source = scene;
+    else if (renderer.GetQuarterSceneTarget().IsValid())
+        source = renderer.GetQuarterSceneTarget().color;
+    const int iterations = enabled_ ? 1 : 2;
+    const bool blurred = source && Glow(renderer, source, 0.0f, blurParameter_, 0, iterations);
+    BindWithViewport(renderer, nullptr, width, height);
+    ClearBound(renderer, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // The frame itself stays on the screen under the pane fading in.
+    CopyToBoundTarget(renderer, source);
+    if (blurred) {
+        renderer.SetBlurredScreen(GetProgram(0), renderer.GetEffectTarget(0, 0).color);
+        lastBlurIterations_ = iterations;
+    }
+    LinkPrograms();
+}
+
+bool Postprocess::Glow(TovrinRenderer& renderer, GLTexture* source, float threshold, float sigma, int targetSet,
+                       int iterations)
+{
+    const RenderTarget& a = renderer.GetEffectTarget(targetSet, 0);
+    const RenderTarget& b = renderer.GetEffectTarget(targetSet, 1);
+    const LinkedShaderProgram* extract = GetProgram(kGlowSourceSlot);
+    const LinkedShaderProgram* blur = GetProgram(kGaussBlurSlot);
+    if (!a.IsValid() || !b.IsValid() || !extract || !blur || !source)
+        return false;
+    const float fullWidth = float(std::max(renderer.GetRenderWidth(), 1));
+    const float fullHeight = float(std::max(renderer.GetRenderHeight(), 1));
+    const int w = renderer.GetRenderWidth() / 4;
+    const int h = renderer.GetRenderHeight() / 4;
+    renderer.SetBlendMode(BLENDMODE_NONE);
+    renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
+    renderer.SetCullMode(CULLMODE_NONE);
+
+    // 1. The bright parts at a quarter of the size: four bilinear taps
+    // averaging a 4 x 4 block.
+    if (source != a.color) {
+        BindWithViewport(renderer, &a, w, h);
+        ClearBound(renderer, GL_COLOR_BUFFER_BIT);
+        renderer.UseProgram(extract);
+        extract->SetTransform(Matrix::ONE, 0);
+        renderer.SetTexture(0, source, kClampSampler);
+        extract->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, Vector(threshold, threshold, threshold, 0.0f));
+        const Vector taps[2] = {Vector(0.5f / fullWidth, 0.5f / fullHeight, 2.5f / fullWidth, 0.5f / fullHeight),
+                                Vector(0.5f / fullWidth, 2.5f / fullHeight, 2.5f / fullWidth, 2.5f / fullHeight)};
+        extract->SetUniform(SHADERUNIFORM_USER_VSH_PARAMS, taps, 2);
+        renderer.DrawSharedScreenQuad();
+    }
+
+    // 2-3. The Gaussian, horizontally A -> B, then vertically B -> A.
+    const GaussTaps gauss = ComputeGaussTaps(sigma);
+    const Vector weights(gauss.weights[0], gauss.weights[1], gauss.weights[2], gauss.weights[3]);
+    const float o1 = gauss.offsets[0], o2 = gauss.offsets[1], o3 = gauss.offsets[2];
+    auto pass = [&](const RenderTarget& from, const RenderTarget& to, float dx, float dy) {
+        BindWithViewport(renderer, &to, w, h);
+        ClearBound(renderer, GL_COLOR_BUFFER_BIT);
+        renderer.UseProgram(blur);
+        blur->SetTransform(Matrix::ONE, 0);
+        renderer.SetTexture(0, from.color, kClampSampler);
+        blur->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, weights);
+        const Vector offsets[3] = {Vector(-o3 * dx, -o3 * dy, -o2 * dx, -o2 * dy),
+                                   Vector(-o1 * dx, -o1 * dy, o1 * dx, o1 * dy),
+                                   Vector(o2 * dx, o2 * dy, o3 * dx, o3 * dy)};
+        blur->SetUniform(SHADERUNIFORM_USER_VSH_PARAMS, offsets, 3);
+        renderer.DrawSharedScreenQuad();
+    };
+    const float texelX = 1.0f / float(std::max(w, 1));
+    const float texelY = 1.0f / float(std::max(h, 1));
+    for (int i = 0; i < iterations; ++i) {
+        pass(a, b, texelX, 0.0f);
+        pass(b, a, 0.0f, texelY);
+    }
+    // 4.
+    renderer.SetTexture(0, nullptr, 0);
+    return true;
+}
+
+void Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture,
+                            const SceneParametersRenderObject& scene, bool glowing)
+{
+    // 1. The variant.
+    const bool zoomBlur = renderer.IsFastGPU() && renderer.GetScreenDescription().qualityLevel > 2 &&
+                          scene.zoomBlurStrength > 0.0001f;
+    const float shift = renderer.GetCameraFactor() > 0.0f ? renderer.GetCameraFactor() / 1080.0f : 0.0f;
+    const int slot = CompositeSlot(zoomBlur, shift > 0.0f);
+    const LinkedShaderProgram* program = GetProgram(slot);
+    if (!program)
+        return;
+    lastCompositeSlot_ = slot;
+    renderer.SetBlendMode(BLENDMODE_NONE);
+    renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
+    renderer.SetCullMode(CULLMODE_NONE);
+    renderer.UseProgram(program);
+    // 2. The identity matrix: the screen quad is in clip space.
+    program->SetTransform(Matrix::ONE, 0);
+    renderer.SetTexture(0, sceneTexture, kClampSampler);
+    const RenderTarget& glow = renderer.GetEffectTarget(1, 0);
+    renderer.SetTexture(1, glowing && glow.IsValid() ? glow.color : nullptr, kClampSampler);
+    // 3.
+    const float aspect = renderer.GetRenderWidth() > 0
+                             ? float(renderer.GetRenderHeight()) / float(renderer.GetRenderWidth())
+                             : 1.0f;
+    const Vector vertexParams[4] = {ClampedAt(scene.topColor, 2.0f), ClampedAt(scene.bottomColor, 2.0f),
+                                    Vector(scene.zoomBlurStrength * -0.005f, 0, 0, 0),
+                                    Vector(shift * aspect, shift, 0, 0)};
+    program->SetUniform(SHADERUNIFORM_USER_VSH_PARAMS, vertexParams, 4);
+    // 4. Without a glow texture this frame the glow adds nothing.
+    const float brightness = std::sqrt(std::max(scene.iPad2Brightness, 0.0f));
+    const Vector glowColor = glowing ? scene.glowColor * brightness : Vector(0, 0, 0, 0);
+    const float contrast = scene.iPad2SquareContrastFactor;
+    const Vector pixelParams[5] = {Vector(brightness, brightness, brightness, brightness), glowColor,
+                                   Vector(scene.imageSaturation, 0, 0, 0), Vector(contrast, contrast, contrast, 0),
+                                   Vector(scene.zoomBlurBlurredRatio, scene.zoomBlurSourceRatio, 0, 0)};
+    program->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, pixelParams, 5);
+    // 5.
+    renderer.DrawSharedScreenQuad();
+    renderer.SetTexture(0, nullptr, 0);
+    renderer.SetTexture(1, nullptr, 0);
 }
 
 void Postprocess::ComposeOutlines(TovrinRenderer& renderer)

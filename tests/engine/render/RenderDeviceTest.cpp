@@ -138,10 +138,13 @@ TEST_F(RenderDeviceTest, IncompleteTargetIsDroppedAndTheSceneGoesToTheViewFrameb
         EXPECT_FALSE(R().GetOutlineTarget().IsValid());
         EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid());
         EXPECT_FALSE(R().GetFakeShadowTarget().IsValid());
-        // The pause deletes the three targets; the resume creates three and
-        // drops each again.
-        EXPECT_EQ(recorder.Count(GLFUNCTION_GenFramebuffers), 3u);
-        EXPECT_EQ(recorder.Count(GLFUNCTION_DeleteFramebuffers), 6u);
+        EXPECT_FALSE(R().GetSceneColorTarget().IsValid());
+        EXPECT_FALSE(R().GetEffectTarget(0, 0).IsValid());
+        // The pause deletes the eight targets (outline, quarter scene, fake
+        // shadow, four effect targets, scene colour); the resume creates
+        // eight and drops each again.
+        EXPECT_EQ(recorder.Count(GLFUNCTION_GenFramebuffers), 8u);
+        EXPECT_EQ(recorder.Count(GLFUNCTION_DeleteFramebuffers), 16u);
         // Drawing meant for the scene target reaches the screen.
         DrawClearFrame(R(), Vector(0, 1, 0, 1), RENDERTARGET_SCENE);
     }

@@ -6,6 +6,8 @@
 
 #include "AssetTestSupport.h"
 
+#include "render/GLApi.h"
+#include "render/GLResource.h"
 #include "render/effects/FakeShadows.h"
 #include "render/mesh/MeshRenderData.h"
 #include "render/scene/SceneLightmaps.h"
@@ -202,25 +204,42 @@ protected:
         return mesh;
     }
 
+    // What casts on the ground besides the clouds.
+    enum class Caster { None, Blob, Projected };
+
     // The camera 10 units above the origin looking down (z up on screen).
-    FrameImage Frame(MeshRenderData* ground, float shadowStrength, bool withBlob)
+    // With a cloud texture the scene's cloud map (if loaded) is laid on the
+    // ground through it.
+    FrameImage Frame(MeshRenderData* ground, float shadowStrength, Caster caster, GLTexture* cloudTexture = nullptr)
     {
         auto* parameters = new SceneParametersRenderObject;
         parameters->SetDefaults();
         parameters->lightPitch = 90.0f;  // the sun straight down: the ground fully lit
         parameters->ComputeDirections();
         parameters->shadowStrength = shadowStrength;
+        RunOnRenderThread([&] { parameters->SetCloudTexture(cloudTexture); });
         gSceneLightmaps.SetSceneParameters(parameters);
         R().Flush(1);
-        delete parameters;
+        RunOnRenderThread([&] { delete parameters; });
 
         environment_.BeginCameraFrame(Vector(0, 10, 0, 1), Vector(0, 0, 1, 0));
         RunOnRenderThread([&] {
-            if (withBlob) {
+            if (caster == Caster::Blob) {
                 // A blob of 4 x 4 under a caster at the origin.
                 FakeShadowDescription blob;
                 blob.blobSize[0] = blob.blobSize[1] = 4.0f;
                 gFakeShadowBatch.AddShadow(Matrix::ONE, Matrix::ONE, nullptr, 0, blob);
+            } else if (caster == Caster::Projected) {
+                // A point 2 units up under a sun at 45 degrees towards +x:
+                // its 2 x 2 shadow lies 2 units away; the blob has no size.
+                FakeShadowDescription projected;
+                projected.blobSize[0] = projected.blobSize[1] = 0.0f;
+                projected.projectedSize[0] = projected.projectedSize[1] = 2.0f;
+                projected.sourcePoint = Vector(0, 2, 0, 1);
+                projected.maxDistance = 10.0f;
+                projected.shadowBone = 0;
+                const Matrix3x4 bone = Matrix3x4::ONE;
+                gFakeShadowBatch.AddShadowWithSun(Matrix::ONE, Matrix::ONE, &bone, 1, projected, kSun45);
             }
             FakeShadowPass::Render(R());
             R().SetTexture(6, R().GetFakeShadowTarget().color, SAMPLER_CLAMP_U | SAMPLER_CLAMP_V);
@@ -241,9 +260,9 @@ TEST_F(FakeShadowPassTest, ABlobDarkensTheGroundUnderItsCasterOnly)
 {
     MeshRenderData* ground = LoadGround();
     ASSERT_NE(ground->GetPreset(0).materials[0].GetProgram(), nullptr) << log_.Matching("hader");
-    const FrameImage bare = Frame(ground, 0.7f, false);
-    const FrameImage shadowed = Frame(ground, 0.7f, true);
-    const FrameImage noStrength = Frame(ground, 0.0f, true);
+    const FrameImage bare = Frame(ground, 0.7f, Caster::None);
+    const FrameImage shadowed = Frame(ground, 0.7f, Caster::Blob);
+    const FrameImage noStrength = Frame(ground, 0.0f, Caster::Blob);
     // The ground spans 8 units at 10 units' distance: 0.69 of the half
     // screen, pixels 10 to 54; the blob's middle is the screen's middle, its
     // edge 0.35 of the half screen away (11 pixels).
@@ -251,6 +270,63 @@ TEST_F(FakeShadowPassTest, ABlobDarkensTheGroundUnderItsCasterOnly)
     EXPECT_LT(Red(shadowed, 32, 32), Red(bare, 32, 32) - 80) << "under the caster";
     EXPECT_NEAR(Red(shadowed, 14, 32), Red(bare, 14, 32), 2) << "away from the caster";
     EXPECT_NEAR(Red(noStrength, 32, 32), Red(bare, 32, 32), 2) << "a shadow strength of 0 casts nothing";
+    ground->Release(false);
+    R().Flush(1);
+}
+
+// The sun ray through the source point meets the ground 2 units along +x:
+// the shadow lies there, not under the point.
+TEST_F(FakeShadowPassTest, AProjectedShadowLiesWhereTheSunRayMeetsTheGround)
+{
+    MeshRenderData* ground = LoadGround();
+    const FrameImage bare = Frame(ground, 0.7f, Caster::None);
+    const FrameImage projected = Frame(ground, 0.7f, Caster::Projected);
+    EXPECT_NEAR(Red(projected, 32, 32), Red(bare, 32, 32), 2) << "under the point";
+    // The quad's middle, 2 units (about 9 pixels) off the middle.
+    const int shadowX = Red(projected, 23, 32) < Red(projected, 41, 32) ? 23 : 41;
+    EXPECT_LT(Red(projected, shadowX, 32), Red(bare, shadowX, 32) - 30) << "2 units away along the sun";
+    EXPECT_NEAR(Red(projected, 64 - shadowX, 32), Red(bare, 64 - shadowX, 32), 2) << "the other side";
+    ground->Release(false);
+    R().Flush(1);
+}
+
+// A cloud map over the ground (dark over x < 0, clear over x > 0) seen
+// through a white cloud texture shades the ground's one half only; without
+// the scene's cloud texture nothing is laid.
+TEST_F(FakeShadowPassTest, TheCloudMapShadesTheGroundUnderItsDarkHalf)
+{
+    MeshRenderData* ground = LoadGround();
+    constexpr uint32_t kSize = 4;
+    std::vector<uint8_t> texels(size_t(SceneLightmaps::CloudMapBytes(kSize)), 255);
+    for (uint32_t row = 0; row < kSize; ++row)
+        for (uint32_t column = 0; column < kSize / 2; ++column)
+            texels[row * kSize + column] = 0;
+    const float rectangle[4] = {-4.0f, -4.0f, 4.0f, 4.0f};
+    auto* stream = new MemoryOutputStream;
+    FileWriter writer(stream);
+    ASSERT_TRUE(SceneLightmaps::WriteCloudMap(writer, kSize, rectangle, texels.data()));
+    const std::vector<uint8_t> bytes(stream->GetData(), stream->GetData() + stream->GetLength());
+    FileReader reader(new MemoryInputStream(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(gSceneLightmaps.LoadCloudMap(reader));
+    GLTexture* white = nullptr;
+    RunOnRenderThread([&] {
+        white = new GLTexture(false, false);
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        gGL.BindTexture(GL_TEXTURE_2D, white->GetName());
+        gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gGL.BindTexture(GL_TEXTURE_2D, 0);
+    });
+
+    const FrameImage bare = Frame(ground, 0.7f, Caster::None);
+    const FrameImage clouded = Frame(ground, 0.7f, Caster::None, white);
+    // x < 0 is the screen's left or right half, as the camera's up (+z) turns it.
+    const int darkX = Red(clouded, 16, 32) < Red(clouded, 48, 32) ? 16 : 48;
+    EXPECT_LT(Red(clouded, darkX, 32), Red(bare, darkX, 32) - 80) << "under the dark half";
+    EXPECT_NEAR(Red(clouded, 64 - darkX, 32), Red(bare, 64 - darkX, 32), 2) << "under the clear half";
+
+    RunOnRenderThread([&] { TovrinRenderer::ReleaseBuffer(white); });
     ground->Release(false);
     R().Flush(1);
 }

@@ -1,14 +1,20 @@
-// The outline composition: the screen grid of outlined objects and, on Mesa,
-// a silhouette drawn into the outline target and composed over the screen.
+// The post-process chain: the Gaussian's taps, the program slots, the
+// outline grid and, on Mesa, the outline composition, the modal blur (on and
+// off) and the composition of the scene colour texture.
 
 #include "MeshGeometryBuilder.h"
 
 #include "AssetTestSupport.h"
 #include "RenderTestSupport.h"
 
+#include "render/GLApi.h"
 #include "render/effects/Postprocess.h"
 #include "render/mesh/MeshRenderData.h"
+#include "render/scene/SceneLightmaps.h"
+#include "render/scene/SceneParametersRenderObject.h"
 #include "render/shaders/ShaderManager.h"
+
+#include "ui/UIBlur.h"
 
 #include "core/config/OutlineParams.h"
 #include "core/files/FileReader.h"
@@ -21,6 +27,50 @@
 using namespace meshrendertest;
 
 namespace {
+
+TEST(PostprocessTest, TheGaussianSplitsSevenTapsOverThirteenTexels)
+{
+    struct Case {
+        float sigma;
+        float w0, w1, o1, o2;
+    } cases[] = {
+        {1.0f, 0.3989f, 0.2960f, 1.1824f, 3.0293f},
+        // No width: the centre texel alone.
+        {0.0f, 1.0f, 0.0f, 1.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        const GaussTaps taps = ComputeGaussTaps(c.sigma);
+        EXPECT_NEAR(taps.weights[3], c.w0, 1e-4f) << c.sigma;
+        EXPECT_NEAR(taps.weights[2], c.w1, 1e-4f) << c.sigma;
+        EXPECT_NEAR(taps.offsets[0], c.o1, 1e-4f) << c.sigma;
+        EXPECT_NEAR(taps.offsets[1], c.o2, 1e-4f) << c.sigma;
+        // The weights of both sides sum to one.
+        const float sum = taps.weights[3] + 2.0f * (taps.weights[2] + taps.weights[1] + taps.weights[0]);
+        EXPECT_NEAR(sum, 1.0f, 1e-4f) << c.sigma;
+    }
+    // A wide blur reaches its outer taps.
+    EXPECT_GT(ComputeGaussTaps(4.0f).weights[0], 0.05f);
+}
+
+TEST(PostprocessTest, TheCompositionSlotFollowsZoomBlurAndRGBShift)
+{
+    struct Case {
+        bool zoom, shift;
+        int slot;
+        const char* options;
+    } cases[] = {
+        {false, false, 1, "ENABLED "},
+        {true, false, 3, "ENABLED ZOOM_BLUR "},
+        {false, true, 5, "ENABLED RGB_SHIFT "},
+        {true, true, 7, "ENABLED ZOOM_BLUR RGB_SHIFT "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Postprocess::CompositeSlot(c.zoom, c.shift), c.slot);
+        EXPECT_STREQ(Postprocess::GetSlotOptions(c.slot), c.options);
+    }
+    for (int slot : {0, 2, 4, 6, 8, 12})
+        EXPECT_STREQ(Postprocess::GetSlotOptions(slot), "") << slot;
+}
 
 class OutlineGridTest : public ::testing::Test {
 protected:
@@ -164,6 +214,144 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
     EXPECT_EQ(green(plain, 21, 32), 0);
     EXPECT_EQ(green(plain, 22, 32), 0);
     mesh->Release(false);
+    R().Flush(1);
+}
+
+// --- the chain on Mesa ---------------------------------------------------------------------------
+
+class PostprocessChainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_ENVIRONMENT(environment_);
+        ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
+        R().Flush(1);
+        chain_.Initialize();
+        // The sources are compiled by queued jobs: drained here.
+        R().Flush(1);
+        bool ready = false;
+        RunOnRenderThread([&] {
+            chain_.CreateDeviceData(R());
+            ready = chain_.LinkPrograms();
+        });
+        ASSERT_TRUE(ready) << log_.Matching("hader");
+    }
+    void TearDown() override
+    {
+        if (!environment_.Failure().empty())
+            return;
+        chain_.Close();
+        RunOnRenderThread([this] { chain_.ReleaseDeviceData(); });
+        R().Flush(1);
+    }
+    TovrinRenderer& R() { return environment_.Renderer(); }
+
+    // The target (the screen when invalid) cleared to black with its left
+    // half in the colour: a sharp edge in the middle.
+    void DrawHalves(const RenderTarget& target, const Vector& left)
+    {
+        const int width = target.IsValid() ? target.width : 64;
+        const int height = target.IsValid() ? target.height : 64;
+        R().BindRenderTarget(target);
+        RenderViewport viewport;
+        viewport.width = uint32_t(width);
+        viewport.height = uint32_t(height);
+        R().ApplyViewport(viewport);
+        R().SetColorMask(0xF);
+        R().ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
+        gGL.Enable(GL_SCISSOR_TEST);
+        gGL.Scissor(0, 0, width / 2, height);
+        R().ClearTarget(GL_COLOR_BUFFER_BIT, left, 1.0f, 0);
+        gGL.Disable(GL_SCISSOR_TEST);
+    }
+    static int Red(const FrameImage& frame, int x, int y) { return int(frame.GetPixel(x, y) & 0xFF); }
+    static int Green(const FrameImage& frame, int x, int y) { return int((frame.GetPixel(x, y) >> 8) & 0xFF); }
+
+    LogCapture log_;
+    AssetEnvironment environment_;
+    Postprocess chain_;
+};
+
+// Without a blurred frame the chain leaves the screen as the scene left it
+// and the pane has nothing to show; a captured frame (SetParameter) is
+// blurred twice into the quarter-size blur texture, which the pane then
+// draws over the whole screen: the sharp edge comes out soft.
+TEST_F(PostprocessChainTest, AModalPaneShowsTheBlurredFrameOnlyOnceOneWasCaptured)
+{
+    UIBlur pane;
+    pane.SetLinearColor(Vector(1, 1, 1, 1));
+    R().Flush(1);
+    auto frame = [&](bool capture) {
+        environment_.BeginScreenFrame(64, 64);
+        if (capture)
+            chain_.SetParameter(2.0f);
+        RunOnRenderThread([&] {
+            // The scene pass draws into the quarter scene target while a
+            // blurred frame is wanted, else onto the screen.
+            DrawHalves(chain_.IsCaptureActive() ? R().GetQuarterSceneTarget() : RenderTarget(), Vector(1, 1, 1, 1));
+            chain_.Render(R(), 1);
+            if (R().GetBlurredScreenTexture())
+                pane.Render(R(), Matrix::ONE, Vector(1, 1, 1, 1), false, nullptr);
+        });
+        FrameImage image;
+        EXPECT_TRUE(environment_.EndFrameAndCapture(image));
+        return image;
+    };
+
+    const FrameImage off = frame(false);
+    EXPECT_FALSE(UIBlur::ShowsBlurredScreen());
+    EXPECT_GT(Red(off, 30, 32), 240);
+    EXPECT_LT(Red(off, 33, 32), 15) << "the edge stays sharp";
+
+    const FrameImage on = frame(true);
+    EXPECT_TRUE(UIBlur::ShowsBlurredScreen());
+    EXPECT_EQ(chain_.GetLastBlurIterations(), 2) << "a captured frame is blurred twice";
+    EXPECT_FALSE(chain_.IsCaptureActive()) << "a capture lasts one frame";
+    EXPECT_GT(Red(on, 4, 32), 200) << "far from the edge the picture stays";
+    EXPECT_LT(Red(on, 60, 32), 40);
+    for (int x : {30, 33})
+        EXPECT_TRUE(Red(on, x, 32) > 40 && Red(on, x, 32) < 215) << "the edge is soft at " << x << ": "
+                                                                  << Red(on, x, 32);
+
+    // Switched on, every frame is blurred once.
+    chain_.SetEnabled(true);
+    frame(false);
+    EXPECT_EQ(chain_.GetLastBlurIterations(), 1);
+    EXPECT_TRUE(chain_.IsEnabled());
+    chain_.SetEnabled(false);
+    R().Flush(1);
+}
+
+// With a scene colour texture the screen is composed from it with the
+// scene's grading: the scene's saturation of 0 turns a red half grey.
+TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithTheScenesGrading)
+{
+    R().ChangeScreenResolution(0, 0, 0, false, 0);
+    ASSERT_TRUE(R().GetScreenDescription().sceneColorTexture);
+    ASSERT_TRUE(R().GetSceneColorTarget().IsValid()) << log_.Matching("target");
+    gSceneLightmaps.Start();
+    auto* parameters = new SceneParametersRenderObject;
+    parameters->SetDefaults();
+    parameters->imageSaturation = 0.0f;
+    parameters->glowColor = Vector(0, 0, 0, 1);
+    gSceneLightmaps.SetSceneParameters(parameters);
+    R().Flush(1);
+    delete parameters;
+
+    environment_.BeginScreenFrame(64, 64);
+    RunOnRenderThread([&] {
+        DrawHalves(R().GetSceneColorTarget(), Vector(1, 0, 0, 1));
+        R().MarkSceneColorPending();
+        chain_.Render(R(), 1);
+    });
+    FrameImage image;
+    ASSERT_TRUE(environment_.EndFrameAndCapture(image));
+    EXPECT_EQ(chain_.GetLastCompositeSlot(), 1);
+    // Red at saturation 0: its luminance, 0.299 of full, in every channel.
+    EXPECT_NEAR(Red(image, 8, 32), 76, 4);
+    EXPECT_NEAR(Green(image, 8, 32), 76, 4);
+    EXPECT_LT(Red(image, 56, 32), 5);
+    gSceneLightmaps.Stop();
     R().Flush(1);
 }
 
