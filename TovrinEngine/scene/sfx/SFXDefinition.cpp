@@ -146,11 +146,16 @@ bool SFXDefinition::ReadStored(BinaryReader& reader, uint32_t flags)
             complete = false;
             break;
         }
-        elements[int(i)] = element;
+        // An element whose data ends before the element does is not kept
+        // half read: its entry stays null, as for an unknown class.
         if (!element->DeserializeFromBuffer(reader, flags)) {
+            gConsole.PrintErrorf(2, "SFXDefinition: element %u (%s) could not be read whole and is left out", i,
+                                 name);
+            delete element;
             complete = false;
             break;
         }
+        elements[int(i)] = element;
     }
     if (complete) {
         const ClassDescriptor* descriptor = GetStaticClassDescriptor();

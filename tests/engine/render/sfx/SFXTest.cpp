@@ -202,6 +202,40 @@ TEST_F(SFXTest, UnknownElementClassLeavesANullEntryAndTheRestLoads)
     EXPECT_EQ(object->GetInstance(1), nullptr);
 }
 
+// An element cut off inside its data is left out, not kept half read: what
+// the definition writes back then reads as the same definition.
+TEST_F(SFXTest, AnElementCutOffInItsDataIsLeftOut)
+{
+    SFXDefinition written;
+    written.elements.Add(MakeQuad("first", 1.0f));
+    written.elements.Add(MakeQuad("second", 1.0f));
+    std::vector<uint8_t> bytes(written.SerializeToBuffer(nullptr, 0));
+    written.SerializeToBuffer(bytes.data(), 0);
+    const std::string name = "SFXQuadElementDefinition";
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t second = text.find(name, text.find(name) + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes.resize(second + name.size() + 24);
+
+    SFXDefinition& read = Define();
+    BinaryReader reader(bytes.data(), uint32_t(bytes.size()));
+    EXPECT_TRUE(read.ReadStored(reader, 0));
+    ASSERT_EQ(read.GetElements().Count(), 2);
+    ASSERT_NE(read.GetElements()[0], nullptr);
+    EXPECT_EQ(read.GetElements()[1], nullptr);
+    EXPECT_TRUE(console_.Contains("element 1 (SFXQuadElementDefinition) could not be read whole"))
+        << console_.Matching("SFXDefinition");
+
+    std::vector<uint8_t> again(read.SerializeToBuffer(nullptr, 0));
+    read.SerializeToBuffer(again.data(), 0);
+    SFXDefinition& copy = Define();
+    BinaryReader copyReader(again.data(), uint32_t(again.size()));
+    EXPECT_TRUE(copy.ReadStored(copyReader, 0));
+    std::vector<uint8_t> third(copy.SerializeToBuffer(nullptr, 0));
+    copy.SerializeToBuffer(third.data(), 0);
+    EXPECT_EQ(third, again);
+}
+
 // --- instances ------------------------------------------------------------------------------------
 
 TEST_F(SFXTest, QuadFrameCurvePicksFramesAndBlend)
