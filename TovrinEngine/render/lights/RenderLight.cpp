@@ -1,5 +1,7 @@
 #include "render/lights/RenderLight.h"
 
+#include "core/containers/IntrusiveList.h"
+
 #include "render/GLResource.h"
 #include "render/TovrinRenderer.h"
 
@@ -12,8 +14,7 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // Softness leaves at least this much of the cone hard, so inner never meets outer.
 constexpr float kMaxHardFraction = 0.999f;
 
-RenderLight* gFirstActive = nullptr;
-RenderLight* gLastActive = nullptr;
+IntrusiveList<RenderLight> gActive;
 uint32_t gActiveChangeCounter = 0;
 
 Vector Reciprocals(const Vector& v)
@@ -270,13 +271,7 @@ void RenderLight::Enlist()
 {
     if (listed_)
         return;
-    previous_ = gLastActive;
-    next_ = nullptr;
-    if (gLastActive)
-        gLastActive->next_ = this;
-    else
-        gFirstActive = this;
-    gLastActive = this;
+    gActive.Append(this, &RenderLight::previous_, &RenderLight::next_);
     listed_ = true;
 }
 
@@ -284,22 +279,14 @@ void RenderLight::Unlist()
 {
     if (!listed_)
         return;
-    if (previous_)
-        previous_->next_ = next_;
-    else
-        gFirstActive = next_;
-    if (next_)
-        next_->previous_ = previous_;
-    else
-        gLastActive = previous_;
-    previous_ = next_ = nullptr;
+    gActive.Remove(this, &RenderLight::previous_, &RenderLight::next_);
     listed_ = false;
     ++gActiveChangeCounter;
 }
 
 RenderLight* RenderLight::GetFirstActiveLight()
 {
-    return gFirstActive;
+    return gActive.first;
 }
 
 uint32_t RenderLight::GetActiveLightsChangeCounter()

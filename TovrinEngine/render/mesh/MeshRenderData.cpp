@@ -1,5 +1,7 @@
 #include "render/mesh/MeshRenderData.h"
 
+#include "core/containers/IntrusiveList.h"
+
 #include "render/GLResource.h"
 #include "render/TovrinRenderer.h"
 #include "render/textures/TextureUpload.h"
@@ -20,8 +22,7 @@ namespace {
 constexpr int kDataChannel = 2;
 
 std::mutex gRegistryLock;
-MeshRenderData* gRegistryHead = nullptr;
-MeshRenderData* gRegistryTail = nullptr;
+IntrusiveList<MeshRenderData> gRegistry;
 int gRegistryCount = 0;
 bool gKeepCollisionVertices = true;
 bool gKeepCollisionVerticesSet = false;
@@ -121,12 +122,7 @@ constexpr uint32_t kManagedPool = 1;
 MeshRenderData::MeshRenderData()
 {
     std::lock_guard<std::mutex> guard(gRegistryLock);
-    previous_ = gRegistryTail;
-    if (gRegistryTail)
-        gRegistryTail->next_ = this;
-    else
-        gRegistryHead = this;
-    gRegistryTail = this;
+    gRegistry.Append(this, &MeshRenderData::previous_, &MeshRenderData::next_);
     ++gRegistryCount;
 }
 
@@ -134,14 +130,7 @@ MeshRenderData::~MeshRenderData()
 {
     {
         std::lock_guard<std::mutex> guard(gRegistryLock);
-        if (previous_)
-            previous_->next_ = next_;
-        else
-            gRegistryHead = next_;
-        if (next_)
-            next_->previous_ = previous_;
-        else
-            gRegistryTail = previous_;
+        gRegistry.Remove(this, &MeshRenderData::previous_, &MeshRenderData::next_);
         --gRegistryCount;
     }
     ReleaseGPUObjects();
@@ -156,7 +145,7 @@ int MeshRenderData::GetRegistryCount()
 void MeshRenderData::ReselectAllShaders()
 {
     std::lock_guard<std::mutex> guard(gRegistryLock);
-    for (MeshRenderData* data = gRegistryHead; data; data = data->next_)
+    for (MeshRenderData* data = gRegistry.first; data; data = data->next_)
         for (MeshPreset& preset : data->presets_)
             for (MeshMaterial& material : preset.materials)
                 material.SelectShaders(1);

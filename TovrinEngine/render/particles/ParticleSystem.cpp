@@ -1,5 +1,7 @@
 #include "render/particles/ParticleSystem.h"
 
+#include "core/containers/IntrusiveList.h"
+
 #include "core/base/GameConsole.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
@@ -28,8 +30,7 @@ std::mutex& LiveListMutex()
     static std::mutex mutex;
     return mutex;
 }
-ParticleSystem* gFirstLive = nullptr;
-ParticleSystem* gLastLive = nullptr;
+IntrusiveList<ParticleSystem> gLive;
 
 uint32_t PostedQualityLevel()
 {
@@ -116,26 +117,14 @@ static const ClassRegistration registerParticleSystem(&ParticleSystem::GetStatic
 ParticleSystem::ParticleSystem() : textureFileName("SFX/glow.dds")
 {
     std::lock_guard<std::mutex> guard(LiveListMutex());
-    previous_ = gLastLive;
-    if (gLastLive)
-        gLastLive->next_ = this;
-    else
-        gFirstLive = this;
-    gLastLive = this;
+    gLive.Append(this, &ParticleSystem::previous_, &ParticleSystem::next_);
 }
 
 ParticleSystem::~ParticleSystem()
 {
     ReleaseResources();
     std::lock_guard<std::mutex> guard(LiveListMutex());
-    if (previous_)
-        previous_->next_ = next_;
-    else
-        gFirstLive = next_;
-    if (next_)
-        next_->previous_ = previous_;
-    else
-        gLastLive = previous_;
+    gLive.Remove(this, &ParticleSystem::previous_, &ParticleSystem::next_);
 }
 
 // --- resources ---------------------------------------------------------------------------------------
@@ -219,7 +208,7 @@ void ParticleSystem::ReloadAllResources()
     std::vector<ParticleSystem*> live;
     {
         std::lock_guard<std::mutex> guard(LiveListMutex());
-        for (ParticleSystem* system = gFirstLive; system; system = system->next_)
+        for (ParticleSystem* system = gLive.first; system; system = system->next_)
             live.push_back(system);
     }
     for (ParticleSystem* system : live)
@@ -230,7 +219,7 @@ uint32_t ParticleSystem::CountLiveDefinitions()
 {
     std::lock_guard<std::mutex> guard(LiveListMutex());
     uint32_t count = 0;
-    for (ParticleSystem* system = gFirstLive; system; system = system->next_)
+    for (ParticleSystem* system = gLive.first; system; system = system->next_)
         ++count;
     return count;
 }

@@ -1,5 +1,7 @@
 #include "scene/services/EntityBlender.h"
 
+#include "core/containers/IntrusiveList.h"
+
 #include "core/math/HDRColor.h"
 #include "scene/Entity.h"
 #include "scene/EntityRenderingContext.h"
@@ -9,8 +11,7 @@
 
 namespace {
 
-EntityBlender* gFirstBlender = nullptr;
-EntityBlender* gLastBlender = nullptr;
+IntrusiveList<EntityBlender> gBlenders;
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -134,13 +135,7 @@ void EntityBlender::EnterList()
 {
     if (inList_)
         return;
-    previous_ = gLastBlender;
-    next_ = nullptr;
-    if (gLastBlender)
-        gLastBlender->next_ = this;
-    else
-        gFirstBlender = this;
-    gLastBlender = this;
+    gBlenders.Append(this, &EntityBlender::previous_, &EntityBlender::next_);
     inList_ = 1;
 }
 
@@ -148,22 +143,14 @@ void EntityBlender::LeaveList()
 {
     if (!inList_)
         return;
-    if (previous_)
-        previous_->next_ = next_;
-    else
-        gFirstBlender = next_;
-    if (next_)
-        next_->previous_ = previous_;
-    else
-        gLastBlender = previous_;
-    previous_ = next_ = nullptr;
+    gBlenders.Remove(this, &EntityBlender::previous_, &EntityBlender::next_);
     inList_ = 0;
 }
 
 void EntityBlender::UpdateBlenders()
 {
     const Time now = SmoothGameNow();
-    EntityBlender* blender = gFirstBlender;
+    EntityBlender* blender = gBlenders.first;
     while (blender) {
         // Read the link first: a finished blender leaves the list here.
         EntityBlender* next = blender->next_;
@@ -176,7 +163,7 @@ void EntityBlender::UpdateBlenders()
 int EntityBlender::GetActiveCount()
 {
     int count = 0;
-    for (const EntityBlender* blender = gFirstBlender; blender; blender = blender->next_)
+    for (const EntityBlender* blender = gBlenders.first; blender; blender = blender->next_)
         ++count;
     return count;
 }

@@ -1,5 +1,7 @@
 #include "scene/sfx/SFXDefinition.h"
 
+#include "core/containers/IntrusiveList.h"
+
 #include "scene/sfx/SFXElementDefinitions.h"
 #include "scene/sfx/SFXRenderObject.h"
 
@@ -23,8 +25,7 @@ std::recursive_mutex& ListMutex()
     static std::recursive_mutex mutex;
     return mutex;
 }
-SFXDefinition* gFirst = nullptr;
-SFXDefinition* gLast = nullptr;
+IntrusiveList<SFXDefinition> gDefinitions;
 uint32_t gLiveCount = 0;
 
 std::function<void()>& FlushFunction()
@@ -56,12 +57,7 @@ static const ClassRegistration registerSFXDefinition(&SFXDefinition::GetStaticCl
 SFXDefinition::SFXDefinition()
 {
     std::lock_guard<std::recursive_mutex> guard(ListMutex());
-    previous_ = gLast;
-    if (gLast)
-        gLast->next_ = this;
-    else
-        gFirst = this;
-    gLast = this;
+    gDefinitions.Append(this, &SFXDefinition::previous_, &SFXDefinition::next_);
     ++gLiveCount;
 }
 
@@ -73,14 +69,7 @@ SFXDefinition::~SFXDefinition()
     }
     elements.Clear();
     std::lock_guard<std::recursive_mutex> guard(ListMutex());
-    if (previous_)
-        previous_->next_ = next_;
-    else
-        gFirst = next_;
-    if (next_)
-        next_->previous_ = previous_;
-    else
-        gLast = previous_;
+    gDefinitions.Remove(this, &SFXDefinition::previous_, &SFXDefinition::next_);
     --gLiveCount;
 }
 
@@ -289,7 +278,7 @@ int SFXDefinition::RebuildAllInstances()
     std::vector<SFXDefinition*> definitions;
     {
         std::lock_guard<std::recursive_mutex> guard(ListMutex());
-        for (SFXDefinition* d = gFirst; d; d = d->next_)
+        for (SFXDefinition* d = gDefinitions.first; d; d = d->next_)
             definitions.push_back(d);
     }
     // Definitions die on the application thread, the one running this.

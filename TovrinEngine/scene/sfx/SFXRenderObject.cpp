@@ -1,5 +1,7 @@
 #include "scene/sfx/SFXRenderObject.h"
 
+#include "core/containers/IntrusiveList.h"
+
 #include "scene/sfx/SFXDefinition.h"
 #include "scene/sfx/SFXElementInstances.h"
 
@@ -18,8 +20,7 @@
 namespace {
 
 // The active list (render thread).
-SFXRenderObject* gFirstActive = nullptr;
-SFXRenderObject* gLastActive = nullptr;
+IntrusiveList<SFXRenderObject> gActive;
 std::atomic<uint32_t> gFrameNumber{0};
 
 constexpr int kSFXColorMultiplier = 3;
@@ -127,7 +128,7 @@ uint32_t SFXRenderObject::GetFrameNumber()
 
 SFXRenderObject* SFXRenderObject::GetFirstActive()
 {
-    return gFirstActive;
+    return gActive.first;
 }
 
 template <class F>
@@ -444,13 +445,7 @@ void SFXRenderObject::Enlist()
 {
     if (inActiveList_)
         return;
-    previous_ = gLastActive;
-    next_ = nullptr;
-    if (gLastActive)
-        gLastActive->next_ = this;
-    else
-        gFirstActive = this;
-    gLastActive = this;
+    gActive.Append(this, &SFXRenderObject::previous_, &SFXRenderObject::next_);
     inActiveList_ = true;
 }
 
@@ -458,15 +453,7 @@ void SFXRenderObject::Unlist()
 {
     if (!inActiveList_)
         return;
-    if (previous_)
-        previous_->next_ = next_;
-    else
-        gFirstActive = next_;
-    if (next_)
-        next_->previous_ = previous_;
-    else
-        gLastActive = previous_;
-    previous_ = next_ = nullptr;
+    gActive.Remove(this, &SFXRenderObject::previous_, &SFXRenderObject::next_);
     inActiveList_ = false;
 }
 
@@ -478,7 +465,7 @@ void SFXRenderObject::AdvanceAll(const FrameClocks& clocks)
     if (renderer)
         renderer->Hooks().BeginProfilerSample(kProfilerCounterSFX);
     gFrameNumber.fetch_add(1, std::memory_order_acq_rel);
-    for (SFXRenderObject* object = gFirstActive; object;) {
+    for (SFXRenderObject* object = gActive.first; object;) {
         SFXRenderObject* next = object->next_;
         object->Advance(clocks);
         object = next;
