@@ -57,6 +57,17 @@ public:
     // ... and ends it, waits until the render thread presented it, and reads
     // it back (false when the view has no presented frame).
     bool EndFrameAndCapture(FrameImage& frame);
+    // A camera frame seen from 10 units above the origin looking down (z up
+    // on the screen) with what draw draws on the render thread, read back.
+    template <class Draw>
+    FrameImage CaptureTopDownFrame(Draw draw)
+    {
+        BeginCameraFrame(Vector(0, 10, 0, 1), Vector(0, 0, 1, 0));
+        RunOnRenderThread(draw);
+        FrameImage frame;
+        EXPECT_TRUE(EndFrameAndCapture(frame));
+        return frame;
+    }
 
 private:
     RenderAssetHooks hooks_;
@@ -65,6 +76,12 @@ private:
     bool resourceManagerStarted_ = false;
     std::string failure_;
 };
+
+// One 8-bit channel of a read-back pixel: shift 0 red, 8 green, 16 blue.
+inline int ChannelOf(const FrameImage& frame, int x, int y, int shift)
+{
+    return int((frame.GetPixel(x, y) >> shift) & 0xFF);
+}
 
 #define ASSERT_ENVIRONMENT(environment) \
     ASSERT_TRUE((environment).Failure().empty()) << "the renderer could not start: " << (environment).Failure()

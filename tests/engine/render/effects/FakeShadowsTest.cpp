@@ -222,8 +222,7 @@ protected:
         R().Flush(1);
         RunOnRenderThread([&] { delete parameters; });
 
-        environment_.BeginCameraFrame(Vector(0, 10, 0, 1), Vector(0, 0, 1, 0));
-        RunOnRenderThread([&] {
+        return environment_.CaptureTopDownFrame([&] {
             if (caster == Caster::Blob) {
                 // A blob of 4 x 4 under a caster at the origin.
                 FakeShadowDescription blob;
@@ -246,9 +245,6 @@ protected:
             ground->DrawInstance(R(), Matrix::ONE, Vector(1, 1, 1, 1), 0, false, nullptr, 0);
             R().SetTexture(6, nullptr, 0);
         });
-        FrameImage frame;
-        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
-        return frame;
     }
     static int Red(const FrameImage& frame, int x, int y) { return int(frame.GetPixel(x, y) & 0xFF); }
 

@@ -40,15 +40,7 @@ protected:
     // The camera 10 units above the origin looking down (z up on screen).
     FrameImage Frame(ParticleEmitter* emitter)
     {
-        environment_.BeginCameraFrame(Vector(0, 10, 0, 1), Vector(0, 0, 1, 0));
-        RunOnRenderThread([&] { emitter->Draw(R(), Matrix::ONE, Vector(1, 1, 1, 1)); });
-        FrameImage frame;
-        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
-        return frame;
-    }
-    static int Channel(const FrameImage& frame, int x, int y, int shift)
-    {
-        return int((frame.GetPixel(x, y) >> shift) & 0xFF);
+        return environment_.CaptureTopDownFrame([&] { emitter->Draw(R(), Matrix::ONE, Vector(1, 1, 1, 1)); });
     }
 
     LogCapture log_;
@@ -88,10 +80,10 @@ TEST_F(ParticleDrawingTest, AFrameShowsTheParticlesAtTheirEmitter)
     // 10 units away with a 60 degree view: the half screen spans 5.77
     // units, so x = 2 is 11 pixels right of the middle (z up, x right).
     const int x = 32 + 11;
-    EXPECT_GT(Channel(frame, x, 32, 0), 200) << "red where the particles are";
-    EXPECT_LT(Channel(frame, x, 32, 16), 60) << "the background's blue is covered";
-    EXPECT_LT(Channel(frame, 32 - 11, 32, 0), 40) << "nothing on the other side";
-    EXPECT_GT(Channel(frame, 32 - 11, 32, 16), 200);
+    EXPECT_GT(ChannelOf(frame, x, 32, 0), 200) << "red where the particles are";
+    EXPECT_LT(ChannelOf(frame, x, 32, 16), 60) << "the background's blue is covered";
+    EXPECT_LT(ChannelOf(frame, 32 - 11, 32, 0), 40) << "nothing on the other side";
+    EXPECT_GT(ChannelOf(frame, 32 - 11, 32, 16), 200);
 
     emitter->Release();
     R().Flush(1);

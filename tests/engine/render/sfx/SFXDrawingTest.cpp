@@ -37,21 +37,13 @@ protected:
     // the effect advanced by seconds, then drawn in the forward pass.
     FrameImage Frame(SFXRenderObject* object, float seconds)
     {
-        environment_.BeginCameraFrame(Vector(0, 10, 0, 1), Vector(0, 0, 1, 0));
-        RunOnRenderThread([&] {
+        return environment_.CaptureTopDownFrame([&] {
             FrameClocks clocks;
             clocks.stepB = seconds;
             SFXRenderObject::AdvanceAll(clocks);
             const Vector white(1, 1, 1, 1);
             object->Draw(Matrix::ONE, &white, 0, SFXPASS_FORWARD, 0);
         });
-        FrameImage frame;
-        EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
-        return frame;
-    }
-    static int Channel(const FrameImage& frame, int x, int y, int shift)
-    {
-        return int((frame.GetPixel(x, y) >> shift) & 0xFF);
     }
 
     LogCapture log_;
@@ -82,12 +74,12 @@ TEST_F(SFXDrawingTest, AQuadElementShowsWhereItsEffectPutItAndFades)
 
     // 10 units away with a 60 degree view: x = 2 is 11 pixels right of the middle.
     const FrameImage shown = Frame(object, 0.1f);
-    EXPECT_GT(Channel(shown, 32 + 11, 32, 0), 200) << "red where the quad is";
-    EXPECT_LT(Channel(shown, 32 + 11, 32, 16), 60) << "the background's blue is covered";
-    EXPECT_LT(Channel(shown, 32 - 11, 32, 0), 40) << "nothing on the other side";
+    EXPECT_GT(ChannelOf(shown, 32 + 11, 32, 0), 200) << "red where the quad is";
+    EXPECT_LT(ChannelOf(shown, 32 + 11, 32, 16), 60) << "the background's blue is covered";
+    EXPECT_LT(ChannelOf(shown, 32 - 11, 32, 0), 40) << "nothing on the other side";
 
     const FrameImage faded = Frame(object, 1.0f);
-    EXPECT_LT(Channel(faded, 32 + 11, 32, 0), 40) << "an element of alpha 0 is not drawn";
+    EXPECT_LT(ChannelOf(faded, 32 + 11, 32, 0), 40) << "an element of alpha 0 is not drawn";
 
     object->Release();
     R().Flush(1);
@@ -113,10 +105,10 @@ TEST_F(SFXDrawingTest, TheCookedExplosionFlaresAndPlaysOut)
     object->Start(false, false);
     R().Flush(1);
     const FrameImage flare = Frame(object, 0.1f);
-    EXPECT_GT(Channel(flare, 32, 32, 0), 150) << "the fireball's red over the blue background";
-    EXPECT_GT(Channel(flare, 32, 32, 8), 80) << "and its yellow";
+    EXPECT_GT(ChannelOf(flare, 32, 32, 0), 150) << "the fireball's red over the blue background";
+    EXPECT_GT(ChannelOf(flare, 32, 32, 8), 80) << "and its yellow";
     const FrameImage after = Frame(object, 3.0f);
-    EXPECT_LT(Channel(after, 32, 32, 0), 40) << "played out";
+    EXPECT_LT(ChannelOf(after, 32, 32, 0), 40) << "played out";
     object->Release();
     R().Flush(1);
 }
