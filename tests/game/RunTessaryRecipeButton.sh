@@ -2,7 +2,8 @@
 # End-to-end: the demo screen's recipe panel (built by name from the cooked
 # recipe template "UI/DemoPanel") takes a scripted tap on its button: the
 # screen dispatches the touch to the button, its click handler logs the
-# press and the frames show the counted press and the button's green preset.
+# press and the frames show the counted press and the button's green preset,
+# and the breathing glow the panel's template view plays beside its caption.
 set -euo pipefail
 tessary=$1
 pack=$2
