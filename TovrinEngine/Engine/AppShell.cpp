@@ -368,7 +368,7 @@ int AppShell::Run(const ShellOptions& options)
         return 1;
 
     size_t nextEvent = 0;
-    double lastDispatch = 0.0;  // when the line before nextEvent was dispatched
+    double lastDispatch = 0.0;  // when the line before nextEvent was delivered
     bool stalled = false;
     while (!terminated_) {
         const double now = Now();
@@ -386,7 +386,11 @@ int AppShell::Run(const ShellOptions& options)
             if (!due)
                 break;
             Dispatch(event);
-            lastDispatch = now;
+            // Counted from when the event was delivered: delivering a
+            // lifecycle event waits for the application thread, which can
+            // take long on a loaded machine, and a following "t=+" line must
+            // still come its full interval after it.
+            lastDispatch = Now();
             ++nextEvent;
         }
         if (window_)

@@ -26,7 +26,8 @@ class TovrinRenderer;
 // One line of a scripted input file:
 //   <when> <event> [arguments]
 // when: "t=<seconds>" since launch, "t=+<seconds>" after the line before it
-//       was dispatched, or "f=<frame>" presented frames. Lines are dispatched
+//       was delivered (its posting operation returned), or "f=<frame>"
+//       presented frames. Lines are dispatched
 //       in file order: a line waits for the lines before it, so a time or a
 //       frame earlier than one of a line before it is refused.
 // events: down x y id | move x y id | up x y id | cancel x y id | tap x y
