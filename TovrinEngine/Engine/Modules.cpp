@@ -3,7 +3,6 @@
 #include "Engine/CameraServices.h"
 #include "Engine/EngineApplicationServices.h"
 #include "Engine/EngineProfilerService.h"
-#include "Engine/EngineRendererHooks.h"
 #include "Engine/EngineScriptBindings.h"
 #include "Engine/EngineSequences.h"
 #include "Engine/EngineSFX.h"
@@ -19,12 +18,22 @@
 #include "core/profiler/Profiler.h"
 #include "render/TovrinRenderer.h"
 #include "render/profiler/ProfilerOverlay.h"
+#include "render/effects/DebugDrawingFeature.h"
 #include "render/effects/EffectAssets.h"
+#include "render/effects/FakeShadowFeature.h"
+#include "render/effects/PostprocessFeature.h"
+#include "render/fonts/FontFeature.h"
+#include "render/mesh/MeshTaskFeature.h"
+#include "render/particles/ParticleFeature.h"
+#include "render/scene/SceneLightmapsFeature.h"
 #include "render/shaders/RenderAssets.h"
 #include "render/shaders/ShaderManager.h"
 #include "scene/EntityManager.h"
 #include "scene/EntitySceneService.h"
 #include "scene/SceneEntity.h"
+#include "scene/SceneRenderPass.h"
+#include "scene/roads/GraphBuffersFeature.h"
+#include "scene/sfx/SFXFeature.h"
 #include "scene/camera/CameraService.h"
 #include "scene/services/EntityInitPasses.h"
 #include "script/LuaScriptService.h"
@@ -34,6 +43,7 @@
 #include "sequences/SequenceSystem.h"
 #include "sound/AudioDevice.h"
 #include "ui/UIElement.h"
+#include "ui/UIRenderFeature.h"
 #include "ui/UIRecipe.h"
 #include "ui/UIScreen.h"
 #include "sound/SoundEngine.h"
@@ -49,7 +59,26 @@ struct Modules::Parts {
     ProfilerOverlay overlay{gProfiler, renderer};
     EngineProfilerService profiler{gProfiler, &overlay};
     EffectAssets renderAssets;
-    EngineRendererHooks rendererHooks;
+    // The renderer's features, in the order it runs their events: the device
+    // data of the particle pool, then of the fonts; each frame the particles,
+    // the effects, the scene environment, the UI's render side; with the
+    // shared buffers the post-process chain, the road bands' buffers, the
+    // fake shadows and the debug drawing; then the tasks of meshes and of
+    // the gathered scene.
+    ParticleFeature particles;
+    FontFeature fonts;
+    SFXFeature effects;
+    SceneLightmapsFeature sceneLightmaps;
+    UIRenderFeature uiRenderSide;
+    PostprocessFeature postprocess;
+    GraphBuffersFeature graphBuffers;
+    FakeShadowFeature fakeShadows;
+    DebugDrawingFeature debugDrawing;
+    MeshTaskFeature meshTasks;
+    SceneRenderPass scenePass;
+    RendererFeature* const features[11] = {&particles,    &fonts,        &effects,     &sceneLightmaps,
+                                           &uiRenderSide, &postprocess,  &graphBuffers, &fakeShadows,
+                                           &debugDrawing, &meshTasks,    &scenePass};
     // A scene's sequence block goes to the sequence system.
     EntitySceneService scene{&GetEngineSequenceService(), &profiler};
     LuaScriptService scripts{gLuaWrapper};
@@ -73,11 +102,15 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
 
     // 3. The renderer: resource kinds of textures, shader sources and fonts
     //    (before the resource manager starts), the assets engine start-up
-    //    loads, and the hooks through which the render thread reaches fonts,
-    //    the profiler counters, the scene pass, meshes, roads and the UI.
+    //    loads, the profiler the render thread counts into, and the features
+    //    through which it reaches particles, fonts, effects, the scene
+    //    environment, the UI, the screen effects, roads, meshes and the
+    //    scene pass.
     RegisterRenderResourceKinds();
     gSubsystems.renderAssets = &parts.renderAssets;
-    parts.renderer.SetHooks(&parts.rendererHooks);
+    parts.renderer.SetProfiler(&gProfiler);
+    for (RendererFeature* feature : parts.features)
+        parts.renderer.AddFeature(*feature);
     // The UI: elements the render side deleted by action come back to the
     // application thread as each frame begins.
     parts.renderer.SetFrameBeginListener([](void*) { UIElement::ReleasePendingDeletion(); }, nullptr);
@@ -151,7 +184,9 @@ Modules::~Modules()
     UninstallMeshServices();
     UIScreen::SetCameraSource(nullptr);
     parts.renderer.SetFrameBeginListener(nullptr, nullptr);
-    parts.renderer.SetHooks(nullptr);
+    for (RendererFeature* feature : parts.features)
+        parts.renderer.RemoveFeature(*feature);
+    parts.renderer.SetProfiler(nullptr);
     gSubsystems.renderAssets = inert.renderAssets;
     gSubsystems.profiler = inert.profiler;
     gProfiler.SetRenderChannel(nullptr);

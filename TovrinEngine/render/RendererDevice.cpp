@@ -194,9 +194,8 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
     FreeSectorGrid();
     stateCache_.Reset();
 
-    hooks_->CreateGatheringArrays(*this);
-    hooks_->CreateParticlePoolDeviceData(*this);
-    hooks_->CreateFontDeviceData(*this);
+    for (RendererFeature* feature : features_)
+        feature->CreateDeviceData(*this);
     QuadBatch::CreateDeviceData(*this);
     deviceInitialized_ = true;
     glReady_.store(1, std::memory_order_release);
@@ -237,8 +236,8 @@ void TovrinRenderer::ReleaseAllDeviceResources()
     if (!deviceInitialized_)
         return;
     QuadBatch::ReleaseDeviceData(*this);
-    hooks_->ReleaseFontDeviceData(*this);
-    hooks_->ReleaseParticlePoolDeviceData(*this);
+    for (auto feature = features_.rbegin(); feature != features_.rend(); ++feature)
+        (*feature)->ReleaseDeviceData(*this);
     ReleaseSharedBuffers();
     FreeSectorGrid();
     layoutCache_.Clear();
@@ -255,7 +254,8 @@ void TovrinRenderer::CloseOnRenderThread()
     // that is gone.
     if (deviceInitialized_)
         ReleaseAllDeviceResources();
-    hooks_->FreeGatheringArrays(*this);
+    for (auto feature = features_.rbegin(); feature != features_.rend(); ++feature)
+        (*feature)->Close(*this);
     displayModeCount_ = 0;
     loadingScreen_ = nullptr;
     blackScreen_ = false;
@@ -300,13 +300,15 @@ void TovrinRenderer::CreateSharedBuffers()
         {kVertexElementEndStream, 0, VERTEXTYPE_UNUSED, 0, 0, 0},
     };
     sharedScreenLayout_ = GetVertexLayout(kQuadElements, 3);
-    hooks_->CreateDependentDeviceData(*this);
+    for (RendererFeature* feature : features_)
+        feature->CreateDependentData(*this);
 }
 
 void TovrinRenderer::ReleaseSharedBuffers()
 {
     if (sharedQuadIndices_)
-        hooks_->ReleaseDependentDeviceData(*this);
+        for (RendererFeature* feature : features_)
+            feature->ReleaseDependentData(*this);
     ReleaseBuffer(sharedQuadIndices_);
     for (SharedShape* shape : {&sharedCube_, &sharedSphere_}) {
         ReleaseBuffer(shape->vertices);
@@ -539,22 +541,32 @@ void TovrinRenderer::BeginRenderTargetOnRenderThread(uint8_t target)
     cameraFactor_ = 0.0f;
 }
 
+uint32_t TovrinRenderer::GetSceneTargetWishes() const
+{
+    uint32_t wishes = 0;
+    for (const RendererFeature* feature : features_)
+        wishes |= feature->GetSceneTargetWishes(*this);
+    return wishes;
+}
+
 bool TovrinRenderer::IsSceneDrawnOffScreen() const
 {
-    return (sceneColorTarget_.IsValid() && hooks_->UsesSceneColorTexture(*this)) ||
-           (quarterSceneTarget_.IsValid() && hooks_->IsPostprocessCaptureActive(*this));
+    const uint32_t wishes = GetSceneTargetWishes();
+    return (sceneColorTarget_.IsValid() && (wishes & SCENETARGETWISH_SCENE_COLOR)) ||
+           (quarterSceneTarget_.IsValid() && (wishes & SCENETARGETWISH_QUARTER_CAPTURE));
 }
 
 void TovrinRenderer::BindSceneTarget()
 {
     RenderViewport viewport;
-    sceneColorPending_ = sceneColorTarget_.IsValid() && hooks_->UsesSceneColorTexture(*this);
+    const uint32_t wishes = GetSceneTargetWishes();
+    sceneColorPending_ = sceneColorTarget_.IsValid() && (wishes & SCENETARGETWISH_SCENE_COLOR);
     if (sceneColorPending_) {
         // The post-process chain composes the screen from it.
         BindRenderTarget(sceneColorTarget_);
         viewport.width = uint32_t(renderWidth_);
         viewport.height = uint32_t(renderHeight_);
-    } else if (hooks_->IsPostprocessCaptureActive(*this) && quarterSceneTarget_.IsValid()) {
+    } else if ((wishes & SCENETARGETWISH_QUARTER_CAPTURE) && quarterSceneTarget_.IsValid()) {
         BindRenderTarget(quarterSceneTarget_);
         viewport.width = uint32_t(renderWidth_ / 4);
         viewport.height = uint32_t(renderHeight_ / 4);
@@ -569,7 +581,9 @@ void TovrinRenderer::BindSceneTarget()
 
 void TovrinRenderer::ApplyFullScreenEffectsOnRenderThread(uint32_t flags)
 {
-    hooks_->RenderPostprocess(*this, flags);
+    FullScreenEffectsTaskPayload effects;
+    effects.flags = flags;
+    RunFeatureTask(FeatureTask(RENDERTASK_APPLY_FULL_SCREEN_EFFECTS, effects));
     colorMultiplier_ = Vector(1, 1, 1, 1);
 }
 
@@ -584,7 +598,7 @@ void TovrinRenderer::ApplyViewport(const RenderViewport& viewport)
 
 void TovrinRenderer::EndRenderingOnRenderThread()
 {
-    hooks_->EndRendering(*this);
+    RunFeatureTask(FeatureTask(RENDERTASK_END_RENDERING));
     stateCache_.UnbindAllTextures();
 }
 
@@ -593,8 +607,8 @@ void TovrinRenderer::EndRenderingOnRenderThread()
 void TovrinRenderer::EndFrameOnRenderThread()
 {
     const Time now = Time::Now();
-    hooks_->SetProfilerCounter(7, (now - lastFrameEnd_).ToMilliseconds());
-    hooks_->EndProfilerSample(6);
+    SetProfilerCounter(7, (now - lastFrameEnd_).ToMilliseconds());
+    EndProfilerSample(6);
     lastFrameEnd_ = now;
     framesCompleted_.fetch_add(1, std::memory_order_acq_rel);
     frameSemaphore_.Signal();
@@ -612,11 +626,11 @@ void TovrinRenderer::ReportStatistics()
     const Time now = Time::Now();
     const int64_t idleTicks = GetIdleTicks();
     const float sinceSample = (now - lastStatisticsSample_).ToMilliseconds();
-    hooks_->SetProfilerCounter(4, Time(idleTicks - lastStatisticsIdleTicks_).ToMilliseconds());
-    hooks_->SetProfilerCounter(1, sinceSample);
-    hooks_->SetProfilerCounter(0, sinceSample);
-    hooks_->SetProfilerCounter(9, float(stateCache_.Statistics().drawCalls));
-    hooks_->SetProfilerCounter(10, float(stateCache_.Statistics().primitives));
+    SetProfilerCounter(4, Time(idleTicks - lastStatisticsIdleTicks_).ToMilliseconds());
+    SetProfilerCounter(1, sinceSample);
+    SetProfilerCounter(0, sinceSample);
+    SetProfilerCounter(9, float(stateCache_.Statistics().drawCalls));
+    SetProfilerCounter(10, float(stateCache_.Statistics().primitives));
     lastStatisticsSample_ = now;
     lastStatisticsIdleTicks_ = idleTicks;
 }
@@ -705,7 +719,7 @@ void TovrinRenderer::DrawLoadingScreen()
         camera_.projection = camera.projection;
         camera_.world = camera.world;
         mirrored_ = projection.Det() < 0.0f;
-        hooks_->SetCamera(*this, camera);
+        RunFeatureTask(FeatureTask(RENDERTASK_SET_CAMERA, camera));
         colorMultiplier_ = Vector(1, 1, 1, 1);
         screen->Draw(*this);
         screen->AfterDraw(*this);

@@ -27,7 +27,9 @@
 #include "platform/gl/GLView.h"
 
 #include "core/base/GameConsole.h"
+#include "core/profiler/Profiler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -114,9 +116,47 @@ TovrinRenderer* TovrinRenderer::GetRunningInstance()
     return renderer && renderer->IsStarted() ? renderer : nullptr;
 }
 
-void TovrinRenderer::SetHooks(RendererHooks* hooks)
+void TovrinRenderer::AddFeature(RendererFeature& feature)
 {
-    hooks_ = hooks ? hooks : &defaultHooks_;
+    if (std::find(features_.begin(), features_.end(), &feature) != features_.end())
+        return;
+    features_.push_back(&feature);
+    for (uint32_t code : feature.GetTasks())
+        if (code < RENDERTASK_COUNT)
+            taskFeatures_[code].push_back(&feature);
+}
+
+void TovrinRenderer::RemoveFeature(RendererFeature& feature)
+{
+    std::erase(features_, &feature);
+    for (std::vector<RendererFeature*>& serving : taskFeatures_)
+        std::erase(serving, &feature);
+}
+
+void TovrinRenderer::RunFeatureTask(const FeatureTask& task)
+{
+    if (task.GetCode() >= RENDERTASK_COUNT)
+        return;
+    for (RendererFeature* feature : taskFeatures_[task.GetCode()])
+        feature->RunTask(*this, task);
+}
+
+void TovrinRenderer::BeginProfilerSample(uint32_t counter)
+{
+    if (profiler_)
+        profiler_->BeginSample(int(counter), PROFILERMODE_OWNER);
+}
+
+void TovrinRenderer::EndProfilerSample(uint32_t counter)
+{
+    if (profiler_)
+        profiler_->EndSample(int(counter), PROFILERMODE_OWNER);
+}
+
+void TovrinRenderer::SetProfilerCounter(uint32_t counter, float value)
+{
+    if (profiler_)
+        profiler_->SetCounterValue(int(counter), value, PROFILERMODE_OWNER);
 }
 
 void TovrinRenderer::SetStartListener(void (*listener)(void*), void* context)
@@ -314,12 +354,12 @@ bool TovrinRenderer::EndFrame(uint32_t value)
 void TovrinRenderer::WaitForFrame(uint32_t slack)
 {
     Flush(0);
-    hooks_->BeginProfilerSample(3);
+    BeginProfilerSample(3);
     while (framesWaited_ + slack < framesPosted_) {
         ++framesWaited_;
         frameSemaphore_.Wait();
     }
-    hooks_->EndProfilerSample(3);
+    EndProfilerSample(3);
 }
 
 // --- rendering enabled -------------------------------------------------------------------
@@ -624,7 +664,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         in.Skip(4 + 1);
         break;
     case RENDERTASK_CLEAR_OUTLINE_CELLS:
-        hooks_->ClearOutlineCells(*this);
+        RunFeatureTask(FeatureTask(RENDERTASK_CLEAR_OUTLINE_CELLS));
         break;
     case RENDERTASK_RENDER_OUTLINES:
     case RENDERTASK_UNUSED_27:
@@ -669,7 +709,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         Matrix viewProjection;
         Matrix::Multiply(viewProjection, camera.projection, camera.view);  // view first
         mirrored_ = viewProjection.Det() < 0.0f;
-        hooks_->SetCamera(*this, camera);
+        RunFeatureTask(FeatureTask(RENDERTASK_SET_CAMERA, camera));
         break;
     }
     case RENDERTASK_SET_UI_MATRICES:
@@ -733,12 +773,8 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         if (!(clocks.stepA > 0.0f))
             clocks.stepA = 0.0f;
         frameClocks_ = clocks;
-        if (!(flags & 1)) {
-            hooks_->UpdateParticles(*this, clocks);
-            hooks_->AdvanceSFX(*this, clocks);
-        }
-        hooks_->TickSceneLightmaps(*this, clocks);
-        hooks_->UpdateUIRenderSide(*this, clocks);
+        for (RendererFeature* feature : features_)
+            feature->Update(*this, clocks, (flags & 1) != 0);
         break;
     }
     case RENDERTASK_UNUSED_42:
@@ -770,13 +806,14 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         if (!text.text && text.length != 0)
             return false;
         if (deviceInitialized_)
-            hooks_->DrawText(*this, text);
+            RunFeatureTask(FeatureTask(RENDERTASK_DRAW_TEXT, text));
         break;
     }
     case RENDERTASK_SUBMIT_LIGHT: {
-        RenderLight* light = in.Get<RenderLight*>();
+        LightTaskPayload light;
+        light.light = in.Get<RenderLight*>();
         if (in.Ok())
-            hooks_->SubmitLight(*this, light);
+            RunFeatureTask(FeatureTask(RENDERTASK_SUBMIT_LIGHT, light));
         break;
     }
     case RENDERTASK_OBJECT_COMMAND: {
@@ -794,14 +831,15 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         break;
     }
     case RENDERTASK_BEGIN_SCENE:
-        hooks_->BeginScene(*this);
+        RunFeatureTask(FeatureTask(RENDERTASK_BEGIN_SCENE));
         break;
     case RENDERTASK_RENDER_SCENE: {
-        const Vector vector = in.Get<Vector>();
-        const uint32_t flags = in.Get<uint32_t>();
-        const uint8_t target = in.Get<uint8_t>();
+        RenderSceneTaskPayload scene;
+        scene.clearColor = in.Get<Vector>();
+        scene.flags = in.Get<uint32_t>();
+        scene.target = in.Get<uint8_t>();
         if (in.Ok() && deviceInitialized_)
-            hooks_->RenderScene(*this, vector, flags, target);
+            RunFeatureTask(FeatureTask(RENDERTASK_RENDER_SCENE, scene));
         break;
     }
     case RENDERTASK_RELEASE_OBJECT: {
@@ -819,35 +857,32 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
     case RENDERTASK_FINISH_GPU:
         if (!deviceInitialized_)
             break;
-        hooks_->BeginProfilerSample(8);
+        BeginProfilerSample(8);
         gGL.Finish();
-        hooks_->EndProfilerSample(8);
+        EndProfilerSample(8);
         break;
     case RENDERTASK_UNUSED_53:
         break;
-    case RENDERTASK_DRAW_DEBUG_BOX: {
-        const BoundingBox4 box = in.Get<BoundingBox4>();
-        const Matrix matrix = in.Get<Matrix>();
-        const Vector color = in.Get<Vector>();
-        if (in.Ok() && deviceInitialized_)
-            hooks_->DrawDebugBox(*this, box, matrix, color);
-        break;
-    }
+    case RENDERTASK_DRAW_DEBUG_BOX:
     case RENDERTASK_DRAW_DEBUG_SOLID_BOX: {
-        const BoundingBox4 box = in.Get<BoundingBox4>();
-        const Matrix matrix = in.Get<Matrix>();
-        const Vector color = in.Get<Vector>();
-        const uint8_t mirrored = in.Get<uint8_t>();
-        const uint8_t depthTest = in.Get<uint8_t>();
+        DebugDrawTaskPayload debug;
+        debug.box = in.Get<BoundingBox4>();
+        debug.matrix = in.Get<Matrix>();
+        debug.color = in.Get<Vector>();
+        if (code == RENDERTASK_DRAW_DEBUG_SOLID_BOX) {
+            debug.mirrored = in.Get<uint8_t>();
+            debug.depthTest = in.Get<uint8_t>();
+        }
         if (in.Ok() && deviceInitialized_)
-            hooks_->DrawDebugSolidBox(*this, box, matrix, color, mirrored, depthTest);
+            RunFeatureTask(FeatureTask(code, debug));
         break;
     }
     case RENDERTASK_DRAW_DEBUG_SPHERE: {
-        const Matrix matrix = in.Get<Matrix>();
-        const Vector color = in.Get<Vector>();
+        DebugDrawTaskPayload debug;
+        debug.matrix = in.Get<Matrix>();
+        debug.color = in.Get<Vector>();
         if (in.Ok() && deviceInitialized_)
-            hooks_->DrawDebugSphere(*this, matrix, color);
+            RunFeatureTask(FeatureTask(code, debug));
         break;
     }
     // Light and marker gizmos: read and not drawn.
@@ -886,41 +921,43 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
                 mesh.bones = static_cast<const Matrix3x4*>(in.GetArray16(mesh.boneCount * uint32_t(sizeof(Matrix3x4))));
         }
         if (in.Ok() && deviceInitialized_)
-            hooks_->DrawInstancedMesh(*this, mesh);
+            RunFeatureTask(FeatureTask(code, mesh));
         break;
     }
     case RENDERTASK_DRAW_MESH_WIREFRAME:
     case RENDERTASK_DRAW_MESH_WIREFRAME_BONES: {
-        MeshRenderData* mesh = in.Get<MeshRenderData*>();
-        const Matrix matrix = in.Get<Matrix>();
-        const Vector color = in.Get<Vector>();
-        uint32_t boneCount = 0;
-        const Matrix3x4* bones = nullptr;
+        MeshWireframeTaskPayload wireframe;
+        wireframe.mesh = in.Get<MeshRenderData*>();
+        wireframe.matrix = in.Get<Matrix>();
+        wireframe.color = in.Get<Vector>();
         if (code == RENDERTASK_DRAW_MESH_WIREFRAME_BONES) {
-            boneCount = in.Get<uint32_t>();
-            if (boneCount > kRenderTaskMaxPayload / sizeof(Matrix3x4))
+            wireframe.boneCount = in.Get<uint32_t>();
+            if (wireframe.boneCount > kRenderTaskMaxPayload / sizeof(Matrix3x4))
                 return false;
             if (in.Ok())
-                bones = static_cast<const Matrix3x4*>(in.GetArray16(boneCount * uint32_t(sizeof(Matrix3x4))));
+                wireframe.bones =
+                    static_cast<const Matrix3x4*>(in.GetArray16(wireframe.boneCount * uint32_t(sizeof(Matrix3x4))));
         }
         if (in.Ok() && deviceInitialized_)
-            hooks_->DrawMeshWireframe(*this, mesh, matrix, color, bones, boneCount);
+            RunFeatureTask(FeatureTask(code, wireframe));
         break;
     }
     case RENDERTASK_DRAW_PARTICLE_EMITTER: {
-        ParticleEmitter* emitter = in.Get<ParticleEmitter*>();
-        const Matrix matrix = in.Get<Matrix>();
+        ParticleEmitterTaskPayload particles;
+        particles.emitter = in.Get<ParticleEmitter*>();
+        particles.matrix = in.Get<Matrix>();
         in.Skip(kBoxBytes);
-        const Vector color = in.Get<Vector>();
+        particles.color = in.Get<Vector>();
         if (in.Ok() && deviceInitialized_)
-            hooks_->DrawParticleEmitter(*this, emitter, matrix, color);
+            RunFeatureTask(FeatureTask(code, particles));
         break;
     }
     case RENDERTASK_SUBMIT_RENDER_OBJECT: {
-        EntityRenderingContext* object = in.Get<EntityRenderingContext*>();
-        const uint32_t flags = in.Get<uint32_t>();
+        SceneObjectTaskPayload object;
+        object.object = in.Get<EntityRenderingContext*>();
+        object.flags = in.Get<uint32_t>();
         if (in.Ok())
-            hooks_->SubmitRenderObject(*this, object, flags);
+            RunFeatureTask(FeatureTask(code, object));
         break;
     }
     default:

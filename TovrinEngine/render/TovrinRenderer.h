@@ -25,7 +25,7 @@
 #include "render/GLResource.h"
 #include "render/GLStateCache.h"
 #include "render/RenderTask.h"
-#include "render/RendererHooks.h"
+#include "render/RendererFeature.h"
 #include "render/ResourceCreationQueue.h"
 #include "render/ScreenDescription.h"
 #include "render/SharedShapes.h"
@@ -45,6 +45,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 class GameDelegate;
 class GLView;
@@ -58,6 +59,7 @@ class EntityRenderingContext;
 class MeshRenderData;
 class ParticleEmitter;
 class PointListRenderObject;
+class Profiler;
 class RenderLight;
 
 // RENDERTASK_SET_VIEWPORT: x, y, width, height, depth range.
@@ -148,9 +150,15 @@ public:
     // The view the render thread draws into and presents on; not owned.
     void SetView(GLView* view) { view_ = view; }
     GLView* GetView() const { return view_; }
-    // Subsystem hooks (not owned); null restores the do-nothing hooks.
-    void SetHooks(RendererHooks* hooks);
-    RendererHooks& Hooks() const { return *hooks_; }
+    // The features built on the core (not owned), in the order the composition
+    // root registers them (RendererFeature.h). Add and Remove while the render
+    // thread runs no task: before Start, or after a Flush(1) with nothing
+    // posted since. A feature added twice is kept once.
+    void AddFeature(RendererFeature& feature);
+    void RemoveFeature(RendererFeature& feature);
+    // The profiler the render thread's counters and samples go to (not
+    // owned); none (the default): they are not counted.
+    void SetProfiler(Profiler* profiler) { profiler_ = profiler; }
     void SetSettings(const RendererSettings& settings) { settings_ = settings; }
     const RendererSettings& GetSettings() const { return settings_; }
     // Called by Start before anything else: the Game learns that the renderer exists.
@@ -428,6 +436,8 @@ public:
     // Whether BindSceneTarget binds a target of the renderer this frame (the
     // scene colour target, or the quarter scene target for a blurred frame).
     bool IsSceneDrawnOffScreen() const;
+    // The features' SceneTargetWish bits, together.
+    uint32_t GetSceneTargetWishes() const;
     // Whether BindSceneTarget bound the scene colour target since the last
     // call (the post-process chain composes the screen from it); clears it.
     // Marked by BindSceneTarget, or by a pass that drew the scene there itself.
@@ -526,6 +536,17 @@ public:
     void ShowBlackScreen();
     void DrawLoadingScreen();
 
+    // --- render thread: features ----------------------------------------------------------------------
+    // Runs a task through the features that serve its code, in their order:
+    // the task stream's, and drawing one feature asks of another (a UI view
+    // draws its mesh as RENDERTASK_DRAW_INSTANCED_MESH).
+    void RunFeatureTask(const FeatureTask& task);
+    // The render thread's profiler samples and counters (WaitForFrame's
+    // sample is taken on the application thread); nothing without a profiler.
+    void BeginProfilerSample(uint32_t counter);
+    void EndProfilerSample(uint32_t counter);
+    void SetProfilerCounter(uint32_t counter, float value);
+
     // --- statistics (any thread; for the profiler and tests) ------------------------------------------
     uint32_t GetTasksProcessed() const { return tasksProcessed_.load(std::memory_order_acquire); }
     uint32_t GetBatchesProcessed() const { return batchesProcessed_.load(std::memory_order_acquire); }
@@ -607,8 +628,9 @@ private:
 
     // --- configuration ---
     GLView* view_ = nullptr;
-    RendererHooks defaultHooks_;
-    RendererHooks* hooks_ = &defaultHooks_;
+    std::vector<RendererFeature*> features_;
+    std::vector<RendererFeature*> taskFeatures_[RENDERTASK_COUNT];
+    Profiler* profiler_ = nullptr;
     RendererSettings settings_;
     void (*startListener_)(void*) = nullptr;
     void* startListenerContext_ = nullptr;

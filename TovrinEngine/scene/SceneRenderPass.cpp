@@ -2,6 +2,7 @@
 
 #include "scene/EntityRenderingContext.h"
 
+#include "render/RenderTask.h"
 #include "render/TovrinRenderer.h"
 #include "render/effects/FakeShadows.h"
 #include "render/effects/Postprocess.h"
@@ -81,6 +82,8 @@ const Vector& DiffuseColorMultiplier()
 } // namespace
 
 SceneRenderPass::SceneRenderPass()
+    : RendererFeature({RENDERTASK_BEGIN_SCENE, RENDERTASK_SUBMIT_RENDER_OBJECT, RENDERTASK_SUBMIT_LIGHT,
+                       RENDERTASK_RENDER_SCENE, RENDERTASK_END_RENDERING})
 {
     deferred_.reserve(kDeferredCapacity);
     forward_.reserve(kForwardCapacity);
@@ -88,6 +91,32 @@ SceneRenderPass::SceneRenderPass()
     outlined_.reserve(kOutlineCapacity);
     lights_.reserve(kLightCapacity);
     bucketed_.reserve(kForwardCapacity);
+}
+
+void SceneRenderPass::RunTask(TovrinRenderer& renderer, const FeatureTask& task)
+{
+    switch (task.GetCode()) {
+    case RENDERTASK_BEGIN_SCENE:
+        StartGathering();
+        break;
+    case RENDERTASK_SUBMIT_RENDER_OBJECT:
+        if (const SceneObjectTaskPayload* object = task.Get<SceneObjectTaskPayload>())
+            Submit(renderer, object->object, object->flags);
+        break;
+    case RENDERTASK_SUBMIT_LIGHT:
+        if (const LightTaskPayload* light = task.Get<LightTaskPayload>())
+            SubmitLight(light->light);
+        break;
+    case RENDERTASK_RENDER_SCENE:
+        if (const RenderSceneTaskPayload* scene = task.Get<RenderSceneTaskPayload>())
+            RenderScene(renderer, scene->clearColor, scene->flags, scene->target);
+        break;
+    case RENDERTASK_END_RENDERING:
+        EndRendering();
+        break;
+    default:
+        break;
+    }
 }
 
 void SceneRenderPass::StartGathering()

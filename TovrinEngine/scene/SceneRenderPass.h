@@ -23,7 +23,12 @@
 // (RENDERTASK_END_RENDERING) empties every list. Limits are enforced per entry and reported
 // once per RenderScene.
 //
+// The pass is the renderer feature of those five tasks: registered with the
+// renderer, it receives them as they run (RunTask).
+//
 // Render thread only.
+
+#include "render/RendererFeature.h"
 
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
@@ -48,7 +53,7 @@ enum SceneRenderFlag : uint32_t {
     SCENERENDER_NOOUTLINES = 0x20000,
 };
 
-class SceneRenderPass {
+class SceneRenderPass : public RendererFeature {
 public:
     static constexpr uint32_t kDeferredCapacity = 8192;
     static constexpr uint32_t kForwardCapacity = 1024;
@@ -85,6 +90,8 @@ public:
     void RenderScene(TovrinRenderer& renderer, const Vector& clearColor, uint32_t flags, uint8_t target);
     // RENDERTASK_END_RENDERING: empties the lists.
     void EndRendering();
+    // The five tasks above as the renderer runs them.
+    void RunTask(TovrinRenderer& renderer, const FeatureTask& task) override;
 
     // --- what was gathered -------------------------------------------------------------
     bool IsGathering() const { return gathering_; }

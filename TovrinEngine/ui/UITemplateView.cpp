@@ -3,7 +3,7 @@
 #include "ui/UICommand.h"
 
 #include "render/RenderTask.h"
-#include "render/RendererHooks.h"
+#include "render/FeatureTask.h"
 #include "render/TovrinRenderer.h"
 #include "render/mesh/MeshRenderData.h"
 
@@ -142,7 +142,7 @@ void UITemplateView::Render(TovrinRenderer& renderer, const Matrix& world, const
     payload.color = color;
     payload.presetIndex = presetIndex_;
     payload.mirrored = mirrored ? 1 : 0;
-    renderer.Hooks().DrawInstancedMesh(renderer, payload);
+    renderer.RunFeatureTask(FeatureTask(RENDERTASK_DRAW_INSTANCED_MESH, payload));
 }
 
 SFXRenderObject* UITemplateView::GetDrawnEffect() const

@@ -3,7 +3,7 @@
 #include "render/GLApi.h"
 #include "render/GLResource.h"
 #include "render/GLStateCache.h"
-#include "render/RendererHooks.h"
+#include "render/FeatureTask.h"
 #include "render/TovrinRenderer.h"
 #include "render/VertexLayoutCache.h"
 #include "render/shaders/LinkedShaderProgram.h"

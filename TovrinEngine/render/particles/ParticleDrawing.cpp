@@ -153,13 +153,12 @@ void ParticleEmitter::Draw(TovrinRenderer& renderer, const Matrix& ownerTransfor
     const GLVertexLayout* layout = pool.GetLayout(velocityLayout_);
     if (live_ == 0 || !program_ || program_->GetProgramName() == 0 || !indices || !layout)
         return;
-    RendererHooks& hooks = renderer.Hooks();
-    hooks.BeginProfilerSample(kProfilerDraw);
+    renderer.BeginProfilerSample(kProfilerDraw);
     const uint32_t capacity = pool.GetScratchBytes() / ParticlePool::kVertexBytes;
     const uint32_t count = FillVertices(pool.GetScratch(), capacity);
-    hooks.SetProfilerCounter(kProfilerParticles, float(count));
+    renderer.SetProfilerCounter(kProfilerParticles, float(count));
     const uint32_t stride = velocityLayout_ ? kVelocityStride : kPlainStride;
-    hooks.SetProfilerCounter(kProfilerKilobytes, float(count) * 4.0f * float(stride) / 1024.0f);
+    renderer.SetProfilerCounter(kProfilerKilobytes, float(count) * 4.0f * float(stride) / 1024.0f);
 
     renderer.SetBlendMode(blendMode_ < BLENDMODE_RESET_MARKER ? blendMode_ : BLENDMODE_ADD_ALPHA);
     renderer.SetDepthState(DEPTHFUNC_LESS_EQUAL, zWrite_, 0.0f, 0.0f);
@@ -234,10 +233,10 @@ void ParticleEmitter::Draw(TovrinRenderer& renderer, const Matrix& ownerTransfor
 
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->GetName());
     layout->BindClientArray(pool.GetScratch(), stride);
-    hooks.BeginProfilerSample(kProfilerDrawCall);
+    renderer.BeginProfilerSample(kProfilerDrawCall);
     renderer.DrawIndexedPrimitives(GL_TRIANGLES, 0, 0, count * 4, 0, count * 2);
-    hooks.EndProfilerSample(kProfilerDrawCall);
+    renderer.EndProfilerSample(kProfilerDrawCall);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     layout->Unbind();
-    hooks.EndProfilerSample(kProfilerDraw);
+    renderer.EndProfilerSample(kProfilerDraw);
 }

@@ -278,20 +278,3 @@ void ProfilerOverlay::DrawTexts(TovrinRenderer& renderer, BinFont& font, const P
                       BLENDMODE_ALPHA, true, DEPTHFUNC_LESS_EQUAL);
     }
 }
-
-// --- render thread counters --------------------------------------------------------------------------
-
-void ProfilerCounterHooks::BeginProfilerSample(uint32_t counter)
-{
-    gProfiler.BeginSample(int(counter), PROFILERMODE_OWNER);
-}
-
-void ProfilerCounterHooks::EndProfilerSample(uint32_t counter)
-{
-    gProfiler.EndSample(int(counter), PROFILERMODE_OWNER);
-}
-
-void ProfilerCounterHooks::SetProfilerCounter(uint32_t counter, float value)
-{
-    gProfiler.SetCounterValue(int(counter), value, PROFILERMODE_OWNER);
-}

@@ -22,7 +22,6 @@
 // thread; the commands and drawing on the render thread.
 
 #include "core/profiler/Profiler.h"
-#include "render/shaders/RenderAssets.h"
 
 #include <cstdint>
 
@@ -83,14 +82,4 @@ private:
     // render side
     GLVertexLayout* layout_ = nullptr;
     int panelsDrawn_ = 0;
-};
-
-// Renderer hooks that feed the render thread's profiler counters into
-// gProfiler, on top of the render assets' hooks (fonts). For an engine
-// without hooks of its own; a composed hook object forwards the same three.
-class ProfilerCounterHooks : public RenderAssetHooks {
-public:
-    void BeginProfilerSample(uint32_t counter) override;
-    void EndProfilerSample(uint32_t counter) override;
-    void SetProfilerCounter(uint32_t counter, float value) override;
 };

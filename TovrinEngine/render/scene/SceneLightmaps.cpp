@@ -2,7 +2,7 @@
 
 #include "render/GLApi.h"
 #include "render/GLResource.h"
-#include "render/RendererHooks.h"
+#include "render/RendererFeature.h"
 #include "render/TovrinRenderer.h"
 #include "render/scene/SceneParametersRenderObject.h"
 

@@ -29,18 +29,3 @@ bool LoadFontConfiguration()
 {
     return gUIFontTable.Load();
 }
-
-void RenderAssetHooks::CreateFontDeviceData(TovrinRenderer& renderer)
-{
-    BinFont::CreateDeviceData(renderer);
-}
-
-void RenderAssetHooks::ReleaseFontDeviceData(TovrinRenderer& renderer)
-{
-    BinFont::ReleaseDeviceData(renderer);
-}
-
-void RenderAssetHooks::DrawText(TovrinRenderer& renderer, const TextTaskPayload& text)
-{
-    BinFont::DrawTextTask(renderer, text);
-}

@@ -11,12 +11,8 @@
 //   ReleaseShaderDefinitions();       shut-down, before the resource manager
 //                                     and the renderer stop
 //
-// The renderer reaches fonts through its hooks (RendererHooks.h): the engine's
-// hook object forwards CreateFontDeviceData, ReleaseFontDeviceData and
-// DrawText to the functions of BinFont.h (RenderAssetHooks below does exactly
-// that, for tests and for an engine without other hooks).
+// The renderer reaches fonts through their feature (fonts/FontFeature.h).
 
-#include "render/RendererHooks.h"
 #include "render/shaders/RenderAssetService.h"
 
 // The resource containers of textures (0), shader sources (1) and fonts (2).
@@ -43,11 +39,4 @@ public:
     void ReleasePostProcessAndLightmaps() override {}
     void LoadFontConfig() override { LoadFontConfiguration(); }
     void ReleaseFonts() override {}
-};
-
-class RenderAssetHooks : public RendererHooks {
-public:
-    void CreateFontDeviceData(TovrinRenderer& renderer) override;
-    void ReleaseFontDeviceData(TovrinRenderer& renderer) override;
-    void DrawText(TovrinRenderer& renderer, const TextTaskPayload& text) override;
 };

@@ -6,7 +6,7 @@
 #include "scene/sfx/SFXElementInstances.h"
 
 #include "core/threads/CommandQueue.h"
-#include "render/RendererHooks.h"
+#include "render/RendererFeature.h"
 #include "render/TovrinRenderer.h"
 #include "render/scene/SceneLightmaps.h"
 #include "render/scene/SceneParametersRenderObject.h"
@@ -463,7 +463,7 @@ void SFXRenderObject::AdvanceAll(const FrameClocks& clocks)
 {
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (renderer)
-        renderer->Hooks().BeginProfilerSample(kProfilerCounterSFX);
+        renderer->BeginProfilerSample(kProfilerCounterSFX);
     gFrameNumber.fetch_add(1, std::memory_order_acq_rel);
     for (SFXRenderObject* object = gActive.first; object;) {
         SFXRenderObject* next = object->next_;
@@ -471,7 +471,7 @@ void SFXRenderObject::AdvanceAll(const FrameClocks& clocks)
         object = next;
     }
     if (renderer)
-        renderer->Hooks().EndProfilerSample(kProfilerCounterSFX);
+        renderer->EndProfilerSample(kProfilerCounterSFX);
 }
 
 void SFXRenderObject::MarkFinished(bool finished)

@@ -118,15 +118,15 @@ GLenum GL_APIENTRY ReportIncomplete(GLenum)
     return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
 }
 
-class CaptureHooks : public RendererHooks {
+class CaptureFeature : public RendererFeature {
 public:
-    bool IsPostprocessCaptureActive(const TovrinRenderer&) const override { return true; }
+    uint32_t GetSceneTargetWishes(const TovrinRenderer&) const override { return SCENETARGETWISH_QUARTER_CAPTURE; }
 };
 
 TEST_F(RenderDeviceTest, IncompleteTargetIsDroppedAndTheSceneGoesToTheViewFramebuffer)
 {
-    CaptureHooks hooks;
-    R().SetHooks(&hooks);  // the scene would go to the quarter target
+    CaptureFeature capture;
+    R().AddFeature(capture);  // the scene would go to the quarter target
     LogCapture log;
     {
         R().Flush(1);
@@ -155,7 +155,7 @@ TEST_F(RenderDeviceTest, IncompleteTargetIsDroppedAndTheSceneGoesToTheViewFrameb
     R().Resume();
     R().Flush(1);
     EXPECT_TRUE(R().GetQuarterSceneTarget().IsValid());
-    R().SetHooks(nullptr);
+    R().RemoveFeature(capture);
 }
 
 TEST_F(RenderDeviceTest, ScreenSizeChangeResizesTheViewAndRebuildsTheTargets)
@@ -466,32 +466,39 @@ TEST_F(RenderDeviceTest, PointListBuffersFollowTheirCommands)
     EXPECT_EQ(R().GetDebugPointList(), nullptr) << "released with the renderer";
 }
 
-class CountingHooks : public RendererHooks {
+// Records what reaches a feature serving three tasks; the order of every
+// event it sees goes into a log shared with a second feature.
+class CountingFeature : public RendererFeature {
 public:
-    void UpdateParticles(TovrinRenderer&, const FrameClocks& clocks) override
+    CountingFeature(char name, std::string& events)
+        : RendererFeature({RENDERTASK_SUBMIT_RENDER_OBJECT, RENDERTASK_DRAW_TEXT, RENDERTASK_DRAW_INSTANCED_MESH_BONES}),
+          name_(name), events_(events)
     {
-        ++particles;
-        stepA = clocks.stepA;
     }
-    void AdvanceSFX(TovrinRenderer&, const FrameClocks&) override { ++sfx; }
-    void TickSceneLightmaps(TovrinRenderer&, const FrameClocks& clocks) override
+    void CreateDependentData(TovrinRenderer&) override { Log('d'); }
+    void ReleaseDependentData(TovrinRenderer&) override { Log('r'); }
+    void Update(TovrinRenderer&, const FrameClocks& clocks, bool simulationHeld) override
     {
-        ++lightmaps;
+        Log(simulationHeld ? 'h' : 'u');
+        ++updates;
+        held += simulationHeld ? 1 : 0;
+        stepA = clocks.stepA;
         clockC = clocks.clockC;
     }
-    void UpdateUIRenderSide(TovrinRenderer&, const FrameClocks&) override { ++ui; }
-    void SubmitRenderObject(TovrinRenderer&, EntityRenderingContext* object, uint32_t flags) override
+    void RunTask(TovrinRenderer&, const FeatureTask& task) override
     {
-        submitted = object;
-        submittedFlags = flags;
+        Log('t');
+        if (const SceneObjectTaskPayload* object = task.Get<SceneObjectTaskPayload>()) {
+            submitted = object->object;
+            submittedFlags = object->flags;
+        } else if (const TextTaskPayload* payload = task.Get<TextTaskPayload>()) {
+            text.assign(payload->text, payload->length);
+        } else if (const InstancedMeshTaskPayload* mesh = task.Get<InstancedMeshTaskPayload>()) {
+            bones = mesh->boneCount;
+            lastBoneX = mesh->boneCount ? mesh->bones[mesh->boneCount - 1].v[0].x : 0.0f;
+        }
     }
-    void DrawText(TovrinRenderer&, const TextTaskPayload& payload) override { text.assign(payload.text, payload.length); }
-    void DrawInstancedMesh(TovrinRenderer&, const InstancedMeshTaskPayload& mesh) override
-    {
-        bones = mesh.boneCount;
-        lastBoneX = mesh.boneCount ? mesh.bones[mesh.boneCount - 1].v[0].x : 0.0f;
-    }
-    int particles = 0, sfx = 0, lightmaps = 0, ui = 0;
+    int updates = 0, held = 0;
     float stepA = -1.0f;
     uint64_t clockC = 0;
     EntityRenderingContext* submitted = nullptr;
@@ -499,17 +506,29 @@ public:
     std::string text;
     uint32_t bones = 0;
     float lastBoneX = 0.0f;
+
+private:
+    void Log(char event)
+    {
+        events_ += name_;
+        events_ += event;
+    }
+    char name_;
+    std::string& events_;
 };
 
-TEST_F(RenderDeviceTest, TasksReachTheHooksWithTheirPayloads)
+TEST_F(RenderDeviceTest, TasksReachTheFeaturesWithTheirPayloadsInTheirOrder)
 {
-    CountingHooks hooks;
-    R().SetHooks(&hooks);
+    std::string events;
+    CountingFeature first('1', events), second('2', events);
+    R().AddFeature(first);
+    R().AddFeature(second);
+    R().AddFeature(first);  // kept once, in its place
     FrameClocks clocks;
     clocks.stepA = -2.0f;
     clocks.clockC = 0x123456789ull;
     R().BeginFrame(clocks, 0);
-    R().BeginFrame(clocks, 1);  // bit 0 skips particles and SFX
+    R().BeginFrame(clocks, 1);  // bit 0 holds the simulations
     int objectTag = 0;
     R().SubmitRenderObject(reinterpret_cast<EntityRenderingContext*>(&objectTag), 0xC0);
     R().DrawText(nullptr, Matrix::ONE, Vector(1, 1, 1, 1), 0, 0, 0, "Loading", 7);
@@ -520,20 +539,34 @@ TEST_F(RenderDeviceTest, TasksReachTheHooksWithTheirPayloads)
         bones[i].v[0].x = float(i);
     R().DrawInstancedMesh(nullptr, Matrix::ONE, Matrix::ONE, BoundingBox4(), Vector(1, 1, 1, 1), 0, 0, bones, 100);
     R().Flush(1);
-    EXPECT_EQ(hooks.particles, 1);
-    EXPECT_EQ(hooks.sfx, 1);
-    EXPECT_EQ(hooks.lightmaps, 2);
-    EXPECT_EQ(hooks.ui, 2);
-    EXPECT_EQ(hooks.stepA, 0.0f) << "a negative step counts as 0";
-    EXPECT_EQ(hooks.clockC, 0x123456789ull);
-    EXPECT_EQ(hooks.submitted, reinterpret_cast<EntityRenderingContext*>(&objectTag));
-    EXPECT_EQ(hooks.submittedFlags, 0xC0u);
-    EXPECT_EQ(hooks.text, "Loading");
-    EXPECT_GT(hooks.bones, 0u);
-    EXPECT_LT(hooks.bones, 100u);
-    EXPECT_EQ(hooks.lastBoneX, float(hooks.bones - 1));
+    EXPECT_EQ(first.updates, 2);
+    EXPECT_EQ(first.held, 1);
+    EXPECT_EQ(first.stepA, 0.0f) << "a negative step counts as 0";
+    EXPECT_EQ(first.clockC, 0x123456789ull);
+    EXPECT_EQ(first.submitted, reinterpret_cast<EntityRenderingContext*>(&objectTag));
+    EXPECT_EQ(first.submittedFlags, 0xC0u);
+    EXPECT_EQ(first.text, "Loading");
+    EXPECT_GT(first.bones, 0u);
+    EXPECT_LT(first.bones, 100u);
+    EXPECT_EQ(first.lastBoneX, float(first.bones - 1));
+    EXPECT_EQ(second.text, "Loading") << "every feature serving a code runs";
     EXPECT_TRUE(log.Contains("bone matrices; only"));
-    R().SetHooks(nullptr);
+    EXPECT_EQ(events, "1u2u1h2h1t2t1t2t1t2t");
+
+    // The shared buffers' dependants are made and released in one order.
+    events.clear();
+    R().Pause();
+    R().Resume();
+    R().Flush(1);
+    EXPECT_EQ(events, "1r2r1d2d");
+
+    // A removed feature sees nothing more.
+    R().RemoveFeature(first);
+    events.clear();
+    R().BeginFrame(clocks, 0);
+    R().Flush(1);
+    EXPECT_EQ(events, "2u");
+    R().RemoveFeature(second);
 }
 
 } // namespace

@@ -51,21 +51,16 @@ private:
     char name_;
 };
 
-class ScenePassHooks : public RendererHooks {
+// The scene pass as the game registers it, noting how many forward entries
+// each RENDERTASK_RENDER_SCENE found.
+class RecordingScenePass : public SceneRenderPass {
 public:
-    void BeginScene(TovrinRenderer&) override { pass.StartGathering(); }
-    void SubmitRenderObject(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags) override
+    void RunTask(TovrinRenderer& renderer, const FeatureTask& task) override
     {
-        pass.Submit(renderer, object, flags);
+        SceneRenderPass::RunTask(renderer, task);
+        if (task.GetCode() == RENDERTASK_RENDER_SCENE)
+            forwardGathered = GetForward().size();
     }
-    void SubmitLight(TovrinRenderer&, RenderLight* light) override { pass.SubmitLight(light); }
-    void RenderScene(TovrinRenderer& renderer, const Vector& color, uint32_t flags, uint8_t target) override
-    {
-        pass.RenderScene(renderer, color, flags, target);
-        forwardGathered = pass.GetForward().size();
-    }
-    void EndRendering(TovrinRenderer&) override { pass.EndRendering(); }
-    SceneRenderPass pass;
     size_t forwardGathered = 0;
 };
 
@@ -75,7 +70,7 @@ protected:
     {
         ASSERT_RENDERER_STARTED(started_);
         gDraws.clear();
-        R().SetHooks(&hooks_);
+        R().AddFeature(pass_);
         // The camera at the origin looks along +z.
         R().SetCamera(Matrix::ONE, Matrix::ONE, Matrix::ONE);
     }
@@ -85,7 +80,7 @@ protected:
             object->Release();
         if (started_.Failure().empty()) {
             R().Flush(1);
-            R().SetHooks(nullptr);
+            R().RemoveFeature(pass_);
         }
     }
     TovrinRenderer& R() { return started_.Renderer(); }
@@ -112,7 +107,7 @@ protected:
     }
 
     StartedRenderer started_;
-    ScenePassHooks hooks_;
+    RecordingScenePass pass_;
     std::vector<RecordingObject*> objects_;
 };
 
@@ -254,7 +249,7 @@ TEST_F(SceneRenderPassTest, ForwardOverflowKeepsTheFirstEntriesAndSaysSo)
     std::vector<std::pair<RecordingObject*, uint32_t>> submissions(SceneRenderPass::kForwardCapacity, {first, 0x20});
     submissions.push_back({late, 0x20});
     DrawScene(submissions);
-    EXPECT_EQ(hooks_.forwardGathered, SceneRenderPass::kForwardCapacity);
+    EXPECT_EQ(pass_.forwardGathered, SceneRenderPass::kForwardCapacity);
     EXPECT_EQ(gDraws.size(), SceneRenderPass::kForwardCapacity);
     EXPECT_EQ(Order().find('z'), std::string::npos) << "the entry past the limit is the one dropped";
     EXPECT_TRUE(log.Contains("Too many gathered render tasks. Certain objects will not display at all."));

@@ -5,7 +5,7 @@
 #include "UIDrawingSupport.h"
 
 #include "core/files/FileSystem.h"
-#include "render/RendererHooks.h"
+#include "render/RendererFeature.h"
 #include "scene/TemplateRegistry.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/sfx/SFXDefinition.h"

@@ -1,13 +1,13 @@
 // The UI between the application and the render thread, on a started
 // renderer without any content (nothing here draws): the command stream
 // under load, and deferred deletion handed back frame by frame by the
-// renderer's frame hook and frame-begin listener, also for elements the
+// renderer's UI feature and frame-begin listener, also for elements the
 // application releases itself meanwhile. These run under ThreadSanitizer.
 
 #include "UITestSupport.h"
 
 #include "engine/render/RenderTestSupport.h"
-#include "render/RendererHooks.h"
+#include "ui/UIRenderFeature.h"
 #include "ui/UIScreen.h"
 
 #include "core/base/Time.h"
@@ -27,12 +27,6 @@ public:
     }
 };
 
-// The engine's two ends of the deferred deletion, as the Engine installs them.
-class UIFrameHooks : public RendererHooks {
-public:
-    void UpdateUIRenderSide(TovrinRenderer&, const FrameClocks&) override { UIElement::HandOverPendingDeletion(); }
-};
-
 class UIThreadsTest : public ::testing::Test, public UIElementOwner {
 protected:
     // The renderer member starts its thread, which reads the clock, before
@@ -42,7 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_RENDERER_STARTED(started_);
-        R().SetHooks(&hooks_);
+        R().AddFeature(uiRenderSide_);
         R().SetFrameBeginListener([](void*) { UIElement::ReleasePendingDeletion(); }, nullptr);
         UIScreen::SetLayoutSize(64.0f, 32.0f);
         screen_ = New<UIScreen>();
@@ -53,7 +47,7 @@ protected:
         if (started_.Failure().empty()) {
             R().Flush(1);
             R().SetFrameBeginListener(nullptr, nullptr);
-            R().SetHooks(nullptr);
+            R().RemoveFeature(uiRenderSide_);
         }
         UIScreen::SetLayoutSize(0.0f, 0.0f);
     }
@@ -71,7 +65,7 @@ protected:
     }
 
     StartedRenderer started_;
-    UIFrameHooks hooks_;
+    UIRenderFeature uiRenderSide_;
     UIScreen* screen_ = nullptr;
 };
 

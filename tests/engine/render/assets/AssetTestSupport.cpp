@@ -22,7 +22,7 @@ AssetEnvironment::AssetEnvironment(const AssetFolders& folders, int width, int h
     }
     renderer_ = std::make_unique<TovrinRenderer>();
     renderer_->SetView(view_.get());
-    renderer_->SetHooks(&hooks_);
+    renderer_->AddFeature(fonts_);
     renderer_->SetInitialScreenSize(width, height, 7, 0);
     if (!renderer_->Start(0, 1)) {
         failure_ = std::string("GL initialisation failed: ") + view_->GetLastError();

@@ -11,6 +11,7 @@
 #include "engine/core/files/TestSupport.h"
 #include "render/RenderJob.h"
 #include "render/TovrinRenderer.h"
+#include "render/fonts/FontFeature.h"
 #include "render/shaders/RenderAssets.h"
 
 #include "platform/gl/FrameImage.h"
@@ -70,7 +71,7 @@ public:
     }
 
 private:
-    RenderAssetHooks hooks_;
+    FontFeature fonts_;
     std::unique_ptr<GLView> view_;
     std::unique_ptr<TovrinRenderer> renderer_;
     bool resourceManagerStarted_ = false;

@@ -12,7 +12,7 @@
 #include "render/lights/RenderLight.h"
 #include "render/GLCallRecorder.h"
 #include "render/mesh/InstancedDrawBatch.h"
-#include "render/mesh/MeshRenderHooks.h"
+#include "render/mesh/MeshTaskFeature.h"
 #include "render/scene/SceneLightmaps.h"
 #include "render/scene/SceneParametersRenderObject.h"
 #include "render/shaders/RenderAssets.h"
@@ -37,7 +37,7 @@ protected:
     {
         ASSERT_ENVIRONMENT(environment_);
         ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("Shader");
-        environment_.Renderer().SetHooks(&hooks_);
+        environment_.Renderer().AddFeature(meshTasks_);
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ protected:
             gSceneLightmaps.Stop();
             R().SetDeviceClass(0);
             R().Flush(1);
-            environment_.Renderer().SetHooks(nullptr);
+            environment_.Renderer().RemoveFeature(meshTasks_);
         }
     }
     TovrinRenderer& R() { return environment_.Renderer(); }
@@ -85,7 +85,7 @@ protected:
         R().Flush(1);
     }
 
-    MeshRenderHooks hooks_;
+    MeshTaskFeature meshTasks_;
     LogCapture log_;
     AssetEnvironment environment_;
 };

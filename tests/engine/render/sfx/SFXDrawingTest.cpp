@@ -8,7 +8,7 @@
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
 #include "render/shaders/RenderAssets.h"
-#include "render/RendererHooks.h"
+#include "render/RendererFeature.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/sfx/SFXDefinition.h"
 #include "scene/sfx/SFXEffects.h"

@@ -12,7 +12,7 @@
 #include "scene/sfx/SFXElementInstances.h"
 #include "scene/sfx/SFXRenderObject.h"
 
-#include "render/RendererHooks.h"
+#include "render/RendererFeature.h"
 
 #include <gtest/gtest.h>
 

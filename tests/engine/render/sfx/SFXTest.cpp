@@ -9,7 +9,7 @@
 #include "scene/sfx/SFXRenderObject.h"
 
 #include "core/reflection/BinaryReader.h"
-#include "render/RendererHooks.h"
+#include "render/RendererFeature.h"
 
 #include <gtest/gtest.h>
 

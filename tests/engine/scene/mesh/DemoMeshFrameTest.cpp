@@ -14,7 +14,7 @@
 #include "core/files/FileSystem.h"
 #include "platform/gl/FrameImage.h"
 #include "render/mesh/MeshRenderData.h"
-#include "render/mesh/MeshRenderHooks.h"
+#include "render/mesh/MeshTaskFeature.h"
 #include "render/shaders/RenderAssets.h"
 #include "scene/mesh/MeshAnimationController.h"
 #include "scene/mesh/MeshEntity.h"
@@ -39,23 +39,6 @@ struct AnimationKind {
     AnimationKind() { RegisterAnimationResourceKind(); }
 };
 
-// The mesh tasks and the gathered scene, as the game's hook object draws them.
-class MeshScenePassHooks : public MeshRenderHooks {
-public:
-    void BeginScene(TovrinRenderer&) override { pass.StartGathering(); }
-    void SubmitRenderObject(TovrinRenderer& renderer, EntityRenderingContext* object, uint32_t flags) override
-    {
-        pass.Submit(renderer, object, flags);
-    }
-    void RenderScene(TovrinRenderer& renderer, const Vector& color, uint32_t flags, uint8_t target) override
-    {
-        pass.RenderScene(renderer, color, flags, target);
-    }
-    void EndRendering(TovrinRenderer&) override { pass.EndRendering(); }
-
-    SceneRenderPass pass;
-};
-
 class DemoMeshFrameTest : public scenetest::SceneTest {
 protected:
     void SetUp() override
@@ -63,7 +46,9 @@ protected:
         SceneTest::SetUp();
         ASSERT_ENVIRONMENT(environment_);
         ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
-        environment_.Renderer().SetHooks(&hooks_);
+        // The mesh tasks and the gathered scene, as the game registers them.
+        environment_.Renderer().AddFeature(meshTasks_);
+        environment_.Renderer().AddFeature(scenePass_);
         const std::string data = TESSARY_DATA_DIR;
         FileSystem::MountDirectory("templates", (data + "/Templates").c_str());
         FileSystem::MountDirectory("animations", (data + "/Animations").c_str());
@@ -75,7 +60,8 @@ protected:
         SceneTest::TearDown();
         if (environment_.Failure().empty()) {
             environment_.Renderer().Flush(1);
-            environment_.Renderer().SetHooks(nullptr);
+            environment_.Renderer().RemoveFeature(meshTasks_);
+            environment_.Renderer().RemoveFeature(scenePass_);
         }
     }
     TovrinRenderer& R() { return environment_.Renderer(); }
@@ -148,7 +134,8 @@ protected:
     static bool IsClear(const FrameImage& frame, int x, int y) { return frame.GetPixel(x, y) == 0xFFFF0000u; }
 
     AnimationKind animationKind_;
-    MeshScenePassHooks hooks_;
+    MeshTaskFeature meshTasks_;
+    SceneRenderPass scenePass_;
     LogCapture log_;
     AssetEnvironment environment_{AssetFolders(), kSize, kSize};
     TestClock clock_;
@@ -239,7 +226,7 @@ TEST_F(DemoMeshFrameTest, TheScenePassDrawsTheSubmittedDemoMeshesWhereTheCameraS
     Project(Vector(-3.0f, 1, -0.5f, 1), x, y);  // on the bunker's roof
     EXPECT_FALSE(IsClear(frame, x, y)) << x << "," << y;
     EXPECT_TRUE(IsClear(frame, 1, 1));
-    EXPECT_TRUE(hooks_.pass.GetDeferred().empty());  // the frame's end emptied the lists
+    EXPECT_TRUE(scenePass_.GetDeferred().empty());  // the frame's end emptied the lists
 }
 
 TEST_F(DemoMeshFrameTest, APaletteLargerThanOneRenderBatchReachesTheRenderThreadWhole)
