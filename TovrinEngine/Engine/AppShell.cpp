@@ -364,6 +364,19 @@ int AppShell::Run(const ShellOptions& options)
                 gConsole.PrintErrorf(0, "AppShell: the input script clicks, which needs a window (--window)");
                 return 2;
             }
+    // Frame-keyed lines count the game's own frames: the game is held at the
+    // next such line's frame until its events are posted, and they reach the
+    // game at exactly that frame however late this thread comes to them.
+    const auto holdAtNextFrameLine = [&](size_t from) {
+        uint32_t frame = ApplicationThread::kNoFrame;
+        for (size_t i = from; i < script.size(); ++i)
+            if (script[i].atFrame) {
+                frame = uint32_t(script[i].when);
+                break;
+            }
+        thread_.HoldFramesAt(frame);
+    };
+    holdAtNextFrameLine(0);
     if (!Launch())
         return 1;
 
@@ -373,19 +386,26 @@ int AppShell::Run(const ShellOptions& options)
     while (!terminated_) {
         const double now = Now();
         const uint32_t frames = view_->GetPresentCount();
+        // Until the game runs its frames (a screen of the shell's own, the
+        // launch images) the presented frames count.
+        const uint32_t gameFrames = thread_.GetFrameCount();
+        const uint32_t scriptFrames = gameFrames > 0 ? gameFrames : frames;
         if (gTerminationRequested.load()) {
             gConsole.Printf(SEVERITY_PRINT, 0, "AppShell: termination requested");
             break;
         }
         if (thread_.HasStartupFailed())
             break;
+        const size_t firstEvent = nextEvent;
         while (nextEvent < script.size()) {
             const ScriptedEvent& event = script[nextEvent];
             const double since = event.afterPrevious ? lastDispatch : 0.0;
-            const bool due = event.atFrame ? double(frames) >= event.when : now >= since + event.when;
+            const bool due = event.atFrame ? double(scriptFrames) >= event.when : now >= since + event.when;
             if (!due)
                 break;
+            thread_.SetInputFrame(event.atFrame ? uint32_t(event.when) : ApplicationThread::kNoFrame);
             Dispatch(event);
+            thread_.SetInputFrame(ApplicationThread::kNoFrame);
             // Counted from when the event was delivered: delivering a
             // lifecycle event waits for the application thread, which can
             // take long on a loaded machine, and a following "t=+" line must
@@ -393,6 +413,8 @@ int AppShell::Run(const ShellOptions& options)
             lastDispatch = Now();
             ++nextEvent;
         }
+        if (nextEvent != firstEvent)
+            holdAtNextFrameLine(nextEvent);
         if (window_)
             window_->PumpEvents(*this);
         OnMainLoopPass();

@@ -26,8 +26,12 @@ class TovrinRenderer;
 // One line of a scripted input file:
 //   <when> <event> [arguments]
 // when: "t=<seconds>" since launch, "t=+<seconds>" after the line before it
-//       was delivered (its posting operation returned), or "f=<frame>"
-//       presented frames. Lines are dispatched
+//       was delivered (its posting operation returned), or "f=<frame>": the
+//       game's frames (the frames the application thread has performed;
+//       presented frames while the game runs none yet). The game is held at
+//       a frame line's frame until the line is dispatched, and the line's
+//       input reaches the game at exactly that frame
+//       (ApplicationThread::SetInputFrame). Lines are dispatched
 //       in file order: a line waits for the lines before it, so a time or a
 //       frame earlier than one of a line before it is refused.
 // events: down x y id | move x y id | up x y id | cancel x y id | tap x y

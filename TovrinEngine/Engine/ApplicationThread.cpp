@@ -40,6 +40,16 @@ void ParseVersion(const char* text, uint32_t& major, uint32_t& minor)
         minor = uint32_t(parsedMinor);
 }
 
+ApplicationThread::ScriptedInput TouchInput(uint32_t id, float x, float y, uint32_t touch)
+{
+    ApplicationThread::ScriptedInput input;
+    input.id = id;
+    input.values[0] = x;
+    input.values[1] = y;
+    input.touch = touch;
+    return input;
+}
+
 } // namespace
 
 ApplicationThread::ApplicationThread(const char* title, const ApplicationServices& services)
@@ -146,41 +156,50 @@ void ApplicationThread::PostMemoryWarning()
 {
     if (!gameStartRequested_)
         return;
-    PostMessage(MESSAGE_MEMORY_WARNING);
-    Sync();
+    ScriptedInput input;
+    input.id = MESSAGE_MEMORY_WARNING;
+    if (PostInput(input) && inputFrame_ == kNoFrame)
+        Sync();
 }
 
 void ApplicationThread::PostTouchBegan(float x, float y, uint32_t touch)
 {
     if (!gameStartRequested_)
         return;
-    if (services_.game && services_.game->IsInputBlocked()) {
-        gConsole.Printf(SEVERITY_PRINT, 0, "Ignoring click due to blocked input");
-        return;
+    const ScriptedInput input = TouchInput(MESSAGE_TOUCH_BEGAN, x, y, touch);
+    if (inputFrame_ == kNoFrame) {
+        if (services_.game && services_.game->IsInputBlocked()) {
+            gConsole.Printf(SEVERITY_PRINT, 0, "Ignoring click due to blocked input");
+            return;
+        }
+        if (services_.touches)
+            services_.touches->SetTouchPoint(touch, x, y);
     }
-    if (services_.touches)
-        services_.touches->SetTouchPoint(touch, x, y);
-    PostMessageWith(MESSAGE_TOUCH_BEGAN, x, y, touch);
+    PostInput(input);
 }
 
 void ApplicationThread::PostTouchMoved(float x, float y, uint32_t touch)
 {
     if (!gameStartRequested_)
         return;
-    if (services_.game && services_.game->IsInputBlocked())
-        return;
-    if (services_.touches)
-        services_.touches->SetTouchPoint(touch, x, y);
-    PostMessageWith(MESSAGE_TOUCH_MOVED, x, y, touch);
+    const ScriptedInput input = TouchInput(MESSAGE_TOUCH_MOVED, x, y, touch);
+    if (inputFrame_ == kNoFrame) {
+        if (services_.game && services_.game->IsInputBlocked())
+            return;
+        if (services_.touches)
+            services_.touches->SetTouchPoint(touch, x, y);
+    }
+    PostInput(input);
 }
 
 void ApplicationThread::PostTouchEnded(float x, float y, uint32_t touch)
 {
     if (!gameStartRequested_)
         return;
-    if (services_.touches)
+    const ScriptedInput input = TouchInput(MESSAGE_TOUCH_ENDED, x, y, touch);
+    if (inputFrame_ == kNoFrame && services_.touches)
         services_.touches->RemoveTouchPoint(touch);
-    PostMessageWith(MESSAGE_TOUCH_ENDED, x, y, touch);
+    PostInput(input);
 }
 
 void ApplicationThread::PostTouchCancelled(float x, float y, uint32_t touch)
@@ -192,14 +211,19 @@ void ApplicationThread::PostKeyChar(int8_t character)
 {
     if (!gameStartRequested_)
         return;
-    PostMessageWith(MESSAGE_KEY_CHAR, character);
+    ScriptedInput input;
+    input.id = MESSAGE_KEY_CHAR;
+    input.character = character;
+    PostInput(input);
 }
 
 void ApplicationThread::PostBackPressed()
 {
     if (!gameStartRequested_)
         return;
-    PostMessage(MESSAGE_BACK_PRESSED);
+    ScriptedInput input;
+    input.id = MESSAGE_BACK_PRESSED;
+    PostInput(input);
 }
 
 void ApplicationThread::PostResize(uint32_t width, uint32_t height)
@@ -213,7 +237,10 @@ void ApplicationThread::PostKeyboardShown(bool shown)
 {
     if (!gameStartRequested_)
         return;
-    PostMessageWith(MESSAGE_KEYBOARD, uint8_t(shown ? 1 : 0));
+    ScriptedInput input;
+    input.id = MESSAGE_KEYBOARD;
+    input.shown = shown ? 1 : 0;
+    PostInput(input);
 }
 
 void ApplicationThread::PostRendererFlush()
@@ -227,14 +254,52 @@ void ApplicationThread::PostDeviceMotion(const float motion[4])
 {
     if (!gameStartRequested_)
         return;
-    PostMessageWith(MESSAGE_DEVICE_MOTION, motion[0], motion[1], motion[2], motion[3]);
+    ScriptedInput input;
+    input.id = MESSAGE_DEVICE_MOTION;
+    for (int i = 0; i < 4; ++i)
+        input.values[i] = motion[i];
+    PostInput(input);
 }
 
 void ApplicationThread::PostCloudDataChanged()
 {
     if (!gameStartRequested_)
         return;
-    PostMessage(MESSAGE_CLOUD_CHANGED);
+    ScriptedInput input;
+    input.id = MESSAGE_CLOUD_CHANGED;
+    PostInput(input);
+}
+
+bool ApplicationThread::PostInput(const ScriptedInput& input)
+{
+    if (inputFrame_ != kNoFrame) {
+        ScriptedInput framed = input;
+        framed.frame = inputFrame_;
+        return PostMessageWith(MESSAGE_INPUT_AT_FRAME, framed);
+    }
+    switch (input.id) {
+    case MESSAGE_TOUCH_BEGAN:
+    case MESSAGE_TOUCH_ENDED:
+    case MESSAGE_TOUCH_MOVED:
+        return PostMessageWith(input.id, input.values[0], input.values[1], input.touch);
+    case MESSAGE_KEY_CHAR:
+        return PostMessageWith(input.id, input.character);
+    case MESSAGE_KEYBOARD:
+        return PostMessageWith(input.id, input.shown);
+    case MESSAGE_DEVICE_MOTION:
+        return PostMessageWith(input.id, input.values[0], input.values[1], input.values[2], input.values[3]);
+    default:
+        return PostMessage(input.id);
+    }
+}
+
+void ApplicationThread::HoldFramesAt(uint32_t frame)
+{
+    if (!IsRunning()) {
+        holdAt_ = frame;
+        return;
+    }
+    PostMessageWith(MESSAGE_HOLD_FRAMES, frame);
 }
 
 // --- application thread --------------------------------------------------------
@@ -291,13 +356,25 @@ void ApplicationThread::Run()
     CommandThread::Run();
     if (!initialized_ || overlayActive_ || deactivated_ || !services_.game)
         return;
+    DeliverDueInput();
+    const uint32_t frames = frameCount_.load(std::memory_order_relaxed);
+    if (frames >= holdAt_) {
+        // Held: nothing to do until a message moves the hold on.
+        held_ = true;
+        SetWaitMode(-1);
+        return;
+    }
+    if (held_) {
+        held_ = false;
+        SetWaitMode(0);
+    }
     services_.game->FrameStep();
     services_.game->RenderPass();
+    frameCount_.store(frames + 1, std::memory_order_release);
 }
 
 bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)
 {
-    GameControl* game = services_.game;
     RendererControl* renderer = services_.renderer;
     switch (id) {
     case MESSAGE_INIT: {
@@ -330,21 +407,38 @@ bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)
         break;
     case MESSAGE_TOUCH_BEGAN:
     case MESSAGE_TOUCH_ENDED:
-    case MESSAGE_TOUCH_MOVED:
-        HandleTouch(id, reader);
+    case MESSAGE_TOUCH_MOVED: {
+        ScriptedInput input;
+        input.id = id;
+        if (reader.ReadValue(input.values[0]) && reader.ReadValue(input.values[1]) && reader.ReadValue(input.touch))
+            DeliverInput(input, false);
         break;
+    }
     case MESSAGE_KEY_CHAR: {
-        int8_t character = 0;
-        if (initialized_ && game && reader.ReadValue(character))
-            game->OnKeyChar(character);
+        ScriptedInput input;
+        input.id = id;
+        if (reader.ReadValue(input.character))
+            DeliverInput(input, false);
         break;
     }
     case MESSAGE_KEYBOARD: {
-        uint8_t shown = 0;
-        if (initialized_ && game && reader.ReadValue(shown))
-            game->SlideMainScreen(shown != 0);
+        ScriptedInput input;
+        input.id = id;
+        if (reader.ReadValue(input.shown))
+            DeliverInput(input, false);
         break;
     }
+    case MESSAGE_INPUT_AT_FRAME: {
+        ScriptedInput input;
+        if (reader.ReadValue(input)) {
+            heldInput_.push_back(input);
+            DeliverDueInput();
+        }
+        break;
+    }
+    case MESSAGE_HOLD_FRAMES:
+        reader.ReadValue(holdAt_);
+        break;
     case MESSAGE_RENDERER_FLUSH:
         if (renderer)
             renderer->Flush(true);
@@ -358,21 +452,18 @@ bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)
             services_.sound->Resume();
         break;
     case MESSAGE_CLOUD_CHANGED:
-        if (game)
-            game->OnCloudDataChanged();
-        break;
     case MESSAGE_BACK_PRESSED:
-        if (initialized_ && game)
-            game->OnBackPressed();
+    case MESSAGE_MEMORY_WARNING: {
+        ScriptedInput input;
+        input.id = id;
+        DeliverInput(input, false);
         break;
-    case MESSAGE_MEMORY_WARNING:
-        if (game)
-            game->OnMemoryWarning();
-        break;
+    }
     case MESSAGE_DEVICE_MOTION: {
-        float motion[4] = {};
-        if (initialized_ && game && reader.Read(motion, sizeof(motion)))
-            game->SetDeviceMotion(motion);
+        ScriptedInput input;
+        input.id = id;
+        if (reader.Read(input.values, sizeof(input.values)))
+            DeliverInput(input, false);
         break;
     }
     default:
@@ -474,19 +565,77 @@ void ApplicationThread::HandleActivate()
         SetWaitMode(0);
 }
 
-void ApplicationThread::HandleTouch(uint32_t id, CommandQueue& reader)
+void ApplicationThread::DeliverDueInput()
 {
-    float x = 0;
-    float y = 0;
-    uint32_t touch = 0;
-    if (!reader.ReadValue(x) || !reader.ReadValue(y) || !reader.ReadValue(touch))
+    const uint32_t frames = frameCount_.load(std::memory_order_relaxed);
+    size_t due = 0;
+    while (due < heldInput_.size() && heldInput_[due].frame <= frames)
+        ++due;
+    if (due == 0)
         return;
-    if (!initialized_ || !services_.game)
-        return;
-    if (id == MESSAGE_TOUCH_BEGAN)
-        services_.game->OnTouchBegan(x, y, touch);
-    else if (id == MESSAGE_TOUCH_ENDED)
-        services_.game->OnTouchEnded(x, y, touch);
-    else
-        services_.game->OnTouchMoved(x, y, touch);
+    // Taken out first: the game may post again while it handles them.
+    const std::vector<ScriptedInput> ready(heldInput_.begin(), heldInput_.begin() + long(due));
+    heldInput_.erase(heldInput_.begin(), heldInput_.begin() + long(due));
+    for (const ScriptedInput& input : ready)
+        DeliverInput(input, true);
+}
+
+void ApplicationThread::DeliverInput(const ScriptedInput& input, bool framed)
+{
+    GameControl* game = services_.game;
+    const float x = input.values[0];
+    const float y = input.values[1];
+    switch (input.id) {
+    case MESSAGE_TOUCH_BEGAN:
+    case MESSAGE_TOUCH_MOVED:
+        if (framed) {
+            // What the posting operation does for an event posted for at once.
+            if (game && game->IsInputBlocked()) {
+                if (input.id == MESSAGE_TOUCH_BEGAN)
+                    gConsole.Printf(SEVERITY_PRINT, 0, "Ignoring click due to blocked input");
+                return;
+            }
+            if (services_.touches)
+                services_.touches->SetTouchPoint(input.touch, x, y);
+        }
+        if (!initialized_ || !game)
+            return;
+        if (input.id == MESSAGE_TOUCH_BEGAN)
+            game->OnTouchBegan(x, y, input.touch);
+        else
+            game->OnTouchMoved(x, y, input.touch);
+        break;
+    case MESSAGE_TOUCH_ENDED:
+        if (framed && services_.touches)
+            services_.touches->RemoveTouchPoint(input.touch);
+        if (initialized_ && game)
+            game->OnTouchEnded(x, y, input.touch);
+        break;
+    case MESSAGE_KEY_CHAR:
+        if (initialized_ && game)
+            game->OnKeyChar(input.character);
+        break;
+    case MESSAGE_KEYBOARD:
+        if (initialized_ && game)
+            game->SlideMainScreen(input.shown != 0);
+        break;
+    case MESSAGE_CLOUD_CHANGED:
+        if (game)
+            game->OnCloudDataChanged();
+        break;
+    case MESSAGE_BACK_PRESSED:
+        if (initialized_ && game)
+            game->OnBackPressed();
+        break;
+    case MESSAGE_MEMORY_WARNING:
+        if (game)
+            game->OnMemoryWarning();
+        break;
+    case MESSAGE_DEVICE_MOTION:
+        if (initialized_ && game)
+            game->SetDeviceMotion(input.values);
+        break;
+    default:
+        break;
+    }
 }

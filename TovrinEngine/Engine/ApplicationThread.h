@@ -21,14 +21,28 @@
 //   24 cloud data changed
 //   25 back pressed
 //   26 memory warning
+//   27 input at frame  one ScriptedInput record (below)
+//   28 hold frames     u32 frame count (kNoFrame: no hold)
 //   29 device motion   4 x f32
 // Subclasses handle 30 and up.
+//
+// Frame-keyed input (scripted runs). The thread counts the frames it
+// performs. While the main thread has set an input frame, the input posting
+// operations post their event for that frame (message 27): the thread keeps
+// it until it has performed that many frames and hands it to the game before
+// the next frame step, however early it arrived, so a fixed-step run meets
+// its input at the same step on every run. A hold (message 28) stops the
+// frames once the thread has performed that many, until a later hold moves
+// it on; the shell holds the game at the next scripted frame until it has
+// posted that frame's events.
 
 #include "Engine/ApplicationServices.h"
 #include "core/threads/CommandThread.h"
 #include "core/threads/Semaphore.h"
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 class ApplicationThread : public CommandThread {
 public:
@@ -52,7 +66,21 @@ public:
         MESSAGE_CLOUD_CHANGED = 24,
         MESSAGE_BACK_PRESSED = 25,
         MESSAGE_MEMORY_WARNING = 26,
+        MESSAGE_INPUT_AT_FRAME = 27,
+        MESSAGE_HOLD_FRAMES = 28,
         MESSAGE_DEVICE_MOTION = 29,
+    };
+    static constexpr uint32_t kNoFrame = 0xFFFFFFFFu;
+
+    // An input event for a frame (message 27): the message id it stands for
+    // and that message's payload.
+    struct ScriptedInput {
+        uint32_t frame = 0;
+        uint32_t id = 0;
+        float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // touch x, y; motion
+        uint32_t touch = 0;
+        int8_t character = 0;
+        uint8_t shown = 0;
     };
 
     ApplicationThread(const char* title, const ApplicationServices& services);
@@ -94,6 +122,18 @@ public:
     // The device's motion vector.
     void PostDeviceMotion(const float motion[4]);
 
+    // --- frame-keyed input (platform main thread) -------------------------------
+    // The input operations above (touches, keys, back, keyboard, motion,
+    // memory warning, cloud change) post for this frame from now on; kNoFrame
+    // posts them for at once again. A touch's entry in the touch list and the
+    // blocked-input check then happen when the thread hands it on.
+    void SetInputFrame(uint32_t frame) { inputFrame_ = frame; }
+    // Frames stop once the thread has performed this many (kNoFrame: never).
+    // Before BeginInitialization it applies at once, later it is posted.
+    void HoldFramesAt(uint32_t frame);
+    // Any thread: the frames the thread has performed.
+    uint32_t GetFrameCount() const { return frameCount_.load(std::memory_order_acquire); }
+
     // --- queries ---------------------------------------------------------------
     int GetPlatformId() const { return platformId_; }
     bool IsInitializationRequested() const { return initializationRequested_; }
@@ -122,7 +162,12 @@ private:
     void HandleOverlayOff();
     void HandleDeactivate();
     void HandleActivate();
-    void HandleTouch(uint32_t id, CommandQueue& reader);
+    // Posts the event now, or for the input frame when one is set.
+    bool PostInput(const ScriptedInput& input);
+    // Application thread: an input message's effect.
+    void DeliverInput(const ScriptedInput& input, bool framed);
+    // Hands on the held events whose frame has come, in order.
+    void DeliverDueInput();
     void HandleClose();
 
     ApplicationServices services_;
@@ -135,11 +180,16 @@ private:
     bool gameStartRequested_ = false;
     bool deactivationRequested_ = false;
     int overlayRequests_ = 0;
+    uint32_t inputFrame_ = kNoFrame;
 
     // Application-thread state.
     bool initialized_ = false;
     bool overlayActive_ = false;
     bool deactivated_ = false;
+    uint32_t holdAt_ = kNoFrame;
+    bool held_ = false;
+    std::vector<ScriptedInput> heldInput_;
+    std::atomic<uint32_t> frameCount_{0};
     std::atomic<bool> startupFailed_{false};
     std::atomic<bool> noDefaultScene_{false};
 };

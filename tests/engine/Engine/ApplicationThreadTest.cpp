@@ -214,3 +214,70 @@ TEST_F(ApplicationThreadTest, MessagesBeforeStartAreRefusedOnTheMainThread)
     EXPECT_TRUE(services_.Calls().empty());
     EXPECT_FALSE(thread_.IsRunning());
 }
+
+namespace {
+
+// The game's frame steps in the call log before the first call of that name
+// (-1 when it was never called); the start-up's own step counts as 0.
+int FramesBefore(const std::vector<std::string>& calls, const std::string& call)
+{
+    int steps = -1;
+    for (const std::string& entry : calls) {
+        if (entry == call)
+            return steps;
+        if (entry == "Game.FrameStep")
+            ++steps;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(ApplicationThreadTest, FrameKeyedInputReachesTheGameAtItsFrameWheneverItIsPosted)
+{
+    // Held before its first frame, so that every event below is posted early.
+    thread_.HoldFramesAt(0);
+    StartGame();
+    EXPECT_TRUE(FramesStopped());
+    EXPECT_EQ(thread_.GetFrameCount(), 0u);
+    thread_.SetInputFrame(3);
+    thread_.PostTouchBegan(0.25f, 0.5f, 7);
+    thread_.PostTouchEnded(0.25f, 0.5f, 7);
+    thread_.SetInputFrame(5);
+    thread_.PostKeyChar('j');
+    thread_.PostBackPressed();
+    thread_.SetInputFrame(ApplicationThread::kNoFrame);
+    thread_.Sync();
+    EXPECT_FALSE(Called("UI.SetTouchPoint(7,0.25,0.50)")) << "a framed touch enters the touch list at its frame";
+    EXPECT_FALSE(Called("Game.OnTouchBegan(0.25,0.50,7)"));
+
+    Semaphore held(0);
+    services_.SignalAfterFrames(services_.FramesStepped() + 6, &held);
+    thread_.HoldFramesAt(6);
+    ASSERT_TRUE(held.TimedWait(10.0f));
+    services_.SignalAfterFrames(-1, nullptr);
+    EXPECT_TRUE(FramesStopped());
+    EXPECT_EQ(thread_.GetFrameCount(), 6u);
+
+    const std::vector<std::string> calls = services_.Calls();
+    const std::pair<const char*, int> expected[] = {
+        {"UI.SetTouchPoint(7,0.25,0.50)", 3}, {"Game.OnTouchBegan(0.25,0.50,7)", 3},
+        {"UI.RemoveTouchPoint(7)", 3},        {"Game.OnTouchEnded(0.25,0.50,7)", 3},
+        {"Game.OnKeyChar(106)", 5},           {"Game.OnBackPressed", 5},
+    };
+    for (const auto& [call, frame] : expected)
+        EXPECT_EQ(FramesBefore(calls, call), frame) << call;
+
+    // An event for a frame already past goes to the game at once; so does an unframed one.
+    thread_.SetInputFrame(2);
+    thread_.PostKeyChar('k');
+    thread_.SetInputFrame(ApplicationThread::kNoFrame);
+    thread_.PostKeyChar('m');
+    thread_.Sync();
+    EXPECT_TRUE(Called("Game.OnKeyChar(107)"));
+    EXPECT_TRUE(Called("Game.OnKeyChar(109)"));
+    EXPECT_EQ(thread_.GetFrameCount(), 6u);
+
+    thread_.HoldFramesAt(ApplicationThread::kNoFrame);
+    EXPECT_TRUE(FramesRun());
+}
