@@ -10,7 +10,11 @@
 
 #include "scene/Entity.h"
 
+#include "core/reflection/BinaryReader.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyDescriptor.h"
 #include "render/TovrinRenderer.h"
+#include "scene/EntityRenderingFlags.h"
 #include "scene/EntityRenderingContext.h"
 #include "scene/EntityTemplate.h"
 #include "scene/TriggerTracking.h"
@@ -99,4 +103,14 @@ void Entity::EndTriggerTracking()
 {
     if (triggerTracking_)
         TriggerTracking::StopTracking(this);
+}
+
+void RaiseEnforcedRenderingFlags(Entity& entity, uint32_t bits)
+{
+    const PropertyDescriptor* property = Entity::GetStaticClassDescriptor()->FindProperty("Enforced rendering flags");
+    if (!property)
+        return;
+    const uint32_t value = entity.GetEnforcedRenderingFlags() | bits;
+    BinaryReader reader(&value, sizeof(value));
+    property->ReadBinary(reader, ToReflectedObject(static_cast<RTTIPropertiesBase*>(&entity)), 0);
 }

@@ -1,9 +1,11 @@
 #include "game/bindings/GameScriptFunctions.h"
 
 #include "game/entities/GameEntityClasses.h"
+#include "game/entities/PathRendererEntity.h"
 #include "game/entities/RemoteConnectorArray.h"
 
 #include "scene/Entity.h"
+#include "scene/roads/FlagEntity.h"
 #include "ui/UITextBase.h"
 
 #include <tolua++.h>
@@ -212,6 +214,14 @@ const char* VKTCheckpointGetTowerAwarenessName(const VKTCheckpointEntity* checkp
 }
 
 // --- test helpers ---------------------------------------------------------------------------------------
+
+void VKTPathRendererAddGraphSegment(VKTPathRendererEntity* path, Entity* start, Entity* end, float offset,
+                                    bool markStart, bool negateFirst, bool negateEnd)
+{
+    if (path)
+        path->AddGraphSegment(dynamic_cast<FlagEntity*>(start), dynamic_cast<FlagEntity*>(end), offset, markStart,
+                              negateFirst, negateEnd);
+}
 
 void VKTRemoteConnectorArraySetOutIndexDisabled(VKTRemoteConnectorArrayEntity* array, unsigned int entry,
                                                 unsigned int outIndex, bool /*flag*/)

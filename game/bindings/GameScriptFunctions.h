@@ -38,6 +38,7 @@ class VKTObstacleMarkerEntity;
 class VKTRemoteConnectorArrayEntity;
 class VKTTowerMarkerEntity;
 class UITextBase;
+class VKTPathRendererEntity;
 struct lua_State;
 
 // --- entity script methods ----------------------------------------------------------------------
@@ -53,6 +54,10 @@ const char* VKTAmbientSoundGetSoundEntryName(const VKTAmbientSoundEntity* sound)
 bool VKTAmbientSoundIsActiveDuringGameplayPause(const VKTAmbientSoundEntity* sound);
 // "Standard", "IgnoreHackers" or "IgnoreTowers".
 const char* VKTCheckpointGetTowerAwarenessName(const VKTCheckpointEntity* checkpoint);
+
+// The segment between two flags (nothing unless both are flags).
+void VKTPathRendererAddGraphSegment(VKTPathRendererEntity* path, Entity* start, Entity* end, float offset,
+                                    bool markStart, bool negateFirst, bool negateEnd);
 
 // Sets bit outIndex of the entry's disabled set; the flag is not read.
 void VKTRemoteConnectorArraySetOutIndexDisabled(VKTRemoteConnectorArrayEntity* array, unsigned int entry,

@@ -1,10 +1,17 @@
 #include "game/entities/PathRendererEntity.h"
 
 #include "game/entities/GameEntityClasses.h"
+#include "game/entities/PathRendererRenderObject.h"
 
 #include "core/math/Matrix.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
+#include "core/resources/ResourceManager.h"
+#include "render/shaders/LinkedShaderProgram.h"
+#include "render/shaders/ShaderManager.h"
+#include "render/shaders/ShaderSource.h"
+#include "render/textures/TextureResource.h"
+#include "scene/EntityRenderingFlags.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/EntityTypes.h"
 #include "scene/roads/FlagEntity.h"
@@ -107,6 +114,60 @@ ClassDescriptor* VKTPathRendererTemplate::GetStaticClassDescriptor(const char* c
     return d;
 }
 
+VKTPathRendererTemplate::~VKTPathRendererTemplate()
+{
+    ReleaseResources();
+}
+
+bool VKTPathRendererTemplate::LoadBinaryTemplate()
+{
+    if (!EntityTemplate::LoadBinaryTemplate())
+        return false;
+    ReloadResources(RESOURCELOAD_NOW);
+    return true;
+}
+
+void VKTPathRendererTemplate::OnPropertyChanged(const char* propertyName)
+{
+    ReloadResources(RESOURCELOAD_WAIT);
+    EntityTemplate::OnPropertyChanged(propertyName);
+}
+
+void VKTPathRendererTemplate::ReleaseResources()
+{
+    gShaderManager.ReleaseProgram(program_);
+    program_ = nullptr;
+    for (TextureResource*& texture : textures_) {
+        if (texture)
+            texture->Release();
+        texture = nullptr;
+    }
+    for (ShaderSource*& source : sources_) {
+        if (source)
+            source->Release();
+        source = nullptr;
+    }
+}
+
+void VKTPathRendererTemplate::ReloadResources(int loadMode)
+{
+    ReleaseResources();
+    if (!gShaderManager.IsLoaded() || !gResourceManager.IsStarted())
+        return;
+    const NameString* names[2] = {&texture_, &bfTexture_};
+    for (int i = 0; i < 2; ++i) {
+        if (names[i]->IsEmpty())
+            continue;
+        textures_[i] =
+            static_cast<TextureResource*>(gResourceManager.GetResource(RESOURCE_TEXTURE, names[i]->c_str(), 0, true, 0));
+        if (textures_[i])
+            textures_[i]->Load(loadMode);
+    }
+    if (gShaderManager.LoadShader(kShaderFamily, kShaderOptions, sources_[0], sources_[1], loadMode, 1, 0) &&
+        sources_[0] && sources_[1])
+        program_ = gShaderManager.GetProgram(sources_[0]->GetVertexShader(), sources_[1]->GetFragmentShader(), false);
+}
+
 VKTPathRendererTemplate::Look VKTPathRendererTemplate::GetLook(bool battlefield) const
 {
     Look look;
@@ -129,7 +190,22 @@ Entity* VKTPathRendererTemplate::CreateEntityInstance()
 
 // --- the entity --------------------------------------------------------------------------------------------
 
-VKTPathRendererEntity::VKTPathRendererEntity() = default;
+VKTPathRendererEntity::VKTPathRendererEntity()
+{
+    RaiseEnforcedRenderingFlags(*this, kEnforcedRendering);
+}
+
+EntityRenderingContext* VKTPathRendererEntity::CreateRenderingContext()
+{
+    auto* object = new VKTPathRendererRenderObject(GetReusableId(), this);
+    object->PostRoute(points_, closed_, shownDistance_, squadDistance_);
+    return object;
+}
+
+VKTPathRendererRenderObject* VKTPathRendererEntity::GetRenderObject() const
+{
+    return static_cast<VKTPathRendererRenderObject*>(GetRenderingContext());
+}
 
 ClassDescriptor* VKTPathRendererEntity::GetStaticClassDescriptor(const char* className)
 {
@@ -161,16 +237,20 @@ void VKTPathRendererEntity::AddGraphSegment(FlagEntity* start, FlagEntity* end, 
         return;
     offset = std::max(offset, 0.000001f);
     int samples = int(std::floor(length / kSampleSpacing));
-    // The pending end still comes after them.
-    samples = std::max(0, std::min(samples, kMaxPoints - 1 - points_.Count()));
+    samples = std::max(0, std::min(samples, kMaxPoints - points_.Count()));
     if (markStart && uint32_t(points_.Count()) < firstMarkIndex_)
         firstMarkIndex_ = uint32_t(points_.Count());
     const int first = points_.Count();
     const int half = samples / 2;
+    // The pose's position row: the transformed point (w 1).
     Matrix pose;
-    const auto sampleAt = [&](float distance) {
+    const auto pointAt = [&](float distance) {
         start->GetGlobalPositionOnPath(end, distance, pose, false, nullptr);
-        return Vector(pose.v[3].x, pose.v[3].y, pose.v[3].z, offset);
+        return pose.v[3];
+    };
+    const auto sampleAt = [&](float distance) {
+        const Vector p = pointAt(distance);
+        return Vector(p.x, p.y, p.z, offset);
     };
     for (int k = 0; k < half; ++k)
         points_.Add(sampleAt(kSampleSpacing * float(k)));
@@ -178,7 +258,8 @@ void VKTPathRendererEntity::AddGraphSegment(FlagEntity* start, FlagEntity* end, 
         points_.Add(sampleAt(length - kSampleSpacing * float(k)));
     if (negateFirst && points_.Count() > first)
         points_[first].w = -points_[first].w;
-    pendingEnd_ = sampleAt(length);
+    // The end keeps the transformed point's w, not the offset.
+    pendingEnd_ = pointAt(length);
     if (negateEnd)
         pendingEnd_.w = -pendingEnd_.w;
     hasPendingEnd_ = true;
@@ -202,6 +283,7 @@ void VKTPathRendererEntity::FinishPath()
     }
     box.Max.y += 1000.0f;
     SetLocalBoundingBox(box);
+    RefreshRenderingTransformAndCells();
     RecreateRenderingContext(true);
 }
 
@@ -327,6 +409,8 @@ void VKTPathRendererEntity::StoreSquadDistance(float distance)
 {
     squadDistance_ = distance;
     shownDistance_ = std::min(lengthToMark_, distance);
+    if (VKTPathRendererRenderObject* object = GetRenderObject())
+        object->PostDistances(shownDistance_, squadDistance_);
 }
 
 // --- the ribbon ----------------------------------------------------------------------------------------------
@@ -340,7 +424,7 @@ void BuildPathRibbon(const DynArray<Vector>& points, bool closed, PathRibbon& ou
     if (n < 3)
         return;
     // Side bytes and mark distances of each point.
-    std::vector<uint8_t> sides(size_t(2 * n));
+    std::vector<uint8_t> sides(static_cast<size_t>(2 * n), 0);
     for (int k = 0; k + 1 < n; ++k) {
         const Vector side = SideOf(points[k], points[k + 1]);
         sides[size_t(2 * k)] = SideByte(side.x);
@@ -349,7 +433,7 @@ void BuildPathRibbon(const DynArray<Vector>& points, bool closed, PathRibbon& ou
     const int from = closed ? 0 : n - 2;
     sides[size_t(2 * (n - 1))] = sides[size_t(2 * from)];
     sides[size_t(2 * (n - 1) + 1)] = sides[size_t(2 * from + 1)];
-    std::vector<uint8_t> marks(size_t(n));
+    std::vector<uint8_t> marks(static_cast<size_t>(n), 0);
     for (int k = 0; k < n; ++k) {
         if (points[k].w < 0.0f) {
             marks[size_t(k)] = 0;
@@ -376,7 +460,7 @@ void BuildPathRibbon(const DynArray<Vector>& points, bool closed, PathRibbon& ou
     box.Min = box.Min - Vector(1, 1, 1, 0);
     box.Max = box.Max + Vector(1, 1, 1, 0);
     const Vector size = box.Max - box.Min;
-    std::vector<float> along(size_t(n), 0.0f);
+    std::vector<float> along(static_cast<size_t>(n), 0.0f);
     for (int k = 1; k < n; ++k)
         along[size_t(k)] = along[size_t(k - 1)] + SegmentLength(points[k - 1], points[k]);
     const auto quantised = [&](int k, uint16_t to[4]) {

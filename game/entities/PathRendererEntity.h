@@ -23,7 +23,12 @@
 // The template (VKTPathRendererTemplate) holds the look of the tactical
 // and the battlefield view: texture, blend mode, width, height above the
 // road, depth offset, colour, the signal (a light pulse running ahead of the
-// squad: its colour, pause and speed) and the texture's mapping scale.
+// squad: its colour, pause and speed) and the texture's mapping scale. It
+// loads the two textures and the program of the shader family "VKTPathV2"
+// (variant "QUANTISED") when it is loaded and after every property change.
+//
+// The render object (PathRendererRenderObject.h) gets the finished route and
+// every new squad distance as commands.
 //
 // Application thread (scene scripts); BuildPathRibbon is pure.
 
@@ -39,6 +44,10 @@
 #include <vector>
 
 class FlagEntity;
+class LinkedShaderProgram;
+class ShaderSource;
+class TextureResource;
+class VKTPathRendererRenderObject;
 
 class VKTPathRendererTemplate : public EntityTemplate {
 public:
@@ -55,18 +64,37 @@ public:
         float signalVelocity = 200.0f;
     };
 
+    static constexpr const char* kShaderFamily = "VKTPathV2";
+    static constexpr const char* kShaderOptions = "QUANTISED";
+
     VKTPathRendererTemplate();
+    ~VKTPathRendererTemplate() override;
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     const char* GetClassName() const override { return "VKTPathRendererTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTPathRendererEntity"; }
+    // The base load; when it succeeds, the look's resources are loaded on this thread.
+    bool LoadBinaryTemplate() override;
+    // The resources are loaded again, then the entities are told.
+    void OnPropertyChanged(const char* propertyName) override;
 
     float GetSmoothness() const { return smoothness_; }
     void SetSmoothness(float smoothness) { smoothness_ = smoothness; }
     float GetMappingScale() const { return mappingScale_; }
     // The tactical view's look, or the battlefield's.
     Look GetLook(bool battlefield) const;
+
+    // --- resources -----------------------------------------------------------------------
+    // Releases them and loads them again (RESOURCELOAD_NOW on this thread,
+    // RESOURCELOAD_WAIT on the resource thread). Nothing without shader
+    // definitions or resources (tools, tests).
+    void ReloadResources(int loadMode);
+    void ReleaseResources();
+    // The view's texture; null when it has none.
+    TextureResource* GetTexture(bool battlefield) const { return textures_[battlefield ? 1 : 0]; }
+    // One program serves both views. Null when it could not be made.
+    LinkedShaderProgram* GetProgram() const { return program_; }
 
 private:
     float smoothness_ = 3.2f;
@@ -91,6 +119,10 @@ private:
     HDRColor bfSignalColor_ = HDRColor(255, 255, 255, 255, 4.0f);
     float bfSignalTimeout_ = 4.0f;
     float bfSignalVelocity_ = 200.0f;
+
+    TextureResource* textures_[2] = {};
+    ShaderSource* sources_[2] = {};
+    LinkedShaderProgram* program_ = nullptr;
 };
 
 // One ribbon vertex: both ends of its segment (quantised x, y, z and the
@@ -121,10 +153,15 @@ public:
     static constexpr float kSampleSpacing = 2.5f;
     static constexpr int kMaxPoints = 65536;
     static constexpr uint32_t kNoMark = 0xFFFFFFFFu;
+    // Drawn without the entity's own culling box (the route may span the scene).
+    static constexpr uint32_t kEnforcedRendering = 32;
 
     VKTPathRendererEntity();
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    // The render object, with the route and the distances.
+    EntityRenderingContext* CreateRenderingContext() override;
+    bool HasDynamicRenderingContext() const override { return true; }
 
     // --- script methods ------------------------------------------------------------------
     void BeginPath();
@@ -147,6 +184,7 @@ public:
     float GetSquadDistance() const { return squadDistance_; }
     // min(length to the first mark, squad distance): where the ribbon starts.
     float GetShownDistance() const { return shownDistance_; }
+    VKTPathRendererRenderObject* GetRenderObject() const;
 
 private:
     void Smooth();

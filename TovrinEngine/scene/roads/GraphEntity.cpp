@@ -6,6 +6,7 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/EntityManager.h"
+#include "scene/EntityRenderingFlags.h"
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/roads/FlagEntity.h"
@@ -30,18 +31,6 @@ constexpr float kArrowOffset = 0.3f;
 bool IsFlag(const Entity* entity)
 {
     return entity && EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_FLAG);
-}
-
-// Enforced rendering flags have no setter of their own; they are set through
-// the entity's property, as a scene load sets them.
-void RaiseEnforcedRenderingFlags(Entity& entity, uint32_t bits)
-{
-    const PropertyDescriptor* property = Entity::GetStaticClassDescriptor()->FindProperty("Enforced rendering flags");
-    if (!property)
-        return;
-    const uint32_t value = entity.GetEnforcedRenderingFlags() | bits;
-    BinaryReader reader(&value, sizeof(value));
-    property->ReadBinary(reader, ToReflectedObject(static_cast<RTTIPropertiesBase*>(&entity)), 0);
 }
 
 Vector Lifted(const Vector& point, float lift)

@@ -8,9 +8,13 @@
 
 #include "game/bindings/GameScriptFunctions.h"
 #include "game/entities/GameEntityClasses.h"
+#include "game/entities/PathRendererEntity.h"
 #include "game/entities/RemoteConnectorArray.h"
 
 #include "scene/EntityManager.h"
+#include "scene/roads/FlagEntity.h"
+#include "scene/roads/FlagTemplate.h"
+#include "scene/roads/GraphTemplate.h"
 #include "script/ScriptBindingModules.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +102,35 @@ TEST_F(GameScriptTest, TypeConstantsAndTestHelpers)
     EXPECT_EQ(Text("vkt2_testGetEntityName(gEntityManager:FindEntityByName('Lever'))"), "Lever");
     EXPECT_EQ(Number("vkt2_testTableSum({1, 2, x = 4, y = 'skipped', [10] = 0.5})"), 7.5);
     EXPECT_NE(ErrorOf("vkt2_testTableSum(3)").find("error in function 'vkt2_testTableSum'"), std::string::npos);
+}
+
+TEST_F(GameScriptTest, ARouteRibbonIsBuiltFromFlagsAndFollowsTheSquadByScripts)
+{
+    Entity* roads = scene_.MakeFrom(scene_.Hold(new GraphTemplate), nullptr, "Roads");
+    auto* flagTemplate = scene_.Hold(new FlagTemplate);
+    auto* a = static_cast<FlagEntity*>(scene_.MakeFrom(flagTemplate, roads, "A"));
+    auto* b = static_cast<FlagEntity*>(scene_.MakeFrom(flagTemplate, roads, "B"));
+    b->SetLocalPosition(Vector(0, 0, 10, 1));
+    a->AddConnection(b);
+    a->RecalculateConnections();
+    auto* ribbon = static_cast<VKTPathRendererEntity*>(
+        scene_.MakeFrom(scene_.Hold(new VKTPathRendererTemplate), nullptr, "Ribbon", 0));
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_TRUE(Run("ribbon = gEntityManager:FindEntityByName('Ribbon')\n"
+                    "local a, b = gEntityManager:FindEntityByName('A'), gEntityManager:FindEntityByName('B')\n"
+                    "ribbon:BeginPath()\n"
+                    "ribbon:AddGraphSegment(a, b, 0)\n"
+                    "ribbon:AddGraphSegment(b, ribbon, 0, true)\n"
+                    "ribbon:FinishPath()\n"
+                    "ribbon:ResetSquadPosition(Vector(0, 0, 4, 1), Vector(0, 0, 1, 0))\n"
+                    "ribbon:UpdateSquadPosition(Vector(0, 0, 6, 1))\n"
+                    "ribbon:SetBattlefieldMode(true)"));
+    EXPECT_EQ(Text("tolua.type(ribbon)"), "VKTPathRendererEntity");
+    // Four samples of the one connection and its end; the second segment is no connection.
+    EXPECT_EQ(ribbon->GetPoints().Count(), 5);
+    EXPECT_NEAR(ribbon->GetSquadDistance(), 6.0f, 0.05f);
+    EXPECT_FLOAT_EQ(ribbon->GetShownDistance(), ribbon->GetSquadDistance());
+    EXPECT_TRUE(ribbon->IsBattlefieldMode());
 }
 
 TEST_F(GameScriptTest, RemoteConnectorArrayEntriesAreReadAndWrittenByScripts)
