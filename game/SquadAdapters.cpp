@@ -112,6 +112,16 @@ void LevelTransporter::Update()
         unit->Update();
 }
 
+bool LevelTransporter::GetPosition(Vector& out) const
+{
+    const TransporterUnit* unit = unit_.Get();
+    const Entity* entity = unit && !unit->IsDestroyed() ? unit->GetEntity() : nullptr;
+    if (!entity)
+        return false;
+    out = entity->GetGlobalPosition();
+    return true;
+}
+
 bool LevelTransporter::HasArrived() const
 {
     const TransporterUnit* unit = unit_.Get();

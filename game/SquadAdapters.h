@@ -41,6 +41,7 @@ public:
     void ResetOnPath() override;
     void Update() override;
     bool HasArrived() const override;
+    bool GetPosition(Vector& out) const override;
     void DeleteEntity() override;
     bool WriteState(FileWriter& out) const override;
     bool ReadState(FileReader& in) override;

@@ -53,6 +53,8 @@ public:
     virtual void Update() = 0;
     // It has covered its whole way.
     virtual bool HasArrived() const = 0;
+    // Where it is; false when it has no entity (the way's ribbon then waits).
+    virtual bool GetPosition(Vector& /*out*/) const { return false; }
     // Its entity goes (the transporter is gone afterwards).
     virtual void DeleteEntity() = 0;
     // Its checkpoint block: its properties in the solid form.

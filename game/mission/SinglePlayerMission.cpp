@@ -19,6 +19,7 @@
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
+#include "scene/roads/FlagEntity.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceSystem.h"
 
@@ -256,6 +257,7 @@ void SinglePlayerMission::AddTowerMarker(Entity* entity, DynArray<PickupMarker>&
 
 void SinglePlayerMission::SetUp(bool restoring)
 {
+    transporterRibbon_.Clear();
     if (transporter_) {
         transporter_->DeleteEntity();
         transporter_.reset();
@@ -283,8 +285,10 @@ void SinglePlayerMission::SetUp(bool restoring)
                 startLevelPosition_ = entity->GetGlobalPosition();
             } else if (strcasecmp(entity->GetName(), kTransporterFlag) == 0 && host_) {
                 transporter_.reset(host_->CreateTransporter(entity));
-                if (transporter_)
+                if (transporter_) {
                     missionObjective_ |= OBJECTIVE_TRANSPORTER;
+                    transporterRibbon_.Build(dynamic_cast<FlagEntity*>(entity));
+                }
             }
         } else if (type == ENTITY_VKT_PICKUPMARKER) {
             const auto* pickup = dynamic_cast<VKTPickupMarkerEntity*>(entity);
@@ -395,8 +399,10 @@ void SinglePlayerMission::StartMission()
         entry.alive = false;
         entry.deferredSpawned = false;
     }
-    if (transporter_)
+    if (transporter_) {
         transporter_->ResetOnPath();
+        transporterRibbon_.Unplace();
+    }
     // The road graph and the route from the level's start, before the squad goes on it.
     if (host_)
         host_->RefreshRoute();
@@ -438,8 +444,12 @@ bool SinglePlayerMission::AreObjectivesComplete()
 
 void SinglePlayerMission::Update()
 {
-    if (transporter_)
+    if (transporter_) {
         transporter_->Update();
+        Vector position;
+        if (transporter_->GetPosition(position))
+            transporterRibbon_.Follow(position);
+    }
     if (!gGameSession || gGameSession->IsLevelFinished() || result_ != MISSION_RUNNING)
         return;
     if (transporter_ && transporter_->HasArrived())

@@ -30,6 +30,7 @@
 #include "game/gameplay/BattleServices.h"
 #include "game/gameplay/GameplayTypes.h"
 #include "game/gameplay/Tower.h"
+#include "game/mission/TransporterRibbon.h"
 
 #include "core/containers/DynArray.h"
 #include "core/containers/SafePointer.h"
@@ -209,5 +210,7 @@ private:
     DynArray<ObjectiveEntry> entries_;
     DynArray<SafePointer<Entity>> triggers_;
     std::unique_ptr<MissionTransporter> transporter_;
+    // The scene's route ribbons along the transporter's way.
+    TransporterRibbon transporterRibbon_;
     MissionResult result_ = MISSION_RUNNING;
 };

@@ -5,7 +5,8 @@
 # mission step for step, and it is the stored one (tests/game/mission/data/DemoMission.log;
 # TESSARY_WRITE_EXPECTED=1 stores the first run's log instead): the towers
 # rise, the squad and the towers fight, the squad reaches the end zone, and
-# the log's last line says how the mission ended and its score. A third run
+# the log's last line says how the mission ended and its score; the route
+# ribbon along the transporter's way is built and drawn. A third run
 # with the order keys places a repair in the yard whose multiplier trigger
 # scales it, switches a junction and buys, upgrades and sells units; its log
 # tells each order. Each run starts with a fresh player (its own documents),
@@ -42,6 +43,10 @@ case "$last" in
 esac
 grep -q "Tessary: switching to the level DemoMission (chain 0, level 2)" "$work/first.txt" || {
     echo "the level was not started"; exit 1; }
+# The route ribbon beside the road is built along the transporter's way and drawn.
+grep -q "TransporterRibbon: TransporterWay shows the transporter's way, [0-9]* points from GRAPH_START" \
+    "$work/first.txt" && grep -q "VKTPathRendererEntity: a route ribbon of [0-9]* segments, .* long, is drawn" \
+    "$work/first.txt" || { echo "the transporter's route ribbon was not built and drawn"; grep -i "ribbon" "$work/first.txt"; exit 1; }
 grep -q " trigger EndZone end-zone-entered by=" "$work/first.log" || {
     echo "the squad never reached the end zone"; grep " trigger " "$work/first.log"; exit 1; }
 # The TANK's rage shot plays its CLOSE animation (no animation is missing).
