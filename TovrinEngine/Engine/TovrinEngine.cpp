@@ -17,6 +17,7 @@
 #include "render/TovrinRenderer.h"
 #include "render/shaders/RenderAssetService.h"
 #include "scene/SceneService.h"
+#include "scene/VisibleEntities.h"
 #include "scene/services/EntityScheduling.h"
 #include "script/ScriptService.h"
 #include "sequences/SequenceService.h"
@@ -105,6 +106,12 @@ const char* TovrinEngine::GetDataRoot() const
 {
     const char* repository = settings_ ? settings_->GetRepositoryPath() : nullptr;
     return repository && *repository ? repository : GetBundlePath();
+}
+
+void TovrinEngine::ShowSetMarkers(bool show)
+{
+    VisibleEntities::ShowSetMarkers(show);
+    gConsole.Printf(SEVERITY_INFO, 0, "TovrinEngine: set markers %s", show ? "shown" : "hidden");
 }
 
 bool TovrinEngine::Fail()

@@ -53,6 +53,8 @@ public:
     const char* GetName() const { return name_.c_str(); }
     bool IsGameMode() const;
     const char* GetDataRoot() const;
+    // The set markers' debug view (scene/VisibleEntities.h), with a console line.
+    void ShowSetMarkers(bool show);
 
 private:
     bool Fail();

@@ -82,10 +82,10 @@ struct DebugDrawTaskPayload {
     Vector color;       // all but the marker
     float minFalloff = 0.0f;  // point, spot and tube lights
     float maxFalloff = 0.0f;
-    float extent = 0.0f;      // the spot light's width, the tube light's half length
+    float extent = 0.0f;      // the spot light's width (degrees), the tube light's half length
     uint8_t mirrored = 0;     // solid box: culls the other face when it equals the frame's
     uint8_t depthTest = 0;    // solid box
-    uint8_t style = 0;        // marker and flag: their byte
+    uint8_t style = 0;        // the marker's over-the-scene byte, the flag's mirror byte
 };
 
 // RENDERTASK_SUBMIT_RENDER_OBJECT.

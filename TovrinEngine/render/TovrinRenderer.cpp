@@ -885,24 +885,33 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
             RunFeatureTask(FeatureTask(code, debug));
         break;
     }
-    // Light and marker gizmos: read and not drawn.
+    // The light and marker gizmos: a matrix, then the colour (all but the
+    // marker), the falloffs of point, spot and tube lights with the spot's
+    // width or the tube's half length, the marker's and the flag's byte.
     case RENDERTASK_DRAW_DEBUG_POINT_LIGHT:
-        in.Skip(kMatrixBytes + kVectorBytes + 2 * 4);
-        break;
     case RENDERTASK_DRAW_DEBUG_SPOT_LIGHT:
     case RENDERTASK_DRAW_DEBUG_TUBE_LIGHT:
-        in.Skip(kMatrixBytes + kVectorBytes + 3 * 4);
-        break;
     case RENDERTASK_DRAW_DEBUG_DIRECTIONAL_LIGHT:
     case RENDERTASK_DRAW_DEBUG_62:
-        in.Skip(kMatrixBytes + kVectorBytes);
-        break;
     case RENDERTASK_DRAW_DEBUG_MARKER:
-        in.Skip(kMatrixBytes + 1);
+    case RENDERTASK_DRAW_DEBUG_FLAG: {
+        DebugDrawTaskPayload gizmo;
+        gizmo.matrix = in.Get<Matrix>();
+        if (code != RENDERTASK_DRAW_DEBUG_MARKER)
+            gizmo.color = in.Get<Vector>();
+        if (code == RENDERTASK_DRAW_DEBUG_POINT_LIGHT || code == RENDERTASK_DRAW_DEBUG_SPOT_LIGHT ||
+            code == RENDERTASK_DRAW_DEBUG_TUBE_LIGHT) {
+            gizmo.minFalloff = in.Get<float>();
+            gizmo.maxFalloff = in.Get<float>();
+        }
+        if (code == RENDERTASK_DRAW_DEBUG_SPOT_LIGHT || code == RENDERTASK_DRAW_DEBUG_TUBE_LIGHT)
+            gizmo.extent = in.Get<float>();
+        if (code == RENDERTASK_DRAW_DEBUG_MARKER || code == RENDERTASK_DRAW_DEBUG_FLAG)
+            gizmo.style = in.Get<uint8_t>();
+        if (in.Ok() && deviceInitialized_)
+            RunFeatureTask(FeatureTask(code, gizmo));
         break;
-    case RENDERTASK_DRAW_DEBUG_FLAG:
-        in.Skip(kMatrixBytes + kVectorBytes + 1);
-        break;
+    }
     case RENDERTASK_DRAW_INSTANCED_MESH:
     case RENDERTASK_DRAW_INSTANCED_MESH_BONES: {
         InstancedMeshTaskPayload mesh;

@@ -12,6 +12,12 @@ constexpr uint32_t kEditorQualityLevel = 5;
 constexpr uint32_t kFrozenModeExcludedFlags = 0x800012;
 
 EntitySeenSet gSeen;
+bool gSetMarkersShown = false;
+
+bool DrawsSetMarkers(uint32_t flags)
+{
+    return (flags & GATHERFLAG_EDITOR_VIEW) != 0 || gSetMarkersShown;
+}
 
 enum VisibleList : int {
     VISIBLELIST_MAIN = 0,
@@ -113,7 +119,7 @@ uint32_t Submit(EntityManager& manager, uint32_t flags, uint32_t blockMask, cons
     if (renderer)
         renderer->BeginScene();
     const uint32_t submitFlags = SubmitFlags(flags, blockMask);
-    const bool markers = (flags & GATHERFLAG_EDITOR_VIEW) != 0;
+    const bool markers = DrawsSetMarkers(flags);
     DynArray<Entity*>& visible = manager.GetVisibleEntities(VISIBLELIST_MAIN);
     DynArray<Entity*>& postEffect = manager.GetVisibleEntities(VISIBLELIST_POSTFSE);
     for (Entity* entity : visible) {
@@ -136,11 +142,21 @@ void SubmitPostEffect(EntityManager& manager, uint32_t flags)
     TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (renderer)
         renderer->BeginScene();
-    const bool markers = (flags & GATHERFLAG_EDITOR_VIEW) != 0;
+    const bool markers = DrawsSetMarkers(flags);
     for (Entity* entity : postEffect)
         SubmitOne(entity, flags, markers);
     if (renderer)
         renderer->RenderScene(Vector(0, 0, 0, 0), flags | 0x38000u, 0);
+}
+
+void ShowSetMarkers(bool show)
+{
+    gSetMarkersShown = show;
+}
+
+bool AreSetMarkersShown()
+{
+    return gSetMarkersShown;
 }
 
 void Clear(EntityManager& manager)

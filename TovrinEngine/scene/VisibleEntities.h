@@ -43,6 +43,13 @@ uint32_t Submit(EntityManager& manager, uint32_t flags, uint32_t blockMask, cons
 void SubmitPostEffect(EntityManager& manager, uint32_t flags);
 void Clear(EntityManager& manager);
 
+// The debug view of the running game: every submitted entity also draws its
+// set markers (lights' reach, effects' boxes and markers, trigger shapes),
+// as the editor view does, without the editor view's layers and quality.
+// Application thread; off until switched on.
+void ShowSetMarkers(bool show);
+bool AreSetMarkersShown();
+
 // The submission flags of a block mask: bit 1 becomes 0x1000, bit 2 0x2000.
 inline uint32_t SubmitFlags(uint32_t flags, uint32_t blockMask)
 {

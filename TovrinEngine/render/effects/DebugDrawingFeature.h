@@ -1,6 +1,8 @@
 #pragma once
 // DebugDrawingFeature: the debug drawing tasks (DebugDrawing.h) on the
-// renderer, with the drawing's device data made with the shared buffers.
+// renderer - boxes, spheres, and the light and marker gizmos - with the
+// drawing's device data made with the shared buffers. Task 62 is served by
+// nothing: its payload is read and dropped.
 //
 // Render thread only (construction aside).
 
@@ -11,7 +13,10 @@
 class DebugDrawingFeature : public RendererFeature {
 public:
     DebugDrawingFeature()
-        : RendererFeature({RENDERTASK_DRAW_DEBUG_BOX, RENDERTASK_DRAW_DEBUG_SOLID_BOX, RENDERTASK_DRAW_DEBUG_SPHERE})
+        : RendererFeature({RENDERTASK_DRAW_DEBUG_BOX, RENDERTASK_DRAW_DEBUG_SOLID_BOX, RENDERTASK_DRAW_DEBUG_SPHERE,
+                           RENDERTASK_DRAW_DEBUG_POINT_LIGHT, RENDERTASK_DRAW_DEBUG_SPOT_LIGHT,
+                           RENDERTASK_DRAW_DEBUG_TUBE_LIGHT, RENDERTASK_DRAW_DEBUG_DIRECTIONAL_LIGHT,
+                           RENDERTASK_DRAW_DEBUG_MARKER, RENDERTASK_DRAW_DEBUG_FLAG})
     {
     }
 
@@ -32,6 +37,26 @@ public:
             break;
         case RENDERTASK_DRAW_DEBUG_SPHERE:
             DebugDrawing::DrawSphere(renderer, debug->matrix, debug->color);
+            break;
+        case RENDERTASK_DRAW_DEBUG_POINT_LIGHT:
+            DebugDrawing::DrawPointLight(renderer, debug->matrix, debug->color, debug->minFalloff, debug->maxFalloff);
+            break;
+        case RENDERTASK_DRAW_DEBUG_SPOT_LIGHT:
+            DebugDrawing::DrawSpotLight(renderer, debug->matrix, debug->color, debug->minFalloff, debug->maxFalloff,
+                                        debug->extent);
+            break;
+        case RENDERTASK_DRAW_DEBUG_TUBE_LIGHT:
+            DebugDrawing::DrawTubeLight(renderer, debug->matrix, debug->color, debug->minFalloff, debug->maxFalloff,
+                                        debug->extent);
+            break;
+        case RENDERTASK_DRAW_DEBUG_DIRECTIONAL_LIGHT:
+            DebugDrawing::DrawDirectionalLight(renderer, debug->matrix, debug->color);
+            break;
+        case RENDERTASK_DRAW_DEBUG_MARKER:
+            DebugDrawing::DrawMarker(renderer, debug->matrix, debug->style);
+            break;
+        case RENDERTASK_DRAW_DEBUG_FLAG:
+            DebugDrawing::DrawFlag(renderer, debug->matrix, debug->color, debug->style);
             break;
         default:
             break;

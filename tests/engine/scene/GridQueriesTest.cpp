@@ -2,6 +2,8 @@
 
 #include "core/math/Frustum.h"
 #include "scene/EntityManager.h"
+#include "scene/EntityServices.h"
+#include "scene/EntitySet.h"
 #include "scene/LineOfSight.h"
 #include "scene/VisibleEntities.h"
 
@@ -113,6 +115,38 @@ TEST_F(GridQueriesTest, SubmissionPutsPostEffectEntitiesAside)
     VisibleEntities::Clear(gEntityManager);
     EXPECT_TRUE(gEntityManager.GetVisibleEntities(0).IsEmpty());
     EXPECT_TRUE(gEntityManager.GetVisibleEntities(1).IsEmpty());
+}
+
+// Counts the set markers' boxes the entities draw.
+class CountingDebugDrawer : public EntityDebugDrawer {
+public:
+    void GetCameraMatrix(Matrix& out) override { out = Matrix::ONE; }
+    void DrawBox(const Matrix&, const BoundingBox4&, const Vector&, uint32_t) override { ++boxes; }
+    int boxes = 0;
+};
+
+TEST_F(GridQueriesTest, TheDebugViewDrawsSetMarkersOutsideTheEditorView)
+{
+    Entity* member = Place(template_, "Member", Vector(0, 0, 20, 1));
+    EntitySet* set = gEntityManager.CreateEntitySet();
+    set->AddEntity(member);
+    CountingDebugDrawer drawer;
+    gEntityManager.SetDebugDrawer(&drawer);
+    VisibleEntities::Gather(gEntityManager, CameraFrustum(), 3, 0, 0);
+    struct Case {
+        bool shown;
+        uint32_t flags;
+        int boxes;
+    } cases[] = {{false, 0, 0}, {false, GATHERFLAG_EDITOR_VIEW, 1}, {true, 0, 1}};
+    for (const Case& c : cases) {
+        drawer.boxes = 0;
+        VisibleEntities::ShowSetMarkers(c.shown);
+        VisibleEntities::Submit(gEntityManager, c.flags, 0, Vector(0, 0, 0, 0), 0);
+        EXPECT_EQ(drawer.boxes, c.boxes) << c.shown << " " << c.flags;
+    }
+    VisibleEntities::ShowSetMarkers(false);
+    gEntityManager.SetDebugDrawer(nullptr);
+    gEntityManager.DeleteAllEntitySets();
 }
 
 TEST_F(GridQueriesTest, LineOfSightIsBlockedByAnEntityInBetween)
