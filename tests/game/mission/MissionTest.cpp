@@ -9,6 +9,7 @@
 #include "engine/sequences/SequenceTestSupport.h"
 
 #include "game/entities/GameEntityClasses.h"
+#include "game/entities/PathRendererEntity.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/Tower.h"
@@ -21,6 +22,8 @@
 #include "core/files/MemoryStreams.h"
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
+#include "scene/roads/FlagEntity.h"
+#include "scene/roads/GraphTemplate.h"
 
 #include <cmath>
 #include <memory>
@@ -65,9 +68,16 @@ class TestTransporter : public MissionTransporter {
 public:
     bool arrived = false;
     int steps = 0;
+    bool placed = false;
+    Vector position = Vector(0, 0, 0, 1);
     void ResetOnPath() override { arrived = false; }
     void Update() override { ++steps; }
     bool HasArrived() const override { return arrived; }
+    bool GetPosition(Vector& out) const override
+    {
+        out = position;
+        return placed;
+    }
     void DeleteEntity() override {}
     bool WriteState(FileWriter& out) const override { return out.WriteValue(uint32_t(steps)); }
     bool ReadState(FileReader& in) override
@@ -279,6 +289,42 @@ TEST_F(MissionTest, RuthlessnessWithoutCountedTowersIsZero)
     const float ruthlessness = mission->GetRuthlessness();
     EXPECT_FALSE(std::isnan(ruthlessness));
     EXPECT_EQ(ruthlessness, 0.0f);
+}
+
+TEST_F(MissionTest, TheScenesRouteRibbonShowsTheTransportersWayAheadOfIt)
+{
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+    Place("Graph/GraphNode", "START_NODE", Vector(0, 0, -30, 1));
+    // The transporter's way: GRAPH_START to a flag 60 further on, one leg
+    // (the road graph's class is linked in through its descriptor).
+    ASSERT_NE(GraphTemplate::GetStaticClassDescriptor(), nullptr);
+    Entity* road = Place("Graph/TransporterRoad", "Way", Vector(0, 0, 0, 1));
+    ASSERT_NE(road, nullptr);
+    auto* start = dynamic_cast<FlagEntity*>(gEntityManager.CreateEntityInGame("Graph/GraphNode", road));
+    auto* end = dynamic_cast<FlagEntity*>(gEntityManager.CreateEntityInGame("Graph/GraphNode", road));
+    ASSERT_TRUE(start && end);
+    start->SetName("GRAPH_START");
+    start->SetLocalPosition(Vector(5, 0, -30, 1));
+    end->SetLocalPosition(Vector(5, 0, 30, 1));
+    start->AddConnection(end);
+    start->RecalculateConnections();
+    auto* ribbon = dynamic_cast<VKTPathRendererEntity*>(Place("iPHONE/GAMEPLAY/RouteRibbon", "Ribbon", Vector(0, 0, 0, 1)));
+    ASSERT_NE(ribbon, nullptr);
+    Start();
+    // Samples every 2.5 along the 60 of the leg, and its end.
+    EXPECT_EQ(ribbon->GetPoints().Count(), 25);
+    ASSERT_NE(missionHost.lastTransporter, nullptr);
+    Step();
+    EXPECT_EQ(ribbon->GetSquadDistance(), 0.0f) << "no position yet";
+
+    missionHost.lastTransporter->placed = true;
+    for (float z : {-20.0f, -5.0f, 5.0f}) {
+        missionHost.lastTransporter->position = Vector(5, 0, z, 1);
+        Step();
+        EXPECT_NEAR(ribbon->GetSquadDistance(), z + 30.0f, 0.1f) << z;
+        EXPECT_FLOAT_EQ(ribbon->GetShownDistance(), ribbon->GetSquadDistance());
+    }
 }
 
 TEST_F(MissionTest, TriggersWithoutAComponentKeepAnEmptyBlockInTheCheckpoint)
