@@ -1,7 +1,9 @@
 #include "game/DemoScreen.h"
 
 #include "Engine/Game.h"
+#include "scene/EntityManager.h"
 #include "ui/UIButton.h"
+#include "ui/UIInGameEntity.h"
 #include "ui/UIPicture.h"
 #include "ui/UIScreen.h"
 #include "ui/UIText.h"
@@ -141,4 +143,18 @@ void DemoScreen::OnUIClick(int32_t /*id*/)
     screen_->SetChildText("Status", status);
     if (UIElement* button = screen_->FindElementByName("PressButton"))
         button->ApplyRecipePreset("Pressed", false, 0.2f, UIACTIONFLAG_SYSTEMTIME, 1);
+}
+
+void DemoScreen::PlaceSign()
+{
+    auto* board = dynamic_cast<InGameUIEntity*>(gEntityManager.FindEntityByName("YardSign"));
+    if (!board)
+        return;
+    UIElement* sign = UIElement::CreateFromRecipe("UI/DemoSign", "Sign");
+    if (!sign) {
+        gConsole.PrintErrorf(1, "DemoScreen: the recipe \"UI/DemoSign\" has no element \"Sign\"");
+        return;
+    }
+    board->SetUIElement(sign);
+    gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the sign board YardSign shows the recipe \"UI/DemoSign\"");
 }

@@ -7,7 +7,9 @@
 // a panel built from the recipe "UI/DemoPanel" (data/templates/UI) with a
 // button: a tap on it (or a click in the window) counts the presses in the
 // panel's status line, turns the button green and logs
-// "DemoScreen: the recipe button was pressed (<count>)".
+// "DemoScreen: the recipe button was pressed (<count>)". In the world, the
+// sign board "YardSign" of a loaded scene (an in-game UI entity) shows the
+// recipe "UI/DemoSign".
 //
 // Application thread. The Game owns the screen once it is shown (it
 // releases it when it closes).
@@ -20,6 +22,8 @@ class DemoScreen : public UIClickListener {
 public:
     // Builds the screen and makes it the Game's main screen.
     void Show();
+    // A scene loaded: its sign board, when it has one, gets its sign.
+    void PlaceSign();
     // The Game closed (and released the screen).
     void Forget() { screen_ = nullptr; }
     UIScreen* GetScreen() const { return screen_; }

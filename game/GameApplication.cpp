@@ -337,6 +337,7 @@ void GameApplication::OnSceneLoaded()
     if (gUnitFactory)
         gUnitFactory->Reset(false);
     PrepareMainScreen(level);
+    screen_.PlaceSign();
     if (gGameSession) {
         gGameSession->SetupScene();
         if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene))

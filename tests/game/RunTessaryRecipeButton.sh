@@ -4,6 +4,8 @@
 # screen dispatches the touch to the button, its click handler logs the
 # press and the frames show the counted press and the button's green preset,
 # and the breathing glow the panel's template view plays beside its caption.
+# In the world, the yard's sign board (an in-game UI entity) shows the recipe
+# "UI/DemoSign" in the frames.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -18,6 +20,8 @@ trap 'rm -rf "$work"' EXIT
 
 grep -q 'DemoScreen: the recipe panel "UI/DemoPanel" is shown' "$work/log.txt" || {
     echo "the recipe panel was not built"; grep -i recipe "$work/log.txt"; exit 1; }
+grep -q 'DemoScreen: the sign board YardSign shows the recipe "UI/DemoSign"' "$work/log.txt" || {
+    echo "the sign board was not given its recipe"; grep -i "sign\|recipe" "$work/log.txt"; exit 1; }
 grep -q "DemoScreen: the recipe button was pressed (1)" "$work/log.txt" || {
     echo "the scripted tap did not press the button"; grep -i "DemoScreen\|touch\|click" "$work/log.txt"; exit 1; }
 if grep -q "recipe button was pressed (2)" "$work/log.txt"; then echo "one tap pressed twice"; exit 1; fi
