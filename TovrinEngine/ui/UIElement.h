@@ -87,6 +87,8 @@ public:
     virtual bool IsUITextBox() const { return false; }
     virtual bool IsUIList() const { return false; }
     virtual bool IsUIRoundList() const { return false; }
+    virtual bool IsUIRadioButtonContainer() const { return false; }
+    virtual bool IsUITabbedContainer() const { return false; }
     virtual bool IsUIButton() const { return false; }
     virtual bool IsUITemplateView() const { return false; }
     virtual bool IsUIScreen() const { return false; }

@@ -4,7 +4,9 @@
 #include "ui/UIList.h"
 #include "ui/UIPicture.h"
 #include "ui/UIRecipeTemplate.h"
+#include "ui/UIRoundList.h"
 #include "ui/UIScreen.h"
+#include "ui/UITabbedContainer.h"
 #include "ui/UITemplateView.h"
 #include "ui/UIText.h"
 #include "ui/UITextBox.h"
@@ -698,6 +700,67 @@ void UIListRecipe::ApplyToElement(UIElement& element) const
     element.ClearFlag(UIFLAG_TRANSPARENT);
 }
 
+// --- UIRoundListRecipe ---------------------------------------------------------------------------
+
+ClassDescriptor* UIRoundListRecipe::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    using R = UIRoundListRecipe;
+    descriptor = DeclareClass(className ? className : "UIRoundListRecipe", UIListRecipe::GetStaticClassDescriptor(),
+                              &CreateReflectedObject<R>);
+    descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Range from", &R::rangeFrom_));
+    descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Range to", &R::rangeTo_));
+    return descriptor;
+}
+
+UIElement* UIRoundListRecipe::CreateElement() const
+{
+    return new UIRoundList();
+}
+
+void UIRoundListRecipe::ApplyToElement(UIElement& element) const
+{
+    UIListRecipe::ApplyToElement(element);
+    if (element.IsUIRoundList())
+        static_cast<UIRoundList&>(element).SetRange(rangeFrom_, rangeTo_);
+}
+
+// --- UIRadioButtonContainerRecipe, UITabbedContainerRecipe -----------------------------------------
+
+ClassDescriptor* UIRadioButtonContainerRecipe::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "UIRadioButtonContainerRecipe",
+                              UIElementRecipe::GetStaticClassDescriptor(),
+                              &CreateReflectedObject<UIRadioButtonContainerRecipe>);
+    return descriptor;
+}
+
+UIElement* UIRadioButtonContainerRecipe::CreateElement() const
+{
+    return new UIRadioButtonContainer();
+}
+
+ClassDescriptor* UITabbedContainerRecipe::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* descriptor = nullptr;
+    if (descriptor)
+        return descriptor;
+    descriptor = DeclareClass(className ? className : "UITabbedContainerRecipe",
+                              UIRadioButtonContainerRecipe::GetStaticClassDescriptor(),
+                              &CreateReflectedObject<UITabbedContainerRecipe>);
+    return descriptor;
+}
+
+UIElement* UITabbedContainerRecipe::CreateElement() const
+{
+    return new UITabbedContainer();
+}
+
 // --- UIClipboardRecipe ---------------------------------------------------------------------------
 
 ClassDescriptor* UIClipboardRecipe::GetStaticClassDescriptor(const char* className)
@@ -723,7 +786,10 @@ void RegisterUIClasses()
     UITemplateViewRecipe::GetStaticClassDescriptor();
     UIScreenRecipe::GetStaticClassDescriptor();
     UIButtonRecipe::GetStaticClassDescriptor();
+    UIRadioButtonContainerRecipe::GetStaticClassDescriptor();
+    UITabbedContainerRecipe::GetStaticClassDescriptor();
     UIListRecipe::GetStaticClassDescriptor();
+    UIRoundListRecipe::GetStaticClassDescriptor();
     UIUniTextInputRecipe::GetStaticClassDescriptor();
     RegisterUITemplateClasses();
 }

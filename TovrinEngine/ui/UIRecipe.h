@@ -19,6 +19,9 @@
 // | UITemplateViewRecipe   | UITemplateView                 |
 // | UIScreenRecipe         | UIScreen                       |
 // | UIListRecipe           | UIList                         |
+// | UIRoundListRecipe      | UIRoundList (with its range)   |
+// | UIRadioButtonContainerRecipe | UIRadioButtonContainer   |
+// | UITabbedContainerRecipe | UITabbedContainer             |
 // | UIClipboardRecipe      | none (recipes kept for tools)  |
 //
 // Ownership: a recipe owns its presets and its children; an element keeps a
@@ -368,6 +371,49 @@ public:
     // A list is always drawn (never transparent).
     void ApplyToElement(UIElement& element) const override;
     UIElementRecipe* CreateNew() const override { return new UIListRecipe(); }
+};
+
+class UIRoundListRecipe : public UIListRecipe {
+public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    const char* GetClassName() const override { return "UIRoundListRecipe"; }
+    const char* GetElementClassName() const override { return "UIRoundList"; }
+    UIElement* CreateElement() const override;
+    // The list's, then the range.
+    void ApplyToElement(UIElement& element) const override;
+    UIElementRecipe* CreateNew() const override { return new UIRoundListRecipe(); }
+    void SetRange(int32_t from, int32_t to)
+    {
+        rangeFrom_ = from;
+        rangeTo_ = to;
+    }
+
+private:
+    int32_t rangeFrom_ = 0;
+    int32_t rangeTo_ = 10;
+};
+
+// The element class names these two answer are the recipe class names, as
+// the stored recipes carry them.
+class UIRadioButtonContainerRecipe : public UIElementRecipe {
+public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    const char* GetClassName() const override { return "UIRadioButtonContainerRecipe"; }
+    const char* GetElementClassName() const override { return "UIRadioButtonContainerRecipe"; }
+    UIElement* CreateElement() const override;
+    UIElementRecipe* CreateNew() const override { return new UIRadioButtonContainerRecipe(); }
+};
+
+class UITabbedContainerRecipe : public UIRadioButtonContainerRecipe {
+public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    const char* GetClassName() const override { return "UITabbedContainerRecipe"; }
+    const char* GetElementClassName() const override { return "UITabbedContainerRecipe"; }
+    UIElement* CreateElement() const override;
+    UIElementRecipe* CreateNew() const override { return new UITabbedContainerRecipe(); }
 };
 
 class UIClipboardRecipe : public UIElementRecipe {

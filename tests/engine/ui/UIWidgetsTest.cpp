@@ -11,14 +11,19 @@
 #include "ui/UIConsolePanel.h"
 #include "ui/UIList.h"
 #include "ui/UIRecipe.h"
+#include "ui/UIRoundList.h"
 #include "ui/UIScreen.h"
+#include "ui/UITabbedContainer.h"
 #include "ui/UIText.h"
 #include "ui/UITextBox.h"
 #include "ui/UIUniTextInput.h"
 
+#include "core/reflection/ClassDescriptor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -387,6 +392,12 @@ std::string Shape(const UIElement& element)
         out += "/box";
     if (element.IsUIButton())
         out += "/button";
+    if (element.IsUIRoundList())
+        out += "/round";
+    if (element.IsUITabbedContainer())
+        out += "/tabs";
+    else if (element.IsUIRadioButtonContainer())
+        out += "/radio";
     if (!element.GetFirstChild())
         return out;
     out += "(";
@@ -511,6 +522,208 @@ TEST_F(UIRecipeTest, HiddenPresetOnAnAlreadyHiddenElementChangesNothing)
     element->Show();
     recipe.ApplyPreset("Gone", *element, 0.5f, 0, 1);
     EXPECT_EQ(Actions(*element, 1).size(), 1u) << "a blend-out";
+}
+
+// --- round list, radio buttons and tabs from recipes ------------------------------------------------
+
+UIElementRecipe* Node(UIElementRecipe* recipe, const char* name, Vector size, Vector position = Vector(0, 0, 0, 1))
+{
+    recipe->SetName(name);
+    recipe->Values().size = size;
+    recipe->Values().position = position;
+    return recipe;
+}
+
+// A button with its mark icon and a "Touched" preset (a colour).
+UIElementRecipe* MarkedButton(const char* name, Vector size = Vector(40, 20, 0, 0), Vector position = Vector(0, 0, 0, 1))
+{
+    UIElementRecipe* button = Node(new UIButtonRecipe(), name, size, position);
+    button->AddChild(Node(new UIPictureRecipe(), UIButton::kMarkIconName, Vector(8, 8, 0, 0)));
+    auto* touched = new UIElementPreset();
+    touched->SetId("Touched");
+    touched->Values().color = HDRColor(255, 200, 0, 255, 1.0f);
+    touched->AddActiveProperty("Color");
+    button->AddPreset(touched);
+    return button;
+}
+
+class ClickRecorder : public UIClickListener {
+public:
+    void OnUIClick(int32_t id) override { clicks.push_back(id); }
+    std::vector<int32_t> clicks;
+};
+
+class UIContainerRecipeTest : public UIAppSideTest {
+protected:
+    void SetUp() override
+    {
+        RegisterUIClasses();
+        auto* wheel = new UIRoundListRecipe();
+        Node(wheel, "Wheel", Vector(100, 90, 0, 0));
+        UIElementRecipe* entry = Node(new UIElementRecipe(), UIRoundList::kEntryName, Vector(100, 30, 0, 0));
+        entry->AddChild(TextRecipe(UIRoundList::kValueName, ""));
+        wheel->AddChild(entry);
+        root_.AddChild(wheel);
+
+        UIElementRecipe* modes = Node(new UIRadioButtonContainerRecipe(), "Modes", Vector(120, 20, 0, 0));
+        for (const char* name : {"A", "B", "C"})
+            modes->AddChild(MarkedButton(name));
+        modes->AddChild(TextRecipe("Caption", "not a button"));
+        root_.AddChild(modes);
+
+        UIElementRecipe* tabs = Node(new UITabbedContainerRecipe(), "Tabs", Vector(300, 200, 0, 0));
+        for (int i = 0; i < 3; ++i) {
+            UIElementRecipe* tab = Node(new UIElementRecipe(), "Tab0", Vector(300, 200, 0, 0));
+            // The pages' own sizes differ; the first one's is shared out.
+            tab->AddChild(Node(new UIElementRecipe(), UITabbedContainer::kPageName, Vector(300.0f - 50.0f * i, 150, 0, 0),
+                               Vector(0, 50, 0, 1)));
+            if (i < 2)  // the third tab has a page and no button
+                tab->AddChild(MarkedButton(UITabbedContainer::kButtonName, Vector(80, 40, 0, 0), Vector(10, 0, 0, 1)));
+            tabs->AddChild(tab);
+        }
+        root_.AddChild(tabs);
+        container_ = UIElement::CreateFromRecipeObject(&root_, nullptr, nullptr, true);
+        Own(container_);
+    }
+    template <class T>
+    T* Find(const char* name) const
+    {
+        return dynamic_cast<T*>(container_->FindElementByName(name));
+    }
+    static bool MarkShown(const UIElement* button)
+    {
+        const UIElement* mark = button->GetFirstChild();
+        return mark && mark->IsVisible();
+    }
+
+    UIScreenRecipe root_;
+    UIElement* container_ = nullptr;
+};
+
+TEST_F(UIContainerRecipeTest, EachRecipeMakesItsWidget)
+{
+    const std::string entries = [] {
+        std::string out;
+        for (int i = 0; i <= 10; ++i)
+            out += std::string(i ? "," : "") + "RoundListEntry:UIElement(Value:UIText)";
+        return out;
+    }();
+    const std::string tab = "Tab0:UIElement(Tab:UIElement,TabButton:UIPicture/button(MarkIcon:UIPicture))";
+    EXPECT_EQ(Shape(*container_),
+              ":UIElement(Wheel:UIElement/round(:UIElement(" + entries + "))," +
+                  "Modes:UIElement/radio(A:UIPicture/button(MarkIcon:UIPicture),B:UIPicture/button(MarkIcon:UIPicture)," +
+                  "C:UIPicture/button(MarkIcon:UIPicture),Caption:UIText)," + "Tabs:UIElement/tabs(" + tab + "," + tab +
+                  ",Tab0:UIElement(Tab:UIElement)))");
+    EXPECT_STREQ(root_.GetChildren()[1]->GetElementClassName(), "UIRadioButtonContainerRecipe");
+    EXPECT_STREQ(root_.GetChildren()[2]->GetElementClassName(), "UITabbedContainerRecipe");
+    EXPECT_STREQ(root_.GetChildren()[0]->GetElementClassName(), "UIRoundList");
+    for (const char* name : {"UIRoundListRecipe", "UIRadioButtonContainerRecipe", "UITabbedContainerRecipe"}) {
+        std::unique_ptr<RTTIPropertiesBase> made(ClassFactory::Create(name));
+        auto* recipe = dynamic_cast<UIElementRecipe*>(made.get());
+        ASSERT_NE(recipe, nullptr) << name;
+        EXPECT_STREQ(recipe->GetClassName(), name);
+    }
+}
+
+// The default range 0 to 10: eleven entries stacked down, with 10 moved
+// right above 0 and 9 above 10.
+TEST_F(UIContainerRecipeTest, RoundListWrapsItsTwoHighestNumbersAboveTheLowest)
+{
+    auto* wheel = Find<UIRoundList>("Wheel");
+    ASSERT_NE(wheel, nullptr);
+    const std::vector<UIElement*>& entries = wheel->GetEntries();
+    ASSERT_EQ(entries.size(), 11u);
+    for (int v = 0; v <= 10; ++v) {
+        auto* value = dynamic_cast<UIText*>(entries[size_t(v)]->FindElementByName("Value"));
+        ASSERT_NE(value, nullptr);
+        const std::string digits = std::to_string(v);
+        EXPECT_EQ(std::u16string(value->GetRenderText()), std::u16string(digits.begin(), digits.end()));
+    }
+    EXPECT_EQ(entries[0]->GetRenderPosition().y, 0.0f);
+    EXPECT_EQ(entries[8]->GetRenderPosition().y, 240.0f);
+    EXPECT_EQ(entries[10]->GetRenderPosition().y, -30.0f) << "10 right above 0";
+    EXPECT_EQ(entries[9]->GetRenderPosition().y, -60.0f) << "9 above 10";
+    EXPECT_EQ(wheel->GetFirstEntry(), entries[9]);
+    EXPECT_EQ(wheel->GetLastEntry(), entries[8]);
+    EXPECT_EQ(wheel->GetEntryHeight(), 30.0f);
+    EXPECT_EQ(wheel->GetTopOffset(), -60.0f);
+    EXPECT_EQ(wheel->GetBottomOffset(), 330.0f - 90.0f - 60.0f);
+    EXPECT_EQ(wheel->GetApplicationItemCount(), 11);
+}
+
+TEST_F(UIContainerRecipeTest, RadioButtonsSelectOneAndTellTheListenerOnce)
+{
+    auto* modes = Find<UIRadioButtonContainer>("Modes");
+    ASSERT_NE(modes, nullptr);
+    ClickRecorder listener;
+    modes->SetListener(&listener);
+    ASSERT_EQ(modes->AddButtons(5), 3) << "the caption is no button";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(MarkShown(modes->GetButton(i))) << i;
+
+    // A click goes through the button's handler to the container.
+    ASSERT_TRUE(modes->GetButton(1)->Click());
+    EXPECT_EQ(modes->GetSelectedIndex(), 1);
+    EXPECT_TRUE(MarkShown(modes->GetButton(1)));
+    modes->OnButtonClicked(6);
+    EXPECT_EQ(listener.clicks, std::vector<int32_t>{6}) << "the selected one again tells nobody";
+
+    modes->OnButtonClicked(7);
+    EXPECT_FALSE(MarkShown(modes->GetButton(1)));
+    EXPECT_TRUE(MarkShown(modes->GetButton(2)));
+    EXPECT_EQ(modes->SetSelected(8), UIRadioButtonContainer::kNoSelection) << "no button has id 8";
+    EXPECT_EQ(modes->SetSelected(4), UIRadioButtonContainer::kNoSelection);
+
+    // While disabled a click only clears the old mark.
+    modes->SetSelected(5);
+    modes->SetInputEnabled(false);
+    modes->OnButtonClicked(6);
+    EXPECT_FALSE(MarkShown(modes->GetButton(0)));
+    EXPECT_EQ(modes->GetSelectedIndex(), 0);
+    EXPECT_EQ(listener.clicks, (std::vector<int32_t>{6, 7}));
+
+    // With a selection preset the new button animates to it.
+    modes->SetInputEnabled(true);
+    modes->SetSelectionPreset("Touched");
+    modes->OnButtonClicked(7);
+    EXPECT_EQ(modes->GetSelectedIndex(), 2);
+    EXPECT_EQ(Actions(*modes->GetButton(2), 0).size(), 1u);
+}
+
+TEST_F(UIContainerRecipeTest, TabsShowOnePageAndLayTheirButtonsOut)
+{
+    auto* tabs = Find<UITabbedContainer>("Tabs");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->AddTabs(0), 2) << "the third tab has no button";
+    ASSERT_EQ(tabs->GetPageCount(), 3) << "but its page counts";
+    EXPECT_EQ(tabs->GetSelectedIndex(), 0);
+    EXPECT_TRUE(tabs->GetPage(0)->IsVisible());
+    EXPECT_FALSE(tabs->GetPage(1)->IsVisible());
+    EXPECT_FALSE(tabs->GetPage(2)->IsVisible());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tabs->GetPage(i)->GetRenderSize().x, 300.0f) << "the first page's size for all " << i;
+        EXPECT_EQ(tabs->GetPage(i)->GetRenderPosition().y, 50.0f) << i;
+    }
+    // Width 300 shared by two buttons: 150 each; 80 wide in the recipe, so
+    // centred 35 in from the first button's x of 10.
+    const float expectedX[2] = {45.0f, 195.0f};
+    for (int i = 0; i < 2; ++i) {
+        UIButton* button = tabs->GetButton(i);
+        EXPECT_EQ(button->GetRenderPosition().x, expectedX[i]) << i;
+        EXPECT_EQ(button->GetRenderSize().x, 150.0f) << i;
+        EXPECT_EQ(button->GetRenderSize().y, 40.0f) << i;
+        EXPECT_EQ(button->GetAnchorOffset().x, -75.0f) << i;
+        EXPECT_EQ(button->GetFirstChild()->GetRenderSize().x, 150.0f) << "its pictures too";
+    }
+
+    ASSERT_TRUE(tabs->GetButton(1)->Click());
+    EXPECT_EQ(tabs->GetSelectedIndex(), 1);
+    EXPECT_FALSE(tabs->GetPage(0)->IsVisible());
+    EXPECT_TRUE(tabs->GetPage(1)->IsVisible());
+    EXPECT_EQ(Actions(*tabs->GetButton(1), 0).size(), 1u) << "\"Touched\" over 0.1 s";
+    EXPECT_EQ(tabs->SelectTab(2), 1) << "as many as there are buttons: ignored";
+    EXPECT_EQ(tabs->SelectTab(-1), 1);
+    EXPECT_TRUE(tabs->GetPage(1)->IsVisible());
 }
 
 TEST(UIRecipeClassTest, CharacterSpacingTakesTheLowResolutionOffset)
