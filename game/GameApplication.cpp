@@ -7,6 +7,7 @@
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/mission/SinglePlayerMission.h"
 #include "game/profile/MissionResults.h"
+#include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
 #include "game/SquadAdapters.h"
 #include "Engine/AppShell.h"
@@ -678,6 +679,18 @@ Sequence* GameApplication::StartSequence(const char* sequenceName, bool gameplay
 }
 
 // --- the HUD --------------------------------------------------------------------------------------------------------
+
+void GameApplication::AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount,
+                                    uint32_t threshold)
+{
+    ::AddUsageCount(GetCurrentProfile(), name, count, index, amount, threshold);
+}
+
+void GameApplication::UnlockAchievement(const char* name)
+{
+    if (iPhoneGamerProfile* profile = GetCurrentProfile())
+        profile->UnlockAchievement(name);
+}
 
 void GameApplication::PrepareMainScreen(bool levelScene)
 {

@@ -159,6 +159,10 @@ public:
     // Battle view (1) and tactical map (2) in turn; answers the new mode.
     int ToggleTacticalView() override;
     bool CanSquadMove() const override { return regiment_ && regiment_->CanMove(); }
+    // On the logged-in profile (game/profile/MissionResults.h).
+    void AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount,
+                       uint32_t threshold) override;
+    void UnlockAchievement(const char* name) override;
 
     // --- BattleHost ------------------------------------------------------------------------
     // The squad is the demo battle's convoy escort; no mission or wave

@@ -16,6 +16,7 @@
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/GameplayTypes.h"
+#include "game/gameplay/UnitsConfig.h"
 
 #include "Engine/CameraServices.h"
 #include "Engine/Game.h"
@@ -26,6 +27,7 @@
 #include "scene/camera/GameCameraController.h"
 #include "sequences/SequenceSystem.h"
 #include "ui/UIPicture.h"
+#include "ui/UITemplateView.h"
 #include "ui/UIText.h"
 #include "ui/UITextBox.h"
 
@@ -39,6 +41,9 @@ Time EngineClock()
 }
 
 MainScreen::EngineClockSource gEngineClock = EngineClock;
+
+// The newest main screen; cleared when it is released.
+SafePointer<UIElement> gCurrentScreen;
 
 const Vector kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
@@ -75,6 +80,11 @@ void MainScreen::SetHQPanelCreator(HQPanelCreator creator)
     gHQPanelCreator = creator;
 }
 
+MainScreen* MainScreen::GetCurrent()
+{
+    return static_cast<MainScreen*>(gCurrentScreen.Get());
+}
+
 void MainScreen::SetEngineClock(EngineClockSource clock)
 {
     gEngineClock = clock ? clock : EngineClock;
@@ -83,6 +93,7 @@ void MainScreen::SetEngineClock(EngineClockSource clock)
 MainScreen::MainScreen(MainScreenHost* host, float width, float height) : host_(host), width_(width), height_(height)
 {
     SetName("MainScreen");
+    gCurrentScreen.Set(this);
     UIScreen::SetLayoutSize(width, height);
     HUDMetrics::SetForLayout(height);
     Build(width, height);
@@ -105,6 +116,16 @@ void MainScreen::Build(float width, float height)
     blur_->SetLinearColor(Vector(1.0f, 1.0f, 1.0f, 0.0f));
     blur_->Hide();
     AddChild(blur_);
+
+    // The vignette darkens the screen's edges; drawn with the orthographic
+    // projection, OnProjectionUpdated stretches it over the screen.
+    vignette_ = new UITemplateView();
+    vignette_->SetName("Vignette");
+    vignette_->SetTemplate(kVignetteTemplate, "Default");
+    vignette_->Restart();
+    vignette_->SetPosition(width * 0.5f, height * 0.5f);
+    vignette_->RaiseFlag(UIFLAG_INTERNAL_ORTHOPROJECTION);
+    AddChild(vignette_);
 
     targeter_ = new TargeterOverlay(*this);
     targeter_->RaiseFlag(UIFLAG_DRAWPENDINGUIELEMENTS);
@@ -198,6 +219,7 @@ void MainScreen::OnProjectionUpdated(const UIProjection& projection, uint32_t, u
     const float ax = projection.aspectScaleX != 0.0f ? projection.aspectScaleX : 1.0f;
     const float ay = projection.aspectScaleY != 0.0f ? projection.aspectScaleY : 1.0f;
     blur_->SetScale(1.0f / ax, 1.0f / ay, 1.0f);
+    vignette_->SetScale(97.0f / ax, 65.0f / ay, 1.0f);
 }
 
 // --- per step ------------------------------------------------------------------------------------------------------
@@ -493,6 +515,8 @@ bool MainScreen::OnWorldTap(const Vector& position, uint32_t elementId)
                 }
             }
             const bool placed = gAbilities.Place(kind, position, true, nullptr) != nullptr;
+            if (placed)
+                CountAbilityAchievements(kind);
             DeselectAbilities();
             NameString marker;
             float radius = 0.0f;
@@ -505,6 +529,26 @@ bool MainScreen::OnWorldTap(const Vector& position, uint32_t elementId)
         }
     }
     return hackerLayer_->OnTap(elementId);
+}
+
+void MainScreen::CountAbilityAchievements(int kind)
+{
+    constexpr int kCounted = ABILITY_AIRSTRIKE - ABILITY_REPAIR + 1;
+    if (kind < ABILITY_REPAIR || kind > ABILITY_AIRSTRIKE || !host_)
+        return;
+    const uint32_t threshold = gUnitsConfig ? gUnitsConfig->GetAchievementParams().Get("TheSuitWorksFine") : 0;
+    host_->AddUsageCount("TheSuitWorksFine", kCounted, uint32_t(kind - ABILITY_REPAIR), 1, threshold);
+    bool running[kCounted] = {};
+    for (int a = 0; a < gAbilities.GetCount(); ++a) {
+        const Ability* ability = gAbilities.Get(a);
+        const int k = ability ? ability->GetKind() : -1;
+        if (k >= ABILITY_REPAIR && k <= ABILITY_AIRSTRIKE)
+            running[k - ABILITY_REPAIR] = true;
+    }
+    for (bool on : running)
+        if (!on)
+            return;
+    host_->UnlockAchievement("Multitasker");
 }
 
 // --- ability placement -----------------------------------------------------------------------------------------------

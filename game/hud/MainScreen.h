@@ -5,7 +5,8 @@
 // tactical and side columns, speed-up group, hint, speech and screen-text
 // boxes, the HQ panel when one is installed), the in-world marker layers
 // (health bars, hacker targets, ETA markers, the targeter overlay), the
-// modal-pause blur, the four intro texts and the trigger text box. It:
+// modal-pause blur, the vignette over the screen's edges, the four intro
+// texts and the trigger text box. It:
 //  - switches the HUD layout with the camera mode (SetMode: 1 battle view,
 //    2 tactical map, 3 tactical map with items; 4-11 are the menu modes,
 //    which hide the HUD);
@@ -59,6 +60,7 @@ class TargeterMarker;
 class TargeterOverlay;
 class TriggerTextBox;
 class UIBlur;
+class UITemplateView;
 class UITextBox;
 
 // What the main screen asks of the game application.
@@ -71,6 +73,12 @@ public:
     virtual int ToggleTacticalView() = 0;
     // The squad may move (the fast-forward button's condition).
     virtual bool CanSquadMove() const = 0;
+    // The logged-in profile's achievement counters: counter index of count
+    // counters "<name>_UsageCount_NN" gains amount; all of them at the
+    // threshold unlock the achievement. Nothing without a profile.
+    virtual void AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount,
+                               uint32_t threshold) = 0;
+    virtual void UnlockAchievement(const char* name) = 0;
 };
 
 // The members of the HUD set, in the order of a requester block.
@@ -106,6 +114,8 @@ public:
     static constexpr float kModalBlurParameter = 2.0f;
     // Fast forward request bit of the held button.
     static constexpr uint32_t kFastForwardBit = 2;
+    // The vignette's effect (a 10 x 10 unit quad, scaled over the screen).
+    static constexpr const char* kVignetteTemplate = "iPHONE/GRAFIKA/UI/Vinietka_01";
 
     using HQPanelCreator = HQPanelBase* (*)(MainScreen& screen);
     // The HQ panel's maker, used by every later MainScreen; null: none.
@@ -116,7 +126,11 @@ public:
     static void SetEngineClock(EngineClockSource clock);
 
     // Sets the UI layout size, the HUD metrics, then builds the members.
+    // The newest main screen is the current one while it lives.
     MainScreen(MainScreenHost* host, float width = kLayoutWidth, float height = kLayoutHeight);
+    // The current main screen (the mission's sequence actions reach the HUD
+    // through it), or null.
+    static MainScreen* GetCurrent();
     MainScreenHost* GetHost() const { return host_; }
 
     // --- per step -------------------------------------------------------------------------------------
@@ -150,6 +164,11 @@ public:
     // A tap no widget took, at a world position: ability placement, then
     // the hacker markers.
     bool OnWorldTap(const Vector& position, uint32_t elementId);
+    // A placed ability of the kind counts for the achievements: REPAIR to
+    // AIRSTRIKE each count in "TheSuitWorksFine" (its threshold from the
+    // units configuration); all seven of them running at once unlock
+    // "Multitasker". Other kinds count nothing.
+    void CountAbilityAchievements(int kind);
     void OnBackRequest() { HandleTouch(-1, uint32_t(-1), false, 0); }
 
     // --- ability placement ------------------------------------------------------------------------------
@@ -248,6 +267,7 @@ public:
     ScreenTextBox* GetScreenTextBox() const { return screenText_; }
     HQPanelBase* GetHQPanel() const { return hqPanel_; }
     UIBlur* GetBlur() const { return blur_; }
+    UITemplateView* GetVignette() const { return vignette_; }
     HUDElement* GetFloatingTextLayer() const { return floatingText_; }
     UITextBox* GetIntroBox(uint32_t index) const { return index < kIntroBoxCount ? intro_[index] : nullptr; }
 
@@ -297,6 +317,7 @@ private:
     HealthBarLayer* healthBarsB_ = nullptr;
     HackerMarkerLayer* hackerLayer_ = nullptr;
     UIBlur* blur_ = nullptr;
+    UITemplateView* vignette_ = nullptr;
     TargeterOverlay* targeter_ = nullptr;
     EtaMarkerLayer* etaLayer_ = nullptr;
     AbilityButtonColumn* abilities_ = nullptr;

@@ -4,6 +4,12 @@
 #include "game/gameplay/GameSession.h"
 #include "game/profile/iPhoneGamerProfile.h"
 
+#include "core/base/GameConsole.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
 namespace {
 
 iPhoneGamerProfile* gCurrentProfile = nullptr;
@@ -86,4 +92,58 @@ uint32_t UnlockNextLevel(iPhoneGamerProfile* profile)
     profile->SetLastUnlockedLevel(level + 1, chain);
     profile->StoreProgress();
     return level + 1;
+}
+
+// --- achievement counters -----------------------------------------------------------------------------------------
+
+namespace {
+
+std::string UsageCounterName(const char* name, uint32_t index)
+{
+    char suffix[32];
+    std::snprintf(suffix, sizeof(suffix), "_UsageCount_%02u", index);
+    return std::string(name) + suffix;
+}
+
+// A counter stops at its top instead of wrapping round to 0.
+uint32_t Added(uint32_t value, uint32_t amount)
+{
+    return value > UINT32_MAX - amount ? UINT32_MAX : value + amount;
+}
+
+bool LoggedIn(const iPhoneGamerProfile* profile, const char* name)
+{
+    return profile && profile->IsInitialized() && name && name[0];
+}
+
+} // namespace
+
+bool AddStatAndUnlock(iPhoneGamerProfile* profile, const char* name, uint32_t amount, uint32_t threshold)
+{
+    if (!LoggedIn(profile, name) || amount == 0)
+        return false;
+    const uint32_t value = Added(profile->GetUnsignedStatValue(name), amount);
+    profile->UpdateUnsignedStatValue(name, value);
+    return value >= threshold && profile->UnlockAchievement(name);
+}
+
+bool AddUsageCount(iPhoneGamerProfile* profile, const char* name, uint32_t count, uint32_t index, uint32_t amount,
+                   uint32_t threshold)
+{
+    if (!LoggedIn(profile, name) || amount == 0)
+        return false;
+    if (index >= count) {
+        gConsole.PrintErrorf(0, "AddUsageCount: counter %u of %s is outside its %u counters", index, name, count);
+        return false;
+    }
+    const std::string counter = UsageCounterName(name, index);
+    const uint32_t before = profile->GetUnsignedStatValue(counter.c_str());
+    const uint32_t after = Added(before, amount);
+    profile->UpdateUnsignedStatValue(counter.c_str(), after);
+    if (before >= threshold || after < threshold)
+        return false;
+    for (uint32_t other = 0; other < count; ++other)
+        if (profile->GetUnsignedStatValue(UsageCounterName(name, other).c_str()) < threshold)
+            return false;
+    return profile->UnlockAchievement(name);
 }

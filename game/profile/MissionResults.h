@@ -37,5 +37,18 @@ struct MissionResultsRecord {
 };
 
 MissionResultsRecord StoreMissionResults(iPhoneGamerProfile* profile, bool won, uint32_t score);
+
+// Achievement counters: named stats of the profile (stored with the stats
+// section at the level's end). Nothing without a logged-in profile or with
+// an amount of 0; each answers whether it unlocked the achievement (the
+// profile's UnlockAchievement).
+// The stat "name" gains amount; reaching the threshold unlocks "name".
+bool AddStatAndUnlock(iPhoneGamerProfile* profile, const char* name, uint32_t amount, uint32_t threshold);
+// One of count counters "<name>_UsageCount_<index as 2 digits>" gains
+// amount; when this makes it reach the threshold and every other counter 0
+// to count - 1 is there too, "name" is unlocked. An index of count or above
+// is refused.
+bool AddUsageCount(iPhoneGamerProfile* profile, const char* name, uint32_t count, uint32_t index, uint32_t amount,
+                   uint32_t threshold);
 // The level number now open in the chain; 0 when nothing changed.
 uint32_t UnlockNextLevel(iPhoneGamerProfile* profile);

@@ -6,6 +6,7 @@
 #include "game/sequences/CameraActions.h"
 #include "game/sequences/EndlessActions.h"
 #include "game/sequences/GameFlowActions.h"
+#include "game/sequences/MarkerActions.h"
 #include "game/sequences/ScreenEffectActions.h"
 #include "game/sequences/TowerActions.h"
 
@@ -30,6 +31,8 @@ const SequenceActionClass kGameActionClasses[] = {
     {&SequenceActionRemoveTower::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
     {&SequenceActionSetTowerInvulnerable::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
     {&SequenceActionActivateEnergizer::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionPlaceTacticalMarker::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {&SequenceActionRemoveTacticalMarker::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
 };
 
 const SequenceActionRegistration registerGameActions(kGameActionClasses);

@@ -6,7 +6,8 @@
 # numbered hacker markers round the damper tower's field on the squad (their
 # yellow rings) and the countdown labels over the route's junctions (white
 # text with a black drop shadow); "some frame", as the battle's first frames
-# follow the machine's loading time.
+# follow the machine's loading time. And the vignette over every frame: the
+# screen's corners far darker than its middle.
 import sys
 
 from png_frame import read_png
@@ -40,8 +41,22 @@ def measure(path):
     def marker_yellow(r, g, b, a):
         return r > 220 and g > 220 and b < 80
 
+    def brightness(x, y):
+        r, g, b, a = pixel(x, y)
+        return (r + g + b) / 3.0
+
+    def corner(x0, y0):
+        return sum(brightness(x, y) for y in range(y0, y0 + 8) for x in range(x0, x0 + 8)) / 64.0
+
+    middle = sorted(brightness(x, y) for y in range(int(height * 0.3), int(height * 0.7), 7)
+                    for x in range(int(width * 0.3), int(width * 0.7), 7))
+    middle = middle[len(middle) // 2]
+    dark_corners = sum(1 for c in (corner(2, 2), corner(width - 10, 2), corner(2, height - 10),
+                                   corner(width - 10, height - 10)) if c < middle * 0.5)
+
     # The markers and labels are looked for between the columns.
     return {
+        "dark corners": dark_corners,
         "ability column": count(0.0, 0.11, 0.12, 0.95, navy),
         "side buttons": count(0.94, 1.0, 0.12, 0.45, navy),
         "health bar samples": count(0.0, 1.0, 0.0, 1.0, bar_blue),
@@ -59,6 +74,7 @@ failures = [message for ok, message in [
     (last["ability column"] >= 3000, "no ability column at the left edge"),
     (last["side buttons"] >= 100, "no side buttons at the right edge"),
     (last["health bar samples"] >= 40, "no health bars over the battlefield"),
+    (last["dark corners"] >= 3, "no vignette darkening the screen's corners"),
     (max(f["hacker marker samples"] for f in frames) >= 500, "no hacker markers round the damper's field"),
     (max(f["countdown text pixels"] for f in frames) >= 10, "no countdown labels over the route"),
 ] if not ok]

@@ -4,7 +4,7 @@
 # frame, well into the battle, shows the ability column, the side buttons
 # and the health bars over the squad and the towers, and frames on the way
 # the hacker markers of the damper tower's field and the countdown labels
-# over the route (HUDFrames.py).
+# over the route, and the vignette darkening the corners (HUDFrames.py).
 set -euo pipefail
 tessary=$1
 pack=$2

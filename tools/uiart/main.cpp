@@ -14,7 +14,9 @@
 // "arrow" (pointing up), "diamond", "cross" (a plus), "ring" (a disc with a
 // hole, "hole" a fraction of its radius), "rect" ("aspect" = height / width)
 // and "text" ("text", drawn in a bold sans face) (centred in their cell,
-// "size" a fraction of it). "angle" turns a shape about its cell's centre
+// "size" a fraction of it); "vignette" covers its whole cell, clear out to
+// "inner" (a fraction of the distance from the centre to the corners) and
+// shading to the fill at the corners. "angle" turns a shape about its cell's centre
 // (degrees, clockwise); "grid": [columns, rows] lays a shape's "cell" out on
 // another grid than the texture's. Each has a "fill" and optionally a
 // "stroke" with a "lineWidth". Colours are RGBA 0-255.
@@ -139,6 +141,8 @@ void ShapePath(cairo_t* cr, const std::string& kind, const Json& shape, const Ce
         cairo_text_extents(cr, text.c_str(), &extents);
         cairo_move_to(cr, cx - extents.x_bearing - extents.width / 2.0, cy - extents.y_bearing - extents.height / 2.0);
         cairo_text_path(cr, text.c_str());
+    } else if (kind == "vignette") {
+        cairo_rectangle(cr, cell.x, cell.y, cell.width, cell.height);
     } else if (kind == "diamond") {
         cairo_move_to(cr, cx, cy - half);
         cairo_line_to(cr, cx + half, cy);
@@ -190,8 +194,23 @@ void DrawTexture(const Json& texture, const fs::path& file)
             double color[4];
             if (ReadColor(shape, "fill", color)) {
                 ShapePath(cr, kind, shape, cell);
-                cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3]);
-                cairo_fill(cr);
+                if (kind == "vignette") {
+                    const double corner = std::hypot(w, h) / 2.0;
+                    const double inner = shape.value("inner", 0.5);
+                    if (inner < 0.0 || inner >= 1.0)
+                        throw std::runtime_error("a vignette's \"inner\" is 0 to below 1");
+                    cairo_pattern_t* shade = cairo_pattern_create_radial(cell.x + w / 2.0, cell.y + h / 2.0,
+                                                                         inner * corner, cell.x + w / 2.0,
+                                                                         cell.y + h / 2.0, corner);
+                    cairo_pattern_add_color_stop_rgba(shade, 0.0, color[0], color[1], color[2], 0.0);
+                    cairo_pattern_add_color_stop_rgba(shade, 1.0, color[0], color[1], color[2], color[3]);
+                    cairo_set_source(cr, shade);
+                    cairo_fill(cr);
+                    cairo_pattern_destroy(shade);
+                } else {
+                    cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3]);
+                    cairo_fill(cr);
+                }
             }
             if (ReadColor(shape, "stroke", color)) {
                 ShapePath(cr, kind, shape, cell);

@@ -70,6 +70,8 @@ public:
     void SetFastForward(int, uint32_t) override {}
     int ToggleTacticalView() override { return 1; }
     bool CanSquadMove() const override { return true; }
+    void AddUsageCount(const char*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void UnlockAchievement(const char*) override {}
 };
 
 // A squad of unit kinds with money; every order is recorded.

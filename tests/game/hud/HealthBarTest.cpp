@@ -127,6 +127,24 @@ TEST_F(HealthBarLayerTest, BarSitsOverItsObjectThroughTheCamera)
     EXPECT_NEAR(barX[0] + barX[2], 2.0f * barX[1], 0.01f);
 }
 
+// Records what the screen counts for the achievements.
+class AchievementHost : public MainScreenHost {
+public:
+    void SetFastForward(int, uint32_t) override {}
+    int ToggleTacticalView() override { return 1; }
+    bool CanSquadMove() const override { return true; }
+    void AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount,
+                       uint32_t threshold) override
+    {
+        usage.push_back(std::string(name) + " " + std::to_string(count) + " " + std::to_string(index) + " " +
+                        std::to_string(amount) + " " + std::to_string(threshold));
+    }
+    void UnlockAchievement(const char* name) override { unlocked.push_back(name); }
+
+    std::vector<std::string> usage;
+    std::vector<std::string> unlocked;
+};
+
 class AbilityColumnTest : public BattleFixture {
 protected:
     void SetUp() override
@@ -141,7 +159,7 @@ protected:
         AdvanceClocks(600.0f);
         gSounds.clear();
         SetHUDSoundPlayer(RecordSound);
-        screen_ = new MainScreen(nullptr);
+        screen_ = new MainScreen(&host_);
         screen_->SetMode(1, true);
     }
     void TearDown() override
@@ -153,6 +171,7 @@ protected:
     }
     uint32_t Button(int kind) const { return screen_->GetAbilityColumn()->GetButton(kind)->GetId(); }
     int Played(const char* entry) const { return int(std::count(gSounds.begin(), gSounds.end(), entry)); }
+    AchievementHost host_;
     MainScreen* screen_ = nullptr;
 };
 
@@ -185,6 +204,32 @@ TEST_F(AbilityColumnTest, AWorldTapPlacesTheSelectedAbility)
     EXPECT_EQ(screen_->GetPlacementState(), 0);
     EXPECT_EQ(screen_->GetAbilityButtonState(ABILITY_SMOKE), 0);
     EXPECT_FALSE(screen_->OnWorldTap(Vector(0, 0, 30, 1), 0)) << "nothing selected, no marker hit";
+}
+
+// A placed ability counts in its kind's usage counter; the seventh kind
+// running at once unlocks "Multitasker". BOOST and refused placements count nothing.
+TEST_F(AbilityColumnTest, PlacedAbilitiesCountForTheAchievements)
+{
+    ASSERT_TRUE(screen_->HandleTouch(Button(ABILITY_BOOST), 1, false, 0));
+    EXPECT_TRUE(screen_->OnWorldTap(Vector(0, 0, 30, 1), 0));
+    EXPECT_EQ(gAbilities.GetCount(), 1);
+    EXPECT_TRUE(host_.usage.empty()) << "BOOST is no counted kind";
+
+    const uint32_t threshold = gUnitsConfig->GetAchievementParams().Get("TheSuitWorksFine");
+    ASSERT_GT(threshold, 0u);
+    for (int kind : {ABILITY_REPAIR, ABILITY_EMP, ABILITY_SLOWDOWN, ABILITY_CLOAK, ABILITY_DECOY, ABILITY_AIRSTRIKE})
+        ASSERT_NE(gAbilities.Place(kind, Vector(float(kind) * 8.0f, 0, 60, 1), false, nullptr), nullptr) << kind;
+    EXPECT_TRUE(host_.unlocked.empty());
+    ASSERT_TRUE(screen_->HandleTouch(Button(ABILITY_SMOKE), 2, false, 0));
+    EXPECT_TRUE(screen_->OnWorldTap(Vector(0, 0, 30, 1), 0));
+    ASSERT_EQ(host_.usage.size(), 1u);
+    EXPECT_EQ(host_.usage[0], "TheSuitWorksFine 7 1 1 " + std::to_string(threshold));
+    EXPECT_EQ(host_.unlocked, std::vector<std::string>{"Multitasker"}) << "all seven kinds run";
+
+    // A second smoke while the first cools down is refused: nothing counts.
+    ASSERT_TRUE(screen_->HandleTouch(Button(ABILITY_SMOKE), 3, false, 0));
+    screen_->OnWorldTap(Vector(0, 0, 30, 1), 0);
+    EXPECT_EQ(host_.usage.size(), 1u);
 }
 
 // An artillery strike counting down shows its countdown over its tactical

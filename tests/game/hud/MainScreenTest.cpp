@@ -62,6 +62,8 @@ public:
         return nextMode;
     }
     bool CanSquadMove() const override { return true; }
+    void AddUsageCount(const char*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void UnlockAchievement(const char*) override {}
 
     uint32_t mask = 0;
     int toggles = 0;

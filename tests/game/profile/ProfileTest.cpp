@@ -17,6 +17,7 @@
 #include "core/profiles/GamerProfile.h"
 #include "core/resources/ResourceManager.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,42 @@ TEST_F(ProfileTest, SectionsAreStoredInTheDocumentsAndReadBackByTheNextLogIn)
     EXPECT_TRUE(profile->GetResults().missions.IsEmpty());
     EXPECT_EQ(profile->GetLastUnlockedLevel(0), 3u);
     EXPECT_EQ(profile->GetUnsignedStatValue("LittleCollector"), 7u);
+}
+
+// The achievement counters: the usage counters unlock once, when the last
+// of them reaches the threshold; a plain stat unlocks at its threshold.
+TEST_F(ProfileTest, UsageCountersUnlockWhenTheLastOfThemReachesTheThreshold)
+{
+    iPhoneGamerProfile loggedOut(gLevelsList);
+    EXPECT_FALSE(AddUsageCount(&loggedOut, "Suit", 3, 0, 5, 1));
+    EXPECT_FALSE(AddUsageCount(nullptr, "Suit", 3, 0, 5, 1));
+    auto profile = LogIn();
+    struct Step {
+        uint32_t index, amount;
+        bool unlocks;
+        const char* why;
+    };
+    const Step steps[] = {
+        {0, 2, false, "counter 0 reaches 2; 1 and 2 are at 0"},
+        {1, 1, false, "counter 1 is below 2"},
+        {1, 0, false, "an amount of 0 counts nothing"},
+        {3, 5, false, "index 3 of three counters is refused"},
+        {2, 7, false, "counter 2 jumps over 2; counter 1 is still below"},
+        {1, 1, true, "counter 1 reaches 2: all three are there"},
+        {0, 1, false, "counter 0 was there before"},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(AddUsageCount(profile.get(), "Suit", 3, step.index, step.amount, 2), step.unlocks) << step.why;
+    EXPECT_EQ(profile->GetUnsignedStatValue("Suit_UsageCount_00"), 3u);
+    EXPECT_EQ(profile->GetUnsignedStatValue("Suit_UsageCount_01"), 2u);
+    EXPECT_EQ(profile->GetUnsignedStatValue("Suit_UsageCount_02"), 7u);
+    EXPECT_EQ(profile->GetUnsignedStatValue("Suit_UsageCount_03"), 0u);
+
+    EXPECT_FALSE(AddStatAndUnlock(profile.get(), "Collector", 4, 5));
+    EXPECT_TRUE(AddStatAndUnlock(profile.get(), "Collector", 1, 5));
+    profile->UpdateUnsignedStatValue("Collector", UINT32_MAX - 1);
+    AddStatAndUnlock(profile.get(), "Collector", 9, 5);
+    EXPECT_EQ(profile->GetUnsignedStatValue("Collector"), UINT32_MAX) << "a counter stops at its top";
 }
 
 TEST_F(ProfileTest, ProgressAndResultsQueriesKeepToTheirChainsAndIds)

@@ -1,11 +1,14 @@
 // The game's sequence actions as a mission sequence runs them: the fade
-// rectangle, camera moves and the plain wait.
+// rectangle, camera moves, the plain wait and the tactical markers on the HUD.
 
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/sequences/SequenceTestSupport.h"
 
 #include "Engine/EngineSubsystems.h"
+#include "game/hud/MainScreen.h"
 #include "game/hud/ScreenFade.h"
+#include "game/hud/TargeterOverlay.h"
+#include "game/sequences/MarkerActions.h"
 #include "Engine/CameraServices.h"
 #include "scene/camera/CameraService.h"
 #include "scene/camera/GameCameraController.h"
@@ -13,6 +16,7 @@
 #include "sequences/SequenceActionFactory.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -159,10 +163,80 @@ TEST_F(GameSequenceActionsTest, CameraGoesToAFlagOverItsTimeJumpsWhenSkippedAndF
     EXPECT_FALSE(controller->IsBlending());
 }
 
+class MarkerHost : public MainScreenHost {
+public:
+    void SetFastForward(int, uint32_t) override {}
+    int ToggleTacticalView() override { return 1; }
+    bool CanSquadMove() const override { return true; }
+    void AddUsageCount(const char*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void UnlockAchievement(const char*) override {}
+};
+
+Time gMarkerNow;
+std::vector<int> gMarkerSoundChannels;
+
+SequenceAction* PlaceMarker(const char* flag, const char* text)
+{
+    return MakeAction("SequenceActionPlaceTacticalMarker",
+                      {{"FlagName", flag}, {"LangPath", "Mission/Target"}, {"DebugText", text}});
+}
+
+// Markers label their flags on the HUD; those placed together sound once,
+// one placed half a second later again, a skipped one not at all.
+TEST_F(GameSequenceActionsTest, TacticalMarkersLabelTheirFlagsAndSoundOnceTogether)
+{
+    MarkerHost host;
+    MainScreen* screen = new MainScreen(&host);
+    ASSERT_EQ(MainScreen::GetCurrent(), screen);
+    gMarkerNow = Time::FromSeconds(10.0);
+    gMarkerSoundChannels.clear();
+    SequenceActionPlaceTacticalMarker::SetSoundHooks(
+        [] { return gMarkerNow; }, [](const char* entry, int channel) {
+            EXPECT_STREQ(entry, "TacticalMarker");
+            gMarkerSoundChannels.push_back(channel);
+        });
+    Entity* bunker = Make(nullptr, "Bunker01");
+    Entity* depot = Make(nullptr, "Depot");
+    TargeterOverlay* targeter = screen->GetTargeter();
+
+    gSequenceSystem.AddSequence(MakeSequence("Two", {MakeTrack({PlaceMarker("BUNKER01", "")}, "A"),
+                                                     MakeTrack({PlaceMarker("NoSuchFlag", "")}, "B"),
+                                                     MakeTrack({PlaceMarker("Depot", "Depot")}, "C")}));
+    gSequenceSystem.StartSequence("Two", false, true);
+    gSequenceSystem.Update();
+    auto* label = dynamic_cast<TargeterLabel*>(targeter->FindByEntity(bunker));
+    ASSERT_NE(label, nullptr);
+    EXPECT_NE(label->GetOuterRing(), nullptr) << "a full label";
+    EXPECT_NE(targeter->FindByEntity(depot), nullptr);
+    EXPECT_EQ(gMarkerSoundChannels, std::vector<int>{1}) << "three markers in one update sound once";
+
+    gMarkerNow = gMarkerNow + Time::FromSeconds(0.6);
+    gSequenceSystem.Clear();
+    Run({MakeAction("SequenceActionRemoveTacticalMarker", {{"FlagName", "depot"}}), PlaceMarker("NoSuchFlag", "")});
+    gSequenceSystem.Update();
+    EXPECT_EQ(targeter->FindByEntity(depot), nullptr);
+    EXPECT_EQ(targeter->FindByEntity(bunker), label) << "the other marker stays";
+    EXPECT_EQ(gMarkerSoundChannels.size(), 2u) << "half a second later it sounds, also for a flag not found";
+
+    gMarkerNow = gMarkerNow + Time::FromSeconds(5.0);
+    gSequenceSystem.Clear();
+    Sequence* skipped = Run({MakeAction("SequenceActionWait", {{"Time", "5"}}), PlaceMarker("Depot", "")});
+    skipped->SetSkippableNow(true);
+    ASSERT_TRUE(gSequenceSystem.Skip());
+    gSequenceSystem.Update();
+    EXPECT_NE(targeter->FindByEntity(depot), nullptr) << "placed by the skipped sequence";
+    EXPECT_EQ(gMarkerSoundChannels.size(), 2u) << "silently";
+
+    SequenceActionPlaceTacticalMarker::SetSoundHooks(nullptr, nullptr);
+    screen->Release();
+    EXPECT_EQ(MainScreen::GetCurrent(), nullptr);
+}
+
 TEST_F(GameSequenceActionsTest, GameActionClassesAreMadeByNameAndListedForScripts)
 {
     for (const char* name : {"SequenceActionFade", "SequenceActionHideFade", "SequenceActionWait",
-                             "SequenceActionCameraGoToPosition", "SequenceActionStartFollowSquad"}) {
+                             "SequenceActionCameraGoToPosition", "SequenceActionStartFollowSquad",
+                             "SequenceActionPlaceTacticalMarker", "SequenceActionRemoveTacticalMarker"}) {
         std::unique_ptr<RTTIPropertiesBase> object(ClassFactory::Create(name));
         auto* action = dynamic_cast<SequenceAction*>(object.get());
         ASSERT_NE(action, nullptr) << name;

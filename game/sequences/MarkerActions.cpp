@@ -1,0 +1,127 @@
+#include "game/sequences/MarkerActions.h"
+
+#include "game/endless/EndlessWaveManager.h"
+#include "game/gameplay/BattleEventLog.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
+#include "game/hud/MainScreen.h"
+#include "game/mission/SinglePlayerMission.h"
+#include "game/sequences/DeclareAction.h"
+
+#include "Engine/GameTimer.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyTemplates.h"
+#include "scene/EntityManager.h"
+#include "sound/SoundEntriesContainer.h"
+
+namespace {
+
+constexpr const char* kMarkerSound = "TacticalMarker";
+constexpr int kMarkerSoundChannel = 1;
+constexpr float kMarkerSoundPause = 0.5f;
+
+Time EngineClock()
+{
+    return gEngineTimer.GetTime();
+}
+
+void PlayEntry(const char* entry, int channel)
+{
+    gSoundEntriesContainer.PlaySoundEntry(entry, nullptr, channel);
+}
+
+SequenceActionPlaceTacticalMarker::ClockSource gClock = EngineClock;
+SequenceActionPlaceTacticalMarker::SoundPlayer gPlayer = PlayEntry;
+// When the marker sound last played (0: not yet).
+Time gLastMarkerSound;
+
+// The marker sound, unless it played less than half a second ago.
+void PlayMarkerSound()
+{
+    const Time now = gClock();
+    if ((now - gLastMarkerSound).ToSeconds() <= kMarkerSoundPause)
+        return;
+    gLastMarkerSound = now;
+    gPlayer(kMarkerSound, kMarkerSoundChannel);
+}
+
+// The named entity, or with no name the current endless area's core.
+Entity* MarkerEntity(const NameString& flagName)
+{
+    if (!flagName.IsEmpty())
+        return gEntityManager.FindEntityByName(flagName.c_str());
+    auto* endless = gGameSession ? dynamic_cast<EndlessWaveManager*>(gGameSession->GetWaveManager()) : nullptr;
+    const EndlessArea* area = endless ? endless->GetCurrentArea() : nullptr;
+    return area ? area->GetCoreEntity() : nullptr;
+}
+
+SinglePlayerMission* CampaignMission()
+{
+    return gGameSession ? dynamic_cast<SinglePlayerMission*>(gGameSession->GetMission()) : nullptr;
+}
+
+} // namespace
+
+void SequenceActionPlaceTacticalMarker::SetSoundHooks(ClockSource clock, SoundPlayer player)
+{
+    gClock = clock ? clock : EngineClock;
+    gPlayer = player ? player : PlayEntry;
+    gLastMarkerSound = Time();
+}
+
+// --- place ---------------------------------------------------------------------------------------------------------
+
+ClassDescriptor* SequenceActionPlaceTacticalMarker::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = SequenceActionPlaceTacticalMarker;
+    d = DeclareAction<C>(className, "SequenceActionPlaceTacticalMarker");
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FlagName", &C::flagName_));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("LangPath", &C::langPath_));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DebugText", &C::debugText_));
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Sound", &C::sound_));
+    return d;
+}
+
+void SequenceActionPlaceTacticalMarker::OnBegin(Sequence*, bool skipping)
+{
+    if (Entity* entity = MarkerEntity(flagName_)) {
+        MainScreen* screen = MainScreen::GetCurrent();
+        if (screen)
+            screen->AddTargeterLabel(entity, langPath_.c_str(), debugText_.c_str(), false,
+                                     Vector(1.0f, 1.0f, 1.0f, 1.0f));
+        if (SinglePlayerMission* mission = CampaignMission())
+            mission->AddTacticalMarker(flagName_.c_str(), langPath_.c_str(), debugText_.c_str());
+        gBattleEventLog.Record("sequence tactical-marker %s label=%s%s", entity->GetName(),
+                               debugText_.IsEmpty() ? langPath_.c_str() : debugText_.c_str(),
+                               screen ? "" : " no-hud");
+    }
+    if (sound_ && !skipping)
+        PlayMarkerSound();
+}
+
+// --- remove --------------------------------------------------------------------------------------------------------
+
+ClassDescriptor* SequenceActionRemoveTacticalMarker::GetStaticClassDescriptor(const char* className)
+{
+    static ClassDescriptor* d = nullptr;
+    if (d)
+        return d;
+    using C = SequenceActionRemoveTacticalMarker;
+    d = DeclareAction<C>(className, "SequenceActionRemoveTacticalMarker");
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FlagName", &C::flagName_));
+    return d;
+}
+
+void SequenceActionRemoveTacticalMarker::OnBegin(Sequence*, bool)
+{
+    if (Entity* entity = MarkerEntity(flagName_)) {
+        if (MainScreen* screen = MainScreen::GetCurrent())
+            screen->RemoveTacticalMarker(entity);
+        gBattleEventLog.Record("sequence tactical-marker-removed %s", entity->GetName());
+    }
+    if (SinglePlayerMission* mission = CampaignMission())
+        mission->RemoveTacticalMarker(flagName_.c_str());
+}

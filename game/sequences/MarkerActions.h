@@ -1,0 +1,52 @@
+#pragma once
+// Tactical marker actions: a mission points the player at a place with a
+// labelled targeter ring of the HUD (the tactical map shows it) over a flag
+// entity, and takes it away again. Both act once as they begin and then last
+// their Time. Application thread only.
+//
+//   SequenceActionPlaceTacticalMarker   "FlagName" gets a white label ("LangPath" localised,
+//                                       or "DebugText" when that is set); the running
+//                                       campaign mission records the marker for a restored
+//                                       game; "Sound": the marker sound
+//   SequenceActionRemoveTacticalMarker  "FlagName"'s label goes, and every record of it
+//
+// The marker's entity: the entity named "FlagName" (any case); with an empty
+// name, the core of the endless wave manager's current area; else none (no
+// label, no record; the sound may still play). The marker sound, the entry
+// "TacticalMarker" on channel 1, plays at most once in half a second of the
+// engine clock, so markers placed together sound once; a skipped sequence
+// places its markers silently.
+
+#include "core/base/Time.h"
+#include "core/text/NameString.h"
+#include "sequences/SequenceAction.h"
+
+class SequenceActionPlaceTacticalMarker : public SequenceAction {
+public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    void OnBegin(Sequence* sequence, bool skipping) override;
+
+    // Where the marker sound's pause reads the clock (the engine clock) and
+    // how the sound is played (the sound entries); tests install their own,
+    // null restores each. The pause starts over.
+    using ClockSource = Time (*)();
+    using SoundPlayer = void (*)(const char* entry, int channel);
+    static void SetSoundHooks(ClockSource clock, SoundPlayer player);
+
+private:
+    NameString flagName_;
+    NameString langPath_;
+    NameString debugText_;
+    bool sound_ = true;
+};
+
+class SequenceActionRemoveTacticalMarker : public SequenceAction {
+public:
+    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    void OnBegin(Sequence* sequence, bool skipping) override;
+
+private:
+    NameString flagName_;
+};
