@@ -12,11 +12,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-    --level DemoMission --fixed-step --seed 2024 --frames 600 --dump-every 600 --dump-folder "$work/frames" \
+    --level DemoMission --fixed-step --seed 2024 --frames 600 --dump-every 200 --dump-folder "$work/frames" \
     --input "$taps" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
 # The slot tap of the script (its frame and position) is what the picture check looks under.
 read -r x y < <(awk '$1 == "f=500" && $2 == "tap" { print $3, $4 }' "$taps")
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")/.." python3 "$(dirname "$0")/HQPanelFrames.py" \
     "$work/frames/frame_00600.png" "$x" "$y"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")/.." python3 - "$work/frames/frame_00200.png" <<'CHECK'
+import sys
+from png_frame import read_png
+# The rings and labels are white; between the side columns nothing else of
+# the tactical map is.
+width, height, pixel = read_png(sys.argv[1])
+white = sum(1 for y in range(0, height, 2) for x in range(int(width * 0.12), int(width * 0.92), 2)
+            if min(pixel(x, y)[:3]) >= 245)
+print("targeter samples on the tactical map", white)
+if white < 2000:
+    sys.exit("the tactical map shows no tactical markers")
+CHECK
 echo "the HQ panel shows its slots"
+echo "the tactical map shows the mission's markers"
