@@ -7,6 +7,7 @@
 
 #include "game/hud/HQPanel.h"
 #include "game/hud/MainScreen.h"
+#include "game/hud/QuietMainScreenHost.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,6 @@ Vector NoTap(uint32_t)
 {
     return Vector(0.5f, 0.5f, 0.0f, 1.0f);
 }
-
-class Host : public MainScreenHost {
-public:
-    void SetFastForward(int, uint32_t) override {}
-    int ToggleTacticalView() override { return 1; }
-    bool CanSquadMove() const override { return true; }
-    void AddUsageCount(const char*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
-    void UnlockAchievement(const char*) override {}
-};
 
 // Four units (APC, Crawler, Tank, Flamer) and money for everything.
 class Squad : public HQSquad {
@@ -126,7 +118,7 @@ protected:
         return frame;
     }
 
-    Host host_;
+    QuietMainScreenHost host_;
     Squad squad_;
     MainScreen* main_ = nullptr;
     HQPanel* panel_ = nullptr;

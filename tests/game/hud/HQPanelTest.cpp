@@ -8,6 +8,7 @@
 #include "game/hud/HQPanel.h"
 #include "game/hud/HUDTextBoxes.h"
 #include "game/hud/MainScreen.h"
+#include "game/hud/QuietMainScreenHost.h"
 
 #include "Engine/Game.h"
 #include "core/files/FileReader.h"
@@ -64,15 +65,6 @@ std::string TextOf(const UIText* text)
         out += char(*c);
     return out;
 }
-
-class ScriptedHost : public MainScreenHost {
-public:
-    void SetFastForward(int, uint32_t) override {}
-    int ToggleTacticalView() override { return 1; }
-    bool CanSquadMove() const override { return true; }
-    void AddUsageCount(const char*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
-    void UnlockAchievement(const char*) override {}
-};
 
 // A squad of unit kinds with money; every order is recorded.
 class ScriptedSquad : public HQSquad {
@@ -223,7 +215,7 @@ protected:
         return types;
     }
 
-    ScriptedHost host_;
+    QuietMainScreenHost host_;
     ScriptedSquad squad_;
     MainScreen* screen_ = nullptr;
     HQPanel* panel_ = nullptr;

@@ -5,6 +5,7 @@
 #include "UIDrawingSupport.h"
 
 #include "game/hud/MainScreen.h"
+#include "game/hud/QuietMainScreenHost.h"
 
 #include "core/files/FileSystem.h"
 #include "scene/TemplateRegistry.h"
@@ -17,15 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-class Host : public MainScreenHost {
-public:
-    void SetFastForward(int, uint32_t) override {}
-    int ToggleTacticalView() override { return 1; }
-    bool CanSquadMove() const override { return true; }
-    void AddUsageCount(const char*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
-    void UnlockAchievement(const char*) override {}
-};
 
 class VignetteDrawingTest : public UIDrawingTest {
 protected:
@@ -66,7 +58,7 @@ protected:
         return frame;
     }
 
-    Host host_;
+    QuietMainScreenHost host_;
     MainScreen* main_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include "Engine/EngineSubsystems.h"
 #include "game/hud/MainScreen.h"
+#include "game/hud/QuietMainScreenHost.h"
 #include "game/hud/ScreenFade.h"
 #include "game/hud/TargeterOverlay.h"
 #include "game/sequences/MarkerActions.h"
@@ -163,15 +164,6 @@ TEST_F(GameSequenceActionsTest, CameraGoesToAFlagOverItsTimeJumpsWhenSkippedAndF
     EXPECT_FALSE(controller->IsBlending());
 }
 
-class MarkerHost : public MainScreenHost {
-public:
-    void SetFastForward(int, uint32_t) override {}
-    int ToggleTacticalView() override { return 1; }
-    bool CanSquadMove() const override { return true; }
-    void AddUsageCount(const char*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
-    void UnlockAchievement(const char*) override {}
-};
-
 Time gMarkerNow;
 std::vector<int> gMarkerSoundChannels;
 
@@ -185,7 +177,7 @@ SequenceAction* PlaceMarker(const char* flag, const char* text)
 // one placed half a second later again, a skipped one not at all.
 TEST_F(GameSequenceActionsTest, TacticalMarkersLabelTheirFlagsAndSoundOnceTogether)
 {
-    MarkerHost host;
+    QuietMainScreenHost host;
     MainScreen* screen = new MainScreen(&host);
     ASSERT_EQ(MainScreen::GetCurrent(), screen);
     gMarkerNow = Time::FromSeconds(10.0);
