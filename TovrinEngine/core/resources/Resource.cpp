@@ -95,6 +95,9 @@ void Resource::Load(int mode)
                 break;
             }
         }
+        // The resource thread may be held by a render job stamped after the
+        // tasks this thread queued: they go first, or neither side moves.
+        ResourceManager::FlushRenderer(false);
         manager.WaitWhileLoading(this);
     }
     manager.RunLoader(this);

@@ -88,6 +88,20 @@ void WaitAtGate(uint32_t, CommandQueue&)
     gGate.Wait();
 }
 
+// The gate opened by the renderer flush a waiting loader asks for; ten
+// seconds at the most, so that a missing flush fails instead of hanging.
+std::atomic<int> gFlushes{0};
+std::atomic<bool> gGateTimedOut{false};
+void WaitAtGateAtMost(uint32_t, CommandQueue&)
+{
+    gGateTimedOut = !gGate.TimedWait(10.0f);
+}
+void OpenGateOnFlush(bool)
+{
+    if (gFlushes++ == 0)
+        gGate.Signal();
+}
+
 std::vector<uint32_t> gJobOrder;
 void RecordJob(uint32_t argument, CommandQueue& reader)
 {
@@ -203,6 +217,28 @@ TEST_F(ResourceManagerTest, RequestLoadTwiceBeforeTheThreadRunsPostsOneLoad)
     gResourceManager.Sync();
     EXPECT_EQ(gLoads, 1);
     EXPECT_EQ(record->GetReferenceCount(), 1u);
+    record->Release();
+}
+
+// The scene switch's deadlock: the resource thread's texture load waits for
+// a render job stamped after the tasks the application thread queued, while
+// the application thread waits for that load to end. Its wait flushes first.
+TEST_F(ResourceManagerTest, ALoadWaitingForTheResourceThreadFlushesTheRendererFirst)
+{
+    WriteHostFile(scratch_ / "busy.tex", "busy");
+    FileResource* record = Get(RESOURCE_TEXTURE, "busy.tex");
+    gFlushes = 0;
+    gGateTimedOut = false;
+    ResourceManager::SetRendererFlush(&OpenGateOnFlush);
+    gResourceManager.PostJob(&WaitAtGateAtMost, 0);  // the job the flushed tasks let run
+    record->RequestLoad();
+    ASSERT_EQ(record->GetState(), RESOURCESTATE_LOADING);
+    record->Load(RESOURCELOAD_NOW);  // in progress on the resource thread: waited for
+    EXPECT_TRUE(record->IsLoaded());
+    EXPECT_GE(gFlushes.load(), 1);
+    EXPECT_FALSE(gGateTimedOut.load()) << "the wait did not flush the renderer's tasks";
+    ResourceManager::SetRendererFlush(nullptr);
+    gResourceManager.Sync();
     record->Release();
 }
 
