@@ -86,6 +86,8 @@ void PrintUsage(FILE* out)
                  "  --profile FILTER    show the profiler panels of the counters whose names contain FILTER\n"
                  "  --input FILE        scripted touches and lifecycle events (see README)\n"
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
+                 "  --fast-gpu          treat the GPU as one that affords the zoom blur (as the phone's fast GPUs\n"
+                 "                      do): the scene's zoom blur is drawn at quality levels above 2\n"
                  "  --log-level L       lowest severity printed: 0 debug ... 4 error (default 2)\n"
                  "  --log-file FILE     also append every log line to FILE\n"
                  "  --audio-out FILE    write what the game plays into FILE (16-bit stereo WAV, 44100 Hz)\n"
@@ -228,6 +230,8 @@ Options ParseOptions(int argc, char** argv)
                 options.shell.inputScript = v;
         } else if (arg == "--no-startup-delay") {
             options.shell.startupDelay = 0.0f;
+        } else if (arg == "--fast-gpu") {
+            options.shell.fastGPU = true;
         } else if (arg == "--device") {
             if (const char* v = value())
                 options.launch.deviceFolder = v;

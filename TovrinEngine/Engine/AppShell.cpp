@@ -495,6 +495,7 @@ bool AppShell::Launch()
     view_->SetFrameLimit(options_.frames);
     gPacedView.store(view_);
     renderer_.SetView(view_);
+    renderer_.SetFastGPU(options_.fastGPU);
     active_ = true;
 
     // The view's init: the game's input is blocked until the first scene is in.

@@ -76,6 +76,9 @@ struct ShellOptions {
     std::string inputScript;   // timed touches and lifecycle events (read before the launch)
     std::vector<ScriptedEvent> input;  // events read already (used when inputScript is empty)
     float startupDelay = 1.0f;
+    // The GPU affords the zoom blur (the renderer's fast-GPU switch); no GL
+    // view of this platform says so by itself.
+    bool fastGPU = false;
 };
 
 // What a hardware model text ("iPhone5,2", "iPad3,1", "iPod4,1") says of

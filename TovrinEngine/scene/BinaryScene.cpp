@@ -3,10 +3,12 @@
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
 #include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/LoadScope.h"
 #include "core/reflection/RTTIPropertiesBase.h"
 #include "core/reflection/ReflectionTypes.h"
+#include "render/scene/SceneLightmaps.h"
 #include "scene/Entity.h"
 #include "scene/EntityLayers.h"
 #include "scene/EntityManager.h"
@@ -22,6 +24,8 @@ namespace {
 
 constexpr uint32_t kEntityRecordMinimum = 16 + 4;
 constexpr uint32_t kSetRecordMinimum = 4;
+// Size, byte count and the world rectangle in front of the texels.
+constexpr uint32_t kCloudMapHeaderBytes = 4 + 4 + 16;
 
 // The parse position over the scene buffer; every take is checked against
 // the bytes that remain.
@@ -251,6 +255,25 @@ bool SceneLoad::Run()
     const bool readSequences = sequenceLength != 0 && (loadFlags_ & BINARYSCENELOAD_SEQUENCES);
     if (readSequences && sequenceLength > cursor_.Remaining())
         return Refuse("the sequence block is longer than the file");
+    const uint8_t* sequenceData = cursor_.Current();
+
+    // The cloud map: whatever follows the sequences, checked whole before
+    // anything joins the scene. Sequences left unread leave it unread too.
+    const uint8_t* cloudMap = nullptr;
+    uint32_t cloudMapLength = 0;
+    if (sequenceLength == 0 || readSequences) {
+        cursor_.Skip(sequenceLength);
+        if (cursor_.Remaining() != 0) {
+            uint32_t header[2] = {};
+            if (cursor_.Remaining() >= kCloudMapHeaderBytes)
+                std::memcpy(header, cursor_.Current(), sizeof(header));
+            const uint64_t texels = SceneLightmaps::CloudMapBytes(header[0]);
+            if (texels == 0 || texels != header[1] || kCloudMapHeaderBytes + texels != cursor_.Remaining())
+                return Refuse("the cloud map block is damaged");
+            cloudMap = cursor_.Current();
+            cloudMapLength = cursor_.Remaining();
+        }
+    }
 
     // The file is whole: what it holds joins the scene.
     for (EntitySet* set : sets_)
@@ -266,11 +289,15 @@ bool SceneLoad::Run()
         if (!sequences_) {
             gConsole.PrintWarningf(2, "BinaryScene: no sequence system takes the scene's %u bytes of sequences",
                                    sequenceLength);
-        } else if (sequences_->ReadSceneSequences(cursor_.Current(), sequenceLength)) {
+        } else if (sequences_->ReadSceneSequences(sequenceData, sequenceLength)) {
             stats_.sequences = true;
         } else {
             gConsole.PrintErrorf(2, "BinaryScene: the scene's sequences could not be read");
         }
+    }
+    if (cloudMap) {
+        FileReader reader(new MemoryInputStream(cloudMap, cloudMapLength));
+        stats_.cloudMap = gSceneLightmaps.LoadCloudMap(reader);
     }
     return true;
 }
@@ -404,4 +431,14 @@ void BinarySceneWriter::WriteSequences(const uint8_t* data, uint32_t length)
     WriteU32(data ? length : 0);
     if (data && length)
         WriteBytes(data, length);
+}
+
+bool BinarySceneWriter::WriteCloudMap(uint32_t size, const float rectangle[4], const uint8_t* texels)
+{
+    auto* stream = new MemoryOutputStream;
+    FileWriter writer(stream);
+    if (!SceneLightmaps::WriteCloudMap(writer, size, rectangle, texels))
+        return false;
+    WriteBytes(stream->GetData(), stream->GetLength());
+    return true;
 }

@@ -19,9 +19,16 @@
 // | 10    | walk map           | WalkMap record (WalkMap.h)  | only when field 9 is not 0                |
 // | 11    | sequence length    | u32                         | 0: no sequences                           |
 // | 12    | sequence data      | property block, length bytes| the SequenceSystem's properties           |
+// | 13    | cloud map          | cloud map block, optional   | the rest of the file, when anything is    |
+// |       |                    |                             | left after field 12                       |
 // Entity record: template GUID (16 bytes), u32 properties length L, L bytes
 // of the entity's properties. Set record: u32 length L, L bytes of an
-// EntitySet's properties ("Name", "Color", "GUID", "Entities").
+// EntitySet's properties ("Name", "Color", "GUID", "Entities"). Cloud map
+// block (SceneLightmaps::LoadCloudMap): u32 size N (a power of two), u32
+// byte count B, four floats of the world rectangle it lies over (x min,
+// z min, x max, z max), then B = N² + (N/2)² + ... + 1 luminance texels,
+// every mip level from N x N down to 1 x 1; a file without it ends after
+// field 12, and its scene has no cloud map.
 //
 // Reading. Every block is read through a reader bounded by the bytes that
 // remain (or by its record's length), so nothing outside the buffer is ever
@@ -29,9 +36,13 @@
 // entity of the file exists, then each entity's OnPropertiesApplied runs. A
 // record whose template is unknown is logged and skipped by its length. A
 // file that is cut or inconsistent (counts that cannot fit, a record longer
-// than what remains, a walk map with a wrong magic, version or size) is
-// refused: the entities and sets this read made are removed again and the
-// walk map and sequences are left alone.
+// than what remains, a walk map with a wrong magic, version or size, a
+// cloud map whose size is no power of two or whose byte count is not its mip
+// chain's or not the rest of the file) is refused: the entities and sets
+// this read made are removed again and the walk map, sequences and cloud map
+// are left alone. A scene read whole hands its cloud map to gSceneLightmaps
+// (every read, whatever the load flags; but a sequence block the flags leave
+// unread leaves the cloud map behind it unread too).
 //
 // Application thread only.
 
@@ -66,6 +77,7 @@ struct BinarySceneStats {
     uint32_t sets = 0;
     bool walkMap = false;
     bool sequences = false;        // a sequence block was handed over
+    bool cloudMap = false;         // a cloud map was handed to gSceneLightmaps
 };
 
 namespace BinaryScene {
@@ -85,7 +97,7 @@ bool Read(EntityManager& manager, const uint8_t* data, uint32_t size, uint32_t l
 } // namespace BinaryScene
 
 // Writes a scene file in order: root, entities, sets, layers, walk map,
-// sequences (each Write call appends its field or record).
+// sequences, cloud map (each Write call appends its field or record).
 class BinarySceneWriter {
 public:
     // Length word and the root's own properties (flag 8 added).
@@ -102,6 +114,11 @@ public:
     void WriteWalkMap(const WalkMap* walkMap);
     // The length word and the block (length 0: none).
     void WriteSequences(const uint8_t* data, uint32_t length);
+    // The cloud map block, last: a size N, its rectangle (x min, z min,
+    // x max, z max) and the N² + (N/2)² + ... + 1 texels of its mip chain.
+    // False (nothing written) when N is not a power of two up to
+    // SceneLightmaps::kMaxCloudMapSize.
+    bool WriteCloudMap(uint32_t size, const float rectangle[4], const uint8_t* texels);
 
     // Raw pieces, for files made by hand.
     void WriteU32(uint32_t value);

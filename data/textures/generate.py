@@ -192,3 +192,20 @@ def spark(x, y):
 
 
 write_png("SFX/spark.png", 16, 16, spark)
+
+
+# The sky's drifting clouds, as their shade on the ground: white where the
+# sun shines through, soft grey patches under the clouds. Whole periods of
+# every wave across the picture, so that it tiles as the clouds drift.
+def clouds(x, y):
+    u = 2.0 * math.pi * x / 128.0
+    v = 2.0 * math.pi * y / 128.0
+    w = (math.sin(u + 0.3) * math.cos(v * 2.0 - 0.7) + 0.6 * math.sin(2.0 * u - v + 1.1) +
+         0.35 * math.cos(3.0 * u + 2.0 * v) + 0.2 * math.sin(5.0 * v - u + 2.3))
+    t = max(0.0, min(1.0, (w - 0.1) / 0.9))
+    shade = 1.0 - 0.35 * t * t * (3.0 - 2.0 * t)
+    level = clamp(255 * shade)
+    return (level, level, level, 255)
+
+
+write_png("Environment/Clouds.png", 128, 128, clouds)

@@ -1000,7 +1000,8 @@ void WriteSequenceSeeds()
 
 // The sequence block of a cooked scene file (layout in scene/BinaryScene.h),
 // walked by the lengths its blocks carry; empty when the file has none.
-std::string SceneSequenceBlock(const std::string& scene)
+// cloudMap receives what follows it, the scene's cloud map block.
+std::string SceneSequenceBlock(const std::string& scene, std::string& cloudMap)
 {
     size_t at = 0;
     auto u32 = [&](uint32_t& value) {
@@ -1035,8 +1036,9 @@ std::string SceneSequenceBlock(const std::string& scene)
         if (consumed == 0 || !skip(consumed))
             return {};
     }
-    if (!u32(length) || length == 0 || at + length > scene.size())
+    if (!u32(length) || at + length > scene.size())
         return {};
+    cloudMap = scene.substr(at + length);
     return scene.substr(at, length);
 }
 
@@ -1131,12 +1133,15 @@ void CopyCookedFiles(const fs::path& tree)
         if (std::strcmp(target, "sound_wave") == 0 || std::strcmp(target, "sound_ogg") == 0)
             bytes = SoundDecodeSeed(16384, bytes);
         WriteSeed(target, name, bytes);
-        // A scene's sequence block also seeds the sequence system's own target.
+        // A scene's sequence block and cloud map also seed their own targets.
         if (std::strcmp(target, "binary_scene") == 0) {
-            const std::string block = SceneSequenceBlock(bytes);
+            std::string cloudMap;
+            const std::string block = SceneSequenceBlock(bytes, cloudMap);
             const auto blockLength = uint32_t(block.size());
             if (!block.empty())
                 WriteSeed("sequence_block", name, Bytes(&blockLength, 4) + block);
+            if (!cloudMap.empty())
+                WriteSeed("cloud_map", name, cloudMap);
         }
         // An optimised-template file holds template records back to back,
         // each in the template file's own form.

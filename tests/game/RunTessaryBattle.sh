@@ -8,7 +8,9 @@
 # drop that the escort collects, and the demo's player using the abilities:
 # placed, refused while cooling down, ended, the airstrike's run, the vacuum
 # drawing one in, the damper field laid and cleared by its markers. The
-# first run's frames show the battle's effects (EffectFrames.py).
+# first run's frames show the battle's effects (EffectFrames.py) and the
+# clouds' shade drifting over the field (CloudFrames.py); the second run,
+# with --fast-gpu, draws the sky's zoom blur (ZoomBlurFrames.py).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -26,7 +28,9 @@ run() {
         echo "tessary exited with status $?"; cat "$work/$name.out"; exit 1; }
 }
 run first --dump-every 100 --dump-folder "$work/frames"
-run second
+# The second run's GPU affords the zoom blur: the same battle, its last
+# frame smeared towards the edges.
+run second --fast-gpu --dump-every 400 --dump-folder "$work/fast"
 
 lines=$(wc -l < "$work/first.log")
 other=$(wc -l < "$work/second.log")
@@ -50,4 +54,8 @@ for event in "created TOWER_C.1 TOWER_C" "target TOWER_C" "fired TOWER_C" "hit T
 done
 grep -q "DemoBattle: 14 towers rise on their sites" "$work/first.txt" || { echo "the demo battle did not start"; exit 1; }
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/EffectFrames.py" "$work"/frames/*.png
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/CloudFrames.py" \
+    "$work/frames/frame_00200.png" "$work/frames/frame_00400.png"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/ZoomBlurFrames.py" \
+    "$work/frames/frame_00400.png" "$work/fast/frame_00400.png"
 echo "two seeded runs told the same battle ($(wc -l < "$work/first.log") events)"

@@ -6,6 +6,7 @@
 #include "core/containers/SafePointer.h"
 #include "core/ids/Crc32.h"
 #include "core/reflection/PropertyDescriptor.h"
+#include "render/scene/SceneLightmaps.h"
 #include "scene/BinaryScene.h"
 #include "scene/Entity.h"
 #include "scene/EntityLayers.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -145,10 +147,10 @@ bool SceneCooker::Cook(const std::string& jsonText, const std::string& sceneName
     for (auto it = source.begin(); it != source.end(); ++it) {
         const std::string& key = it.key();
         if (key != "comment" && key != "root" && key != "entities" && key != "sets" && key != "layers" &&
-            key != "walk map" && key != "sequences")
+            key != "walk map" && key != "sequences" && key != "cloud map")
             return Fail(sceneName + ": unknown key \"" + key +
                         "\" (a scene source holds \"root\", \"entities\", \"sets\", \"layers\", \"walk map\", "
-                        "\"sequences\" and \"comment\")");
+                        "\"sequences\", \"cloud map\" and \"comment\")");
     }
     CookedScene scene;
     JsonCooker cooker(sceneName);
@@ -319,6 +321,9 @@ bool SceneCooker::Cook(const std::string& jsonText, const std::string& sceneName
     std::vector<uint8_t> sequenceBlock;
     if (source.contains("sequences") && !CookSequences(source["sequences"], sceneName, sequenceBlock))
         return false;
+    CloudMap cloudMap;
+    if (source.contains("cloud map") && !DrawCloudMap(source["cloud map"], sceneName, cloudMap))
+        return false;
 
     BinarySceneWriter writer;
     writer.WriteRoot(*scene.root);
@@ -331,6 +336,8 @@ bool SceneCooker::Cook(const std::string& jsonText, const std::string& sceneName
     writer.WriteLayers(layers);
     writer.WriteWalkMap(walkMap.get());
     writer.WriteSequences(sequenceBlock.empty() ? nullptr : sequenceBlock.data(), uint32_t(sequenceBlock.size()));
+    if (cloudMap.size != 0 && !writer.WriteCloudMap(cloudMap.size, cloudMap.rectangle, cloudMap.texels.data()))
+        return Fail(sceneName + ": the cloud map could not be written");
     out.assign(writer.GetBytes().begin(), writer.GetBytes().end());
     lastEntityCount_ = scene.entities.size();
     return true;
@@ -364,6 +371,95 @@ bool SceneCooker::CookSequences(const Json& list, const std::string& sceneName, 
     block.resize(sequences.SerializeToBuffer(nullptr, 0));
     sequences.SerializeToBuffer(block.data(), 0);
     lastSequenceCount_ = size_t(sequences.GetSequenceCount());
+    return true;
+}
+
+bool SceneCooker::DrawCloudMap(const Json& description, const std::string& sceneName, CloudMap& map)
+{
+    const std::string where = sceneName + ": cloud map";
+    if (!description.is_object())
+        return Fail(where + " must be an object with \"size\", \"rectangle\" and \"clouds\"");
+    for (auto it = description.begin(); it != description.end(); ++it)
+        if (it.key() != "comment" && it.key() != "size" && it.key() != "rectangle" && it.key() != "clear" &&
+            it.key() != "clouds")
+            return Fail(where + ": unknown key \"" + it.key() + "\"");
+    const Json size = description.value("size", Json());
+    if (!size.is_number_unsigned() || size.get<uint64_t>() > SceneLightmaps::kMaxCloudMapSize ||
+        SceneLightmaps::CloudMapBytes(size.get<uint32_t>()) == 0)
+        return Fail(where + ": \"size\" must be a power of two up to " +
+                    std::to_string(SceneLightmaps::kMaxCloudMapSize));
+    const Json rectangle = description.value("rectangle", Json());
+    if (!rectangle.is_array() || rectangle.size() != 4 ||
+        !std::all_of(rectangle.begin(), rectangle.end(), [](const Json& v) { return v.is_number(); }) ||
+        !(rectangle[2].get<double>() > rectangle[0].get<double>()) ||
+        !(rectangle[3].get<double>() > rectangle[1].get<double>()))
+        return Fail(where + ": \"rectangle\" must be [x min, z min, x max, z max] with min below max");
+    const Json clear = description.value("clear", Json(1.0));
+    if (!clear.is_number() || clear.get<double>() < 0.0 || clear.get<double>() > 1.0)
+        return Fail(where + ": \"clear\" must be a brightness from 0 to 1");
+    struct Cloud {
+        double x, z, radius, shade;
+    };
+    std::vector<Cloud> clouds;
+    const Json list = description.value("clouds", Json::array());
+    if (!list.is_array())
+        return Fail(where + ": \"clouds\" must be a list");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Json& cloud = list[i];
+        const std::string at = where + ": cloud " + std::to_string(i);
+        if (!cloud.is_object() || !cloud.contains("at") || !cloud["at"].is_array() || cloud["at"].size() != 2 ||
+            !cloud["at"][0].is_number() || !cloud["at"][1].is_number())
+            return Fail(at + " needs \"at\": [x, z]");
+        const Json radius = cloud.value("radius", Json());
+        const Json shade = cloud.value("shade", Json());
+        if (!radius.is_number() || !(radius.get<double>() > 0.0))
+            return Fail(at + ": \"radius\" must be a positive number");
+        if (!shade.is_number() || shade.get<double>() < 0.0 || shade.get<double>() > 1.0)
+            return Fail(at + ": \"shade\" must be a brightness from 0 to 1");
+        clouds.push_back({cloud["at"][0].get<double>(), cloud["at"][1].get<double>(), radius.get<double>(),
+                          shade.get<double>()});
+    }
+
+    // Level 0: texel (column i, row j) lies over x min + (i + 0.5) / N of the
+    // width and z min + (j + 0.5) / N of the depth. Each cloud darkens
+    // towards its shade at its centre, smoothly to nothing at its radius.
+    map.size = size.get<uint32_t>();
+    for (int i = 0; i < 4; ++i)
+        map.rectangle[i] = rectangle[size_t(i)].get<float>();
+    const uint32_t n = map.size;
+    std::vector<double> level(size_t(n) * n);
+    for (uint32_t j = 0; j < n; ++j) {
+        const double z = map.rectangle[1] + (j + 0.5) / n * (map.rectangle[3] - map.rectangle[1]);
+        for (uint32_t i = 0; i < n; ++i) {
+            const double x = map.rectangle[0] + (i + 0.5) / n * (map.rectangle[2] - map.rectangle[0]);
+            double brightness = clear.get<double>();
+            for (const Cloud& cloud : clouds) {
+                const double d = std::hypot(x - cloud.x, z - cloud.z) / cloud.radius;
+                if (d < 1.0) {
+                    const double weight = (1.0 - d * d) * (1.0 - d * d);
+                    brightness *= 1.0 - (1.0 - cloud.shade) * weight;
+                }
+            }
+            level[size_t(j) * n + i] = brightness;
+        }
+    }
+    // Every further level averages 2 x 2 texels of the one above.
+    map.texels.clear();
+    map.texels.reserve(size_t(SceneLightmaps::CloudMapBytes(n)));
+    for (uint32_t side = n;; side /= 2) {
+        for (double value : level)
+            map.texels.push_back(uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)));
+        if (side == 1)
+            break;
+        const uint32_t half = side / 2;
+        std::vector<double> next(size_t(half) * half);
+        for (uint32_t j = 0; j < half; ++j)
+            for (uint32_t i = 0; i < half; ++i)
+                next[size_t(j) * half + i] =
+                    0.25 * (level[size_t(2 * j) * side + 2 * i] + level[size_t(2 * j) * side + 2 * i + 1] +
+                            level[size_t(2 * j + 1) * side + 2 * i] + level[size_t(2 * j + 1) * side + 2 * i + 1]);
+        level.swap(next);
+    }
     return true;
 }
 

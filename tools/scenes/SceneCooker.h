@@ -24,7 +24,13 @@
 //       { "Name": "Start", "Skippable": true, "AfterSkip": "...",
 //         "Tracks": [ { "Name": "Camera",
 //                       "Actions": [ { "class": "SequenceActionWait", "properties": { "Time": 2.0 } } ] } ] }
-//     ]
+//     ],
+//     "cloud map": {                           the clouds' shade on the ground (optional)
+//       "size": 64,                            texels per side, a power of two
+//       "rectangle": [x min, z min, x max, z max],   the ground it lies over
+//       "clear": 1.0,                          brightness where no cloud is (0 to 1)
+//       "clouds": [ { "at": [x, z], "radius": 30.0, "shade": 0.5 } ]
+//     }
 //   }
 // Property values are read as tools/cook/JsonCooker.h describes. An entity
 // without a "GUID" gets one derived from the scene's name and its place in
@@ -33,7 +39,9 @@
 // later in the file. Sequences are written in the game's lookup order (by
 // name, ignoring case); two of one name are refused, and so is an action of
 // a class the cooker does not know (it links every action class the game
-// registers).
+// registers). The cloud map is drawn from its clouds: each darkens the clear
+// brightness towards its shade at its centre, smoothly to nothing at its
+// radius (overlapping clouds multiply); its mip levels average 2 x 2 texels.
 
 #include "core/ids/GUID.h"
 
@@ -66,7 +74,14 @@ public:
     size_t GetLastSequenceCount() const { return lastSequenceCount_; }
 
 private:
+    struct CloudMap {
+        uint32_t size = 0;  // 0: none
+        float rectangle[4] = {};
+        std::vector<uint8_t> texels;  // every mip level
+    };
+
     bool Fail(const std::string& message);
+    bool DrawCloudMap(const nlohmann::ordered_json& description, const std::string& sceneName, CloudMap& map);
     // The sequence block of a "sequences" list; empty for an empty list.
     bool CookSequences(const nlohmann::ordered_json& list, const std::string& sceneName, std::vector<uint8_t>& block);
     EntityTemplate* FindTemplate(const std::string& reference) const;

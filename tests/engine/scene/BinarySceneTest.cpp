@@ -1,6 +1,7 @@
 #include "SceneFileTestSupport.h"
 
 #include "core/files/FileSystem.h"
+#include "render/scene/SceneLightmaps.h"
 #include "scene/EntityLayers.h"
 #include "scene/EntitySet.h"
 #include "scene/SceneEntity.h"
@@ -281,6 +282,93 @@ TEST_F(BinarySceneTest, SetsJoinTheirMembersAfterEveryEntityExists)
     EXPECT_EQ(set->GetMember(0), gEntityManager.FindEntityByName("A"));
     EXPECT_EQ(set->GetMember(1), gEntityManager.FindEntityByName("B"));
     EXPECT_EQ(gEntityManager.FindEntityByName("B")->GetSetsCount(), 1);
+}
+
+// A cloud map block after the sequences, as the scene cooker writes it.
+std::vector<uint8_t> WithCloudMap(std::vector<uint8_t> scene, uint32_t size, const float rectangle[4])
+{
+    const std::vector<uint8_t> texels(size_t(SceneLightmaps::CloudMapBytes(size)), 0x80);
+    BinarySceneWriter writer;
+    EXPECT_TRUE(writer.WriteCloudMap(size, rectangle, texels.data()));
+    scene.insert(scene.end(), writer.GetBytes().begin(), writer.GetBytes().end());
+    return scene;
+}
+
+TEST_F(BinarySceneTest, CloudMapAfterTheSequencesReachesTheSceneEnvironment)
+{
+    const float rectangle[4] = {-30.0f, -20.0f, 50.0f, 60.0f};
+    const std::vector<uint8_t> sequences = {9, 8, 7};
+    const std::vector<uint8_t> bytes =
+        WithCloudMap(WriteScene({{CrateTemplateGuid(), Crate("UnderClouds", 1.0f)}}, -25.0f, nullptr, sequences), 8,
+                     rectangle);
+    RecordingSequences reader;
+    BinarySceneStats stats;
+    ASSERT_TRUE(Read(bytes, 3, &reader, &stats));
+    EXPECT_TRUE(stats.cloudMap);
+    ASSERT_EQ(reader.blocks.size(), 1u);
+    EXPECT_EQ(reader.blocks[0], sequences);
+    EXPECT_EQ(gSceneLightmaps.GetCloudMapSize(), 8u);
+    Matrix projection;
+    Matrix textureProjection;
+    SceneLightmaps::ComputeCloudProjections(rectangle, projection, textureProjection);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(VectorNear(gSceneLightmaps.GetCloudTextureProjection().v[row], textureProjection.v[row]));
+
+    // Sequences the flags leave unread leave the cloud map behind them unread.
+    const float other[4] = {0.0f, 0.0f, 10.0f, 10.0f};
+    ASSERT_TRUE(Read(WithCloudMap(WriteScene({}, -25.0f, nullptr, sequences), 4, other), 0, &reader, &stats));
+    EXPECT_FALSE(stats.cloudMap);
+    EXPECT_EQ(gSceneLightmaps.GetCloudMapSize(), 8u);
+    // Without sequences the block follows the empty sequence length.
+    ASSERT_TRUE(Read(WithCloudMap(WriteScene({}), 4, other), 0, nullptr, &stats));
+    EXPECT_TRUE(stats.cloudMap);
+    EXPECT_EQ(gSceneLightmaps.GetCloudMapSize(), 4u);
+}
+
+TEST_F(BinarySceneTest, DamagedCloudMapRefusesTheSceneBeforeAnyUpload)
+{
+    const float rectangle[4] = {-10.0f, -10.0f, 10.0f, 10.0f};
+    const std::vector<uint8_t> scene = WriteScene({{CrateTemplateGuid(), Crate("Doomed", 1.0f)}});
+    const std::vector<uint8_t> good = WithCloudMap(scene, 8, rectangle);
+    const size_t blockAt = scene.size();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    auto withWord = [&](size_t offset, uint32_t value) {
+        std::vector<uint8_t> bad = good;
+        std::memcpy(bad.data() + blockAt + offset, &value, 4);
+        return bad;
+    };
+    std::vector<uint8_t> cut(good.begin(), good.end() - 1);
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    std::vector<uint8_t> stub = scene;
+    stub.insert(stub.end(), {8, 0, 0});
+    const Case cases[] = {
+        {"size 6, no power of two", withWord(0, 6)},
+        {"size 0", withWord(0, 0)},
+        {"size beyond the largest map", withWord(0, SceneLightmaps::kMaxCloudMapSize * 2)},
+        {"byte count one short of the mip chain", withWord(4, uint32_t(SceneLightmaps::CloudMapBytes(8) - 1))},
+        {"byte count of level 0 only", withWord(4, 64)},
+        {"texels cut by one byte", cut},
+        {"a byte after the texels", longer},
+        {"a header cut short", stub},
+    };
+    ASSERT_TRUE(Read(WithCloudMap(WriteScene({}), 2, rectangle)));
+    ASSERT_EQ(gSceneLightmaps.GetCloudMapSize(), 2u);
+    const uint32_t before = gEntityManager.GetLiveCount();
+    ConsoleCapture console;
+    for (const Case& c : cases) {
+        BinarySceneStats stats;
+        EXPECT_FALSE(Read(c.bytes, 3, nullptr, &stats)) << c.name;
+        EXPECT_FALSE(stats.cloudMap) << c.name;
+        EXPECT_EQ(gEntityManager.GetLiveCount(), before) << c.name;
+        EXPECT_EQ(gSceneLightmaps.GetCloudMapSize(), 2u) << c.name;
+    }
+    EXPECT_TRUE(console.Contains("the cloud map block is damaged"));
+    ASSERT_TRUE(Read(good));
+    EXPECT_EQ(gSceneLightmaps.GetCloudMapSize(), 8u);
 }
 
 TEST_F(BinarySceneTest, LoadReadsTheFileOfTheMountAndNamesAMissingOne)

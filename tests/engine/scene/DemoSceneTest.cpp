@@ -3,6 +3,7 @@
 #include "TemplateCooker.h"
 
 #include "core/files/FileSystem.h"
+#include "render/scene/SceneLightmaps.h"
 #include "scene/EntityManager.h"
 #include "scene/EntitySet.h"
 #include "scene/SceneEntity.h"
@@ -13,6 +14,7 @@
 #include "scene/WalkMap.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,6 +76,9 @@ TEST_F(DemoSceneTest, DemoSourceCooksAndLoadsWithItsEntitiesSetTriggerAndParamet
     ASSERT_TRUE(BinaryScene::Read(gEntityManager, bytes.data(), uint32_t(bytes.size()), 3, 0, nullptr, &stats));
     EXPECT_EQ(stats.entitiesCreated, cooker.GetLastEntityCount());
     EXPECT_EQ(stats.recordsSkipped, 0u);
+    // The clouds' shade on the field reaches the scene environment.
+    EXPECT_TRUE(stats.cloudMap);
+    EXPECT_EQ(gSceneLightmaps.GetCloudMapSize(), 64u);
 
     Entity* crate = gEntityManager.FindEntityByName("Crate02");
     ASSERT_NE(crate, nullptr);
@@ -121,12 +126,64 @@ TEST_F(DemoSceneTest, CookerRefusesWhatItCannotPlace)
         {R"({"walk map": {"rows": ["..", "."]}})", "row 1 is not 2 cells"},
         {R"({"walk map": {"rows": [".x"]}})", "has 'x'"},
         {R"({"scenery": 1})", "unknown key \"scenery\""},
+        {R"({"cloud map": {"size": 48, "rectangle": [0, 0, 1, 1]}})", "\"size\" must be a power of two"},
+        {R"({"cloud map": {"size": 4294967360, "rectangle": [0, 0, 1, 1]}})", "\"size\" must be a power of two"},
+        {R"({"cloud map": {"size": 8, "rectangle": [0, 0, -1, 1]}})", "min below max"},
+        {R"({"cloud map": {"size": 8, "rectangle": [0, 0, 1, 1], "clouds": [{"at": [0, 0], "shade": 0.5}]}})",
+         "cloud 0: \"radius\" must be a positive number"},
+        {R"({"cloud map": {"size": 8, "rectangle": [0, 0, 1, 1], "clouds": [{"at": [0], "radius": 1}]}})",
+         "cloud 0 needs \"at\": [x, z]"},
+        {R"({"cloud map": {"size": 8, "rectangle": [0, 0, 1, 1], "clear": 2}})", "\"clear\" must be a brightness"},
+        {R"({"cloud map": {"size": 8, "rectangle": [0, 0, 1, 1], "haze": 1}})", "unknown key \"haze\""},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(cooker.Cook(c.source, "Bad", bytes)) << c.source;
         EXPECT_NE(cooker.Error().find(c.message), std::string::npos) << cooker.Error();
     }
+}
+
+// The cooked block, last in the file: texel (column i, row j) lies over x
+// and z at (i + 0.5) and (j + 0.5) sixteenths of the rectangle's sides; a
+// cloud darkens it towards its shade, and every mip level averages 2 x 2.
+TEST_F(DemoSceneTest, CloudMapIsDrawnFromItsCloudsOverItsRectangle)
+{
+    SceneCooker cooker;
+    ASSERT_TRUE(cooker.LoadTemplates(std::string(TESSARY_SOURCE_DIR) + "/data/templates"));
+    // Texels lie 10 units apart, the first at (5, 105); the cloud sits on column 1, row 0.
+    const char* source = R"({"cloud map": {"size": 4, "rectangle": [0, 100, 40, 140], "clear": 0.8,
+                             "clouds": [{"at": [15, 105], "radius": 8, "shade": 0.25}]}})";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(cooker.Cook(source, "Cloudy", bytes)) << cooker.Error();
+    const uint32_t texelCount = uint32_t(SceneLightmaps::CloudMapBytes(4));
+    ASSERT_GT(bytes.size(), 24u + texelCount);
+    const uint8_t* block = bytes.data() + bytes.size() - 24 - texelCount;
+    uint32_t header[2];
+    float rectangle[4];
+    std::memcpy(header, block, 8);
+    std::memcpy(rectangle, block + 8, 16);
+    EXPECT_EQ(header[0], 4u);
+    EXPECT_EQ(header[1], texelCount);
+    EXPECT_EQ(rectangle[0], 0.0f);
+    EXPECT_EQ(rectangle[1], 100.0f);
+    EXPECT_EQ(rectangle[2], 40.0f);
+    EXPECT_EQ(rectangle[3], 140.0f);
+    const uint8_t* texels = block + 24;
+    const int clear = 204;               // 0.8 of 255
+    const int shaded = 51;               // 0.8 x 0.25 at the cloud's centre
+    EXPECT_EQ(texels[1], shaded) << "column 1, row 0: under the cloud";
+    EXPECT_EQ(texels[0], clear) << "column 0, row 0: 10 units off";
+    EXPECT_EQ(texels[4], clear) << "column 0, row 1";
+    EXPECT_EQ(texels[15], clear) << "column 3, row 3";
+    // Level 1 (2 x 2) then level 2 (1 x 1): the averages of the level above.
+    EXPECT_NEAR(texels[16], (3 * 0.8 + 0.2) / 4 * 255, 1.0);
+    EXPECT_EQ(texels[17], clear);
+    EXPECT_NEAR(texels[20], (15 * 0.8 + 0.2) / 16 * 255, 1.0);
+
+    // A scene without one ends after its sequence length.
+    std::vector<uint8_t> plain;
+    ASSERT_TRUE(cooker.Cook("{}", "Clear", plain));
+    EXPECT_EQ(bytes.size(), plain.size() + 24 + texelCount);
 }
 
 } // namespace
