@@ -20,6 +20,8 @@
 #include "scene/EntityManager.h"
 #include "scene/LineOfSight.h"
 #include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshHierarchy.h"
+#include "scene/mesh/MeshTemplate.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshRenderingContext.h"
@@ -530,6 +532,23 @@ void GameEntity::ApplyShadowParams(const EntityShadowParams& params) const
     MeshEntity* mesh = entity_.Get();
     if (!params.isSet || !mesh)
         return;
-    if (auto* context = static_cast<MeshRenderingContext*>(mesh->GetRenderingContext()))
-        context->PostShadow(params.bodyMapping, params.scaleAndOffset);
+    auto* context = static_cast<MeshRenderingContext*>(mesh->GetRenderingContext());
+    if (!context)
+        return;
+    context->PostShadow(params.bodyMapping, params.scaleAndOffset);
+    // The head's shadow: the sun's ray through the shadow node, turning with
+    // the node's bone; a kind without a head mapping or a mesh without a
+    // shadow bone casts the blob alone.
+    const Vector& head = params.headMapping;
+    const MeshTemplate* meshTemplate = mesh->GetMeshTemplate();
+    const MeshHierarchy* hierarchy = meshTemplate ? meshTemplate->GetHierarchy() : nullptr;
+    if (head.x == head.z || head.y == head.w || shadowNode_ < 0 || !hierarchy ||
+        uint32_t(shadowNode_) >= hierarchy->GetSubobjectCount())
+        return;
+    const int bone = hierarchy->GetSubobject(uint32_t(shadowNode_)).bone;
+    if (bone < 0)
+        return;
+    const Vector source = mesh->GetLocalHierarchyPosition(shadowNode_).v[3];
+    context->PostProjectedShadow(head, params.headScaleAndOffset, Vector(source.x, source.y, source.z, 1.0f),
+                                 params.maxHeadShadowOffset, bone, params.flags);
 }

@@ -42,7 +42,7 @@ class GameEntity;
 struct EntityShadowParams;
 
 // Binds a game entity to its mesh entity: stores it and looks up the gun
-// parts and the aim node (UnitFactory.cpp).
+// parts, the aim node and the shadow node "SHADOW" (UnitFactory.cpp).
 void BindSceneEntity(GameEntity* gameEntity, MeshEntity* entity);
 
 // The flames' record of one hit (the flamer weapon fills it): burn time,
@@ -96,8 +96,10 @@ public:
     virtual void Update() {}
     // Post-creation step (subclasses apply their shadow parameters).
     virtual void UpdateShadow() {}
-    // The kind's blob shadow to the mesh's render object (nothing for a
-    // record the configuration left unset).
+    // The kind's blob shadow to the mesh's render object and, when the kind
+    // has a head mapping and the mesh a shadow bone (its subobject
+    // "SHADOW", a bone), the head's shadow the sun casts from that node
+    // (nothing for a record the configuration left unset).
     void ApplyShadowParams(const EntityShadowParams& params) const;
     // Both guns aim at rest. Answers 1.
     virtual int ResetTargeting();

@@ -89,6 +89,7 @@ void BindSceneEntity(GameEntity* gameEntity, MeshEntity* entity)
     gameEntity->hasSecondGun_ = false;
     gameEntity->gunNode_ = -1;
     gameEntity->hitNode_ = -1;
+    gameEntity->shadowNode_ = -1;
     if (!entity)
         return;
     entity->StopAllAnimations("Roto", 0.0f);
@@ -113,6 +114,7 @@ void BindSceneEntity(GameEntity* gameEntity, MeshEntity* entity)
         }
     }
     gameEntity->hitNode_ = entity->GetHierarchySubobjectIndex("CEL");
+    gameEntity->shadowNode_ = entity->GetHierarchySubobjectIndex("SHADOW");
 }
 
 // --- construction and reflection ---------------------------------------------------------------------------------

@@ -33,6 +33,8 @@ struct MeshRenderingContext::Arguments {
     uint32_t first = 0;
     Vector vector;
     Vector second;
+    Vector third;
+    float scalar = 0.0f;
     void* record = nullptr;
 };
 
@@ -116,6 +118,19 @@ void MeshRenderingContext::PostShadow(const Vector& rectangle, const Vector& sca
     Send(MESHCOMMAND_SHADOW, arguments, nullptr, 0);
 }
 
+void MeshRenderingContext::PostProjectedShadow(const Vector& rectangle, const Vector& scaleAndOffset,
+                                               const Vector& source, float maxDistance, int32_t bone, uint8_t list)
+{
+    Arguments arguments;
+    arguments.vector = rectangle;
+    arguments.second = scaleAndOffset;
+    arguments.third = source;
+    arguments.scalar = maxDistance;
+    arguments.value = uint32_t(bone);
+    arguments.first = list;
+    Send(MESHCOMMAND_PROJECTED_SHADOW, arguments, nullptr, 0);
+}
+
 void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, const Matrix3x4* matrices,
                                 uint32_t matrixCount)
 {
@@ -144,6 +159,9 @@ void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, co
         break;
     case MESHCOMMAND_SHADOW:
         bytes = 2 * sizeof(Vector);
+        break;
+    case MESHCOMMAND_PROJECTED_SHADOW:
+        bytes = 3 * sizeof(Vector) + 4 + 4 + 4;
         break;
     default:
         return;
@@ -175,6 +193,14 @@ void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, co
     case MESHCOMMAND_SHADOW:
         renderer->WriteTaskValue(arguments.vector);
         renderer->WriteTaskValue(arguments.second);
+        break;
+    case MESHCOMMAND_PROJECTED_SHADOW:
+        renderer->WriteTaskValue(arguments.vector);
+        renderer->WriteTaskValue(arguments.second);
+        renderer->WriteTaskValue(arguments.third);
+        renderer->WriteTaskValue(arguments.scalar);
+        renderer->WriteTaskValue(arguments.value);
+        renderer->WriteTaskValue(arguments.first);
         break;
     default:
         break;
@@ -218,6 +244,11 @@ void MeshRenderingContext::HandleCommand(TovrinRenderer&, uint32_t command, Comm
         break;
     case MESHCOMMAND_SHADOW:
         ok = ok && reader.ReadValue(arguments.vector) && reader.ReadValue(arguments.second);
+        break;
+    case MESHCOMMAND_PROJECTED_SHADOW:
+        ok = ok && reader.ReadValue(arguments.vector) && reader.ReadValue(arguments.second) &&
+             reader.ReadValue(arguments.third) && reader.ReadValue(arguments.scalar) &&
+             reader.ReadValue(arguments.value) && reader.ReadValue(arguments.first);
         break;
     default:
         ok = false;
@@ -271,6 +302,14 @@ void MeshRenderingContext::Apply(uint32_t command, const Arguments& arguments, c
         shadowRectangle_ = arguments.vector;
         shadowScaleAndOffset_ = arguments.second;
         shadowConfigured_ = true;
+        break;
+    case MESHCOMMAND_PROJECTED_SHADOW:
+        projectedRectangle_ = arguments.vector;
+        projectedScaleAndOffset_ = arguments.second;
+        projectedSource_ = arguments.third;
+        projectedMaxDistance_ = arguments.scalar;
+        projectedBone_ = int32_t(arguments.value);
+        shadowList_ = uint8_t(arguments.first);
         break;
     default:
         break;
@@ -332,21 +371,40 @@ uint32_t MeshRenderingContext::DrawOutline(const Matrix& matrix, uint32_t)
                : 0;
 }
 
-void MeshRenderingContext::AddFakeShadows(uint32_t flags)
+bool MeshRenderingContext::GetFakeShadowDescription(FakeShadowDescription& description) const
 {
     const MeshRenderData* geometry = geometry_.Get();
-    if (!(flags & 0x40) || !geometry || IsHidden())
-        return;
+    if (!geometry)
+        return false;
     const BoundingBox4& box = geometry->GetLocalBox();
     const float sizeX = box.Max.x - box.Min.x;
     const float sizeZ = box.Max.z - box.Min.z;
     if (!(sizeX > 0.0f) || !(sizeZ > 0.0f))
-        return;
+        return false;
     const FakeShadowDescription footprint = FakeShadowDescription::ForFootprint(
         sizeX, sizeZ, 0.5f * (box.Min.x + box.Max.x), 0.5f * (box.Min.z + box.Max.z));
     // Unconfigured objects take the shadow texture's first cell, unscaled.
-    const FakeShadowDescription description = FakeShadowDescription::ForConfiguredFootprint(
-        footprint, shadowRectangle_, shadowScaleAndOffset_);
+    description = FakeShadowDescription::ForConfiguredFootprint(footprint, shadowRectangle_, shadowScaleAndOffset_);
+    if (projectedBone_ < 0)
+        return true;
+    // The projected quad centres on where the ray meets the ground.
+    const FakeShadowDescription projected = FakeShadowDescription::ForConfiguredFootprint(
+        FakeShadowDescription::ForFootprint(sizeX, sizeZ, 0.0f, 0.0f), projectedRectangle_, projectedScaleAndOffset_);
+    std::memcpy(description.projectedRectangle, projected.blobRectangle, sizeof(description.projectedRectangle));
+    std::memcpy(description.projectedSize, projected.blobSize, sizeof(description.projectedSize));
+    std::memcpy(description.projectedPivot, projected.blobPivot, sizeof(description.projectedPivot));
+    description.sourcePoint = projectedSource_;
+    description.maxDistance = projectedMaxDistance_;
+    description.shadowBone = projectedBone_;
+    description.list = shadowList_;
+    return true;
+}
+
+void MeshRenderingContext::AddFakeShadows(uint32_t flags)
+{
+    FakeShadowDescription description;
+    if (!(flags & 0x40) || IsHidden() || !GetFakeShadowDescription(description))
+        return;
     gFakeShadowBatch.AddShadow(GetWorldMatrix(), GetInverseWorldMatrix(), palette_.Data(),
                                uint32_t(palette_.Count()), description);
 }

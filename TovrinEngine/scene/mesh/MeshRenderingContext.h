@@ -35,6 +35,7 @@
 
 class CommandQueue;
 class MeshEntity;
+struct FakeShadowDescription;
 class TovrinRenderer;
 
 enum MeshRenderingCommand : uint32_t {
@@ -45,6 +46,7 @@ enum MeshRenderingCommand : uint32_t {
     MESHCOMMAND_EFFECT_RECORD = 4,
     MESHCOMMAND_PALETTE_PART = 5,
     MESHCOMMAND_SHADOW = 6,
+    MESHCOMMAND_PROJECTED_SHADOW = 7,
 };
 
 // Draw flag bits of the passes.
@@ -75,6 +77,15 @@ public:
     // shadow texture and the footprint's scale (x, y) and offset (z, w).
     // Without one the blob is the shadow texture's first cell.
     void PostShadow(const Vector& rectangle, const Vector& scaleAndOffset);
+    // The projected shadow of the object's kind: where the sun's ray through
+    // source (a point of the model, y its height above the model's ground
+    // plane) meets the ground, at most maxDistance from the point below it,
+    // a quad of the footprint scaled by (x, y) and moved by (z, w) of
+    // scaleAndOffset samples rectangle, turned with the heading of the bone
+    // (a palette index). list 0: the object's quads go to the first list of
+    // the fake shadows, otherwise to the second (red only).
+    void PostProjectedShadow(const Vector& rectangle, const Vector& scaleAndOffset, const Vector& source,
+                             float maxDistance, int32_t bone, uint8_t list);
 
     // --- drawing (render thread) -----------------------------------------------------------------
     void DrawSecondPass(const Matrix& matrix, uint32_t flags) override;
@@ -105,6 +116,9 @@ public:
     bool HasConfiguredShadow() const { return shadowConfigured_; }
     const Vector& GetShadowRectangle() const { return shadowRectangle_; }
     const Vector& GetShadowScaleAndOffset() const { return shadowScaleAndOffset_; }
+    // The fake-shadow description AddFakeShadows hands the batch (the blob
+    // of the geometry's footprint and, once posted, the projected quad).
+    bool GetFakeShadowDescription(FakeShadowDescription& description) const;
     // The base's construction flags with the mesh's bit.
     uint32_t GetMeshConstructionFlags() const { return GetConstructionFlags() | meshFlags_; }
     uint32_t GetPaletteAllocations() const { return paletteAllocations_; }
@@ -125,6 +139,12 @@ private:
     Vector shadowRectangle_ = Vector(0.0f, 0.0f, 0.25f, 0.25f);
     Vector shadowScaleAndOffset_ = Vector(1.0f, 1.0f, 0.0f, 0.0f);
     bool shadowConfigured_ = false;
+    Vector projectedRectangle_;
+    Vector projectedScaleAndOffset_;
+    Vector projectedSource_;
+    float projectedMaxDistance_ = 0.0f;
+    int32_t projectedBone_ = -1;  // -1: no projected quad
+    uint8_t shadowList_ = 0;
     uint32_t meshFlags_ = 0;
     uint32_t paletteAllocations_ = 0;
     bool splitLogged_ = false;  // application side

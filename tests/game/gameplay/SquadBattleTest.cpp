@@ -8,6 +8,7 @@
 
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/BattleEventLog.h"
+#include "game/gameplay/EntityShadowConfig.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/Tower.h"
@@ -17,8 +18,12 @@
 
 #include "core/math/RandomGenerator.h"
 #include "Engine/Game.h"
+#include "render/effects/FakeShadows.h"
 #include "scene/EntityManager.h"
 #include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshHierarchy.h"
+#include "scene/mesh/MeshRenderingContext.h"
+#include "scene/mesh/MeshTemplate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -247,4 +252,61 @@ TEST_F(SquadBattleTest, TheFinalBossIsTakenFromTheKindsExtraReachBeyondTheRange)
         StepSquad();
     EXPECT_EQ(tank->GetTarget(), boss) << log;
     EXPECT_EQ(apc->GetTarget(), nullptr) << "the APC has no extra reach";
+}
+
+// The squad's kinds with a head mapping cast the head's shadow from their
+// mesh's shadow bone: the description the render object hands the fake
+// shadows carries the bone, the node's height and the kind's rectangle and
+// reach, and with the sun low in the west the second quad lies east of the
+// unit. A kind without a head mapping casts its blob alone.
+TEST_F(SquadBattleTest, TheSquadsKindsCastTheirHeadsShadowFromTheirShadowBone)
+{
+    struct Case {
+        uint32_t kind;
+        bool projected;
+    };
+    const Case cases[] = {{UNIT_TANK_A, true},     {UNIT_SOLDIERS, true}, {UNIT_TANK_A_BIG, true},
+                          {UNIT_FLAMER, true},     {UNIT_SUPPORT, false}};
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        const std::string name = kUnitKindNames[c.kind];
+        Unit* unit = AddUnit(c.kind, Vector(x, 0, 0, 1), name.c_str());
+        ASSERT_NE(unit, nullptr) << name;
+        x += 20.0f;
+        StepSquad();
+        auto* mesh = static_cast<MeshEntity*>(unit->GetEntity());
+        mesh->PrepareAnimationForRender(0);  // the frame's pose reaches the render object
+        auto* context = static_cast<MeshRenderingContext*>(mesh->GetRenderingContext());
+        ASSERT_NE(context, nullptr) << name;
+        FakeShadowDescription description;
+        ASSERT_TRUE(context->GetFakeShadowDescription(description)) << name;
+        const EntityShadowParams& params = gUnitShadowParams[c.kind];
+        EXPECT_EQ(description.blobRectangle[2], params.bodyMapping.z) << name;
+        if (!c.projected) {
+            EXPECT_EQ(description.shadowBone, -1) << name;
+            continue;
+        }
+        const int node = mesh->GetHierarchySubobjectIndex("SHADOW");
+        ASSERT_GE(node, 0) << name;
+        EXPECT_EQ(description.shadowBone, mesh->GetMeshTemplate()->GetHierarchy()->GetSubobject(uint32_t(node)).bone)
+            << name;
+        EXPECT_GT(description.sourcePoint.y, 1.5f) << name << ": the node stands above the hull's middle";
+        EXPECT_EQ(description.maxDistance, params.maxHeadShadowOffset) << name;
+        EXPECT_EQ(description.projectedRectangle[0], params.headMapping.x) << name;
+        EXPECT_EQ(description.list, 1) << name << ": the units' quads go to the red-only list";
+
+        gFakeShadowBatch.Clear();
+        const Vector sunFromWest = Vector(1.0f, -1.0f, 0.0f, 0.0f);
+        gFakeShadowBatch.AddShadowWithSun(context->GetWorldMatrix(), context->GetInverseWorldMatrix(),
+                                          context->GetPalette(), context->GetPaletteCount(), description, sunFromWest);
+        ASSERT_EQ(gFakeShadowBatch.GetCount(1), 2u) << name << ": the blob and the head's quad";
+        const float* head = gFakeShadowBatch.GetVertices(1) + 4 * FakeShadowBatch::kVertexFloats;
+        float middleX = 0.0f;
+        for (int corner = 0; corner < 4; ++corner)
+            middleX += 0.25f * head[corner * FakeShadowBatch::kVertexFloats];
+        const float unitX = mesh->GetGlobalPosition().x;
+        EXPECT_GT(middleX, unitX + 0.5f * description.sourcePoint.y) << name << ": east of the unit";
+        EXPECT_LT(middleX, unitX + description.maxDistance + 1.0f) << name;
+    }
+    gFakeShadowBatch.Clear();
 }
