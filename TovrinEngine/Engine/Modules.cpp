@@ -76,7 +76,7 @@ struct Modules::Parts {
     DebugDrawingFeature debugDrawing;
     MeshTaskFeature meshTasks;
     SceneRenderPass scenePass;
-    RendererFeature* const features[11] = {&particles,    &fonts,        &effects,     &sceneLightmaps,
+    RendererFeature* const features[11] = {&particles,    &fonts,        &effects,      &sceneLightmaps,
                                            &uiRenderSide, &postprocess,  &graphBuffers, &fakeShadows,
                                            &debugDrawing, &meshTasks,    &scenePass};
     // A scene's sequence block goes to the sequence system.

@@ -31,7 +31,8 @@ GizmoShapes gGizmos;
 SharedShape MakeShape(TovrinRenderer& renderer, const SharedShapeData& data)
 {
     SharedShape shape;
-    shape.vertices = renderer.CreateVertexBuffer(uint32_t(data.vertices.size() * sizeof(float)), 0, data.vertices.data());
+    shape.vertices =
+        renderer.CreateVertexBuffer(uint32_t(data.vertices.size() * sizeof(float)), 0, data.vertices.data());
     if (!data.lines.empty())
         shape.lines = renderer.CreateIndexBuffer(uint32_t(data.lines.size() * sizeof(uint16_t)), 0, data.lines.data());
     if (!data.triangles.empty())

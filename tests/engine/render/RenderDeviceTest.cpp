@@ -471,7 +471,8 @@ TEST_F(RenderDeviceTest, PointListBuffersFollowTheirCommands)
 class CountingFeature : public RendererFeature {
 public:
     CountingFeature(char name, std::string& events)
-        : RendererFeature({RENDERTASK_SUBMIT_RENDER_OBJECT, RENDERTASK_DRAW_TEXT, RENDERTASK_DRAW_INSTANCED_MESH_BONES}),
+        : RendererFeature(
+              {RENDERTASK_SUBMIT_RENDER_OBJECT, RENDERTASK_DRAW_TEXT, RENDERTASK_DRAW_INSTANCED_MESH_BONES}),
           name_(name), events_(events)
     {
     }
