@@ -10,6 +10,7 @@
 #include "game/entities/GameEntityClasses.h"
 #include "game/entities/PathRendererEntity.h"
 #include "game/entities/RemoteConnectorArray.h"
+#include "game/ui/MissionSelectorPathRenderer.h"
 
 #include "scene/EntityManager.h"
 #include "scene/roads/FlagEntity.h"
@@ -18,6 +19,7 @@
 #include "script/ScriptBindingModules.h"
 
 #include <gtest/gtest.h>
+#include <tolua++.h>
 
 #include <string>
 #include <vector>
@@ -173,6 +175,29 @@ TEST_F(GameScriptTest, HackedCounterTurnsOnesAfterTheFirstDigitToZeros)
     // Scripts reach it; anything but a text element (or nil, which changes nothing) is refused.
     EXPECT_TRUE(Run("VKTHackedSetCounterText(nil, 1211, true)"));
     EXPECT_NE(ErrorOf("VKTHackedSetCounterText(5, 1211, true)"), "");
+}
+
+TEST_F(GameScriptTest, ScriptsCreateTheMissionSelectorPath)
+{
+    ASSERT_TRUE(Run("kept = VKTMissionSelectorPathRenderer:new(); dropped = VKTMissionSelectorPathRenderer:new_local()"));
+    EXPECT_EQ(Text("tolua.type(kept)"), "VKTMissionSelectorPathRenderer");
+    EXPECT_EQ(Text("tolua.type(dropped)"), "VKTMissionSelectorPathRenderer");
+    lua_State* L = gLuaWrapper.GetState();
+    std::vector<UIElement*> made;
+    for (const char* name : {"kept", "dropped"}) {
+        lua_getglobal(L, name);
+        made.push_back(static_cast<UIElement*>(tolua_tousertype(L, -1, nullptr)));
+        lua_pop(L, 1);
+        ASSERT_NE(made.back(), nullptr) << name;
+    }
+    EXPECT_NE(made[0], made[1]);
+    // A UI element belongs to its tree: the collector leaves both alone, the
+    // tree (here the test) releases them.
+    ASSERT_TRUE(Run("kept = nil; dropped = nil; collectgarbage('collect')"));
+    for (UIElement* element : made) {
+        EXPECT_STREQ(element->GetLuaClassName(), "VKTMissionSelectorPathRenderer");
+        element->Release();
+    }
 }
 
 TEST_F(GameScriptTest, TheRotatingShieldTurnsToCoverTheMostAttackers)
