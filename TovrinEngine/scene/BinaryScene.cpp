@@ -298,6 +298,9 @@ bool SceneLoad::Run()
     if (cloudMap) {
         FileReader reader(new MemoryInputStream(cloudMap, cloudMapLength));
         stats_.cloudMap = gSceneLightmaps.LoadCloudMap(reader);
+    } else if (loadFlags_ & BINARYSCENELOAD_SEQUENCES) {
+        // A whole scene without clouds: the last scene's must not stay.
+        gSceneLightmaps.ClearCloudMap();
     }
     return true;
 }

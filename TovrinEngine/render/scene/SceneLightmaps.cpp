@@ -165,6 +165,12 @@ bool SceneLightmaps::LoadCloudMap(FileReader& stream)
     return true;
 }
 
+void SceneLightmaps::ClearCloudMap()
+{
+    CloudMapArguments arguments{0, {0.0f, 0.0f, 0.0f, 0.0f}, nullptr};
+    Post(COMMAND_CLOUD_MAP, &arguments, uint32_t(sizeof(arguments)));
+}
+
 uint32_t SceneLightmaps::LoadLightmaps(const char* sceneName)
 {
     Post(COMMAND_RELEASE_LIGHTMAPS, nullptr, 0);
@@ -383,6 +389,11 @@ void SceneLightmaps::ComputeCloudProjections(const float rectangle[4], Matrix& p
 
 void SceneLightmaps::SetCloudMap(TovrinRenderer* renderer, uint32_t size, const float rectangle[4], const uint8_t* texels)
 {
+    if (size == 0 && !texels) {
+        TovrinRenderer::ReleaseBuffer(cloudTexture_);
+        cloudMapSize_ = 0;
+        return;
+    }
     if (CloudMapBytes(size) == 0 || !texels)
         return;
     cloudMapSize_ = size;

@@ -88,6 +88,9 @@ public:
     // or inconsistent: N a power of two up to kMaxCloudMapSize and the byte
     // count exactly N² + (N/2)² + ... + 1.
     bool LoadCloudMap(FileReader& stream);
+    // The scene has no cloud map: the one of the scene before goes (its
+    // texture is released on the render thread and nothing shades the ground).
+    void ClearCloudMap();
     // Writes the block LoadCloudMap reads: size, byte count, rectangle, then
     // the texels of every mip level (N² + (N/2)² + ... + 1 bytes).
     static bool WriteCloudMap(FileWriter& stream, uint32_t size, const float rectangle[4], const uint8_t* texels);

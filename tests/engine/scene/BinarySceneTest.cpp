@@ -323,6 +323,10 @@ TEST_F(BinarySceneTest, CloudMapAfterTheSequencesReachesTheSceneEnvironment)
     ASSERT_TRUE(Read(WithCloudMap(WriteScene({}), 4, other), 0, nullptr, &stats));
     EXPECT_TRUE(stats.cloudMap);
     EXPECT_EQ(gSceneLightmaps.GetCloudMapSize(), 4u);
+    // A whole scene without a cloud map takes the last scene's away.
+    ASSERT_TRUE(Read(WriteScene({}, -25.0f, nullptr, sequences), 3, &reader, &stats));
+    EXPECT_FALSE(stats.cloudMap);
+    EXPECT_EQ(gSceneLightmaps.GetCloudMapSize(), 0u);
 }
 
 TEST_F(BinarySceneTest, DamagedCloudMapRefusesTheSceneBeforeAnyUpload)
