@@ -145,6 +145,10 @@ run_programs() {
     running=$((running + 1))
   done < "$list"
   wait || true
+  if [ "${#started[@]}" -eq 0 ]; then
+    log "$name: no test program was found to run"
+    return 1
+  fi
   for program in "${!started[@]}"; do
     local base result
     base=$(basename "$program")
@@ -173,7 +177,7 @@ run_asan() {
   # run under the same options and suppressions as the tests.
   write_suppressions "$dir"
   export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
-  export LSAN_OPTIONS="suppressions=$root/$dir/lsan.supp:print_suppressions=0"
+  export LSAN_OPTIONS="suppressions=$(cd "$dir" && pwd)/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cmake --build "$dir" -j "$jobs" > "$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; return 1; }
 
@@ -204,7 +208,7 @@ run_tsan() {
   cmake --build "$dir" -j "$jobs" --target "${targets[@]}" > "$dir/build.log" 2>&1 \
     || { tail -n 40 "$dir/build.log"; return 1; }
   write_suppressions "$dir"
-  export TSAN_OPTIONS="allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1:suppressions=$root/$dir/tsan.supp"
+  export TSAN_OPTIONS="allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1:suppressions=$(cd "$dir" && pwd)/tsan.supp"
 
   local plan="$dir/sanitizer-plan.txt" programs="$dir/sanitizer-programs.txt"
   test_plan "$dir" > "$plan"
@@ -212,6 +216,7 @@ run_tsan() {
   for entry in "${tsan_programs[@]}"; do
     awk -F'\t' -v name="${entry%%:*}" -v filter="${entry#*:}" \
       '$1 == "gtest" && $3 ~ ("/" name "$") { printf "%s\t%s\t%s\n", $2, $3, filter }' "$plan" >> "$programs"
+    grep -q "/${entry%%:*}"$'\t' "$programs" || { log "tsan: ${entry%%:*} is not a test of $dir"; return 1; }
   done
   run_programs tsan "$dir/sanitizer-logs" "$programs"
 }
