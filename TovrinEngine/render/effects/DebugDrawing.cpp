@@ -24,7 +24,7 @@ GLVertexLayout* gLayout = nullptr;
 
 // The gizmo shapes' buffers (device data).
 struct GizmoShapes {
-    SharedShape cone, circles, spot, cylinder, flag, axes;
+    SharedShape cone, circles, spot, cylinder, flag, axes, ramp, gradient;
 };
 GizmoShapes gGizmos;
 
@@ -117,13 +117,15 @@ void CreateDeviceData(TovrinRenderer& renderer)
     gGizmos.cylinder = MakeShape(renderer, BuildCylinder());
     gGizmos.flag = MakeShape(renderer, BuildFlagMarker());
     gGizmos.axes = MakeShape(renderer, BuildAxesGizmo());
+    gGizmos.ramp = MakeShape(renderer, BuildRamp());
+    gGizmos.gradient = MakeShape(renderer, BuildGradient());
 }
 
 void ReleaseDeviceData()
 {
     TovrinRenderer::ReleaseBuffer(gLayout);
     for (SharedShape* shape : {&gGizmos.cone, &gGizmos.circles, &gGizmos.spot, &gGizmos.cylinder, &gGizmos.flag,
-                               &gGizmos.axes})
+                               &gGizmos.axes, &gGizmos.ramp, &gGizmos.gradient})
         ReleaseShape(*shape);
 }
 

@@ -149,3 +149,24 @@ SharedShapeData BuildAxesGizmo()
                                              uint16_t(base + 1), uint16_t(base + 3)});
     return axes;
 }
+
+SharedShapeData BuildRamp()
+{
+    SharedShapeData ramp;
+    ramp.vertices.reserve(1024 * 12);
+    for (int i = 0; i < 1024; ++i) {
+        const float f = float(i);
+        ramp.vertices.insert(ramp.vertices.end(), {f, 0, 0, f, 0, 1024, 0, 0, f, 1023, 0, f});
+    }
+    return ramp;
+}
+
+SharedShapeData BuildGradient()
+{
+    SharedShapeData gradient;
+    for (int i = 0; i < 64; ++i) {
+        const float level = float(i) / 63.0f;
+        gradient.vertices.insert(gradient.vertices.end(), {level, level, level});
+    }
+    return gradient;
+}

@@ -16,6 +16,12 @@
 //                 194 triangles
 //   axes gizmo    three arrows (X, Z, Y), each 4 vertices of 3 floats and a
 //                 32-bit colour (16-byte stride); 3 lines each
+//   ramp          1024 vertices of 12 floats, vertex i: (i, 0, 0, i),
+//                 (0, 1024, 0, 0), (i, 1023, 0, i); no indices
+//   gradient      64 vertices of 3 floats, vertex i: (i/63, i/63, i/63)
+//
+// The ramp and the gradient are lookups by vertex number for debug shaders;
+// they are made and released with the others, and nothing draws them.
 //
 // Any thread (pure functions).
 
@@ -29,3 +35,6 @@ SharedShapeData BuildFlagMarker();
 // vertices holds 4 floats a vertex: x, y, z and the colour's 32 bits (alpha
 // in the top byte, then red, green, blue) stored as they are.
 SharedShapeData BuildAxesGizmo();
+// 12 floats a vertex.
+SharedShapeData BuildRamp();
+SharedShapeData BuildGradient();

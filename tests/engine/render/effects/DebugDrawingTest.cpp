@@ -11,6 +11,7 @@
 #include "render/effects/DebugShapes.h"
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ TEST(SharedShapesTest, TheGizmoShapesHaveTheirCountsAndIndexTheirVertices)
         {"cylinder", &BuildCylinder, 3, 258, 544, 1536},
         {"flag marker", &BuildFlagMarker, 3, 101, 0, 582},
         {"axes gizmo", &BuildAxesGizmo, 4, 12, 18, 0},
+        {"ramp", &BuildRamp, 12, 1024, 0, 0},
+        {"gradient", &BuildGradient, 3, 64, 0, 0},
     };
     for (const Case& c : cases) {
         const SharedShapeData shape = c.build();
@@ -64,6 +67,15 @@ TEST(SharedShapesTest, TheGizmoShapesHaveTheirCountsAndIndexTheirVertices)
     EXPECT_EQ(spot.lines[256], 0u);
     EXPECT_EQ(spot.lines[257], 1u);
     EXPECT_EQ(spot.lines[287], 121u);
+    // The lookups: the ramp's vertex i counts i up its first and last columns,
+    // the gradient runs from black to white.
+    const SharedShapeData ramp = BuildRamp();
+    EXPECT_EQ(std::vector<float>(ramp.vertices.begin() + 12 * 700, ramp.vertices.begin() + 12 * 701),
+              (std::vector<float>{700, 0, 0, 700, 0, 1024, 0, 0, 700, 1023, 0, 700}));
+    const SharedShapeData gradient = BuildGradient();
+    EXPECT_EQ(gradient.vertices[0], 0.0f);
+    EXPECT_FLOAT_EQ(gradient.vertices[3 * 21 + 1], 21.0f / 63.0f);
+    EXPECT_EQ(gradient.vertices[3 * 63 + 2], 1.0f);
 }
 
 class DebugDrawingTest : public ::testing::Test {
