@@ -130,6 +130,9 @@ public:
     bool SwapUnits(int a, int b) override
     {
         orders.push_back("swap " + std::to_string(a) + " " + std::to_string(b));
+        // A test may give more units than it gives levels or abilities.
+        levels.resize(units.size(), 0);
+        abilities.resize(units.size(), 11);
         std::swap(units[size_t(a)], units[size_t(b)]);
         std::swap(levels[size_t(a)], levels[size_t(b)]);
         std::swap(abilities[size_t(a)], abilities[size_t(b)]);
@@ -437,6 +440,7 @@ TEST_F(HQPanelTest, ActionButtonsCarryInfoPanelsOnTheirSlotsSide)
 {
     squad_.units = {kTank, kSoldiers, kTank, kTank};
     squad_.levels = {0, 0, 0, 0};
+    squad_.abilities.assign(4, 11);
     Open();
     // Slots 0-3 show their panels on the right, 4-6 on the left.
     for (int i = 0; i < HQPanel::kSlots; ++i)
@@ -467,6 +471,7 @@ TEST_F(HQPanelTest, ActionButtonsCarryInfoPanelsOnTheirSlotsSide)
     // A dragged reorder moves the panels of the two slots to their new side.
     squad_.units = {kTank, kSoldiers, kTank, kTank, kTank};
     squad_.levels.assign(5, 0);
+    squad_.abilities.assign(5, 11);
     panel_->Refresh();
     const uint32_t tap = 7;
     gTaps[tap] = Vector(0.6f, 0.9f, 0, 1);

@@ -254,7 +254,12 @@ TEST_F(AbilityColumnTest, ArtilleryCountdownRidesOnItsTacticalEffectUntilTheStri
     EXPECT_EQ(marker->GetNextSibling(), nullptr) << "one marker, updated in place";
     StepWithAbilitiesFor(gUnitsConfig->GetAbilityEntryParams(ABILITY_ARTILLERY)->timeout);
     screen_->Update();
-    EXPECT_FALSE(strike->HasCountdown());
+    // The strike may have ended and gone: it is looked at only while it is listed.
+    bool counting = false;
+    for (int i = 0; i < gAbilities.GetCount(); ++i)
+        if (gAbilities.Get(i) == strike)
+            counting = strike->HasCountdown();
+    EXPECT_FALSE(counting);
     EXPECT_EQ(screen_->GetTargeter()->FindByEntity(effect), nullptr) << "gone at the strike";
 }
 
