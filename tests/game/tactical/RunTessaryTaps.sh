@@ -6,26 +6,54 @@
 # main screen to its widget - the tactical map turns a junction, the HQ
 # panel buys a tank that flies in, the repair is placed on the squad - and
 # the event log ends with the mission won.
+#
+# The taps are keyed by frames and reach the game at exactly their frame, so
+# two runs played side by side (each slowing the other) tell the same mission
+# step for step, and it is the stored one (tests/game/tactical/data/
+# PlayMissionByTaps.log; TESSARY_WRITE_EXPECTED=1 stores the first run's log
+# instead).
 set -euo pipefail
 tessary=$1
 pack=$2
 taps=$3
+expected=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The player accepted the terms before (the script's first touches then land in the game).
-"$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-    --level DemoMission --fixed-step --seed 2024 --quit-after-mission 3 --frames 8000 \
-    --event-log "$work/events.log" --log-file "$work/log.txt" --input "$taps" > "$work/out.txt" 2>&1 || {
-    echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
-for event in " tactical tap at=.* switched a junction" " hq buy TANK_A done" " drop aircraft units=1" \
+run() {
+    local name=$1
+    # The player accepted the terms before (the script's first touches then land in the game).
+    "$(dirname "$0")/../AcceptTerms.sh" "$work/$name-documents"
+    "$tessary" --data "$pack" --documents "$work/$name-documents" --device "$work/$name-device" --no-startup-delay \
+        --level DemoMission --fixed-step --seed 2024 --quit-after-mission 3 --frames 8000 \
+        --event-log "$work/$name.log" --log-file "$work/$name.txt" --input "$taps" > "$work/$name.out" 2>&1 || {
+        echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; return 1; }
+}
+run first &
+first=$!
+run second &
+second=$!
+wait "$first"
+wait "$second"
+
+for event in " tactical tap at=.* switched a junction" " hq buy TANK_A done resources=" " drop aircraft units=1" \
              " ability placed REPAIR"; do
-    grep -q -- "$event" "$work/events.log" || {
-        echo "the taps' log has no \"$event\""; grep -E " (tactical|hq|ability|drop) " "$work/events.log"; exit 1; }
+    grep -q -- "$event" "$work/first.log" || {
+        echo "the taps' log has no \"$event\""; grep -E " (tactical|hq|ability|drop) " "$work/first.log"; exit 1; }
 done
-last=$(tail -n 1 "$work/events.log")
+last=$(tail -n 1 "$work/first.log")
 case "$last" in
     *" mission won level=M02 score="*) ;;
     *) echo "the log does not end with the mission won: $last"; exit 1 ;;
 esac
-echo "played by taps: $(grep -c -E ' (tactical tap|hq |ability placed)' "$work/events.log") orders, $last"
+cmp -s "$work/first.log" "$work/second.log" || {
+    echo "two runs of the same taps played different missions"
+    diff "$work/first.log" "$work/second.log" | head -20; exit 1; }
+if [ "${TESSARY_WRITE_EXPECTED:-}" = 1 ]; then
+    cp "$work/first.log" "$expected"
+    echo "stored $(wc -l < "$expected") events in $expected"
+    exit 0
+fi
+cmp -s "$work/first.log" "$expected" || {
+    echo "the taps played a mission other than the stored one ($expected)"
+    diff "$expected" "$work/first.log" | head -20; exit 1; }
+echo "played by taps twice alike: $(grep -c -E ' (tactical tap|hq |ability placed)' "$work/first.log") orders, $last"
