@@ -346,6 +346,8 @@ void HQActionButton::ShowStats(int unitKind, uint32_t level, bool preview, const
 void HQActionButton::SetEnabled(bool enabled)
 {
     enabled_ = enabled;
+    // A flash still pending (its button hidden before it ran) would end white over a disabled icon.
+    icon_->RemoveAllActions();
     icon_->SetLinearColor(enabled ? kWhite : kDisabled);
     caption_->SetLinearColor(Vector(0.0f, 0.0f, 0.0f, enabled ? 1.0f : 0.3f));
     info_->SetLinearColor(enabled ? kWhite : kInfoDisabled);
@@ -383,20 +385,23 @@ void HQActionButton::SetShown(bool shown, bool immediate)
     shown_ = shown;
     const float homeY = -124.0f * float(buttonIndex_ + 1);
     RemoveAllActions();
+    // A fade-out leaves the button transparent: every show brings it back opaque.
     if (immediate) {
         SetPosition(0.0f, shown ? homeY : 0.0f);
-        if (shown)
+        if (shown) {
+            SetLinearColor(kWhite);
             Show();
-        else
+        } else {
             Hide();
+        }
         return;
     }
     if (shown) {
-        Show();
+        ShowAndBlendIn(0.2f, UIACTIONFLAG_DONOTWAIT);
         Move2(0.2f, 0.0f, homeY, UIACTIONFLAG_HALFSINESLOW);
     } else {
-        Move2(0.2f, 0.0f, 0.0f, UIACTIONFLAG_HALFSINESLOW);
-        BlendOutAndHide(0.0f);
+        Move2(0.2f, 0.0f, 0.0f, UIACTIONFLAG_HALFSINESLOW | UIACTIONFLAG_DONOTWAIT);
+        BlendOutAndHide(0.2f);
     }
 }
 
@@ -772,7 +777,8 @@ void HQPanel::ApplyVisibility(bool visible, bool immediate)
         Refresh();
         if (selectedSlot_ != 0)
             SelectSlot(0, false, false);
-        Show();
+        // At once, and opaque again after the last close's fade.
+        ShowAndBlendIn(0.0f);
         container_->Rotate3(t, -30.0f, 0.0f, 0.0f, UIACTIONFLAG_HALFSINESLOW);
         owner_.PushModalPause(false, false);
         if (squad_)

@@ -40,7 +40,7 @@ public:
         view.kind = kKinds[index & 3];
         return view;
     }
-    uint32_t GetResources() const override { return 1000; }
+    uint32_t GetResources() const override { return money; }
     bool IsOffered(int kind) const override { return kind <= 3 || kind == 7; }
     uint32_t GetUnitCost(int kind) const override { return 100u + 20u * uint32_t(kind); }
     uint32_t GetUpgradeCost(int, uint32_t level) const override { return 80u * level; }
@@ -62,6 +62,8 @@ public:
     bool SwitchSupply(int, int) override { return false; }
     void BeginArrival() override {}
     void CommitArrival() override {}
+
+    uint32_t money = 1000;
 };
 
 class HQPanelDrawingTest : public UIDrawingTest {
@@ -116,6 +118,13 @@ protected:
         }
         ADD_FAILURE() << "the panel never came to rest";
         return frame;
+    }
+
+    // A finger down and up on an element.
+    void Tap(const UIElement* element)
+    {
+        main_->OnTouchDown(element->GetId(), 1, false);
+        main_->HandleTouch(element->GetId(), 1, false, 1);
     }
 
     QuietMainScreenHost host_;
@@ -218,6 +227,52 @@ TEST_F(HQPanelDrawingTest, TapsHitTheSlotsAndButtonsDrawnUnderThem)
         EXPECT_EQ(main_->GetElementAt(Vector(hit.x, hit.y, 0.0f, 1.0f)), expected);
         EXPECT_STREQ(Describe(DrawnAt(frame, hit.x, hit.y)), Describe(hit.drawn));
     }
+}
+
+// Buttons that slid away and faded out come back opaque when their slot is
+// selected again, and so does the panel when it opens again after closing.
+TEST_F(HQPanelDrawingTest, ButtonsAndThePanelShowAgainAfterFadingOut)
+{
+    const float buyButton[2] = {0.572f, 0.672f};
+    main_->OpenHQPanel();
+    Tap(panel_->GetSlot(4));
+    FrameImage frame = DrawSettled();
+    ASSERT_STREQ(Describe(DrawnAt(frame, buyButton[0], buyButton[1])), Describe(Drawn::UnitTile));
+    Tap(panel_->GetSlot(0));
+    frame = DrawSettled();
+    EXPECT_STREQ(Describe(DrawnAt(frame, buyButton[0], buyButton[1])), Describe(Drawn::Nothing));
+    Tap(panel_->GetSlot(4));
+    frame = DrawSettled();
+    EXPECT_STREQ(Describe(DrawnAt(frame, buyButton[0], buyButton[1])), Describe(Drawn::UnitTile))
+        << "the buy slot's buttons show again";
+
+    main_->CloseHQPanel();
+    frame = DrawSettled();
+    EXPECT_STREQ(Describe(DrawnAt(frame, 0.250f, 0.833f)), Describe(Drawn::Nothing));
+    main_->OpenHQPanel();
+    frame = DrawSettled();
+    EXPECT_STREQ(Describe(DrawnAt(frame, 0.250f, 0.833f)), Describe(Drawn::UnitTile)) << "the panel shows again";
+    EXPECT_STREQ(Describe(DrawnAt(frame, 0.738f, 0.833f)), Describe(Drawn::ExitTile));
+}
+
+// A buy button tapped just before the money ran short is drawn disabled
+// after the rebuild: its tap's flash, still pending when the row was rebuilt,
+// does not end over it in white.
+TEST_F(HQPanelDrawingTest, AButtonDisabledByTheRebuildIsDrawnDark)
+{
+    const float buyButton[2] = {0.572f, 0.672f};
+    main_->OpenHQPanel();
+    Tap(panel_->GetSlot(4));
+    FrameImage frame = DrawSettled();
+    ASSERT_STREQ(Describe(DrawnAt(frame, buyButton[0], buyButton[1])), Describe(Drawn::UnitTile));
+    Tap(panel_->GetSlot(4)->GetButton(0));
+    squad_.money = 0;
+    gNow += Time::FromSeconds(HQPanel::kRefreshDelay + 0.1f);
+    main_->Update();
+    ASSERT_EQ(panel_->GetSelectedSlot(), 4);
+    ASSERT_FALSE(panel_->GetSlot(4)->GetButton(0)->IsEnabled());
+    frame = DrawSettled();
+    EXPECT_STREQ(Describe(DrawnAt(frame, buyButton[0], buyButton[1])), Describe(Drawn::Nothing));
 }
 
 } // namespace
