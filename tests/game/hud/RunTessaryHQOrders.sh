@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# End-to-end: the HQ panel's orders by scripted taps in the demo mission
+# (data/input/HQPanelOrders.input): each tap goes from the platform's touch
+# through the tactical controller and the main screen to the panel. Two tanks
+# are bought (the money taken, the squad full: no buy slot in the frame), a
+# disabled upgrade and a disabled buy button are tapped (nothing changes: no
+# order in the log, the money as it was), a unit is sold and one upgraded;
+# when the panel closes the tanks fly in and fight, and the panel opened
+# again shows them in the row. The event log tells every order with the money
+# left; the frames show the row at each stage.
+set -euo pipefail
+tessary=$1
+pack=$2
+taps=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+    --level DemoMission --fixed-step --seed 2024 --frames 900 --dump-every 50 --dump-folder "$work/frames" \
+    --event-log "$work/events.log" --log-file "$work/log.txt" --input "$taps" > "$work/out.txt" 2>&1 || {
+    echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
+
+# The orders, in order, each with the money left; the two disabled buttons gave none.
+expected=$'hq buy TANK_A_BIG done resources=340\nhq buy TANK_A_BIG done resources=40
+hq sell unit=0 done resources=125\nhq upgrade unit=0 done resources=35\ndrop aircraft units=2'
+orders=$(grep -E " (hq|drop aircraft) " "$work/events.log" | cut -d' ' -f2-)
+[ "$orders" = "$expected" ] || {
+    echo "the orders' log differs:"; diff <(echo "$expected") <(echo "$orders"); exit 1; }
+# The bought tanks fire after they landed; the sold APC is gone.
+after=$(sed -n '/ drop aircraft units=2/,$p' "$work/events.log")
+bought=$(grep -o " bought TANK\*[0-9]*" "$work/events.log" | cut -d' ' -f3)
+[ "$(wc -w <<< "$bought")" -eq 2 ] || { echo "the log names $(wc -w <<< "$bought") bought tanks, not 2"; exit 1; }
+for tank in $bought; do
+    grep -q -F " fired $tank " <<< "$after" || { echo "the bought $tank never fired"; exit 1; }
+done
+sold=$(grep -o " sold APC\*[0-9]*" "$work/events.log" | cut -d' ' -f3)
+[ -n "$sold" ] && ! grep -q -F "$sold" <<< "$after" || { echo "the sold APC ($sold) is still in the battle"; exit 1; }
+
+# The row in the frames: full after the two buys (the money on the exit); after
+# the sale the buy slot is back, its tank button drawn disabled under the tap
+# that did nothing and its APC button enabled; the panel opened again shows the
+# new roster; closed, no row.
+check() {
+    PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")/.." python3 "$(dirname "$0")/HQRowFrames.py" \
+        "$work/frames/frame_00$1.png" "${@:2}"
+}
+check 300 UUUUUUE
+check 450 UUUUUBE 0.643 0.282 - 0.654 0.674 U
+check 750 UUUUUBE
+check 900 -------
+echo "the HQ panel's orders by taps: $(wc -l <<< "$orders") orders, both refusals changed nothing"
