@@ -6,7 +6,8 @@
 # disabled upgrade and a disabled buy button are tapped (nothing changes: no
 # order in the log, the money as it was), a unit is sold and one upgraded;
 # when the panel closes the tanks fly in and fight, and the panel opened
-# again shows them in the row. The event log tells every order with the money
+# again shows them in the row; a unit slot dragged past its neighbour swaps
+# the two units. The event log tells every order with the money
 # left; the frames show the row at each stage.
 set -euo pipefail
 tessary=$1
@@ -22,7 +23,8 @@ trap 'rm -rf "$work"' EXIT
 
 # The orders, in order, each with the money left; the two disabled buttons gave none.
 expected=$'hq buy TANK_A_BIG done resources=340\nhq buy TANK_A_BIG done resources=40
-hq sell unit=0 done resources=125\nhq upgrade unit=0 done resources=35\ndrop aircraft units=2'
+hq sell unit=0 done resources=125\nhq upgrade unit=0 done resources=35\ndrop aircraft units=2
+hq swap 0 1 done'
 orders=$(grep -E " (hq|drop aircraft) " "$work/events.log" | cut -d' ' -f2-)
 [ "$orders" = "$expected" ] || {
     echo "the orders' log differs:"; diff <(echo "$expected") <(echo "$orders"); exit 1; }
@@ -39,7 +41,7 @@ sold=$(grep -o " sold APC\*[0-9]*" "$work/events.log" | cut -d' ' -f3)
 # The row in the frames: full after the two buys (the money on the exit); after
 # the sale the buy slot is back, its tank button drawn disabled under the tap
 # that did nothing and its APC button enabled; the panel opened again shows the
-# new roster; closed, no row.
+# new roster (the dragged slot back in the row); closed, no row.
 check() {
     PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")/.." python3 "$(dirname "$0")/HQRowFrames.py" \
         "$work/frames/frame_00$1.png" "${@:2}"
@@ -48,4 +50,4 @@ check 300 UUUUUUE
 check 450 UUUUUBE 0.643 0.282 - 0.654 0.674 U
 check 750 UUUUUBE
 check 900 -------
-echo "the HQ panel's orders by taps: $(wc -l <<< "$orders") orders, both refusals changed nothing"
+echo "the HQ panel's orders by taps: $(wc -l <<< "$orders") orders, both refusals changed nothing, the drag swapped two units"
