@@ -316,11 +316,11 @@ void HQActionButton::ShowStats(int unitKind, uint32_t level, bool preview, const
         const auto& v = values[row];
         r.label->SetLocalizedText(v.label);
         r.label->Show();
-        char text[32];
-        if (v.value != 0.0f) {
+        // No number for a value of 0 (and none left from the button's last use).
+        char text[32] = "";
+        if (v.value != 0.0f)
             std::snprintf(text, sizeof(text), "%.0f", double(v.value));
-            r.value->SetText(text);
-        }
+        r.value->SetText(text);
         r.value->Show();
         // Bars end inside the panel.
         const float room = infoWidth_ - kStatsBarX - 10.0f;

@@ -143,6 +143,7 @@ public:
     UIElement* GetInfo() const { return info_; }
     UIElement* GetStats() const { return stats_; }
     // Row 0 or 1 of the stats: the value bar and the red increment bar.
+    UIText* GetValueText(int row) const { return rows_[row].value; }
     UIElement* GetValueBar(int row) const { return rows_[row].bar; }
     UIElement* GetIncrementBar(int row) const { return rows_[row].increment; }
     UIText* GetIncrementText(int row) const { return rows_[row].incrementText; }

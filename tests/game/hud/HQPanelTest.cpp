@@ -333,12 +333,17 @@ TEST_F(HQPanelTest, SellAndUpgrade)
     Tap(upgrade->GetId());
     EXPECT_EQ(squad_.levels[0], 1u);
     EXPECT_EQ(panel_->GetSelectedSlot(), 0) << "the slot stays selected";
+    EXPECT_EQ(TextOf(upgrade->GetValueText(0)), "120") << "the fire power at level 1";
     Tap(sell->GetId());
     EXPECT_EQ(squad_.orders.back(), "sell 0");
     EXPECT_EQ(squad_.units, std::vector<int>{kSoldiers});
     Wait(0.3f);
     EXPECT_EQ(Types(), (std::vector<int>{1, 2, 0, 0, 0, 0, 3}));
     EXPECT_EQ(panel_->GetSelectedSlot(), 1);
+    // The slot's upgrade button now shows a kind without fire power: no number, not the tank's.
+    ASSERT_EQ(Slot(0)->GetButton(0), upgrade);
+    EXPECT_EQ(TextOf(upgrade->GetValueText(0)), "");
+    EXPECT_EQ(TextOf(upgrade->GetValueText(1)), "200");
     EXPECT_EQ(Played("HQPanelBuySellUpgrade"), 2);
 
     // Selling blocked: no sell button at the next rebuild.
