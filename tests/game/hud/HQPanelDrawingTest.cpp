@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,12 +33,12 @@ Vector NoTap(uint32_t)
 // Four units (APC, Crawler, Tank, Flamer) and money for everything.
 class Squad : public HQSquad {
 public:
-    int GetUnitCount() const override { return 4; }
+    int GetUnitCount() const override { return int(kinds.size()); }
     HQUnitView GetUnit(int index) const override
     {
-        static const int kKinds[4] = {0, 1, 3, 7};
         HQUnitView view;
-        view.kind = kKinds[index & 3];
+        view.kind = kinds[size_t(index)];
+        view.abilityKind = view.kind == 6 ? 0 : 11;
         return view;
     }
     uint32_t GetResources() const override { return money; }
@@ -63,6 +64,8 @@ public:
     void BeginArrival() override {}
     void CommitArrival() override {}
 
+    // APC, Crawler, Tank, Flamer.
+    std::vector<int> kinds = {0, 1, 3, 7};
     uint32_t money = 1000;
 };
 
@@ -273,6 +276,42 @@ TEST_F(HQPanelDrawingTest, AButtonDisabledByTheRebuildIsDrawnDark)
     ASSERT_FALSE(panel_->GetSlot(4)->GetButton(0)->IsEnabled());
     frame = DrawSettled();
     EXPECT_STREQ(Describe(DrawnAt(frame, buyButton[0], buyButton[1])), Describe(Drawn::Nothing));
+}
+
+// A SUPPLY unit's slot selected: its five supply abilities are drawn in a
+// row over its action buttons, each where its tap lands.
+TEST_F(HQPanelDrawingTest, ASupplyUnitsAbilitiesAreDrawnInARowWhereTheyAreTapped)
+{
+    squad_.kinds = {6, 0};
+    main_->OpenHQPanel();
+    ASSERT_EQ(panel_->GetSelectedSlot(), 0);
+    const FrameImage frame = DrawSettled();
+    // The row beside the supply mark (the third button: upgrade, sell, mark),
+    // BOOST first: the unit's current supply ability, tinted red.
+    const float y = 0.397f;
+    const float xs[HQSupplyButton::kPositions] = {0.3625f, 0.431f, 0.5f, 0.569f, 0.6375f};
+    const int reach = frame.GetWidth() / 64;
+    for (int position = 0; position < HQSupplyButton::kPositions; ++position) {
+        SCOPED_TRACE(::testing::Message() << "supply position " << position);
+        HQSupplyButton* button = panel_->GetSlot(0)->GetSupplyButton(position);
+        ASSERT_TRUE(button->IsShownFlag());
+        EXPECT_EQ(main_->GetElementAt(Vector(xs[position], y, 0.0f, 1.0f)), button->GetId());
+        int blue = 0;
+        int red = 0;
+        const int cx = int(xs[position] * float(frame.GetWidth()));
+        const int cy = int(y * float(frame.GetHeight()));
+        for (int py = cy - reach; py <= cy + reach; ++py)
+            for (int px = cx - reach; px <= cx + reach; ++px) {
+                const uint32_t pixel = frame.GetPixel(px, py);
+                blue += Blue(pixel) >= 60 && Blue(pixel) - Red(pixel) >= 30 ? 1 : 0;
+                red += Red(pixel) >= 150 && Green(pixel) < 80 && Blue(pixel) < 80 ? 1 : 0;
+            }
+        const int box = (2 * reach + 1) * (2 * reach + 1);
+        if (position == 0)
+            EXPECT_GT(red, box / 10) << "the current supply ability is marked red";
+        else
+            EXPECT_GT(blue, box / 5) << "the ability's icon is drawn there";
+    }
 }
 
 } // namespace
