@@ -183,6 +183,7 @@ void TacticalController::ApplyPreset(uint32_t mode, bool instant, bool& cloudFad
             cloudFade = true;
         }
         followSquad_ = true;
+        world_.RequestFrameRate(60.0f, 2.0f);
         maxFlickSpeed_ = 200.0f;
         bounceBackSpeed_ = 120.0f;
         ClampZoom(mode, 0.0f);
@@ -407,12 +408,17 @@ void TacticalController::UpdateTouchCamera()
     if (!current_)
         return;
     float referenceZoom = 1.0f;
-    if (mode_ == MODE_BATTLE)
+    if (mode_ == MODE_BATTLE) {
+        world_.RequestFrameRate(20.0f, 0.0f);
         referenceZoom = battleZoom_;
-    else if (mode_ == MODE_TACTICAL || mode_ == MODE_TACTICAL_EDITOR)
+    } else if (mode_ == MODE_TACTICAL || mode_ == MODE_TACTICAL_EDITOR) {
+        world_.RequestFrameRate(10.0f, 0.0f);
         referenceZoom = tacticalZoom_;
-    if (mode_ == MODE_BATTLE && followSquad_)
+    }
+    if (mode_ == MODE_BATTLE && followSquad_) {
         DriveCameraTo(SquadViewPoint(), kFollowRate);
+        world_.RequestFrameRate(hud_ && hud_->IsSpeedUpHeld() ? 30.0f : 20.0f, 0.0f);
+    }
     if (!dragging_)
         UpdateIdle(referenceZoom);
     else
@@ -461,9 +467,10 @@ void TacticalController::UpdateIdle(float referenceZoom)
     // A camera flung or dragged beyond the soft box comes back once slow enough.
     const uint32_t drive = current_->GetDriveMode();
     if (drive != RTSDRIVE_LERP && drive != RTSDRIVE_TIMED && !soft_.Inside3D(current_->GetPosition())) {
-        if (current_->GetVelocity().Length() < bounceBackSpeed_)
+        if (current_->GetVelocity().Length() < bounceBackSpeed_) {
             DriveCameraTo(ClampInto(current_->GetPosition(), inner_), kBounceBackRate);
-        else
+            world_.RequestFrameRate(60.0f, 0.0f);
+        } else
             current_->SetBreaking(0.02f);
     }
     Vector position;
@@ -476,6 +483,7 @@ void TacticalController::UpdateIdle(float referenceZoom)
         const float dy = position.y - lastTapPosition_.y;
         if (!followSquad_ && now - lastTapTime_ < kDoubleTapSeconds && dx * dx + dy * dy < kDoubleTapSquaredDistance) {
             followSquad_ = true;
+            world_.RequestFrameRate(60.0f, 2.0f);
             lastTapTime_ = 0.0;
             return;
         }
@@ -538,6 +546,7 @@ void TacticalController::UpdateDrag(float referenceZoom)
             const Vector camera = current_->GetPosition();
             Vector target = camera + dragStartGround_ - ground;
             target.w = 1.0f;
+            world_.RequestFrameRate(60.0f, 0.0f);
             const float ratio = world_.GetFrameTime() / std::max(world_.GetTimeMultiplier(), 1e-6f);
             if (!pinchTap_ && ratio > 0.001f) {
                 Vector step = target - camera;

@@ -22,7 +22,10 @@
 // tap resumes following the squad, and a click that no widget took is a tap
 // on the world (a unit's or drop's in the battle view, a junction's on the
 // map). The camera stays within the road's bounds: dragged beyond the soft
-// box it is driven back into the inner box once it is slow enough.
+// box it is driven back into the inner box once it is slow enough. It asks
+// for the frame rate the camera needs (TacticalWorld::RequestFrameRate):
+// 60 while the view moves, 20 following the squad (30 while sped up), 10
+// on the still map.
 //
 // The environment (taps, clocks, squad, road, look) comes through
 // TacticalWorld; the HUD through TacticalHud (null: no HUD, every touch is

@@ -39,6 +39,11 @@ public:
     virtual float GetTimeMultiplier() const = 0;
     // Both gameplay clocks (nested requests).
     virtual void PauseGameplayClocks(bool pause) = 0;
+    // Asks for at least this many frames a second, held for the seconds (0:
+    // this frame only): a moving camera asks for more, a still map for few.
+    // The Game paces its frames by no requested rate, so the running game's
+    // binding keeps none (this default).
+    virtual void RequestFrameRate(float /*framesPerSecond*/, float /*seconds*/) {}
 
     // --- camera, squad, road ---------------------------------------------------------------
     // Null while the Game has no camera.

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -161,6 +162,12 @@ public:
         return true;
     }
     void PlaySound(const char* entry) override { calls.push_back(std::string("sound ") + entry); }
+    void RequestFrameRate(float framesPerSecond, float seconds_) override
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.0f/%.0f", double(framesPerSecond), double(seconds_));
+        rates.push_back(text);
+    }
     void EnterTacticalLook() override { calls.push_back("enter look"); }
     void LeaveTacticalLook(uint32_t) override { calls.push_back("leave look"); }
     void BlendClouds(float alpha, float seconds_, uint32_t) override
@@ -171,7 +178,10 @@ public:
     }
 
     int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+    // The frame rates asked for ("rate/seconds"), then forgotten.
+    std::vector<std::string> TakeRates() { return std::exchange(rates, {}); }
 
+    std::vector<std::string> rates;
     std::vector<ScriptedTap> taps;
     std::vector<std::string> calls;
     std::vector<Vector> worldTaps;
@@ -212,9 +222,11 @@ public:
         return takeTouches;
     }
     bool HandleWorldTap(const Vector&, uint32_t) override { return false; }
+    bool IsSpeedUpHeld() const override { return speedUpHeld; }
 
     static constexpr uint32_t kButton = 7;
     bool takeTouches = true;
+    bool speedUpHeld = false;
     std::vector<std::string> calls;
 };
 
@@ -555,6 +567,50 @@ TEST_F(TacticalControllerTest, ADoubleTapResumesFollowingTheSquadOnce)
     Step();
     EXPECT_FLOAT_EQ(View().GetDriveTarget().x, 40.0f);
     EXPECT_FLOAT_EQ(View().GetDriveTarget().z, 15.0f);
+}
+
+TEST_F(TacticalControllerTest, TheFrameRateAskedForFollowsWhatTheCameraDoes)
+{
+    using Rates = std::vector<std::string>;
+    // The battle view asks for 60 a second for two seconds as it is entered;
+    // following the squad, each step asks for 20 (30 while the speed-up
+    // button is held).
+    controller_->SetCameraMode(2, true);
+    world_->TakeRates();
+    controller_->SetCameraMode(1, true);
+    EXPECT_EQ(world_->TakeRates(), (Rates{"60/2"}));
+    Step();
+    EXPECT_EQ(world_->TakeRates(), (Rates{"20/0", "20/0"}));
+    hud_.speedUpHeld = true;
+    Step();
+    EXPECT_EQ(world_->TakeRates(), (Rates{"20/0", "30/0"}));
+    hud_.speedUpHeld = false;
+    // A moving drag asks for 60 in each step it moves (the first one still
+    // follows the squad as it begins).
+    const uint32_t tap = world_->Down(0.5f, 0.5f);
+    Step();
+    world_->Move(tap, 0.3f, 0.5f);
+    world_->TakeRates();
+    Step();
+    EXPECT_EQ(world_->TakeRates(), (Rates{"20/0", "20/0", "60/0"}));
+    world_->Move(tap, 0.2f, 0.5f);
+    Step();
+    EXPECT_EQ(world_->TakeRates(), (Rates{"20/0", "60/0"}));
+    world_->Up(tap);
+    Step();
+    // A double tap that follows the squad again: 60 for two seconds.
+    world_->seconds += 1.0;
+    Tap(0.5f, 0.5f);
+    world_->Down(0.52f, 0.5f);
+    world_->TakeRates();
+    Step();
+    ASSERT_TRUE(controller_->IsFollowingSquad());
+    EXPECT_EQ(world_->TakeRates(), (Rates{"20/0", "60/2"}));
+    // The still map asks for 10.
+    controller_->SetCameraMode(2, true);
+    world_->TakeRates();
+    Step();
+    EXPECT_EQ(world_->TakeRates(), (Rates{"10/0"}));
 }
 
 TEST_F(TacticalControllerTest, LiftingTheFirstFingerOfAPinchDragsOnWithoutAJump)
