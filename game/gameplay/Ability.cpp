@@ -81,7 +81,7 @@ Ability::Ability(int kind, const Vector& position) : kind_(kind), position_(posi
     Matrix location;
     location.LoadScale3(Vector(r, kind == ABILITY_DAMPER ? r : 1.0f, r, 1.0f));
     location.v[3] = Vector(position.x, position.y, position.z, 1.0f);
-    if (SFXEntity* effect = BattleEffects::CreateEffect(params_->sfxTemplateName, nullptr, location)) {
+    if (SFXEntity* effect = BattleEffects::CreateExpectedEffect(logName_.c_str(), params_->sfxTemplateName, nullptr, location)) {
         effect_.Set(effect);
         hadEffect_ = true;
         loopSound_ = BattleEffects::PlaySound(params_->startSound, effect);

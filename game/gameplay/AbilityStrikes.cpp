@@ -173,7 +173,7 @@ bool Ability::Explode()
                                                        false, true);
                     if (alive == 1) {
                         if (Entity* entity = target->GetEntity())
-                            if (SFXEntity* blast = BattleEffects::CreateEffect(values->eplosionSfx, entity))
+                            if (SFXEntity* blast = BattleEffects::CreateExpectedEffect("the airstrike", values->eplosionSfx, entity))
                                 BattleEffects::PlaySound("tower_expl", blast);
                     } else {
                         achievementCounter_ += 1.0f;
@@ -189,7 +189,7 @@ bool Ability::Explode()
         const Vector& point = explosionPoints_[int(explosionIndex_)];
         at.v[3] = Vector(point.x, point.y, point.z, 1.0f);
         if (values)
-            if (SFXEntity* blast = BattleEffects::CreateEffect(values->eplosionSfx, nullptr, at)) {
+            if (SFXEntity* blast = BattleEffects::CreateExpectedEffect("the airstrike", values->eplosionSfx, nullptr, at)) {
                 BattleEffects::Keep(secondaryEffect_, blast);
                 BattleEffects::PlaySound("tower_expl", blast);
             }
@@ -318,11 +318,15 @@ bool Ability::UpdateArtillery(float remaining)
         const AbilityParams* values = Values();
         const float interval = values ? values->explosionsTimeInterval : 0.0f;
         if (!targets_.IsEmpty() || !explosionPoints_.IsEmpty()) {
-            // The explosion is a visual: a missing template leaves it out and
-            // the target or point is resolved all the same.
-            SFXEntity* blast = list && BattleEffects::TemplateExists(list->artilleryExplosionSfx.c_str())
-                                   ? CreateArtilleryEffect(list->artilleryExplosionSfx.c_str(), position_)
-                                   : nullptr;
+            // The explosion is a visual: a missing template leaves it out (with
+            // one warning) and the target or point is resolved all the same.
+            SFXEntity* blast = nullptr;
+            if (list) {
+                const char* name = list->artilleryExplosionSfx.c_str();
+                blast = BattleEffects::TemplateExists(name)
+                            ? CreateArtilleryEffect(name, position_)
+                            : BattleEffects::CreateExpectedEffect("the artillery", name);
+            }
             if (targets_.IsEmpty()) {
                 const Vector point = explosionPoints_[0];
                 if (blast)

@@ -1,11 +1,15 @@
 #include "game/gameplay/BattleEffects.h"
 
+#include "core/base/GameConsole.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/TemplateRegistry.h"
 #include "scene/kinds/SFXEntity.h"
 #include "sound/SoundEngine.h"
 #include "sound/SoundEntriesContainer.h"
+
+#include <set>
+#include <string>
 
 namespace BattleEffects {
 
@@ -26,7 +30,23 @@ SFXEntity* CreateEffect(const char* templateName, Entity* parent, const Matrix& 
         entity->DeleteMe();
         return nullptr;
     }
+    // A new effect is drawn where its location was set after its creation:
+    // the one it was created with does not reach the world's placement of it.
+    entity->SetLocalLocationMatrix(location);
     return static_cast<SFXEntity*>(entity);
+}
+
+SFXEntity* CreateExpectedEffect(const char* what, const char* templateName, Entity* parent, const Matrix& location)
+{
+    SFXEntity* effect = CreateEffect(templateName, parent, location);
+    if (!effect && templateName && templateName[0]) {
+        // Once per name: an explosion's template is asked for every blast.
+        static std::set<std::string> warned;
+        if (warned.insert(templateName).second)
+            gConsole.PrintWarningf(3, "BattleEffects: %s shows nothing: '%s' is no effect template", what,
+                                   templateName);
+    }
+    return effect;
 }
 
 void BreakAndRelease(SafePointer<SFXEntity>& effect)

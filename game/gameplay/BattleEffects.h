@@ -31,6 +31,17 @@ inline SFXEntity* CreateEffect(const NameString& templateName, Entity* parent = 
 {
     return CreateEffect(templateName.c_str(), parent, location);
 }
+// The same for an effect the content is expected to hold (an ability's,
+// a drop's, an explosion's): when a name is given but gives no SFX entity,
+// the warning "BattleEffects: <what> shows nothing: '<name>' is no effect
+// template" is logged, once per name, and the rule goes on without it.
+SFXEntity* CreateExpectedEffect(const char* what, const char* templateName, Entity* parent = nullptr,
+                                const Matrix& location = Matrix::ONE);
+inline SFXEntity* CreateExpectedEffect(const char* what, const NameString& templateName, Entity* parent = nullptr,
+                                       const Matrix& location = Matrix::ONE)
+{
+    return CreateExpectedEffect(what, templateName.c_str(), parent, location);
+}
 // Breaks the effect's loop and lets the pointer go (the effect plays out).
 void BreakAndRelease(SafePointer<SFXEntity>& effect);
 // Replaces what held holds: an earlier effect's loop is broken.

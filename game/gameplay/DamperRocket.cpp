@@ -18,11 +18,9 @@ DamperRocket::DamperRocket(const Vector& start, const Vector& target, GameEntity
     tower_.Set(tower);
     launchTime_ = BattleClock::GameplayNow();
     const char* missile = gTowersConfig ? gTowersConfig->GetDamperConfig().missleName.c_str() : "";
-    if (BattleEffects::TemplateExists(missile)) {
-        Matrix at = Matrix::ONE;
-        at.v[3] = Vector(start.x, start.y, start.z, 1.0f);
-        missile_.Set(gEntityManager.CreateEntityInGame(missile, nullptr, at));
-    }
+    Matrix at = Matrix::ONE;
+    at.v[3] = Vector(start.x, start.y, start.z, 1.0f);
+    missile_.Set(BattleEffects::CreateExpectedEffect("the damper rocket", missile, nullptr, at));
     gBattleEventLog.Record("damper rocket %s at=%s%s", tower ? tower->GetLogName() : "-",
                            BattleEventLog::FormatPosition(target).c_str(), atDecoy ? " decoy" : "");
 }

@@ -95,7 +95,7 @@ int Drop::Update()
         BattleEffects::BreakAndRelease(effect_);
         Matrix at = Matrix::ONE;
         at.v[3] = position_;
-        if (SFXEntity* aircraft = BattleEffects::CreateEffect(kAircraftEffect, nullptr, at)) {
+        if (SFXEntity* aircraft = BattleEffects::CreateExpectedEffect("the drop's aircraft", kAircraftEffect, nullptr, at)) {
             effect_.Set(aircraft);
             BattleEffects::PlaySound("DropAircraft", aircraft);
         }
@@ -119,7 +119,7 @@ int Drop::Update()
         return 0;
     case DROPSTATE_COLLECTING: {
         if (!effect_.Get()) {
-            if (SFXEntity* collecting = BattleEffects::CreateEffect(kCollectingEffect)) {
+            if (SFXEntity* collecting = BattleEffects::CreateExpectedEffect("the drop's collecting", kCollectingEffect)) {
                 effect_.Set(collecting);
                 collecting->SetGlobalPosition(position_);
                 if (const AbilityParams* abilities = Abilities())
