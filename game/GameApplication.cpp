@@ -260,6 +260,11 @@ void GameApplication::OnInit()
     SetBattleHost(this);
     path_ = std::make_unique<VKTPathV2>();
     path_->ConfigureDefaultLook();
+    // No junction switches while a modal panel of the HUD pauses the game.
+    path_->SetModalPauseQuery([this] {
+        const MainScreen* hud = mainScreen_.Get();
+        return hud ? hud->GetModalCount() : 0;
+    });
     regiment_ = std::make_unique<Regiment>(*path_);
     regimentSquad_ = std::make_unique<RegimentSquad>(*regiment_);
     missionSquad_ = regimentSquad_.get();

@@ -287,6 +287,36 @@ TEST_F(EndlessTest, SeededRunSpawnsWavesOnTheirBoxesWithDropsAndIsWonAfterTheLas
     EXPECT_NE(std::string::npos, log.find("endless won waves=2"));
 }
 
+// "InitialWave" 3 with two wave descriptions: the first wave started is
+// wave 3, spawned from the last description (BOX_NEAR, groups), and winning
+// it wins the arena, since the counter is past the descriptions.
+TEST_F(EndlessTest, AWaveBeyondTheDescriptionsUsesTheLastAndWinsTheArena)
+{
+    std::string config = kConfig;
+    const std::string initial = "\"InitialWave\": 1, \"WaveCount\"";
+    config.replace(config.find(initial), initial.size(), "\"InitialWave\": 3, \"WaveCount\"");
+    config_ = gameplaytest::Cook<Endless1Config>(config.c_str());
+    manager_ = std::make_unique<EndlessWaveManager>(config_.get());
+    manager_->Start();
+    EXPECT_EQ(2u, manager_->GetWaveCounter());
+    manager_->DrawNextArea();
+    manager_->StartNextWave();
+    EXPECT_EQ(3u, manager_->GetWaveCounter());
+    EXPECT_EQ(2, manager_->GetSpawnedCount());
+    EXPECT_TRUE(manager_->GetPlacement(4).tower.Get() && manager_->GetPlacement(5).tower.Get())
+        << "the last description spawns on the NEAR box";
+    EXPECT_FLOAT_EQ(0.5f, manager_->GetDropWeights(TOWER_C)[DROP_SMOKE]) << "the last drop definition applies";
+    manager_->GetCurrentArea()->SpawnGenerators();
+    for (int i = 0; i < 40; ++i)
+        Tick();
+    EXPECT_FALSE(gGameSession->IsLevelFinished());
+    DestroyGenerators();
+    Tick();
+    EXPECT_TRUE(gGameSession->IsLevelFinished());
+    EXPECT_EQ(std::vector<std::string>{"Win"}, host.sequences);
+    EXPECT_NE(std::string::npos, log.find("endless won waves=3"));
+}
+
 TEST_F(EndlessTest, ArenaSequenceActionsDriveTheWaves)
 {
     SequenceActionDrawNextGenerator draw;
