@@ -350,8 +350,9 @@ void GameApplication::OnSceneLoaded()
             gConsole.PrintErrorf(4, "Tessary: %s cannot be played as an arena", scene);
     }
     // A level takes the player's orders by key: the demo's screen, which
-    // would take them as the main screen, stays out of its way.
-    if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && GetMission())
+    // would take them as the main screen, stays out of its way; an arena
+    // shows its field without the demo's panels.
+    if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && (GetMission() || arena))
         demoScreen->Hide();
     if (MainScreen* hud = mainScreen_.Get(); hud && GetMission()) {
         hud->SetMode(1, true);

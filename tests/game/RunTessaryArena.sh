@@ -6,8 +6,9 @@
 # log shows every wave started and won and the arena won after the last.
 # The waves are started by the arena's sequence "NextWave" (its endless
 # actions); each wave's generator walls rise with it and sink when it is won
-# (but the last: the arena ends there). The route's ribbon and its arrow
-# are drawn in the arena's frames. Both runs play for the same player: the
+# (but the last: the arena ends there). The arena's frames, from the view
+# over the whole arena, show the road, the route's ribbon with its arrow
+# over the crossroads and the waves' towers (ArenaFrames.py). Both runs play for the same player: the
 # first run's win is stored in the profile and opens the campaign's second
 # level, so the second run's HQ also offers the unit the first level
 # unlocks (the supply truck, kind 6).
@@ -23,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 run() {
     "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
         --arena DemoArena --frames 1200 --frame-time 0.05 --seed 4321 --event-log "$work/$1.log" \
-        --dump-every 500 --dump-folder "$work/$1-frames" --log-file "$work/$1.txt" > "$work/$1.out" 2>&1 || {
+        --dump-every 100 --dump-folder "$work/$1-frames" --log-file "$work/$1.txt" > "$work/$1.out" 2>&1 || {
         echo "tessary exited with status $?"; cat "$work/$1.out"; exit 1; }
 }
 run first
@@ -57,4 +58,6 @@ grep -q "EndlessWaveManager: 21 tower placements, 3 spawn areas" "$work/first.tx
     echo "the arena was not set up"; grep -i "endless\|arena" "$work/first.txt" | head; exit 1; }
 colours=$("$frame_colours" "$work/first-frames/frame_00500.png" | awk '{print $3}')
 [ "${colours:-0}" -gt 50 ] || { echo "the arena's frame holds only ${colours:-0} colours"; exit 1; }
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/ArenaFrames.py" "$work"/first-frames/frame_*.png > "$work/frames.txt" || {
+    echo "the arena's frames do not show it"; cat "$work/frames.txt"; exit 1; }
 echo "two seeded runs played the same arena to its end ($(wc -l < "$work/first.arena") arena events)"
