@@ -9,6 +9,8 @@
 #include "ui/UIText.h"
 #include "ui/UITextBox.h"
 
+#include "render/effects/Postprocess.h"
+
 #include "core/base/GameConsole.h"
 
 #include <cstdio>
@@ -25,6 +27,20 @@ constexpr float kRim = 4.0f;
 const Vector kRimColor(0.42f, 0.62f, 0.90f, 0.95f);
 const Vector kPanelColor(0.05f, 0.09f, 0.17f, 0.88f);
 const Vector kHeaderColor(0.62f, 0.80f, 1.0f, 1.0f);
+
+// The intro card at the right top: shown for a few seconds once the first
+// scene is on screen, its status line changing half way.
+constexpr float kCardX = 900.0f;
+constexpr float kCardY = 96.0f;
+constexpr float kCardWidth = 340.0f;
+constexpr float kCardHeight = 112.0f;
+constexpr float kCardFadeIn = 0.5f;
+constexpr float kCardShown = 4.5f;
+constexpr float kCardFadeOut = 0.6f;
+constexpr float kStatusChangeAfter = 2.0f;
+constexpr float kStatusFade = 0.4f;
+// The strength of the one blurred frame the card's pane shows.
+constexpr float kCardBlur = 2.0f;
 
 UIRoundedRect* RoundedPanel(float x, float y, float width, float height, float radius, const Vector& linearColor)
 {
@@ -130,6 +146,62 @@ void DemoScreen::AddRecipePanel(UIScreen& screen)
     panel->Hide();
     panel->ShowAndBlendIn(0.8f);
     gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the recipe panel \"UI/DemoPanel\" is shown");
+}
+
+void DemoScreen::ShowIntroCard()
+{
+    if (!screen_ || introShown_)
+        return;
+    introShown_ = true;
+    // The card clips its children: the blur pane draws the blurred screen
+    // over the whole screen, so only the card's rectangle of it shows.
+    UIElement* card = new UIElement();
+    card->SetName("IntroCard");
+    card->RaiseFlag(UIFLAG_TRANSPARENT | UIFLAG_INTERNAL_CLIPCHILDREN);
+    card->SetWindowAlignment(UIWINDOWALIGNMENT_RIGHTTOP);
+    card->SetPosition(kCardX, kCardY);
+    card->SetSize(kCardWidth, kCardHeight);
+    screen_->AddChild(card);
+
+    UIBlur* pane = new UIBlur();
+    pane->SetName("IntroBlur");
+    pane->SetSize(kCardWidth, kCardHeight);
+    // Without a blurred frame the pane dims through a quad batch: flushed
+    // at once, so the texts drawn over it stay on top.
+    pane->RaiseFlag(UIFLAG_DRAWPENDINGUIELEMENTS);
+    card->AddChild(pane);
+    UIElement* accent = new UIElement();
+    accent->SetSize(kCardWidth, kRim);
+    accent->SetLinearColor(kRimColor);
+    card->AddChild(accent);
+
+    const Vector shadowOffset(2.0f, 2.0f, 0.0f, 0.0f);
+    const Vector shadowColor(0.0f, 0.0f, 0.0f, 0.85f);
+    UIText* yard = new UIText("YARD 7", "DejaVuSans-Bold.ttf", 24);
+    yard->SetPosition(20.0f, 18.0f);
+    yard->SetColor(1.0f, 0.93f, 0.78f, 1.0f);
+    yard->SetShadowPosition(shadowOffset);
+    yard->SetShadowColor(shadowColor);
+    card->AddChild(yard);
+    UIText* status = new UIText("Scouting the yard...", "DejaVuSans.ttf", 20);
+    status->SetName("IntroStatus");
+    status->SetPosition(20.0f, 64.0f);
+    status->SetShadowPosition(shadowOffset);
+    status->SetShadowColor(shadowColor);
+    card->AddChild(status);
+
+    // Fades in, stays, fades out and goes; the status line fades to its
+    // second text meanwhile.
+    card->Hide();
+    card->ShowAndBlendIn(kCardFadeIn);
+    card->Wait(kCardShown);
+    card->BlendOutAndHide(kCardFadeOut);
+    card->Delete();
+    status->Wait(kStatusChangeAfter);
+    status->SetTextSmooth(kStatusFade, "The squad rolls out");
+    // One blurred frame of the scene for the pane, as a modal pane asks.
+    gPostprocess.SetParameter(kCardBlur);
+    gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the intro card is shown over the blurred scene");
 }
 
 void DemoScreen::OnUIClick(int32_t /*id*/)

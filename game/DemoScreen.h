@@ -11,6 +11,13 @@
 // sign board "YardSign" of a loaded scene (an in-game UI entity) shows the
 // recipe "UI/DemoSign".
 //
+// When the first scene that is no mission is on screen, an intro card shows
+// at the right top for a few seconds: a pane that shows the scene behind it
+// blurred (the post-process chain blurs one frame for it, as for a modal
+// pane; the pane is clipped to the card), the yard's name and a status line
+// that fades from "Scouting the yard..." to "The squad rolls out"; then the
+// card fades out and is deleted.
+//
 // Application thread. The Game owns the screen once it is shown (it
 // releases it when it closes).
 
@@ -24,6 +31,8 @@ public:
     void Show();
     // A scene loaded: its sign board, when it has one, gets its sign.
     void PlaceSign();
+    // A scene without a mission is shown: the first time, the intro card.
+    void ShowIntroCard();
     // The Game closed (and released the screen).
     void Forget() { screen_ = nullptr; }
     UIScreen* GetScreen() const { return screen_; }
@@ -36,4 +45,5 @@ private:
 
     UIScreen* screen_ = nullptr;
     int presses_ = 0;
+    bool introShown_ = false;
 };

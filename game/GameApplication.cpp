@@ -354,6 +354,8 @@ void GameApplication::OnSceneLoaded()
     // shows its field without the demo's panels.
     if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && (GetMission() || arena))
         demoScreen->Hide();
+    else
+        screen_.ShowIntroCard();
     if (MainScreen* hud = mainScreen_.Get(); hud && GetMission()) {
         hud->SetMode(1, true);
         // Smoke, EMP, slowdown and cloak share one place in the ability

@@ -367,6 +367,10 @@ void Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture
 
 void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
 {
+    // The programs whose sources compiled since the last frame take part in
+    // this one already: a blurred frame asked for in the chain's first frame
+    // (a pane shown with the first scene) is made, not lost.
+    LinkPrograms();
     // 1. The camera of this frame.
     camera_ = Matrix::Product(renderer.GetViewMatrix(), renderer.GetProjectionMatrix());
     Matrix inverseView;
