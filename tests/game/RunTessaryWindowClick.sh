@@ -11,7 +11,7 @@ input=$3
 source "$(dirname "$0")/WindowRunSetup.sh"
 
 xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --documents "$work/documents" \
-    --device "$work/device" --frames 150 --no-startup-delay --input "$input" --dump-every 50 \
+    --device "$work/device" --frames 150 --frame-time 0.02 --no-startup-delay --input "$input" --dump-every 50 \
     --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 grep -q "DemoScreen: the recipe button was pressed (1)" "$work/log.txt" || {
