@@ -3,8 +3,10 @@
 // (wave 1 on its area box, the drops by the wave's weights, the waves won
 // as their generators fall and the arena won after the last wave); the
 // loss when the time is up; the drop weights scaled to a sum of 1; a group
-// step whose smallest group is 0 ending; ruthlessness without towers; the
-// generator walls of an area rising and sinking.
+// step whose smallest group is 0 ending; the group method's picks drawn
+// from the engine's generator; a first wave beyond the wave descriptions;
+// ruthlessness without towers; the generator walls of an area rising and
+// sinking.
 
 #include "BattleTestSupport.h"
 #include "GameplayTestSupport.h"
@@ -25,7 +27,9 @@
 #include "scene/mesh/MeshEntity.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace battletest;
@@ -315,6 +319,46 @@ TEST_F(EndlessTest, AWaveBeyondTheDescriptionsUsesTheLastAndWinsTheArena)
     EXPECT_TRUE(gGameSession->IsLevelFinished());
     EXPECT_EQ(std::vector<std::string>{"Win"}, host.sequences);
     EXPECT_NE(std::string::npos, log.find("endless won waves=3"));
+}
+
+// The group method draws its groups and members from the engine's
+// generator: with the same state the same placements get towers whatever
+// the C library's rand() would say, and other states pick others. Wave 1
+// here clears its box and spawns two lasers in groups of at most one.
+TEST_F(EndlessTest, GroupPicksFollowTheEnginesGenerator)
+{
+    std::string config = kConfig;
+    const auto replace = [&config](const std::string& from, const std::string& to) {
+        ASSERT_NE(std::string::npos, config.find(from)) << from;
+        config.replace(config.find(from), from.size(), to);
+    };
+    replace("{ \"AreaName\": \"BOX_INITIAL\",", "{ \"Clear\": true, \"AreaName\": \"BOX_INITIAL\",");
+    replace("\"Spawn\": 3", "\"Spawn\": 2");
+    replace("\"Method\": \"single\"", "\"Method\": \"Group\", \"GroupMinSize\": 1, \"GroupMaxSize\": 1");
+    config_ = gameplaytest::Cook<Endless1Config>(config.c_str());
+    manager_ = std::make_unique<EndlessWaveManager>(config_.get());
+    manager_->Start();
+    manager_->DrawNextArea();
+    EndlessArea* area = manager_->FindArea("ARENA");
+    ASSERT_NE(nullptr, area);
+    ASSERT_FALSE(area->GetGroups().empty());
+
+    const auto spawn = [&](uint32_t state, unsigned librarySeed) {
+        gRandomGenerator.SetState(state);
+        std::srand(librarySeed);
+        EXPECT_EQ(2, manager_->SpawnTowers(area, 1));
+        std::string taken;
+        for (int i = 0; i < manager_->GetPlacementCount(); ++i)
+            taken += manager_->GetPlacement(i).IsFree() ? '.' : 'T';
+        return taken;
+    };
+    std::set<std::string> picks;
+    for (uint32_t state : {1u, 7u, 12345u, 99999u, 424242u, 8675309u}) {
+        const std::string first = spawn(state, 1);
+        EXPECT_EQ(first, spawn(state, 77)) << "state " << state;
+        picks.insert(first);
+    }
+    EXPECT_GT(picks.size(), 1u) << "the engine's state decides the picks";
 }
 
 TEST_F(EndlessTest, ArenaSequenceActionsDriveTheWaves)
