@@ -171,6 +171,20 @@ TEST_F(PathTest, FlagsAreClassifiedByTheirRoads)
              Join(m, c);
          },
          4, 0, 0},
+        // (Last: the other graph's flag outlives the cases' deletions.)
+        {"roads to a flag of a graph that is no road path count for nothing",
+         [this] {
+             GraphTemplate* plain = Hold(new GraphTemplate);
+             auto* other = static_cast<GraphEntity*>(MakeFrom(plain));
+             FlagEntity* x = MakeFlag(other, Vector(20, 0, 20, 1), "X");
+             FlagEntity* a = Flag("A", 0, 0);
+             FlagEntity* b = Flag("B", 0, 20);
+             FlagEntity* c = Flag("C", 0, 40);
+             Join(a, b);
+             Join(b, c);
+             TwoWay(b, x);
+         },
+         2, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
