@@ -15,6 +15,7 @@
 #include "render/shaders/ShaderManager.h"
 
 #include "ui/UIBlur.h"
+#include "ui/UIDrawing.h"
 
 #include "core/config/OutlineParams.h"
 #include "core/files/FileReader.h"
@@ -319,6 +320,64 @@ TEST_F(PostprocessChainTest, AModalPaneShowsTheBlurredFrameOnlyOnceOneWasCapture
     EXPECT_EQ(chain_.GetLastBlurIterations(), 1);
     EXPECT_TRUE(chain_.IsEnabled());
     chain_.SetEnabled(false);
+    R().Flush(1);
+}
+
+// A blurred frame asked for before the chain ever drew (a pane shown with
+// the first scene) is made in that very frame: the chain links the programs
+// compiled meanwhile before it works, not only after.
+TEST_F(PostprocessChainTest, ABlurredFrameAskedForInTheChainsFirstFrameIsMade)
+{
+    Postprocess fresh;
+    fresh.Initialize();
+    R().Flush(1);  // the sources compile; nothing has linked them yet
+    RunOnRenderThread([&] { R().SetBlurredScreen(nullptr, nullptr); });
+    environment_.BeginScreenFrame(64, 64);
+    fresh.SetParameter(2.0f);
+    RunOnRenderThread([&] {
+        DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+        fresh.Render(R(), 1);
+    });
+    FrameImage image;
+    EXPECT_TRUE(environment_.EndFrameAndCapture(image));
+    EXPECT_EQ(fresh.GetLastBlurIterations(), 2);
+    EXPECT_TRUE(UIBlur::ShowsBlurredScreen());
+    fresh.Close();
+    R().Flush(1);
+}
+
+// A pane under a parent that clips its children (the demo's intro card)
+// shows the blurred frame only inside the parent's rectangle, the top half
+// of the screen here; below it the sharp frame stays.
+TEST_F(PostprocessChainTest, AClippedPaneShowsTheBlurredFrameOnlyInsideItsParent)
+{
+    UIElement* card = new UIElement();
+    card->RaiseFlag(UIFLAG_TRANSPARENT | UIFLAG_INTERNAL_CLIPCHILDREN);
+    card->SetPosition(-1.0f, 0.0f);
+    card->SetSize(2.0f, 1.0f);
+    UIBlur* pane = new UIBlur();
+    pane->SetSize(2.0f, 1.0f);
+    card->AddChild(pane);
+    R().Flush(1);
+
+    environment_.BeginScreenFrame(64, 64);
+    R().SetCamera(Matrix::ONE, Matrix::ONE, Matrix::ONE);
+    chain_.SetParameter(2.0f);
+    RunOnRenderThread([&] {
+        DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+        chain_.Render(R(), 1);
+        UIDrawing::DrawTree(R(), *card, Matrix::ONE, Vector(1, 1, 1, 1));
+        EXPECT_EQ(ClipRectStack::Depth(), 0);
+    });
+    FrameImage image;
+    EXPECT_TRUE(environment_.EndFrameAndCapture(image));
+    ASSERT_TRUE(UIBlur::ShowsBlurredScreen());
+    for (int x : {30, 33})
+        EXPECT_TRUE(Red(image, x, 16) > 40 && Red(image, x, 16) < 215)
+            << "inside the card the edge is soft at " << x << ": " << Red(image, x, 16);
+    EXPECT_GT(Red(image, 30, 48), 200) << "below the card the frame stays sharp";
+    EXPECT_LT(Red(image, 33, 48), 40);
+    card->Release();
     R().Flush(1);
 }
 
