@@ -1,7 +1,8 @@
 // Abilities on the cooked demo rules: placement refusals against the
 // cooldown and the placing block, the area rules (repair thresholds, smoke
 // overlap, the strict radius), EMP and slowdown on towers, the decoy, the
-// airstrike's and the artillery's schedules (also without effects), the
+// airstrike's and the artillery's schedules (also without their explosion
+// effects, and the airstrike's blast riding on its target), the
 // DAMPER field's markers, and the checkpoint record of every kind.
 
 #include "BattleTestSupport.h"
@@ -188,7 +189,6 @@ TEST_F(AbilityTest, TheDecoyMakesADecoyUnitAtItsPointAndGoesWithIt)
 
 TEST_F(AbilityTest, AnAirstrikeHitsEveryTowerOnceButTheDepotThenRandomPointsOneIntervalApart)
 {
-    // The demo's effects are not built: every strike runs without them.
     // Behemoths: strong enough to stand the strike.
     Tower* a = PlaceTower(TOWER_A, Vector(2, 0, 0, 1), "A");
     Tower* b = PlaceTower(TOWER_A, Vector(-3, 0, 3, 1), "B");
@@ -226,6 +226,55 @@ TEST_F(AbilityTest, AnAirstrikeHitsEveryTowerOnceButTheDepotThenRandomPointsOneI
         ++explosions;
     EXPECT_EQ(explosions, size_t(values.minExplosionsNumber) - 3);
     EXPECT_NE(log.find("ability ended AIRSTRIKE"), std::string::npos);
+}
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(AbilityTest, AnAirstrikeExplosionRidesOnItsTargetAndAStrikeWithoutItsExplosionEffectHitsEachTargetOnce)
+{
+    // With the cooked explosion: the blast on a tower is its entity's child,
+    // so it follows the tower.
+    Tower* a = PlaceTower(TOWER_A, Vector(2, 0, 0, 1), "A");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(gAbilities.Place(ABILITY_AIRSTRIKE, Vector(0, 0, 0, 1), false, nullptr), nullptr);
+    const float run = gUnitsConfig->GetAbilityEntryParams(ABILITY_AIRSTRIKE)->timeout;
+    StepWithAbilitiesFor(run + 0.1f);
+    ASSERT_EQ(CountOf(log, "hit AIRSTRIKE A "), 1u) << log;
+    int blasts = 0;
+    for (int i = 0; i < a->GetEntity()->GetChildrenCount(); ++i)
+        if (const Entity* child = a->GetEntity()->GetChild(i); child && child->GetTemplate() &&
+            std::string(child->GetTemplate()->GetResourceName()).find("Airstrike_Explosion") != std::string::npos)
+            ++blasts;
+    EXPECT_EQ(blasts, 1);
+    gAbilities.Clear();
+
+    // The explosion templates named by nothing that exists: every target is
+    // still resolved exactly once, and one warning tells the missing name.
+    auto& values = const_cast<AbilityParams&>(gUnitsConfig->GetAbilityParams());
+    auto& barrage = const_cast<ArtilleryDamageList&>(gUnitsConfig->GetArtilleryDamageList());
+    const NameString blast = values.eplosionSfx, shell = barrage.artilleryExplosionSfx;
+    values.eplosionSfx = "iPHONE/EFEKTY/Abilities/NoSuchBlast";
+    barrage.artilleryExplosionSfx = "iPHONE/EFEKTY/Abilities/NoSuchShell";
+    Tower* b = PlaceTower(TOWER_A, Vector(-3, 0, 3, 1), "B");
+    ASSERT_NE(b, nullptr);
+    log.clear();
+    ASSERT_NE(gAbilities.Place(ABILITY_AIRSTRIKE, Vector(0, 0, 0, 1), false, nullptr), nullptr);
+    ASSERT_NE(gAbilities.Place(ABILITY_ARTILLERY, Vector(0, 0, 0, 1), false, nullptr), nullptr);
+    for (int steps = 0; gAbilities.GetCount() > 0 && steps < 400; ++steps)
+        StepWithAbilities();
+    values.eplosionSfx = blast;
+    barrage.artilleryExplosionSfx = shell;
+    EXPECT_EQ(gAbilities.GetCount(), 0) << "both strikes ended";
+    for (const char* hit : {"hit AIRSTRIKE A ", "hit AIRSTRIKE B ", "hit ARTILLERY A ", "hit ARTILLERY B "})
+        EXPECT_EQ(CountOf(log, hit), 1u) << hit << "\n" << log;
+    EXPECT_TRUE(console.Contains("the airstrike shows nothing: 'iPHONE/EFEKTY/Abilities/NoSuchBlast'"));
+    EXPECT_TRUE(console.Contains("the artillery shows nothing: 'iPHONE/EFEKTY/Abilities/NoSuchShell'"));
 }
 
 TEST_F(AbilityTest, ArtilleryCountsDownThenHitsTowersAndTheSquadsOwnUnitsByTheirCells)
