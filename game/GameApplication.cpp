@@ -694,6 +694,18 @@ void GameApplication::AddUsageCount(const char* name, uint32_t count, uint32_t i
     ::AddUsageCount(GetCurrentProfile(), name, count, index, amount, threshold);
 }
 
+void GameApplication::AddAchievementProgress(const char* name, uint32_t amount, uint32_t threshold)
+{
+    AddStatAndUnlock(GetCurrentProfile(), name, amount, threshold);
+}
+
+void GameApplication::UnlockAchievementIfReached(const char* name, uint32_t value, uint32_t threshold)
+{
+    // A value of 0 reaches nothing (an unknown achievement's threshold is 0).
+    if (value > 0 && value >= threshold)
+        UnlockAchievement(name);
+}
+
 void GameApplication::UnlockAchievement(const char* name)
 {
     if (iPhoneGamerProfile* profile = GetCurrentProfile())

@@ -163,6 +163,9 @@ public:
     void AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount,
                        uint32_t threshold) override;
     void UnlockAchievement(const char* name) override;
+    // The abilities' achievements (BattleHost), on the current profile.
+    void AddAchievementProgress(const char* name, uint32_t amount, uint32_t threshold) override;
+    void UnlockAchievementIfReached(const char* name, uint32_t value, uint32_t threshold) override;
 
     // --- BattleHost ------------------------------------------------------------------------
     // The squad is the demo battle's convoy escort; no mission or wave

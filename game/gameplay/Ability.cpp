@@ -213,11 +213,20 @@ bool Ability::Step()
 
 void Ability::OnEnd()
 {
-    // The achievements of the profile are not reached from the battle yet;
-    // the event log tells what they would count.
+    // The kind's achievements on the player's profile (through the host),
+    // and the event log's line with what they count.
     const char* name = logName_.c_str();
+    BattleHost* host = GetBattleHost();
+    const AchievementParams* thresholds = gUnitsConfig ? &gUnitsConfig->GetAchievementParams() : nullptr;
+    const auto counted = uint32_t(std::max(achievementCounter_, 0.0f));
     switch (kind_) {
     case ABILITY_AIRSTRIKE:
+        if (host && thresholds) {
+            host->UnlockAchievementIfReached("MasterBomber", counted, thresholds->Get("MasterBomber"));
+            host->AddAchievementProgress("DemolitionBoy", counted, thresholds->Get("DemolitionBoy"));
+        }
+        gBattleEventLog.Record("ability ended %s destroyed=%d", name, int(achievementCounter_));
+        return;
     case ABILITY_ARTILLERY:
     case ABILITY_ARTILLERY2:
         gBattleEventLog.Record("ability ended %s destroyed=%d", name, int(achievementCounter_));
@@ -228,10 +237,17 @@ void Ability::OnEnd()
             if (const GameEntity* unit = held.Get(); unit && unit->GetMaxHP() > 0.0f &&
                                                     unit->GetHP() / unit->GetMaxHP() >= 0.98f)
                 ++restored;
+        if (host && thresholds) {
+            if (restored > 0)
+                host->AddAchievementProgress("Repairman", 1, thresholds->Get("Repairman"));
+            host->UnlockAchievementIfReached("MilitaryNurse", counted, thresholds->Get("MilitaryNurse"));
+        }
         gBattleEventLog.Record("ability ended %s healed=%d restored=%d", name, int(achievementCounter_), restored);
         return;
     }
     case ABILITY_SMOKE:
+        if (host && thresholds)
+            host->UnlockAchievementIfReached("CovertOp", counted, thresholds->Get("CovertOp"));
         gBattleEventLog.Record("ability ended %s covered=%d", name, int(achievementCounter_));
         return;
     default:

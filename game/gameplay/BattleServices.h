@@ -128,6 +128,12 @@ public:
     // Restores the saved game when the player asked to continue; true when
     // it was restored (the mission then does not start afresh).
     virtual bool RestoreSavedGame() = 0;
+    // The player's achievements an ability counts when it ends: the stored
+    // progress of the named achievement gains amount (unlocked when it
+    // reaches threshold), or the achievement is unlocked when value reaches
+    // threshold. Nothing by default (no profile).
+    virtual void AddAchievementProgress(const char* /*name*/, uint32_t /*amount*/, uint32_t /*threshold*/) {}
+    virtual void UnlockAchievementIfReached(const char* /*name*/, uint32_t /*value*/, uint32_t /*threshold*/) {}
 };
 
 // Installed by the game application object; null when none.

@@ -125,10 +125,21 @@ TEST_F(AbilityTest, RepairHealsUnitsStrictlyInsideAndCountsOnlyThoseItBroughtBac
     EXPECT_FLOAT_EQ(edge->GetHP(), edge->GetMaxHP() * 0.5f);
     EXPECT_EQ(repair->GetRepairedUnitCount(), 1) << "only the unit that was below 60 %";
     EXPECT_TRUE(low->IsBeingRepaired());
-    StepWithAbilitiesFor(10.0f);
+    float repairHealed = 0.0f;
+    for (int steps = 0; gAbilities.GetCount() > 0 && steps < 300; ++steps) {
+        repairHealed = repair->GetAchievementCounter();
+        StepWithAbilities();
+    }
     EXPECT_EQ(gAbilities.GetCount(), 0);
     EXPECT_NE(log.find("ability ended REPAIR"), std::string::npos);
     EXPECT_NE(log.find("restored=1"), std::string::npos) << log;
+    // The profile's achievements: the unit brought back from below 60 %
+    // counts once for "Repairman", the hit points healed for "MilitaryNurse".
+    const AchievementParams& thresholds = gUnitsConfig->GetAchievementParams();
+    const std::vector<std::string> expected = {
+        "Repairman +1/" + std::to_string(thresholds.Get("Repairman")),
+        "MilitaryNurse " + std::to_string(uint32_t(repairHealed)) + ">=" + std::to_string(thresholds.Get("MilitaryNurse"))};
+    EXPECT_EQ(host.achievements, expected);
 }
 
 TEST_F(AbilityTest, TwoOverlappingSmokesKeepAUnitInSmokeUntilBothHaveEnded)

@@ -74,6 +74,16 @@ public:
     BattleWaveManager* CreateWaveManager(Entity*) override { return nullptr; }
     void PlayLevelMusic(const char*) override {}
     bool RestoreSavedGame() override { return false; }
+    // "name amount/threshold" and "name value>=threshold" as asked.
+    std::vector<std::string> achievements;
+    void AddAchievementProgress(const char* name, uint32_t amount, uint32_t threshold) override
+    {
+        achievements.push_back(std::string(name) + " +" + std::to_string(amount) + "/" + std::to_string(threshold));
+    }
+    void UnlockAchievementIfReached(const char* name, uint32_t value, uint32_t threshold) override
+    {
+        achievements.push_back(std::string(name) + " " + std::to_string(value) + ">=" + std::to_string(threshold));
+    }
 };
 
 // A unit of the squad for the towers to aim at: family 4, a kind, a value
