@@ -8,16 +8,10 @@
 set -euo pipefail
 tessary=$1
 pack=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$(dirname "$0")/AcceptTerms.sh" "$work/documents"
-
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-    --level DemoMission --fixed-step --seed 2024 --frames 300 --dump-every 50 --dump-folder "$work/frames" \
-    --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
-    echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
-grep -q "GameApplication: the HUD is the active screen" "$work/log.txt" || {
-    echo "the level has no HUD"; tail -20 "$work/log.txt"; exit 1; }
+source "$(dirname "$0")/DemoMissionRun.sh"
+play_demo_mission run --frames 300 --dump-every 50 --dump-folder "$work/frames"
+grep -q "GameApplication: the HUD is the active screen" "$work/run.txt" || {
+    echo "the level has no HUD"; tail -20 "$work/run.txt"; exit 1; }
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/HUDFrames.py" \
     "$work"/frames/frame_00*.png
 echo "the demo mission shows its HUD"

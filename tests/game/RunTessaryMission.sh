@@ -18,17 +18,11 @@ tessary=$1
 pack=$2
 expected=$3
 orders=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/DemoMissionRun.sh"
 run() {
     local name=$1
     shift
-    # The player accepted the terms before: the runs go straight into the game.
-    "$(dirname "$0")/AcceptTerms.sh" "$work/$name-documents"
-    "$tessary" --data "$pack" --documents "$work/$name-documents" --device "$work/device" --no-startup-delay \
-        --level DemoMission --fixed-step --seed 2024 --quit-after-mission 3 --frames 6000 \
-        --event-log "$work/$name.log" --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
-        echo "tessary exited with status $?"; cat "$work/$name.out"; exit 1; }
+    play_demo_mission "$name" --quit-after-mission 3 --frames 6000 --event-log "$work/$name.log" "$@"
 }
 run first
 run second

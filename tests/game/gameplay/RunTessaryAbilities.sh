@@ -14,13 +14,8 @@ set -euo pipefail
 tessary=$1
 pack=$2
 taps=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-    --level DemoMission --fixed-step --seed 2024 --quit-after-mission 3 --frames 8000 \
-    --event-log "$work/events.log" --log-file "$work/log.txt" --input "$taps" > "$work/out.txt" 2>&1 || {
-    echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
+source "$(dirname "$0")/../DemoMissionRun.sh"
+play_demo_mission run --quit-after-mission 3 --frames 8000 --event-log "$work/events.log" --input "$taps"
 log="$work/events.log"
 show() { grep -E " (ability|drop|hit AIRSTRIKE|mission) " "$log" | grep -v " damper \(holds\|frees\)"; }
 # In this order.
@@ -47,8 +42,8 @@ if grep -q -E " ability (refused|damper miss)" "$log"; then
     echo "a placement was refused or a marker tap missed"; show; exit 1
 fi
 # The abilities', the strike's, the drop's and the rocket's effects exist.
-if grep -q -E "shows nothing|Couldnt find create|is not SFX" "$work/log.txt"; then
-    echo "an effect is missing:"; grep -E "shows nothing|Couldnt find create|is not SFX" "$work/log.txt" | sort -u; exit 1
+if grep -q -E "shows nothing|Couldnt find create|is not SFX" "$work/run.txt"; then
+    echo "an effect is missing:"; grep -E "shows nothing|Couldnt find create|is not SFX" "$work/run.txt" | sort -u; exit 1
 fi
 last=$(tail -n 1 "$log")
 case "$last" in

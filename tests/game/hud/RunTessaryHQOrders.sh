@@ -13,13 +13,9 @@ set -euo pipefail
 tessary=$1
 pack=$2
 taps=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-    --level DemoMission --fixed-step --seed 2024 --frames 900 --dump-every 50 --dump-folder "$work/frames" \
-    --event-log "$work/events.log" --log-file "$work/log.txt" --input "$taps" > "$work/out.txt" 2>&1 || {
-    echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
+source "$(dirname "$0")/../DemoMissionRun.sh"
+play_demo_mission run --frames 900 --dump-every 50 --dump-folder "$work/frames" \
+    --event-log "$work/events.log" --input "$taps"
 
 # The orders, in order, each with the money left; the two disabled buttons gave none.
 expected=$'hq buy TANK_A_BIG done resources=340\nhq buy TANK_A_BIG done resources=40

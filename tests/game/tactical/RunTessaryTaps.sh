@@ -17,16 +17,9 @@ tessary=$1
 pack=$2
 taps=$3
 expected=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../DemoMissionRun.sh"
 run() {
-    local name=$1
-    # The player accepted the terms before (the script's first touches then land in the game).
-    "$(dirname "$0")/../AcceptTerms.sh" "$work/$name-documents"
-    "$tessary" --data "$pack" --documents "$work/$name-documents" --device "$work/$name-device" --no-startup-delay \
-        --level DemoMission --fixed-step --seed 2024 --quit-after-mission 3 --frames 8000 \
-        --event-log "$work/$name.log" --log-file "$work/$name.txt" --input "$taps" > "$work/$name.out" 2>&1 || {
-        echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; return 1; }
+    play_demo_mission "$1" --quit-after-mission 3 --frames 8000 --event-log "$work/$1.log" --input "$taps"
 }
 run first &
 first=$!
