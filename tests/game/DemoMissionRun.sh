@@ -19,3 +19,18 @@ play_demo_mission() {
         --level DemoMission --fixed-step --seed 2024 --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
         echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; return 1; }
 }
+
+# matches_stored_log LOG EXPECTED: with TESSARY_WRITE_EXPECTED=1 stores LOG
+# as the expected log and ends the run; otherwise fails, showing the first
+# differences, unless LOG equals EXPECTED.
+matches_stored_log() {
+    local log=$1 expected=$2
+    if [ "${TESSARY_WRITE_EXPECTED:-}" = 1 ]; then
+        cp "$log" "$expected"
+        echo "stored $(wc -l < "$expected") events in $expected"
+        exit 0
+    fi
+    cmp -s "$log" "$expected" || {
+        echo "the mission differs from the stored one ($expected)"
+        diff "$expected" "$log" | head -20; return 1; }
+}

@@ -62,14 +62,7 @@ case "$last" in
             [ -s "$work/first-documents/iPhoneDefUser/$section" ] || { echo "the profile has no $section section"; exit 1; }
         done ;;
 esac
-if [ "${TESSARY_WRITE_EXPECTED:-}" = 1 ]; then
-    cp "$work/first.log" "$expected"
-    echo "stored $(wc -l < "$expected") events in $expected"
-    exit 0
-fi
-cmp -s "$work/first.log" "$expected" || {
-    echo "the mission differs from the stored one ($expected)"
-    diff "$expected" "$work/first.log" | head -20; exit 1; }
+matches_stored_log "$work/first.log" "$expected"
 
 # The order keys, typed by the scripted input once the level runs.
 run orders --input "$orders" --frames 420

@@ -41,12 +41,5 @@ esac
 cmp -s "$work/first.log" "$work/second.log" || {
     echo "two runs of the same taps played different missions"
     diff "$work/first.log" "$work/second.log" | head -20; exit 1; }
-if [ "${TESSARY_WRITE_EXPECTED:-}" = 1 ]; then
-    cp "$work/first.log" "$expected"
-    echo "stored $(wc -l < "$expected") events in $expected"
-    exit 0
-fi
-cmp -s "$work/first.log" "$expected" || {
-    echo "the taps played a mission other than the stored one ($expected)"
-    diff "$expected" "$work/first.log" | head -20; exit 1; }
+matches_stored_log "$work/first.log" "$expected"
 echo "played by taps twice alike: $(grep -c -E ' (tactical tap|hq |ability placed)' "$work/first.log") orders, $last"
