@@ -287,6 +287,8 @@ void EndlessWaveManager::Start()
     towersAtStart_ = 0;
     weightedSum_ = weightSum_ = unweightedSum_ = wavesCounted_ = 0.0f;
     chainKey_ = "START";
+    if (BattleHost* host = GetBattleHost())
+        host->PlaceSquadAtStart(startPosition_);
     currentArea_ = nullptr;
     currentAreaName_ = NameString();
     gSequenceSystem.StopAllSequences(false, false, nullptr);

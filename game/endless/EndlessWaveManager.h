@@ -40,7 +40,8 @@ public:
 
     // --- BattleWaveManager --------------------------------------------------------------------
     // The scene set-up once, then the first wave's state: counter at
-    // "InitialWave" - 1, the chain at "START", sums cleared, "Start" started.
+    // "InitialWave" - 1, the chain at "START", sums cleared, the squad put
+    // back at the start flag with no units (the battle host), "Start" started.
     void Start() override;
     // Each logic step (see the header comment).
     void Update() override;

@@ -123,6 +123,10 @@ public:
     // none for the scene. levelParams: the scene's level parameters entity.
     virtual BattleMission* CreateMission(Entity* levelParams) = 0;
     virtual BattleWaveManager* CreateWaveManager(Entity* levelParams) = 0;
+    // The endless mode starts: the squad goes back to no units and stands
+    // on the road nearest to the position (the arena's start flag). Nothing
+    // without a squad.
+    virtual void PlaceSquadAtStart(const Vector& /*position*/) {}
     // Plays the level's music (its "Sound track").
     virtual void PlayLevelMusic(const char* name) = 0;
     // Restores the saved game when the player asked to continue; true when

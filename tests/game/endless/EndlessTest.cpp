@@ -2,7 +2,8 @@
 // placements, neighbours, area bits and groups of the set-up; a seeded run
 // (wave 1 on its area box, the drops by the wave's weights, the waves won
 // as their generators fall and the arena won after the last wave); the
-// loss when the time is up; the drop weights scaled to a sum of 1; a group
+// loss when the time is up or the squad has no units; the squad put back at
+// the start flag; the drop weights scaled to a sum of 1; a group
 // step whose smallest group is 0 ending; the group method's picks drawn
 // from the engine's generator; a first wave beyond the wave descriptions;
 // ruthlessness without towers; the generator walls of an area rising and
@@ -399,6 +400,38 @@ TEST_F(EndlessTest, WaveIsLostWhenTheTimeRunsOutWhileAGeneratorStands)
     gGameSession->SetTimeLimit(0.5f);
     for (int i = 0; i < 10; ++i)
         Tick();
+    EXPECT_TRUE(gGameSession->IsLevelFinished());
+    EXPECT_EQ(std::vector<std::string>{"Lost"}, host.sequences);
+}
+
+TEST_F(EndlessTest, StartPutsTheSquadBackAtTheStartFlagEveryTime)
+{
+    Entity* start = gEntityManager.CreateEntityInGame("Graph/GraphNode", nullptr);
+    ASSERT_NE(nullptr, start);
+    start->SetName("START_NODE");
+    start->SetGlobalPosition(Vector(5, 0, -40, 1));
+    manager_->Start();
+    manager_->Start();
+    ASSERT_EQ(2u, host.squadStarts.size());
+    for (const Vector& at : host.squadStarts) {
+        EXPECT_FLOAT_EQ(5.0f, at.x);
+        EXPECT_FLOAT_EQ(-40.0f, at.z);
+    }
+}
+
+TEST_F(EndlessTest, WaveIsLostWhenTheSquadHasNoUnitsLeftWhileAGeneratorStands)
+{
+    host.squad = &squad;
+    squad.units.push_back(PlaceUnit(UNIT_TANK_A, Vector(0, 0, -200, 1), 1.0f, "Tank"));
+    manager_->Start();
+    manager_->DrawNextArea();
+    manager_->StartNextWave();
+    manager_->GetCurrentArea()->SpawnGenerators();
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    EXPECT_FALSE(gGameSession->IsLevelFinished());
+    squad.units.clear();
+    Tick();
     EXPECT_TRUE(gGameSession->IsLevelFinished());
     EXPECT_EQ(std::vector<std::string>{"Lost"}, host.sequences);
 }

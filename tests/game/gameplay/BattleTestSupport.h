@@ -73,6 +73,9 @@ public:
     BattleMission* CreateMission(Entity*) override { return nullptr; }
     BattleWaveManager* CreateWaveManager(Entity*) override { return nullptr; }
     void PlayLevelMusic(const char*) override {}
+    // Where the endless mode put the squad back, in order.
+    std::vector<Vector> squadStarts;
+    void PlaceSquadAtStart(const Vector& position) override { squadStarts.push_back(position); }
     bool RestoreSavedGame() override { return false; }
     // "name amount/threshold" and "name value>=threshold" as asked.
     std::vector<std::string> achievements;
