@@ -1,13 +1,12 @@
 #include "DemoArena.h"
 
-#include "DemoBattle.h"
-
 #include "game/endless/EndlessWaveManager.h"
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/mission/MissionSquad.h"
 
 #include "core/base/GameConsole.h"
 #include "sequences/Sequence.h"
@@ -29,9 +28,10 @@ EndlessWaveManager* DemoArena::Manager() const
     return gGameSession ? dynamic_cast<EndlessWaveManager*>(gGameSession->GetWaveManager()) : nullptr;
 }
 
-void DemoArena::OnSceneLoaded()
+void DemoArena::OnSceneLoaded(MissionSquad* squad)
 {
     const EndlessWaveManager* manager = Manager();
+    squad_ = squad;
     running_ = manager && gUnitFactory;
     if (!running_)
         return;
@@ -42,15 +42,15 @@ void DemoArena::OnSceneLoaded()
     nextWaveAt_ = Now() + kWaveDelay;
     strikeAt_ = -1.0f;
     waveSequence_ = false;
-    gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the endless arena starts (%d placements)",
-                    manager->GetPlacementCount());
+    const int bought = Reinforce();
+    gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the endless arena starts (%d placements, %d units bought, %u left)",
+                    manager->GetPlacementCount(), bought, gGameSession->GetResources());
 }
 
 void DemoArena::OnTick()
 {
     if (!running_ || !gUnitFactory || !gGameSession)
         return;
-    DemoBattle::StepBattlefield();
     EndlessWaveManager* manager = Manager();
     if (!manager || gGameSession->IsLevelFinished()) {
         running_ = false;
@@ -113,4 +113,21 @@ void DemoArena::OnWaveStarted(const EndlessWaveManager& manager)
                     area->GetName(), manager.GetSpawnedCount(), area->GetGeneratorSlotCount());
     strikeAt_ = Now() + kStrikeSeconds;
     nextWaveAt_ = -1.0f;
+    Reinforce();
+}
+
+int DemoArena::Reinforce()
+{
+    int bought = 0;
+    for (bool buying = squad_ != nullptr; buying;) {
+        buying = false;
+        for (int kind : kSquadKinds) {
+            if (squad_->GetUnitCount() >= kSquadSize || gUnitFactory->GetUnitCost(kind) > gGameSession->GetResources() ||
+                !squad_->BuyUnit(kind))
+                continue;
+            ++bought;
+            buying = true;
+        }
+    }
+    return bought;
 }

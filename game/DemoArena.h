@@ -3,17 +3,30 @@
 // manager plays its chain of areas and waves, driven by the arena's
 // sequence "NextWave" (its endless actions draw the next area, start its
 // wave and raise its generators) kWaveDelay seconds after the previous wave
-// ended; a scene without that sequence gets the same steps by hand. Until the squad exists a scripted strike stands in for it and
-// destroys the wave's generators kStrikeSeconds after they rise (as a
-// mission's scripted action would), so waves are won and the arena plays
-// to its end; the battle event log tells the waves, the spawned towers and
-// the result.
+// ended; a scene without that sequence gets the same steps by hand.
+//
+// The squad. The wave manager put the game's squad on the arena's start
+// flag with no units; the demo's player buys it from the endless HQ with
+// the arena's start resources (kSquadKinds in turn, as far as the money
+// goes) and fills it up again from its rewards as each wave starts; it
+// it drives the route from the start through the crossroads to the gate the
+// crossroads' exit selects, fighting the towers it passes. A wave is lost
+// when the squad has no units left (or the time runs out) while a generator
+// stands. The arena's roads end at its gates, so the squad cannot reach
+// every area's generator: a scripted strike stands in for that drive and
+// destroys the wave's generators kStrikeSeconds after they rise, so waves
+// are won and the arena plays to its end. The battle event log tells the
+// purchases, the waves, the spawned towers and the result.
+//
+// The game application object steps the battle and the squad; OnTick is
+// the script.
 //
 // Application thread.
 
 #include <cstdint>
 
 class EndlessWaveManager;
+class MissionSquad;
 
 class DemoArena {
 public:
@@ -22,10 +35,14 @@ public:
     // The time limit of each wave.
     static constexpr float kWaveSeconds = 60.0f;
 
+    // The kinds the demo's player buys, in turn, up to kSquadSize units.
+    static constexpr int kSquadKinds[] = {3, 0, 1, 0};
+    static constexpr int kSquadSize = 6;
+
     // The session has started the scene's endless level (or not: then
-    // nothing runs).
-    void OnSceneLoaded();
-    // Each logic step: the battle, the wave manager, the script.
+    // nothing runs); the squad (null: none) is bought.
+    void OnSceneLoaded(MissionSquad* squad);
+    // Each logic step, after the battle's: the waves and the strike.
     void OnTick();
     bool IsRunning() const { return running_; }
 
@@ -33,9 +50,14 @@ public:
 
 private:
     EndlessWaveManager* Manager() const;
-    // The wave's area is known: the strike is scheduled (no area ends the arena).
+    // The wave's area is known: the squad is filled up and the strike
+    // scheduled (no area ends the arena).
     void OnWaveStarted(const EndlessWaveManager& manager);
+    // Units bought in kSquadKinds' turn while the squad has room and the
+    // money goes; answers how many.
+    int Reinforce();
 
+    MissionSquad* squad_ = nullptr;
     bool running_ = false;
     float nextWaveAt_ = 0.0f;
     float strikeAt_ = -1.0f;

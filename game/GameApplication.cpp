@@ -103,11 +103,27 @@ MissionTransporter* GameApplication::CreateTransporter(Entity* startFlag)
     return LevelTransporter::Create(startFlag);
 }
 
+bool GameApplication::PlaysArena() const
+{
+    return gGameSession && gGameSession->GetWaveManager() && !gGameSession->HasMission();
+}
+
 BattleSquad* GameApplication::GetSquad()
 {
-    if (regiment_ && GetMission())
+    if (regiment_ && (GetMission() || PlaysArena()))
         return regiment_.get();
     return battle_.GetSquad();
+}
+
+void GameApplication::PlaceSquadAtStart(const Vector& position)
+{
+    if (!regimentSquad_)
+        return;
+    PlaceRoute();
+    regimentSquad_->Reset();
+    regimentSquad_->StartOnPath(position);
+    gConsole.Printf(SEVERITY_PRINT, 6, "Tessary: the squad starts at %s",
+                    BattleEventLog::FormatPosition(position).c_str());
 }
 
 void GameApplication::FollowSquad()
@@ -365,10 +381,11 @@ void GameApplication::OnSceneLoaded()
                 hud->DisableAbilityButton(kind);
     }
     battle_.OnSceneLoaded();
-    arena_.OnSceneLoaded();
-    // A level's mission has built the road path already, and its squad
-    // stands on it: building it again would pull the road from under it.
-    if (!GetMission())
+    arena_.OnSceneLoaded(missionSquad_);
+    // A level's mission and an arena's wave manager have built the road path
+    // already, and the squad stands on it: building it again would pull the
+    // road from under it.
+    if (!GetMission() && !PlaysArena())
         PlaceRoute();
     sounds_.OnSceneLoaded();
     // In a level the tactical controller drives the camera (and takes the
@@ -458,7 +475,9 @@ void GameApplication::StepLevel()
         if (regiment_)
             regiment_->Update();
         gGameSession->Update();
-        FollowSquad();
+        // An arena keeps its view over the whole field.
+        if (GetMission())
+            FollowSquad();
     }
     gUnitFactory->Update();
     gUnitFactory->ClearLocalDecoyEffects();
@@ -527,6 +546,12 @@ void GameApplication::OnTick()
         gGame.SwitchScene(gArenaScene.c_str(), 0, nullptr);
         return;
     }
+    if (PlaysArena() && gUnitFactory && arena_.IsRunning()) {
+        StepLevel();
+        arena_.OnTick();
+        sounds_.OnTick(gGame.GetGameTime());
+        return;
+    }
     battle_.OnTick();
     arena_.OnTick();
     sounds_.OnTick(gGame.GetGameTime());
@@ -587,7 +612,9 @@ void GameApplication::OnInputEvent(uint32_t kind, uint32_t tapId)
 bool GameApplication::HandleOrderKey(char key)
 {
     const SinglePlayerMission* mission = GetMission();
-    if (!mission || mission->GetResult() != MISSION_RUNNING || !gGameSession || !gGameSession->IsGameActive())
+    const bool levelRuns = mission ? mission->GetResult() == MISSION_RUNNING
+                                   : PlaysArena() && !gGameSession->IsLevelFinished();
+    if (!levelRuns || !gGameSession->IsGameActive())
         return false;
     if (key == 'j') {
         // The first junction ahead on the route that the player can switch.

@@ -119,7 +119,7 @@ public:
     // ability buttons place at the squad's position: 'b' BOOST, 'r' REPAIR,
     // 'k' SMOKE, 'e' EMP, 'w' SLOWDOWN, 'c' CLOAK, 'd' DECOY, 'a' AIRSTRIKE.
     // Each order and its outcome goes to the event log ("order ..."). False
-    // for a key that is no order or when no level runs.
+    // for a key that is no order or when no level or arena runs.
     bool HandleOrderKey(char key);
     // Missions ("Win" and "Lost" ending one) come with the gameplay; until
     // then every name is started on the sequence system.
@@ -171,7 +171,8 @@ public:
     // The squad is the demo battle's convoy escort; no mission or wave
     // manager exists yet: none is made; the HUD's health bars and combo
     // display are not built (the combo is logged).
-    // In a level the squad is the Regiment; elsewhere the demo battle's escort.
+    // In a level and in an arena the squad is the Regiment; elsewhere the
+    // demo battle's escort.
     BattleSquad* GetSquad() override;
     // On the sequence system (gameplay clock); a name the scene does not hold is logged.
     void StartBattleSequence(const char* name) override;
@@ -186,6 +187,9 @@ public:
     BattleMission* CreateMission(Entity* levelParams) override;
     // The endless wave manager (reading the session's endless configuration).
     BattleWaveManager* CreateWaveManager(Entity*) override;
+    // The road and its route from the arena's start, then the Regiment
+    // emptied and put on it.
+    void PlaceSquadAtStart(const Vector& position) override;
     // "locals/<name>.ogg", in place of the level music playing.
     void PlayLevelMusic(const char* name) override;
     bool RestoreSavedGame() override { return false; }
@@ -223,7 +227,9 @@ public:
     void RecordLevelResults(bool won);
 
 private:
-    // A level scene's logic step (see the header comment).
+    // An endless level (the session's wave manager) is being played.
+    bool PlaysArena() const;
+    // A level or arena scene's logic step (see the header comment).
     void StepLevel();
     // The camera's target ("CameraTarget") goes with the squad's lead.
     void FollowSquad();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: the endless arena (tessary --arena DemoArena) played headless
-# to its end, told by the event log. Two runs with the same seed and frame
+# to its end, told by the event log. The squad is bought at the start,
+# fights the towers it meets and is filled up as waves start. Two runs with the same seed and frame
 # time spawn the same towers on the same placements with the same drops
 # (compared up to the arena's end, which the shorter run reaches too); the
 # log shows every wave started and won and the arena won after the last.
@@ -54,6 +55,11 @@ grep -E " (spawn|wave|walls|endless) " "$work/first.log" | cut -d' ' -f2- > "$wo
 grep -E " (spawn|wave|walls|endless) " "$work/second.log" | cut -d' ' -f2- > "$work/second.arena"
 cmp -s "$work/first.arena" "$work/second.arena" || {
     echo "two runs with the same seed played different arenas"; diff "$work/first.arena" "$work/second.arena" | head; exit 1; }
+grep -q "Tessary: the squad starts at 0.0,0.0,-30.0" "$work/first.txt" &&
+    [ "$(grep -Ec "^0 bought (TANK|APC|CRAWLER)\*[0-9]+ cost=" "$work/first.log")" -eq 4 ] || {
+    echo "the squad was not put on the start flag and bought"; grep -E "bought|buy" "$work/first.log"; exit 1; }
+grep -Eq " destroyed TOWER_[A-Z_]+\.W[0-9]\.P[0-9]+ by=(TANK|APC|CRAWLER)\*" "$work/first.log" || {
+    echo "the squad destroyed no tower"; grep " destroyed " "$work/first.log"; exit 1; }
 grep -q "EndlessWaveManager: 21 tower placements, 3 spawn areas" "$work/first.txt" || {
     echo "the arena was not set up"; grep -i "endless\|arena" "$work/first.txt" | head; exit 1; }
 colours=$("$frame_colours" "$work/first-frames/frame_00500.png" | awk '{print $3}')
