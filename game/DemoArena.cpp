@@ -4,7 +4,6 @@
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
-#include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/mission/MissionSquad.h"
 
@@ -13,8 +12,6 @@
 #include "sequences/SequenceSystem.h"
 
 namespace {
-
-constexpr float kStrikeDamage = 1.0e6f;
 
 float Now()
 {
@@ -36,11 +33,9 @@ void DemoArena::OnSceneLoaded(MissionSquad* squad)
     if (!running_)
         return;
     gUnitFactory->PreloadResources();
-    gGameSession->SetTimeLimit(kWaveSeconds);
-    gGameSession->ResetForLevel();
     gGameSession->SetGameActive(true);
     nextWaveAt_ = Now() + kWaveDelay;
-    strikeAt_ = -1.0f;
+    waveRuns_ = false;
     waveSequence_ = false;
     const int bought = Reinforce();
     gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the endless arena starts (%d placements, %d units bought, %u left)",
@@ -70,19 +65,11 @@ void DemoArena::OnTick()
         OnWaveStarted(*manager);
         return;
     }
-    const int generators = EndlessWaveManager::CountLiveGenerators();
-    if (generators > 0) {
-        if (strikeAt_ >= 0.0f && now >= strikeAt_) {
-            strikeAt_ = -1.0f;
-            for (int i = 0; i < gUnitFactory->GetGeneratorCount(); ++i)
-                if (Tower* generator = gUnitFactory->GetGenerator(i); generator && generator->GetEntity())
-                    generator->ChangeHP(-kStrikeDamage, 1.0f, 0.0f, false, true, nullptr, false, false);
-        }
+    if (EndlessWaveManager::CountLiveGenerators() > 0)
         return;
-    }
-    if (strikeAt_ >= 0.0f || nextWaveAt_ < 0.0f) {
+    if (waveRuns_ || nextWaveAt_ < 0.0f) {
         // The wave just ended: the next one after a pause.
-        strikeAt_ = -1.0f;
+        waveRuns_ = false;
         nextWaveAt_ = now + kWaveDelay;
         return;
     }
@@ -111,7 +98,7 @@ void DemoArena::OnWaveStarted(const EndlessWaveManager& manager)
     }
     gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: wave %u on %s: %d towers, %d generators", manager.GetWaveCounter(),
                     area->GetName(), manager.GetSpawnedCount(), area->GetGeneratorSlotCount());
-    strikeAt_ = Now() + kStrikeSeconds;
+    waveRuns_ = true;
     nextWaveAt_ = -1.0f;
     Reinforce();
 }

@@ -9,14 +9,12 @@
 // flag with no units; the demo's player buys it from the endless HQ with
 // the arena's start resources (kSquadKinds in turn, as far as the money
 // goes) and fills it up again from its rewards as each wave starts; it
-// it drives the route from the start through the crossroads to the gate the
-// crossroads' exit selects, fighting the towers it passes. A wave is lost
-// when the squad has no units left (or the time runs out) while a generator
-// stands. The arena's roads end at its gates, so the squad cannot reach
-// every area's generator: a scripted strike stands in for that drive and
-// destroys the wave's generators kStrikeSeconds after they rise, so waves
-// are won and the arena plays to its end. The battle event log tells the
-// purchases, the waves, the spawned towers and the result.
+// drives the route from the start through the crossroads to the gate the
+// crossroads' exit selects and fights the towers and the generator in its
+// guns' range (the whole arena for most of them). A wave is won when its
+// generator falls and lost when the squad has no units left or the time
+// runs out while the generator stands. The battle event log tells the
+// purchases, the waves, the spawned towers, the fights and the result.
 //
 // The game application object steps the battle and the squad; OnTick is
 // the script.
@@ -31,9 +29,6 @@ class MissionSquad;
 class DemoArena {
 public:
     static constexpr float kWaveDelay = 2.0f;
-    static constexpr float kStrikeSeconds = 6.0f;
-    // The time limit of each wave.
-    static constexpr float kWaveSeconds = 60.0f;
 
     // The kinds the demo's player buys, in turn, up to kSquadSize units.
     static constexpr int kSquadKinds[] = {3, 0, 1, 0};
@@ -42,7 +37,7 @@ public:
     // The session has started the scene's endless level (or not: then
     // nothing runs); the squad (null: none) is bought.
     void OnSceneLoaded(MissionSquad* squad);
-    // Each logic step, after the battle's: the waves and the strike.
+    // Each logic step, after the battle's: the next wave once one ended.
     void OnTick();
     bool IsRunning() const { return running_; }
 
@@ -50,8 +45,8 @@ public:
 
 private:
     EndlessWaveManager* Manager() const;
-    // The wave's area is known: the squad is filled up and the strike
-    // scheduled (no area ends the arena).
+    // The wave's area is known: the squad is filled up (no area ends the
+    // arena).
     void OnWaveStarted(const EndlessWaveManager& manager);
     // Units bought in kSquadKinds' turn while the squad has room and the
     // money goes; answers how many.
@@ -60,6 +55,6 @@ private:
     MissionSquad* squad_ = nullptr;
     bool running_ = false;
     float nextWaveAt_ = 0.0f;
-    float strikeAt_ = -1.0f;
+    bool waveRuns_ = false;
     bool waveSequence_ = false;
 };

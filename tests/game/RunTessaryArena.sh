@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 
 run() {
     "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-        --arena DemoArena --frames 1200 --frame-time 0.05 --seed 4321 --event-log "$work/$1.log" \
+        --arena DemoArena --frames 1100 --frame-time 0.2 --seed 4321 --event-log "$work/$1.log" \
         --dump-every 100 --dump-folder "$work/$1-frames" --log-file "$work/$1.txt" > "$work/$1.out" 2>&1 || {
         echo "tessary exited with status $?"; cat "$work/$1.out"; exit 1; }
 }
