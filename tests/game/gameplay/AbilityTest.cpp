@@ -1,6 +1,6 @@
 // Abilities on the cooked demo rules: placement refusals against the
 // cooldown and the placing block, the area rules (repair thresholds, smoke
-// overlap, the strict radius), EMP and slowdown on towers, the decoy, the
+// overlap, the strict radius, an area without its effect), EMP and slowdown on towers, the decoy, the
 // airstrike's and the artillery's schedules (also without their explosion
 // effects, and the airstrike's blast riding on its target), the
 // DAMPER field's markers, and the checkpoint record of every kind.
@@ -159,6 +159,24 @@ TEST_F(AbilityTest, TwoOverlappingSmokesKeepAUnitInSmokeUntilBothHaveEnded)
     EXPECT_EQ(gAbilities.GetCount(), 0);
     StepWithAbilities();
     EXPECT_FALSE(apc->IsInSmoke());
+}
+
+TEST_F(AbilityTest, ASmokeWithoutItsEffectCoversTheUnitsAroundItsPointNotAroundTheOrigin)
+{
+    auto& smoke = const_cast<SkillParams&>(*gUnitsConfig->GetAbilityEntryParams(ABILITY_SMOKE));
+    const float range = smoke.GetRange(0);
+    const Vector point(range * 3.0f, 0, 0, 1);
+    Unit* near = AddUnit(UNIT_TANK_A, point + Vector(1, 0, 0, 0), "Near");
+    Unit* origin = AddUnit(UNIT_TANK_A, Vector(0, 0, 0, 1), "Origin");
+    ASSERT_TRUE(near && origin);
+    const NameString effect = smoke.sfxTemplateName;
+    smoke.sfxTemplateName = "iPHONE/EFEKTY/Abilities/NoSuchSmoke";
+    const Ability* placed = gAbilities.Place(ABILITY_SMOKE, point, false, nullptr);
+    StepWithAbilitiesFor(0.5f);
+    smoke.sfxTemplateName = effect;
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(near->IsInSmoke());
+    EXPECT_FALSE(origin->IsInSmoke());
 }
 
 TEST_F(AbilityTest, EmpSilencesTowersInsideAndSlowdownSlowsThemWhateverTheirHeight)
