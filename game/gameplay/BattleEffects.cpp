@@ -30,9 +30,6 @@ SFXEntity* CreateEffect(const char* templateName, Entity* parent, const Matrix& 
         entity->DeleteMe();
         return nullptr;
     }
-    // A new effect is drawn where its location was set after its creation:
-    // the one it was created with does not reach the world's placement of it.
-    entity->SetLocalLocationMatrix(location);
     return static_cast<SFXEntity*>(entity);
 }
 

@@ -2,6 +2,12 @@
 #include "engine/render/RenderTestSupport.h"
 
 #include "scene/EntityRenderingContext.h"
+#include "scene/kinds/SFXEntity.h"
+#include "scene/services/EntityScheduling.h"
+#include "scene/sfx/SFXDefinition.h"
+#include "scene/sfx/SFXEffects.h"
+#include "scene/sfx/SFXElementDefinitions.h"
+#include "scene/sfx/SFXRenderObject.h"
 
 using namespace scenetest;
 
@@ -56,6 +62,17 @@ protected:
 
     DrawnTemplate* drawn_ = nullptr;
 };
+
+// The cells of the renderer's grid that list object.
+int CellsListing(const RenderSectorGrid& grid, const EntityRenderingContext* object)
+{
+    int cells = 0;
+    for (uint32_t i = 0; i < grid.countX * grid.countZ; ++i)
+        for (const RenderSectorEntry& entry : grid.cells[i].lists[0])
+            if (entry.object == object)
+                ++cells;
+    return cells;
+}
 
 TEST_F(EntityRenderingContextTest, WithoutARendererCommandsApplyAtOnceAndReleaseDeletes)
 {
@@ -117,14 +134,7 @@ TEST_F(EntityRenderingContextTest, OnTheRenderThreadObjectsEnterAndLeaveTheRende
     renderer.Flush(1);
     const RenderSectorGrid& grid = renderer.GetSectorGrid();
     ASSERT_EQ(grid.countX, 20u);
-    auto listed = [&](const EntityRenderingContext* object) {
-        int cells = 0;
-        for (uint32_t i = 0; i < grid.countX * grid.countZ; ++i)
-            for (const RenderSectorEntry& entry : grid.cells[i].lists[0])
-                if (entry.object == object)
-                    ++cells;
-        return cells;
-    };
+    auto listed = [&](const EntityRenderingContext* object) { return CellsListing(grid, object); };
     const EntityRenderingContext* object = inGrid->GetRenderingContext();
     // The box (3..7, 3..7) lies in cell (10, 10) alone.
     EXPECT_EQ(listed(object), 1);
@@ -147,6 +157,83 @@ TEST_F(EntityRenderingContextTest, OnTheRenderThreadObjectsEnterAndLeaveTheRende
     outside->Destroy();
     renderer.Flush(1);
     EXPECT_EQ(listed(object), 0);
+    EXPECT_EQ(gContextsAlive, 0);
+}
+
+// Entities created in the running game with a location: the render object
+// the renderer draws (an effect's, which is made again when the effect
+// starts, and a plain drawn entity's) stands at that location on the render
+// thread, under the root and under a parent elsewhere, with no later move.
+TEST_F(EntityRenderingContextTest, CreatedInGameTheRenderObjectStandsAtTheCreationLocation)
+{
+    StartedRenderer started(32, 32);
+    ASSERT_RENDERER_STARTED(started);
+    TovrinRenderer& renderer = started.Renderer();
+    renderer.SetSectorGrid(gEntityManager.GetWorldBox(), 10);
+    // The effects system and the game's schedulers (an effect schedules its
+    // end) for this test; the effects system found before comes back after.
+    struct InstalledEffects {
+        ScriptScheduler game{ENTITYCLOCK_GAME};
+        ScriptScheduler gameplay{ENTITYCLOCK_GAMEPLAY};
+        SFXEffectSystem* before = GetSFXEffectSystem();
+        InstalledEffects()
+        {
+            SFXEffects::Install();
+            SetGameEntitySchedulers(&game, &gameplay);
+        }
+        ~InstalledEffects()
+        {
+            SetGameEntitySchedulers(nullptr, nullptr);
+            GetEngineEntityScheduler().Clear();
+            SetSFXEffectSystem(before);
+        }
+    } installed;
+    auto* effect = Hold(new SFXTemplate);
+    ASSERT_NE(effect->GetDefinition(), nullptr);
+    effect->GetDefinition()->elements.Add(new SFXQuadElementDefinition);
+    effect->GetDefinition()->PrepareAll(0);
+
+    Entity* elsewhere = Make(nullptr, "Elsewhere");
+    elsewhere->SetLocalPosition(Vector(-50, 0, 20, 1));
+    // Scaled by 3 on the ground, at (35, 0, -45) in the world.
+    Matrix location;
+    location.LoadScale3(Vector(3, 1, 3, 1));
+    location.v[3] = Vector(35, 0, -45, 1);
+    Matrix underElsewhere = location;
+    underElsewhere.v[3] = Vector(85, 0, -65, 1);
+    const struct {
+        const char* what;
+        EntityTemplate* entityTemplate;
+        Entity* parent;
+        Matrix local;
+    } cases[] = {
+        {"an effect under the root", effect, nullptr, location},
+        {"an effect under a parent", effect, elsewhere, underElsewhere},
+        {"a drawn entity under the root", drawn_, nullptr, location},
+        {"a drawn entity under a parent", drawn_, elsewhere, underElsewhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entity* entity = gEntityManager.CreateEntityInGame(c.entityTemplate, c.parent, c.local, 0, nullptr);
+        ASSERT_NE(entity, nullptr);
+        ASSERT_TRUE(MatrixNear(entity->GetGlobalLocationMatrix(), location));
+        const EntityRenderingContext* object = entity->GetRenderingContext();
+        ASSERT_NE(object, nullptr);
+        renderer.Flush(1);
+        EXPECT_TRUE(MatrixNear(object->GetWorldMatrix(), location));
+        // Cells of 10 from -100: the box around (35, -45) covers cell (13, 5).
+        const int32_t* cells = object->GetSectorRectangle();
+        EXPECT_TRUE(cells[0] <= 13 && 13 < cells[2] && cells[1] <= 5 && 5 < cells[3])
+            << cells[0] << " " << cells[1] << " " << cells[2] << " " << cells[3];
+        EXPECT_EQ(CellsListing(renderer.GetSectorGrid(), object), (cells[2] - cells[0]) * (cells[3] - cells[1]));
+        if (auto* sfx = dynamic_cast<const SFXRenderObject*>(object)) {
+            EXPECT_TRUE(sfx->IsPlaying());
+            EXPECT_EQ(sfx->GetInstanceCount(), 1u);
+        }
+        entity->Destroy();
+    }
+    elsewhere->Destroy();
+    renderer.Flush(1);
     EXPECT_EQ(gContextsAlive, 0);
 }
 
