@@ -18,30 +18,12 @@
 #include "platform/gl/GLView.h"
 
 #include "core/base/GameConsole.h"
+#include "core/text/TextUtils.h"
 
 #include <cstring>
 
 namespace {
 
-// True when the space-separated list holds exactly the token (a longer name
-// that merely begins with it does not count).
-bool HasExtensionToken(const char* list, const char* token)
-{
-    if (!list || !token || !*token)
-        return false;
-    const size_t length = std::strlen(token);
-    for (const char* p = list; *p;) {
-        while (*p == ' ')
-            ++p;
-        const char* end = p;
-        while (*end && *end != ' ')
-            ++end;
-        if (size_t(end - p) == length && std::strncmp(p, token, length) == 0)
-            return true;
-        p = end;
-    }
-    return false;
-}
 
 void* LookUpViewProc(void* view, const char* name)
 {
@@ -52,7 +34,7 @@ void* LookUpViewProc(void* view, const char* name)
 
 bool HasGLExtension(const char* extensions, const char* token)
 {
-    return HasExtensionToken(extensions, token);
+    return HasListToken(extensions, token);
 }
 
 bool LoadGLFunctions(GLView& view)
@@ -165,10 +147,10 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
         gConsole.Printf(SEVERITY_INFO, 0, "GL extensions");
         gConsole.Printf(SEVERITY_INFO, 0, "%s", extensions);
     }
-    packedDepthStencil_ = HasExtensionToken(extensions, "GL_OES_packed_depth_stencil");
+    packedDepthStencil_ = HasListToken(extensions, "GL_OES_packed_depth_stencil");
     // The system version says whether the platform has the discard call; the
     // context must also advertise it, or the call does not exist.
-    discardSupported_ = osAllowsDiscard_ && HasExtensionToken(extensions, "GL_EXT_discard_framebuffer") &&
+    discardSupported_ = osAllowsDiscard_ && HasListToken(extensions, "GL_EXT_discard_framebuffer") &&
                         gGL.DiscardFramebufferEXT != nullptr;
 
     GLint value = 0;

@@ -20,6 +20,7 @@
 #include "platform/gl/GLView.h"
 
 #include "core/base/GameConsole.h"
+#include "core/text/TextUtils.h"
 
 #include <atomic>
 #include <cstdio>
@@ -30,24 +31,6 @@
 
 namespace {
 
-// True when the space-separated list holds exactly the token.
-bool HasToken(const char* list, const char* token)
-{
-    if (!list || !token || !*token)
-        return false;
-    const size_t length = std::strlen(token);
-    for (const char* p = list; *p;) {
-        while (*p == ' ')
-            ++p;
-        const char* end = p;
-        while (*end && *end != ' ')
-            ++end;
-        if (size_t(end - p) == length && std::strncmp(p, token, length) == 0)
-            return true;
-        p = end;
-    }
-    return false;
-}
 
 struct SharedDisplay {
     std::mutex lock;
@@ -73,7 +56,7 @@ EGLDisplay AcquireDisplay(std::string& failure)
     }
     shared.tried = true;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!HasToken(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    if (!HasListToken(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         shared.failure = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless missing; is Mesa's libEGL installed?)";
         failure = shared.failure;
         return EGL_NO_DISPLAY;
@@ -195,14 +178,14 @@ bool HeadlessGLView::Initialize()
     if (display_ == EGL_NO_DISPLAY)
         return Fail("%s", failure.c_str());
     const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
-    if (!HasToken(extensions, "EGL_KHR_surfaceless_context"))
+    if (!HasListToken(extensions, "EGL_KHR_surfaceless_context"))
         return Fail("the EGL display cannot make a context current without a surface "
                     "(EGL_KHR_surfaceless_context missing)");
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return Fail("EGL refuses the GL ES API (EGL error 0x%x)", unsigned(eglGetError()));
 
     EGLConfig config = EGL_NO_CONFIG_KHR;
-    if (!HasToken(extensions, "EGL_KHR_no_config_context")) {
+    if (!HasListToken(extensions, "EGL_KHR_no_config_context")) {
         const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
         EGLint found = 0;
         if (!eglChooseConfig(display_, wanted, &config, 1, &found) || found < 1)
@@ -269,9 +252,9 @@ bool HeadlessGLView::CreateFramebuffer()
     if (framebuffer_)
         return true;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    rgba8_ = HasToken(extensions, "GL_OES_rgb8_rgba8");
-    packedDepthStencil_ = HasToken(extensions, "GL_OES_packed_depth_stencil");
-    discard_ = HasToken(extensions, "GL_EXT_discard_framebuffer")
+    rgba8_ = HasListToken(extensions, "GL_OES_rgb8_rgba8");
+    packedDepthStencil_ = HasListToken(extensions, "GL_OES_packed_depth_stencil");
+    discard_ = HasListToken(extensions, "GL_EXT_discard_framebuffer")
                    ? reinterpret_cast<DiscardFunction>(eglGetProcAddress("glDiscardFramebufferEXT"))
                    : nullptr;
 

@@ -10,6 +10,7 @@
 #include "core/reflection/PropertyKinds.h"
 #include "core/reflection/RTTIPropertiesBase.h"
 #include "core/reflection/SolidSerialization.h"
+#include "core/text/TextUtils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -210,48 +211,6 @@ Json EnumValue(const char* const* names, uint64_t value, Json number)
 }
 
 // --- texts ------------------------------------------------------------------------------
-
-bool Utf8ToUtf16(const std::string& text, std::vector<char16_t>& out)
-{
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        uint32_t code = 0;
-        int extra = 0;
-        if (c < 0x80) {
-            code = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            code = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            code = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            code = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (extra && i + extra >= text.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        i += 1 + extra;
-        if (code == 0)
-            return false;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(char16_t(0xD800 + (code >> 10)));
-            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(char16_t(code));
-        }
-    }
-    return true;
-}
 
 std::string Utf16ToUtf8(const std::vector<char16_t>& units)
 {
@@ -538,11 +497,12 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
     case PROPERTY_UNICODESTRING: {
         if (!value.is_string() && !value.is_null())
             return Fail(path, "expected a text", &value);
-        std::vector<char16_t> units;
-        if (value.is_string() && !Utf8ToUtf16(value.get<std::string>(), units))
+        // A zero character would end the stored text early.
+        std::u16string units;
+        const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+        if (text.find('\0') != std::string::npos || !Utf8ToUtf16(text.data(), text.size(), units))
             return Fail(path, "expected UTF-8 text without zero characters", &value);
-        units.push_back(0);
-        PutKind<PropertyKinds::UnicodeString>(bytes, units.data());
+        PutKind<PropertyKinds::UnicodeString>(bytes, units.c_str());
         return true;
     }
     case PROPERTY_VECTOR:

@@ -14,6 +14,7 @@
 #include "core/files/MemoryStreams.h"
 #include "core/localisation/GameString.h"
 #include "core/reflection/SolidSerialization.h"
+#include "core/text/TextUtils.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,48 +28,6 @@ const char* const kLanguageKeys[kGameStringLanguages] = {
     "Polish", "English", "German", "French", "Italian", "Spanish",
     "Japanese", "Chinese", "Russian", "Portuguese", "Korean",
 };
-
-// UTF-8 to UTF-16; false on a malformed sequence.
-bool Utf8ToUtf16(const std::string& in, std::u16string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < in.size();) {
-        const unsigned char c = static_cast<unsigned char>(in[i]);
-        uint32_t code = 0;
-        int extra = 0;
-        if (c < 0x80) {
-            code = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            code = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            code = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            code = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (i + size_t(extra) >= in.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char next = static_cast<unsigned char>(in[i + size_t(k)]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        i += size_t(extra) + 1;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(char16_t(0xD800 + (code >> 10)));
-            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(char16_t(code));
-        }
-    }
-    return true;
-}
 
 int Fail(const std::string& message)
 {
@@ -139,7 +98,7 @@ int main(int argc, char** argv)
             if (language < 0)
                 return Fail(where + ": unknown property \"" + key + "\"");
             std::u16string wide;
-            if (!Utf8ToUtf16(text, wide))
+            if (!Utf8ToUtf16(text.data(), text.size(), wide))
                 return Fail(where + ": \"" + key + "\" is not valid UTF-8");
             string.SetText(uint32_t(language), wide.c_str());
         }

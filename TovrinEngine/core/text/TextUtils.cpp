@@ -72,3 +72,89 @@ size_t CopyText(char* out, size_t size, const char* text)
     out[length] = 0;
     return length;
 }
+
+bool HasListToken(const char* list, const char* token)
+{
+    if (!list || !token || !*token)
+        return false;
+    const size_t length = std::strlen(token);
+    for (const char* p = list; *p;) {
+        while (*p == ' ')
+            ++p;
+        const char* end = p;
+        while (*end && *end != ' ')
+            ++end;
+        if (size_t(end - p) == length && std::strncmp(p, token, length) == 0)
+            return true;
+        p = end;
+    }
+    return false;
+}
+
+bool DecodeUtf8(const char* text, size_t size, size_t at, uint32_t& codePoint, size_t& length)
+{
+    if (!text || at >= size)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char lead = bytes[at];
+    if (lead < 0x80) {
+        codePoint = lead;
+        length = 1;
+        return true;
+    }
+    size_t count = 0;
+    uint32_t code = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        count = 2;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        count = 3;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        count = 4;
+        code = lead & 0x07;
+    } else {
+        return false;
+    }
+    if (size - at < count)
+        return false;
+    for (size_t k = 1; k < count; ++k) {
+        if ((bytes[at + k] & 0xC0) != 0x80)
+            return false;
+        code = (code << 6) | (bytes[at + k] & 0x3F);
+    }
+    const uint32_t smallest = count == 2 ? 0x80 : count == 3 ? 0x800 : 0x10000;
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return false;
+    codePoint = code;
+    length = count;
+    return true;
+}
+
+bool IsValidUtf8(const char* text, size_t size)
+{
+    uint32_t code = 0;
+    size_t length = 0;
+    for (size_t at = 0; at < size; at += length)
+        if (!DecodeUtf8(text, size, at, code, length))
+            return false;
+    return true;
+}
+
+bool Utf8ToUtf16(const char* text, size_t size, std::u16string& out)
+{
+    uint32_t code = 0;
+    size_t length = 0;
+    for (size_t at = 0; at < size; at += length) {
+        if (!DecodeUtf8(text, size, at, code, length))
+            return false;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(char16_t(0xD800 + (code >> 10)));
+            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(char16_t(code));
+        }
+    }
+    return true;
+}

@@ -10,6 +10,8 @@
 
 #include "platform/services/ServiceFiles.h"
 
+#include "core/text/TextUtils.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -24,47 +26,6 @@ std::mutex gApplicationLock;
 std::string gApplicationName;
 std::string gApplicationVersion = "1.0";
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points above U+10FFFF).
-bool IsValidUtf8(const std::string& text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
-    size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        uint32_t codePoint = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > size)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-        }
-        const uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 // Deeper than the limit, walked without recursion.
 bool NestedDeeperThan(const json& root, int limit)
@@ -182,7 +143,7 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::ServerDataFromJSONDa
     const std::string& text, const std::optional<std::string>& imageData, const std::optional<std::string>& postData,
     LMError* error)
 {
-    if (text.empty() || !IsValidUtf8(text)) {
+    if (text.empty() || !IsValidUtf8(text.data(), text.size())) {
         if (error)
             *error = LMError::Make(kNoInitDomain, 0, "No data supplied to initFromJSONData");
         return nullptr;

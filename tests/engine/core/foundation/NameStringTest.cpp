@@ -150,3 +150,64 @@ TEST(TextUtilsTest, WideningAndNarrowing)
     EXPECT_STREQ(ReplaceChar(path, '\\', '/'), "a/b/c");
     EXPECT_EQ(ReplaceChar(nullptr, 'a', 'b'), nullptr);
 }
+
+TEST(TextUtilsTest, ListTokensMatchWholeNamesOnly)
+{
+    const char* list = " GL_OES_rgb8_rgba8  GL_EXT_discard_framebuffer GL_OES_packed";
+    EXPECT_TRUE(HasListToken(list, "GL_OES_rgb8_rgba8"));
+    EXPECT_TRUE(HasListToken(list, "GL_EXT_discard_framebuffer"));
+    EXPECT_TRUE(HasListToken(list, "GL_OES_packed"));
+    EXPECT_FALSE(HasListToken(list, "GL_OES_packed_depth_stencil")) << "longer than the listed name";
+    EXPECT_FALSE(HasListToken(list, "GL_OES_rgb8")) << "only the beginning of a listed name";
+    EXPECT_FALSE(HasListToken(list, ""));
+    EXPECT_FALSE(HasListToken(nullptr, "GL_OES_packed"));
+}
+
+// Well-formed sequences decode to their code points; every kind of malformed
+// one is refused: a stray continuation or bad lead byte, a sequence cut
+// short or broken by a non-continuation byte, overlong forms, surrogates and
+// code points beyond U+10FFFF.
+TEST(TextUtilsTest, Utf8SequencesAreDecodedOrRefused)
+{
+    const struct {
+        const char* bytes;
+        uint32_t code;  // 0: refused
+        size_t length;
+    } cases[] = {
+        {"A", 'A', 1},
+        {"\xC3\xA9", 0xE9, 2},
+        {"\xE2\x82\xAC", 0x20AC, 3},
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+        {"\x80", 0, 0},
+        {"\xFF", 0, 0},
+        {"\xC3", 0, 0},
+        {"\xE2\x82", 0, 0},
+        {"\xC3\x41", 0, 0},
+        {"\xC0\x80", 0, 0},
+        {"\xE0\x80\xAF", 0, 0},
+        {"\xF0\x82\x82\xAC", 0, 0},
+        {"\xED\xA0\x80", 0, 0},
+        {"\xF4\x90\x80\x80", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const size_t size = std::strlen(c.bytes);
+        uint32_t code = 0;
+        size_t length = 0;
+        EXPECT_EQ(c.code != 0, DecodeUtf8(c.bytes, size, 0, code, length)) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(c.code != 0, IsValidUtf8(c.bytes, size)) << testing::PrintToString(c.bytes);
+        if (c.code) {
+            EXPECT_EQ(c.code, code);
+            EXPECT_EQ(c.length, length);
+        }
+    }
+
+    std::u16string wide;
+    const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80";
+    ASSERT_TRUE(Utf8ToUtf16(text.data(), text.size(), wide));
+    EXPECT_EQ(wide, (std::u16string{u'a', char16_t(0xE9), char16_t(0xD83D), char16_t(0xDE00)}));
+    wide.clear();
+    const std::string broken = "ab\xC3";
+    EXPECT_FALSE(Utf8ToUtf16(broken.data(), broken.size(), wide));
+    EXPECT_EQ(wide, u"ab") << "the units before the malformed sequence";
+}
