@@ -10,12 +10,15 @@
 //
 // The squad (game/regiment/Regiment.h) is made with the road path and kept
 // for the program's life; in a level it is the battle's squad and the
-// mission's (SquadAdapters.h), and the camera follows its lead.
+// mission's (SquadAdapters.h), and the camera follows its lead; in an arena
+// it is the battle's squad, put on the start flag by the wave manager
+// (PlaceSquadAtStart), and the camera stays over the whole arena.
 //
-// One logic step (OnTick), in a level scene whose session is active: the
+// One logic step (OnTick), in a level or arena scene whose session is active: the
 // decoys' and units' area marks cleared, the placed abilities, the squad's
 // step (it drives along the route the junctions select), the session (the
-// mission's per-step check); then always the unit factory's step. A
+// mission's or the wave manager's per-step check); then always the unit
+// factory's step (an arena's script, DemoArena, runs after it). A
 // mission that ends starts its "Win" or "Lost" sequence after the running
 // ones stop; the end and the final score go to the event log when the game
 // closes ("mission won level=M02 score=N ...", "mission lost ...",
@@ -33,8 +36,9 @@
 // ("RoadConvoy") starts, and is drawn as the tactical view's ribbon with
 // arrows over the junctions the player can switch.
 //
-// Endless arenas: the scene given by SetArenaScene is played as an endless
-// level (GameSession::StartEndlessLevel) and driven by DemoArena.
+// Endless arenas: a scene whose level parameters say so, or the scene given
+// by SetArenaScene, is played as an endless level (GameSession::SetupScene
+// or StartEndlessLevel), its waves started by DemoArena.
 //
 // The player's profile ("iPhoneDefUser" in the documents) is logged in at
 // start-up; a level that ends records its results there (a won or lost
