@@ -128,6 +128,16 @@ protected:
         Step();
         manager_->Update();
     }
+    // The arena started, its first area drawn, its wave spawned and the
+    // area's generator up.
+    void StartFirstWaveWithItsGenerator()
+    {
+        manager_->Start();
+        manager_->DrawNextArea();
+        manager_->StartNextWave();
+        ASSERT_NE(nullptr, manager_->GetCurrentArea());
+        manager_->GetCurrentArea()->SpawnGenerators();
+    }
     // Every live generator destroyed.
     void DestroyGenerators()
     {
@@ -393,10 +403,7 @@ TEST_F(EndlessTest, ArenaSequenceActionsDriveTheWaves)
 
 TEST_F(EndlessTest, WaveIsLostWhenTheTimeRunsOutWhileAGeneratorStands)
 {
-    manager_->Start();
-    manager_->DrawNextArea();
-    manager_->StartNextWave();
-    manager_->GetCurrentArea()->SpawnGenerators();
+    StartFirstWaveWithItsGenerator();
     gGameSession->SetTimeLimit(0.5f);
     for (int i = 0; i < 10; ++i)
         Tick();
@@ -423,10 +430,7 @@ TEST_F(EndlessTest, WaveIsLostWhenTheSquadHasNoUnitsLeftWhileAGeneratorStands)
 {
     host.squad = &squad;
     squad.units.push_back(PlaceUnit(UNIT_TANK_A, Vector(0, 0, -200, 1), 1.0f, "Tank"));
-    manager_->Start();
-    manager_->DrawNextArea();
-    manager_->StartNextWave();
-    manager_->GetCurrentArea()->SpawnGenerators();
+    StartFirstWaveWithItsGenerator();
     for (int i = 0; i < 5; ++i)
         Tick();
     EXPECT_FALSE(gGameSession->IsLevelFinished());
