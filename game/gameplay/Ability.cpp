@@ -225,8 +225,7 @@ void Ability::OnEnd()
             host->UnlockAchievementIfReached("MasterBomber", counted, thresholds->Get("MasterBomber"));
             host->AddAchievementProgress("DemolitionBoy", counted, thresholds->Get("DemolitionBoy"));
         }
-        gBattleEventLog.Record("ability ended %s destroyed=%d", name, int(achievementCounter_));
-        return;
+        [[fallthrough]];
     case ABILITY_ARTILLERY:
     case ABILITY_ARTILLERY2:
         gBattleEventLog.Record("ability ended %s destroyed=%d", name, int(achievementCounter_));

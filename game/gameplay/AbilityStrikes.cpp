@@ -323,9 +323,10 @@ bool Ability::UpdateArtillery(float remaining)
             SFXEntity* blast = nullptr;
             if (list) {
                 const char* name = list->artilleryExplosionSfx.c_str();
-                blast = BattleEffects::TemplateExists(name)
-                            ? CreateArtilleryEffect(name, position_)
-                            : BattleEffects::CreateExpectedEffect("the artillery", name);
+                if (BattleEffects::TemplateExists(name))
+                    blast = CreateArtilleryEffect(name, position_);
+                else
+                    BattleEffects::WarnMissingEffect("the artillery", name);
             }
             if (targets_.IsEmpty()) {
                 const Vector point = explosionPoints_[0];

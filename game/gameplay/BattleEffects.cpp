@@ -33,16 +33,21 @@ SFXEntity* CreateEffect(const char* templateName, Entity* parent, const Matrix& 
     return static_cast<SFXEntity*>(entity);
 }
 
+void WarnMissingEffect(const char* what, const char* templateName)
+{
+    if (!templateName || !templateName[0])
+        return;
+    // Once per name: an explosion's template is asked for every blast.
+    static std::set<std::string> warned;
+    if (warned.insert(templateName).second)
+        gConsole.PrintWarningf(3, "BattleEffects: %s shows nothing: '%s' is no effect template", what, templateName);
+}
+
 SFXEntity* CreateExpectedEffect(const char* what, const char* templateName, Entity* parent, const Matrix& location)
 {
     SFXEntity* effect = CreateEffect(templateName, parent, location);
-    if (!effect && templateName && templateName[0]) {
-        // Once per name: an explosion's template is asked for every blast.
-        static std::set<std::string> warned;
-        if (warned.insert(templateName).second)
-            gConsole.PrintWarningf(3, "BattleEffects: %s shows nothing: '%s' is no effect template", what,
-                                   templateName);
-    }
+    if (!effect)
+        WarnMissingEffect(what, templateName);
     return effect;
 }
 

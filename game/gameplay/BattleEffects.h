@@ -42,6 +42,8 @@ inline SFXEntity* CreateExpectedEffect(const char* what, const NameString& templ
 {
     return CreateExpectedEffect(what, templateName.c_str(), parent, location);
 }
+// That warning alone, for a rule that finds the template missing itself.
+void WarnMissingEffect(const char* what, const char* templateName);
 // Breaks the effect's loop and lets the pointer go (the effect plays out).
 void BreakAndRelease(SafePointer<SFXEntity>& effect);
 // Replaces what held holds: an earlier effect's loop is broken.
