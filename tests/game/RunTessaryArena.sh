@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # End-to-end: the endless arena (tessary --arena DemoArena) played headless
 # to its end, told by the event log. The squad is bought at the start,
-# fights the towers it meets and is filled up as waves start. Two runs with the same seed and frame
-# time spawn the same towers on the same placements with the same drops
-# (compared up to the arena's end, which the shorter run reaches too); the
-# log shows every wave started and won and the arena won after the last.
-# The waves are started by the arena's sequence "NextWave" (its endless
-# actions); each wave's generator walls rise with it and sink when it is won
-# (but the last: the arena ends there). The arena's frames, from the view
-# over the whole arena, show the road, the route's ribbon with its arrow
-# over the crossroads and the waves' towers (ArenaFrames.py). Both runs play for the same player: the
-# first run's win is stored in the profile and opens the campaign's second
-# level, so the second run's HQ also offers the unit the first level
-# unlocks (the supply truck, kind 6).
+# fights the towers and generators and is filled up as waves start. Two runs
+# with the same seed and frame time spawn the same towers on the same
+# placements with the same drops (compared up to the arena's end, which the
+# shorter run reaches too); the log shows every wave started and won and the
+# arena won after the last. The waves are started by the arena's sequence
+# "NextWave" (its endless actions); each wave's generator walls rise with it
+# and sink when it is won (but the last: the arena ends there). The arena's
+# frames, from the view over the whole arena, show the road, the route's
+# ribbon with its arrow over the crossroads and the waves' towers
+# (ArenaFrames.py). Both runs play for the same player: the first run's win
+# is stored in the profile and opens the campaign's second level, so the
+# second run's HQ also offers the unit the first level unlocks (the supply
+# truck, kind 6).
 set -euo pipefail
 tessary=$1
 pack=$2
