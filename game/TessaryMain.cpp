@@ -18,6 +18,7 @@
 #include "core/config/GameConfig.h"
 #include "platform/services/AudioOutput.h"
 #include "sound/AudioDevice.h"
+#include "sound/SoundEngine.h"
 
 #include <cctype>
 #include <cerrno>
@@ -358,6 +359,18 @@ int main(int argc, char** argv)
         }
         std::fclose(log);
     }
+    // So is the capture: only a file of its own, its header written once.
+    std::unique_ptr<WaveFileSink> capture;
+    if (!options.audioOut.empty()) {
+        capture = std::make_unique<WaveFileSink>();
+        std::string error;
+        if (!capture->Open(options.audioOut.c_str(), kLoopbackSampleRate, error)) {
+            std::fprintf(stderr, "tessary: %s\n", error.c_str());
+            return 2;
+        }
+        // Frames of a fixed time: the capture follows the game, not the wall clock.
+        gSoundEngine.SetSteppedClock(options.fixedStep || options.frameTime > 0.0f);
+    }
 
     InitializePlatform(options.shell.bundleFolder.c_str());
     ConsoleOutput output;
@@ -387,15 +400,6 @@ int main(int argc, char** argv)
     }
     // Where the sound engine's mix goes: the default audio device, or the
     // capture file, which the loopback device fills in step with the game.
-    std::unique_ptr<WaveFileSink> capture;
-    if (!options.audioOut.empty()) {
-        capture = std::make_unique<WaveFileSink>(options.audioOut.c_str(), kLoopbackSampleRate);
-        if (!capture->IsOpen()) {
-            std::fprintf(stderr, "tessary: cannot write the audio capture %s\n", options.audioOut.c_str());
-            ShutdownPlatform();
-            return 2;
-        }
-    }
     if (capture) {
         options.modules.audioDevice = CreateLoopbackAudioDevice(capture.get());
     } else if (!HasAudioOutputDevice()) {
@@ -414,7 +418,12 @@ int main(int argc, char** argv)
     TessaryLaunch launch(&engine.Settings(), launchOptions);
     TessaryApplicationThread application(kProductTitle, engine.Services(), launch.Online());
     TessaryAppDelegate shell(application, engine.Renderer(), launch.Settings(), launch.Services());
-    const int status = shell.Run(options.shell);
+    int status = shell.Run(options.shell);
+    // The sound thread has stopped: a capture that could not be written fails the run.
+    if (capture && capture->Failed()) {
+        std::fprintf(stderr, "tessary: %s\n", capture->GetError().c_str());
+        status = status ? status : 1;
+    }
     gConsole.Printf(SEVERITY_PRINT, 0, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();
     return status;

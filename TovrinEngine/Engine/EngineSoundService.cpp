@@ -34,6 +34,7 @@ public:
     void LogSoundMemoryPool() override { gSoundEngine.LogSoundMemoryPool(); }
     void RemoveAllSoundEntries() override { gSoundEntriesContainer.RemoveAllSoundEntries(); }
     void SetListener(const Matrix& listener) override { gSoundEngine.SetListener(listener); }
+    void StepClock(float seconds) override { gSoundEngine.StepClock(seconds); }
 };
 
 EngineSoundService gEngineSoundService;

@@ -1019,6 +1019,8 @@ void Game::FrameStep()
     const Time now = fixedFrameSeconds_ > 0.0f ? timing_.GetLastFrameTime() + Time::FromSeconds(fixedFrameSeconds_)
                                                 : Time::Now();
     const FrameTiming::Frame frame = timing_.Advance(now, frameMultiplier_, timeFactor_);
+    if (fixedFrameSeconds_ > 0.0f)
+        gSubsystems.sound->StepClock(fixedFrameSeconds_);
     profiler.SetCounter(20, frame.average * 1000.0f);
     const bool fixedMode = !delegate_ || delegate_->UsesFixedTimeStep(frame.smoothFrameTime);
     const int stepCount = fixedMode ? frame.fixedSteps : frame.subSteps;

@@ -11,8 +11,10 @@
 
 #include "core/base/Time.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AudioDevice {
@@ -25,8 +27,10 @@ public:
     // Brings the output up to now (loopback devices render), then destroys
     // the context and closes the device.
     virtual void Close(Time now) = 0;
-    // Output stops (the context is no longer current) until Resume; a
-    // loopback device writes silence for the time in between.
+    // Output stops until Resume: the listener is muted and the device stops
+    // mixing (a loopback device writes silence for the time in between). The
+    // context stays current, so sounds may still be started, stopped and
+    // deleted meanwhile; the sounds that play go on where they were.
     virtual void Suspend(Time now) = 0;
     virtual void Resume(Time now) = 0;
     // Loopback devices render the mix up to now; playback devices mix by themselves.
@@ -48,24 +52,44 @@ public:
     virtual void Finish() {}
 };
 
-// Writes a 16-bit stereo PCM WAV file; the sizes in its header are brought
-// up to date after every write, so the file is complete whenever the game
-// stops.
+// Writes a 16-bit stereo PCM WAV file. The header is written once when the
+// file opens; its two size fields are brought up to date after every write,
+// so the file is complete whenever the game stops. Every write is checked:
+// the first failure is kept, logged once, and ends the capture.
 class WaveFileSink final : public AudioSink {
 public:
-    WaveFileSink(const char* path, uint32_t sampleRate);
+    WaveFileSink() = default;
     ~WaveFileSink() override;
-    // False (one console line) when the file could not be created.
-    bool IsOpen() const { return file_ != nullptr; }
+    WaveFileSink(const WaveFileSink&) = delete;
+    WaveFileSink& operator=(const WaveFileSink&) = delete;
+
+    // Before the sound thread starts. Creates path, or replaces it when it is
+    // a regular file that is empty or holds a WAV file (never a device, a
+    // FIFO, a folder, a link or another file), and writes the header. False
+    // with error (a sentence naming the path and the cause) otherwise.
+    bool Open(const char* path, uint32_t sampleRate, std::string& error);
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Sound thread.
     void Write(const int16_t* frames, uint32_t frameCount) override;
+    // Brings the sizes up to date and closes the file (checked too).
     void Finish() override;
 
-private:
-    void UpdateHeader();
+    // After the sound thread stopped: whether a write failed, and why.
+    bool Failed() const { return failed_.load(std::memory_order_acquire); }
+    std::string GetError() const;
 
-    void* file_ = nullptr;  // FILE*
-    uint32_t sampleRate_;
+private:
+    bool WriteAll(const void* bytes, size_t size);
+    bool WriteSizes();
+    void Fail(const char* what, int errorNumber);
+
+    int fd_ = -1;
+    std::string path_;
+    uint32_t headerBytes_ = 0;
     uint64_t dataBytes_ = 0;
+    std::atomic<bool> failed_{false};
+    std::string error_;  // written before failed_ is set
 };
 
 // Keeps every frame (tests read them back).
@@ -80,6 +104,10 @@ public:
 
 // The rate loopback devices render at.
 constexpr uint32_t kLoopbackSampleRate = 44100;
+// The listener's gain: the whole mix sits 6 dB below full scale, so that the
+// sounds of a busy battle add up without clipping (openal-soft's output
+// limiter catches the rare peak above that).
+constexpr float kMixHeadroomGain = 0.5f;
 
 // The system's default output device; null when openal-soft offers none.
 std::unique_ptr<AudioDevice> CreatePlaybackAudioDevice();

@@ -8,23 +8,47 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// A device and its one context. Suspending keeps the listener gain aside and
-// sets it to 0, since suspending a context only defers its updates.
+// A device and its one context. The context stays current from its creation
+// to its destruction, suspended or not: the sound thread handles messages and
+// may run update cycles while suspended, and every source it stops or deletes
+// then must really stop and go. Suspending mutes the listener (its gain is
+// kept aside) and, where the device can, pauses its mixing, so the sounds
+// that play resume where they were.
 struct OutputContext {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
-    ALfloat listenerGain = 1.0f;
+    ALfloat listenerGain = kMixHeadroomGain;
+    bool devicePaused = false;
 
-    // Creates the context on the open device and makes it current.
-    bool CreateContext(const ALCint* attributes)
+    // Creates the context on the open device with openal-soft's output
+    // limiter, makes it current and gives the mix its headroom.
+    bool CreateContext(const ALCint* formatAttributes)
     {
+        ALCint attributes[16];
+        int count = 0;
+        for (const ALCint* at = formatAttributes; at && at[0] && count < 10; at += 2) {
+            attributes[count++] = at[0];
+            attributes[count++] = at[1];
+        }
+        if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter")) {
+            attributes[count++] = ALC_OUTPUT_LIMITER_SOFT;
+            attributes[count++] = ALC_TRUE;
+        }
+        attributes[count] = 0;
         context = alcCreateContext(device, attributes);
-        return context && alcMakeContextCurrent(context);
+        if (!context || !alcMakeContextCurrent(context))
+            return false;
+        alListenerf(AL_GAIN, kMixHeadroomGain);
+        alGetError();
+        return true;
     }
     void Close()
     {
@@ -36,19 +60,27 @@ struct OutputContext {
         context = nullptr;
         device = nullptr;
     }
-    void Suspend()
+    void Suspend(bool pauseDevice)
     {
-        alcMakeContextCurrent(context);
         alGetListenerf(AL_GAIN, &listenerGain);
         alListenerf(AL_GAIN, 0.0f);
         alGetError();
-        alcMakeContextCurrent(nullptr);
-        alcSuspendContext(context);
+        if (pauseDevice && alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) {
+            auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+            if (pause) {
+                pause(device);
+                devicePaused = true;
+            }
+        }
     }
     void Resume()
     {
-        alcMakeContextCurrent(context);
-        alcProcessContext(context);
+        if (devicePaused) {
+            auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
+            if (resume)
+                resume(device);
+            devicePaused = false;
+        }
         alListenerf(AL_GAIN, listenerGain);
         alGetError();
     }
@@ -71,7 +103,7 @@ public:
         return true;
     }
     void Close(Time) override { output_.Close(); }
-    void Suspend(Time) override { output_.Suspend(); }
+    void Suspend(Time) override { output_.Suspend(true); }
     void Resume(Time) override { output_.Resume(); }
     const char* GetName() const override { return name_; }
 
@@ -125,7 +157,8 @@ public:
     {
         Advance(now);
         suspended_ = true;
-        output_.Suspend();
+        // Nothing renders while suspended: the sources stand still.
+        output_.Suspend(false);
     }
 
     void Resume(Time now) override
@@ -183,56 +216,147 @@ std::unique_ptr<AudioDevice> CreateLoopbackAudioDevice(AudioSink* sink)
 
 // --- WAV capture -------------------------------------------------------------------------------
 
-WaveFileSink::WaveFileSink(const char* path, uint32_t sampleRate) : sampleRate_(sampleRate)
+namespace {
+
+// WAV sizes are 32-bit: a capture stops short of that.
+constexpr uint64_t kMaxWaveDataBytes = 0xFFFFFF00u;
+
+bool IsOurs(int fd, const struct stat& info)
 {
-    FILE* file = path ? std::fopen(path, "wb") : nullptr;
-    if (!file) {
-        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "WaveFileSink: cannot create %s", path ? path : "(none)");
-        return;
-    }
-    file_ = file;
-    UpdateHeader();
+    if (info.st_size == 0)
+        return true;
+    uint8_t head[12];
+    if (info.st_size < off_t(sizeof(head)) || pread(fd, head, sizeof(head), 0) != ssize_t(sizeof(head)))
+        return false;
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
+
+} // namespace
 
 WaveFileSink::~WaveFileSink()
 {
     Finish();
 }
 
+bool WaveFileSink::Open(const char* path, uint32_t sampleRate, std::string& error)
+{
+    Finish();
+    path_ = path ? path : "";
+    auto refuse = [&](const std::string& why) {
+        error = "cannot write the audio capture " + path_ + ": " + why;
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+        return false;
+    };
+    if (path_.empty())
+        return refuse("no file name");
+    // Never blocks on a FIFO, never follows a link; what it opened is checked
+    // before a byte changes.
+    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    struct stat info {};
+    if (fstat(fd_, &info) != 0)
+        return refuse(std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return refuse("it is not a regular file (a capture is only written to a file of its own)");
+    if (!IsOurs(fd_, info))
+        return refuse("the file exists and is not a WAV file; it was left as it was");
+    if (ftruncate(fd_, 0) != 0)
+        return refuse(std::strerror(errno));
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return refuse(std::strerror(errno));
+    uint8_t header[kMaxWaveHeaderBytes];
+    headerBytes_ = WriteWaveHeader(MakePcmWaveFormat(2, sampleRate), 0, header);
+    dataBytes_ = 0;
+    failed_.store(false, std::memory_order_release);
+    error_.clear();
+    if (!WriteAll(header, headerBytes_))
+        return refuse(std::string("writing its header failed: ") + std::strerror(errno));
+    return true;
+}
+
+bool WaveFileSink::WriteAll(const void* bytes, size_t size)
+{
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    while (size > 0) {
+        const ssize_t written = write(fd_, at, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        at += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+bool WaveFileSink::WriteSizes()
+{
+    uint8_t riffSize[4];
+    uint8_t dataSize[4];
+    const uint32_t riff = uint32_t(headerBytes_ - 8 + dataBytes_);
+    const uint32_t data = uint32_t(dataBytes_);
+    for (int i = 0; i < 4; ++i) {
+        riffSize[i] = uint8_t(riff >> (8 * i));
+        dataSize[i] = uint8_t(data >> (8 * i));
+    }
+    return pwrite(fd_, riffSize, 4, 4) == 4 && pwrite(fd_, dataSize, 4, off_t(headerBytes_ - 4)) == 4;
+}
+
+void WaveFileSink::Fail(const char* what, int errorNumber)
+{
+    error_ = std::string(what) + " the audio capture " + path_ + " failed: " +
+             (errorNumber ? std::strerror(errorNumber) : "the WAV size limit (4 GB) was reached");
+    gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "WaveFileSink: %s", error_.c_str());
+    failed_.store(true, std::memory_order_release);
+    close(fd_);
+    fd_ = -1;
+}
+
 void WaveFileSink::Write(const int16_t* frames, uint32_t frameCount)
 {
-    FILE* file = static_cast<FILE*>(file_);
-    if (!file || frameCount == 0)
+    if (fd_ < 0 || frameCount == 0)
         return;
     // 16-bit samples are little-endian in the file and on the host.
     const size_t bytes = sizeof(int16_t) * 2 * size_t(frameCount);
-    if (std::fwrite(frames, 1, bytes, file) != bytes) {
-        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "WaveFileSink: writing the captured sound failed");
-        Finish();
+    if (dataBytes_ + bytes > kMaxWaveDataBytes) {
+        Fail("writing", 0);
+        return;
+    }
+    if (!WriteAll(frames, bytes)) {
+        Fail("writing", errno);
         return;
     }
     dataBytes_ += bytes;
-    UpdateHeader();
-}
-
-void WaveFileSink::UpdateHeader()
-{
-    FILE* file = static_cast<FILE*>(file_);
-    const uint32_t dataBytes = dataBytes_ > 0xFFFFFF00u ? 0xFFFFFF00u : uint32_t(dataBytes_);
-    uint8_t header[kMaxWaveHeaderBytes];
-    const uint32_t headerBytes = WriteWaveHeader(MakePcmWaveFormat(2, sampleRate_), dataBytes, header);
-    const long end = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    std::fwrite(header, 1, headerBytes, file);
-    std::fseek(file, end > long(headerBytes) ? end : long(headerBytes), SEEK_SET);
-    std::fflush(file);
+    if (!WriteSizes())
+        Fail("updating the header of", errno);
 }
 
 void WaveFileSink::Finish()
 {
-    if (FILE* file = static_cast<FILE*>(file_)) {
-        UpdateHeader();
-        std::fclose(file);
+    if (fd_ < 0)
+        return;
+    if (!WriteSizes()) {
+        Fail("updating the header of", errno);
+        return;
     }
-    file_ = nullptr;
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+        fd_ = -1;
+        error_ = "closing the audio capture " + path_ + " failed: " + std::strerror(errno);
+        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "WaveFileSink: %s", error_.c_str());
+        failed_.store(true, std::memory_order_release);
+    }
+}
+
+std::string WaveFileSink::GetError() const
+{
+    return Failed() ? error_ : std::string();
 }

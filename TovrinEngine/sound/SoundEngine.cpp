@@ -255,6 +255,14 @@ void SoundEngine::PostUpdateNow()
     PostCall(&SoundEngine::HandleUpdateNow, 0);
 }
 
+void SoundEngine::StepClock(float seconds)
+{
+    if (!stepped_ || !(seconds > 0.0f))
+        return;
+    const int64_t ticks = Time::FromSeconds(seconds).ticks_;
+    PostCall(&SoundEngine::HandleStepClock, 0, &ticks, sizeof(ticks));
+}
+
 // --- entity sound proxies ---------------------------------------------------------------------------
 
 bool SoundEngine::PostProxyCommand(uint32_t subCommand, const void* record, uint32_t bytes)
@@ -474,6 +482,8 @@ void SoundEngine::HandleInitialize()
     if (!alGetProcAddress("alBufferDataStatic"))
         gConsole.Printf(SEVERITY_INFO, kSoundLogChannel,
                         "No alBufferDataStatic extension. Sound performance degradation possible!!!!");
+    steppedNow_ = Time();
+    random_ = 1;
     const Time now = Now();
     lastUpdate_ = now;
     if (device_ && !device_->Open(now))
@@ -549,6 +559,8 @@ void SoundEngine::HandlePlay(CommandQueue& reader)
 void SoundEngine::Run()
 {
     CommandThread::Run();
+    if (stepped_)
+        return;
     const int wait = GetCurrentWait();
     if (wait < 0)
         return;
@@ -561,6 +573,34 @@ void SoundEngine::Run()
 void SoundEngine::HandleUpdateNow(uint32_t, CommandQueue&)
 {
     UpdateCycle(Now());
+}
+
+void SoundEngine::HandleStepClock(uint32_t, CommandQueue& reader)
+{
+    int64_t ticks = 0;
+    if (!reader.ReadValue(ticks))
+        return;
+    steppedNow_ = Time(steppedNow_.ticks_ + ticks);
+    WaitForLoadingSounds();
+    UpdateCycle(steppedNow_);
+}
+
+void SoundEngine::WaitForLoadingSounds()
+{
+    for (const SoundInstance* instance = first_; instance; instance = instance->next) {
+        if (instance->IsLoading()) {
+            // Loads and stream openings are messages of the resource thread:
+            // once it has handled what was posted so far, they are done.
+            gResourceManager.Sync();
+            return;
+        }
+    }
+}
+
+uint32_t SoundEngine::NextRandom()
+{
+    random_ = random_ * 1103515245u + 12345u;
+    return (random_ >> 16) & 0x7FFFu;
 }
 
 void SoundEngine::UpdateCycle(Time now)

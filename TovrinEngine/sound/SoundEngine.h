@@ -34,6 +34,13 @@
 // Each pass handles the queued messages; then, at most every 30 ms (never
 // while set to blocking), an update cycle advances the master and channel
 // fades, updates every sound and lets the device catch up with the clock.
+//
+// A stepped clock (a capture of a run whose frames have a fixed time): the
+// engine's time starts at 0 and moves only when the game steps it, once a
+// frame, and each step is one update cycle, in order with the messages the
+// frame posted. A step first waits until the sounds it would start have
+// loaded, and the sound thread's file choices use a generator of its own,
+// so a seeded run captures the same sound every time.
 
 #include "core/math/Matrix.h"
 #include "core/threads/CommandThread.h"
@@ -67,6 +74,9 @@ public:
     // their OpenAL buffers, so one decode buffer serves every sound.
     // The clock every fade and start delay runs on (tests pass their own).
     void SetClock(Clock clock) { clock_ = clock; }
+    // The clock moves only by StepClock (see above).
+    void SetSteppedClock(bool stepped) { stepped_ = stepped; }
+    bool HasSteppedClock() const { return stepped_; }
 
     // --- start and stop (application thread) --------------------------------------------------
     // Starts the thread, opens the device (message 8) and applies the class
@@ -108,6 +118,9 @@ public:
     void EvictSoundMemoryPool();
     // Runs an update cycle now, whatever the time since the last one.
     void PostUpdateNow();
+    // A stepped clock moves on by seconds and runs its update cycle; without
+    // one nothing is posted.
+    void StepClock(float seconds);
 
     // The next sound id (posting thread; the application thread issues them).
     uint32_t NextSoundId() { return ++lastSoundId_; }
@@ -142,7 +155,10 @@ public:
     int& StreamCount(bool music) { return music ? musicStreams_ : otherStreams_; }
     // Appends a sound to the list (it is updated in the current pass too).
     void AddInstance(SoundInstance* instance);
-    Time Now() const { return clock_(); }
+    Time Now() const { return stepped_ ? steppedNow_ : clock_(); }
+    // The sound thread's own random numbers (file choices), 0 to 32767; the
+    // C library's generator belongs to the game's threads.
+    uint32_t NextRandom();
 
     // --- queries (sound thread; tests after Sync) ----------------------------------------------
     int GetInstanceCount() const;
@@ -168,6 +184,9 @@ private:
     void HandlePlay(CommandQueue& reader);
     void HandleProxyCommand(uint32_t subCommand, CommandQueue& reader);
     void HandleUpdateNow(uint32_t, CommandQueue&);
+    void HandleStepClock(uint32_t, CommandQueue& reader);
+    // With a stepped clock: waits until every sound waiting for its data has it.
+    void WaitForLoadingSounds();
     void UpdateCycle(Time now);
     void UpdateInstances();
     void DeleteInstance(SoundInstance* instance);
@@ -183,6 +202,7 @@ private:
     std::atomic<uint32_t> lastSoundId_{0};
     const EngineConfig* settings_ = nullptr;
     Clock clock_;
+    bool stepped_ = false;
 
     // --- sound thread -------------------------------------------------------------------------------
     std::unique_ptr<AudioDevice> device_;
@@ -193,6 +213,8 @@ private:
     float classVolumes_[SOUNDCLASS_MAX] = {1.0f, 1.0f, 1.0f};
     SoundChannel channels_[kSoundChannelCount];
     Time lastUpdate_;
+    Time steppedNow_;
+    uint32_t random_ = 1;
     uint32_t decodedBytes_ = 0;
     uint32_t decodedBytesAtLastCycle_ = 0;
     uint8_t* decodeBuffer_ = nullptr;

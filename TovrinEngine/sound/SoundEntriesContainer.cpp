@@ -29,7 +29,7 @@ constexpr float kRangeBase = 100.0f;
 
 int CompareNames(const char* a, const char* b)
 {
-    return strcasecmp(a ? a : "", b ? b : "");
+    return SoundEntriesContainer::CompareEntryNames(a, b);
 }
 
 // Index of the first entry whose name is not ordered before name.
@@ -148,6 +148,11 @@ void SoundEntriesContainer::OnAfterDeserialize(uint32_t)
         entries[kept++] = entries[i];
     }
     entries.Resize(kept);
+}
+
+int SoundEntriesContainer::CompareEntryNames(const char* a, const char* b)
+{
+    return strcasecmp(a ? a : "", b ? b : "");
 }
 
 bool SoundEntriesContainer::LoadTable()

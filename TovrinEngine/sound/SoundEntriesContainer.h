@@ -110,6 +110,10 @@ public:
     // Loads every file of the entry without playing it.
     void PlayAllSoundsOfEntry(const char* name);
 
+    // The table's order: names compared case-insensitively (the C locale's
+    // strcasecmp); the cooker writes the table in it.
+    static int CompareEntryNames(const char* a, const char* b);
+
     // The entry of name (+ suffix first, unless exact); caller holds the lock.
     const SoundEntry* FindEntry(const char* name, bool exact) const;
 

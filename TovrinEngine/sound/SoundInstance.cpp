@@ -384,6 +384,16 @@ ResourceSoundInstance::~ResourceSoundInstance()
         resource->Release();
 }
 
+bool ResourceSoundInstance::IsLoading() const
+{
+    if (state_ != STATE_WAITING)
+        return false;
+    for (const SoundResource* resource : resources_)
+        if (!resource->IsLoadFinished())
+            return true;
+    return false;
+}
+
 const char* ResourceSoundInstance::GetName() const
 {
     return resources_.Count() > 0 ? resources_[0]->GetName() : "Unknown";
@@ -469,9 +479,9 @@ int ResourceSoundInstance::PickFile(bool first) const
     if (params_.Flags & SOUNDSTARTFLAG_FIRSTFILEFIRST) {
         if (first || count == 1)
             return 0;
-        return 1 + std::rand() % (count - 1);
+        return 1 + int(engine_.NextRandom() % uint32_t(count - 1));
     }
-    return std::rand() % count;
+    return int(engine_.NextRandom() % uint32_t(count));
 }
 
 bool ResourceSoundInstance::RewindDecoder(bool first)
@@ -532,6 +542,11 @@ StreamingFileReader* StreamedSoundInstance::OpenReader(const char* name) const
     const uint32_t ringBytes = params_.StreamingBufferSize > 1024 ? params_.StreamingBufferSize : 1024;
     const char* mount = (params_.Flags & SOUNDSTARTFLAG_ABSOULUTEPATH) ? nullptr : "sounds";
     return new StreamingFileReader(ringBytes, name, nullptr, mount, params_.LoopCount != 1);
+}
+
+bool StreamedSoundInstance::IsLoading() const
+{
+    return state_ == STATE_OPENING && reader_ && !reader_->IsReady();
 }
 
 void StreamedSoundInstance::SetLoopFile(const char* name)

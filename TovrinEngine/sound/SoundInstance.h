@@ -64,6 +64,8 @@ public:
     virtual const char* GetName() const { return "Unknown"; }
     virtual bool IsZombie() const { return false; }
     virtual void OnContextResumed() {}
+    // Waiting for its files to load or its stream to open.
+    virtual bool IsLoading() const { return false; }
     // False without a source; else sets the source gain (negative: 0).
     virtual bool SetGain(float gain);
 
@@ -177,6 +179,7 @@ public:
     ~ResourceSoundInstance() override;
     int Update() override;
     const char* GetName() const override;
+    bool IsLoading() const override;
     int GetFileCount() const { return resources_.Count(); }
 
 protected:
@@ -201,6 +204,7 @@ public:
     ~StreamedSoundInstance() override;
     int Update() override;
     void SetLoopFile(const char* name) override;
+    bool IsLoading() const override;
 
 protected:
     bool RewindDecoder(bool first) override;

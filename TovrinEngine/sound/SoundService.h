@@ -37,6 +37,9 @@ public:
     virtual void ResetChannelFrequencyRatios() = 0;
     // The listener's world matrix (rows right, up, forward, position).
     virtual void SetListener(const Matrix& listener) = 0;
+    // A frame of fixed time moved the game on by seconds: a sound engine on a
+    // stepped clock (a capture that follows the game) moves with it.
+    virtual void StepClock(float /*seconds*/) {}
 
     // --- shut-down and debugging --------------------------------------------------------------
     virtual void LogSoundMemoryPool() = 0;

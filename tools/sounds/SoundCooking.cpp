@@ -1,6 +1,7 @@
 #include "SoundCooking.h"
 
 #include "sound/SoundDecoder.h"
+#include "sound/SoundEngine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,27 @@ WaveFormat MakeAdpcmFormat(uint16_t channels, uint32_t sampleRate, uint16_t bloc
     return format;
 }
 
+uint32_t AdpcmDecodedBlockBytes(uint16_t channels, uint16_t blockAlign)
+{
+    if (channels < 1 || channels > 2 || blockAlign < 7u * channels)
+        return 0;
+    return 4u * blockAlign - 24u * channels;
+}
+
+bool AdpcmBlockFitsDecodeReads(uint16_t channels, uint16_t blockAlign)
+{
+    const uint32_t decoded = AdpcmDecodedBlockBytes(channels, blockAlign);
+    return blockAlign <= 256 && decoded > 0 && SoundEngine::kDecodeBufferBytes % decoded == 0;
+}
+
+uint16_t ChooseAdpcmBlockAlign(uint16_t channels)
+{
+    for (uint16_t block = 256; block >= 7u * channels && block > 0; --block)
+        if (AdpcmBlockFitsDecodeReads(channels, block))
+            return block;
+    return 0;
+}
+
 std::vector<uint8_t> EncodeMsAdpcm(const PcmSound& sound, uint16_t blockAlign)
 {
     const uint32_t channels = sound.channels;
@@ -195,6 +217,13 @@ bool CheckPlayableSoundFile(const std::string& name, const std::vector<uint8_t>&
     if (EndsWith(name, ".adpcm")) {
         if (wave.format.formatTag != WAVE_FORMAT_MSADPCM || !IsPlayableAdpcmFormat(wave.format, name.c_str())) {
             error = "not a playable MS-ADPCM file";
+            return false;
+        }
+        if (!AdpcmBlockFitsDecodeReads(wave.format.channels, wave.format.blockAlign)) {
+            error = "its blocks of " + std::to_string(wave.format.blockAlign) + " bytes decode to " +
+                    std::to_string(AdpcmDecodedBlockBytes(wave.format.channels, wave.format.blockAlign)) +
+                    " bytes, which do not divide the engine's " + std::to_string(SoundEngine::kDecodeBufferBytes) +
+                    "-byte decode reads";
             return false;
         }
         return true;

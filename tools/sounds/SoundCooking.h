@@ -21,12 +21,23 @@ bool ReadPcmWave(const std::vector<uint8_t>& bytes, PcmSound& out, std::string& 
 
 // The MS-ADPCM format of the encoder: 1 or 2 channels, blocks of blockAlign bytes.
 WaveFormat MakeAdpcmFormat(uint16_t channels, uint32_t sampleRate, uint16_t blockAlign);
+// The engine decodes MS-ADPCM in reads of 16384 bytes (one decode buffer
+// half): a block of blockAlign bytes decodes to 4 x blockAlign - 24 x
+// channels bytes, and those must divide the reads, so that no read ends
+// inside a block.
+uint32_t AdpcmDecodedBlockBytes(uint16_t channels, uint16_t blockAlign);
+bool AdpcmBlockFitsDecodeReads(uint16_t channels, uint16_t blockAlign);
+// The largest block of at most 256 bytes that fits: 134 bytes (512 decoded)
+// mono, 140 (512 decoded) stereo.
+uint16_t ChooseAdpcmBlockAlign(uint16_t channels);
+
 // Encodes the sound into whole MS-ADPCM blocks (the last one padded with
 // silence). Each block picks the predictor and first step that reproduce it best.
 std::vector<uint8_t> EncodeMsAdpcm(const PcmSound& sound, uint16_t blockAlign);
 
 // True when the engine loads and decodes the file as stored under that name
-// ("x.wav", "x.wav.adpcm" or "x.ogg"); error says why not.
+// ("x.wav", "x.wav.adpcm" or "x.ogg"), an MS-ADPCM file's blocks fitting the
+// decode reads; error says why not.
 bool CheckPlayableSoundFile(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error);
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);

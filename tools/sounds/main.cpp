@@ -2,19 +2,33 @@
 // (data/sounds/Sounds.json). Each sound is synthesised by sox; the tool then
 // stores it the way the engine reads it:
 //   "store": "adpcm"  x.wav -> x.wav.adpcm, MS-ADPCM blocks of "block" bytes
+//                     (by default the largest whose decoded bytes divide the
+//                     engine's 16384-byte decode reads: 134 mono, 140 stereo)
 //   "store": "pcm"    x.wav, 16-bit PCM with the data chunk right after "fmt "
 //   x.ogg             Ogg Vorbis as sox encodes it
 // and checks every file with the engine's own readers before it counts.
+// A recipe's sox effects are checked first (SoxRecipe.h): known effects
+// with checked arguments, at most kMaxRecipeSeconds of sound; sox then runs
+// with limits on its output's size and its processor time.
+//
+// With --table it writes the sound entry table from its cook source, sorted
+// and with unique names (SoundTableCooking.h).
 //
 // usage: build_sounds SOX SOURCE.json OUTPUT_FOLDER STAMP
+//        build_sounds --table SOURCE.json OUTPUT
 
 #include "SoundCooking.h"
+#include "SoundTableCooking.h"
+#include "SoxRecipe.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +44,12 @@ bool Fail(const std::string& message)
     return false;
 }
 
-// Runs sox with the arguments (no shell involved).
-bool RunSox(const std::string& sox, const std::vector<std::string>& arguments)
+// The processor time one sox run may take.
+constexpr rlim_t kSoxCpuSeconds = 120;
+
+// Runs sox with the arguments (no shell involved); what it writes is limited
+// to maxBytes per file.
+bool RunSox(const std::string& sox, const std::vector<std::string>& arguments, uint64_t maxBytes)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(sox.c_str()));
@@ -42,6 +60,10 @@ bool RunSox(const std::string& sox, const std::vector<std::string>& arguments)
     if (child < 0)
         return false;
     if (child == 0) {
+        const rlimit size{rlim_t(maxBytes), rlim_t(maxBytes)};
+        const rlimit cpu{kSoxCpuSeconds, kSoxCpuSeconds};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0 || setrlimit(RLIMIT_CPU, &cpu) != 0)
+            _exit(126);
         execv(sox.c_str(), argv.data());
         _exit(127);
     }
@@ -62,29 +84,91 @@ bool EndsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A recipe's number, with its range named in the refusal.
+bool RecipeNumber(const Json& recipe, const std::string& file, const char* key, int fallback, int low, int high,
+                  int& out)
+{
+    out = fallback;
+    if (!recipe.contains(key))
+        return true;
+    const Json& value = recipe[key];
+    if (!value.is_number_integer() || value.get<int64_t>() < low || value.get<int64_t>() > high)
+        return Fail(file + ": \"" + key + "\" must be a whole number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + " (got " + value.dump() + ")");
+    out = value.get<int>();
+    return true;
+}
+
 bool BuildSound(const std::string& sox, const Json& recipe, const std::string& outputFolder)
 {
-    const std::string file = recipe.value("file", "");
-    if (file.empty() || file.find("..") != std::string::npos || file[0] == '/')
-        return Fail("a sound needs a relative \"file\" name (got \"" + file + "\")");
-    const int rate = recipe.value("rate", 22050);
-    const int channels = recipe.value("channels", 1);
-    if (channels < 1 || channels > 2 || rate < 8000 || rate > 48000)
-        return Fail(file + ": channels must be 1 or 2 and the rate 8000 to 48000");
+    if (!recipe.is_object())
+        return Fail("each sound is an object with \"file\" and \"sox\" (got " + recipe.dump() + ")");
+    const std::string file = recipe.contains("file") && recipe["file"].is_string() ? recipe["file"].get<std::string>()
+                                                                                   : std::string();
+    if (file.empty() || file.find("..") != std::string::npos || file[0] == '/' ||
+        file.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./") !=
+            std::string::npos)
+        return Fail("a sound needs a relative \"file\" name of letters, digits, \"_-./\" (got \"" + file + "\")");
+    const bool ogg = EndsWith(file, ".ogg");
+    if (!ogg && !EndsWith(file, ".wav"))
+        return Fail(file + ": a sound is a \".wav\" or an \".ogg\" file");
+    for (auto it = recipe.begin(); it != recipe.end(); ++it) {
+        static const char* const kKeys[] = {"file", "rate", "channels", "store", "block", "sox", "comment"};
+        bool known = false;
+        for (const char* key : kKeys)
+            known = known || it.key() == key;
+        if (!known)
+            return Fail(file + ": unknown key \"" + it.key() +
+                        "\" (a sound has \"file\", \"rate\", \"channels\", \"store\", \"block\", \"sox\")");
+    }
+    int rate = 0;
+    int channels = 0;
+    if (!RecipeNumber(recipe, file, "rate", 22050, 8000, 48000, rate) ||
+        !RecipeNumber(recipe, file, "channels", 1, 1, 2, channels))
+        return false;
+    const std::string store = recipe.contains("store") && recipe["store"].is_string()
+                                  ? recipe["store"].get<std::string>()
+                                  : (recipe.contains("store") ? std::string("?") : std::string(ogg ? "ogg" : "adpcm"));
+    if (ogg ? store != "ogg" : (store != "adpcm" && store != "pcm"))
+        return Fail(file + ": \"store\" is \"adpcm\" or \"pcm\" for WAV sounds and \"ogg\" (or left out) for Ogg");
+    int block = ChooseAdpcmBlockAlign(uint16_t(channels));
+    if (!RecipeNumber(recipe, file, "block", block, 7 * channels, 256, block))
+        return false;
+    if (store == "adpcm" && !AdpcmBlockFitsDecodeReads(uint16_t(channels), uint16_t(block)))
+        return Fail(file + ": \"block\" " + std::to_string(block) + " decodes to " +
+                    std::to_string(AdpcmDecodedBlockBytes(uint16_t(channels), uint16_t(block))) +
+                    " bytes, which do not divide the engine's 16384-byte decode reads (" +
+                    std::to_string(ChooseAdpcmBlockAlign(uint16_t(channels))) + " does)");
+
+    // The effects: strings or numbers, each checked before sox sees them.
+    if (!recipe.contains("sox") || !recipe["sox"].is_array())
+        return Fail(file + ": \"sox\" must be the list of the synth command and its effects");
+    std::vector<std::string> effects;
+    for (const Json& argument : recipe["sox"]) {
+        if (!argument.is_string() && !argument.is_number())
+            return Fail(file + ": sox arguments are texts or numbers (got " + argument.dump() + ")");
+        effects.push_back(argument.is_string() ? argument.get<std::string>() : argument.dump());
+    }
+    double seconds = 0;
+    std::string refusal;
+    if (!CheckSoxRecipe(effects, seconds, refusal))
+        return Fail(file + ": " + refusal);
+
     std::vector<std::string> arguments = {"-R", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels)};
     const std::string target = outputFolder + "/" + file;
     MakeFolders(target);
-    const bool ogg = EndsWith(file, ".ogg");
-    const std::string store = recipe.value("store", ogg ? "ogg" : "adpcm");
     const std::string written = ogg ? target : target + ".sox.wav";
     if (ogg)
         arguments.insert(arguments.end(), {"-C", "3", written});
     else
         arguments.insert(arguments.end(), {"-b", "16", "-e", "signed-integer", written});
-    for (const Json& argument : recipe.value("sox", Json::array()))
-        arguments.push_back(argument.is_string() ? argument.get<std::string>() : argument.dump());
-    if (!RunSox(sox, arguments))
+    arguments.insert(arguments.end(), effects.begin(), effects.end());
+    // Room for the longest sound the recipe can make, as 16-bit PCM.
+    const uint64_t maxBytes = uint64_t((seconds + 1.0) * rate * channels * 2) + 65536;
+    if (!RunSox(sox, arguments, maxBytes)) {
+        std::remove(written.c_str());
         return Fail(file + ": sox failed");
+    }
 
     std::string stored = target;
     std::vector<uint8_t> bytes;
@@ -96,9 +180,6 @@ bool BuildSound(const std::string& sox, const Json& recipe, const std::string& o
             return Fail(file + ": " + (error.empty() ? "sox wrote nothing" : error));
         std::remove(written.c_str());
         if (store == "adpcm") {
-            const int block = recipe.value("block", 256);
-            if (block < 7 * channels || block > 256)
-                return Fail(file + ": \"block\" must be from 7 per channel to 256 bytes");
             const std::vector<uint8_t> blocks = EncodeMsAdpcm(pcm, uint16_t(block));
             const WaveFormat format = MakeAdpcmFormat(uint16_t(channels), uint32_t(rate), uint16_t(block));
             bytes.resize(WriteWaveFile(format, nullptr, uint32_t(blocks.size()), nullptr));
@@ -110,8 +191,6 @@ bool BuildSound(const std::string& sox, const Json& recipe, const std::string& o
             const uint32_t size = uint32_t(pcm.samples.size() * 2);
             bytes.resize(WriteWaveFile(format, nullptr, size, nullptr));
             WriteWaveFile(format, data, size, bytes.data());
-        } else {
-            return Fail(file + ": \"store\" is \"adpcm\" or \"pcm\" for WAV sounds");
         }
         if (!WriteWholeFile(stored, bytes))
             return Fail("cannot write " + stored);
@@ -124,12 +203,32 @@ bool BuildSound(const std::string& sox, const Json& recipe, const std::string& o
     return true;
 }
 
+int CookTable(const char* sourcePath, const char* outputPath)
+{
+    std::ifstream in(sourcePath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in)
+        return Fail(std::string("cannot read ") + sourcePath), 1;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!CookSoundTable(sourcePath, text.str(), bytes, error))
+        return Fail(error), 1;
+    MakeFolders(outputPath);
+    if (!WriteWholeFile(outputPath, bytes))
+        return Fail(std::string("cannot write ") + outputPath), 1;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--table") == 0)
+        return CookTable(argv[2], argv[3]);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: build_sounds SOX SOURCE.json OUTPUT_FOLDER STAMP\n");
+        std::fprintf(stderr, "usage: build_sounds SOX SOURCE.json OUTPUT_FOLDER STAMP\n"
+                             "       build_sounds --table SOURCE.json OUTPUT\n");
         return 2;
     }
     std::ifstream in(argv[2]);

@@ -192,6 +192,51 @@ TEST_F(SoundEngineTest, SuspendAndResumeSilenceAndRestoreTheOutput)
     EXPECT_GT(fixture_.RmsBetween(resumed + 0.05, fixture_.Now()), 0.05);
 }
 
+// A suspend keeps the context usable: a one-shot playing at the suspend
+// (PCM and MS-ADPCM) waits, plays its rest after the resume and ends with its
+// source; one stopped while suspended is silent for good. Update cycles
+// while suspended mistake nothing for a glitch.
+TEST_F(SoundEngineTest, SuspendAndResumeLoseAndLeakNothingOfAOneShot)
+{
+    fixture_.AddSoundFile("click.wav", PcmWaveBytes(MakeTone(1, 22050, 0.6, 440.0, 0.8)));
+    fixture_.AddSoundFile("boom.wav.adpcm", AdpcmWaveBytes(MakeTone(1, 22050, 0.6, 330.0, 0.8), 134));
+    for (const char* name : {"click.wav", "boom.wav"}) {
+        SCOPED_TRACE(name);
+        Engine().PlaySystemSound(name);
+        Settle(0.2);
+        ASSERT_EQ(Count(), 1);
+        ASSERT_EQ(Engine().GetLiveSourceCount(), 1);
+        Engine().Suspend();
+        const double suspended = fixture_.Now();
+        Settle(1.0);
+        EXPECT_EQ(Count(), 1) << "the one-shot ended while suspended";
+        EXPECT_LT(fixture_.RmsBetween(suspended, fixture_.Now()), 1e-6);
+        EXPECT_FALSE(console_.Contains("Glitch on sound source"));
+        Engine().Resume();
+        const double resumed = fixture_.Now();
+        Settle(0.2);
+        EXPECT_GT(fixture_.RmsBetween(resumed + 0.02, resumed + 0.2), 0.05) << "its rest did not play";
+        Settle(0.6);
+        EXPECT_EQ(Count(), 0);
+        EXPECT_EQ(Engine().GetLiveSourceCount(), 0);
+
+        // Stopped while suspended: gone, and nothing plays after the resume.
+        Engine().PlaySystemSound(name);
+        Settle(0.2);
+        Engine().Suspend();
+        Settle(0.1);
+        Engine().StopSound(kAllSounds, 0.0f);
+        Settle(0.1);
+        EXPECT_EQ(Count(), 0);
+        EXPECT_EQ(Engine().GetLiveSourceCount(), 0);
+        Engine().Resume();
+        const double after = fixture_.Now();
+        Settle(0.6);
+        // (openal-soft ends a stopped voice with a ramp of a few samples.)
+        EXPECT_LT(fixture_.RmsBetween(after + 0.01, fixture_.Now()), 1e-4) << "a stopped sound played on";
+    }
+}
+
 TEST_F(SoundEngineTest, PlayRequestsThatCreateNothingOrEndEarly)
 {
     // Flag 16 replaces earlier flag-16 sounds and creates none.
@@ -322,4 +367,40 @@ TEST_F(SoundEngineTest, LoopCountPlaysAShortFileExactlyThatOften)
     for (double t = start + 0.01; t + 0.02 < start + plays; t += 0.02)
         EXPECT_GT(fixture_.RmsBetween(t, t + 0.02), 0.05) << "a gap at " << (t - start) << " s";
     EXPECT_LT(fixture_.RmsBetween(start + plays + 0.01, start + plays + 0.2), 1e-4);
+}
+
+// On a stepped clock the capture is as long as the steps, whatever the wall
+// clock did, and two runs of the same steps capture the same samples: loads
+// finish within the step that needs them, and file choices do not depend on
+// other threads.
+TEST(SoundEngineSteppedClockTest, CaptureFollowsTheStepsAndRepeats)
+{
+    ConsoleCapture console;
+    auto run = [](std::vector<int16_t>& samples) {
+        SoundEngineFixture fixture(true);
+        fixture.AddSoundFile("a.wav.adpcm", AdpcmWaveBytes(MakeTone(1, 22050, 0.3, 220.0, 0.5), 134));
+        fixture.AddSoundFile("b.wav.adpcm", AdpcmWaveBytes(MakeTone(1, 22050, 0.2, 550.0, 0.5), 134));
+        fixture.AddSoundFile("click.wav", PcmWaveBytes(MakeTone(1, 22050, 0.1, 880.0, 0.5)));
+        SoundParams loop = Looping();
+        fixture.engine.PlaySystemSound("a.wav;b.wav", &loop);
+        // Without a step nothing moves, however long the wall clock runs.
+        fixture.engine.PostUpdateNow();
+        fixture.engine.Sync();
+        EXPECT_TRUE(fixture.sink.samples.empty());
+        for (int frame = 0; frame < 45; ++frame) {
+            if (frame % 10 == 3)
+                fixture.engine.PlaySystemSound("click.wav");
+            fixture.engine.StepClock(1.0f / 15.0f);
+        }
+        fixture.engine.Stop();
+        samples = fixture.sink.samples;
+    };
+    std::vector<int16_t> first;
+    std::vector<int16_t> second;
+    run(first);
+    run(second);
+    const double frames = 45 * Time::FromSeconds(1.0f / 15.0f).ToSecondsPrecise() * kLoopbackSampleRate;
+    EXPECT_NEAR(double(first.size() / 2), frames, 1.0);
+    EXPECT_GT(Rms(first, 0, first.size() / 2), 0.05);
+    EXPECT_TRUE(first == second) << "two runs of the same steps captured different sound";
 }

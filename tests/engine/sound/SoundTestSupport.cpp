@@ -100,7 +100,7 @@ Time TestClock()
     return Time(gClockTicks.load(std::memory_order_acquire));
 }
 
-SoundEngineFixture::SoundEngineFixture()
+SoundEngineFixture::SoundEngineFixture(bool steppedClock)
 {
     SetTestClock(0.0);
     FileSystem::UnmountAll();
@@ -108,6 +108,7 @@ SoundEngineFixture::SoundEngineFixture()
     InstallSoundServices(engine);
     gResourceManager.Start(true);
     engine.SetClock(&TestClock);
+    engine.SetSteppedClock(steppedClock);
     engine.SetAudioDevice(CreateLoopbackAudioDevice(&sink));
     engine.Start();
     engine.Sync();

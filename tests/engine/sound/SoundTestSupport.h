@@ -35,10 +35,11 @@ void SetTestClock(double seconds);
 Time TestClock();
 
 // A SoundEngine rendering into memory, with the ResourceManager loading
-// sounds from a scratch "sounds" mount.
+// sounds from a scratch "sounds" mount. With steppedClock the engine's time
+// moves only by StepClock.
 class SoundEngineFixture {
 public:
-    SoundEngineFixture();
+    explicit SoundEngineFixture(bool steppedClock = false);
     ~SoundEngineFixture();
 
     // Writes a file into the "sounds" mount.
