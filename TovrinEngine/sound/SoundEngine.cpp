@@ -27,6 +27,8 @@ constexpr int kBytesDecodedCounter = 38;
 constexpr int kProfilerMode = 2;
 constexpr uint32_t kMaxNameBytes = 1024;
 constexpr uint32_t kSoundsTypeMask = 1u << RESOURCE_SOUND;
+// The longest time between update cycles (the thread's wait).
+constexpr int kUpdateMilliseconds = 30;
 
 Time SystemClock()
 {
@@ -46,7 +48,7 @@ float ValidVolume(float volume)
 
 } // namespace
 
-SoundEngine::SoundEngine() : CommandThread("SoundEngine", 65536, true, 30), clock_(&SystemClock) {}
+SoundEngine::SoundEngine() : CommandThread("SoundEngine", 65536, true, kUpdateMilliseconds), clock_(&SystemClock) {}
 
 SoundEngine::~SoundEngine() = default;
 
@@ -580,9 +582,16 @@ void SoundEngine::HandleStepClock(uint32_t, CommandQueue& reader)
     int64_t ticks = 0;
     if (!reader.ReadValue(ticks))
         return;
-    steppedNow_ = Time(steppedNow_.ticks_ + ticks);
     WaitForLoadingSounds();
-    UpdateCycle(steppedNow_);
+    // A long step is cut into cycles of at most the thread's wait (30 ms), as
+    // the wall clock would have run them: streams are refilled in time.
+    const Time start = steppedNow_;
+    const int64_t cycleTicks = Time::FromSeconds(kUpdateMilliseconds / 1000.0).ticks_;
+    const int64_t cycles = cycleTicks > 0 ? (ticks + cycleTicks - 1) / cycleTicks : 1;
+    for (int64_t cycle = 1; cycle <= cycles; ++cycle) {
+        steppedNow_ = Time(start.ticks_ + ticks * cycle / cycles);
+        UpdateCycle(steppedNow_);
+    }
 }
 
 void SoundEngine::WaitForLoadingSounds()

@@ -10,7 +10,8 @@ demo_mission_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # before (the first touches land in the game), with its own documents and
 # device folders ($work/NAME-documents, $work/NAME-device), its log in
 # $work/NAME.txt and its output in $work/NAME.out. Fails, showing the end of
-# the output, when tessary does.
+# the output, when tessary does, and when it played a sound entry the table
+# does not hold.
 play_demo_mission() {
     local name=$1
     shift
@@ -18,6 +19,8 @@ play_demo_mission() {
     "$tessary" --data "$pack" --documents "$work/$name-documents" --device "$work/$name-device" --no-startup-delay \
         --level DemoMission --fixed-step --seed 2024 --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
         echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; return 1; }
+    ! grep -h "Attempt to play nonexistent sound entry" "$work/$name.txt" || {
+        echo "tessary ($name) played sound entries the sound table does not hold"; return 1; }
 }
 
 # matches_stored_log LOG EXPECTED: with TESSARY_WRITE_EXPECTED=1 stores LOG

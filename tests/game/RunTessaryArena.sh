@@ -31,6 +31,8 @@ run() {
 }
 run first
 run second
+! grep -h "Attempt to play nonexistent sound entry" "$work/first.txt" "$work/second.txt" || {
+    echo "the arena played sound entries the sound table does not hold"; exit 1; }
 
 for run in first second; do
     grep -q "endless won waves=5" "$work/$run.log" || {

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end: tessary --audio-out captures what the demo plays. The capture
 # holds sound while the demo runs, silence while the sound is paused
-# (resign-active posts the sound pause) and sound again after become-active.
+# (resign-active posts the sound pause) and sound again after become-active,
+# and the mix keeps its headroom (sox: peak below -1 dBFS, nothing flat at
+# the top). A fixed-step seeded capture follows the game's time, not the
+# wall clock, and repeats byte for byte; a capture that cannot be written
+# to the end fails the run with the reason.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -56,4 +60,37 @@ for level in "${levels[@]}"; do
     esac
 done
 [ "$phase" = resumed ] || { echo "expected sound, a silent pause and sound again; got as far as: $phase"; exit 1; }
-echo "the capture holds the demo's sounds, the pause's silence and the sounds after it"
+
+# Headroom: sox's peak level and flat factor (runs of samples at the peak).
+stats() { sox "$1" -n stats 2>&1 | awk -v key="$2" 'index($0, key) == 1 { print $(NF - 2) }'; }
+peak=$(stats "$work/capture.wav" "Pk lev dB")
+flat=$(stats "$work/capture.wav" "Flat factor")
+echo "peak ${peak} dBFS, flat factor ${flat}"
+awk -v peak="$peak" -v flat="$flat" 'BEGIN { exit !(peak < -1.0 && flat == 0) }' || {
+    echo "the mix clips or has no headroom: peak ${peak} dBFS, flat factor ${flat}"; exit 1; }
+
+# Fixed steps: 45 frames are 3 s of game, whatever the wall clock did, and
+# the same seed captures the same sound.
+fixed_run() {
+    rm -rf "$work/documents" "$work/device"
+    "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
+    "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 45 --fixed-step \
+        --seed 11 --no-startup-delay --audio-out "$work/$1" "${@:2}"
+}
+fixed_run fixed1.wav > "$work/fixed.txt" 2>&1 || { echo "the fixed-step run failed"; cat "$work/fixed.txt"; exit 1; }
+fixed_run fixed2.wav > "$work/fixed.txt" 2>&1 || { echo "the fixed-step run failed"; cat "$work/fixed.txt"; exit 1; }
+seconds=$(sox --i -D "$work/fixed1.wav")
+awk -v s="$seconds" 'BEGIN { exit !(s >= 3.0 && s <= 3.5) }' || {
+    echo "a fixed-step capture of 45 frames (3 s of game) holds ${seconds} s of sound"; exit 1; }
+cmp -s "$work/fixed1.wav" "$work/fixed2.wav" || { echo "two fixed-step captures with one seed differ"; exit 1; }
+
+# A write error ends the capture, names the file and the reason, and fails
+# the run (a file size limit of 256 KB: about 1.5 s of sound).
+status=0
+(ulimit -f 256; trap '' XFSZ; fixed_run limited.wav) > "$work/limited.txt" 2>&1 || status=$?
+[ "$status" -ne 0 ] && grep -qF "tessary: writing the audio capture $work/limited.wav failed: File too large" \
+    "$work/limited.txt" || {
+    echo "a capture cut short by a write error ended with status $status:"; tail -5 "$work/limited.txt"; exit 1; }
+
+echo "the capture holds the demo's sounds, the pause's silence and the sounds after it, with headroom;"
+echo "fixed steps capture the game's time and repeat; a write error fails the run"

@@ -83,5 +83,20 @@ input_refusal 't=0 down 0.5 0.5 -1\n' 1 "'down' needs a touch id"
 input_refusal 't=0 terminate now\n' 1 "unexpected 'now' after 'terminate'"
 expect_refusal "cannot open $work/missing.txt" --input "$work/missing.txt"
 
+# --audio-out: a file of its own only (never a device, a FIFO, a folder, a
+# link or another file), in a folder that can be written.
+mkfifo "$work/fifo"
+printf 'notes\n' > "$work/notes.txt"
+ln -s "$work/notes.txt" "$work/link.wav"
+capture="cannot write the audio capture"
+expect_refusal "$capture /dev/full: it is not a regular file" --audio-out /dev/full
+expect_refusal "$capture $work/fifo: it is not a regular file" --audio-out "$work/fifo"
+expect_refusal "$capture $work: Is a directory" --audio-out "$work"
+expect_refusal "$capture $work/no-folder/a.wav: No such file or directory" --audio-out "$work/no-folder/a.wav"
+expect_refusal "$capture $work/notes.txt: the file exists and is not a WAV file" --audio-out "$work/notes.txt"
+expect_refusal "$capture $work/link.wav: it is a symbolic link" --audio-out "$work/link.wav"
+expect_refusal "$capture /sys/tessary-capture.wav: " --audio-out /sys/tessary-capture.wav
+[ "$(cat "$work/notes.txt")" = notes ] || { echo "FAIL: --audio-out changed a file that is not a capture"; failed=1; }
+
 [ "$failed" -eq 0 ] || exit 1
 echo "tessary refused every bad option and input line"

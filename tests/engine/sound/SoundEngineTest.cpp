@@ -404,3 +404,22 @@ TEST(SoundEngineSteppedClockTest, CaptureFollowsTheStepsAndRepeats)
     EXPECT_GT(Rms(first, 0, first.size() / 2), 0.05);
     EXPECT_TRUE(first == second) << "two runs of the same steps captured different sound";
 }
+
+// A step longer than the two decode halves of a stream lasts (0.2 s against
+// 2 x 93 ms of 44.1 kHz stereo) still refills it in time: no gap, no glitch.
+TEST(SoundEngineSteppedClockTest, LongStepsKeepStreamsFed)
+{
+    ConsoleCapture console;
+    SoundEngineFixture fixture(true);
+    fixture.AddSoundFile("wide.wav.adpcm", AdpcmWaveBytes(MakeTone(2, 44100, 1.0, 220.0, 0.5), 140));
+    const SoundParams loop = Looping();
+    fixture.engine.PlaySystemSound("wide.wav", &loop);
+    for (int frame = 0; frame < 15; ++frame)
+        fixture.engine.StepClock(0.2f);
+    fixture.engine.Stop();
+    EXPECT_FALSE(console.Contains("Glitch on sound source"));
+    const std::vector<int16_t>& samples = fixture.sink.samples;
+    for (double t = 0.3; t + 0.05 < 3.0; t += 0.05)
+        EXPECT_GT(Rms(samples, size_t(t * kLoopbackSampleRate), size_t(0.05 * kLoopbackSampleRate)), 0.05)
+            << "a gap at " << t << " s";
+}
