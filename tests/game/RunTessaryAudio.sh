@@ -78,6 +78,8 @@ fixed_run() {
         --seed 11 --no-startup-delay --audio-out "$work/$1" "${@:2}"
 }
 fixed_run fixed1.wav > "$work/fixed.txt" 2>&1 || { echo "the fixed-step run failed"; cat "$work/fixed.txt"; exit 1; }
+# (The second replaces an earlier, longer capture.)
+cp "$work/capture.wav" "$work/fixed2.wav"
 fixed_run fixed2.wav > "$work/fixed.txt" 2>&1 || { echo "the fixed-step run failed"; cat "$work/fixed.txt"; exit 1; }
 seconds=$(sox --i -D "$work/fixed1.wav")
 awk -v s="$seconds" 'BEGIN { exit !(s >= 3.0 && s <= 3.5) }' || {
