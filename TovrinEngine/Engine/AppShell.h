@@ -43,6 +43,7 @@ class TovrinRenderer;
 //         | motion <x> <y> <z> <w> (the device's motion vector)
 //         | overlay-on | overlay-off (a platform screen covers the game, or goes)
 //         | open-url <url> | push-notification (a remote notification arrives)
+//         | store-outcome purchased|failed|restored (how the store ends its next payment)
 struct ScriptedEvent {
     bool atFrame = false;
     bool afterPrevious = false;  // "t=+<seconds>": counted from the line before
@@ -204,6 +205,9 @@ protected:
     virtual double IdleFrameInterval() const { return 0.0; }
     // The device token's text for the push registration.
     virtual void OnDeviceToken(const std::string& /*hexText*/) {}
+    // A scripted "store-outcome" line: how the platform's store ends its next
+    // payment ("purchased", "failed" or "restored").
+    virtual void OnStoreOutcome(const std::string& /*outcome*/) {}
     TovrinRenderer& Renderer() { return renderer_; }
     ApplicationThread& Thread() { return thread_; }
     // Seconds since the run began (main thread).
