@@ -44,6 +44,7 @@ class TovrinRenderer;
 //         | overlay-on | overlay-off (a platform screen covers the game, or goes)
 //         | open-url <url> | push-notification (a remote notification arrives)
 //         | store-outcome purchased|failed|restored (how the store ends its next payment)
+//         | store-purchase <product id> (the player buys it in the platform's store)
 struct ScriptedEvent {
     bool atFrame = false;
     bool afterPrevious = false;  // "t=+<seconds>": counted from the line before
@@ -208,6 +209,9 @@ protected:
     // A scripted "store-outcome" line: how the platform's store ends its next
     // payment ("purchased", "failed" or "restored").
     virtual void OnStoreOutcome(const std::string& /*outcome*/) {}
+    // A scripted "store-purchase" line: the player buys the product in the
+    // platform's store (outside the game); the game hears of it as of any payment.
+    virtual void OnStorePurchase(const std::string& /*productId*/) {}
     TovrinRenderer& Renderer() { return renderer_; }
     ApplicationThread& Thread() { return thread_; }
     // Seconds since the run began (main thread).

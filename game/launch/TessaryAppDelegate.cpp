@@ -292,6 +292,13 @@ void TessaryAppDelegate::OnStoreOutcome(const std::string& outcome)
         services_.store->QueueOutcome(state);
 }
 
+void TessaryAppDelegate::OnStorePurchase(const std::string& productId)
+{
+    if (services_.store && !services_.store->AddPayment(productId))
+        gConsole.PrintWarningf(0, "TessaryAppDelegate: the store sells no %s (or payments are not allowed)",
+                               productId.c_str());
+}
+
 void TessaryAppDelegate::Record(const std::string& call) const
 {
     if (services_.log)

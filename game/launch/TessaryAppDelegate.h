@@ -137,6 +137,7 @@ private:
     }
     void OnDeviceToken(const std::string& hexText) override;
     void OnStoreOutcome(const std::string& outcome) override;
+    void OnStorePurchase(const std::string& productId) override;
 
     void ContinueAfterGate();
     void Record(const std::string& call) const;

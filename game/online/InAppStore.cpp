@@ -161,7 +161,10 @@ void InAppStoreInterface::ProcessTransactionCallbacks(PurchaseResultReceiver& re
         case TransactionState::Purchasing:
             continue;
         }
-        if (receiver.OnInAppPurchaseResult(id.c_str(), success))
+        const bool handled = receiver.OnInAppPurchaseResult(id.c_str(), success);
+        gConsole.Printf(SEVERITY_INFO, 0, "InAppStore: %s %s; %s", id.c_str(), TransactionStateName(transaction.state),
+                        handled ? "the game took it, the transaction is finished" : "the game did not take it");
+        if (handled)
             queue_.FinishTransaction(transaction.id);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "platform/services/PlatformCallLog.h"
 
+#include "core/base/GameConsole.h"
+
 #include <cctype>
 
 bool AnalyticsService::IsValidAccount(const std::string& account)
@@ -51,6 +53,10 @@ void AnalyticsService::LogEvent(const std::string& name, const std::map<std::str
 {
     std::lock_guard<std::mutex> hold(lock_);
     events_.push_back(AnalyticsEvent{name, arguments});
+    std::string names;
+    for (const auto& argument : arguments)
+        names += (names.empty() ? "" : ", ") + argument.first;
+    gConsole.Printf(SEVERITY_INFO, 0, "Analytics: event %s (%s)", name.c_str(), names.c_str());
     if (log_)
         log_->Record("Analytics.Event " + name + " " + std::to_string(arguments.size()));
 }
