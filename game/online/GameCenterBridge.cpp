@@ -32,7 +32,7 @@ void GameCenterBridge::Start(GameServices* services)
     services_ = services;
     queue_ = std::make_unique<DispatchQueue>("gcQueue");
     // The request runs on the main thread when the handler of that moment is there.
-    delegate_ = std::make_unique<GameCenterDelegate>(services, [overlay = overlay_](bool shown) {
+    delegate_ = std::make_shared<GameCenterDelegate>(services, [overlay = overlay_](bool shown) {
         if (*overlay)
             (*overlay)(shown);
     });
@@ -182,9 +182,11 @@ void GameCenterBridge::ShowLeaderboard(const char* category)
             if (!signedIn)
                 return;
             std::lock_guard<std::mutex> hold(delegateLock_);
-            GameCenterDelegate* delegate = delegate_.get();
-            delegate->PauseApp(true);
-            MainQueue::Shared().Post([delegate, category]() { delegate->DisplayLeaderboards(category); });
+            delegate_->PauseApp(true);
+            MainQueue::Shared().Post([delegate = std::weak_ptr<GameCenterDelegate>(delegate_), category]() {
+                if (const std::shared_ptr<GameCenterDelegate> shown = delegate.lock())
+                    shown->DisplayLeaderboards(category);
+            });
         });
     });
 }

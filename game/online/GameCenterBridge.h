@@ -77,7 +77,9 @@ private:
     bool enabled_ = false;
     GameServices* services_ = nullptr;
     std::unique_ptr<DispatchQueue> queue_;
-    std::unique_ptr<GameCenterDelegate> delegate_;
+    // Shared with the main queue's requests, which hold it weakly: a request
+    // still queued at shutdown finds it gone.
+    std::shared_ptr<GameCenterDelegate> delegate_;
     std::mutex delegateLock_;
     // Runs on the main thread when a Game Center view covers the game (true) or goes.
     std::shared_ptr<std::function<void(bool)>> overlay_ = std::make_shared<std::function<void(bool)>>();

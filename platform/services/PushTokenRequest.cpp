@@ -106,6 +106,10 @@ std::string PushTokenRequest::ShortHash(const std::string& token)
 bool PushTokenRequest::Send(const std::string& token, bool remove, const PushServerSettings& settings)
 {
     gConsole.Printf(SEVERITY_INFO, 0, "[Push] Token: %zu digits, hash %s", token.size(), ShortHash(token).c_str());
+    if (settings.server.empty()) {
+        gConsole.Printf(SEVERITY_INFO, 0, "[Push] no push server in the settings: the token is not sent");
+        return false;
+    }
     std::string reason;
     if (!settings.Check(reason)) {
         gConsole.PrintWarningf(0, "[Push] the token is not sent: %s", reason.c_str());
