@@ -6,6 +6,7 @@
 #include "game/gameplay/LevelsList.h"
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/mission/SinglePlayerMission.h"
+#include "game/online/GameCenterBridge.h"
 #include "game/profile/MissionResults.h"
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
@@ -728,9 +729,12 @@ void GameApplication::AddAchievementProgress(const char* name, uint32_t amount, 
 
 void GameApplication::UnlockAchievementIfReached(const char* name, uint32_t value, uint32_t threshold)
 {
-    // A value of 0 reaches nothing (an unknown achievement's threshold is 0).
+    // A value of 0 reaches nothing (an unknown achievement's threshold is 0);
+    // one below the threshold reports its share to the game services.
     if (value > 0 && value >= threshold)
         UnlockAchievement(name);
+    else if (value > 0 && GetCurrentProfile())
+        gGameCenterBridge.ReportAchievement(name, 100.0f * float(value) / float(threshold), true);
 }
 
 void GameApplication::UnlockAchievement(const char* name)

@@ -16,7 +16,9 @@
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
+#include "core/files/DataMounts.h"
 #include "platform/services/AudioOutput.h"
+#include "platform/services/GameServices.h"
 #include "sound/AudioDevice.h"
 #include "sound/SoundEngine.h"
 
@@ -31,6 +33,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,7 @@ struct Options {
     uint32_t seed = 0;
     float frameTime = 0.0f;
     std::string script;
+    bool servicesReport = false;
     bool help = false;
     std::string error;
 };
@@ -106,6 +110,9 @@ void PrintUsage(FILE* out)
                  "  --script FILE       start the Lua scripting layer and run FILE once the first scene is\n"
                  "                      loaded: a file of this machine or a path in the game data\n"
                  "                      (common/scripts/Demo is the demo's)\n"
+                 "  --services-report   print what the game services hold for the player of --documents\n"
+                 "                      (achievements with their shares, leaderboards with their best scores)\n"
+                 "                      and quit\n"
                  "  --help              show this text\n");
 }
 
@@ -284,6 +291,8 @@ Options ParseOptions(int argc, char** argv)
             } else {
                 options.frameTime = float(number);
             }
+        } else if (arg == "--services-report") {
+            options.servicesReport = true;
         } else if (arg == "--script") {
             if (const char* v = value())
                 options.script = v;
@@ -314,6 +323,30 @@ Options ParseOptions(int argc, char** argv)
     return options;
 }
 
+// The game services' database of the player's documents, as text.
+int PrintServicesReport(const std::string& documentsFolder)
+{
+    const std::string documents = documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : documentsFolder;
+    GameServices services(GameServices::DefaultPath(documents));
+    if (!services.OpenForReading()) {
+        std::fprintf(stderr, "tessary: no game services database at %s\n", services.GetPath().c_str());
+        return 1;
+    }
+    std::printf("game services %s (schema %d), local player %s\n", services.GetPath().c_str(),
+                services.GetSchemaVersion(), services.GetPlayerId());
+    const std::vector<GameServicesAchievement> achievements = services.LoadAchievements();
+    std::printf("achievements: %zu\n", achievements.size());
+    for (const GameServicesAchievement& achievement : achievements)
+        std::printf("  %s %.1f%%%s\n", achievement.identifier.c_str(), achievement.percent,
+                    achievement.completed ? " completed" : "");
+    const std::vector<GameServicesScore> scores = services.LoadScores();
+    std::printf("leaderboards: %zu\n", scores.size());
+    for (const GameServicesScore& score : scores)
+        std::printf("  %s best %lld (%d %s)\n", score.leaderboard.c_str(), static_cast<long long>(score.value),
+                    score.reports, score.reports == 1 ? "score" : "scores");
+    return 0;
+}
+
 extern "C" void OnTerminationSignal(int)
 {
     AppShell::RequestTermination();
@@ -333,6 +366,8 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
+    if (options.servicesReport)
+        return PrintServicesReport(options.shell.documentsFolder);
     // The input script is read and checked before anything starts.
     if (!options.shell.inputScript.empty()) {
         std::string error;
@@ -419,6 +454,7 @@ int main(int argc, char** argv)
     TessaryApplicationThread application(kProductTitle, engine.Services(), launch.Online());
     TessaryAppDelegate shell(application, engine.Renderer(), launch.Settings(), launch.Services());
     int status = shell.Run(options.shell);
+    launch.Shutdown();
     // The sound thread has stopped: a capture that could not be written fails the run.
     if (capture && capture->Failed()) {
         std::fprintf(stderr, "tessary: %s\n", capture->GetError().c_str());

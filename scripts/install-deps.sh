@@ -16,6 +16,7 @@ packages=(
   # engine libraries (libtolua++5.1-dev also brings the binding generator tolua++5.1)
   zlib1g-dev libminizip-dev libwebp-dev libvorbisidec-dev libopenal-dev
   liblua5.1-0-dev libtolua++5.1-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
+  libsqlite3-dev
   # rendering: GL ES 2 through EGL on Mesa, SDL2 for a window
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
   # content tools

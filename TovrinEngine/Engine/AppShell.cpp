@@ -93,7 +93,7 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
                                          "background", "foreground", "memory-warning", "cloud-changed",
                                          "terminate", "key", "type", "back", "resize", "keyboard", "flush",
                                          "motion", "overlay-on", "overlay-off", "open-url", "push-notification",
-                                         "click"};
+                                         "click", "store-outcome", "store-purchase"};
     // Lines run in file order: a line is dispatched no earlier than these.
     double earliestTime = 0.0;
     double earliestFrame = 0.0;
@@ -218,6 +218,17 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
         } else if (event.name == "open-url") {
             if (!(words >> event.text)) {
                 error = where + "'open-url' needs a URL";
+                return false;
+            }
+        } else if (event.name == "store-purchase") {
+            if (!(words >> event.text)) {
+                error = where + "'store-purchase' needs a product id";
+                return false;
+            }
+        } else if (event.name == "store-outcome") {
+            if (!(words >> event.text) ||
+                (event.text != "purchased" && event.text != "failed" && event.text != "restored")) {
+                error = where + "'store-outcome' needs 'purchased', 'failed' or 'restored'";
                 return false;
             }
         }
@@ -775,6 +786,10 @@ void AppShell::Dispatch(const ScriptedEvent& event)
         HandleOpenURL(event.text);
     } else if (name == "push-notification") {
         DidReceiveRemoteNotification();
+    } else if (name == "store-outcome") {
+        OnStoreOutcome(event.text);
+    } else if (name == "store-purchase") {
+        OnStorePurchase(event.text);
     } else if (name == "terminate") {
         RequestTermination();
     }

@@ -43,6 +43,8 @@ class TovrinRenderer;
 //         | motion <x> <y> <z> <w> (the device's motion vector)
 //         | overlay-on | overlay-off (a platform screen covers the game, or goes)
 //         | open-url <url> | push-notification (a remote notification arrives)
+//         | store-outcome purchased|failed|restored (how the store ends its next payment)
+//         | store-purchase <product id> (the player buys it in the platform's store)
 struct ScriptedEvent {
     bool atFrame = false;
     bool afterPrevious = false;  // "t=+<seconds>": counted from the line before
@@ -204,6 +206,12 @@ protected:
     virtual double IdleFrameInterval() const { return 0.0; }
     // The device token's text for the push registration.
     virtual void OnDeviceToken(const std::string& /*hexText*/) {}
+    // A scripted "store-outcome" line: how the platform's store ends its next
+    // payment ("purchased", "failed" or "restored").
+    virtual void OnStoreOutcome(const std::string& /*outcome*/) {}
+    // A scripted "store-purchase" line: the player buys the product in the
+    // platform's store (outside the game); the game hears of it as of any payment.
+    virtual void OnStorePurchase(const std::string& /*productId*/) {}
     TovrinRenderer& Renderer() { return renderer_; }
     ApplicationThread& Thread() { return thread_; }
     // Seconds since the run began (main thread).

@@ -4,6 +4,7 @@
 #include "core/base/Time.h"
 #include "core/profiler/ProfilerService.h"
 #include "net/MultiplayerService.h"
+#include "net/ServerRequestThread.h"
 #include "render/shaders/RenderAssetService.h"
 #include "scene/SceneService.h"
 #include "scene/camera/CameraService.h"
@@ -100,8 +101,9 @@ public:
     void ResetFrameClock() override { start_ = Time::Now(); }
     void AdvanceFrameClock() override { now_ = uint64_t((Time::Now() - start_).ToMicroseconds()); }
     uint64_t GetFrameClock() const override { return now_; }
-    void StartServerRequests() override {}
-    void StopServerRequests() override {}
+    // The server request thread runs beside the multiplayer engine, without one.
+    void StartServerRequests() override { gServerRequestThread.Start(); }
+    void StopServerRequests() override { gServerRequestThread.Stop(); }
 
 private:
     Time start_;

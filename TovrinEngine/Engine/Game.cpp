@@ -13,6 +13,7 @@
 #include "core/profiler/ProfilerService.h"
 #include "core/resources/ResourceManager.h"
 #include "net/MultiplayerService.h"
+#include "net/InGameStore.h"
 #include "net/OnlineServices.h"
 #include "render/PointListRenderObject.h"
 #include "render/TovrinRenderer.h"
@@ -29,6 +30,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,10 @@ std::atomic<bool> Game::inputBlocked_{false};
 int Game::screenSizeClass_ = 0;
 
 namespace {
+
+// The in-game store of the project's store definition file, from the Game's
+// start to its close; the online services reach it as their product table.
+std::unique_ptr<InGameStore> gGameStore;
 
 // A profiler sample around a section of the fixed-step frame (none without a profiler).
 class FixedModeSample {
@@ -150,6 +156,9 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
     }
     if (delegate_ && delegate_->UsesServerRequests())
         gSubsystems.multiplayer->StartServerRequests();
+    gGameStore = std::make_unique<InGameStore>(project.GetStoreDefinitionFile());
+    if (!gOnlineServices.inGameStore)
+        gOnlineServices.inGameStore = gGameStore.get();
     outlineParams_ = project.GetOutlineParams();
     blockRenderingMask_ = 0;
     if (GameConfig* settings = gTovrinEngine.GetSettings())
@@ -226,6 +235,9 @@ void Game::Close()
     gSubsystems.scene->ClearTriggerTracking();
     if (initialized_ && delegate_)
         delegate_->OnAfterClose();
+    if (gOnlineServices.inGameStore == gGameStore.get())
+        gOnlineServices.inGameStore = nullptr;
+    gGameStore.reset();
     initialized_ = false;
     updateLists_.Uninstall();
     gSubsystems.camera->Delete();

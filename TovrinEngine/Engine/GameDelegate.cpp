@@ -43,10 +43,31 @@ void GameDelegate::OnClose()
         gOnlineServices.storeBridge->Shutdown();
 }
 
+namespace {
+
+// The delegate as the store bridge's receiver of purchase results.
+class DelegateReceiver : public PurchaseResultReceiver {
+public:
+    explicit DelegateReceiver(GameDelegate& delegate) : delegate_(delegate) {}
+    bool OnInAppPurchaseResult(const char* productId, bool success) override
+    {
+        return delegate_.OnInAppPurchaseResult(productId, success);
+    }
+
+private:
+    GameDelegate& delegate_;
+};
+
+} // namespace
+
+// The per-frame transaction step: the store's finished purchases reach
+// OnInAppPurchaseResult, once each.
 bool GameDelegate::BeginFrame()
 {
-    if (gOnlineServices.storeBridge)
-        gOnlineServices.storeBridge->ProcessTransactions();
+    if (gOnlineServices.storeBridge) {
+        DelegateReceiver receiver(*this);
+        gOnlineServices.storeBridge->ProcessTransactions(receiver);
+    }
     return true;
 }
 

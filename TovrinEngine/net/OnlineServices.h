@@ -10,13 +10,22 @@
 
 #include <cstdint>
 
+// Who is told the result of each finished purchase (the GameDelegate): true
+// means handled, and the platform's transaction is then finished.
+class PurchaseResultReceiver {
+public:
+    virtual ~PurchaseResultReceiver() = default;
+    virtual bool OnInAppPurchaseResult(const char* productId, bool success) = 0;
+};
+
 class StoreBridge {
 public:
     virtual ~StoreBridge() = default;
     virtual void Init() = 0;
     virtual void Shutdown() = 0;
-    // Lets finished transactions report their results.
-    virtual void ProcessTransactions() = 0;
+    // Reports the transactions that finished since the last call to the
+    // receiver, each once (the per-frame step).
+    virtual void ProcessTransactions(PurchaseResultReceiver& receiver) = 0;
     virtual bool CanMakePayments() = 0;
     virtual void DownloadProductInfo(const DynArray<NameString>& productIds) = 0;
     virtual bool IsProductInfoReady() = 0;

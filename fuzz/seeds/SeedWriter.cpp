@@ -1083,6 +1083,8 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
         return "animation";
     if (name == "iPhoneSoundTable.bin")
         return "sound_table";
+    if (name == "InGameStore.bin")
+        return "in_game_store";
     if (extension == ".lua")
         return "script_chunk";
     if (extension == ".adpcm" || extension == ".wav")
@@ -1094,6 +1096,15 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
     return nullptr;
 }
 
+
+// The game server's answers: a plain one, one with a message and nesting, a
+// status of the wrong kind.
+void WriteServerAnswerSeeds()
+{
+    WriteSeed("server_answer", "ok", R"({"status":"ok"})");
+    WriteSeed("server_answer", "message", R"({"status":"ok","message":"welcome","data":{"list":[1,2,{"a":null}]}})");
+    WriteSeed("server_answer", "wrong-kind", R"({"status":["ok"],"message":"x"})");
+}
 
 // Script chunks: what the demo's scripts use (bit library, scheduled calls,
 // errors with their handler), a compiled chunk (refused), a runaway loop and
@@ -1198,6 +1209,7 @@ int main(int argc, char** argv)
     WriteMissionCheckpointSeeds();
     WriteRegimentCheckpointSeeds();
     WriteScriptSeeds();
+    WriteServerAnswerSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             CopyCookedFiles(argv[i]);

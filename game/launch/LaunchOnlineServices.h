@@ -2,8 +2,10 @@
 // The online services the launch starts: Game Center authentication after
 // game-active mode, and push registration when the application thread starts
 // its frames (register when the age gate was passed, unregister otherwise).
-// The online-services subsystem implements them; until then
-// RecordingOnlineServices only logs and records what was asked.
+// RecordingOnlineServices records what was asked and hands it on: the sign-in
+// to the game services bridge (game/online/GameCenterBridge.h), the device
+// token to the push registration (game/online/PushRegistration.h); each does
+// nothing when the launch did not start it.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+#include "game/online/GameCenterBridge.h"
 #include "game/launch/TessaryAppDelegate.h"
 
 #include "game/launch/LaunchOnlineServices.h"
@@ -7,6 +8,7 @@
 #include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
 #include "core/files/DataMounts.h"
+#include "platform/services/PaymentQueue.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
 #include "platform/services/MainQueue.h"
@@ -48,6 +50,8 @@ TessaryAppDelegate::TessaryAppDelegate(ApplicationThread& thread, TovrinRenderer
     SetCloudSettings(services_.settings);
     if (services_.push)
         services_.push->SetDelegate(this);
+    // A Game Center view over the game is the shell's overlay: the frames stop meanwhile.
+    gGameCenterBridge.SetOverlayHandler([this](bool shown) { shown ? OverlayShown() : OverlayHidden(); });
     gAgeGatePassed.store(false);
     SetImagesDelayed(true);
 }
@@ -60,6 +64,7 @@ TessaryAppDelegate::~TessaryAppDelegate()
         services_.cloudStore->SetExternalChangeHandler(nullptr);
     if (services_.push)
         services_.push->SetDelegate(nullptr);
+    gGameCenterBridge.SetOverlayHandler(nullptr);
     if (GetCloudKeyValueStore() == services_.cloudStore)
         SetCloudKeyValueStore(nullptr);
     SetCloudSettings(nullptr);
@@ -278,6 +283,20 @@ void TessaryAppDelegate::OnDeviceToken(const std::string& hexText)
 {
     if (services_.online)
         services_.online->SetDeviceToken(hexText);
+}
+
+void TessaryAppDelegate::OnStoreOutcome(const std::string& outcome)
+{
+    TransactionState state;
+    if (services_.store && ParsePurchaseOutcome(outcome, state))
+        services_.store->QueueOutcome(state);
+}
+
+void TessaryAppDelegate::OnStorePurchase(const std::string& productId)
+{
+    if (services_.store && !services_.store->AddPayment(productId))
+        gConsole.PrintWarningf(0, "TessaryAppDelegate: the store sells no %s (or payments are not allowed)",
+                               productId.c_str());
 }
 
 void TessaryAppDelegate::Record(const std::string& call) const

@@ -36,6 +36,7 @@ class ViewLayer;
 class Keychain;
 class LaunchOnlineServices;
 class PlatformCallLog;
+class PaymentQueue;
 class PushNotifications;
 class RatingPrompt;
 class UbiquitousKeyValueStore;
@@ -55,6 +56,7 @@ struct TessaryLaunchServices {
     LaunchOnlineServices* online = nullptr;
     PushNotifications* push = nullptr;  // its answers come to this shell
     PlatformCallLog* log = nullptr;
+    PaymentQueue* store = nullptr;  // scripted "store-outcome" lines go to it
 };
 
 class TessaryAppDelegate : public AppShell,
@@ -134,6 +136,8 @@ private:
         AppShell::DidFailToRegisterForRemoteNotifications(code, description);
     }
     void OnDeviceToken(const std::string& hexText) override;
+    void OnStoreOutcome(const std::string& outcome) override;
+    void OnStorePurchase(const std::string& productId) override;
 
     void ContinueAfterGate();
     void Record(const std::string& call) const;

@@ -2,6 +2,8 @@
 
 #include "game/launch/LaunchOnlineServices.h"
 #include "game/launch/TessaryAppDelegate.h"
+#include "game/online/GameCenterBridge.h"
+#include "game/online/PushRegistration.h"
 
 #include "core/base/GameConsole.h"
 #include "platform/services/PlatformCallLog.h"
@@ -27,7 +29,8 @@ void TessaryApplicationThread::FinishInitialization()
 void RecordingOnlineServices::AuthenticateLocalPlayer()
 {
     Record("GameCenter.Authenticate");
-    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: no Game Center here; the local player stays signed out");
+    // Nothing when the launch started no game services.
+    gGameCenterBridge.Authenticate();
 }
 
 void RecordingOnlineServices::RegisterForRemoteNotifications()
@@ -51,8 +54,9 @@ void RecordingOnlineServices::SetDeviceToken(const std::string& token)
     // The token identifies the device to the notification server: kept, not logged.
     deviceToken_ = token;
     Record("Push.DeviceToken");
-    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: the device token (%zu digits) is kept for the push "
-                    "registration; no notification server is reached from here", token.size());
+    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: the device token (%zu digits) goes to the push server",
+                    token.size());
+    PushRegistration::SendToken(token, false);
 }
 
 void RecordingOnlineServices::Record(const std::string& call)

@@ -2,9 +2,22 @@
 
 #include "game/launch/LaunchOnlineServices.h"
 #include "game/launch/LumeretPublisherSdk.h"
+#include "game/online/Analytics.h"
+#include "game/online/GameCenterBridge.h"
+#include "game/online/HttpServerTransport.h"
+#include "game/online/InAppStore.h"
+#include "game/online/PushRegistration.h"
+#include "game/online/RateDelegate.h"
 
 #include "core/base/GameConsole.h"
 #include "core/files/DataMounts.h"
+#include "net/InGameStore.h"
+#include "net/OnlineServices.h"
+#include "net/ServerRequestThread.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/services/GameServices.h"
+#include "platform/services/PaymentQueue.h"
+#include "platform/services/PushTokenRequest.h"
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/DeviceFolder.h"
 #include "platform/services/Keychain.h"
@@ -48,6 +61,7 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
                                                        launchSettings_->publisherLegalHost);
     push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));
     online_ = std::make_unique<RecordingOnlineServices>(nullptr, push_.get());
+    StartOnlineServices();
 
     services_.rating = rating_.get();
     services_.keychain = keychain_.get();
@@ -58,9 +72,82 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     services_.publisher = publisher_.get();
     services_.online = online_.get();
     services_.push = push_.get();
+    services_.store = paymentQueue_.get();
 }
 
-TessaryLaunch::~TessaryLaunch() = default;
+namespace {
+
+// The platform store's products: the in-game store's items sold for real money.
+std::vector<StoreProduct> StoreProductsOfGame()
+{
+    std::vector<StoreProduct> products;
+    const auto* store = dynamic_cast<const InGameStore*>(gOnlineServices.inGameStore);
+    if (!store)
+        return products;
+    for (const InGameStoreItem* item : store->GetItems())
+        if (item && item->realMoneyPrice > 0.0f)
+            products.push_back(StoreProduct{item->id.Get(), item->name.Get(), double(item->realMoneyPrice), "USD"});
+    return products;
+}
+
+} // namespace
+
+void TessaryLaunch::StartOnlineServices()
+{
+    const LaunchSettings& launch = *launchSettings_;
+    // Game Center: the local player, achievements and scores in the player's documents.
+    gameServices_ = std::make_unique<GameServices>(GameServices::DefaultPath(ApplicationFolders::Documents()));
+    gameServices_->SetSignInAccepted(launch.gameCenterSignIn == "accepted");
+    gGameCenterBridge.Start(gameServices_->Open() ? gameServices_.get() : nullptr);
+
+    paymentQueue_ = std::make_unique<PaymentQueue>();
+    TransactionState outcome = TransactionState::Failed;
+    ParsePurchaseOutcome(launch.storePurchaseOutcome, outcome);
+    paymentQueue_->SetDefaultOutcome(outcome);
+    inAppStore_ = std::make_unique<InAppStore>(paymentQueue_.get(), std::string(), &StoreProductsOfGame);
+    gOnlineServices.storeBridge = inAppStore_.get();
+
+    analyticsService_ = std::make_unique<AnalyticsService>();
+    analytics_ = std::make_unique<Analytics>();
+    analytics_->Configure(analyticsService_.get(), launch.analyticsAccount, launch.analyticsKey);
+    if (analyticsService_->StartSession(launch.analyticsAccount, launch.analyticsKey))
+        analytics_->SetEnabled(true);
+    gOnlineServices.analytics = analytics_.get();
+
+    pushRequest_ = std::make_unique<PushTokenRequest>();
+    PushServerSettings push;
+    push.server = launch.pushServer;
+    push.gameTag = launch.pushGameTag;
+    push.addMarker = launch.pushAddMarker;
+    push.removeMarker = launch.pushRemoveMarker;
+    push.scrambleKey = launch.pushScrambleKey;
+    PushRegistration::Install(push_.get(), pushRequest_.get(), push);
+
+    serverTransport_ = std::make_unique<HttpServerTransport>();
+    gServerRequestThread.SetTransport(serverTransport_.get());
+    InstallRateDelegate(*rating_);
+}
+
+TessaryLaunch::~TessaryLaunch()
+{
+    Shutdown();
+}
+
+void TessaryLaunch::Shutdown()
+{
+    if (!serverTransport_)
+        return;
+    gServerRequestThread.SetTransport(nullptr);
+    serverTransport_.reset();
+    PushRegistration::Uninstall();
+    if (gOnlineServices.analytics == analytics_.get())
+        gOnlineServices.analytics = nullptr;
+    if (gOnlineServices.storeBridge == inAppStore_.get())
+        gOnlineServices.storeBridge = nullptr;
+    gGameCenterBridge.Shutdown();
+    pushRequest_->Sync();
+    rating_->SetDelegate(nullptr);
+}
 
 LaunchOnlineServices* TessaryLaunch::Online() const
 {

@@ -2,7 +2,10 @@
 // Everything the game's launch needs from the platform, made in one place at
 // start-up: the device folder's services (preferences, keychain, iCloud
 // key-value store and document container), the rating prompt, the launch
-// settings, the publisher SDK's session and the launch's online services.
+// settings, the publisher SDK's session and the launch's online services
+// (the game services bridge over the device's database, the store bridge over
+// the store stand-in, push registration, analytics, the rating prompt's
+// delegate and the server request thread's transport).
 // (The engine's own parts - renderer, profiler, scene - come from the
 // engine's composition root, Engine/Modules.h.)
 //
@@ -20,7 +23,14 @@
 #include <memory>
 #include <string>
 
+class Analytics;
+class AnalyticsService;
 class EngineConfig;
+class GameServices;
+class HttpServerTransport;
+class InAppStore;
+class PaymentQueue;
+class PushTokenRequest;
 class Keychain;
 class LaunchOnlineServices;
 class RatingPrompt;
@@ -47,8 +57,17 @@ public:
     const LaunchSettings& Settings() const { return *launchSettings_; }
     const TessaryLaunchServices& Services() const { return services_; }
     LaunchOnlineServices* Online() const;
+    // After the shell has returned, while the console still writes: finishes
+    // the online services' queued work (game services reports, the push
+    // request) and takes them out of the engine's reach. The destructor does
+    // it when nobody did.
+    void Shutdown();
+    GameServices* GetGameServices() const { return gameServices_.get(); }
+    PaymentQueue* GetPaymentQueue() const { return paymentQueue_.get(); }
 
 private:
+    void StartOnlineServices();
+
     std::unique_ptr<LaunchSettings> launchSettings_;
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<RatingPrompt> rating_;
@@ -57,5 +76,14 @@ private:
     std::unique_ptr<PublisherSdk> publisher_;
     std::unique_ptr<PushNotifications> push_;
     std::unique_ptr<LaunchOnlineServices> online_;
+    // The online services (game/online): game services, store, push server,
+    // analytics and the server request thread's transport.
+    std::unique_ptr<GameServices> gameServices_;
+    std::unique_ptr<PaymentQueue> paymentQueue_;
+    std::unique_ptr<InAppStore> inAppStore_;
+    std::unique_ptr<AnalyticsService> analyticsService_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<PushTokenRequest> pushRequest_;
+    std::unique_ptr<HttpServerTransport> serverTransport_;
     TessaryLaunchServices services_;
 };

@@ -2,6 +2,8 @@
 
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/mission/SinglePlayerMission.h"
+#include "game/online/GameCenterBridge.h"
 #include "game/profile/iPhoneGamerProfile.h"
 
 #include "core/base/GameConsole.h"
@@ -16,6 +18,19 @@ iPhoneGamerProfile* gCurrentProfile = nullptr;
 
 constexpr const char* kDifficultyFlags[] = {"MissionDone_Casual", "MissionDone_Normal", "MissionDone_Hard"};
 constexpr const char* kTrialFlag = "MissionDone_Trial";
+
+// A new best goes to the level's leaderboard and the chain's total to the
+// chain's total leaderboard.
+void ReportBestScore(const iPhoneGamerProfile& profile, uint32_t score)
+{
+    const uint32_t chain = gGameSession->GetCurrentLevelChain();
+    char leaderboard[64];
+    SinglePlayerMission::FormatLeaderboardId(chain, gGameSession->GetCurrentLevelNumber(), leaderboard,
+                                             sizeof(leaderboard));
+    gGameCenterBridge.ReportScore(int64_t(score), leaderboard);
+    gGameCenterBridge.ReportScore(int64_t(profile.GetTotalScore(chain == 0)),
+                                  SinglePlayerMission::GetTotalLeaderboardId(chain));
+}
 
 } // namespace
 
@@ -44,6 +59,7 @@ MissionResultsRecord StoreMissionResults(iPhoneGamerProfile* profile, bool won, 
     if (profile->GetMissionScore(levelId) < score) {
         profile->StoreMissionScore(levelId, score);
         record.newBest = changed = true;
+        ReportBestScore(*profile, score);
     }
     if (!trial) {
         const struct {
@@ -124,7 +140,12 @@ bool AddStatAndUnlock(iPhoneGamerProfile* profile, const char* name, uint32_t am
         return false;
     const uint32_t value = Added(profile->GetUnsignedStatValue(name), amount);
     profile->UpdateUnsignedStatValue(name, value);
-    return value >= threshold && profile->UnlockAchievement(name);
+    if (value < threshold) {
+        // The share done so far goes to the game services; reaching it reports 100.
+        gGameCenterBridge.ReportAchievement(name, 100.0f * float(value) / float(threshold), true);
+        return false;
+    }
+    return profile->UnlockAchievement(name);
 }
 
 bool AddUsageCount(iPhoneGamerProfile* profile, const char* name, uint32_t count, uint32_t index, uint32_t amount,
@@ -140,10 +161,20 @@ bool AddUsageCount(iPhoneGamerProfile* profile, const char* name, uint32_t count
     const uint32_t before = profile->GetUnsignedStatValue(counter.c_str());
     const uint32_t after = Added(before, amount);
     profile->UpdateUnsignedStatValue(counter.c_str(), after);
-    if (before >= threshold || after < threshold)
+    if (before >= threshold)
         return false;
-    for (uint32_t other = 0; other < count; ++other)
-        if (profile->GetUnsignedStatValue(UsageCounterName(name, other).c_str()) < threshold)
-            return false;
+    // The share of all counters' way to the threshold goes to the game services.
+    uint64_t reached = 0;
+    bool all = true;
+    for (uint32_t other = 0; other < count; ++other) {
+        const uint32_t value = profile->GetUnsignedStatValue(UsageCounterName(name, other).c_str());
+        reached += value < threshold ? value : threshold;
+        all = all && value >= threshold;
+    }
+    if (!all || after < threshold) {
+        if (threshold > 0)
+            gGameCenterBridge.ReportAchievement(name, float(100.0 * double(reached) / (double(count) * threshold)), true);
+        return false;
+    }
     return profile->UnlockAchievement(name);
 }

@@ -1,6 +1,7 @@
 #include "game/profile/iPhoneGamerProfile.h"
 
 #include "game/gameplay/LevelsList.h"
+#include "game/online/GameCenterBridge.h"
 
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
@@ -444,6 +445,7 @@ bool iPhoneGamerProfile::UnlockAchievement(const char* name)
     if (!IsInitialized() || !name)
         return false;
     gConsole.Printf(SEVERITY_PRINT, 0, "Unlocking achievement: %s", name);
+    gGameCenterBridge.ReportAchievement(name, 100.0f, true);
     return true;
 }
 

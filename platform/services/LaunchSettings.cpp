@@ -63,6 +63,15 @@ bool LaunchSettings::Load(const std::string& path)
         {"Publisher legal host", &publisherLegalHost},
         {"Terms gate answer", &termsGateAnswer},
         {"Terms dialog answer", &termsDialogAnswer},
+        {"Game Center sign-in", &gameCenterSignIn},
+        {"Store purchase outcome", &storePurchaseOutcome},
+        {"Push server", &pushServer},
+        {"Push game tag", &pushGameTag},
+        {"Push add marker", &pushAddMarker},
+        {"Push remove marker", &pushRemoveMarker},
+        {"Push scramble key", &pushScrambleKey},
+        {"Analytics account", &analyticsAccount},
+        {"Analytics key", &analyticsKey},
     };
     bool valid = true;
     for (const auto& field : fields) {
@@ -89,6 +98,18 @@ bool LaunchSettings::Load(const std::string& path)
                                 "or \"pending dialog\"", path.c_str());
         termsGateAnswer = "not met";
         termsDialogAnswer = "not met";
+        valid = false;
+    }
+    if (gameCenterSignIn != "accepted" && gameCenterSignIn != "refused") {
+        gConsole.PrintErrorf(0, "LaunchSettings: \"Game Center sign-in\" in %s is not \"accepted\" or \"refused\"; "
+                                "the sign-in is refused", path.c_str());
+        gameCenterSignIn = "refused";
+        valid = false;
+    }
+    if (storePurchaseOutcome != "purchased" && storePurchaseOutcome != "failed" && storePurchaseOutcome != "restored") {
+        gConsole.PrintErrorf(0, "LaunchSettings: \"Store purchase outcome\" in %s is not \"purchased\", \"failed\" "
+                                "or \"restored\"; payments fail", path.c_str());
+        storePurchaseOutcome = "failed";
         valid = false;
     }
     if (!publisherSecretKey.empty() && !IsValidSecretKey(publisherSecretKey))

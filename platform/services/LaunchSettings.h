@@ -26,6 +26,18 @@
 //                                 the gate's screens after "pending dialog"
 //                                 (these two answer only for the launch's
 //                                 test stand-in, SettingsPublisherSdk)
+//   "Game Center sign-in"         "accepted" or "refused": the game services'
+//                                 answer to the local player's sign-in
+//   "Store purchase outcome"      "purchased", "failed" or "restored": how
+//                                 the store stand-in ends a payment
+//   "Push server"                 the push server's base address ("https://host";
+//                                 empty: device tokens are not sent)
+//   "Push game tag"               four lower-case letters naming the game to it
+//   "Push add marker"             9 characters, "Push remove marker" 12, and
+//   "Push scramble key"           16 hexadecimal digits: the push server's own
+//   "Analytics account"           7 lower-case letters and
+//   "Analytics key"               8 letters and digits: the analytics session's
+//                                 (empty: analytics stay off)
 //
 // The secret key is never logged, and is not part of the program: a file
 // without a valid key starts no publisher session.
@@ -46,6 +58,15 @@ struct LaunchSettings {
     std::string publisherLegalHost;
     std::string termsGateAnswer = "criteria met";
     std::string termsDialogAnswer = "criteria met";
+    std::string gameCenterSignIn = "accepted";
+    std::string storePurchaseOutcome = "purchased";
+    std::string pushServer;
+    std::string pushGameTag;
+    std::string pushAddMarker;
+    std::string pushRemoveMarker;
+    std::string pushScrambleKey;
+    std::string analyticsAccount;
+    std::string analyticsKey;
 
     // Reads the file; values it lacks keep their defaults. False (logged by
     // key name, never by value) when the file is missing, malformed or holds

@@ -96,6 +96,10 @@ void RatingPrompt::PromptIfDue()
         return;
     if (defaults_.Has(kReminder) && now - NumberOr(defaults_, kReminder, now) < settings_.remindPeriodDays * kSecondsPerDay)
         return;
+    if (delegate_ && !delegate_->ShouldPromptForRating()) {
+        Record("Rating.PromptDeclinedByDelegate");
+        return;
+    }
 
     ++prompts_;
     Record("Rating.Prompt(" + settings_.messageTitle + ")");

@@ -32,11 +32,25 @@ struct RatingPromptSettings {
     std::string message;
 };
 
+// The game's say on whether the prompt may appear when its rules ask for it.
+// Asked under the prompt's lock: it must not call back into the prompt.
+class RatingPromptDelegate {
+public:
+    virtual ~RatingPromptDelegate() = default;
+    virtual bool ShouldPromptForRating() = 0;
+};
+
 class RatingPrompt {
 public:
     explicit RatingPrompt(UserDefaults& defaults);
 
     void SetCallLog(PlatformCallLog* log) { log_ = log; }
+    // Null: the prompt's own rules alone decide. The delegate outlives the prompt's use.
+    void SetDelegate(RatingPromptDelegate* delegate)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        delegate_ = delegate;
+    }
     // Replaces the configuration (each value as the component's setters would).
     void Configure(const RatingPromptSettings& settings);
     void SetApplicationName(const std::string& name);
@@ -69,4 +83,5 @@ private:
     int prompts_ = 0;
     double clock_ = 0.0;
     PlatformCallLog* log_ = nullptr;
+    RatingPromptDelegate* delegate_ = nullptr;
 };

@@ -33,6 +33,24 @@ public:
     void AppendItemImageFiles(DynArray<NameString>& files) const override { files.Add(NameString("Gold.png")); }
 };
 
+// A store whose every frame finishes one purchase of "gold".
+class OnePurchaseStore : public StoreBridge {
+public:
+    void Init() override {}
+    void Shutdown() override {}
+    void ProcessTransactions(PurchaseResultReceiver& receiver) override
+    {
+        answers.push_back(receiver.OnInAppPurchaseResult("gold", true));
+    }
+    bool CanMakePayments() override { return true; }
+    void DownloadProductInfo(const DynArray<NameString>&) override {}
+    bool IsProductInfoReady() override { return false; }
+    bool GetProductPrice(const NameString&, float&, NameString&) override { return false; }
+    void RestorePurchases(int) override {}
+    void Purchase(const NameString&) override {}
+    std::vector<bool> answers;
+};
+
 class RefusingDelegate : public GameDelegate {
 public:
     bool OnPurchaseCompleted(const NameString&, bool) override { return false; }
@@ -66,6 +84,20 @@ TEST_F(GameDelegateTest, PurchaseRefusedByTheGameIsNotReported)
     RefusingDelegate delegate;
     EXPECT_FALSE(delegate.OnInAppPurchaseResult("gold", true));
     EXPECT_TRUE(analytics_.events.empty());
+}
+
+// The per-frame step hands the store's finished purchases to the delegate's
+// result slot, which reports them.
+TEST_F(GameDelegateTest, FrameStepDeliversPurchaseResultsToTheDelegate)
+{
+    OnePurchaseStore store;
+    gOnlineServices.storeBridge = &store;
+    GameDelegate delegate;
+    EXPECT_TRUE(delegate.BeginFrame());
+    RefusingDelegate refusing;
+    EXPECT_TRUE(refusing.BeginFrame());
+    EXPECT_EQ(store.answers, (std::vector<bool>{true, false}));
+    EXPECT_EQ(analytics_.events, std::vector<std::string>{"InAppSuccess"});
 }
 
 TEST_F(GameDelegateTest, DefaultsWithoutAStoreBridge)

@@ -1,0 +1,324 @@
+#include "platform/services/GameServices.h"
+
+#include "platform/services/PlatformCallLog.h"
+#include "platform/services/ServiceFiles.h"
+
+#include "core/base/GameConsole.h"
+
+#include <cmath>
+#include <ctime>
+#include <sqlite3.h>
+#include <utility>
+
+namespace {
+
+// The schema's migrations, in order: migration i brings version i to i + 1.
+// A released migration never changes; a change of the schema is a new one.
+constexpr const char* kMigrations[] = {
+    // 0 -> 1: the local player and the achievements.
+    "CREATE TABLE local_player (id TEXT PRIMARY KEY, alias TEXT NOT NULL, signed_in_at INTEGER NOT NULL);"
+    "CREATE TABLE achievements (player TEXT NOT NULL, identifier TEXT NOT NULL, percent REAL NOT NULL,"
+    " reported_at INTEGER NOT NULL, PRIMARY KEY (player, identifier));",
+    // 1 -> 2: the leaderboards' scores, every report kept.
+    "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, player TEXT NOT NULL, leaderboard TEXT NOT NULL,"
+    " value INTEGER NOT NULL, reported_at INTEGER NOT NULL);"
+    "CREATE INDEX scores_by_leaderboard ON scores (player, leaderboard, value);",
+};
+static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == GameServices::kSchemaVersion);
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (db && sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+            gConsole.PrintErrorf(0, "GameServices: cannot prepare a statement: %s", sqlite3_errmsg(db));
+            statement_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* operator*() const { return statement_; }
+    explicit operator bool() const { return statement_ != nullptr; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+int64_t Now()
+{
+    return int64_t(std::time(nullptr));
+}
+
+} // namespace
+
+GameServices::GameServices(std::string databasePath) : path_(std::move(databasePath)) {}
+
+GameServices::~GameServices()
+{
+    sqlite3_close(db_);
+}
+
+std::string GameServices::DefaultPath(const std::string& documentsFolder)
+{
+    return (documentsFolder.empty() ? std::string(".") : documentsFolder) + "/GameServices.sqlite";
+}
+
+bool GameServices::Open()
+{
+    // The player's documents may not be there yet on a first launch.
+    const size_t slash = path_.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !ServiceFiles::MakeFolder(path_.substr(0, slash), 0700)) {
+        gConsole.PrintErrorf(0, "GameServices: cannot make the folder of %s", path_.c_str());
+        return false;
+    }
+    return OpenWith(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
+}
+
+bool GameServices::OpenForReading()
+{
+    return OpenWith(SQLITE_OPEN_READONLY, false);
+}
+
+bool GameServices::OpenWith(int flags, bool migrate)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (db_)
+        return true;
+    if (sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        gConsole.PrintErrorf(0, "GameServices: cannot open %s: %s", path_.c_str(),
+                             db_ ? sqlite3_errmsg(db_) : "out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (migrate ? Migrate() : true) {
+        int version = 0;
+        Statement read(db_, "PRAGMA user_version");
+        if (read && sqlite3_step(*read) == SQLITE_ROW)
+            version = sqlite3_column_int(*read, 0);
+        if (version >= 1 && version <= kSchemaVersion)
+            return true;
+        gConsole.PrintErrorf(0, "GameServices: %s has the schema version %d; this program knows 1 to %d",
+                             path_.c_str(), version, kSchemaVersion);
+    }
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+}
+
+bool GameServices::Migrate()
+{
+    // One writer migrates at a time: the version is read inside the transaction.
+    if (!Execute("BEGIN IMMEDIATE"))
+        return false;
+    int version = 0;
+    {
+        Statement read(db_, "PRAGMA user_version");
+        if (read && sqlite3_step(*read) == SQLITE_ROW)
+            version = sqlite3_column_int(*read, 0);
+    }
+    if (version > kSchemaVersion) {
+        Execute("ROLLBACK");
+        gConsole.PrintErrorf(0, "GameServices: %s has the schema version %d, newer than this program's %d",
+                             path_.c_str(), version, kSchemaVersion);
+        return false;
+    }
+    for (int step = version; step < kSchemaVersion; ++step) {
+        const std::string setVersion = "PRAGMA user_version = " + std::to_string(step + 1);
+        if (!Execute(kMigrations[step]) || !Execute(setVersion.c_str())) {
+            Execute("ROLLBACK");
+            gConsole.PrintErrorf(0, "GameServices: %s could not be brought from version %d to %d", path_.c_str(),
+                                 step, step + 1);
+            return false;
+        }
+    }
+    return Execute("COMMIT");
+}
+
+bool GameServices::Execute(const char* sql) const
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK)
+        return true;
+    gConsole.PrintErrorf(0, "GameServices: %s: %s", path_.c_str(), error ? error : "failed");
+    sqlite3_free(error);
+    return false;
+}
+
+void GameServices::Record(const std::string& call) const
+{
+    if (log_)
+        log_->Record(call);
+}
+
+bool GameServices::IsValidIdentifier(const std::string& identifier)
+{
+    if (identifier.empty() || identifier.size() > kMaxIdentifierBytes)
+        return false;
+    for (char c : identifier)
+        if (c < 0x21 || c > 0x7e)
+            return false;
+    return true;
+}
+
+void GameServices::SetSignInAccepted(bool accepted)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    signInAccepted_ = accepted;
+}
+
+bool GameServices::IsAuthenticated() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return authenticated_;
+}
+
+bool GameServices::Authenticate(int& errorCode, std::string& errorText)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    Record(std::string("GameCenter.Authenticate ") + (signInAccepted_ ? "accepted" : "refused"));
+    if (!signInAccepted_) {
+        authenticated_ = false;
+        errorCode = kErrorNotAuthenticated;
+        errorText = "The requested operation could not be completed because local player sign-in was refused.";
+        return false;
+    }
+    if (!db_) {
+        errorCode = kErrorUnknown;
+        errorText = "The game services' database is not open.";
+        return false;
+    }
+    Statement upsert(db_, "INSERT INTO local_player (id, alias, signed_in_at) VALUES (?1, 'Player', ?2)"
+                          " ON CONFLICT (id) DO UPDATE SET signed_in_at = excluded.signed_in_at");
+    if (!upsert)
+        return false;
+    sqlite3_bind_text(*upsert, 1, kPlayerId, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(*upsert, 2, Now());
+    if (sqlite3_step(*upsert) != SQLITE_DONE) {
+        errorCode = kErrorUnknown;
+        errorText = sqlite3_errmsg(db_);
+        return false;
+    }
+    authenticated_ = true;
+    return true;
+}
+
+bool GameServices::ReportAchievement(const std::string& identifier, double percent, int& errorCode,
+                                     std::string& errorText)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!authenticated_ || !db_) {
+        errorCode = kErrorNotAuthenticated;
+        errorText = "The local player is not signed in.";
+        return false;
+    }
+    if (!IsValidIdentifier(identifier) || !std::isfinite(percent)) {
+        errorCode = kErrorInvalidParameter;
+        errorText = "The achievement's identifier or share is not valid.";
+        return false;
+    }
+    percent = percent < 0.0 ? 0.0 : (percent > 100.0 ? 100.0 : percent);
+    Statement upsert(db_, "INSERT INTO achievements (player, identifier, percent, reported_at) VALUES (?1, ?2, ?3, ?4)"
+                          " ON CONFLICT (player, identifier) DO UPDATE SET"
+                          " percent = max(percent, excluded.percent), reported_at = excluded.reported_at");
+    if (!upsert)
+        return false;
+    sqlite3_bind_text(*upsert, 1, kPlayerId, -1, SQLITE_STATIC);
+    sqlite3_bind_text(*upsert, 2, identifier.c_str(), int(identifier.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(*upsert, 3, percent);
+    sqlite3_bind_int64(*upsert, 4, Now());
+    if (sqlite3_step(*upsert) != SQLITE_DONE) {
+        errorCode = kErrorUnknown;
+        errorText = sqlite3_errmsg(db_);
+        return false;
+    }
+    char share[32];
+    std::snprintf(share, sizeof(share), "%.1f", percent);
+    Record("GameCenter.ReportAchievement " + identifier + " " + share);
+    return true;
+}
+
+bool GameServices::ReportScore(const std::string& leaderboard, int64_t value, int& errorCode, std::string& errorText)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!authenticated_ || !db_) {
+        errorCode = kErrorNotAuthenticated;
+        errorText = "The local player is not signed in.";
+        return false;
+    }
+    if (!IsValidIdentifier(leaderboard)) {
+        errorCode = kErrorInvalidParameter;
+        errorText = "The leaderboard's name is not valid.";
+        return false;
+    }
+    Statement insert(db_, "INSERT INTO scores (player, leaderboard, value, reported_at) VALUES (?1, ?2, ?3, ?4)");
+    if (!insert)
+        return false;
+    sqlite3_bind_text(*insert, 1, kPlayerId, -1, SQLITE_STATIC);
+    sqlite3_bind_text(*insert, 2, leaderboard.c_str(), int(leaderboard.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(*insert, 3, value);
+    sqlite3_bind_int64(*insert, 4, Now());
+    if (sqlite3_step(*insert) != SQLITE_DONE) {
+        errorCode = kErrorUnknown;
+        errorText = sqlite3_errmsg(db_);
+        return false;
+    }
+    Record("GameCenter.ReportScore " + leaderboard + " " + std::to_string(value));
+    return true;
+}
+
+void GameServices::PresentLeaderboard(const std::string& category)
+{
+    Record("GameCenter.ShowLeaderboard " + (category.empty() ? std::string("(default)") : category));
+}
+
+std::vector<GameServicesAchievement> GameServices::LoadAchievements() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<GameServicesAchievement> out;
+    Statement select(db_, "SELECT identifier, percent FROM achievements WHERE player = ?1 ORDER BY identifier");
+    if (!select)
+        return out;
+    sqlite3_bind_text(*select, 1, kPlayerId, -1, SQLITE_STATIC);
+    while (sqlite3_step(*select) == SQLITE_ROW) {
+        GameServicesAchievement achievement;
+        const unsigned char* text = sqlite3_column_text(*select, 0);
+        achievement.identifier = text ? reinterpret_cast<const char*>(text) : "";
+        achievement.percent = sqlite3_column_double(*select, 1);
+        achievement.completed = achievement.percent >= 100.0;
+        out.push_back(std::move(achievement));
+    }
+    return out;
+}
+
+std::vector<GameServicesScore> GameServices::LoadScores() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<GameServicesScore> out;
+    Statement select(db_, "SELECT leaderboard, max(value), count(*) FROM scores WHERE player = ?1"
+                          " GROUP BY leaderboard ORDER BY leaderboard");
+    if (!select)
+        return out;
+    sqlite3_bind_text(*select, 1, kPlayerId, -1, SQLITE_STATIC);
+    while (sqlite3_step(*select) == SQLITE_ROW) {
+        GameServicesScore score;
+        const unsigned char* text = sqlite3_column_text(*select, 0);
+        score.leaderboard = text ? reinterpret_cast<const char*>(text) : "";
+        score.value = sqlite3_column_int64(*select, 1);
+        score.reports = sqlite3_column_int(*select, 2);
+        out.push_back(std::move(score));
+    }
+    return out;
+}
+
+int GameServices::GetSchemaVersion() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    Statement read(db_, "PRAGMA user_version");
+    return read && sqlite3_step(*read) == SQLITE_ROW ? sqlite3_column_int(*read, 0) : 0;
+}

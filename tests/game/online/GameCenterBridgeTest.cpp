@@ -1,0 +1,159 @@
+#include "game/online/GameCenterBridge.h"
+#include "game/online/GameCenterDelegate.h"
+
+#include "platform/services/GameServices.h"
+#include "platform/services/MainQueue.h"
+#include "platform/services/PlatformCallLog.h"
+
+#include "engine/core/files/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+class GameCenterBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainQueue::Shared().Clear();
+        services_.SetCallLog(&log_);
+        ASSERT_TRUE(services_.Open());
+        bridge_.SetOverlayHandler([this](bool shown) { overlays_.push_back(shown); });
+        bridge_.Start(&services_);
+    }
+    void TearDown() override
+    {
+        bridge_.Shutdown();
+        MainQueue::Shared().Clear();
+    }
+    // What the main thread did with the posted overlay requests, once its
+    // passes have run everything (one pass may post for the next).
+    std::vector<bool> RunMainThread()
+    {
+        while (MainQueue::Shared().RunPending() > 0) {
+        }
+        return overlays_;
+    }
+    std::vector<std::string> Scores() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : log_.Calls())
+            if (call.rfind("GameCenter.ReportScore ", 0) == 0)
+                out.push_back(call.substr(23));
+        return out;
+    }
+
+    ScratchFolder scratch_;
+    ConsoleCapture console_;
+    PlatformCallLog log_;
+    GameServices services_{GameServices::DefaultPath(scratch_.Path())};
+    GameCenterBridge bridge_;
+    std::vector<bool> overlays_;
+};
+
+} // namespace
+
+// Scores reported while the sign-in is refused wait, every one in order, and
+// all reach the leaderboards once a sign-in succeeds.
+TEST_F(GameCenterBridgeTest, ScoresWaitThroughARefusedSignInAndAreReportedAfterIt)
+{
+    services_.SetSignInAccepted(false);
+    bridge_.ReportScore(1200, "TessaryVelmo_Mission2");
+    bridge_.ReportScore(3100, "TessaryVelmo_Campaign");
+    bridge_.Sync();
+    EXPECT_FALSE(bridge_.IsAuthenticated());
+    EXPECT_EQ(bridge_.GetPendingScoreCount(), 2u);
+    EXPECT_TRUE(Scores().empty());
+    EXPECT_TRUE(console_.Contains("[gc] error 6:"));
+
+    services_.SetSignInAccepted(true);
+    bridge_.Authenticate();
+    bridge_.Sync();
+    EXPECT_TRUE(bridge_.IsAuthenticated());
+    EXPECT_EQ(bridge_.GetPendingScoreCount(), 0u);
+    EXPECT_EQ(Scores(), (std::vector<std::string>{"TessaryVelmo_Mission2 1200", "TessaryVelmo_Campaign 3100"}));
+    ASSERT_EQ(services_.LoadScores().size(), 2u);
+
+    // Signed in, two scores in a row are both reported.
+    bridge_.ReportScore(1300, "TessaryVelmo_Mission2");
+    bridge_.ReportScore(3200, "TessaryVelmo_Campaign");
+    bridge_.Sync();
+    EXPECT_EQ(Scores().size(), 4u);
+}
+
+// A score reported while signed out signs the player in first.
+TEST_F(GameCenterBridgeTest, ReportWhileSignedOutSignsInFirst)
+{
+    bridge_.ReportScore(700, "TessaryVelmo_Mission1");
+    bridge_.ReportAchievement("CovertOp", 50.0f, true);
+    bridge_.ReportAchievement(nullptr, 100.0f, true);
+    bridge_.Sync();
+    EXPECT_TRUE(console_.Contains("[gc] logged in section begin"));
+    EXPECT_TRUE(console_.Contains("[gc] player is logged in"));
+    EXPECT_EQ(Scores(), std::vector<std::string>{"TessaryVelmo_Mission1 700"});
+    ASSERT_EQ(services_.LoadAchievements().size(), 1u);
+    EXPECT_DOUBLE_EQ(services_.LoadAchievements()[0].percent, 50.0);
+}
+
+// An achievement or a leaderboard whose sign-in fails is dropped; the
+// leaderboard does not pause the game then.
+TEST_F(GameCenterBridgeTest, RefusedSignInDropsAchievementAndLeaderboard)
+{
+    services_.SetSignInAccepted(false);
+    bridge_.ReportAchievement("Repairman", 100.0f, true);
+    bridge_.ShowLeaderboard(nullptr);
+    bridge_.Sync();
+    EXPECT_TRUE(services_.LoadAchievements().empty());
+    EXPECT_TRUE(RunMainThread().empty());
+    EXPECT_FALSE(log_.Contains("GameCenter.ShowLeaderboard"));
+}
+
+// The leaderboard pauses the game (the shell's overlay) while it shows; the
+// headless device closes it at once, which resumes the game.
+TEST_F(GameCenterBridgeTest, LeaderboardPausesTheGameWhileItShows)
+{
+    bridge_.ShowLeaderboard(nullptr);
+    bridge_.Sync();
+    EXPECT_EQ(RunMainThread(), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(log_.Contains("GameCenter.ShowLeaderboard (default)"));
+    EXPECT_TRUE(bridge_.GetDelegate()->GetShownView().empty());
+
+    // The same pause twice asks once; the resume after it once.
+    overlays_.clear();
+    GameCenterDelegate& delegate = *bridge_.GetDelegate();
+    delegate.PauseApp(true);
+    delegate.PauseApp(true);
+    delegate.PauseApp(false);
+    delegate.PauseApp(false);
+    EXPECT_EQ(RunMainThread(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(GameCenterBridgeTest, SwitchedOffBridgeDoesNothing)
+{
+    GameCenterBridge off;
+    off.ReportScore(5, "TessaryVelmo_Mission1");
+    off.ReportAchievement("CovertOp", 100.0f, true);
+    off.ShowLeaderboard("TessaryVelmo_Campaign");
+    off.Authenticate();
+    EXPECT_FALSE(off.IsAuthenticated());
+    EXPECT_EQ(off.GetPendingScoreCount(), 0u);
+    EXPECT_TRUE(log_.Calls().empty());
+}
+
+// Scores still waiting when the game closes are dropped, and said so.
+TEST_F(GameCenterBridgeTest, ShutdownDropsWaitingScoresLoudly)
+{
+    services_.SetSignInAccepted(false);
+    for (int i = 0; i < int(GameCenterBridge::kMaxPendingScores) + 2; ++i)
+        bridge_.ReportScore(i, "TessaryVelmo_Mission1");
+    bridge_.Sync();
+    EXPECT_EQ(bridge_.GetPendingScoreCount(), GameCenterBridge::kMaxPendingScores);
+    EXPECT_TRUE(console_.Contains("the oldest (TessaryVelmo_Mission1) is dropped"));
+    bridge_.Shutdown();
+    EXPECT_TRUE(console_.Contains("64 scores dropped"));
+}

@@ -1,0 +1,165 @@
+#include "platform/services/GameServices.h"
+#include "platform/services/PlatformCallLog.h"
+
+#include "engine/core/files/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <cmath>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+class GameServicesTest : public ::testing::Test {
+protected:
+    std::string Database() const { return GameServices::DefaultPath(scratch_.Path()); }
+
+    ScratchFolder scratch_;
+    ConsoleCapture console_;
+};
+
+// Runs body in a child process; its exit status (0 when body answered true).
+template <class Body>
+int InChildProcess(Body body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body() ? 0 : 1);
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool SignIn(GameServices& services)
+{
+    int code = 0;
+    std::string text;
+    return services.Authenticate(code, text);
+}
+
+} // namespace
+
+// What one process reports, another process reads, also after the first is gone.
+TEST_F(GameServicesTest, ReportsReachAnotherProcessThroughTheDatabase)
+{
+    const std::string path = Database();
+    const int written = InChildProcess([&]() {
+        GameServices services(path);
+        int code = 0;
+        std::string text;
+        return services.Open() && SignIn(services) && services.ReportAchievement("Multitasker", 100.0, code, text) &&
+               services.ReportAchievement("MasterBomber", 40.0, code, text) &&
+               services.ReportScore("TessaryVelmo_Mission2", 1200, code, text) &&
+               services.ReportScore("TessaryVelmo_Mission2", 900, code, text);
+    });
+    ASSERT_EQ(written, 0);
+
+    GameServices reader(path);
+    ASSERT_TRUE(reader.OpenForReading());
+    EXPECT_EQ(reader.GetSchemaVersion(), GameServices::kSchemaVersion);
+    const auto achievements = reader.LoadAchievements();
+    ASSERT_EQ(achievements.size(), 2u);
+    EXPECT_EQ(achievements[0].identifier, "MasterBomber");
+    EXPECT_DOUBLE_EQ(achievements[0].percent, 40.0);
+    EXPECT_FALSE(achievements[0].completed);
+    EXPECT_EQ(achievements[1].identifier, "Multitasker");
+    EXPECT_TRUE(achievements[1].completed);
+    const auto scores = reader.LoadScores();
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].value, 1200);  // the best, not the last
+    EXPECT_EQ(scores[0].reports, 2);
+
+    // A second writer process adds to what is there; a share never goes down.
+    ASSERT_EQ(InChildProcess([&]() {
+                  GameServices services(path);
+                  int code = 0;
+                  std::string text;
+                  return services.Open() && SignIn(services) &&
+                         services.ReportAchievement("MasterBomber", 20.0, code, text) &&
+                         services.ReportScore("TessaryVelmo_Campaign", 3100, code, text);
+              }),
+              0);
+    const auto after = reader.LoadAchievements();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_DOUBLE_EQ(after[0].percent, 40.0);
+    EXPECT_EQ(reader.LoadScores().size(), 2u);
+}
+
+TEST_F(GameServicesTest, RefusedPlayerCannotReportAndBadValuesAreRefused)
+{
+    GameServices services(Database());
+    PlatformCallLog log;
+    services.SetCallLog(&log);
+    ASSERT_TRUE(services.Open());
+    services.SetSignInAccepted(false);
+    int code = 0;
+    std::string text;
+    EXPECT_FALSE(services.Authenticate(code, text));
+    EXPECT_EQ(code, GameServices::kErrorNotAuthenticated);
+    EXPECT_FALSE(services.IsAuthenticated());
+    EXPECT_FALSE(services.ReportScore("TessaryVelmo_Mission2", 10, code, text));
+    EXPECT_EQ(code, GameServices::kErrorNotAuthenticated);
+
+    services.SetSignInAccepted(true);
+    ASSERT_TRUE(services.Authenticate(code, text));
+    const struct {
+        const char* identifier;
+        double percent;
+    } refused[] = {{"", 10.0}, {"two words", 10.0}, {"Multitasker", std::nan("")},
+                   {"Xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+                    10.0}};
+    for (const auto& bad : refused) {
+        EXPECT_FALSE(services.ReportAchievement(bad.identifier, bad.percent, code, text)) << bad.identifier;
+        EXPECT_EQ(code, GameServices::kErrorInvalidParameter);
+    }
+    // Shares outside 0-100 are held to it.
+    ASSERT_TRUE(services.ReportAchievement("Repairman", 250.0, code, text));
+    ASSERT_EQ(services.LoadAchievements().size(), 1u);
+    EXPECT_DOUBLE_EQ(services.LoadAchievements()[0].percent, 100.0);
+    EXPECT_TRUE(log.Contains("GameCenter.Authenticate refused"));
+    EXPECT_TRUE(log.Contains("GameCenter.ReportAchievement Repairman 100.0"));
+}
+
+// A database of the first schema version is brought up to date with its
+// achievements kept; one of a newer program is refused, not changed.
+TEST_F(GameServicesTest, MigratesOlderSchemaAndRefusesNewer)
+{
+    const std::string path = Database();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE local_player (id TEXT PRIMARY KEY, alias TEXT NOT NULL, signed_in_at INTEGER NOT "
+                           "NULL); CREATE TABLE achievements (player TEXT NOT NULL, identifier TEXT NOT NULL, percent REAL "
+                           "NOT NULL, reported_at INTEGER NOT NULL, PRIMARY KEY (player, identifier));"
+                           "INSERT INTO achievements VALUES ('G:0001', 'CovertOp', 100, 0); PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        GameServices services(path);
+        ASSERT_TRUE(services.Open());
+        EXPECT_EQ(services.GetSchemaVersion(), 2);
+        ASSERT_EQ(services.LoadAchievements().size(), 1u);
+        EXPECT_EQ(services.LoadAchievements()[0].identifier, "CovertOp");
+        ASSERT_TRUE(SignIn(services));
+        int code = 0;
+        std::string text;
+        EXPECT_TRUE(services.ReportScore("TessaryVelmo_Campaign", 5, code, text));
+    }
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 9", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    GameServices newer(path);
+    EXPECT_FALSE(newer.Open());
+    EXPECT_TRUE(console_.Contains("newer than this program's 2"));
+    int code = 0;
+    std::string text;
+    EXPECT_FALSE(newer.Authenticate(code, text));
+}
