@@ -9,7 +9,8 @@
 # are comments). Every marked block is run, in the README's order, by two
 # users who start from nothing: each has its own scratch working folder and
 # its own documents and device folders (XDG_DATA_HOME), and runs all the
-# blocks one after the other, as the README is read. The commands run as
+# blocks one after the other, as the README is read; the two play side by
+# side. The commands run as
 # written, with the checkout's paths (scripts/, data/, tests/) and the build
 # folder (build/) made absolute; scripts/run-game.sh runs the game of this
 # build without setting up or building it (RUN_GAME_BUILD=0).
@@ -96,8 +97,17 @@ run_as_user() {
     fi
   done < "$work/commands.txt"
 }
-run_as_user first
-run_as_user second
+# The two users play side by side (each slowing the other), each telling
+# its progress in its own file.
+run_as_user first > "$work/first.txt" 2>&1 &
+first=$!
+run_as_user second > "$work/second.txt" 2>&1 &
+second=$!
+status=0
+wait "$first" || status=1
+wait "$second" || status=1
+cat "$work/first.txt" "$work/second.txt"
+[ "$status" -eq 0 ] || exit 1
 
 number=0
 while IFS= read -r command; do
