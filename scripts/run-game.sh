@@ -1,19 +1,64 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine (packages), builds the game and its demo
-# content, and runs it headless. Extra arguments go to tessary
-# (see build/game/tessary --help).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-
-bash scripts/install-deps.sh
-build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --target game_and_data -j "${JOBS:-$(nproc)}"
+# Sets up a fresh Debian machine (packages), builds the game and the data it
+# reads (target game_and_data: no test, fuzz target or benchmark), then runs
+# build/game/tessary headless with the given options (build/game/tessary
+# --help lists them) in the folder it was called from, and ends by saying
+# where the run's frames and event log are.
+#
+#   scripts/run-game.sh --fixed-step --seed 1234 --frames 300 --dump-every 60 --event-log battle.log
+#
+# A build folder that exists keeps its configuration (a sanitizer build stays
+# one); a new one is configured as scripts/run-tests.sh configures it, so the
+# two commands share their objects.
 # A first launch shows the publisher's terms and age screen: unless the
-# caller scripts the input, the demo answers it (data/input/AnswerAgeGate.input).
-for arg in "$@"; do
-  if [ "$arg" = "--input" ]; then
-    exec "$build_dir/game/tessary" "$@"
+# options script the input, the demo answers it (data/input/AnswerAgeGate.input).
+#
+# Environment: BUILD_DIR (default build, below the checkout), JOBS (default
+# nproc), RUN_GAME_BUILD=0 runs the game of an existing build without setting
+# up or building (the suite's README test runs the commands this way, on the
+# build it tests).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-build}
+case "$build_dir" in /*) ;; *) build_dir=$root/$build_dir ;; esac
+
+if [ "${RUN_GAME_BUILD:-1}" != 0 ]; then
+  bash "$root/scripts/install-deps.sh"
+  if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    echo "run-game: configuring $build_dir"
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_WERROR=ON >/dev/null
   fi
+  echo "run-game: building the game, its content tools and the demo data in $build_dir"
+  cmake --build "$build_dir" --target game_and_data -j "${JOBS:-$(nproc)}"
+fi
+
+args=("$@")
+input_given=0
+dump_every=0
+dump_folder=frames
+event_log=
+for ((i = 0; i < ${#args[@]}; ++i)); do
+  case "${args[i]}" in
+    --input) input_given=1 ;;
+    --dump-every) dump_every=${args[i + 1]:-0} ;;
+    --dump-folder) dump_folder=${args[i + 1]:-frames} ;;
+    --event-log) event_log=${args[i + 1]:-} ;;
+  esac
 done
-exec "$build_dir/game/tessary" --input data/input/AnswerAgeGate.input "$@"
+if [ "$input_given" = 0 ]; then
+  args=(--input "$root/data/input/AnswerAgeGate.input" "${args[@]}")
+fi
+
+status=0
+"$build_dir/game/tessary" "${args[@]}" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run-game: tessary ended with status $status" >&2
+  exit "$status"
+fi
+if [ "$dump_every" != 0 ]; then
+  count=$(find "$dump_folder" -maxdepth 1 -name 'frame_*.png' 2>/dev/null | wc -l)
+  echo "run-game: frames: $(cd "$dump_folder" && pwd)/frame_*.png ($count PNG files)"
+fi
+if [ -n "$event_log" ]; then
+  echo "run-game: event log: $(cd "$(dirname "$event_log")" && pwd)/$(basename "$event_log") ($(wc -l < "$event_log") events)"
+fi

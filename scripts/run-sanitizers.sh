@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the tests under the sanitizers (clang):
 #
-#   asan  AddressSanitizer + UndefinedBehaviorSanitizer (leaks included), the
-#         whole test suite, in build-asan. This build also holds the fuzz
-#         targets as libFuzzer programs (scripts/run-fuzz.sh uses it).
+#   asan  AddressSanitizer + UndefinedBehaviorSanitizer (leaks included), in
+#         build-asan: every gtest program, the other tests of the suite but
+#         the end-to-end game runs (label end-to-end: the gcc suite runs them,
+#         and they spend their time in the GL driver), and of those the few
+#         in asan_runs below, which take the game's whole process through
+#         ASan (start-up, the battle and the arena, Lua, shut-down). This build
+#         also holds the fuzz targets as libFuzzer programs (scripts/run-fuzz.sh
+#         uses it).
 #   tsan  ThreadSanitizer, the test programs of the threaded parts (command
 #         queues and threads, file reader, resource manager, profile stores,
 #         application thread, renderer, the visual effects, the UI's two
@@ -15,7 +20,9 @@
 # Each gtest program runs once as a whole (a process per test, as CTest
 # runs them, costs a sanitizer start-up per test); the other CTest tests run
 # through CTest. A finding fails the run and its report is printed.
-# Environment: JOBS (default: nproc), ASAN_BUILD_DIR, TSAN_BUILD_DIR.
+# Environment: JOBS (default: nproc), ASAN_BUILD_DIR, TSAN_BUILD_DIR,
+# TESSARY_TIMEOUT_SCALE (the tests' time-out factor, times 3 here: the
+# sanitizer builds run slower).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -24,6 +31,10 @@ which=${1:-all}
 jobs=${JOBS:-$(nproc)}
 asan_dir=${ASAN_BUILD_DIR:-build-asan}
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
+export TESSARY_TIMEOUT_SCALE=$(( ${TESSARY_TIMEOUT_SCALE:-1} * 3 ))
+
+# The end-to-end game runs the asan stage runs (a CTest regular expression).
+asan_runs='^(TessaryHeadlessRun|TessaryScriptRun|TessaryArenaLostRun)$'
 
 # The threaded test programs ThreadSanitizer runs, and what each leaves out:
 # tests that need the cooked demo data, which this build does not cook, and
@@ -189,12 +200,18 @@ run_asan() {
   local status=0
   run_programs asan "$dir/sanitizer-logs" "$programs" || status=1
   if [ -n "$others" ]; then
-    log "asan: the other CTest tests"
-    (cd "$dir" && ctest -I "0,0,0$others" -j "$jobs" --timeout 600 --output-on-failure > ctest-others.log 2>&1) \
+    log "asan: the other CTest tests, but the end-to-end game runs"
+    (cd "$dir" && ctest -I "0,0,0$others" -LE end-to-end -j "$jobs" --timeout 600 --output-on-failure \
+        > ctest-others.log 2>&1) \
       || { status=1; grep -E "Failed|\*\*\*|Not Run|Timeout" "$dir/ctest-others.log" | head -40; \
            sed -n '/The following tests FAILED/,$p' "$dir/ctest-others.log"; }
     grep -E "tests passed|tests failed" "$dir/ctest-others.log" | sed 's/^/asan: other tests: /'
   fi
+  log "asan: the end-to-end game runs $asan_runs"
+  (cd "$dir" && ctest -R "$asan_runs" -j "$jobs" --timeout 600 --output-on-failure > ctest-runs.log 2>&1) \
+    || { status=1; sed -n '/The following tests FAILED/,$p' "$dir/ctest-runs.log"; tail -n 60 "$dir/ctest-runs.log"; }
+  grep -q "No tests were found" "$dir/ctest-runs.log" && { status=1; log "asan: no test matches $asan_runs"; }
+  grep -E "tests passed|tests failed" "$dir/ctest-runs.log" | sed 's/^/asan: end-to-end runs: /'
   return $status
 }
 

@@ -6,47 +6,68 @@
 # (scripts/run-sanitizers.sh asan, tsan) and short fuzz runs
 # (scripts/run-fuzz.sh). Their output goes to <build>/reliability-stages/
 # and their results are tests of the suite (reliability.stage.*), so the
-# summary counts them. TESSARY_RELIABILITY=0 skips them (those tests then
-# count as skipped). A stage that would not finish within the CI budget
-# (TESSARY_CI_BUDGET seconds from the start, 1800 by default) is skipped the
-# same way, with a line saying so: measured on two cores with a cold
-# compiler cache, the normal build takes about 10 minutes, the stages about
-# 11 and the suite under 1.
+# summary counts them and a stage that failed fails the run.
+#
+# The stages always run in CI (.ci/run). The whole run has a budget,
+# TESSARY_CI_BUDGET seconds from the start: 4800 by default, CI's limit of 90
+# minutes less a margin of 10. A stage gets what is left of it, less the
+# time the suite needs after it (TESSARY_SUITE_RESERVE, 600 s); a stage that
+# cannot finish in that time is stopped and fails, with a line saying so (it
+# is never skipped). Only a developer's own run may leave the stages out:
+# TESSARY_RELIABILITY=0 (their tests then count as skipped; CI refuses it).
+#
+# TESSARY_TIMEOUT_SCALE (default 2 here) multiplies the end-to-end runs'
+# time-outs (tests/game/CMakeLists.txt), so a slow or loaded machine never
+# fails a correct run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_WERROR=ON >/dev/null
+export TESSARY_TIMEOUT_SCALE=${TESSARY_TIMEOUT_SCALE:-2}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_WERROR=ON \
+  -DTESSARY_BUILD_TESTS=ON -DTESSARY_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"
+echo "run-tests: built in $SECONDS s"
 
 stages="$build_dir/reliability-stages"
-budget=${TESSARY_CI_BUDGET:-1800}
+budget=${TESSARY_CI_BUDGET:-4800}
+reserve=${TESSARY_SUITE_RESERVE:-600}
 rm -rf "$stages"
 mkdir -p "$stages"
-# run_stage NAME SECONDS COMMAND...: SECONDS is what the stage may take on a
-# slow run (two cores, cold cache), the suite's own run included.
+# run_stage NAME COMMAND...: runs a stage within what is left of the budget.
 run_stage() {
-  local name=$1 cost=$2 start=$SECONDS status=0
-  shift 2
-  if [ $((SECONDS + cost)) -gt "$budget" ]; then
-    echo "reliability: $name skipped: it would end after the CI budget of $budget s ($SECONDS s used)"
+  local name=$1 start=$SECONDS status=0
+  shift
+  local left=$((budget - reserve - SECONDS))
+  if [ "$left" -lt 60 ]; then
+    echo "reliability: $name FAILED: the CI budget of $budget s has no time left for it ($SECONDS s used," \
+         "$reserve s kept for the suite)" | tee "$stages/$name.log"
+    echo 124 > "$stages/$name.status"
     return
   fi
-  JOBS=$jobs "$@" > "$stages/$name.log" 2>&1 || status=$?
+  JOBS=$jobs timeout --kill-after=30 "$left" "$@" > "$stages/$name.log" 2>&1 || status=$?
   echo "$status" > "$stages/$name.status"
   if [ "$status" -eq 0 ]; then
     echo "reliability: $name passed in $((SECONDS - start)) s"
+  elif [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "reliability: $name FAILED: stopped after $((SECONDS - start)) s, at the end of the CI budget of $budget s" \
+         "(log: $stages/$name.log)" | tee -a "$stages/$name.log"
   else
     echo "reliability: $name FAILED in $((SECONDS - start)) s (log: $stages/$name.log)"
   fi
 }
 if [ "${TESSARY_RELIABILITY:-1}" != 0 ]; then
-  run_stage asan 780 bash scripts/run-sanitizers.sh asan
-  run_stage tsan 300 bash scripts/run-sanitizers.sh tsan
-  run_stage fuzz 180 bash scripts/run-fuzz.sh --seconds 5
+  run_stage asan bash scripts/run-sanitizers.sh asan
+  run_stage tsan bash scripts/run-sanitizers.sh tsan
+  run_stage fuzz bash scripts/run-fuzz.sh --seconds 5
+else
+  echo "reliability: the stages were left out (TESSARY_RELIABILITY=0)"
 fi
 
 cd "$build_dir"
-ctest --output-on-failure -j "$jobs" --timeout 600
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 600 || status=$?
+echo "run-tests: done in $SECONDS s"
+exit $status

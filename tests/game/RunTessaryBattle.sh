@@ -10,7 +10,9 @@
 # drawing one in, the damper field laid and cleared by its markers. The
 # first run's frames show the battle's effects (EffectFrames.py) and the
 # clouds' shade drifting over the field (CloudFrames.py); the second run,
-# with --fast-gpu, draws the sky's zoom blur (ZoomBlurFrames.py).
+# with --fast-gpu, plays the battle's first 100 frames and draws the sky's
+# zoom blur (ZoomBlurFrames.py). (The README's first command repeats a
+# longer stretch of the same battle byte for byte: ReadmeCommandsRun.)
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -20,22 +22,22 @@ trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 run() {
-    local name=$1
-    shift
+    local name=$1 frames=$2
+    shift 2
     "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-        --frames 420 --frame-time 0.0666667 --seed 1234 --event-log "$work/$name.log" \
+        --frames "$frames" --frame-time 0.0666667 --seed 1234 --event-log "$work/$name.log" \
         --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
         echo "tessary exited with status $?"; cat "$work/$name.out"; exit 1; }
 }
-run first --dump-every 100 --dump-folder "$work/frames"
-# The second run's GPU affords the zoom blur: the same battle, its last
-# frame smeared towards the edges.
-run second --fast-gpu --dump-every 400 --dump-folder "$work/fast"
+run first 420 --dump-every 100 --dump-folder "$work/frames"
+# The second run's GPU affords the zoom blur: the same battle, its frames
+# smeared towards the edges.
+run second 100 --fast-gpu --dump-every 100 --dump-folder "$work/fast"
 
 lines=$(wc -l < "$work/first.log")
 other=$(wc -l < "$work/second.log")
 [ "$other" -lt "$lines" ] && lines=$other
-[ "$lines" -gt 100 ] || { echo "the battle logs hold only $lines events"; exit 1; }
+[ "$lines" -gt 50 ] || { echo "the battle logs hold only $lines events"; exit 1; }
 # The last step of the shorter run may be cut short: compare the steps before it.
 last=$(tail -n 1 "$work/first.log" | cut -d' ' -f1)
 other=$(tail -n 1 "$work/second.log" | cut -d' ' -f1)
@@ -57,5 +59,5 @@ PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/CloudFrames.py" \
     "$work/frames/frame_00200.png" "$work/frames/frame_00400.png"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/ZoomBlurFrames.py" \
-    "$work/frames/frame_00400.png" "$work/fast/frame_00400.png"
+    "$work/frames/frame_00100.png" "$work/fast/frame_00100.png"
 echo "two seeded runs told the same battle ($(wc -l < "$work/first.log") events)"

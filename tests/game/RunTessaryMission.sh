@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end: the demo mission (tessary --level DemoMission) played headless
 # to its end in fixed steps (one logic step per frame, whatever the wall
-# clock), told by the event log. Two runs with the same seed tell the same
-# mission step for step, and it is the stored one (tests/game/mission/data/DemoMission.log;
-# TESSARY_WRITE_EXPECTED=1 stores the first run's log instead): the towers
+# clock), told by the event log. A run with the seed tells the stored
+# mission step for step (tests/game/mission/data/DemoMission.log, written by
+# an earlier run: a mission that did not repeat would differ from it;
+# TESSARY_WRITE_EXPECTED=1 stores the run's log instead): the towers
 # rise, the squad and the towers fight, the squad reaches the end zone, and
 # the log's last line says how the mission ended and its score; the route
 # ribbon along the transporter's way is built and drawn. A third run
@@ -11,7 +12,7 @@
 # scales it, switches a junction and buys, upgrades and sells units; its log
 # tells each order. Each run starts with a fresh player (its own documents),
 # so that the profile the first win writes (the results, the next level
-# opened) does not change the second run; the win's results are checked in
+# opened) does not change the orders' run; the win's results are checked in
 # the log and in the profile's files.
 set -euo pipefail
 tessary=$1
@@ -25,11 +26,7 @@ run() {
     play_demo_mission "$name" --quit-after-mission 3 --frames 6000 --event-log "$work/$name.log" "$@"
 }
 run first
-run second
 
-cmp -s "$work/first.log" "$work/second.log" || {
-    echo "two runs with the same seed played different missions"
-    diff "$work/first.log" "$work/second.log" | head -20; exit 1; }
 last=$(tail -n 1 "$work/first.log")
 case "$last" in
     *" mission won level=M02 score="* | *" mission lost level=M02 score="*) ;;
@@ -71,4 +68,4 @@ for order in "order ability REPAIR" "ability scaled REPAIR timeout=" "order swit
     grep -q "$order" "$work/orders.log" || {
         echo "the orders' log has no \"$order\""; grep " order " "$work/orders.log"; exit 1; }
 done
-echo "the demo mission ended the same twice: $last"
+echo "the demo mission ended as the stored one: $last"

@@ -8,10 +8,10 @@
 # the event log ends with the mission won.
 #
 # The taps are keyed by frames and reach the game at exactly their frame, so
-# two runs played side by side (each slowing the other) tell the same mission
-# step for step, and it is the stored one (tests/game/tactical/data/
-# PlayMissionByTaps.log; TESSARY_WRITE_EXPECTED=1 stores the first run's log
-# instead).
+# the run tells the stored mission step for step (tests/game/tactical/data/
+# PlayMissionByTaps.log; TESSARY_WRITE_EXPECTED=1 stores the run's log
+# instead). Two runs of the README's command played side by side tell the
+# same mission: ReadmeCommandsRun.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -21,12 +21,7 @@ source "$(dirname "$0")/../DemoMissionRun.sh"
 run() {
     play_demo_mission "$1" --quit-after-mission 3 --frames 8000 --event-log "$work/$1.log" --input "$taps"
 }
-run first &
-first=$!
-run second &
-second=$!
-wait "$first"
-wait "$second"
+run first
 
 for event in " tactical tap at=.* switched a junction" " hq buy TANK_A done resources=" " drop aircraft units=1" \
              " ability placed REPAIR"; do
@@ -38,8 +33,5 @@ case "$last" in
     *" mission won level=M02 score="*) ;;
     *) echo "the log does not end with the mission won: $last"; exit 1 ;;
 esac
-cmp -s "$work/first.log" "$work/second.log" || {
-    echo "two runs of the same taps played different missions"
-    diff "$work/first.log" "$work/second.log" | head -20; exit 1; }
 matches_stored_log "$work/first.log" "$expected"
-echo "played by taps twice alike: $(grep -c -E ' (tactical tap|hq |ability placed)' "$work/first.log") orders, $last"
+echo "played by taps as the stored mission: $(grep -c -E ' (tactical tap|hq |ability placed)' "$work/first.log") orders, $last"
