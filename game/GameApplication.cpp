@@ -184,7 +184,7 @@ void GameApplication::RecordLevelResults(bool won)
     gGameSession->EvaluateDistinctions();
     const bool mission = gGameSession->HasMission();
     if (won || !mission)
-        StoreMissionResults(won, won ? gGameSession->ComputeFinalScore() : uint32_t(gGameSession->GetScore()));
+        StoreMissionResults(won, won ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore()));
     if (!won)
         return;
     if (const uint32_t opened = UnlockNextLevel(profile_.get()))
@@ -212,7 +212,7 @@ void GameApplication::RecordMissionEnd()
     const MissionResult result = mission->GetResult();
     const char* how = result == MISSION_WON ? "won" : (result == MISSION_LOST ? "lost" : "running");
     const uint32_t score = result == MISSION_RUNNING ? uint32_t(gGameSession->GetScore())
-                                                     : gGameSession->ComputeFinalScore();
+                                                     : gGameSession->GetFinalScore();
     char level[64];
     gGameSession->GetLevelId(level, sizeof(level));
     gBattleEventLog.Record("mission %s level=%s score=%u objectives=%u", how, level, score,

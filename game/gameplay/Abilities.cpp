@@ -46,6 +46,11 @@ Ability* Abilities::Place(int kind, const Vector& position, bool consume, GameEn
     }
     const char* name = kAbilityKindNames[kind];
     const std::string at = BattleEventLog::FormatPosition(position);
+    // Once the level is over the player's orders change nothing.
+    if (consume && gGameSession && gGameSession->IsLevelFinished()) {
+        gBattleEventLog.Record("ability refused %s at=%s level over", name, at.c_str());
+        return nullptr;
+    }
     // A blocked kind may only be placed near its marker.
     NameString markerName;
     float radius = 0.0f;

@@ -30,8 +30,9 @@ public:
 
     // Places an ability of the kind; null when refused. consume: a player's
     // placement, which needs a use left and the kind's cooldown passed and
-    // then takes a use and starts the cooldown (never for DAMPER); the
-    // missions and the damper rocket place without. source: the object that
+    // then takes a use and starts the cooldown (never for DAMPER), and is
+    // refused once the level has finished; the missions and the damper
+    // rocket place without. source: the object that
     // placed it (the damper tower), or null. Logs "ability placed" or
     // "ability refused" on the battle event log.
     Ability* Place(int kind, const Vector& position, bool consume, GameEntity* source);

@@ -227,3 +227,21 @@ static const ClassRegistration registerSpawnStepsDesc(&SpawnStepsDesc::GetStatic
 static const ClassRegistration registerSpawnArea(&SpawnArea::GetStaticClassDescriptor);
 static const ClassRegistration registerWaveDescription(&WaveDescription::GetStaticClassDescriptor);
 static const ClassRegistration registerEndless1Config(&Endless1Config::GetStaticClassDescriptor);
+
+const char* Endless1Config::GetDropMarkerTemplate(uint32_t dropKind)
+{
+    switch (dropKind) {
+    case DROP_BOOST:
+        return "iPHONE/EFEKTY/Endless/Drop_Marker_Boost";
+    case DROP_HEAL:
+        return "iPHONE/EFEKTY/Endless/Drop_Marker_Repair";
+    case DROP_SMOKE:
+        return "iPHONE/EFEKTY/Endless/Drop_Marker_Smoke";
+    case DROP_DECOY:
+        return "iPHONE/EFEKTY/Endless/Drop_Marker_Decoy";
+    case DROP_AIRSTRIKE:
+        return "iPHONE/EFEKTY/Endless/Drop_Marker_Airstrike";
+    default:
+        return nullptr;
+    }
+}

@@ -166,6 +166,11 @@ public:
     static int GetQuantityTowerType(const char* name);
     // An area box name ("BOX_NEAR" 1 ... "BOX_INITIAL" 64); 0 for any other.
     static uint32_t GetAreaBit(const char* name);
+    // The drop marker's effect template shown over a tower that leaves a drop
+    // of the kind (DROP_BOOST, DROP_HEAL, DROP_SMOKE, DROP_DECOY,
+    // DROP_AIRSTRIKE); null for the kinds that have none. The arena files
+    // name no effects: every arena shows the same markers.
+    static const char* GetDropMarkerTemplate(uint32_t dropKind);
 
 private:
     BasicInfo basicInfo_;

@@ -219,12 +219,16 @@ void GameSession::SetupScene()
     BattleHost* host = GetBattleHost();
     Entity* levelParams = FindLevelParams();
     if (levelParams && host) {
-        if (!ReadEntityBool(levelParams, "isEndless")) {
+        // A level starts only on every required configuration and, in an
+        // arena, on its own endless configuration: otherwise no mission or
+        // wave manager is made, and nothing can be won or stored.
+        const bool endless = ReadEntityBool(levelParams, "isEndless");
+        const bool ready = LoadLevelData(gEntityManager.GetSceneFileName(), endless);
+        if (ready && !endless) {
             mission_ = host->CreateMission(levelParams);
             etaMarkersVisible_ = ReadEntityBool(levelParams, "ETAMarkersVisible");
-        } else {
+        } else if (ready) {
             waveManager_ = host->CreateWaveManager(levelParams);
-            LoadEndlessConfig(gEntityManager.GetSceneFileName());
             etaMarkersVisible_ = true;
         }
         PlayLevelMusic(levelParams);
@@ -363,7 +367,7 @@ void GameSession::GetLevelId(char* out, uint32_t size) const
 
 void GameSession::AddScore(float points, bool count)
 {
-    if (count)
+    if (count && !levelFinished_)
         score_ += points * comboMultiplier_ * GetScoreMultiplier();
 }
 
@@ -495,6 +499,8 @@ uint32_t GameSession::ComputeFinalScore() const
 void GameSession::SetLevelFinished(bool finished, uint8_t result)
 {
     // Finishing also hides the HUD's speed-up button, which belongs to the HUD.
+    if (finished && !levelFinished_)
+        finalScore_ = ComputeFinalScore();
     levelFinished_ = finished;
     levelResult_ = result;
 }

@@ -87,7 +87,7 @@ public:
     // parameters entity of the scene, a campaign mission (or an endless wave
     // manager with the arena's configuration), its music, and its start
     // (a mission is not started afresh when the player's continue restored
-    // the saved game).
+    // the saved game). Neither is made when LoadLevelData refuses the level.
     void SetupScene();
     // An arena scene without a level parameters entity played as an endless
     // level: its configuration loaded, the game's wave manager made and
@@ -124,6 +124,7 @@ public:
 
     // --- rules ------------------------------------------------------------------------------
     // With count: Score += points x combo multiplier x score multiplier.
+    // Nothing once the level has finished: its score is settled.
     void AddScore(float points, bool count);
     // Resources += amount (the amount first counts for the achievements
     // with count). Answers the new total.
@@ -154,6 +155,10 @@ public:
     // remaining worth, the unused abilities and the resources, each by its
     // multiplier and truncated.
     uint32_t ComputeFinalScore() const;
+    // The level's one final score: ComputeFinalScore as it stood when the
+    // level finished (what the results store and the end line tells), or
+    // as it stands now while the level runs.
+    uint32_t GetFinalScore() const { return levelFinished_ ? finalScore_ : ComputeFinalScore(); }
 
     // --- queries and setters ---------------------------------------------------------------
     uint32_t GetDifficulty() const { return difficulty_; }
@@ -186,7 +191,8 @@ public:
     // The level has an end zone (an end-level trigger).
     bool IsEndPointAvailable() const { return isEndPointAvailable_; }
     void SetEndPointAvailable(bool available) { isEndPointAvailable_ = available; }
-    // Finished hides the speed-up button.
+    // Finished hides the speed-up button; the first finish settles the
+    // final score (GetFinalScore).
     void SetLevelFinished(bool finished, uint8_t result);
     void SetStartResources(uint32_t amount) { startResources_ = amount; }
     void SetStartAbilityCount(int kind, uint32_t count);
@@ -340,6 +346,7 @@ private:
     bool levelFinished_ = false;
     bool squadInEndZone_ = false;
     uint8_t levelResult_ = 0;
+    uint32_t finalScore_ = 0;
     bool resumePending_ = false;
     bool objectiveShown_ = false;
     NameString objectiveText_;

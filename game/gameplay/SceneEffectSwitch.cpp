@@ -52,16 +52,11 @@ bool SceneEffectSwitch::Write(FileWriter& out) const
     return out.WriteValue(state) && WriteCheckpointString(out, name_.c_str());
 }
 
-bool SceneEffectSwitch::Read(FileReader& in)
+void SceneEffectSwitch::Restore(const NameString& name, bool active)
 {
-    uint8_t state = 0;
-    NameString name;
-    if (!in.ReadValue(state) || !ReadCheckpointString(in, name))
-        return false;
     Entity* entity = gEntityManager.FindEntityByName(name.c_str());
     if (entity && EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_SFX))
         Bind(static_cast<SFXEntity*>(entity));
     name_ = name;
-    SetState(state != 0, true);
-    return true;
+    SetState(active, true);
 }

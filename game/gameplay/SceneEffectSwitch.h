@@ -14,7 +14,6 @@
 
 #include <cstdint>
 
-class FileReader;
 class FileWriter;
 class SFXEntity;
 
@@ -31,10 +30,11 @@ public:
     const NameString& GetName() const { return name_; }
     SFXEntity* GetEffect() const { return effect_.Get(); }
 
+    // The checkpoint record: u8 state, then the name as a checkpoint string.
     bool Write(FileWriter& out) const;
-    // Reads the state and the name, binds the scene's SFX entity of that
-    // name (none when there is no such entity) and applies the state.
-    bool Read(FileReader& in);
+    // A record read back: binds the scene's SFX entity of that name (none
+    // when there is no such entity) and applies the state.
+    void Restore(const NameString& name, bool active);
 
 private:
     void Bind(SFXEntity* effect);

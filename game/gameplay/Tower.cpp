@@ -4,6 +4,7 @@
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/BattleServices.h"
+#include "game/gameplay/Endless1Config.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/TowersConfig.h"
@@ -58,6 +59,11 @@ Tower::~Tower()
     if (Entity* blob = vacuumBlob_.Get())
         blob->DeleteMe();
     BattleEffects::BreakAndRelease(attachedEffect_);
+    if (SFXEntity* marker = dropMarker_.Get()) {
+        marker->BreakLoop(nullptr);
+        marker->Hide(true);
+        dropMarker_.Set(nullptr);
+    }
 }
 
 ClassDescriptor* Tower::GetStaticClassDescriptor(const char* className)
@@ -244,6 +250,40 @@ void Tower::SetDropInfo(bool isSinglePlayerTower, bool spawnDropAfterDeath, bool
     spawnDropAfterDeath_ = spawnDropAfterDeath;
     isObjective_ = isObjective;
     dropType_ = dropType;
+    ShowDropMarker();
+}
+
+void Tower::ShowDropMarker()
+{
+    // An arena played from the campaign runs its wave manager outside the
+    // endless chain: either marks an endless level.
+    const bool endless =
+        gGameSession && (gGameSession->GetCurrentLevelChain() == 1 ||
+                         (gGameSession->GetWaveManager() && !gGameSession->HasMission()));
+    if (!endless || int32_t(dropType_) < 0 || dropMarker_.Get() || !entity_.Get())
+        return;
+    const char* name = Endless1Config::GetDropMarkerTemplate(dropType_);
+    if (!name) {
+        gConsole.PrintErrorf(4, "Game specific: drop sfx to display in tactical not found for ability %u", dropType_);
+        return;
+    }
+    SFXEntity* marker = BattleEffects::CreateEffect(name);
+    if (!marker)
+        return;
+    dropMarker_.Set(marker);
+    PlaceDropMarker();
+    const bool visible = gGameSession->AreDropVisualsVisible();
+    if (!visible)
+        marker->Hide(true);
+    gBattleEventLog.Record("drop marker %s type=%u %s", GetLogName(), dropType_, visible ? "shown" : "hidden");
+}
+
+void Tower::PlaceDropMarker()
+{
+    if (SFXEntity* marker = dropMarker_.Get()) {
+        const Vector& at = position_.v[3];
+        marker->SetGlobalPosition(Vector(at.x, at.y + 65.0f, at.z, 1.0f));
+    }
 }
 
 void Tower::SyncPositionFromEntity()
@@ -252,6 +292,7 @@ void Tower::SyncPositionFromEntity()
         position_ = entity->GetGlobalLocationMatrix();
     if (SFXEntity* effect = attachedEffect_.Get())
         effect->SetGlobalLocationMatrix(position_);
+    PlaceDropMarker();
 }
 
 void Tower::SetTargetMarkerVisible(bool visible)
@@ -298,6 +339,7 @@ void Tower::UpdateShadow()
         ApplyShadowParams(gTowerShadowParams[type_]);
     if (gGameSession)
         gGameSession->RegisterTower(this);
+    ShowDropMarker();
 }
 
 void Tower::ReleaseAttachedEffect()
@@ -546,6 +588,7 @@ void Tower::StartEmergence()
     position_ = entity->GetGlobalLocationMatrix();
     if (SFXEntity* effect = attachedEffect_.Get())
         effect->SetGlobalLocationMatrix(position_);
+    PlaceDropMarker();
     entity->SetGlobalPosition(entity->GetGlobalPosition() + Vector(0.0f, emergeRise_, 0.0f, 0.0f));
     entity->SetGlobalScale(Vector(emergeScale_, emergeScale_, emergeScale_, 1.0f));
     state_ = TOWERSTATE_EMERGING;

@@ -103,6 +103,8 @@ public:
     void SetMissionSpawnRecord(const TowerSpawnRecord& record) { missionRecord_ = record; }
     void SetEndlessSpawnRecord(const EndlessTowerRecord& record) { endlessRecord_ = record; }
     const TowerSpawnRecord& GetMissionSpawnRecord() const { return missionRecord_; }
+    // Stores the flags and the drop type; in an endless level a tower that
+    // stands (has its entity) and leaves a drop shows its drop marker.
     void SetDropInfo(bool isSinglePlayerTower, bool spawnDropAfterDeath, bool isObjective, uint32_t dropType);
     // "Position" = the entity's global matrix; the attached effect follows.
     void SyncPositionFromEntity();
@@ -123,7 +125,8 @@ public:
     int ResetTargeting() override;
     void OnGunRotationStart() override;
     void OnGunRotationStop() override;
-    // Registers the tower with the session (post-creation step).
+    // Registers the tower with the session and applies its type's shadow
+    // (post-creation step); then the endless drop marker.
     void UpdateShadow() override;
     float GetTargetPriority() const override { return 0.0f; }
     const char* GetLogName() const override;
@@ -207,6 +210,8 @@ public:
     void SetObjectiveMarkerIndex(int index) { objectiveMarkerIndex_ = index; }
     bool IsObjective() const { return isObjective_; }
     bool IsSpawnedByVacuum() const { return spawnedByVacuum_; }
+    // The endless drop marker over the tower, or null.
+    SFXEntity* GetDropMarker() const { return dropMarker_.Get(); }
     void SetSpawnedByVacuum(bool value) { spawnedByVacuum_ = value; }
     uint32_t GetResourcesValue() const { return resourcesValue_; }
     bool IsActivated() const { return activated_; }
@@ -262,6 +267,10 @@ private:
     void UpdateAttack();
     void UpdateRising();
     void StartEmergence();
+    // The endless drop marker: made once the tower stands in an endless
+    // level with a drop to leave, 65 units above "Position".
+    void ShowDropMarker();
+    void PlaceDropMarker();
     // The tower's gun matrix (node "LUFA"): forward axis in row 2, position in row 3.
     Matrix GetGunMatrix() const;
     Vector GetGunPosition() const { return GetGunMatrix().v[3]; }
@@ -373,6 +382,7 @@ private:
     SafePointer<Entity> vacuumBlob_;
     SafePointer<SFXEntity> attachedEffect_;
     SafePointer<Entity> targetMarker_;
+    SafePointer<SFXEntity> dropMarker_;
     uint32_t rotationLoopSound_ = 0;
     int64_t flameSoundGuard_ = 0;
 

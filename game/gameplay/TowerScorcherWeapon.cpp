@@ -3,10 +3,12 @@
 // the bound included) of the flame's end, once a shot period, as long as the
 // scorcher keeps its target (it fires continuously). Only units inside the
 // box of +-"Range" around the tower on X and Z are tested; when that box
-// holds no unit at all, the next aiming step starts a new flame. The flame
-// length is the same in every step: the gun's downward component is floored
-// at 0.13, so a level gun gives a flame 7.7 times the height difference
-// long and never divides by zero. The effects are visuals only.
+// holds no unit at all, the next aiming step starts a new flame. The shot's
+// start lays the flame as far as the gun's line reaches the aim point's
+// height, its downward component floored at 0.13; every firing step lays it
+// along the gun's heading as far as the aim point lies (the gun does not
+// pitch), so the flame lands where the gun aims: on the target in the open,
+// on the offset point beside a target in smoke. The effects are visuals only.
 
 #include "game/gameplay/Tower.h"
 
@@ -56,7 +58,7 @@ void Tower::StartScorcherShot()
 void Tower::UpdateScorcherShot()
 {
     const Matrix gun = GetGunMatrix();
-    const Flame flame = MeasureFlame(gun, aimPoint_);
+    const Flame flame = MeasureBurningFlame(gun, aimPoint_, range_);
     if (SFXEntity* effect = hitEffect_.Get())
         effect->SetGlobalLocationMatrix(GroundFrame(flame));
     if (SFXEntity* effect = gunEffect_.Get())

@@ -45,6 +45,27 @@ Flame MeasureFlame(const Matrix& gun, const Vector& aimPoint)
     return flame;
 }
 
+Flame MeasureBurningFlame(const Matrix& gun, const Vector& aimPoint, float reach)
+{
+    Flame flame;
+    flame.position = gun.v[3];
+    flame.position.w = 1.0f;
+    Vector heading = GunForward(gun);
+    heading.y = 0.0f;
+    heading = Unit3(heading);
+    if (heading.Length2() == 0.0f)
+        heading = Vector(0, 0, 1, 0);
+    const float dx = aimPoint.x - flame.position.x;
+    const float dz = aimPoint.z - flame.position.z;
+    flame.length = std::min(std::sqrt(dx * dx + dz * dz), 2.0f * reach);
+    flame.end = flame.position + heading * flame.length;
+    flame.end.y = aimPoint.y;
+    flame.end.w = 1.0f;
+    Vector along = flame.end - flame.position;
+    flame.direction = Unit3(along).Length2() > 0.0f ? Unit3(along) : heading;
+    return flame;
+}
+
 Matrix Stretch(float d)
 {
     return Matrix(Vector(0, 0, d, 0), Vector(0, 1, 0, 0), Vector(1, 0, 0, 0), Vector(0, 0, 0, 1));

@@ -29,7 +29,7 @@ Beam MeasureBeam(const Matrix& gun, const Vector& aimPoint, float range);
 
 // The scorcher's flame: L = (p.y - aim.y) / max(-f.y, 0.13), so that a gun
 // pointing level or up still gives a flame at most 7.7 times the height
-// difference long, and its end E = p + f L.
+// difference long, and its end E = p + f L (the shot's start).
 struct Flame {
     Vector position;
     Vector direction;
@@ -37,6 +37,12 @@ struct Flame {
     Vector end;
 };
 Flame MeasureFlame(const Matrix& gun, const Vector& aimPoint);
+// The burning flame of every firing step: the scorcher's gun turns only
+// about its vertical axis, so its line would meet the aim point's height
+// at one fixed length whatever it aims at; the burning flame instead runs
+// along the gun's heading as far as the aim point lies horizontally (at
+// most twice reach) and ends at the aim point's height.
+Flame MeasureBurningFlame(const Matrix& gun, const Vector& aimPoint, float reach);
 
 // S(d): rows (0, 0, d, 0), (0, 1, 0, 0), (1, 0, 0, 0), (0, 0, 0, 1) - the
 // effect's X axis along the frame's forward (Z) axis, stretched to d.

@@ -271,8 +271,9 @@ public:
     bool SaveState(FileWriter& out) const;
     // Reads what SaveState wrote. False, with an error line, when the
     // section is cut or damaged (a count or a string beyond what the file
-    // can hold, a boss this game cannot restore): the factory then holds
-    // the records read before the fault, each whole.
+    // can hold, a boss this game cannot restore). The whole section is read
+    // and checked before anything is applied: a failed restore leaves the
+    // switches, the scene's tracked entities and the decoys as they were.
     bool RestoreState(FileReader& in);
 
 private:

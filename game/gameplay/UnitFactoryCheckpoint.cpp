@@ -20,11 +20,15 @@
 #include "game/gameplay/SceneEffectSwitch.h"
 
 #include "core/base/GameConsole.h"
+#include "core/files/MemoryStreams.h"
 #include "core/reflection/ReflectionTypes.h"
 #include "core/reflection/SolidSerialization.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/mesh/MeshEntity.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -38,6 +42,13 @@ bool Fail(const char* what)
 {
     gConsole.PrintErrorf(4, "UnitFactory: the checkpoint cannot be restored: %s", what);
     return false;
+}
+
+// A decoy's solid form, as the section stores it, read into a decoy.
+bool ReadDecoyForm(LocalDecoy& decoy, const std::vector<uint8_t>& solid)
+{
+    FileReader reader(new MemoryInputStream(solid.data(), uint32_t(solid.size())));
+    return SolidDeserializeFromFileReader(decoy, reader, SERIALIZEFLAG_SKIP_IDENTITY) && reader.GetRemaining() == 0;
 }
 
 } // namespace
@@ -83,73 +94,104 @@ bool UnitFactory::SaveState(FileWriter& out) const
 
 bool UnitFactory::RestoreState(FileReader& in)
 {
-    DeleteSceneEffectSwitches();
+    // Everything is read and checked first: a section that fails leaves the
+    // factory, its switches, the scene's entities and the decoys as they were.
+    struct SwitchRecord {
+        uint8_t state = 0;
+        NameString name;
+    };
+    struct TrackedRecord {
+        GUID guid;
+        Matrix location;
+        uint8_t visible = 0;
+        uint8_t ghost = 0;
+        NameString animation;
+    };
+    struct DecoyRecord {
+        NameString name;
+        std::vector<uint8_t> solid;  // the solid form as stored, read again into the decoy
+    };
+
     uint32_t count = 0;
     if (!ReadCheckpointCount(in, kMinSwitchBytes, count))
         return Fail("the scene effect switch count is beyond the section");
-    for (uint32_t i = 0; i < count; ++i) {
-        auto* record = new SceneEffectSwitch(nullptr);
-        if (!record->Read(in)) {
-            delete record;
+    std::vector<SwitchRecord> switches(count);
+    for (SwitchRecord& record : switches)
+        if (!in.ReadValue(record.state) || !ReadCheckpointString(in, record.name))
             return Fail("a scene effect switch is cut or its name too long");
-        }
-        switches_.Add(record);
-    }
 
-    SetBoss(nullptr);
     uint8_t hasBoss = 0;
     if (!in.ReadValue(hasBoss))
         return Fail("the boss mark is missing");
     if (hasBoss)
         return Fail("it holds a boss, which this game cannot restore");
 
-    ResetTrackedEntities();
     if (!ReadCheckpointCount(in, kMinTrackedBytes, count))
         return Fail("the tracked entity count is beyond the section");
-    for (uint32_t i = 0; i < count; ++i) {
-        GUID guid;
-        Matrix location;
-        uint8_t visible = 0;
-        uint8_t ghost = 0;
-        NameString animation;
+    std::vector<TrackedRecord> tracked(count);
+    for (TrackedRecord& record : tracked) {
         float age = 0.0f;
-        if (!in.Read(guid.bytes, sizeof(guid.bytes)) || !in.Read(&location, sizeof(location)) ||
-            !in.ReadValue(visible) || !in.ReadValue(ghost) || !ReadCheckpointString(in, animation) ||
-            !in.ReadValue(age))
+        if (!in.Read(record.guid.bytes, sizeof(record.guid.bytes)) ||
+            !in.Read(&record.location, sizeof(record.location)) || !in.ReadValue(record.visible) ||
+            !in.ReadValue(record.ghost) || !ReadCheckpointString(in, record.animation) || !in.ReadValue(age))
             return Fail("a tracked entity is cut or its animation name too long");
+    }
+
+    if (!ReadCheckpointCount(in, kMinDecoyBytes, count))
+        return Fail("the decoy count is beyond the section");
+    std::vector<DecoyRecord> decoys(count);
+    for (DecoyRecord& record : decoys) {
+        if (!ReadCheckpointString(in, record.name))
+            return Fail("a decoy's name is cut or too long");
+        uint32_t size = 0;
+        if (!in.ReadValue(size) || size > in.GetRemaining())
+            return Fail("a decoy's properties are cut or damaged");
+        record.solid.resize(sizeof(size) + size);
+        std::memcpy(record.solid.data(), &size, sizeof(size));
+        if (size > 0 && !in.Read(record.solid.data() + sizeof(size), size))
+            return Fail("a decoy's properties are cut or damaged");
+        LocalDecoy scratch;
+        if (!ReadDecoyForm(scratch, record.solid))
+            return Fail("a decoy's properties are cut or damaged");
+    }
+
+    // Every record is sound: the section is applied.
+    DeleteSceneEffectSwitches();
+    for (const SwitchRecord& record : switches) {
+        auto* restored = new SceneEffectSwitch(nullptr);
+        restored->Restore(record.name, record.state != 0);
+        switches_.Add(restored);
+    }
+    SetBoss(nullptr);
+
+    ResetTrackedEntities();
+    for (const TrackedRecord& record : tracked) {
         // A record whose entity is no longer in the scene is skipped.
-        Entity* entity = gEntityManager.FindEntityByGUID(guid);
+        Entity* entity = gEntityManager.FindEntityByGUID(record.guid);
         if (!entity)
             continue;
         const int index = TrackSceneEntity(entity);
-        entity->SetGlobalLocationMatrix(location);
-        if (visible)
+        entity->SetGlobalLocationMatrix(record.location);
+        if (record.visible)
             entity->Show(true);
         else
             entity->Hide(true);
-        if (ghost)
+        if (record.ghost)
             entity->RaiseFlag(ENTITYFLAG_GHOSTMODE, true);
         else
             entity->ClearFlag(ENTITYFLAG_GHOSTMODE, true);
-        if (!animation.IsEmpty() && EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_MESH))
-            static_cast<MeshEntity*>(entity)->StartAnimation("root", animation.c_str(), nullptr);
-        tracked_[index].animation = animation;
+        if (!record.animation.IsEmpty() && EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_MESH))
+            static_cast<MeshEntity*>(entity)->StartAnimation("root", record.animation.c_str(), nullptr);
+        tracked_[index].animation = record.animation;
     }
 
     DeleteLocalDecoys();
-    if (!ReadCheckpointCount(in, kMinDecoyBytes, count))
-        return Fail("the decoy count is beyond the section");
-    for (uint32_t i = 0; i < count; ++i) {
-        NameString name;
-        if (!ReadCheckpointString(in, name))
-            return Fail("a decoy's name is cut or too long");
-        LocalDecoy* decoy = GetLocalDecoy(name, true, true);
-        // Without its scene entity the decoy's state is read and dropped.
-        LocalDecoy scratch;
-        if (!SolidDeserializeFromFileReader(decoy ? *decoy : scratch, in, SERIALIZEFLAG_SKIP_IDENTITY))
-            return Fail("a decoy's properties are cut or damaged");
+    for (const DecoyRecord& record : decoys) {
+        // Without its scene entity the decoy's state is dropped.
+        LocalDecoy* decoy = GetLocalDecoy(record.name, true, true);
         if (!decoy)
             continue;
+        ReadDecoyForm(*decoy, record.solid);
         if (Entity* entity = decoy->GetEntity()) {
             if (decoy->GetHP() > 0.0f)
                 entity->Show(false);

@@ -474,6 +474,10 @@ void SinglePlayerMission::Update()
 void SinglePlayerMission::EndLevel(bool won)
 {
     result_ = won ? MISSION_WON : MISSION_LOST;
+    // The level is over before anyone hears of it: its score is settled now,
+    // and what the host stores and tells is that one score.
+    if (gGameSession)
+        gGameSession->SetLevelFinished(true, won ? 1 : 0);
     if (host_) {
         if (won)
             host_->OnMissionWon();
@@ -484,8 +488,6 @@ void SinglePlayerMission::EndLevel(bool won)
         gUnitFactory->StopTowers();
     if (MissionSquad* squad = host_ ? host_->GetMissionSquad() : nullptr)
         squad->ResetUnitAim();
-    if (gGameSession)
-        gGameSession->SetLevelFinished(true, won ? 1 : 0);
     gConsole.Printf(SEVERITY_PRINT, 10, "SinglePlayerMission: the level is %s (objectives left %u)",
                     won ? "won" : "lost", missionObjective_);
 }

@@ -53,6 +53,9 @@ grep -q " results level=Arena01 won score=" "$work/first.log" && grep -q " resul
 [ -s "$work/documents/iPhoneDefUser/progress" ] || { echo "the profile's progress was not stored"; exit 1; }
 grep -Eq "spawn TOWER_[A-Z_]+\.W1\.P[0-9]+ placement=[0-9]+ drop=[0-8]" "$work/first.log" || {
     echo "the log shows no spawned tower"; exit 1; }
+# A tower that will leave a drop shows its drop marker once it stands.
+grep -Eq " drop marker TOWER_[A-Z_]+\.W[0-9]\.P[0-9]+ type=[01267] shown" "$work/first.log" || {
+    echo "no spawned tower showed its drop marker"; grep " drop " "$work/first.log" | head; exit 1; }
 # The spawning, the waves and the result, in the same order.
 grep -E " (spawn|wave|walls|endless) " "$work/first.log" | cut -d' ' -f2- > "$work/first.arena"
 grep -E " (spawn|wave|walls|endless) " "$work/second.log" | cut -d' ' -f2- > "$work/second.arena"

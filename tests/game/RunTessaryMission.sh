@@ -13,7 +13,9 @@
 # tells each order. Each run starts with a fresh player (its own documents),
 # so that the profile the first win writes (the results, the next level
 # opened) does not change the orders' run; the win's results are checked in
-# the log and in the profile's files.
+# the log and in the profile's files, and the score stored is the one the
+# end line tells. The energizer beside the road is switched on past the
+# gate and brings the fallen gate scorcher back (its log lines).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -57,8 +59,23 @@ case "$last" in
             echo "the win's results are not in the log"; grep " results " "$work/first.log"; exit 1; }
         for section in progress results stats; do
             [ -s "$work/first-documents/iPhoneDefUser/$section" ] || { echo "the profile has no $section section"; exit 1; }
-        done ;;
+        done
+        # One score: the stored result's is the end line's.
+        stored=$(sed -n 's/.* results level=M02 won score=\([0-9]*\) .*/\1/p' "$work/first.log")
+        [ "$stored" = "$(echo "$last" | sed 's/.*score=\([0-9]*\).*/\1/')" ] || {
+            echo "the stored score ($stored) is not the end line's: $last"; exit 1; } ;;
 esac
+# The energizer east of the road, switched on once the squad is past the
+# gate, charges, discharges and brings the fallen gate scorcher back.
+for event in "sequence energizer Energizer on" "vacuum Energizer charged activated" \
+             "vacuum Energizer discharges records=1" "vacuum Energizer brings back 14.0,0.0,-20.0" \
+             "created ScorcherGate TOWER_SCORCHER"; do
+    found=$(grep -n " $event" "$work/first.log" | tail -n 1 | cut -d: -f1)
+    [ -n "$found" ] && [ "$found" -gt "${line:-0}" ] || {
+        echo "the log has no \"$event\" after the energizer's earlier steps"
+        grep -E " (vacuum|sequence energizer|destroyed ScorcherGate|created ScorcherGate)" "$work/first.log"; exit 1; }
+    line=$found
+done
 matches_stored_log "$work/first.log" "$expected"
 
 # The order keys, typed by the scripted input once the level runs.

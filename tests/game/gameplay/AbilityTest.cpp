@@ -325,6 +325,7 @@ TEST_F(AbilityTest, ArtilleryCountsDownThenHitsTowersAndTheSquadsOwnUnitsByTheir
     while (gAbilities.GetCount() > 0 && steps++ < 300)
         StepWithAbilities();
     const float cell = gUnitsConfig->GetArtilleryDamageList().damage[0];  // "DamageAPC"
+    EXPECT_GT(cell, 0.0f);
     EXPECT_NEAR(apc->GetHP(), apcHp - cell, 0.01f) << log;
     EXPECT_LT(tower->GetHP(), tower->GetMaxHP());
     EXPECT_EQ(FormatArtilleryCountdown(5.0f), "00:05");

@@ -146,6 +146,14 @@ TEST_F(DemoGameDataTest, EveryTowerTypeUnitKindAndAbilityHasAPart)
         if (unit->damage > 0.0f) {
             EXPECT_GT(unit->shotInterval, 0.0f) << kUnitKindNames[kind];
         }
+        // The enemy barrages hurt it (the lists' unit fields run in kind
+        // order), the heavier one more, and neither kills a fresh unit with
+        // one shell: the countdown gives the player time to drive out.
+        const float barrage = gUnitsConfig->GetArtilleryDamageList().damage[kind];
+        const float heavy = gUnitsConfig->GetArtillery2DamageList().damage[kind];
+        EXPECT_GT(barrage, 0.0f) << kUnitKindNames[kind];
+        EXPECT_GT(heavy, barrage) << kUnitKindNames[kind];
+        EXPECT_LT(heavy, unit->hp) << kUnitKindNames[kind];
     }
     for (int ability = 0; ability < ABILITY_KIND_COUNT; ++ability) {
         const SkillParams* skill = gUnitsConfig->GetAbilityEntryParams(ability);

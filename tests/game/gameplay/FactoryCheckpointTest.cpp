@@ -1,8 +1,8 @@
 // The unit factory's part of the checkpoint and its reflected lists: a
 // section saved, restored and saved again is the same to the byte; every
 // cut of a section, a count or a string beyond what it can hold and a boss
-// the game cannot restore fail the restore with a message and nothing half
-// read; the towers, drops and decoys stored through the factory's
+// the game cannot restore fail the restore with a message, and a failed
+// restore changes nothing (no entity moved or hidden, no decoy replaced); the towers, drops and decoys stored through the factory's
 // properties come back and get their entities again. Also the factory's
 // drop slots and area query.
 
@@ -121,6 +121,37 @@ TEST_F(FactoryCheckpointTest, DamagedSectionsFailTheRestoreCleanly)
     // A good section still restores after all that.
     EXPECT_TRUE(Restore(*gUnitFactory, good));
     EXPECT_EQ(Save(*gUnitFactory), good);
+}
+
+TEST_F(FactoryCheckpointTest, AFailedRestoreLeavesTheFactoryAndTheSceneAsTheyWere)
+{
+    Populate();
+    const std::vector<uint8_t> saved = Save(*gUnitFactory);
+    // The battle went on since: the crate is back in view elsewhere, TruckA was hit.
+    Entity* crate = gEntityManager.FindEntityByName("Crate");
+    crate->SetGlobalPosition(Vector(-6, 0, 2, 1));
+    crate->Show(true);
+    const SafePointer<LocalDecoy> truck(gUnitFactory->GetLocalDecoy("TruckA", false, false));
+    ASSERT_NE(truck.Get(), nullptr);
+    truck.Get()->SetHP(50.0f);
+    const std::vector<uint8_t> current = Save(*gUnitFactory);
+
+    // Every cut fails, the last ones inside the second decoy's properties,
+    // after every switch, tracked entity and the first decoy read well.
+    for (size_t length = 0; length < saved.size(); ++length) {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> cut(saved.begin(), saved.begin() + long(length));
+        ASSERT_FALSE(Restore(*gUnitFactory, cut));
+        ASSERT_EQ(truck.Get(), gUnitFactory->GetLocalDecoy("TruckA", false, false)) << "the live decoy was replaced";
+        EXPECT_EQ(truck.Get()->GetHP(), 50.0f);
+        EXPECT_EQ(crate->GetGlobalPosition().x, -6.0f);
+        EXPECT_FALSE(crate->IsHidden());
+        EXPECT_EQ(gUnitFactory->GetTrackedSceneEntityCount(), 2);
+        ASSERT_EQ(Save(*gUnitFactory), current);
+    }
+    EXPECT_TRUE(Restore(*gUnitFactory, saved));
+    EXPECT_EQ(gUnitFactory->GetLocalDecoy("TruckA", false, false)->GetHP(), 120.0f);
+    EXPECT_TRUE(crate->IsHidden());
 }
 
 TEST_F(FactoryCheckpointTest, TheReflectedListsBringTowersAndDropsBack)

@@ -6,16 +6,18 @@
 # tap to the placement: the damper field laid by the damper tower's rocket
 # is cleared by tapping its markers in order, a repair is placed on the
 # squad, an airstrike on the shell tower (hit once, no random point in its
-# place), a decoy ahead of the squad with its decoy unit; the shell tower's
-# SMOKE pickup lands and a tap collects it, and a smoke is placed. The event
-# log tells each placement, the strikes and the drop; the run's log holds
-# no effect that showed nothing; the mission is won.
+# place), a decoy ahead of the squad with its decoy unit, a smoke over the
+# squad; the shell tower's SMOKE pickup lands and a tap collects it; the
+# second repair tapped once the mission is won is refused ("level over")
+# and the score stored is the one the end line tells. The event log tells each
+# placement, the strikes and the drop; the run's log holds no effect that
+# showed nothing; the mission is won.
 set -euo pipefail
 tessary=$1
 pack=$2
 taps=$3
 source "$(dirname "$0")/../DemoMissionRun.sh"
-play_demo_mission run --quit-after-mission 3 --frames 8000 --event-log "$work/events.log" --input "$taps"
+play_demo_mission run --quit-after-mission 6 --frames 8000 --event-log "$work/events.log" --input "$taps"
 log="$work/events.log"
 show() { grep -E " (ability|drop|hit AIRSTRIKE|mission) " "$log" | grep -v " damper \(holds\|frees\)"; }
 # In this order.
@@ -24,11 +26,12 @@ expected=(" ability placed DAMPER at=.* scripted" " ability damper markers=4" " 
           " ability ended DAMPER" " ability placed REPAIR at=" " ability placed AIRSTRIKE at="
           " ability placed DECOY at=" " ability decoy at=" " ability ended REPAIR healed="
           " ability strike AIRSTRIKE targets=1 " " hit AIRSTRIKE ShellNorth damage=" " ability ended AIRSTRIKE"
-          " drop type=2 at=14.0,0.0,40.0" " ability ended DECOY" " drop landed type=2 "
-          " drop collected type=2 uses=2" " ability placed SMOKE at=" " mission won level=M02 ")
+          " ability placed SMOKE at=" " drop type=2 at=14.0,0.0,40.0" " ability ended DECOY" " drop landed type=2 "
+          " drop collected type=2 uses=1" " results level=M02 won score=" " ability refused REPAIR at=.* level over"
+          " mission won level=M02 ")
 line=0
 for event in "${expected[@]}"; do
-    found=$(grep -n -- "$event" "$log" | head -n 1 | cut -d: -f1)
+    found=$(grep -n -- "$event" "$log" | head -n 1 | cut -d: -f1 || true)
     if [ -z "$found" ]; then
         echo "the log has no \"$event\""; show; exit 1
     fi
@@ -38,7 +41,7 @@ for event in "${expected[@]}"; do
     line=$found
 done
 # Every placement was accepted; a damper marker tap was never a miss.
-if grep -q -E " ability (refused|damper miss)" "$log"; then
+if grep " ability \(refused\|damper miss\)" "$log" | grep -q -v " level over$"; then
     echo "a placement was refused or a marker tap missed"; show; exit 1
 fi
 # The abilities', the strike's, the drop's and the rocket's effects exist.
@@ -50,4 +53,8 @@ case "$last" in
     *" mission won level=M02 score="*) ;;
     *) echo "the log does not end with the mission won: $last"; exit 1 ;;
 esac
+# The repair refused after the win changed nothing: the score stored is the end line's.
+stored=$(sed -n 's/.* results level=M02 won score=\([0-9]*\) .*/\1/p' "$log")
+[ "$stored" = "$(echo "$last" | sed 's/.*score=\([0-9]*\).*/\1/')" ] || {
+    echo "the stored score ($stored) is not the end line's: $last"; exit 1; }
 echo "abilities by taps: $(grep -c " ability placed" "$log") placed, $(grep -c " drop collected" "$log") pickup collected, $last"

@@ -1,10 +1,12 @@
 // The session's level life on the demo's damage configuration (combo levels
 // 3: x1.5, 5: x2.0, 8: x3.0, broken after 4 s): combo timing, which towers
 // count, the score it multiplies, the reset that readies every ability, the
-// distinctions, the final score, and a saved difficulty out of range.
+// distinctions, the final score settled when the level finishes (and the
+// player's abilities refused after it), and a saved difficulty out of range.
 
 #include "BattleTestSupport.h"
 
+#include "game/gameplay/Abilities.h"
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
@@ -131,4 +133,37 @@ TEST_F(SessionTest, ASavedDifficultyOutOfRangeGoesBackToNormal)
     saved.SerializeToBuffer(payload.data(), 0);
     ASSERT_TRUE(restored.DeserializeFromMemory(payload.data(), uint32_t(payload.size()), 0));
     EXPECT_EQ(restored.GetDifficulty(), uint32_t(DIFFICULTY_CASUAL));
+}
+
+TEST_F(SessionTest, AFinishedLevelKeepsItsOneScoreAndRefusesThePlayersAbilities)
+{
+    gGameSession->SetStartResources(200);
+    gGameSession->SetStartAbilityCount(ABILITY_SMOKE, 2);
+    gGameSession->ResetForLevel();
+    gGameSession->AddScore(100.0f, true);
+    squad.worth = 400;
+    gGameSession->SetLevelFinished(true, 1);
+    const uint32_t settled = gGameSession->GetFinalScore();
+    EXPECT_EQ(settled, gGameSession->ComputeFinalScore());
+
+    // After the end the player's smoke is refused and keeps its use; a kill,
+    // spent resources or a damaged squad change nothing of the score.
+    EXPECT_EQ(gAbilities.Place(ABILITY_SMOKE, Vector(0, 0, 0, 1), true, nullptr), nullptr);
+    EXPECT_EQ(gGameSession->GetAbilityCount(ABILITY_SMOKE), 2u);
+    EXPECT_NE(log.find("ability refused SMOKE at=0.0,0.0,0.0 level over"), std::string::npos) << log;
+    Kill(TOWER_A);
+    gGameSession->AddScore(500.0f, true);
+    EXPECT_TRUE(gGameSession->SpendResources(50));
+    squad.worth = 100;
+    EXPECT_EQ(gGameSession->GetScore(), 100.0f);
+    EXPECT_EQ(gGameSession->GetFinalScore(), settled);
+    gGameSession->SetLevelFinished(true, 1);  // a second finish settles nothing anew
+    EXPECT_EQ(gGameSession->GetFinalScore(), settled);
+
+    // The next level scores and places again.
+    gGameSession->ResetForLevel();
+    EXPECT_FALSE(gGameSession->IsLevelFinished());
+    EXPECT_NE(gAbilities.Place(ABILITY_SMOKE, Vector(0, 0, 0, 1), true, nullptr), nullptr);
+    gGameSession->AddScore(10.0f, true);
+    EXPECT_EQ(gGameSession->GetScore(), 10.0f);
 }

@@ -1,11 +1,13 @@
 // Towers on the demo's templates: what each type's destruction does, the
 // target choice among squad units, the shot cadence, the range at the aiming
 // step, the rise of a spawned tower to its site's height, the barricade
-// rule, a type that cannot be built, and a second hit on a destroyed object.
+// rule, a type that cannot be built, a second hit on a destroyed object,
+// and the endless drop marker over a tower that leaves a drop.
 
 #include "BattleTestSupport.h"
 
 #include "game/gameplay/BattleClock.h"
+#include "game/gameplay/Endless1Config.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/LocalDecoy.h"
@@ -14,6 +16,7 @@
 #include "game/gameplay/TowersConfig.h"
 #include "game/gameplay/UnitFactory.h"
 
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 
 using namespace battletest;
@@ -282,4 +285,46 @@ TEST_F(TowerTest, AFlameSweepsAlongTheSquadAndTurnsAtItsEnd)
     }
     const std::vector<GameEntity*> expected = {first, second, third, second, first};
     EXPECT_EQ(chosen, expected);
+}
+
+TEST_F(TowerTest, AnEndlessTowerWithADropShowsItsMarkerOverItsSiteOnceItStands)
+{
+    gGameSession->SetCurrentLevelChain(1);  // the endless chain
+    auto spawn = [](float x, uint32_t drop) {
+        EndlessTowerRecord site;
+        site.worldMatrix.LoadTranslation(x, 3.0f, 5.0f);
+        Tower* tower = gUnitFactory->CreateSpawnedEndlessTower(TOWER_C, 0.1f, site);
+        tower->SetDropInfo(false, drop != 0xFFFFFFFFu, false, drop);
+        return tower;
+    };
+    Tower* smoke = spawn(0.0f, DROP_SMOKE);
+    Tower* none = spawn(30.0f, 0xFFFFFFFFu);
+    Tower* emp = spawn(60.0f, DROP_EMP);  // no marker for this kind
+    EXPECT_EQ(smoke->GetDropMarker(), nullptr) << "not before it stands";
+    Steps(4);
+    ASSERT_NE(smoke->GetEntity(), nullptr);
+    SFXEntity* marker = smoke->GetDropMarker();
+    ASSERT_NE(marker, nullptr);
+    // Over the site, not over the tower still rising from below it.
+    const Vector at = marker->GetGlobalPosition();
+    EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 68.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 5.0f, 1e-4f);
+    EXPECT_FALSE(marker->IsHidden());
+    EXPECT_NE(log.find(" type=2 shown"), std::string::npos) << log;
+    EXPECT_EQ(none->GetDropMarker(), nullptr);
+    EXPECT_EQ(emp->GetDropMarker(), nullptr);
+    EXPECT_TRUE(console.Contains("Game specific: drop sfx to display in tactical not found for ability 3"));
+
+    // The tower falls: its marker is hidden and let go.
+    const SafePointer<SFXEntity> held(marker);
+    smoke->ChangeHP(-1e6f, 1.0f, 0.0f, false, true, nullptr, false, false);
+    EXPECT_TRUE(!held.Get() || held.Get()->IsHidden());
+
+    // A campaign level shows none.
+    gGameSession->SetCurrentLevelChain(0);
+    Tower* campaign = spawn(90.0f, DROP_HEAL);
+    Steps(4);
+    ASSERT_NE(campaign->GetEntity(), nullptr);
+    EXPECT_EQ(campaign->GetDropMarker(), nullptr);
 }

@@ -19,7 +19,7 @@ play_demo_mission run --frames 900 --dump-every 50 --dump-folder "$work/frames" 
 
 # The orders, in order, each with the money left; the two disabled buttons gave none.
 expected=$'hq buy TANK_A_BIG done resources=340\nhq buy TANK_A_BIG done resources=40
-hq sell unit=0 done resources=125\nhq upgrade unit=0 done resources=35\ndrop aircraft units=2
+hq sell unit=0 done resources=128\nhq upgrade unit=0 done resources=38\ndrop aircraft units=2
 hq swap 0 1 done'
 orders=$(grep -E " (hq|drop aircraft) " "$work/events.log" | cut -d' ' -f2-)
 [ "$orders" = "$expected" ] || {

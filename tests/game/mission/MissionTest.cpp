@@ -1,9 +1,10 @@
 // The campaign level's rules on the cooked demo templates: a scene built of
 // the game's markers, level parameters, start flags and triggers; the
 // mission started on it with a squad and a transporter of the test's own;
-// won when the objectives are done, lost in each of its ways; the
-// distinctions' ruthlessness; the checkpoint block; the sequences' tower
-// actions on the mission's towers.
+// won when the objectives are done, lost in each of its ways; a level set
+// up only on data it can use (an arena without its endless file is not);
+// the distinctions' ruthlessness; the checkpoint block; the sequences'
+// tower actions on the mission's towers.
 
 #include "../gameplay/BattleTestSupport.h"
 #include "engine/sequences/SequenceTestSupport.h"
@@ -19,6 +20,7 @@
 #include "game/mission/SinglePlayerMission.h"
 
 #include "core/files/FileReader.h"
+#include "core/files/FileSystem.h"
 #include "core/files/MemoryStreams.h"
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
@@ -182,6 +184,58 @@ protected:
 private:
     std::vector<SafePointer<Entity>> scene_;
 };
+
+// Counts the level objects the session asks the game for.
+class LevelObjectsHost : public RecordingHost {
+public:
+    int missions = 0;
+    int managers = 0;
+    BattleMission* CreateMission(Entity*) override
+    {
+        ++missions;
+        return nullptr;
+    }
+    BattleWaveManager* CreateWaveManager(Entity*) override
+    {
+        ++managers;
+        return nullptr;
+    }
+};
+
+TEST_F(MissionTest, ALevelIsSetUpOnlyOnDataItCanUse)
+{
+    LevelObjectsHost levels;
+    levels.squad = &squad;
+    SetBattleHost(&levels);
+    ASSERT_TRUE(FileSystem::MountDirectory("scenes", TESSARY_DATA_DIR "/Scenes"));
+    VKTLevelParamsEntity* params = PlaceLevelParams(nullptr);
+    ASSERT_NE(params, nullptr);
+    const std::string scene = gEntityManager.GetSceneFileName() ? gEntityManager.GetSceneFileName() : "";
+    struct Case {
+        const char* scene;
+        bool endless;
+        int missions;
+        int managers;
+    };
+    const Case cases[] = {
+        {"DemoMission", false, 1, 0},
+        {"DemoArena", true, 0, 1},
+        // Without its endless file an arena is not made: it could only be won with no wave.
+        {"NoSuchArena", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        levels.missions = levels.managers = 0;
+        params->isEndless = c.endless;
+        gEntityManager.SetSceneFileName(c.scene);
+        gGameSession->SetupScene();
+        EXPECT_EQ(levels.missions, c.missions);
+        EXPECT_EQ(levels.managers, c.managers);
+    }
+    EXPECT_TRUE(console.Contains("GameSession: endless level NoSuchArena cannot start without its endless configuration"));
+    gEntityManager.SetSceneFileName(scene.c_str());
+    SetBattleHost(&host);
+}
 
 TEST_F(MissionTest, WonOnceTheObjectiveTowersFallAndTheTransporterHasArrived)
 {
