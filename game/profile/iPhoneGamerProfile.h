@@ -23,6 +23,11 @@
 // ("MissionDone_Casual", "_Normal", "_Hard", "_Trial"). Stats: named
 // unsigned counters (and achievement entries of the scriptable profile).
 //
+// Two games on one documents folder: a store that finds a section another
+// process stored since (GamerProfile) keeps what both reached - per chain
+// the higher level, per level the best score and medals and every flag, per
+// counter the larger value, every achievement and progress flag.
+//
 // Every query answers 0 or false and every setter changes nothing while the
 // profile is not initialised (logged in); chains above 3 are refused.
 // Application thread; the stores are written on the resource manager's
@@ -166,6 +171,10 @@ protected:
     // Log-in: the defaults, then every section read back.
     void Setup() override { Reset(); }
     void Retrieve() override;
+    // Resource manager's thread: the section's stored payload and the one
+    // being stored, read into records of their own and merged as above.
+    void* MergeStoredPayload(const char* fileName, const void* stored, uint32_t storedLength, const void* data,
+                             uint32_t length, uint32_t* mergedLength) override;
 
 private:
     struct Section {
