@@ -327,6 +327,16 @@ void iPhoneGamerProfile::Reset()
     stats_.Reset();
 }
 
+void iPhoneGamerProfile::ResetRecord(RTTIPropertiesBase* record)
+{
+    if (record == &progress_)
+        progress_.Reset();
+    else if (record == &results_)
+        results_.Reset();
+    else if (record == &stats_)
+        stats_.Reset();
+}
+
 void iPhoneGamerProfile::Retrieve()
 {
     if (!Load(ProgressSection()))
@@ -342,16 +352,22 @@ bool iPhoneGamerProfile::Load(const Section& section)
     if (!IsInitialized())
         return false;
     const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
-    void* data = nullptr;
-    uint32_t length = 0;
-    if (!LoadNewest(section.fileName, section.magic, layout, &data, &length, section.stamp))
-        return false;
-    const bool read = section.record->DeserializeFromMemory(data, length, 0);
-    MemoryFree(data);
-    if (!read)
-        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
-                               section.fileName, GetName());
-    return read;
+    // A copy whose record does not read is set aside; the other copy is tried next.
+    for (int copy = 0; copy < 2; ++copy) {
+        void* data = nullptr;
+        uint32_t length = 0;
+        if (!LoadNewest(section.fileName, section.magic, layout, &data, &length, section.stamp))
+            return false;
+        const bool read = section.record->DeserializeFromMemory(data, length, 0);
+        MemoryFree(data);
+        if (read)
+            return true;
+        SetAsideNewestCopy(section.fileName, "its record does not read");
+        ResetRecord(section.record);
+    }
+    gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
+                           section.fileName, GetName());
+    return false;
 }
 
 void* iPhoneGamerProfile::MergeStoredPayload(const char* fileName, const void* stored, uint32_t storedLength,

@@ -11,8 +11,9 @@
 //
 // The file's B value is the record class's layout signature, so a file of
 // another layout is ignored (and replaced by the next store); the payload is
-// the record's properties (SerializeToBuffer, flags 0). A section that reads
-// nothing takes its defaults.
+// the record's properties (SerializeToBuffer, flags 0). A copy whose record
+// does not read is set aside ("<file>.damaged", logged) and the other copy is
+// read; a section that reads nothing takes its defaults.
 //
 // Progress: "LastUnlockedMissionNumericalId" and
 // "LastPresentedMissionNumericalId" hold one byte per level chain 0-3 (the
@@ -186,7 +187,10 @@ private:
     Section ProgressSection();
     Section ResultsSection();
     Section StatsSection();
+    // The newer copy, or the older when the newer's record does not read
+    // (that copy is set aside as damaged); false when neither reads.
     bool Load(const Section& section);
+    void ResetRecord(RTTIPropertiesBase* record);
     bool Store(const Section& section);
 
     const LevelsList* levels_;

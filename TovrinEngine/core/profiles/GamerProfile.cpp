@@ -373,6 +373,33 @@ bool GamerProfile::LoadNewest(const char* fileName, uint32_t valueA, uint32_t va
     return false;
 }
 
+void GamerProfile::SetAsideNewestCopy(const char* fileName, const char* damage)
+{
+    ResourceManager::FlushRenderer(false);
+    WaitForStores();
+    char alternateName[kMaxNameLength + 8];
+    char path[2 * kMaxNameLength + 16];
+    if (!fileName || !IsSafeName(fileName) || !ComposeAlternateName(alternateName, sizeof(alternateName), fileName))
+        return;
+    FileLock lock;
+    LockSection(lock, name_.c_str(), fileName);
+    // Which copy is the newer one, by the same rule as LoadNewest.
+    uint32_t primaryStamp = 0;
+    uint32_t alternateStamp = 0;
+    for (const char* name : {static_cast<const char*>(fileName), static_cast<const char*>(alternateName)}) {
+        char full[2 * kMaxNameLength + 16];
+        if (!ComposeSectionPath(full, sizeof(full), name_.c_str(), name))
+            return;
+        FileReader reader(full, nullptr, kProjectMount, FILEFLAG_MOUNTED_ONLY);
+        uint32_t header[3] = {};
+        if (reader.IsOpen() && reader.Read(header, sizeof(header)))
+            (name == fileName ? primaryStamp : alternateStamp) = header[2];
+    }
+    const char* newest = primaryStamp > alternateStamp ? fileName : alternateStamp != 0 ? alternateName : nullptr;
+    if (newest && ComposeSectionPath(path, sizeof(path), name_.c_str(), newest))
+        SetAsideDamagedCopy(path, damage);
+}
+
 bool GamerProfile::DeleteStoredFile(const char* fileName)
 {
     ResourceManager::FlushRenderer(false);

@@ -117,6 +117,10 @@ protected:
                                      uint32_t length, uint32_t* mergedLength);
     // Logs the damage and renames the copy (a path below "project") to "<path>.damaged".
     static void SetAsideDamagedCopy(const char* path, const char* damage);
+    // Application thread: the copy LoadNewest answers for the file (its CRC
+    // is right but the section cannot use its payload) is set aside like a
+    // damaged one, so the next LoadNewest answers the other copy.
+    void SetAsideNewestCopy(const char* fileName, const char* damage);
 
 private:
     static void RunStoreJob(uint32_t operation, CommandQueue& reader);
