@@ -15,7 +15,9 @@ bool FileLock::Acquire(const char* lockPath)
         return false;
     const int descriptor = open(lockPath, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
-        gConsole.PrintErrorf(2, "FileLock: cannot open the lock file %s (%s)", lockPath, std::strerror(errno));
+        // A folder nobody may write to needs no lock: nothing is written there.
+        if (errno != EACCES && errno != EROFS)
+            gConsole.PrintErrorf(2, "FileLock: cannot open the lock file %s (%s)", lockPath, std::strerror(errno));
         return false;
     }
     int result = 0;

@@ -18,8 +18,9 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // Creates the lock file when missing (owner read and write) and waits
-    // until the lock is held. False (logged) when the file cannot be opened
-    // or locked; the caller then goes on unlocked or gives up, as it sees fit.
+    // until the lock is held. False when the file cannot be opened or locked,
+    // logged unless the folder may not be written (nothing is written there
+    // then); the caller goes on unlocked or gives up, as it sees fit.
     bool Acquire(const char* lockPath);
     bool IsHeld() const { return descriptor_ >= 0; }
     void Release();
