@@ -54,6 +54,119 @@ void SetChainByte(uint32_t& packed, uint32_t chain, uint32_t value)
     packed = (packed & ~(0xFFu << (8 * chain))) | ((value & 0xFFu) << (8 * chain));
 }
 
+template <class Entry>
+Entry* FindNamed(DynArray<Entry*>& list, const NameString& name)
+{
+    for (Entry* entry : list)
+        if (entry && entry->name == name)
+            return entry;
+    return nullptr;
+}
+
+void AddMissingNames(DynArray<NameString>& into, const DynArray<NameString>& from)
+{
+    for (const NameString& name : from)
+        if (!HasName(into, name))
+            into.Add(name);
+}
+
+uint32_t MaxPerChain(uint32_t ours, uint32_t theirs)
+{
+    uint32_t merged = 0;
+    for (uint32_t chain = 0; chain < 4; ++chain) {
+        const uint32_t a = ChainByte(ours, chain);
+        const uint32_t b = ChainByte(theirs, chain);
+        SetChainByte(merged, chain, a > b ? a : b);
+    }
+    return merged;
+}
+
+// What another process achieved, added to ours: the higher level per chain,
+// the best score and medal, every flag, the larger counter, every unlocked
+// achievement. Nothing either side reached is lost, and merging twice
+// changes nothing.
+void MergeInto(iPhoneTessaryGamerProfileProgressData& ours, const iPhoneTessaryGamerProfileProgressData& theirs)
+{
+    ours.lastUnlockedMissionIds = MaxPerChain(ours.lastUnlockedMissionIds, theirs.lastUnlockedMissionIds);
+    ours.lastPresentedMissionIds = MaxPerChain(ours.lastPresentedMissionIds, theirs.lastPresentedMissionIds);
+    AddMissingNames(ours.unlockedEndlessModesIds, theirs.unlockedEndlessModesIds);
+    AddMissingNames(ours.flags, theirs.flags);
+}
+
+void MergeInto(VKTGamerProfileResultsData& ours, const VKTGamerProfileResultsData& theirs)
+{
+    for (const VKTGamerProfileMissionEntry* their : theirs.missions) {
+        if (!their)
+            continue;
+        VKTGamerProfileMissionEntry* mine = ours.Find(their->id, true);
+        if (their->score > mine->score)
+            mine->score = their->score;
+        for (const VKTGamerProfileMissionMedalEntry* medal : their->distinctions) {
+            if (!medal)
+                continue;
+            VKTGamerProfileMissionMedalEntry* same = nullptr;
+            for (VKTGamerProfileMissionMedalEntry* m : mine->distinctions)
+                if (m && m->type == medal->type)
+                    same = m;
+            if (!same) {
+                same = new VKTGamerProfileMissionMedalEntry;
+                same->type = medal->type;
+                mine->distinctions.Add(same);
+            }
+            if (medal->level > same->level)
+                same->level = medal->level;
+        }
+        AddMissingNames(mine->flags, their->flags);
+    }
+}
+
+void MergeInto(VKTGamerProfileStatsData& ours, const VKTGamerProfileStatsData& theirs)
+{
+    for (const VKTGamerProfileStatEntry* their : theirs.stats) {
+        if (!their)
+            continue;
+        VKTGamerProfileStatEntry* mine = FindNamed(ours.stats, their->name);
+        if (!mine) {
+            mine = new VKTGamerProfileStatEntry;
+            mine->name = their->name;
+            ours.stats.Add(mine);
+        }
+        if (their->value > mine->value)
+            mine->value = their->value;
+    }
+    for (const VKTGamerProfileAchievementEntry* their : theirs.achievements) {
+        if (!their)
+            continue;
+        VKTGamerProfileAchievementEntry* mine = FindNamed(ours.achievements, their->name);
+        if (!mine) {
+            mine = new VKTGamerProfileAchievementEntry;
+            mine->name = their->name;
+            ours.achievements.Add(mine);
+        }
+        mine->unlocked = mine->unlocked || their->unlocked;
+    }
+}
+
+// Both payloads read into fresh records, theirs folded into ours, ours
+// written out; null when either does not read.
+template <class Record>
+void* MergePayloads(const void* stored, uint32_t storedLength, const void* data, uint32_t length,
+                    uint32_t* mergedLength)
+{
+    Record ours;
+    Record theirs;
+    if (!theirs.DeserializeFromMemory(stored, storedLength, 0) || !ours.DeserializeFromMemory(data, length, 0))
+        return nullptr;
+    MergeInto(ours, theirs);
+    const uint32_t size = ours.SerializeToBuffer(nullptr, 0);
+    if (size == 0)
+        return nullptr;
+    auto* merged = static_cast<uint8_t*>(MemoryAllocate(size));
+    ours.SerializeToBuffer(merged, 0);
+    *mergedLength = size;
+    return merged;
+}
+
 } // namespace
 
 // --- records ---------------------------------------------------------------------------------------------
@@ -215,6 +328,16 @@ void iPhoneGamerProfile::Reset()
     stats_.Reset();
 }
 
+void iPhoneGamerProfile::ResetRecord(RTTIPropertiesBase* record)
+{
+    if (record == &progress_)
+        progress_.Reset();
+    else if (record == &results_)
+        results_.Reset();
+    else if (record == &stats_)
+        stats_.Reset();
+}
+
 void iPhoneGamerProfile::Retrieve()
 {
     if (!Load(ProgressSection()))
@@ -230,16 +353,36 @@ bool iPhoneGamerProfile::Load(const Section& section)
     if (!IsInitialized())
         return false;
     const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
-    void* data = nullptr;
-    uint32_t length = 0;
-    if (!LoadNewest(section.fileName, section.magic, layout, &data, &length, section.stamp))
-        return false;
-    const bool read = section.record->DeserializeFromMemory(data, length, 0);
-    MemoryFree(data);
-    if (!read)
-        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
-                               section.fileName, GetName());
-    return read;
+    // A copy whose record does not read is set aside; the other copy is tried next.
+    for (int copy = 0; copy < 2; ++copy) {
+        void* data = nullptr;
+        uint32_t length = 0;
+        if (!LoadNewest(section.fileName, section.magic, layout, &data, &length, section.stamp))
+            return false;
+        const bool read = section.record->DeserializeFromMemory(data, length, 0);
+        MemoryFree(data);
+        if (read)
+            return true;
+        SetAsideNewestCopy(section.fileName, "its record does not read");
+        ResetRecord(section.record);
+    }
+    gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
+                           section.fileName, GetName());
+    return false;
+}
+
+void* iPhoneGamerProfile::MergeStoredPayload(const char* fileName, const void* stored, uint32_t storedLength,
+                                             const void* data, uint32_t length, uint32_t* mergedLength)
+{
+    if (!stored || !data || !mergedLength)
+        return nullptr;
+    if (std::strcmp(fileName, "progress") == 0)
+        return MergePayloads<iPhoneTessaryGamerProfileProgressData>(stored, storedLength, data, length, mergedLength);
+    if (std::strcmp(fileName, "results") == 0)
+        return MergePayloads<VKTGamerProfileResultsData>(stored, storedLength, data, length, mergedLength);
+    if (std::strcmp(fileName, "stats") == 0)
+        return MergePayloads<VKTGamerProfileStatsData>(stored, storedLength, data, length, mergedLength);
+    return nullptr;
 }
 
 bool iPhoneGamerProfile::Store(const Section& section)

@@ -11,8 +11,9 @@
 //
 // The file's B value is the record class's layout signature, so a file of
 // another layout is ignored (and replaced by the next store); the payload is
-// the record's properties (SerializeToBuffer, flags 0). A section that reads
-// nothing takes its defaults.
+// the record's properties (SerializeToBuffer, flags 0). A copy whose record
+// does not read is set aside ("<file>.damaged", logged) and the other copy is
+// read; a section that reads nothing takes its defaults.
 //
 // Progress: "LastUnlockedMissionNumericalId" and
 // "LastPresentedMissionNumericalId" hold one byte per level chain 0-3 (the
@@ -22,6 +23,11 @@
 // best "Score", its medals ("Ruthlessness", "Efficiency") and mission flags
 // ("MissionDone_Casual", "_Normal", "_Hard", "_Trial"). Stats: named
 // unsigned counters (and achievement entries of the scriptable profile).
+//
+// Two games on one documents folder: a store that finds a section another
+// process stored since (GamerProfile) keeps what both reached - per chain
+// the higher level, per level the best score and medals and every flag, per
+// counter the larger value, every achievement and progress flag.
 //
 // Every query answers 0 or false and every setter changes nothing while the
 // profile is not initialised (logged in); chains above 3 are refused.
@@ -166,6 +172,10 @@ protected:
     // Log-in: the defaults, then every section read back.
     void Setup() override { Reset(); }
     void Retrieve() override;
+    // Resource manager's thread: the section's stored payload and the one
+    // being stored, read into records of their own and merged as above.
+    void* MergeStoredPayload(const char* fileName, const void* stored, uint32_t storedLength, const void* data,
+                             uint32_t length, uint32_t* mergedLength) override;
 
 private:
     struct Section {
@@ -177,7 +187,10 @@ private:
     Section ProgressSection();
     Section ResultsSection();
     Section StatsSection();
+    // The newer copy, or the older when the newer's record does not read
+    // (that copy is set aside as damaged); false when neither reads.
     bool Load(const Section& section);
+    void ResetRecord(RTTIPropertiesBase* record);
     bool Store(const Section& section);
 
     const LevelsList* levels_;

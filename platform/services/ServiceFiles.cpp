@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,9 +31,10 @@ bool MakeFolder(const std::string& path, mode_t mode)
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
 {
-    const std::string temporary = path + ".writing";
-    unlink(temporary.c_str());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // A name of this write's own: two writers of the same file (two
+    // processes on one folder) never write into each other's temporary.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     size_t written = 0;
@@ -85,6 +87,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes)
 bool RemoveFile(const std::string& path)
 {
     return unlink(path.c_str()) == 0;
+}
+
+bool SetAsideDamagedFile(const std::string& path)
+{
+    return rename(path.c_str(), (path + ".damaged").c_str()) == 0;
 }
 
 std::string ToHex(const std::string& bytes)

@@ -59,12 +59,19 @@ std::string LMDataStore::SaveFilePath()
 
 void LMDataStore::ReadFromFile()
 {
+    const std::string path = SaveFilePath();
+    if (ServiceFiles::GetMode(path) < 0)
+        return;  // no store yet
     std::string bytes;
-    if (!ServiceFiles::ReadWholeFile(SaveFilePath(), bytes, LMKeyedArchive::kMaxBytes))
-        return;
     LMValue root;
-    if (!LMKeyedArchive::UnarchiveData(bytes, root) || !root.IsDictionary())
+    if (!ServiceFiles::ReadWholeFile(path, bytes, LMKeyedArchive::kMaxBytes) ||
+        !LMKeyedArchive::UnarchiveData(bytes, root) || !root.IsDictionary()) {
+        // Said, and kept: the next write must not silently destroy what the player had.
+        const bool kept = ServiceFiles::SetAsideDamagedFile(path);
+        LMErrorLog("%s The data store %s does not read; it starts empty%s", kLumeretErrorPrefix, path.c_str(),
+                   kept ? " and the damaged file is kept as DataStore.damaged" : " (the damaged file could not be kept)");
         return;
+    }
     dictionary_ = root.DictionaryRef();
 }
 

@@ -5,7 +5,8 @@
 // The write goes to a temporary file that is flushed and renamed over the
 // old one, so a crash at any point leaves the old store or the new one,
 // never a torn file: the user id kept here survives. A file that cannot be
-// read counts as an empty store, which the next write replaces.
+// read counts as an empty store: an error line says so and the file is
+// kept beside it as "DataStore.damaged" before the next write.
 //
 // Keys of this class: "currentusagedata", "readyusagedata",
 // "currentimpressiondata", "readyimpressiondata", "gameusagedata",

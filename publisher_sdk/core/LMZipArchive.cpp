@@ -5,7 +5,9 @@
 #include <minizip/unzip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -153,11 +155,17 @@ bool LMZipArchive::UnzipSpecifiedFile(const std::string& name, const std::string
         return true;
     }
 
-    // The bytes go to a temporary file first: only a complete, checked entry
-    // takes the output's name.
-    const std::string temporary = output + ".unzipping";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
+    // The bytes go to a temporary file of this entry's own first (two
+    // processes may unpack the same theme at once): only a complete, checked
+    // entry takes the output's name.
+    std::string temporary = output + ".XXXXXX";
+    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    FILE* out = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
     if (!out) {
+        if (descriptor >= 0) {
+            close(descriptor);
+            unlink(temporary.c_str());
+        }
         unzCloseCurrentFile(file);
         return false;
     }

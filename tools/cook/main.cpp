@@ -36,6 +36,8 @@ const char* const kUsage =
     "      Lists the classes the class factory can create.\n"
     "  cook --help\n"
     "\n"
+    "An OUTPUT that is the input file (by any name) is refused.\n"
+    "\n"
     "forms: solid    u32 size, payload\n"
     "       checked  u32 size, u32 layout signature, u32 CRC-32, payload\n"
     "       payload  the properties' bytes alone\n"
@@ -293,5 +295,13 @@ int main(int argc, char** argv)
     }
     if (options.files.size() != 2)
         return Usage("expected an input and an output file");
+    // The same file by another name too (a link, "./X.json"): writing the
+    // output would destroy the source it was made from.
+    std::error_code ignored;
+    if (options.files[1] != "-" && std::filesystem::equivalent(options.files[0], options.files[1], ignored)) {
+        std::fprintf(stderr, "cook: %s: the output is the input file; it is not overwritten\n",
+                     options.files[1].c_str());
+        return 2;
+    }
     return options.dump ? Dump(options) : Cook(options);
 }

@@ -41,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -102,11 +103,12 @@ void PrintUsage(FILE* out)
                  "  --help             show this text\n");
 }
 
+// A finite number: "nan" and "inf" are refused like any other non-number.
 bool ParseDouble(const std::string& text, double& value)
 {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0';
+    return !text.empty() && end && *end == '\0' && std::isfinite(value);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
@@ -335,6 +337,16 @@ bool TokenFromHex(const std::string& text, std::string& token)
 
 int RunSessionCommand(const Options& options)
 {
+    // A report's value is checked before anything starts: a score of NaN or
+    // infinity would be signed and sent as it is.
+    double number = 0.0;
+    const std::vector<std::string>& args = options.command;
+    if ((args[0] == "post-score" || args[0] == "post-challenge-result") && args.size() == 3 &&
+        !ParseDouble(args[2], number)) {
+        std::fprintf(stderr, "lumeret: %s needs a finite number as its value, not \"%s\"\n", args[0].c_str(),
+                     args[2].c_str());
+        return 2;
+    }
     LaunchSettings settings;
     if (options.settings.empty() || !settings.Load(options.settings)) {
         std::fprintf(stderr, "lumeret: a readable settings file is needed (--settings)\n");
@@ -351,7 +363,6 @@ int RunSessionCommand(const Options& options)
     }
     LMAbstractServerData::SetApplicationNameAndVersion("lumeret", settings.publisherVersion);
     const std::string& command = options.command[0];
-    const std::vector<std::string>& args = options.command;
     // What the queue kept from earlier runs is posted once the session starts;
     // its results are printed too.
     const double version = std::strtod(settings.publisherVersion.c_str(), nullptr);
@@ -385,7 +396,6 @@ int RunSessionCommand(const Options& options)
     if (command == "fetch" && args.size() == 2)
         return Fetch(args[1]);
 
-    double number = 0.0;
     if (command == "post-achievement" && args.size() == 3 && (args[2] == "0" || args[2] == "1")) {
         const bool obtained = args[2] == "1";
         std::printf("signature: %s\n", session->SignatureForValues(args[2]).c_str());

@@ -3,6 +3,12 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -46,10 +52,27 @@ bool ReadFile(const fs::path& path, std::string& bytes)
 
 } // namespace
 
+bool IsSafeRootName(const std::string& rootName)
+{
+    return !rootName.empty() && rootName != "." && rootName != ".." &&
+           rootName.find_first_of("/\\") == std::string::npos;
+}
+
 bool WriteThemePackage(const std::string& sourceFolder, const std::string& rootName, const std::string& packagePath,
                        std::string& error)
 {
+    if (!IsSafeRootName(rootName)) {
+        error = "the root name \"" + rootName +
+                "\" is refused: it must be one folder name (no \"/\", \"\\\", \".\" or \"..\")";
+        return false;
+    }
     std::error_code failure;
+    const fs::file_status existing = fs::status(packagePath, failure);
+    if (fs::exists(existing) && !fs::is_regular_file(existing)) {
+        error = packagePath + " is not a regular file (a folder, device or FIFO); it is not replaced";
+        return false;
+    }
+    failure.clear();
     std::vector<std::string> files;
     for (fs::recursive_directory_iterator it(sourceFolder, failure), end; !failure && it != end; it.increment(failure))
         if (it->is_regular_file())
@@ -59,9 +82,21 @@ bool WriteThemePackage(const std::string& sourceFolder, const std::string& rootN
         return false;
     }
     std::sort(files.begin(), files.end());
-    const std::string temporary = packagePath + ".writing";
+    // A name of this run's own beside the package, renamed over it at the end.
+    std::string temporary = packagePath + ".XXXXXX";
+    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        error = "cannot create " + packagePath + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // The mode an ordinary new file gets (the temporary is made owner-only).
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    close(descriptor);
     zipFile zip = zipOpen(temporary.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
+        fs::remove(temporary, failure);
         error = "cannot create " + packagePath;
         return false;
     }

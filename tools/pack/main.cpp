@@ -13,6 +13,9 @@
 
 #include "core/files/DataMounts.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,22 +31,37 @@ void PrintUsage(FILE* out)
                  "usage: pack [options] <folder> <container.dat>\n"
                  "       pack [options] --data <cooked root> <output folder>\n"
                  "\n"
-                 "Builds container files (.dat data, .idx index) that the engine mounts.\n"
+                 "Builds container files (.dat data, .idx index) that the engine mounts. The folder the\n"
+                 "output goes into must exist (with --data, the output folder itself is made).\n"
                  "\n"
                  "options:\n"
                  "  --compress            store entries as gzip members when that is smaller\n"
-                 "  --seed <n>            hash seed stored in the index (default 0)\n"
-                 "  --max-part-bytes <n>  split the data into parts of at most n bytes\n"
+                 "  --seed <n>            hash seed stored in the index, 0 to 4294967295 (default 0)\n"
+                 "  --max-part-bytes <n>  split the data into parts of at most n bytes, 1 to 4294967295\n"
                  "                        (\"_001.dat\" ..., at most four parts; the game mounts two)\n"
                  "  --quiet               print nothing but errors\n"
                  "  --help                this text\n");
 }
 
-bool ParseNumber(const char* text, uint64_t& value)
+// A whole number in decimal (or "0x" hexadecimal) from 0 to max: no sign,
+// no blanks, nothing after it.
+bool ParseNumber(const char* text, uint64_t max, uint64_t& value)
 {
+    if (!std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
     char* end = nullptr;
+    errno = 0;
     value = std::strtoull(text, &end, 0);
-    return end && *end == 0 && end != text;
+    return errno == 0 && end && *end == 0 && end != text && value <= max;
+}
+
+// The folder a path goes into must be there: the packer makes no folders
+// but the output folder of --data itself.
+bool ParentExists(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    return parent.empty() || std::filesystem::is_directory(parent, error);
 }
 
 // The entry of root whose name equals name without regard to case.
@@ -101,12 +119,20 @@ int main(int argc, char** argv)
             dataMode = true;
         } else if (std::strcmp(argument, "--quiet") == 0) {
             quiet = true;
-        } else if (std::strcmp(argument, "--seed") == 0 && i + 1 < argc && ParseNumber(argv[i + 1], number) &&
-                   number <= UINT32_MAX) {
-            options.seed = uint32_t(number);
-            ++i;
-        } else if (std::strcmp(argument, "--max-part-bytes") == 0 && i + 1 < argc && ParseNumber(argv[i + 1], number)) {
-            options.maxPartBytes = number;
+        } else if (std::strcmp(argument, "--seed") == 0 || std::strcmp(argument, "--max-part-bytes") == 0) {
+            const bool seed = argument[2] == 's';
+            const uint64_t lowest = seed ? 0 : 1;
+            if (i + 1 >= argc || !ParseNumber(argv[i + 1], UINT32_MAX, number) || number < lowest) {
+                std::fprintf(stderr, "pack: %s takes a whole number %sfrom %llu to %u%s%s%s\n", argument,
+                             seed ? "" : "of bytes ", static_cast<unsigned long long>(lowest), UINT32_MAX,
+                             i + 1 < argc ? " (not \"" : " (none given)", i + 1 < argc ? argv[i + 1] : "",
+                             i + 1 < argc ? "\")" : "");
+                return 2;
+            }
+            if (seed)
+                options.seed = uint32_t(number);
+            else
+                options.maxPartBytes = number;
             ++i;
         } else if (argument[0] != '-' && positionalCount < 2) {
             positional[positionalCount++] = argument;
@@ -120,6 +146,11 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
+    if (!ParentExists(positional[1])) {
+        std::fprintf(stderr, "pack: the folder of the output %s does not exist; it is not created\n",
+                     positional[1].c_str());
+        return 1;
+    }
     if (!dataMode)
         return BuildOne(options, positional[0], positional[1], quiet) ? 0 : 1;
 
@@ -130,8 +161,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pack: the cooked root %s is not a folder\n", root.c_str());
         return 1;
     }
-    std::filesystem::create_directories(output, error);
-    if (error) {
+    std::filesystem::create_directory(output, error);
+    if (error || !std::filesystem::is_directory(output, error)) {
         std::fprintf(stderr, "pack: cannot create %s\n", output.c_str());
         return 1;
     }

@@ -19,6 +19,8 @@
 
 #include <png.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +41,7 @@ void PrintUsage(FILE* out)
                  "       texturebake --list <Textures.txt> --source <folder> --out <folder> [--stamp <file>]\n"
                  "\n"
                  "options: --format rgba|bgra|rgb|565|4444|a8|l8|la   (default rgba)\n"
-                 "         --levels N      mip levels kept, largest first (default: down to 1x1)\n"
+                 "         --levels N      mip levels kept, largest first, 1 to 16 (default: down to 1x1)\n"
                  "         --clamp-u, --clamp-v\n"
                  "         --droppable     the largest level may be left out on ordinary devices\n");
 }
@@ -85,8 +87,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::v
                 error = "unknown format " + args[i];
                 return false;
             }
-        } else if (arg == "--levels" && i + 1 < args.size()) {
-            options.levels = uint32_t(std::strtoul(args[++i].c_str(), nullptr, 10));
+        } else if (arg == "--levels") {
+            // 1 to the file's 16 levels; a sign, blanks or trailing text are refused.
+            const std::string text = i + 1 < args.size() ? args[++i] : std::string();
+            char* end = nullptr;
+            const unsigned long levels = text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))
+                                             ? 0
+                                             : std::strtoul(text.c_str(), &end, 10);
+            if (levels < 1 || levels > unsigned(TextureImageRecord::kMaxLevels) || !end || *end) {
+                error = "--levels takes a whole number from 1 to " + std::to_string(TextureImageRecord::kMaxLevels) +
+                        (text.empty() ? std::string(" (none given)") : " (not \"" + text + "\")");
+                return false;
+            }
+            options.levels = uint32_t(levels);
         } else if (arg == "--clamp-u") {
             options.flags |= TEXTUREFILE_CLAMP_U;
         } else if (arg == "--clamp-v") {
@@ -103,13 +116,40 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::v
     return true;
 }
 
-bool ReadPng(const std::string& path, Image& image, std::string& error)
+// The largest picture a texture file can hold: sides of at most 65535
+// texels (the level table's 16 bits), and the decoded picture and all levels
+// of the format within the 4 GB that the engine's file sizes reach. Checked
+// on the PNG's header, before anything is allocated for its pixels.
+bool FitsTextureFile(uint32_t width, uint32_t height, const Options& options, TextureImageRecord& record,
+                     std::string& error)
+{
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (!MakeTextureImageRecord(width, height, false, options.format, options.levels, record)) {
+        error = "a " + size + " picture cannot be a texture (at most 65535 texels a side)";
+        return false;
+    }
+    const uint64_t decoded = uint64_t(width) * height * 4;
+    const uint64_t total = record.GetTotalBytes() + kTextureHeaderBytes;
+    if (decoded > UINT32_MAX || total > UINT32_MAX) {
+        error = "a " + size + " picture is too large: its texture would need " + std::to_string(total) +
+                " bytes (" + std::to_string(decoded) + " decoded); a texture file holds at most 4 GB";
+        return false;
+    }
+    return true;
+}
+
+bool ReadPng(const std::string& path, const Options& options, Image& image, TextureImageRecord& record,
+             std::string& error)
 {
     png_image png;
     std::memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) {
         error = png.message;
+        return false;
+    }
+    if (!FitsTextureFile(png.width, png.height, options, record, error)) {
+        png_image_free(&png);
         return false;
     }
     png.format = PNG_FORMAT_RGBA;
@@ -186,15 +226,10 @@ void Convert(const Image& level, uint32_t format, std::vector<uint8_t>& out)
 bool Bake(const std::string& input, const std::string& output, const Options& options)
 {
     Image image;
-    std::string error;
-    if (!ReadPng(input, image, error)) {
-        std::fprintf(stderr, "texturebake: %s: %s\n", input.c_str(), error.c_str());
-        return false;
-    }
     TextureImageRecord record;
-    if (!MakeTextureImageRecord(image.width, image.height, false, options.format, options.levels, record)) {
-        std::fprintf(stderr, "texturebake: %s: a %ux%u picture cannot be a texture of this format\n", input.c_str(),
-                     image.width, image.height);
+    std::string error;
+    if (!ReadPng(input, options, image, record, error)) {
+        std::fprintf(stderr, "texturebake: %s: %s\n", input.c_str(), error.c_str());
         return false;
     }
     // Largest level first while halving; stored smallest first.

@@ -2,6 +2,7 @@
 
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
+#include "core/files/FileLock.h"
 #include "core/files/FileReader.h"
 #include "core/files/FileSystem.h"
 #include "core/ids/Crc32.h"
@@ -9,10 +10,13 @@
 #include "core/threads/CommandQueue.h"
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +72,32 @@ bool ComposeAlternateName(char* out, size_t outSize, const char* fileName)
 {
     const int written = std::snprintf(out, outSize, "%s.alt", fileName);
     return written > 0 && size_t(written) < outSize;
+}
+
+// Holds the section's lock file "<folder>/<file>.lock" in the player's
+// folder: every process storing into the same documents holds it from
+// reading the copies to writing one. A folder not made yet holds no copy
+// to protect: nothing is locked then (and nothing logged).
+void LockSection(FileLock& lock, const char* folder, const char* fileName)
+{
+    char path[2 * GamerProfile::kMaxNameLength + 16];
+    char lockName[GamerProfile::kMaxNameLength + 8];
+    char host[PATH_MAX];
+    const int written = std::snprintf(lockName, sizeof(lockName), "%s.lock", fileName);
+    if (written <= 0 || size_t(written) >= sizeof(lockName) ||
+        !ComposeSectionPath(path, sizeof(path), folder, lockName) ||
+        !FileSystem::GetPhysicalPath(path, nullptr, kProjectMount, host, sizeof(host)))
+        return;
+    char* slash = std::strrchr(host, '/');
+    if (slash && slash != host) {
+        *slash = 0;
+        struct stat info {};
+        const bool folderExists = stat(host, &info) == 0 && S_ISDIR(info.st_mode);
+        *slash = '/';
+        if (!folderExists)
+            return;
+    }
+    lock.Acquire(host);
 }
 
 // Reads length-prefixed characters written by QueueStore into out.
@@ -236,8 +266,35 @@ void GamerProfile::StoreJob(uint32_t operation, CommandQueue& reader)
 
     char alternateName[kMaxNameLength + 8];
     ComposeAlternateName(alternateName, sizeof(alternateName), fileName);
+    // Another process on the same documents stores under the same lock, so
+    // the copies read here are still the newest when one of them is replaced.
+    if (*folder)
+        FileSystem::CreateDirectory(folder, kProjectMount);  // an existing folder is fine
+    FileLock lock;
+    LockSection(lock, folder, fileName);
     CopyPair pair;
     ReadBothCopies(folder, fileName, alternateName, valueA, valueB, pair);
+
+    // A copy as new as this store's stamp was written by another process
+    // since this one last read or wrote the section: its contents are folded
+    // in, and the store goes out with the next stamp after it, so that it is
+    // the newer copy for everyone.
+    const uint32_t newest = pair.primaryStamp > pair.alternateStamp ? pair.primaryStamp : pair.alternateStamp;
+    if (newest >= stamp) {
+        const bool primaryNewer = pair.primaryStamp > pair.alternateStamp;
+        const void* stored = primaryNewer ? pair.primaryData : pair.alternateData;
+        const uint32_t storedLength = primaryNewer ? pair.primaryLength : pair.alternateLength;
+        uint32_t mergedLength = 0;
+        void* merged = MergeStoredPayload(fileName, stored, storedLength, data, length, &mergedLength);
+        gConsole.Printf(SEVERITY_PRINT, 0, "%s was stored elsewhere since (stamp %d): %s", fileName, int(newest),
+                        merged ? "merged" : "replaced");
+        if (merged) {
+            MemoryFree(data);
+            data = merged;
+            length = mergedLength;
+        }
+        stamp = newest + 1;
+    }
     MemoryFree(pair.primaryData);
     MemoryFree(pair.alternateData);
 
@@ -248,8 +305,14 @@ void GamerProfile::StoreJob(uint32_t operation, CommandQueue& reader)
     gConsole.Printf(SEVERITY_PRINT, 0, "Storing data to %s (%d vs %d) - new stamp: %d", target,
                     int(pair.primaryStamp), int(pair.alternateStamp), int(stamp));
     WriteFile(folder, target, valueA, valueB, stamp, data, length);
+    lock.Release();
     MemoryFree(data);
     Counters().MarkDone();
+}
+
+void* GamerProfile::MergeStoredPayload(const char*, const void*, uint32_t, const void*, uint32_t, uint32_t*)
+{
+    return nullptr;
 }
 
 // --- load and delete ---------------------------------------------------------------------------
@@ -280,7 +343,12 @@ bool GamerProfile::LoadNewest(const char* fileName, uint32_t valueA, uint32_t va
     if (!ComposeAlternateName(alternateName, sizeof(alternateName), fileName))
         return false;
     CopyPair pair;
-    ReadBothCopies(name_.c_str(), fileName, alternateName, valueA, valueB, pair);
+    {
+        // A damaged copy is moved aside: not while another process replaces it.
+        FileLock lock;
+        LockSection(lock, name_.c_str(), fileName);
+        ReadBothCopies(name_.c_str(), fileName, alternateName, valueA, valueB, pair);
+    }
 
     if (pair.primaryStamp > pair.alternateStamp) {
         gConsole.Printf(SEVERITY_PRINT, 0, "Loaded from %s (%d vs %d)", fileName, int(pair.primaryStamp),
@@ -303,6 +371,33 @@ bool GamerProfile::LoadNewest(const char* fileName, uint32_t valueA, uint32_t va
     MemoryFree(pair.primaryData);
     MemoryFree(pair.alternateData);
     return false;
+}
+
+void GamerProfile::SetAsideNewestCopy(const char* fileName, const char* damage)
+{
+    ResourceManager::FlushRenderer(false);
+    WaitForStores();
+    char alternateName[kMaxNameLength + 8];
+    char path[2 * kMaxNameLength + 16];
+    if (!fileName || !IsSafeName(fileName) || !ComposeAlternateName(alternateName, sizeof(alternateName), fileName))
+        return;
+    FileLock lock;
+    LockSection(lock, name_.c_str(), fileName);
+    // Which copy is the newer one, by the same rule as LoadNewest.
+    uint32_t primaryStamp = 0;
+    uint32_t alternateStamp = 0;
+    for (const char* name : {static_cast<const char*>(fileName), static_cast<const char*>(alternateName)}) {
+        char full[2 * kMaxNameLength + 16];
+        if (!ComposeSectionPath(full, sizeof(full), name_.c_str(), name))
+            return;
+        FileReader reader(full, nullptr, kProjectMount, FILEFLAG_MOUNTED_ONLY);
+        uint32_t header[3] = {};
+        if (reader.IsOpen() && reader.Read(header, sizeof(header)))
+            (name == fileName ? primaryStamp : alternateStamp) = header[2];
+    }
+    const char* newest = primaryStamp > alternateStamp ? fileName : alternateStamp != 0 ? alternateName : nullptr;
+    if (newest && ComposeSectionPath(path, sizeof(path), name_.c_str(), newest))
+        SetAsideDamagedCopy(path, damage);
 }
 
 bool GamerProfile::DeleteStoredFile(const char* fileName)
@@ -339,32 +434,60 @@ bool GamerProfile::ReadFile(const char* folder, const char* fileName, uint32_t v
     char path[2 * kMaxNameLength + 16];
     if (!ComposeSectionPath(path, sizeof(path), folder, fileName))
         return false;
-    FileReader reader(path, nullptr, kProjectMount, FILEFLAG_MOUNTED_ONLY);
-    if (!reader.IsOpen())
-        return false;
-    uint32_t storedA = 0;
-    uint32_t storedB = 0;
-    const bool header = reader.ReadValue(storedA) && reader.ReadValue(storedB) && reader.ReadValue(*stamp);
-    if (!header || storedA != valueA || storedB != valueB)
-        return false;
-    const uint32_t size = reader.GetSize();
-    if (size <= kFrameBytes)
-        return false;
-    const uint32_t payloadLength = size - kFrameBytes;
-    void* payload = MemoryTryAllocate(payloadLength);
-    if (!payload) {
-        gConsole.PrintErrorf(2, "GamerProfile: no memory for the %u bytes of %s", payloadLength, path);
-        return false;
+    const char* damage = nullptr;
+    {
+        FileReader reader(path, nullptr, kProjectMount, FILEFLAG_MOUNTED_ONLY);
+        if (!reader.IsOpen())
+            return false;
+        uint32_t storedA = 0;
+        uint32_t storedB = 0;
+        const uint32_t size = reader.GetSize();
+        const bool header = reader.ReadValue(storedA) && reader.ReadValue(storedB) && reader.ReadValue(*stamp);
+        if (!header || size < kFrameBytes)
+            damage = "cut short";
+        else if (storedA != valueA)
+            damage = "not this section";
+        else if (storedB != valueB)
+            damage = "of another layout";
+        else if (size == kFrameBytes)
+            damage = "empty";
+        if (!damage) {
+            const uint32_t payloadLength = size - kFrameBytes;
+            void* payload = MemoryTryAllocate(payloadLength);
+            if (!payload) {
+                gConsole.PrintErrorf(2, "GamerProfile: no memory for the %u bytes of %s", payloadLength, path);
+                return false;
+            }
+            uint32_t storedCrc = 0;
+            if (reader.Read(payload, payloadLength) && reader.ReadValue(storedCrc) &&
+                Crc32::Check(ProfileCrcTable(), payload, payloadLength, storedCrc)) {
+                *data = payload;
+                *length = payloadLength;
+                return true;
+            }
+            MemoryFree(payload);
+            damage = "its check sum does not match";
+        }
     }
-    uint32_t storedCrc = 0;
-    if (!reader.Read(payload, payloadLength) || !reader.ReadValue(storedCrc) ||
-        !Crc32::Check(ProfileCrcTable(), payload, payloadLength, storedCrc)) {
-        MemoryFree(payload);
-        return false;
+    SetAsideDamagedCopy(path, damage);
+    return false;
+}
+
+void GamerProfile::SetAsideDamagedCopy(const char* path, const char* damage)
+{
+    // The copy is moved out of the pair's way, so no store replaces it and a
+    // player (or a developer) can still look at it.
+    char host[PATH_MAX];
+    char aside[PATH_MAX + 16];
+    const bool named = FileSystem::GetPhysicalPath(path, nullptr, kProjectMount, host, sizeof(host)) &&
+                       std::snprintf(aside, sizeof(aside), "%s.damaged", host) < int(sizeof(aside));
+    if (named && std::rename(host, aside) == 0) {
+        gConsole.PrintWarningf(2, "GamerProfile: %s is damaged (%s); it is kept as %s.damaged and not read", path,
+                               damage, path);
+        return;
     }
-    *data = payload;
-    *length = payloadLength;
-    return true;
+    gConsole.PrintWarningf(2, "GamerProfile: %s is damaged (%s) and not read; it could not be moved aside (%s)",
+                           path, damage, named ? std::strerror(errno) : "no host path");
 }
 
 bool GamerProfile::WriteFile(const char* folder, const char* fileName, uint32_t valueA, uint32_t valueB,

@@ -6,7 +6,16 @@
 //
 // Model. A store overwrites the older copy of the pair (the smaller stamp),
 // so a crash or a torn write during a store can only damage the older copy;
-// a load takes the newer valid copy. Stores are jobs on the resource
+// a load takes the newer valid copy. A copy that is there but does not read
+// (cut short, another section's or layout's, a wrong CRC) is logged and moved
+// aside as "<file>.damaged" (".alt.damaged"), where no store replaces it.
+//
+// Several processes may store into one documents folder (two games side by
+// side). Each store holds the lock file "<profile>/<file>.lock" (FileLock)
+// from reading the copies to writing one. A copy whose stamp is not below
+// the store's own was written by another process since this one last read or
+// wrote the section: the section folds it in (MergeStoredPayload) and the
+// store takes the stamp after it. Stores are jobs on the resource
 // manager's thread ("ResourceManager"), run in posting order between
 // resource loads; loads and deletions first wait until every queued store is
 // written. The queued/done counters are shared by all sections, so any wait
@@ -99,6 +108,19 @@ protected:
                            const void* data, uint32_t length);
     virtual bool ReadFile(const char* folder, const char* fileName, uint32_t valueA, uint32_t valueB, void** data,
                           uint32_t* length, uint32_t* stamp);
+    // Resource manager's thread, under the section's lock: another process
+    // stored the section since this one last read or wrote it. Answers the
+    // payload to store instead of data (engine allocator; *mergedLength its
+    // size), made of the stored payload and data, or null to store data as it
+    // is (the default: the last store wins).
+    virtual void* MergeStoredPayload(const char* fileName, const void* stored, uint32_t storedLength, const void* data,
+                                     uint32_t length, uint32_t* mergedLength);
+    // Logs the damage and renames the copy (a path below "project") to "<path>.damaged".
+    static void SetAsideDamagedCopy(const char* path, const char* damage);
+    // Application thread: the copy LoadNewest answers for the file (its CRC
+    // is right but the section cannot use its payload) is set aside like a
+    // damaged one, so the next LoadNewest answers the other copy.
+    void SetAsideNewestCopy(const char* fileName, const char* damage);
 
 private:
     static void RunStoreJob(uint32_t operation, CommandQueue& reader);

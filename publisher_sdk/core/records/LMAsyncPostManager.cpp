@@ -22,10 +22,23 @@ std::string ProfilePageUrl()
     return LMSocialHost::SocialRoot() + "profile.luid";
 }
 
+// Each record as an archive of its own: what tells records of two files apart.
+std::vector<std::string> RecordArchives(const std::vector<LMServerDataRef>& records)
+{
+    std::vector<std::string> archives;
+    archives.reserve(records.size());
+    for (const LMServerDataRef& record : records)
+        archives.push_back(LMAbstractServerData::ArchivedRecords({record}));
+    return archives;
+}
+
 } // namespace
 
 LMAsyncPostManager::LMAsyncPostManager() : writer_(SaveFilePath())
 {
+    writer_.SetMerge([this](const std::string* stored, const std::string& snapshot) {
+        return MergeWithStoredQueue(stored, snapshot);
+    });
     ReadFromFile();
     // The profile page's observer has an owner of its own, so it can go alone.
     if (!haveSeenGlobalNews_)
@@ -276,9 +289,47 @@ void LMAsyncPostManager::ReadFromFile()
         haveSeenGlobalNews_ = seen.AsBool();
     if (!records)
         return;
+    {
+        // What was read counts as this queue's own: a record it drops here
+        // (a device token) leaves the file with its next write.
+        std::lock_guard<std::mutex> guard(ownRecordsLock_);
+        ownRecords_ = RecordArchives(*records);
+    }
     serverDataArray_ = std::move(*records);
     hasQueue_ = true;
     serverDataArray_.erase(std::remove_if(serverDataArray_.begin(), serverDataArray_.end(),
                                           [](const LMServerDataRef& record) { return record->DoNotCache(); }),
                            serverDataArray_.end());
+}
+
+std::string LMAsyncPostManager::MergeWithStoredQueue(const std::string* stored, const std::string& snapshot)
+{
+    std::optional<std::vector<LMServerDataRef>> ours = LMAbstractServerData::UnarchiveRecords(snapshot);
+    if (!ours)
+        return snapshot;
+    std::vector<std::string> ourArchives = RecordArchives(*ours);
+    std::lock_guard<std::mutex> guard(ownRecordsLock_);
+    std::vector<std::string> lastOwn = ownRecords_;
+    ownRecords_ = ourArchives;
+    std::optional<std::vector<LMServerDataRef>> onDisk =
+        stored ? LMAbstractServerData::UnarchiveRecords(*stored) : std::nullopt;
+    if (!onDisk)
+        return snapshot;
+    // Each record this queue wrote last matches one record of the file; the
+    // rest came from other processes since.
+    std::vector<LMServerDataRef> carried;
+    const std::vector<std::string> diskArchives = RecordArchives(*onDisk);
+    for (size_t i = 0; i < onDisk->size(); ++i) {
+        const auto own = std::find(lastOwn.begin(), lastOwn.end(), diskArchives[i]);
+        if (own != lastOwn.end())
+            lastOwn.erase(own);
+        else
+            carried.push_back((*onDisk)[i]);
+    }
+    if (carried.empty())
+        return snapshot;
+    LMDebugLog("[LMAsyncPostManager] %zu posts of other processes stay in the queue file", carried.size());
+    // Not this queue's own: the next write finds them on disk and carries them again.
+    ours->insert(ours->end(), carried.begin(), carried.end());
+    return LMAbstractServerData::ArchivedRecords(*ours);
 }

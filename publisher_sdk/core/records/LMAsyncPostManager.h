@@ -19,7 +19,14 @@
 // other changes 3 seconds later, merged, on a writer thread. The archive's
 // bytes are taken on the main thread and written through a temporary file
 // and a rename (LMArchiveFileWriter.h). Device tokens and records marked not
-// to cache are dropped when the file is read. Whether the social host's
+// to cache are dropped when the file is read.
+//
+// Other processes may keep the same file (two games on one documents
+// folder, tool runs side by side). Every write holds the file's lock from
+// reading it to the rename and keeps what others added: the records on disk
+// that this queue did not write last (nor read at start) go back into the
+// file beside this queue's own. They are carried, not posted, by this queue;
+// what this queue delivered or dropped leaves the file. Whether the social host's
 // profile page was seen ("PostManager_haveSeenGlobalNews") lives in the
 // SDK's data store, changed on the main thread only.
 //
@@ -29,6 +36,7 @@
 #include "LMArchiveFileWriter.h"
 #include "publisher_sdk/core/LMTimer.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,11 +108,18 @@ private:
     // The archive's bytes; stores the news flag in the data store when it changed.
     std::string TakeSnapshot();
     bool Contains(const LMAbstractServerData& record) const;
+    // The writer's merge: the snapshot's records, then those of the file
+    // that other processes put there. Writer thread or main thread.
+    std::string MergeWithStoredQueue(const std::string* stored, const std::string& snapshot);
 
     std::vector<LMServerDataRef> serverDataArray_;
     bool hasQueue_ = false;  // a queue exists (it was scheduled into or read)
     bool isPosting_ = false;
     bool haveSeenGlobalNews_ = false;
     LMTimer::Id writeToFileTimer_ = 0;
+    // The records this queue last wrote (or read at start), each as its own
+    // archive: the file's other records were put there by other processes.
+    std::mutex ownRecordsLock_;
+    std::vector<std::string> ownRecords_;
     LMArchiveFileWriter writer_;
 };

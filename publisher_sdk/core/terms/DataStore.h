@@ -11,7 +11,8 @@
 // was given and never an older one over a newer one. Every write goes to a
 // temporary file that is flushed and renamed over the old one, so a crash
 // leaves the old state or the new one. A file that cannot be read starts an
-// empty store ("[DodeviDOR] Exception in data store readFromFile ...").
+// empty store ("[DodeviDOR] Exception in data store readFromFile ...", and an
+// error line); the file is kept beside it as "<id>.damaged".
 //
 // Main thread; the writer thread only writes bytes it was handed.
 

@@ -14,6 +14,7 @@
 #include "game/profile/iPhoneGamerProfile.h"
 
 #include "core/files/FileSystem.h"
+#include "core/ids/Crc32.h"
 #include "core/profiles/GamerProfile.h"
 #include "core/resources/ResourceManager.h"
 
@@ -93,6 +94,34 @@ TEST_F(ProfileTest, SectionsAreStoredInTheDocumentsAndReadBackByTheNextLogIn)
     EXPECT_TRUE(profile->GetResults().missions.IsEmpty());
     EXPECT_EQ(profile->GetLastUnlockedLevel(0), 3u);
     EXPECT_EQ(profile->GetUnsignedStatValue("LittleCollector"), 7u);
+}
+
+// A copy whose CRC is right but whose record does not read (another build's
+// bytes): said, set aside, and the older copy read instead of the defaults.
+TEST_F(ProfileTest, ANewerCopyWhoseRecordDoesNotReadIsKeptAsideAndTheOlderIsRead)
+{
+    {
+        auto profile = LogIn();
+        profile->StoreMissionScore("M01", 100);
+        ASSERT_TRUE(profile->StoreResults());
+        profile->StoreMissionScore("M01", 200);
+        ASSERT_TRUE(profile->StoreResults());
+    }
+    GamerProfile::WaitForStores();
+    const std::string newer = scratch_ / "iPhoneDefUser/results.alt";
+    std::string file = testsupport::ReadHostFile(newer);
+    ASSERT_GT(file.size(), 16u);
+    const std::string payload(8, '\xff');
+    const uint32_t crc = EngineCrc32(payload.data(), payload.size());
+    file = file.substr(0, 12) + payload + std::string(reinterpret_cast<const char*>(&crc), 4);
+    testsupport::WriteHostFile(newer, file);
+
+    console.Clear();
+    auto profile = LogIn();
+    EXPECT_EQ(profile->GetMissionScore("M01"), 100u) << "the older copy";
+    EXPECT_TRUE(console.Contains("iPhoneDefUser/results.alt is damaged (its record does not read)"))
+        << console.Matching("damaged");
+    EXPECT_EQ(testsupport::ReadHostFile(newer + ".damaged"), file);
 }
 
 // The achievement counters: the usage counters unlock once, when the last

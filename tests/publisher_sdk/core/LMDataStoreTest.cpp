@@ -97,20 +97,26 @@ TEST(LMDataStoreTest, OnlyTheExactTextNoSwitchesAnIdentifierOff)
     EXPECT_FALSE(store.UDIDEnabled());
 }
 
-TEST(LMDataStoreTest, AnUnreadableFileIsAnEmptyStoreAndAnInterruptedWriteLosesNothing)
+TEST(LMDataStoreTest, AnUnreadableFileIsAnEmptyStoreKeptAsideAndAnInterruptedWriteLosesNothing)
 {
     SdkEnvironment sdk;
+    ConsoleCapture console;
     WriteHostFile(LMDataStore::SaveFilePath(), "garbage, not an archive");
     {
         LMDataStore& store = LMDataStore::SharedInstance();
         EXPECT_TRUE(store.Dictionary().empty());
+        // Said, and the damaged file kept where the next write does not replace it.
+        EXPECT_TRUE(console.Contains("does not read; it starts empty and the damaged file is kept as DataStore.damaged"))
+            << console.Matching("DataStore");
+        EXPECT_EQ(ReadHostFile(LMDataStore::SaveFilePath() + ".damaged"), "garbage, not an archive");
         store.Dictionary()["userid"] = LMValue::Object(std::make_shared<LMUniqueId>("KEEP-ME"));
         ASSERT_TRUE(store.WriteToFile());
     }
     SdkEnvironment::ReleaseSdk();
+    EXPECT_EQ(ReadHostFile(LMDataStore::SaveFilePath() + ".damaged"), "garbage, not an archive");
     // A crash in the middle of the next write leaves its temporary file
     // beside the store: the store itself is whole.
-    WriteHostFile(LMDataStore::SaveFilePath() + ".writing", "half a stor");
+    WriteHostFile(LMDataStore::SaveFilePath() + ".Xq3Zr1", "half a stor");
     LMDataStore& store = LMDataStore::SharedInstance();
     EXPECT_EQ(UniqueIdText(LMDictionaryGet(store.Dictionary(), "userid")), "KEEP-ME");
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace testsupport;
 
 TEST(LMThemingTest, APackageIsUnpackedOnFirstReadAndReusedLater)
@@ -100,7 +102,9 @@ TEST(LMThemingTest, EntriesThatClimbOutOrFailToReadLeaveNothingBehind)
     EXPECT_TRUE(HostPathExists(out + "/root/Mixed.LTD"));
     EXPECT_FALSE(archive.UnzipSpecifiedFile("root/bad.ltd", out, true));
     EXPECT_FALSE(HostPathExists(out + "/root/bad.ltd"));
-    EXPECT_FALSE(HostPathExists(out + "/root/bad.ltd.unzipping"));
+    // Nor its temporary file.
+    for (const auto& entry : std::filesystem::directory_iterator(out + "/root"))
+        EXPECT_NE(entry.path().filename().string().rfind("bad.ltd", 0), 0u) << entry.path();
 
     LMZipArchive fileFirst;
     WriteHostFile(package, MakeStoredZip({{"master.ltd", "{}"}}));

@@ -1,7 +1,8 @@
 // The lumeret front end against a local server: a session start, signed
 // reports with their exact headers and signatures through the post queue,
 // posts that wait for the server (across a killed process) and are then
-// delivered once, every record kind, a page fetch, and the queues on disk.
+// delivered once, every record kind, a page fetch, the queues on disk,
+// report values that are no number, and many runs queueing at once.
 
 #include "publisher_sdk/core/LocalHttpServer.h"
 
@@ -329,4 +330,55 @@ TEST_F(LumeretToolTest, PostsEveryRecordKindAndFetchesAPage)
     EXPECT_EQ(queues.Line("fetch cache"), "1 kept");
     EXPECT_EQ(queues.Line("cached"), "LMUIDescription " + server.BaseUrl() + "/lite/profile.luid");
     EXPECT_EQ(Run("fetch missing.luid", server.BaseUrl()).status, 1);
+}
+
+TEST_F(LumeretToolTest, ReportValuesThatAreNoFiniteNumberAreRefusedBeforeAnythingIsQueued)
+{
+    LocalHttpServer server([](const RecordedRequest&, ServerAnswer& answer) { answer.body = "{}"; });
+    for (const char* value : {"nan", "NaN", "inf", "-inf", "infinity", "1e999", "12x"}) {
+        for (const char* command : {"post-score lb_endless", "post-challenge-result c42"}) {
+            const ToolRun run = Run("--ui-activated " + std::string(command) + " " + value, server.BaseUrl());
+            EXPECT_EQ(run.status, 2) << command << " " << value << "\n" << run.output;
+            EXPECT_TRUE(run.Has("needs a finite number as its value, not \"" + std::string(value) + "\""))
+                << run.output;
+        }
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(PostsOnDisk(), "0 waiting");
+}
+
+// Many runs at once on one documents folder: each queue write holds the
+// queue's lock and keeps the posts the other runs queued meanwhile.
+TEST_F(LumeretToolTest, ConcurrentRunsOnOneDocumentsFolderKeepEveryQueuedPost)
+{
+    LocalHttpServer server([](const RecordedRequest&, ServerAnswer& answer) { answer.body = "{}"; });
+    ASSERT_EQ(Run("start", server.BaseUrl()).status, 0);  // the user id exists before the runs race
+    constexpr int kRuns = 50;
+    std::vector<pid_t> runs;
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (int i = 0; i < kRuns; ++i) {
+        // Signed reports wait until the SDK's interface was shown: each stays queued.
+        std::vector<std::string> arguments = Arguments(server.BaseUrl());
+        arguments.insert(arguments.end(), {"post-score", "lb_race", std::to_string(i + 1)});
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+        runs.push_back(pid);
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    for (pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "a held report answers 1";
+    }
+    const ToolRun queues = Run("show-queues");
+    EXPECT_EQ(queues.Line("post queue"), std::to_string(kRuns) + " waiting") << queues.output;
+    for (int i = 1; i <= kRuns; ++i)
+        EXPECT_TRUE(queues.Has("leaderboardID=lb_race&value=" + std::to_string(i) + ".000000&")) << i;
 }

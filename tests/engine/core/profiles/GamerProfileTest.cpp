@@ -50,10 +50,23 @@ public:
 
     uint32_t stamp = 0;
     std::vector<std::string> calls;
+    // What the last merge saw (written on the resource thread, read after WaitForStores).
+    std::string merged;
 
 protected:
     void Setup() override { calls.push_back("Setup:" + std::string(GetName())); }
     void Retrieve() override { calls.push_back("Retrieve"); }
+    // Another process's payload, "+", then this one's.
+    void* MergeStoredPayload(const char*, const void* stored, uint32_t storedLength, const void* data,
+                             uint32_t length, uint32_t* mergedLength) override
+    {
+        merged = std::string(static_cast<const char*>(stored), storedLength) + "+" +
+                 std::string(static_cast<const char*>(data), length);
+        void* block = MemoryAllocate(merged.size());
+        std::memcpy(block, merged.data(), merged.size());
+        *mergedLength = uint32_t(merged.size());
+        return block;
+    }
 };
 
 // The bytes of a section file.
@@ -209,6 +222,11 @@ TEST_F(GamerProfileTest, DamagedNewerCopyLoadsTheOlderAndTheNextStoreOverwritesI
         WriteCopies(d.primary, SectionFile(kMagic, kLayout, 2, "older"));
         EXPECT_EQ(profile_.Load(), "older") << d.damage;
         EXPECT_EQ(profile_.stamp, 2u) << d.damage;
+        // Said, and kept aside where no store replaces it.
+        EXPECT_TRUE(console_.Contains("GamerProfile: Player/progress is damaged")) << d.damage;
+        EXPECT_TRUE(console_.Contains("it is kept as Player/progress.damaged")) << d.damage;
+        EXPECT_EQ(ReadHostFile(scratch_ / "Player/progress.damaged"), d.primary) << d.damage;
+        console_.Clear();
 
         // The damaged copy counts with stamp 0, so it is the one replaced.
         ASSERT_TRUE(profile_.Store("repaired"));
@@ -217,6 +235,50 @@ TEST_F(GamerProfileTest, DamagedNewerCopyLoadsTheOlderAndTheNextStoreOverwritesI
         EXPECT_EQ(Alternate(), SectionFile(kMagic, kLayout, 2, "older")) << d.damage;
         EXPECT_EQ(profile_.Load(), "repaired") << d.damage;
     }
+}
+
+TEST_F(GamerProfileTest, BothCopiesDamagedLoadNothingAndBothAreKeptAside)
+{
+    WriteCopies("not a section", std::string(40, '\x7f'));
+    EXPECT_EQ(profile_.Load(), "(none)");
+    EXPECT_EQ(console_.Count("is damaged"), 2) << console_.Matching("damaged");
+    EXPECT_EQ(ReadHostFile(scratch_ / "Player/progress.damaged"), "not a section");
+    EXPECT_EQ(ReadHostFile(scratch_ / "Player/progress.alt.damaged"), std::string(40, '\x7f'));
+    // The next stores make a new pair; the damaged files stay as they were.
+    ASSERT_TRUE(profile_.Store("fresh"));
+    ASSERT_TRUE(profile_.Store("fresher"));
+    GamerProfile::WaitForStores();
+    EXPECT_EQ(profile_.Load(), "fresher");
+    EXPECT_EQ(ReadHostFile(scratch_ / "Player/progress.damaged"), "not a section");
+    EXPECT_EQ(ReadHostFile(scratch_ / "Player/progress.alt.damaged"), std::string(40, '\x7f'));
+}
+
+// Another process (a second game on the same documents) stored the section
+// after this one read it: its copy is as new as this store's stamp or newer.
+TEST_F(GamerProfileTest, AStoreFoldsInWhatAnotherProcessStoredAndTakesTheStampAfterIt)
+{
+    ASSERT_TRUE(profile_.Store("mine"));
+    GamerProfile::WaitForStores();
+    EXPECT_EQ(profile_.stamp, 1u);
+    EXPECT_TRUE(profile_.merged.empty()) << "nobody else stored: nothing to merge";
+
+    WriteHostFile(scratch_ / "Player/progress.alt", SectionFile(kMagic, kLayout, 5, "theirs"));
+    ASSERT_TRUE(profile_.Store("mine again"));
+    GamerProfile::WaitForStores();
+    EXPECT_EQ(profile_.merged, "theirs+mine again");
+    // The older copy (the primary, stamp 1) is replaced, with the stamp after theirs.
+    EXPECT_EQ(Primary(), SectionFile(kMagic, kLayout, 6, "theirs+mine again"));
+    EXPECT_EQ(Alternate(), SectionFile(kMagic, kLayout, 5, "theirs"));
+    EXPECT_TRUE(console_.Contains("progress was stored elsewhere since (stamp 5): merged"));
+    EXPECT_EQ(profile_.Load(), "theirs+mine again");
+    EXPECT_EQ(profile_.stamp, 6u);
+    // Equal stamps count too: the other process took the same next stamp.
+    WriteHostFile(scratch_ / "Player/progress.alt", SectionFile(kMagic, kLayout, 7, "same stamp"));
+    ASSERT_TRUE(profile_.Store("ours"));
+    GamerProfile::WaitForStores();
+    EXPECT_EQ(profile_.merged, "same stamp+ours");
+    EXPECT_EQ(Primary(), SectionFile(kMagic, kLayout, 8, "same stamp+ours"));
+    EXPECT_TRUE(HostPathExists(scratch_ / "Player/progress.lock"));
 }
 
 TEST_F(GamerProfileTest, DeleteRemovesBothCopiesAndLoadThenFindsNothing)

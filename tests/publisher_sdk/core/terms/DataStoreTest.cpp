@@ -55,15 +55,22 @@ TEST_F(DataStoreTest, BackgroundWritesLandInOrderAndTheNewestStateIsTheFilesAtTh
     EXPECT_EQ(FilesIn(sdk.Documents()), std::vector<std::string>{"Store_A"});
 }
 
-TEST_F(DataStoreTest, AnUnreadableFileStartsAnEmptyStoreThatTheNextWriteReplaces)
+TEST_F(DataStoreTest, AnUnreadableFileStartsAnEmptyStoreAndIsKeptBesideTheNextOne)
 {
+    testsupport::ConsoleCapture console;
     ASSERT_TRUE(ServiceFiles::MakeFolder(sdk.Documents(), 0700));
-    ASSERT_TRUE(ServiceFiles::WriteFileAtomically(DataStore::SaveFilePathForID("Store_B"), "{\"archive\":", 0600));
-    DataStore store("Store_B");
+    ASSERT_TRUE(ServiceFiles::WriteFileAtomically(DataStore::SaveFilePathForID("Terms_DataStore"), "{\"archive\":", 0600));
+    DataStore store("Terms_DataStore");
     EXPECT_TRUE(store.Dictionary().empty());
+    EXPECT_TRUE(console.Contains("The data store " + DataStore::SaveFilePathForID("Terms_DataStore") +
+                                 " does not read; it starts empty and the damaged file is kept beside it"))
+        << console.Matching("data store");
     store.SetCountryCode("GB");
     ASSERT_TRUE(store.WriteToFileAndWait(true));
-    EXPECT_EQ(DataStore("Store_B").CountryCode(), "GB");
+    EXPECT_EQ(DataStore("Terms_DataStore").CountryCode(), "GB");
+    std::string damaged;
+    ASSERT_TRUE(ServiceFiles::ReadWholeFile(DataStore::SaveFilePathForID("Terms_DataStore") + ".damaged", damaged, 100));
+    EXPECT_EQ(damaged, "{\"archive\":");
     // A store without an id has no file and answers every write.
     DataStore memoryOnly("");
     EXPECT_TRUE(memoryOnly.SaveFilePath().empty());
