@@ -16,7 +16,8 @@ bool MakeFolder(const std::string& path, mode_t mode);
 // the same folder, flushed, then renamed over it. False (nothing replaced)
 // on any failure.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode);
-// The whole file; false when it cannot be read or holds more than maxBytes.
+// The whole file; false when it cannot be read, is no regular file (a FIFO is
+// never waited on) or holds more than maxBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes);
 bool RemoveFile(const std::string& path);
 // Lower-case hexadecimal of the bytes ("ab" -> "6162"), and back (false on
