@@ -328,7 +328,7 @@ Options ParseOptions(int argc, char** argv)
 // The longest start-up script read from this machine's files.
 constexpr size_t kMaxScriptBytes = size_t(4) << 20;
 
-extern "C" void OnTerminationSignal(int signal)
+extern "C" void OnTerminationSignal(int number)
 {
     // The first signal ends the run cleanly; a second one ends it at once,
     // whatever the run waits on.
@@ -336,7 +336,7 @@ extern "C" void OnTerminationSignal(int signal)
     if (received) {
         static const char kLine[] = "tessary: a second signal: ending at once\n";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
-        _exit(128 + signal);
+        _exit(128 + number);
     }
     received = 1;
     AppShell::RequestTermination();
@@ -351,8 +351,8 @@ void InstallSignalHandlers()
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a call that waits is interrupted by the signal.
     action.sa_flags = 0;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(number, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -61,7 +61,7 @@ expect_failed_run "tessary: writing the log file /dev/full failed (No space left
 status=0
 ( ulimit -f 2; exec timeout -s KILL 200 "$tessary" --data "$pack" --documents "$work/documents" \
     --device "$work/device" --no-startup-delay --frame-time 0.0666667 --seed 1234 --frames 200 \
-    --event-log "$work/limited.log" < /dev/null 2>&1 ) | cat > "$work/out.txt" || true
+    --event-log "$work/limited.log" < /dev/null 2>&1 ) | cat > "$work/out.txt"
 status=${PIPESTATUS[0]}
 [ "$status" -eq 1 ] || fail "event log past a file limit: tessary exited with status $status (expected 1)"
 grep -qF "tessary: writing the event log $work/limited.log failed (File too large)" "$work/out.txt" ||
@@ -75,16 +75,9 @@ expect_failed_run "the script $work/missing.lua was not found, or failed" \
     script --frames 400 --script "$work/missing.lua"
 
 # --- project settings from outside --------------------------------------------------------------
-# A data folder like the cooked one, but for its project settings.
+# A copy of the cooked data folder (8 MB) with other project settings.
+cp -R "$cooked" "$work/data"
 data_with() {
-    rm -rf "$work/data"
-    mkdir -p "$work/data/Common"
-    for entry in "$cooked"/*; do
-        [ "$(basename "$entry")" = Common ] || ln -s "$entry" "$work/data/"
-    done
-    for entry in "$cooked"/Common/*; do
-        [ "$(basename "$entry")" = Project.ConfigBin ] || ln -s "$entry" "$work/data/Common/"
-    done
     python3 - "$project_source" "$work/project.json" "$@" <<'EDIT'
 import json, sys
 source, target, changes = sys.argv[1], sys.argv[2], sys.argv[3:]
