@@ -11,6 +11,7 @@
 #include "render/TovrinRenderer.h"
 #include "render/shaders/ShaderManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cctype>
@@ -118,9 +119,11 @@ bool ReadOutsideTextFile(const std::string& path, size_t maxBytes, std::string& 
         return false;
     }
     // A file that grows while it is read still stops at the limit.
-    text.resize(maxBytes + 1);
+    text.resize(size_t(info.st_size) + 1);
     size_t got = 0;
-    while (got < text.size()) {
+    while (got <= maxBytes) {
+        if (got == text.size())
+            text.resize(std::min(text.size() * 2, maxBytes + 1));
         const ssize_t n = read(fd, text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
