@@ -34,6 +34,7 @@
 #include "sound/SoundEngine.h"
 #include "ui/UIScreen.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +47,7 @@ std::string gLevelScene;
 bool gLevelSwitched = false;
 bool gFixedStepping = false;
 float gQuitAfterMission = -1.0f;
+std::atomic<uint32_t> gRunFailures{0};
 
 // The time multiplier of fast forward.
 constexpr float kFastForward = 3.0f;
@@ -67,6 +69,17 @@ void GameApplication::SetLevelScene(const char* sceneName)
 void GameApplication::SetQuitAfterMission(float seconds)
 {
     gQuitAfterMission = seconds;
+}
+
+uint32_t GameApplication::GetRunFailures()
+{
+    return gRunFailures.load();
+}
+
+void GameApplication::FailRun()
+{
+    gRunFailures.fetch_add(1);
+    AppShell::RequestTermination();
 }
 
 void GameApplication::SetFixedStepping(bool fixed)
@@ -363,8 +376,14 @@ void GameApplication::OnSceneLoaded()
     screen_.PlaceSign();
     if (gGameSession) {
         gGameSession->SetupScene();
-        if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene))
+        if (arena && gGameSession->HasMission()) {
+            gConsole.PrintErrorf(4, "Tessary: %s is no arena: it plays a mission (play it with --level %s)", scene,
+                                 scene);
+            FailRun();
+        } else if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene)) {
             gConsole.PrintErrorf(4, "Tessary: %s cannot be played as an arena", scene);
+            FailRun();
+        }
     }
     // A level takes the player's orders by key: the demo's screen, which
     // would take them as the main screen, stays out of its way; an arena
@@ -455,12 +474,17 @@ void GameApplication::RunStartupScript()
         if (!FileSystem::FindMount(kStartupScriptMount) &&
             !FileSystem::MountDirectory(kStartupScriptMount, folder.empty() ? "." : folder.c_str())) {
             gConsole.PrintErrorf(4, "tessary: cannot mount the folder of the script %s", startupScript_.c_str());
+            FailRun();
             return;
         }
         folder = kStartupScriptMount;
     }
     gConsole.Printf(SEVERITY_PRINT, 4, "tessary: running the script %s", startupScript_.c_str());
-    gLuaWrapper.ExecuteFile(name.c_str(), folder.empty() ? nullptr : folder.c_str(), true);
+    if (!gLuaWrapper.ExecuteFile(name.c_str(), folder.empty() ? nullptr : folder.c_str(), true)) {
+        gConsole.PrintErrorf(4, "tessary: the script %s was not found, or failed (see above); the run ends",
+                             startupScript_.c_str());
+        FailRun();
+    }
 }
 
 void GameApplication::StepLevel()
@@ -521,7 +545,8 @@ void GameApplication::OnTick()
                     chain = c;
                 }
         if (!found) {
-            gConsole.PrintErrorf(4, "Tessary: the level list names no level %s", gLevelScene.c_str());
+            gConsole.PrintErrorf(4, "Tessary: the level list names no level %s; the run ends", gLevelScene.c_str());
+            FailRun();
         } else {
             gGameSession->SetCurrentLevelChain(chain);
             gGameSession->SetCurrentLevelNumber(found->levelNumber);

@@ -142,6 +142,11 @@ public:
     // "tessary --quit-after-mission": the run ends once the mission has
     // ended and its closing sequence has had the given seconds.
     static void SetQuitAfterMission(float seconds);
+    // What the run was asked to do and could not (--level naming no level of
+    // the list, --arena naming a scene that is no arena, a --script that
+    // cannot be found or fails): each logs an error and ends the run, which
+    // then exits non-zero. Any thread.
+    static uint32_t GetRunFailures();
 
     // Fast forward: requesters hold bits of one mask; any bit set runs the
     // game at 3x. on = 1 sets the bits, anything else clears them.
@@ -245,6 +250,8 @@ private:
     void LogInProfile();
     // Runs the start-up script (its folder mounted first when it is a host file).
     void RunStartupScript();
+    // One thing the run was asked for failed (logged by the caller): the run ends.
+    static void FailRun();
     // The HUD: made for a level scene before the level's objects.
     void PrepareMainScreen(bool levelScene);
     // The road path's countdown markers on the HUD; Sync puts them there

@@ -19,6 +19,7 @@
 #include "core/files/DataMounts.h"
 #include "platform/services/AudioOutput.h"
 #include "platform/services/GameServices.h"
+#include "platform/services/LaunchSettings.h"
 #include "sound/AudioDevice.h"
 #include "sound/SoundEngine.h"
 
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -75,7 +77,8 @@ void PrintUsage(FILE* out)
                  "  --documents DIR     the player's folder for settings and saves\n"
                  "                      (default: $XDG_DATA_HOME/Tessary)\n"
                  "  --directories       read the data folder's directories instead of its container files\n"
-                 "  --window            play in a desktop window (needs a display) instead of headless\n"
+                 "  --window            play in a desktop window instead of headless (needs a display: refused\n"
+                 "                      without DISPLAY or WAYLAND_DISPLAY unless SDL_VIDEODRIVER names a driver)\n"
                  "  --frames N          quit after N presented frames\n"
                  "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
@@ -87,17 +90,19 @@ void PrintUsage(FILE* out)
                  "  --dump-folder DIR   where frames go (default ./frames)\n"
                  "  --device DIR        the device's own folder: iCloud store, keychain, preferences\n"
                  "                      (default: $XDG_DATA_HOME/TessaryDevice)\n"
-                 "  --launch-settings F the launch's settings file (default: settings/Launch.json in the data)\n"
+                 "  --launch-settings F the launch's settings file, at most 64 KiB (default: settings/Launch.json\n"
+                 "                      in the data)\n"
                  "  --profile FILTER    show the profiler panels of the counters whose names contain FILTER\n"
-                 "  --input FILE        scripted touches and lifecycle events (see README)\n"
+                 "  --input FILE        scripted touches and lifecycle events, at most 1 MiB (see README)\n"
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
                  "  --fast-gpu          treat the GPU as one that affords the zoom blur (as the phone's fast GPUs\n"
                  "                      do): the scene's zoom blur is drawn at quality levels above 2\n"
                  "  --log-level L       lowest severity printed: 0 debug ... 4 error (default 2)\n"
-                 "  --log-file FILE     also append every log line to FILE\n"
+                 "  --log-file FILE     also append every log line to FILE (a regular file or a device)\n"
                  "  --audio-out FILE    write what the game plays into FILE (16-bit stereo WAV, 44100 Hz)\n"
                  "                      instead of the audio device\n"
-                 "  --event-log FILE    write the battle's events into FILE, one line per event with its logic step\n"
+                 "  --event-log FILE    write the battle's events into FILE (a regular file, emptied first), one\n"
+                 "                      line per event with its logic step\n"
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
                  "  --level NAME        after the first scene, play the level list's level of scene NAME\n"
                  "                      (DemoMission); the event log ends with how it ended and its score\n"
@@ -108,12 +113,18 @@ void PrintUsage(FILE* out)
                  "  --frame-time S      count every frame as S seconds (0.001 to 0.2) instead of the wall clock;\n"
                  "                      with --seed, runs repeat step for step\n"
                  "  --script FILE       start the Lua scripting layer and run FILE once the first scene is\n"
-                 "                      loaded: a file of this machine or a path in the game data\n"
+                 "                      loaded: a file of this machine (at most 4 MiB) or a path in the game data\n"
                  "                      (common/scripts/Demo is the demo's)\n"
                  "  --services-report   print what the game services hold for the player of --documents\n"
                  "                      (achievements with their shares, leaderboards with their best scores)\n"
                  "                      and quit\n"
-                 "  --help              show this text\n");
+                 "  --help              show this text\n"
+                 "\n"
+                 "Files named by the options are read only when they are regular files; the outputs are never\n"
+                 "a FIFO or a folder. SIGINT, SIGTERM and SIGHUP end the run cleanly (a second one at once).\n"
+                 "Exit status: 0 a clean run; 1 the engine could not start, or something the run was asked for\n"
+                 "could not be done (frames or log lines not written, a level, arena or script not there);\n"
+                 "2 options, files or folders refused before anything started.\n");
 }
 
 // The whole text as a finite number from low to high: never "nan", "inf",
@@ -347,15 +358,179 @@ int PrintServicesReport(const std::string& documentsFolder)
     return 0;
 }
 
-extern "C" void OnTerminationSignal(int)
+// The longest start-up script read from this machine's files.
+constexpr size_t kMaxScriptBytes = size_t(4) << 20;
+
+extern "C" void OnTerminationSignal(int number)
 {
+    // The first signal ends the run cleanly; a second one ends it at once,
+    // whatever the run waits on.
+    static volatile sig_atomic_t received = 0;
+    if (received) {
+        static const char kLine[] = "tessary: a second signal: ending at once\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+        _exit(128 + number);
+    }
+    received = 1;
     AppShell::RequestTermination();
+}
+
+// SIGINT, SIGTERM and SIGHUP end the run; a write to a closed pipe or past a
+// file size limit fails with its error (reported) instead of killing the game.
+void InstallSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a call that waits is interrupted by the signal.
+    action.sa_flags = 0;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(number, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Why an output path cannot be written without waiting or replacing what is
+// not ours: empty when it is missing (to be made) or a regular file, or a
+// character device where devices are allowed (the log's /dev/null).
+std::string CheckOutputPath(const std::string& path, bool devicesAllowed)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? std::string() : std::string(std::strerror(errno));
+    if (S_ISREG(info.st_mode) || (devicesAllowed && S_ISCHR(info.st_mode)))
+        return std::string();
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    if (S_ISFIFO(info.st_mode))
+        return "it is a FIFO, which would hold the game until read";
+    return devicesAllowed ? "it is not a regular file or a device" : "it is not a regular file (a device or socket)";
+}
+
+// The log file is opened for appending without waiting; a character device
+// (/dev/null, /dev/full) is written like a file, its failures reported.
+std::string CheckLogFile(const std::string& path)
+{
+    std::string why = CheckOutputPath(path, true);
+    if (!why.empty())
+        return why;
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
+    return std::string();
+}
+
+// The event log is emptied only once the run starts: here a file it
+// replaces is only opened, one it makes is made and removed again.
+std::string CheckEventLog(const std::string& path)
+{
+    std::string why = CheckOutputPath(path, false);
+    if (!why.empty())
+        return why;
+    struct stat info {};
+    const bool exists = stat(path.c_str(), &info) == 0;
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL), 0644);
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
+    if (!exists)
+        unlink(path.c_str());
+    return std::string();
+}
+
+// The player's folder (made when missing) must take a file: without it the
+// player's progress is lost.
+std::string CheckDocumentsFolder(const std::string& folder)
+{
+    std::string path;
+    for (size_t at = 0; at != std::string::npos;) {
+        at = folder.find('/', at + 1);
+        path = folder.substr(0, at);
+        if (!path.empty() && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return "cannot make " + path + ": " + std::strerror(errno);
+    }
+    std::string probe = folder + "/.tessary-write-check-XXXXXX";
+    const int fd = mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return std::string();
+}
+
+// What the options name outside the game, checked before anything starts;
+// the refusal's message, or empty.
+std::string CheckOutsideFiles(const Options& options)
+{
+    if (!options.launch.launchSettingsPath.empty()) {
+        const std::string& path = options.launch.launchSettingsPath;
+        std::string text, error;
+        if (!ReadOutsideTextFile(path, LaunchSettings::kMaxFileBytes, text, error))
+            return "--launch-settings: " + error;
+        LaunchSettings settings;
+        if (!settings.Load(path))
+            return "--launch-settings: " + path +
+                   " holds no launch settings (a JSON object; see platform/services/LaunchSettings.h)";
+    }
+    // A script that is a file of this machine is read as such; any other
+    // name is a path in the game data, looked for once the data is mounted.
+    if (!options.script.empty()) {
+        struct stat info {};
+        std::string text, error;
+        if (stat(options.script.c_str(), &info) == 0 &&
+            !ReadOutsideTextFile(options.script, kMaxScriptBytes, text, error))
+            return "--script: " + error;
+    }
+    if (!options.eventLog.empty()) {
+        const std::string why = CheckEventLog(options.eventLog);
+        if (!why.empty())
+            return "cannot write the event log " + options.eventLog + ": " + why;
+    }
+    if (!options.logFile.empty()) {
+        const std::string why = CheckLogFile(options.logFile);
+        if (!why.empty())
+            return "cannot write the log file " + options.logFile + ": " + why;
+    }
+    // Without a display SDL would draw the window offscreen, where no one sees it.
+    if (options.shell.window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER"))
+        return "--window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set (run without --window "
+               "to play headless, or set SDL_VIDEODRIVER=offscreen for a window no one sees)";
+    return std::string();
+}
+
+// The outputs that lost lines during the run, on the console (which still
+// reaches the outputs that work); true when one did.
+bool ReportLostOutput(const Options& options)
+{
+    bool lost = false;
+    if (gBattleEventLog.GetLostLines() > 0) {
+        gConsole.PrintErrorf(0, "tessary: writing the event log %s failed (%s): %u of its lines are missing",
+                             options.eventLog.c_str(), std::strerror(gBattleEventLog.GetWriteError()),
+                             gBattleEventLog.GetLostLines());
+        lost = true;
+    }
+    gConsole.Flush();
+    const ConsoleOutputFailures console = gConsole.GetOutputFailures();
+    if (console.fileLines > 0) {
+        gConsole.PrintErrorf(0, "tessary: writing the log file %s failed (%s): %u lines are missing from it",
+                             options.logFile.c_str(), std::strerror(console.fileError), console.fileLines);
+        lost = true;
+    }
+    if (console.streamLines > 0) {
+        gConsole.PrintErrorf(0, "tessary: writing the console to stderr failed (%s): %u lines are missing there",
+                             std::strerror(console.streamError), console.streamLines);
+        lost = true;
+    }
+    return lost;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    InstallSignalHandlers();
     Options options = ParseOptions(argc, argv);
     if (options.help) {
         PrintUsage(stdout);
@@ -384,15 +559,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // The console opens its file on its own thread and cannot say why it failed.
-    if (!options.logFile.empty()) {
-        FILE* log = std::fopen(options.logFile.c_str(), "a");
-        if (!log) {
-            std::fprintf(stderr, "tessary: cannot write the log file %s: %s\n", options.logFile.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        std::fclose(log);
+    // The console opens its file on its own thread and cannot say why it
+    // failed; nothing named outside is waited on or replaced when it is not ours.
+    if (const std::string refused = CheckOutsideFiles(options); !refused.empty()) {
+        std::fprintf(stderr, "tessary: %s\n", refused.c_str());
+        return 2;
+    }
+    // Last, as it makes the folder: the refusals above leave none behind.
+    const std::string documents =
+        options.shell.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : options.shell.documentsFolder;
+    if (const std::string why = CheckDocumentsFolder(documents); !why.empty()) {
+        std::fprintf(stderr, "tessary: the documents folder %s cannot be written (%s): the player's progress "
+                     "could not be saved\n", documents.c_str(), why.c_str());
+        return 2;
     }
     // So is the capture: only a file of its own, its header written once.
     std::unique_ptr<WaveFileSink> capture;
@@ -412,8 +591,6 @@ int main(int argc, char** argv)
     output.minimumSeverity = options.logLevel;
     output.filePath = options.logFile.empty() ? nullptr : options.logFile.c_str();
     gConsole.Start(output);
-    std::signal(SIGINT, OnTerminationSignal);
-    std::signal(SIGTERM, OnTerminationSignal);
 
     if (options.seedGiven)
         gRandomGenerator.SetState(options.seed);
@@ -428,8 +605,8 @@ int main(int argc, char** argv)
         gGame.SetFixedFrameTime(1.0f / 15.0f);
     else if (options.frameTime > 0.0f)
         gGame.SetFixedFrameTime(options.frameTime);
-    if (!options.eventLog.empty() && !gBattleEventLog.OpenFile(options.eventLog.c_str())) {
-        std::fprintf(stderr, "tessary: cannot write the event log %s\n", options.eventLog.c_str());
+    if (std::string why; !options.eventLog.empty() && !gBattleEventLog.OpenFile(options.eventLog.c_str(), &why)) {
+        std::fprintf(stderr, "tessary: cannot write the event log %s: %s\n", options.eventLog.c_str(), why.c_str());
         ShutdownPlatform();
         return 2;
     }
@@ -460,6 +637,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessary: %s\n", capture->GetError().c_str());
         status = status ? status : 1;
     }
+    if (const uint32_t failures = GameApplication::GetRunFailures(); failures > 0) {
+        gConsole.PrintErrorf(0, "tessary: %u of the things this run was asked to do could not be done (see above)",
+                             failures);
+        status = status != 0 ? status : 1;
+    }
+    gBattleEventLog.Close();
+    if (ReportLostOutput(options))
+        status = status != 0 ? status : 1;
     gConsole.Printf(SEVERITY_PRINT, 0, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();
     return status;

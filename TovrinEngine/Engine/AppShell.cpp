@@ -11,6 +11,7 @@
 #include "render/TovrinRenderer.h"
 #include "render/shaders/ShaderManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cctype>
@@ -19,9 +20,11 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,7 +56,7 @@ bool ParseFiniteNumber(const std::string& word, double& out)
 std::string FormatNumber(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof(text), "%g", value);
+    std::snprintf(text, sizeof(text), "%.10g", value);
     return text;
 }
 
@@ -82,13 +85,74 @@ std::string CheckShellOptions(const ShellOptions& options)
     return std::string();
 }
 
-bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error)
+std::string FormatByteLimit(size_t bytes)
 {
-    std::ifstream file(path);
-    if (!file) {
-        error = "cannot open " + path;
+    char text[32];
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+        std::snprintf(text, sizeof(text), "%zu MiB", bytes >> 20);
+    else if (bytes >= 1024 && bytes % 1024 == 0)
+        std::snprintf(text, sizeof(text), "%zu KiB", bytes >> 10);
+    else
+        std::snprintf(text, sizeof(text), "%zu bytes", bytes);
+    return text;
+}
+
+bool ReadOutsideTextFile(const std::string& path, size_t maxBytes, std::string& text, std::string& error)
+{
+    text.clear();
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        error = "cannot read " + path + ": it is not a regular file (a folder, device or FIFO)";
+        return false;
+    }
+    const std::string tooLarge = "cannot read " + path + ": it is larger than " + FormatByteLimit(maxBytes);
+    if (uint64_t(info.st_size) > maxBytes) {
+        close(fd);
+        error = tooLarge;
+        return false;
+    }
+    // A file that grows while it is read still stops at the limit.
+    text.resize(size_t(info.st_size) + 1);
+    size_t got = 0;
+    while (got <= maxBytes) {
+        if (got == text.size())
+            text.resize(std::min(text.size() * 2, maxBytes + 1));
+        const ssize_t n = read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            close(fd);
+            text.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    close(fd);
+    if (got > maxBytes) {
+        error = tooLarge;
+        text.clear();
+        return false;
+    }
+    text.resize(got);
+    return true;
+}
+
+bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error)
+{
+    std::string text;
+    if (!ReadOutsideTextFile(path, kMaxInputScriptBytes, text, error))
+        return false;
+    std::istringstream file(text);
     static const char* const kNames[] = {"down", "move", "up", "cancel", "tap", "resign-active", "become-active",
                                          "background", "foreground", "memory-warning", "cloud-changed",
                                          "terminate", "key", "type", "back", "resize", "keyboard", "flush",
@@ -122,6 +186,13 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
             return false;
         }
         if (event.atFrame) {
+            // The last frame a line can wait for: one frame number is the thread's "no frame".
+            constexpr double kLastFrame = double(ApplicationThread::kNoFrame - 1);
+            if (event.when != std::floor(event.when) || event.when > kLastFrame) {
+                error = where + "bad frame '" + when + "' (frames are whole numbers from 0 to " +
+                        FormatNumber(kLastFrame) + ")";
+                return false;
+            }
             if (event.when < earliestFrame) {
                 error = where + "'" + when + "' goes back before frame " + FormatNumber(earliestFrame) +
                         " of a line above (lines run in file order)";
@@ -351,7 +422,6 @@ int AppShell::Run(const ShellOptions& options)
 {
     options_ = options;
     runStartTicks_ = Time::Now().ticks_;
-    gTerminationRequested.store(false);
     const uint32_t shaderFailuresBefore = gShaderManager.GetShaderFailures();
     const std::string refused = CheckShellOptions(options_);
     if (!refused.empty()) {
@@ -470,6 +540,9 @@ int AppShell::Run(const ShellOptions& options)
     if (saveFailures > 0)
         gConsole.PrintErrorf(0, "AppShell: %d of the frames to save in %s could not be written", saveFailures,
                              options_.dumpFolder.c_str());
+    // A request that came before the run (a signal during the start-up) ended
+    // this one; the next run starts without it.
+    gTerminationRequested.store(false);
     return failed || stalled || saveFailures > 0 || sceneFailures > 0 || shaderFailures > 0 ? 1 : 0;
 }
 

@@ -5,8 +5,9 @@
 // exactly as a phone's application delegate would. It holds no game logic.
 //
 // Events come from a scripted input file (timed touches and lifecycle events,
-// for reproducible runs) and from SIGINT/SIGTERM (termination). The run ends
-// after a number of presented frames or seconds, or on termination.
+// for reproducible runs) and from SIGINT, SIGTERM and SIGHUP (termination).
+// The run ends after a number of presented frames or seconds, or on
+// termination.
 
 #include "platform/gl/WindowGLView.h"
 
@@ -108,7 +109,18 @@ inline bool DeviceClassHasHighEndFeatures(int deviceClass) { return deviceClass 
 // range); empty when they can.
 std::string CheckShellOptions(const ShellOptions& options);
 
-// Reads a scripted input file; false (with "file:line: " in error) on a bad line.
+// Reads a text file from outside the game whole: false, with the reason in
+// error, when it cannot be opened, is no regular file (a folder, a device, a
+// FIFO: never waited on) or holds more than maxBytes.
+bool ReadOutsideTextFile(const std::string& path, size_t maxBytes, std::string& text, std::string& error);
+// "1 MiB", "64 KiB", "100 bytes": a limit as the refusals name it.
+std::string FormatByteLimit(size_t bytes);
+
+// The longest scripted input file read.
+constexpr size_t kMaxInputScriptBytes = size_t(1) << 20;
+// Reads a scripted input file (at most kMaxInputScriptBytes); false (with
+// "file:line: " in error) on a bad line. Frame lines take whole frames from
+// 0 to 4294967294.
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error);
 
 class AppShell : private WindowEventSink {
@@ -135,7 +147,9 @@ public:
     int Run(const ShellOptions& options);
 
     // From a signal handler: end the run at the next main-loop pass (a
-    // frame waiting for its paced turn is woken there).
+    // frame waiting for its paced turn is woken there). A request made before
+    // Run (a signal during the engine's start-up) ends the run at its first
+    // pass.
     static void RequestTermination();
 
     // The launch image file for a base name at the backing size (empty when

@@ -3,7 +3,12 @@
 #include "core/base/GameConsole.h"
 #include "core/math/Vector.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 BattleEventLog gBattleEventLog;
 
@@ -12,12 +17,34 @@ BattleEventLog::~BattleEventLog()
     Close();
 }
 
-bool BattleEventLog::OpenFile(const char* path)
+bool BattleEventLog::OpenFile(const char* path, std::string* reason)
 {
     Close();
-    file_ = path ? std::fopen(path, "w") : nullptr;
+    lostLines_ = 0;
+    writeError_ = 0;
+    failed_ = false;
+    std::string why;
+    // Opened without waiting (a FIFO would block until read) and without
+    // emptying: only a regular file is emptied and written.
+    const int fd = path ? open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644) : -1;
+    struct stat info {};
+    if (fd < 0) {
+        why = path ? std::strerror(errno) : "no file given";
+    } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "it is not a regular file (a folder, device or FIFO); it is not written";
+    } else if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+        why = std::strerror(errno);
+    } else {
+        file_ = fdopen(fd, "w");
+        if (!file_)
+            why = std::strerror(errno);
+    }
     if (!file_) {
-        gConsole.PrintErrorf(0, "BattleEventLog: cannot write %s", path ? path : "(no file)");
+        if (fd >= 0)
+            close(fd);
+        gConsole.PrintErrorf(0, "BattleEventLog: cannot write %s: %s", path ? path : "(no file)", why.c_str());
+        if (reason)
+            *reason = why;
         return false;
     }
     step_ = 0;
@@ -33,10 +60,18 @@ void BattleEventLog::OpenMemory(std::string* sink)
 
 void BattleEventLog::Close()
 {
-    if (file_)
-        std::fclose(file_);
+    if (file_ && std::fclose(file_) != 0 && !failed_)
+        LoseLine();
     file_ = nullptr;
     memory_ = nullptr;
+}
+
+void BattleEventLog::LoseLine()
+{
+    if (!failed_)
+        writeError_ = errno != 0 ? errno : EIO;
+    failed_ = true;
+    ++lostLines_;
 }
 
 void BattleEventLog::Record(const char* format, ...)
@@ -54,8 +89,9 @@ void BattleEventLog::Record(const char* format, ...)
     line[length++] = '\n';
     line[length] = '\0';
     if (file_) {
-        std::fputs(line, file_);
-        std::fflush(file_);
+        errno = 0;
+        if (failed_ || std::fputs(line, file_) < 0 || std::fflush(file_) != 0)
+            LoseLine();
     }
     if (memory_)
         memory_->append(line);

@@ -37,13 +37,21 @@ public:
     BattleEventLog(const BattleEventLog&) = delete;
     BattleEventLog& operator=(const BattleEventLog&) = delete;
 
-    // Writes to a file (replaced); false, with an error line, when it cannot
-    // be opened. The step count restarts.
-    bool OpenFile(const char* path);
+    // Writes to a regular file (emptied first; made when missing); false,
+    // with an error line and the reason in *reason, when it cannot be opened
+    // or is no regular file (a folder, a device or a FIFO is never written
+    // to, nor waited on). The step count restarts.
+    bool OpenFile(const char* path, std::string* reason = nullptr);
     // Appends to a string the caller keeps (tests).
     void OpenMemory(std::string* sink);
+    // Closes the file (a failed close counts as a lost line).
     void Close();
     bool IsOpen() const { return file_ || memory_; }
+    // Lines the file could not take since it was opened (a full disk, a file
+    // size limit), and the first failure's errno; after a failure the file
+    // gets no more lines.
+    uint32_t GetLostLines() const { return lostLines_; }
+    int GetWriteError() const { return writeError_; }
 
     // The unit factory: a logic step begins / the battle restarts.
     void BeginStep() { ++step_; }
@@ -57,9 +65,14 @@ public:
     static std::string FormatPosition(const Vector& position);
 
 private:
+    void LoseLine();
+
     FILE* file_ = nullptr;
     std::string* memory_ = nullptr;
     uint32_t step_ = 0;
+    bool failed_ = false;
+    uint32_t lostLines_ = 0;
+    int writeError_ = 0;
 };
 
 extern BattleEventLog gBattleEventLog;

@@ -45,6 +45,16 @@ public:
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return Fail(std::string("SDL cannot open a display: ") + SDL_GetError());
+        // Without a display SDL falls back to drawing offscreen, where no one
+        // sees the window; only a driver asked for by name may do that.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string name = driver ? driver : "";
+        if ((name == "offscreen" || name == "dummy" || name.empty()) && !SDL_getenv("SDL_VIDEODRIVER")) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return Fail("SDL found no display (only its " + (name.empty() ? std::string("unnamed") : name) +
+                        " driver, which shows nothing); set SDL_VIDEODRIVER=" +
+                        (name.empty() ? std::string("offscreen") : name) + " to draw there anyway");
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

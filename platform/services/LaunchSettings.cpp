@@ -7,12 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
-
-constexpr size_t kMaxSettingsBytes = 64 * 1024;
-
-} // namespace
-
 bool LaunchSettings::IsValidSecretKey(const std::string& key)
 {
     if (key.size() != 30)
@@ -37,7 +31,7 @@ std::string LaunchSettings::DefaultPath()
 bool LaunchSettings::Load(const std::string& path)
 {
     std::string text;
-    if (!ServiceFiles::ReadWholeFile(path, text, kMaxSettingsBytes)) {
+    if (!ServiceFiles::ReadWholeFile(path, text, kMaxFileBytes)) {
         gConsole.PrintErrorf(0, "LaunchSettings: cannot read %s", path.c_str());
         return false;
     }

@@ -42,9 +42,13 @@
 // The secret key is never logged, and is not part of the program: a file
 // without a valid key starts no publisher session.
 
+#include <cstddef>
 #include <string>
 
 struct LaunchSettings {
+    // The longest settings file read.
+    static constexpr size_t kMaxFileBytes = 64 * 1024;
+
     std::string productTitle = "Tessary Velmo";
     std::string appStoreId;
     std::string ratingClassAppStoreId;

@@ -58,7 +58,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes)
 {
     bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting for a FIFO's writer: only a regular file is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};

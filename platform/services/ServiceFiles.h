@@ -18,7 +18,8 @@ bool MakeFolder(const std::string& path, mode_t mode);
 // Two writers of one file each replace it whole; a read-modify-write of a
 // file shared between processes needs a lock besides (core/files/FileLock.h).
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode);
-// The whole file; false when it cannot be read or holds more than maxBytes.
+// The whole file; false when it cannot be read, is no regular file (a FIFO is
+// never waited on) or holds more than maxBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes);
 bool RemoveFile(const std::string& path);
 // Renames a file that does not read to "<path>.damaged" (replacing an older

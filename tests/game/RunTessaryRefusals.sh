@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # tessary refuses what it cannot run before anything starts: options whose
 # numbers are not finite, counts that are not whole, sizes with junk after
-# them, and input scripts with bad lines (file and line named). Each case
-# exits 2 with one line naming what was refused.
+# them, input scripts with bad lines (file and line named), files from
+# outside that are no regular files or too large (never waited on: a FIFO
+# would hold the game), outputs it would have to wait on or replace, a
+# window without a display and a documents folder that cannot be written.
+# Each case exits 2 with one line naming what was refused.
 set -uo pipefail
 tessary=$1
 pack=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+# A prefix for the program (env changes); empty for most cases.
+launcher=()
 
 # expect_refusal "<what the message names>" <arguments...>
 expect_refusal() {
     local expected=$1
     shift
-    "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" "$@" > "$work/out.txt" 2>&1
+    # The bound only keeps a run that waits (on a FIFO) from hanging the suite.
+    timeout -s KILL 60 "${launcher[@]}" "$tessary" --data "$pack" --documents "$work/documents" \
+        --device "$work/device" "$@" > "$work/out.txt" 2>&1 < /dev/null
     local status=$?
     if [ "$status" -ne 2 ] || ! head -n 1 "$work/out.txt" | grep -qF -- "tessary: $expected"; then
         echo "FAIL: tessary $* exited $status (expected 2 and 'tessary: $expected'):"
@@ -82,6 +89,59 @@ input_refusal 't=0 down 0.5 0.5 1.5\n' 1 "'down' needs a touch id"
 input_refusal 't=0 down 0.5 0.5 -1\n' 1 "'down' needs a touch id"
 input_refusal 't=0 terminate now\n' 1 "unexpected 'now' after 'terminate'"
 expect_refusal "cannot open $work/missing.txt" --input "$work/missing.txt"
+# Frames past the frame counter's last would never come (and hung the game).
+input_refusal 'f=4294967296 terminate\n' 1 "bad frame 'f=4294967296' (frames are whole numbers from 0 to 4294967294)"
+input_refusal 't=0 tap 0.5 0.5\nf=4294967295 terminate\n' 2 "bad frame 'f=4294967295'"
+input_refusal 'f=2.5 terminate\n' 1 "bad frame 'f=2.5'"
+
+# Files from outside: only regular files of a bounded size are read; a
+# folder, an endless device or a FIFO (which would wait for a writer) is
+# refused at once.
+mkfifo "$work/fifo"
+head -c $((1024 * 1024 + 1)) /dev/zero | tr '\0' '#' > "$work/large.txt"
+for path in /dev/zero "$work" "$work/fifo"; do
+    expect_refusal "cannot read $path: it is not a regular file" --input "$path"
+    expect_refusal "--launch-settings: cannot read $path: it is not a regular file" --launch-settings "$path"
+done
+expect_refusal "--script: cannot read /dev/zero: it is not a regular file" --script /dev/zero
+expect_refusal "--script: cannot read $work: it is not a regular file" --script "$work"
+expect_refusal "cannot read $work/large.txt: it is larger than 1 MiB" --input "$work/large.txt"
+expect_refusal "--launch-settings: cannot read $work/large.txt: it is larger than 64 KiB" \
+    --launch-settings "$work/large.txt"
+head -c $((4 * 1024 * 1024 + 1)) /dev/zero | tr '\0' '-' > "$work/large.lua"
+expect_refusal "--script: cannot read $work/large.lua: it is larger than 4 MiB" --script "$work/large.lua"
+rm -f "$work/large.lua"
+expect_refusal "--launch-settings: cannot open $work/missing.json: No such file or directory" \
+    --launch-settings "$work/missing.json"
+printf '[1, 2]\n' > "$work/list.json"
+expect_refusal "--launch-settings: $work/list.json holds no launch settings" --launch-settings "$work/list.json"
+
+# Outputs: never a FIFO (the game would wait for its reader) or a folder;
+# the event log never a device either. None of them is replaced.
+for path in "$work/fifo" /dev/full "$work"; do
+    expect_refusal "cannot write the event log $path: it is" --event-log "$path"
+done
+expect_refusal "cannot write the event log $work/no-folder/events.log: No such file or directory" \
+    --event-log "$work/no-folder/events.log"
+expect_refusal "cannot write the log file $work/fifo: it is a FIFO" --log-file "$work/fifo"
+expect_refusal "cannot write the log file $work: it is a folder" --log-file "$work"
+[ -p "$work/fifo" ] || { echo "FAIL: the FIFO was replaced"; failed=1; }
+
+# A window without a display would be drawn offscreen, where no one sees it.
+launcher=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
+expect_refusal "--window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set" --window
+launcher=()
+
+# A documents folder that cannot be written would lose the player's progress.
+touch "$work/file"
+expect_refusal "the documents folder $work/file/documents cannot be written (cannot make $work/file/documents: Not a directory)" \
+    --documents "$work/file/documents"
+expect_refusal "the documents folder $work/file cannot be written" --documents "$work/file"
+if [ "$(id -u)" -ne 0 ]; then
+    mkdir "$work/read-only" && chmod 500 "$work/read-only"
+    expect_refusal "the documents folder $work/read-only cannot be written (Permission denied)" \
+        --documents "$work/read-only"
+fi
 
 # --audio-out: a file of its own only (never a device, a FIFO, a folder, a
 # link or another file), in a folder that can be written.

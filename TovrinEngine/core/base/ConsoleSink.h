@@ -7,7 +7,8 @@
 
 class ConsoleSink : public CommandThread {
 public:
-    explicit ConsoleSink(const ConsoleOutput& output);
+    // Write failures are counted in owner's ConsoleOutputFailures.
+    ConsoleSink(const ConsoleOutput& output, GameConsole& owner);
     ~ConsoleSink() override;
 
     // The frame counters of the last "Only when changed" line (producer side,
@@ -19,6 +20,12 @@ protected:
     bool HandleMessage(uint32_t id, CommandQueue& reader) override;
 
 private:
+    // True when the line reached the output (it is flushed at once).
+    static bool WriteLine(FILE* out, const char* head, const char* prefix, const char* text);
+
     ConsoleOutput output_;
+    GameConsole& owner_;
     FILE* file_ = nullptr;
+    bool streamFailed_ = false;
+    bool fileFailed_ = false;
 };

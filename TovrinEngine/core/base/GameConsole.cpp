@@ -2,6 +2,7 @@
 
 #include "core/base/ConsoleSink.h"
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -22,8 +23,8 @@ const char* SeverityPrefix(int severity)
 
 // --- sink --------------------------------------------------------------------
 
-ConsoleSink::ConsoleSink(const ConsoleOutput& output)
-    : CommandThread("Console", 65536, true, -1), output_(output)
+ConsoleSink::ConsoleSink(const ConsoleOutput& output, GameConsole& owner)
+    : CommandThread("Console", 65536, true, -1), output_(output), owner_(owner)
 {
     if (output_.filePath)
         file_ = std::fopen(output_.filePath, "a");
@@ -51,14 +52,37 @@ bool ConsoleSink::HandleMessage(uint32_t id, CommandQueue& reader)
     if (output_.capture)
         output_.capture(output_.captureContext, severity, channel, text);
     if (severity >= output_.minimumSeverity && output_.stream) {
-        std::fprintf(output_.stream, "%s%s\n", SeverityPrefix(severity), text);
-        std::fflush(output_.stream);
+        if (streamFailed_ || !WriteLine(output_.stream, "", SeverityPrefix(severity), text)) {
+            if (!streamFailed_)
+                owner_.streamError_.store(errno);
+            streamFailed_ = true;
+            owner_.streamLinesLost_.fetch_add(1);
+        }
     }
     if (file_) {
-        std::fprintf(file_, "[%d:%d] %s%s\n", channel, severity, SeverityPrefix(severity), text);
-        std::fflush(file_);
+        char head[16];
+        std::snprintf(head, sizeof(head), "[%d:%d] ", channel, severity);
+        if (fileFailed_ || !WriteLine(file_, head, SeverityPrefix(severity), text)) {
+            if (!fileFailed_)
+                owner_.fileError_.store(errno);
+            fileFailed_ = true;
+            owner_.fileLinesLost_.fetch_add(1);
+        }
     }
     return true;
+}
+
+bool ConsoleSink::WriteLine(FILE* out, const char* head, const char* prefix, const char* text)
+{
+    errno = 0;
+    const bool written = std::fputs(head, out) >= 0 && std::fputs(prefix, out) >= 0 && std::fputs(text, out) >= 0 &&
+                         std::fputc('\n', out) != EOF;
+    const bool flushed = std::fflush(out) == 0;
+    if (written && flushed && !std::ferror(out))
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 }
 
 // --- console -----------------------------------------------------------------
@@ -67,7 +91,11 @@ void GameConsole::Start(const ConsoleOutput& output)
 {
     if (sink_)
         return;
-    auto* sink = new ConsoleSink(output);
+    streamLinesLost_.store(0);
+    streamError_.store(0);
+    fileLinesLost_.store(0);
+    fileError_.store(0);
+    auto* sink = new ConsoleSink(output, *this);
     if (!sink->Start()) {
         delete sink;
         return;
@@ -93,6 +121,16 @@ void GameConsole::Flush()
 {
     if (sink_)
         sink_->Sync();
+}
+
+ConsoleOutputFailures GameConsole::GetOutputFailures() const
+{
+    ConsoleOutputFailures failures;
+    failures.streamLines = streamLinesLost_.load();
+    failures.streamError = streamError_.load();
+    failures.fileLines = fileLinesLost_.load();
+    failures.fileError = fileError_.load();
+    return failures;
 }
 
 void GameConsole::CallHook(int severity, int channel, const char* text)

@@ -10,6 +10,7 @@
 // such line of a new frame. Every line of channel 4 also goes to the error
 // hook, on the calling thread.
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,16 @@ struct ConsoleOutput {
     void* captureContext = nullptr;
 };
 
+// Lines the sink could not write (a full disk, a file size limit, a pipe
+// whose reader is gone) and the first failure's errno, per output. After its
+// first failure an output gets no more lines: they count as lost.
+struct ConsoleOutputFailures {
+    uint32_t streamLines = 0;
+    int streamError = 0;
+    uint32_t fileLines = 0;
+    int fileError = 0;
+};
+
 class GameConsole {
 public:
     using ErrorHook = void (*)(int severity, int channel, const char* text);
@@ -60,6 +71,9 @@ public:
     bool HasSink() const { return sink_ != nullptr; }
     // Returns when the sink has written every line posted so far.
     void Flush();
+    // Any thread: the lines lost since Start (Close keeps them; Start clears
+    // them). Flush first to count every line posted.
+    ConsoleOutputFailures GetOutputFailures() const;
 
     void SetErrorHook(ErrorHook hook) { errorHook_ = hook; }
     // The hook must not log (its lines would be dropped) and returns quickly.
@@ -91,7 +105,14 @@ private:
     void PostRaw(int severity, int channel, const char* text, const char* suffix);
     void CallHook(int severity, int channel, const char* text);
 
+    friend class ConsoleSink;
+
     ConsoleSink* sink_ = nullptr;
+    // Written by the sink thread.
+    std::atomic<uint32_t> streamLinesLost_{0};
+    std::atomic<int> streamError_{0};
+    std::atomic<uint32_t> fileLinesLost_{0};
+    std::atomic<int> fileError_{0};
     ErrorHook errorHook_ = nullptr;
     LineHook lineHook_ = nullptr;
     int logFrameInfo_ = LOGFRAMEINFO_DISABLED;

@@ -31,13 +31,25 @@ bool LoadProjectConfig(ProjectConfig& target, const char* folder)
         gConsole.PrintErrorf(2, "LoadProjectConfig: cannot read %s/%s", folder ? folder : "", kProjectConfigName);
         return false;
     }
-    // The world's sector grid needs a range and a cell above zero.
-    const float range = project.GetWorldRange();
-    const float cell = project.GetWorldCell();
-    if (!(range > 0.0f) || !(cell > 0.0f) || !std::isfinite(range) || !std::isfinite(cell)) {
+    // The world's sector grid needs a range and a cell above zero, a world
+    // whose positions a float still tells apart, and a grid that fits in memory.
+    const double range = project.GetWorldRange();
+    const double cell = project.GetWorldCell();
+    if (!(range > 0.0) || !(cell > 0.0) || !std::isfinite(range) || !std::isfinite(cell) ||
+        range > kMaxWorldRange || 2.0 * range / cell > double(kMaxWorldCellsPerSide)) {
         gConsole.PrintErrorf(2, "LoadProjectConfig: %s/%s makes no world (\"World range\" %g, \"World cell\" %g; "
-                                "both must be above 0)",
-                             folder ? folder : "", kProjectConfigName, double(range), double(cell));
+                                "both must be above 0, the range at most %g and the world at most %u cells a side)",
+                             folder ? folder : "", kProjectConfigName, range, cell, kMaxWorldRange,
+                             kMaxWorldCellsPerSide);
+        return false;
+    }
+    // The UI is laid out on this screen: without a size it draws nothing.
+    const double uiWidth = project.GetUIScreenWidth();
+    const double uiHeight = project.GetUIScreenHeight();
+    if (!(uiWidth > 0.0) || !(uiHeight > 0.0) || !std::isfinite(uiWidth) || !std::isfinite(uiHeight)) {
+        gConsole.PrintErrorf(2, "LoadProjectConfig: %s/%s gives the UI no screen (\"UI screen width\" %g, "
+                                "\"UI screen height\" %g; both must be above 0)",
+                             folder ? folder : "", kProjectConfigName, uiWidth, uiHeight);
         return false;
     }
     target = project;

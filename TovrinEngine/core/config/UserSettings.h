@@ -30,6 +30,13 @@ bool LoadUserSettings(EngineConfig& settings, const char* folder = kUserSettings
 // Writes settings to "iPhoneConfig.bin" in folder; the old file stays when the
 // write fails. Answers whether it was written.
 bool SaveUserSettings(const EngineConfig& settings, const char* folder = kUserSettingsFolder);
+// The largest "World range" (positions beyond it lose a float's precision)
+// and the most sector cells a side of the world (2 x range / "World cell").
+constexpr double kMaxWorldRange = 1.0e6;
+constexpr uint32_t kMaxWorldCellsPerSide = 1024;
+
 // Reads "Project.ConfigBin" from folder into project. False, with a console
-// line, when the file is missing or malformed; the project keeps its values.
+// line, when the file is missing or malformed, or makes no world (range and
+// cell above 0 within the limits above) or no UI screen (width and height
+// above 0); the project keeps its values.
 bool LoadProjectConfig(ProjectConfig& project, const char* folder = kProjectConfigFolder);

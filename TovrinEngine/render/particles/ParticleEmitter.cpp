@@ -451,6 +451,11 @@ void ParticlePool::Start(uint32_t maxParticles, uint32_t perSystem, bool pausing
                         perSystem, kMaxParticlesPerSystem);
         perSystem = kMaxParticlesPerSystem;
     }
+    if (maxParticles > kMaxPoolParticles) {
+        gConsole.Printf(SEVERITY_WARNING, 0, "Particles: \"Max particles\" %u is more than the pool holds; %u are used",
+                        maxParticles, kMaxPoolParticles);
+        maxParticles = kMaxPoolParticles;
+    }
     perSystem_ = perSystem;
     frame_ = ParticleFrame();
     pool_.assign(std::max(maxParticles, 1u), ParticleRecord{});

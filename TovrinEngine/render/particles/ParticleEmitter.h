@@ -235,8 +235,13 @@ public:
     static constexpr uint32_t kMaxParticlesPerSystem = 16384;
     static constexpr uint32_t kVertexBytes = 144;  // four vertices of at most 36 bytes
 
+    // The most particles a pool holds: 40-byte records, and a second pool of
+    // them when pausing.
+    static constexpr uint32_t kMaxPoolParticles = 1u << 20;
+
     // The pool of maxParticles records, the parking pool when pausing, the
-    // random seed. perSystem above 16384 is capped (logged).
+    // random seed. perSystem above 16384 and maxParticles above
+    // kMaxPoolParticles are capped (logged).
     void Start(uint32_t maxParticles, uint32_t perSystem, bool pausing);
     // Forgets every list and frees the pools.
     void Stop();

@@ -86,8 +86,10 @@ TEST_F(InputScriptTest, AcceptsTimesAndFramesThatNeverGoBack)
 
 TEST_F(InputScriptTest, RefusesBadTimesWithFileAndLine)
 {
-    // A time that can never come (NaN, infinity) would hold up every line after it.
-    for (const char* when : {"t=nan", "t=+nan", "t=inf", "f=infinity", "t=-1", "t=+-1", "t=+", "t=1s", "x=1"}) {
+    // A time that can never come (NaN, infinity, a frame past the frame
+    // counter's last) would hold up every line after it.
+    for (const char* when : {"t=nan", "t=+nan", "t=inf", "f=infinity", "t=-1", "t=+-1", "t=+", "t=1s", "x=1",
+                             "f=4294967295", "f=4294967296", "f=1e300", "f=2.5"}) {
         std::vector<ScriptedEvent> events;
         std::string error;
         EXPECT_FALSE(Read(std::string("t=0 tap 0.5 0.5\n") + when + " terminate\n", events, error)) << when;

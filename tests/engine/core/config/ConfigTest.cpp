@@ -323,15 +323,27 @@ TEST_F(ConfigTest, ProjectSettingsAreRequired)
     EXPECT_EQ(loaded.GetWorldCell(), 25.0f);
     EXPECT_TRUE(Same(loaded, project));
 
-    // Settings that make no world are refused at load.
-    for (const auto& [property, value] : {std::pair{"World cell", "0"}, std::pair{"World cell", "-25"},
-                                          std::pair{"World range", "-2400"}, std::pair{"World range", "nan"}}) {
+    // Settings that make no world (or a grid of more cells than memory
+    // holds, or positions a float no longer tells apart) or no UI screen are
+    // refused at load.
+    const struct {
+        const char* property;
+        const char* value;
+        const char* logged;
+    } refusals[] = {
+        {"World cell", "0", "makes no world"},          {"World cell", "-25", "makes no world"},
+        {"World range", "-2400", "makes no world"},     {"World range", "nan", "makes no world"},
+        {"World cell", "1e-30", "makes no world"},      {"World range", "3e38", "makes no world"},
+        {"UI screen width", "0", "gives the UI no screen"}, {"UI screen width", "-1280", "gives the UI no screen"},
+        {"UI screen height", "0", "gives the UI no screen"},
+    };
+    for (const auto& [property, value, logged] : refusals) {
         ProjectConfig broken;
         SetText(broken, property, value);
         ASSERT_TRUE(broken.SaveToFile("Project.ConfigBin", nullptr, folder.Path().c_str(), 0));
         ProjectConfig refused = loaded;
         EXPECT_FALSE(LoadProjectConfig(refused, folder.Path().c_str())) << property << " " << value;
-        EXPECT_TRUE(Logged("makes no world")) << property << " " << value;
+        EXPECT_TRUE(Logged(logged)) << property << " " << value;
         EXPECT_TRUE(Same(refused, loaded)) << "refused settings must leave the old values: " << property;
     }
 }

@@ -381,4 +381,14 @@ TEST(ParticlePoolLimitsTest, ParticlesPerSystemIsCappedForSixteenBitIndices)
     gParticlePool.Stop();
 }
 
+TEST(ParticlePoolLimitsTest, PoolSizeIsCappedWithParkingAndLogged)
+{
+    // A project's "Max particles" of 2^31 - 1 would ask for 80 GiB, twice with pausing.
+    testsupport::ConsoleCapture log;
+    gParticlePool.Start(0x7FFFFFFFu, 1024, true);
+    EXPECT_EQ(gParticlePool.GetMaxParticles(), ParticlePool::kMaxPoolParticles);
+    EXPECT_NE(log.Matching("Max particles").find("2147483647"), std::string::npos) << log.Matching("");
+    gParticlePool.Stop();
+}
+
 } // namespace
