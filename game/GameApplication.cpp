@@ -358,7 +358,8 @@ void GameApplication::OnSceneLoaded()
     levelResultsRecorded_ = false;
     if (gUnitFactory)
         gUnitFactory->Reset(false);
-    PrepareMainScreen(level);
+    // A level and an arena play under the HUD.
+    PrepareMainScreen(level || arena);
     screen_.PlaceSign();
     if (gGameSession) {
         gGameSession->SetupScene();
@@ -372,7 +373,7 @@ void GameApplication::OnSceneLoaded()
         demoScreen->Hide();
     else
         screen_.ShowIntroCard();
-    if (MainScreen* hud = mainScreen_.Get(); hud && GetMission()) {
+    if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena())) {
         hud->SetMode(1, true);
         // Smoke, EMP, slowdown and cloak share one place in the ability
         // column: the level's own one stays.
@@ -578,6 +579,8 @@ void GameApplication::RecordCombatTime()
 void GameApplication::SetComboDisplay(int count, float multiplier)
 {
     gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: combo %d, score x%.2f", count, double(multiplier));
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->SetComboDisplay(count != 0, multiplier);
 }
 
 void GameApplication::ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency,
