@@ -503,7 +503,7 @@ void GameApplication::OnPauseTick()
     SetFastForward(0, 1u);
     if (GetMission())
         UpdateTactical();
-    if (MainScreen* hud = mainScreen_.Get(); hud && GetMission())
+    if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena()))
         hud->Update();
 }
 
@@ -550,6 +550,8 @@ void GameApplication::OnTick()
     if (PlaysArena() && gUnitFactory && arena_.IsRunning()) {
         StepLevel();
         arena_.OnTick();
+        if (MainScreen* hud = mainScreen_.Get())
+            hud->Update();
         sounds_.OnTick(gGame.GetGameTime());
         return;
     }

@@ -30,15 +30,13 @@ InfoPanel::InfoPanel(MainScreen& screen, float layoutWidth, float layoutHeight) 
     SetName("InfoPanel");
     InitFlags(UIFLAG_TRANSPARENT);
     SetSize(layoutWidth, layoutHeight);
-    SetAnchor(layoutWidth * 0.5f, layoutHeight * 0.5f);
-    SetPosition(layoutWidth * 0.5f, layoutHeight * 0.5f);
 
     tapArea_ = new UIElement();
     tapArea_->SetName("InfoPanelCard");
     tapArea_->RaiseFlag(UIFLAG_TRANSPARENT | UIFLAG_FOCUSABLEWITHMOUSE);
+    // The card in the middle of the layout; its parts are placed from its top left.
     tapArea_->SetSize(kWaveCardWidth, kWaveCardHeight);
-    tapArea_->SetAnchor(kWaveCardWidth * 0.5f, kWaveCardHeight * 0.5f);
-    tapArea_->SetPosition(layoutWidth * 0.5f, layoutHeight * 0.5f);
+    tapArea_->SetPosition((layoutWidth - kWaveCardWidth) * 0.5f, (layoutHeight - kWaveCardHeight) * 0.5f);
     AddChild(tapArea_);
     frame_ = new UIRoundedRect(true, "");
     frame_->SetCornerTexture(kRoundEdge);
