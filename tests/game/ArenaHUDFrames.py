@@ -31,7 +31,7 @@ def measure(path):
                 continue
             if 70 <= r <= 170 and r >= g >= b and 8 <= r - b <= 40:
                 counts["earth"] += 1
-            if y > height / 2 and r > 160 and b >= r + 15:
+            if y > height / 2 and r > 160 and g >= r + 5 and b >= g + 5:
                 counts["void"] += 1
             if middle and max(r, g, b) < 40:
                 counts["card"] += 1

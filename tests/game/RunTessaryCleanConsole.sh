@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end: the README's arena and demo mission commands, cut short, print
-# no error and no warning line: the arena from a first launch (its squad on
-# the road along a line of the sector grid, where the towers' lines of sight
-# once broke the walk through the grid), past its first wave; the demo
+# no error and no warning line: the arena from a first launch into its
+# fifth wave (whose tower on the road along a line of the sector grid looks
+# along the road at the squad: such lines of sight once broke the walk
+# through the grid); the demo
 # mission played by taps past the tactical map's two toggles (which once
 # animated the ability buttons the level hides). A machine without audio, or
 # one whose renderer falls behind the loads, may say so. The missing sound
@@ -38,10 +39,10 @@ clean() {
     fi
 }
 
-run arena --arena DemoArena --input "$inputs/AnswerAgeGate.input" --seed 4321 --frame-time 0.2 --frames 150 \
-    --event-log "$work/arena.log" --dump-every 10 --dump-folder "$work/arena-frames"
-grep -q " wave 1 area=CT" "$work/arena.log" && grep -q " destroyed TOWER_" "$work/arena.log" || {
-    echo "the arena run did not reach its first fights"; grep -E " (wave|destroyed) " "$work/arena.log"; exit 1; }
+run arena --arena DemoArena --input "$inputs/AnswerAgeGate.input" --seed 4321 --frame-time 0.2 --frames 720 \
+    --event-log "$work/arena.log" --dump-every 20 --dump-folder "$work/arena-frames"
+grep -q " wave 5 area=CT" "$work/arena.log" && grep -q " destroyed TOWER_.*\.W5\." "$work/arena.log" || {
+    echo "the arena run did not reach the fights of its fifth wave"; grep -E " (wave|destroyed) " "$work/arena.log"; exit 1; }
 clean arena
 
 run mission --level DemoMission --fixed-step --input "$inputs/PlayMissionByTaps.input" --event-log "$work/mission.log" \
