@@ -98,6 +98,7 @@ void ScoreBar::Reset()
         score_->SetText(text);
     }
     time_->Hide();
+    primed_ = false;
     timeLimited_ = false;
     timeShown_ = -1.0f;
     secondShown_ = -1;
@@ -128,9 +129,11 @@ void ScoreBar::Update()
             score_->SetText(text);
         }
     }
+    // The level's start money arrives after the reset: no gain to show.
     const uint32_t money = gGameSession->GetResources();
     if (int(money) != moneyShown_)
-        ShowMoney(money, moneyShown_ >= 0 && int(money) > moneyShown_);
+        ShowMoney(money, primed_ && int(money) > moneyShown_);
+    primed_ = true;
     if (timeLimited_)
         ShowTime(gGameSession->GetLevelTimeLeft());
 }

@@ -73,5 +73,6 @@ private:
     int secondShown_ = -1;
     bool timeLimited_ = false;
     bool trial_ = false;
+    bool primed_ = false;  // an Update ran since the reset
     std::string timeText_;
 };

@@ -469,12 +469,15 @@ TEST_F(MainScreenTest, ScoreBarFollowsTheSessionsMoneyAndScore)
     GameSession session;
     GameSession* const previous = gGameSession;
     gGameSession = &session;
-    session.AddResources(700, false);
     screen_->ResetForLevel();
     screen_->SetMode(1, true);
+    // The start money set after the reset is no gain.
+    session.AddResources(700, false);
+    screen_->Update();
     ScoreBar* bar = screen_->GetScoreBar();
     ASSERT_TRUE(Shown(bar));
     EXPECT_EQ(bar->GetMoneyShown(), 700);
+    EXPECT_EQ(bar->GetNextFloatingText(), 0);
     EXPECT_EQ(bar->GetScoreShown(), 0);
     // Two gains rise from two floating texts; a spending rises from none.
     for (uint32_t expected : {750u, 800u}) {
