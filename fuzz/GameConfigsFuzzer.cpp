@@ -9,7 +9,8 @@
 // speech lines, level chains and failures, endless name tables.
 //
 // Oracles: accepted objects survive their own round trip; rejected loads
-// leave their object as it was; lookups never answer null.
+// leave their object as it was; lookups never answer null; an accepted
+// arena's initial wave is one of its waves.
 
 #include "common/FuzzSupport.h"
 
@@ -91,6 +92,8 @@ void UseLevels(LevelsList& levels)
 
 void UseEndless(const Endless1Config& endless)
 {
+    // An accepted arena starts on one of its waves.
+    FUZZ_CHECK(endless.HasPlayableStart());
     for (const WaveDescription& wave : endless.GetWaves())
         for (const SpawnArea& area : wave.spawnAreas) {
             (void)Endless1Config::GetAreaBit(area.areaName.Get());

@@ -5,6 +5,7 @@
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/hud/MainScreen.h"
 #include "game/mission/MissionSquad.h"
 
 #include "core/base/GameConsole.h"
@@ -37,6 +38,7 @@ void DemoArena::OnSceneLoaded(MissionSquad* squad)
     nextWaveAt_ = Now() + kWaveDelay;
     waveRuns_ = false;
     waveSequence_ = false;
+    waveCardUntil_ = -1.0f;
     const int bought = Reinforce();
     gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the endless arena starts (%d placements, %d units bought, %u left)",
                     manager->GetPlacementCount(), bought, gGameSession->GetResources());
@@ -53,9 +55,14 @@ void DemoArena::OnTick()
                         manager ? manager->GetWaveCounter() : 0u);
         return;
     }
+    const float now = Now();
+    if (waveCardUntil_ >= 0.0f && now >= waveCardUntil_) {
+        waveCardUntil_ = -1.0f;
+        if (MainScreen* hud = MainScreen::GetCurrent())
+            hud->ShowWavePanel(false);
+    }
     if (manager->IsWinWaveRunning())
         return;
-    const float now = Now();
     if (waveSequence_) {
         // The scene's "NextWave" sequence starts the wave; its actions run with the sequences.
         const Sequence* next = gSequenceSystem.FindSequence(kNextWaveSequence);
@@ -100,6 +107,11 @@ void DemoArena::OnWaveStarted(const EndlessWaveManager& manager)
                     area->GetName(), manager.GetSpawnedCount(), area->GetGeneratorSlotCount());
     waveRuns_ = true;
     nextWaveAt_ = -1.0f;
+    if (MainScreen* hud = MainScreen::GetCurrent()) {
+        hud->ShowWaveInfo(manager.GetWaveCounter(), manager.GetSpawnedCount(), gGameSession->GetLevelTimeLeft(),
+                          false);
+        waveCardUntil_ = Now() + kWaveCardTime;
+    }
     Reinforce();
 }
 

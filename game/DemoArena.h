@@ -16,6 +16,10 @@
 // runs out while the generator stands. The battle event log tells the
 // purchases, the waves, the spawned towers, the fights and the result.
 //
+// The HUD. Each wave opens the HUD's wave card (its number, the towers it
+// spawned, the time it has) without pausing; the demo's player taps it away
+// after kWaveCardTime seconds (a tap on it closes it sooner).
+//
 // The game application object steps the battle and the squad; OnTick is
 // the script.
 //
@@ -29,6 +33,7 @@ class MissionSquad;
 class DemoArena {
 public:
     static constexpr float kWaveDelay = 2.0f;
+    static constexpr float kWaveCardTime = 4.0f;
 
     // The kinds the demo's player buys, in turn, up to kSquadSize units.
     static constexpr int kSquadKinds[] = {3, 0, 1, 0};
@@ -57,4 +62,5 @@ private:
     float nextWaveAt_ = 0.0f;
     bool waveRuns_ = false;
     bool waveSequence_ = false;
+    float waveCardUntil_ = -1.0f;
 };

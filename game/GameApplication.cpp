@@ -372,7 +372,8 @@ void GameApplication::OnSceneLoaded()
     levelResultsRecorded_ = false;
     if (gUnitFactory)
         gUnitFactory->Reset(false);
-    PrepareMainScreen(level);
+    // A level and an arena play under the HUD.
+    PrepareMainScreen(level || arena);
     screen_.PlaceSign();
     if (gGameSession) {
         gGameSession->SetupScene();
@@ -392,7 +393,7 @@ void GameApplication::OnSceneLoaded()
         demoScreen->Hide();
     else
         screen_.ShowIntroCard();
-    if (MainScreen* hud = mainScreen_.Get(); hud && GetMission()) {
+    if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena())) {
         hud->SetMode(1, true);
         // Smoke, EMP, slowdown and cloak share one place in the ability
         // column: the level's own one stays.
@@ -527,7 +528,7 @@ void GameApplication::OnPauseTick()
     SetFastForward(0, 1u);
     if (GetMission())
         UpdateTactical();
-    if (MainScreen* hud = mainScreen_.Get(); hud && GetMission())
+    if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena()))
         hud->Update();
 }
 
@@ -575,6 +576,8 @@ void GameApplication::OnTick()
     if (PlaysArena() && gUnitFactory && arena_.IsRunning()) {
         StepLevel();
         arena_.OnTick();
+        if (MainScreen* hud = mainScreen_.Get())
+            hud->Update();
         sounds_.OnTick(gGame.GetGameTime());
         return;
     }
@@ -604,6 +607,8 @@ void GameApplication::RecordCombatTime()
 void GameApplication::SetComboDisplay(int count, float multiplier)
 {
     gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: combo %d, score x%.2f", count, double(multiplier));
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->SetComboDisplay(count != 0, multiplier);
 }
 
 void GameApplication::ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency,

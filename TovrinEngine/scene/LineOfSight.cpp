@@ -125,7 +125,12 @@ void CollectInCell(const SectorCell& cell, const Vector& from, const Vector& to,
 }
 
 // Visits the cells the segment crosses on the ground plane, from the cell of
-// its start (clipped to the grid) to the cell of its end.
+// its start (clipped to the grid) to the cell of its end. An axis whose cell
+// already is the end's takes no more steps: a segment that runs along a cell
+// boundary (a road on the line x = 0 of the grid, its ends a millionth
+// either side of it) has crossings that rounding puts at its very start,
+// while its end rounds back into the start's column; stepping on them would
+// walk the wrong column to the end and never meet the end cell.
 void WalkCells(const SectorGrid& grid, const Vector& from, const Vector& to, float clipStart, const Vector& direction,
                float length, CandidateList& candidates)
 {
@@ -151,9 +156,12 @@ void WalkCells(const SectorGrid& grid, const Vector& from, const Vector& to, flo
     for (uint32_t guard = countX + countZ + 2; guard > 0; --guard) {
         if (const SectorCell* cell = grid.GetCell(uint32_t(x), uint32_t(z)))
             CollectInCell(*cell, from, to, direction, length, candidates);
-        if (candidates.IsFull() || (x == endX && z == endZ))
+        const bool xDone = x == endX || stepX == 0;
+        const bool zDone = z == endZ || stepZ == 0;
+        if (candidates.IsFull() || (xDone && zDone))
             return;
-        const float crossing = std::min(nextX, nextZ);
+        const bool alongX = zDone || (!xDone && nextX < nextZ);
+        const float crossing = alongX ? nextX : nextZ;
         if (crossing >= 1.0f) {
             if ((crossing - 1.0f) * length > 0.1f && InsideGrid(grid, to)) {
                 gConsole.PrintErrorf(0, "Internal LOS error. Please contact the nearest programmer immediately!");
@@ -162,7 +170,7 @@ void WalkCells(const SectorGrid& grid, const Vector& from, const Vector& to, flo
             }
             return;
         }
-        if (nextX < nextZ) {
+        if (alongX) {
             x += stepX;
             nextX += deltaX;
         } else {

@@ -432,7 +432,7 @@ void EndlessWaveManager::WinWave()
     // A wave that began without fighting towers has no ruthlessness to count.
     if (towersAtStart_ > 0) {
         const float ruthlessness = 1.0f - float(now) / float(towersAtStart_);
-        gConsole.Printf(SEVERITY_ERROR, 0, "Wave %u: towers at start %d, now %d, ruthlessness %f", waveCounter_,
+        gConsole.Printf(SEVERITY_INFO, 0, "Wave %u: towers at start %d, now %d, ruthlessness %f", waveCounter_,
                         towersAtStart_, now, double(ruthlessness));
         weightedSum_ += ruthlessness * float(spawnedCount_);
         weightSum_ += float(spawnedCount_);

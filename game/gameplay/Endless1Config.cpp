@@ -2,9 +2,12 @@
 
 #include "game/gameplay/GameplayTypes.h"
 
+#include "core/base/GameConsole.h"
 #include "core/reflection/PropertyTemplates.h"
 
 #include <strings.h>
+
+#include <utility>
 
 ClassDescriptor* BasicInfo::GetStaticClassDescriptor(const char* className)
 {
@@ -155,6 +158,25 @@ ClassDescriptor* Endless1Config::GetStaticClassDescriptor(const char* className)
     descriptor->AddProperty(MakeEmbeddedArrayProperty("DropDefinitions", &C::dropDefinitions_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Waves", &C::waves_));
     return descriptor;
+}
+
+bool Endless1Config::HasPlayableStart() const
+{
+    return basicInfo_.initialWave <= uint32_t(waves_.Count());
+}
+
+bool Endless1Config::LoadFromFile(const char* name, const char* extension, const char* directory, uint32_t flags)
+{
+    Endless1Config loaded;
+    if (!loaded.RTTIPropertiesBase::LoadFromFile(name, extension, directory, flags))
+        return false;
+    if (!loaded.HasPlayableStart()) {
+        gConsole.PrintErrorf(2, "Endless1Config: %s starts at wave %u of %d waves: refused", name ? name : "",
+                             loaded.basicInfo_.initialWave, loaded.waves_.Count());
+        return false;
+    }
+    *this = std::move(loaded);
+    return true;
 }
 
 namespace {

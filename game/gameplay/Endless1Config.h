@@ -26,6 +26,9 @@
 //
 // The names of categories, quantity types and area boxes are read through
 // the tables below (compared without regard to case).
+//
+// A file whose "InitialWave" lies past its last wave (waves count from 1; 0
+// starts at the first) is refused at load: the arena would end before it began.
 // Application thread.
 
 #include "core/containers/DynArray.h"
@@ -150,6 +153,11 @@ public:
 
     static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
     const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    // The solid form's load, then the waves checked: false with a console
+    // line, and the object as it was, when the initial wave has no wave.
+    bool LoadFromFile(const char* name, const char* extension, const char* directory, uint32_t flags) override;
+    // The initial wave names one of the waves (or is 0).
+    bool HasPlayableStart() const;
 
     const BasicInfo& GetBasicInfo() const { return basicInfo_; }
     const SpawnQue& GetSpawnQue() const { return spawnQue_; }

@@ -475,7 +475,7 @@ void GameSession::EvaluateDistinctions()
     const float total = kept + float(resourcesLost_);
     // Nothing invested, nothing left and nothing lost: no efficiency to speak of.
     efficiency_ = total > 0.0f ? kept / total : 0.0f;
-    gConsole.Printf(SEVERITY_ERROR, 0, "Efficiency factor: %f, squad value: %d, resources: %d, lost resources: %d",
+    gConsole.Printf(SEVERITY_INFO, 0, "Efficiency factor: %f, squad value: %d, resources: %d, lost resources: %d",
                     double(efficiency_), int(squadValue), int(resources_), int(resourcesLost_));
     if (!record)
         return;

@@ -153,7 +153,12 @@ void AbilityButton::SetState(int state, bool immediate, bool force)
             return;
         }
     }
-    Scale(t, scale, UIACTIONFLAG_HALFSINE);
+    // A button out of the column (a kind the level lacks) is hidden: it
+    // takes its size at once, since a hidden element runs no actions.
+    if (IsVisible())
+        Scale(t, scale, UIACTIONFLAG_HALFSINE);
+    else
+        SetScale(scale);
 }
 
 void AbilityButton::Update()

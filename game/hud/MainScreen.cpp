@@ -6,6 +6,8 @@
 #include "game/hud/HUDButtons.h"
 #include "game/hud/HUDTextBoxes.h"
 #include "game/hud/InWorldMarkers.h"
+#include "game/hud/InfoPanel.h"
+#include "game/hud/ScoreBar.h"
 #include "game/hud/ScreenFade.h"
 #include "game/hud/TargeterOverlay.h"
 #include "game/hud/TriggerTextBox.h"
@@ -170,8 +172,16 @@ void MainScreen::Build(float width, float height)
     }
     SetDefaultActionFlags(UIACTIONFLAG_SYSTEMTIME, true);
 
+    infoPanel_ = new InfoPanel(*this, width, height);
+    AddChild(infoPanel_);
+    infoPanel_->RequestVisible(false, own_.info, true);
+
     placeholder_ = new HUDPlaceholder();
     AddChild(placeholder_);
+
+    scoreBar_ = new ScoreBar(width);
+    scoreBar_->SetWindowAlignment(UIWINDOWALIGNMENT_TOP);
+    AddChild(scoreBar_);
 
     screenText_ = new ScreenTextBox(width, height);
     screenText_->RaiseFlag(UIFLAG_DRAWPENDINGUIELEMENTSBEFORE);
@@ -239,6 +249,7 @@ void MainScreen::Update()
     if (hqPanel_)
         hqPanel_->Update();
     placeholder_->Update();
+    scoreBar_->Update();
     if (triggerText_ && triggerText_->Update())
         CloseTriggerText();
     const uint32_t frame = FrameCounter();
@@ -283,6 +294,7 @@ void MainScreen::SetMode(int mode, bool immediate)
             placementState_ = 0;
         }
         speedUp_->RequestVisible(true, own_.speedUp, immediate);
+        scoreBar_->RequestVisible(true, own_.scoreBar, immediate);
         return;
     }
     HideHUDForMenus();
@@ -303,10 +315,12 @@ HUDElement* MainScreen::GetHUDSetMember(int index) const
     case HUDSET_HINT: return hint_;
     case HUDSET_SPEECH: return speech_;
     case HUDSET_SCREEN_TEXT: return screenText_;
+    case HUDSET_SCORE_BAR: return scoreBar_;
     case HUDSET_SPEED_UP: return speedUp_;
+    case HUDSET_INFO_PANEL: return infoPanel_;
     case HUDSET_HQ: return hqPanel_;
     case HUDSET_ETA: return etaLayer_;
-    default: return nullptr;  // the score bar, info and win/lost panels, or no member
+    default: return nullptr;  // the win/lost panel, or no member
     }
 }
 
@@ -350,11 +364,13 @@ void MainScreen::HideHUDForMenus()
     sideButtons_->RequestVisible(false, own_.sideButtons, true);
     targeter_->RequestVisible(false, own_.targeter, true);
     speedUp_->RequestVisible(false, own_.speedUp, true);
+    scoreBar_->RequestVisible(false, own_.scoreBar, true);
     speech_->RequestVisible(false, own_.speech, true);
     hint_->RequestVisible(false, own_.hint, true);
     screenText_->RequestVisible(false, own_.screenText, true);
     FadeMarkerLayers(false, false, false, true);
     placeholder_->Hide();
+    infoPanel_->RequestVisible(false, own_.info, true);
     if (ScreenFade* fade = ScreenFade::Active())
         fade->Reset();
 }
@@ -379,6 +395,9 @@ void MainScreen::ResetForLevel()
     countdownAnchors_.clear();
     speedUp_->RequestVisible(false, own_.speedUp, true);
     placeholder_->Hide();
+    scoreBar_->Reset();
+    scoreBar_->RequestVisible(false, own_.scoreBar, true);
+    infoPanel_->RequestVisible(false, own_.info, true);
     speech_->RequestVisible(false, own_.speech, true);
     hint_->RequestVisible(false, own_.hint, true);
     screenText_->RequestVisible(false, own_.screenText, true);
@@ -417,6 +436,12 @@ bool MainScreen::HandleTouch(int64_t elementId, uint32_t tapId, bool dragging, u
     if (IsSpeechBoxShown() && speech_->IsContinueTap(element)) {
         PlayHUDSound("MainScreenButtonPressed");
         HideSpeechBox();
+        return true;
+    }
+    // 7. The info panel's card closes with a tap on it.
+    if (IsWavePanelShown() && infoPanel_->IsCloseTap(elementId)) {
+        PlayHUDSound("MainScreenButtonPressed");
+        ShowWavePanel(false);
         return true;
     }
     // 8. The screen text goes with a tap on it.
@@ -824,8 +849,10 @@ void MainScreen::BlinkHQUnitSlots()
         hqPanel_->FlashSlots();
 }
 
-void MainScreen::SetInterface(bool visible, bool hq, bool abilities, bool sideButtons, bool /*scoreBar*/)
+void MainScreen::SetInterface(bool visible, bool hq, bool abilities, bool sideButtons, bool scoreBar)
 {
+    if (scoreBar)
+        scoreBar_->RequestVisible(visible, interface_.scoreBar, true);
     if (hq && hqPanel_)
         hqPanel_->RequestVisible(visible, interface_.hq, true);
     else if (hq)
@@ -839,15 +866,32 @@ void MainScreen::SetInterface(bool visible, bool hq, bool abilities, bool sideBu
 void MainScreen::HideInterface(bool hq, bool /*placeholder*/, bool abilities, bool sideButtons, bool scoreBar)
 {
     SetInterface(false, hq, abilities, sideButtons, scoreBar);
-    if (scoreBar)
-        interface_.scoreBar = 0;
 }
 
 void MainScreen::ShowInterface(bool hq, bool /*placeholder*/, bool abilities, bool sideButtons, bool scoreBar)
 {
     SetInterface(true, hq, abilities, sideButtons, scoreBar);
-    if (scoreBar)
-        interface_.scoreBar = 1;
+}
+
+void MainScreen::ShowWavePanel(bool shown)
+{
+    infoPanel_->RequestVisible(shown, own_.info, false);
+}
+
+bool MainScreen::IsWavePanelShown() const
+{
+    return own_.info == 1 && infoPanel_->GetHideCount() == 0;
+}
+
+void MainScreen::ShowWaveInfo(uint32_t wave, int towersSpawned, float timeLimit, bool modal)
+{
+    infoPanel_->ShowWaveInfo(wave, towersSpawned, timeLimit, modal);
+    ShowWavePanel(true);
+}
+
+void MainScreen::SetComboDisplay(bool on, float multiplier)
+{
+    scoreBar_->SetComboDisplay(on, multiplier);
 }
 
 void MainScreen::ShowSpeechBox()
@@ -1126,6 +1170,6 @@ bool MainScreen::LoadState(FileReader& in)
     sideButtons_->RequestVisible(side != 0, interface_.sideButtons, true);
     for (int i = 0; i < 2; ++i)
         sideButtons_->SetButtonEnabled(i, sideShown[i] != 0);
-    interface_.scoreBar = scoreBar != 0;
+    scoreBar_->RequestVisible(scoreBar != 0, interface_.scoreBar, true);
     return true;
 }

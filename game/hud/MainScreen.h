@@ -49,7 +49,9 @@ class HackerMarkerLayer;
 class HealthBarLayer;
 class HintBox;
 class HQPanelBase;
+class InfoPanel;
 class MainScreen;
+class ScoreBar;
 class ScreenTextBox;
 class SideButtonColumn;
 class SpeechBox;
@@ -221,6 +223,15 @@ public:
     void ShowIntro(const char* key, float revealTime, uint32_t index);
     void HideIntroTexts(bool immediate);
     void ShowFloatingText(const char* key);
+    // The info panel's card shown (as it was last filled) or closed; a tap
+    // on it closes it.
+    void ShowWavePanel(bool shown);
+    bool IsWavePanelShown() const;
+    // The endless mode's wave card filled and shown: the wave's number, the
+    // towers it spawned and the time a wave has; modal pauses the game.
+    void ShowWaveInfo(uint32_t wave, int towersSpawned, float timeLimit, bool modal);
+    // The score bar's combo text (the game session's kills in a row).
+    void SetComboDisplay(bool on, float multiplier);
     // The tactical hint (a camera controller's) is running: unforced hints
     // wait in mode 2.
     void SetTacticalHintActive(bool active) { tacticalHintActive_ = active; }
@@ -266,6 +277,8 @@ public:
     SpeechBox* GetSpeechBox() const { return speech_; }
     ScreenTextBox* GetScreenTextBox() const { return screenText_; }
     HQPanelBase* GetHQPanel() const { return hqPanel_; }
+    ScoreBar* GetScoreBar() const { return scoreBar_; }
+    InfoPanel* GetInfoPanel() const { return infoPanel_; }
     UIBlur* GetBlur() const { return blur_; }
     UITemplateView* GetVignette() const { return vignette_; }
     HUDElement* GetFloatingTextLayer() const { return floatingText_; }
@@ -289,6 +302,8 @@ private:
         HUDRequester hq = 1;
         HUDRequester screenText = 1;
         HUDRequester speech = 1;
+        HUDRequester scoreBar = 1;      // the layout's
+        HUDRequester info = 1;
     };
     // The four bytes HideInterface / ShowInterface vote through (saved).
     struct InterfaceBlock {
@@ -326,7 +341,9 @@ private:
     HintBox* hint_ = nullptr;
     HUDElement* floatingText_ = nullptr;
     HQPanelBase* hqPanel_ = nullptr;
+    InfoPanel* infoPanel_ = nullptr;
     HUDPlaceholder* placeholder_ = nullptr;
+    ScoreBar* scoreBar_ = nullptr;
     ScreenTextBox* screenText_ = nullptr;
     SpeechBox* speech_ = nullptr;
     SpeedUpButton* speedUp_ = nullptr;

@@ -222,6 +222,41 @@ TEST_F(GridQueriesTest, BinaryTakesTheFirstBoxEnteredOtherwiseTheNearestHit)
     EXPECT_EQ(result.entity, core);
 }
 
+TEST_F(GridQueriesTest, LineOfSightAlongACellBoundaryWalksToItsEnd)
+{
+    // A road on the line x = 0 (a cell boundary of the grid): a tower on it
+    // looks along it at a unit a millionth to the side, which rounds back
+    // into the tower's column. Posts on the road, at the far end, block it.
+    // (Scaled first: setting the scale keeps no position set before.)
+    Entity* far = Place(solid_, "FarPost", Vector(0, 0, 0, 1));
+    far->SetLocalScale(Vector(1, 5, 1, 1));
+    far->SetLocalPosition(Vector(0, 0, 20, 1));
+    Entity* side = Place(solid_, "SidePost", Vector(0, 0, 0, 1));
+    side->SetLocalScale(Vector(1, 5, 1, 1));
+    side->SetLocalPosition(Vector(20, 0, 0, 1));
+    struct Case {
+        Vector from;
+        Vector to;
+        Entity* blocker;
+    };
+    const Case cases[] = {
+        {Vector(0, 2.3f, -15.1f, 1), Vector(-0.000001f, 1.5f, 22.4f, 1), far},
+        {Vector(-0.000001f, 1.5f, 22.4f, 1), Vector(0, 2.3f, -15.1f, 1), far},
+        {Vector(0.000001f, 2.3f, -15.1f, 1), Vector(0, 1.5f, 22.4f, 1), far},
+        {Vector(0, 2.3f, -15.1f, 1), Vector(-0.000001f, 1.5f, 18.0f, 1), nullptr},
+        // The same along the line z = 0.
+        {Vector(-15.1f, 2.3f, 0, 1), Vector(22.4f, 1.5f, -0.000001f, 1), side},
+    };
+    for (const Case& c : cases) {
+        ConsoleCapture console;
+        LOSResult result;
+        EXPECT_EQ(LineOfSight::LOS(gEntityManager, c.from, c.to, 0, result, 0), c.blocker == nullptr)
+            << c.from.ToString() << " -> " << c.to.ToString();
+        EXPECT_EQ(result.entity, c.blocker);
+        EXPECT_FALSE(console.Contains("Internal LOS error")) << c.from.ToString() << " -> " << c.to.ToString();
+    }
+}
+
 TEST_F(GridQueriesTest, LineOfSightFromOutsideTheGridIsNeverClear)
 {
     Entity* wall = Place(solid_, "EdgeWall", Vector(-95, 0, 0, 1));

@@ -285,3 +285,37 @@ TEST(DataFileNamesTest, StandardNamesAndFileKinds)
     EXPECT_EQ(GetDataFileName(4, 0), nullptr);
     ClearDataFileNames();
 }
+
+TEST_F(GameDataTest, EndlessArenaStartingPastItsLastWaveIsRefused)
+{
+    InitGameData();
+    // Two waves: the initial wave may be 0 (the first), 1 or 2; a later one
+    // would end the arena before it began, counted as won.
+    struct Case {
+        uint32_t initialWave;
+        bool loads;
+    };
+    for (const Case& c : {Case{0, true}, Case{2, true}, Case{3, false}, Case{4000000000u, false}}) {
+        const std::string source = R"({ "class": "Endless1Config", "properties": {
+            "BasicInfo": { "InitialWave": )" + std::to_string(c.initialWave) + R"(, "WaveCount": 2 },
+            "SpawnQue": { "Que": [ { "Name": "START", "QueMembers": ["AREA_1"] } ] },
+            "Waves": [ { "SpawnAreas": [] }, { "SpawnAreas": [] } ] } })";
+        mounts_.Write("scenes/Arena.Endless.Bin", SolidFile(CookPayload(source)));
+        EXPECT_EQ(LoadEndlessConfig("Arena"), c.loads) << c.initialWave;
+        EXPECT_EQ(gGameSession->LoadLevelData("Arena", true), c.loads) << c.initialWave;
+        if (c.loads) {
+            EXPECT_EQ(gEndless1Config->GetBasicInfo().initialWave, c.initialWave);
+        }
+    }
+    EXPECT_TRUE(console_.Contains("Endless1Config: Scenes/Arena.Endless.Bin starts at wave 3 of 2 waves: refused"));
+
+    // The refused load leaves the object as it was.
+    Endless1Config config;
+    mounts_.Write("scenes/Arena.Endless.Bin", SolidFile(CookPayload(kArenaSource)));
+    ASSERT_TRUE(config.LoadFromFile("Scenes/Arena.Endless.Bin", nullptr, nullptr, 0));
+    mounts_.Write("scenes/Arena.Endless.Bin", SolidFile(CookPayload(R"({ "class": "Endless1Config",
+        "properties": { "BasicInfo": { "InitialWave": 9 }, "Waves": [ { "SpawnAreas": [] } ] } })")));
+    EXPECT_FALSE(config.LoadFromFile("Scenes/Arena.Endless.Bin", nullptr, nullptr, 0));
+    EXPECT_EQ(config.GetWaves().Count(), 2);
+    EXPECT_EQ(config.GetBasicInfo().initialWave, 1u);
+}

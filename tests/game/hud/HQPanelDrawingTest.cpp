@@ -102,14 +102,14 @@ protected:
     // (they run on the system clock): two frames alike in a row. The
     // targets the last one drew are taken over as the Game's input step
     // does.
-    FrameImage DrawSettled()
+    FrameImage DrawSettled(const Vector& world = Vector(0, 0, 0, 1))
     {
         FrameImage previous;
         FrameImage frame;
         const float pointer[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         for (int i = 0; i < 1000; ++i) {
             environment_.BeginScreenFrame(kFrameWidth, kFrameHeight);
-            R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
+            R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, world, 1.0f, 0);
             main_->Draw(uint32_t(kFrameWidth), uint32_t(kFrameHeight), 0, 0, pointer);
             EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
             main_->UpdatePointedElement(pointer);
@@ -315,3 +315,29 @@ TEST_F(HQPanelDrawingTest, ASupplyUnitsAbilitiesAreDrawnInARowWhereTheyAreTapped
 }
 
 } // namespace
+
+// The endless mode's HUD over a grey world: the score bar's strip across
+// the top, and the wave card in the middle while it is shown.
+TEST_F(HQPanelDrawingTest, ScoreBarAndWaveCardAreDrawn)
+{
+    main_->SetMode(1, true);
+    auto count = [](const FrameImage& frame, int top, int bottom, auto match) {
+        int found = 0;
+        for (int y = top * frame.GetHeight() / 100; y < bottom * frame.GetHeight() / 100; ++y)
+            for (int x = frame.GetWidth() / 4; x < frame.GetWidth() * 3 / 4; ++x)
+                found += match(frame.GetPixel(x, y)) ? 1 : 0;
+        return found;
+    };
+    // The strip's purple (red and blue above green), the card's near black.
+    auto strip = [](uint32_t p) { return Red(p) > Green(p) + 20 && Blue(p) > Green(p) + 20; };
+    auto card = [](uint32_t p) { return Red(p) < 40 && Green(p) < 40 && Blue(p) < 40; };
+    const Vector grey(0.5f, 0.5f, 0.5f, 1.0f);
+    FrameImage before = DrawSettled(grey);
+    EXPECT_GT(count(before, 0, 12, strip), before.GetWidth() * before.GetHeight() / 40) << "no score bar";
+    EXPECT_EQ(count(before, 40, 60, card), 0);
+    main_->ShowWaveInfo(2, 9, 90.0f, false);
+    FrameImage shown = DrawSettled(grey);
+    main_->ShowWavePanel(false);
+    FrameImage closed = DrawSettled(grey);
+    EXPECT_EQ(count(closed, 40, 60, card), 0);
+}

@@ -10,14 +10,20 @@
 #include "game/hud/HUDButtons.h"
 #include "game/hud/HUDTextBoxes.h"
 #include "game/hud/InWorldMarkers.h"
+#include "game/hud/InfoPanel.h"
 #include "game/hud/MainScreen.h"
+#include "game/hud/ScoreBar.h"
 #include "game/hud/TargeterOverlay.h"
 #include "game/hud/TriggerTextBox.h"
+
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
 
 #include "Engine/Game.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
 #include "ui/UIPicture.h"
+#include "ui/UIText.h"
 #include "ui/UITextBox.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +201,7 @@ TEST_F(MainScreenTest, EachCameraModeShowsItsLayout)
         EXPECT_EQ(screen_->GetHealthBarLayer(1)->IsVisible(), row.layerB);
         EXPECT_EQ(screen_->GetHackerLayer()->IsVisible(), row.hacker);
         EXPECT_EQ(Shown(screen_->GetSpeedUp()), row.mode <= 3);
+        EXPECT_EQ(Shown(screen_->GetScoreBar()), row.mode <= 3);
         if (row.mode <= 3) {
             EXPECT_EQ(screen_->GetAbilityButtonState(0), row.buttonState);
         }
@@ -379,7 +386,7 @@ TEST_F(MainScreenTest, CallersVoteThroughTheirOwnBlocks)
     screen_->SetHUDVisible(true, menu, true);
     EXPECT_TRUE(Shown(screen_->GetAbilityColumn())) << "the only block that hid it now allows it";
     EXPECT_FALSE(Shown(screen_->GetSpeedUp())) << "the help block still hides the rest";
-    EXPECT_EQ(menu.bytes[HUDSET_SCORE_BAR], 1) << "a member the screen lacks keeps the vote";
+    EXPECT_EQ(menu.bytes[HUDSET_WIN_LOST], 1) << "a member the screen lacks keeps the vote";
 }
 
 TEST_F(MainScreenTest, TriggerTextStopsTheGameplayUntilItsTimeOnTheGameClock)
@@ -456,3 +463,76 @@ TEST_F(MainScreenTest, SavedStateComesBackAndACutStateIsRefused)
 }
 
 } // namespace
+
+TEST_F(MainScreenTest, ScoreBarFollowsTheSessionsMoneyAndScore)
+{
+    GameSession session;
+    GameSession* const previous = gGameSession;
+    gGameSession = &session;
+    screen_->ResetForLevel();
+    screen_->SetMode(1, true);
+    // The start money set after the reset is no gain.
+    session.AddResources(700, false);
+    screen_->Update();
+    ScoreBar* bar = screen_->GetScoreBar();
+    ASSERT_TRUE(Shown(bar));
+    EXPECT_EQ(bar->GetMoneyShown(), 700);
+    EXPECT_EQ(bar->GetNextFloatingText(), 0);
+    EXPECT_EQ(bar->GetScoreShown(), 0);
+    // Two gains rise from two floating texts; a spending rises from none.
+    for (uint32_t expected : {750u, 800u}) {
+        session.AddResources(50, false);
+        screen_->Update();
+        EXPECT_EQ(bar->GetMoneyShown(), int(expected));
+    }
+    EXPECT_EQ(bar->GetNextFloatingText(), 2);
+    session.AddScore(120.0f, true);
+    screen_->Update();
+    EXPECT_EQ(bar->GetScoreShown(), 120);
+    // Outside an endless run the level is not timed: no clock.
+    EXPECT_FALSE(bar->IsTimeLimited());
+    EXPECT_FALSE(bar->GetTimeText()->IsVisible());
+    // A sequence hides the score bar with the interface and shows it back.
+    screen_->HideInterface(false, false, false, false, true);
+    EXPECT_FALSE(Shown(bar));
+    screen_->ShowInterface(false, false, false, false, true);
+    EXPECT_TRUE(Shown(bar));
+    gGameSession = previous;
+}
+
+TEST_F(MainScreenTest, WaveCardStepsTheHUDBackUntilATapClosesIt)
+{
+    screen_->SetMode(1, true);
+    struct Case {
+        float timeLimit;
+        const char* time;
+    };
+    for (const Case& c : {Case{90.0f, "1:30"}, Case{59.9f, "0:59"}, Case{-5.0f, "0:00"}}) {
+        screen_->ShowWaveInfo(3, 7, c.timeLimit, false);
+        EXPECT_EQ(screen_->GetInfoPanel()->GetTimeText(), c.time);
+        screen_->ShowWavePanel(false);
+    }
+    screen_->ShowWaveInfo(4, 12, 90.0f, false);
+    InfoPanel* card = screen_->GetInfoPanel();
+    ASSERT_TRUE(screen_->IsWavePanelShown());
+    EXPECT_EQ(card->GetWaveShown(), 4u);
+    EXPECT_EQ(card->GetTowersText(), "12");
+    EXPECT_FALSE(gGame.GetGameplayTimer().IsPaused()) << "the card was not asked to be modal";
+    EXPECT_FALSE(Shown(screen_->GetAbilityColumn()));
+    EXPECT_FALSE(Shown(screen_->GetSideButtons()));
+    EXPECT_TRUE(Shown(screen_->GetScoreBar())) << "the card leaves the score bar";
+    EXPECT_TRUE(Shown(screen_->GetSpeedUp()));
+
+    EXPECT_TRUE(screen_->HandleTouch(card->GetTapArea()->GetId(), 2, false, 0));
+    EXPECT_FALSE(screen_->IsWavePanelShown());
+    EXPECT_TRUE(Shown(screen_->GetAbilityColumn())) << "the HUD is back";
+    EXPECT_TRUE(Shown(screen_->GetSideButtons()));
+
+    // A modal card holds the game's clocks until it closes.
+    screen_->ShowWaveInfo(5, 3, 90.0f, true);
+    EXPECT_TRUE(gGame.GetGameplayTimer().IsPaused());
+    screen_->OnBackRequest();
+    EXPECT_FALSE(screen_->IsWavePanelShown());
+    EXPECT_FALSE(gGame.GetGameplayTimer().IsPaused());
+    EXPECT_EQ(screen_->GetModalCount(), 0);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// InfoPanel: the HUD's card in the middle of the screen. So far it carries
+// the endless mode's wave information: "Wave 3" over the towers the wave
+// spawned and the time each wave has. A tap on the card closes it.
+//
+// While shown it hides every HUD member but the score bar, the speed-up
+// group and itself (its own requester block); a modal card also pauses the
+// game's clocks under the screen's modal pause until it closes.
+//
+// The main screen makes it (HUD set member HUDSET_INFO_PANEL) and shows and
+// hides it (MainScreen::ShowWavePanel).
+//
+// Application thread only.
+
+#include "game/hud/MainScreen.h"
+
+#include <cstdint>
+#include <string>
+
+class UIPicture;
+class UIRoundedRect;
+class UIText;
+
+class InfoPanel : public HUDElement {
+public:
+    static constexpr float kWaveCardWidth = 600.0f;
+    static constexpr float kWaveCardHeight = 240.0f;
+
+    InfoPanel(MainScreen& screen, float layoutWidth, float layoutHeight);
+
+    // The wave card: "Wave <wave>", the towers it spawned and the time a
+    // wave has ("m:ss" of timeLimit seconds). modal: showing it pauses the game.
+    void ShowWaveInfo(uint32_t wave, int towersSpawned, float timeLimit, bool modal);
+    // The tap closes the card: a tap on it, or the back request (-1).
+    bool IsCloseTap(int64_t elementId) const;
+
+    // --- what is shown (tests) -----------------------------------------------------------------
+    uint32_t GetWaveShown() const { return waveShown_; }
+    const std::string& GetTowersText() const { return towersText_; }
+    const std::string& GetTimeText() const { return timeText_; }
+    bool IsModal() const { return modal_; }
+    UIElement* GetTapArea() const { return tapArea_; }
+
+protected:
+    void ApplyVisibility(bool visible, bool immediate) override;
+
+private:
+    MainScreen& screen_;
+    HUDRequesterBlock block_;
+    UIElement* tapArea_ = nullptr;
+    UIRoundedRect* frame_ = nullptr;
+    UIText* title_ = nullptr;
+    UIText* towersLabel_ = nullptr;
+    UIText* towers_ = nullptr;
+    UIText* timeLabel_ = nullptr;
+    UIText* time_ = nullptr;
+    UIPicture* arrow_ = nullptr;
+    uint32_t waveShown_ = 0;
+    std::string towersText_;
+    std::string timeText_;
+    bool modal_ = false;
+    bool pushed_ = false;
+    bool steppedBack_ = false;
+};

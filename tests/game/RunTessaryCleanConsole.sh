@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# End-to-end: the README's arena and demo mission commands, cut short, print
+# no error and no warning line: the arena from a first launch into its
+# fifth wave (whose tower on the road along a line of the sector grid looks
+# along the road at the squad: such lines of sight once broke the walk
+# through the grid); the demo
+# mission played by taps past the tactical map's two toggles (which once
+# animated the ability buttons the level hides). A machine without audio, or
+# one whose renderer falls behind the loads, may say so. The missing sound
+# entries the two runs ask for are told apart: they go with the sound table.
+# The arena's frames show its ground and its HUD: the score bar with money,
+# the wave's clock and score, and the wave card (ArenaHUDFrames.py).
+set -euo pipefail
+tessary=$1
+pack=$2
+inputs=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+machine='^Warning: (tessary: this machine has no audio output; the game runs silent|Resource creation queue is causing delay!!!)$'
+sounds='^Error: SoundEntriesContainer: Attempt to play nonexistent sound entry (DespawnGenerator|UnitDrop|TacticalMarker|ActivateAbilityPlacement) !!!$'
+
+# run NAME [tessary options...]: a run with its own documents and device
+# folders; fails, showing the end of its output, when tessary does.
+run() {
+    local name=$1
+    shift
+    "$tessary" --data "$pack" --documents "$work/$name-documents" --device "$work/$name-device" --no-startup-delay \
+        "$@" > "$work/$name.out" 2>&1 || { echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; exit 1; }
+}
+
+# clean NAME: fails, showing them, when the run printed error or warning lines.
+clean() {
+    grep -E '^(Error|Warning)' "$work/$1.out" | grep -Ev "$machine" | grep -Ev "$sounds" > "$work/$1.noise" || true
+    if [ -s "$work/$1.noise" ]; then
+        echo "the $1 run printed $(wc -l < "$work/$1.noise") error or warning lines:"
+        sort "$work/$1.noise" | uniq -c | sort -rn | head -10
+        exit 1
+    fi
+}
+
+run arena --arena DemoArena --input "$inputs/AnswerAgeGate.input" --seed 4321 --frame-time 0.2 --frames 720 \
+    --event-log "$work/arena.log" --dump-every 20 --dump-folder "$work/arena-frames"
+grep -q " wave 5 area=CT" "$work/arena.log" && grep -q " destroyed TOWER_.*\.W5\." "$work/arena.log" || {
+    echo "the arena run did not reach the fights of its fifth wave"; grep -E " (wave|destroyed) " "$work/arena.log"; exit 1; }
+clean arena
+
+run mission --level DemoMission --fixed-step --input "$inputs/PlayMissionByTaps.input" --event-log "$work/mission.log" \
+    --frames 260 --quit-after-mission 3
+clean mission
+
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/ArenaHUDFrames.py" 40 \
+    "$work"/arena-frames/frame_*.png > "$work/frames.txt" || {
+    echo "the arena's frames do not show its ground and HUD"; cat "$work/frames.txt"; exit 1; }
+echo "the arena and the demo mission ran without an error line; the arena shows its ground, score bar and wave card"
