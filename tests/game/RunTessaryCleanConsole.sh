@@ -6,8 +6,7 @@
 # through the grid); the demo
 # mission played by taps past the tactical map's two toggles (which once
 # animated the ability buttons the level hides). A machine without audio, or
-# one whose renderer falls behind the loads, may say so. The missing sound
-# entries the two runs ask for are told apart: they go with the sound table.
+# one whose renderer falls behind the loads, may say so.
 # The arena's frames show its ground and its HUD: the score bar with money,
 # the wave's clock and score, and the wave card (ArenaHUDFrames.py).
 set -euo pipefail
@@ -18,7 +17,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 machine='^Warning: (tessary: this machine has no audio output; the game runs silent|Resource creation queue is causing delay!!!)$'
-sounds='^Error: SoundEntriesContainer: Attempt to play nonexistent sound entry (DespawnGenerator|UnitDrop|TacticalMarker|ActivateAbilityPlacement) !!!$'
 
 # run NAME [tessary options...]: a run with its own documents and device
 # folders; fails, showing the end of its output, when tessary does.
@@ -31,7 +29,7 @@ run() {
 
 # clean NAME: fails, showing them, when the run printed error or warning lines.
 clean() {
-    grep -E '^(Error|Warning)' "$work/$1.out" | grep -Ev "$machine" | grep -Ev "$sounds" > "$work/$1.noise" || true
+    grep -E '^(Error|Warning)' "$work/$1.out" | grep -Ev "$machine" > "$work/$1.noise" || true
     if [ -s "$work/$1.noise" ]; then
         echo "the $1 run printed $(wc -l < "$work/$1.noise") error or warning lines:"
         sort "$work/$1.noise" | uniq -c | sort -rn | head -10
