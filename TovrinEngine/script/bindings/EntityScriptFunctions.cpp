@@ -7,6 +7,8 @@
 #include "scene/EntitySet.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/EntityTypes.h"
+#include "scene/kinds/SFXEntity.h"
+#include "scene/mesh/AnimationSoundSyncObject.h"
 #include "scene/services/EntityBlender.h"
 #include "scene/services/EntitySoundProxy.h"
 
@@ -226,4 +228,26 @@ EntityBlender* EntityBlenderInstance(Entity* entity)
 {
     // Made where it lives: the blender holds a safe pointer and list links.
     return new EntityBlender(entity);
+}
+
+AnimationSoundSyncObject* AnimationSoundSyncObjectInstance(Entity* source)
+{
+    // Made where it lives: the object holds a safe pointer to its entity.
+    return new AnimationSoundSyncObject(source);
+}
+
+void AnimationSoundSyncObjectAddSoundEvent(AnimationSoundSyncObject* sync, float time, const char* name,
+                                           float fullVolumeRange, float zeroVolumeRange, uint32_t channel)
+{
+    sync->AddSoundEvent(time, name, fullVolumeRange, zeroVolumeRange, int32_t(channel));
+}
+
+void SFXEntitySetElementLocalColor4(SFXEntity* effect, const char* element, float r, float g, float b, float a)
+{
+    effect->SetElementLocalColor(element, Vector(r, g, b, a));
+}
+
+void SFXEntityRestart(SFXEntity* effect)
+{
+    effect->Restart(false, true);
 }

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 
+class AnimationSoundSyncObject;
 class Entity;
 class EntityBlender;
 class EntityManager;
 class EntitySetIterator;
+class SFXEntity;
 struct Matrix;
 struct Vector;
 
@@ -60,3 +62,9 @@ EntitySetIterator* EntitySetIteratorInstance();
 EntitySetIterator* EntitySetIteratorOfSet(const char* setName);
 EntitySetIterator* EntitySetIteratorOfEntity(Entity* entity);
 EntityBlender* EntityBlenderInstance(Entity* entity);
+AnimationSoundSyncObject* AnimationSoundSyncObjectInstance(Entity* source);
+void AnimationSoundSyncObjectAddSoundEvent(AnimationSoundSyncObject* sync, float time, const char* name,
+                                           float fullVolumeRange, float zeroVolumeRange, uint32_t channel);
+// The colour (r, g, b, a) of the element; Restart with its fixed values (0, 1).
+void SFXEntitySetElementLocalColor4(SFXEntity* effect, const char* element, float r, float g, float b, float a);
+void SFXEntityRestart(SFXEntity* effect);

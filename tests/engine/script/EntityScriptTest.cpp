@@ -255,6 +255,18 @@ TEST_F(EntityScriptTest, BlendersAreMadeInPlaceAndLeaveTheListWhenFreed)
     EntityBlender::UpdateBlenders();
 }
 
+TEST_F(EntityScriptTest, SoundSyncObjectsAreMadeInPlaceAndOutliveTheirEntity)
+{
+    Entity* crate = MakeScripted("Crate01");
+    ASSERT_TRUE(Run("sync = AnimationSoundSyncObject:Instance(gEntityManager:FindEntityByName('Crate01')) "
+                    "sync:AddSoundEvent(0.5, 'Step', 1, 10, 4294967295) sync:AddSoundEvent(2, 'Clank', 1, 10, 0)"));
+    gEntityManager.DestroyEntity(crate);
+    ASSERT_TRUE(Run("sync:Clear() sync = nil"));
+    gLuaWrapper.Step(true);
+    EXPECT_TRUE(Run("AnimationSoundSyncObject:Instance(nil):Clear()"));
+    gLuaWrapper.Step(true);
+}
+
 TEST_F(EntityScriptTest, SetIteratorsSkipDestroyedMembers)
 {
     Entity* first = MakeScripted("First");
