@@ -346,14 +346,16 @@ int ClassProxyCall(lua_State* L)
     return lua_gettop(L);
 }
 
-// Replaces the global class table (the class's metatable) of className by
-// an empty proxy that reads and writes the class's public keys. The
-// metatable answers getmetatable with the proxy, so objects lead there too.
-void HideClassMetatable(lua_State* L, const char* className)
+// Replaces the global globalName, the class table (the metatable) of the
+// class className, by an empty proxy that reads and writes the class's
+// public keys. The metatable answers getmetatable with the proxy, so objects
+// lead there too.
+void HideClassMetatable(lua_State* L, const char* globalName, const char* className)
 {
     luaL_getmetatable(L, className);
     const int metatable = lua_gettop(L);
-    lua_getfield(L, LUA_GLOBALSINDEX, className);
+    lua_pushstring(L, globalName);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     const bool global = lua_rawequal(L, -1, metatable);
     lua_pop(L, 1);
     if (!lua_istable(L, metatable) || !global) {
@@ -382,24 +384,33 @@ void HideClassMetatable(lua_State* L, const char* className)
     lua_pushstring(L, "__metatable");
     lua_pushvalue(L, proxy);
     lua_rawset(L, metatable);
-    lua_pushstring(L, className);
+    lua_pushstring(L, globalName);
     lua_pushvalue(L, proxy);
     lua_rawset(L, LUA_GLOBALSINDEX);
     lua_settop(L, metatable - 1);
 }
 
+// Every global that is a class table: its script name may differ from the
+// engine class name (SoundParamWrapper is SoundParams).
 void HideClassMetatables(lua_State* L)
 {
-    DynArray<const char*> names;
+    struct Found {
+        const char* globalName;
+        const char* className;
+    };
+    DynArray<Found> found;
     lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
-        // Class metatables are mapped to their names: registry[metatable] = name.
-        if (lua_istable(L, -2) && lua_type(L, -1) == LUA_TSTRING)
-            names.Add(lua_tostring(L, -1));  // the registry keeps the text alive
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            // Class metatables are mapped to their names: registry[metatable] = name.
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_type(L, -1) == LUA_TSTRING)
+                found.Add(Found{lua_tostring(L, -2), lua_tostring(L, -1)});  // both kept alive by the state
+        }
         lua_pop(L, 1);
     }
-    for (const char* name : names)
-        HideClassMetatable(L, name);
+    for (const Found& f : found)
+        HideClassMetatable(L, f.globalName, f.className);
 }
 
 // Keeps only these functions of the library table (a global).
@@ -1124,7 +1135,7 @@ void LuaWrapper::RegisterClass(const char* className, const char* baseClassName)
     tolua_cclass(L, className, className, baseClassName ? baseClassName : "", nullptr);
     tolua_endmodule(L);
     InstallClassNewIndex(L);
-    HideClassMetatable(L, className);
+    HideClassMetatable(L, className, className);
 }
 
 void LuaWrapper::SetGlobalObject(void* object, const char* className, const char* globalName)

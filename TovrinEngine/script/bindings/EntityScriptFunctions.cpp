@@ -7,10 +7,15 @@
 #include "scene/EntitySet.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/EntityTypes.h"
+#include "scene/LineOfSight.h"
+#include "scene/mesh/AnimationTrack.h"
+#include "scene/mesh/MeshEntity.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/AnimationSoundSyncObject.h"
 #include "scene/services/EntityBlender.h"
 #include "scene/services/EntitySoundProxy.h"
+
+#include <cfloat>
 
 namespace {
 
@@ -250,4 +255,37 @@ void SFXEntitySetElementLocalColor4(SFXEntity* effect, const char* element, floa
 void SFXEntityRestart(SFXEntity* effect)
 {
     effect->Restart(false, true);
+}
+
+Entity* EntityManagerGetNearestFlag(EntityManager* manager, const Vector& point, float radius, Entity* excluded)
+{
+    return LineOfSight::GetNearestFlag(*manager, point, radius, excluded, Vector(0, 0, 0, 0), -FLT_MAX);
+}
+
+Entity* EntityManagerGetNearestFlagAlong(EntityManager* manager, const Vector& point, float radius, Entity* excluded,
+                                         const Vector& direction, float minimumCosine)
+{
+    return LineOfSight::GetNearestFlag(*manager, point, radius, excluded, direction, minimumCosine);
+}
+
+bool EntityManagerLOS(EntityManager* manager, const Vector& from, const Vector& to, uint32_t flags,
+                      EntityRayHit* result, uint32_t mask, Entity* ignored1, Entity* ignored2)
+{
+    EntityRayHit scratch;
+    return LineOfSight::LOS(*manager, from, to, flags, result ? *result : scratch, mask, ignored1, ignored2);
+}
+
+EntityRayHit* LOSResultInstance()
+{
+    return new EntityRayHit();
+}
+
+AnimationParams* AnimationParamsInstance()
+{
+    return new AnimationParams();
+}
+
+bool MeshEntityHasShaderPreset(MeshEntity* mesh, const char* name)
+{
+    return name && mesh->HasShaderPreset(NameString(name));
 }

@@ -13,6 +13,9 @@ class Entity;
 class EntityBlender;
 class EntityManager;
 class EntitySetIterator;
+class MeshEntity;
+struct AnimationParams;
+struct EntityRayHit;
 class SFXEntity;
 struct Matrix;
 struct Vector;
@@ -68,3 +71,13 @@ void AnimationSoundSyncObjectAddSoundEvent(AnimationSoundSyncObject* sync, float
 // The colour (r, g, b, a) of the element; Restart with its fixed values (0, 1).
 void SFXEntitySetElementLocalColor4(SFXEntity* effect, const char* element, float r, float g, float b, float a);
 void SFXEntityRestart(SFXEntity* effect);
+// The nearest flag: any direction (the most negative cosine), or along one.
+Entity* EntityManagerGetNearestFlag(EntityManager* manager, const Vector& point, float radius, Entity* excluded);
+Entity* EntityManagerGetNearestFlagAlong(EntityManager* manager, const Vector& point, float radius, Entity* excluded,
+                                         const Vector& direction, float minimumCosine);
+// A null result record: the hit is not kept.
+bool EntityManagerLOS(EntityManager* manager, const Vector& from, const Vector& to, uint32_t flags,
+                      EntityRayHit* result, uint32_t mask, Entity* ignored1, Entity* ignored2);
+EntityRayHit* LOSResultInstance();
+AnimationParams* AnimationParamsInstance();
+bool MeshEntityHasShaderPreset(MeshEntity* mesh, const char* name);

@@ -179,6 +179,17 @@ TEST_F(EngineCoreScriptTest, RecordsScriptsMakeBehaveAsTheirEngineOperations)
     EXPECT_EQ(Eval("select(3, gSoundEntriesContainer:GetSoundEntryRandomTimeValues('Missing', 1, 2))"), "2");
 }
 
+// Classes whose script name differs from the engine's are guarded the same way.
+TEST_F(EngineCoreScriptTest, RenamedClassesHideTheRuntimesEntries)
+{
+    for (const char* name : {"SoundParamWrapper", "EntityAudioStub", "LOSResult"}) {
+        const std::string n = name;
+        EXPECT_EQ(Eval(n + "['.collector'] == nil and " + n + ".tolua_ubox == nil and getmetatable(" + n + ") == false"),
+                  "true")
+            << name;
+    }
+}
+
 // Every kind of wrong argument is a script error; the state goes on.
 TEST_F(EngineCoreScriptTest, WrongArgumentsAreScriptErrors)
 {

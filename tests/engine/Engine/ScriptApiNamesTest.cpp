@@ -104,12 +104,12 @@ const ClassNames kClasses[] = {
      "GetSoundEntryRandomTimeValues",
      ""},
     // The entity module.
-    {"LOSResult", "", "Instance"},
+    {"LOSResult", "Instance Result Entity Point Normal", ""},
     {"SimpleGUID", "", "ZERO"},
     {"EntityManager",
      "CreateEntityInGame DestroyEntity FindEntityByName GetEntityByMID GetRootEntity GetSceneFileName GetLayerSystem "
-     "CreateEntity LogMPEntities",
-     "GetActiveSceneParamsEntity GetNearestFlag LOS"},
+     "CreateEntity LogMPEntities GetNearestFlag LOS",
+     "GetActiveSceneParamsEntity"},
     {"EntityLayerSystem", "HideLayerInGame HideLayerGroupInGame", ""},
     {"LuaEntityPointer", "Instance Get Set IsNull SetNull", ""},
     {"EntitySetIterator", "new new_local Instance Init GetNext", ""},
@@ -143,15 +143,16 @@ const ClassNames kClasses[] = {
      "MPPropGetFloat MPPropGetBool MPPropGetVec MPPropGetInt MPPropGetEntity MPPropGetType SetPlayerOwner "
      "GetPlayerOwner ReplicateAnimEnable ReplicateAnimDisable OnReplicatedAnim OnReplicatedAnimProgress"},
     {"AnimationSoundSyncObject", "Instance AddSoundEvent Clear", ""},
-    {"AnimationParams", "",
-     "Instance LoadDefaults Flags Id AttackTime AutoFinishTime SpeedMultiplier StartTimeOffset OverrideProgress "
+    {"AnimationParams",
+     "Instance LoadDefaults Flags Id AttackTime AutoFinishTime SpeedMultiplier StartTimeOffset OverrideProgress",
      "SyncObject"},
-    {"MeshEntity", "",
-     "StopAllAnimations StartAnimation StartProceduralTargetingAnimation StopAnimation SetAnimationSpeedMultiplier "
-     "SetAnimationTimeFlags SetAnimationProgress MountEntity UnmountEntity SetMountedEntityOffset UpdateMountedObjects "
+    {"MeshEntity",
+     "StopAllAnimations StartAnimation StopAnimation SetAnimationSpeedMultiplier SetAnimationTimeFlags "
+     "SetAnimationProgress SetLocalColor HasShaderPreset",
+     "StartProceduralTargetingAnimation MountEntity UnmountEntity SetMountedEntityOffset UpdateMountedObjects "
      "GetHierarchySubobjectIndex GetLocalHierarchyPosition GetGlobalHierarchyPosition GetGlobalHierarchyPositionVector "
-     "GetLocalCollisionBoundingBox SetLocalColor SetCustomTemporaryShaderPreset TemporarySetShaderPreset "
-     "SetShaderPreset HasShaderPreset TemporarySetShaderPresetForAllMeshes ReturnAllMeshesToDefaultShaderPreset "
+     "GetLocalCollisionBoundingBox SetCustomTemporaryShaderPreset TemporarySetShaderPreset "
+     "SetShaderPreset TemporarySetShaderPresetForAllMeshes ReturnAllMeshesToDefaultShaderPreset "
      "GetReplicatedEncAnimData"},
     {"ProceduralTargetingAnimation", "",
      "SetTargetPoint SetTargetEntity GetTargetPoint EnableAxis EnableStabilizer SetRotationLimits SetRotationLimits2 "
@@ -252,7 +253,34 @@ protected:
         }
         const bool known = lua_toboolean(L, -1) != 0;
         lua_pop(L, 1);
-        return known;
+        return known || HasGetter(className, name);
+    }
+    // A variable whose value is nil (LOSResult.Entity of an empty record):
+    // the class's getters, looked up where scripts cannot.
+    bool HasGetter(const std::string& className, const std::string& name)
+    {
+        lua_State* L = gLuaWrapper.GetState();
+        lua_getglobal(L, className.c_str());
+        lua_rawget(L, LUA_REGISTRYINDEX);  // the proxy names its engine class
+        const std::string engineClass = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        if (engineClass.empty())
+            return false;
+        luaL_getmetatable(L, engineClass.c_str());
+        bool found = false;
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, ".get");
+            lua_rawget(L, -2);
+            if (lua_istable(L, -1)) {
+                lua_pushstring(L, name.c_str());
+                lua_rawget(L, -2);
+                found = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return found;
     }
 };
 

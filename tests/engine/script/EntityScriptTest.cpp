@@ -225,6 +225,26 @@ TEST_F(EntityScriptTest, EntityFunctionsAnswerAsTheirOperations)
     EXPECT_NE(crate->GetParent(), parent);
 }
 
+TEST_F(EntityScriptTest, RecordsAnswerTheirDefaultsAndSaturate)
+{
+    const struct {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"AnimationParams:Instance().SpeedMultiplier", "1"},
+        {"AnimationParams:Instance().OverrideProgress", "-1"},
+        {"AnimationParams:Instance().Id", "4294967295"},
+        {"(function() local p = AnimationParams:Instance() p.Id = 1e12 p.Flags = -5 return p.Id .. ',' .. p.Flags end)()",
+         "4294967295,0"},
+        {"(function() local p = AnimationParams:Instance() p.AttackTime = 3 p:LoadDefaults() return p.AttackTime end)()",
+         "0.20000000298023"},
+        {"LOSResult:Instance().Result .. ',' .. tostring(LOSResult:Instance().Entity)", "0,nil"},
+        {"(function() local r = LOSResult:Instance() r.Point = Vector(1, 2, 3, 1) return r.Point.y end)()", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text("tostring(" + std::string(c.expression) + ")"), c.expected) << c.expression;
+}
+
 // Only the id's low 16 bits count, and 2047 is no entity.
 TEST_F(EntityScriptTest, EntityByMultiplayerIdUsesTheLow16Bits)
 {
