@@ -4,6 +4,7 @@
 #include "Engine/FrameCaptureView.h"
 #include "Engine/LaunchImageView.h"
 #include "Engine/MoviePlayer.h"
+#include "script/LuaWrapper.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/base/Time.h"
@@ -378,6 +379,8 @@ AppShell::~AppShell()
 void AppShell::RequestTermination()
 {
     gTerminationRequested.store(true);
+    // A script that runs on (a loop, a runaway pattern) stops at its next step.
+    LuaWrapper::RequestInterrupt();
     if (FrameCaptureView* view = gPacedView.load())
         view->StopPacing();
 }

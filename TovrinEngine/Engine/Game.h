@@ -95,6 +95,7 @@ public:
     void SetFixedFrameTime(float seconds) { fixedFrameSeconds_ = seconds > 0.0f ? seconds : 0.0f; }
     float GetFixedFrameTime() const { return fixedFrameSeconds_; }
     void SetUserPause(bool pause);
+    bool IsUserPaused() const { return userPause_; }
     void ToggleFSE() { fseOn_ = !fseOn_; }
     void ToggleFXAA() { fxaaOn_ = !fxaaOn_; }
     void ToggleSSAO() { ssaoOn_ = !ssaoOn_; }
@@ -118,6 +119,7 @@ public:
     UIScreen* GetMainUIScreen() const { return mainScreen_.Get(); }
     UIScreen* GetOverlayUIScreen() const { return overlayScreen_.Get(); }
     void EnableHardwareCursor(bool enable) { hardwareCursor_ = enable; }
+    bool IsHardwareCursorEnabled() const { return hardwareCursor_; }
     // Global script text after a delay on the clock the flags choose
     // (SCRIPTCALL_GAMETIME, _GAMEPLAYTIME, _SYSTEMTIME; global text does not
     // repeat); nothing while that clock's scheduler does not exist.

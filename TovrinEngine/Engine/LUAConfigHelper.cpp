@@ -96,7 +96,11 @@ void LUAConfigHelper::SaveConfig()
 
 bool LUAConfigHelper::CheckIfFileExists(const char* name, const char* extension, const char* folder) const
 {
-    return name && FileSystem::FileExists(name, extension, folder);
+    // The names come from scripts: mounted files only, never a host path.
+    char path[kMaxVirtualPath];
+    if (!name || !FileSystem::BuildPath(path, name, extension, folder) || path[0] == '/' || path[0] == '\\')
+        return false;
+    return FileSystem::FileExists(path, nullptr, nullptr);
 }
 
 // --- graphics --------------------------------------------------------------------------

@@ -41,6 +41,7 @@ public:
     // "iPhoneConfig.bin" in the project folder.
     void SaveConfig();
     const char* GetProgramMagic() const { return nullptr; }
+    // Whether the mounted file exists; host paths ("/etc/passwd") answer false.
     bool CheckIfFileExists(const char* name, const char* extension, const char* folder) const;
     const char* GetPlatformString() const { return "IPHONE"; }
     bool IsHDMode() const { return true; }

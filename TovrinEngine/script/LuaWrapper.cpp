@@ -10,14 +10,17 @@
 #include "scene/Entity.h"
 #include "scene/EntityTemplate.h"
 #include "script/LuaBitLibrary.h"
+#include "script/LuaPatternLibrary.h"
 #include "script/bindings/ScriptBinding.h"
 
 extern "C" {
 #include <lualib.h>
 }
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 LuaWrapper gLuaWrapper;
@@ -133,6 +136,62 @@ void SetGlobalBoolean(lua_State* L, const char* name, bool value)
     lua_setglobal(L, name);
 }
 
+LuaWrapper* WrapperOf(lua_State* L)
+{
+    void* userData = nullptr;
+    lua_getallocf(L, &userData);
+    return static_cast<LuaWrapper*>(userData);
+}
+
+// Upvalue 1: a function that catches errors (pcall, xpcall, coroutine.resume).
+// Calls it; when the call has run out of its budget, or the run is ending,
+// the caught error is raised again.
+int CallCatchingFunction(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    LuaWrapper* wrapper = WrapperOf(L);
+    if (wrapper && wrapper->IsCallStopped())
+        return luaL_error(L, "%s", wrapper->StoppedCallMessage());
+    return lua_gettop(L);
+}
+
+// A message handler (upvalue 1: the script's own). A call that is being
+// stopped runs no more script code: its error was raised where hooks are off,
+// so a looping handler could not be stopped.
+int GuardedMessageHandler(lua_State* L)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    if (wrapper && wrapper->IsCallStopped())
+        return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// xpcall(f, handler) with the handler guarded (upvalue 1: the original xpcall).
+int CallGuardedXpcall(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, &GuardedMessageHandler, 1);
+    lua_replace(L, 2);
+    return CallCatchingFunction(L);
+}
+
+void GuardCatchingFunction(lua_State* L, int table, const char* name)
+{
+    lua_getfield(L, table, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, &CallCatchingFunction, 1);
+    lua_setfield(L, table, name);
+}
+
 // The wrapper's start-up inside a protected call (argument: the wrapper).
 int SetUpState(lua_State* L)
 {
@@ -155,6 +214,10 @@ int SetUpState(lua_State* L)
     lua_setglobal(L, "dofile");
     lua_pushnil(L);
     lua_setglobal(L, "loadfile");
+    // Finalizers written in script would run inside any allocation, where
+    // their errors and loops cannot be caught.
+    lua_pushnil(L);
+    lua_setglobal(L, "newproxy");
     lua_register(L, "loadstring", LoadStringSourceOnly);
     lua_register(L, "load", LoadPiecesSourceOnly);
 
@@ -162,6 +225,16 @@ int SetUpState(lua_State* L)
     lua_pushstring(L, kClassKeyText);
     lua_setglobal(L, "TOVRIN_LUA_CLASS_KEY");
     OpenBitLibrary(L);
+    OpenBoundedPatterns(L, &LuaWrapper::ChargeInstructions);
+    // A script's pcall (or a resumed coroutine) does not swallow the end of
+    // its call's budget or of the run.
+    GuardCatchingFunction(L, LUA_GLOBALSINDEX, "pcall");
+    lua_getfield(L, LUA_GLOBALSINDEX, "xpcall");
+    lua_pushcclosure(L, &CallGuardedXpcall, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_COLIBNAME);
+    if (lua_istable(L, -1))
+        GuardCatchingFunction(L, lua_gettop(L), "resume");
     lua_settop(L, 0);
     return wrapper ? 0 : luaL_error(L, "no wrapper");
 }
@@ -229,6 +302,144 @@ void InstallClassNewIndex(lua_State* L)
     }
 }
 
+// --- what scripts may not reach ---------------------------------------------------------------------
+
+std::atomic<bool> gInterruptRequested{false};
+
+// Keys of a class table that belong to the binding runtime: its setters and
+// getters, its collector, its table of live values. A script that could
+// read or change them could hand an object to another class's functions.
+bool IsPrivateClassKey(lua_State* L, int keyIndex)
+{
+    if (lua_type(L, keyIndex) != LUA_TSTRING)
+        return false;
+    const char* key = lua_tostring(L, keyIndex);
+    return key[0] == '.' || std::strncmp(key, "tolua_", 6) == 0 || std::strcmp(key, "__metatable") == 0 ||
+           std::strcmp(key, "__gc") == 0 || std::strcmp(key, "__mode") == 0;
+}
+
+// The class table scripts see (upvalue 1: the class's own metatable).
+int ClassProxyIndex(lua_State* L)
+{
+    if (IsPrivateClassKey(L, 2))
+        return 0;
+    lua_settop(L, 2);
+    lua_gettable(L, lua_upvalueindex(1));
+    return 1;
+}
+
+int ClassProxyNewIndex(lua_State* L)
+{
+    if (IsPrivateClassKey(L, 2))
+        return luaL_error(L, "'%s' of a class cannot be changed by scripts", lua_tostring(L, 2));
+    lua_settop(L, 3);
+    lua_settable(L, lua_upvalueindex(1));
+    return 0;
+}
+
+// The class call (Vector(1, 2, 3)) on the class itself.
+int ClassProxyCall(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_replace(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces the global globalName, the class table (the metatable) of the
+// class className, by an empty proxy that reads and writes the class's
+// public keys. The metatable answers getmetatable with the proxy, so objects
+// lead there too.
+void HideClassMetatable(lua_State* L, const char* globalName, const char* className)
+{
+    luaL_getmetatable(L, className);
+    const int metatable = lua_gettop(L);
+    lua_pushstring(L, globalName);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool global = lua_rawequal(L, -1, metatable);
+    lua_pop(L, 1);
+    if (!lua_istable(L, metatable) || !global) {
+        lua_settop(L, metatable - 1);
+        return;
+    }
+    lua_newtable(L);  // the proxy
+    const int proxy = lua_gettop(L);
+    lua_createtable(L, 0, 4);  // its metatable
+    lua_pushvalue(L, metatable);
+    lua_pushcclosure(L, &ClassProxyIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, metatable);
+    lua_pushcclosure(L, &ClassProxyNewIndex, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushvalue(L, metatable);
+    lua_pushcclosure(L, &ClassProxyCall, 1);
+    lua_setfield(L, -2, "__call");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, proxy);
+    // Static overloads check that argument 1 is the class: the proxy names it too.
+    lua_pushvalue(L, proxy);
+    lua_pushstring(L, className);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "__metatable");
+    lua_pushvalue(L, proxy);
+    lua_rawset(L, metatable);
+    lua_pushstring(L, globalName);
+    lua_pushvalue(L, proxy);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    lua_settop(L, metatable - 1);
+}
+
+// Every global that is a class table: its script name may differ from the
+// engine class name (SoundParamWrapper is SoundParams).
+void HideClassMetatables(lua_State* L)
+{
+    struct Found {
+        const char* globalName;
+        const char* className;
+    };
+    DynArray<Found> found;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            // Class metatables are mapped to their names: registry[metatable] = name.
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_type(L, -1) == LUA_TSTRING)
+                found.Add(Found{lua_tostring(L, -2), lua_tostring(L, -1)});  // both kept alive by the state
+        }
+        lua_pop(L, 1);
+    }
+    for (const Found& f : found)
+        HideClassMetatable(L, f.globalName, f.className);
+}
+
+// Keeps only these functions of the library table (a global).
+void KeepLibraryFunctions(lua_State* L, const char* library, std::initializer_list<const char*> kept)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, library);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_createtable(L, 0, int(kept.size()));
+    for (const char* name : kept) {
+        lua_getfield(L, -2, name);
+        lua_setfield(L, -2, name);
+    }
+    lua_setfield(L, LUA_GLOBALSINDEX, library);
+    lua_pop(L, 1);
+}
+
+// No ownership, cast, peer or metatable functions for scripts: tolua keeps
+// its type query, debug its traceback and call information.
+int LockDownState(lua_State* L)
+{
+    KeepLibraryFunctions(L, "tolua", {"type"});
+    KeepLibraryFunctions(L, LUA_DBLIBNAME, {"traceback", "getinfo"});
+    HideClassMetatables(L);
+    return 0;
+}
+
 void PrintDumpLine(void*, const char* line)
 {
     gConsole.Printf(SEVERITY_WARNING, 4, "%s", line);
@@ -286,7 +497,7 @@ bool LuaWrapper::Start()
     state_ = L;
 
     lua_gc(L, LUA_GCSTOP, 0);
-    int status = lua_cpcall(L, &SetUpState, this);
+    int status = ProtectedC(&SetUpState, this);
     if (status != 0) {
         ReportError("LuaWrapper::Start", status, false);
         Close();
@@ -298,7 +509,7 @@ bool LuaWrapper::Start()
 
     tolua_open(L);
     for (BindingOpener open : modules_) {
-        status = lua_cpcall(L, &OpenModule, reinterpret_cast<void*>(open));
+        status = ProtectedC(&OpenModule, reinterpret_cast<void*>(open));
         if (status != 0) {
             ReportError("LuaWrapper::OpenScriptBindings", status, false);
             Close();
@@ -306,11 +517,19 @@ bool LuaWrapper::Start()
         }
     }
     InstallClassNewIndex(L);
+    status = ProtectedC(&LockDownState, nullptr);
+    if (status != 0) {
+        ReportError("LuaWrapper::Start", status, false);
+        Close();
+        return false;
+    }
     RegisterEngineGlobals();
 
     lua_register(L, "breakpoint", &Breakpoint);
     lua_register(L, "tcreate", &CreateKeyedTable);
     lua_register(L, "acreate", &CreateArrayTable);
+    // Coroutines made by scripts inherit the hook.
+    lua_sethook(L, &LuaWrapper::OnInstructionHook, LUA_MASKCOUNT, kInstructionsPerHook);
     gConsole.Printf(SEVERITY_INFO, 4, "done.");
     return true;
 }
@@ -329,6 +548,7 @@ void LuaWrapper::Close()
     lua_State* L = state_;
     lua_close(L);
     state_ = nullptr;
+    protectedDepth_ = 0;
 }
 
 namespace {
@@ -358,7 +578,7 @@ void LuaWrapper::Step(bool full)
     gProfiler.BeginSample(kCounterGCTime, PROFILERMODE_OWNER);
     const int before = lua_gc(state_, LUA_GCCOUNT, 0);
     CollectorStep step{gcStepSizeKB_, full};
-    const int status = lua_cpcall(state_, &RunCollectorStep, &step);
+    const int status = ProtectedC(&RunCollectorStep, &step);
     if (status != 0)
         ReportError("garbage collection", status, true);
     const int after = lua_gc(state_, LUA_GCCOUNT, 0);
@@ -379,7 +599,10 @@ void* LuaWrapper::Allocate(void* userData, void* block, size_t oldSize, size_t n
         const size_t held = block ? oldSize : 0;
         const size_t inUse = wrapper->memoryInUse_ - held + newSize;
         // Null makes Lua raise its memory error; the old block then stays.
-        if (wrapper->memoryLimit_ == 0 || newSize <= held || inUse <= wrapper->memoryLimit_)
+        // Outside protected calls (the engine pushing arguments) Lua's memory
+        // error would have nothing to unwind to: the limit holds for scripts.
+        if (wrapper->memoryLimit_ == 0 || wrapper->protectedDepth_ == 0 || newSize <= held ||
+            inUse <= wrapper->memoryLimit_)
             result = MemoryTryAllocate(newSize);
         if (result) {
             if (block) {
@@ -408,20 +631,22 @@ int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCoun
     if (!L)
         return 1;
     const int functionIndex = lua_gettop(L) - argumentCount;
-    lua_getglobal(L, "_ERRORMESSAGE");
+    PushRawGlobal("_ERRORMESSAGE");
     int status = 0;
     bool handler = false;
     if (lua_isfunction(L, -1)) {
         handler = true;
+        lua_pushcclosure(L, &GuardedMessageHandler, 1);
         lua_insert(L, functionIndex);
-        status = lua_pcall(L, argumentCount, resultCount, functionIndex);
+        status = Protected(argumentCount, resultCount, functionIndex);
         lua_remove(L, functionIndex);
     } else {
         lua_pop(L, 1);
-        status = lua_pcall(L, argumentCount, resultCount, 0);
+        status = Protected(argumentCount, resultCount, 0);
     }
     if (status != 0) {
-        ReportError(contextName, status, !handler);
+        // A stopped call's handler did not run: the message is printed here.
+        ReportError(contextName, status, !handler || stopRaised_);
         return 0;
     }
     return 1;
@@ -456,10 +681,10 @@ void LuaWrapper::ReportError(const char* contextName, int status, bool askHandle
     const int errorIndex = lua_gettop(L);
     if (askHandler && errorIndex > 0 && lua_isstring(L, errorIndex)) {
         const char* message = lua_tostring(L, errorIndex);
-        lua_getglobal(L, "_ERRORMESSAGE");
-        if (lua_isfunction(L, -1)) {
+        PushRawGlobal("_ERRORMESSAGE");
+        if (lua_isfunction(L, -1) && !stopRaised_) {
             lua_pushvalue(L, errorIndex);
-            if (lua_pcall(L, 1, 0, 0) != 0) {
+            if (Protected(1, 0, 0) != 0) {
                 const char* handlerError = lua_tostring(L, -1);
                 gConsole.PrintErrorf(4, "Lua msg:%s (_ERRORMESSAGE failed: %s)", message,
                                      handlerError ? handlerError : "?");
@@ -469,6 +694,108 @@ void LuaWrapper::ReportError(const char* contextName, int status, bool askHandle
         }
     }
     lua_settop(L, errorIndex > 0 ? errorIndex - 1 : 0);
+}
+
+// --- protected calls and the instruction budget ----------------------------------------------------
+
+namespace {
+
+// Protected: argument 1 indexed by argument 2.
+int IndexValue(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_gettable(L, 1);
+    return 1;
+}
+
+} // namespace
+
+int LuaWrapper::Protected(int argumentCount, int resultCount, int handlerIndex)
+{
+    if (protectedDepth_++ == 0) {
+        instructionsUsed_ = 0;
+        stopRaised_ = false;
+    }
+    const int status = lua_pcall(state_, argumentCount, resultCount, handlerIndex);
+    --protectedDepth_;
+    return status;
+}
+
+int LuaWrapper::ProtectedC(int (*function)(lua_State*), void* argument)
+{
+    if (protectedDepth_++ == 0) {
+        instructionsUsed_ = 0;
+        stopRaised_ = false;
+    }
+    const int status = lua_cpcall(state_, function, argument);
+    --protectedDepth_;
+    return status;
+}
+
+void LuaWrapper::PushRawGlobal(const char* name)
+{
+    lua_pushstring(state_, name);
+    lua_rawget(state_, LUA_GLOBALSINDEX);
+}
+
+bool LuaWrapper::PushIndexed(int tableIndex, const char* key, const char* contextName)
+{
+    lua_State* L = state_;
+    if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX)
+        tableIndex = lua_gettop(L) + tableIndex + 1;
+    lua_pushcfunction(L, &IndexValue);
+    lua_pushvalue(L, tableIndex);
+    lua_pushstring(L, key);
+    const int status = Protected(2, 1, 0);
+    if (status != 0) {
+        ReportError(contextName, status, true);
+        return false;
+    }
+    return true;
+}
+
+void LuaWrapper::RequestInterrupt()
+{
+    gInterruptRequested.store(true);
+}
+
+void LuaWrapper::ClearInterrupt()
+{
+    gInterruptRequested.store(false);
+}
+
+bool LuaWrapper::IsInterruptRequested()
+{
+    return gInterruptRequested.load();
+}
+
+bool LuaWrapper::IsCallStopped() const
+{
+    return protectedDepth_ > 0 &&
+           (gInterruptRequested.load() || (instructionBudget_ != 0 && instructionsUsed_ > instructionBudget_));
+}
+
+const char* LuaWrapper::StoppedCallMessage() const
+{
+    return gInterruptRequested.load() ? "script stopped: the run is ending"
+                                      : "script stopped: it ran beyond its instruction budget";
+}
+
+void LuaWrapper::ChargeInstructions(lua_State* L, int count)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    if (!wrapper || count <= 0)
+        return;
+    wrapper->instructionsUsed_ += uint64_t(count);
+    if (wrapper->IsCallStopped()) {
+        wrapper->stopRaised_ = true;
+        luaL_error(L, "%s", wrapper->StoppedCallMessage());
+    }
+}
+
+void LuaWrapper::OnInstructionHook(lua_State* L, lua_Debug*)
+{
+    ChargeInstructions(L, kInstructionsPerHook);
 }
 
 // --- running code ----------------------------------------------------------------------------------
@@ -563,7 +890,11 @@ int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object
         return 0;
     }
     tolua_pushusertype(L, object, className);
-    lua_getfield(L, -1, method);
+    // The lookup runs script code (__index) and may fail: protected.
+    if (!PushIndexed(-1, method, method)) {
+        Pop(argumentCount + 1);
+        return 0;
+    }
     if (!lua_isfunction(L, -1)) {
         gConsole.PrintErrorf(4, "Variable \"%s\" is not function but %s in %s class", method, luaL_typename(L, -1),
                              className);
@@ -583,9 +914,13 @@ int LuaWrapper::ExecuteStaticFunction(const char* className, const char* functio
     if (!L)
         return 0;
     if (className && function) {
-        lua_getfield(L, LUA_REGISTRYINDEX, className);
+        lua_pushstring(L, className);
+        lua_rawget(L, LUA_REGISTRYINDEX);
         if (lua_istable(L, -1)) {
-            lua_getfield(L, -1, function);
+            if (!PushIndexed(-1, function, "ExecuteStaticFunction")) {
+                Pop(argumentCount + 1);
+                return 0;
+            }
             if (lua_isfunction(L, -1)) {
                 lua_remove(L, -2);
                 lua_insert(L, -(argumentCount + 1));
@@ -605,7 +940,10 @@ int LuaWrapper::CallGlobalFunction(const char* function, int argumentCount, int 
     if (!L)
         return 0;
     if (function) {
-        lua_getglobal(L, function);
+        if (!PushIndexed(LUA_GLOBALSINDEX, function, function)) {
+            Pop(argumentCount);
+            return 0;
+        }
         if (lua_isfunction(L, -1)) {
             lua_insert(L, -(argumentCount + 1));
             return PCall(function, argumentCount, resultCount);
@@ -797,14 +1135,16 @@ void LuaWrapper::RegisterClass(const char* className, const char* baseClassName)
     tolua_cclass(L, className, className, baseClassName ? baseClassName : "", nullptr);
     tolua_endmodule(L);
     InstallClassNewIndex(L);
+    HideClassMetatable(L, className, className);
 }
 
 void LuaWrapper::SetGlobalObject(void* object, const char* className, const char* globalName)
 {
     if (!state_ || !globalName)
         return;
+    lua_pushstring(state_, globalName);
     PushObjectAs(object, className);
-    lua_setglobal(state_, globalName);
+    lua_rawset(state_, LUA_GLOBALSINDEX);
 }
 
 // --- debugging ------------------------------------------------------------------------------------------------

@@ -9,11 +9,17 @@
 //
 // Set-up (composition root, before Start): the binding modules to open, in
 // order, and the engine globals to publish, in order. Start opens base (with
-// coroutine), table, string, math and debug; there is no io, os or package
-// library, and neither dofile nor loadfile (scripts load files through the
-// engine's file system, ExecuteFile). Lua numbers are doubles. Chunks are
-// always compiled from source: precompiled (binary) chunks are refused
-// everywhere, as Lua 5.1 runs them unverified.
+// coroutine), table, string, math and debug's traceback and getinfo; there is
+// no io, os or package library, and neither dofile, loadfile nor newproxy
+// (scripts load files through the engine's file system, ExecuteFile). Lua
+// numbers are doubles. Chunks are always compiled from source: precompiled
+// (binary) chunks are refused everywhere, as Lua 5.1 runs them unverified.
+//
+// Scripts are kept from the binding runtime: tolua keeps only its type query,
+// and each global class table is a proxy that hides and guards the runtime's
+// entries of the class (collector, setters, getters, live values) and its
+// metatable. Every call into Lua runs protected and under an instruction
+// budget (see "runaway scripts").
 //
 // Stack discipline of the call helpers: the caller pushes the arguments
 // (Push...), then calls; the results are left on the stack for the caller
@@ -27,6 +33,7 @@
 #include <cstdint>
 
 struct lua_State;
+struct lua_Debug;
 class Entity;
 
 // Told the name and folder of every script file that ExecuteFile loads.
@@ -53,6 +60,10 @@ public:
     static constexpr int kDefaultGCPause = 200;
     static constexpr int kDefaultGCStepMultiplier = 100;
     static constexpr int kDefaultGCStepSizeKB = 15;
+    // Lua instructions one call from the engine into scripts may run (the
+    // script functions it calls and the pattern matching it does included).
+    static constexpr uint64_t kDefaultInstructionBudget = 200'000'000;
+    static constexpr int kInstructionsPerHook = 1000;
 
     LuaWrapper();
     ~LuaWrapper();
@@ -87,6 +98,27 @@ public:
     // in the calling script); the state stays usable.
     void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
     size_t GetMemoryInUse() const { return memoryInUse_; }
+
+    // --- runaway scripts ------------------------------------------------------------------------
+    // Every call from the engine into scripts runs under an instruction
+    // budget (0: none). A call that runs beyond it ends as its script error
+    // ("script stopped: it ran beyond its instruction budget"); a script's own
+    // pcall cannot catch that error. The budget starts again with the next
+    // call from the engine.
+    void SetInstructionBudget(uint64_t instructions) { instructionBudget_ = instructions; }
+    uint64_t GetInstructionBudget() const { return instructionBudget_; }
+    // The run is ending (any thread, also a signal handler): every running
+    // and later script call stops with "script stopped: the run is ending".
+    static void RequestInterrupt();
+    static void ClearInterrupt();
+    static bool IsInterruptRequested();
+    // Inside a call from the engine: whether it must stop, and why.
+    bool IsCallStopped() const;
+    const char* StoppedCallMessage() const;
+    // Charges count steps to the running call; raises its script error when
+    // it must stop. The count hook and the pattern matcher call it.
+    static void ChargeInstructions(lua_State* state, int count);
+    static void OnInstructionHook(lua_State* state, lua_Debug* debug);
 
     // --- errors -------------------------------------------------------------------------------
     // Calls the function below the n arguments on top of the stack in
@@ -181,6 +213,14 @@ private:
     void RegisterEngineGlobals();
     bool PushClassMetatable(const char* className) const;
     int LoadChunk(const char* buffer, size_t size, const char* chunkName);
+    // lua_pcall and lua_cpcall that keep the protected depth and start a
+    // fresh budget for the outermost call.
+    int Protected(int argumentCount, int resultCount, int handlerIndex);
+    int ProtectedC(int (*function)(lua_State*), void* argument);
+    void PushRawGlobal(const char* name);
+    // Pushes table[key], looked up in a protected call; false (reported under
+    // contextName, nothing pushed) when the lookup raised an error.
+    bool PushIndexed(int tableIndex, const char* key, const char* contextName);
 
     struct EngineGlobal {
         const char* globalName;
@@ -194,6 +234,10 @@ private:
     int gcStepSizeKB_ = kDefaultGCStepSizeKB;
     size_t memoryLimit_ = 0;
     size_t memoryInUse_ = 0;
+    int protectedDepth_ = 0;
+    uint64_t instructionBudget_ = kDefaultInstructionBudget;
+    uint64_t instructionsUsed_ = 0;
+    bool stopRaised_ = false;  // the outermost call raised its stop error
     ScriptFileCollector* collector_ = nullptr;
     DynArray<BindingOpener> modules_;
     DynArray<EngineGlobal> globals_;

@@ -1,7 +1,9 @@
 #pragma once
-// The open functions of the script module's generated binding modules
-// (bindings/*.pkg). The composition root adds them to the Lua wrapper in
-// this order: the engine core module first, the entity module second.
+// The open functions of the script layer's generated binding modules
+// (bindings/*.pkg): the entity module and the math module (CoreScript: the
+// vector record). The composition root opens the modules in this order: the
+// engine core module (Engine), the entity module, the sound module (Engine),
+// the math module, then the game's.
 
 struct lua_State;
 

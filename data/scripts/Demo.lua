@@ -1,8 +1,44 @@
--- The demo's script (tessary --script common/scripts/Demo): it takes the
--- fuel barrel of the yard and rolls it round a circle next to where it
--- stood, hopping a little, one step every 1/15 s of game time, so the
--- frames show it moving. It holds the barrel by a LuaEntityPointer, so it
--- stops by itself when the barrel is destroyed.
+-- The demo's script (tessary --script common/scripts/Demo). It reads the
+-- yard's entities, raises the camera's target so the camera looks from
+-- higher up, plays a sound entry, and schedules calls on the game clock: it
+-- takes the fuel barrel of the yard and rolls it round a circle next to
+-- where it stood, hopping a little, one step every 1/15 s of game time, so
+-- the frames show it moving, and reports after two seconds of game time how
+-- much time passed. It holds the barrel by a LuaEntityPointer, so it stops
+-- by itself when the barrel is destroyed.
+
+-- Reading entities: the yard's crates and what the scene root holds.
+local crates = {}
+for _, name in ipairs({"Crate01", "Crate02", "Crate03"}) do
+  local crate = gEntityManager:FindEntityByName(name)
+  if crate then
+    local p = crate:GetGlobalPosition()
+    crates[#crates + 1] = string.format("%s at (%g, %g)", crate:GetName(), p.x, p.z)
+  end
+end
+gConsole:Print(string.format("Demo.lua: the yard holds %s; the scene root has %d entities",
+  table.concat(crates, ", "), gEntityManager:GetRootEntity():GetChildrenCount()))
+
+-- Moving the camera: it follows CameraTarget; raised, the view comes from higher up.
+local cameraTarget = gEntityManager:FindEntityByName("CameraTarget")
+if cameraTarget then
+  local p = cameraTarget:GetLocalPosition()
+  cameraTarget:SetLocalPosition3(p.x, p.y + 2, p.z)
+  gConsole:Print(string.format("Demo.lua: the camera target rises to %g", cameraTarget:GetLocalPosition().y))
+end
+
+-- Playing a sound: a named entry of the sound table.
+local soundId = gSoundEntriesContainer:PlaySoundEntry("MainScreenButtonPressed")
+gConsole:Print(string.format("Demo.lua: played the sound entry MainScreenButtonPressed (%s)",
+  soundId ~= 0 and "playing" or "sound off"))
+
+-- Scheduling: a report after two seconds of game time, measured with Time records.
+local started = Time:Instance(gGame:GetGameTime())
+function DemoReport()
+  gConsole:Print(string.format("Demo.lua: %.1f s of game time later the barrel is still rolling",
+    gGame:GetGameTime():ElapsedTime(started)))
+end
+gGame:ScheduleScriptCall("DemoReport()", 2, SCRIPTCALL_GAMETIME)
 
 local barrel = LuaEntityPointer:Instance(gEntityManager:FindEntityByName("Barrel01"))
 if barrel:IsNull() then

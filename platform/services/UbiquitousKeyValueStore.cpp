@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,11 +89,13 @@ bool UbiquitousKeyValueStore::StoreLocked(const std::string& key, const std::str
     return true;
 }
 
-void UbiquitousKeyValueStore::RemoveLocked(const std::string& key)
+bool UbiquitousKeyValueStore::RemoveLocked(const std::string& key)
 {
+    // A value file that stays would bring the value back at the next Open.
+    if (persistent_ && !ServiceFiles::RemoveFile(ValuePath(key)) && access(ValuePath(key).c_str(), F_OK) == 0)
+        return false;
     values_.erase(key);
-    if (persistent_)
-        ServiceFiles::RemoveFile(ValuePath(key));
+    return true;
 }
 
 bool UbiquitousKeyValueStore::SetData(const char* key, const void* bytes, uint32_t size)
@@ -147,12 +150,23 @@ bool UbiquitousKeyValueStore::Synchronize()
                 std::string key;
                 std::string bytes;
                 if (KeyOfFile(name, kValueSuffix, key)) {
-                    if (ServiceFiles::ReadWholeFile(path, bytes, kMaxValueBytes) && StoreLocked(key, bytes))
-                        changed.push_back(key);
-                    else
+                    if (!ServiceFiles::ReadWholeFile(path, bytes, kMaxValueBytes)) {
                         gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: incoming value %s refused", name.c_str());
+                    } else if (StoreLocked(key, bytes)) {
+                        changed.push_back(key);
+                    } else {
+                        // Not stored here yet: the change stays incoming until a later
+                        // synchronisation stores it.
+                        gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: incoming value %s kept for later",
+                                             name.c_str());
+                        continue;
+                    }
                 } else if (KeyOfFile(name, kRemovedSuffix, key)) {
-                    RemoveLocked(key);
+                    if (!RemoveLocked(key)) {
+                        gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: incoming removal %s kept for later",
+                                             name.c_str());
+                        continue;
+                    }
                     changed.push_back(key);
                 } else {
                     continue;  // not ours: left alone

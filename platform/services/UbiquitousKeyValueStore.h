@@ -62,7 +62,8 @@ private:
     std::string ValuePath(const std::string& key) const;
     // Under the lock.
     bool StoreLocked(const std::string& key, const std::string& bytes);
-    void RemoveLocked(const std::string& key);
+    // False when the value's file could not be removed (the value stays).
+    bool RemoveLocked(const std::string& key);
     void Notify(const std::vector<std::string>& keys);
     void Record(const std::string& call);
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# End-to-end: tessary --script runs the demo's script, which rolls the barrel
-# round the yard step by step on the game clock until a full circle is done,
-# without a script error; it also reads the settings helper and calls the
-# game's own script module (the rotating shield's angle search).
+# End-to-end: tessary --script runs the demo's script, which reads the yard's
+# entities, raises the camera's target, plays a sound entry, reports after two
+# seconds of game time and rolls the barrel round the yard step by step on the
+# game clock until a full circle is done, without a script error; it also
+# reads the settings helper and calls the game's own script module (the
+# rotating shield's angle search).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -24,6 +26,14 @@ grep -q "Demo.lua: settings: platform IPHONE, graphics quality [0-4], subtitles 
     echo "the demo script did not read the settings helper"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
 grep -q "Demo.lua: a shield attacked from 10 and 20 degrees turns to 355 (game entity types from 256)" "$work/log.txt" || {
     echo "the demo script did not reach the game's script module"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: the yard holds Crate01 at (-4, 3), Crate02 at (-3, 5), Crate03 at (24, -12); the scene root has [0-9]* entities" "$work/log.txt" || {
+    echo "the demo script did not read the yard's entities"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: the camera target rises to" "$work/log.txt" || {
+    echo "the demo script did not move the camera's target"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: played the sound entry MainScreenButtonPressed" "$work/log.txt" || {
+    echo "the demo script did not play its sound"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: 2.0 s of game time later the barrel is still rolling" "$work/log.txt" || {
+    echo "the demo script's scheduled report did not come after 2 s of game time"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
 grep -q "Demo.lua: the barrel has rolled a full circle" "$work/log.txt" || {
     echo "the barrel did not complete its circle"; exit 1; }
 grep -q "Closing LUA wrapper" "$work/log.txt" || { echo "the Lua state was not closed"; exit 1; }

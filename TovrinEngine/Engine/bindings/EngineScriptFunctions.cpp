@@ -85,3 +85,45 @@ bool SequenceSystemIsRunning(SequenceSystem* sequences, const char* name)
     const Sequence* sequence = name ? sequences->FindSequence(name) : nullptr;
     return sequence && sequence->IsRunning();
 }
+
+void SoundEnginePauseSound(SoundEngine* engine, uint32_t soundId, float, EntitySoundProxy* emitter)
+{
+    engine->PauseSound(soundId, emitter, -1);
+}
+
+void SoundEngineResumeSound(SoundEngine* engine, uint32_t soundId, float, EntitySoundProxy* emitter)
+{
+    engine->ResumeSound(soundId, emitter, -1);
+}
+
+void SoundEngineSetFrequencyRatio(SoundEngine* engine, uint32_t soundId, float ratio, float seconds, uint32_t curve,
+                                  EntitySoundProxy* emitter)
+{
+    engine->SetFrequencyRatio(soundId, ratio, seconds, AsSigned(curve), emitter);
+}
+
+SoundParams* SoundParamsInstance()
+{
+    return new SoundParams();
+}
+
+SoundEntryParams* SoundEntryParamsInstance()
+{
+    return new SoundEntryParams();
+}
+
+void SoundEntryParamsAddSound(SoundEntryParams* params, const char* name)
+{
+    if (name)
+        params->sounds.Add(NameString(name));
+}
+
+void SoundEntryParamsRemoveAllSounds(SoundEntryParams* params)
+{
+    params->sounds.Clear();
+}
+
+bool SoundEntriesRandomTimeValues(SoundEntriesContainer* entries, const char* name, float& delay, float& variation)
+{
+    return entries->GetSoundEntryRandomTimeValues(name, &delay, &variation);
+}

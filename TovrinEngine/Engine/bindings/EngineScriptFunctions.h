@@ -7,6 +7,9 @@
 #include <cstdint>
 
 class Entity;
+class EntitySoundProxy;
+class SoundEntryParams;
+struct SoundParams;
 class Profiler;
 class SequenceSystem;
 class SoundEngine;
@@ -30,3 +33,16 @@ const char* SoundEntrySound(SoundEntriesContainer* entries, const char* name, ui
 void SequenceSystemStart(SequenceSystem* sequences, const char* name);
 void SequenceSystemStopAll(SequenceSystem* sequences);
 bool SequenceSystemIsRunning(SequenceSystem* sequences, const char* name);
+void SoundEnginePauseSound(SoundEngine* engine, uint32_t soundId, float seconds, EntitySoundProxy* emitter);
+void SoundEngineResumeSound(SoundEngine* engine, uint32_t soundId, float seconds, EntitySoundProxy* emitter);
+void SoundEngineSetFrequencyRatio(SoundEngine* engine, uint32_t soundId, float ratio, float seconds, uint32_t curve,
+                                  EntitySoundProxy* emitter);
+
+// Records the script owns: the defaults (no sounds in an entry's list).
+SoundParams* SoundParamsInstance();
+SoundEntryParams* SoundEntryParamsInstance();
+// Nothing for a null name.
+void SoundEntryParamsAddSound(SoundEntryParams* params, const char* name);
+void SoundEntryParamsRemoveAllSounds(SoundEntryParams* params);
+// The delay and variation of the entry; the given numbers stay when it is not found.
+bool SoundEntriesRandomTimeValues(SoundEntriesContainer* entries, const char* name, float& delay, float& variation);

@@ -36,4 +36,9 @@ public:
     Time& operator+=(const Time& other) { ticks_ += other.ticks_; return *this; }
     bool operator==(const Time& other) const = default;
     auto operator<=>(const Time& other) const = default;
+
+    // The zero time (scripts read it as Time.ZERO).
+    static const Time ZERO;
 };
+
+inline const Time Time::ZERO{};

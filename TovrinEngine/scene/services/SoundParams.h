@@ -25,6 +25,11 @@ struct SoundParams {
 
     // The defaults above (SoundParamWrapper::LoadDefaults).
     void LoadDefaults() { *this = SoundParams(); }
+
+    // The engine's default record (scripts read it as SoundParamWrapper.DEFAULT).
+    static const SoundParams DEFAULT;
 };
+
+inline const SoundParams SoundParams::DEFAULT{};
 
 static_assert(sizeof(SoundParams) == 48, "the play parameters are 48 bytes on every side of the sound thread");

@@ -141,5 +141,16 @@ function classVariable:supcode()
   end
   base_variable_supcode(self)
   write = saved_write
-  write(rewrite_setter(table.concat(pieces)))
+  local text = table.concat(pieces)
+  -- The getter reads read-only objects too (Time.ZERO, SoundParamWrapper.DEFAULT).
+  local set_at = string.find(text, '/* set function:', 1, true)
+  local getter = set_at and string.sub(text, 1, set_at - 1) or text
+  local rest = set_at and string.sub(text, set_at) or ''
+  getter = string.gsub(getter, 'ScriptSelfReader%("([^"]+)"%)', function(class)
+    if string.find(class, '^const ') then
+      return 'ScriptSelfReader("' .. class .. '")'
+    end
+    return 'ScriptSelfReader("const ' .. class .. '")'
+  end)
+  write(rewrite_setter(getter .. rest))
 end

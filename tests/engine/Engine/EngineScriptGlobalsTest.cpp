@@ -7,6 +7,7 @@
 #include "Engine/LUAConfigHelper.h"
 #include "core/config/GameConfig.h"
 #include "core/config/ProjectConfig.h"
+#include "core/files/FileSystem.h"
 #include "core/profiler/Profiler.h"
 #include "engine/core/files/TestSupport.h"
 #include "engine/sequences/SequenceTestSupport.h"
@@ -36,9 +37,10 @@ protected:
     void SetUp() override
     {
         SequenceTest::SetUp();
-        gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
         gLuaWrapper.AddBindingModule(&tolua_EngineScript_open);
+        gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
+        gLuaWrapper.AddBindingModule(&tolua_SoundScript_open);
+        gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
         gLuaWrapper.AddEngineGlobal("gProfiler", "Profiler", &gProfiler);
         gLuaWrapper.AddEngineGlobal("gShaderManager", "ShaderManager", &gShaderManager);
         gLuaWrapper.AddEngineGlobal("gSoundEngine", "SoundEngine", &gSoundEngine);
@@ -224,4 +226,28 @@ TEST_F(EngineScriptGlobalsTest, SettingsHelperScaleStepsAndSubtitles)
     EXPECT_EQ(Eval("gConfigHelper:GetLanguageNameIfAvailable(11)"), "nil");
     const bool offersGerman = (gProjectConfig.GetLanguageMask() & (1u << 2)) != 0;
     EXPECT_EQ(Eval("gConfigHelper:GetLanguageNameIfAvailable(2)"), offersGerman ? "German" : "nil");
+}
+
+// Scripts ask about mounted files only: a host path answers false even when
+// the host file exists.
+TEST_F(EngineScriptGlobalsTest, SettingsHelperFindsMountedFilesOnly)
+{
+    testsupport::ScratchFolder scratch;
+    testsupport::WriteHostFile(scratch / "Probe.txt", "here");
+    ASSERT_TRUE(FileSystem::MountDirectory("scriptprobe", scratch.Path().c_str()));
+    const struct {
+        const char* call;
+        const char* expected;
+    } cases[] = {
+        {"gConfigHelper:CheckIfFileExists('Probe', 'txt', 'scriptprobe')", "true"},
+        {"gConfigHelper:CheckIfFileExists('Missing', 'txt', 'scriptprobe')", "false"},
+        {"gConfigHelper:CheckIfFileExists('/etc/passwd', nil, nil)", "false"},
+        {"gConfigHelper:CheckIfFileExists('passwd', nil, '/etc')", "false"},
+        {"gConfigHelper:CheckIfFileExists('../../etc/passwd', nil, 'scriptprobe')", "false"},
+        {"gConfigHelper:CheckIfFileExists(nil, nil, nil)", "false"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+    EXPECT_TRUE(testsupport::HostPathExists((scratch / "Probe.txt")));
+    FileSystem::UnmountAll();
 }

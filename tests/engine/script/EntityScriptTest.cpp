@@ -6,6 +6,7 @@
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/scene/services/ServicesTestSupport.h"
 
+#include "scene/services/EntityBlender.h"
 #include "scene/services/EntityInitPasses.h"
 #include "scene/services/EntityScheduling.h"
 #include "script/LuaScriptService.h"
@@ -180,6 +181,154 @@ TEST_F(EntityScriptTest, GlobalScheduledTextRunsAsAChunk)
     EXPECT_EQ(Number("ran"), 1);
     EXPECT_TRUE(Console().Contains("scheduled failure"));
     EXPECT_EQ(GetEngineEntityScheduler().GetPendingCount(), 0);
+}
+
+// The entity functions as the entity operations answer them, one row each.
+TEST_F(EntityScriptTest, EntityFunctionsAnswerAsTheirOperations)
+{
+    Entity* crate = MakeScripted("Crate01");
+    Entity* parent = MakeScripted("Parent01");
+    ASSERT_TRUE(Run("crate = gEntityManager:FindEntityByName('Crate01') parent = gEntityManager:FindEntityByName('Parent01')"));
+    const struct {
+        const char* code;  // run first
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"crate:SetLocalPosition3(1, 2, 3)", "crate:GetLocalPosition().z .. ',' .. crate:GetLocalPosition().w", "3,1"},
+        {"crate:SetLocalPosition(Vector(4, 5, 6, 1))", "crate:GetLocalPosition().y", "5"},
+        {"crate:SetLocalUScale(2)", "crate:GetLocalScale().x .. ',' .. crate:GetLocalScale().z", "2,2"},
+        {"", "crate:SetName('Renamed')", "Renamed"},
+        {"", "crate:GetName() == crate:ToString()", "true"},
+        {"crate:Hide(false)", "crate:CheckFlag(ENTITYFLAG_HIDDEN)", "16"},
+        {"crate:Show(false)", "crate:IsHidden()", "false"},
+        {"crate:GhostModeOn()", "crate:IsGhostMode()", "true"},
+        {"crate:GhostModeOff()", "crate:IsGhostMode()", "false"},
+        {"", "crate:IsGraphNode()", "false"},
+        // The fixture's template gives no entity type.
+        {"", "crate:GetType() .. tostring(crate:IsMesh())", "0false"},
+        {"", "crate:IsTrigger()", "false"},
+        {"", "crate:SetParent(parent) == parent", "true"},
+        {"", "parent:GetChildrenCount() .. ',' .. tostring(parent:GetChild(0) == crate)", "1,true"},
+        {"", "tostring(parent:GetChild(1)) .. ',' .. tostring(parent:GetChild(-1))", "nil,nil"},
+        {"", "parent:GetChildByName('Renamed') == crate", "true"},
+        {"", "crate:SetParentInPlace(nil) ~= parent and parent:GetChildrenCount() == 0", "true"},
+        {"", "crate:SetLayer(300)", "44"},
+        {"crate:SetGroup(6)", "tostring(crate:IsInGroups(2)) .. tostring(crate:IsInGroups(8))", "truefalse"},
+        {"crate:AddToSet('Crates')", "crate:GetSetsCount() .. crate:GetSetName(0)", "1Crates"},
+        {"", "gEntityManager:GetRootEntity() ~= nil", "true"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Run(c.code)) << c.code;
+        EXPECT_EQ(Text("tostring(" + std::string(c.expression) + ")"), c.expected) << c.expression;
+    }
+    EXPECT_EQ(crate->GetLayer(), 44);
+    EXPECT_NE(crate->GetParent(), parent);
+}
+
+TEST_F(EntityScriptTest, RecordsAnswerTheirDefaultsAndSaturate)
+{
+    const struct {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"AnimationParams:Instance().SpeedMultiplier", "1"},
+        {"AnimationParams:Instance().OverrideProgress", "-1"},
+        {"AnimationParams:Instance().Id", "4294967295"},
+        {"(function() local p = AnimationParams:Instance() p.Id = 1e12 p.Flags = -5 return p.Id .. ',' .. p.Flags end)()",
+         "4294967295,0"},
+        {"(function() local p = AnimationParams:Instance() p.AttackTime = 3 p:LoadDefaults() return p.AttackTime end)()",
+         "0.20000000298023"},
+        {"LOSResult:Instance().Result .. ',' .. tostring(LOSResult:Instance().Entity)", "0,nil"},
+        {"(function() local r = LOSResult:Instance() r.Point = Vector(1, 2, 3, 1) return r.Point.y end)()", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text("tostring(" + std::string(c.expression) + ")"), c.expected) << c.expression;
+}
+
+// Only the id's low 16 bits count, and 2047 is no entity.
+TEST_F(EntityScriptTest, EntityByMultiplayerIdUsesTheLow16Bits)
+{
+    Entity* crate = MakeScripted("Crate01");
+    crate->SetMultiplayerId(5);
+    EXPECT_TRUE(Truth("gEntityManager:GetEntityByMID(5) == gEntityManager:FindEntityByName('Crate01')"));
+    EXPECT_TRUE(Truth("gEntityManager:GetEntityByMID(65536 + 5) == gEntityManager:FindEntityByName('Crate01')"));
+    EXPECT_TRUE(Truth("gEntityManager:GetEntityByMID(NULL_ENTITY_MULTIPLAYER_ID) == nil"));
+    EXPECT_TRUE(Truth("gEntityManager:GetEntityByMID(67583) == nil and gEntityManager:GetEntityByMID(-1) == nil"));
+    crate->SetMultiplayerId(NULL_ENTITY_MULTIPLAYER_ID);
+}
+
+// Blenders are made where they live (a safe pointer and list links inside):
+// made, entered in the active list, collected or deleted, nothing dangles.
+TEST_F(EntityScriptTest, BlendersAreMadeInPlaceAndLeaveTheListWhenFreed)
+{
+    MakeScripted("Crate01");
+    ASSERT_TRUE(Run("local b = EntityBlender:Instance(gEntityManager:FindEntityByName('Crate01')) "
+                    "b:SetColorMultiplier(Vector(1, 0, 0, 1)) b:Blend(0, 1, INTERPOLATION_SINE)"));
+    EXPECT_EQ(EntityBlender::GetActiveCount(), 1);
+    gLuaWrapper.Step(true);
+    EXPECT_EQ(EntityBlender::GetActiveCount(), 0);
+    ASSERT_TRUE(Run("local b = EntityBlender:new(gEntityManager:FindEntityByName('Crate01')) "
+                    "b:SetColorMultiplier(Vector(1, 1, 1, 1)) b:delete()"));
+    ASSERT_TRUE(Run("local b = EntityBlender(gEntityManager:FindEntityByName('Crate01')) b:SetColorMultiplier(Vector())"));
+    gLuaWrapper.Step(true);
+    EXPECT_EQ(EntityBlender::GetActiveCount(), 0);
+    EntityBlender::UpdateBlenders();
+}
+
+TEST_F(EntityScriptTest, SoundSyncObjectsAreMadeInPlaceAndOutliveTheirEntity)
+{
+    Entity* crate = MakeScripted("Crate01");
+    ASSERT_TRUE(Run("sync = AnimationSoundSyncObject:Instance(gEntityManager:FindEntityByName('Crate01')) "
+                    "sync:AddSoundEvent(0.5, 'Step', 1, 10, 4294967295) sync:AddSoundEvent(2, 'Clank', 1, 10, 0)"));
+    gEntityManager.DestroyEntity(crate);
+    ASSERT_TRUE(Run("sync:Clear() sync = nil"));
+    gLuaWrapper.Step(true);
+    EXPECT_TRUE(Run("AnimationSoundSyncObject:Instance(nil):Clear()"));
+    gLuaWrapper.Step(true);
+}
+
+TEST_F(EntityScriptTest, SetIteratorsSkipDestroyedMembers)
+{
+    Entity* first = MakeScripted("First");
+    Entity* second = MakeScripted("Second");
+    Entity* third = MakeScripted("Third");
+    for (Entity* e : {first, second, third})
+        e->AddToSet("Wave", true);
+    ASSERT_TRUE(Run("it = EntitySetIterator:Instance('Wave') empty = EntitySetIterator:Instance()"));
+    gEntityManager.DestroyEntity(second);
+    EXPECT_EQ(Text("it:GetNext():GetName() .. ',' .. it:GetNext():GetName() .. ',' .. tostring(it:GetNext())"),
+              "First,Third,nil");
+    EXPECT_TRUE(Truth("empty:GetNext() == nil"));
+    EXPECT_EQ(Text("(function() local i = EntitySetIterator:Instance(gEntityManager:FindEntityByName('First')) "
+                   "return i:GetNext():GetName() end)()"),
+              "Third");
+}
+
+// Every kind of wrong argument is a script error; the game goes on.
+TEST_F(EntityScriptTest, WrongArgumentKindsAreScriptErrors)
+{
+    MakeScripted("Crate01");
+    ASSERT_TRUE(Run("crate = gEntityManager:FindEntityByName('Crate01')"));
+    const char* wrong[] = {
+        "crate:SetParent(Vector())",
+        "crate:CopyLocalLocation(Vector())",
+        "crate:SetLocalPosition(nil)",
+        "crate:SetLocalPosition(crate)",
+        "crate:SetLocalLocationMatrix(Vector())",
+        "crate:SetLocalBoundingBox(nil)",
+        "crate:PlaySound('x', Vector())",
+        "EntityBlender:Instance(Vector())",
+        "EntitySetIterator:Instance():GetNext(1) Entity.GetName(Vector())",
+        "gEntityManager:CreateEntityInGame('x', Vector())",
+        "gEntityManager:DestroyEntity(LuaEntityPointer:Instance())",
+        "Entity.GetName(gEntityManager)",
+    };
+    for (const char* code : wrong) {
+        Console().Clear();
+        EXPECT_FALSE(Run(code)) << code;
+        EXPECT_TRUE(Console().Contains("LUA: error in")) << code;
+    }
+    EXPECT_EQ(Text("crate:GetName()"), "Crate01");
 }
 
 } // namespace

@@ -286,16 +286,6 @@ TEST_F(LuaWrapperTest, CollectorStepsFreeGarbage)
         gLuaWrapper.Step();
 }
 
-TEST_F(LuaWrapperTest, FinalizerErrorDuringACollectorStepIsReportedAndTheStateGoesOn)
-{
-    ASSERT_TRUE(Run("local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer failed') end p = nil"));
-    gLuaWrapper.Step(true);
-    EXPECT_TRUE(Console().Contains("LUA: error in 'garbage collection'"));
-    EXPECT_TRUE(Console().Contains("finalizer failed"));
-    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
-    EXPECT_TRUE(Run("x = 1"));
-}
-
 TEST_F(LuaWrapperTest, MemoryLimitFailsTheAllocatingScriptOnly)
 {
     const size_t inUse = gLuaWrapper.GetMemoryInUse();

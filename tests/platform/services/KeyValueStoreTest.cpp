@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace testsupport;
 
 namespace {
@@ -100,6 +102,37 @@ TEST_F(KeyValueStoreTest, SynchronizeTakesInOtherDevicesChangesAndTellsTheHandle
     ASSERT_EQ(notifications.size(), 2u);
     EXPECT_EQ(notifications[1], std::vector<std::string>{"results"});
     EXPECT_EQ(Get(store, "results"), "remote");
+}
+
+TEST_F(KeyValueStoreTest, AnIncomingChangeThatCannotBeStoredStaysUntilItIs)
+{
+    UbiquitousKeyValueStore store(Folder());
+    ASSERT_TRUE(store.Open());
+    std::vector<std::string> heard;
+    store.SetExternalChangeHandler([&](const std::vector<std::string>& keys) {
+        heard.insert(heard.end(), keys.begin(), keys.end());
+    });
+    const std::string incoming = Folder() + "/Incoming/" + ServiceFiles::ToHex("progress") + ".value";
+    const std::string local = Folder() + "/" + ServiceFiles::ToHex("progress") + ".value";
+    WriteHostFile(incoming, "from the other device");
+    // A folder where the value's file belongs: the value cannot be written here.
+    ASSERT_TRUE(ServiceFiles::MakeFolder(local, 0700));
+
+    EXPECT_TRUE(store.Synchronize());
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(Get(store, "progress"), "(none)");
+    EXPECT_TRUE(HostPathExists(incoming));
+    EXPECT_TRUE(console_.Contains("kept for later"));
+
+    // Once it can be written, the next synchronisation stores it.
+    ASSERT_EQ(rmdir(local.c_str()), 0);
+    EXPECT_TRUE(store.Synchronize());
+    EXPECT_EQ(heard, std::vector<std::string>{"progress"});
+    EXPECT_EQ(Get(store, "progress"), "from the other device");
+    EXPECT_FALSE(HostPathExists(incoming));
+    UbiquitousKeyValueStore reopened(Folder());
+    ASSERT_TRUE(reopened.Open());
+    EXPECT_EQ(Get(reopened, "progress"), "from the other device");
 }
 
 TEST_F(KeyValueStoreTest, EngineBlobsRoundTripThroughTheStore)
