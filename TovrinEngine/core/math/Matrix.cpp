@@ -176,16 +176,21 @@ void Matrix::LoadQuaternionTranslationAndScale(const Quaternion& q, const Vector
 
 void Matrix::LoadComplexTransformation(const Vector& position, const Vector& anglesDeg, const Vector& scale)
 {
+    // Callers pass this matrix's own row 3 (or its scale or angles) to keep
+    // it: read the arguments before anything is written.
+    const Vector placed(position.x, position.y, position.z, 1.0f);
+    const Vector angles = anglesDeg;
+    const Vector stretch = scale;
     Matrix rx, ry, rz;
-    rx.LoadXRotation(anglesDeg.x);
-    ry.LoadYRotation(anglesDeg.y);
-    rz.LoadZRotation(anglesDeg.z);
+    rx.LoadXRotation(angles.x);
+    ry.LoadYRotation(angles.y);
+    rz.LoadZRotation(angles.z);
     // A point is scaled, then turned about x, then y, then z.
     *this = Product(rx, Product(ry, rz));
-    v[0].Mul(scale.x);
-    v[1].Mul(scale.y);
-    v[2].Mul(scale.z);
-    v[3] = Vector(position.x, position.y, position.z, 1.0f);
+    v[0].Mul(stretch.x);
+    v[1].Mul(stretch.y);
+    v[2].Mul(stretch.z);
+    v[3] = placed;
 }
 
 void Matrix::Decompose(Vector& translation, Vector& anglesDeg, Vector3& scale) const

@@ -104,6 +104,18 @@ TEST(MatrixTest, DecomposeUndoesComplexTransformation)
     }
 }
 
+// Entities keep their place when turned or scaled: they pass the matrix's own
+// row 3 as the position.
+TEST(MatrixTest, ComplexTransformationKeepsItsOwnRowThreeAsThePosition)
+{
+    Matrix m;
+    m.LoadComplexTransformation(Vector(4, -2, 9, 1), Vector(0, 0, 0, 0), Vector(1, 1, 1, 0));
+    m.LoadComplexTransformation(m.v[3], Vector(10, 70, 30, 0), Vector(2, 2, 2, 0));
+    Matrix expected;
+    expected.LoadComplexTransformation(Vector(4, -2, 9, 1), Vector(10, 70, 30, 0), Vector(2, 2, 2, 0));
+    ExpectMatrixNear(m, expected, 1e-5f);
+}
+
 TEST(MatrixTest, DecomposeHandlesGimbalLockAndMirroring)
 {
     // Row 0 element 2 = -sin(y): -1 is y = 90, +1 is y = -90, reported as 270.
