@@ -11,6 +11,9 @@
 
 #include "core/base/GameConsole.h"
 #include "scene/Entity.h"
+#include "scene/EntityManager.h"
+#include "scene/EntityTypeHierarchy.h"
+#include "scene/mesh/MeshEntity.h"
 
 #include <cstring>
 #include <string>
@@ -33,11 +36,21 @@ constexpr Demolition kDemolitions[] = {
     {8.0f, "TOWER_BARYKADA_1.1"},
 };
 constexpr float kDemolitionDamage = 100000.0f;
+constexpr const char* kTurretName = "Turret01";
+constexpr const char* kTurretAnimation = "Spin";
 
 } // namespace
 
 void DemoBattle::OnSceneLoaded()
 {
+    // The yard's turret turns its ring the whole time, battle or not.
+    Entity* turret = gEntityManager.FindEntityByName(kTurretName);
+    if (turret && EntityTypeHierarchy::IsKindOf(turret->GetType(), ENTITY_MESH)) {
+        AnimationParams spin;
+        spin.flags = ANIMFLAG_LOOP;
+        spin.attackTime = 0.0f;
+        static_cast<MeshEntity*>(turret)->StartAnimation("root", kTurretAnimation, &spin);
+    }
     running_ = false;
     squad_.Clear();
     targetDownSince_ = -1.0f;

@@ -71,8 +71,6 @@ ClassDescriptor* MeshEntity::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Optimizable", &MeshEntity::optimizable_));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("LightmapUVMulAdd", &MeshEntity::lightmapUVMulAdd_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("LightmapID", &MeshEntity::lightmapId_));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_NAMESTRING>("Start animation", &MeshEntity::GetStartAnimationText,
-                                                             &MeshEntity::SetStartAnimationText));
     WalkMap::SetCollisionBoxSource(&MeshCollisionBox);
     return descriptor;
 }
@@ -125,12 +123,6 @@ void MeshEntity::SetTemplate(EntityTemplate* entityTemplate)
 void MeshEntity::OnInitialized()
 {
     Entity::OnInitialized();
-    if (!startAnimation_.IsEmpty()) {
-        AnimationParams params;
-        params.flags = ANIMFLAG_LOOP;
-        params.attackTime = 0.0f;
-        StartAnimation("root", startAnimation_.c_str(), &params);
-    }
     const MeshTemplate* meshTemplate = GetMeshTemplate();
     if (meshTemplate && meshTemplate->HasDynamicPlayerCollision())
         if (WalkMap* walkMap = CurrentWalkMap())

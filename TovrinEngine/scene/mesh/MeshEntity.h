@@ -116,11 +116,6 @@ public:
     void SetAnimationSpeedMultiplier(const char* node, uint32_t id, float value);
     void SetAnimationTimeFlags(const char* node, uint32_t id, uint32_t flags);
     void SetAnimationProgress(const char* node, uint32_t id, float value);
-    // "Start animation": an animation of the template that the entity loops
-    // on its "root" node from its initialisation on (scenes place running
-    // machinery with it); empty for none.
-    const char* GetStartAnimationText() const { return startAnimation_.c_str(); }
-    void SetStartAnimationText(const char* name) { startAnimation_ = name; }
     // Deletes the controller and makes a new one when the template's
     // hierarchy has subobjects and bones (entity flag 8 follows).
     void RecreateAnimationController();
@@ -168,7 +163,6 @@ private:
     bool optimizable_ = true;
     Vector lightmapUVMulAdd_ = Vector(1, 1, 0, 0);
     uint32_t lightmapId_ = 0;
-    NameString startAnimation_;
 
     uint8_t currentPreset_ = 0;
     uint8_t customPreset_ = 255;

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace meshtest;
 
@@ -224,31 +225,22 @@ TEST_F(MeshEntityTest, AnimationsStartByNameAndIgnoreSameKeepsOneTrack)
     meshTemplate_->SetAnimationResourcesForTools({});
 }
 
-TEST_F(MeshEntityTest, TheStartAnimationLoopsFromInitialisation)
+// A scene's mesh entity record holds the entity's properties and then these
+// five, in this order, and nothing more: readers of cooked scenes size the
+// records by them.
+TEST_F(MeshEntityTest, ItsRecordHoldsItsFivePropertiesAndNothingMore)
 {
-    scenetest::ConsoleCapture console;
-    meshTemplate_->SetAnimationResourcesForTools({nullptr, swing_.get()});
     MeshEntity* mesh = MakeMesh();
-    // As a scene loads it: properties first, then the initialisation.
-    const PropertyDescriptor* start = mesh->GetClassDescriptor()->FindProperty("Start animation");
-    ASSERT_NE(start, nullptr);
-    start->FromString(static_cast<RTTIPropertiesBase*>(mesh), "Swing");
-    mesh->OnInitialized();
-    ASSERT_EQ(mesh->GetAnimationController()->GetTrackCount(0), 1);
-
-    // 3 s into a 2-s loop is half way round again: 45 degrees.
-    clock_.Step(3.0f);
-    mesh->UpdateMountedObjects();
-    MeshRenderingContext* context = Context(mesh);
-    ASSERT_EQ(context->GetPaletteCount(), 2u);
-    EXPECT_TRUE(Near(Skin(context->GetPalette()[1], Vector(0, 2, 0, 1)), Vector(-0.70711f, 1.70711f, 0, 1)));
-
-    MeshEntity* misspelt = MakeMesh();
-    misspelt->SetStartAnimationText("Swim");
-    misspelt->OnInitialized();
-    EXPECT_EQ(misspelt->GetAnimationController()->GetTrackCount(0), 0);
-    EXPECT_TRUE(console.Contains("Animation Swim not found in"));
-    meshTemplate_->SetAnimationResourcesForTools({});
+    const RTTIPropertiesBase* object = mesh;
+    std::vector<std::string> names;
+    uint32_t sizes = 0;
+    for (const PropertyDescriptor* property : mesh->GetClassDescriptor()->GetOwnProperties()) {
+        names.push_back(property->GetName());
+        sizes += property->WriteBinary(nullptr, ToReflectedObject(object), 0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Shader preset", "Local color", "Optimizable", "LightmapUVMulAdd",
+                                               "LightmapID"}));
+    EXPECT_EQ(mesh->SerializeToBuffer(nullptr, SERIALIZEFLAG_OWN_CLASS_ONLY), sizes);
 }
 
 TEST_F(MeshEntityTest, AProceduralTrackStartsAtFullWeightOnAKnownNode)
