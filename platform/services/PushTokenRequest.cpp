@@ -1,23 +1,14 @@
 #include "platform/services/PushTokenRequest.h"
 
 #include "core/base/GameConsole.h"
+#include "core/text/TextUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <openssl/evp.h>
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
 
 bool IsHexText(const std::string& text)
 {
@@ -83,8 +74,8 @@ std::string PushTokenRequest::ScrambleToken(const std::string& token, const std:
     out.reserve(token.size());
     static const char kDigits[] = "0123456789abcdef";
     for (size_t i = 0; i < token.size(); ++i) {
-        const int keyDigit = key.empty() ? 0 : HexValue(key[i % key.size()]);
-        out += kDigits[(HexValue(token[i]) ^ keyDigit) & 15];
+        const int keyDigit = key.empty() ? 0 : std::max(0, HexDigitValue(key[i % key.size()]));
+        out += kDigits[(std::max(0, HexDigitValue(token[i])) ^ keyDigit) & 15];
     }
     return out;
 }

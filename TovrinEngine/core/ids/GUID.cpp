@@ -1,5 +1,7 @@
 #include "core/ids/GUID.h"
 
+#include "core/text/TextUtils.h"
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -35,17 +37,6 @@ void GUID::ToString(const GUID& g, char* buffer, size_t size)
 }
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Fills the buffer from the system's entropy source.
 void ReadEntropy(uint8_t* out, size_t length)
@@ -89,8 +80,8 @@ bool GUID::FromString(GUID& out, const char* text)
             ++p;
         }
         for (int i = 0; i < kGroupBytes[group]; ++i) {
-            const int high = HexDigit(p[0]);
-            const int low = high < 0 ? -1 : HexDigit(p[1]);
+            const int high = HexDigitValue(p[0]);
+            const int low = high < 0 ? -1 : HexDigitValue(p[1]);
             if (high < 0 || low < 0)
                 return false;
             parsed.bytes[byteIndex--] = uint8_t(high << 4 | low);

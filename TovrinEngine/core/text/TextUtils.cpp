@@ -60,6 +60,17 @@ int CompareNoCase(const char* a, const char* b)
     return strcasecmp(a ? a : "", b ? b : "");
 }
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 size_t CopyText(char* out, size_t size, const char* text)
 {
     if (!out || size == 0)

@@ -17,6 +17,8 @@ void AppendWideStringToCharArray(DynArray<char>& array, const char16_t* text);
 // zero unit. An empty or null text gives a single zero unit.
 bool WidenText(char16_t* out, size_t capacity, const char* text, size_t length);
 bool WidenText(char16_t* out, size_t capacity, const char* text);
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
 // Case-insensitive ASCII comparison (like strcasecmp).
 int CompareNoCase(const char* a, const char* b);
 // Bounded copy that always terminates (when size > 0); answers the bytes copied.

@@ -1,19 +1,6 @@
 #include "render/shaders/ShaderOptionMask.h"
 
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+#include "core/text/TextUtils.h"
 
 void ShaderOptionMask::ToText(char out[kTextDigits + 1]) const
 {
@@ -31,7 +18,7 @@ bool ShaderOptionMask::FromText(const char* text, ShaderOptionMask& out)
         return false;
     ShaderOptionMask mask;
     for (int i = 0; i < kTextDigits; ++i) {
-        const int value = HexValue(text[i]);  // the terminator of a short text is no digit
+        const int value = HexDigitValue(text[i]);  // the terminator of a short text is no digit
         if (value < 0)
             return false;
         mask.words[i / 8] |= uint32_t(value) << (4 * (i % 8));
