@@ -19,6 +19,14 @@ void PacketWriter::BeginSection(uint32_t section)
     current_ = section;
 }
 
+void PacketWriter::SelectSection(uint32_t section)
+{
+    if (section < netbits::kSectionCount)
+        BeginSection(section);
+    else
+        EndSection();
+}
+
 uint32_t PacketWriter::TotalBits() const
 {
     uint32_t total = 0;

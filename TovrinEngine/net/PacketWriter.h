@@ -46,6 +46,8 @@ public:
     // --- items --------------------------------------------------------------------------
     void BeginSection(uint32_t section);
     void EndSection() { current_ = netbits::kSectionNone; }
+    // BeginSection for 0 to 4, EndSection for anything else (the text records' writer form).
+    void SelectSection(uint32_t section);
     // Appends bitCount bits of source to the current section, or sets the
     // overflow flag when they do not fit. Nothing is written while the flag is set.
     void WriteBits(const void* source, uint32_t bitCount);
