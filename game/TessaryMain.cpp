@@ -16,6 +16,7 @@
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
+#include "net/NetSessionRun.h"
 #include "platform/services/AudioOutput.h"
 #include "sound/AudioDevice.h"
 #include "sound/SoundEngine.h"
@@ -58,6 +59,8 @@ struct Options {
     std::string script;
     bool help = false;
     std::string error;
+    bool netSession = false;
+    NetSessionRunOptions net;
 };
 
 void PrintUsage(FILE* out)
@@ -72,6 +75,9 @@ void PrintUsage(FILE* out)
                  "                      (default: $XDG_DATA_HOME/Tessary)\n"
                  "  --directories       read the data folder's directories instead of its container files\n"
                  "  --window            play in a desktop window (needs a display) instead of headless\n"
+                 "  --host PORT         host a multiplayer session on the UDP port (no game): answers a\n"
+                 "                      client's reliable calls, ends when the client has left\n"
+                 "  --join HOST:PORT    join that host (no game), send reliable calls, leave once answered\n"
                  "  --frames N          quit after N presented frames\n"
                  "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
@@ -284,6 +290,17 @@ Options ParseOptions(int argc, char** argv)
             } else {
                 options.frameTime = float(number);
             }
+        } else if (arg == "--host" || arg == "--join") {
+            const char* v = value();
+            if (!v)
+                break;
+            options.netSession = true;
+            options.net.host = arg == "--host";
+            if (!ParseNetAddress(v, !options.net.host, options.net.address, options.net.port)) {
+                options.error = arg + (options.net.host ? " expects a port from 1 to 65535" : " expects HOST:PORT") +
+                                ", got '" + v + "'";
+                break;
+            }
         } else if (arg == "--script") {
             if (const char* v = value())
                 options.script = v;
@@ -341,6 +358,16 @@ int main(int argc, char** argv)
             return 2;
         }
         options.shell.inputScript.clear();
+    }
+    // A multiplayer session on its own needs no data.
+    if (options.netSession) {
+        ConsoleOutput output;
+        output.minimumSeverity = options.logLevel;
+        output.filePath = options.logFile.empty() ? nullptr : options.logFile.c_str();
+        gConsole.Start(output);
+        const int result = RunNetSession(options.net);
+        gConsole.Close();
+        return result;
     }
     struct stat info {};
     if (stat(options.shell.bundleFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
