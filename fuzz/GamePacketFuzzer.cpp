@@ -3,7 +3,7 @@
 // and text records, every read bounded by the datagram's length.
 //
 // Oracle: an accepted packet written again from what was read is accepted
-// again with the same header, items and size.
+// again with the same header and items.
 
 #include "common/FuzzSupport.h"
 
@@ -54,10 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WriteCallItem(writer, call.sequence, call.message);
     for (const UnicodeTextRecord& text : first.texts)
         WriteTextItem(writer, text);
-    FUZZ_CHECK(!writer.Overflowed());
+    // The copy's texts may take another width (a narrow unit 255 is written
+    // wide again, a wide text of small units narrow), so its size differs and
+    // it may not fit a packet.
+    if (writer.Overflowed())
+        return 0;
     uint8_t packet[netbits::kPacketBytes];
     const uint32_t written = writer.Finish(packet);
-    FUZZ_CHECK(written == size);
 
     GamePacketContents second;
     FUZZ_CHECK(ParseGamePacket(packet, written, second) == GamePacketVerdict::OK);

@@ -344,6 +344,10 @@ bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
     case COMMAND_HOST: {
         uint32_t port = 0;
         reader.ReadValue(port);
+        // A reset left pending by the session that just ended is done now:
+        // done at the end of the pass, it would wipe out this new session.
+        if (resetPending_)
+            ResetPeers();
         if (role_ != Role::NONE) {
             PostCallback(CALLBACK_HOSTED, uint32_t(NETERROR_INVALIDSTATE));
             break;
@@ -359,6 +363,8 @@ bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
         reader.ReadValue(port);
         reader.ReadValue(secondPort);
         reader.Read(name, std::min<uint32_t>(reader.UnreadBytes(), 128));
+        if (resetPending_)
+            ResetPeers();
         if (role_ != Role::NONE) {
             PostCallback(CALLBACK_JOINED, uint32_t(NETERROR_INVALIDSTATE));
             break;

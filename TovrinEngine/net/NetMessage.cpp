@@ -141,7 +141,8 @@ bool NetMessage::Read(PacketReader& reader)
         }
         slots_[i] = Slot{type, dataLength_};
         count_ = uint8_t(i + 1);
-        uint32_t size = ValueSize(i);
+        // The string's length byte is not read yet: its size comes below.
+        uint32_t size = type == NETARG_BYTES ? 0 : ValueSize(i);
         bool ok = true;
         if (type == NETARG_BYTES) {
             uint8_t length = 0;

@@ -112,14 +112,28 @@ TEST(NetMessageTest, LimitsAreKeptOnBothSides)
         {"nine arguments", 9, NETARG_NIL, 0},
         {"fifteen arguments, the count's largest", 15, NETARG_VECTOR, 0},
         {"two long strings", 2, NETARG_BYTES, 200},
+        {"a string behind a full data area", 0, NETARG_NIL, 0},
     };
     for (const Hostile& c : cases) {
         PacketWriter writer;
         writer.BeginSection(netbits::SECTION_CALLS);
         const uint8_t id = 1;
         writer.WriteBits(&id, 8);
-        writer.WriteBits(&c.count, 4);
+        if (c.count)
+            writer.WriteBits(&c.count, 4);
         const uint8_t block[255] = {};
+        if (c.count == 0) {
+            // One string of 255 bytes fills the 256-byte data area; a second,
+            // empty string would start past its end.
+            const uint8_t two = 2;
+            writer.WriteBits(&two, 4);
+            for (const uint8_t length : {uint8_t(255), uint8_t(0)}) {
+                const uint8_t type = NETARG_BYTES;
+                writer.WriteBits(&type, 3);
+                writer.WriteBits(&length, 8);
+                writer.WriteBits(block, length * 8u);
+            }
+        }
         for (uint8_t i = 0; i < c.count; ++i) {
             const uint8_t type = i < 8 ? c.type : uint8_t(NETARG_BYTES);
             writer.WriteBits(&type, 3);
