@@ -56,12 +56,13 @@ struct Recorder : MultiplayerDelegate {
     }
 };
 
-NetMessage Call(uint8_t method, int32_t value)
+NetMessage Call(uint8_t method, int32_t value, uint32_t payloadBytes = 7)
 {
     NetMessage message;
     message.SetMethodId(method);
     message.AddInt(value);
-    message.AddBytes("payload", 7);
+    const std::string payload(payloadBytes, 'p');
+    message.AddBytes(payload.data(), payloadBytes);
     return message;
 }
 
@@ -127,13 +128,13 @@ protected:
         EXPECT_TRUE(server_->engine->GetRemotePlayer(0)->IsConnected());
     }
     // Calls both ways; checks that every reliable call came once and in order.
-    void ExchangeCalls(int count)
+    void ExchangeCalls(int count, uint32_t payloadBytes = 7)
     {
         Player* local = client_->engine->GetLocalPlayer();
         Player* remote = server_->engine->GetRemotePlayer(0);
         for (int i = 0; i < count; ++i) {
-            client_->engine->SendMethodCall(local, Call(kReliableMethod, i), true);
-            server_->engine->SendMethodCall(remote, Call(kReliableMethod, 1000 + i), true);
+            client_->engine->SendMethodCall(local, Call(kReliableMethod, i, payloadBytes), true);
+            server_->engine->SendMethodCall(remote, Call(kReliableMethod, 1000 + i, payloadBytes), true);
             if (i % 5 == 0) {
                 client_->engine->SendMethodCall(local, Call(kUnreliableMethod, i), false);
                 Tick();
@@ -201,6 +202,32 @@ TEST_F(MultiplayerEngineTest, ReliableCallsArriveOnceAndInOrderOverALossyReorder
     EXPECT_FALSE(client_->engine->IsMultiplayerGame());
     EXPECT_TRUE(server_->engine->IsServer());
     EXPECT_FALSE(server_->engine->GetRemotePlayer(0)->IsConnected());
+}
+
+TEST_F(MultiplayerEngineTest, PassesOfManyPacketsCompleteOnTheOtherSide)
+{
+    InProcessNetwork& network = MakeNetwork(99);
+    LinkFaults faults;
+    faults.loss = 0.2f;
+    faults.reorder = 0.3f;
+    network.SetFaults(faults);
+    MakeSides([&] { return network.CreateSocket(); });
+    Connect(7005);
+    // All posted before the first pass: the first passes carry the backlog in several packets each.
+    for (int i = 0; i < 40; ++i)
+        client_->engine->SendMethodCall(client_->engine->GetLocalPlayer(), Call(kReliableMethod, i, 200), true);
+    const uint64_t sentBefore = client_->engine->GetSentPackets();
+    int passes = 0;
+    ASSERT_TRUE(TickUntil([&] { return ++passes, server_->recorder.reliable.size() >= 40; }));
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    ASSERT_EQ(server_->recorder.reliable.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(server_->recorder.reliable[i], i);
+    EXPECT_GT(client_->engine->GetSentPackets() - sentBefore, uint64_t(passes + 10));
+    // Whole passes of the client arrived at the server, and nothing was refused.
+    EXPECT_GT(server_->engine->GetReceivedUpdateTimeUs(), 0u);
+    EXPECT_EQ(server_->engine->GetRefusedPackets(), 0u);
 }
 
 TEST_F(MultiplayerEngineTest, ServerLeavingGracefullyWaitsForItsClient)
