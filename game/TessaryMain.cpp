@@ -17,6 +17,7 @@
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
 #include "core/files/DataMounts.h"
+#include "net/NetSessionRun.h"
 #include "platform/services/AudioOutput.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/LaunchSettings.h"
@@ -64,6 +65,8 @@ struct Options {
     bool servicesReport = false;
     bool help = false;
     std::string error;
+    bool netSession = false;
+    NetSessionRunOptions net;
 };
 
 void PrintUsage(FILE* out)
@@ -79,6 +82,9 @@ void PrintUsage(FILE* out)
                  "  --directories       read the data folder's directories instead of its container files\n"
                  "  --window            play in a desktop window instead of headless (needs a display: refused\n"
                  "                      without DISPLAY or WAYLAND_DISPLAY unless SDL_VIDEODRIVER names a driver)\n"
+                 "  --host PORT         host a multiplayer session on the UDP port (no game): answers a\n"
+                 "                      client's reliable calls, ends when the client has left\n"
+                 "  --join HOST:PORT    join that host (no game), send reliable calls, leave once answered\n"
                  "  --frames N          quit after N presented frames\n"
                  "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
@@ -304,6 +310,17 @@ Options ParseOptions(int argc, char** argv)
             }
         } else if (arg == "--services-report") {
             options.servicesReport = true;
+        } else if (arg == "--host" || arg == "--join") {
+            const char* v = value();
+            if (!v)
+                break;
+            options.netSession = true;
+            options.net.host = arg == "--host";
+            if (!ParseNetAddress(v, !options.net.host, options.net.address, options.net.port)) {
+                options.error = arg + (options.net.host ? " expects a port from 1 to 65535" : " expects HOST:PORT") +
+                                ", got '" + v + "'";
+                break;
+            }
         } else if (arg == "--script") {
             if (const char* v = value())
                 options.script = v;
@@ -551,6 +568,20 @@ int main(int argc, char** argv)
             return 2;
         }
         options.shell.inputScript.clear();
+    }
+    // A multiplayer session on its own needs no data.
+    if (options.netSession) {
+        if (const std::string refused = CheckOutsideFiles(options); !refused.empty()) {
+            std::fprintf(stderr, "tessary: %s\n", refused.c_str());
+            return 2;
+        }
+        ConsoleOutput output;
+        output.minimumSeverity = options.logLevel;
+        output.filePath = options.logFile.empty() ? nullptr : options.logFile.c_str();
+        gConsole.Start(output);
+        const int result = RunNetSession(options.net);
+        gConsole.Close();
+        return result;
     }
     struct stat info {};
     if (stat(options.shell.bundleFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {

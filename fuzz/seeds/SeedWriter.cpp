@@ -34,6 +34,7 @@
 #include "core/reflection/ReflectionTypes.h"
 #include "core/reflection/SolidSerialization.h"
 #include "core/resources/ResourceList.h"
+#include "net/GamePacket.h"
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/CheckpointIO.h"
 #include "game/gameplay/LocalDecoy.h"
@@ -341,6 +342,76 @@ void WriteTextRecordSeeds()
         WriteTextRecord(record, writer);
         WriteSeed("text_record", sample.name, Bytes(writer.Bytes().data(), writer.Bytes().size()));
     }
+}
+
+// Game packets as the multiplayer engine's send pass builds them, with the
+// same item writers: an empty keep-alive packet, one with every item kind, and
+// the packets of a pass that overflows into three.
+void WriteGamePacketSeeds()
+{
+    auto seed = [](const char* name, PacketWriter& writer) {
+        uint8_t packet[netbits::kPacketBytes];
+        const uint32_t size = writer.Finish(packet);
+        WriteSeed("game_packet", name, Bytes(packet, size));
+    };
+    PacketWriter empty;
+    empty.SetHeader(66666, 0, 0);
+    empty.SetPacketId(1);
+    empty.SetPartCount(1);
+    seed("empty", empty);
+
+    PacketWriter all;
+    all.SetHeader(1333320, 12, 3);
+    all.SetPacketId(77);
+    all.SetPartCount(1);
+    const uint8_t guid[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 1, 2, 3, 4, 5, 6, 7, 8};
+    all.WriteTemplateEntry(1, guid);
+    all.WriteAck(76);
+    all.WriteAck(75);
+    NetMessage call;
+    call.SetMethodId(4);
+    call.AddNil();
+    call.AddByte(1);
+    call.AddInt(-7);
+    call.AddEntityId(12);
+    call.AddVector(Vector(1.0f, 2.0f, 3.0f, 1.0f));
+    call.AddBytes("fire", 4);
+    WriteCallItem(all, 13, call);
+    WriteCallItem(all, 0, NetMessage());
+    UnicodeTextRecord text;
+    text.SetFromBytes("gg");
+    text.value = 4;
+    WriteTextItem(all, text);
+    UnicodeTextRecord wide;
+    const uint16_t units[] = {0x4e2d, 0x6587};
+    wide.Set(units, 2);
+    wide.value = 5;
+    WriteTextItem(all, wide);
+    seed("all_items", all);
+
+    PacketWriter pass;
+    pass.SetHeader(2000000, 40, 0);
+    uint16_t id = 300;
+    int part = 0;
+    NetMessage big;
+    big.SetMethodId(9);
+    const std::string chunk(200, 'z');
+    big.AddBytes(chunk.data(), uint32_t(chunk.size()));
+    for (uint32_t sequence = 1; sequence <= 12; ++sequence) {
+        pass.SaveState();
+        WriteCallItem(pass, sequence, big);
+        if (pass.Overflowed()) {
+            pass.RestoreState();
+            pass.SetPacketId(id++);
+            const std::string name = "pass_part" + std::to_string(part++);
+            seed(name.c_str(), pass);
+            pass.ResetSections();
+            WriteCallItem(pass, sequence, big);
+        }
+    }
+    pass.SetPacketId(id);
+    pass.SetPartCount(uint8_t(part + 1));
+    seed("pass_last", pass);
 }
 
 // --- containers ----------------------------------------------------------------------------------
@@ -1191,6 +1262,7 @@ int main(int argc, char** argv)
     WriteStringTableSeeds();
     WriteShaderDefinitionSeeds();
     WriteTextRecordSeeds();
+    WriteGamePacketSeeds();
     WriteContainerSeeds();
     WriteTextureSeeds();
     WriteCloudMapSeeds();

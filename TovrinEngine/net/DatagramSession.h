@@ -1,0 +1,88 @@
+#pragma once
+// DatagramSession: the network session of the multiplayer engine over a
+// datagram socket (UDP, or an in-process network in tests).
+//
+// Every datagram starts with one frame byte:
+//
+//   0 game packet    the engine's game packet follows
+//   1 time sync      the 13-byte time-sync packet follows
+//   2 connect        4 bytes "TSY1": a client asks to join
+//   3 accept         the host took the client
+//   4 bye            the sender leaves; answered by 5
+//   5 bye answer
+//   6 keep-alive     sent when nothing else went out for 200 ms
+//
+// The host takes a connect only from an address it does not know yet, while
+// fewer than kMaxPeers are connected and only with the right tag; everything
+// else from an unknown address is dropped and counted. A client repeats its
+// connect every 250 ms until accepted; a peer silent for the time-out is
+// reported gone with NETERROR_TIMEOUT, as is a join the host never answers.
+// Engine thread only.
+
+#include "net/DatagramSocket.h"
+#include "net/NetworkSession.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class DatagramSession : public NetworkSession {
+public:
+    static constexpr uint32_t kMaxPeers = 16;
+    static constexpr uint32_t kMaxDatagram = 1400;
+
+    explicit DatagramSession(std::unique_ptr<DatagramSocket> socket);
+    ~DatagramSession() override;
+
+    // Silence after which a peer is gone (5 s unless set). Before Host/Join.
+    void SetTimeoutUs(uint64_t timeoutUs) { timeoutUs_ = timeoutUs; }
+
+    void Host(uint16_t port, NetworkSessionListener& listener) override;
+    void Join(const char* host, uint16_t port, NetworkSessionListener& listener) override;
+    void Disconnect(bool force) override;
+    bool Send(int32_t peer, const uint8_t* data, uint32_t size, uint32_t kind) override;
+    void Poll(NetworkSessionListener& listener, uint64_t nowUs) override;
+    uint32_t MaxPacketBytes() const override { return kMaxDatagram - 1; }
+
+    uint16_t LocalPort() const { return socket_->LocalPort(); }
+    // Datagrams dropped: from unknown addresses, empty, oversized or of an unknown frame.
+    uint64_t GetDroppedDatagrams() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    enum Frame : uint8_t {
+        FRAME_GAME = 0,
+        FRAME_TIME = 1,
+        FRAME_CONNECT = 2,
+        FRAME_ACCEPT = 3,
+        FRAME_BYE = 4,
+        FRAME_BYE_ANSWER = 5,
+        FRAME_KEEPALIVE = 6,
+    };
+    enum class PeerState { CONNECTING, CONNECTED, LEAVING };
+    struct Peer {
+        int32_t id = -1;
+        NetAddress address;
+        PeerState state = PeerState::CONNECTING;
+        uint64_t lastHeardUs = 0;
+        uint64_t lastSentUs = 0;
+        uint64_t lastRetryUs = 0;
+    };
+    enum class Role { NONE, HOST, CLIENT };
+
+    Peer* FindPeer(int32_t id);
+    Peer* FindPeer(const NetAddress& address);
+    void SendFrame(Peer& peer, Frame frame, const uint8_t* data = nullptr, uint32_t size = 0);
+    void Handle(NetworkSessionListener& listener, const NetAddress& from, const uint8_t* data, uint32_t size);
+    void RemovePeer(int32_t id);
+    void CloseIfIdle();
+
+    std::unique_ptr<DatagramSocket> socket_;
+    Role role_ = Role::NONE;
+    bool leaving_ = false;
+    std::vector<Peer> peers_;
+    int32_t nextPeerId_ = 1;
+    uint64_t timeoutUs_ = 5000000;
+    uint64_t nowUs_ = 0;
+    bool started_ = false;  // nowUs_ is known
+    std::atomic<uint64_t> dropped_{0};
+};

@@ -1,0 +1,795 @@
+#include "net/MultiplayerEngine.h"
+
+#include "core/base/GameConsole.h"
+#include "net/GamePacket.h"
+#include "net/MultiplayerDelegate.h"
+#include "net/Player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr int kChannel = 7;
+
+uint64_t SteadyMicroseconds()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+}  // namespace
+
+MultiplayerEngine::MultiplayerEngine(NetworkSession& session)
+    : CommandThread("MultiplayerEngine", kQueueBytes, false, kWaitMilliseconds),
+      session_(session),
+      clock_(SteadyMicroseconds),
+      callbacks_(kQueueBytes),
+      localPlayer_(std::make_unique<Player>(true, -1))
+{
+}
+
+MultiplayerEngine::~MultiplayerEngine()
+{
+    if (IsRunning()) {
+        PostMessage(COMMAND_RESET);
+        Stop();
+    }
+}
+
+uint64_t MultiplayerEngine::Now() const { return clock_(); }
+
+// --- application thread ------------------------------------------------------------------------
+
+void MultiplayerEngine::Host(uint16_t port)
+{
+    PostMessageWith(COMMAND_HOST, uint32_t(port ? port : kDefaultNetPort));
+}
+
+void MultiplayerEngine::Join(const char* host, uint16_t port, uint16_t secondPort)
+{
+    char name[129] = {};
+    std::strncpy(name, host ? host : "localhost", 128);
+    const uint32_t length = uint32_t(std::strlen(name));
+    if (!BeginMessage(COMMAND_JOIN, 8 + length + 1))
+        return;
+    Queue().WriteValue(uint32_t(port ? port : kDefaultNetPort));
+    Queue().WriteValue(uint32_t(secondPort ? secondPort : kDefaultNetPort));
+    Queue().Write(name, length + 1);
+    EndMessage();
+}
+
+void MultiplayerEngine::Disconnect(bool force)
+{
+    inSession_ = 2;
+    PostMessageWith(COMMAND_LEAVE, uint8_t(force ? 1 : 0));
+}
+
+void MultiplayerEngine::SetNetworkParams(const uint32_t params[6])
+{
+    if (BeginMessage(COMMAND_NETWORK_PARAMS, 24)) {
+        Queue().Write(params, 24);
+        EndMessage();
+    }
+}
+
+void MultiplayerEngine::SendChatMessage(uint32_t flag, const uint16_t* text, uint32_t count)
+{
+    if (!text || count == 0)
+        return;
+    count = std::min(count, kMaxChatUnits);
+    if (BeginMessage(COMMAND_CHAT, 4 + count * 2 + 1)) {
+        Queue().WriteValue(count);
+        Queue().Write(text, count * 2);
+        Queue().WriteValue(uint8_t(flag));
+        EndMessage();
+    }
+    if (delegate_) {
+        uint16_t line[256] = {':', ' '};
+        std::memcpy(line + 2, text, count * 2);
+        delegate_->OnChatMessage(flag, ECHATENTRYTYPE_HOST_MSG, line);
+    }
+}
+
+void MultiplayerEngine::SendMethodCall(const Player* player, const NetMessage& message, bool reliable)
+{
+    if (inSession_ != 1 || !player)
+        return;
+    const uint32_t peer = player->IsLocal() ? 0u : uint32_t(player->GetPeerId());
+    PostMessageWith(COMMAND_CALL, peer, message, uint8_t(reliable ? 1 : 0));
+}
+
+void MultiplayerEngine::SynchronizePlayer(const Player* player)
+{
+    if (mode_ == SessionMode::SERVER && inSession_ == 1 && player)
+        PostMessageWith(COMMAND_SYNCHRONIZE, uint32_t(player->GetPeerId()));
+}
+
+void MultiplayerEngine::FlushReplication(uint64_t updateTimeUs) { PostMessageWith(COMMAND_SEND_PASS, updateTimeUs); }
+
+void MultiplayerEngine::InitRemotePlayers(uint32_t count)
+{
+    remotePlayers_.clear();
+    count = std::min(count, 1u);
+    for (uint32_t i = 0; i < count; ++i)
+        remotePlayers_.push_back(std::make_unique<Player>(false, int32_t(i + 1)));
+}
+
+Player* MultiplayerEngine::GetRemotePlayer(uint32_t index)
+{
+    return index == 0 && !remotePlayers_.empty() ? remotePlayers_[0].get() : nullptr;
+}
+
+Player* MultiplayerEngine::FindPlayer(int32_t peer)
+{
+    for (auto& player : remotePlayers_)
+        if (player->GetPeerId() == peer)
+            return player.get();
+    return nullptr;
+}
+
+void MultiplayerEngine::ProcessMessages()
+{
+    while (callbacks_.BeginRead()) {
+        const uint32_t id = callbacks_.CurrentId();
+        if (id >= CALLBACK_HOSTED)
+            DispatchCallback(id, callbacks_);
+        callbacks_.EndRead();
+    }
+}
+
+void MultiplayerEngine::DispatchCallback(uint32_t id, CommandQueue& reader)
+{
+    uint32_t value = 0;
+    switch (id) {
+    case CALLBACK_HOSTED:
+        reader.ReadValue(value);
+        if (value == NETERROR_OK) {
+            mode_ = SessionMode::SERVER;
+            inSession_ = 1;
+        }
+        gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: hosted (result %u)", value);
+        if (delegate_)
+            delegate_->OnGameHosted(value);
+        return;
+    case CALLBACK_JOINED:
+        reader.ReadValue(value);
+        if (value == NETERROR_OK) {
+            mode_ = SessionMode::CLIENT;
+            inSession_ = 1;
+        }
+        gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: joined (result %u)", value);
+        if (delegate_)
+            delegate_->OnGameJoined(value);
+        return;
+    case CALLBACK_DISCONNECTED:
+        reader.ReadValue(value);
+        mode_ = SessionMode::NONE;
+        inSession_ = 0;
+        gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: session ended (reason %u)", value);
+        if (delegate_)
+            delegate_->OnGameDisconnected(value);
+        for (auto& player : remotePlayers_)
+            player->SetConnected(false);
+        receivedUpdateTimeUs_ = 0;
+        return;
+    case CALLBACK_CONNECTING: {
+        reader.ReadValue(value);
+        bool verdict = false;
+        if (inSession_ == 1)
+            verdict = mode_ == SessionMode::SERVER && delegate_ ? delegate_->OnPlayerConnecting(int32_t(value)) : false;
+        PostMessageWith(COMMAND_VERDICT, value, uint8_t(verdict ? 1 : 0));
+        return;
+    }
+    case CALLBACK_CONNECTED: {
+        reader.ReadValue(value);
+        Player* player = FindPlayer(int32_t(value));
+        gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: peer %d connected", int(value));
+        if (player)
+            player->SetConnected(true);
+        if (inSession_ == 1 && delegate_)
+            delegate_->OnPlayerConnected(player);
+        return;
+    }
+    case CALLBACK_READY:
+        reader.ReadValue(value);
+        if (inSession_ == 1 && delegate_)
+            delegate_->OnPlayerReady(FindPlayer(int32_t(value)));
+        return;
+    case CALLBACK_PLAYER_GONE: {
+        uint32_t reason = 0;
+        reader.ReadValue(value);
+        reader.ReadValue(reason);
+        Player* player = FindPlayer(int32_t(value));
+        gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: peer %d left (reason %u)", int(value), reason);
+        if (player)
+            player->SetConnected(false);
+        if (delegate_)
+            delegate_->OnPlayerDisconnected(player, reason);
+        return;
+    }
+    case CALLBACK_METHOD_CALL: {
+        NetMessage message;
+        reader.ReadValue(value);
+        reader.ReadValue(message);
+        if (inSession_ == 1 && delegate_) {
+            Player* player = mode_ == SessionMode::CLIENT ? localPlayer_.get() : FindPlayer(int32_t(value));
+            delegate_->OnReplicatedMethodCall(player, message);
+        }
+        return;
+    }
+    case CALLBACK_CHAT: {
+        uint32_t nameLength = 0;
+        uint32_t textLength = 0;
+        reader.ReadValue(value);
+        reader.ReadValue(nameLength);
+        reader.ReadValue(textLength);
+        char name[256] = {};
+        uint16_t text[256] = {};
+        nameLength = std::min(nameLength, 255u);
+        textLength = std::min(textLength, 255u);
+        reader.Read(name, nameLength);
+        reader.Read(text, textLength * 2);
+        uint8_t type = 0;
+        reader.ReadValue(type);
+        // The display line: "name: text" for messages; at most 255 units.
+        uint16_t line[256] = {};
+        uint32_t at = 0;
+        auto append = [&](uint16_t unit) {
+            if (at < 255)
+                line[at++] = unit;
+        };
+        if (type <= ECHATENTRYTYPE_PEER_LEAVES)
+            for (uint32_t i = 0; i < nameLength; ++i)
+                append(uint8_t(name[i]));
+        const char* suffix = type == ECHATENTRYTYPE_PEER_JOINS    ? " System/UI/Menu/Multiplayer/PlayerJoins"
+                             : type == ECHATENTRYTYPE_PEER_LEAVES ? " System/UI/Menu/Multiplayer/PlayerLeaves"
+                             : type == ECHATENTRYTYPE_SWITCHED_SIDES ? "System/UI/Menu/Multiplayer/TeamsSwitched"
+                                                                     : nullptr;
+        if (suffix)
+            for (const char* c = suffix; *c; ++c)
+                append(uint8_t(*c));
+        if (type <= ECHATENTRYTYPE_PEER_MSG) {
+            append(':');
+            append(' ');
+            for (uint32_t i = 0; i < textLength; ++i)
+                append(text[i]);
+        }
+        if (type > ECHATENTRYTYPE_SWITCHED_SIDES)
+            at = 0;
+        line[at] = 0;
+        if (delegate_)
+            delegate_->OnChatMessage(value, type, line);
+        return;
+    }
+    case CALLBACK_UPDATE_TIME:
+        reader.ReadValue(receivedUpdateTimeUs_);
+        return;
+    case CALLBACK_LOBBY_UPDATED:
+        if (delegate_)
+            delegate_->OnLobbyUpdated();
+        return;
+    case CALLBACK_LOBBY_JOIN_REQUESTED:
+        if (delegate_)
+            delegate_->OnLobbyJoinRequested();
+        return;
+    case CALLBACK_LOBBY_START_REQUEST: {
+        uint8_t start = 0;
+        reader.ReadValue(start);
+        if (delegate_)
+            delegate_->OnLobbyGameStartRequest(start);
+        return;
+    }
+    case CALLBACK_LOBBY_ERROR:
+        reader.ReadValue(value);
+        if (delegate_)
+            delegate_->OnLobbyError(value);
+        return;
+    default:
+        gConsole.Printf(SEVERITY_ERROR, kChannel, "MultiplayerEngine::ProcessMessages - unknown message id:%u", id);
+        return;
+    }
+}
+
+// --- engine thread: callbacks --------------------------------------------------------------------
+
+bool MultiplayerEngine::BeginCallback(uint32_t id, uint32_t payloadBytes)
+{
+    for (uint32_t tries = 0;; ++tries) {
+        if (callbacks_.BeginWrite(id, payloadBytes))
+            return true;
+        if (tries % 10 == 0)
+            gConsole.Printf(SEVERITY_WARNING, kChannel, "MultiplayerEngine Callback queue is causing delay!!!");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+template <class... T>
+void MultiplayerEngine::PostCallback(uint32_t id, const T&... values)
+{
+    BeginCallback(id, (0u + ... + uint32_t(sizeof(T))));
+    (callbacks_.WriteValue(values), ...);
+    callbacks_.EndWrite();
+}
+
+// --- engine thread: commands ---------------------------------------------------------------------
+
+void MultiplayerEngine::Run()
+{
+    session_.Poll(*this, Now());
+    CommandThread::Run();
+    const uint64_t now = Now();
+    for (PeerRecord& peer : peers_) {
+        TimeSyncPacket request;
+        if (peer.timeSync.Tick(now, request)) {
+            uint8_t bytes[TimeSyncPacket::kBytes];
+            request.Encode(bytes);
+            session_.Send(peer.id, bytes, TimeSyncPacket::kBytes, NETPACKET_TIME_SYNC);
+        }
+    }
+    SetWaitMode(GetConfiguredWait());
+    if (resetPending_)
+        ResetPeers();
+}
+
+bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
+{
+    switch (id) {
+    case COMMAND_RESET:
+        ResetPeers();
+        break;
+    case COMMAND_HOST: {
+        uint32_t port = 0;
+        reader.ReadValue(port);
+        // A reset left pending by the session that just ended is done now:
+        // done at the end of the pass, it would wipe out this new session.
+        if (resetPending_)
+            ResetPeers();
+        if (role_ != Role::NONE) {
+            PostCallback(CALLBACK_HOSTED, uint32_t(NETERROR_INVALIDSTATE));
+            break;
+        }
+        role_ = Role::SERVER;
+        session_.Host(uint16_t(port), *this);
+        break;
+    }
+    case COMMAND_JOIN: {
+        uint32_t port = 0;
+        uint32_t secondPort = 0;
+        char name[129] = {};
+        reader.ReadValue(port);
+        reader.ReadValue(secondPort);
+        reader.Read(name, std::min<uint32_t>(reader.UnreadBytes(), 128));
+        if (resetPending_)
+            ResetPeers();
+        if (role_ != Role::NONE) {
+            PostCallback(CALLBACK_JOINED, uint32_t(NETERROR_INVALIDSTATE));
+            break;
+        }
+        session_.Join(name, uint16_t(port), *this);
+        break;
+    }
+    case COMMAND_LEAVE: {
+        uint8_t force = 0;
+        reader.ReadValue(force);
+        Leave(force != 0);
+        break;
+    }
+    case COMMAND_CALL: {
+        uint32_t peer = 0;
+        NetMessage message;
+        uint8_t reliable = 0;
+        reader.ReadValue(peer);
+        reader.ReadValue(message);
+        reader.ReadValue(reliable);
+        QueueCall(int32_t(peer), message, reliable != 0);
+        break;
+    }
+    case COMMAND_CHAT: {
+        uint32_t count = 0;
+        uint16_t text[kMaxChatUnits] = {};
+        uint8_t flag = 0;
+        reader.ReadValue(count);
+        count = std::min(count, kMaxChatUnits);
+        reader.Read(text, count * 2);
+        reader.ReadValue(flag);
+        if (flag == 0)
+            QueueText(text, count);
+        break;
+    }
+    case COMMAND_SYNCHRONIZE: {
+        uint32_t peerId = 0;
+        reader.ReadValue(peerId);
+        PeerRecord* peer = FindPeer(int32_t(peerId));
+        if (peer && role_ == Role::SERVER && state_ == State::RUNNING) {
+            peer->syncState = PLAYERSYNCSTATE_READY_TO_SYNC;
+            gConsole.Printf(SEVERITY_DEBUG, kChannel, "Peer %d PLAYERSYNCSTATE_READY_TO_SYNC", int(peerId));
+        }
+        break;
+    }
+    case COMMAND_SEND_PASS: {
+        uint64_t time = 0;
+        reader.ReadValue(time);
+        // What arrived before the pass is taken in first, so a caller that
+        // syncs after the pass sees everything delivered until then.
+        session_.Poll(*this, Now());
+        SendPass(time);
+        break;
+    }
+    default:  // 12 verdicts, 13 entity updates and 18 parameters change nothing here
+        break;
+    }
+    return true;
+}
+
+MultiplayerEngine::PeerRecord* MultiplayerEngine::FindPeer(int32_t id)
+{
+    auto found = std::lower_bound(peers_.begin(), peers_.end(), id,
+                                  [](const PeerRecord& peer, int32_t key) { return peer.id < key; });
+    return found != peers_.end() && found->id == id ? &*found : nullptr;
+}
+
+void MultiplayerEngine::ResetPeers()
+{
+    peers_.clear();
+    resetPending_ = false;
+    state_ = State::NONE;
+    role_ = Role::NONE;
+}
+
+void MultiplayerEngine::Leave(bool force)
+{
+    if (!force) {
+        if (role_ == Role::NONE) {
+            PostCallback(CALLBACK_DISCONNECTED, uint32_t(NETERROR_INVALIDSTATE));
+            return;
+        }
+        if (state_ != State::RUNNING) {
+            const bool closingServer = role_ == Role::SERVER && state_ == State::CLOSING;
+            PostCallback(CALLBACK_DISCONNECTED, uint32_t(closingServer ? NETERROR_INPROGRESS : NETERROR_INVALIDSTATE));
+            return;
+        }
+        if (!peers_.empty()) {
+            state_ = State::CLOSING;
+            session_.Disconnect(false);
+            return;
+        }
+    }
+    session_.Disconnect(true);
+    ResetPeers();
+    PostCallback(CALLBACK_DISCONNECTED, uint32_t(NETERROR_OK));
+}
+
+void MultiplayerEngine::QueueCall(int32_t peerId, const NetMessage& message, bool reliable)
+{
+    if (state_ != State::RUNNING)
+        return;
+    PeerRecord* peer = peerId == 0 && !peers_.empty() ? &peers_.front() : FindPeer(peerId);
+    if (!peer)
+        return;
+    if (reliable) {
+        peer->reliableCalls.push_back(QueuedCall{++peer->nextCallSequence, message});
+        return;
+    }
+    for (NetMessage& queued : peer->unreliableCalls)
+        if (queued.GetMethodId() == message.GetMethodId()) {
+            queued = message;
+            return;
+        }
+    peer->unreliableCalls.push_back(message);
+}
+
+void MultiplayerEngine::QueueText(const uint16_t* text, uint32_t count)
+{
+    if (state_ != State::RUNNING)
+        return;
+    for (PeerRecord& peer : peers_) {
+        UnicodeTextRecord record;
+        record.Set(text, int(count));
+        record.value = ++peer.nextTextSequence;
+        peer.texts.push_back(record);
+    }
+}
+
+// --- engine thread: sending ---------------------------------------------------------------------
+
+void MultiplayerEngine::SendPass(uint64_t updateTimeUs)
+{
+    updateTimeUs_ = updateTimeUs;
+    for (PeerRecord& peer : peers_)
+        SendPeer(peer, updateTimeUs);
+}
+
+template <class WriteItemFunction>
+void MultiplayerEngine::WriteItem(PeerRecord& peer, PacketWriter& writer, WriteItemFunction&& write)
+{
+    writer.SaveState();
+    write();
+    if (!writer.Overflowed())
+        return;
+    writer.RestoreState();
+    FinishAndSend(peer, writer);
+    writer.SaveState();
+    write();
+    if (writer.Overflowed()) {
+        // Larger than a whole packet: no record the senders build is.
+        writer.RestoreState();
+        gConsole.Printf(SEVERITY_ERROR, kChannel, "MultiplayerEngine: an item larger than a packet was dropped");
+    }
+}
+
+void MultiplayerEngine::SendPeer(PeerRecord& peer, uint64_t updateTimeUs)
+{
+    PacketWriter writer;
+    writer.SetHeader(updateTimeUs, peer.lastCallReceived, peer.lastTextReceived);
+    const uint16_t firstId = peer.nextPacketId;
+    SentPacket& head = peer.ring[peer.ringHead];
+    head.id = peer.nextPacketId;
+    head.acks.clear();
+    writer.SetAckList(&head.acks);
+
+    if (role_ == Role::CLIENT) {
+        for (uint16_t ack : peer.acksToSend)
+            WriteItem(peer, writer, [&] { writer.WriteAck(ack); });
+        peer.acksToSend.clear();
+    }
+    while (!peer.reliableCalls.empty() && peer.reliableCalls.front().sequence <= peer.lastCallAcked)
+        peer.reliableCalls.pop_front();
+    for (const QueuedCall& call : peer.reliableCalls)
+        WriteItem(peer, writer, [&] { WriteCallItem(writer, call.sequence, call.message); });
+    for (const NetMessage& message : peer.unreliableCalls)
+        WriteItem(peer, writer, [&] { WriteCallItem(writer, 0, message); });
+    peer.unreliableCalls.clear();
+    while (!peer.texts.empty() && peer.texts.front().value <= peer.lastTextAcked)
+        peer.texts.pop_front();
+    for (const UnicodeTextRecord& text : peer.texts)
+        WriteItem(peer, writer, [&] { WriteTextItem(writer, text); });
+
+    writer.SetPartCount(uint8_t(uint16_t(peer.nextPacketId - firstId + 1)));
+    FinishAndSend(peer, writer);
+    ++peer.packetsSent;
+}
+
+void MultiplayerEngine::FinishAndSend(PeerRecord& peer, PacketWriter& writer)
+{
+    writer.SetPacketId(peer.nextPacketId);
+    if (++peer.nextPacketId == 0)
+        peer.nextPacketId = 1;
+    peer.ringHead = (peer.ringHead + 1) % kRingRecords;
+    if (peer.ringHead == peer.ringTail)
+        peer.ringTail = (peer.ringTail + 1) % kRingRecords;
+    uint8_t packet[netbits::kPacketBytes];
+    const uint32_t size = writer.Finish(packet);
+    session_.Send(peer.id, packet, size, NETPACKET_GAME);
+    sentPackets_.fetch_add(1, std::memory_order_relaxed);
+    writer.ResetSections();
+    writer.SetPartCount(0);
+    SentPacket& head = peer.ring[peer.ringHead];
+    head.id = peer.nextPacketId;
+    head.acks.clear();
+    writer.SetAckList(&head.acks);
+}
+
+// --- engine thread: receiving -------------------------------------------------------------------
+
+void MultiplayerEngine::RefusePacket(int32_t peer, const char* why)
+{
+    const uint64_t count = refusedPackets_.fetch_add(1, std::memory_order_relaxed) + 1;
+    // The first and then every hundredth: a hostile peer cannot flood the log.
+    if (count == 1 || count % 100 == 0)
+        gConsole.Printf(SEVERITY_WARNING, kChannel, "MultiplayerEngine: packet of peer %d refused (%s), %llu so far",
+                        int(peer), why, static_cast<unsigned long long>(count));
+}
+
+void MultiplayerEngine::ReceiveGamePacket(PeerRecord& peer, const uint8_t* data, uint32_t size)
+{
+    GamePacketContents packet;
+    const GamePacketVerdict verdict = ParseGamePacket(data, size, packet);
+    if (verdict != GamePacketVerdict::OK) {
+        RefusePacket(peer.id, GamePacketVerdictName(verdict));
+        return;
+    }
+    const PacketReader& header = packet.header;
+    // A network may deliver a datagram twice; its unreliable calls must not run twice.
+    const uint16_t packetId = header.GetPacketId();
+    const uint32_t remembered = std::min<uint32_t>(peer.recentCount, 64);
+    for (uint32_t i = 0; i < remembered; ++i)
+        if (peer.recentIds[i] == packetId) {
+            repeatedPackets_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    peer.recentIds[peer.recentCount++ % 64] = packetId;
+    // Acknowledged sequences only grow: an old packet that arrives late does
+    // not bring back calls already known to have arrived.
+    peer.lastCallAcked = std::max(peer.lastCallAcked, header.GetLastCallReceived());
+    peer.lastTextAcked = std::max(peer.lastTextAcked, header.GetLastTextReceived());
+
+    uint64_t localTime = 0;
+    if (!peer.timeSync.AcceptServerTime(header.GetUpdateTimeUs(), localTime))
+        return;
+    if (header.GetUpdateTimeUs() != peer.lastUpdateTimeUs) {
+        peer.lastUpdateTimeUs = header.GetUpdateTimeUs();
+        peer.partsReceived = 1;
+        peer.partsExpected = 0;
+    } else {
+        ++peer.partsReceived;
+    }
+    if (peer.partsExpected == 0)
+        peer.partsExpected = header.GetPartCount();
+    if (peer.partsExpected != 0 && peer.partsExpected == peer.partsReceived)
+        PostCallback(CALLBACK_UPDATE_TIME, localTime);
+
+    for (const ReceivedTemplate& entry : packet.templates) {
+        GUID guid;
+        std::memcpy(guid.bytes, entry.guid, 16);
+        templates_.Store(entry.index, guid);
+    }
+    if (role_ == Role::SERVER)
+        for (uint16_t ack : packet.acks)
+            ProcessAck(peer, ack);
+    for (const ReceivedCall& call : packet.calls) {
+        if (call.sequence == 0) {
+            PostCallback(CALLBACK_METHOD_CALL, uint32_t(peer.id), call.message);
+        } else if (call.sequence == peer.lastCallReceived + 1) {
+            peer.lastCallReceived = call.sequence;
+            PostCallback(CALLBACK_METHOD_CALL, uint32_t(peer.id), call.message);
+        }
+    }
+    for (const UnicodeTextRecord& text : packet.texts) {
+        if (text.value != peer.lastTextReceived + 1)
+            continue;
+        peer.lastTextReceived = text.value;
+        BeginCallback(CALLBACK_CHAT, 12 + uint32_t(text.length) * 2 + 1);
+        callbacks_.WriteValue(uint32_t(1));
+        callbacks_.WriteValue(uint32_t(0));
+        callbacks_.WriteValue(uint32_t(text.length));
+        callbacks_.Write(text.text, uint32_t(text.length) * 2);
+        callbacks_.WriteValue(uint8_t(ECHATENTRYTYPE_HOST_MSG));
+        callbacks_.EndWrite();
+    }
+    if (role_ == Role::CLIENT)
+        peer.acksToSend.push_back(header.GetPacketId());
+}
+
+void MultiplayerEngine::ProcessAck(PeerRecord& peer, uint16_t packetId)
+{
+    for (uint32_t i = peer.ringTail; i != peer.ringHead; i = (i + 1) % kRingRecords)
+        if (peer.ring[i].id == packetId)
+            return;  // what the packet carried is acknowledged (entity versions ride on this)
+    gConsole.Printf(SEVERITY_WARNING, kChannel, "Packet ack not found PacketID:%u CurrPacketID:%u", unsigned(packetId),
+                    unsigned(peer.nextPacketId));
+}
+
+// --- engine thread: session reports ------------------------------------------------------------
+
+void MultiplayerEngine::OnHostStarted()
+{
+    state_ = State::RUNNING;
+    PostCallback(CALLBACK_HOSTED, uint32_t(NETERROR_OK));
+}
+
+uint32_t MultiplayerEngine::OnSessionError(uint32_t error)
+{
+    if (state_ != State::NONE)
+        PostCallback(CALLBACK_DISCONNECTED, error);
+    else if (role_ == Role::CLIENT)
+        PostCallback(CALLBACK_JOINED, error);
+    else
+        PostCallback(CALLBACK_HOSTED, error);
+    resetPending_ = true;
+    role_ = Role::NONE;
+    state_ = State::NONE;
+    return 0;
+}
+
+void MultiplayerEngine::OnJoinStarted()
+{
+    if (role_ != Role::NONE) {
+        PostCallback(CALLBACK_JOINED, uint32_t(NETERROR_INVALIDSTATE));
+        return;
+    }
+    role_ = Role::CLIENT;
+}
+
+void MultiplayerEngine::OnPeerConnecting(int32_t peer)
+{
+    if (state_ != State::CLOSING)
+        PostCallback(CALLBACK_CONNECTING, uint32_t(peer));
+}
+
+void MultiplayerEngine::OnPeerConnected(int32_t peerId)
+{
+    if (peerId == -1 || FindPeer(peerId))
+        return;
+    auto at = std::lower_bound(peers_.begin(), peers_.end(), peerId,
+                               [](const PeerRecord& peer, int32_t key) { return peer.id < key; });
+    at = peers_.insert(at, PeerRecord());
+    at->id = peerId;
+    at->timeSync = TimeSync(uint32_t(peerId) * 2654435761u + 1);
+    at->timeSync.Start(Now());
+    if (role_ != Role::CLIENT) {
+        PostCallback(CALLBACK_CONNECTED, uint32_t(peerId));
+    } else {
+        state_ = State::RUNNING;
+        PostCallback(CALLBACK_JOINED, uint32_t(NETERROR_OK));
+    }
+}
+
+void MultiplayerEngine::OnPeerDisconnected(int32_t peerId, uint32_t reason)
+{
+    if (peerId == -1)
+        return;
+    if (role_ == Role::CLIENT && state_ == State::NONE) {
+        PostCallback(CALLBACK_JOINED, reason);
+        resetPending_ = true;
+        role_ = Role::NONE;
+        state_ = State::NONE;
+        return;
+    }
+    if (role_ == Role::SERVER && reason == NETERROR_REJECTED)
+        return;
+    auto at = std::lower_bound(peers_.begin(), peers_.end(), peerId,
+                               [](const PeerRecord& peer, int32_t key) { return peer.id < key; });
+    const bool known = at != peers_.end() && at->id == peerId;
+    const bool lastOfClosingServer = role_ == Role::SERVER && state_ == State::CLOSING && known && peers_.size() == 1;
+    if (role_ == Role::CLIENT || lastOfClosingServer) {
+        if (role_ == Role::SERVER)
+            PostCallback(CALLBACK_PLAYER_GONE, uint32_t(peerId), reason);
+        PostCallback(CALLBACK_DISCONNECTED, reason);
+        session_.Disconnect(true);
+        resetPending_ = true;
+        role_ = Role::NONE;
+        state_ = State::NONE;
+    } else {
+        PostCallback(CALLBACK_PLAYER_GONE, uint32_t(peerId), reason);
+    }
+    if (known)
+        peers_.erase(at);
+}
+
+void MultiplayerEngine::OnPacketReceived(int32_t peerId, const uint8_t* data, uint32_t size, uint32_t kind)
+{
+    PeerRecord* peer = FindPeer(peerId);
+    if (!peer)
+        return;
+    if (kind == NETPACKET_TIME_SYNC) {
+        TimeSyncPacket packet;
+        TimeSyncPacket answer;
+        if (!packet.Decode(data, size)) {
+            RefusePacket(peerId, "time sync of the wrong size");
+            return;
+        }
+        if (peer->timeSync.OnTimePacket(Now(), packet, answer)) {
+            uint8_t bytes[TimeSyncPacket::kBytes];
+            answer.Encode(bytes);
+            session_.Send(peerId, bytes, TimeSyncPacket::kBytes, NETPACKET_TIME_SYNC);
+        }
+        return;
+    }
+    if (kind == NETPACKET_GAME)
+        ReceiveGamePacket(*peer, data, size);
+}
+
+void MultiplayerEngine::OnChatReceived(uint32_t value, const char* name, const uint16_t* text)
+{
+    const uint32_t nameLength = name ? uint32_t(std::min<size_t>(std::strlen(name), 255)) : 0;
+    uint32_t textLength = 0;
+    while (text && textLength < 255 && text[textLength])
+        ++textLength;
+    BeginCallback(CALLBACK_CHAT, 12 + nameLength + textLength * 2 + 1);
+    callbacks_.WriteValue(value);
+    callbacks_.WriteValue(nameLength);
+    callbacks_.WriteValue(textLength);
+    callbacks_.Write(name, nameLength);
+    callbacks_.Write(text, textLength * 2);
+    callbacks_.WriteValue(uint8_t(ECHATENTRYTYPE_PEER_MSG));
+    callbacks_.EndWrite();
+}
+
+void MultiplayerEngine::OnLobbyUpdated() { PostCallback(CALLBACK_LOBBY_UPDATED); }
+void MultiplayerEngine::OnLobbyJoinRequested() { PostCallback(CALLBACK_LOBBY_JOIN_REQUESTED); }
+void MultiplayerEngine::OnLobbyGameStartRequest(uint8_t value) { PostCallback(CALLBACK_LOBBY_START_REQUEST, value); }
+void MultiplayerEngine::OnLobbyError(uint32_t error) { PostCallback(CALLBACK_LOBBY_ERROR, error); }
