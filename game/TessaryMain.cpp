@@ -596,15 +596,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessary: %s\n", refused.c_str());
         return 2;
     }
-    // Last, as it makes the folder: the refusals above leave none behind.
-    const std::string documents =
-        options.shell.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : options.shell.documentsFolder;
-    if (const std::string why = CheckDocumentsFolder(documents); !why.empty()) {
-        std::fprintf(stderr, "tessary: the documents folder %s cannot be written (%s): the player's progress "
-                     "could not be saved\n", documents.c_str(), why.c_str());
-        return 2;
-    }
-    // So is the capture: only a file of its own, its header written once.
+    // The capture: only a file of its own, its header written once.
     std::unique_ptr<WaveFileSink> capture;
     if (!options.audioOut.empty()) {
         capture = std::make_unique<WaveFileSink>();
@@ -615,6 +607,15 @@ int main(int argc, char** argv)
         }
         // Frames of a fixed time: the capture follows the game, not the wall clock.
         gSoundEngine.SetSteppedClock(options.fixedStep || options.frameTime > 0.0f);
+    }
+
+    // Last, as it makes the folder: the refusals above leave none behind.
+    const std::string documents =
+        options.shell.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : options.shell.documentsFolder;
+    if (const std::string why = CheckDocumentsFolder(documents); !why.empty()) {
+        std::fprintf(stderr, "tessary: the documents folder %s cannot be written (%s): the player's progress "
+                     "could not be saved\n", documents.c_str(), why.c_str());
+        return 2;
     }
 
     InitializePlatform(options.shell.bundleFolder.c_str());

@@ -145,12 +145,12 @@ fi
 
 # --audio-out: a file of its own only (never a device, a FIFO, a folder, a
 # link or another file), in a folder that can be written.
-mkfifo "$work/fifo"
+mkfifo "$work/capture-fifo"
 printf 'notes\n' > "$work/notes.txt"
 ln -s "$work/notes.txt" "$work/link.wav"
 capture="cannot write the audio capture"
 expect_refusal "$capture /dev/full: it is not a regular file" --audio-out /dev/full
-expect_refusal "$capture $work/fifo: it is not a regular file" --audio-out "$work/fifo"
+expect_refusal "$capture $work/capture-fifo: it is not a regular file" --audio-out "$work/capture-fifo"
 expect_refusal "$capture $work: Is a directory" --audio-out "$work"
 expect_refusal "$capture $work/no-folder/a.wav: No such file or directory" --audio-out "$work/no-folder/a.wav"
 expect_refusal "$capture $work/notes.txt: the file exists and is not a WAV file" --audio-out "$work/notes.txt"
