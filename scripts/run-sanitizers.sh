@@ -13,7 +13,8 @@
 #         queues and threads, file reader, resource manager, profile stores,
 #         application thread, renderer, the visual effects, the UI's two
 #         halves, sound engine, the platform's views, the publisher SDK's
-#         HTTP client, main queue and terms store), in build-tsan.
+#         HTTP client, main queue and terms store, the online services'
+#         bridge and request thread), in build-tsan.
 #
 # usage: scripts/run-sanitizers.sh [asan|tsan|all]     (default: all)
 #
@@ -54,6 +55,7 @@ tsan_programs=(
   "sound_tests:"
   "lumeret_core_tests:"
   "lumeret_records_tests:"
+  "game_online_tests:"
 )
 
 # Sanitizer builds: clang without optimisation and with line tables only
