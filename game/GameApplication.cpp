@@ -384,6 +384,9 @@ void GameApplication::OnSceneLoaded()
         } else if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene)) {
             gConsole.PrintErrorf(4, "Tessary: %s cannot be played as an arena", scene);
             FailRun();
+        } else if (level && !gGameSession->HasMission()) {
+            gConsole.PrintErrorf(4, "Tessary: the level %s cannot be played", scene);
+            FailRun();
         }
     }
     // A level takes the player's orders by key: the demo's screen, which

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end: the README's arena and demo mission commands, cut short, print
-# no error and no warning line: the arena from a first launch into its
+# End-to-end: the README's arena command whole and its demo mission command cut short print
+# no error and no warning line: the arena from a first launch through its
 # fifth wave (whose tower on the road along a line of the sector grid looks
 # along the road at the squad: such lines of sight once broke the walk
 # through the grid); the demo
@@ -37,7 +37,7 @@ clean() {
     fi
 }
 
-run arena --arena DemoArena --input "$inputs/AnswerAgeGate.input" --seed 4321 --frame-time 0.2 --frames 720 \
+run arena --arena DemoArena --input "$inputs/AnswerAgeGate.input" --seed 4321 --frame-time 0.2 --frames 1100 \
     --event-log "$work/arena.log" --dump-every 20 --dump-folder "$work/arena-frames"
 grep -q " wave 5 area=CT" "$work/arena.log" && grep -q " destroyed TOWER_.*\.W5\." "$work/arena.log" || {
     echo "the arena run did not reach the fights of its fifth wave"; grep -E " (wave|destroyed) " "$work/arena.log"; exit 1; }
@@ -47,7 +47,13 @@ run mission --level DemoMission --fixed-step --input "$inputs/PlayMissionByTaps.
     --frames 260 --quit-after-mission 3
 clean mission
 
+# The frames of the waves: once the arena is won its "Win" fades the view out.
+fights=()
+for frame in "$work"/arena-frames/frame_*.png; do
+    number=$(basename "$frame" .png)
+    [ $((10#${number#frame_})) -le 720 ] && fights+=("$frame")
+done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/ArenaHUDFrames.py" 40 \
-    "$work"/arena-frames/frame_*.png > "$work/frames.txt" || {
+    "${fights[@]}" > "$work/frames.txt" || {
     echo "the arena's frames do not show its ground and HUD"; cat "$work/frames.txt"; exit 1; }
 echo "the arena and the demo mission ran without an error line; the arena shows its ground, score bar and wave card"

@@ -8,6 +8,8 @@
 # - "tessary --level DemoMission" without the damage configuration: the log
 #   says no level can start, no mission runs (no mission line at the end)
 #   and the profile keeps no result.
+# A run asked for a level it cannot start ends with status 1 (a run that
+# could not do what it was asked).
 set -euo pipefail
 tessary=$1
 data=$(cd "$2" && pwd)
@@ -24,10 +26,11 @@ run() {
     rm "$work/$name-data/$file"
     [ "$how" = cut ] && head -c 40 "$data/$file" > "$work/$name-data/$file"
     "$(dirname "$0")/../AcceptTerms.sh" "$work/$name-documents"
+    local status=0
     "$tessary" --data "$work/$name-data" --directories --documents "$work/$name-documents" \
         --device "$work/$name-device" --no-startup-delay --fixed-step --seed 7 --frames 300 \
-        --event-log "$work/$name.log" --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
-        echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; exit 1; }
+        --event-log "$work/$name.log" --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || status=$?
+    [ "$status" -eq 1 ] || { echo "tessary ($name) exited with status $status, not 1"; tail -20 "$work/$name.out"; exit 1; }
 }
 
 # nothing_played NAME: no wave, no end of a level, no result in the log or the profile.
