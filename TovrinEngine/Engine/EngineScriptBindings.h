@@ -7,6 +7,12 @@
 // the script layer's entity module.
 
 struct lua_State;
+class LuaWrapper;
 
 int tolua_EngineScript_open(lua_State* L);
 int tolua_SoundScript_open(lua_State* L);
+
+// Adds the engine's binding modules to the script host in their open order:
+// engine core, entities, sound, math (the game's own module follows them).
+// Application thread, before the host starts.
+void AddEngineScriptModules(LuaWrapper& lua);

@@ -146,10 +146,7 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     //    the engine singletons it publishes as globals (the state itself
     //    starts only when the game's delegate asks for scripting); entities
     //    reach their script methods and initialisation passes through it.
-    gLuaWrapper.AddBindingModule(&tolua_EngineScript_open);
-    gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
-    gLuaWrapper.AddBindingModule(&tolua_SoundScript_open);
-    gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
+    AddEngineScriptModules(gLuaWrapper);
     gLuaWrapper.AddEngineGlobal("gTovrinEngine", "TovrinEngine", &gTovrinEngine);
     gLuaWrapper.AddEngineGlobal("gLua", "LuaWrapper", &gLuaWrapper);
     gLuaWrapper.AddEngineGlobal("gConsole", "GameConsole", &gConsole);
@@ -211,4 +208,12 @@ ApplicationServices Modules::Services()
 EngineProfilerService& Modules::Profiler()
 {
     return parts_->profiler;
+}
+
+void AddEngineScriptModules(LuaWrapper& lua)
+{
+    lua.AddBindingModule(&tolua_EngineScript_open);
+    lua.AddBindingModule(&tolua_EntityScript_open);
+    lua.AddBindingModule(&tolua_SoundScript_open);
+    lua.AddBindingModule(&tolua_CoreScript_open);
 }

@@ -29,10 +29,7 @@ class EngineCoreScriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLuaWrapper.AddBindingModule(&tolua_EngineScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_SoundScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
+        AddEngineScriptModules(gLuaWrapper);
         gLuaWrapper.AddEngineGlobal("gGame", "Game", &gGame);
         gLuaWrapper.AddEngineGlobal("gLua", "LuaWrapper", &gLuaWrapper);
         gLuaWrapper.AddEngineGlobal("gConsole", "GameConsole", &gConsole);

@@ -37,10 +37,7 @@ protected:
     void SetUp() override
     {
         SequenceTest::SetUp();
-        gLuaWrapper.AddBindingModule(&tolua_EngineScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_SoundScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
+        AddEngineScriptModules(gLuaWrapper);
         gLuaWrapper.AddEngineGlobal("gProfiler", "Profiler", &gProfiler);
         gLuaWrapper.AddEngineGlobal("gShaderManager", "ShaderManager", &gShaderManager);
         gLuaWrapper.AddEngineGlobal("gSoundEngine", "SoundEngine", &gSoundEngine);

@@ -56,10 +56,7 @@ class LuaGameDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLuaWrapper.AddBindingModule(&tolua_EngineScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_SoundScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
+        AddEngineScriptModules(gLuaWrapper);
         gLuaWrapper.AddEngineGlobal("gLua", "LuaWrapper", &gLuaWrapper);
         gLuaWrapper.AddEngineGlobal("gGame", "Game", &gGame);
     }

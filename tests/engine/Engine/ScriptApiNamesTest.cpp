@@ -221,10 +221,7 @@ class ScriptApiNamesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLuaWrapper.AddBindingModule(&tolua_EngineScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_SoundScript_open);
-        gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
+        AddEngineScriptModules(gLuaWrapper);
         ASSERT_TRUE(gLuaWrapper.Start());
     }
     void TearDown() override
