@@ -214,6 +214,7 @@ void AddEngineScriptModules(LuaWrapper& lua)
 {
     lua.AddBindingModule(&tolua_EngineScript_open);
     lua.AddBindingModule(&tolua_EntityScript_open);
+    lua.AddBindingModule(&tolua_EngineEntityScript_open);
     lua.AddBindingModule(&tolua_SoundScript_open);
     lua.AddBindingModule(&tolua_CoreScript_open);
 }

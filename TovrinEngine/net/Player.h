@@ -3,9 +3,12 @@
 // "Player"): the local player, or a remote player known by its peer id. The
 // multiplayer engine creates and owns them. Application thread only.
 
+#include "core/containers/SafePointer.h"
+
 #include <cstdint>
 
-class Player {
+// A safe-pointer target: entities hold their owning player weakly.
+class Player : public SafePointerTarget {
 public:
     static constexpr uint32_t kNoController = 256;
 

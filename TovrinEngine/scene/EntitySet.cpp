@@ -236,6 +236,18 @@ float EntitySet::GetEditorHelperScale()
 
 // --- EntitySetIterator ----------------------------------------------------------------------------------
 
+EntitySetIterator::EntitySetIterator(const char* setName)
+{
+    if (setName)
+        Init(setName);
+}
+
+EntitySetIterator::EntitySetIterator(const Entity* entity)
+{
+    if (entity)
+        Init(entity);
+}
+
 void EntitySetIterator::Init(const char* setName)
 {
     position_ = 0;

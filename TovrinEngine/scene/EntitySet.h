@@ -79,6 +79,10 @@ private:
 // Walks entities of sets; members destroyed since Init are skipped.
 class EntitySetIterator {
 public:
+    EntitySetIterator() = default;
+    // Init with the set name or the entity (null: an empty iterator).
+    explicit EntitySetIterator(const char* setName);
+    explicit EntitySetIterator(const Entity* entity);
     // The live members of the set of that name, in member order (empty when none).
     void Init(const char* setName);
     // Every entity sharing a set with entity, once each, never entity itself.

@@ -91,6 +91,10 @@ public:
     // (and around its parts); becoming inactive makes every entity inside exit.
     void Activate(bool active);
     bool IsActive() const { return active_; }
+    // A distance the trigger keeps for its scripts (0 at creation); the
+    // trigger itself does not read it.
+    void SetPositionMaxRange(float range) { positionMaxRange_ = range; }
+    float GetPositionMaxRange() const { return positionMaxRange_; }
     // Active, and so is every trigger above it.
     bool IsEffectivelyActive() const;
     // Script IsInside: the containment test of the shape and mode,
@@ -133,5 +137,6 @@ private:
     void ClearEntriesOfParts();
 
     bool active_ = true;
+    float positionMaxRange_ = 0.0f;
     DynArray<InsideEntry> inside_;
 };

@@ -1,5 +1,7 @@
 #include "core/ids/GUID.h"
 
+const GUID GUID::ZERO = {};
+
 #include "core/text/TextUtils.h"
 
 #include <cstdio>

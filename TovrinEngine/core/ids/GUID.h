@@ -10,6 +10,8 @@ struct GUID {
     uint8_t bytes[16] = {};
 
     static constexpr size_t kTextLength = 36;
+    // The all-zero GUID (no identifier).
+    static const GUID ZERO;
 
     // Difference of the first differing byte (a minus b), scanning 15 to 0.
     static int Compare(const GUID& a, const GUID& b);

@@ -55,6 +55,9 @@ struct AnimationParams {
     SafePointer<AnimationSoundSyncObject> syncObject;
 
     void LoadDefaults() { *this = AnimationParams(); }
+    // The sync object as scripts read and write it (AnimationParams.SyncObject).
+    AnimationSoundSyncObject* GetSyncObject() const { return syncObject.Get(); }
+    void SetSyncObject(AnimationSoundSyncObject* sync) { syncObject.Set(sync); }
 };
 
 enum AnimationTrackState : uint32_t {

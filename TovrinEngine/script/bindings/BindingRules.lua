@@ -154,3 +154,11 @@ function classVariable:supcode()
   end)
   write(rewrite_setter(getter .. rest))
 end
+
+-- Properties declared "tolua_property__script T Name": the class's GetName
+-- and SetName member functions.
+function get_property_methods_hook(ptype, name)
+  if ptype == 'script' then
+    return 'Get' .. name, 'Set' .. name
+  end
+end

@@ -105,72 +105,89 @@ const ClassNames kClasses[] = {
      ""},
     // The entity module.
     {"LOSResult", "Instance Result Entity Point Normal", ""},
-    {"SimpleGUID", "", "ZERO"},
+    {"SimpleGUID",
+     "ZERO",
+     ""},
     {"EntityManager",
-     "CreateEntityInGame DestroyEntity FindEntityByName GetEntityByMID GetRootEntity GetSceneFileName GetLayerSystem "
-     "CreateEntity LogMPEntities GetNearestFlag LOS",
-     "GetActiveSceneParamsEntity"},
+     "CreateEntityInGame DestroyEntity FindEntityByName GetEntityByMID GetRootEntity GetSceneFileName "
+     "GetLayerSystem CreateEntity LogMPEntities GetNearestFlag LOS GetActiveSceneParamsEntity",
+     ""},
     {"EntityLayerSystem", "HideLayerInGame HideLayerGroupInGame", ""},
     {"LuaEntityPointer", "Instance Get Set IsNull SetNull", ""},
     {"EntitySetIterator", "new new_local Instance Init GetNext", ""},
-    {"NearEntitiesGatherer", "", "Instance Init GetEntitiesNumber GetEntity"},
-    {"EntitiesVicinityMonitor", "",
+    {"NearEntitiesGatherer",
+     "Instance Init GetEntitiesNumber GetEntity",
+     ""},
+    {"EntitiesVicinityMonitor",
      "Instance Init AddTestPosition CalculateEntitiesVicinityChange GetEntitiesChangedToNearNumber "
-     "GetEntityChangedToNear GetEntitiesChangedToFarNumber GetEntityChangedToFar"},
+     "GetEntityChangedToNear GetEntitiesChangedToFarNumber GetEntityChangedToFar",
+     ""},
     {"EntityBlender", "new new_local delete Instance Blend SetColorMultiplier", ""},
     {"Entity",
      "DeleteMe DeleteChildren SetParent SetParentInPlace GetParent SetName GetName ToString ExecuteScript GetType "
-     "GetGroup SetGroup IsInGroups SetLocalPosition SetLocalPosition3 SetLocalRotation SetLocalRotation3 SetLocalScale "
-     "SetLocalScale3 SetLocalUScale SetLocalLocationMatrix SetGlobalPosition SetGlobalPosition3 SetGlobalRotation "
-     "SetGlobalRotation3 SetGlobalScale SetGlobalScale3 SetGlobalUScale SetGlobalLocationMatrix CopyLocalLocation "
-     "CopyGlobalLocation GetLocalPosition GetLocalRotation GetLocalScale GetLocalLocationMatrix GetGlobalPosition "
-     "GetGlobalRotation GetGlobalScale GetGlobalLocationMatrix GetInversedGlobalLocationMatrix GetGlobalDirVector "
-     "GetGlobalSideVector GetLocalBoundingBox SetLocalBoundingBox GetGlobalTargetingPoint CheckFlag RaiseFlag "
-     "ClearFlag CheckReplicationFlag RaiseReplicationFlag ClearReplicationFlag Hide Show IsHidden "
-     "DeleteRenderingContext GhostModeOn GhostModeOff IsGhostMode GetTemplateName GetTemplateFullName GetRandomId "
-     "GetReusableId GetPropertyValueAsString SetPropertyFromString GetTemplatePropertyValueAsString "
+     "GetGroup SetGroup IsInGroups SetLocalPosition SetLocalPosition3 SetLocalRotation SetLocalRotation3 "
+     "SetLocalScale SetLocalScale3 SetLocalUScale SetLocalLocationMatrix SetGlobalPosition SetGlobalPosition3 "
+     "SetGlobalRotation SetGlobalRotation3 SetGlobalScale SetGlobalScale3 SetGlobalUScale SetGlobalLocationMatrix "
+     "CopyLocalLocation CopyGlobalLocation GetLocalPosition GetLocalRotation GetLocalScale GetLocalLocationMatrix "
+     "GetGlobalPosition GetGlobalRotation GetGlobalScale GetGlobalLocationMatrix GetInversedGlobalLocationMatrix "
+     "GetGlobalDirVector GetGlobalSideVector GetLocalBoundingBox SetLocalBoundingBox GetGlobalTargetingPoint "
+     "CheckFlag RaiseFlag ClearFlag CheckReplicationFlag RaiseReplicationFlag ClearReplicationFlag Hide Show "
+     "IsHidden DeleteRenderingContext GhostModeOn GhostModeOff IsGhostMode GetTemplateName GetTemplateFullName "
+     "GetRandomId GetReusableId GetPropertyValueAsString SetPropertyFromString GetTemplatePropertyValueAsString "
      "SetTemplatePropertyFromString GetChildrenCount GetChild GetChildByName IsMesh IsTrigger IsGraph IsFlag "
-     "IsGraphNode IsPartOfCompoundEntity IsSFX IsInGameUI IsCompound AddToSet RemoveFromSet GetSetsCount GetSetName "
-     "EnableTickCallback DisableTickCallback ScheduleScriptCall DeleteScriptCalls PlaySound StopAllSounds StopSound "
-     "ExitLoop PauseSound ResumeSound SetVolume SetVelocityForDopplerEffect SetSoundAltitudeOverride "
-     "IsMultiplayerAuthority IsMultiplayerProxy IsMultiplayerEntity GetMultiplayerId SetTornOff SetMPAvatarMesh "
-     "SetRootAnimProgress IncreaseDeleteGuardCounter DecreaseDeleteGuardCounter GetLayer SetLayer",
-     "GetDistanceToBoundingBox GetTemplateGUID GetRadiusForTrigger SetRadiusForTrigger MPPropHasChanged "
-     "MPPropHasChangedPosition MPPropHasChangedRotation MPPropRaisePositionFlag MPPropRaiseRotationFlag MPPropRaiseFlag "
-     "MPPropClearPositionFlag MPPropClearRotationFlag MPPropClearFlag MPPropAddFloat MPPropAddBool MPPropAddVec "
-     "MPPropAddInt MPPropAddEntity MPPropAddAnim MPPropSetPosition MPPropSetRotation MPPropSetLocation MPPropSetFloat "
-     "MPPropSetBool MPPropSetVec MPPropSetVec3 MPPropSetInt MPPropSetAnim MPPropSetEntity MPPropSetEncAnimData "
-     "MPPropGetFloat MPPropGetBool MPPropGetVec MPPropGetInt MPPropGetEntity MPPropGetType SetPlayerOwner "
-     "GetPlayerOwner ReplicateAnimEnable ReplicateAnimDisable OnReplicatedAnim OnReplicatedAnimProgress"},
+     "IsGraphNode IsPartOfCompoundEntity IsSFX IsInGameUI IsCompound AddToSet RemoveFromSet GetSetsCount "
+     "GetSetName EnableTickCallback DisableTickCallback ScheduleScriptCall DeleteScriptCalls PlaySound "
+     "StopAllSounds StopSound ExitLoop PauseSound ResumeSound SetVolume SetVelocityForDopplerEffect "
+     "SetSoundAltitudeOverride IsMultiplayerAuthority IsMultiplayerProxy IsMultiplayerEntity GetMultiplayerId "
+     "SetTornOff SetMPAvatarMesh SetRootAnimProgress IncreaseDeleteGuardCounter DecreaseDeleteGuardCounter "
+     "GetLayer SetLayer GetDistanceToBoundingBox GetTemplateGUID GetRadiusForTrigger SetRadiusForTrigger "
+     "SetPlayerOwner GetPlayerOwner ReplicateAnimEnable ReplicateAnimDisable OnReplicatedAnim "
+     "OnReplicatedAnimProgress",
+     "MPPropHasChanged MPPropHasChangedPosition MPPropHasChangedRotation MPPropRaisePositionFlag "
+     "MPPropRaiseRotationFlag MPPropRaiseFlag MPPropClearPositionFlag MPPropClearRotationFlag MPPropClearFlag "
+     "MPPropAddFloat MPPropAddBool MPPropAddVec MPPropAddInt MPPropAddEntity MPPropAddAnim MPPropSetPosition "
+     "MPPropSetRotation MPPropSetLocation MPPropSetFloat MPPropSetBool MPPropSetVec MPPropSetVec3 MPPropSetInt "
+     "MPPropSetAnim MPPropSetEntity MPPropSetEncAnimData MPPropGetFloat MPPropGetBool MPPropGetVec MPPropGetInt "
+     "MPPropGetEntity MPPropGetType"},
     {"AnimationSoundSyncObject", "Instance AddSoundEvent Clear", ""},
     {"AnimationParams",
-     "Instance LoadDefaults Flags Id AttackTime AutoFinishTime SpeedMultiplier StartTimeOffset OverrideProgress",
-     "SyncObject"},
+     "Instance LoadDefaults Flags Id AttackTime AutoFinishTime SpeedMultiplier StartTimeOffset OverrideProgress "
+     "SyncObject",
+     ""},
     {"MeshEntity",
      "StopAllAnimations StartAnimation StopAnimation SetAnimationSpeedMultiplier SetAnimationTimeFlags "
-     "SetAnimationProgress SetLocalColor HasShaderPreset",
-     "StartProceduralTargetingAnimation MountEntity UnmountEntity SetMountedEntityOffset UpdateMountedObjects "
-     "GetHierarchySubobjectIndex GetLocalHierarchyPosition GetGlobalHierarchyPosition GetGlobalHierarchyPositionVector "
-     "GetLocalCollisionBoundingBox SetCustomTemporaryShaderPreset TemporarySetShaderPreset "
-     "SetShaderPreset TemporarySetShaderPresetForAllMeshes ReturnAllMeshesToDefaultShaderPreset "
-     "GetReplicatedEncAnimData"},
-    {"ProceduralTargetingAnimation", "",
-     "SetTargetPoint SetTargetEntity GetTargetPoint EnableAxis EnableStabilizer SetRotationLimits SetRotationLimits2 "
-     "SetRotationSpeed SetRotationSlowDownZone SetRotationCallbackListener SetRotationCallbackSpeed Stop SetTimer "
-     "GetRotationVector SetRotationVector"},
-    {"LuaProcTgtAnimPointer", "", "Instance Get Set IsNull SetNull"},
-    {"FlagEntity", "",
+     "SetAnimationProgress SetLocalColor HasShaderPreset StartProceduralTargetingAnimation MountEntity "
+     "UnmountEntity SetMountedEntityOffset UpdateMountedObjects GetHierarchySubobjectIndex "
+     "GetLocalHierarchyPosition GetGlobalHierarchyPosition GetGlobalHierarchyPositionVector "
+     "GetLocalCollisionBoundingBox SetCustomTemporaryShaderPreset TemporarySetShaderPreset SetShaderPreset "
+     "TemporarySetShaderPresetForAllMeshes ReturnAllMeshesToDefaultShaderPreset GetReplicatedEncAnimData",
+     ""},
+    {"ProceduralTargetingAnimation",
+     "SetTargetPoint SetTargetEntity GetTargetPoint EnableAxis EnableStabilizer SetRotationLimits "
+     "SetRotationLimits2 SetRotationSpeed SetRotationSlowDownZone SetRotationCallbackListener "
+     "SetRotationCallbackSpeed Stop SetTimer GetRotationVector SetRotationVector",
+     ""},
+    {"LuaProcTgtAnimPointer",
+     "Instance Get Set IsNull SetNull",
+     ""},
+    {"FlagEntity",
      "GetNeighbourCount GetNeighbour GetNeighbourDistance HasNeighbour GetGlobalPositionOnPath "
-     "GetPathPositionNearestToGlobalPoint"},
-    {"TriggerEntity", "",
-     "GetEntitiesInsideCount GetEntityInside IsActive IsInside Activate SetPositionMaxRange GetPositionMaxRange"},
+     "GetPathPositionNearestToGlobalPoint",
+     ""},
+    {"TriggerEntity",
+     "GetEntitiesInsideCount GetEntityInside IsActive IsInside Activate SetPositionMaxRange GetPositionMaxRange",
+     ""},
     {"ParticleEntity", "StartSpawning StopSpawning SetSpeedMultiplier", ""},
     {"SFXEntity",
      "SetSpeedMultiplier SetSpawnRateMultiplier SetDeleteAtStop ActivateLoop BreakLoop SetElementLocalColor "
      "SetElementSpeedMultiplier Restart AdvanceTime",
      ""},
-    {"SceneParametersEntity", "", "Activate ActivateDefaultSceneParams DeactivateOverrideParams"},
-    {"InGameUIEntity", "", "SetUIElement"},
+    {"SceneParametersEntity",
+     "Activate ActivateDefaultSceneParams DeactivateOverrideParams",
+     ""},
+    {"InGameUIEntity",
+     "SetUIElement",
+     ""},
 };
 
 // Constants of the three modules (all bound).
