@@ -5,7 +5,10 @@
 -- where it stood, hopping a little, one step every 1/15 s of game time, so
 -- the frames show it moving, and reports after two seconds of game time how
 -- much time passed. It holds the barrel by a LuaEntityPointer, so it stops
--- by itself when the barrel is destroyed.
+-- by itself when the barrel is destroyed. It also makes a crate again from
+-- its template's GUID, gathers the entities standing next to a crate, and
+-- watches the barrel's starting place with a vicinity monitor, which tells
+-- when the barrel leaves it and when it comes back.
 
 -- Reading entities: the yard's crates and what the scene root holds.
 local crates = {}
@@ -18,6 +21,29 @@ for _, name in ipairs({"Crate01", "Crate02", "Crate03"}) do
 end
 gConsole:Print(string.format("Demo.lua: the yard holds %s; the scene root has %d entities",
   table.concat(crates, ", "), gEntityManager:GetRootEntity():GetChildrenCount()))
+
+-- Template GUIDs: a crate made from Crate01's template GUID, removed again.
+local crate1 = gEntityManager:FindEntityByName("Crate01")
+if crate1 then
+  local copy = gEntityManager:CreateEntityInGame(crate1:GetTemplateGUID(), nil)
+  gConsole:Print(string.format("Demo.lua: Crate01's template GUID makes a %s",
+    copy and copy:GetTemplateName() or "nothing"))
+  if copy then
+    copy:DeleteMe()
+  end
+  -- Gathering: the crates standing within 3 of Crate01 (measured in the x-z plane).
+  local gatherer = NearEntitiesGatherer:Instance()
+  gatherer:Init(4294967295, crate1:GetGlobalPosition(), 3)
+  local near = {}
+  for i = 0, gatherer:GetEntitiesNumber() - 1 do
+    local entity = gatherer:GetEntity(i)
+    if entity and string.find(entity:GetName(), "^Crate") then
+      near[#near + 1] = entity:GetName()
+    end
+  end
+  table.sort(near)
+  gConsole:Print("Demo.lua: the crates within 3 of Crate01: " .. table.concat(near, ", "))
+end
 
 -- Moving the camera: it follows CameraTarget; raised, the view comes from higher up.
 local cameraTarget = gEntityManager:FindEntityByName("CameraTarget")
@@ -50,6 +76,21 @@ local home = barrel:Get():GetLocalPosition()
 local radius = 3
 local angle = 0
 
+-- Watching the barrel's starting place: every step tells whether the barrel
+-- came near it or went away from it since the step before.
+local monitor = EntitiesVicinityMonitor:Instance()
+monitor:Init(4294967295)
+monitor:AddTestPosition(barrel:Get():GetGlobalPosition(), 1.5)
+monitor:CalculateEntitiesVicinityChange()
+local function BarrelIn(count, entityAt)
+  for i = 0, count - 1 do
+    if rawequal(entityAt(i), barrel:Get()) then
+      return true
+    end
+  end
+  return false
+end
+
 function DemoStep()
   local entity = barrel:Get()
   if not entity then
@@ -63,6 +104,13 @@ function DemoStep()
   local hop = 0.4 * math.abs(math.sin(angle * 3))
   entity:SetLocalPosition3(home.x + radius * (math.cos(angle) - 1), home.y + hop, home.z + radius * math.sin(angle))
   entity:SetLocalRotation3(0, -math.deg(angle), 0)
+  monitor:CalculateEntitiesVicinityChange()
+  if BarrelIn(monitor:GetEntitiesChangedToFarNumber(), function(i) return monitor:GetEntityChangedToFar(i) end) then
+    gConsole:Print("Demo.lua: the barrel left its starting place")
+  end
+  if BarrelIn(monitor:GetEntitiesChangedToNearNumber(), function(i) return monitor:GetEntityChangedToNear(i) end) then
+    gConsole:Print("Demo.lua: the barrel is back at its starting place")
+  end
   gGame:ScheduleScriptCall("DemoStep()", 1 / 15, SCRIPTCALL_GAMETIME)
 end
 

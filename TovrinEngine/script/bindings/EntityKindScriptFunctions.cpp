@@ -6,6 +6,7 @@
 #include "core/text/NameString.h"
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
+#include "scene/ReplicatedPropertySet.h"
 #include "scene/SceneEntity.h"
 #include "scene/TriggerEntity.h"
 #include "scene/TriggerTracking.h"
@@ -243,4 +244,223 @@ Entity* TriggerGetEntityInside(TriggerEntity* trigger, int32_t index)
 bool TriggerIsInside(TriggerEntity* trigger, Entity* entity)
 {
     return entity && trigger->IsInside(entity);
+}
+
+// --- replicated properties ---------------------------------------------------------------------
+
+namespace {
+
+ReplicatedPropertySet* PropertiesOf(Entity* entity)
+{
+    return dynamic_cast<ReplicatedPropertySet*>(entity->GetReplicationDescriptor());
+}
+
+void MarkIfChanged(Entity* entity, uint32_t index, bool changed)
+{
+    if (changed)
+        entity->MarkPropertyChanged(index);
+}
+
+} // namespace
+
+bool EntityMPPropHasChanged(Entity* entity, uint32_t index)
+{
+    const ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set && set->HasChanged(index);
+}
+
+bool EntityMPPropHasChangedPosition(Entity* entity)
+{
+    return EntityMPPropHasChanged(entity, ReplicatedPropertySet::kPosXZ) ||
+           EntityMPPropHasChanged(entity, ReplicatedPropertySet::kPosY);
+}
+
+bool EntityMPPropHasChangedRotation(Entity* entity)
+{
+    return EntityMPPropHasChanged(entity, ReplicatedPropertySet::kRot);
+}
+
+void EntityMPPropRaisePositionFlag(Entity* entity, uint32_t flags)
+{
+    EntityMPPropRaiseFlag(entity, ReplicatedPropertySet::kPosXZ, flags);
+    EntityMPPropRaiseFlag(entity, ReplicatedPropertySet::kPosY, flags);
+}
+
+void EntityMPPropRaiseRotationFlag(Entity* entity, uint32_t flags)
+{
+    EntityMPPropRaiseFlag(entity, ReplicatedPropertySet::kRot, flags);
+}
+
+void EntityMPPropRaiseFlag(Entity* entity, uint32_t index, uint32_t flags)
+{
+    if (ReplicatedPropertySet* set = PropertiesOf(entity))
+        set->RaiseFlags(index, flags);
+}
+
+void EntityMPPropClearPositionFlag(Entity* entity, uint32_t flags)
+{
+    EntityMPPropClearFlag(entity, ReplicatedPropertySet::kPosXZ, flags);
+    EntityMPPropClearFlag(entity, ReplicatedPropertySet::kPosY, flags);
+}
+
+void EntityMPPropClearRotationFlag(Entity* entity, uint32_t flags)
+{
+    EntityMPPropClearFlag(entity, ReplicatedPropertySet::kRot, flags);
+}
+
+void EntityMPPropClearFlag(Entity* entity, uint32_t index, uint32_t flags)
+{
+    if (ReplicatedPropertySet* set = PropertiesOf(entity))
+        set->ClearFlags(index, flags);
+}
+
+int32_t EntityMPPropAddFloat(Entity* entity, float value, int32_t type, uint32_t flags, float minimum, float maximum,
+                             float step, const char* name)
+{
+    ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->AddFloat(value, uint32_t(type), flags, minimum, maximum, step, name) : -1;
+}
+
+int32_t EntityMPPropAddBool(Entity* entity, bool value, int32_t type, uint32_t flags, const char* name)
+{
+    ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->AddBool(value, uint32_t(type), flags, name) : -1;
+}
+
+int32_t EntityMPPropAddVec(Entity* entity, const Vector& value, int32_t type, uint32_t flags, const char* name)
+{
+    ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->AddVector(value, uint32_t(type), flags, name) : -1;
+}
+
+int32_t EntityMPPropAddInt(Entity* entity, int32_t value, int32_t type, uint32_t flags, int32_t minimum,
+                           int32_t maximum, const char* name)
+{
+    ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->AddInt(value, uint32_t(type), flags, minimum, maximum, name) : -1;
+}
+
+int32_t EntityMPPropAddEntity(Entity* entity, int32_t, uint32_t flags, const char* name)
+{
+    ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->AddEntity(flags, name) : -1;
+}
+
+int32_t EntityMPPropAddAnim(Entity* entity, int32_t, uint32_t flags, const char* name)
+{
+    ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->AddAnim(flags, name) : -1;
+}
+
+void EntityMPPropSetPosition(Entity* entity, const Vector& position, bool immediate)
+{
+    ReplicatedPropertySet* set = PropertiesOf(entity);
+    if (!set)
+        return;
+    MarkIfChanged(entity, ReplicatedPropertySet::kPosXZ,
+                  set->SetVector(ReplicatedPropertySet::kPosXZ, position, immediate));
+    MarkIfChanged(entity, ReplicatedPropertySet::kPosY, set->SetFloat(ReplicatedPropertySet::kPosY, position.y, immediate));
+}
+
+void EntityMPPropSetRotation(Entity* entity, const Vector& angles, bool immediate)
+{
+    EntityMPPropSetVec(entity, ReplicatedPropertySet::kRot, angles, immediate);
+}
+
+void EntityMPPropSetLocation(Entity* entity, const Matrix& location, bool immediate)
+{
+    Vector position;
+    Vector angles;
+    Vector scale;
+    location.Decompose(position, angles, scale);
+    EntityMPPropSetPosition(entity, position, immediate);
+    EntityMPPropSetRotation(entity, angles, immediate);
+}
+
+void EntityMPPropSetFloat(Entity* entity, uint32_t index, float value, bool immediate)
+{
+    if (ReplicatedPropertySet* set = PropertiesOf(entity))
+        MarkIfChanged(entity, index, set->SetFloat(index, value, immediate));
+}
+
+void EntityMPPropSetBool(Entity* entity, uint32_t index, bool value, bool immediate)
+{
+    if (ReplicatedPropertySet* set = PropertiesOf(entity))
+        MarkIfChanged(entity, index, set->SetBool(index, value, immediate));
+}
+
+void EntityMPPropSetVec(Entity* entity, uint32_t index, const Vector& value, bool immediate)
+{
+    if (ReplicatedPropertySet* set = PropertiesOf(entity))
+        MarkIfChanged(entity, index, set->SetVector(index, value, immediate));
+}
+
+void EntityMPPropSetVec3(Entity* entity, uint32_t index, const Vector3& value, bool immediate)
+{
+    EntityMPPropSetVec(entity, index, Vector(value.x, value.y, value.z, 1.0f), immediate);
+}
+
+void EntityMPPropSetInt(Entity* entity, uint32_t index, int32_t value, bool immediate)
+{
+    if (ReplicatedPropertySet* set = PropertiesOf(entity))
+        MarkIfChanged(entity, index, set->SetInt(index, value, immediate));
+}
+
+void EntityMPPropSetAnim(Entity* entity, uint32_t index, const ReplicatedAnim& value)
+{
+    if (ReplicatedPropertySet* set = PropertiesOf(entity))
+        MarkIfChanged(entity, index, set->SetAnim(index, value));
+}
+
+void EntityMPPropSetEntity(Entity* entity, uint32_t index, Entity* value)
+{
+    if (ReplicatedPropertySet* set = PropertiesOf(entity))
+        MarkIfChanged(entity, index, set->SetEntity(index, value));
+}
+
+void EntityMPPropSetEncAnimData(Entity* entity, uint32_t animIndex, uint32_t progressIndex, uint32_t packed)
+{
+    const uint32_t low = packed & 0x7Fu;
+    ReplicatedAnim anim;
+    anim.index = low == 0x7Fu ? uint8_t(255) : uint8_t(low);
+    anim.flags = (packed & 0x80u) ? 1 : 0;
+    anim.time = float((packed >> 8) & 0xFFu) / 255.0f;
+    EntityMPPropSetAnim(entity, animIndex, anim);
+    EntityMPPropSetFloat(entity, progressIndex, anim.time, false);
+}
+
+float EntityMPPropGetFloat(Entity* entity, uint32_t index)
+{
+    const ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->GetFloat(index) : 0.0f;
+}
+
+bool EntityMPPropGetBool(Entity* entity, uint32_t index)
+{
+    const ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set && set->GetBool(index);
+}
+
+Vector EntityMPPropGetVec(Entity* entity, uint32_t index)
+{
+    const ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->GetVector(index) : Vector(0, 0, 0, 0);
+}
+
+int32_t EntityMPPropGetInt(Entity* entity, uint32_t index)
+{
+    const ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->GetInt(index) : 0;
+}
+
+Entity* EntityMPPropGetEntity(Entity* entity, uint32_t index)
+{
+    const ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->GetEntity(index) : nullptr;
+}
+
+uint32_t EntityMPPropGetType(Entity* entity, uint32_t index)
+{
+    const ReplicatedPropertySet* set = PropertiesOf(entity);
+    return set ? set->GetType(index) : uint32_t(MPPROPTYPE_UNKNOWN);
 }

@@ -142,13 +142,13 @@ const ClassNames kClasses[] = {
      "SetTornOff SetMPAvatarMesh SetRootAnimProgress IncreaseDeleteGuardCounter DecreaseDeleteGuardCounter "
      "GetLayer SetLayer GetDistanceToBoundingBox GetTemplateGUID GetRadiusForTrigger SetRadiusForTrigger "
      "SetPlayerOwner GetPlayerOwner ReplicateAnimEnable ReplicateAnimDisable OnReplicatedAnim "
-     "OnReplicatedAnimProgress",
-     "MPPropHasChanged MPPropHasChangedPosition MPPropHasChangedRotation MPPropRaisePositionFlag "
-     "MPPropRaiseRotationFlag MPPropRaiseFlag MPPropClearPositionFlag MPPropClearRotationFlag MPPropClearFlag "
-     "MPPropAddFloat MPPropAddBool MPPropAddVec MPPropAddInt MPPropAddEntity MPPropAddAnim MPPropSetPosition "
-     "MPPropSetRotation MPPropSetLocation MPPropSetFloat MPPropSetBool MPPropSetVec MPPropSetVec3 MPPropSetInt "
-     "MPPropSetAnim MPPropSetEntity MPPropSetEncAnimData MPPropGetFloat MPPropGetBool MPPropGetVec MPPropGetInt "
-     "MPPropGetEntity MPPropGetType"},
+     "OnReplicatedAnimProgress MPPropHasChanged MPPropHasChangedPosition MPPropHasChangedRotation "
+     "MPPropRaisePositionFlag MPPropRaiseRotationFlag MPPropRaiseFlag MPPropClearPositionFlag "
+     "MPPropClearRotationFlag MPPropClearFlag MPPropAddFloat MPPropAddBool MPPropAddVec MPPropAddInt "
+     "MPPropAddEntity MPPropAddAnim MPPropSetPosition MPPropSetRotation MPPropSetLocation MPPropSetFloat "
+     "MPPropSetBool MPPropSetVec MPPropSetVec3 MPPropSetInt MPPropSetAnim MPPropSetEntity MPPropSetEncAnimData "
+     "MPPropGetFloat MPPropGetBool MPPropGetVec MPPropGetInt MPPropGetEntity MPPropGetType",
+     ""},
     {"AnimationSoundSyncObject", "Instance AddSoundEvent Clear", ""},
     {"AnimationParams",
      "Instance LoadDefaults Flags Id AttackTime AutoFinishTime SpeedMultiplier StartTimeOffset OverrideProgress "

@@ -8,6 +8,7 @@
 #include "engine/scene/roads/RoadTestSupport.h"
 
 #include "scene/EntityManager.h"
+#include "scene/ReplicatedPropertySet.h"
 #include "scene/TriggerEntity.h"
 #include "scene/TriggerTracking.h"
 #include "script/ScriptBindingModules.h"
@@ -207,6 +208,69 @@ TEST_F(EntityKindScriptTest, TriggersAnswerWhatIsInsideThem)
     TriggerTracking::StopTracking(mover);
 }
 
+// The replicated properties of an entity's set as scripts add, set and read
+// them; an entity without a set answers the defaults.
+TEST_F(EntityKindScriptTest, ReplicatedPropertiesAreAddedSetAndRead)
+{
+    Entity* unit = Place(scene_.template_, "Unit", Vector(0, 0, 0, 1));
+    Place(scene_.template_, "Target", Vector(5, 0, 0, 1));
+    Place(scene_.template_, "Plain", Vector(9, 0, 0, 1));
+    ReplicatedPropertySet set(unit);
+    unit->SetReplicationDescriptor(&set);
+    ASSERT_TRUE(Run("unit = gEntityManager:FindEntityByName('Unit') plain = gEntityManager:FindEntityByName('Plain')\n"
+                    "target = gEntityManager:FindEntityByName('Target')"));
+    const Row rows[] = {
+        {"", "plain:MPPropAddFloat(1, MPPROPTYPE_FLOAT, 0, 0, 1, 0.01, 'Fuel')", "-1"},
+        {"", "plain:MPPropGetVec(0).x .. ',' .. plain:MPPropGetType(0) .. ',' .. tostring(plain:MPPropGetEntity(0))",
+         "0,0,nil"},
+        {"", "unit:MPPropGetType(0) .. ',' .. unit:MPPropGetType(1) .. ',' .. unit:MPPropGetType(2)", "9,3,5"},
+        // 0 to 255 travels in 9 bits: 300 fits.
+        {"ammo = unit:MPPropAddInt(300, MPPROPTYPE_INT, 0, 0, 255, 'Ammo')", "ammo .. ',' .. unit:MPPropGetInt(ammo)",
+         "3,300"},
+        {"fuel = unit:MPPropAddFloat(0.5, MPPROPTYPE_FLOAT, 0, 0, 1, 0.01, 'Fuel')",
+         "fuel .. ',' .. unit:MPPropGetFloat(fuel) .. ',' .. unit:MPPropGetType(fuel)", "4,0.5,2"},
+        {"unit:MPPropSetRotation(Vector(0, -90, 0, 1), true)", "unit:MPPropGetVec(2).y", "270"},
+        {"unit:MPPropSetPosition(Vector(3, 4, 5, 1), true)",
+         "unit:MPPropGetVec(0).x .. ',' .. unit:MPPropGetFloat(1) .. ',' .. tostring(unit:MPPropHasChangedPosition())",
+         "3,4,true"},
+        {"unit:SetLocalPosition3(7, 0, 8) unit:MPPropSetLocation(unit:GetLocalLocationMatrix(), false)",
+         "unit:MPPropGetVec(0).z", "8"},
+        {"armed = unit:MPPropAddBool(false, MPPROPTYPE_BOOL, 0, 'Armed') unit:MPPropSetBool(armed, 1, false)",
+         "unit:MPPropGetBool(armed)", "true"},
+        {"aim = unit:MPPropAddEntity(MPPROPTYPE_ENTITY, MPPROPFLAG_CALLBACK, 'Aim') unit:MPPropSetEntity(aim, target)",
+         "rawequal(unit:MPPropGetEntity(aim), target)", "true"},
+        {"anim = unit:MPPropAddAnim(MPPROPTYPE_ANIM, 0, 'Anim') "
+         "progress = unit:MPPropAddFloat(0, MPPROPTYPE_FLOAT_ANIM_PROGRESS, 0, 0, 1, 0, 'Progress') "
+         "unit:MPPropSetEncAnimData(anim, progress, 0x80 + 5 + 255 * 256)",
+         "unit:MPPropGetFloat(progress)", "1"},
+        {"", "unit:MPPropGetInt(40) .. tostring(unit:MPPropGetBool(-1)) .. unit:MPPropGetType(4294967295)",
+         "0false0"},
+        {"unit:MPPropSetInt(40, 5, true) unit:MPPropRaiseFlag(ammo, MPPROPFLAG_OWNEDBYCLIENT) "
+         "unit:MPPropRaiseRotationFlag(MPPROPFLAG_DISABLELERP) unit:MPPropClearRotationFlag(MPPROPFLAG_DISABLELERP)",
+         "unit:MPPropHasChanged(40)", "false"},
+    };
+    ExpectRows(rows);
+    EXPECT_EQ(set.GetFlags(3), uint32_t(MPPROPFLAG_OWNEDBYCLIENT));
+    EXPECT_EQ(set.GetFlags(2), 0u);
+    EXPECT_EQ(set.GetAnim(uint32_t(set.GetAnimIndex())).index, 5);
+    EXPECT_EQ(set.GetAnim(uint32_t(set.GetAnimIndex())).flags, 1);
+    EXPECT_EQ(set.GetFloatStep(4), 1.0f / 127.0f);
+    // A value within 0.001 of the current one changes nothing and marks nothing.
+    unit->ClearReplicationMarks();
+    ASSERT_TRUE(Run("unit:MPPropSetFloat(fuel, 0.5004, false)"));
+    EXPECT_EQ(unit->GetChangedPropertiesMask(), 0u);
+    ASSERT_TRUE(Run("unit:MPPropSetFloat(fuel, 0.75, false)"));
+    EXPECT_EQ(unit->GetChangedPropertiesMask(), uint64_t(1) << 4);
+    // A target that dies reads as nil; a full set adds nothing more.
+    gEntityManager.DestroyEntity(gEntityManager.FindEntityByName("Target"));
+    EXPECT_TRUE(Truth("unit:MPPropGetEntity(aim) == nil"));
+    EXPECT_EQ(Number("(function() local last for i = 1, 60 do last = unit:MPPropAddBool(true, MPPROPTYPE_BOOL, 0, 'B') end "
+                     "return last end)()"),
+              -1);
+    EXPECT_EQ(set.GetCount(), ReplicatedPropertySet::kMaxProperties);
+    unit->SetReplicationDescriptor(nullptr);
+}
+
 TEST_F(EntityKindScriptTest, WrongArgumentKindsAreScriptErrors)
 {
     Place(scene_.template_, "A", Vector(0, 0, 0, 1));
@@ -234,6 +298,9 @@ TEST_F(EntityKindScriptTest, WrongArgumentKindsAreScriptErrors)
         {"a:OnReplicatedAnim(Vector(), 0)", "Entity expected, got Vector"},
         {"LuaProcTgtAnimPointer:Instance():Set(a)", "ProceduralTargetingAnimation expected, got Entity"},
         {"MeshEntity.MountEntity(a, 'bone', a)", "MeshEntity expected, got Entity"},
+        {"a:MPPropSetVec(0, 5, true)", "Vector expected, got number"},
+        {"a:MPPropSetLocation(Vector(), true)", "Matrix expected, got Vector"},
+        {"a:MPPropSetEntity(0, Vector())", "Entity expected, got Vector"},
     };
     for (const auto& w : wrong) {
         const std::string error = ErrorOf(w.code);
