@@ -1,11 +1,13 @@
 #include "Engine/bindings/EngineEntityScriptFunctions.h"
 
+#include "Engine/CameraServices.h"
 #include "Engine/Game.h"
 #include "Engine/GameTimer.h"
 #include "Engine/MeshEngineServices.h"
 #include "core/base/GameConsole.h"
 #include "net/Player.h"
 #include "scene/Entity.h"
+#include "scene/camera/GameCameraController.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
 #include "script/bindings/EntityKindScriptFunctions.h"
@@ -41,6 +43,13 @@ void EntityReplicateAnimDisable(Entity* entity)
 {
     if (auto* mesh = dynamic_cast<MeshEntity*>(entity))
         DisableRootAnimationReplication(mesh);
+}
+
+GameCameraController* GameGetCameraController(Game*)
+{
+    GameCameraController* controller = GetGameCameraController();
+    WatchScriptValue(controller, "GameCameraController");
+    return controller;
 }
 
 void ProcTgtAnimSetTimer(ProceduralTargetingAnimation* animation, GameTimer* timer)

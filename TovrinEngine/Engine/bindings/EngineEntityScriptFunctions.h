@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class Entity;
+class Game;
+class GameCameraController;
 class GameTimer;
 class Player;
 class ProceduralTargetingAnimation;
@@ -16,4 +18,6 @@ Player* EntityGetPlayerOwner(Entity* entity);
 // Nothing for an entity that is no mesh entity; slots outside 0 .. 254 are none.
 void EntityReplicateAnimEnable(Entity* entity, Entity* target, int32_t animationSlot, int32_t progressSlot);
 void EntityReplicateAnimDisable(Entity* entity);
+// The Game's camera controller (watched: its value empties when it goes).
+GameCameraController* GameGetCameraController(Game* game);
 void ProcTgtAnimSetTimer(ProceduralTargetingAnimation* animation, GameTimer* timer);

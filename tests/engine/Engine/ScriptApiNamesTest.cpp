@@ -50,8 +50,8 @@ const ClassNames kClasses[] = {
      "EnableControllerInput IsDIControllerPresent AppendDIDeviceName AppendDIKeyName GetDIControllerAnalogInput "
      "GetNewTap GetNewTapForUIElement IsTapWithinUIElement GetNextReleasedTap IsTapStillActive GetTapPosition "
      "CancelTapAsClick MarkTapRetrieved SetActiveUIScreen GetActiveUIScreen SetPreFSEUIScreen GetPreFSEUIScreen "
-     "SetLoadingUIScreen IsStandaloneBuild IsGameConsoleActive AppendGameConsoleLine BindKey RemoveAllKeyBinds",
-     "GetCameraController"},
+     "SetLoadingUIScreen IsStandaloneBuild IsGameConsoleActive AppendGameConsoleLine BindKey RemoveAllKeyBinds GetCameraController",
+     ""},
     {"SequenceSystem",
      "Enable StartSequence StopAllSequences Log GetSequenceCount GetSequenceIndex GetSequenceName GetTracksCount "
      "GetTrackName GetActionsCount GetActionName GetParamCount GetParamName GetParamType GetBoolParamValue "
