@@ -4,7 +4,9 @@
 # seconds of game time and rolls the barrel round the yard step by step on the
 # game clock until a full circle is done, without a script error; it also
 # reads the settings helper and calls the game's own script module (the
-# rotating shield's angle search).
+# rotating shield's angle search), makes a crate again from its template's
+# GUID, gathers the crates next to a crate, and watches the barrel leave its
+# starting place and come back with a vicinity monitor.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -28,6 +30,14 @@ grep -q "Demo.lua: a shield attacked from 10 and 20 degrees turns to 355 (game e
     echo "the demo script did not reach the game's script module"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
 grep -q "Demo.lua: the yard holds Crate01 at (-4, 3), Crate02 at (-3, 5), Crate03 at (24, -12); the scene root has [0-9]* entities" "$work/log.txt" || {
     echo "the demo script did not read the yard's entities"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: Crate01's template GUID makes a Crate" "$work/log.txt" || {
+    echo "the demo script did not make a crate from its template GUID"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: the crates within 3 of Crate01: Crate01, Crate02$" "$work/log.txt" || {
+    echo "the demo script's gatherer did not find the two near crates"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: the barrel left its starting place" "$work/log.txt" || {
+    echo "the vicinity monitor did not see the barrel leave"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: the barrel is back at its starting place" "$work/log.txt" || {
+    echo "the vicinity monitor did not see the barrel come back"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
 grep -q "Demo.lua: the camera target rises to" "$work/log.txt" || {
     echo "the demo script did not move the camera's target"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
 grep -q "Demo.lua: played the sound entry MainScreenButtonPressed" "$work/log.txt" || {
