@@ -17,20 +17,11 @@ uint32_t RangeBits(float span)
     return uint32_t(bits);
 }
 
-float NormalisedAngle(float degrees)
-{
-    return std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f);
-}
+float NormalisedAngle(float degrees) { return std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f); }
 
-bool IsVectorType(uint32_t type)
-{
-    return type >= MPPROPTYPE_VEC_ANGLEY && type <= MPPROPTYPE_VEC_POSXZ;
-}
+bool IsVectorType(uint32_t type) { return type >= MPPROPTYPE_VEC_ANGLEY && type <= MPPROPTYPE_VEC_POSXZ; }
 
-bool IsFloatType(uint32_t type)
-{
-    return type >= MPPROPTYPE_FLOAT && type <= MPPROPTYPE_FLOAT_ANIM_PROGRESS;
-}
+bool IsFloatType(uint32_t type) { return type >= MPPROPTYPE_FLOAT && type <= MPPROPTYPE_FLOAT_ANIM_PROGRESS; }
 
 bool SameValue(uint32_t type, const ReplicatedValue& a, const ReplicatedValue& b)
 {
@@ -73,10 +64,7 @@ Vector ReducedVector(uint32_t type, const Vector& v)
 
 } // namespace
 
-void ReplicatedPropertySet::SetReplicationLagTime(int64_t microseconds)
-{
-    gLagTime = microseconds;
-}
+void ReplicatedPropertySet::SetReplicationLagTime(int64_t microseconds) { gLagTime = microseconds; }
 
 ReplicatedPropertySet::ReplicatedPropertySet(const Entity* entity)
 {
@@ -112,8 +100,8 @@ int ReplicatedPropertySet::Add(uint32_t type, uint32_t flags, const char* name)
     return count_++;
 }
 
-int ReplicatedPropertySet::AddFloat(float value, uint32_t type, uint32_t flags, float minimum, float maximum,
-                                    float step, const char* name)
+int ReplicatedPropertySet::AddFloat(
+    float value, uint32_t type, uint32_t flags, float minimum, float maximum, float step, const char* name)
 {
     const int index = Add(type, flags, name);
     if (index < 0)
@@ -131,8 +119,8 @@ int ReplicatedPropertySet::AddFloat(float value, uint32_t type, uint32_t flags, 
     return index;
 }
 
-int ReplicatedPropertySet::AddInt(int32_t value, uint32_t type, uint32_t flags, int32_t minimum, int32_t maximum,
-                                  const char* name)
+int ReplicatedPropertySet::AddInt(
+    int32_t value, uint32_t type, uint32_t flags, int32_t minimum, int32_t maximum, const char* name)
 {
     const int index = Add(type, flags, name);
     if (index < 0)
@@ -161,10 +149,7 @@ int ReplicatedPropertySet::AddVector(const Vector& value, uint32_t type, uint32_
     return index;
 }
 
-int ReplicatedPropertySet::AddEntity(uint32_t flags, const char* name)
-{
-    return Add(MPPROPTYPE_ENTITY, flags, name);
-}
+int ReplicatedPropertySet::AddEntity(uint32_t flags, const char* name) { return Add(MPPROPTYPE_ENTITY, flags, name); }
 
 int ReplicatedPropertySet::AddAnim(uint32_t flags, const char* name)
 {

@@ -1,9 +1,6 @@
 #include "script/LuaProcTgtAnimPointer.h"
 
-LuaProcTgtAnimPointer* LuaProcTgtAnimPointer::Instance()
-{
-    return new LuaProcTgtAnimPointer;
-}
+LuaProcTgtAnimPointer* LuaProcTgtAnimPointer::Instance() { return new LuaProcTgtAnimPointer; }
 
 LuaProcTgtAnimPointer* LuaProcTgtAnimPointer::Instance(ProceduralTargetingAnimation* target)
 {

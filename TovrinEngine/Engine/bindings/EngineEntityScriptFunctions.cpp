@@ -14,17 +14,11 @@
 
 namespace {
 
-uint8_t Slot(int32_t slot)
-{
-    return slot >= 0 && slot < 255 ? uint8_t(slot) : uint8_t(255);
-}
+uint8_t Slot(int32_t slot) { return slot >= 0 && slot < 255 ? uint8_t(slot) : uint8_t(255); }
 
 } // namespace
 
-void EntitySetPlayerOwner(Entity* entity, Player* player)
-{
-    entity->SetPlayerOwner(player);
-}
+void EntitySetPlayerOwner(Entity* entity, Player* player) { entity->SetPlayerOwner(player); }
 
 Player* EntityGetPlayerOwner(Entity* entity)
 {
@@ -59,10 +53,10 @@ void ProcTgtAnimSetTimer(ProceduralTargetingAnimation* animation, GameTimer* tim
         uint32_t flags;
     };
     const Clock clocks[] = {
-        {&gGame.GetGameTimer(), ANIMFLAG_GAMETIME},
-        {&gGame.GetGameplayTimer(), ANIMFLAG_GAMEPLAYTIME},
-        {&gGame.GetSmoothGameTimer(), ANIMFLAG_SMOOTHGAMETIME},
-        {&gGame.GetSmoothGameplayTimer(), ANIMFLAG_SMOOTHGAMEPLAYTIME},
+        { &gGame.GetGameTimer(), ANIMFLAG_GAMETIME },
+        { &gGame.GetGameplayTimer(), ANIMFLAG_GAMEPLAYTIME },
+        { &gGame.GetSmoothGameTimer(), ANIMFLAG_SMOOTHGAMETIME },
+        { &gGame.GetSmoothGameplayTimer(), ANIMFLAG_SMOOTHGAMEPLAYTIME },
     };
     if (!timer) {
         animation->SetTimer(nullptr);
@@ -75,5 +69,6 @@ void ProcTgtAnimSetTimer(ProceduralTargetingAnimation* animation, GameTimer* tim
             return;
         }
     }
-    gConsole.PrintWarningf(4, "%s", "ProceduralTargetingAnimation:SetTimer: only the Game's clocks can drive an animation");
+    gConsole.PrintWarningf(
+        4, "%s", "ProceduralTargetingAnimation:SetTimer: only the Game's clocks can drive an animation");
 }

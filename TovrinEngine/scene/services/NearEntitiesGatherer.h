@@ -25,7 +25,6 @@
 #include <cstdint>
 
 class Entity;
-class SectorGrid;
 
 // Whether an entity of that type is selected by the type mask.
 bool EntityTypeMaskMatches(uint32_t entityType, uint32_t typeMask);
@@ -54,12 +53,8 @@ public:
     // Null outside 0 .. count - 1 and for an entity that died since.
     Entity* GetEntity(int index) const;
 
-    // The grid the queries walk (tests give their own; null: the entity manager's).
-    static void SetGrid(SectorGrid* grid);
-
 private:
-    template <class Test>
-    void Gather(uint32_t typeMask, const BoundingBox4& area, Test test);
+    template <class Test> void Gather(uint32_t typeMask, const BoundingBox4& area, Test test);
 
     DynArray<SafePointer<Entity>> entities_;
 };

@@ -49,7 +49,7 @@ protected:
     bool Run(const std::string& code) { return gLuaWrapper.ExecuteString(code.c_str()) == 1; }
 
     struct Scene : scenetest::SceneTest {
-        void TestBody() override {}
+        void TestBody() override { }
         using SceneTest::Make;
         using SceneTest::SetUp;
         using SceneTest::TearDown;
@@ -84,12 +84,12 @@ TEST_F(EngineEntityScriptTest, EngineAdditionsRefuseWrongKindsAndLeaveOtherKinds
     // No Game controller outside a running Game.
     EXPECT_EQ(Eval("gGame:GetCameraController()"), "nil");
     const char* wrong[][2] = {
-        {"unit:SetPlayerOwner(unit)", "Player expected, got Entity"},
-        {"unit:ReplicateAnimEnable(Vector(), 0, 0)", "Entity expected, got Vector"},
-        {"InGameUIEntity.SetUIElement(unit, nil)", "InGameUIEntity expected, got Entity"},
-        {"ProceduralTargetingAnimation.SetTimer(unit, gGame:GetGameplayTimer())",
-         "ProceduralTargetingAnimation expected, got Entity"},
-        {"Game.GetCameraController(unit)", "Game expected, got Entity"},
+        { "unit:SetPlayerOwner(unit)", "Player expected, got Entity" },
+        { "unit:ReplicateAnimEnable(Vector(), 0, 0)", "Entity expected, got Vector" },
+        { "InGameUIEntity.SetUIElement(unit, nil)", "InGameUIEntity expected, got Entity" },
+        { "ProceduralTargetingAnimation.SetTimer(unit, gGame:GetGameplayTimer())",
+            "ProceduralTargetingAnimation expected, got Entity" },
+        { "Game.GetCameraController(unit)", "Game expected, got Entity" },
     };
     for (const auto& w : wrong) {
         const std::string code = std::string("ok, message = pcall(function() ") + w[0] + " end)";

@@ -35,7 +35,7 @@ protected:
         scene_.SetUp();
         arm_ = scene_.Hold(meshtest::MakeMeshTemplate(kArm));
         gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
-        StartWith({&tolua_CoreScript_open, &tolua_EntityScript_open});
+        StartWith({ &tolua_CoreScript_open, &tolua_EntityScript_open });
     }
     void TearDown() override
     {
@@ -43,13 +43,10 @@ protected:
         scene_.TearDown();
         LuaTest::TearDown();
     }
-    MeshEntity* MakeMesh(const char* name)
-    {
-        return static_cast<MeshEntity*>(scene_.MakeFrom(arm_, nullptr, name, 0));
-    }
+    MeshEntity* MakeMesh(const char* name) { return static_cast<MeshEntity*>(scene_.MakeFrom(arm_, nullptr, name, 0)); }
 
     struct Scene : scenetest::SceneTest {
-        void TestBody() override {}
+        void TestBody() override { }
         using SceneTest::Hold;
         using SceneTest::Make;
         using SceneTest::MakeFrom;
@@ -72,20 +69,20 @@ TEST_F(MeshScriptTest, TargetingAnimationsEmptyTheirScriptValuesWhenTheMeshGoes)
         const char* expression;
         const char* expected;
     } rows[] = {
-        {"", "tolua.type(aim) .. ',' .. tostring(held:IsNull())", "ProceduralTargetingAnimation,false"},
-        {"", "rawequal(held:Get(), aim)", "true"},
-        {"", "tank:StartProceduralTargetingAnimation('tail', 0)", "nil"},
-        {"", "tank:StartProceduralTargetingAnimation(nil, 0)", "nil"},
-        {"", "aim:GetTargetPoint(point)", "false"},
+        { "", "tolua.type(aim) .. ',' .. tostring(held:IsNull())", "ProceduralTargetingAnimation,false" },
+        { "", "rawequal(held:Get(), aim)", "true" },
+        { "", "tank:StartProceduralTargetingAnimation('tail', 0)", "nil" },
+        { "", "tank:StartProceduralTargetingAnimation(nil, 0)", "nil" },
+        { "", "aim:GetTargetPoint(point)", "false" },
         // The x, y, z form builds the point (w 1); the vector form is its fall-back.
-        {"aim:SetTargetPoint(1, 2, 3)", "tostring(aim:GetTargetPoint(point)) .. point.y .. point.w", "true21"},
-        {"aim:SetTargetPoint(Vector(4, 5, 6, 1))", "tostring(aim:GetTargetPoint(nil)) .. ',' .. tostring(aim:GetTargetPoint(point) and point.x)",
-         "true,4"},
-        {"aim:SetRotationVector(Vector(10, 20, 0, 0))", "aim:GetRotationVector().y", "20"},
-        {"aim:SetRotationLimits2(-10, 10, -45, 45) aim:SetRotationSpeed(30, 60) aim:SetRotationSlowDownZone(5, 5) "
-         "aim:EnableAxis(true, false) aim:EnableStabilizer(true) aim:SetRotationCallbackSpeed(1, 0.5) "
-         "aim:SetRotationCallbackListener(tank) aim:SetTargetEntity(nil)",
-         "aim:GetTargetPoint(point)", "false"},
+        { "aim:SetTargetPoint(1, 2, 3)", "tostring(aim:GetTargetPoint(point)) .. point.y .. point.w", "true21" },
+        { "aim:SetTargetPoint(Vector(4, 5, 6, 1))",
+            "tostring(aim:GetTargetPoint(nil)) .. ',' .. tostring(aim:GetTargetPoint(point) and point.x)", "true,4" },
+        { "aim:SetRotationVector(Vector(10, 20, 0, 0))", "aim:GetRotationVector().y", "20" },
+        { "aim:SetRotationLimits2(-10, 10, -45, 45) aim:SetRotationSpeed(30, 60) aim:SetRotationSlowDownZone(5, 5) "
+          "aim:EnableAxis(true, false) aim:EnableStabilizer(true) aim:SetRotationCallbackSpeed(1, 0.5) "
+          "aim:SetRotationCallbackListener(tank) aim:SetTargetEntity(nil)",
+            "aim:GetTargetPoint(point)", "false" },
     };
     for (const auto& row : rows) {
         ASSERT_TRUE(Run(row.code)) << row.code;
@@ -93,7 +90,8 @@ TEST_F(MeshScriptTest, TargetingAnimationsEmptyTheirScriptValuesWhenTheMeshGoes)
     }
     gEntityManager.DestroyEntity(tank);
     EXPECT_TRUE(Truth("held:IsNull() and held:Get() == nil"));
-    EXPECT_NE(ErrorOf("aim:SetTargetPoint(1, 2, 3)").find("the ProceduralTargetingAnimation is gone"), std::string::npos)
+    EXPECT_NE(
+        ErrorOf("aim:SetTargetPoint(1, 2, 3)").find("the ProceduralTargetingAnimation is gone"), std::string::npos)
         << ErrorOf("aim:SetTargetPoint(1, 2, 3)");
     // Handed on, the dead value is nil.
     ASSERT_TRUE(Run("held:Set(aim)"));
@@ -113,19 +111,21 @@ TEST_F(MeshScriptTest, ChildrenMountOnSubobjectsByNameOrIndex)
         const char* expression;
         const char* expected;
     } rows[] = {
-        {"tank:GetHierarchySubobjectIndex('Arm') .. ',' .. tank:GetHierarchySubobjectIndex('Tail') .. ',' .. "
-         "tank:GetHierarchySubobjectIndex(nil)",
-         "1,-1,-1"},
-        {"tank:MountEntity('Arm', gun)", "true"},
-        {"tank:MountEntity(0, lamp, gun:GetLocalLocationMatrix())", "true"},
-        {"tank:MountEntity('Arm', stranger)", "false"},
-        {"tank:MountEntity(1, nil)", "false"},
-        {"tank:MountEntity(7, stranger)", "false"},
-        {"(function() tank:UpdateMountedObjects() tank:GetGlobalHierarchyPositionVector(1, at) return at.y end)()", "1"},
-        {"(function() tank:GetGlobalHierarchyPositionVector(9, at) return at.y end)()", "0"},
-        {"(function() tank:GetGlobalHierarchyPositionVector(1, nil) return 'written nowhere' end)()", "written nowhere"},
-        {"tank:GetLocalHierarchyPosition(1) ~= nil", "true"},
-        {"tank:GetLocalCollisionBoundingBox() ~= nil", "true"},
+        { "tank:GetHierarchySubobjectIndex('Arm') .. ',' .. tank:GetHierarchySubobjectIndex('Tail') .. ',' .. "
+          "tank:GetHierarchySubobjectIndex(nil)",
+            "1,-1,-1" },
+        { "tank:MountEntity('Arm', gun)", "true" },
+        { "tank:MountEntity(0, lamp, gun:GetLocalLocationMatrix())", "true" },
+        { "tank:MountEntity('Arm', stranger)", "false" },
+        { "tank:MountEntity(1, nil)", "false" },
+        { "tank:MountEntity(7, stranger)", "false" },
+        { "(function() tank:UpdateMountedObjects() tank:GetGlobalHierarchyPositionVector(1, at) return at.y end)()",
+            "1" },
+        { "(function() tank:GetGlobalHierarchyPositionVector(9, at) return at.y end)()", "0" },
+        { "(function() tank:GetGlobalHierarchyPositionVector(1, nil) return 'written nowhere' end)()",
+            "written nowhere" },
+        { "tank:GetLocalHierarchyPosition(1) ~= nil", "true" },
+        { "tank:GetLocalCollisionBoundingBox() ~= nil", "true" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(Text("tostring(" + std::string(row.expression) + ")"), row.expected) << row.expression;
@@ -145,7 +145,8 @@ TEST_F(MeshScriptTest, ShaderPresetsAreSetByName)
     ASSERT_TRUE(Run("tank:SetShaderPreset('Night')"));
     EXPECT_EQ(tank->GetCurrentShaderPreset(), 2u);
     EXPECT_STREQ(tank->GetShaderPresetText(), "Night");
-    EXPECT_TRUE(Truth("tank:HasShaderPreset('iPad2') and not tank:HasShaderPreset('Dusk') and not tank:HasShaderPreset(nil)"));
+    EXPECT_TRUE(
+        Truth("tank:HasShaderPreset('iPad2') and not tank:HasShaderPreset('Dusk') and not tank:HasShaderPreset(nil)"));
     ASSERT_TRUE(Run("tank:SetCustomTemporaryShaderPreset('iPad2') tank:TemporarySetShaderPreset('Night', 1)"));
     EXPECT_EQ(tank->GetCurrentShaderPreset(), 1u);
     ASSERT_TRUE(Run("tank:TemporarySetShaderPreset('Default', 0) tank:SetShaderPreset(nil) "
@@ -153,7 +154,8 @@ TEST_F(MeshScriptTest, ShaderPresetsAreSetByName)
     EXPECT_EQ(tank->GetCurrentShaderPreset(), 0u);
     ASSERT_TRUE(Run("MeshEntity:TemporarySetShaderPresetForAllMeshes('Night', 0)"));
     EXPECT_EQ(other->GetCurrentShaderPreset(), 2u);
-    ASSERT_TRUE(Run("MeshEntity:TemporarySetShaderPresetForAllMeshes(nil, 0) MeshEntity:ReturnAllMeshesToDefaultShaderPreset()"));
+    ASSERT_TRUE(Run(
+        "MeshEntity:TemporarySetShaderPresetForAllMeshes(nil, 0) MeshEntity:ReturnAllMeshesToDefaultShaderPreset()"));
     EXPECT_EQ(other->GetCurrentShaderPreset(), 0u);
     EXPECT_EQ(Number("tank:GetReplicatedEncAnimData()"), double(tank->GetReplicatedEncAnimData()));
 }
