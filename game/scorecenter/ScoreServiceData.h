@@ -48,8 +48,10 @@ public:
     NameString targetScene;
     // Listed with neutral texts in place of its title and description.
     bool isInvisible = false;
-    // Not stored: set by the score service client from the service's answer.
+    // Not stored: set by the score service client from the service's answer
+    // (the share done, 0 to 100; unlocked at 100).
     bool unlocked = false;
+    uint32_t percent = 0;
 };
 
 // Owns its records; reading the list again replaces them.
