@@ -4,9 +4,11 @@
 #include "game/scorecenter/ScoreServiceConnection.h"
 
 #include "ui/UIList.h"
+#include "ui/UIRecipe.h"
 
 #include "core/base/GameConsole.h"
 
+#include <algorithm>
 #include <string>
 
 AchievementsTab::AchievementsTab(ScoreServiceAchievementsConfig* request) : ScoreCenterTab(request) {}
@@ -89,6 +91,14 @@ void AchievementsTab::FillList()
         SetChildLocalizedText(entry, "Description", hidden ? kHiddenDescription : data->description.c_str());
         const AchievementsImage& image = data->unlocked ? data->image : data->grayImage;
         SetChildPicture(entry, "Icon", image.file.c_str(), image.x, image.y, image.tilesX, image.tilesY);
+        const uint32_t percent = data->unlocked ? 100u : std::min(data->percent, 100u);
+        if (UIElement* bar = entry->FindElementByName(kBarName)) {
+            const UIElementRecipe* recipe = bar->GetRecipe();
+            const Vector full = recipe ? recipe->GetSize() : bar->GetRenderSize();
+            bar->SetSize(full.x * float(percent) / 100.0f, full.y);
+            if (percent == 0)
+                bar->Hide();
+        }
         if (data->unlocked)
             SetChildLocalizedText(entry, "Progress", kUnlockedKey);
         else

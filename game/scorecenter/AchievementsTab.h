@@ -2,8 +2,9 @@
 // AchievementsTab: the score centre's Achievements tab. Its page holds the
 // list "AchievementsList"; each listed achievement is an entry made from the
 // list's subrecipe "AchievementEntry" with the texts "Title", "Description"
-// and "Progress" and the picture "Icon" (the unlocked picture, or the
-// locked one). An invisible achievement that is still locked shows neutral
+// and "Progress", the picture "Icon" (the unlocked picture, or the
+// locked one) and the bar "ProgressBar", as long as its recipe makes it times
+// the share done (hidden at 0). An invisible achievement that is still locked shows neutral
 // texts. Empty slots of the configuration are listed as nothing; an empty
 // list shows the list's empty text.
 //
@@ -26,6 +27,7 @@ public:
     static constexpr const char* kHiddenTitle = "ScoreService/HiddenAchievement";
     static constexpr const char* kHiddenDescription = "ScoreService/HiddenAchievementDesc";
     static constexpr const char* kUnlockedKey = "ScoreService/Unlocked";
+    static constexpr const char* kBarName = "ProgressBar";
 
     explicit AchievementsTab(ScoreServiceAchievementsConfig* request);
 

@@ -44,7 +44,9 @@ ScoreCenterScreen::ScoreCenterScreen(UIElement* built, ScoreCenterNotifier* noti
         tabs_->AddTabs(0);
         tabs_->SelectTab(current_);
         tabs_->SetListener(this);
-        tabs_->SetPosition(480.0f, 320.0f);
+        // The middle of the layout (of a 960 x 640 one, the place the first
+        // layouts had it at).
+        tabs_->SetPosition(UIScreen::GetLayoutWidth() * 0.5f, UIScreen::GetLayoutHeight() * 0.5f);
 
         notifier_ = notifier;
         notifier = nullptr;
@@ -200,6 +202,16 @@ void ScoreCenterScreen::Update()
                 leaderboards->Tick();
     if (ScoreCenterTab* achievements = slots_[SLOT_ACHIEVEMENTS].controller.get())
         achievements->Tick();
+    if (notifier_)
+        notifier_->Update();
+}
+
+void ScoreCenterScreen::Draw(uint32_t backbufferWidth, uint32_t backbufferHeight, uint64_t uiTime,
+                             uint64_t gameplayTime, const float pointer[4])
+{
+    UIScreen::Draw(backbufferWidth, backbufferHeight, uiTime, gameplayTime, pointer);
+    if (notifier_ && !notifier_->IsHidden())
+        notifier_->Draw(backbufferWidth, backbufferHeight, uiTime, gameplayTime, pointer);
 }
 
 bool ScoreCenterScreen::OnKeyChar(int8_t character)

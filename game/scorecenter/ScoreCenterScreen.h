@@ -49,7 +49,12 @@ public:
     void Close();
     // Opens the screen on the current tab.
     void Show() override;
+    // The tabs' ticks, then the notifier's step.
     void Update() override;
+    // The screen, then its notifier over it (the notifier is no screen of
+    // the Game's: the score centre draws and steps it).
+    void Draw(uint32_t backbufferWidth, uint32_t backbufferHeight, uint64_t uiTime, uint64_t gameplayTime,
+              const float pointer[4]) override;
     // True when a tab took the character (Enter, taken by the screen, answers false).
     bool OnKeyChar(int8_t character) override;
 

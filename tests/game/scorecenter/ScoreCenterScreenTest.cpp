@@ -290,6 +290,7 @@ TEST_F(ScoreCenterScreenTest, AchievementsTabListsTheServiceAnswer)
 
 TEST_F(ScoreCenterScreenTest, NoAnswerWithinTheTimeOutListsOfflineWithOneWarning)
 {
+    LogCapture log;
     MakeScreen(std::make_unique<ScriptedTransport>("", true));
     screen_->Show();
     auto* tab = screen_->GetController(ScoreCenterScreen::SLOT_ACHIEVEMENTS);
@@ -303,7 +304,8 @@ TEST_F(ScoreCenterScreenTest, NoAnswerWithinTheTimeOutListsOfflineWithOneWarning
     EXPECT_EQ(tab->GetState(), ScoreCenterTab::kStateOffline);
     ScoreCenterNotifier* notifier = screen_->GetNotifier();
     EXPECT_FALSE(notifier->IsHidden());
-    EXPECT_EQ(notifier->GetMessageCount(), 1u);
+    EXPECT_EQ(notifier->GetState(), ScoreCenterNotifier::STATE_SLIDING_DOWN) << "the screen steps its notifier";
+    EXPECT_EQ(log.Count("Notify added ScoreService/InternetConnectionProblem"), 1);
     UIList* list = AchievementsList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetEntryCount(), 3) << "listed, all locked";
@@ -313,7 +315,8 @@ TEST_F(ScoreCenterScreenTest, NoAnswerWithinTheTimeOutListsOfflineWithOneWarning
     // unreachable, and the second warning is not queued.
     screen_->SelectTab(0);
     EXPECT_EQ(tab->GetState(), ScoreCenterTab::kStateOffline);
-    EXPECT_EQ(notifier->GetMessageCount(), 1u);
+    EXPECT_EQ(notifier->GetMessageCount(), 0u);
+    EXPECT_EQ(log.Count("Notify added"), 1);
 }
 
 TEST_F(ScoreCenterScreenTest, WithoutAClientTheTabReportsOfflineAtOnce)
