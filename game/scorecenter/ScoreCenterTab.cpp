@@ -10,8 +10,9 @@
 #include "ui/UIPicture.h"
 #include "ui/UITextBase.h"
 
+#include "Engine/Game.h"
+
 #include "core/base/GameConsole.h"
-#include "core/base/Time.h"
 
 #include <cstdio>
 
@@ -47,7 +48,7 @@ void ScoreCenterTab::SetClock(Clock clock)
 
 float ScoreCenterTab::Now()
 {
-    return gClock ? gClock() : Time::Now().ToSeconds();
+    return gClock ? gClock() : gGame.GetSmoothGameTimer().GetTimeSeconds();
 }
 
 bool ScoreCenterTab::HasTab() const

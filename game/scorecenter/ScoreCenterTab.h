@@ -8,7 +8,9 @@
 //
 // Time-out: a request not done 20 s after StartTimer gives the connection
 // warning and the offline state (-198), unless a message is already on
-// screen. The clock is the engine's (seconds), replaceable for tests.
+// screen. The clock is the one the UI's animations run on (the Game's
+// smooth clock, seconds, which follows a fixed frame time), replaceable for
+// tests.
 //
 // Application thread.
 
@@ -82,7 +84,7 @@ public:
     // The client every tab asks (null: the service counts as unreachable).
     static void SetConnection(ScoreServiceConnection* connection);
     static ScoreServiceConnection* GetConnection();
-    // The clock in seconds (null: the engine's clock).
+    // The clock in seconds (null: the Game's smooth clock).
     using Clock = float (*)();
     static void SetClock(Clock clock);
     static float Now();
