@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end: the demo mission played with its abilities (as the services
-# report run plays it), then the demo score service (score_host) on that
-# player's game services and `tessary --score-centre --score-service URL`:
+# End-to-end: the demo mission played by taps (the README's mission: its
+# repairs unlock MilitaryNurse), then the demo score service (score_host) on
+# that player's game services and `tessary --score-centre --score-service URL`:
 # the score centre opens over the first scene, its Achievements tab asks the
 # service once and its frame shows each achievement's share as the services
 # report gives it (ScoreCentreFrames.py). Then the same with a launch
@@ -13,13 +13,13 @@ tessary=$1
 pack=$2
 score_host=$3
 demo=$4
-abilities=$5
+taps=$5
 frames_check=$(cd "$(dirname "$0")" && pwd)/ScoreCentreFrames.py
 export PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(cd "$(dirname "$0")/.." && pwd)"
 host=""
 source "$(dirname "$0")/../DemoMissionRun.sh"
 
-play_demo_mission won --quit-after-mission 3 --frames 8000 --input "$abilities"
+play_demo_mission won --quit-after-mission 3 --frames 8000 --input "$taps"
 "$tessary" --services-report --documents "$work/won-documents" > "$work/report.txt"
 cat "$work/report.txt"
 

@@ -3,8 +3,9 @@
 # and each listed achievement's green progress bar is as long as the share
 # the game services report for it (the bar is 700 pixels at 100 %; rows in
 # the order of data/scorecenter/ScoreServiceAchievementsConfig.json, 96
-# pixels apart from y 140). With --offline no bar shows and the notifier's
-# warning panel (dark amber) hangs at the top.
+# pixels apart from y 140); an achievement at 100 % shows its coloured
+# picture, the others their gray one. With --offline no bar shows and the
+# notifier's warning panel (dark amber) hangs at the top.
 # Usage: ScoreCentreFrames.py REPORT.txt|--offline frame.png
 import re
 import sys
@@ -54,6 +55,10 @@ def main():
         # The bar's rounded ends take a few pixels; a share of 0 shows none.
         if abs(got - want) > 12 or (want == 0 and got > 0):
             problems.append(f"{name}: bar {got} pixels, expected {want} ({shares.get(name, 0)} %)")
+        r, g, b, _ = pixel(194, LIST_TOP + ROW_HEIGHT * row + 46)
+        coloured = max(r, g, b) - min(r, g, b) > 60
+        if coloured != (shares.get(name, 0) >= 100):
+            problems.append(f"{name}: its picture is {'coloured' if coloured else 'gray'} at {shares.get(name, 0)} %")
     if expected_from == "--offline":
         amber = sum(1 for x in range(340, 940, 4) for y in range(20, 120, 4)
                     if (lambda p: p[0] > p[2] + 25 and p[1] > p[2] + 10 and p[0] < 120)(pixel(x, y)))
