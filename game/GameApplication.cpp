@@ -4,6 +4,7 @@
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/LevelsList.h"
+#include "game/scorecenter/ScoreCenterEntry.h"
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/mission/SinglePlayerMission.h"
 #include "game/online/GameCenterBridge.h"
@@ -309,11 +310,13 @@ void GameApplication::OnInit()
     // also outline group 2.
     gGame.SetOutlineMask(IsHighEndDevice() ? 6u : 2u);
     screen_.Show();
+    ScoreCenterEntry::Start();
 }
 
 void GameApplication::OnClose()
 {
     RecordMissionEnd();
+    ScoreCenterEntry::Shutdown();
     // The profile's stores are written before the engine's threads stop.
     SetCurrentProfile(nullptr);
     profile_.reset();
@@ -406,6 +409,7 @@ void GameApplication::OnSceneLoaded()
     }
     battle_.OnSceneLoaded();
     arena_.OnSceneLoaded(missionSquad_);
+    ScoreCenterEntry::OnSceneLoaded();
     // A level's mission and an arena's wave manager have built the road path
     // already, and the squad stands on it: building it again would pull the
     // road from under it.

@@ -13,6 +13,7 @@
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"
 #include "game/launch/TessaryLaunch.h"
+#include "game/scorecenter/ScoreCenterEntry.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
@@ -56,6 +57,8 @@ struct Options {
     std::string eventLog;
     std::string arena;
     std::string level;
+    bool scoreCentre = false;
+    std::string scoreService;
     bool fixedStep = false;
     double quitAfterMission = -1.0;
     bool seedGiven = false;
@@ -111,6 +114,8 @@ void PrintUsage(FILE* out)
                  "                      line per event with its logic step\n"
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
                  "  --level NAME        after the first scene, play the level list's level of scene NAME\n"
+                 "  --score-centre      open the score centre over the first scene\n"
+                 "  --score-service URL the score service's address (http://host:port; default: the launch settings')\n"
                  "                      (DemoMission); the event log ends with how it ended and its score\n"
                  "  --fixed-step        one logic step of 1/15 s per frame, whatever the wall clock: with --seed\n"
                  "                      a headless run plays as fast as the machine can and repeats exactly\n"
@@ -281,6 +286,11 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--level") {
             if (const char* v = value())
                 options.level = v;
+        } else if (arg == "--score-centre") {
+            options.scoreCentre = true;
+        } else if (arg == "--score-service") {
+            if (const char* v = value())
+                options.scoreService = v;
         } else if (arg == "--fixed-step") {
             options.fixedStep = true;
         } else if (arg == "--quit-after-mission") {
@@ -660,6 +670,9 @@ int main(int argc, char** argv)
     TessaryLaunchOptions launchOptions = options.launch;
     launchOptions.documentsFolder = options.shell.documentsFolder;
     TessaryLaunch launch(&engine.Settings(), launchOptions);
+    ScoreCenterEntry::Configure(options.scoreService.empty() ? launch.Settings().scoreServiceHost : options.scoreService,
+                                launch.Settings().scoreServiceGameId, launch.Settings().scoreServiceGameSecret,
+                                options.scoreCentre);
     TessaryApplicationThread application(kProductTitle, engine.Services(), launch.Online());
     TessaryAppDelegate shell(application, engine.Renderer(), launch.Settings(), launch.Services());
     int status = shell.Run(options.shell);

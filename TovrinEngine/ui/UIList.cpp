@@ -1,11 +1,15 @@
 #include "ui/UIList.h"
 
 #include "ui/UIAction.h"
+#include "ui/UIButton.h"
+#include "ui/UIClickHandler.h"
 #include "ui/UICommand.h"
 #include "ui/UIDrawing.h"
 #include "ui/UIScreen.h"
 
 #include "render/RenderTask.h"
+
+#include "ui/UIRecipe.h"
 
 #include "core/base/GameConsole.h"
 #include "core/base/Time.h"
@@ -84,6 +88,177 @@ void UIList::SetMoreEntries(UIElement* element, float x)
     UICommand<&UIList::ExecuteCommand> command(UICOMMAND_LIST_SET_MORE_ENTRIES, this, kPointerBytes + 4);
     command.Write(element);
     command.Write(x);
+}
+
+// --- entries from the list's recipe -------------------------------------------------------------
+
+namespace {
+
+// Entries, buttons and icons of a list carry the list flag 128.
+constexpr uint32_t kListEntryFlag = UIFLAG_INTERNAL_FRUSTUMCULL;
+constexpr float kLoadingTurnTime = 1.0f;
+constexpr uint32_t kLoadingTurnFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_REPEAT;
+
+} // namespace
+
+UIElement* UIList::BuildSubrecipe(const char* name, float* height, float* x) const
+{
+    const UIElementRecipe* recipe = GetRecipe();
+    const UIElementRecipe* sub = recipe && name ? recipe->FindRecipeByName(NameString(name)) : nullptr;
+    if (!sub || sub == recipe)
+        return nullptr;
+    if (height)
+        *height = sub->GetSize().y;
+    if (x)
+        *x = sub->GetPosition().x;
+    return sub->CreateElementTree(GetRecipeTemplate(), 0, true);
+}
+
+void UIList::Reset(bool keepScroll)
+{
+    if (content_) {
+        UIElement* old = content_;
+        content_ = nullptr;
+        old->Release();
+    }
+    auto* content = new UIElement();
+    content->RaiseFlag(UIFLAG_TRANSPARENT);
+    content->SetDefaultActionFlags(0, true);
+    entries_.clear();
+    content_ = content;
+    contentHeight_ = 0.0f;
+    itemCount_ = 0;
+    highlightSet_ = false;
+    AddChild(content);
+    PostElement(UICOMMAND_LIST_SET_CONTENT, content);
+    PostFloat(UICOMMAND_LIST_SET_CONTENT_HEIGHT, 0.0f);
+    PostUnsigned(UICOMMAND_LIST_SET_ITEM_COUNT, 0);
+    if (!keepScroll) {
+        scrollOffset_ = 0.0f;
+        PostFloat(UICOMMAND_LIST_SET_SCROLL_POSITION, 0.0f);
+    }
+    if (UIElement* fixed = fixedEntry_.Get())
+        fixed->Release();
+    fixedEntry_ = nullptr;
+    fixedEntryIndex_ = -1;
+}
+
+UIElement* UIList::AddEntry(const char* subrecipeName, bool fixed)
+{
+    float height = 0.0f;
+    UIElement* entry = BuildSubrecipe(subrecipeName, &height);
+    if (!entry)
+        return nullptr;
+    if (!content_)
+        Reset(true);
+    entry->RaiseFlag(kListEntryFlag);
+    const int32_t index = itemCount_;
+    AddEntry(entry, height, false);
+    entries_.emplace_back(entry);
+    if (fixed && !fixedEntry_.Get()) {
+        float ignored = 0.0f;
+        if (UIElement* marker = BuildSubrecipe(kFixedEntryName, &ignored)) {
+            fixedEntryIndex_ = index;
+            marker->RaiseFlag(UIFLAG_DRAWPENDINGUIELEMENTSBEFORE);
+            fixedEntry_ = marker;
+            const float entryHeight = itemCount_ > 0 ? contentHeight_ / float(itemCount_) : 0.0f;
+            const UIElementRecipe* own = GetRecipe();
+            visibleEntryCount_ = entryHeight > 0.0f && own ? int32_t(own->GetSize().y / entryHeight) : 0;
+            PostUnsigned(UICOMMAND_LIST_SET_HIGHLIGHTED, uint32_t(fixedEntryIndex_));
+            SetMarker(marker, uint32_t(visibleEntryCount_));
+        }
+    }
+    return entry;
+}
+
+UIElement* UIList::GetEntry(int32_t index) const
+{
+    return index >= 0 && index < GetEntryCount() ? entries_[size_t(index)].Get() : nullptr;
+}
+
+void UIList::ShowLoadingIcon()
+{
+    if (!loadingIcon_.Get()) {
+        UIElement* icon = BuildSubrecipe(kLoadingIconName);
+        if (icon) {
+            AddChild(icon);
+            loadingIcon_ = icon;
+        }
+    }
+    if (UIElement* icon = loadingIcon_.Get()) {
+        icon->RemoveAllActions(3);
+        icon->Rotate(kLoadingTurnTime, 360.0f, kLoadingTurnFlags, 3);
+        icon->Rotate(0.0f, 0.0f, kLoadingTurnFlags, 3);
+        icon->Show();
+    }
+    if (UIElement* empty = emptyText_.Get())
+        empty->Hide();
+}
+
+void UIList::HideLoadingIcon()
+{
+    if (UIElement* icon = loadingIcon_.Get())
+        icon->Hide();
+}
+
+void UIList::PlaceMoreEntriesButton()
+{
+    if (UIElement* button = moreEntriesButton_.Get())
+        button->SetPosition(appMoreEntriesX_, contentHeight_ + moreEntriesHeight_ * 0.5f);
+}
+
+void UIList::CreateMoreEntriesButton()
+{
+    if (moreEntriesButton_.Get())
+        return;
+    UIElement* button = BuildSubrecipe(kMoreEntriesName, &moreEntriesHeight_, &appMoreEntriesX_);
+    if (!button)
+        return;
+    button->RaiseFlag(kListEntryFlag);
+    moreEntriesButton_ = button;
+    PlaceMoreEntriesButton();
+    SetMoreEntries(button, appMoreEntriesX_);
+}
+
+void UIList::SetMoreEntriesHandler(UIClickHandler* handler)
+{
+    UIElement* button = moreEntriesButton_.Get();
+    if (button && button->IsUIButton())
+        static_cast<UIButton*>(button)->SetClickHandler(handler);
+    else
+        delete handler;
+}
+
+void UIList::ShowMoreEntriesButton()
+{
+    if (UIElement* button = moreEntriesButton_.Get()) {
+        PlaceMoreEntriesButton();
+        button->Show();
+    }
+}
+
+void UIList::HideMoreEntriesButton()
+{
+    if (UIElement* button = moreEntriesButton_.Get())
+        button->Hide();
+}
+
+void UIList::HideMoreEntriesAndShowLoading()
+{
+    HideMoreEntriesButton();
+    ShowLoadingIcon();
+}
+
+void UIList::ShowEmptyText()
+{
+    if (!emptyText_.Get()) {
+        UIElement* text = BuildSubrecipe(kEmptyTextName);
+        if (!text)
+            return;
+        AddChild(text);
+        emptyText_ = text;
+    }
+    emptyText_.Get()->Show();
 }
 
 bool UIList::OnMouseDown()

@@ -18,8 +18,12 @@
 
 #include "ui/UIElement.h"
 
-#include <cstdint>
+#include "core/containers/SafePointer.h"
 
+#include <cstdint>
+#include <vector>
+
+class UIClickHandler;
 class UICommandReader;
 
 class UIList : public UIElement {
@@ -59,6 +63,44 @@ public:
     float GetApplicationContentHeight() const { return contentHeight_; }
     int32_t GetApplicationItemCount() const { return itemCount_; }
 
+    // --- entries from the list's own recipe (application thread) ----------------------------
+    static constexpr const char* kFixedEntryName = "FixedEntry";
+    static constexpr const char* kLoadingIconName = "LoadingIcon";
+    static constexpr const char* kMoreEntriesName = "MoreEntriesButton";
+    static constexpr const char* kEmptyTextName = "ListEmptyText";
+    // A new, empty content element (the old one released); the scroll goes
+    // back to the top unless keepScroll; the fixed entry is released.
+    void Reset(bool keepScroll);
+    // An entry built from the subrecipe of that name of the list's recipe,
+    // below the others (flag 128 raised); null, nothing changed, when the
+    // recipe has no such subrecipe. The first entry added fixed, when the
+    // recipe has "FixedEntry", is the player's own line: the "FixedEntry"
+    // element (hidden, on the list itself) stands for it while it is
+    // scrolled out of view.
+    UIElement* AddEntry(const char* subrecipeName, bool fixed);
+    UIElement* GetEntry(int32_t index) const;
+    int32_t GetEntryCount() const { return int32_t(entries_.size()); }
+    UIElement* GetFixedEntry() const { return fixedEntry_.Get(); }
+    int32_t GetFixedEntryIndex() const { return fixedEntryIndex_; }
+    int32_t GetVisibleEntryCount() const { return visibleEntryCount_; }
+    float GetApplicationScrollOffset() const { return scrollOffset_; }
+    // The spinning icon ("LoadingIcon", made on first use); hides the empty text.
+    void ShowLoadingIcon();
+    void HideLoadingIcon();
+    UIElement* GetLoadingIcon() const { return loadingIcon_.Get(); }
+    // The more-entries button ("MoreEntriesButton"), made once, below the entries.
+    void CreateMoreEntriesButton();
+    // The button takes the handler (its old ones deleted); nothing without a button.
+    void SetMoreEntriesHandler(UIClickHandler* handler);
+    void ShowMoreEntriesButton();
+    void HideMoreEntriesButton();
+    void HideMoreEntriesAndShowLoading();
+    UIElement* GetMoreEntriesButton() const { return moreEntriesButton_.Get(); }
+    // The empty-list text ("ListEmptyText", made on first use).
+    void ShowEmptyText();
+    UIElement* GetEmptyText() const { return emptyText_.Get(); }
+    virtual void OnScrollRestored() {}
+
     // --- touches (application thread; each posts its command) ---------------------------------
     bool WantsDrag() override { return true; }
     bool OnMouseDown() override;
@@ -97,8 +139,23 @@ private:
     // content, marker and more-entries elements may be released on their own.
     bool HasRenderChild(const UIElement* element) const;
 
+    // An element built from the list's subrecipe of that name (null when none);
+    // the height its recipe gives goes to height.
+    UIElement* BuildSubrecipe(const char* name, float* height = nullptr, float* x = nullptr) const;
+    void PlaceMoreEntriesButton();
+
     // application side
     UIElement* content_ = nullptr;
+    std::vector<SafePointer<UIElement>> entries_;
+    SafePointer<UIElement> fixedEntry_;
+    SafePointer<UIElement> loadingIcon_;
+    SafePointer<UIElement> moreEntriesButton_;
+    SafePointer<UIElement> emptyText_;
+    int32_t fixedEntryIndex_ = -1;
+    int32_t visibleEntryCount_ = -1;
+    float scrollOffset_ = 0.0f;
+    float appMoreEntriesX_ = 0.0f;
+    float moreEntriesHeight_ = 0.0f;
     float contentHeight_ = 0.0f;
     int32_t itemCount_ = 0;
     bool highlightSet_ = false;

@@ -1156,6 +1156,8 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
         return "sound_table";
     if (name == "InGameStore.bin")
         return "in_game_store";
+    if (name == "ScoreServiceAchievementsConfig.bin" || name == "ScoreServiceLeaderboardsConfig.bin")
+        return "score_service_config";
     if (extension == ".lua")
         return "script_chunk";
     if (extension == ".adpcm" || extension == ".wav")

@@ -66,6 +66,9 @@ bool LaunchSettings::Load(const std::string& path)
         {"Push scramble key", &pushScrambleKey},
         {"Analytics account", &analyticsAccount},
         {"Analytics key", &analyticsKey},
+        {"Score service host", &scoreServiceHost},
+        {"Score service game id", &scoreServiceGameId},
+        {"Score service game secret", &scoreServiceGameSecret},
     };
     bool valid = true;
     for (const auto& field : fields) {

@@ -35,6 +35,10 @@
 //   "Push game tag"               four lower-case letters naming the game to it
 //   "Push add marker"             9 characters, "Push remove marker" 12, and
 //   "Push scramble key"           16 hexadecimal digits: the push server's own
+//   "Score service host"          the score service's base address ("http://host:port";
+//                                 empty: the score centre is offline)
+//   "Score service game id"       the game's account at the score service, and
+//   "Score service game secret"   its secret, sent with every request, never logged
 //   "Analytics account"           7 lower-case letters and
 //   "Analytics key"               8 letters and digits: the analytics session's
 //                                 (empty: analytics stay off)
@@ -71,6 +75,9 @@ struct LaunchSettings {
     std::string pushScrambleKey;
     std::string analyticsAccount;
     std::string analyticsKey;
+    std::string scoreServiceHost;
+    std::string scoreServiceGameId;
+    std::string scoreServiceGameSecret;
 
     // Reads the file; values it lacks keep their defaults. False (logged by
     // key name, never by value) when the file is missing, malformed or holds

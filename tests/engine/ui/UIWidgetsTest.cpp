@@ -726,6 +726,136 @@ TEST_F(UIContainerRecipeTest, TabsShowOnePageAndLayTheirButtonsOut)
     EXPECT_TRUE(tabs->GetPage(1)->IsVisible());
 }
 
+// --- the list's entries from its own recipe ----------------------------------------------------------
+
+// A list 120 high of rows 30 high: its subrecipes are the row, the fixed
+// entry, the loading icon, the more-entries button and the empty text.
+class UIListRecipeTest : public UIAppSideTest {
+protected:
+    void SetUp() override
+    {
+        RegisterUIClasses();
+        UIElementRecipe* list = Node(new UIListRecipe(), "Scores", Vector(100, 120, 0, 0));
+        UIElementRecipe* row = Node(new UIElementRecipe(), "Row", Vector(100, 30, 0, 0));
+        row->AddChild(TextRecipe("Name", ""));
+        list->AddChild(row);
+        list->AddChild(Node(new UIElementRecipe(), UIList::kFixedEntryName, Vector(100, 30, 0, 0)));
+        list->AddChild(Node(new UIPictureRecipe(), UIList::kLoadingIconName, Vector(16, 16, 0, 0)));
+        list->AddChild(Node(new UIButtonRecipe(), UIList::kMoreEntriesName, Vector(80, 40, 0, 0), Vector(10, 0, 0, 1)));
+        list->AddChild(TextRecipe(UIList::kEmptyTextName, "Nothing here"));
+        root_.AddChild(list);
+        tree_ = UIElement::CreateFromRecipeObject(&root_, nullptr, nullptr, true);
+        Own(tree_);
+        list_ = dynamic_cast<UIList*>(tree_->FindElementByName("Scores"));
+        ASSERT_NE(list_, nullptr);
+        list_->Reset(false);
+    }
+
+    UIScreenRecipe root_;
+    UIElement* tree_ = nullptr;
+    UIList* list_ = nullptr;
+};
+
+TEST_F(UIListRecipeTest, EntriesStackFromTheirSubrecipeAndOneFixedEntryStandsForTheOwnLine)
+{
+    EXPECT_EQ(list_->AddEntry("NoSuchRow", false), nullptr);
+    EXPECT_EQ(list_->GetEntryCount(), 0);
+    EXPECT_EQ(list_->GetApplicationContentHeight(), 0.0f);
+
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(list_->AddEntry("Row", i >= 2), nullptr) << i;
+    ASSERT_EQ(list_->GetEntryCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(list_->GetEntry(i)->GetRenderPosition().y, 30.0f * float(i)) << i;
+        EXPECT_TRUE(list_->GetEntry(i)->GetFlags() & 128u) << i;
+        EXPECT_EQ(list_->GetEntry(i)->GetParent(), list_->GetContent()) << i;
+    }
+    EXPECT_EQ(list_->GetApplicationContentHeight(), 120.0f);
+    EXPECT_EQ(list_->GetEntry(4), nullptr);
+
+    // The first entry added fixed makes the fixed entry; the second does not.
+    EXPECT_EQ(list_->GetFixedEntryIndex(), 2);
+    UIElement* fixed = list_->GetFixedEntry();
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->GetParent(), list_) << "on the list, not in the scrolled content";
+    EXPECT_FALSE(fixed->IsVisible());
+    EXPECT_TRUE(fixed->GetFlags() & UIFLAG_DRAWPENDINGUIELEMENTSBEFORE);
+    EXPECT_EQ(list_->GetVisibleEntryCount(), 4) << "120 high, rows of 30";
+}
+
+TEST_F(UIListRecipeTest, ResetEmptiesTheListAndKeepsTheScrollOnlyWhenAsked)
+{
+    list_->AddEntry("Row", true);
+    for (int i = 0; i < 9; ++i)
+        list_->AddEntry("Row", false);
+    list_->TouchBegan(0.0f);
+    list_->TouchMoved(Vector(0.5f, 0.5f, 0, 1));
+    list_->TouchMoved(Vector(0.5f, 0.45f, 0, 1));
+    const float scrolled = list_->GetScrollPosition();
+    ASSERT_LT(scrolled, -1.0f);
+    UIElement* oldContent = list_->GetContent();
+
+    list_->Reset(true);
+    EXPECT_EQ(list_->GetScrollPosition(), scrolled);
+    EXPECT_NE(list_->GetContent(), oldContent);
+    EXPECT_EQ(list_->GetContent()->GetFirstChild(), nullptr);
+    EXPECT_EQ(list_->GetEntryCount(), 0);
+    EXPECT_EQ(list_->GetApplicationItemCount(), 0);
+    EXPECT_EQ(list_->GetContentHeight(), 0.0f) << "posted to the render side";
+    EXPECT_EQ(list_->GetFixedEntry(), nullptr);
+    EXPECT_EQ(list_->GetFixedEntryIndex(), -1);
+
+    // A new fixed entry can be made after the reset.
+    list_->AddEntry("Row", true);
+    EXPECT_NE(list_->GetFixedEntry(), nullptr);
+    list_->Reset(false);
+    EXPECT_EQ(list_->GetScrollPosition(), 0.0f);
+}
+
+TEST_F(UIListRecipeTest, LoadingIconMoreEntriesButtonAndEmptyText)
+{
+    EXPECT_EQ(list_->GetEmptyText(), nullptr) << "made on first use";
+    list_->ShowEmptyText();
+    UIElement* empty = list_->GetEmptyText();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->IsVisible());
+
+    list_->ShowLoadingIcon();
+    UIElement* icon = list_->GetLoadingIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->IsVisible());
+    EXPECT_FALSE(empty->IsVisible()) << "the loading icon hides the empty text";
+    auto turns = Actions(*icon, 3);
+    ASSERT_EQ(turns.size(), 2u) << "a turn over a second and back at once";
+    EXPECT_FLOAT_EQ(turns[0]->GetDuration(), 1.0f);
+    EXPECT_FLOAT_EQ(turns[1]->GetDuration(), 0.0f);
+    list_->ShowLoadingIcon();
+    EXPECT_EQ(Actions(*icon, 3).size(), 2u) << "shown again: still one turn";
+    list_->HideLoadingIcon();
+    EXPECT_FALSE(icon->IsVisible());
+
+    for (int i = 0; i < 3; ++i)
+        list_->AddEntry("Row", false);
+    list_->CreateMoreEntriesButton();
+    UIElement* more = list_->GetMoreEntriesButton();
+    ASSERT_NE(more, nullptr);
+    list_->CreateMoreEntriesButton();
+    EXPECT_EQ(list_->GetMoreEntriesButton(), more) << "made once";
+    EXPECT_EQ(more->GetRenderPosition().x, 10.0f);
+    EXPECT_EQ(more->GetRenderPosition().y, 90.0f + 20.0f) << "below the entries, half its height down";
+    ClickLog log;
+    list_->SetMoreEntriesHandler(new UIClickHandler(&log, -5));
+    ASSERT_TRUE(more->OnMouseClick());
+    EXPECT_EQ(log.ids, std::vector<int32_t>{-5});
+
+    list_->AddEntry("Row", false);
+    list_->ShowMoreEntriesButton();
+    EXPECT_EQ(more->GetRenderPosition().y, 120.0f + 20.0f) << "placed again below the new entry";
+    list_->HideMoreEntriesAndShowLoading();
+    EXPECT_FALSE(more->IsVisible());
+    EXPECT_TRUE(icon->IsVisible());
+}
+
 TEST(UIRecipeClassTest, CharacterSpacingTakesTheLowResolutionOffset)
 {
     UITextRecipe recipe;

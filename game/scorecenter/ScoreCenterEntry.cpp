@@ -1,0 +1,95 @@
+#include "game/scorecenter/ScoreCenterEntry.h"
+
+#include "game/scorecenter/HttpScoreServiceTransport.h"
+#include "game/scorecenter/ScoreCenterScreen.h"
+#include "game/scorecenter/ScoreCenterTab.h"
+#include "game/scorecenter/ScoreServiceClient.h"
+
+#include "Engine/Game.h"
+
+#include "core/base/GameConsole.h"
+
+namespace {
+
+struct EntryState {
+    std::string address;
+    std::string gameId;
+    std::string gameSecret;
+    bool open = false;
+    bool opened = false;
+    std::unique_ptr<ScoreServiceClient> client;
+    ScoreCenterScreen* screen = nullptr;
+};
+
+EntryState& State()
+{
+    static EntryState state;
+    return state;
+}
+
+} // namespace
+
+void ScoreCenterEntry::Configure(const std::string& serviceAddress, const std::string& gameId,
+                                 const std::string& gameSecret, bool open)
+{
+    EntryState& state = State();
+    state.address = serviceAddress;
+    state.gameId = gameId;
+    state.gameSecret = gameSecret;
+    state.open = open;
+    state.opened = false;
+}
+
+void ScoreCenterEntry::Start()
+{
+    EntryState& state = State();
+    if (state.client || state.address.empty())
+        return;
+    auto transport = std::make_unique<HttpScoreServiceTransport>(state.address, state.gameId, state.gameSecret);
+    if (!transport->IsUsable()) {
+        gConsole.PrintErrorf(0, "ScoreCenter: the score service address %s is not http://host[:port]; the score "
+                                "centre is offline", state.address.c_str());
+        return;
+    }
+    state.client = std::make_unique<ScoreServiceClient>(std::move(transport));
+    ScoreCenterTab::SetConnection(state.client.get());
+    gConsole.Printf(SEVERITY_PRINT, 0, "ScoreCenter: the score service is %s", state.address.c_str());
+}
+
+void ScoreCenterEntry::OnSceneLoaded()
+{
+    EntryState& state = State();
+    if (!state.open || state.opened)
+        return;
+    state.opened = true;
+    auto* screen = new ScoreCenterScreen(kRecipeName, kNotifierRecipeName);
+    screen->SetName("ScoreCenter");
+    screen->SetUIResolution(gGame.GetScreenWidth(), gGame.GetScreenHeight());
+    if (!screen->GetTabs()) {
+        gConsole.PrintErrorf(0, "ScoreCenter: the recipe \"%s\" has no score centre", kRecipeName);
+        screen->Release();
+        return;
+    }
+    state.screen = screen;
+    gGame.SetOverlayUIScreen(screen);
+    screen->Show();
+    gConsole.Printf(SEVERITY_PRINT, 0, "ScoreCenter: opened on its %s tab", ScoreCenterScreen::kSlotNames[0]);
+}
+
+void ScoreCenterEntry::Shutdown()
+{
+    EntryState& state = State();
+    if (state.screen) {
+        if (gGame.GetOverlayUIScreen() == state.screen)
+            gGame.SetOverlayUIScreen(nullptr);
+        state.screen->Release();
+        state.screen = nullptr;
+    }
+    ScoreCenterTab::SetConnection(nullptr);
+    state.client.reset();
+}
+
+ScoreCenterScreen* ScoreCenterEntry::GetScreen()
+{
+    return State().screen;
+}

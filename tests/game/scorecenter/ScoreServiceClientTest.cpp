@@ -1,0 +1,231 @@
+// The score service client against the demo score service on a local server
+// (a port the system picks, over a scratch game services database): each
+// request's entries go out one at a time as the request takes them, and
+// the answers land in the request's lists and flags. A refused call leaves
+// its request waiting, is not sent again and makes the service unreachable.
+
+#include "engine/core/files/TestSupport.h"
+
+#include "DemoScoreService.h"
+
+#include "game/scorecenter/HttpScoreServiceTransport.h"
+#include "game/scorecenter/ScoreServiceAchievementsConfig.h"
+#include "game/scorecenter/ScoreServiceClient.h"
+#include "game/scorecenter/ScoreServiceLeaderboardsConfig.h"
+#include "game/scorecenter/ScoreServicePlayerRequests.h"
+
+#include "platform/services/GameServices.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kGameId = "test-game";
+constexpr const char* kSecret = "test-secret";
+
+std::u16string Units(const char16_t* text)
+{
+    return text ? std::u16string(text) : std::u16string();
+}
+
+class ScoreServiceClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The player's own records, as a played mission leaves them.
+        GameServices services(GameServices::DefaultPath(folder_.Path()));
+        ASSERT_TRUE(services.Open());
+        int code = 0;
+        std::string text;
+        ASSERT_TRUE(services.Authenticate(code, text));
+        ASSERT_TRUE(services.ReportAchievement("MilitaryNurse", 89.5, code, text));
+        ASSERT_TRUE(services.ReportAchievement("Repairman", 100.0, code, text));
+        ASSERT_TRUE(services.ReportScore("Campaign", 30000, code, text));
+
+        DemoScoreService::DemoData data;
+        data.rivals = {{"Kestrel", {{"Campaign", 48000}}}, {"Fen", {{"Campaign", 12000}}}, {"Tern", {{"Other", 5}}}};
+        data.friends = {{"Kestrel", "k@example.org", 0}};
+        data.challengers = {{"Fen", "", 12000}};
+        service_ = std::make_unique<DemoScoreService>(GameServices::DefaultPath(folder_.Path()), data, kGameId,
+                                                      kSecret);
+        service_->Mount(server_, nullptr);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    void TearDown() override
+    {
+        client_.reset();
+        while (!server_.is_running())
+            std::this_thread::yield();
+        server_.stop();
+        thread_.join();
+    }
+
+    ScoreServiceClient& Client(const char* secret = kSecret)
+    {
+        client_ = std::make_unique<ScoreServiceClient>(std::make_unique<HttpScoreServiceTransport>(
+            "http://127.0.0.1:" + std::to_string(port_), kGameId, secret));
+        return *client_;
+    }
+    // The tab's side and the client's, a frame at a time, until the request
+    // is done (at most frames).
+    bool Drive(ScoreServiceRequest& request, int frames = 20)
+    {
+        for (int i = 0; i < frames && !request.IsDone(); ++i) {
+            request.Update();
+            client_->Poll();
+            client_->Sync();
+        }
+        return request.IsDone();
+    }
+
+    testsupport::ScratchFolder folder_;
+    std::unique_ptr<DemoScoreService> service_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::unique_ptr<ScoreServiceClient> client_;
+};
+
+TEST_F(ScoreServiceClientTest, AchievementsGetTheirSharesAndUnlockedFlags)
+{
+    ScoreServiceAchievementsConfig request{ScoreServiceAchievementsConfig::NoFile{}};
+    for (const char* id : {"Repairman", "MilitaryNurse", "FirstBlood"}) {
+        auto* data = new AchievementsData();
+        data->achievementId = id;
+        data->unlocked = true;  // stale: the answer decides
+        request.GetParams().achievements.Add(data);
+    }
+    request.GetParams().achievements.Add(nullptr);
+    ScoreServiceClient& client = Client();
+    client.Attach(request);
+    client.Begin(request);
+    ASSERT_FALSE(request.IsDone());
+    ASSERT_TRUE(Drive(request));
+    EXPECT_EQ(client.GetCallsSent(), 1u);
+    EXPECT_TRUE(request.FindAchievement("Repairman")->unlocked);
+    EXPECT_EQ(request.FindAchievement("Repairman")->percent, 100u);
+    EXPECT_FALSE(request.FindAchievement("MilitaryNurse")->unlocked);
+    EXPECT_EQ(request.FindAchievement("MilitaryNurse")->percent, 89u);
+    EXPECT_FALSE(request.FindAchievement("FirstBlood")->unlocked) << "not reported: locked";
+    EXPECT_TRUE(client.IsReachable());
+}
+
+TEST_F(ScoreServiceClientTest, LeaderboardEntriesGoOutOneAtATimeAndFillTheResults)
+{
+    ScoreServiceLeaderboardsConfig request{ScoreServiceLeaderboardsConfig::NoFile{}};
+    auto* board = new LeaderboardData();
+    board->name = "Campaign";
+    request.GetParams().leaderboards.Add(board);
+    ScoreServiceClient& client = Client();
+    client.Attach(request);
+
+    request.QueueScoresRequest(0, 0, 2);
+    ASSERT_TRUE(Drive(request));
+    ASSERT_EQ(request.GetResults().size(), 2u);
+    EXPECT_EQ(Units(request.GetResults()[0].playerName), u"Kestrel");
+    EXPECT_EQ(request.GetResults()[0].rank, 1u);
+    EXPECT_EQ(request.GetResults()[1].score, 30000u);
+    EXPECT_EQ(request.GetResults()[1].deviceUser, 1);
+    EXPECT_TRUE(request.IsMoreAvailable()) << "Fen is past the two loaded";
+
+    // A submission goes before the load queued with it; the load sees it.
+    request.QueueScoresRequest(0, 0, 50);
+    request.SubmitScore(60000, 0);
+    request.QueueValueRequest(1);
+    ASSERT_TRUE(Drive(request));
+    EXPECT_EQ(client.GetCallsSent(), 4u);
+    ASSERT_EQ(request.GetResults().size(), 3u);
+    EXPECT_EQ(request.GetResults()[0].score, 60000u);
+    EXPECT_EQ(request.GetResults()[0].deviceUser, 1);
+    EXPECT_FALSE(request.IsMoreAvailable());
+    EXPECT_TRUE(request.GetValueAnswer());
+}
+
+TEST_F(ScoreServiceClientTest, PlayerRequestsAreAnsweredAndMarkedDone)
+{
+    ScoreServiceClient& client = Client();
+    ScoreServiceProfileRequest profile;
+    ScoreServiceFriendsRequest friends;
+    ScoreServiceChallengesRequest challenges;
+    for (ScoreServiceRequest* request : std::vector<ScoreServiceRequest*>{&profile, &friends, &challenges})
+        client.Attach(*request);
+
+    // Table: the profile's texts and the status the service gives them.
+    const struct {
+        const char16_t* name;
+        const char16_t* email;
+        uint32_t status;
+    } profiles[] = {{u"Ann", u"ann@example.org", 0}, {u"", u"x@y", 2}, {u"Ann", u"no-at-sign", 4}};
+    for (const auto& row : profiles) {
+        profile.SetProfile(row.name, row.email);
+        ASSERT_TRUE(Drive(profile));
+        EXPECT_EQ(profile.GetStatus(), row.status) << std::string(row.email, row.email + 3);
+    }
+
+    friends.Reset();
+    ASSERT_TRUE(Drive(friends));
+    ASSERT_EQ(friends.GetFriends().size(), 1u);
+    EXPECT_EQ(Units(friends.GetFriends()[0].name), u"Kestrel");
+    EXPECT_EQ(Units(friends.GetFriends()[0].email), u"k@example.org");
+
+    challenges.ListOpponents();
+    ASSERT_TRUE(Drive(challenges));
+    EXPECT_EQ(challenges.GetOpponentPoints(), 12000);
+}
+
+TEST_F(ScoreServiceClientTest, RefusedCallLeavesTheRequestWaitingAndIsNotSentAgain)
+{
+    ScoreServiceClient& client = Client("wrong secret");
+    ScoreServiceLeaderboardsConfig request{ScoreServiceLeaderboardsConfig::NoFile{}};
+    client.Attach(request);
+    request.QueueScoresRequest(0, 0, 50);
+    EXPECT_FALSE(Drive(request, 10));
+    EXPECT_EQ(client.GetCallsSent(), 1u);
+    EXPECT_EQ(client.GetCallsFailed(), 1u);
+    EXPECT_FALSE(client.IsReachable());
+    EXPECT_FALSE(request.IsReady()) << "the entry waits for an answer that never comes";
+
+    ScoreServiceFriendsRequest friends;
+    client.Attach(friends);
+    friends.Reset();
+    EXPECT_FALSE(Drive(friends, 10));
+    EXPECT_EQ(client.GetCallsSent(), 2u) << "a request without a queue is not asked again either";
+}
+
+TEST_F(ScoreServiceClientTest, AnswerForADetachedRequestIsDropped)
+{
+    ScoreServiceClient& client = Client();
+    auto friends = std::make_unique<ScoreServiceFriendsRequest>();
+    client.Attach(*friends);
+    friends->Reset();
+    client.Poll();  // sent
+    client.Detach(*friends);
+    friends.reset();
+    client.Sync();
+    client.Poll();  // the answer finds no request
+    EXPECT_EQ(client.GetCallsSent(), 1u);
+    EXPECT_EQ(client.GetCallsFailed(), 0u);
+}
+
+TEST(ScoreServiceTransportTest, OnlyPlainHttpAddressesAreUsable)
+{
+    const struct {
+        const char* address;
+        bool usable;
+    } table[] = {{"http://127.0.0.1:8080", true}, {"http://localhost", true}, {"http://host:0", false},
+                 {"http://host:99999", false},     {"https://host", false},   {"http://", false},
+                 {"http://host/path", false},      {"", false},               {"http://host:12x", false}};
+    for (const auto& row : table)
+        EXPECT_EQ(HttpScoreServiceTransport(row.address, "id", "secret").IsUsable(), row.usable) << row.address;
+}
+
+} // namespace

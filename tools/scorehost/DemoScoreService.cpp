@@ -1,0 +1,218 @@
+#include "DemoScoreService.h"
+
+#include "platform/services/GameServices.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+constexpr size_t kMaxFileBytes = 256 * 1024;
+
+// Tabs and line breaks would split a record.
+std::string Field(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return out;
+}
+
+bool ReadJson(const std::string& path, nlohmann::json& out, std::string& why)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        why = "cannot read " + path;
+        return false;
+    }
+    std::string text;
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= kMaxFileBytes;)
+        text.append(chunk, got);
+    std::fclose(in);
+    if (text.size() > kMaxFileBytes) {
+        why = path + " is longer than 256 KiB";
+        return false;
+    }
+    out = nlohmann::json::parse(text, nullptr, false);
+    if (out.is_discarded() || !out.is_object()) {
+        why = path + " is not a JSON object";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DemoScoreService::DemoScoreService(std::string databasePath, DemoData data, std::string gameId,
+                                   std::string gameSecret)
+    : databasePath_(std::move(databasePath)), data_(std::move(data)), gameId_(std::move(gameId)),
+      gameSecret_(std::move(gameSecret))
+{
+}
+
+bool DemoScoreService::LoadDemoData(const std::string& path, DemoData& out, std::string& why)
+{
+    nlohmann::json json;
+    if (!ReadJson(path, json, why))
+        return false;
+    try {
+        out = DemoData();
+        if (json.contains("playerName"))
+            out.playerName = json.at("playerName").get<std::string>();
+        for (const auto& rival : json.value("rivals", nlohmann::json::array())) {
+            Player player;
+            player.name = rival.at("name").get<std::string>();
+            for (const auto& score : rival.at("scores").items())
+                player.scores[score.key()] = score.value().get<int64_t>();
+            out.rivals.push_back(std::move(player));
+        }
+        for (const char* list : {"friends", "challengers"})
+            for (const auto& entry : json.value(list, nlohmann::json::array())) {
+                Contact contact;
+                contact.name = entry.at("name").get<std::string>();
+                contact.email = entry.value("email", std::string());
+                contact.points = entry.value("points", 0);
+                (std::string(list) == "friends" ? out.friends : out.challengers).push_back(std::move(contact));
+            }
+    } catch (const nlohmann::json::exception& error) {
+        why = path + ": " + error.what();
+        return false;
+    }
+    return true;
+}
+
+bool DemoScoreService::LoadCredentials(const std::string& settingsPath, std::string& gameId, std::string& secret,
+                                       std::string& why)
+{
+    nlohmann::json json;
+    if (!ReadJson(settingsPath, json, why))
+        return false;
+    const auto id = json.find("Score service game id");
+    const auto key = json.find("Score service game secret");
+    if (id == json.end() || key == json.end() || !id->is_string() || !key->is_string() ||
+        key->get<std::string>().empty()) {
+        why = settingsPath + " gives no \"Score service game id\" and \"Score service game secret\"";
+        return false;
+    }
+    gameId = id->get<std::string>();
+    secret = key->get<std::string>();
+    return true;
+}
+
+std::string DemoScoreService::Achievements() const
+{
+    GameServices services(databasePath_);
+    std::ostringstream out;
+    if (!services.OpenForReading())
+        return out.str();  // a player who never played: nothing reported yet
+    for (const GameServicesAchievement& achievement : services.LoadAchievements())
+        out << Field(achievement.identifier) << '\t' << int(std::floor(achievement.percent)) << '\n';
+    return out.str();
+}
+
+std::string DemoScoreService::Scores(const std::string& board, int count) const
+{
+    struct Line {
+        std::string name;
+        int64_t score;
+        bool self;
+    };
+    std::vector<Line> lines;
+    int64_t own = -1;
+    {
+        GameServices services(databasePath_);
+        if (services.OpenForReading())
+            for (const GameServicesScore& score : services.LoadScores())
+                if (score.leaderboard == board)
+                    own = std::max(own, score.value);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (const auto found = submitted_.find(board); found != submitted_.end())
+            own = std::max(own, found->second);
+    }
+    if (own >= 0)
+        lines.push_back({data_.playerName, own, true});
+    for (const Player& rival : data_.rivals)
+        if (const auto found = rival.scores.find(board); found != rival.scores.end())
+            lines.push_back({rival.name, found->second, false});
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.score > b.score; });
+    const size_t shown = std::min(lines.size(), size_t(std::clamp(count, 0, kMaxEntries)));
+    std::ostringstream out;
+    out << "more\t" << (lines.size() > shown ? 1 : 0) << '\n';
+    for (size_t i = 0; i < shown; ++i)
+        out << (i + 1) << '\t' << lines[i].score << '\t' << (lines[i].self ? 1 : 0) << '\t' << Field(lines[i].name)
+            << '\n';
+    return out.str();
+}
+
+void DemoScoreService::Submit(const std::string& board, int64_t score)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    int64_t& best = submitted_[board];
+    best = std::max(best, score);
+}
+
+void DemoScoreService::Mount(httplib::Server& server, std::FILE* log)
+{
+    auto logLock = std::make_shared<std::mutex>();
+    // Every answer checks the credentials first, then logs the path.
+    auto guarded = [this, log, logLock](auto answer) {
+        return [this, log, logLock, answer](const httplib::Request& request, httplib::Response& response) {
+            const bool allowed = request.get_header_value("X-Game-Id") == gameId_ &&
+                                 request.get_header_value("X-Game-Secret") == gameSecret_;
+            if (log) {
+                std::lock_guard<std::mutex> guard(*logLock);
+                std::fprintf(log, "GET %s %s\n", request.path.c_str(), allowed ? "200" : "403");
+                std::fflush(log);
+            }
+            if (!allowed) {
+                response.status = 403;
+                response.set_content("refused\n", "text/plain");
+                return;
+            }
+            response.set_content(answer(request), "text/plain; charset=utf-8");
+        };
+    };
+    auto number = [](const httplib::Request& request, const char* name, long fallback) {
+        const std::string text = request.get_param_value(name);
+        char* end = nullptr;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        return text.empty() || *end ? fallback : value;
+    };
+    server.Get("/v1/achievements", guarded([this](const httplib::Request&) { return Achievements(); }));
+    server.Get("/v1/scores", guarded([this, number](const httplib::Request& request) {
+                   return Scores(request.get_param_value("board"), int(number(request, "count", 50)));
+               }));
+    server.Get("/v1/submit", guarded([this, number](const httplib::Request& request) {
+                   Submit(request.get_param_value("board"), number(request, "score", 0));
+                   return std::string();
+               }));
+    server.Get("/v1/value", guarded([](const httplib::Request&) { return std::string("1\n"); }));
+    server.Get("/v1/profile", guarded([](const httplib::Request& request) {
+                   // 2: the name is taken (empty), 4: the address is malformed.
+                   if (request.get_param_value("name").empty())
+                       return std::string("2\n");
+                   const std::string email = request.get_param_value("email");
+                   return std::string(email.empty() || email.find('@') != std::string::npos ? "0\n" : "4\n");
+               }));
+    server.Get("/v1/friends", guarded([this](const httplib::Request&) {
+                   std::ostringstream out;
+                   for (const Contact& contact : data_.friends)
+                       out << Field(contact.name) << '\t' << Field(contact.email) << '\n';
+                   return out.str();
+               }));
+    server.Get("/v1/challenges", guarded([this](const httplib::Request&) {
+                   std::ostringstream out;
+                   for (const Contact& contact : data_.challengers)
+                       out << Field(contact.name) << '\t' << contact.points << '\n';
+                   return out.str();
+               }));
+}

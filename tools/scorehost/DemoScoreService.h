@@ -1,0 +1,71 @@
+#pragma once
+// The demo score service: our own stand-in for the outside score service,
+// served over HTTP by score_host (and by the tests' local servers). It
+// answers the score service client's requests (game/scorecenter/
+// ScoreServiceClient.h lists them and their text form) from the player's
+// game services database (achievements and their shares, the player's best
+// score of each leaderboard) and from a demo file of other players
+// (data/scorecenter/DemoScoreService.json: their scores, the player's
+// friends and challengers). Scores submitted to it are kept while it runs.
+//
+// Every request must carry the game's id and secret ("X-Game-Id",
+// "X-Game-Secret") as the launch settings give them; others get 403. The
+// secret is never logged. Each request's path goes to the request log.
+//
+// Threads: the server's; one lock guards what it keeps.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+class DemoScoreService {
+public:
+    struct Player {
+        std::string name;
+        std::map<std::string, int64_t> scores;  // by leaderboard
+    };
+    struct Contact {
+        std::string name;
+        std::string email;
+        int32_t points = 0;
+    };
+    struct DemoData {
+        std::string playerName = "You";
+        std::vector<Player> rivals;
+        std::vector<Contact> friends;
+        std::vector<Contact> challengers;
+    };
+    static constexpr int kMaxEntries = 500;
+
+    DemoScoreService(std::string databasePath, DemoData data, std::string gameId, std::string gameSecret);
+
+    // Reads the demo file; false with the reason when it is missing or malformed.
+    static bool LoadDemoData(const std::string& path, DemoData& out, std::string& why);
+    // The id and secret from a launch settings file ("Score service game id",
+    // "Score service game secret"); false with the reason.
+    static bool LoadCredentials(const std::string& settingsPath, std::string& gameId, std::string& secret,
+                                std::string& why);
+
+    // Registers the service's handlers; requests are logged to log (may be null).
+    void Mount(httplib::Server& server, std::FILE* log);
+
+    // The answers, without HTTP (params by name).
+    std::string Achievements() const;
+    std::string Scores(const std::string& board, int count) const;
+    void Submit(const std::string& board, int64_t score);
+
+private:
+    std::string databasePath_;
+    DemoData data_;
+    std::string gameId_;
+    std::string gameSecret_;
+    mutable std::mutex lock_;
+    std::map<std::string, int64_t> submitted_;
+};
