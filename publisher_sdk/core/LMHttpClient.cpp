@@ -23,6 +23,7 @@ std::string Lower(std::string text)
 
 struct Transfer {
     std::string body;
+    std::vector<std::string> setCookies;
     bool tooLarge = false;
     const std::atomic<bool>* stop = nullptr;
 };
@@ -36,6 +37,28 @@ size_t OnData(char* data, size_t size, size_t count, void* context)
         return 0;
     }
     transfer.body.append(data, bytes);
+    return bytes;
+}
+
+// Keeps the "Set-Cookie" values of the answer's headers.
+size_t OnHeader(char* data, size_t size, size_t count, void* context)
+{
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    const size_t bytes = size * count;
+    static constexpr char kName[] = "set-cookie:";
+    constexpr size_t kNameSize = sizeof(kName) - 1;
+    if (bytes > kNameSize && transfer.setCookies.size() < 64) {
+        const std::string line(data, bytes);
+        if (Lower(line.substr(0, kNameSize)) == kName) {
+            size_t start = kNameSize;
+            while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+                ++start;
+            size_t end = line.size();
+            while (end > start && (line[end - 1] == '\r' || line[end - 1] == '\n'))
+                --end;
+            transfer.setCookies.push_back(line.substr(start, end - start));
+        }
+    }
     return bytes;
 }
 
@@ -73,6 +96,8 @@ LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, 
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
@@ -91,6 +116,7 @@ LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, 
         redirect = location;
     // The status is kept when the exchange broke off after it (a cut-off 404 answer).
     response.status = int(status);
+    response.setCookies = std::move(transfer.setCookies);
     if (result == CURLE_OK) {
         response.completed = true;
         response.body = std::move(transfer.body);
@@ -112,9 +138,12 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
         refused.error = "only https (or http to this machine) is spoken";
         return refused;
     }
+    std::vector<std::string> setCookies;
     for (int hop = 0;; ++hop) {
         std::string redirect;
         LMHttpResponse response = PerformOnce(request, redirect, stop);
+        setCookies.insert(setCookies.end(), response.setCookies.begin(), response.setCookies.end());
+        response.setCookies = setCookies;
         const bool redirected = response.completed && response.status >= 300 && response.status < 400 &&
                                 !redirect.empty();
         if (!redirected)

@@ -44,6 +44,9 @@ struct LMHttpResponse {
     std::string finalUrl;    // after same-host redirects
     std::string body;
     std::string error;       // why no answer arrived, or why a redirect was refused
+    // The "Set-Cookie" header values of every answer on the way (redirects
+    // stay on one host), in order.
+    std::vector<std::string> setCookies;
 };
 
 // The parts of an absolute URL the SDK checks.
