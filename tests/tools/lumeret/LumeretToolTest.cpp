@@ -196,7 +196,9 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
     EXPECT_EQ(request.Header("x-lumeret-lumeretversion"), "0.4 build 95");
     EXPECT_EQ(request.Header("x-lumeret-connection"), "wifi");
     EXPECT_EQ(request.Header("x-lumeret-secret").size(), 32u);
-    EXPECT_EQ(request.Header("x-lumeret-secret"), post.Line("header: x-lumeret-secret"));
+    // The tool shows that the header is there, never its value.
+    EXPECT_EQ(post.Line("header: x-lumeret-secret"), "<hidden>");
+    EXPECT_FALSE(post.Has(request.Header("x-lumeret-secret"))) << post.output;
     EXPECT_EQ(request.Header("content-type"), "application/json");
     EXPECT_EQ(request.Header("user-agent"), "lumeret/1.0 gzip");
     EXPECT_NE(request.body.find(R"("type":"nullpost")"), std::string::npos);
@@ -205,7 +207,8 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
     // A restart keeps the user id (and so the session secret).
     const ToolRun again = Run("start", server.BaseUrl());
     EXPECT_EQ(again.Line("userid"), userId);
-    EXPECT_EQ(again.Line("header: x-lumeret-secret"), request.Header("x-lumeret-secret"));
+    EXPECT_EQ(again.Line("header: x-lumeret-secret"), "<hidden>");
+    EXPECT_FALSE(again.Has(request.Header("x-lumeret-secret"))) << again.output;
     const ToolRun store = Run("dump-store");
     EXPECT_TRUE(store.Has(userId)) << store.output;
     EXPECT_TRUE(store.Has(R"("firstrun": "YES")")) << store.output;
