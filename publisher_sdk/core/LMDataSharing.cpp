@@ -101,6 +101,13 @@ void LMDataSharing::AttemptResolveOfDssImplementations()
         working = NewDataSharingStore();
     for (const auto& [name, record] : records)
         working->MergeWithSharingStore(*record);
+    // Stores that hold only cookies (a login before any identity existed)
+    // give no identifier: the identity is made here, not left missing.
+    if (!working->uuid) {
+        const LMDataSharingDataRef fresh = NewDataSharingStore();
+        working->uuid = fresh->uuid;
+        working->uuidTimestamp = fresh->uuidTimestamp;
+    }
     const LMDataSharingDataRef withoutCookies = working->CopyWithoutCookies();
     for (const auto& store : dssImplArray_) {
         const auto own = records.find(store->StoreClassName());
