@@ -462,6 +462,26 @@ constexpr IncomingPage kIncomingPages[] = {
     {"challenge_results.luid", "challengestab", ""},
 };
 
+// "%XX" sequences and "+" (a space) decoded; false for a broken sequence.
+bool PercentDecode(const std::string& text, std::string& decoded)
+{
+    decoded.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            decoded += ' ';
+        } else if (text[i] == '%') {
+            if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+                return false;
+            decoded += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return true;
+}
+
 // Every byte but the unreserved ones as "%XX": a value cannot end the
 // parameter, start another or leave the query.
 std::string EscapeQueryValue(const std::string& value)
@@ -512,11 +532,18 @@ std::optional<LMIncomingPage> LMPrivateSession::IncomingPageFromText(const std::
         query = rest.substr(question + 1);
         rest.erase(question);
     }
-    const size_t scheme = rest.find("://");
-    if (scheme != std::string::npos) {
-        // Only the social host's own pages, or the application's scheme.
+    const size_t colon = rest.find(':');
+    if (colon != std::string::npos && colon < rest.find_first_of("/?#")) {
+        // A scheme: "name://" only (no "javascript:" and the like), and of
+        // the web schemes only the social host's own pages.
+        const std::string scheme = rest.substr(0, colon);
+        bool plainScheme = !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0]));
+        for (const char c : scheme)
+            plainScheme = plainScheme && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
+        if (!plainScheme || rest.compare(colon, 3, "://") != 0)
+            return std::nullopt;
         std::string root;
-        const bool web = rest.compare(0, scheme, "http") == 0 || rest.compare(0, scheme, "https") == 0;
+        const bool web = scheme == "http" || scheme == "https";
         if (web && !(LMUrl::Root(rest, root) && LMSocialHost::IsSet() && root == LMSocialHost::Base()))
             return std::nullopt;
     }
@@ -531,16 +558,23 @@ std::optional<LMIncomingPage> LMPrivateSession::IncomingPageFromText(const std::
     incoming.page = page->name;
     incoming.tab = page->tab;
     incoming.activationType = page->activationType;
-    const std::optional<std::map<std::string, std::string>> params =
-        LMUrlStrings::ParamDictionaryFromUrlString("?" + query);
-    if (!query.empty() && params) {
-        for (const auto& [key, value] : *params) {
-            bool plainKey = !key.empty() && key.size() <= 64;
-            for (const char c : key)
-                plainKey = plainKey && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
-            if (plainKey)
-                incoming.query[key] = value;
-        }
+    // Parameters with plain names; values percent-decoded here and escaped
+    // again in PageUrl. A value that does not decode refuses the text.
+    size_t start = 0;
+    while (!query.empty() && start <= query.size()) {
+        const size_t end = std::min(query.find('&', start), query.size());
+        const std::string pair = query.substr(start, end - start);
+        start = end + 1;
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        std::string value;
+        if (equals != std::string::npos && !PercentDecode(pair.substr(equals + 1), value))
+            return std::nullopt;
+        bool plainKey = !key.empty() && key.size() <= 64;
+        for (const char c : key)
+            plainKey = plainKey && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+        if (plainKey)
+            incoming.query[key] = value;
     }
     return incoming;
 }
