@@ -1,5 +1,7 @@
 #include "LMHttpClient.h"
 
+#include "LMDebugLog.h"
+
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 
@@ -172,6 +174,11 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
 
 void LMHttpRequest::SetHeader(const std::string& name, const std::string& value)
 {
+    // A CR, LF or NUL would end the header and start another: such a value is not sent.
+    if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+        LMErrorLog("%s the header %s holds a line break and is not sent", kLumeretErrorPrefix, name.c_str());
+        return;
+    }
     const std::string key = Lower(name);
     for (auto& header : headers) {
         if (Lower(header.first) == key) {

@@ -32,7 +32,7 @@ struct LMHttpRequest {
     std::string body;
 
     // Sets a header, replacing any earlier value of that name (names compare
-    // without regard to case).
+    // without regard to case). A value with a CR, LF or NUL is refused (logged).
     void SetHeader(const std::string& name, const std::string& value);
     // The value, or nothing.
     std::optional<std::string> Header(const std::string& name) const;

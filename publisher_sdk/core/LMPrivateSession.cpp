@@ -170,10 +170,18 @@ bool LMPrivateSession::SessionActivatedWithAppID(const std::string& appId, LMPri
                                                  const std::string& secretKey)
 {
     delegate_ = delegate;
-    appId_ = appId;
+    // The id goes into a header of every request and into log lines: a
+    // control character (a CR or LF would start a header of its own) makes
+    // it no id at all.
+    const bool plainId = std::none_of(appId.begin(), appId.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (!plainId)
+        LMErrorLog("%s the application id holds control characters; it is refused", kLumeretErrorPrefix);
+    appId_ = plainId ? appId : std::string();
     version_ = version;
     secretKey_ = secretKey;
-    LMLog("*** appId %s version %f theme %s %s %s ***", appId.c_str(), version, theme.c_str(), kSdkName, kSdkVersion);
+    LMLog("*** appId %s version %f theme %s %s %s ***", appId_.c_str(), version, theme.c_str(), kSdkName, kSdkVersion);
     shouldClearFetchManagerOnStartup_ = true;
 
     LMTheming& theming = LMTheming::SharedInstance();
