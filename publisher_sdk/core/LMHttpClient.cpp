@@ -124,6 +124,7 @@ LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, 
         response.body = std::move(transfer.body);
     } else {
         response.error = transfer.tooLarge ? "the answer is too large" : curl_easy_strerror(result);
+        response.final = transfer.tooLarge;
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -153,6 +154,7 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
         LMUrlParts next;
         if (!LMUrl::Parse(redirect, next) || !LMUrl::SameOrigin(origin, next)) {
             response.error = "a redirect to another host is refused";
+            response.final = true;
             return response;
         }
         if (hop + 1 >= LMHttpClient::kMaxRedirects) {

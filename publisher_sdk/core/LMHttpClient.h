@@ -44,6 +44,9 @@ struct LMHttpResponse {
     std::string finalUrl;    // after same-host redirects
     std::string body;
     std::string error;       // why no answer arrived, or why a redirect was refused
+    // The answer can never be taken, so trying again cannot help: a redirect
+    // to another host, or an answer over kMaxResponseBytes.
+    bool final = false;
     // The "Set-Cookie" header values of every answer on the way (redirects
     // stay on one host), in order.
     std::vector<std::string> setCookies;

@@ -329,6 +329,7 @@ void LMAbstractServerData::Initiate(bool post, LMServerDataHTTPDelegate* delegat
     }
     const uint64_t serial = ++exchangeSerial_;
     networkOpInProgress_ = true;
+    failedForGood_ = false;
     receivedData_ = std::string();
     exchangeId_ = LMHttpClient::Shared().Start(
         std::move(request), [weak = weak_from_this(), serial](const LMHttpResponse& response) {
@@ -368,6 +369,7 @@ void LMAbstractServerData::OnExchangeFinished(uint64_t serial, const LMHttpRespo
     networkOpInProgress_ = false;
     if (!response.completed || !response.error.empty()) {
         LMDebugLog("[LMAbstractServerData] %s failed: %s", Description().c_str(), response.error.c_str());
+        failedForGood_ = response.final;
         receivedData_.reset();
         urlResponse_.reset();
         ReportStatus(response.status == 404 ? STATUS_NOT_FOUND : STATUS_CONNECTION_FAILED);

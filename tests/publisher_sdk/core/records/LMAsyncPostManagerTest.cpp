@@ -330,3 +330,32 @@ TEST_F(PostManagerTest, AvoidingBackgroundActivityHoldsTheQueueUntilItIsTurnedOf
     ASSERT_TRUE(Idle(queue));
     EXPECT_EQ(server_.Count(Path("held")), 1u);
 }
+
+// No pass or launch can deliver a post redirected to another host or answered
+// beyond the cap: it ends as failed at once. A delivered post leaves the queue
+// file at once, so a process that ends within the write delay does not post
+// it again.
+TEST_F(PostManagerTest, UndeliverablePostsEndAsFailedAndDeliveredOnesLeaveTheFileAtOnce)
+{
+    LMAsyncPostManager queue;
+    queue.StopPosting();
+    NotificationLog log;
+    server_.SetAnswer(Path("moved"), 302, "", "http://localhost:9/elsewhere");
+    server_.SetAnswer(Path("huge"), 200, std::string(LMHttpClient::kMaxResponseBytes + 1, 'x'));
+    auto moved = std::make_shared<LMNullPost>(Url("moved"));
+    auto huge = std::make_shared<LMNullPost>(Url("huge"));
+    auto fine = std::make_shared<LMNullPost>(Url("fine"));
+    queue.ScheduleDataForPost(moved);
+    queue.ScheduleDataForPost(huge);
+    queue.ScheduleDataForPost(fine);
+    EXPECT_EQ(SavedUrls().size(), 3u);
+    queue.StartPosting();
+    ASSERT_TRUE(RunMainQueueUntil([&] { return queue.ServerDataArray().empty() && !queue.IsPostInProgress(); }));
+    EXPECT_EQ(server_.Count(Path("moved")), 1u) << "tried once, not again";
+    EXPECT_EQ(server_.Count(Path("huge")), 1u);
+    EXPECT_EQ(log.Statuses(Url("moved")), std::vector<int>{0});
+    EXPECT_EQ(log.Statuses(Url("huge")), std::vector<int>{0});
+    EXPECT_EQ(log.Statuses(Url("fine")), std::vector<int>{1});
+    // No timer has fired: the file was written as the records left.
+    EXPECT_TRUE(SavedUrls().empty());
+}
