@@ -323,8 +323,9 @@ uint64_t LMHttpClient::Start(LMHttpRequest request, Completion completion)
             MainQueue::Shared().Post([completion, response] { completion(response); });
         return id;
     }
-    if (!worker_.joinable())
-        worker_ = std::thread([this] { Run(); });
+    if (workers_.empty())
+        for (int i = 0; i < kMaxConcurrentExchanges; ++i)
+            workers_.emplace_back([this] { Run(); });
     jobs_.push_back({id, std::move(request), std::move(completion)});
     wake_.notify_one();
     return id;
@@ -361,8 +362,9 @@ void LMHttpClient::Shutdown()
     }
     abort_.store(true);
     wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    for (std::thread& worker : workers_)
+        if (worker.joinable())
+            worker.join();
 }
 
 void LMHttpClient::Run()

@@ -7,10 +7,12 @@
 // scheme, host and port: the SDK's identifying headers never go to another
 // host. Answers are capped at kMaxResponseBytes.
 //
-// Start runs an exchange on the client's worker thread and hands the
-// response to the main queue (platform/services/MainQueue.h); Perform runs
-// it on the calling thread, which must not be the main thread. The shared
-// client's worker stops at Shutdown (an exchange in progress is cut short).
+// Start runs an exchange on one of the client's worker threads (up to
+// kMaxConcurrentExchanges at once, so a slow answer holds no other exchange
+// back) and hands the response to the main queue
+// (platform/services/MainQueue.h); Perform runs it on the calling thread,
+// which must not be the main thread. The shared client's workers stop at
+// Shutdown (exchanges in progress are cut short).
 
 #include <atomic>
 #include <condition_variable>
@@ -81,6 +83,8 @@ class LMHttpClient {
 public:
     static constexpr size_t kMaxResponseBytes = 8 * 1024 * 1024;
     static constexpr int kMaxRedirects = 5;
+    // The fetch queue's pass budget; the post queue runs two at a time.
+    static constexpr int kMaxConcurrentExchanges = 6;
 
     using Completion = std::function<void(const LMHttpResponse&)>;
 
@@ -124,5 +128,5 @@ private:
     std::atomic<bool> abort_{false};
     uint64_t nextId_ = 1;
     bool stopping_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 class PostManagerTest : public RecordsTest {
@@ -358,4 +362,35 @@ TEST_F(PostManagerTest, UndeliverablePostsEndAsFailedAndDeliveredOnesLeaveTheFil
     EXPECT_EQ(log.Statuses(Url("fine")), std::vector<int>{1});
     // No timer has fired: the file was written as the records left.
     EXPECT_TRUE(SavedUrls().empty());
+}
+
+// One slow answer holds no other post back: the second exchange reaches the
+// server while the first still waits for its answer.
+TEST(PostManagerConcurrencyTest, ASlowAnswerHoldsNoOtherPostBack)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool fastArrived = false;
+    bool fastSeenWhileSlowWaited = false;
+    LocalHttpServer server([&](const RecordedRequest& request, ServerAnswer& answer) {
+        std::unique_lock<std::mutex> guard(lock);
+        if (request.path.find("fast") != std::string::npos) {
+            fastArrived = true;
+            changed.notify_all();
+        } else {
+            // The bound only ends a failing run; a passing one never waits it out.
+            fastSeenWhileSlowWaited = changed.wait_for(guard, std::chrono::seconds(20), [&] { return fastArrived; });
+        }
+        answer.body = "{}";
+    });
+    SdkEnvironment sdk(server.BaseUrl());
+    LMLoginHandler::SharedInstance().SetActivatedUiProxy(true);
+    LMAsyncPostManager queue;
+    queue.StopPosting();
+    queue.ScheduleDataForPost(std::make_shared<LMNullPost>(server.BaseUrl() + "/lite/slow"));
+    queue.ScheduleDataForPost(std::make_shared<LMNullPost>(server.BaseUrl() + "/lite/fast"));
+    queue.StartPosting();
+    ASSERT_TRUE(RunMainQueueUntil([&] { return queue.ServerDataArray().empty() && !queue.IsPostInProgress(); }, 60.0));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(fastSeenWhileSlowWaited);
 }
