@@ -428,6 +428,25 @@ void LMPrivateSession::DataSharingUpdated()
         postManager_->StartPosting();
 }
 
+bool LMPrivateSession::IsUserSignedIn() const
+{
+    return LMLoginHandler::SharedInstance().IsUserLoggedIn();
+}
+
+void LMPrivateSession::TEST_lumeretPrintSessionCookies() const
+{
+    const std::vector<HttpCookie> cookies = CookieStorage::Shared().CookiesForUrl(SocialRoot(), LMClock::Now());
+    if (cookies.empty()) {
+        LMLog("--------------> No cookies found");
+        return;
+    }
+    for (const HttpCookie& cookie : cookies) {
+        nlohmann::json properties = cookie.Properties();
+        properties.erase("Value");
+        LMLog("---> Cookie %p properties %s", static_cast<const void*>(&cookie), properties.dump().c_str());
+    }
+}
+
 bool LMPrivateSession::IsReadyForNetworkTransfers() const
 {
     return !dataSharing_ || dataSharing_->IsUpdated();

@@ -270,6 +270,11 @@ public:
     void UpdateLumeretLastViewedTimestamp();
     double MinsSinceLumeretLastViewed() const;
     void SendUpdatePlayerNotification();
+    // The login handler's remembered login.
+    bool IsUserSignedIn() const;
+    // The social root's cookies, one log line each with its properties but
+    // never its value ("--------------> No cookies found" without any).
+    void TEST_lumeretPrintSessionCookies() const;
     // True without an identity-sharing engine, else once it is settled.
     bool IsReadyForNetworkTransfers() const;
 #ifdef LUMERET_TEST_OVERRIDES

@@ -110,6 +110,9 @@ TEST_F(LoginHandlerTest, ALoginTheServerRemembersKeepsItsCookiesOutOfEveryFileAn
     auto page = std::make_shared<LMAbstractServerData>();
     page->SetUrl(LMSocialHost::SocialRoot() + "me.luid");
     EXPECT_NE(page->MakeRequest(false).Header("Cookie").value_or("").find(kSessionValue), std::string::npos);
+    LMPrivateSession::SharedInstanceIfExists()->TEST_lumeretPrintSessionCookies();
+    EXPECT_TRUE(console.Contains(R"("Name":"JSESSIONID")")) << "the cookie is listed, its value is not";
+    EXPECT_TRUE(LMPrivateSession::SharedInstanceIfExists()->IsUserSignedIn());
     LMFetchManager::SharedInstance().WriteToFile();
     SdkEnvironment::ReleaseSdk();
     const std::string atRest = AllFilesUnder(sdk_.Root(), sdk_.Device() + "/Keychain/");
