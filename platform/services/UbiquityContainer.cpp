@@ -12,8 +12,8 @@ bool IsPlainName(const std::string& identifier)
     if (identifier.empty() || identifier == "." || identifier == ".." || identifier.size() > 255)
         return false;
     for (const char c : identifier) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                             c == '-' || c == '_';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '-' || c == '_';
         if (!allowed)
             return false;
     }
@@ -34,7 +34,7 @@ std::string URLForUbiquityContainerIdentifier(const std::string& identifier)
     if (!IsPlainName(identifier))
         return std::string();
     const std::string path = ContainerPath(identifier);
-    struct stat info {};
+    struct stat info { };
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::string();
     return path;

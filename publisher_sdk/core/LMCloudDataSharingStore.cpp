@@ -32,7 +32,7 @@ void LMCloudDataSharingStore::SetDeveloperSupportAddress(const std::string& addr
 std::vector<std::string> LMCloudDataSharingStore::ContainerIdentifiers()
 {
     std::lock_guard<std::mutex> guard(gSettingsLock);
-    return {gSharedContainer, "test1", "test3"};
+    return { gSharedContainer, "test1", "test3" };
 }
 
 LMCloudDataSharingStore::LMCloudDataSharingStore()
@@ -44,8 +44,8 @@ LMCloudDataSharingStore::LMCloudDataSharingStore()
             std::lock_guard<std::mutex> guard(gSettingsLock);
             address = gSupportAddress;
         }
-        LMErrorLog("%s No ubiquity containers configured for iCloud - please see %s", kLumeretErrorPrefix,
-                   address.c_str());
+        LMErrorLog(
+            "%s No ubiquity containers configured for iCloud - please see %s", kLumeretErrorPrefix, address.c_str());
         return;
     }
     documentPath_ = ubiquityContainerUrl_ + "/" + kDocumentName;
@@ -55,10 +55,7 @@ LMCloudDataSharingStore::LMCloudDataSharingStore()
     });
 }
 
-LMCloudDataSharingStore::~LMCloudDataSharingStore()
-{
-    alive_.reset();
-}
+LMCloudDataSharingStore::~LMCloudDataSharingStore() { alive_.reset(); }
 
 std::string LMCloudDataSharingStore::DetermineBestUbiquityContainer() const
 {

@@ -44,10 +44,7 @@ std::optional<std::string> SecurityToken(const HttpCookie& cookie)
     return std::nullopt;
 }
 
-bool IsEqual(const HttpCookie& a, const HttpCookie& b)
-{
-    return a.Properties() == b.Properties();
-}
+bool IsEqual(const HttpCookie& a, const HttpCookie& b) { return a.Properties() == b.Properties(); }
 
 bool IsLoginCookieName(const std::string& name)
 {
@@ -154,8 +151,8 @@ bool LMDataSharingData::IsEqual(const LMDataSharingData* other) const
         return true;
     const std::optional<std::string> myToken = SecurityTokenFromCookies();
     const std::optional<std::string> theirToken = other->SecurityTokenFromCookies();
-    if (uuid.has_value() != other->uuid.has_value() || uuidTimestamp.has_value() != other->uuidTimestamp.has_value() ||
-        cookies.has_value() != other->cookies.has_value() || myToken.has_value() != theirToken.has_value())
+    if (uuid.has_value() != other->uuid.has_value() || uuidTimestamp.has_value() != other->uuidTimestamp.has_value()
+        || cookies.has_value() != other->cookies.has_value() || myToken.has_value() != theirToken.has_value())
         return false;
     if (uuid != other->uuid)
         return false;
@@ -164,10 +161,7 @@ bool LMDataSharingData::IsEqual(const LMDataSharingData* other) const
     return myToken == theirToken;
 }
 
-LMDataSharingDataRef LMDataSharingData::Copy() const
-{
-    return std::make_shared<LMDataSharingData>(*this);
-}
+LMDataSharingDataRef LMDataSharingData::Copy() const { return std::make_shared<LMDataSharingData>(*this); }
 
 LMDataSharingDataRef LMDataSharingData::CopyWithoutCookies() const
 {
@@ -180,8 +174,8 @@ LMDataSharingDataRef LMDataSharingData::CopyWithoutCookies() const
 std::string LMDataSharingData::Description() const
 {
     const std::optional<std::string> token = SecurityTokenFromCookies();
-    return "LMDataSharingData [uuid " + uuid.value_or("(null)") + "][uuidTime " + DateText(uuidTimestamp) +
-           "]\n[cookieTime " + DateText(cookieTimestamp) + "][secToken " + (token ? "<set>" : "(null)") + "]";
+    return "LMDataSharingData [uuid " + uuid.value_or("(null)") + "][uuidTime " + DateText(uuidTimestamp)
+        + "]\n[cookieTime " + DateText(cookieTimestamp) + "][secToken " + (token ? "<set>" : "(null)") + "]";
 }
 
 void LMDataSharingData::EncodeWithCoder(LMDictionary& coder) const

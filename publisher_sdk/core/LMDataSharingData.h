@@ -50,7 +50,10 @@ class LMStorableCookie : public LMArchivable {
 public:
     static constexpr const char* kPropertiesKey = "LMStorableCookie_properties";
 
-    explicit LMStorableCookie(HttpCookie cookie) : cookie_(std::move(cookie)) {}
+    explicit LMStorableCookie(HttpCookie cookie)
+        : cookie_(std::move(cookie))
+    {
+    }
     const HttpCookie& Cookie() const { return cookie_; }
 
     std::string ArchiveClassName() const override { return "LMStorableCookie"; }
@@ -68,8 +71,8 @@ public:
     static constexpr const char* kUuidTimestampKey = "LMDataSharingStore_uuidTimestamp";
     static constexpr const char* kCookieTimestampKey = "LMDataSharingStore_cookieTimestamp";
 
-    std::optional<double> uuidTimestamp;    // seconds since 1970
-    std::optional<double> cookieTimestamp;  // seconds since 1970
+    std::optional<double> uuidTimestamp; // seconds since 1970
+    std::optional<double> cookieTimestamp; // seconds since 1970
     std::optional<std::vector<HttpCookie>> cookies;
     std::optional<std::string> uuid;
 
