@@ -4,10 +4,13 @@
 // writer ("lumeret_theme_package"), terms server answers
 // ("lumeret_terms_answer"), the terms gate's state files written by its
 // data store ("lumeret_terms_state"), record envelopes and queue files
-// ("lumeret_envelope"), and pages and a picture ("lumeret_page").
+// ("lumeret_envelope"), pages and a picture ("lumeret_page"), cookie
+// headers and stored jars ("lumeret_cookies"), identity documents and
+// incoming URLs ("lumeret_identity").
 //
 //   lumeret_seed_writer <corpus root>
 
+#include "publisher_sdk/core/LMCloudDataSharingStore.h"
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMUniqueId.h"
 #include "publisher_sdk/core/records/LMDataRecords.h"
@@ -19,6 +22,8 @@
 #include "publisher_sdk/core/terms/DataStore.h"
 #include "publisher_sdk/core/terms/TermsSharedData.h"
 #include "ThemePackage.h"
+
+#include "platform/services/CookieStorage.h"
 
 #include <png.h>
 
@@ -200,6 +205,30 @@ void WriteRecordSeeds(const fs::path& root)
     WriteSeed(root, "lumeret_page", "picture", TinyPng());
 }
 
+void WriteIdentitySeeds(const fs::path& root)
+{
+    HttpCookie cookie;
+    cookie.name = "JSESSIONID";
+    cookie.value = "seed";
+    cookie.domain = "social.lumeret.test";
+    cookie.expires = 1400000600.0;
+    WriteSeed(root, "lumeret_cookies", "login",
+              "SPRING_SECURITY_REMEMBER_ME_COOKIE=abc; Max-Age=600; Domain=.lumeret.test; Path=/lite; Secure\n" +
+                  CookieStorage::Serialize({cookie}));
+    WriteSeed(root, "lumeret_cookies", "session", "JSESSIONID=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT; HttpOnly\n[]");
+
+    LMDataSharingData record;
+    record.uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    record.uuidTimestamp = 1400000000.0;
+    WriteSeed(root, "lumeret_identity", "document", LMCloudDataSharingStore::ContentsForRecord(&record));
+    record.cookies = std::vector<HttpCookie>{cookie};
+    record.cookieTimestamp = 1.0;
+    WriteSeed(root, "lumeret_identity", "keychain-record",
+              LMKeyedArchive::ArchivedData(LMValue::Object(std::make_shared<LMDataSharingData>(record))));
+    WriteSeed(root, "lumeret_identity", "url", "tessary://specific_challenge.luid?challengeID=42&x=%3Cb%3E");
+    WriteSeed(root, "lumeret_identity", "href", "challenge_results.luid?id=3");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -213,5 +242,6 @@ int main(int argc, char** argv)
     WriteThemeSeeds(root);
     WriteTermsSeeds(root);
     WriteRecordSeeds(root);
+    WriteIdentitySeeds(root);
     return 0;
 }

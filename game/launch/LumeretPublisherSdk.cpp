@@ -1,14 +1,18 @@
 #include "game/launch/LumeretPublisherSdk.h"
 
+#include "publisher_sdk/core/LMGameSession.h"
 #include "publisher_sdk/core/LMHttpClient.h"
 #include "publisher_sdk/core/LMReleaseSdk.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
+#include "publisher_sdk/core/records/LMDataRecords.h"
+#include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/terms/Terms.h"
 #include "publisher_sdk/core/terms/TermsSettings.h"
 
 #include "core/base/GameConsole.h"
 #include "platform/services/LaunchSettings.h"
+#include "platform/services/NotificationCenter.h"
 
 #include <cstdlib>
 #include <memory>
@@ -67,6 +71,7 @@ LumeretPublisherSdk::LumeretPublisherSdk(std::string socialHost, const std::stri
 
 LumeretPublisherSdk::~LumeretPublisherSdk()
 {
+    NotificationCenter::Default().RemoveObserver(this);
     LMHttpClient::Shared().Shutdown();
     LMReleaseSdkSingletons();
     LMSocialHost::Clear();
@@ -86,7 +91,31 @@ bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
         return false;
     }
     const double version = std::strtod(config.version.c_str(), nullptr);
-    return LumeretCorvelSession::InitWithAppID(config.applicationId, nullptr, version, config.theme, config.secretKey);
+    if (!LumeretCorvelSession::InitWithAppID(config.applicationId, nullptr, version, config.theme, config.secretKey))
+        return false;
+    ReadABConfiguration();
+    return true;
+}
+
+void LumeretPublisherSdk::ReadABConfiguration()
+{
+    // The configuration cached in the keychain is announced first; the
+    // day's download (when due) follows through the fetch queue.
+    LMGameSession& game = LMGameSession::SharedInstance();
+    NotificationCenter::Default().AddObserver(this, LMGameSession::kConfigurationUpdate, &game,
+                                              [](const Notification& notification) {
+                                                  const LMGameSession* session = LMGameSession::SharedInstanceIfExists();
+                                                  const bool success = notification.userInfo.value("success", false);
+                                                  const auto& config = session ? session->GameConfig() : nullptr;
+                                                  gConsole.Printf(SEVERITY_PRINT, 0,
+                                                                  "[Lumeret] A/B configuration in use: %s (%s)",
+                                                                  config ? config->ConfigName().value_or("").c_str()
+                                                                         : "none",
+                                                                  success ? "up to date" : "not updated");
+                                              });
+    game.SetEnableKeychainAccess(true);
+    LMFetchManager::SharedInstance().StartFetching();
+    game.SetDownloadConfigurationsEnabled(true);
 }
 
 void LumeretPublisherSdk::LockToOrientationList(const int* orientations, int count)

@@ -4,7 +4,8 @@
 // settings' application id, version, theme, secret key and social host, and
 // the SDK's terms and age gate (publisher_sdk/core/terms/Terms.h) with the
 // terms server and legal site of the same settings; its screen shows on the
-// window's root view controller.
+// window's root view controller. At the session's start the game reads its
+// A/B configuration and logs the one it uses.
 //
 // Made and released by the launch; releasing it writes the SDK's data store
 // and stops its HTTP client. Main thread.
@@ -29,6 +30,11 @@ public:
     void SetRootViewController(ViewController* controller) override { rootViewController_ = controller; }
 
 private:
+    // The game's A/B configuration: read from the keychain cache, downloaded
+    // once a day, and each announcement logged ("[Lumeret] A/B configuration
+    // in use: NAME").
+    void ReadABConfiguration();
+
     std::string socialHost_;
     ViewController* rootViewController_ = nullptr;
 };

@@ -5,12 +5,33 @@
 
 #include "platform/services/Keychain.h"
 
+#include <mutex>
+
 namespace {
 
 // The publisher's developer-team prefixes of the shared groups.
 constexpr const char* kTeamPrefixes[] = {"D7RV3NS0L1", "M4RL1XT3AM"};
 
+std::mutex gSdkKeychainLock;
+std::shared_ptr<Keychain> gSdkKeychain;
+
 } // namespace
+
+Keychain& KeychainWrapper::SdkKeychain()
+{
+    std::lock_guard<std::mutex> guard(gSdkKeychainLock);
+    if (!gSdkKeychain) {
+        gSdkKeychain = std::make_shared<Keychain>();
+        gSdkKeychain->SetAccessGroups(BuildAccessGroupsArray());
+    }
+    return *gSdkKeychain;
+}
+
+void KeychainWrapper::SetSdkKeychain(std::shared_ptr<Keychain> keychain)
+{
+    std::lock_guard<std::mutex> guard(gSdkKeychainLock);
+    gSdkKeychain = std::move(keychain);
+}
 
 std::vector<std::string> KeychainWrapper::BuildAccessGroupsArray()
 {

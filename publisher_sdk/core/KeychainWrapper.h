@@ -19,6 +19,7 @@
 
 #include "LMValue.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ public:
     // The two shared access groups of the publisher's applications, tried in
     // this order: a ten-character team prefix followed by ".sharedstore".
     static std::vector<std::string> BuildAccessGroupsArray();
+
+    // The keychain the SDK's own stores use (the identity store, the A/B
+    // configuration cache): the device folder's, entitled to the shared
+    // groups, made on first use. Tests put one of their own in its place
+    // (null: the device folder's again, made at the next use).
+    static Keychain& SdkKeychain();
+    static void SetSdkKeychain(std::shared_ptr<Keychain> keychain);
 
     // initWithAccount:service:accessGroup: (empty group: the application's own).
     KeychainWrapper(Keychain& keychain, std::string account, std::string service, std::string accessGroup);

@@ -1,5 +1,7 @@
 #include "LMHttpClient.h"
 
+#include "LMDebugLog.h"
+
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 
@@ -23,6 +25,7 @@ std::string Lower(std::string text)
 
 struct Transfer {
     std::string body;
+    std::vector<std::string> setCookies;
     bool tooLarge = false;
     const std::atomic<bool>* stop = nullptr;
 };
@@ -36,6 +39,28 @@ size_t OnData(char* data, size_t size, size_t count, void* context)
         return 0;
     }
     transfer.body.append(data, bytes);
+    return bytes;
+}
+
+// Keeps the "Set-Cookie" values of the answer's headers.
+size_t OnHeader(char* data, size_t size, size_t count, void* context)
+{
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    const size_t bytes = size * count;
+    static constexpr char kName[] = "set-cookie:";
+    constexpr size_t kNameSize = sizeof(kName) - 1;
+    if (bytes > kNameSize && transfer.setCookies.size() < 64) {
+        const std::string line(data, bytes);
+        if (Lower(line.substr(0, kNameSize)) == kName) {
+            size_t start = kNameSize;
+            while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+                ++start;
+            size_t end = line.size();
+            while (end > start && (line[end - 1] == '\r' || line[end - 1] == '\n'))
+                --end;
+            transfer.setCookies.push_back(line.substr(start, end - start));
+        }
+    }
     return bytes;
 }
 
@@ -73,6 +98,8 @@ LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, 
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
@@ -91,11 +118,13 @@ LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, 
         redirect = location;
     // The status is kept when the exchange broke off after it (a cut-off 404 answer).
     response.status = int(status);
+    response.setCookies = std::move(transfer.setCookies);
     if (result == CURLE_OK) {
         response.completed = true;
         response.body = std::move(transfer.body);
     } else {
         response.error = transfer.tooLarge ? "the answer is too large" : curl_easy_strerror(result);
+        response.final = transfer.tooLarge;
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -112,9 +141,12 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
         refused.error = "only https (or http to this machine) is spoken";
         return refused;
     }
+    std::vector<std::string> setCookies;
     for (int hop = 0;; ++hop) {
         std::string redirect;
         LMHttpResponse response = PerformOnce(request, redirect, stop);
+        setCookies.insert(setCookies.end(), response.setCookies.begin(), response.setCookies.end());
+        response.setCookies = setCookies;
         const bool redirected = response.completed && response.status >= 300 && response.status < 400 &&
                                 !redirect.empty();
         if (!redirected)
@@ -122,6 +154,7 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
         LMUrlParts next;
         if (!LMUrl::Parse(redirect, next) || !LMUrl::SameOrigin(origin, next)) {
             response.error = "a redirect to another host is refused";
+            response.final = true;
             return response;
         }
         if (hop + 1 >= LMHttpClient::kMaxRedirects) {
@@ -143,6 +176,11 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
 
 void LMHttpRequest::SetHeader(const std::string& name, const std::string& value)
 {
+    // A CR, LF or NUL would end the header and start another: such a value is not sent.
+    if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+        LMErrorLog("%s the header %s holds a line break and is not sent", kLumeretErrorPrefix, name.c_str());
+        return;
+    }
     const std::string key = Lower(name);
     for (auto& header : headers) {
         if (Lower(header.first) == key) {
@@ -285,8 +323,9 @@ uint64_t LMHttpClient::Start(LMHttpRequest request, Completion completion)
             MainQueue::Shared().Post([completion, response] { completion(response); });
         return id;
     }
-    if (!worker_.joinable())
-        worker_ = std::thread([this] { Run(); });
+    if (workers_.empty())
+        for (int i = 0; i < kMaxConcurrentExchanges; ++i)
+            workers_.emplace_back([this] { Run(); });
     jobs_.push_back({id, std::move(request), std::move(completion)});
     wake_.notify_one();
     return id;
@@ -323,8 +362,9 @@ void LMHttpClient::Shutdown()
     }
     abort_.store(true);
     wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    for (std::thread& worker : workers_)
+        if (worker.joinable())
+            worker.join();
 }
 
 void LMHttpClient::Run()

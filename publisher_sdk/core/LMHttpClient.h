@@ -7,10 +7,12 @@
 // scheme, host and port: the SDK's identifying headers never go to another
 // host. Answers are capped at kMaxResponseBytes.
 //
-// Start runs an exchange on the client's worker thread and hands the
-// response to the main queue (platform/services/MainQueue.h); Perform runs
-// it on the calling thread, which must not be the main thread. The shared
-// client's worker stops at Shutdown (an exchange in progress is cut short).
+// Start runs an exchange on one of the client's worker threads (up to
+// kMaxConcurrentExchanges at once, so a slow answer holds no other exchange
+// back) and hands the response to the main queue
+// (platform/services/MainQueue.h); Perform runs it on the calling thread,
+// which must not be the main thread. The shared client's workers stop at
+// Shutdown (exchanges in progress are cut short).
 
 #include <atomic>
 #include <condition_variable>
@@ -32,7 +34,7 @@ struct LMHttpRequest {
     std::string body;
 
     // Sets a header, replacing any earlier value of that name (names compare
-    // without regard to case).
+    // without regard to case). A value with a CR, LF or NUL is refused (logged).
     void SetHeader(const std::string& name, const std::string& value);
     // The value, or nothing.
     std::optional<std::string> Header(const std::string& name) const;
@@ -44,6 +46,12 @@ struct LMHttpResponse {
     std::string finalUrl;    // after same-host redirects
     std::string body;
     std::string error;       // why no answer arrived, or why a redirect was refused
+    // The answer can never be taken, so trying again cannot help: a redirect
+    // to another host, or an answer over kMaxResponseBytes.
+    bool final = false;
+    // The "Set-Cookie" header values of every answer on the way (redirects
+    // stay on one host), in order.
+    std::vector<std::string> setCookies;
 };
 
 // The parts of an absolute URL the SDK checks.
@@ -75,6 +83,8 @@ class LMHttpClient {
 public:
     static constexpr size_t kMaxResponseBytes = 8 * 1024 * 1024;
     static constexpr int kMaxRedirects = 5;
+    // The fetch queue's pass budget; the post queue runs two at a time.
+    static constexpr int kMaxConcurrentExchanges = 6;
 
     using Completion = std::function<void(const LMHttpResponse&)>;
 
@@ -118,5 +128,5 @@ private:
     std::atomic<bool> abort_{false};
     uint64_t nextId_ = 1;
     bool stopping_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };

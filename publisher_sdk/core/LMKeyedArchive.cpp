@@ -1,5 +1,6 @@
 #include "LMKeyedArchive.h"
 
+#include "LMDataSharingData.h"
 #include "LMUniqueId.h"
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,10 @@ std::mutex gRegistryLock;
 
 std::map<std::string, Decoder>& Registry()
 {
-    static std::map<std::string, Decoder> registry = {{"LMUniqueId", &LMUniqueId::DecodeFromCoder}};
+    static std::map<std::string, Decoder> registry = {
+        {"LMUniqueId", &LMUniqueId::DecodeFromCoder},
+        {"LMDataSharingData", &LMDataSharingData::DecodeFromCoder},
+        {"LMStorableCookie", &LMStorableCookie::DecodeFromCoder}};
     return registry;
 }
 

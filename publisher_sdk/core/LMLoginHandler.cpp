@@ -1,6 +1,10 @@
 #include "LMLoginHandler.h"
 
 #include "LMClock.h"
+#include "LMDataSharing.h"
+#include "LMDebugLog.h"
+#include "LMSocialHost.h"
+#include "LMUrlStrings.h"
 #include "LMDataStore.h"
 #include "LMPrivateSession.h"
 #include "LMSharedInstance.h"
@@ -8,7 +12,12 @@
 #include "records/LMAsyncPostManager.h"
 #include "records/LMFetchManager.h"
 
+#include "platform/services/CookieStorage.h"
+#include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -45,6 +54,8 @@ LMLoginHandler::LMLoginHandler()
 
 LMLoginHandler::~LMLoginHandler()
 {
+    if (loginRecord_)
+        loginRecord_->ClearDelegate();
     NotificationCenter::Default().RemoveObserver(this);
 }
 
@@ -100,21 +111,152 @@ void LMLoginHandler::UiHasBeenActivated()
         // support is off on this platform.
         SetActivatedUiProxy(true);
     }
+    ResolveDataSharing();
 }
+
+void LMLoginHandler::UiHasBeenDeactivated()
+{
+    ResolveDataSharing();
+}
+
+void LMLoginHandler::ResolveDataSharing()
+{
+    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
+        if (LMDataSharing* sharing = session->DataSharing())
+            sharing->ResolveDssImplementations();
+}
+
+namespace {
+
+// The user's own answer: a post to the social host whose query holds
+// exactly one "termsAccepted", "true" or "false". Nothing otherwise.
+std::optional<bool> TermsAnswerOf(const std::string& url)
+{
+    std::string root;
+    std::string path;
+    std::string query;
+    if (!LMSocialHost::IsSet() || !LMUrl::Root(url, root) || root != LMSocialHost::Base() ||
+        !LMUrl::SplitPathAndQuery(url, path, query))
+        return std::nullopt;
+    const size_t fragment = query.find('#');
+    if (fragment != std::string::npos)
+        query.erase(fragment);
+    std::optional<bool> answer;
+    size_t start = 0;
+    while (start <= query.size()) {
+        const size_t end = std::min(query.find('&', start), query.size());
+        const std::string pair = query.substr(start, end - start);
+        start = end + 1;
+        const size_t equals = pair.find('=');
+        if (pair.substr(0, equals) != "termsAccepted")
+            continue;
+        const std::string value = equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+        if (answer || (value != "true" && value != "false"))
+            return std::nullopt;
+        answer = value == "true";
+    }
+    return answer;
+}
+
+} // namespace
 
 void LMLoginHandler::FetchUpdateNotification(const Notification& notification)
 {
     const nlohmann::json& info = notification.userInfo;
     if (!info.is_object() || !info.contains("status") || LMIntValue(info["status"]) != 1)
         return;
-    const auto url = info.find("url");
-    if (url == info.end() || !url->is_string())
+    const std::string url = info.value("url", nlohmann::json()).is_string() ? info["url"].get<std::string>() : "";
+    const nlohmann::json wasPost = info.value("waspost", nlohmann::json());
+    if (url.empty() || !wasPost.is_string() || wasPost.get<std::string>() != "YES")
         return;
-    const std::string& text = url->get_ref<const std::string&>();
-    if (text.find("termsAccepted=true") != std::string::npos)
+    const std::optional<bool> answer = TermsAnswerOf(url);
+    if (!answer)
+        return;
+    if (*answer)
         TosWereAccepted();
-    else if (text.find("termsAccepted=false") != std::string::npos)
+    else
         TosWereDeclined();
+}
+
+bool LMLoginHandler::HasValidLoginCookie() const
+{
+    if (!LMSocialHost::IsSet())
+        return false;
+    const double now = LMClock::Now();
+    for (const HttpCookie& cookie : CookieStorage::Shared().CookiesForUrl(LMSocialHost::SocialRoot(), now))
+        if (cookie.name == LMCookie::kSpringRememberMeCookie && cookie.expires && *cookie.expires > now)
+            return true;
+    return false;
+}
+
+void LMLoginHandler::PostUserChange(const char* status)
+{
+    NotificationCenter::Default().Post(kUserChange, this, {{"status", status}});
+}
+
+void LMLoginHandler::UserWasSwitched()
+{
+    // No achievement, offer or leaderboard buffers and no pull tab exist on
+    // this platform; the historic Game Center data is not asked for (off).
+    SetTosAcceptedProxy(false);
+    SetIsFirstUiActivationToday(false);
+    ResolveDataSharing();
+    PostUserChange("switched");
+}
+
+void LMLoginHandler::UserWasSignedOut()
+{
+    SetTosAcceptedProxy(false);
+    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
+        session->SendUpdatePlayerNotification();
+    ResolveDataSharing();
+    PostUserChange("signout");
+}
+
+void LMLoginHandler::ServerDataFinishedNetworkOpWithStatus(LMAbstractServerData& record, int status)
+{
+    LoginResult result = LOGIN_FAILED;
+    if (status == LMAbstractServerData::STATUS_SUCCESS || status == LMAbstractServerData::STATUS_HTTP_ERROR)
+        result = HasValidLoginCookie() ? LOGIN_SUCCEEDED : LOGIN_REFUSED;
+    record.SetPostData(std::nullopt);
+    LoginCompletion completion = std::move(loginCompletion_);
+    loginCompletion_ = nullptr;
+    if (completion)
+        completion(result);
+}
+
+void LMLoginHandler::LoginWithUsername(const std::string& username, const std::string& password,
+                                       LoginCompletion completion)
+{
+    if (!LMSocialHost::IsSet()) {
+        LMErrorLog("%s [LMLoginHandler] no social host to log in to", kLumeretErrorPrefix);
+        MainQueue::Shared().Post([completion] {
+            if (completion)
+                completion(LOGIN_FAILED);
+        });
+        return;
+    }
+    LMDictionary form;
+    form["j_username"] = LMValue::String(username);
+    form["j_password"] = LMValue::String(password);
+    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
+        session->AddCommonFieldsToFormModel(form);
+    else
+        form["_spring_security_remember_me"] = LMValue::String("true");
+    if (loginRecord_) {
+        // A login still under way is given up.
+        loginRecord_->ClearDelegate();
+        if (LoginCompletion earlier = std::move(loginCompletion_))
+            MainQueue::Shared().Post([earlier] { earlier(LOGIN_FAILED); });
+    }
+    loginCompletion_ = std::move(completion);
+    // A record of no kind: its post data is the form, it is never queued,
+    // cached or archived.
+    loginRecord_ = std::make_shared<LMAbstractServerData>();
+    loginRecord_->SetUrl(LMSocialHost::SocialRoot() + kLoginPath);
+    loginRecord_->SetPostData(LMUrlStrings::UrlEncodedDictionary(form));
+    LMDebugLog("[LMLoginHandler] logging in at %s", loginRecord_->Url().c_str());
+    loginRecord_->InitiatePostWithDelegate(this);
 }
 
 void LMLoginHandler::TosWereAccepted()

@@ -2,6 +2,7 @@
 
 #include "KeychainWrapper.h"
 #include "LMClock.h"
+#include "LMDataSharing.h"
 #include "LMDataStore.h"
 #include "LMDebugLog.h"
 #include "LMHttpClient.h"
@@ -11,9 +12,11 @@
 #include "LMUniqueId.h"
 #include "LMUrlStrings.h"
 #include "records/LMAsyncPostManager.h"
+#include "records/LMDeviceToken.h"
 #include "records/LMFetchManager.h"
 #include "records/LMUIDescription.h"
 
+#include "platform/services/CookieStorage.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
@@ -117,6 +120,8 @@ LMPrivateSession::~LMPrivateSession()
 {
     NotificationCenter::Default().RemoveObserver(this);
     NotificationCenter::Default().RemoveObserver(&waitingForAddressThemeMaster_);
+    NotificationCenter::Default().RemoveObserver(&dataSharing_);
+    dataSharing_.reset();
     postManager_.reset();
 }
 
@@ -165,10 +170,18 @@ bool LMPrivateSession::SessionActivatedWithAppID(const std::string& appId, LMPri
                                                  const std::string& secretKey)
 {
     delegate_ = delegate;
-    appId_ = appId;
+    // The id goes into a header of every request and into log lines: a
+    // control character (a CR or LF would start a header of its own) makes
+    // it no id at all.
+    const bool plainId = std::none_of(appId.begin(), appId.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (!plainId)
+        LMErrorLog("%s the application id holds control characters; it is refused", kLumeretErrorPrefix);
+    appId_ = plainId ? appId : std::string();
     version_ = version;
     secretKey_ = secretKey;
-    LMLog("*** appId %s version %f theme %s %s %s ***", appId.c_str(), version, theme.c_str(), kSdkName, kSdkVersion);
+    LMLog("*** appId %s version %f theme %s %s %s ***", appId_.c_str(), version, theme.c_str(), kSdkName, kSdkVersion);
     shouldClearFetchManagerOnStartup_ = true;
 
     LMTheming& theming = LMTheming::SharedInstance();
@@ -261,8 +274,12 @@ std::optional<std::string> LMPrivateSession::UUID() const
 {
     if (!LMDataStore::SharedInstance().UUIDEnabled())
         return std::nullopt;
-    // No identity-sharing object is attached in this system: no shared UUID.
     std::optional<std::string> uuid;
+    if (dataSharing_ && dataSharing_->IsUpdated()) {
+        const std::string shared = dataSharing_->Uuid();
+        if (!shared.empty())
+            uuid = shared;
+    }
 #ifdef LUMERET_TEST_OVERRIDES
     const LMValue spoofed = LMDataStore::SharedInstance().SpoofUUID();
     if (spoofed.IsString())
@@ -376,7 +393,7 @@ void LMPrivateSession::CreateNewUserIdUsingKeychainWrapper(KeychainWrapper& wrap
     wrapper.MySetObjectForKey(LMValue::Object(userUID_), "userid");
 }
 
-void LMPrivateSession::ClearDataForUniqueIDChangeAndClearCloudStores(bool)
+void LMPrivateSession::ClearDataForUniqueIDChangeAndClearCloudStores(bool deleteCookies)
 {
     secret_.clear();
     UpdateSecretForGameCenterPlayerId();
@@ -384,7 +401,328 @@ void LMPrivateSession::ClearDataForUniqueIDChangeAndClearCloudStores(bool)
     fetchManager.StopFetching();
     fetchManager.ClearDataWithCompleteClean(true);
     LMLoginHandler::SharedInstance().SetIsFirstUiActivationToday(true);
-    // No cookie storage on this platform: no session cookie to delete.
+    if (!deleteCookies || !LMSocialHost::IsSet())
+        return;
+    CookieStorage& cookies = CookieStorage::Shared();
+    for (const HttpCookie& cookie : cookies.Cookies(LMClock::Now()))
+        if (LMCookie::IsLoginCookieName(cookie.name) && cookie.domain == LMSocialHost::Name())
+            cookies.DeleteCookie(cookie);
+}
+
+// --- identity sharing ------------------------------------------------------------------------------
+
+void LMPrivateSession::AttachDataSharing(const std::vector<std::string>& storeClassNames)
+{
+    NotificationCenter::Default().RemoveObserver(&dataSharing_);
+    dataSharing_ = std::make_unique<LMDataSharing>(storeClassNames);
+    NotificationCenter::Default().AddObserver(&dataSharing_, LMDataSharing::kUpdated, dataSharing_.get(),
+                                              [this](const Notification&) { DataSharingUpdated(); });
+}
+
+void LMPrivateSession::DataSharingUpdated()
+{
+    if (!IsReadyForNetworkTransfers())
+        return;
+    LMFetchManager::SharedInstance().StartFetching();
+    if (postManager_)
+        postManager_->StartPosting();
+}
+
+bool LMPrivateSession::IsUserSignedIn() const
+{
+    return LMLoginHandler::SharedInstance().IsUserLoggedIn();
+}
+
+void LMPrivateSession::TEST_lumeretPrintSessionCookies() const
+{
+    const std::vector<HttpCookie> cookies = CookieStorage::Shared().CookiesForUrl(SocialRoot(), LMClock::Now());
+    if (cookies.empty()) {
+        LMLog("--------------> No cookies found");
+        return;
+    }
+    for (const HttpCookie& cookie : cookies) {
+        nlohmann::json properties = cookie.Properties();
+        properties.erase("Value");
+        LMLog("---> Cookie %p properties %s", static_cast<const void*>(&cookie), properties.dump().c_str());
+    }
+}
+
+bool LMPrivateSession::IsReadyForNetworkTransfers() const
+{
+    return !dataSharing_ || dataSharing_->IsUpdated();
+}
+
+// --- push notifications and incoming URLs --------------------------------------------------------
+
+void LMPrivateSession::PostDeviceToken(const std::optional<std::string>& token, bool success)
+{
+    StartPostManager();
+    std::optional<std::string> sent = token;
+    std::string url;
+    if (token && success) {
+        url = LMSocialHost::PushRoot() + "apns_device_token.apns";
+        LMDebugLog("[LMPrivateSession] posting for push with url %s", url.c_str());
+    } else {
+        url = LMSocialHost::PushRoot() + "apns_off.apns";
+        LMDebugLog("[LMPrivateSession] posting for push turned off with %s", url.c_str());
+        sent.reset();
+    }
+    auto record = std::make_shared<LMDeviceToken>(sent);
+    record->SetUrl(url);
+    if (postManager_)
+        postManager_->ScheduleDataForPost(record);
+}
+
+namespace {
+
+// The pages an incoming URL or a push "href" may open: the page names of
+// the social root and the query parameters each may carry.
+struct IncomingPage {
+    const char* name;
+    const char* tab;
+    const char* activationType;
+};
+// A page without an activation type is shown in a notice but opens nothing.
+constexpr IncomingPage kIncomingPages[] = {
+    {"specific_challenge.luid", "challengestab", "CHALLENGES_PENDINGURL"},
+    {"leaderboard_global.luid", "leaderboardtab", "LEADERBOARDS_PENDINGURL"},
+    {"challenge_results.luid", "challengestab", ""},
+};
+
+// "%XX" sequences and "+" (a space) decoded; false for a broken sequence.
+bool PercentDecode(const std::string& text, std::string& decoded)
+{
+    decoded.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            decoded += ' ';
+        } else if (text[i] == '%') {
+            if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+                return false;
+            decoded += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return true;
+}
+
+// Every byte but the unreserved ones as "%XX": a value cannot end the
+// parameter, start another or leave the query.
+std::string EscapeQueryValue(const std::string& value)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[u >> 4];
+            escaped += kHex[u & 15];
+        }
+    }
+    return escaped;
+}
+
+const IncomingPage* FindIncomingPage(const std::string& name)
+{
+    for (const IncomingPage& page : kIncomingPages)
+        if (name == page.name)
+            return &page;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<LMIncomingPage> LMPrivateSession::IncomingPageFromText(const std::string& text)
+{
+    if (text.size() < 2 || text.size() > kMaxIncomingUrlBytes)
+        return std::nullopt;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x21 || u >= 0x7f)
+            return std::nullopt;
+    }
+    // The page name: the text after the last "/" before the query (a URL of
+    // the application's scheme, a social-root URL or a bare href alike).
+    std::string rest = text;
+    const size_t fragment = rest.find('#');
+    if (fragment != std::string::npos)
+        rest.erase(fragment);
+    std::string query;
+    const size_t question = rest.find('?');
+    if (question != std::string::npos) {
+        query = rest.substr(question + 1);
+        rest.erase(question);
+    }
+    const size_t colon = rest.find(':');
+    if (colon != std::string::npos && colon < rest.find_first_of("/?#")) {
+        // A scheme: "name://" only (no "javascript:" and the like), and of
+        // the web schemes only the social host's own pages.
+        const std::string scheme = rest.substr(0, colon);
+        bool plainScheme = !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0]));
+        for (const char c : scheme)
+            plainScheme = plainScheme && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
+        if (!plainScheme || rest.compare(colon, 3, "://") != 0)
+            return std::nullopt;
+        std::string root;
+        const bool web = scheme == "http" || scheme == "https";
+        if (web && !(LMUrl::Root(rest, root) && LMSocialHost::IsSet() && root == LMSocialHost::Base()))
+            return std::nullopt;
+    }
+    const size_t slash = rest.rfind('/');
+    const std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
+    const IncomingPage* page = FindIncomingPage(name);
+    if (!page)
+        return std::nullopt;
+    if (slash != std::string::npos && rest.find("..") != std::string::npos)
+        return std::nullopt;
+    LMIncomingPage incoming;
+    incoming.page = page->name;
+    incoming.tab = page->tab;
+    incoming.activationType = page->activationType;
+    // Parameters with plain names; values percent-decoded here and escaped
+    // again in PageUrl. A value that does not decode refuses the text.
+    size_t start = 0;
+    while (!query.empty() && start <= query.size()) {
+        const size_t end = std::min(query.find('&', start), query.size());
+        const std::string pair = query.substr(start, end - start);
+        start = end + 1;
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        std::string value;
+        if (equals != std::string::npos && !PercentDecode(pair.substr(equals + 1), value))
+            return std::nullopt;
+        bool plainKey = !key.empty() && key.size() <= 64;
+        for (const char c : key)
+            plainKey = plainKey && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+        if (plainKey)
+            incoming.query[key] = value;
+    }
+    return incoming;
+}
+
+std::string LMIncomingPage::PageUrl() const
+{
+    std::string url = LMSocialHost::SocialRoot() + page;
+    char separator = '?';
+    for (const auto& [key, value] : query) {
+        url += separator + key + "=" + EscapeQueryValue(value);
+        separator = '&';
+    }
+    return url;
+}
+
+bool LMPrivateSession::ApplicationDidFinishLaunchingWithOptions(const nlohmann::json& options)
+{
+    LMDebugLog("[LMPrivateSession] didFinishLaunchingWithOptions 02: %s",
+               options.is_null() ? "(null)" : "(options)");
+    bool taken = false;
+    if (!options.is_object())
+        return false;
+    const auto remote = options.find("UIApplicationLaunchOptionsRemoteNotificationKey");
+    if (remote != options.end()) {
+        pendingIncomingUrlString_.reset();
+        if (remote->is_object()) {
+            const auto href = remote->find("href");
+            if (href != remote->end() && href->is_string())
+                SetPendingIncomingUrl(href->get<std::string>());
+        }
+        taken = true;
+    }
+    const auto url = options.find("UIApplicationLaunchOptionsURLKey");
+    if (url != options.end() && url->is_string()) {
+        SetPendingIncomingUrl(url->get<std::string>());
+        taken = true;
+    }
+    return taken;
+}
+
+bool LMPrivateSession::ApplicationHandleOpenURL(const std::optional<std::string>& url)
+{
+    if (!url)
+        return false;
+    LMDebugLog("[LMPrivateSession] handleOpenURL: (url of %zu bytes)", url->size());
+    SetPendingIncomingUrl(*url);
+    return true;
+}
+
+void LMPrivateSession::SetPendingIncomingUrl(const std::string& text)
+{
+    // Only a known page is kept; anything else is refused here, before it
+    // can reach a page URL.
+    if (!IncomingPageFromText(text)) {
+        LMErrorLog("%s [LMPrivateSession] an incoming URL that names no page of the SDK is refused",
+                   kLumeretErrorPrefix);
+        pendingIncomingUrlString_.reset();
+        return;
+    }
+    pendingIncomingUrlString_ = text;
+}
+
+bool LMPrivateSession::AppWasStartedFromPendingUrl() const
+{
+    return pendingIncomingUrlString_ && pendingIncomingUrlString_->size() > 1;
+}
+
+std::optional<LMIncomingPage> LMPrivateSession::ActivateLumeretUIFromPendingUrl()
+{
+    if (!AppWasStartedFromPendingUrl())
+        return std::nullopt;
+    std::optional<LMIncomingPage> page = IncomingPageFromText(*pendingIncomingUrlString_);
+    // A page that opens nothing stays pending.
+    if (!page || page->activationType.empty())
+        return std::nullopt;
+    LMDataStore::SharedInstance().LogUsageDataForUiActivatedWithType(LMValue::String(page->activationType));
+    // The main interface consumes the pending URL as it opens.
+    pendingIncomingUrlString_.reset();
+    LMDebugLog("[LMPrivateSession] opening %s on the tab %s", page->page.c_str(), page->tab.c_str());
+    return page;
+}
+
+LMRemoteNotice LMPrivateSession::ApplicationDidReceiveRemoteNotification(const nlohmann::json& payload)
+{
+    LMDebugLog("[LMPrivateSession] didReceiveRemoteNotification (payload)");
+    LMRemoteNotice notice;
+    std::optional<std::string> href;
+    if (payload.is_object()) {
+        const auto found = payload.find("href");
+        if (found != payload.end() && found->is_string())
+            href = found->get<std::string>();
+    }
+    std::optional<LMIncomingPage> page;
+    if (href) {
+        page = IncomingPageFromText(*href);
+        if (!page)
+            LMErrorLog("%s [LMPrivateSession] a push href that names no page of the SDK is refused",
+                       kLumeretErrorPrefix);
+    }
+    if (rootViewController_) {
+        // The open interface shows the notice on its challenges tab.
+        std::optional<std::string> alert;
+        const auto aps = payload.is_object() ? payload.find("aps") : payload.end();
+        if (payload.is_object() && aps != payload.end() && aps->is_object()) {
+            const auto text = aps->find("alert");
+            if (text != aps->end() && text->is_string())
+                alert = text->get<std::string>();
+        }
+        if (page && alert) {
+            notice.shown = true;
+            notice.inInterface = true;
+            notice.body = *alert;
+            notice.pageUrl = page->PageUrl();
+            notice.tab = "challengestab";
+        }
+        return notice;
+    }
+    notice.shown = true;
+    notice.title = page && page->page == "challenge_results.luid" ? "Incoming Challenge Result" : "Incoming Challenge";
+    notice.body = "Please open Lumeret for more information";
+    return notice;
 }
 
 std::string LMPrivateSession::UrlEncodedDictionary(const LMDictionary& dictionary) const

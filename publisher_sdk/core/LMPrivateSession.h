@@ -39,6 +39,7 @@
 
 class Keychain;
 class KeychainWrapper;
+class LMDataSharing;
 class LMAsyncPostManager;
 class LMUniqueId;
 class NetworkReachability;
@@ -68,6 +69,31 @@ struct LMAffineTransform {
     static LMAffineTransform Rotation(float radians);
 };
 
+// A page of the social root that an incoming URL or a push "href" names:
+// one of the SDK's known pages, with the query parameters it carried
+// (plain names only; values are escaped again in PageUrl).
+struct LMIncomingPage {
+    std::string page;            // "specific_challenge.luid" ...
+    std::string tab;             // the interface tab it opens on
+    std::string activationType;  // the usage record's type; empty: opens nothing
+    std::map<std::string, std::string> query;
+
+    // "<social root><page>?<name>=<escaped value>&..."
+    std::string PageUrl() const;
+};
+
+// What a remote notification shows: a popup notice (title and body) when
+// no interface is open, or the alert inside the open interface on a tab
+// with the page of its "href".
+struct LMRemoteNotice {
+    bool shown = false;
+    bool inInterface = false;
+    std::string title;
+    std::string body;
+    std::string pageUrl;
+    std::string tab;
+};
+
 class LMPrivateSession {
 public:
     static constexpr const char* kSdkName = "lumeret-corvel";
@@ -75,6 +101,7 @@ public:
     static constexpr const char* kWillChangeOrientation = "LMOrientationWillChangeNotification";
     static constexpr const char* kDidChangeOrientation = "LMOrientationDidChangeNotification";
     static constexpr const char* kUpdatePlayerInfo = "updateplayerinfo";
+    static constexpr size_t kMaxIncomingUrlBytes = 2048;
 
     // Private setting ids (see ActivateLumeretSetting).
     enum Setting {
@@ -146,9 +173,41 @@ public:
     const std::shared_ptr<LMUniqueId>& UserUID() const { return userUID_; }
     // The identity reset: the cached secrets are dropped, the fetch queue is
     // stopped and emptied with both its caches, and today's first UI
-    // activation is still to come. (This platform keeps no session cookies
-    // to delete.)
+    // activation is still to come; with deleteCookies the social host's
+    // login cookies are deleted too.
     void ClearDataForUniqueIDChangeAndClearCloudStores(bool deleteCookies);
+
+    // --- identity sharing ---------------------------------------------------------------------------
+    // The session's start-up attaches no engine (the identifier is then the
+    // data store's override only); a host that shares its identity attaches
+    // one with its stores (LMDataSharing.h), and network transfers wait
+    // until it is settled.
+    void AttachDataSharing(const std::vector<std::string>& storeClassNames);
+    LMDataSharing* DataSharing() const { return dataSharing_.get(); }
+    // The engine settled: fetching and posting start.
+    void DataSharingUpdated();
+
+    // --- push notifications and incoming URLs -------------------------------------------------------
+    // Posts the device token ("<push root>apns_device_token.apns"), or that
+    // push is off ("apns_off.apns", no token) when there is none or !success.
+    void PostDeviceToken(const std::optional<std::string>& token, bool success);
+    // The launch options: a remote notification's "href", then a URL
+    // ("UIApplicationLaunchOptionsURLKey", its text) become the pending URL.
+    bool ApplicationDidFinishLaunchingWithOptions(const nlohmann::json& options);
+    // A URL the system asks the application to open; false for none.
+    bool ApplicationHandleOpenURL(const std::optional<std::string>& url);
+    // The notice a remote notification shows (see LMRemoteNotice); an
+    // "href" that names no known page is refused (logged) and opens nothing.
+    LMRemoteNotice ApplicationDidReceiveRemoteNotification(const nlohmann::json& payload);
+    // A pending URL of two characters or more.
+    bool AppWasStartedFromPendingUrl() const;
+    // The page a pending URL opens (consumed), or nothing (it stays pending).
+    std::optional<LMIncomingPage> ActivateLumeretUIFromPendingUrl();
+    const std::optional<std::string>& PendingIncomingUrlString() const { return pendingIncomingUrlString_; }
+    // The known page an incoming text names; nothing for any other text
+    // (unknown pages, other web hosts, control characters, over
+    // kMaxIncomingUrlBytes).
+    static std::optional<LMIncomingPage> IncomingPageFromText(const std::string& text);
     std::string UrlEncodedDictionary(const LMDictionary& dictionary) const;
     std::optional<std::map<std::string, std::string>> ParamDictionaryFromUrlString(const std::string& text) const;
     // "lumeret-latitude", "lumeret-longitude" ("unavailable": this platform
@@ -211,7 +270,13 @@ public:
     void UpdateLumeretLastViewedTimestamp();
     double MinsSinceLumeretLastViewed() const;
     void SendUpdatePlayerNotification();
-    bool IsReadyForNetworkTransfers() const { return true; }
+    // The login handler's remembered login.
+    bool IsUserSignedIn() const;
+    // The social root's cookies, one log line each with its properties but
+    // never its value ("--------------> No cookies found" without any).
+    void TEST_lumeretPrintSessionCookies() const;
+    // True without an identity-sharing engine, else once it is settled.
+    bool IsReadyForNetworkTransfers() const;
 #ifdef LUMERET_TEST_OVERRIDES
     void TEST_deleteLumeretUserData();
 #endif
@@ -255,4 +320,8 @@ private:
     bool sessionStarted_ = false;
     bool waitingForAddressThemeMaster_ = false;
     std::unique_ptr<LMAsyncPostManager> postManager_;
+    std::unique_ptr<LMDataSharing> dataSharing_;
+    std::optional<std::string> pendingIncomingUrlString_;
+
+    void SetPendingIncomingUrl(const std::string& text);
 };

@@ -1,6 +1,7 @@
 #include "LMReleaseSdk.h"
 
 #include "LMDataStore.h"
+#include "LMGameSession.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
 #include "LMTheming.h"
@@ -13,6 +14,7 @@ void LMReleaseSdkSingletons()
     LMPrivateSession::ReleaseSharedInstance();
     LMFetchManager::ReleaseSharedInstance();
     LMLoginHandler::ReleaseSharedInstance();
+    LMGameSession::ReleaseSharedInstance();
     LMTheming::ReleaseSharedInstance();
     LMDataStore::ReleaseSharedInstance();
 }

@@ -6,6 +6,9 @@
 #  2. The host comes back; the game starts on those documents and its
 #     session's post queue delivers the profile (the host sees it with 200).
 #  3. A second launch sends nothing again.
+# Each launch also reads the game's A/B configuration: the first downloads it
+# from the host, the second takes it from the keychain cache; both log the
+# one in use. No log line of a launch holds the application's secret key.
 # RunTessaryPostQueue.sh <tessary> <pack> <lumeret> <terms_server>
 set -euo pipefail
 tessary=$1
@@ -67,4 +70,11 @@ run first 1
 ! grep -q "tessary_profile.luid" "$work/documents/PostManager" || { echo "first: the post is still kept"; exit 1; }
 run second 1
 [ "$(posted 200)" -eq 1 ] || { echo "second: the post was delivered again"; cat "$work/requests.txt"; exit 1; }
-echo "a post refused $(posted 503) times waited in PostManager and the game's session delivered it once"
+config() { grep -o "\[Lumeret\] A/B configuration in use: variant_[ab]" "$work/log-$1.txt" | tail -n 1 || true; }
+[ -n "$(config first)" ] || { echo "first: no A/B configuration logged"; grep -i "lumeret" "$work/log-first.txt"; exit 1; }
+[ "$(config second)" = "$(config first)" ] || { echo "second: another A/B configuration"; exit 1; }
+[ "$(grep -c "^ABCONFIG " "$work/requests.txt")" -eq 1 ] || { echo "the configuration was fetched again within the day"; exit 1; }
+key=$(sed -n 's/.*"Publisher secret key": *"\([^"]*\)".*/\1/p' "$work/Launch.json")
+[ -z "$key" ] || ! grep -qF "$key" "$work"/log-*.txt "$work"/out-*.txt || { echo "a log line holds the secret key"; exit 1; }
+echo "a post refused $(posted 503) times waited in PostManager and the game's session delivered it once;" \
+     "$(config first) (downloaded, then from the keychain)"

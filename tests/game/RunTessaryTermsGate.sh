@@ -92,7 +92,7 @@ expect first present "[DarazUVU] showUIUsingViewController"
 expect first present "LumeretTerms ageVerificationCriteriaMet"
 requests=$(grep -c "^GET /getLatest/" "$work/requests.txt" || true)
 [ "$requests" -eq 1 ] || { echo "first: $requests terms requests"; cat "$work/requests.txt"; exit 1; }
-grep -q "^GET /getLatest/unknown/0/offers-2.6-443%2Cdarazuvu-1.2/[^/]*/iOS/false/0/ageSensitive " \
+grep -q "^GET /getLatest/unknown/0/offers-2.6-443,darazuvu-1.2/[^/]*/iOS/false/0/ageSensitive " \
     "$work/requests.txt" || { echo "first: unexpected request"; cat "$work/requests.txt"; exit 1; }
 shown=$(screen_frames first)
 [ -n "$shown" ] || { echo "first: no frame shows the age screen"; exit 1; }

@@ -9,18 +9,64 @@
 // 200 and "{}", or answers 503 while the file "<REQUEST_LOG>.down" exists;
 // each POST is logged with its target and the status it got. It runs until
 // it is killed.
+//
+// Logins and A/B configurations of the social host: a form POST to
+// "/lite/j_spring_security_check" with "j_username" and "j_password" is
+// accepted for an account of the environment's LUMERET_HOST_ACCOUNTS
+// ("user:password,..."; none when unset) and answered with a session cookie
+// "JSESSIONID" and a remember-me cookie "SPRING_SECURITY_REMEMBER_ME_COOKIE"
+// (two weeks); any other login gets 401. "/lite/abconfigurations/request"
+// answers a "configurationdata" envelope whose configuration ("variant_a"
+// or "variant_b") follows the request's user id. Passwords and cookie
+// values are never logged.
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <random>
 #include <string>
+
+namespace {
+
+// "user:password,user:password" from the environment.
+std::map<std::string, std::string> Accounts()
+{
+    std::map<std::string, std::string> accounts;
+    const char* text = std::getenv("LUMERET_HOST_ACCOUNTS");
+    std::string list = text ? text : "";
+    size_t start = 0;
+    while (start < list.size()) {
+        const size_t end = std::min(list.find(',', start), list.size());
+        const std::string entry = list.substr(start, end - start);
+        const size_t colon = entry.find(':');
+        if (colon != std::string::npos && colon > 0)
+            accounts[entry.substr(0, colon)] = entry.substr(colon + 1);
+        start = end + 1;
+    }
+    return accounts;
+}
+
+std::string RandomHex(std::mt19937_64& random)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < 32; ++i)
+        text += kHex[random() & 15];
+    return text;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: terms_server PORT_FILE REQUEST_LOG [AGE]\n");
+        std::fprintf(stderr, "usage: [LUMERET_HOST_ACCOUNTS=user:password,...] terms_server PORT_FILE REQUEST_LOG [AGE]\n");
         return 2;
     }
     const std::string portFile = argv[1];
@@ -34,6 +80,38 @@ int main(int argc, char** argv)
                                ", \"version\": 2, \"countryCode\": \"GB\", \"requiresTermsAccept\": true}";
     std::mutex logLock;
     httplib::Server server;
+    const std::map<std::string, std::string> accounts = Accounts();
+    std::mt19937_64 random(std::random_device{}());
+    server.Post("/lite/j_spring_security_check", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::string user = request.get_param_value("j_username");
+        const auto account = accounts.find(user);
+        const bool accepted = account != accounts.end() && request.get_param_value("j_password") == account->second;
+        std::lock_guard<std::mutex> guard(logLock);
+        if (accepted) {
+            response.set_header("Set-Cookie", "JSESSIONID=" + RandomHex(random) + "; Path=/; HttpOnly");
+            response.set_header("Set-Cookie",
+                                "SPRING_SECURITY_REMEMBER_ME_COOKIE=" + RandomHex(random) + "; Max-Age=1209600; Path=/");
+        }
+        response.status = accepted ? 200 : 401;
+        std::fprintf(log, "LOGIN %s %s\n", user.c_str(), accepted ? "accepted" : "refused");
+        std::fflush(log);
+        response.set_content("{}", "application/json");
+    });
+    server.Get("/lite/abconfigurations/request", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::string userId = request.get_header_value("x-lumeret-userid");
+        const bool variantB = std::hash<std::string>()(userId) % 2 == 1;
+        const std::string name = variantB ? "variant_b" : "variant_a";
+        const std::string configuration = variantB ? R"({\"startingGold\": 150})" : R"({\"startingGold\": 100})";
+        {
+            std::lock_guard<std::mutex> guard(logLock);
+            std::fprintf(log, "ABCONFIG %s %s\n", userId.c_str(), name.c_str());
+            std::fflush(log);
+        }
+        response.set_content(R"({"meta": {"type": "configurationdata", "timestamp": )" +
+                                 std::to_string(std::time(nullptr)) + R"(}, "data": {"name": ")" + name +
+                                 R"(", "type": "json", "configuration": ")" + configuration + R"("}})",
+                             "application/json");
+    });
     server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
         {
             std::lock_guard<std::mutex> guard(logLock);

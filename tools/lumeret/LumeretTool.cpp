@@ -9,12 +9,16 @@
 // The application id, secret key, theme and version come from a settings
 // file of the launch settings' form ("Publisher application id", "Publisher
 // secret key", "Publisher theme", "Publisher version", "Publisher social
-// host"); the key is never printed.
+// host"); the key is never printed, nor any other secret (the session
+// secret header, cookies, a password): they show as "<hidden>".
 
 #include "ThemePackage.h"
 
+#include "publisher_sdk/core/LMCloudDataSharingStore.h"
+#include "publisher_sdk/core/LMDataSharing.h"
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMDebugLog.h"
+#include "publisher_sdk/core/LMGameSession.h"
 #include "publisher_sdk/core/LMHttpClient.h"
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMLoginHandler.h"
@@ -24,6 +28,7 @@
 #include "publisher_sdk/core/LumeretCorvelSession.h"
 #include "publisher_sdk/core/records/LMAnalyticData.h"
 #include "publisher_sdk/core/records/LMAsyncPostManager.h"
+#include "publisher_sdk/core/records/LMDataRecords.h"
 #include "publisher_sdk/core/records/LMDeviceToken.h"
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMNullPost.h"
@@ -37,9 +42,11 @@
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/ServiceFiles.h"
+#include "platform/services/UbiquityContainer.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <chrono>
@@ -60,6 +67,7 @@ struct Options {
     std::string device;
     bool quiet = false;
     bool uiActivated = false;
+    bool icloud = false;
     double lingerSeconds = 0.0;
     std::vector<std::string> command;
 };
@@ -89,6 +97,15 @@ void PrintUsage(FILE* out)
                  "  show-queues                        print what the post and fetch queues keep on disk\n"
                  "  dump-store                         print the SDK's data store as JSON\n"
                  "  pack-theme FOLDER ROOT OUT         pack a theme folder into a theme package\n"
+                 "  login USER                         log in at the social host; the password is read from\n"
+                 "                                     the first line of the standard input\n"
+                 "  logged-in                          whether a login is remembered (a valid remember-me cookie)\n"
+                 "  identity show|share|clear          the shared SDK identity: each store's copy; resolve and\n"
+                 "                                     write it to every store; empty every store\n"
+                 "  abconfig                           fetch the A/B configuration (cached in the keychain)\n"
+                 "  push-register HEX|off              post the push device token through the session\n"
+                 "  push-receive JSON                  hand the session a remote notification's payload\n"
+                 "  open-url URL                       hand the session a URL to open; print the page it opens\n"
                  "\n"
                  "Options:\n"
                  "  --settings FILE    the application id, secret key, theme and version (launch settings form)\n"
@@ -98,6 +115,7 @@ void PrintUsage(FILE* out)
                  "  --bundle DIR       the application bundle (theme packages; default: the settings' folder)\n"
                  "  --device DIR       the device folder (default: $XDG_DATA_HOME/TessaryDevice)\n"
                  "  --ui-activated     the SDK's interface has been shown (signed reports may go out)\n"
+                 "  --icloud           the device is signed in to iCloud (the publisher's shared container)\n"
                  "  --linger SECONDS   keep running until the post queue is empty or the seconds pass\n"
                  "  --quiet            no SDK log lines\n"
                  "  --help             show this text\n");
@@ -151,6 +169,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             }
         } else if (arg == "--ui-activated") {
             options.uiActivated = true;
+        } else if (arg == "--icloud") {
+            options.icloud = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -182,11 +202,21 @@ bool RunMainQueueUntil(const std::function<bool()>& done, double seconds)
     return true;
 }
 
+// Headers whose values are secrets: shown as present, never printed.
+bool IsSecretHeader(const std::string& name)
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "x-lumeret-secret" || lower == "x-lumeret-gcsecret" || lower == "cookie" ||
+           lower == "authorization";
+}
+
 void PrintRequest(const LMHttpRequest& request)
 {
     std::printf("request: %s %s\n", request.method.c_str(), request.url.c_str());
     for (const auto& [name, value] : request.headers)
-        std::printf("header: %s: %s\n", name.c_str(), value.c_str());
+        std::printf("header: %s: %s\n", name.c_str(), IsSecretHeader(name) ? "<hidden>" : value.c_str());
     if (!request.body.empty())
         std::printf("body: %s\n", request.body.c_str());
 }
@@ -335,6 +365,141 @@ bool TokenFromHex(const std::string& text, std::string& token)
     return !text.empty() && ServiceFiles::FromHex(text, token);
 }
 
+int Login(const std::string& user)
+{
+    // The password comes from the standard input: a command line is visible
+    // to every user of the machine.
+    std::string password;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        password += char(c);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    bool done = false;
+    LMLoginHandler::LoginResult result = LMLoginHandler::LOGIN_FAILED;
+    LMLoginHandler::SharedInstance().LoginWithUsername(user, password, [&](LMLoginHandler::LoginResult outcome) {
+        result = outcome;
+        done = true;
+    });
+    std::fill(password.begin(), password.end(), '\0');
+    RunMainQueueUntil([&] { return done; }, kAnswerSeconds);
+    static const char* const kResults[] = {"succeeded", "refused", "failed"};
+    std::printf("login: %s\n", done ? kResults[result] : "no answer");
+    std::printf("logged-in: %s\n", LMLoginHandler::SharedInstance().IsUserLoggedIn() ? "yes" : "no");
+    return done && result == LMLoginHandler::LOGIN_SUCCEEDED ? 0 : 1;
+}
+
+const char* const kIdentityStores[] = {"LMLocalDataSharingStore", "LMKeychainDataSharingStore",
+                                       "LMCookieDataSharingStore", "LMCloudDataSharingStore"};
+
+void PrintIdentityRecord(const char* label, const LMDataSharingDataRef& record)
+{
+    if (!record) {
+        std::printf("%s: none\n", label);
+        return;
+    }
+    std::printf("%s: uuid %s token %s cookies %zu\n", label, record->uuid.value_or("none").c_str(),
+                record->SecurityTokenFromCookies() ? "<set>" : "none",
+                record->cookies ? record->cookies->size() : size_t(0));
+}
+
+int Identity(LMPrivateSession& session, const std::string& verb)
+{
+    if (verb == "show") {
+        // Each store's copy as it is, without resolving.
+        for (const char* name : kIdentityStores) {
+            const std::shared_ptr<LMDataSharingStore> store = LMDataSharing::MakeStore(name);
+            if (auto* cloud = dynamic_cast<LMCloudDataSharingStore*>(store.get()))
+                cloud->OpenDocument();
+            PrintIdentityRecord(name, store->IsReady() ? store->DataFromStore() : nullptr);
+        }
+        return 0;
+    }
+    session.AttachDataSharing(std::vector<std::string>(std::begin(kIdentityStores), std::end(kIdentityStores)));
+    LMDataSharing& sharing = *session.DataSharing();
+    // Settled once every store is ready (the cloud document opens on the
+    // main queue) or the start-up wait is over.
+    RunMainQueueUntil([&] { return sharing.IsUpdated(); }, LMDataSharing::kStartupWaitSeconds + 1.0);
+    if (verb == "clear") {
+        sharing.ClearStoreData();
+        LMDataStore::SharedInstance().WriteToFile();
+        std::printf("identity: cleared\n");
+        return 0;
+    }
+    sharing.ResolveDssImplementations();
+    PrintIdentityRecord("resolved", sharing.ResolvedDataSharingStore());
+    for (const auto& store : sharing.Stores())
+        std::printf("store: %s %s\n", store->StoreClassName().c_str(), store->IsReady() ? "ready" : "not ready");
+    std::printf("identity: %s\n", sharing.Uuid().c_str());
+    std::printf("header uuid: %s\n", session.UUID().value_or("none").c_str());
+    return sharing.Uuid().empty() ? 1 : 0;
+}
+
+int FetchABConfiguration()
+{
+    LMGameSession& game = LMGameSession::SharedInstance();
+    std::vector<nlohmann::json> updates;
+    NotificationCenter::Default().AddObserver(&updates, LMGameSession::kConfigurationUpdate, &game,
+                                              [&](const Notification& notification) {
+                                                  updates.push_back(notification.userInfo);
+                                              });
+    game.SetEnableKeychainAccess(true);
+    MainQueue::Shared().RunPending();
+    const double stampBefore = game.GameConfigDownloadedTimeStamp();
+    LMFetchManager::SharedInstance().StartFetching();
+    const size_t before = updates.size();
+    game.SetDownloadConfigurationsEnabled(true);
+    RunMainQueueUntil([&] { return updates.size() > before; }, kAnswerSeconds);
+    NotificationCenter::Default().RemoveObserver(&updates);
+    const bool success = updates.size() > before && updates.back().value("success", false);
+    const auto& config = game.GameConfig();
+    std::printf("abconfig: %s\n", success ? "success" : "failed");
+    const bool downloaded = game.GameConfigDownloadedTimeStamp() != stampBefore;
+    std::printf("source: %s\n", !config ? "none" : downloaded ? "downloaded" : "keychain cache");
+    if (config) {
+        std::printf("configuration: %s\n", config->ConfigName().value_or("").c_str());
+        std::printf("type: %s\n", config->ConfigDataType().value_or("").c_str());
+        std::printf("data: %s\n", config->ConfigData().value_or("").c_str());
+    }
+    return config ? 0 : 1;
+}
+
+int ReceivePush(LMPrivateSession& session, const std::string& payloadText)
+{
+    const nlohmann::json payload = nlohmann::json::parse(payloadText, nullptr, false);
+    if (!payload.is_object()) {
+        std::fprintf(stderr, "lumeret: push-receive needs a JSON object\n");
+        return 2;
+    }
+    const LMRemoteNotice notice = session.ApplicationDidReceiveRemoteNotification(payload);
+    if (!notice.shown) {
+        std::printf("push: ignored\n");
+        return 1;
+    }
+    std::printf("push: %s\n", notice.inInterface ? "in the interface" : "popup");
+    if (!notice.title.empty())
+        std::printf("title: %s\n", notice.title.c_str());
+    std::printf("body: %s\n", notice.body.c_str());
+    if (!notice.pageUrl.empty())
+        std::printf("page: %s on %s\n", notice.pageUrl.c_str(), notice.tab.c_str());
+    return 0;
+}
+
+int OpenUrl(LMPrivateSession& session, const std::string& url)
+{
+    session.ApplicationHandleOpenURL(url);
+    if (!session.AppWasStartedFromPendingUrl()) {
+        std::printf("open-url: refused\n");
+        return 1;
+    }
+    const std::optional<LMIncomingPage> page = session.ActivateLumeretUIFromPendingUrl();
+    if (!page) {
+        std::printf("open-url: opens nothing (kept pending)\n");
+        return 1;
+    }
+    std::printf("open-url: %s on %s\n", page->PageUrl().c_str(), page->tab.c_str());
+    return 0;
+}
+
 int RunSessionCommand(const Options& options)
 {
     // A report's value is checked before anything starts: a score of NaN or
@@ -443,6 +608,30 @@ int RunSessionCommand(const Options& options)
             record->SetMainDataDictionary(std::move(data));
         return SchedulePost(options, queue, record);
     }
+    if (command == "login" && args.size() == 2)
+        return Login(args[1]);
+    if (command == "logged-in" && args.size() == 1) {
+        const bool loggedIn = LMLoginHandler::SharedInstance().IsUserLoggedIn();
+        std::printf("logged-in: %s\n", loggedIn ? "yes" : "no");
+        return loggedIn ? 0 : 1;
+    }
+    if (command == "identity" && args.size() == 2 && (args[1] == "show" || args[1] == "share" || args[1] == "clear"))
+        return Identity(*session, args[1]);
+    if (command == "abconfig" && args.size() == 1)
+        return FetchABConfiguration();
+    if (command == "push-register" && args.size() == 2) {
+        std::string token;
+        const bool off = args[1] == "off";
+        if (off || TokenFromHex(args[1], token)) {
+            PostResultPrinter printer(&queue);
+            session->PostDeviceToken(off ? std::nullopt : std::optional<std::string>(token), !off);
+            return WaitForPosts(options, queue, nullptr);
+        }
+    }
+    if (command == "push-receive" && args.size() == 2)
+        return ReceivePush(*session, args[1]);
+    if (command == "open-url" && args.size() == 2)
+        return OpenUrl(*session, args[1]);
     std::fprintf(stderr, "lumeret: bad arguments for %s\n", command.c_str());
     PrintUsage(stderr);
     return 2;
@@ -458,7 +647,8 @@ bool IsSessionCommand(const std::string& command)
 {
     static const char* const kCommands[] = {"start",     "post-achievement", "post-score", "post-challenge-result",
                                             "post-token", "post-analytics",   "post",       "deliver",
-                                            "fetch"};
+                                            "fetch",      "login",            "logged-in",  "identity",
+                                            "abconfig",   "push-register",    "push-receive", "open-url"};
     for (const char* known : kCommands)
         if (command == known)
             return true;
@@ -507,6 +697,8 @@ int main(int argc, char** argv)
     output.minimumSeverity = options.quiet ? SEVERITY_ERROR + 1 : SEVERITY_PRINT;
     gConsole.Start(output);
     DeviceFolder::Set(options.device.empty() ? nullptr : options.device.c_str());
+    if (options.icloud)
+        UbiquityContainer::CreateContainer(LMCloudDataSharingStore::ContainerIdentifiers().front());
     ApplicationFolders::SetDocuments(options.documents);
     ApplicationFolders::SetCaches(options.caches);
     ApplicationFolders::SetBundle(options.bundle.empty() && !options.settings.empty() ? FolderOf(options.settings)

@@ -8,6 +8,7 @@
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 
+#include "platform/services/CookieStorage.h"
 #include "platform/services/ServiceFiles.h"
 
 #include "core/text/TextUtils.h"
@@ -283,6 +284,10 @@ LMHttpRequest LMAbstractServerData::MakeRequest(bool post) const
     if (IsSocialHostUrl(url_)) {
         if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
             session->AddHeadersToURLRequest(request);
+        // The social host's cookies (the login's session) go to it alone.
+        const std::string cookies = CookieStorage::Shared().CookieHeaderForUrl(url_, LMClock::Now());
+        if (!cookies.empty())
+            request.SetHeader("Cookie", cookies);
     }
     if (dataType_ == DATATYPE_UIDESC && uiViewType_ == 2)
         request.SetHeader("x-lumeret-uiview", "lumeret-tab");
@@ -324,6 +329,7 @@ void LMAbstractServerData::Initiate(bool post, LMServerDataHTTPDelegate* delegat
     }
     const uint64_t serial = ++exchangeSerial_;
     networkOpInProgress_ = true;
+    failedForGood_ = false;
     receivedData_ = std::string();
     exchangeId_ = LMHttpClient::Shared().Start(
         std::move(request), [weak = weak_from_this(), serial](const LMHttpResponse& response) {
@@ -353,6 +359,8 @@ void LMAbstractServerData::OnExchangeFinished(uint64_t serial, const LMHttpRespo
     if (serial != exchangeSerial_ || !networkOpInProgress_)
         return;  // cancelled or started again since
     exchangeId_ = 0;
+    if (!response.setCookies.empty() && IsSocialHostUrl(response.finalUrl))
+        CookieStorage::Shared().SetCookiesFromResponse(response.finalUrl, response.setCookies, LMClock::Now());
     if (!receivedData_ && !response.body.empty()) {
         // Data without a buffer: the exchange is dropped, nothing is reported.
         networkOpInProgress_ = false;
@@ -361,6 +369,7 @@ void LMAbstractServerData::OnExchangeFinished(uint64_t serial, const LMHttpRespo
     networkOpInProgress_ = false;
     if (!response.completed || !response.error.empty()) {
         LMDebugLog("[LMAbstractServerData] %s failed: %s", Description().c_str(), response.error.c_str());
+        failedForGood_ = response.final;
         receivedData_.reset();
         urlResponse_.reset();
         ReportStatus(response.status == 404 ? STATUS_NOT_FOUND : STATUS_CONNECTION_FAILED);

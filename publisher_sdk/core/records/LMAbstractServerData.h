@@ -167,6 +167,9 @@ public:
     // The answer of the exchange being reported (final URL and HTTP status);
     // only while the delegate is being told.
     const LMHttpResponse* UrlResponse() const { return urlResponse_ ? &*urlResponse_ : nullptr; }
+    // The last exchange failed (status 2) in a way no retry can mend: a
+    // redirect to another host, or an answer over the client's cap.
+    bool FailedForGood() const { return failedForGood_; }
 
     // --- the envelope -----------------------------------------------------------------------------------
     // The envelope without, or with, the "internal" part.
@@ -266,6 +269,7 @@ private:
     std::string sourceUrl_;
     int networkOpAttemptCount_ = 0;
     bool networkOpInProgress_ = false;
+    bool failedForGood_ = false;
     int uiViewType_ = 0;
     std::optional<LMHttpResponse> urlResponse_;
     uint64_t exchangeId_ = 0;      // the client's id of the running exchange; 0 when none

@@ -201,7 +201,21 @@ void LMAsyncPostManager::ServerDataFinishedNetworkOpWithStatus(LMAbstractServerD
     if (status == LMAbstractServerData::STATUS_SUCCESS) {
         serverDataArray_.erase(std::remove(serverDataArray_.begin(), serverDataArray_.end(), keep),
                                serverDataArray_.end());
+        // Written at once: a process that ends now must not post it again.
+        WriteNow();
         PostResult(record, 1);
+        ProcessOutstandingData();
+        return;
+    }
+    if (status == LMAbstractServerData::STATUS_CONNECTION_FAILED && record.FailedForGood()) {
+        // A redirect to another host or an answer over the cap: no later
+        // pass or launch can deliver it, so it ends here as failed.
+        LMErrorLog("%s %s cannot be delivered (a redirect to another host or an answer too large); it is dropped",
+                   kLumeretErrorPrefix, record.Description().c_str());
+        serverDataArray_.erase(std::remove(serverDataArray_.begin(), serverDataArray_.end(), keep),
+                               serverDataArray_.end());
+        WriteNow();
+        PostResult(record, 0);
         ProcessOutstandingData();
         return;
     }

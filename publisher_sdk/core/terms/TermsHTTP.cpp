@@ -8,6 +8,7 @@
 #include "publisher_sdk/core/LMDebugLog.h"
 #include "publisher_sdk/core/LMUrlStrings.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -67,6 +68,32 @@ std::string TermsHTTP::ComplianceLevelName(int level)
     }
 }
 
+namespace {
+
+// A path segment as it is, but for what a segment cannot hold ("/", "?",
+// "#", "%", spaces, controls, non-ASCII bytes), which becomes "%XX": the
+// characters a segment allows (letters, digits, "-._~", "!$&'()*+,;=", ":"
+// and "@") stay, so the SDK segment's comma goes out as a comma.
+std::string EscapePathSegment(const std::string& segment)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    static const std::string kAllowed = "-._~!$&'()*+,;=:@";
+    std::string escaped;
+    for (const char c : segment) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || kAllowed.find(c) != std::string::npos) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[u >> 4];
+            escaped += kHex[u & 15];
+        }
+    }
+    return escaped;
+}
+
+} // namespace
+
 std::string TermsHTTP::RequestPath() const
 {
     TermsSharedData stored;
@@ -82,7 +109,7 @@ std::string TermsHTTP::RequestPath() const
                                     ComplianceLevelName(complianceLevel_)};
     std::string path = "/getLatest";
     for (const std::string& segment : segments)
-        path += "/" + LMUrlStrings::EscapeQueryComponent(segment);
+        path += "/" + EscapePathSegment(segment);
     return path;
 }
 

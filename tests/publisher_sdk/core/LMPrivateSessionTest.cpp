@@ -325,3 +325,22 @@ TEST(LMPrivateSessionTest, DeviceQueriesAnswerFromTheDevice)
     EXPECT_FALSE(pad.IsRunningOnRetina4Device());
     EXPECT_FALSE(pad.IsSMSMessagingSupported());
 }
+
+// A settings value with a line break would start a request header of its own.
+TEST(LMPrivateSessionTest, AnApplicationIdWithALineBreakIsRefusedAndInjectsNoHeader)
+{
+    SdkEnvironment sdk;
+    sdk.WriteDefaultTheme(kTheme);
+    ConsoleCapture console;
+    EXPECT_FALSE(LumeretCorvelSession::InitWithAppID("Tessary\r\nX-Injected: 1", nullptr, 1.0, kTheme, kSecretKey));
+    EXPECT_TRUE(console.Contains("the application id holds control characters; it is refused"));
+    EXPECT_TRUE(console.Contains("Session activation failed - The application ID is unset"));
+    LMHttpRequest request;
+    LMPrivateSession::SharedInstanceIfExists()->AddHeadersToURLRequest(request);
+    for (const auto& [name, value] : request.headers) {
+        EXPECT_EQ(value.find('\n'), std::string::npos) << name;
+        EXPECT_NE(name, "X-Injected");
+    }
+    request.SetHeader("x-other", "a\rb");
+    EXPECT_FALSE(request.Header("x-other"));
+}

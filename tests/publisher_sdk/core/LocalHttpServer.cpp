@@ -59,5 +59,7 @@ void LocalHttpServer::Answer(const httplib::Request& request, httplib::Response&
     response.status = answer.status;
     if (!answer.location.empty())
         response.set_header("Location", answer.location);
+    for (const std::string& cookie : answer.setCookies)
+        response.set_header("Set-Cookie", cookie);
     response.set_content(answer.body, "application/json");
 }

@@ -31,6 +31,7 @@ struct ServerAnswer {
     int status = 200;
     std::string body;
     std::string location;  // a "Location" header when not empty
+    std::vector<std::string> setCookies;  // a "Set-Cookie" header each
 };
 
 class LocalHttpServer {

@@ -1,5 +1,6 @@
 #include "SdkTestSupport.h"
 
+#include "publisher_sdk/core/KeychainWrapper.h"
 #include "publisher_sdk/core/LMClock.h"
 #include "publisher_sdk/core/LMDebugLog.h"
 #include "publisher_sdk/core/LMReleaseSdk.h"
@@ -9,6 +10,7 @@
 #include "ThemePackage.h"
 
 #include "platform/services/ApplicationFolders.h"
+#include "platform/services/CookieStorage.h"
 #include "platform/services/DeviceFolder.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/MainQueue.h"
@@ -50,6 +52,9 @@ void SdkEnvironment::ReleaseSdk()
 {
     MainQueue::Shared().Clear();
     LMReleaseSdkSingletons();
+    // The cookie storage and the SDK's keychain belong to the device folder of the test.
+    CookieStorage::ResetShared();
+    KeychainWrapper::SetSdkKeychain(nullptr);
     LMAnalyticData::SetSessionSource(nullptr);
 }
 

@@ -72,6 +72,8 @@ protected:
         std::vector<std::string> arguments = {LUMERET_TOOL,  "--quiet",   "--settings", scratch_ / "settings/Launch.json",
                                               "--documents", scratch_ / "Documents", "--caches", scratch_ / "Caches",
                                               "--device",    scratch_ / "Device"};
+        if (!quiet_)
+            arguments.erase(arguments.begin() + 1);
         if (!baseUrl.empty()) {
             arguments.push_back("--base-url");
             arguments.push_back(baseUrl);
@@ -105,6 +107,7 @@ protected:
     }
 
     ScratchFolder scratch_;
+    bool quiet_ = true;  // false: the SDK's log lines are in the output too
 };
 
 // A tool run in the background whose output is read as it comes, and
@@ -196,7 +199,9 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
     EXPECT_EQ(request.Header("x-lumeret-lumeretversion"), "0.4 build 95");
     EXPECT_EQ(request.Header("x-lumeret-connection"), "wifi");
     EXPECT_EQ(request.Header("x-lumeret-secret").size(), 32u);
-    EXPECT_EQ(request.Header("x-lumeret-secret"), post.Line("header: x-lumeret-secret"));
+    // The tool shows that the header is there, never its value.
+    EXPECT_EQ(post.Line("header: x-lumeret-secret"), "<hidden>");
+    EXPECT_FALSE(post.Has(request.Header("x-lumeret-secret"))) << post.output;
     EXPECT_EQ(request.Header("content-type"), "application/json");
     EXPECT_EQ(request.Header("user-agent"), "lumeret/1.0 gzip");
     EXPECT_NE(request.body.find(R"("type":"nullpost")"), std::string::npos);
@@ -205,7 +210,8 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
     // A restart keeps the user id (and so the session secret).
     const ToolRun again = Run("start", server.BaseUrl());
     EXPECT_EQ(again.Line("userid"), userId);
-    EXPECT_EQ(again.Line("header: x-lumeret-secret"), request.Header("x-lumeret-secret"));
+    EXPECT_EQ(again.Line("header: x-lumeret-secret"), "<hidden>");
+    EXPECT_FALSE(again.Has(request.Header("x-lumeret-secret"))) << again.output;
     const ToolRun store = Run("dump-store");
     EXPECT_TRUE(store.Has(userId)) << store.output;
     EXPECT_TRUE(store.Has(R"("firstrun": "YES")")) << store.output;
@@ -381,4 +387,84 @@ TEST_F(LumeretToolTest, ConcurrentRunsOnOneDocumentsFolderKeepEveryQueuedPost)
     EXPECT_EQ(queues.Line("post queue"), std::to_string(kRuns) + " waiting") << queues.output;
     for (int i = 1; i <= kRuns; ++i)
         EXPECT_TRUE(queues.Has("leaderboardID=lb_race&value=" + std::to_string(i) + ".000000&")) << i;
+}
+
+// The identity and login verbs against a local social host: a login refused
+// and accepted (password from the standard input), remembered in a second
+// application of the device, one identity shared by two applications and
+// cleared, the A/B configuration fetched and then read from the keychain,
+// hostile URLs and push payloads refused - and no secret in any output line.
+TEST_F(LumeretToolTest, LogsInSharesTheIdentityAndFetchesTheConfigurationWithoutShowingSecrets)
+{
+    const std::string password = "pa55-w0rd-of-ada";
+    const std::string sessionValue = "c0ffee5e55104";
+    const std::string rememberValue = "7e7e7e7e7e";
+    LocalHttpServer server([&](const RecordedRequest& request, ServerAnswer& answer) {
+        answer.body = "{}";
+        if (request.path == "/lite/j_spring_security_check") {
+            const bool right = request.body.find("j_password=" + password) != std::string::npos;
+            answer.status = right ? 200 : 401;
+            if (right)
+                answer.setCookies = {"JSESSIONID=" + sessionValue + "; Path=/",
+                                     "SPRING_SECURITY_REMEMBER_ME_COOKIE=" + rememberValue + "; Max-Age=600; Path=/"};
+        } else if (request.path.rfind("/lite/abconfigurations/request?sig=", 0) == 0) {
+            answer.body = R"({"meta": {"type": "configurationdata", "timestamp": 1}, "data": {"name": "variant_b",)"
+                          R"( "type": "json", "configuration": "{\"startingGold\": 150}"}})";
+        }
+    });
+    WriteHostFile(scratch_ / "wrong.txt", "guess\n");
+    WriteHostFile(scratch_ / "password.txt", password + "\n");
+    quiet_ = false;
+    std::string allOutput;
+    const auto run = [&](const std::string& arguments) {
+        ToolRun result = Run(arguments, server.BaseUrl());
+        allOutput += result.output;
+        return result;
+    };
+
+    const ToolRun refused = run("login ada < '" + (scratch_ / "wrong.txt") + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.Line("login"), "refused");
+    const ToolRun login = run("login ada < '" + (scratch_ / "password.txt") + "'");
+    ASSERT_EQ(login.status, 0) << login.output;
+    EXPECT_EQ(login.Line("login"), "succeeded");
+    const std::string otherApp = "--documents '" + (scratch_ / "OtherApp") + "' ";
+    EXPECT_EQ(run(otherApp + "logged-in").Line("logged-in"), "yes");
+
+    const ToolRun first = run("--icloud identity share");
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string uuid = first.Line("identity");
+    EXPECT_EQ(uuid.size(), 36u);
+    EXPECT_EQ(first.Line("header uuid"), uuid);
+    const ToolRun second = run(otherApp + "identity share");
+    EXPECT_EQ(second.Line("identity"), uuid) << second.output;
+    const ToolRun shown = run(otherApp + "identity show");
+    EXPECT_TRUE(shown.Has("LMLocalDataSharingStore: uuid " + uuid + " token none")) << shown.output;
+    EXPECT_TRUE(shown.Has("LMCloudDataSharingStore: uuid " + uuid + " token none")) << shown.output;
+    EXPECT_TRUE(shown.Has("LMKeychainDataSharingStore: uuid " + uuid + " token <set>")) << shown.output;
+
+    const ToolRun fetched = run("abconfig");
+    ASSERT_EQ(fetched.status, 0) << fetched.output;
+    EXPECT_EQ(fetched.Line("configuration"), "variant_b");
+    EXPECT_EQ(fetched.Line("source"), "downloaded");
+    EXPECT_EQ(fetched.Line("data"), R"({"startingGold": 150})");
+    const ToolRun cached = run("abconfig");
+    EXPECT_EQ(cached.Line("source"), "keychain cache");
+    EXPECT_EQ(cached.Line("configuration"), "variant_b");
+
+    EXPECT_EQ(run("open-url 'tessary://specific_challenge.luid?challengeID=1%26x%3D2'").Line("open-url"),
+              server.BaseUrl() + "/lite/specific_challenge.luid?challengeID=1%26x%3D2 on challengestab");
+    EXPECT_EQ(run("open-url 'https://evil.example/lite/specific_challenge.luid'").Line("open-url"), "refused");
+    const ToolRun push = run("push-receive '{\"href\": \"javascript:alert(1)\", \"aps\": {\"alert\": \"x\"}}'");
+    EXPECT_EQ(push.Line("title"), "Incoming Challenge") << push.output;
+
+    const ToolRun cleared = run(otherApp + "identity clear");
+    EXPECT_EQ(cleared.Line("identity"), "cleared");
+    EXPECT_EQ(run("logged-in").Line("logged-in"), "no");
+
+    // The runs' SDK log lines are in the output: no secret among them.
+    for (const std::string& secret : {password, sessionValue, rememberValue, std::string(kSecretKey)})
+        EXPECT_EQ(allOutput.find(secret), std::string::npos) << secret;
+    const ToolRun start = run("start");
+    EXPECT_EQ(start.Line("header: x-lumeret-secret"), "<hidden>");
 }

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 class PostManagerTest : public RecordsTest {
@@ -329,4 +333,64 @@ TEST_F(PostManagerTest, AvoidingBackgroundActivityHoldsTheQueueUntilItIsTurnedOf
     EXPECT_TRUE(report->NetworkOpInProgress());
     ASSERT_TRUE(Idle(queue));
     EXPECT_EQ(server_.Count(Path("held")), 1u);
+}
+
+// No pass or launch can deliver a post redirected to another host or answered
+// beyond the cap: it ends as failed at once. A delivered post leaves the queue
+// file at once, so a process that ends within the write delay does not post
+// it again.
+TEST_F(PostManagerTest, UndeliverablePostsEndAsFailedAndDeliveredOnesLeaveTheFileAtOnce)
+{
+    LMAsyncPostManager queue;
+    queue.StopPosting();
+    NotificationLog log;
+    server_.SetAnswer(Path("moved"), 302, "", "http://localhost:9/elsewhere");
+    server_.SetAnswer(Path("huge"), 200, std::string(LMHttpClient::kMaxResponseBytes + 1, 'x'));
+    auto moved = std::make_shared<LMNullPost>(Url("moved"));
+    auto huge = std::make_shared<LMNullPost>(Url("huge"));
+    auto fine = std::make_shared<LMNullPost>(Url("fine"));
+    queue.ScheduleDataForPost(moved);
+    queue.ScheduleDataForPost(huge);
+    queue.ScheduleDataForPost(fine);
+    EXPECT_EQ(SavedUrls().size(), 3u);
+    queue.StartPosting();
+    ASSERT_TRUE(RunMainQueueUntil([&] { return queue.ServerDataArray().empty() && !queue.IsPostInProgress(); }));
+    EXPECT_EQ(server_.Count(Path("moved")), 1u) << "tried once, not again";
+    EXPECT_EQ(server_.Count(Path("huge")), 1u);
+    EXPECT_EQ(log.Statuses(Url("moved")), std::vector<int>{0});
+    EXPECT_EQ(log.Statuses(Url("huge")), std::vector<int>{0});
+    EXPECT_EQ(log.Statuses(Url("fine")), std::vector<int>{1});
+    // No timer has fired: the file was written as the records left.
+    EXPECT_TRUE(SavedUrls().empty());
+}
+
+// One slow answer holds no other post back: the second exchange reaches the
+// server while the first still waits for its answer.
+TEST(PostManagerConcurrencyTest, ASlowAnswerHoldsNoOtherPostBack)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool fastArrived = false;
+    bool fastSeenWhileSlowWaited = false;
+    LocalHttpServer server([&](const RecordedRequest& request, ServerAnswer& answer) {
+        std::unique_lock<std::mutex> guard(lock);
+        if (request.path.find("fast") != std::string::npos) {
+            fastArrived = true;
+            changed.notify_all();
+        } else {
+            // The bound only ends a failing run; a passing one never waits it out.
+            fastSeenWhileSlowWaited = changed.wait_for(guard, std::chrono::seconds(20), [&] { return fastArrived; });
+        }
+        answer.body = "{}";
+    });
+    SdkEnvironment sdk(server.BaseUrl());
+    LMLoginHandler::SharedInstance().SetActivatedUiProxy(true);
+    LMAsyncPostManager queue;
+    queue.StopPosting();
+    queue.ScheduleDataForPost(std::make_shared<LMNullPost>(server.BaseUrl() + "/lite/slow"));
+    queue.ScheduleDataForPost(std::make_shared<LMNullPost>(server.BaseUrl() + "/lite/fast"));
+    queue.StartPosting();
+    ASSERT_TRUE(RunMainQueueUntil([&] { return queue.ServerDataArray().empty() && !queue.IsPostInProgress(); }, 60.0));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(fastSeenWhileSlowWaited);
 }

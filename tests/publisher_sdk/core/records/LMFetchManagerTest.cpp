@@ -410,12 +410,21 @@ TEST_F(FetchManagerTest, TheSessionAndTheLoginHandlerHearTheResults)
         updates += entry.name == "updateplayerinfo" ? 1 : 0;
     EXPECT_EQ(updates, 1u);
 
-    // The terms answer arrives through a fetch.
+    // The terms answer is the user's own: the terms page's post. A page
+    // merely fetched with the text in its URL decides nothing.
     EXPECT_FALSE(LMLoginHandler::SharedInstance().IsUserTOSAccepted());
     server_.SetDefault(200, PageEnvelope(""));
     ASSERT_TRUE(FetchAndSettle(manager, Page("terms.luid?termsAccepted=true")));
+    EXPECT_FALSE(LMLoginHandler::SharedInstance().IsUserTOSAccepted());
+    const auto answer = [&](const std::string& name) {
+        LMServerDataRef record = Page(name);
+        record->SetPostData(std::string("answer=1"));
+        manager.QueueServerDataForPost(record);
+        return Idle(manager);
+    };
+    ASSERT_TRUE(answer("terms.luid?termsAccepted=true"));
     EXPECT_TRUE(LMLoginHandler::SharedInstance().IsUserTOSAccepted());
-    ASSERT_TRUE(FetchAndSettle(manager, Page("terms.luid?termsAccepted=false")));
+    ASSERT_TRUE(answer("terms.luid?termsAccepted=false"));
     EXPECT_FALSE(LMLoginHandler::SharedInstance().IsUserTOSAccepted());
 
     // An identity change stops the fetch queue and empties its caches.

@@ -33,13 +33,13 @@ ScriptedServer::ScriptedServer()
 void ScriptedServer::SetDefault(int status, std::string body)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    default_ = ServerAnswer{status, std::move(body), std::string()};
+    default_ = ServerAnswer{status, std::move(body), std::string(), {}};
 }
 
 void ScriptedServer::SetAnswer(const std::string& path, int status, std::string body, std::string location)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    answers_[path] = ServerAnswer{status, std::move(body), std::move(location)};
+    answers_[path] = ServerAnswer{status, std::move(body), std::move(location), {}};
 }
 
 size_t ScriptedServer::Count(const std::string& path) const

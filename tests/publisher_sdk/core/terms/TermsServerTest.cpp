@@ -60,7 +60,7 @@ TEST_F(TermsServerTest, TheFirstRequestCarriesTheInstallationsSegmentsAndHeaders
     ASSERT_TRUE(receiver.record);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].path, "/getLatest/unknown/0/offers-2.6-443%2Cdarazuvu-1.2/com.dravensol.tessaryvelmo/iOS/"
+    EXPECT_EQ(requests[0].path, "/getLatest/unknown/0/offers-2.6-443,darazuvu-1.2/com.dravensol.tessaryvelmo/iOS/"
                                 "false/0/ageSensitive");
     EXPECT_EQ(requests[0].Header("x-lumeret-sdk"), "offers-2.6-443,darazuvu-1.2");
     EXPECT_EQ(requests[0].Header("x-lumeret-userid").size(), 36u);
