@@ -45,6 +45,9 @@ std::string gArenaScene;
 bool gArenaSwitched = false;
 std::string gLevelScene;
 bool gLevelSwitched = false;
+bool gContinue = false;
+bool gContinued = false;
+std::string gContinuedScene;
 bool gFixedStepping = false;
 float gQuitAfterMission = -1.0f;
 std::atomic<uint32_t> gRunFailures{0};
@@ -64,6 +67,13 @@ void GameApplication::SetLevelScene(const char* sceneName)
 {
     gLevelScene = sceneName ? sceneName : "";
     gLevelSwitched = false;
+}
+
+void GameApplication::SetContinue(bool continueSaved)
+{
+    gContinue = continueSaved;
+    gContinued = false;
+    gContinuedScene.clear();
 }
 
 void GameApplication::SetQuitAfterMission(float seconds)
@@ -210,12 +220,6 @@ bool GameApplication::ShowTriggerText(const char* textKey, bool stopGameplay, fl
     return hud && hud->ShowTriggerText(textKey, stopGameplay, seconds, endOnTouch);
 }
 
-bool GameApplication::SaveCheckpoint(int mode)
-{
-    gConsole.PrintWarningf(1, "GameApplication: no saved game to write (checkpoint mode %d)", mode);
-    return false;
-}
-
 void GameApplication::RecordMissionEnd()
 {
     const SinglePlayerMission* mission = GetMission();
@@ -285,6 +289,8 @@ void GameApplication::OnInit()
     GameDelegate::OnInit();
     InitGameData();
     LogInProfile();
+    // The stamps of later saves count on from the newest save found.
+    LoadSavedGameBuffer();
     fade_.Reset();
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
@@ -365,8 +371,11 @@ void GameApplication::OnSceneLoaded()
     const bool arena = !gArenaScene.empty() && scene && gArenaScene == scene;
     // The switch is asked at the first step: the one in progress clears it.
     arenaSwitchDue_ = !gArenaScene.empty() && !arena && !gArenaSwitched;
-    const bool level = !gLevelScene.empty() && scene && gLevelScene == scene;
+    const bool level = scene && ((!gLevelScene.empty() && gLevelScene == scene) ||
+                                 (!gContinuedScene.empty() && gContinuedScene == scene));
     levelSwitchDue_ = !gLevelScene.empty() && !level && !gLevelSwitched;
+    continueDue_ = gContinue && !gContinued;
+    restoredCheckpoint_ = false;
     missionEndTime_ = -1.0f;
     missionEndRecorded_ = false;
     levelResultsRecorded_ = false;
@@ -429,6 +438,11 @@ void GameApplication::OnSceneLoaded()
         RunStartupScript();
     }
     fade_.Reset();
+    // A continued checkpoint goes on with the sequences it saved.
+    if (restoredCheckpoint_) {
+        gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: the level %s continues from its checkpoint", scene ? scene : "");
+        return;
+    }
     gSequenceSystem.StopAllSequences(true, false, nullptr);
     Sequence* start = gSequenceSystem.StartSequence(kStartSequence, false, false);
     startSequenceRunning_ = start != nullptr;
@@ -537,6 +551,25 @@ void GameApplication::OnPauseTick()
 
 void GameApplication::OnTick()
 {
+    if (continueDue_) {
+        continueDue_ = false;
+        gContinued = true;
+        LoadSavedGameBuffer();
+        if (RestoreSavedGameStart() != SAVEDGAME_NONE && !savedSceneName_.IsEmpty()) {
+            gContinuedScene = savedSceneName_.c_str();
+            gLevelSwitched = true;
+            levelSwitchDue_ = false;
+            gBattleEventLog.Record("continue scene=%s chain=%u level=%u", gContinuedScene.c_str(),
+                                   gGameSession->GetCurrentLevelChain(), gGameSession->GetCurrentLevelNumber());
+            gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: continuing the level %s (chain %u, level %u)",
+                            gContinuedScene.c_str(), gGameSession->GetCurrentLevelChain(),
+                            gGameSession->GetCurrentLevelNumber());
+            gGameSession->SetResumePending(true);
+            gGame.SwitchScene(gContinuedScene.c_str(), 0, nullptr);
+            return;
+        }
+        gConsole.PrintWarningf(0, "Tessary: there is no saved game to continue");
+    }
     if (levelSwitchDue_) {
         levelSwitchDue_ = false;
         gLevelSwitched = true;

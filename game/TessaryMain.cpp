@@ -56,6 +56,7 @@ struct Options {
     std::string eventLog;
     std::string arena;
     std::string level;
+    bool continueSaved = false;
     bool fixedStep = false;
     double quitAfterMission = -1.0;
     bool seedGiven = false;
@@ -112,6 +113,8 @@ void PrintUsage(FILE* out)
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
                  "  --level NAME        after the first scene, play the level list's level of scene NAME\n"
                  "                      (DemoMission); the event log ends with how it ended and its score\n"
+                 "  --continue          after the first scene, continue the saved level of --documents from its\n"
+                 "                      last checkpoint (a --level starts afresh when nothing is saved)\n"
                  "  --fixed-step        one logic step of 1/15 s per frame, whatever the wall clock: with --seed\n"
                  "                      a headless run plays as fast as the machine can and repeats exactly\n"
                  "  --quit-after-mission S  end the run S seconds (game time) after the level was won or lost\n"
@@ -281,6 +284,8 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--level") {
             if (const char* v = value())
                 options.level = v;
+        } else if (arg == "--continue") {
+            options.continueSaved = true;
         } else if (arg == "--fixed-step") {
             options.fixedStep = true;
         } else if (arg == "--quit-after-mission") {
@@ -630,6 +635,7 @@ int main(int argc, char** argv)
         GameApplication::SetArenaScene(options.arena.c_str());
     if (!options.level.empty())
         GameApplication::SetLevelScene(options.level.c_str());
+    GameApplication::SetContinue(options.continueSaved);
     if (options.quitAfterMission >= 0.0)
         GameApplication::SetQuitAfterMission(float(options.quitAfterMission));
     GameApplication::SetFixedStepping(options.fixedStep);
