@@ -165,9 +165,12 @@ SavedGameSource SavedGame::Load()
     SavedGameCopy localCopy;
     SavedGameCopy cloudCopy;
     const char* reason = nullptr;
-    localCopy.present = local.Count() > 0;
+    // A file that is there but reads empty failed its CRC check (or was cut).
+    localCopy.present = local.Count() > 0 || FileSystem::FileExists(kName, kExtension, kDirectory);
     localCopy.stamp = localCopy.present ? ReadLocalStamp() : 0;
-    if (localCopy.present && !(localCopy.readable = IsReadable(local, &reason)))
+    if (local.Count() == 0)
+        reason = "its file does not pass its check";
+    if (localCopy.present && !(localCopy.readable = local.Count() > 0 && IsReadable(local, &reason)))
         gConsole.PrintErrorf(4, "SavedGame: the local save is damaged (%s); it is not continued", reason);
     if (IsCloudEnabled()) {
         ReadCloudCopy(cloud);
