@@ -67,6 +67,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -619,6 +620,37 @@ void WriteCloudSeeds()
     if (SetSectionForKey("progress", 0x01020304u, record.data(), uint32_t(record.size())))
         WriteSeed("cloud_blob", "section", store.value);
     WriteSeed("cloud_blob", "raw", record);
+    SetCloudSettings(nullptr);
+    SetCloudKeyValueStore(nullptr);
+}
+
+// --- the saved game's cloud copy (saved_game: the fuzzer's version 0x5A5A1234) -------------------------
+
+void WriteSavedGameSeeds()
+{
+    SeedStore store;
+    GameConfig settings;
+    SetCloudKeyValueStore(&store);
+    SetCloudSettings(&settings);
+    auto word = [](std::string& bytes, uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    std::string none;
+    word(none, 0x5A5A1234u);
+    word(none, 0);
+    std::string start;
+    word(start, 0x5A5A1234u);
+    word(start, 1);
+    word(start, 11);
+    start += "DemoMission";
+    word(start, 4);
+    word(start, 0);
+    std::string checkpoint = start;
+    checkpoint[4] = 2;
+    checkpoint += std::string(24, '\x01');
+    const std::pair<const char*, const std::string*> saves[] = {
+        {"nothing-saved", &none}, {"level-start", &start}, {"checkpoint", &checkpoint}};
+    for (const auto& [name, bytes] : saves)
+        if (SetDataForKey("SavedGame", bytes->data(), uint32_t(bytes->size()), true))
+            WriteSeed("saved_game", name, store.value);
     SetCloudSettings(nullptr);
     SetCloudKeyValueStore(nullptr);
 }
@@ -1270,6 +1302,7 @@ int main(int argc, char** argv)
     WriteAnimationSeeds();
     WriteProfileSeeds();
     WriteCloudSeeds();
+    WriteSavedGameSeeds();
     WriteMovieSeeds();
     WriteSoundSeeds();
     WriteSequenceSeeds();
