@@ -42,16 +42,10 @@ const LevelInfo* LevelToSave(const iPhoneGamerProfile* profile)
     uint32_t chain = gGameSession->GetCurrentLevelChain();
     if (chain > 3)
         chain = 0;
-    uint32_t number = gGameSession->GetCurrentLevelNumber();
-    // A trial is continued no further than the player has unlocked.
-    if (chain == 1 && profile) {
-        const uint32_t unlocked = profile->GetLastUnlockedLevel(1);
-        if (unlocked < number)
-            number = unlocked;
-    }
-    if (number == 0 || number > gLevelsList->GetLevelCount(chain))
-        return nullptr;
-    return gLevelsList->GetLevelAt(chain, number);
+    const uint32_t unlocked = profile ? profile->GetLastUnlockedLevel(1) : iPhoneGamerProfile::kNoLevel;
+    const uint32_t number = LevelNumberToSave(chain, gGameSession->GetCurrentLevelNumber(),
+                                              gLevelsList->GetLevelCount(chain), unlocked);
+    return number == 0 ? nullptr : gLevelsList->GetLevelAt(chain, number);
 }
 
 } // namespace

@@ -124,6 +124,19 @@ bool ParseSavedGameHeader(const uint8_t* data, uint32_t size, uint32_t expectedV
     return true;
 }
 
+uint32_t LevelNumberToSave(uint32_t chain, uint32_t levelNumber, uint32_t levelsInChain, uint32_t unlockedInTrials)
+{
+    if (chain > 3)
+        chain = 0;
+    if (chain == 1) {
+        if (unlockedInTrials == 0 || unlockedInTrials == 0xFFFFFFFFu)
+            return 0;
+        if (unlockedInTrials < levelNumber)
+            levelNumber = unlockedInTrials;
+    }
+    return levelNumber == 0 || levelNumber > levelsInChain ? 0 : levelNumber;
+}
+
 SavedGameSource ChooseSavedGameCopy(const SavedGameCopy& local, const SavedGameCopy& cloud)
 {
     const bool localUsable = local.present && local.readable;

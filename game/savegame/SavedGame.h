@@ -56,6 +56,14 @@ struct SavedGameHeader {
 bool ParseSavedGameHeader(const uint8_t* data, uint32_t size, uint32_t expectedVersion, SavedGameHeader& out,
                           const char** reason);
 
+// The level number a level-start save names (its scene is that level's):
+// the session's level of the chain (chains above 3 count as 0), in the
+// trials' chain 1 no further than the player has unlocked there
+// (unlockedInTrials: the profile's last unlocked level of chain 1,
+// 0xFFFFFFFF for none). 0, nothing to save, when the chain holds no such
+// level: past its end, level 0, or a trial chain with nothing unlocked.
+uint32_t LevelNumberToSave(uint32_t chain, uint32_t levelNumber, uint32_t levelsInChain, uint32_t unlockedInTrials);
+
 // One copy of the save as found (the local file or the cloud's).
 struct SavedGameCopy {
     bool present = false;  // some bytes were found

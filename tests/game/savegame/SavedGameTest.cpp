@@ -128,6 +128,27 @@ TEST(SavedGameHeaderTest, ReadsEachModeAndRefusesEveryCutAndOverlongLength)
     EXPECT_TRUE(Parse(MakeSave(SAVEDGAME_LEVEL_START, std::string(1023, 'a')), header));
 }
 
+TEST(SavedGameLevelTest, ALevelStartSaveNamesALevelOfTheChainOrNothing)
+{
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    const struct Case {
+        const char* what;
+        uint32_t chain, level, levels, unlockedTrials, expected;
+    } cases[] = {
+        {"campaign level", 0, 2, 12, kNone, 2},
+        {"past the chain's end", 0, 13, 12, kNone, 0},
+        {"level 0", 0, 0, 12, kNone, 0},
+        {"chain 5 counts as 0", 5, 3, 12, kNone, 3},
+        {"trial lowered to the unlocked one", 1, 4, 6, 2, 2},
+        {"trial below the unlocked one", 1, 1, 6, 2, 1},
+        {"trial with nothing unlocked", 1, 1, 6, kNone, 0},
+        {"trial with level 0 unlocked", 1, 1, 6, 0, 0},
+        {"an empty chain", 2, 1, 0, kNone, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelNumberToSave(c.chain, c.level, c.levels, c.unlockedTrials), c.expected) << c.what;
+}
+
 TEST(SavedGameChoiceTest, TheReadableCopyWithTheLargerStampWins)
 {
     struct Case {
