@@ -175,20 +175,25 @@ void GameApplication::OnMissionLost()
 
 void GameApplication::LogInProfile()
 {
-    profile_ = std::make_unique<iPhoneGamerProfile>(gLevelsList);
-    if (!profile_->Initialize(iPhoneGamerProfile::kDefaultName)) {
+    // The device's profile list names the profile; the game's one is added when missing.
+    profiles_.SetLevels(gLevelsList);
+    profiles_.LoadList();
+    profiles_.AddAvailableProfile(iPhoneGamerProfile::kDefaultName);
+    profile_ = nullptr;
+    if (!profiles_.LogInProfile(iPhoneGamerProfile::kDefaultName)) {
         gConsole.PrintErrorf(10, "GameApplication: the profile %s could not be logged in", iPhoneGamerProfile::kDefaultName);
-        profile_.reset();
         return;
     }
-    SetCurrentProfile(profile_.get());
+    profiles_.SaveList();
+    profile_ = static_cast<iPhoneGamerProfile*>(profiles_.GetLoggedInProfile());
+    SetCurrentProfile(profile_);
     if (profile_->RaiseProgressFlag("FirstLaunch"))
         profile_->StoreProgress();
 }
 
 void GameApplication::StoreMissionResults(bool won, uint32_t score)
 {
-    const MissionResultsRecord record = ::StoreMissionResults(profile_.get(), won, score);
+    const MissionResultsRecord record = ::StoreMissionResults(profile_, won, score);
     if (!record.recorded)
         return;
     char level[64];
@@ -210,7 +215,7 @@ void GameApplication::RecordLevelResults(bool won)
         StoreMissionResults(won, won ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore()));
     if (!won)
         return;
-    if (const uint32_t opened = UnlockNextLevel(profile_.get()))
+    if (const uint32_t opened = UnlockNextLevel(profile_))
         gBattleEventLog.Record("results opened level=%u chain=%u", opened, gGameSession->GetCurrentLevelChain());
 }
 
@@ -322,7 +327,8 @@ void GameApplication::OnClose()
     RecordMissionEnd();
     // The profile's stores are written before the engine's threads stop.
     SetCurrentProfile(nullptr);
-    profile_.reset();
+    profiles_.Close();
+    profile_ = nullptr;
     ScreenFade::SetActive(nullptr);
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (renderer && renderer->IsStarted())

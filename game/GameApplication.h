@@ -58,6 +58,7 @@
 #include "game/hud/ScreenFade.h"
 #include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
+#include "game/profile/TessaryProfileList.h"
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
 #include "game/savegame/SavedGame.h"
@@ -237,7 +238,7 @@ public:
 
     // --- the profile ----------------------------------------------------------------------------
     // The logged-in profile; null before OnInit and after OnClose.
-    iPhoneGamerProfile* GetCurrentProfile() const { return profile_.get(); }
+    iPhoneGamerProfile* GetCurrentProfile() const { return profile_; }
     // What a finished level leaves in the profile (game/profile/MissionResults.h).
     void StoreMissionResults(bool won, uint32_t score);
     // The level's medals and final score, its results stored (a lost
@@ -330,7 +331,8 @@ private:
     // Game seconds at which the mission ended (negative while it runs).
     float missionEndTime_ = -1.0f;
     bool missionEndRecorded_ = false;
-    std::unique_ptr<iPhoneGamerProfile> profile_;
+    TessaryProfileList profiles_;
+    iPhoneGamerProfile* profile_ = nullptr;
     bool levelResultsRecorded_ = false;
     SavedGame savedGame_;
     NameString savedSceneName_;

@@ -83,7 +83,7 @@ bool GameApplication::SaveGame(int mode)
         }
         if (!gGameSession->HasMission() || !GetMission())
             return false;
-        if (mode == SAVEDGAME_LEVEL_START && !LevelToSave(profile_.get())) {
+        if (mode == SAVEDGAME_LEVEL_START && !LevelToSave(profile_)) {
             gConsole.PrintWarningf(4, "GameApplication: no level of chain %u to save at level %u; nothing is saved",
                                    gGameSession->GetCurrentLevelChain(), gGameSession->GetCurrentLevelNumber());
             return false;
@@ -113,7 +113,7 @@ bool GameApplication::WriteGameState(int mode, FileWriter& out)
     if (mode == SAVEDGAME_NONE || !ok)
         return ok;
     if (mode == SAVEDGAME_LEVEL_START) {
-        const LevelInfo* level = LevelToSave(profile_.get());
+        const LevelInfo* level = LevelToSave(profile_);
         return level && WriteCheckpointString(out, level->scene.c_str()) &&
                SolidSerializeToFileWriter(*gGameSession, out, 0);
     }

@@ -655,6 +655,24 @@ void WriteSavedGameSeeds()
     SetCloudKeyValueStore(nullptr);
 }
 
+// --- the profile list file (profile_list) ----------------------------------------------------------------
+
+void WriteProfileListSeeds()
+{
+    auto word = [](std::string& bytes, uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    std::string empty;
+    word(empty, 0);
+    WriteSeed("profile_list", "empty", empty);
+    std::string two;
+    word(two, 2);
+    word(two, 13);
+    two += "iPhoneDefUser";
+    word(two, 4);
+    two += "Anna";
+    word(two, 1);
+    WriteSeed("profile_list", "two-names", two);
+}
+
 // --- the intro video's movie header ---------------------------------------------------------------
 
 void WriteMovieSeeds()
@@ -1303,6 +1321,7 @@ int main(int argc, char** argv)
     WriteProfileSeeds();
     WriteCloudSeeds();
     WriteSavedGameSeeds();
+    WriteProfileListSeeds();
     WriteMovieSeeds();
     WriteSoundSeeds();
     WriteSequenceSeeds();
