@@ -5,11 +5,17 @@
 
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
+#include "core/cloud/CloudStorage.h"
+#include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
+#include "core/reflection/ReflectionTypes.h"
+#include "core/reflection/SolidSerialization.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -167,6 +173,33 @@ void* MergePayloads(const void* stored, uint32_t storedLength, const void* data,
     return merged;
 }
 
+// The record in the solid form with its checked header, as the cloud keeps it.
+std::string CheckedSolidBytes(const RTTIPropertiesBase& record)
+{
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    if (!SolidSerializeToFileWriter(record, writer, SERIALIZEFLAG_CHECKED))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetLength());
+}
+
+// The cloud's copy of a section folded into ours: false when it equals
+// ours. A copy that fails its checks reads as the record's defaults,
+// which add nothing.
+template <class Record>
+bool MergeCloudCopy(RTTIPropertiesBase& local, const void* bytes, uint32_t size)
+{
+    const std::string ours = CheckedSolidBytes(local);
+    if (ours.size() == size && std::memcmp(ours.data(), bytes, size) == 0)
+        return false;
+    Record theirs;
+    FileReader reader(new MemoryInputStream(bytes, size));
+    if (!SolidDeserializeFromFileReader(theirs, reader, SERIALIZEFLAG_CHECKED))
+        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the cloud's copy of a section does not read; ours replaces it");
+    MergeInto(static_cast<Record&>(local), theirs);
+    return true;
+}
+
 } // namespace
 
 // --- records ---------------------------------------------------------------------------------------------
@@ -308,17 +341,18 @@ iPhoneGamerProfile::~iPhoneGamerProfile()
 
 iPhoneGamerProfile::Section iPhoneGamerProfile::ProgressSection()
 {
-    return {"progress", kProgressMagic, &progress_, &gProgressStamp};
+    return {"progress", kProgressMagic, &progress_, &gProgressStamp,
+            &MergeCloudCopy<iPhoneTessaryGamerProfileProgressData>};
 }
 
 iPhoneGamerProfile::Section iPhoneGamerProfile::ResultsSection()
 {
-    return {"results", kResultsMagic, &results_, &gResultsStamp};
+    return {"results", kResultsMagic, &results_, &gResultsStamp, &MergeCloudCopy<VKTGamerProfileResultsData>};
 }
 
 iPhoneGamerProfile::Section iPhoneGamerProfile::StatsSection()
 {
-    return {"stats", kStatsMagic, &stats_, &gStatsStamp};
+    return {"stats", kStatsMagic, &stats_, &gStatsStamp, &MergeCloudCopy<VKTGamerProfileStatsData>};
 }
 
 void iPhoneGamerProfile::Reset()
@@ -354,21 +388,54 @@ bool iPhoneGamerProfile::Load(const Section& section)
         return false;
     const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
     // A copy whose record does not read is set aside; the other copy is tried next.
-    for (int copy = 0; copy < 2; ++copy) {
+    bool loaded = false;
+    for (int copy = 0; copy < 2 && !loaded; ++copy) {
         void* data = nullptr;
         uint32_t length = 0;
         if (!LoadNewest(section.fileName, section.magic, layout, &data, &length, section.stamp))
-            return false;
-        const bool read = section.record->DeserializeFromMemory(data, length, 0);
+            break;
+        loaded = section.record->DeserializeFromMemory(data, length, 0);
         MemoryFree(data);
-        if (read)
-            return true;
-        SetAsideNewestCopy(section.fileName, "its record does not read");
-        ResetRecord(section.record);
+        if (!loaded) {
+            SetAsideNewestCopy(section.fileName, "its record does not read");
+            ResetRecord(section.record);
+            if (copy == 1)
+                gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
+                                       section.fileName, GetName());
+        }
     }
-    gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
-                           section.fileName, GetName());
-    return false;
+    // What another device reached comes in (also over the defaults), and is kept here too.
+    if (MergeWithCloud(section)) {
+        StoreLocally(section);
+        return true;
+    }
+    return loaded;
+}
+
+bool iPhoneGamerProfile::MergeWithCloud(const Section& section)
+{
+    if (!IsInitialized() || !IsCloudEnabled())
+        return false;
+    const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
+    void* payload = nullptr;
+    uint32_t size = 0;
+    if (GetSectionForKey(section.fileName, layout, &payload, &size) && payload) {
+        const bool merged = section.mergeCloud(*section.record, payload, size);
+        MemoryFree(payload);
+        if (!merged)
+            return false;
+    }
+    // No copy, one of another layout, or ours merged with theirs: ours goes up.
+    const std::string bytes = CheckedSolidBytes(*section.record);
+    if (!SetSectionForKey(section.fileName, layout, bytes.data(), uint32_t(bytes.size())))
+        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the cloud did not take the %s section", section.fileName);
+    return true;
+}
+
+void iPhoneGamerProfile::MergeFromCloud()
+{
+    for (const Section& section : {ProgressSection(), ResultsSection(), StatsSection()})
+        MergeWithCloud(section);
 }
 
 void* iPhoneGamerProfile::MergeStoredPayload(const char* fileName, const void* stored, uint32_t storedLength,
@@ -386,6 +453,15 @@ void* iPhoneGamerProfile::MergeStoredPayload(const char* fileName, const void* s
 }
 
 bool iPhoneGamerProfile::Store(const Section& section)
+{
+    if (!IsInitialized())
+        return false;
+    // The cloud's copy first: the merged state goes up and is what is stored.
+    MergeWithCloud(section);
+    return StoreLocally(section);
+}
+
+bool iPhoneGamerProfile::StoreLocally(const Section& section)
 {
     if (!IsInitialized())
         return false;

@@ -29,6 +29,13 @@
 // the higher level, per level the best score and medals and every flag, per
 // counter the larger value, every achievement and progress flag.
 //
+// The cloud: with the cloud key-value store on, each section is mirrored
+// under its name (the record's layout signature, then its solid form with
+// the checked header). A load and a store first merge the cloud's copy in
+// by the same rules as two processes' stores (a copy equal to ours changes
+// nothing and is not uploaded; one that fails its checks adds nothing),
+// then upload the merged record; a load that merged something stores it.
+//
 // Every query answers 0 or false and every setter changes nothing while the
 // profile is not initialised (logged in); chains above 3 are refused.
 // Application thread; the stores are written on the resource manager's
@@ -135,6 +142,10 @@ public:
     bool StoreProgress();
     bool StoreResults();
     bool StoreStats();
+    // Every section merged with its cloud copy and the result uploaded;
+    // nothing stored here (the game does it on activation and when the
+    // cloud reports a change).
+    void MergeFromCloud();
 
     // --- progress ------------------------------------------------------------------------
     // The chain's byte of the unlocked ids; chain 1 opens one level for every
@@ -183,6 +194,9 @@ private:
         uint32_t magic;
         RTTIPropertiesBase* record;
         uint32_t* stamp;
+        // Folds the cloud's copy (the solid form with its checked header)
+        // into the record; false when it equals the record.
+        bool (*mergeCloud)(RTTIPropertiesBase& record, const void* bytes, uint32_t size);
     };
     Section ProgressSection();
     Section ResultsSection();
@@ -191,7 +205,13 @@ private:
     // (that copy is set aside as damaged); false when neither reads.
     bool Load(const Section& section);
     void ResetRecord(RTTIPropertiesBase* record);
+    // Merged with the cloud's copy first (MergeWithCloud), then queued.
     bool Store(const Section& section);
+    bool StoreLocally(const Section& section);
+    // With the cloud on: the cloud's copy of the section merged in (as two
+    // processes' stores are) and the merged record uploaded under the
+    // section's name. False when the cloud is off or its copy equals ours.
+    bool MergeWithCloud(const Section& section);
 
     const LevelsList* levels_;
     iPhoneTessaryGamerProfileProgressData progress_;
