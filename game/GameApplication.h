@@ -201,6 +201,10 @@ public:
     // Through the game camera controller (nothing before the Game has one).
     void ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency, float yFrequency,
                      float rgbShift) override;
+    // The profile's achievements: a destroyed combat tower counts towards
+    // threat, warmonger, humanity's hero, all in the family (its type) and
+    // blitzkrieg.
+    void OnTowerDestroyedInBattle(int towerType) override;
     // A campaign level's SinglePlayerMission.
     BattleMission* CreateMission(Entity* levelParams) override;
     // The endless wave manager (reading the session's endless configuration).

@@ -260,3 +260,25 @@ int GameApplication::RestoreCheckpoint()
     gBattleEventLog.Record("continue checkpoint scene=%s %s", header.scene.c_str(), DescribeLevelState().c_str());
     return 1;
 }
+
+void GameApplication::OnTowerDestroyedInBattle(int towerType)
+{
+    // The tower types that count, with the component of "all in the family" each advances.
+    static const struct {
+        int type;
+        uint32_t familyComponent;
+    } kCounted[] = {{TOWER_C, 10}, {TOWER_SCORCHER, 14}, {TOWER_RAY, 15},
+                    {TOWER_VACUUM, 12}, {TOWER_DAMPER, 13}, {TOWER_FLAMER, 11}};
+    if (!profile_)
+        return;
+    for (const auto& counted : kCounted) {
+        if (counted.type != towerType)
+            continue;
+        TessaryAchievementsManager& achievements = profile_->GetAchievements();
+        achievements.IncrementComponent(3, 7);
+        achievements.IncrementComponent(4, 8);
+        achievements.IncrementComponent(5, 9);
+        achievements.IncrementComponent(6, counted.familyComponent);
+        achievements.IncrementComponent(8, 17);
+    }
+}

@@ -1,5 +1,7 @@
 #include "game/profile/iPhoneGamerProfile.h"
 
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
 #include "game/gameplay/LevelsList.h"
 #include "game/online/GameCenterBridge.h"
 
@@ -22,12 +24,14 @@ namespace {
 constexpr uint32_t kProgressMagic = 0xFD1492A8u;
 constexpr uint32_t kResultsMagic = 0x99FCD32Au;
 constexpr uint32_t kStatsMagic = 0xC71DB7A4u;
+constexpr uint32_t kAchievementsMagic = 0x123ACD45u;
 
 // One save stamp per section for the whole program: a load sets it to the
 // copy's, a store counts on from it.
 uint32_t gProgressStamp = 0;
 uint32_t gResultsStamp = 0;
 uint32_t gStatsStamp = 0;
+uint32_t gAchievementsStamp = 0;
 
 template <class Entry>
 void DeleteAll(DynArray<Entry*>& list)
@@ -151,6 +155,11 @@ void MergeInto(VKTGamerProfileStatsData& ours, const VKTGamerProfileStatsData& t
         }
         mine->unlocked = mine->unlocked || their->unlocked;
     }
+}
+
+void MergeInto(TessaryAchievementsManager& ours, const TessaryAchievementsManager& theirs)
+{
+    ours.Merge(theirs);
 }
 
 // Both payloads read into fresh records, theirs folded into ours, ours
@@ -355,11 +364,27 @@ iPhoneGamerProfile::Section iPhoneGamerProfile::StatsSection()
     return {"stats", kStatsMagic, &stats_, &gStatsStamp, &MergeCloudCopy<VKTGamerProfileStatsData>};
 }
 
+iPhoneGamerProfile::Section iPhoneGamerProfile::AchievementsSection()
+{
+    return {"achievements", kAchievementsMagic, &achievements_, &gAchievementsStamp,
+            &MergeCloudCopy<TessaryAchievementsManager>};
+}
+
+iPhoneGamerProfile::iPhoneGamerProfile(const LevelsList* levels) : levels_(levels)
+{
+    achievements_.SetStore([this] { StoreAchievements(); });
+    achievements_.SetLevelQuery([](uint32_t& chain, uint32_t& level) {
+        chain = gGameSession ? gGameSession->GetCurrentLevelChain() : 0xFFFFFFFFu;
+        level = gGameSession ? gGameSession->GetCurrentLevelNumber() : 0;
+    });
+}
+
 void iPhoneGamerProfile::Reset()
 {
     progress_.Reset();
     results_.Reset();
     stats_.Reset();
+    achievements_.Reset(false);
 }
 
 void iPhoneGamerProfile::ResetRecord(RTTIPropertiesBase* record)
@@ -370,6 +395,8 @@ void iPhoneGamerProfile::ResetRecord(RTTIPropertiesBase* record)
         results_.Reset();
     else if (record == &stats_)
         stats_.Reset();
+    else if (record == &achievements_)
+        achievements_.Reset(false);
 }
 
 void iPhoneGamerProfile::Retrieve()
@@ -380,6 +407,11 @@ void iPhoneGamerProfile::Retrieve()
         results_.Reset();
     if (!Load(StatsSection()))
         stats_.Reset();
+    // Without a stored table the table is built and stored at once.
+    if (!Load(AchievementsSection()) || achievements_.IsEmpty()) {
+        achievements_.Reset(false);
+        StoreAchievements();
+    }
 }
 
 bool iPhoneGamerProfile::Load(const Section& section)
@@ -434,7 +466,7 @@ bool iPhoneGamerProfile::MergeWithCloud(const Section& section)
 
 void iPhoneGamerProfile::MergeFromCloud()
 {
-    for (const Section& section : {ProgressSection(), ResultsSection(), StatsSection()})
+    for (const Section& section : {ProgressSection(), ResultsSection(), StatsSection(), AchievementsSection()})
         MergeWithCloud(section);
 }
 
@@ -449,6 +481,8 @@ void* iPhoneGamerProfile::MergeStoredPayload(const char* fileName, const void* s
         return MergePayloads<VKTGamerProfileResultsData>(stored, storedLength, data, length, mergedLength);
     if (std::strcmp(fileName, "stats") == 0)
         return MergePayloads<VKTGamerProfileStatsData>(stored, storedLength, data, length, mergedLength);
+    if (std::strcmp(fileName, "achievements") == 0)
+        return MergePayloads<TessaryAchievementsManager>(stored, storedLength, data, length, mergedLength);
     return nullptr;
 }
 
@@ -487,6 +521,11 @@ bool iPhoneGamerProfile::StoreResults()
 bool iPhoneGamerProfile::StoreStats()
 {
     return Store(StatsSection());
+}
+
+bool iPhoneGamerProfile::StoreAchievements()
+{
+    return Store(AchievementsSection());
 }
 
 // --- progress ----------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 //   progress    "progress"   iPhoneTessaryGamerProfileProgressData    0xFD1492A8
 //   results     "results"    VKTGamerProfileResultsData               0x99FCD32A
 //   stats       "stats"      VKTGamerProfileStatsData                 0xC71DB7A4
+//   achievements "achievements" TessaryAchievementsManager           0x123ACD45
 //
 // The file's B value is the record class's layout signature, so a file of
 // another layout is ignored (and replaced by the next store); the payload is
@@ -40,6 +41,8 @@
 // profile is not initialised (logged in); chains above 3 are refused.
 // Application thread; the stores are written on the resource manager's
 // thread (GamerProfile).
+
+#include "game/profile/TessaryAchievements.h"
 
 #include "core/containers/DynArray.h"
 #include "core/profiles/GamerProfile.h"
@@ -131,7 +134,7 @@ public:
     static constexpr uint32_t kNoLevel = 0xFFFFFFFFu;
 
     // levels: the level list chain 1's unlocks are counted in (null: none).
-    explicit iPhoneGamerProfile(const LevelsList* levels = nullptr) : levels_(levels) {}
+    explicit iPhoneGamerProfile(const LevelsList* levels = nullptr);
     // Waits until every queued store is written.
     ~iPhoneGamerProfile() override;
 
@@ -142,6 +145,7 @@ public:
     bool StoreProgress();
     bool StoreResults();
     bool StoreStats();
+    bool StoreAchievements();
     // Every section merged with its cloud copy and the result uploaded;
     // nothing stored here (the game does it on activation and when the
     // cloud reports a change).
@@ -178,6 +182,9 @@ public:
     const iPhoneTessaryGamerProfileProgressData& GetProgress() const { return progress_; }
     const VKTGamerProfileResultsData& GetResults() const { return results_; }
     const VKTGamerProfileStatsData& GetStats() const { return stats_; }
+    // The 35 achievements (TessaryAchievements.h), stored as the
+    // "achievements" section whenever they change.
+    TessaryAchievementsManager& GetAchievements() { return achievements_; }
 
 protected:
     // Log-in: the defaults, then every section read back.
@@ -201,6 +208,7 @@ private:
     Section ProgressSection();
     Section ResultsSection();
     Section StatsSection();
+    Section AchievementsSection();
     // The newer copy, or the older when the newer's record does not read
     // (that copy is set aside as damaged); false when neither reads.
     bool Load(const Section& section);
@@ -217,4 +225,5 @@ private:
     iPhoneTessaryGamerProfileProgressData progress_;
     VKTGamerProfileResultsData results_;
     VKTGamerProfileStatsData stats_;
+    TessaryAchievementsManager achievements_;
 };
