@@ -831,6 +831,13 @@ void WriteProfileRecordSeeds()
     write(0, progress, "progress-fresh");
     write(1, results, "results-fresh");
     write(2, stats, "stats-fresh");
+    TessaryAchievementsManager achievements;
+    achievements.SetReporter([](const char*, float, bool) {});
+    achievements.BuildTable();
+    write(3, achievements, "achievements-fresh");
+    achievements.IncrementComponent(7, 16);
+    achievements.IncrementComponent(3, 7);
+    write(3, achievements, "achievements-one-completed");
     progress.lastUnlockedMissionIds = 0x00000203u;
     progress.flags.Add(NameString("FirstLaunch"));
     progress.unlockedEndlessModesIds.Add(NameString("Arena01"));

@@ -392,6 +392,8 @@ void TessaryAchievementsManager::Store()
 void TessaryAchievementsManager::AfterChange(uint32_t index)
 {
     TessaryAchievement* achievement = achievements_[int(index)];
+    if (!achievement)
+        return;
     const bool missionAchievement = index >= kFirstMissionAchievement && index <= kLastMissionAchievement;
     if (!(missionAchievement && achievement->failed)) {
         bool complete = true;
@@ -420,7 +422,7 @@ void TessaryAchievementsManager::IncrementComponent(uint32_t achievement, uint32
         gConsole.PrintWarningf(2, "AchievementManager: achievement with id %u does not exist", component);
         return;
     }
-    if (IsCompleted(achievement))
+    if (IsCompleted(achievement) || !achievements_[int(achievement)])
         return;
     if (component < uint32_t(components_.Count()) && components_[int(component)]) {
         components_[int(component)]->Increment();
@@ -436,7 +438,7 @@ void TessaryAchievementsManager::SetComponentValue(uint32_t achievement, uint32_
         gConsole.PrintWarningf(2, "AchievementManager: achievement with id %u does not exist", component);
         return;
     }
-    if (IsCompleted(achievement))
+    if (IsCompleted(achievement) || !achievements_[int(achievement)])
         return;
     TessaryAchievementComponent* target = GetComponent(component) ? components_[int(component)] : nullptr;
     if (target && target->type == 1) {
@@ -448,7 +450,7 @@ void TessaryAchievementsManager::SetComponentValue(uint32_t achievement, uint32_
 
 void TessaryAchievementsManager::CompleteAchievement(uint32_t index)
 {
-    if (index >= uint32_t(achievements_.Count()) || IsCompleted(index))
+    if (index >= uint32_t(achievements_.Count()) || IsCompleted(index) || !achievements_[int(index)])
         return;
     TessaryAchievement* achievement = achievements_[int(index)];
     gConsole.Printf(SEVERITY_PRINT, 2, "AchievementManager: \"%s\" completed", achievement->gameCenterId.c_str());
@@ -471,7 +473,7 @@ void TessaryAchievementsManager::MarkAchievementAsFailed(uint32_t index, bool fa
     uint32_t level = 0;
     if (levelQuery_)
         levelQuery_(chain, level);
-    if (chain != 0 || index >= uint32_t(achievements_.Count()) || IsCompleted(index))
+    if (chain != 0 || index >= uint32_t(achievements_.Count()) || IsCompleted(index) || !achievements_[int(index)])
         return;
     achievements_[int(index)]->failed = failed;
     gConsole.PrintWarningf(2, "Achievement failed: %s", achievements_[int(index)]->gameCenterId.c_str());
