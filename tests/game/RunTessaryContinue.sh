@@ -6,7 +6,8 @@
 # checkpoint and plays it to its end. The second run's log tells the
 # continue with the squad (units and their hit points), the money, the
 # score and the standing towers that the first run's log told when it
-# saved, and the level is won. A third run on a copy of the documents
+# saved, and the level is won; the towers destroyed count towards the
+# achievements the game services report. A third run on a copy of the documents
 # whose save was cut short is refused with a line and starts the level
 # afresh; the player's profile is still there.
 set -euo pipefail
@@ -42,6 +43,13 @@ case "$last" in
     *" mission won level=M02 score="*) ;;
     *) echo "the continued mission was not won: $last"; exit 1 ;;
 esac
+
+# The towers destroyed over both runs count for the achievements, which the
+# game services hold for the player.
+[ -s "$work/first-documents/iPhoneDefUser/achievements" ] || { echo "the profile has no achievements section"; exit 1; }
+"$tessary" --services-report --documents "$work/first-documents" > "$work/report.txt"
+grep -q "^  tessaryvelmo_threat [0-9.]*%$" "$work/report.txt" && grep -q "^  tessaryvelmo_warmonger " "$work/report.txt" || {
+    echo "the destroyed towers were not reported as achievement progress"; cat "$work/report.txt"; exit 1; }
 
 # A save cut short: refused with a line, the level starts afresh, the profile stays.
 mkdir -p "$work/cut-documents"
