@@ -451,8 +451,9 @@ bool iPhoneGamerProfile::MergeWithCloud(const Section& section)
     const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
     void* payload = nullptr;
     uint32_t size = 0;
+    bool merged = false;
     if (GetSectionForKey(section.fileName, layout, &payload, &size) && payload) {
-        const bool merged = section.mergeCloud(*section.record, payload, size);
+        merged = section.mergeCloud(*section.record, payload, size);
         MemoryFree(payload);
         if (!merged)
             return false;
@@ -461,7 +462,7 @@ bool iPhoneGamerProfile::MergeWithCloud(const Section& section)
     const std::string bytes = CheckedSolidBytes(*section.record);
     if (!SetSectionForKey(section.fileName, layout, bytes.data(), uint32_t(bytes.size())))
         gConsole.PrintWarningf(2, "iPhoneGamerProfile: the cloud did not take the %s section", section.fileName);
-    return true;
+    return merged;
 }
 
 void iPhoneGamerProfile::MergeFromCloud()

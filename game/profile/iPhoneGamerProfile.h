@@ -35,7 +35,8 @@
 // the checked header). A load and a store first merge the cloud's copy in
 // by the same rules as two processes' stores (a copy equal to ours changes
 // nothing and is not uploaded; one that fails its checks adds nothing),
-// then upload the merged record; a load that merged something stores it.
+// then upload the merged record; a load that merged a copy in stores it
+// (a load with no cloud copy writes nothing here).
 //
 // Every query answers 0 or false and every setter changes nothing while the
 // profile is not initialised (logged in); chains above 3 are refused.
@@ -218,7 +219,8 @@ private:
     bool StoreLocally(const Section& section);
     // With the cloud on: the cloud's copy of the section merged in (as two
     // processes' stores are) and the merged record uploaded under the
-    // section's name. False when the cloud is off or its copy equals ours.
+    // section's name (also when the cloud had none). True only when a cloud
+    // copy other than ours was merged in (the caller then stores it here).
     bool MergeWithCloud(const Section& section);
 
     const LevelsList* levels_;
