@@ -46,6 +46,9 @@ std::string gArenaScene;
 bool gArenaSwitched = false;
 std::string gLevelScene;
 bool gLevelSwitched = false;
+bool gContinue = false;
+bool gContinued = false;
+std::string gContinuedScene;
 bool gFixedStepping = false;
 float gQuitAfterMission = -1.0f;
 std::atomic<uint32_t> gRunFailures{0};
@@ -65,6 +68,13 @@ void GameApplication::SetLevelScene(const char* sceneName)
 {
     gLevelScene = sceneName ? sceneName : "";
     gLevelSwitched = false;
+}
+
+void GameApplication::SetContinue(bool continueSaved)
+{
+    gContinue = continueSaved;
+    gContinued = false;
+    gContinuedScene.clear();
 }
 
 void GameApplication::SetQuitAfterMission(float seconds)
@@ -166,20 +176,25 @@ void GameApplication::OnMissionLost()
 
 void GameApplication::LogInProfile()
 {
-    profile_ = std::make_unique<iPhoneGamerProfile>(gLevelsList);
-    if (!profile_->Initialize(iPhoneGamerProfile::kDefaultName)) {
+    // The device's profile list names the profile; the game's one is added when missing.
+    profiles_.SetLevels(gLevelsList);
+    profiles_.LoadList();
+    profiles_.AddAvailableProfile(iPhoneGamerProfile::kDefaultName);
+    profile_ = nullptr;
+    if (!profiles_.LogInProfile(iPhoneGamerProfile::kDefaultName)) {
         gConsole.PrintErrorf(10, "GameApplication: the profile %s could not be logged in", iPhoneGamerProfile::kDefaultName);
-        profile_.reset();
         return;
     }
-    SetCurrentProfile(profile_.get());
+    profiles_.SaveList();
+    profile_ = static_cast<iPhoneGamerProfile*>(profiles_.GetLoggedInProfile());
+    SetCurrentProfile(profile_);
     if (profile_->RaiseProgressFlag("FirstLaunch"))
         profile_->StoreProgress();
 }
 
 void GameApplication::StoreMissionResults(bool won, uint32_t score)
 {
-    const MissionResultsRecord record = ::StoreMissionResults(profile_.get(), won, score);
+    const MissionResultsRecord record = ::StoreMissionResults(profile_, won, score);
     if (!record.recorded)
         return;
     char level[64];
@@ -201,7 +216,7 @@ void GameApplication::RecordLevelResults(bool won)
         StoreMissionResults(won, won ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore()));
     if (!won)
         return;
-    if (const uint32_t opened = UnlockNextLevel(profile_.get()))
+    if (const uint32_t opened = UnlockNextLevel(profile_))
         gBattleEventLog.Record("results opened level=%u chain=%u", opened, gGameSession->GetCurrentLevelChain());
 }
 
@@ -209,12 +224,6 @@ bool GameApplication::ShowTriggerText(const char* textKey, bool stopGameplay, fl
 {
     MainScreen* hud = mainScreen_.Get();
     return hud && hud->ShowTriggerText(textKey, stopGameplay, seconds, endOnTouch);
-}
-
-bool GameApplication::SaveCheckpoint(int mode)
-{
-    gConsole.PrintWarningf(1, "GameApplication: no saved game to write (checkpoint mode %d)", mode);
-    return false;
 }
 
 void GameApplication::RecordMissionEnd()
@@ -286,6 +295,8 @@ void GameApplication::OnInit()
     GameDelegate::OnInit();
     InitGameData();
     LogInProfile();
+    // The stamps of later saves count on from the newest save found.
+    LoadSavedGameBuffer();
     fade_.Reset();
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
@@ -319,7 +330,8 @@ void GameApplication::OnClose()
     ScoreCenterEntry::Shutdown();
     // The profile's stores are written before the engine's threads stop.
     SetCurrentProfile(nullptr);
-    profile_.reset();
+    profiles_.Close();
+    profile_ = nullptr;
     ScreenFade::SetActive(nullptr);
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (renderer && renderer->IsStarted())
@@ -368,8 +380,11 @@ void GameApplication::OnSceneLoaded()
     const bool arena = !gArenaScene.empty() && scene && gArenaScene == scene;
     // The switch is asked at the first step: the one in progress clears it.
     arenaSwitchDue_ = !gArenaScene.empty() && !arena && !gArenaSwitched;
-    const bool level = !gLevelScene.empty() && scene && gLevelScene == scene;
+    const bool level = scene && ((!gLevelScene.empty() && gLevelScene == scene) ||
+                                 (!gContinuedScene.empty() && gContinuedScene == scene));
     levelSwitchDue_ = !gLevelScene.empty() && !level && !gLevelSwitched;
+    continueDue_ = gContinue && !gContinued;
+    restoredCheckpoint_ = false;
     missionEndTime_ = -1.0f;
     missionEndRecorded_ = false;
     levelResultsRecorded_ = false;
@@ -433,6 +448,11 @@ void GameApplication::OnSceneLoaded()
         RunStartupScript();
     }
     fade_.Reset();
+    // A continued checkpoint goes on with the sequences it saved.
+    if (restoredCheckpoint_) {
+        gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: the level %s continues from its checkpoint", scene ? scene : "");
+        return;
+    }
     gSequenceSystem.StopAllSequences(true, false, nullptr);
     Sequence* start = gSequenceSystem.StartSequence(kStartSequence, false, false);
     startSequenceRunning_ = start != nullptr;
@@ -541,6 +561,25 @@ void GameApplication::OnPauseTick()
 
 void GameApplication::OnTick()
 {
+    if (continueDue_) {
+        continueDue_ = false;
+        gContinued = true;
+        LoadSavedGameBuffer();
+        if (RestoreSavedGameStart() != SAVEDGAME_NONE && !savedSceneName_.IsEmpty()) {
+            gContinuedScene = savedSceneName_.c_str();
+            gLevelSwitched = true;
+            levelSwitchDue_ = false;
+            gBattleEventLog.Record("continue scene=%s chain=%u level=%u", gContinuedScene.c_str(),
+                                   gGameSession->GetCurrentLevelChain(), gGameSession->GetCurrentLevelNumber());
+            gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: continuing the level %s (chain %u, level %u)",
+                            gContinuedScene.c_str(), gGameSession->GetCurrentLevelChain(),
+                            gGameSession->GetCurrentLevelNumber());
+            gGameSession->SetResumePending(true);
+            gGame.SwitchScene(gContinuedScene.c_str(), 0, nullptr);
+            return;
+        }
+        gConsole.PrintWarningf(0, "Tessary: there is no saved game to continue");
+    }
     if (levelSwitchDue_) {
         levelSwitchDue_ = false;
         gLevelSwitched = true;

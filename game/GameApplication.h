@@ -58,8 +58,10 @@
 #include "game/hud/ScreenFade.h"
 #include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
+#include "game/profile/TessaryProfileList.h"
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
+#include "game/savegame/SavedGame.h"
 #include "game/tactical/GameTacticalWorld.h"
 #include "game/tactical/TacticalController.h"
 
@@ -139,6 +141,13 @@ public:
     // level (checked once the game data is loaded; the game then stays in
     // the first scene, logged).
     static void SetLevelScene(const char* sceneName);
+    // "tessary --continue": once the first scene has loaded the game reads
+    // the saved game (SavedGame.h) and, when it holds a level, switches to
+    // that level's scene and continues it from its checkpoint (or from its
+    // start after a level-start save); the event log tells it ("continue
+    // ..."). With nothing to continue the run goes on as asked without it
+    // (a --level starts afresh), logged.
+    static void SetContinue(bool continueSaved);
     // "tessary --quit-after-mission": the run ends once the mission has
     // ended and its closing sequence has had the given seconds.
     static void SetQuitAfterMission(float seconds);
@@ -192,6 +201,10 @@ public:
     // Through the game camera controller (nothing before the Game has one).
     void ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency, float yFrequency,
                      float rgbShift) override;
+    // The profile's achievements: a destroyed combat tower counts towards
+    // threat, warmonger, humanity's hero, all in the family (its type) and
+    // blitzkrieg.
+    void OnTowerDestroyedInBattle(int towerType) override;
     // A campaign level's SinglePlayerMission.
     BattleMission* CreateMission(Entity* levelParams) override;
     // The endless wave manager (reading the session's endless configuration).
@@ -201,7 +214,8 @@ public:
     void PlaceSquadAtStart(const Vector& position) override;
     // "locals/<name>.ogg", in place of the level music playing.
     void PlayLevelMusic(const char* name) override;
-    bool RestoreSavedGame() override { return false; }
+    // A continue or revert asked for by the session: RestoreCheckpoint.
+    bool RestoreSavedGame() override { return RestoreCheckpoint() == 1; }
     // Gameplay seconds of the last tower or unit shot.
     float GetLastCombatTime() const { return lastCombatTime_; }
 
@@ -220,14 +234,15 @@ public:
     void OnMissionLost() override;
     // The HUD has no trigger text box yet: false (the trigger logs it).
     bool ShowTriggerText(const char* textKey, bool stopGameplay, float seconds, bool endOnTouch) override;
-    // The saved game is not built yet: nothing is saved (logged), false.
-    bool SaveCheckpoint(int mode) override;
+    // SaveGame(mode): the checkpoint trigger asks for mode 2, the mission's
+    // start for mode 1.
+    bool SaveCheckpoint(int mode) override { return SaveGame(mode); }
     // The event log's closing line: how the level ended and its final score.
     void RecordMissionEnd();
 
     // --- the profile ----------------------------------------------------------------------------
     // The logged-in profile; null before OnInit and after OnClose.
-    iPhoneGamerProfile* GetCurrentProfile() const { return profile_.get(); }
+    iPhoneGamerProfile* GetCurrentProfile() const { return profile_; }
     // What a finished level leaves in the profile (game/profile/MissionResults.h).
     void StoreMissionResults(bool won, uint32_t score);
     // The level's medals and final score, its results stored (a lost
@@ -235,7 +250,39 @@ public:
     // level opened.
     void RecordLevelResults(bool won);
 
+    // --- the saved game (SavedGame.h) -------------------------------------------------------------
+    // 0 erases (a header of mode 0), 1 a level-start save, 2 a checkpoint.
+    // Refused (false, logged): a checkpoint while a running sequence action
+    // forbids saving, a level or checkpoint save with no mission (an arena),
+    // a level-start save whose chain holds no such level (also a trial chain
+    // with no level unlocked). The checkpoint event goes to the event log
+    // ("checkpoint saved scene=... resources=... units=... towers=...").
+    bool SaveGame(int mode);
+    // The header and the mode's blocks: the session, then for a checkpoint
+    // the road path, the factory, the entity blinks, the squad, the mission,
+    // the HUD, the placed abilities and the sequences.
+    bool WriteGameState(int mode, FileWriter& out);
+    // The save buffer from the cloud or the file, whichever is newer.
+    void LoadSavedGameBuffer();
+    // The buffer's header: the saved scene name kept, the session read
+    // into the live one. Answers the mode; 0 for nothing usable.
+    uint32_t RestoreSavedGameStart();
+    // A checkpoint save put back into the loaded level: 1 when it was
+    // restored; 0 for a level-start save (the session's level values reset:
+    // the mission starts from its beginning) or for nothing usable. A save
+    // whose blocks do not read is refused with a line: the session is put
+    // back as it was and the level starts afresh.
+    int RestoreCheckpoint();
+    const SavedGame& GetSavedGame() const { return savedGame_; }
+    const NameString& GetSavedSceneName() const { return savedSceneName_; }
+
 private:
+    // The squad, resources and towers as the event log tells them at a
+    // checkpoint and after a continue.
+    std::string DescribeLevelState() const;
+    // The level objects after a restore that failed half way: the factory
+    // emptied, the squad and the abilities gone.
+    void ClearLevelObjects();
     // An endless level (the session's wave manager) is being played.
     bool PlaysArena() const;
     // A level or arena scene's logic step (see the header comment).
@@ -288,6 +335,11 @@ private:
     // Game seconds at which the mission ended (negative while it runs).
     float missionEndTime_ = -1.0f;
     bool missionEndRecorded_ = false;
-    std::unique_ptr<iPhoneGamerProfile> profile_;
+    TessaryProfileList profiles_;
+    iPhoneGamerProfile* profile_ = nullptr;
     bool levelResultsRecorded_ = false;
+    SavedGame savedGame_;
+    NameString savedSceneName_;
+    bool continueDue_ = false;
+    bool restoredCheckpoint_ = false;
 };

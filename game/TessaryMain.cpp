@@ -59,6 +59,7 @@ struct Options {
     std::string level;
     bool scoreCentre = false;
     std::string scoreService;
+    bool continueSaved = false;
     bool fixedStep = false;
     double quitAfterMission = -1.0;
     bool seedGiven = false;
@@ -114,9 +115,11 @@ void PrintUsage(FILE* out)
                  "                      line per event with its logic step\n"
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
                  "  --level NAME        after the first scene, play the level list's level of scene NAME\n"
+                 "                      (DemoMission); the event log ends with how it ended and its score\n"
                  "  --score-centre      open the score centre over the first scene\n"
                  "  --score-service URL the score service's address (http://host:port; default: the launch settings')\n"
-                 "                      (DemoMission); the event log ends with how it ended and its score\n"
+                 "  --continue          after the first scene, continue the saved level of --documents from its\n"
+                 "                      last checkpoint (a --level starts afresh when nothing is saved)\n"
                  "  --fixed-step        one logic step of 1/15 s per frame, whatever the wall clock: with --seed\n"
                  "                      a headless run plays as fast as the machine can and repeats exactly\n"
                  "  --quit-after-mission S  end the run S seconds (game time) after the level was won or lost\n"
@@ -291,6 +294,8 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--score-service") {
             if (const char* v = value())
                 options.scoreService = v;
+        } else if (arg == "--continue") {
+            options.continueSaved = true;
         } else if (arg == "--fixed-step") {
             options.fixedStep = true;
         } else if (arg == "--quit-after-mission") {
@@ -640,6 +645,7 @@ int main(int argc, char** argv)
         GameApplication::SetArenaScene(options.arena.c_str());
     if (!options.level.empty())
         GameApplication::SetLevelScene(options.level.c_str());
+    GameApplication::SetContinue(options.continueSaved);
     if (options.quitAfterMission >= 0.0)
         GameApplication::SetQuitAfterMission(float(options.quitAfterMission));
     GameApplication::SetFixedStepping(options.fixedStep);

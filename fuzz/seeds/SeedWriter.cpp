@@ -67,6 +67,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -623,6 +624,55 @@ void WriteCloudSeeds()
     SetCloudKeyValueStore(nullptr);
 }
 
+// --- the saved game's cloud copy (saved_game: the fuzzer's version 0x5A5A1234) -------------------------
+
+void WriteSavedGameSeeds()
+{
+    SeedStore store;
+    GameConfig settings;
+    SetCloudKeyValueStore(&store);
+    SetCloudSettings(&settings);
+    auto word = [](std::string& bytes, uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    std::string none;
+    word(none, 0x5A5A1234u);
+    word(none, 0);
+    std::string start;
+    word(start, 0x5A5A1234u);
+    word(start, 1);
+    word(start, 11);
+    start += "DemoMission";
+    word(start, 4);
+    word(start, 0);
+    std::string checkpoint = start;
+    checkpoint[4] = 2;
+    checkpoint += std::string(24, '\x01');
+    const std::pair<const char*, const std::string*> saves[] = {
+        {"nothing-saved", &none}, {"level-start", &start}, {"checkpoint", &checkpoint}};
+    for (const auto& [name, bytes] : saves)
+        if (SetDataForKey("SavedGame", bytes->data(), uint32_t(bytes->size()), true))
+            WriteSeed("saved_game", name, store.value);
+    SetCloudSettings(nullptr);
+    SetCloudKeyValueStore(nullptr);
+}
+
+// --- the profile list file (profile_list) ----------------------------------------------------------------
+
+void WriteProfileListSeeds()
+{
+    auto word = [](std::string& bytes, uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    std::string empty;
+    word(empty, 0);
+    WriteSeed("profile_list", "empty", empty);
+    std::string two;
+    word(two, 2);
+    word(two, 13);
+    two += "iPhoneDefUser";
+    word(two, 4);
+    two += "Anna";
+    word(two, 1);
+    WriteSeed("profile_list", "two-names", two);
+}
+
 // --- the intro video's movie header ---------------------------------------------------------------
 
 void WriteMovieSeeds()
@@ -781,6 +831,13 @@ void WriteProfileRecordSeeds()
     write(0, progress, "progress-fresh");
     write(1, results, "results-fresh");
     write(2, stats, "stats-fresh");
+    TessaryAchievementsManager achievements;
+    achievements.SetReporter([](const char*, float, bool) {});
+    achievements.BuildTable();
+    write(3, achievements, "achievements-fresh");
+    achievements.IncrementComponent(7, 16);
+    achievements.IncrementComponent(3, 7);
+    write(3, achievements, "achievements-one-completed");
     progress.lastUnlockedMissionIds = 0x00000203u;
     progress.flags.Add(NameString("FirstLaunch"));
     progress.unlockedEndlessModesIds.Add(NameString("Arena01"));
@@ -1272,6 +1329,8 @@ int main(int argc, char** argv)
     WriteAnimationSeeds();
     WriteProfileSeeds();
     WriteCloudSeeds();
+    WriteSavedGameSeeds();
+    WriteProfileListSeeds();
     WriteMovieSeeds();
     WriteSoundSeeds();
     WriteSequenceSeeds();

@@ -104,6 +104,8 @@ public:
 class BattleHost {
 public:
     virtual ~BattleHost() = default;
+    // A tower of that type was destroyed in the battle (the achievements count it).
+    virtual void OnTowerDestroyedInBattle(int /*towerType*/) {}
     // The squad; null when the level has none.
     virtual BattleSquad* GetSquad() = 0;
     // Starts a named sequence (a tower's destruction script); "Win" and

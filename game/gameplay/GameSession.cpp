@@ -389,7 +389,11 @@ bool GameSession::SpendResources(uint32_t amount)
 
 void GameSession::OnTowerDestroyed(const Tower* tower)
 {
-    if (!tower || !CountsForCombo(tower->GetType()))
+    if (!tower)
+        return;
+    if (BattleHost* host = GetBattleHost())
+        host->OnTowerDestroyedInBattle(int(tower->GetType()));
+    if (!CountsForCombo(tower->GetType()))
         return;
     if (mission_)
         mission_->MarkObjectiveDestroyed(tower->GetSpawnIndex());

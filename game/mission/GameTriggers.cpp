@@ -183,7 +183,13 @@ void DropTrigger::OnEnter(Entity* entity)
                 pick = j;
             }
         }
-        TriggerDropDef& drop = drops_[pick < 0 ? 0 : pick];
+        // None within reach: the first drop not yet placed (a placed one is never placed twice).
+        for (int j = 0; pick < 0 && j < drops_.Count(); ++j)
+            if (!drops_[j].used)
+                pick = j;
+        if (pick < 0)
+            break;
+        TriggerDropDef& drop = drops_[pick];
         drop.used = true;
         // A marker index beyond any scene's markers (a damaged checkpoint) counts as none.
         const int32_t marker = int32_t(drop.markerIndex);
@@ -441,6 +447,10 @@ void DamageAreaTrigger::OnExit(Entity* entity)
 void DamageAreaTrigger::Reset()
 {
     TriggerParentClass::Reset();
+    // A unit no longer listed would otherwise burn on without end.
+    for (SafePointer<Unit>& unit : units_)
+        if (Unit* inside = unit.Get())
+            inside->LeaveDamageArea();
     units_.Release();
     EndEffect();
 }

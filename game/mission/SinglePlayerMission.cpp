@@ -187,12 +187,23 @@ void SinglePlayerMission::GetLevelId(uint32_t number, uint32_t chain, char* out,
 
 // --- set-up -------------------------------------------------------------------------------------------
 
-void SinglePlayerMission::ReadLevelParams(Entity* entity)
+void SinglePlayerMission::ReadLevelParams(Entity* entity, bool restoring)
 {
     const auto* params = dynamic_cast<const VKTLevelParamsEntity*>(entity);
     if (!params || !gGameSession)
         return;
     GameSession& session = *gGameSession;
+    // A restore keeps the saved session's values and takes only the
+    // level's rules that the session does not save.
+    if (restoring) {
+        const bool offered[UNIT_KIND_COUNT] = {params->availableAPC,  params->availableCrawler, params->availableShielder,
+                                               params->availableTank, false,                    false,
+                                               params->availableSupply, params->availableFlamer};
+        for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
+            session.SetUnitKindAvailable(kind, offered[kind]);
+        session.SetLevelSwitches(!params->blockSell, params->debugUnitsAttack, params->debugTowersAttack);
+        return;
+    }
     session.SetStartResources(params->countResources);
     const uint32_t counts[] = {params->countBoost, params->countRepair,   params->countSmoke,
                                params->countEMP,   params->countSlowdown, params->countCloak,
@@ -280,13 +291,15 @@ void SinglePlayerMission::SetUp(bool restoring)
         const uint32_t type = entity->GetType();
         if (type == ENTITY_VKT_TOWERMARKER) {
             towerMarkers.Add(entity);
-        } else if (type == ENTITY_FLAG && !restoring && entity->GetName()) {
-            if (strcasecmp(entity->GetName(), kStartFlag) == 0) {
+        } else if (type == ENTITY_FLAG && entity->GetName()) {
+            if (strcasecmp(entity->GetName(), kStartFlag) == 0 && !restoring) {
                 startLevelPosition_ = entity->GetGlobalPosition();
             } else if (strcasecmp(entity->GetName(), kTransporterFlag) == 0 && host_) {
+                // A restore makes it again for its saved block (the objective bits come saved).
                 transporter_.reset(host_->CreateTransporter(entity));
                 if (transporter_) {
-                    missionObjective_ |= OBJECTIVE_TRANSPORTER;
+                    if (!restoring)
+                        missionObjective_ |= OBJECTIVE_TRANSPORTER;
                     transporterRibbon_.Build(dynamic_cast<FlagEntity*>(entity));
                 }
             }
@@ -296,8 +309,8 @@ void SinglePlayerMission::SetUp(bool restoring)
             entity->Hide(true);
             if (drop >= 0 && drop <= 7)
                 pickups.Add(PickupMarker{entity->GetGlobalPosition(), uint32_t(drop), false, SafePointer<Entity>(entity)});
-        } else if (type == ENTITY_VKT_LEVELPARAMS && !restoring) {
-            ReadLevelParams(entity);
+        } else if (type == ENTITY_VKT_LEVELPARAMS) {
+            ReadLevelParams(entity, restoring);
         } else if (type == ENTITY_MESH) {
             StartEnvironmentAnimation(entity);
         } else if (EntityTypeHierarchy::IsKindOf(type, ENTITY_VKT_IPHONETRIGGER)) {
@@ -426,6 +439,9 @@ void SinglePlayerMission::StartMission()
                     "SinglePlayerMission: started with objectives %u, %u objective towers, %d towers, %d units",
                     missionObjective_, objectiveTowersCount_, entries_.Count(),
                     squad ? squad->GetUnitCount() : 0);
+    // The level can be continued from its start.
+    if (host_)
+        host_->SaveCheckpoint(1);
 }
 
 void SinglePlayerMission::Start(int)

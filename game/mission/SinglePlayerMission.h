@@ -183,7 +183,7 @@ private:
         SafePointer<Entity> marker;
     };
 
-    void ReadLevelParams(Entity* entity);
+    void ReadLevelParams(Entity* entity, bool restoring);
     // The game trigger's component by its kind, attached to it; a drop
     // trigger takes the unused pickups of its sets, an end-level trigger
     // makes the end zone an objective. Null for kinds without one.

@@ -1,27 +1,37 @@
 #include "game/profile/iPhoneGamerProfile.h"
 
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
 #include "game/gameplay/LevelsList.h"
 #include "game/online/GameCenterBridge.h"
 
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
+#include "core/cloud/CloudStorage.h"
+#include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
+#include "core/reflection/ReflectionTypes.h"
+#include "core/reflection/SolidSerialization.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr uint32_t kProgressMagic = 0xFD1492A8u;
 constexpr uint32_t kResultsMagic = 0x99FCD32Au;
 constexpr uint32_t kStatsMagic = 0xC71DB7A4u;
+constexpr uint32_t kAchievementsMagic = 0x123ACD45u;
 
 // One save stamp per section for the whole program: a load sets it to the
 // copy's, a store counts on from it.
 uint32_t gProgressStamp = 0;
 uint32_t gResultsStamp = 0;
 uint32_t gStatsStamp = 0;
+uint32_t gAchievementsStamp = 0;
 
 template <class Entry>
 void DeleteAll(DynArray<Entry*>& list)
@@ -147,6 +157,11 @@ void MergeInto(VKTGamerProfileStatsData& ours, const VKTGamerProfileStatsData& t
     }
 }
 
+void MergeInto(TessaryAchievementsManager& ours, const TessaryAchievementsManager& theirs)
+{
+    ours.Merge(theirs);
+}
+
 // Both payloads read into fresh records, theirs folded into ours, ours
 // written out; null when either does not read.
 template <class Record>
@@ -165,6 +180,33 @@ void* MergePayloads(const void* stored, uint32_t storedLength, const void* data,
     ours.SerializeToBuffer(merged, 0);
     *mergedLength = size;
     return merged;
+}
+
+// The record in the solid form with its checked header, as the cloud keeps it.
+std::string CheckedSolidBytes(const RTTIPropertiesBase& record)
+{
+    auto* stream = new MemoryOutputStream();
+    FileWriter writer(stream);
+    if (!SolidSerializeToFileWriter(record, writer, SERIALIZEFLAG_CHECKED))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetLength());
+}
+
+// The cloud's copy of a section folded into ours: false when it equals
+// ours. A copy that fails its checks reads as the record's defaults,
+// which add nothing.
+template <class Record>
+bool MergeCloudCopy(RTTIPropertiesBase& local, const void* bytes, uint32_t size)
+{
+    const std::string ours = CheckedSolidBytes(local);
+    if (ours.size() == size && std::memcmp(ours.data(), bytes, size) == 0)
+        return false;
+    Record theirs;
+    FileReader reader(new MemoryInputStream(bytes, size));
+    if (!SolidDeserializeFromFileReader(theirs, reader, SERIALIZEFLAG_CHECKED))
+        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the cloud's copy of a section does not read; ours replaces it");
+    MergeInto(static_cast<Record&>(local), theirs);
+    return true;
 }
 
 } // namespace
@@ -308,17 +350,33 @@ iPhoneGamerProfile::~iPhoneGamerProfile()
 
 iPhoneGamerProfile::Section iPhoneGamerProfile::ProgressSection()
 {
-    return {"progress", kProgressMagic, &progress_, &gProgressStamp};
+    return {"progress", kProgressMagic, &progress_, &gProgressStamp,
+            &MergeCloudCopy<iPhoneTessaryGamerProfileProgressData>};
 }
 
 iPhoneGamerProfile::Section iPhoneGamerProfile::ResultsSection()
 {
-    return {"results", kResultsMagic, &results_, &gResultsStamp};
+    return {"results", kResultsMagic, &results_, &gResultsStamp, &MergeCloudCopy<VKTGamerProfileResultsData>};
 }
 
 iPhoneGamerProfile::Section iPhoneGamerProfile::StatsSection()
 {
-    return {"stats", kStatsMagic, &stats_, &gStatsStamp};
+    return {"stats", kStatsMagic, &stats_, &gStatsStamp, &MergeCloudCopy<VKTGamerProfileStatsData>};
+}
+
+iPhoneGamerProfile::Section iPhoneGamerProfile::AchievementsSection()
+{
+    return {"achievements", kAchievementsMagic, &achievements_, &gAchievementsStamp,
+            &MergeCloudCopy<TessaryAchievementsManager>};
+}
+
+iPhoneGamerProfile::iPhoneGamerProfile(const LevelsList* levels) : levels_(levels)
+{
+    achievements_.SetStore([this] { StoreAchievements(); });
+    achievements_.SetLevelQuery([](uint32_t& chain, uint32_t& level) {
+        chain = gGameSession ? gGameSession->GetCurrentLevelChain() : 0xFFFFFFFFu;
+        level = gGameSession ? gGameSession->GetCurrentLevelNumber() : 0;
+    });
 }
 
 void iPhoneGamerProfile::Reset()
@@ -326,6 +384,7 @@ void iPhoneGamerProfile::Reset()
     progress_.Reset();
     results_.Reset();
     stats_.Reset();
+    achievements_.Reset(false);
 }
 
 void iPhoneGamerProfile::ResetRecord(RTTIPropertiesBase* record)
@@ -336,6 +395,8 @@ void iPhoneGamerProfile::ResetRecord(RTTIPropertiesBase* record)
         results_.Reset();
     else if (record == &stats_)
         stats_.Reset();
+    else if (record == &achievements_)
+        achievements_.Reset(false);
 }
 
 void iPhoneGamerProfile::Retrieve()
@@ -346,6 +407,11 @@ void iPhoneGamerProfile::Retrieve()
         results_.Reset();
     if (!Load(StatsSection()))
         stats_.Reset();
+    // Without a stored table the table is built and stored at once.
+    if (!Load(AchievementsSection()) || achievements_.IsEmpty()) {
+        achievements_.Reset(false);
+        StoreAchievements();
+    }
 }
 
 bool iPhoneGamerProfile::Load(const Section& section)
@@ -354,21 +420,55 @@ bool iPhoneGamerProfile::Load(const Section& section)
         return false;
     const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
     // A copy whose record does not read is set aside; the other copy is tried next.
-    for (int copy = 0; copy < 2; ++copy) {
+    bool loaded = false;
+    for (int copy = 0; copy < 2 && !loaded; ++copy) {
         void* data = nullptr;
         uint32_t length = 0;
         if (!LoadNewest(section.fileName, section.magic, layout, &data, &length, section.stamp))
-            return false;
-        const bool read = section.record->DeserializeFromMemory(data, length, 0);
+            break;
+        loaded = section.record->DeserializeFromMemory(data, length, 0);
         MemoryFree(data);
-        if (read)
-            return true;
-        SetAsideNewestCopy(section.fileName, "its record does not read");
-        ResetRecord(section.record);
+        if (!loaded) {
+            SetAsideNewestCopy(section.fileName, "its record does not read");
+            ResetRecord(section.record);
+            if (copy == 1)
+                gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
+                                       section.fileName, GetName());
+        }
     }
-    gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
-                           section.fileName, GetName());
-    return false;
+    // What another device reached comes in (also over the defaults), and is kept here too.
+    if (MergeWithCloud(section)) {
+        StoreLocally(section);
+        return true;
+    }
+    return loaded;
+}
+
+bool iPhoneGamerProfile::MergeWithCloud(const Section& section)
+{
+    if (!IsInitialized() || !IsCloudEnabled())
+        return false;
+    const uint32_t layout = section.record->GetClassDescriptor()->GetLayoutSignature(section.record);
+    void* payload = nullptr;
+    uint32_t size = 0;
+    bool merged = false;
+    if (GetSectionForKey(section.fileName, layout, &payload, &size) && payload) {
+        merged = section.mergeCloud(*section.record, payload, size);
+        MemoryFree(payload);
+        if (!merged)
+            return false;
+    }
+    // No copy, one of another layout, or ours merged with theirs: ours goes up.
+    const std::string bytes = CheckedSolidBytes(*section.record);
+    if (!SetSectionForKey(section.fileName, layout, bytes.data(), uint32_t(bytes.size())))
+        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the cloud did not take the %s section", section.fileName);
+    return merged;
+}
+
+void iPhoneGamerProfile::MergeFromCloud()
+{
+    for (const Section& section : {ProgressSection(), ResultsSection(), StatsSection(), AchievementsSection()})
+        MergeWithCloud(section);
 }
 
 void* iPhoneGamerProfile::MergeStoredPayload(const char* fileName, const void* stored, uint32_t storedLength,
@@ -382,10 +482,21 @@ void* iPhoneGamerProfile::MergeStoredPayload(const char* fileName, const void* s
         return MergePayloads<VKTGamerProfileResultsData>(stored, storedLength, data, length, mergedLength);
     if (std::strcmp(fileName, "stats") == 0)
         return MergePayloads<VKTGamerProfileStatsData>(stored, storedLength, data, length, mergedLength);
+    if (std::strcmp(fileName, "achievements") == 0)
+        return MergePayloads<TessaryAchievementsManager>(stored, storedLength, data, length, mergedLength);
     return nullptr;
 }
 
 bool iPhoneGamerProfile::Store(const Section& section)
+{
+    if (!IsInitialized())
+        return false;
+    // The cloud's copy first: the merged state goes up and is what is stored.
+    MergeWithCloud(section);
+    return StoreLocally(section);
+}
+
+bool iPhoneGamerProfile::StoreLocally(const Section& section)
 {
     if (!IsInitialized())
         return false;
@@ -411,6 +522,11 @@ bool iPhoneGamerProfile::StoreResults()
 bool iPhoneGamerProfile::StoreStats()
 {
     return Store(StatsSection());
+}
+
+bool iPhoneGamerProfile::StoreAchievements()
+{
+    return Store(AchievementsSection());
 }
 
 // --- progress ----------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 //   progress    "progress"   iPhoneTessaryGamerProfileProgressData    0xFD1492A8
 //   results     "results"    VKTGamerProfileResultsData               0x99FCD32A
 //   stats       "stats"      VKTGamerProfileStatsData                 0xC71DB7A4
+//   achievements "achievements" TessaryAchievementsManager           0x123ACD45
 //
 // The file's B value is the record class's layout signature, so a file of
 // another layout is ignored (and replaced by the next store); the payload is
@@ -29,10 +30,20 @@
 // the higher level, per level the best score and medals and every flag, per
 // counter the larger value, every achievement and progress flag.
 //
+// The cloud: with the cloud key-value store on, each section is mirrored
+// under its name (the record's layout signature, then its solid form with
+// the checked header). A load and a store first merge the cloud's copy in
+// by the same rules as two processes' stores (a copy equal to ours changes
+// nothing and is not uploaded; one that fails its checks adds nothing),
+// then upload the merged record; a load that merged a copy in stores it
+// (a load with no cloud copy writes nothing here).
+//
 // Every query answers 0 or false and every setter changes nothing while the
 // profile is not initialised (logged in); chains above 3 are refused.
 // Application thread; the stores are written on the resource manager's
 // thread (GamerProfile).
+
+#include "game/profile/TessaryAchievements.h"
 
 #include "core/containers/DynArray.h"
 #include "core/profiles/GamerProfile.h"
@@ -124,7 +135,7 @@ public:
     static constexpr uint32_t kNoLevel = 0xFFFFFFFFu;
 
     // levels: the level list chain 1's unlocks are counted in (null: none).
-    explicit iPhoneGamerProfile(const LevelsList* levels = nullptr) : levels_(levels) {}
+    explicit iPhoneGamerProfile(const LevelsList* levels = nullptr);
     // Waits until every queued store is written.
     ~iPhoneGamerProfile() override;
 
@@ -135,6 +146,11 @@ public:
     bool StoreProgress();
     bool StoreResults();
     bool StoreStats();
+    bool StoreAchievements();
+    // Every section merged with its cloud copy and the result uploaded;
+    // nothing stored here (the game does it on activation and when the
+    // cloud reports a change).
+    void MergeFromCloud();
 
     // --- progress ------------------------------------------------------------------------
     // The chain's byte of the unlocked ids; chain 1 opens one level for every
@@ -167,6 +183,9 @@ public:
     const iPhoneTessaryGamerProfileProgressData& GetProgress() const { return progress_; }
     const VKTGamerProfileResultsData& GetResults() const { return results_; }
     const VKTGamerProfileStatsData& GetStats() const { return stats_; }
+    // The 35 achievements (TessaryAchievements.h), stored as the
+    // "achievements" section whenever they change.
+    TessaryAchievementsManager& GetAchievements() { return achievements_; }
 
 protected:
     // Log-in: the defaults, then every section read back.
@@ -183,18 +202,30 @@ private:
         uint32_t magic;
         RTTIPropertiesBase* record;
         uint32_t* stamp;
+        // Folds the cloud's copy (the solid form with its checked header)
+        // into the record; false when it equals the record.
+        bool (*mergeCloud)(RTTIPropertiesBase& record, const void* bytes, uint32_t size);
     };
     Section ProgressSection();
     Section ResultsSection();
     Section StatsSection();
+    Section AchievementsSection();
     // The newer copy, or the older when the newer's record does not read
     // (that copy is set aside as damaged); false when neither reads.
     bool Load(const Section& section);
     void ResetRecord(RTTIPropertiesBase* record);
+    // Merged with the cloud's copy first (MergeWithCloud), then queued.
     bool Store(const Section& section);
+    bool StoreLocally(const Section& section);
+    // With the cloud on: the cloud's copy of the section merged in (as two
+    // processes' stores are) and the merged record uploaded under the
+    // section's name (also when the cloud had none). True only when a cloud
+    // copy other than ours was merged in (the caller then stores it here).
+    bool MergeWithCloud(const Section& section);
 
     const LevelsList* levels_;
     iPhoneTessaryGamerProfileProgressData progress_;
     VKTGamerProfileResultsData results_;
     VKTGamerProfileStatsData stats_;
+    TessaryAchievementsManager achievements_;
 };

@@ -135,7 +135,7 @@ TEST(ConcurrentProfileTest, TwoGamesOnOneDocumentsFolderKeepEveryResultOfBoth)
     }
     EXPECT_EQ(found, expected);
     // Nothing of either game's writes (a temporary) is left beside the sections and their locks.
-    const std::regex kept("(progress|results|stats)(\\.alt|\\.lock)?");
+    const std::regex kept("(progress|results|stats|achievements)(\\.alt|\\.lock)?");
     for (const auto& entry : std::filesystem::directory_iterator(documents / "iPhoneDefUser"))
         EXPECT_TRUE(std::regex_match(entry.path().filename().string(), kept)) << entry.path();
 }

@@ -166,6 +166,22 @@ TEST_F(GameTriggersTest, DropsLandAsANearestFirstChainOnce)
     EXPECT_NE(log.find("trigger Drops drops by=lead"), std::string::npos) << log;
 }
 
+TEST_F(GameTriggersTest, DropsOutOfReachArePlacedOnceEach)
+{
+    Unit* unit = AddUnit(UNIT_TANK_A, Vector(0, 0, 0, 1), "lead");
+    VKTiPhoneTriggerEntity* entity = PlaceTrigger("DropTrigger", "FarDrops", Vector(0, 0, 0, 1));
+    ASSERT_TRUE(unit && entity);
+    auto* drops = dynamic_cast<DropTrigger*>(Attach(entity));
+    ASSERT_NE(drops, nullptr);
+    // Each beyond the nearest search's reach (1e8 squared) of the one before.
+    drops->AddDrop(Vector(0, 0, 20000, 1), ABILITY_REPAIR, 0);
+    drops->AddDrop(Vector(0, 0, -20000, 1), ABILITY_SMOKE, 1);
+    Enter(entity, unit);
+    ASSERT_EQ(gUnitFactory->GetDropCount(), 2);
+    EXPECT_EQ(int(gUnitFactory->GetDrop(0)->GetType()), ABILITY_REPAIR);
+    EXPECT_EQ(int(gUnitFactory->GetDrop(1)->GetType()), ABILITY_SMOKE) << "the second is the unused one";
+}
+
 TEST_F(GameTriggersTest, TextsShowOnceUnlessMultipleActivation)
 {
     Unit* unit = AddUnit(UNIT_TANK_A, Vector(0, 0, 0, 1), "lead");
@@ -247,6 +263,19 @@ TEST_F(GameTriggersTest, DamageAreasHurtWhileInsideAndBurnAreasAfterLeaving)
         Exit(entity, unit);
         Enter(entity, unit);
         EXPECT_EQ(area->GetUnitCount(), 0) << "an inactive area lists nobody";
+        // A reset lets the listed units leave first: none goes on being hurt unlisted.
+        area->SetActive(true, false);
+        Exit(entity, unit);
+        AdvanceClocks(3.2f);
+        unit->Update();
+        Enter(entity, unit);
+        ASSERT_EQ(area->GetUnitCount(), 1) << c.kind;
+        area->Reset();
+        EXPECT_EQ(area->GetUnitCount(), 0) << c.kind;
+        EXPECT_EQ(unit->IsInDamageArea(), c.burningAfterLeave) << c.kind << ": the unit left the area at the reset";
+        AdvanceClocks(3.2f);
+        unit->Update();
+        EXPECT_FALSE(unit->IsInDamageArea()) << c.kind << ": nothing hurts it after the reset";
         // The trigger first: it holds the unit and the tower entered by hand.
         gEntityManager.DestroyEntity(entity);
         RemoveSquadUnits();

@@ -13,12 +13,18 @@
 #include "game/profile/MissionResults.h"
 #include "game/profile/iPhoneGamerProfile.h"
 
+#include "core/base/Memory.h"
+#include "core/cloud/CloudKeyValueStore.h"
+#include "core/cloud/CloudStorage.h"
+#include "core/config/GameConfig.h"
 #include "core/files/FileSystem.h"
 #include "core/ids/Crc32.h"
 #include "core/profiles/GamerProfile.h"
 #include "core/resources/ResourceManager.h"
 
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -94,6 +100,110 @@ TEST_F(ProfileTest, SectionsAreStoredInTheDocumentsAndReadBackByTheNextLogIn)
     EXPECT_TRUE(profile->GetResults().missions.IsEmpty());
     EXPECT_EQ(profile->GetLastUnlockedLevel(0), 3u);
     EXPECT_EQ(profile->GetUnsignedStatValue("LittleCollector"), 7u);
+}
+
+// The cloud as two devices share it: a map of keys, counting the values set.
+class SharedCloud : public CloudKeyValueStore {
+public:
+    bool SetData(const char* key, const void* bytes, uint32_t size) override
+    {
+        values[key] = std::string(static_cast<const char*>(bytes), size);
+        ++sets;
+        return true;
+    }
+    void* CopyData(const char* key, uint32_t* size) override
+    {
+        const auto found = values.find(key);
+        if (found == values.end())
+            return nullptr;
+        void* copy = MemoryAllocate(found->second.size() + 1);
+        std::memcpy(copy, found->second.data(), found->second.size());
+        *size = uint32_t(found->second.size());
+        return copy;
+    }
+    void RemoveObject(const char* key) override { values.erase(key); }
+    bool Synchronize() override { return true; }
+
+    std::map<std::string, std::string> values;
+    int sets = 0;
+};
+
+// Two devices (two profile folders; the cloud keys carry no profile name)
+// share the cloud: each log-in takes in what the other reached and each
+// store sends the merged state up; a copy equal to ours is not sent again;
+// a damaged cloud copy is replaced by ours and loses nothing.
+TEST_F(ProfileTest, TheCloudCopyIsMergedOnLogInAndOnEveryStore)
+{
+    SharedCloud cloud;
+    GameConfig settings;
+    SetCloudKeyValueStore(&cloud);
+    SetCloudSettings(&settings);
+    auto logIn = [](const char* device) {
+        auto profile = std::make_unique<iPhoneGamerProfile>(gLevelsList);
+        EXPECT_TRUE(profile->Initialize(device));
+        return profile;
+    };
+    {
+        auto a = logIn("DeviceA");
+        a->SetLastUnlockedLevel(5, 0);
+        a->StoreMissionScore("M01", 100);
+        a->RaiseProgressFlag("FirstLaunch");
+        EXPECT_TRUE(a->StoreProgress() && a->StoreResults());
+    }
+    for (const char* key : {"progress", "results", "stats"})
+        EXPECT_EQ(cloud.values.count(key), 1u) << key;
+    {
+        auto b = logIn("DeviceB");
+        EXPECT_EQ(b->GetLastUnlockedLevel(0), 5u) << "device A's progress came in";
+        EXPECT_EQ(b->GetMissionScore("M01"), 100u);
+        EXPECT_TRUE(b->CheckProgressFlag("FirstLaunch"));
+        // Chain 0 lower here, chain 2 higher: each chain keeps the higher level.
+        b->SetLastUnlockedLevel(3, 0);
+        b->SetLastUnlockedLevel(4, 2);
+        b->StoreMissionScore("M01", 80);
+        b->StoreMissionScore("M02", 50);
+        EXPECT_TRUE(b->StoreProgress() && b->StoreResults());
+        EXPECT_EQ(b->GetLastUnlockedLevel(0), 5u) << "the cloud's higher level stays";
+        EXPECT_EQ(b->GetMissionScore("M01"), 100u) << "the cloud's best score stays";
+    }
+    GamerProfile::WaitForStores();
+    {
+        auto a = logIn("DeviceA");
+        EXPECT_EQ(a->GetLastUnlockedLevel(0), 5u);
+        EXPECT_EQ(a->GetLastUnlockedLevel(2), 4u) << "device B's progress came in";
+        EXPECT_EQ(a->GetMissionScore("M02"), 50u);
+        // Nothing changed since: the store sends nothing up.
+        const int sets = cloud.sets;
+        EXPECT_TRUE(a->StoreProgress());
+        EXPECT_EQ(cloud.sets, sets) << "a cloud copy equal to ours is not uploaded again";
+    }
+    GamerProfile::WaitForStores();
+    // A damaged cloud copy: ours stays and replaces it.
+    std::string& progress = cloud.values["progress"];
+    progress[progress.size() / 2] ^= 0x5A;
+    {
+        auto a = logIn("DeviceA");
+        EXPECT_EQ(a->GetLastUnlockedLevel(0), 5u);
+        EXPECT_EQ(a->GetLastUnlockedLevel(2), 4u);
+    }
+    GamerProfile::WaitForStores();
+    {
+        auto fresh = logIn("DeviceC");
+        EXPECT_EQ(fresh->GetLastUnlockedLevel(2), 4u) << "the replaced cloud copy is whole again";
+    }
+    // With the cloud off nothing is read from it or sent to it.
+    settings.SetCloudEnabled(false);
+    const int sets = cloud.sets;
+    {
+        auto d = logIn("DeviceD");
+        EXPECT_EQ(d->GetLastUnlockedLevel(0), 1u);
+        d->SetLastUnlockedLevel(9, 0);
+        EXPECT_TRUE(d->StoreProgress());
+    }
+    EXPECT_EQ(cloud.sets, sets);
+    GamerProfile::WaitForStores();
+    SetCloudSettings(nullptr);
+    SetCloudKeyValueStore(nullptr);
 }
 
 // A copy whose CRC is right but whose record does not read (another build's

@@ -1,0 +1,166 @@
+// The achievements manager: counters reporting their share step by step up
+// to completion, the mean share of several components, achievements that
+// report only when completed, the timed counter's window, the per-mission
+// achievements (their own level of the campaign only, never once failed,
+// and no share reported for one without components), completed ones kept
+// as placeholders through a save, and the merge of another copy.
+
+#include "game/profile/TessaryAchievements.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Reported {
+    std::string id;
+    float percent;
+};
+
+class AchievementsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TessaryAchievementsManager::SetClock([this] { return now_; }, 1000);
+        Configure(manager_);
+        manager_.BuildTable();
+    }
+    void TearDown() override { TessaryAchievementsManager::SetClock(nullptr, 0); }
+    void Configure(TessaryAchievementsManager& manager)
+    {
+        manager.SetReporter([this](const char* id, float percent, bool) { reports_.push_back({id, percent}); });
+        manager.SetStore([this] { ++stores_; });
+        manager.SetLevelQuery([this](uint32_t& chain, uint32_t& level) {
+            chain = chain_;
+            level = level_;
+        });
+    }
+    std::vector<float> ReportsOf(const std::string& id) const
+    {
+        std::vector<float> shares;
+        for (const Reported& r : reports_)
+            if (r.id == id)
+                shares.push_back(r.percent);
+        return shares;
+    }
+
+    TessaryAchievementsManager manager_;
+    std::vector<Reported> reports_;
+    int stores_ = 0;
+    uint32_t chain_ = 0;
+    uint32_t level_ = 2;
+    int64_t now_ = 0;
+};
+
+TEST_F(AchievementsTest, ACounterReportsEachStepAndCompletesOnce)
+{
+    for (int i = 0; i < 100; ++i)
+        manager_.IncrementComponent(1, 1);
+    const std::vector<float> shares = ReportsOf("tessaryvelmo_helpfulhand");
+    ASSERT_EQ(shares.size(), 100u);
+    EXPECT_FLOAT_EQ(shares[0], 1.0f);
+    EXPECT_FLOAT_EQ(shares[1], 2.0f);
+    EXPECT_FLOAT_EQ(shares[99], 100.0f);
+    EXPECT_TRUE(manager_.IsCompleted(1));
+    EXPECT_GE(stores_, 100);
+    // Completed: a placeholder now, and it never reports again.
+    ASSERT_NE(manager_.GetComponent(1), nullptr);
+    EXPECT_EQ(manager_.GetComponent(1)->id, TessaryAchievementComponent::kPlaceholder);
+    manager_.IncrementComponent(1, 1);
+    EXPECT_EQ(ReportsOf("tessaryvelmo_helpfulhand").size(), 100u);
+
+    // Several components: the mean of their shares.
+    for (int i = 0; i < 3; ++i)
+        manager_.IncrementComponent(2, 4);
+    EXPECT_FLOAT_EQ(ReportsOf("tessaryvelmo_versatile").back(), 12.0f);
+    // A counter given a negative amount stays at 0.
+    manager_.SetComponentValue(15, 29, -50, false);
+    EXPECT_FLOAT_EQ(manager_.GetPercentComplete(15), 0.0f);
+    manager_.SetComponentValue(15, 29, 1250, false);
+    EXPECT_FLOAT_EQ(ReportsOf("tessaryvelmo_pocketchange").back(), 50.0f);
+}
+
+TEST_F(AchievementsTest, WaitingAchievementsReportOnlyWhenCompleted)
+{
+    // Ten kills 1.5 s apart are too slow for blitzkrieg; ten 1 s apart are quick enough.
+    for (int i = 0; i < 10; ++i) {
+        now_ += 1500;
+        manager_.IncrementComponent(8, 17);
+    }
+    EXPECT_FALSE(manager_.IsCompleted(8));
+    EXPECT_TRUE(ReportsOf("tessaryvelmo_blitzkrieg").empty());
+    manager_.OnMissionStart();
+    for (int i = 0; i < 10; ++i) {
+        now_ += 1000;
+        manager_.IncrementComponent(8, 17);
+    }
+    EXPECT_TRUE(manager_.IsCompleted(8));
+    EXPECT_EQ(ReportsOf("tessaryvelmo_blitzkrieg"), std::vector<float>{100.0f});
+}
+
+TEST_F(AchievementsTest, PerMissionAchievementsCountOnlyInTheirOwnLevelAndNeverOnceFailed)
+{
+    const uint32_t medalOfValor = 24; // level 2 of the campaign, no components
+    // Failed (as after every load): it neither completes nor reports a share (no NaN).
+    manager_.IncrementComponent(medalOfValor, 0);
+    EXPECT_FALSE(manager_.IsCompleted(medalOfValor));
+    EXPECT_TRUE(ReportsOf("tessaryvelmo_medalofvalor").empty());
+    EXPECT_LT(manager_.GetPercentComplete(medalOfValor), 0.0f);
+
+    struct Case {
+        const char* what;
+        uint32_t chain, level;
+    } const elsewhere[] = {{"a trial", 1, 2}, {"another campaign level", 0, 3}};
+    for (const Case& c : elsewhere) {
+        chain_ = c.chain;
+        level_ = c.level;
+        manager_.MarkAchievementAsFailed(medalOfValor, false);
+        manager_.IncrementComponent(medalOfValor, 0);
+        EXPECT_FALSE(manager_.IsCompleted(medalOfValor)) << c.what;
+    }
+    chain_ = 0;
+    level_ = 2;
+    manager_.MarkCurrentMissionAchievementAsFailed(false);
+    manager_.IncrementComponent(medalOfValor, 0);
+    EXPECT_TRUE(manager_.IsCompleted(medalOfValor));
+    EXPECT_EQ(ReportsOf("tessaryvelmo_medalofvalor"), std::vector<float>{100.0f});
+    for (const Reported& r : reports_)
+        EXPECT_FALSE(std::isnan(r.percent)) << r.id;
+}
+
+TEST_F(AchievementsTest, CompletedAchievementsStayCompletedThroughASaveAndCopiesMerge)
+{
+    manager_.IncrementComponent(7, 16); // psycheout, instant
+    for (int i = 0; i < 3; ++i)
+        manager_.IncrementComponent(3, 7);
+    ASSERT_TRUE(manager_.IsCompleted(7));
+
+    const uint32_t size = manager_.SerializeToBuffer(nullptr, 0);
+    ASSERT_GT(size, 0u);
+    std::vector<uint8_t> bytes(size);
+    manager_.SerializeToBuffer(bytes.data(), 0);
+    TessaryAchievementsManager loaded;
+    Configure(loaded);
+    ASSERT_TRUE(loaded.DeserializeFromMemory(bytes.data(), size, 0));
+    EXPECT_TRUE(loaded.IsCompleted(7));
+    EXPECT_FLOAT_EQ(loaded.GetPercentComplete(3), 60.0f);
+    const size_t before = reports_.size();
+    loaded.IncrementComponent(7, 16);
+    EXPECT_EQ(reports_.size(), before) << "a completed achievement reports nothing after a load";
+
+    // Another copy with more threat kills: the larger count is kept; a merge completes nothing.
+    TessaryAchievementsManager other;
+    Configure(other);
+    other.BuildTable();
+    for (int i = 0; i < 4; ++i)
+        other.IncrementComponent(3, 7);
+    loaded.Merge(other);
+    EXPECT_FLOAT_EQ(loaded.GetPercentComplete(3), 80.0f);
+    EXPECT_FALSE(loaded.IsCompleted(3));
+    EXPECT_TRUE(loaded.IsCompleted(7));
+}
+
+} // namespace
