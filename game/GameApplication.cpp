@@ -136,7 +136,7 @@ void GameApplication::PlaceSquadAtStart(const Vector& position)
     PlaceRoute();
     regimentSquad_->Reset();
     regimentSquad_->StartOnPath(position);
-    gConsole.Printf(SEVERITY_PRINT, 6, "Tessary: the squad starts at %s",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "Tessary: the squad starts at %s",
                     BattleEventLog::FormatPosition(position).c_str());
 }
 
@@ -167,7 +167,7 @@ void GameApplication::LogInProfile()
 {
     profile_ = std::make_unique<iPhoneGamerProfile>(gLevelsList);
     if (!profile_->Initialize(iPhoneGamerProfile::kDefaultName)) {
-        gConsole.PrintErrorf(10, "GameApplication: the profile %s could not be logged in", iPhoneGamerProfile::kDefaultName);
+        gConsole.PrintErrorf(CHANNEL_FILES, "GameApplication: the profile %s could not be logged in", iPhoneGamerProfile::kDefaultName);
         profile_.reset();
         return;
     }
@@ -212,7 +212,7 @@ bool GameApplication::ShowTriggerText(const char* textKey, bool stopGameplay, fl
 
 bool GameApplication::SaveCheckpoint(int mode)
 {
-    gConsole.PrintWarningf(1, "GameApplication: no saved game to write (checkpoint mode %d)", mode);
+    gConsole.PrintWarningf(CHANNEL_RESOURCES, "GameApplication: no saved game to write (checkpoint mode %d)", mode);
     return false;
 }
 
@@ -231,9 +231,9 @@ void GameApplication::RecordMissionEnd()
     gBattleEventLog.Record("mission %s level=%s score=%u objectives=%u", how, level, score,
                            mission->GetMissionObjective());
     if (result == MISSION_RUNNING)
-        gConsole.Printf(SEVERITY_PRINT, 10, "GameApplication: the mission %s is still running (score %u)", level, score);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "GameApplication: the mission %s is still running (score %u)", level, score);
     else
-        gConsole.Printf(SEVERITY_PRINT, 10, "GameApplication: the mission %s was %s with the score %u", level, how, score);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "GameApplication: the mission %s was %s with the score %u", level, how, score);
 }
 
 BattleWaveManager* GameApplication::CreateWaveManager(Entity*)
@@ -378,14 +378,14 @@ void GameApplication::OnSceneLoaded()
     if (gGameSession) {
         gGameSession->SetupScene();
         if (arena && gGameSession->HasMission()) {
-            gConsole.PrintErrorf(4, "Tessary: %s is no arena: it plays a mission (play it with --level %s)", scene,
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: %s is no arena: it plays a mission (play it with --level %s)", scene,
                                  scene);
             FailRun();
         } else if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene)) {
-            gConsole.PrintErrorf(4, "Tessary: %s cannot be played as an arena", scene);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: %s cannot be played as an arena", scene);
             FailRun();
         } else if (level && !gGameSession->HasMission()) {
-            gConsole.PrintErrorf(4, "Tessary: the level %s cannot be played", scene);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: the level %s cannot be played", scene);
             FailRun();
         }
     }
@@ -440,7 +440,7 @@ void GameApplication::OnSceneLoaded()
     // holds from the scene's first drawn frame, even when that frame runs no
     // logic step.
     start->Update(Time(0));
-    gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: sequence %s started (%d tracks)", kStartSequence,
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: sequence %s started (%d tracks)", kStartSequence,
                     start->GetTrackCount());
 }
 
@@ -463,7 +463,7 @@ void GameApplication::PlaceRoute()
     int switchable = 0;
     for (int i = 0; i < path_->GetJunctionCount(); ++i)
         switchable += path_->GetJunction(i)->switchable ? 1 : 0;
-    gConsole.Printf(SEVERITY_PRINT, 6,
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME,
                     "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch",
                     path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()),
                     switchable);
@@ -477,15 +477,15 @@ void GameApplication::RunStartupScript()
     if (IsHostFile(startupScript_)) {
         if (!FileSystem::FindMount(kStartupScriptMount) &&
             !FileSystem::MountDirectory(kStartupScriptMount, folder.empty() ? "." : folder.c_str())) {
-            gConsole.PrintErrorf(4, "tessary: cannot mount the folder of the script %s", startupScript_.c_str());
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "tessary: cannot mount the folder of the script %s", startupScript_.c_str());
             FailRun();
             return;
         }
         folder = kStartupScriptMount;
     }
-    gConsole.Printf(SEVERITY_PRINT, 4, "tessary: running the script %s", startupScript_.c_str());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT, "tessary: running the script %s", startupScript_.c_str());
     if (!gLuaWrapper.ExecuteFile(name.c_str(), folder.empty() ? nullptr : folder.c_str(), true)) {
-        gConsole.PrintErrorf(4, "tessary: the script %s was not found, or failed (see above); the run ends",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "tessary: the script %s was not found, or failed (see above); the run ends",
                              startupScript_.c_str());
         FailRun();
     }
@@ -549,12 +549,12 @@ void GameApplication::OnTick()
                     chain = c;
                 }
         if (!found) {
-            gConsole.PrintErrorf(4, "Tessary: the level list names no level %s; the run ends", gLevelScene.c_str());
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: the level list names no level %s; the run ends", gLevelScene.c_str());
             FailRun();
         } else {
             gGameSession->SetCurrentLevelChain(chain);
             gGameSession->SetCurrentLevelNumber(found->levelNumber);
-            gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: switching to the level %s (chain %u, level %u)",
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: switching to the level %s (chain %u, level %u)",
                             gLevelScene.c_str(), chain, found->levelNumber);
             gGame.SwitchScene(gLevelScene.c_str(), 0, nullptr);
             return;
@@ -572,7 +572,7 @@ void GameApplication::OnTick()
     if (arenaSwitchDue_) {
         arenaSwitchDue_ = false;
         gArenaSwitched = true;
-        gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: switching to the arena %s", gArenaScene.c_str());
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: switching to the arena %s", gArenaScene.c_str());
         gGame.SwitchScene(gArenaScene.c_str(), 0, nullptr);
         return;
     }
@@ -599,7 +599,7 @@ void GameApplication::StartBattleSequence(const char* name)
         gGameSession->IsLevelFinished() && (win || std::strcmp(name, "Lost") == 0))
         RecordLevelResults(win);
     if (!StartSequence(name, true))
-        gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: the scene has no sequence %s to start", name);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: the scene has no sequence %s to start", name);
 }
 
 void GameApplication::RecordCombatTime()
@@ -609,7 +609,7 @@ void GameApplication::RecordCombatTime()
 
 void GameApplication::SetComboDisplay(int count, float multiplier)
 {
-    gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: combo %d, score x%.2f", count, double(multiplier));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: combo %d, score x%.2f", count, double(multiplier));
     if (MainScreen* hud = mainScreen_.Get())
         hud->SetComboDisplay(count != 0, multiplier);
 }
@@ -709,7 +709,7 @@ void GameApplication::OnAfterTick()
     if (start && start->IsRunning())
         return;
     startSequenceRunning_ = false;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: sequence %s ended", kStartSequence);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: sequence %s ended", kStartSequence);
 }
 
 void GameApplication::OnPostWorldDraw()
@@ -787,7 +787,7 @@ void GameApplication::PrepareMainScreen(bool levelScene)
         tacticalHud_.SetScreen(hud);
         if (tactical_)
             tactical_->SetHud(&tacticalHud_);
-        gConsole.Printf(SEVERITY_INFO, 1, "GameApplication: the HUD is the active screen");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "GameApplication: the HUD is the active screen");
     }
     if (MainScreen* hud = mainScreen_.Get())
         hud->ResetForLevel();
@@ -828,6 +828,6 @@ void GameApplication::ShowEtaMarkers()
     hud->ClearEtaMarkers();
     for (const PathEtaMarker& marker : path_->GetEtaMarkers())
         hud->AddEtaMarker(marker.position, marker.seconds);
-    gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: %d countdown markers on the route",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: %d countdown markers on the route",
                     int(path_->GetEtaMarkers().size()));
 }

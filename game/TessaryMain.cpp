@@ -523,7 +523,7 @@ bool ReportLostOutput(const Options& options)
 {
     bool lost = false;
     if (gBattleEventLog.GetLostLines() > 0) {
-        gConsole.PrintErrorf(0, "tessary: writing the event log %s failed (%s): %u of its lines are missing",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the event log %s failed (%s): %u of its lines are missing",
                              options.eventLog.c_str(), std::strerror(gBattleEventLog.GetWriteError()),
                              gBattleEventLog.GetLostLines());
         lost = true;
@@ -531,12 +531,12 @@ bool ReportLostOutput(const Options& options)
     gConsole.Flush();
     const ConsoleOutputFailures console = gConsole.GetOutputFailures();
     if (console.fileLines > 0) {
-        gConsole.PrintErrorf(0, "tessary: writing the log file %s failed (%s): %u lines are missing from it",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the log file %s failed (%s): %u lines are missing from it",
                              options.logFile.c_str(), std::strerror(console.fileError), console.fileLines);
         lost = true;
     }
     if (console.streamLines > 0) {
-        gConsole.PrintErrorf(0, "tessary: writing the console to stderr failed (%s): %u lines are missing there",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the console to stderr failed (%s): %u lines are missing there",
                              std::strerror(console.streamError), console.streamLines);
         lost = true;
     }
@@ -647,7 +647,7 @@ int main(int argc, char** argv)
     if (capture) {
         options.modules.audioDevice = CreateLoopbackAudioDevice(capture.get());
     } else if (!HasAudioOutputDevice()) {
-        gConsole.Printf(SEVERITY_WARNING, 6, "tessary: this machine has no audio output; the game runs silent");
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_GAME, "tessary: this machine has no audio output; the game runs silent");
         options.modules.audioDevice = CreateLoopbackAudioDevice(nullptr);
     }
 
@@ -670,14 +670,14 @@ int main(int argc, char** argv)
         status = status ? status : 1;
     }
     if (const uint32_t failures = GameApplication::GetRunFailures(); failures > 0) {
-        gConsole.PrintErrorf(0, "tessary: %u of the things this run was asked to do could not be done (see above)",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: %u of the things this run was asked to do could not be done (see above)",
                              failures);
         status = status != 0 ? status : 1;
     }
     gBattleEventLog.Close();
     if (ReportLostOutput(options))
         status = status != 0 ? status : 1;
-    gConsole.Printf(SEVERITY_PRINT, 0, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();
     return status;
 }

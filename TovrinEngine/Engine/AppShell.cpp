@@ -428,7 +428,7 @@ int AppShell::Run(const ShellOptions& options)
     const uint32_t shaderFailuresBefore = gShaderManager.GetShaderFailures();
     const std::string refused = CheckShellOptions(options_);
     if (!refused.empty()) {
-        gConsole.PrintErrorf(0, "AppShell: %s", refused.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %s", refused.c_str());
         return 2;
     }
     // The script is read and checked before anything starts.
@@ -437,7 +437,7 @@ int AppShell::Run(const ShellOptions& options)
         script.clear();
         std::string error;
         if (!ReadInputScript(options_.inputScript, script, error)) {
-            gConsole.PrintErrorf(0, "AppShell: %s", error.c_str());
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %s", error.c_str());
             return 2;
         }
     }
@@ -445,7 +445,7 @@ int AppShell::Run(const ShellOptions& options)
     if (!options_.window)
         for (const ScriptedEvent& event : script)
             if (event.name == "click") {
-                gConsole.PrintErrorf(0, "AppShell: the input script clicks, which needs a window (--window)");
+                gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: the input script clicks, which needs a window (--window)");
                 return 2;
             }
     // Frame-keyed lines count the game's own frames: the game is held at the
@@ -475,7 +475,7 @@ int AppShell::Run(const ShellOptions& options)
         const uint32_t gameFrames = thread_.GetFrameCount();
         const uint32_t scriptFrames = gameFrames > 0 ? gameFrames : frames;
         if (gTerminationRequested.load()) {
-            gConsole.Printf(SEVERITY_PRINT, 0, "AppShell: termination requested");
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "AppShell: termination requested");
             break;
         }
         if (thread_.HasStartupFailed())
@@ -506,7 +506,7 @@ int AppShell::Run(const ShellOptions& options)
             TickInitialImageMode(now);
         // The movie player's playback-did-finish notification.
         if (mode_ == MODE_VIDEO && movie_->HasPlayedToEnd(now)) {
-            gConsole.Printf(SEVERITY_INFO, 0, "AppShell: the intro video played to its end");
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: the intro video played to its end");
             OnVideoClick();
         }
         UpdateIdleFrames();
@@ -518,7 +518,7 @@ int AppShell::Run(const ShellOptions& options)
         // could bring it back.
         if (options_.frames >= 0 && !window_ && nextEvent == script.size() && (!active_ || background_) &&
             view_->GetPresentCount() < uint32_t(options_.frames)) {
-            gConsole.PrintErrorf(0,
+            gConsole.PrintErrorf(CHANNEL_ENGINE,
                                  "AppShell: the game is %s and no scripted event is left to bring it back: "
                                  "ending the run after %u of %d frames",
                                  background_ ? "in the background" : "inactive", view_->GetPresentCount(),
@@ -532,16 +532,16 @@ int AppShell::Run(const ShellOptions& options)
     Terminate();
     const uint32_t sceneFailures = thread_.GetSceneFailures();
     if (sceneFailures > 0)
-        gConsole.PrintErrorf(0, "AppShell: %u of the scenes asked for could not be loaded (see above)", sceneFailures);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %u of the scenes asked for could not be loaded (see above)", sceneFailures);
     const uint32_t shaderFailures = gShaderManager.GetShaderFailures() - shaderFailuresBefore;
     if (shaderFailures > 0)
-        gConsole.PrintErrorf(0, "AppShell: %u shaders did not compile or link: what they draw is missing (see above)",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %u shaders did not compile or link: what they draw is missing (see above)",
                              shaderFailures);
     const int saveFailures = view_->GetFrameSaveFailures();
-    gConsole.Printf(SEVERITY_PRINT, 0, "AppShell: %u frames presented, %d saved", view_->GetPresentCount(),
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "AppShell: %u frames presented, %d saved", view_->GetPresentCount(),
                     view_->GetFramesSaved());
     if (saveFailures > 0)
-        gConsole.PrintErrorf(0, "AppShell: %d of the frames to save in %s could not be written", saveFailures,
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %d of the frames to save in %s could not be written", saveFailures,
                              options_.dumpFolder.c_str());
     // A request that came before the run (a signal during the start-up) ended
     // this one; the next run starts without it.
@@ -567,13 +567,13 @@ bool AppShell::Launch()
         inner->SetDepthStencilRequest(!(options_.platformId >= 3 && gShaderManager.UsesHardwareDepth()),
                                       renderer_.WantsViewStencil());
     if (!inner || !inner->Initialize()) {
-        gConsole.PrintErrorf(0, "AppShell: cannot create the GL view: %s", inner ? inner->GetLastError() : "no view");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: cannot create the GL view: %s", inner ? inner->GetLastError() : "no view");
         delete inner;
         window_ = nullptr;
         return false;
     }
     if (!window_)
-        gConsole.Printf(SEVERITY_INFO, 0, "Window just shown: headless view %ux%u", options_.width, options_.height);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Window just shown: headless view %ux%u", options_.width, options_.height);
     // The launch images lie over the game's view, the platform's views over both.
     launchView_ = new LaunchImageView(inner);
     view_ = new FrameCaptureView(DecorateView(launchView_));
@@ -626,7 +626,7 @@ void AppShell::CleanInitialImageMode()
     if (mode_ != MODE_IMAGES)
         return;
     mode_ = MODE_NONE;
-    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: the launch images were shown over %u frames",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: the launch images were shown over %u frames",
                     launchView_ ? launchView_->GetBlendedCount() : 0u);
 }
 
@@ -640,22 +640,22 @@ bool AppShell::SetLaunchImage(const char* baseName)
         launchView_->Clear();
     const std::string name = LaunchImageName(baseName, options_.width, options_.height);
     if (name.empty()) {
-        gConsole.Printf(SEVERITY_INFO, 0, "AppShell: no launch image for a %ux%u screen", options_.width,
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: no launch image for a %ux%u screen", options_.width,
                         options_.height);
         return false;
     }
     const std::string path = std::string(GetBundlePath()) + "/" + name;
     if (!FileExists(path)) {
-        gConsole.Printf(SEVERITY_INFO, 0, "AppShell: no launch image %s", name.c_str());
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: no launch image %s", name.c_str());
         return false;
     }
     auto image = std::make_shared<FrameImage>();
     if (!image->LoadPNG(path.c_str())) {
-        gConsole.PrintErrorf(0, "AppShell: the launch image %s cannot be read", name.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: the launch image %s cannot be read", name.c_str());
         return false;
     }
     splash_ = name;
-    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: launch image %s", name.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: launch image %s", name.c_str());
     if (launchView_) {
         launchView_->SetAlpha(splashAlpha_);
         launchView_->SetImage(std::move(image), IsPortraitLaunchImageSize(options_.width, options_.height));
@@ -739,7 +739,7 @@ bool AppShell::StartInitialVideoMode()
     movie_->Play(Now());
     if (!active_)
         movie_->Pause(Now());
-    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: intro video %s playing (%.2f s; no picture on this platform)",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: intro video %s playing (%.2f s; no picture on this platform)",
                     kIntroVideo, movie_->GetDuration());
     mode_ = MODE_VIDEO;
     return true;
@@ -910,7 +910,7 @@ void AppShell::OverlayShown()
     if (windowPaused_)
         return;
     windowPaused_ = true;
-    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: a platform screen covers the game");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: a platform screen covers the game");
     thread_.RequestDeactivation(true);
 }
 
@@ -919,31 +919,31 @@ void AppShell::OverlayHidden()
     if (!windowPaused_)
         return;
     windowPaused_ = false;
-    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: the platform screen over the game is gone");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: the platform screen over the game is gone");
     thread_.RequestActivation(true);
 }
 
 bool AppShell::HandleOpenURL(const std::string& url)
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "AppShell: no handler for the URL given (%zu characters)", url.size());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: no handler for the URL given (%zu characters)", url.size());
     return false;
 }
 
 void AppShell::DidRegisterForRemoteNotifications(const uint8_t* token, size_t length)
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "[Push] Device token received (%d).", int(length));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] Device token received (%d).", int(length));
     OnDeviceToken(FormatDeviceToken(token, length));
 }
 
 void AppShell::DidFailToRegisterForRemoteNotifications(int code, const std::string& description)
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "[Push] Failed to register for push notifications. Error: %d (%s)", code,
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Push] Failed to register for push notifications. Error: %d (%s)", code,
                     description.c_str());
 }
 
 void AppShell::DidReceiveRemoteNotification()
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "[Push] Notification received.");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] Notification received.");
 }
 
 void AppShell::Terminate()
@@ -1006,7 +1006,7 @@ void AppShell::OnWindowResized(int width, int height)
 
 void AppShell::OnWindowShown(bool shown)
 {
-    gConsole.Printf(SEVERITY_INFO, 0, shown ? "Window just shown: %s" : "Window just hidden: %s", "Tessary");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, shown ? "Window just shown: %s" : "Window just hidden: %s", "Tessary");
 }
 
 void AppShell::OnWindowFocus(bool focused)

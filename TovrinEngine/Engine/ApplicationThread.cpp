@@ -169,7 +169,7 @@ void ApplicationThread::PostTouchBegan(float x, float y, uint32_t touch)
     const ScriptedInput input = TouchInput(MESSAGE_TOUCH_BEGAN, x, y, touch);
     if (inputFrame_ == kNoFrame) {
         if (services_.game && services_.game->IsInputBlocked()) {
-            gConsole.Printf(SEVERITY_PRINT, 0, "Ignoring click due to blocked input");
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Ignoring click due to blocked input");
             return;
         }
         if (services_.touches)
@@ -313,14 +313,14 @@ void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t maj
         // The engine has shut itself down again: going on into the game would
         // drive stopped threads. The shell sees the failure and exits.
         startupFailed_.store(true);
-        gConsole.PrintErrorf(0, "ApplicationThread: engine start-up failed, the game does not start");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "ApplicationThread: engine start-up failed, the game does not start");
         return;
     }
     if (services_.renderer)
         services_.renderer->ChangeScreenResolution(width, height);
     if (services_.engine)
         services_.engine->SetPlatformId(platformId_);
-    gConsole.Printf(SEVERITY_INFO, 0, "Platform: %d", platformId_);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Platform: %d", platformId_);
     if (!services_.game)
         return;
     services_.game->Init(width, height);
@@ -329,7 +329,7 @@ void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t maj
         // The game still starts (its delegate may go on to a scene of its own),
         // but the run reports that it had no scene to begin with.
         noDefaultScene_.store(true);
-        gConsole.PrintErrorf(0, "ApplicationThread: the project's \"Default scene\" is empty: there is no scene to start");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "ApplicationThread: the project's \"Default scene\" is empty: there is no scene to start");
     }
     services_.game->SwitchScene(defaultScene, NEWSCENEREQUEST_NORESOURCEEVICTION, &startGate_);
     services_.game->FrameStep();
@@ -487,7 +487,7 @@ void ApplicationThread::HandleResize(CommandQueue& reader)
     uint32_t height = 0;
     if (!reader.ReadValue(width) || !reader.ReadValue(height))
         return;
-    gConsole.Printf(SEVERITY_PRINT, 1, "Changing screen resolution to %ux%u", width, height);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "Changing screen resolution to %ux%u", width, height);
     if (services_.renderer)
         services_.renderer->Flush(true);
     if (services_.engine)
@@ -506,7 +506,7 @@ void ApplicationThread::HandleOverlayOn()
 {
     if (overlayActive_)
         return;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Overlay on");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Overlay on");
     if (services_.game)
         services_.game->Deactivate(true);
     if (services_.renderer)
@@ -519,7 +519,7 @@ void ApplicationThread::HandleOverlayOff()
 {
     if (!overlayActive_)
         return;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Overlay off");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Overlay off");
     if (services_.game)
         services_.game->Activate(true);
     if (services_.renderer)
@@ -592,7 +592,7 @@ void ApplicationThread::DeliverInput(const ScriptedInput& input, bool framed)
             // What the posting operation does for an event posted for at once.
             if (game && game->IsInputBlocked()) {
                 if (input.id == MESSAGE_TOUCH_BEGAN)
-                    gConsole.Printf(SEVERITY_PRINT, 0, "Ignoring click due to blocked input");
+                    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Ignoring click due to blocked input");
                 return;
             }
             if (services_.touches)

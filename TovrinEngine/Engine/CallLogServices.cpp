@@ -40,7 +40,7 @@ void CallLogServices::Record(const std::string& call)
         calls_.push_back(call);
     }
     if (echo_)
-        gConsole.Printf(SEVERITY_INFO, 0, "called %s", call.c_str());
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "called %s", call.c_str());
 }
 
 std::vector<std::string> CallLogServices::Calls() const

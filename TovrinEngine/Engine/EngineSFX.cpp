@@ -58,5 +58,5 @@ void UninstallSFX()
 void RebuildSFXAfterResume()
 {
     const int rebuilt = SFXDefinition::RebuildAllInstances();
-    gConsole.Printf(SEVERITY_INFO, 0, "SFX: %d playing effects rebuilt after the renderer resumed", rebuilt);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "SFX: %d playing effects rebuilt after the renderer resumed", rebuilt);
 }

@@ -20,7 +20,7 @@ namespace {
 void ReportInert(std::atomic<bool>& reported, const char* service)
 {
     if (!reported.exchange(true))
-        gConsole.Printf(SEVERITY_INFO, 0, "%s: not installed; the inert stand-in does nothing", service);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "%s: not installed; the inert stand-in does nothing", service);
 }
 
 class InertSound : public SoundService {

@@ -216,7 +216,7 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
 
 void Game::Close()
 {
-    gConsole.Printf(SEVERITY_INFO, 1, "Game closing...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Game closing...");
     if (TovrinRenderer* renderer = Renderer())
         renderer->SetGameDelegate(nullptr);
     FlushRenderer(false);
@@ -255,7 +255,7 @@ void Game::Close()
     if (GameConfig* settings = gTovrinEngine.GetSettings())
         gSubsystems.profiler->SetProfilerMask(settings->GetEditorProfilers().words, 3);
     hardwareCursor_ = true;
-    gConsole.Printf(SEVERITY_INFO, 1, "Game closed");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Game closed");
 }
 
 void Game::ClearSlots()
@@ -282,7 +282,7 @@ void Game::Deactivate(bool overlay)
         }
     } else if (!appDeactivated_) {
         appDeactivated_ = true;
-        gConsole.Printf(SEVERITY_INFO, 0, "Deactivating the app");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Deactivating the app");
         if (gOnlineServices.analytics)
             gOnlineServices.analytics->EndSession();
         if (gSubsystems.sound->IsRunning()) {
@@ -316,7 +316,7 @@ void Game::Activate(bool overlay)
     if (!appDeactivated_)
         return;
     appDeactivated_ = false;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Activating the app");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Activating the app");
     if (gSubsystems.sound->IsRunning()) {
         gSubsystems.sound->FadeMasterVolume(1.0f, 1.0f);
         gSubsystems.sound->SetBlocking(false);
@@ -361,7 +361,7 @@ void Game::ReloadResources()
 void Game::OnMemoryWarning()
 {
     memoryWarningPending_ = true;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Memory warning!");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Memory warning!");
     if ((overlayDeactivated_ || appDeactivated_) && !resourcesEvicted_ && gTovrinEngine.IsGameMode() &&
         (!delegate_ || delegate_->MayEvictResources())) {
         EvictResources(true);
@@ -371,7 +371,7 @@ void Game::OnMemoryWarning()
 
 void Game::OnBackPressed()
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "Game::OnBackPressed");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Game::OnBackPressed");
     if (delegate_)
         delegate_->OnBackPressed();
 }
@@ -639,7 +639,7 @@ bool Game::OfferTouchMoved(float x, float y, uint32_t touch)
 uint32_t Game::GetNewTapForUIElement(UIScreen* screen, uint32_t elementId, int32_t* touchOut)
 {
     if (!screen) {
-        gConsole.Printf(SEVERITY_WARNING, 0, "Game::GetNewTapForUIElement: no UI screen given (element %u)", elementId);
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Game::GetNewTapForUIElement: no UI screen given (element %u)", elementId);
         return 0;
     }
     const int candidate = screen->FindSelectionCandidate(elementId);
@@ -653,7 +653,7 @@ uint32_t Game::GetNewTapForUIElement(UIScreen* screen, uint32_t elementId, int32
 bool Game::IsTapWithinUIElement(uint32_t tapId, UIScreen* screen, uint32_t elementId) const
 {
     if (!screen) {
-        gConsole.Printf(SEVERITY_WARNING, 0, "Game::IsTapWithinUIElement: no UI screen given (element %u)", elementId);
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Game::IsTapWithinUIElement: no UI screen given (element %u)", elementId);
         return false;
     }
     const int candidate = screen->FindSelectionCandidate(elementId);
@@ -745,7 +745,7 @@ bool Game::WorldPositionToScreenPoint(const Vector& position, Vector& point) con
 
 void Game::Quit()
 {
-    gConsole.Printf(SEVERITY_PRINT, 1, "gGame::Quit");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "gGame::Quit");
     if (quitRequested_)
         return;
     quitRequested_ = true;
@@ -772,7 +772,7 @@ void Game::RemoveAllKeyBinds()
 
 void Game::LogNoMemoryAccount(const char* kind)
 {
-    gConsole.Printf(SEVERITY_INFO, 1, "Game: no %s memory account is kept on this platform", kind);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Game: no %s memory account is kept on this platform", kind);
 }
 
 void Game::ScheduleScriptCall(const char* text, float delay, uint32_t flags)
@@ -900,7 +900,7 @@ void Game::PerformSceneSwitch()
             sceneRead = sceneFile != nullptr;
         }
         const FileReadTotals after = ReadFileReaderTotals();
-        gConsole.Printf(SEVERITY_INFO, 1,
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES,
                         "Resource preloaded in %f sec. Decompression time: %f, wait for read time: %f, read time: %f",
                         SecondsSince(preloadStart), after.decompressionSeconds - before.decompressionSeconds,
                         after.waitForReadSeconds - before.waitForReadSeconds,
@@ -909,22 +909,22 @@ void Game::PerformSceneSwitch()
             scene.SetSceneFileName(nullptr);
             loadFailed = sceneName != nullptr;
             if (loadFailed)
-                gConsole.PrintErrorf(1, "Game: scene %s could not be read; the scene is empty", sceneName);
+                gConsole.PrintErrorf(CHANNEL_RESOURCES, "Game: scene %s could not be read; the scene is empty", sceneName);
         } else {
             MemoryFree(sceneFile);
             Time step = Time::Now();
             scene.LoadOptimizedTemplates(sceneName, "scenes");
-            gConsole.Printf(SEVERITY_INFO, 1, "Optimized templates loaded in %f sec", SecondsSince(step));
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Optimized templates loaded in %f sec", SecondsSince(step));
             step = Time::Now();
             const bool loaded = scene.LoadBinaryScene(sceneName, "scenes");
-            gConsole.Printf(SEVERITY_INFO, 1, "Scene deserialized in %f sec", SecondsSince(step));
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene deserialized in %f sec", SecondsSince(step));
             scene.SetSceneFileName(loaded ? sceneName : nullptr);
             loadFailed = !loaded;
             // The game names the scene's lightmap pages.
             const char* lightmap = loaded && delegate_ ? delegate_->GetLightmapName() : nullptr;
             if (lightmap && *lightmap) {
                 const uint32_t pages = gSubsystems.renderAssets->LoadSceneLightmaps(lightmap);
-                gConsole.Printf(SEVERITY_INFO, 1, "Game: lightmap %s of the scene %s: %u pages", lightmap, sceneName,
+                gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Game: lightmap %s of the scene %s: %u pages", lightmap, sceneName,
                                 pages);
             }
         }
@@ -936,7 +936,7 @@ void Game::PerformSceneSwitch()
     gameplayClock_.ResetTime(Time(0));
     smoothGameClock_.ResetTime(Time(0));
     smoothGameplayClock_.ResetTime(Time(0));
-    gConsole.Printf(SEVERITY_INFO, 1, "Scene data loaded in %f seconds (%f since program start)", SecondsSince(start),
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene data loaded in %f seconds (%f since program start)", SecondsSince(start),
                     Time::Now().ToSecondsPrecise());
 
     if (delegate_)
@@ -989,7 +989,7 @@ void Game::PerformSceneSwitch()
     switchPending_ = false;
     ResetFrameBaselines();
     frameSteps_ = framesRun_ = stepsRun_ = 0;
-    gConsole.Printf(SEVERITY_INFO, 1, "Scene switched in %f seconds (%f since program start)", SecondsSince(start),
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene switched in %f seconds (%f since program start)", SecondsSince(start),
                     Time::Now().ToSecondsPrecise());
     inputBlocked_.store(false);
     gSubsystems.sound->LogSoundMemoryPool();
@@ -1033,15 +1033,15 @@ void Game::FrameStep()
     const FrameTiming::Frame frame = timing_.Advance(now, frameMultiplier_, timeFactor_);
     if (fixedFrameSeconds_ > 0.0f)
         gSubsystems.sound->StepClock(fixedFrameSeconds_);
-    profiler.SetCounter(20, frame.average * 1000.0f);
+    profiler.SetCounter(PROFILER_TOTALFRAMETIME, frame.average * 1000.0f);
     const bool fixedMode = !delegate_ || delegate_->UsesFixedTimeStep(frame.smoothFrameTime);
     const int stepCount = fixedMode ? frame.fixedSteps : frame.subSteps;
-    profiler.SetCounter(21, float(stepCount));
+    profiler.SetCounter(PROFILER_GAMETICKCOUNT, float(stepCount));
 
     // Fixed mode brackets its sections with profiler samples; smooth mode takes none.
     ProfilerService* sampled = fixedMode ? &profiler : nullptr;
     if (fixedMode)
-        profiler.BeginSample(22);
+        profiler.BeginSample(PROFILER_GAMETICK);
     {
         const FixedModeSample sample(sampled, 60);
         multiplayer.AdvanceFrameClock();
@@ -1062,7 +1062,7 @@ void Game::FrameStep()
             smoothGameplayClock_.Tick(length);
             gTovrinEngine.Update(uint64_t(smoothGameClock_.GetTime().ticks_), smoothGameClock_.GetElapsed(),
                                  uint64_t(smoothGameplayClock_.GetTime().ticks_), smoothGameplayClock_.GetElapsed());
-            profiler.SetCounter(2, gameClock_.GetElapsed() * 1000.0f);
+            profiler.SetCounter(PROFILER_MAINFRAMETIME, gameClock_.GetElapsed() * 1000.0f);
             ProcessInput();
             RunLogic(gameClock_.IsPaused());
             if (!gameplayClock_.IsPaused())
@@ -1078,7 +1078,7 @@ void Game::FrameStep()
         smoothGameplayClock_.Tick(frame.smoothFrameTime);
         gTovrinEngine.Update(uint64_t(smoothGameClock_.GetTime().ticks_), smoothGameClock_.GetElapsed(),
                              uint64_t(smoothGameplayClock_.GetTime().ticks_), smoothGameplayClock_.GetElapsed());
-        profiler.SetCounter(2, gameClock_.GetElapsed() * 1000.0f);
+        profiler.SetCounter(PROFILER_MAINFRAMETIME, gameClock_.GetElapsed() * 1000.0f);
         ProcessInput();
         {
             const FixedModeSample sample(sampled, 61);
@@ -1136,7 +1136,7 @@ void Game::FrameStep()
             const FixedModeSample sample(sampled, 71);
             RunStepServices();
         }
-        profiler.EndSample(22);
+        profiler.EndSample(PROFILER_GAMETICK);
     }
 
     updateLists_.RunFrameAnimationList();
@@ -1219,7 +1219,7 @@ bool Game::RenderPass()
     TovrinRenderer* renderer = Renderer();
     if (!renderer)
         return true;
-    gSubsystems.profiler->BeginSample(5);
+    gSubsystems.profiler->BeginSample(PROFILER_RENDERFRAME);
     UIScreen* active = activeScreen_.Get();
     const bool worldDrawn = !(active && active->IsFullScreen());
     if (worldDrawn) {
@@ -1292,6 +1292,6 @@ bool Game::RenderPass()
     camera.Reapply();
     renderer->EndRendering();
     const bool running = renderer->EndFrame(0);
-    gSubsystems.profiler->EndSample(5);
+    gSubsystems.profiler->EndSample(PROFILER_RENDERFRAME);
     return running || renderer->IsStarted();
 }

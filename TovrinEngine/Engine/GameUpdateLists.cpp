@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int kReceiveListCounter = 57;
-constexpr int kSendListCounter = 58;
-constexpr int kMultiplayerSample = 39;
+constexpr int kReceiveListCounter = PROFILER_MPPROPSENTITYTICKNUM;
+constexpr int kSendListCounter = PROFILER_MPPROPSENTITYTICKSRVNUM;
+constexpr int kMultiplayerSample = PROFILER_NETTICK_MAIN;
 
 } // namespace
 

@@ -210,7 +210,7 @@ float LUAConfigHelper::GetBrightness() const
 
 void LUAConfigHelper::SetBrightness(float brightness)
 {
-    gConsole.Printf(SEVERITY_DEBUG, 2, "Brightness set to %f", double(brightness));
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_DATA, "Brightness set to %f", double(brightness));
     if (!Settings())
         return;
     const float stored = std::clamp(brightness, 0.0f, 1.0f);

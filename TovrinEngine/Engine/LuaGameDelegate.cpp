@@ -111,7 +111,7 @@ void LuaGameDelegate::ReportCommonScriptResources(DynArray<NameString>& resource
     }
     for (const std::string& path : paths) {
         if (!StartsWith(path, "common/scripts/")) {
-            gConsole.PrintErrorf(9, "One of script files includes something out of common/scripts directory. Such "
+            gConsole.PrintErrorf(CHANNEL_LEVEL, "One of script files includes something out of common/scripts directory. Such "
                                     "script will not be included in the distribution package");
             continue;
         }
@@ -143,7 +143,7 @@ void LuaGameDelegate::ReportSceneScriptResources(DynArray<NameString>& resources
     }
     for (const std::string& path : paths) {
         if (!StartsWith(path, "scenes/")) {
-            gConsole.PrintErrorf(9, "One of local scene script files includes something out of scene directory (%s). "
+            gConsole.PrintErrorf(CHANNEL_LEVEL, "One of local scene script files includes something out of scene directory (%s). "
                                     "Such script will not be included in the distribution package",
                                  path.c_str());
             continue;

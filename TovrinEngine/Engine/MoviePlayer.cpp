@@ -12,7 +12,7 @@ bool MoviePlayer::Open(const std::string& path)
     playing_ = paused_ = false;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        gConsole.Printf(SEVERITY_INFO, 0, "MoviePlayer: %s cannot be opened", path.c_str());
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "MoviePlayer: %s cannot be opened", path.c_str());
         return false;
     }
     std::vector<uint8_t> bytes;
@@ -27,12 +27,12 @@ bool MoviePlayer::Open(const std::string& path)
     double seconds = 0.0;
     std::string error;
     if (!ReadMovieDuration(bytes.data(), bytes.size(), seconds, error)) {
-        gConsole.PrintErrorf(0, "MoviePlayer: %s is not a movie this player can play: %s", path.c_str(),
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "MoviePlayer: %s is not a movie this player can play: %s", path.c_str(),
                              error.c_str());
         return false;
     }
     if (seconds <= 0.0) {
-        gConsole.PrintErrorf(0, "MoviePlayer: %s is empty (0 s)", path.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "MoviePlayer: %s is empty (0 s)", path.c_str());
         return false;
     }
     duration_ = seconds;

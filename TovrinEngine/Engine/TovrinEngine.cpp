@@ -111,7 +111,7 @@ const char* TovrinEngine::GetDataRoot() const
 void TovrinEngine::ShowSetMarkers(bool show)
 {
     VisibleEntities::ShowSetMarkers(show);
-    gConsole.Printf(SEVERITY_INFO, 0, "TovrinEngine: set markers %s", show ? "shown" : "hidden");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "TovrinEngine: set markers %s", show ? "shown" : "hidden");
 }
 
 bool TovrinEngine::Fail()
@@ -134,8 +134,8 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     scripting_ = useScripting;
 
     gConsole.Start();
-    gConsole.Printf(SEVERITY_INFO, 0, "Initializing engine...");
-    gConsole.Printf(SEVERITY_INFO, 0, "System memory: %u MB", GetSystemMemoryMB());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Initializing engine...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "System memory: %u MB", GetSystemMemoryMB());
 
     fileReaderStarted_ = gPhysicalFileReader.Start();
     MountProjectFolder(documentsPath_.empty() ? nullptr : documentsPath_.c_str());
@@ -203,7 +203,7 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     gSubsystems.scene->ApplyUISceneParameters(gProjectConfig.GetUISceneParamTemplate());
 
     initialized_ = true;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Engine successfully initialized");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Engine successfully initialized");
     return true;
 }
 
@@ -260,7 +260,7 @@ void TovrinEngine::Update(uint64_t smoothGameTime, float smoothGameElapsed, uint
 
 void TovrinEngine::Shutdown()
 {
-    gConsole.Printf(SEVERITY_INFO, 1, "TovrinEngine closing...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "TovrinEngine closing...");
     ProjectConfig::SetLanguageChoiceHandler(nullptr);
     delete strings_;
     strings_ = nullptr;
@@ -301,7 +301,7 @@ void TovrinEngine::Shutdown()
     if (fileReaderStarted_)
         gPhysicalFileReader.Stop();
     fileReaderStarted_ = false;
-    gConsole.Printf(SEVERITY_INFO, 1, "TovrinEngine closed");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "TovrinEngine closed");
     initialized_ = false;
     FileSystem::UnmountAll();
     name_.clear();

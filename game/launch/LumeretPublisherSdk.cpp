@@ -36,7 +36,7 @@ public:
         if (!terms_)
             return;
         if (!*root_) {
-            gConsole.PrintErrorf(0, "LumeretPublisherSdk: no root view controller to show the terms screen on");
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no root view controller to show the terms screen on");
             return;
         }
         terms_->ShowUIUsingViewController(**root_);
@@ -76,12 +76,12 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
 bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
 {
     if (!LaunchSettings::IsValidSecretKey(config.secretKey)) {
-        gConsole.PrintErrorf(0, "LumeretPublisherSdk: no valid publisher secret key in the launch settings; the "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no valid publisher secret key in the launch settings; the "
                                 "publisher session does not start");
         return false;
     }
     if (!LMSocialHost::Set(socialHost_)) {
-        gConsole.PrintErrorf(0, "LumeretPublisherSdk: no usable \"Publisher social host\" in the launch settings; the "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no usable \"Publisher social host\" in the launch settings; the "
                                 "publisher session does not start");
         return false;
     }

@@ -366,7 +366,7 @@ bool iPhoneGamerProfile::Load(const Section& section)
         SetAsideNewestCopy(section.fileName, "its record does not read");
         ResetRecord(section.record);
     }
-    gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
+    gConsole.PrintWarningf(CHANNEL_DATA, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
                            section.fileName, GetName());
     return false;
 }
@@ -587,7 +587,7 @@ bool iPhoneGamerProfile::UnlockAchievement(const char* name)
 {
     if (!IsInitialized() || !name)
         return false;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Unlocking achievement: %s", name);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Unlocking achievement: %s", name);
     gGameCenterBridge.ReportAchievement(name, 100.0f, true);
     return true;
 }

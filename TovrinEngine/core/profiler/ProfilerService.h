@@ -6,6 +6,8 @@
 // (Engine/EngineProfilerService.h); until it is installed an inert stand-in
 // answers (Engine/EngineSubsystems.h). Application thread only.
 
+#include "core/profiler/ProfilerCounters.h"
+
 #include <cstdint>
 
 class ProfilerService {
@@ -13,6 +15,7 @@ public:
     virtual ~ProfilerService() = default;
 
     // --- counters and samples -------------------------------------------------------------
+    // counter and sample: a ProfilerCounter.
     virtual void SetCounter(int counter, float value) = 0;
     virtual void BeginSample(int sample) = 0;
     virtual void EndSample(int sample) = 0;

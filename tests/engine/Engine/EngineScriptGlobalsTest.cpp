@@ -141,7 +141,7 @@ TEST_F(EngineScriptGlobalsTest, SequencesStartByNameAndUnknownNamesAreReported)
 
 TEST_F(EngineScriptGlobalsTest, ProfilerCountersAreShownAndHiddenByName)
 {
-    const int gcTime = 29;  // "LuaGCTime"
+    const int gcTime = PROFILER_LUAGCTIME;  // "LuaGCTime"
     EXPECT_EQ(Eval("gProfiler:EnableProfiler('luagctime')"), "1");
     EXPECT_TRUE(gProfiler.IsShown(gcTime));
     EXPECT_EQ(Eval("gProfiler:EnableProfiler('LuaGCTime', false)"), "1");

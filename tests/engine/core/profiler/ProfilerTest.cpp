@@ -180,7 +180,7 @@ TEST_F(ProfilerTest, FpsFedTwentyMillisecondFramesShowsFifty)
 {
     profiler_.EnableProfiler("fps");
     for (int frame = 0; frame < 5; ++frame) {
-        profiler_.SetCounterValue(0, 20.0f, PROFILERMODE_OWNER);
+        profiler_.SetCounterValue(PROFILER_FPS, 20.0f, PROFILERMODE_OWNER);
         profiler_.SampleRenderSideCounters();
     }
     EXPECT_EQ(profiler_.GetPanelText(0), "50.00/50.00/50.00");
@@ -316,7 +316,7 @@ TEST_F(ProfilerTest, WithAChannelTheRenderSideChangesOnlyThroughIt)
     RecordingChannel channel;
     profiler_.SetRenderChannel(&channel);
     profiler_.EnableProfiler("MainFrameTime");
-    profiler_.SetCounterValue(2, 16.0f, PROFILERMODE_OWNER);
+    profiler_.SetCounterValue(PROFILER_MAINFRAMETIME, 16.0f, PROFILERMODE_OWNER);
     profiler_.Render(640, 480);
     profiler_.DisableProfiler("MainFrameTime");
     profiler_.Render(640, 480);
