@@ -1,6 +1,6 @@
 #include "game/DemoScreen.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "scene/EntityManager.h"
 #include "ui/UIButton.h"
 #include "ui/UIInGameEntity.h"

@@ -2,13 +2,13 @@
 // phone's platform would (launch, game start, frames, termination) and the
 // engine runs the demo content it finds in the data folder.
 
-#include "Engine/AppShell.h"
-#include "Engine/Modules.h"
+#include "Engine/shell/AppShell.h"
+#include "Engine/composition/Modules.h"
 #include "game/bindings/GameScriptFunctions.h"
 #include "script/LuaWrapper.h"
 #include "game/GameApplication.h"
 #include "game/gameplay/BattleEventLog.h"
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/math/RandomGenerator.h"
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"

@@ -107,11 +107,6 @@ void TovrinRenderer::RequestSettingsRefresh()
     PostEmpty(RENDERTASK_REQUEST_SETTINGS_REFRESH);
 }
 
-void TovrinRenderer::SetGameDelegate(GameDelegate* delegate)
-{
-    PostPointer(RENDERTASK_SET_GAME_DELEGATE, delegate);
-}
-
 void TovrinRenderer::Pause()
 {
     PostEmpty(RENDERTASK_PAUSE);

@@ -582,7 +582,9 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         settingsChanged_.store(1, std::memory_order_release);
         break;
     case RENDERTASK_SET_GAME_DELEGATE:
-        gameDelegate_ = in.Get<GameDelegate*>();
+        // Not posted: the render thread asks nothing of the game. A stray
+        // one is read past so the stream stays in step.
+        (void)in.Get<void*>();
         break;
     case RENDERTASK_PAUSE:
         if (deviceInitialized_)

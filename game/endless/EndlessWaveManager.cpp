@@ -16,7 +16,7 @@
 #include "game/profile/MissionResults.h"
 #include "game/profile/iPhoneGamerProfile.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/base/GameConsole.h"
 #include "core/math/RandomGenerator.h"
 #include "scene/Entity.h"

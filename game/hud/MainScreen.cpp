@@ -20,9 +20,9 @@
 #include "game/gameplay/GameplayTypes.h"
 #include "game/gameplay/UnitsConfig.h"
 
-#include "Engine/CameraServices.h"
-#include "Engine/Game.h"
-#include "Engine/GameTimer.h"
+#include "Engine/composition/CameraServices.h"
+#include "Engine/loop/Game.h"
+#include "Engine/loop/GameTimer.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileReader.h"
 #include "render/effects/Postprocess.h"

@@ -3,7 +3,7 @@
 
 #include "game/launch/LaunchOnlineServices.h"
 
-#include "Engine/ApplicationThread.h"
+#include "Engine/shell/ApplicationThread.h"
 #include "core/base/GameConsole.h"
 #include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"

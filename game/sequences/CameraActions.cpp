@@ -6,7 +6,7 @@
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
 #include "scene/camera/CameraCurves.h"
-#include "Engine/CameraServices.h"
+#include "Engine/composition/CameraServices.h"
 
 ClassDescriptor* SequenceActionCameraGoToPosition::GetStaticClassDescriptor(const char* className)
 {

@@ -3,8 +3,8 @@
 // service feed it (counters and samples of the application thread, the shown
 // set from the settings, the overlay in the render pass, shut-down). The
 // engine's implementation sits on gProfiler and its overlay
-// (Engine/EngineProfilerService.h); until it is installed an inert stand-in
-// answers (Engine/EngineSubsystems.h). Application thread only.
+// (Engine/composition/EngineProfilerService.h); until it is installed an inert stand-in
+// answers (Engine/composition/EngineSubsystems.h). Application thread only.
 
 #include "core/profiler/ProfilerCounters.h"
 

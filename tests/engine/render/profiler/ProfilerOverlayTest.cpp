@@ -1,4 +1,4 @@
-#include "Engine/EngineProfilerService.h"
+#include "Engine/composition/EngineProfilerService.h"
 #include "core/profiler/Profiler.h"
 #include "render/profiler/ProfilerOverlay.h"
 
