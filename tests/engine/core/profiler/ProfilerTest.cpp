@@ -76,6 +76,36 @@ TEST_F(ProfilerTest, CounterTableHoldsTheSeventyThreeCountersInOrder)
     }
 }
 
+// The names the engine feeds its counters by must be the counters of the
+// table: a name one off feeds another counter's graph.
+TEST_F(ProfilerTest, CounterNamesAreTheTablesCounters)
+{
+    const struct {
+        ProfilerCounter counter;
+        const char* name;
+    } named[] = {
+        {PROFILER_FPS, "FPS"},
+        {PROFILER_RENDERFRAME, "RenderFrame"},
+        {PROFILER_VISIBLEENTITIES, "VisibleEntities"},
+        {PROFILER_GAMETICK, "GameTick"},
+        {PROFILER_LOSTRIANGLES, "LOSTriangles"},
+        {PROFILER_CPUSKINNING, "CPUSkinning"},
+        {PROFILER_LUAALLOCTIME, "LuaAllocTime"},
+        {PROFILER_LUAGCMEM, "LuaGCMem"},
+        {PROFILER_SOUNDINSTANCES, "SoundInstances"},
+        {PROFILER_SOUNDBYTESDECODED, "SoundBytesDecoded"},
+        {PROFILER_NETTICK_MAIN, "NetTick (Main)"},
+        {PROFILER_NETTICK_OTHER, "NetTick (Other)"},
+        {PROFILER_MPPROPSENTITYTICKNUM, "MPPropsEntityTickNum"},
+        {PROFILER_MPPROPSENTITYTICKSRVNUM, "MPPropsEntityTickSrvNum"},
+        {PROFILER_RESOURCELOADING, "ResourceLoading"},
+        {PROFILER_TESTM, "TestM"},
+    };
+    for (const auto& entry : named)
+        EXPECT_STREQ(kProfilerCounters[entry.counter].name, entry.name);
+    EXPECT_EQ(PROFILER_TESTM + 1, kProfilerCounterCount);
+}
+
 TEST_F(ProfilerTest, EnableProfilerSelectsByLowerCasedNamePart)
 {
     EXPECT_EQ(profiler_.EnableProfiler("net"), 18);
