@@ -14,7 +14,7 @@
 
 #include "common/FuzzSupport.h"
 
-#include "Engine/EngineScriptBindings.h"
+#include "Engine/scripting/EngineScriptBindings.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileSystem.h"
 #include "script/LuaWrapper.h"

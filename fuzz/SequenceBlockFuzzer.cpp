@@ -15,6 +15,7 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/base/GameConsole.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceSystem.h"
 
@@ -88,7 +89,7 @@ void RunSequences(const uint8_t* checkpoint, size_t checkpointSize)
             }
         }
     }
-    system.Log(1, 2);
+    system.Log(SEVERITY_INFO, CHANNEL_DATA);
 
     std::string written;
     const bool saved = Checkpoint(written);

@@ -40,7 +40,7 @@ void DemoArena::OnSceneLoaded(MissionSquad* squad)
     waveSequence_ = false;
     waveCardUntil_ = -1.0f;
     const int bought = Reinforce();
-    gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the endless arena starts (%d placements, %d units bought, %u left)",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoArena: the endless arena starts (%d placements, %d units bought, %u left)",
                     manager->GetPlacementCount(), bought, gGameSession->GetResources());
 }
 
@@ -51,7 +51,7 @@ void DemoArena::OnTick()
     EndlessWaveManager* manager = Manager();
     if (!manager || gGameSession->IsLevelFinished()) {
         running_ = false;
-        gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: the arena ended after wave %u",
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoArena: the arena ended after wave %u",
                         manager ? manager->GetWaveCounter() : 0u);
         return;
     }
@@ -98,12 +98,12 @@ void DemoArena::OnWaveStarted(const EndlessWaveManager& manager)
 {
     const EndlessArea* area = manager.GetCurrentArea();
     if (!area) {
-        gConsole.Printf(SEVERITY_WARNING, 6, "DemoArena: the chain found no area for wave %u",
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_GAME, "DemoArena: the chain found no area for wave %u",
                         manager.GetWaveCounter() + 1);
         running_ = false;
         return;
     }
-    gConsole.Printf(SEVERITY_PRINT, 6, "DemoArena: wave %u on %s: %d towers, %d generators", manager.GetWaveCounter(),
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoArena: wave %u on %s: %d towers, %d generators", manager.GetWaveCounter(),
                     area->GetName(), manager.GetSpawnedCount(), area->GetGeneratorSlotCount());
     waveRuns_ = true;
     nextWaveAt_ = -1.0f;

@@ -65,7 +65,7 @@ void DemoBattle::OnSceneLoaded()
         const std::string site = name + std::strlen(kSitePrefix);
         const int type = Tower::GetTowerTypeByName(site.substr(0, site.find('.')).c_str());
         if (type < 0) {
-            gConsole.PrintWarningf(6, "DemoBattle: %s names no tower type", name);
+            gConsole.PrintWarningf(CHANNEL_GAME, "DemoBattle: %s names no tower type", name);
             continue;
         }
         EndlessTowerRecord record;
@@ -89,7 +89,7 @@ void DemoBattle::OnSceneLoaded()
     }
     abilities_.Start();
     running_ = true;
-    gConsole.Printf(SEVERITY_PRINT, 6, "DemoBattle: %d towers rise on their sites; the convoy is their target", sites);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoBattle: %d towers rise on their sites; the convoy is their target", sites);
 }
 
 void DemoBattle::RearmTarget()

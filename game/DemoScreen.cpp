@@ -1,6 +1,6 @@
 #include "game/DemoScreen.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "scene/EntityManager.h"
 #include "ui/UIButton.h"
 #include "ui/UIInGameEntity.h"
@@ -133,7 +133,7 @@ void DemoScreen::Show()
 
     gGame.SetMainUIScreen(screen);
     screen_ = screen;
-    gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the title and the briefing panel are shown");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "DemoScreen: the title and the briefing panel are shown");
 }
 
 void DemoScreen::AddRecipePanel(UIScreen& screen)
@@ -145,7 +145,7 @@ void DemoScreen::AddRecipePanel(UIScreen& screen)
     panel->SetChildButtonHandler("PressButton", this, 1);
     panel->Hide();
     panel->ShowAndBlendIn(0.8f);
-    gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the recipe panel \"UI/DemoPanel\" is shown");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "DemoScreen: the recipe panel \"UI/DemoPanel\" is shown");
 }
 
 void DemoScreen::ShowIntroCard()
@@ -201,7 +201,7 @@ void DemoScreen::ShowIntroCard()
     status->SetTextSmooth(kStatusFade, "The squad rolls out");
     // One blurred frame of the scene for the pane, as a modal pane asks.
     gPostprocess.SetParameter(kCardBlur);
-    gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the intro card is shown over the blurred scene");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "DemoScreen: the intro card is shown over the blurred scene");
 }
 
 void DemoScreen::OnUIClick(int32_t /*id*/)
@@ -209,7 +209,7 @@ void DemoScreen::OnUIClick(int32_t /*id*/)
     if (!screen_)
         return;
     ++presses_;
-    gConsole.Printf(SEVERITY_PRINT, 1, "DemoScreen: the recipe button was pressed (%d)", presses_);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "DemoScreen: the recipe button was pressed (%d)", presses_);
     char status[64];
     std::snprintf(status, sizeof(status), "Pressed %d time%s", presses_, presses_ == 1 ? "" : "s");
     screen_->SetChildText("Status", status);
@@ -224,9 +224,9 @@ void DemoScreen::PlaceSign()
         return;
     UIElement* sign = UIElement::CreateFromRecipe("UI/DemoSign", "Sign");
     if (!sign) {
-        gConsole.PrintErrorf(1, "DemoScreen: the recipe \"UI/DemoSign\" has no element \"Sign\"");
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "DemoScreen: the recipe \"UI/DemoSign\" has no element \"Sign\"");
         return;
     }
     board->SetUIElement(sign);
-    gConsole.Printf(SEVERITY_INFO, 1, "DemoScreen: the sign board YardSign shows the recipe \"UI/DemoSign\"");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "DemoScreen: the sign board YardSign shows the recipe \"UI/DemoSign\"");
 }

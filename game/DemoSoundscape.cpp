@@ -34,7 +34,7 @@ void DemoSoundscape::OnSceneLoaded()
     gSoundEntriesContainer.PlaySoundEntry("SpawnTowers");
     nextShot_ = 1.0f;
     pendingExplosion_ = -1.0f;
-    gConsole.Printf(SEVERITY_PRINT, 6, "DemoSoundscape: music, convoy engine and turret fire started");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoSoundscape: music, convoy engine and turret fire started");
 }
 
 void DemoSoundscape::OnTick(float gameSeconds)

@@ -45,7 +45,7 @@ int DemoSquad::Start(const Matrix& carrier)
         if (MakeUnit(slot, SlotLocation(carrier, slot)))
             ++made;
     }
-    gConsole.Printf(SEVERITY_PRINT, 6, "DemoSquad: %d units escort the convoy", made);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoSquad: %d units escort the convoy", made);
     return made;
 }
 

@@ -12,17 +12,17 @@
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
 #include "game/SquadAdapters.h"
-#include "Engine/AppShell.h"
+#include "Engine/shell/AppShell.h"
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/hud/InWorldMarkers.h"
 
-#include "Engine/Game.h"
-#include "Engine/GameInputState.h"
-#include "Engine/CameraServices.h"
-#include "Engine/GameTimer.h"
+#include "Engine/loop/Game.h"
+#include "Engine/loop/GameInputState.h"
+#include "Engine/composition/CameraServices.h"
+#include "Engine/loop/GameTimer.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileSystem.h"
 #include "render/TovrinRenderer.h"
@@ -147,7 +147,7 @@ void GameApplication::PlaceSquadAtStart(const Vector& position)
     PlaceRoute();
     regimentSquad_->Reset();
     regimentSquad_->StartOnPath(position);
-    gConsole.Printf(SEVERITY_PRINT, 6, "Tessary: the squad starts at %s",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "Tessary: the squad starts at %s",
                     BattleEventLog::FormatPosition(position).c_str());
 }
 
@@ -182,7 +182,7 @@ void GameApplication::LogInProfile()
     profiles_.AddAvailableProfile(iPhoneGamerProfile::kDefaultName);
     profile_ = nullptr;
     if (!profiles_.LogInProfile(iPhoneGamerProfile::kDefaultName)) {
-        gConsole.PrintErrorf(10, "GameApplication: the profile %s could not be logged in", iPhoneGamerProfile::kDefaultName);
+        gConsole.PrintErrorf(CHANNEL_FILES, "GameApplication: the profile %s could not be logged in", iPhoneGamerProfile::kDefaultName);
         return;
     }
     profiles_.SaveList();
@@ -241,9 +241,9 @@ void GameApplication::RecordMissionEnd()
     gBattleEventLog.Record("mission %s level=%s score=%u objectives=%u", how, level, score,
                            mission->GetMissionObjective());
     if (result == MISSION_RUNNING)
-        gConsole.Printf(SEVERITY_PRINT, 10, "GameApplication: the mission %s is still running (score %u)", level, score);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "GameApplication: the mission %s is still running (score %u)", level, score);
     else
-        gConsole.Printf(SEVERITY_PRINT, 10, "GameApplication: the mission %s was %s with the score %u", level, how, score);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "GameApplication: the mission %s was %s with the score %u", level, how, score);
 }
 
 BattleWaveManager* GameApplication::CreateWaveManager(Entity*)
@@ -396,14 +396,14 @@ void GameApplication::OnSceneLoaded()
     if (gGameSession) {
         gGameSession->SetupScene();
         if (arena && gGameSession->HasMission()) {
-            gConsole.PrintErrorf(4, "Tessary: %s is no arena: it plays a mission (play it with --level %s)", scene,
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: %s is no arena: it plays a mission (play it with --level %s)", scene,
                                  scene);
             FailRun();
         } else if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene)) {
-            gConsole.PrintErrorf(4, "Tessary: %s cannot be played as an arena", scene);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: %s cannot be played as an arena", scene);
             FailRun();
         } else if (level && !gGameSession->HasMission()) {
-            gConsole.PrintErrorf(4, "Tessary: the level %s cannot be played", scene);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: the level %s cannot be played", scene);
             FailRun();
         }
     }
@@ -450,7 +450,7 @@ void GameApplication::OnSceneLoaded()
     fade_.Reset();
     // A continued checkpoint goes on with the sequences it saved.
     if (restoredCheckpoint_) {
-        gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: the level %s continues from its checkpoint", scene ? scene : "");
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: the level %s continues from its checkpoint", scene ? scene : "");
         return;
     }
     gSequenceSystem.StopAllSequences(true, false, nullptr);
@@ -464,7 +464,7 @@ void GameApplication::OnSceneLoaded()
     // holds from the scene's first drawn frame, even when that frame runs no
     // logic step.
     start->Update(Time(0));
-    gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: sequence %s started (%d tracks)", kStartSequence,
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: sequence %s started (%d tracks)", kStartSequence,
                     start->GetTrackCount());
 }
 
@@ -487,7 +487,7 @@ void GameApplication::PlaceRoute()
     int switchable = 0;
     for (int i = 0; i < path_->GetJunctionCount(); ++i)
         switchable += path_->GetJunction(i)->switchable ? 1 : 0;
-    gConsole.Printf(SEVERITY_PRINT, 6,
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME,
                     "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch",
                     path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()),
                     switchable);
@@ -501,15 +501,15 @@ void GameApplication::RunStartupScript()
     if (IsHostFile(startupScript_)) {
         if (!FileSystem::FindMount(kStartupScriptMount) &&
             !FileSystem::MountDirectory(kStartupScriptMount, folder.empty() ? "." : folder.c_str())) {
-            gConsole.PrintErrorf(4, "tessary: cannot mount the folder of the script %s", startupScript_.c_str());
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "tessary: cannot mount the folder of the script %s", startupScript_.c_str());
             FailRun();
             return;
         }
         folder = kStartupScriptMount;
     }
-    gConsole.Printf(SEVERITY_PRINT, 4, "tessary: running the script %s", startupScript_.c_str());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT, "tessary: running the script %s", startupScript_.c_str());
     if (!gLuaWrapper.ExecuteFile(name.c_str(), folder.empty() ? nullptr : folder.c_str(), true)) {
-        gConsole.PrintErrorf(4, "tessary: the script %s was not found, or failed (see above); the run ends",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "tessary: the script %s was not found, or failed (see above); the run ends",
                              startupScript_.c_str());
         FailRun();
     }
@@ -571,14 +571,14 @@ void GameApplication::OnTick()
             levelSwitchDue_ = false;
             gBattleEventLog.Record("continue scene=%s chain=%u level=%u", gContinuedScene.c_str(),
                                    gGameSession->GetCurrentLevelChain(), gGameSession->GetCurrentLevelNumber());
-            gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: continuing the level %s (chain %u, level %u)",
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: continuing the level %s (chain %u, level %u)",
                             gContinuedScene.c_str(), gGameSession->GetCurrentLevelChain(),
                             gGameSession->GetCurrentLevelNumber());
             gGameSession->SetResumePending(true);
             gGame.SwitchScene(gContinuedScene.c_str(), 0, nullptr);
             return;
         }
-        gConsole.PrintWarningf(0, "Tessary: there is no saved game to continue");
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "Tessary: there is no saved game to continue");
     }
     if (levelSwitchDue_) {
         levelSwitchDue_ = false;
@@ -592,12 +592,12 @@ void GameApplication::OnTick()
                     chain = c;
                 }
         if (!found) {
-            gConsole.PrintErrorf(4, "Tessary: the level list names no level %s; the run ends", gLevelScene.c_str());
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: the level list names no level %s; the run ends", gLevelScene.c_str());
             FailRun();
         } else {
             gGameSession->SetCurrentLevelChain(chain);
             gGameSession->SetCurrentLevelNumber(found->levelNumber);
-            gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: switching to the level %s (chain %u, level %u)",
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: switching to the level %s (chain %u, level %u)",
                             gLevelScene.c_str(), chain, found->levelNumber);
             gGame.SwitchScene(gLevelScene.c_str(), 0, nullptr);
             return;
@@ -615,7 +615,7 @@ void GameApplication::OnTick()
     if (arenaSwitchDue_) {
         arenaSwitchDue_ = false;
         gArenaSwitched = true;
-        gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: switching to the arena %s", gArenaScene.c_str());
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: switching to the arena %s", gArenaScene.c_str());
         gGame.SwitchScene(gArenaScene.c_str(), 0, nullptr);
         return;
     }
@@ -642,7 +642,7 @@ void GameApplication::StartBattleSequence(const char* name)
         gGameSession->IsLevelFinished() && (win || std::strcmp(name, "Lost") == 0))
         RecordLevelResults(win);
     if (!StartSequence(name, true))
-        gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: the scene has no sequence %s to start", name);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: the scene has no sequence %s to start", name);
 }
 
 void GameApplication::RecordCombatTime()
@@ -652,7 +652,7 @@ void GameApplication::RecordCombatTime()
 
 void GameApplication::SetComboDisplay(int count, float multiplier)
 {
-    gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: combo %d, score x%.2f", count, double(multiplier));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: combo %d, score x%.2f", count, double(multiplier));
     if (MainScreen* hud = mainScreen_.Get())
         hud->SetComboDisplay(count != 0, multiplier);
 }
@@ -752,7 +752,7 @@ void GameApplication::OnAfterTick()
     if (start && start->IsRunning())
         return;
     startSequenceRunning_ = false;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Tessary: sequence %s ended", kStartSequence);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: sequence %s ended", kStartSequence);
 }
 
 void GameApplication::OnPostWorldDraw()
@@ -830,7 +830,7 @@ void GameApplication::PrepareMainScreen(bool levelScene)
         tacticalHud_.SetScreen(hud);
         if (tactical_)
             tactical_->SetHud(&tacticalHud_);
-        gConsole.Printf(SEVERITY_INFO, 1, "GameApplication: the HUD is the active screen");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "GameApplication: the HUD is the active screen");
     }
     if (MainScreen* hud = mainScreen_.Get())
         hud->ResetForLevel();
@@ -871,6 +871,6 @@ void GameApplication::ShowEtaMarkers()
     hud->ClearEtaMarkers();
     for (const PathEtaMarker& marker : path_->GetEtaMarkers())
         hud->AddEtaMarker(marker.position, marker.seconds);
-    gConsole.Printf(SEVERITY_INFO, 6, "GameApplication: %d countdown markers on the route",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: %d countdown markers on the route",
                     int(path_->GetEtaMarkers().size()));
 }

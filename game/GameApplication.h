@@ -49,7 +49,7 @@
 #include "DemoBattle.h"
 #include "DemoScreen.h"
 #include "DemoSoundscape.h"
-#include "Engine/GameDelegate.h"
+#include "Engine/loop/GameDelegate.h"
 #include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/HQPanelSquad.h"

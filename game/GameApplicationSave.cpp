@@ -78,13 +78,13 @@ bool GameApplication::SaveGame(int mode)
     savedGame_.SetVersion(SessionVersion());
     if (mode != SAVEDGAME_NONE) {
         if (mode == SAVEDGAME_CHECKPOINT && !gSequenceSystem.CanSaveGame(true)) {
-            gConsole.PrintErrorf(4, "Nie mozna zapisac stanu gry! Niedozwolone akcje sa aktywne!");
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Nie mozna zapisac stanu gry! Niedozwolone akcje sa aktywne!");
             return false;
         }
         if (!gGameSession->HasMission() || !GetMission())
             return false;
         if (mode == SAVEDGAME_LEVEL_START && !LevelToSave(profile_)) {
-            gConsole.PrintWarningf(4, "GameApplication: no level of chain %u to save at level %u; nothing is saved",
+            gConsole.PrintWarningf(CHANNEL_SCRIPT, "GameApplication: no level of chain %u to save at level %u; nothing is saved",
                                    gGameSession->GetCurrentLevelChain(), gGameSession->GetCurrentLevelNumber());
             return false;
         }
@@ -92,7 +92,7 @@ bool GameApplication::SaveGame(int mode)
     MemoryOutputStream* stream = new MemoryOutputStream();
     FileWriter writer(stream);
     if (!WriteGameState(mode, writer) || stream->GetLength() == 0) {
-        gConsole.PrintErrorf(4, "GameApplication: the game (mode %d) could not be saved", mode);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "GameApplication: the game (mode %d) could not be saved", mode);
         return false;
     }
     const bool stored = savedGame_.Store(stream->GetData(), stream->GetLength());
@@ -102,7 +102,7 @@ bool GameApplication::SaveGame(int mode)
         if (MainScreen* hud = mainScreen_.Get())
             hud->ShowFloatingText("iPhone/MissionCommon/checkpoint");
     }
-    gConsole.Printf(SEVERITY_PRINT, 4, "GameApplication: saved the game (mode %d, %u bytes, stamp %llu)", mode,
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT, "GameApplication: saved the game (mode %d, %u bytes, stamp %llu)", mode,
                     stream->GetLength(), static_cast<unsigned long long>(savedGame_.GetStamp()));
     return stored;
 }
@@ -120,7 +120,7 @@ bool GameApplication::WriteGameState(int mode, FileWriter& out)
     SinglePlayerMission* mission = GetMission();
     MainScreen* hud = mainScreen_.Get();
     if (!path_ || !gUnitFactory || !regiment_ || !hud) {
-        gConsole.PrintErrorf(4, "GameApplication: a checkpoint needs the road path, the factory, the squad and the HUD");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "GameApplication: a checkpoint needs the road path, the factory, the squad and the HUD");
         return false;
     }
     ok = WriteCheckpointString(out, gEntityManager.GetSceneFileName()) &&
@@ -151,7 +151,7 @@ uint32_t GameApplication::RestoreSavedGameStart()
     const DynArray<uint8_t>& buffer = savedGame_.GetBuffer();
     FileReader reader(new MemoryInputStream(buffer.Data() + header.sessionOffset, header.sessionBytes));
     if (!SolidDeserializeFromFileReader(*gGameSession, reader, 0)) {
-        gConsole.PrintErrorf(4, "GameApplication: the saved game's session does not read; nothing to continue");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "GameApplication: the saved game's session does not read; nothing to continue");
         return 0;
     }
     savedSceneName_ = header.scene;
@@ -217,7 +217,7 @@ int GameApplication::RestoreCheckpoint()
         if (!in.Read(entry, kBlinkEntryBytes))
             failed = "the blinking entities";
         else
-            gConsole.PrintWarningf(4, "LoadEntityBlinks: entity '%u' not found.", i);
+            gConsole.PrintWarningf(CHANNEL_SCRIPT, "LoadEntityBlinks: entity '%u' not found.", i);
     }
     if (!failed) {
         regiment_->Reset();
@@ -238,7 +238,7 @@ int GameApplication::RestoreCheckpoint()
     if (!failed && (!in.GetStream() || !gSequenceSystem.LoadState(*in.GetStream())))
         failed = "the sequences";
     if (failed) {
-        gConsole.PrintErrorf(4, "GameApplication: the checkpoint of %s does not read (%s); the level starts afresh",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "GameApplication: the checkpoint of %s does not read (%s); the level starts afresh",
                              header.scene.c_str(), failed);
         ClearLevelObjects();
         FileReader back(new MemoryInputStream(before->GetData(), before->GetLength()));

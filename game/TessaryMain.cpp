@@ -2,13 +2,13 @@
 // phone's platform would (launch, game start, frames, termination) and the
 // engine runs the demo content it finds in the data folder.
 
-#include "Engine/AppShell.h"
-#include "Engine/Modules.h"
+#include "Engine/shell/AppShell.h"
+#include "Engine/composition/Modules.h"
 #include "game/bindings/GameScriptFunctions.h"
 #include "script/LuaWrapper.h"
 #include "game/GameApplication.h"
 #include "game/gameplay/BattleEventLog.h"
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/math/RandomGenerator.h"
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"
@@ -538,7 +538,7 @@ bool ReportLostOutput(const Options& options)
 {
     bool lost = false;
     if (gBattleEventLog.GetLostLines() > 0) {
-        gConsole.PrintErrorf(0, "tessary: writing the event log %s failed (%s): %u of its lines are missing",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the event log %s failed (%s): %u of its lines are missing",
                              options.eventLog.c_str(), std::strerror(gBattleEventLog.GetWriteError()),
                              gBattleEventLog.GetLostLines());
         lost = true;
@@ -546,12 +546,12 @@ bool ReportLostOutput(const Options& options)
     gConsole.Flush();
     const ConsoleOutputFailures console = gConsole.GetOutputFailures();
     if (console.fileLines > 0) {
-        gConsole.PrintErrorf(0, "tessary: writing the log file %s failed (%s): %u lines are missing from it",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the log file %s failed (%s): %u lines are missing from it",
                              options.logFile.c_str(), std::strerror(console.fileError), console.fileLines);
         lost = true;
     }
     if (console.streamLines > 0) {
-        gConsole.PrintErrorf(0, "tessary: writing the console to stderr failed (%s): %u lines are missing there",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the console to stderr failed (%s): %u lines are missing there",
                              std::strerror(console.streamError), console.streamLines);
         lost = true;
     }
@@ -663,7 +663,7 @@ int main(int argc, char** argv)
     if (capture) {
         options.modules.audioDevice = CreateLoopbackAudioDevice(capture.get());
     } else if (!HasAudioOutputDevice()) {
-        gConsole.Printf(SEVERITY_WARNING, 6, "tessary: this machine has no audio output; the game runs silent");
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_GAME, "tessary: this machine has no audio output; the game runs silent");
         options.modules.audioDevice = CreateLoopbackAudioDevice(nullptr);
     }
 
@@ -689,14 +689,14 @@ int main(int argc, char** argv)
         status = status ? status : 1;
     }
     if (const uint32_t failures = GameApplication::GetRunFailures(); failures > 0) {
-        gConsole.PrintErrorf(0, "tessary: %u of the things this run was asked to do could not be done (see above)",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: %u of the things this run was asked to do could not be done (see above)",
                              failures);
         status = status != 0 ? status : 1;
     }
     gBattleEventLog.Close();
     if (ReportLostOutput(options))
         status = status != 0 ? status : 1;
-    gConsole.Printf(SEVERITY_PRINT, 0, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();
     return status;
 }

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build tools
   build-essential cmake ninja-build pkg-config clang ccache git
+  # the formatter check (scripts/check-format.sh)
+  clang-format-14
   # sanitizer builds and fuzzing: clang's runtimes, the symbolizer for reports
   libclang-rt-14-dev llvm
   # tests and benchmarks

@@ -2,6 +2,9 @@
 # Sets up a fresh Debian machine (packages), builds everything warning-free
 # and runs the whole test suite. ctest's summary is the last thing printed.
 #
+# Before the build, the formatter check runs (scripts/check-format.sh, always,
+# a few seconds): a file that differs from .clang-format fails the run.
+#
 # Before the suite, the reliability stages run: the sanitizer builds
 # (scripts/run-sanitizers.sh asan, tsan) and short fuzz runs
 # (scripts/run-fuzz.sh). Their output goes to <build>/reliability-stages/
@@ -23,6 +26,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# The formatter stage runs first, always (a few seconds); its result decides
+# the run's status at the end, after the suite has run.
+format_status=0
+bash scripts/check-format.sh || format_status=$?
 build_dir=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 export TESSARY_TIMEOUT_SCALE=${TESSARY_TIMEOUT_SCALE:-2}
@@ -70,4 +77,8 @@ cd "$build_dir"
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 600 || status=$?
 echo "run-tests: done in $SECONDS s"
+if [ "$format_status" -ne 0 ]; then
+  echo "run-tests: FAILED: files differ from .clang-format (listed by scripts/check-format.sh above)"
+  [ "$status" -ne 0 ] || status=$format_status
+fi
 exit $status

@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace {
-constexpr int kChannel = 7;
+constexpr int kChannel = CHANNEL_NET;
 constexpr uint8_t kConnectTag[4] = {'T', 'S', 'Y', '1'};
 constexpr uint64_t kRetryUs = 250000;
 constexpr uint64_t kKeepAliveUs = 200000;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kChannel = 7;
+constexpr int kChannel = CHANNEL_NET;
 
 uint64_t SteadyMicroseconds()
 {

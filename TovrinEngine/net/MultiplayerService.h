@@ -3,7 +3,7 @@
 // and deleted with the Game, its step inside the frame step, received
 // messages, the network frame clock the Game's logic steps are counted on,
 // server requests). The net module implements it; single-player play runs
-// with the engine's stand-in (Engine/EngineSubsystems.h), which keeps the
+// with the engine's stand-in (Engine/composition/EngineSubsystems.h), which keeps the
 // frame clock running and never creates an engine. Application thread only.
 
 #include <cstdint>

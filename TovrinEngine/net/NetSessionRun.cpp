@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kChannel = 7;
+constexpr int kChannel = CHANNEL_NET;
 constexpr uint8_t kHelloMethod = 1;
 constexpr int32_t kAnswerOffset = 1000;
 

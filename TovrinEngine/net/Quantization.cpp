@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kChannel = 7;
+constexpr int kChannel = CHANNEL_NET;
 
 Vector gWorldMin(-1000.0f, -1000.0f, -1000.0f, 1.0f);
 Vector gWorldMax(1000.0f, 200.0f, 1000.0f, 1.0f);

@@ -86,13 +86,13 @@ void ServerRequestThread::OnStop() {}
 bool ServerRequestThread::PostRequest(uint32_t requestId, const std::string& url)
 {
     if (url.empty() || url.size() > kMaxUrlBytes) {
-        gConsole.PrintWarningf(0, "ServerRequestThread: request %u refused: its address has %zu bytes (1 to %u)",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "ServerRequestThread: request %u refused: its address has %zu bytes (1 to %u)",
                                requestId, url.size(), kMaxUrlBytes);
         return false;
     }
     const uint32_t length = uint32_t(url.size());
     if (!IsRunning() || !BeginMessage(MESSAGE_REQUEST, 8 + length)) {
-        gConsole.PrintWarningf(0, "ServerRequestThread: request %u not queued: the thread is not running", requestId);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "ServerRequestThread: request %u not queued: the thread is not running", requestId);
         return false;
     }
     Queue().WriteValue(requestId);
@@ -115,11 +115,11 @@ bool ServerRequestThread::HandleMessage(uint32_t id, CommandQueue& reader)
         return true;
     ServerAnswer answer = Serve(requestId, url);
     if (answer.status != ServerAnswerStatus::Ok)
-        gConsole.PrintWarningf(0, "ServerRequestThread: request %u: %s (HTTP %ld)", requestId,
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "ServerRequestThread: request %u: %s (HTTP %ld)", requestId,
                                ServerAnswerStatusName(answer.status), answer.httpStatus);
     std::lock_guard<std::mutex> hold(answersLock_);
     if (answers_.size() >= kMaxWaitingAnswers) {
-        gConsole.PrintWarningf(0, "ServerRequestThread: %u answers wait: the oldest (request %u) is dropped",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "ServerRequestThread: %u answers wait: the oldest (request %u) is dropped",
                                kMaxWaitingAnswers, answers_.front().requestId);
         answers_.pop_front();
     }

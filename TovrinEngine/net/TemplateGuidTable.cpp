@@ -10,7 +10,7 @@ uint8_t TemplateGuidTable::FindOrAdd(const GUID& guid)
     if (count_ >= kSlots) {
         if (!warnedFull_) {
             warnedFull_ = true;
-            gConsole.Printf(SEVERITY_ERROR, 7, "TemplateGuidTable full: %u templates, %s refused", kSlots - 1,
+            gConsole.Printf(SEVERITY_ERROR, CHANNEL_NET, "TemplateGuidTable full: %u templates, %s refused", kSlots - 1,
                             GUIDText(guid).text);
         }
         return kNone;

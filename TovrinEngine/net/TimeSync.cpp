@@ -96,7 +96,7 @@ bool TimeSync::OnTimePacket(uint64_t nowUs, const TimeSyncPacket& packet, TimeSy
         std::sort(samples_, samples_ + n,
                   [](const Sample& a, const Sample& b) { return a.roundTripUs < b.roundTripUs; });
         roundTripUs_ = (samples_[n / 2].roundTripUs + samples_[(n - 1) / 2].roundTripUs) / 2;
-        gConsole.Printf(SEVERITY_DEBUG, 7, "TimeSync roundTripUS: %d/%d timeDiffUS: %d/%d", int(roundTrip),
+        gConsole.Printf(SEVERITY_DEBUG, CHANNEL_NET, "TimeSync roundTripUS: %d/%d timeDiffUS: %d/%d", int(roundTrip),
                         int(roundTripUs_), int(offset), int(offsetUs_));
         if (sampleCount_ >= kMaxSamples)
             active_ = false;
@@ -108,7 +108,7 @@ bool TimeSync::OnTimePacket(uint64_t nowUs, const TimeSyncPacket& packet, TimeSy
 bool TimeSync::AcceptServerTime(uint64_t serverTimeUs, uint64_t& localTimeUs)
 {
     if (hasServerTime_ && serverTimeUs < lastServerTimeUs_) {
-        gConsole.Printf(SEVERITY_WARNING, 7, "Invalid update packetServerTimeUS: %f lastServerTimeUS: %f",
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_NET, "Invalid update packetServerTimeUS: %f lastServerTimeUS: %f",
                         double(serverTimeUs), double(lastServerTimeUs_));
         return false;
     }

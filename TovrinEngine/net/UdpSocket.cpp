@@ -16,7 +16,7 @@ bool UdpSocket::Open(uint16_t port)
     Close();
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
-        gConsole.Printf(SEVERITY_ERROR, 7, "UdpSocket: socket failed: %s", std::strerror(errno));
+        gConsole.Printf(SEVERITY_ERROR, CHANNEL_NET, "UdpSocket: socket failed: %s", std::strerror(errno));
         return false;
     }
     sockaddr_in address{};
@@ -24,7 +24,7 @@ bool UdpSocket::Open(uint16_t port)
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(port);
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        gConsole.Printf(SEVERITY_WARNING, 7, "UdpSocket: cannot bind port %u: %s", unsigned(port), std::strerror(errno));
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_NET, "UdpSocket: cannot bind port %u: %s", unsigned(port), std::strerror(errno));
         Close();
         return false;
     }

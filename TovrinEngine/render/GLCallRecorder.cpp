@@ -1,5 +1,6 @@
 #include "render/GLCallRecorder.h"
 
+#include "core/base/Check.h"
 #include "core/base/GameConsole.h"
 
 #include <cstdlib>
@@ -46,10 +47,9 @@ TOVRIN_GL_ALL_FUNCTIONS(TOVRIN_GL_RECORD)
 
 GLCallRecorder::GLCallRecorder() : forward_(gGL)
 {
-    if (gActiveRecorder) {
-        gConsole.PrintErrorf(0, "GLCallRecorder: a recorder is already installed");
+    // A second recorder would take the first one's calls: stop in every build.
+    if (!TOVRIN_CHECK(!gActiveRecorder, CHANNEL_ENGINE, "GLCallRecorder: a recorder is already installed"))
         std::abort();
-    }
     gActiveRecorder = this;
     calls_.reserve(1024);
 #define TOVRIN_GL_INSTALL(ret, name, params, args) gGL.name = forward_.name ? &Record##name : nullptr;

@@ -2,6 +2,7 @@
 
 #include "render/GLApi.h"
 
+#include "core/base/Check.h"
 #include "core/base/GameConsole.h"
 
 GLResource::~GLResource() = default;
@@ -9,7 +10,7 @@ GLResource::~GLResource() = default;
 void GLResource::Release()
 {
     if (referenceCount_ == 0) {
-        gConsole.PrintErrorf(0, "GLResource: Release of an object without references (name %u)", name_);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GLResource: Release of an object without references (name %u)", name_);
         return;
     }
     if (--referenceCount_ == 0)
@@ -69,15 +70,13 @@ GLVertexLayout::~GLVertexLayout() = default;
 bool GLVertexLayout::AddElement(GLuint index, GLint components, GLenum type, GLboolean normalised, uint32_t offset,
                                 uint32_t stream)
 {
-    if (stream >= uint32_t(kStreams)) {
-        gConsole.PrintErrorf(0, "GLVertexLayout: stream %u of attribute %u is not supported", stream, index);
+    if (!TOVRIN_CHECK(stream < uint32_t(kStreams), CHANNEL_ENGINE,
+                      "GLVertexLayout: stream %u of attribute %u is not supported", stream, index))
         return false;
-    }
-    if (counts_[stream] >= kMaxAttributesPerStream) {
-        gConsole.PrintErrorf(0, "GLVertexLayout: stream %u already has %d attributes; attribute %u dropped", stream,
-                             kMaxAttributesPerStream, index);
+    if (!TOVRIN_CHECK(counts_[stream] < kMaxAttributesPerStream, CHANNEL_ENGINE,
+                      "GLVertexLayout: stream %u already has %d attributes; attribute %u dropped", stream,
+                      kMaxAttributesPerStream, index))
         return false;
-    }
     attributes_[stream][counts_[stream]++] = Attribute{index, components, type, normalised, offset};
     return true;
 }

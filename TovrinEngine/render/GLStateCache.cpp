@@ -56,7 +56,7 @@ void GLStateCache::Reset()
 void GLStateCache::SetBlendMode(uint32_t mode)
 {
     if (mode >= BLENDMODE_COUNT) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: blend mode %u does not exist; opaque used", mode);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: blend mode %u does not exist; opaque used", mode);
         mode = BLENDMODE_NONE;
     }
     if (mode == blendMode_)
@@ -122,7 +122,7 @@ void GLStateCache::UseProgram(const RenderProgramInterface* program)
 void GLStateCache::SetTexture(uint32_t unit, const GLTexture* texture, uint32_t samplerFlags)
 {
     if (unit >= kTextureUnits) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: texture unit %u does not exist", unit);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: texture unit %u does not exist", unit);
         return;
     }
     TextureUnit& cached = units_[unit];

@@ -28,7 +28,7 @@ void PointListRenderObject::PostPoints(uint32_t command, const float* points, ui
     if (points && count) {
         size_t bytes = 0;
         if (!MemoryCheckedMultiply(count, kPointBytes, bytes) || bytes > 0x7FFFFFFF) {
-            gConsole.PrintErrorf(0, "PointListRenderObject: %u points are too many", count);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "PointListRenderObject: %u points are too many", count);
             return;
         }
         copy = static_cast<float*>(MemoryAllocate(bytes));

@@ -112,7 +112,7 @@ void QuadBatch::AddVertices(TovrinRenderer& renderer, const float* vertices, uin
     if (!vertices || quads == 0)
         return;
     if (quads > kMaxQuads) {
-        gConsole.PrintErrorf(0, "QuadBatch: %u quads at once do not fit a batch of %u; dropped", quads, kMaxQuads);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "QuadBatch: %u quads at once do not fit a batch of %u; dropped", quads, kMaxQuads);
         return;
     }
     if (quadCount_ + quads > kMaxQuads)
@@ -127,7 +127,7 @@ void QuadBatch::Flush(TovrinRenderer& renderer)
         return;
     const GLIndexBuffer* indices = renderer.GetSharedQuadIndexBuffer();
     if (!gLayout || !indices) {
-        gConsole.PrintErrorf(0, "QuadBatch: %u quads dropped: the device data does not exist", quadCount_);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "QuadBatch: %u quads dropped: the device data does not exist", quadCount_);
         quadCount_ = 0;
         return;
     }

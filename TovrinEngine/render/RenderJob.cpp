@@ -63,7 +63,7 @@ void RenderJob::Submit(bool wait)
         TovrinRenderer* renderer = TovrinRenderer::GetInstance();
         if (!renderer || !renderer->QueueJob(this, inFrame)) {
             if (!renderer)
-                gConsole.PrintErrorf(0, "RenderJob: no renderer to run the job");
+                gConsole.PrintErrorf(CHANNEL_ENGINE, "RenderJob: no renderer to run the job");
             // Not queued: nothing will complete it. An auto-deleted job is
             // forgotten by its creator, so it goes now.
             if (autoDelete) {
@@ -98,7 +98,7 @@ void RenderJob::Wait()
         }
     } else {
         if (autoDelete_) {
-            gConsole.PrintErrorf(0, "RenderJob: an auto-deleted job cannot be waited for");
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "RenderJob: an auto-deleted job cannot be waited for");
             return;
         }
         while (!idle_.load(std::memory_order_seq_cst)) {
@@ -179,7 +179,7 @@ PayloadRenderJob::PayloadRenderJob(const void* data, uint32_t size, bool borrow,
     }
     void* copy = MemoryTryAllocate(size);
     if (!copy) {
-        gConsole.PrintErrorf(0, "PayloadRenderJob: cannot copy %u bytes of upload data", size);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "PayloadRenderJob: cannot copy %u bytes of upload data", size);
         size_ = 0;
         return;
     }

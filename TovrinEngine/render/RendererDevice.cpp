@@ -42,7 +42,7 @@ bool LoadGLFunctions(GLView& view)
     const char* missing = nullptr;
     if (gGL.Load(&LookUpViewProc, &view, &missing))
         return true;
-    gConsole.PrintErrorf(0, "TovrinRenderer: GL initialisation failed: the GL context has no %s", missing);
+    gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: GL initialisation failed: the GL context has no %s", missing);
     return false;
 }
 
@@ -50,7 +50,7 @@ bool LoadGLFunctions(GLView& view)
 
 void TovrinRenderer::SetInitialScreenSize(int32_t width, int32_t height, uint32_t osMajor, uint32_t osMinor)
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "SetInitialScreenSize sx:%d sy:%d verHi:%d verLo:%d", width, height,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "SetInitialScreenSize sx:%d sy:%d verHi:%d verLo:%d", width, height,
                     int(osMajor), int(osMinor));
     const int w = width > 0 ? width : 0;
     const int h = height > 0 ? height : 0;
@@ -67,7 +67,7 @@ void TovrinRenderer::SetInitialScreenSize(int32_t width, int32_t height, uint32_
 bool TovrinRenderer::MakeGLContextCurrent()
 {
     if (!view_) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: no GL view to draw into");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: no GL view to draw into");
         return false;
     }
     return view_->MakeCurrent();
@@ -135,7 +135,7 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
     if (deviceInitialized_)
         return;
     if (!MakeGLContextCurrent()) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: GL initialisation failed: %s",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: GL initialisation failed: %s",
                              view_ ? view_->GetLastError() : "no GL view");
         return;
     }
@@ -144,8 +144,8 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
 
     const char* extensions = reinterpret_cast<const char*>(gGL.GetString(GL_EXTENSIONS));
     if (extensions) {
-        gConsole.Printf(SEVERITY_INFO, 0, "GL extensions");
-        gConsole.Printf(SEVERITY_INFO, 0, "%s", extensions);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "GL extensions");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "%s", extensions);
     }
     packedDepthStencil_ = HasListToken(extensions, "GL_OES_packed_depth_stencil");
     // The system version says whether the platform has the discard call; the
@@ -155,20 +155,20 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
 
     GLint value = 0;
     gGL.GetIntegerv(GL_NUM_SHADER_BINARY_FORMATS, &value);
-    gConsole.Printf(SEVERITY_INFO, 0, "Number of binary shader formats: %d", value);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Number of binary shader formats: %d", value);
     value = 0;
     gGL.GetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &value);
-    gConsole.Printf(SEVERITY_INFO, 0, "Number of vertex shader uniforms: %d", value);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Number of vertex shader uniforms: %d", value);
     const GLenum precisions[3] = {GL_LOW_FLOAT, GL_MEDIUM_FLOAT, GL_HIGH_FLOAT};
     const char* const names[3] = {"lowp", "mediump", "highp"};
     for (int i = 0; i < 3; ++i) {
         GLint range[2] = {0, 0};
         GLint precision = 0;
         gGL.GetShaderPrecisionFormat(GL_VERTEX_SHADER, precisions[i], range, &precision);
-        gConsole.Printf(SEVERITY_INFO, 0, "VSH %s float range: [%d,%d]", names[i], range[0], range[1]);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "VSH %s float range: [%d,%d]", names[i], range[0], range[1]);
         range[0] = range[1] = 0;
         gGL.GetShaderPrecisionFormat(GL_FRAGMENT_SHADER, precisions[i], range, &precision);
-        gConsole.Printf(SEVERITY_INFO, 0, "PSH %s float range: [%d,%d]", names[i], range[0], range[1]);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "PSH %s float range: [%d,%d]", names[i], range[0], range[1]);
     }
 
     displayModeCount_ = 0;
@@ -375,7 +375,7 @@ bool TovrinRenderer::CreateRenderTarget(RenderTarget& target, const char* name, 
                                         GLenum texelType, TargetDepth depth)
 {
     if (width <= 0 || height <= 0) {
-        gConsole.PrintWarningf(0, "TovrinRenderer: render target %s of %dx%d not created; drawing to the view "
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "TovrinRenderer: render target %s of %dx%d not created; drawing to the view "
                                   "framebuffer instead", name, width, height);
         return false;
     }
@@ -417,7 +417,7 @@ bool TovrinRenderer::CreateRenderTarget(RenderTarget& target, const char* name, 
     }
     const GLenum status = gGL.CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: render target %s of %dx%d is incomplete (status 0x%x); drawing "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: render target %s of %dx%d is incomplete (status 0x%x); drawing "
                                 "to the view framebuffer instead", name, width, height, unsigned(status));
         ReleaseRenderTarget(target);
         return false;
@@ -432,7 +432,7 @@ void TovrinRenderer::CreateFrameBuffers()
         return;
     renderWidth_ = screenWidth_;
     renderHeight_ = screenHeight_;
-    gConsole.Printf(SEVERITY_INFO, 0, "Rendering quality mode: %s. AA: %s", "low", "disabled");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Rendering quality mode: %s. AA: %s", "low", "disabled");
     const int quarterWidth = screenWidth_ / 4;
     const int quarterHeight = screenHeight_ / 4;
     if (description_.projectOutlines)
@@ -450,7 +450,7 @@ void TovrinRenderer::CreateFrameBuffers()
     if (description_.sceneColorTexture &&
         !CreateRenderTarget(sceneColorTarget_, "scene colour", screenWidth_, screenHeight_, GL_UNSIGNED_BYTE,
                             TARGETDEPTH_OWN_STENCIL))
-        gConsole.PrintWarningf(0, "TovrinRenderer: no scene colour texture; the scene is drawn to the screen "
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "TovrinRenderer: no scene colour texture; the scene is drawn to the screen "
                                   "without glow and colour grading");
     BindDefaultFramebuffer();
 }
@@ -487,7 +487,7 @@ void TovrinRenderer::ApplyScreenDescription(const ScreenDescription& description
     if (sizeChanged) {
         // The view follows the new size, and so do the targets built on it.
         if (view_ && deviceInitialized_ && !view_->ResizeFramebuffer(width, height)) {
-            gConsole.PrintErrorf(0, "TovrinRenderer: the view cannot take the size %dx%d; keeping %dx%d", width,
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: the view cannot take the size %dx%d; keeping %dx%d", width,
                                  height, screenWidth_, screenHeight_);
             return;
         }
@@ -731,7 +731,7 @@ void TovrinRenderer::SetSectorGridOnRenderThread(const BoundingBox4& box, uint32
     sectorGrid_.one = 1.0f;
     sectorGrid_.cellSize = cell;
     if (cellSize == 0) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: sector grid with cell size 0 has no cells");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: sector grid with cell size 0 has no cells");
         return;
     }
     const float countX = (box.Max.x - box.Min.x) / cell + 0.5f;
@@ -740,7 +740,7 @@ void TovrinRenderer::SetSectorGridOnRenderThread(const BoundingBox4& box, uint32
     constexpr float kMaxCellsPerAxis = 4096.0f;
     if (!(countX >= 1.0f) || !(countZ >= 1.0f) || countX > kMaxCellsPerAxis || countZ > kMaxCellsPerAxis) {
         if (countX > kMaxCellsPerAxis || countZ > kMaxCellsPerAxis)
-            gConsole.PrintErrorf(0, "TovrinRenderer: sector grid of %.0f x %.0f cells refused", double(countX),
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: sector grid of %.0f x %.0f cells refused", double(countX),
                                  double(countZ));
         return;
     }

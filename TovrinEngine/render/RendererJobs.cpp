@@ -65,11 +65,11 @@ bool TovrinRenderer::QueueJob(RenderJob* job, bool inFrame)
 bool TovrinRenderer::BeginQueuedCall(RenderCommandHandler handler, uint32_t argument, const void* object, uint32_t n)
 {
     if (!handler) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: queued call %u without a handler", argument);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: queued call %u without a handler", argument);
         return false;
     }
     if (n > ResourceCreationQueue::kRingBytes / 2 - kRenderCommandHeaderBytes) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: queued call %u with %u bytes does not fit the resource creation "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: queued call %u with %u bytes does not fit the resource creation "
                                 "queue", argument, n);
         return false;
     }
@@ -139,7 +139,7 @@ ResourceQueueResult TovrinRenderer::ProcessResourceQueue(uint32_t maxCost, float
                     adjustment == 0)
                     handler(*this, argument, ring);
                 else
-                    gConsole.PrintErrorf(0, "TovrinRenderer: malformed queued call %u skipped", argument);
+                    gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: malformed queued call %u skipped", argument);
                 ring.EndRead();
                 resourceQueue_.CountCompleted();
                 TakeWorkCount();

@@ -25,7 +25,7 @@ uint32_t FitBones(const char* operation, uint32_t fixedBytes, uint32_t boneCount
     const uint32_t room = (kRenderTaskMaxPayload - fixedBytes - kBoneArrayOverhead) / uint32_t(sizeof(Matrix3x4));
     if (boneCount <= room)
         return boneCount;
-    gConsole.PrintWarningf(0, "TovrinRenderer: %s carries %u bone matrices; only %u fit one task batch, the rest "
+    gConsole.PrintWarningf(CHANNEL_ENGINE, "TovrinRenderer: %s carries %u bone matrices; only %u fit one task batch, the rest "
                               "are cut", operation, boneCount, room);
     return room;
 }
@@ -105,11 +105,6 @@ void TovrinRenderer::SetSectorGridFloor(float height)
 void TovrinRenderer::RequestSettingsRefresh()
 {
     PostEmpty(RENDERTASK_REQUEST_SETTINGS_REFRESH);
-}
-
-void TovrinRenderer::SetGameDelegate(GameDelegate* delegate)
-{
-    PostPointer(RENDERTASK_SET_GAME_DELEGATE, delegate);
 }
 
 void TovrinRenderer::Pause()
@@ -314,7 +309,7 @@ bool TovrinRenderer::BeginObjectCommand(RenderCommandHandler handler, uint32_t c
                                         uint32_t argumentBytes)
 {
     if (!handler) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: object command %u without a handler", command);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: object command %u without a handler", command);
         return false;
     }
     if (!BeginTask(RENDERTASK_OBJECT_COMMAND, kRenderCommandHeaderBytes + argumentBytes))
@@ -508,7 +503,7 @@ void TovrinRenderer::DrawText(BinFont* font, const Matrix& matrix, const Vector&
         length = 0;
     const uint32_t room = kRenderTaskMaxPayload - kTextFixedBytes;
     if (length > room) {
-        gConsole.PrintWarningf(0, "TovrinRenderer: DrawText of %u characters; only %u fit one task batch, the rest "
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "TovrinRenderer: DrawText of %u characters; only %u fit one task batch, the rest "
                                   "is cut", length, room);
         length = room;
     }

@@ -32,7 +32,7 @@ bool ResourceCreationQueue::BeginRecord(uint32_t id, uint32_t payloadBytes, bool
             return true;
         if (callbacks.canWait && !callbacks.canWait(callbacks.context)) {
             producerMutex_.Unlock();
-            gConsole.PrintErrorf(0, "TovrinRenderer: resource creation queue is full and the render thread cannot "
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: resource creation queue is full and the render thread cannot "
                                     "drain it; record %u dropped", id);
             return false;
         }
@@ -41,7 +41,7 @@ bool ResourceCreationQueue::BeginRecord(uint32_t id, uint32_t payloadBytes, bool
         // A full ring the render thread drains at once (woken above) is no
         // delay; one that stays full for 100 ms is, and is said every 100 ms.
         if (attempt != 0 && attempt % 10 == 0)
-            gConsole.PrintWarningf(0, "Resource creation queue is causing delay!!!");
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "Resource creation queue is causing delay!!!");
         if (serviceStreams)
             RenderJobServiceWaiters();
         SleepMilliseconds(10);

@@ -186,7 +186,7 @@ bool TovrinRenderer::Start(uint32_t value, uint8_t fullScreenFlag)
         startListener_(startListenerContext_);
     stopping_.store(false);
     if (!CommandThread::Start()) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: cannot start the render thread");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: cannot start the render thread");
         return false;
     }
     fullScreenFlag_ = fullScreenFlag;
@@ -209,7 +209,7 @@ bool TovrinRenderer::Start(uint32_t value, uint8_t fullScreenFlag)
 
 void TovrinRenderer::Close()
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "TovrinRenderer closing...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "TovrinRenderer closing...");
     if (started_) {
         if (debugPoints_) {
             debugPoints_->Release(true);
@@ -234,7 +234,7 @@ void TovrinRenderer::Close()
     }
     CommandThread::Stop();
     stopping_.store(false, std::memory_order_release);
-    gConsole.Printf(SEVERITY_INFO, 0, "TovrinRenderer closed");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "TovrinRenderer closed");
 }
 
 // --- reservation and batches (application thread) --------------------------------------
@@ -244,7 +244,7 @@ bool TovrinRenderer::OpenReservation()
     if (reservationOpen_)
         return true;
     if (!BeginMessage(kRenderBatchMessage, kRenderBatchBytes)) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: cannot reserve a task batch");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: cannot reserve a task batch");
         return false;
     }
     reservationOpen_ = true;
@@ -277,11 +277,11 @@ void TovrinRenderer::CommitReservation(uint32_t terminator)
 bool TovrinRenderer::BeginTask(uint32_t code, uint32_t payloadSize)
 {
     if (!reservationOpen_) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: task %u posted while the renderer is not running", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: task %u posted while the renderer is not running", code);
         return false;
     }
     if (payloadSize > kRenderTaskMaxPayload) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: task %u with %u payload bytes can never fit a batch; dropped", code,
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: task %u with %u payload bytes can never fit a batch; dropped", code,
                              payloadSize);
         return false;
     }
@@ -485,14 +485,14 @@ bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
         const uint32_t padding = (0u - consumed) & 3u;
         uint32_t code = 0;
         if ((padding && !reader.SkipRead(padding)) || !reader.ReadValue(code)) {
-            gConsole.PrintErrorf(0, "TovrinRenderer: batch ends without a terminator after task %u", previousTask_);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: batch ends without a terminator after task %u", previousTask_);
             AbandonBatch(end);
             return batchResult;
         }
         if (code >= RENDERTASK_COUNT) {
             // The payload's size is unknown: reading on would run payload
             // words as tasks. The rest of the batch is dropped.
-            gConsole.PrintErrorf(0, "Unknown QR task: %u, previous: %u", code, previousTask_);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "Unknown QR task: %u, previous: %u", code, previousTask_);
             previousTask_ = code;
             taskRunCounts_[RENDERTASK_COUNT].fetch_add(1, std::memory_order_relaxed);
             AbandonBatch(end);
@@ -512,7 +512,7 @@ bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
             return batchResult;
         }
         if (!ExecuteTask(code, reader, batchResult)) {
-            gConsole.PrintErrorf(0, "TovrinRenderer: task %u runs past the end of its batch; rest of the batch dropped",
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: task %u runs past the end of its batch; rest of the batch dropped",
                                  code);
             AbandonBatch(end);
             return batchResult;
@@ -582,17 +582,19 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         settingsChanged_.store(1, std::memory_order_release);
         break;
     case RENDERTASK_SET_GAME_DELEGATE:
-        gameDelegate_ = in.Get<GameDelegate*>();
+        // Not posted: the render thread asks nothing of the game. A stray
+        // one is read past so the stream stays in step.
+        (void)in.Get<void*>();
         break;
     case RENDERTASK_PAUSE:
         if (deviceInitialized_)
             PauseDevice();
-        gConsole.Printf(SEVERITY_INFO, 0, "Renderer paused");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Renderer paused");
         break;
     case RENDERTASK_RESUME:
         if (deviceInitialized_)
             ResumeDevice();
-        gConsole.Printf(SEVERITY_INFO, 0, "Renderer resumed");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Renderer resumed");
         break;
     case RENDERTASK_SET_UI_SCREEN: {
         LoadingScreenInterface* screen = in.Get<LoadingScreenInterface*>();
@@ -824,7 +826,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
             break;
         if (!handler || adjustment != 0) {
             // The arguments' size is known only to a handler: the batch ends here.
-            gConsole.PrintErrorf(0, "TovrinRenderer: object command %u without a usable handler", command);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: object command %u without a usable handler", command);
             return false;
         }
         handler(*this, command, queue);

@@ -47,7 +47,6 @@
 #include <deque>
 #include <vector>
 
-class GameDelegate;
 class GLView;
 class LinkedShaderProgram;
 class LoadingScreenInterface;
@@ -243,7 +242,6 @@ public:
     void SetSectorGrid(const BoundingBox4& box, uint32_t cellSize);         // 6
     void SetSectorGridFloor(float height);                                  // 7
     void RequestSettingsRefresh();                                          // 8
-    void SetGameDelegate(GameDelegate* delegate);                           // 9
     void Pause();                                                           // 10
     void Resume();                                                          // 11
     void Deactivate() { Pause(); }
@@ -519,7 +517,6 @@ public:
         uiMatrices_[0] = a;
         uiMatrices_[1] = b;
     }
-    GameDelegate* GetGameDelegate() const { return gameDelegate_; }
     const RenderSectorGrid& GetSectorGrid() const { return sectorGrid_; }
     // Render thread: the render objects enter and leave its cells themselves.
     RenderSectorGrid& GetSectorGridOnRenderThread() { return sectorGrid_; }
@@ -728,7 +725,6 @@ private:
     Vector viewportInverseSize_;
     CameraRecord camera_;
     Matrix uiMatrices_[2] = {Matrix::ONE, Matrix::ONE};
-    GameDelegate* gameDelegate_ = nullptr;
     BoundingBox4 sceneBounds_;
     uint32_t sceneRenderFlags_ = 0;
     uint32_t fullScreenEffectFlags_ = 0;

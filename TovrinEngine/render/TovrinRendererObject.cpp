@@ -24,7 +24,7 @@ void TovrinRendererObject::Release(bool inFrame)
     releaseRequested_ = 1;
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer) {
-        gConsole.PrintErrorf(0, "TovrinRendererObject: Release without a renderer; the object is deleted here");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRendererObject: Release without a renderer; the object is deleted here");
         delete this;
         return;
     }

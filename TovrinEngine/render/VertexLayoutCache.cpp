@@ -92,7 +92,7 @@ int VertexLayoutCache::Find(const VertexElement* elements, uint32_t count, bool&
 GLVertexLayout* VertexLayoutCache::GetVertexLayout(const VertexElement* elements, uint32_t count)
 {
     if (!elements || count == 0) {
-        gConsole.PrintErrorf(0, "TovrinRenderer: GetVertexLayout without elements");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: GetVertexLayout without elements");
         return nullptr;
     }
     bool found = false;

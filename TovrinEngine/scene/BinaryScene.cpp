@@ -105,7 +105,7 @@ public:
 private:
     bool Refuse(const char* what)
     {
-        gConsole.PrintErrorf(2, "BinaryScene: scene refused: %s at byte %u of %u", what, cursor_.Position(), size_);
+        gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: scene refused: %s at byte %u of %u", what, cursor_.Position(), size_);
         EndScope();
         // Last made first: an entity whose parent went before is already gone.
         for (int i = created_.Count() - 1; i >= 0; --i)
@@ -156,7 +156,7 @@ bool SceneLoad::ReadEntities()
 
         EntityTemplate* entityTemplate = TemplateRegistry::FindTemplateByGUID(templateGuid, TEMPLATELOAD_CREATE);
         if (!entityTemplate) {
-            gConsole.PrintErrorf(2, "Unable to find template! Certain objects will be lost! Template GUID: %s",
+            gConsole.PrintErrorf(CHANNEL_DATA, "Unable to find template! Certain objects will be lost! Template GUID: %s",
                                  GUIDText(templateGuid).c_str());
             ++stats_.recordsSkipped;
             continue;
@@ -173,7 +173,7 @@ bool SceneLoad::ReadEntities()
             // next record starts after it.
             BinaryReader reader(properties, length);
             if (!entity->DeserializeFromBuffer(reader, flags_))
-                gConsole.PrintWarningf(2, "BinaryScene: the properties of entity record %u (template %s) are damaged",
+                gConsole.PrintWarningf(CHANNEL_DATA, "BinaryScene: the properties of entity record %u (template %s) are damaged",
                                        index, GUIDText(templateGuid).c_str());
         }
         entity->RecreateRenderingContext(false);
@@ -201,7 +201,7 @@ bool SceneLoad::ReadSets()
         if (length != 0) {
             BinaryReader reader(cursor_.Current(), length);
             if (!set->DeserializeFromBuffer(reader, flags_))
-                gConsole.PrintWarningf(2, "BinaryScene: the properties of set record %u are damaged", index);
+                gConsole.PrintWarningf(CHANNEL_DATA, "BinaryScene: the properties of set record %u are damaged", index);
         }
         cursor_.Skip(length);
     }
@@ -212,7 +212,7 @@ bool SceneLoad::Run()
 {
     auto* root = dynamic_cast<SceneEntity*>(manager_.GetRootEntity());
     if (!root) {
-        gConsole.PrintErrorf(2, "BinaryScene: the entity manager's root is not a SceneEntity");
+        gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: the entity manager's root is not a SceneEntity");
         return false;
     }
     if (!cursor_.Skip(4))
@@ -287,12 +287,12 @@ bool SceneLoad::Run()
     }
     if (readSequences) {
         if (!sequences_) {
-            gConsole.PrintWarningf(2, "BinaryScene: no sequence system takes the scene's %u bytes of sequences",
+            gConsole.PrintWarningf(CHANNEL_DATA, "BinaryScene: no sequence system takes the scene's %u bytes of sequences",
                                    sequenceLength);
         } else if (sequences_->ReadSceneSequences(sequenceData, sequenceLength)) {
             stats_.sequences = true;
         } else {
-            gConsole.PrintErrorf(2, "BinaryScene: the scene's sequences could not be read");
+            gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: the scene's sequences could not be read");
         }
     }
     if (cloudMap) {
@@ -316,7 +316,7 @@ bool Read(EntityManager& manager, const uint8_t* data, uint32_t size, uint32_t l
     BinarySceneStats& out = stats ? *stats : local;
     out = BinarySceneStats();
     if (!data) {
-        gConsole.PrintErrorf(2, "BinaryScene: no scene data");
+        gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: no scene data");
         return false;
     }
     SceneLoad load(manager, data, size, loadFlags, deserializationFlags, sequences, out);
@@ -330,22 +330,22 @@ bool Load(EntityManager& manager, const char* sceneName, const char* mount, uint
     const char* directory = mount ? mount : "";
     FileReader reader(name, kExtension, directory);
     if (!reader.IsOpen()) {
-        gConsole.PrintErrorf(2, "Unable to open file for reading (%s/%s)", directory, name);
+        gConsole.PrintErrorf(CHANNEL_DATA, "Unable to open file for reading (%s/%s)", directory, name);
         return false;
     }
     const uint32_t size = reader.GetSize();
     if (size == 0) {
-        gConsole.PrintErrorf(2, "BinaryScene: %s/%s is empty", directory, name);
+        gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: %s/%s is empty", directory, name);
         return false;
     }
     auto* buffer = static_cast<uint8_t*>(MemoryTryAllocate(size));
     if (!buffer) {
-        gConsole.PrintErrorf(2, "BinaryScene: no memory for the %u bytes of %s/%s", size, directory, name);
+        gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: no memory for the %u bytes of %s/%s", size, directory, name);
         return false;
     }
     bool loaded = false;
     if (!reader.Read(buffer, size))
-        gConsole.PrintErrorf(2, "BinaryScene: %s/%s could not be read", directory, name);
+        gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: %s/%s could not be read", directory, name);
     else
         loaded = Read(manager, buffer, size, loadFlags, deserializationFlags, sequences, stats);
     MemoryFree(buffer);

@@ -29,7 +29,7 @@ void ListSubtree(Entity* entity, DynArray<EntityListEntry>& out)
         Entity* listed = out[read].entity;
         for (int i = 0; i < listed->GetChildrenCount(); ++i) {
             if (out.Count() >= kEntityScratchListSize) {
-                gConsole.PrintErrorf(2, "Buffer too small (%d entities) in a call to ListMeAndChildren",
+                gConsole.PrintErrorf(CHANNEL_DATA, "Buffer too small (%d entities) in a call to ListMeAndChildren",
                                      kEntityScratchListSize);
                 return;
             }
@@ -107,7 +107,7 @@ int Entity::ListMeAndChildren(EntityListEntry* buffer, int capacity)
         const Entity* listed = buffer[read].entity;
         for (int i = 0; i < listed->children_.Count(); ++i) {
             if (count >= capacity) {
-                gConsole.PrintErrorf(2, "Buffer too small (%d entities) in a call to ListMeAndChildren", capacity);
+                gConsole.PrintErrorf(CHANNEL_DATA, "Buffer too small (%d entities) in a call to ListMeAndChildren", capacity);
                 return count;
             }
             buffer[count++] = EntityListEntry{listed->children_[i], 0};
@@ -418,7 +418,7 @@ void Entity::SetParent(Entity* parent, bool keepGlobal, bool duringInitializatio
         else if (target && target != root && target->multiplayerRole_ != ENTITYROLE_AUTHORITY)
             reason = "due to parent not being multiplayer authority!";
         if (reason) {
-            gConsole.PrintErrorf(2, "SetParent of multiplayer entity %d %s %s from %d %s %s to %d %s %s is forbidden %s",
+            gConsole.PrintErrorf(CHANNEL_DATA, "SetParent of multiplayer entity %d %s %s from %d %s %s to %d %s %s is forbidden %s",
                                  int(multiplayerId_), NameOrNull(this), TemplateNameOrNull(this), MultiplayerIdOf(parent_),
                                  NameOrNull(parent_), TemplateNameOrNull(parent_), MultiplayerIdOf(target),
                                  NameOrNull(target), TemplateNameOrNull(target), reason);
@@ -427,7 +427,7 @@ void Entity::SetParent(Entity* parent, bool keepGlobal, bool duringInitializatio
     }
     for (const Entity* ancestor = target; ancestor; ancestor = ancestor->parent_) {
         if (ancestor == this) {
-            gConsole.PrintErrorf(2, "SetParent call ignored to avoid a loop");
+            gConsole.PrintErrorf(CHANNEL_DATA, "SetParent call ignored to avoid a loop");
             return;
         }
     }

@@ -149,7 +149,7 @@ Entity* EntityManager::CreateEntity(EntityTemplate* entityTemplate, Entity* pare
     if (creationFlags & ENTITYCREATION_MULTIPLAYER_AUTHORITY) {
         bool parentRefused = false;
         if (parent && !parent->IsMultiplayerAuthority()) {
-            gConsole.PrintErrorf(2,
+            gConsole.PrintErrorf(CHANNEL_DATA,
                                  "CreateEntity ENTITYCREATION_MULTIPLAYER_AUTHORITY flag - parent is not replicable "
                                  "while child is template:%s parent:%s",
                                  entityTemplate->GetResourceName() ? entityTemplate->GetResourceName() : "",
@@ -158,7 +158,7 @@ Entity* EntityManager::CreateEntity(EntityTemplate* entityTemplate, Entity* pare
         }
         // Ids 0..2046 can be handed out; 2047 is "none".
         if (idCount_ >= kMultiplayerIdTableSize - 1) {
-            gConsole.PrintErrorf(2,
+            gConsole.PrintErrorf(CHANNEL_DATA,
                                  "CreateEntity ENTITYCREATION_MULTIPLAYER_AUTHORITY flag - Too many multiplayer "
                                  "entities! Current limit: %d",
                                  kMultiplayerIdTableSize - 1);
@@ -168,7 +168,7 @@ Entity* EntityManager::CreateEntity(EntityTemplate* entityTemplate, Entity* pare
             return nullptr;
     }
     if (liveCount_ >= uint32_t(kMaxEntities)) {
-        gConsole.PrintErrorf(2, "Too many entities! Current limit: %d", kMaxEntities);
+        gConsole.PrintErrorf(CHANNEL_DATA, "Too many entities! Current limit: %d", kMaxEntities);
         return nullptr;
     }
     Entity* entity = entityTemplate->CreateEntityInstance();
@@ -194,7 +194,7 @@ Entity* EntityManager::CreateEntity(const char* templateName, Entity* parent, co
 {
     EntityTemplate* entityTemplate = TemplateRegistry::FindTemplateByName(templateName, TEMPLATELOAD_CREATE);
     if (!entityTemplate) {
-        gConsole.PrintErrorf(2, "Unable to find template: %s", templateName ? templateName : "");
+        gConsole.PrintErrorf(CHANNEL_DATA, "Unable to find template: %s", templateName ? templateName : "");
         return nullptr;
     }
     return CreateEntity(entityTemplate, parent, localMatrix, creationFlags, nullptr);
@@ -219,7 +219,7 @@ Entity* EntityManager::CreateEntityInGame(const char* templateName, Entity* pare
 {
     EntityTemplate* entityTemplate = TemplateRegistry::FindTemplateByName(templateName, TEMPLATELOAD_CREATE);
     if (!entityTemplate) {
-        gConsole.PrintErrorf(2, "Unable to find template: %s", templateName ? templateName : "");
+        gConsole.PrintErrorf(CHANNEL_DATA, "Unable to find template: %s", templateName ? templateName : "");
         return nullptr;
     }
     return CreateEntityInGame(entityTemplate, parent, localMatrix, creationFlags, owner);
@@ -230,7 +230,7 @@ Entity* EntityManager::CreateEntityInGame(const GUID& templateGuid, Entity* pare
 {
     EntityTemplate* entityTemplate = TemplateRegistry::FindTemplateByGUID(templateGuid, TEMPLATELOAD_CREATE);
     if (!entityTemplate) {
-        gConsole.PrintErrorf(2, "Unable to find template by guid: %s", GUIDText(templateGuid).c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "Unable to find template by guid: %s", GUIDText(templateGuid).c_str());
         return nullptr;
     }
     return CreateEntityInGame(entityTemplate, parent, localMatrix, creationFlags, owner);

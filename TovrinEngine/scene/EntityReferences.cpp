@@ -56,11 +56,11 @@ void ResolveList(DynArray<PendingReference>& list, const GUIDReplacementMap* map
         const GUID mapped = GUIDReplacementMap::Find(map, record.guid);
         Entity* entity = gEntityManager.FindEntityByGUID(mapped);
         if (!entity) {
-            gConsole.PrintErrorf(2, "Unable to deserialize entity pointer. Guid=%s", GUIDText(record.guid).c_str());
+            gConsole.PrintErrorf(CHANNEL_DATA, "Unable to deserialize entity pointer. Guid=%s", GUIDText(record.guid).c_str());
             continue;
         }
         if (record.expectedType != 0 && !EntityTypeHierarchy::IsKindOf(entity->GetType(), record.expectedType)) {
-            gConsole.PrintErrorf(2, "Unable to deserialize entity pointer due to type mismatch. Guid=%s, type=%d, expected=%d",
+            gConsole.PrintErrorf(CHANNEL_DATA, "Unable to deserialize entity pointer due to type mismatch. Guid=%s, type=%d, expected=%d",
                                  GUIDText(record.guid).c_str(), int(entity->GetType()), int(record.expectedType));
             continue;
         }
@@ -181,7 +181,7 @@ Entity* ResolveNow(const GUID& guid)
 {
     Entity* entity = gEntityManager.FindEntityByGUID(guid);
     if (!entity)
-        gConsole.PrintErrorf(2, "Unable to deserialize entity pointer. Guid=%s", GUIDText(guid).c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "Unable to deserialize entity pointer. Guid=%s", GUIDText(guid).c_str());
     return entity;
 }
 

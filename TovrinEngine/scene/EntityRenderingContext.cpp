@@ -250,7 +250,7 @@ void EntityRenderingContext::HandleCommand(TovrinRenderer& renderer, uint32_t co
         break;
     }
     if (!ok || !self) {
-        gConsole.PrintErrorf(0, "EntityRenderingContext: command %u arrived without its object or arguments", command);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "EntityRenderingContext: command %u arrived without its object or arguments", command);
         return;
     }
     self->Apply(&renderer, command, arguments);
@@ -289,7 +289,7 @@ void EntityRenderingContext::Apply(TovrinRenderer* renderer, uint32_t command, c
         hidden_ = arguments.byteValue ? 0 : 1;
         break;
     default:
-        gConsole.PrintErrorf(0, "EntityRenderingContext: unknown command %u", command);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "EntityRenderingContext: unknown command %u", command);
         break;
     }
 }

@@ -24,7 +24,7 @@
 namespace {
 
 // Profiler counter of the visible entities of a pass.
-constexpr int kVisibleEntitiesCounter = 16;
+constexpr int kVisibleEntitiesCounter = PROFILER_VISIBLEENTITIES;
 
 } // namespace
 
@@ -146,7 +146,7 @@ bool EntitySceneService::LoadBinaryScene(const char* sceneName, const char* dire
         ClearScene();
         return false;
     }
-    gConsole.Printf(SEVERITY_PRINT, 1, "EntityManager: scene %s loaded with %u entities (%u records skipped)%s",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "EntityManager: scene %s loaded with %u entities (%u records skipped)%s",
                     sceneName ? sceneName : "", lastStats_.entitiesCreated, lastStats_.recordsSkipped,
                     lastStats_.walkMap ? ", with a walk map" : "");
     return true;

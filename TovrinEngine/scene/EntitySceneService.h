@@ -2,7 +2,7 @@
 // EntitySceneService: the scene side of the engine (scene/SceneService.h) on
 // the entity manager, the template registry, binary scenes, triggers, scene
 // parameter sets and the renderer. The engine's composition root
-// (Engine/Modules.h) makes one at start-up, after RegisterSceneClasses, hands
+// (Engine/composition/Modules.h) makes one at start-up, after RegisterSceneClasses, hands
 // it where a scene's sequence block goes and the profiler it counts visible
 // entities on, and installs it as the engine's scene service.
 //

@@ -171,7 +171,7 @@ void EntityTemplate::Preheat()
     const char* name = resourceName_.Get();
     if (!name || name[0] == '#')
         return;
-    gConsole.Printf(SEVERITY_DEBUG, 2, "Preheating template: %s", name);
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_DATA, "Preheating template: %s", name);
     char file[kMaxVirtualPath];
     ChooseFileName(file, sizeof(file));
     FileSystem::RequestPreheat(file, kBinaryTemplateExtension, nullptr, 0);
@@ -200,18 +200,18 @@ bool EntityTemplate::ReadTemplateData(FileReader& reader)
     GUID guid;
     uint32_t type = 0;
     if (!reader.Read(guid.bytes, 16) || !reader.ReadValue(type)) {
-        gConsole.PrintErrorf(2, "EntityTemplate: template %s has no complete header", resourceName_.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "EntityTemplate: template %s has no complete header", resourceName_.c_str());
         return false;
     }
     guid_ = guid;
     type_ = type;
     if (!SolidDeserializeFromFileReader(*this, reader, SERIALIZEFLAG_NO_LOAD_SCOPE)) {
-        gConsole.PrintErrorf(2, "EntityTemplate: the properties of template %s are cut or corrupt",
+        gConsole.PrintErrorf(CHANNEL_DATA, "EntityTemplate: the properties of template %s are cut or corrupt",
                              resourceName_.c_str());
         return false;
     }
     if (!LoadClassData(reader, kTemplateClassDataVersion)) {
-        gConsole.PrintErrorf(2, "EntityTemplate: the class data of template %s are cut or corrupt",
+        gConsole.PrintErrorf(CHANNEL_DATA, "EntityTemplate: the class data of template %s are cut or corrupt",
                              resourceName_.c_str());
         return false;
     }

@@ -196,7 +196,7 @@ EntityTemplate* EntityTemplateStub::CreateTemplate()
 {
     char path[4096];
     if (!GetResourcePath(path, sizeof(path))) {
-        gConsole.PrintErrorf(2, "EntityTemplateStub: the path of template %s is too long", fileName_.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "EntityTemplateStub: the path of template %s is too long", fileName_.c_str());
         return nullptr;
     }
     EntityTemplate* made = CreateTemplateOfType(type_, path);
@@ -255,7 +255,7 @@ EntityTemplate* CreateTemplateOfType(uint32_t type, const char* resourceName)
     auto* made = dynamic_cast<EntityTemplate*>(object);
     if (!made) {
         delete object;
-        gConsole.PrintErrorf(2, "Resource of name %s not created!", resourceName ? resourceName : "");
+        gConsole.PrintErrorf(CHANNEL_DATA, "Resource of name %s not created!", resourceName ? resourceName : "");
         return nullptr;
     }
     made->SetResourceName(resourceName);

@@ -164,8 +164,8 @@ void WalkCells(const SectorGrid& grid, const Vector& from, const Vector& to, flo
         const float crossing = alongX ? nextX : nextZ;
         if (crossing >= 1.0f) {
             if ((crossing - 1.0f) * length > 0.1f && InsideGrid(grid, to)) {
-                gConsole.PrintErrorf(0, "Internal LOS error. Please contact the nearest programmer immediately!");
-                gConsole.PrintErrorf(0, "LOS from (%f, %f, %f) to (%f, %f, %f)", double(from.x), double(from.y),
+                gConsole.PrintErrorf(CHANNEL_ENGINE, "Internal LOS error. Please contact the nearest programmer immediately!");
+                gConsole.PrintErrorf(CHANNEL_ENGINE, "LOS from (%f, %f, %f) to (%f, %f, %f)", double(from.x), double(from.y),
                                      double(from.z), double(to.x), double(to.y), double(to.z));
             }
             return;
@@ -198,7 +198,7 @@ bool LOS(EntityManager& manager, const Vector& from, const Vector& to, uint32_t 
     float clipStart = 0.0f;
     float clipEnd = 1.0f;
     if (!InsideGrid(grid, from)) {
-        gConsole.PrintErrorf(0, "LOS check must begin in a point within the scene bounds");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LOS check must begin in a point within the scene bounds");
         // What lies inside the grid along the segment is still tested; a
         // segment that never reaches the grid cannot be vouched for.
         if (!ClipToGrid(grid, from, to, clipStart, clipEnd))

@@ -257,13 +257,13 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
     gathering_ = false;
 
     if (deferred_.size() >= kDeferredCapacity)
-        gConsole.PrintErrorf(0, "Too many deferred meshes visible at once. Please kick the nearest programmer's butt "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Too many deferred meshes visible at once. Please kick the nearest programmer's butt "
                                 "and ask him to increase the buffer size or develop a better solution.");
     if (outlined_.size() >= kOutlineCapacity)
-        gConsole.PrintErrorf(0, "Too many outlined entities visible at once. Please kick the nearest programmer's "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Too many outlined entities visible at once. Please kick the nearest programmer's "
                                 "butt and ask him to increase the buffer size or develop a better solution.");
     if (forwardOverflow_)
-        gConsole.PrintErrorf(0, "Too many gathered render tasks. Certain objects will not display at all.");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Too many gathered render tasks. Certain objects will not display at all.");
 }
 
 void SceneRenderPass::GatherOutlineCells(const TovrinRenderer& renderer, uint32_t kindMask)

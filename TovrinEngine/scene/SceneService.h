@@ -4,7 +4,7 @@
 // the steps of a scene switch, the per-step services and the render pass's
 // gathering. The scene module's implementation is EntitySceneService; the
 // engine starts with an inert stand-in that reads no scene
-// (Engine/EngineSubsystems.h).
+// (Engine/composition/EngineSubsystems.h).
 //
 // Every operation defaults to doing nothing (and answering success), which is
 // what the engine needs while a part of the scene side is missing.

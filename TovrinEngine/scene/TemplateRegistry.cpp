@@ -76,26 +76,26 @@ int StubLowerBound(const DynArray<EntityTemplateStub*>& stubs, const GUID& guid)
 bool ReadFolder(FileReader& reader, TemplateFolder* folder, int depth)
 {
     if (depth > kMaxFolderDepth) {
-        gConsole.PrintErrorf(2, "TemplateRegistry: folders of TemplateInfo.Bin nest deeper than %d", kMaxFolderDepth);
+        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: folders of TemplateInfo.Bin nest deeper than %d", kMaxFolderDepth);
         return false;
     }
     uint32_t length = 0;
     if (!reader.ReadValue(length) || length > reader.GetRemaining()) {
-        gConsole.PrintErrorf(2, "TemplateRegistry: a folder name of TemplateInfo.Bin is cut");
+        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: a folder name of TemplateInfo.Bin is cut");
         return false;
     }
     if (length > 0) {
         DynArray<char> name;
         name.Resize(int(length));
         if (!reader.Read(name.Data(), length) || name[int(length) - 1] != 0) {
-            gConsole.PrintErrorf(2, "TemplateRegistry: a folder name of TemplateInfo.Bin is not terminated");
+            gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: a folder name of TemplateInfo.Bin is not terminated");
             return false;
         }
         folder->name.Set(name.Data());
     }
     uint32_t stubCount = 0;
     if (!reader.ReadValue(stubCount) || uint64_t(stubCount) * 16 > reader.GetRemaining()) {
-        gConsole.PrintErrorf(2, "TemplateRegistry: the stub list of folder %s is cut", folder->name.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: the stub list of folder %s is cut", folder->name.c_str());
         return false;
     }
     for (uint32_t i = 0; i < stubCount; ++i) {
@@ -106,7 +106,7 @@ bool ReadFolder(FileReader& reader, TemplateFolder* folder, int depth)
         if (!stub)
             continue;  // a GUID that names no stub is skipped
         if (stub->GetFolder()) {
-            gConsole.PrintWarningf(2, "TemplateRegistry: template %s is listed in two folders; the second is ignored",
+            gConsole.PrintWarningf(CHANNEL_DATA, "TemplateRegistry: template %s is listed in two folders; the second is ignored",
                                    stub->GetFileName() ? stub->GetFileName() : "");
             continue;
         }
@@ -115,7 +115,7 @@ bool ReadFolder(FileReader& reader, TemplateFolder* folder, int depth)
     uint32_t childCount = 0;
     // Every child record takes at least its three count words.
     if (!reader.ReadValue(childCount) || uint64_t(childCount) * 12 > reader.GetRemaining()) {
-        gConsole.PrintErrorf(2, "TemplateRegistry: the folder list of folder %s is cut", folder->name.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: the folder list of folder %s is cut", folder->name.c_str());
         return false;
     }
     for (uint32_t i = 0; i < childCount; ++i) {
@@ -198,7 +198,7 @@ bool TemplateRegistry::ReadTemplateInfo(FileReader& reader)
     state.root = new TemplateFolder;
     uint32_t count = 0;
     if (!reader.ReadValue(count) || uint64_t(count) * kMinStubRecordSize > reader.GetRemaining()) {
-        gConsole.PrintErrorf(2, "TemplateRegistry: TemplateInfo.Bin claims more stubs than it holds");
+        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: TemplateInfo.Bin claims more stubs than it holds");
         return false;
     }
     delete state.root;
@@ -210,7 +210,7 @@ bool TemplateRegistry::ReadTemplateInfo(FileReader& reader)
     for (uint32_t i = 0; i < count; ++i) {
         auto* stub = new EntityTemplateStub;
         if (!descriptor->ReadSizedProperties(reader, scratch, ToReflectedObject(stub), 0)) {
-            gConsole.PrintErrorf(2, "TemplateRegistry: stub record %u of TemplateInfo.Bin is cut or corrupt", i);
+            gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: stub record %u of TemplateInfo.Bin is cut or corrupt", i);
             delete stub;
             ClearTree(state);
             state.root = new TemplateFolder;
@@ -222,12 +222,12 @@ bool TemplateRegistry::ReadTemplateInfo(FileReader& reader)
     }
     // The array is searched by binary search: it must be in GUID order.
     if (!ordered) {
-        gConsole.PrintWarningf(2, "TemplateRegistry: stub records of TemplateInfo.Bin are not in GUID order; sorted");
+        gConsole.PrintWarningf(CHANNEL_DATA, "TemplateRegistry: stub records of TemplateInfo.Bin are not in GUID order; sorted");
         std::stable_sort(state.stubs.begin(), state.stubs.end(), GUIDLess);
     }
     for (int i = 0; i < state.stubs.Count();) {
         if (i > 0 && state.stubs[i]->GetGUID() == state.stubs[i - 1]->GetGUID()) {
-            gConsole.PrintWarningf(2, "TemplateRegistry: template %s repeats the GUID of %s; it is left out",
+            gConsole.PrintWarningf(CHANNEL_DATA, "TemplateRegistry: template %s repeats the GUID of %s; it is left out",
                                    state.stubs[i]->GetFileName() ? state.stubs[i]->GetFileName() : "",
                                    state.stubs[i - 1]->GetFileName() ? state.stubs[i - 1]->GetFileName() : "");
             delete state.stubs[i];
@@ -261,7 +261,7 @@ void TemplateRegistry::ScanFolder(TemplateFolder* folder, char* path, size_t pat
             char filePath[4096];
             std::snprintf(filePath, sizeof(filePath), "%s/%s", path, entry);
             if (!stub->ReadTemplateFile(filePath)) {
-                gConsole.PrintErrorf(2, "Unable to load template entity from file: %s/%s", path, entry);
+                gConsole.PrintErrorf(CHANNEL_DATA, "Unable to load template entity from file: %s/%s", path, entry);
                 delete stub;
                 continue;
             }
@@ -269,7 +269,7 @@ void TemplateRegistry::ScanFolder(TemplateFolder* folder, char* path, size_t pat
                 char holder[4096] = "";
                 if (const EntityTemplateStub* other = FindStubByGUID(stub->GetGUID()))
                     other->GetFullPath(holder, sizeof(holder));
-                gConsole.PrintErrorf(2, "Unable to register template due to duplicated GUID: %s/%s (guid used by %s)",
+                gConsole.PrintErrorf(CHANNEL_DATA, "Unable to register template due to duplicated GUID: %s/%s (guid used by %s)",
                                      path, entry, holder);
                 delete stub;
                 continue;
@@ -319,12 +319,12 @@ void TemplateRegistry::LoadOptimizedTemplates(const char* name, const char* dire
     if (!reader.ReadValue(version))
         return;
     if (version < kOptimizedTemplateMinVersion) {
-        gConsole.PrintErrorf(9, "Wrong opt file version %s", name ? name : "");
+        gConsole.PrintErrorf(CHANNEL_LEVEL, "Wrong opt file version %s", name ? name : "");
         return;
     }
     // Each record takes at least its GUID, type and property size word.
     if (!reader.ReadValue(count) || uint64_t(count) * 24 > reader.GetRemaining()) {
-        gConsole.PrintErrorf(9, "TemplateRegistry: opt file %s claims more templates than it holds", name ? name : "");
+        gConsole.PrintErrorf(CHANNEL_LEVEL, "TemplateRegistry: opt file %s claims more templates than it holds", name ? name : "");
         return;
     }
     EntityTemplate::SetOptimizedTemplateStream(&reader);
@@ -335,7 +335,7 @@ void TemplateRegistry::LoadOptimizedTemplates(const char* name, const char* dire
         // template that cannot be made or read, nothing further can be found.
         EntityTemplate* created = stub->CreateOptimizedTemplate(j, ENTITY_MESH);
         if (!created || !created->EnsureLoaded()) {
-            gConsole.PrintErrorf(9, "TemplateRegistry: optimised template %u of %s could not be read; %u skipped", j,
+            gConsole.PrintErrorf(CHANNEL_LEVEL, "TemplateRegistry: optimised template %u of %s could not be read; %u skipped", j,
                                  name ? name : "", count - j);
             delete stub;
             break;

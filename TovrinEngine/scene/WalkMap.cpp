@@ -53,13 +53,13 @@ void WalkMap::SetCollisionBoxSource(CollisionBoxSource source)
 uint32_t WalkMap::Read(const uint8_t* bytes, uint32_t available, bool verify)
 {
     if (!bytes || available < kWalkMapHeaderBytes) {
-        gConsole.PrintErrorf(2, "WalkMap: record is cut at its header (%u of %u bytes)", available, kWalkMapHeaderBytes);
+        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record is cut at its header (%u of %u bytes)", available, kWalkMapHeaderBytes);
         return 0;
     }
     const uint32_t magic = ReadU32(bytes);
     const uint32_t version = ReadU32(bytes + 4);
     if (verify && (magic != kWalkMapMagic || version != kWalkMapVersion)) {
-        gConsole.PrintErrorf(2, "WalkMap: record has magic 0x%08X version %u (expected 0x%08X version %u)", magic,
+        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record has magic 0x%08X version %u (expected 0x%08X version %u)", magic,
                              version, kWalkMapMagic, kWalkMapVersion);
         return 0;
     }
@@ -68,18 +68,18 @@ uint32_t WalkMap::Read(const uint8_t* bytes, uint32_t available, bool verify)
     const Vector corner(ReadF32(bytes + 16), ReadF32(bytes + 20), ReadF32(bytes + 24), ReadF32(bytes + 28));
     const float cellSize = ReadF32(bytes + 32);
     if (width > kWalkMapMaxSide || height > kWalkMapMaxSide) {
-        gConsole.PrintErrorf(2, "WalkMap: record of %u x %u cells is larger than %u x %u", width, height,
+        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record of %u x %u cells is larger than %u x %u", width, height,
                              kWalkMapMaxSide, kWalkMapMaxSide);
         return 0;
     }
     const uint64_t cellBytes = uint64_t(width) * height;
     if (cellBytes > available - kWalkMapHeaderBytes || cellBytes > uint64_t(INT32_MAX)) {
-        gConsole.PrintErrorf(2, "WalkMap: record of %u x %u cells is cut (%u cell bytes present)", width, height,
+        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record of %u x %u cells is cut (%u cell bytes present)", width, height,
                              available - kWalkMapHeaderBytes);
         return 0;
     }
     if (!(cellSize > 0.0f) || !std::isfinite(cellSize)) {
-        gConsole.PrintErrorf(2, "WalkMap: record has cell size %f", double(cellSize));
+        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record has cell size %f", double(cellSize));
         return 0;
     }
     width_ = width;

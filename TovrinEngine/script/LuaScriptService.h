@@ -5,7 +5,7 @@
 // their script methods (EntityScriptHooks), scheduled script text, and the
 // "OnInit" calls of the initialisation passes (EntityInitPassScript).
 // Without a Lua state every call does nothing. The composition root
-// (Engine/Modules.cpp) installs it. Application thread only.
+// (Engine/composition/Modules.cpp) installs it. Application thread only.
 
 #include "scene/EntityServices.h"
 #include "scene/services/EntityInitPasses.h"

@@ -28,10 +28,10 @@ LuaWrapper gLuaWrapper;
 namespace {
 
 // Profiler counters of the script host.
-constexpr int kCounterAllocTime = 27;
-constexpr int kCounterAllocNum = 28;
-constexpr int kCounterGCTime = 29;
-constexpr int kCounterGCMem = 30;
+constexpr int kCounterAllocTime = PROFILER_LUAALLOCTIME;
+constexpr int kCounterAllocNum = PROFILER_LUAALLOCNUM;
+constexpr int kCounterGCTime = PROFILER_LUAGCTIME;
+constexpr int kCounterGCMem = PROFILER_LUAGCMEM;
 
 constexpr const char* kClassKeyText = "_TOVRIN_ENGINE_LUA_CLASSES_";
 constexpr const char* kBinaryChunkRefused = "precompiled chunks are not accepted";
@@ -442,7 +442,7 @@ int LockDownState(lua_State* L)
 
 void PrintDumpLine(void*, const char* line)
 {
-    gConsole.Printf(SEVERITY_WARNING, 4, "%s", line);
+    gConsole.Printf(SEVERITY_WARNING, CHANNEL_SCRIPT, "%s", line);
 }
 
 } // namespace
@@ -486,11 +486,11 @@ void LuaWrapper::SetGCSettings(int pause, int stepMultiplier, int stepSizeKB)
 bool LuaWrapper::Start()
 {
     Close();
-    gConsole.Printf(SEVERITY_INFO, 4, "Initializing LUA wrapper...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_SCRIPT, "Initializing LUA wrapper...");
     memoryInUse_ = 0;
     lua_State* L = lua_newstate(&LuaWrapper::Allocate, this);
     if (!L) {
-        gConsole.PrintErrorf(4, "LUA: cannot create the state");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: cannot create the state");
         return false;
     }
     lua_atpanic(L, &LuaWrapper::OnPanic);
@@ -530,7 +530,7 @@ bool LuaWrapper::Start()
     lua_register(L, "acreate", &CreateArrayTable);
     // Coroutines made by scripts inherit the hook.
     lua_sethook(L, &LuaWrapper::OnInstructionHook, LUA_MASKCOUNT, kInstructionsPerHook);
-    gConsole.Printf(SEVERITY_INFO, 4, "done.");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_SCRIPT, "done.");
     return true;
 }
 
@@ -544,7 +544,7 @@ void LuaWrapper::Close()
 {
     if (!state_)
         return;
-    gConsole.Printf(SEVERITY_INFO, 4, "Closing LUA wrapper");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_SCRIPT, "Closing LUA wrapper");
     lua_State* L = state_;
     lua_close(L);
     state_ = nullptr;
@@ -619,7 +619,7 @@ void* LuaWrapper::Allocate(void* userData, void* block, size_t oldSize, size_t n
 int LuaWrapper::OnPanic(lua_State* L)
 {
     const char* message = lua_tostring(L, -1);
-    gConsole.PrintErrorf(4, "LUA panic: %s!!!\n", message ? message : "?");
+    gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA panic: %s!!!\n", message ? message : "?");
     return 0;
 }
 
@@ -657,25 +657,25 @@ void LuaWrapper::ReportError(const char* contextName, int status, bool askHandle
     lua_State* L = state_;
     if (!L || status == 0)
         return;
-    gConsole.PrintErrorf(4, "LUA: error in '%s'", contextName ? contextName : "");
+    gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error in '%s'", contextName ? contextName : "");
     switch (status) {
     case LUASTATUS_RUNTIME:
-        gConsole.PrintErrorf(4, "LUA: error while running the chunk.");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error while running the chunk.");
         break;
     case LUASTATUS_SYNTAX:
-        gConsole.PrintErrorf(4, "LUA: syntax error during pre-compilation.");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: syntax error during pre-compilation.");
         break;
     case LUASTATUS_MEMORY:
-        gConsole.PrintErrorf(4, "LUA: memory allocation error.");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: memory allocation error.");
         break;
     case LUASTATUS_HANDLER:
-        gConsole.PrintErrorf(4, "LUA: error while running _ERRORMESSAGE.");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error while running _ERRORMESSAGE.");
         break;
     case LUASTATUS_FILE:
-        gConsole.PrintErrorf(4, "LUA: error opening the file.");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error opening the file.");
         break;
     default:
-        gConsole.PrintErrorf(4, "LUA: unknown error.");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: unknown error.");
         break;
     }
     const int errorIndex = lua_gettop(L);
@@ -686,11 +686,11 @@ void LuaWrapper::ReportError(const char* contextName, int status, bool askHandle
             lua_pushvalue(L, errorIndex);
             if (Protected(1, 0, 0) != 0) {
                 const char* handlerError = lua_tostring(L, -1);
-                gConsole.PrintErrorf(4, "Lua msg:%s (_ERRORMESSAGE failed: %s)", message,
+                gConsole.PrintErrorf(CHANNEL_SCRIPT, "Lua msg:%s (_ERRORMESSAGE failed: %s)", message,
                                      handlerError ? handlerError : "?");
             }
         } else {
-            gConsole.PrintErrorf(4, "Lua msg:%s", message);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Lua msg:%s", message);
         }
     }
     lua_settop(L, errorIndex > 0 ? errorIndex - 1 : 0);
@@ -832,15 +832,15 @@ int LuaWrapper::ExecuteFile(const char* scriptName, const char* folder, bool rep
     if (!stream || !stream->IsValid()) {
         if (reportMissing) {
             if (folder)
-                gConsole.PrintErrorf(4, "Cannot load script file: %s/%s.lua", folder, scriptName);
+                gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot load script file: %s/%s.lua", folder, scriptName);
             else
-                gConsole.PrintErrorf(4, "Cannot load script file: %s.lua", scriptName);
+                gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot load script file: %s.lua", scriptName);
         }
         return 0;
     }
     if (collector_)
         collector_->OnScriptFile(scriptName, folder);
-    gConsole.Printf(SEVERITY_INFO, 4, "Loading script file: %s.lua", scriptName);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_SCRIPT, "Loading script file: %s.lua", scriptName);
 
     // "@path" names the chunk by its file: errors read "path:line: message".
     char chunkName[kMaxVirtualPath + 1] = "@";
@@ -851,7 +851,7 @@ int LuaWrapper::ExecuteFile(const char* scriptName, const char* folder, bool rep
     char* buffer = static_cast<char*>(MemoryTryAllocate(size_t(size) + 1));
     if (!buffer || (size > 0 && !stream->Read(buffer, size))) {
         MemoryFree(buffer);
-        gConsole.PrintErrorf(4, "Cannot load script file: %s", chunkName + 1);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot load script file: %s", chunkName + 1);
         return 0;
     }
     buffer[size] = 0;
@@ -884,7 +884,7 @@ int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object
     if (!L)
         return 0;
     if (!object || !method || !className || !IsKnownClass(className)) {
-        gConsole.PrintErrorf(4, "Unknown LUA class %s in a call to %s method", className ? className : "(null)",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unknown LUA class %s in a call to %s method", className ? className : "(null)",
                              method ? method : "(null)");
         Pop(argumentCount);
         return 0;
@@ -896,7 +896,7 @@ int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object
         return 0;
     }
     if (!lua_isfunction(L, -1)) {
-        gConsole.PrintErrorf(4, "Variable \"%s\" is not function but %s in %s class", method, luaL_typename(L, -1),
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Variable \"%s\" is not function but %s in %s class", method, luaL_typename(L, -1),
                              className);
         Pop(argumentCount + 2);
         return 0;
@@ -1005,7 +1005,7 @@ void LuaWrapper::PushObjectAs(void* object, const char* className)
         return;
     }
     if (!className || !IsKnownClass(className)) {
-        gConsole.PrintErrorf(4, "Unknown LUA class %s: pushed nil", className ? className : "(null)");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unknown LUA class %s: pushed nil", className ? className : "(null)");
         lua_pushnil(L);
         return;
     }
@@ -1151,7 +1151,7 @@ void LuaWrapper::SetGlobalObject(void* object, const char* className, const char
 
 void LuaWrapper::DumpLuaStackToConsole()
 {
-    gConsole.Printf(SEVERITY_WARNING, 4, "Lua stack dump:");
+    gConsole.Printf(SEVERITY_WARNING, CHANNEL_SCRIPT, "Lua stack dump:");
     DumpCallStack(state_, &PrintDumpLine, nullptr);
 }
 

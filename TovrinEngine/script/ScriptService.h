@@ -2,7 +2,7 @@
 // ScriptService: the Lua scripting layer as the engine object drives it (the
 // Lua state, one collector step per engine step, console lines run as
 // chunks). The script module implements it (LuaScriptService.h); until it is
-// installed the engine runs with an inert stand-in (Engine/EngineSubsystems.h).
+// installed the engine runs with an inert stand-in (Engine/composition/EngineSubsystems.h).
 // The engine's script scheduler is the scene library's engine scheduler
 // (scene/services/EntityScheduling.h). Application thread only.
 

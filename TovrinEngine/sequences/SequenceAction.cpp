@@ -44,7 +44,7 @@ bool SequenceAction::LoadState(InputStream& stream, Time clockNow)
     // not a time this action could have run.
     constexpr float kLongestRun = 1.0e7f;
     if (!std::isfinite(seconds) || std::fabs(seconds) > kLongestRun) {
-        gConsole.PrintErrorf(4, "%s: the saved running time %g is not a time", GetClassName(), double(seconds));
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "%s: the saved running time %g is not a time", GetClassName(), double(seconds));
         return false;
     }
     // Rounded to the nearest tick (not truncated), so that saving again

@@ -100,7 +100,7 @@ RTTIPropertiesBase* SequenceActionFactory::CreateScriptAction(int classIndex)
         if (!entry->scriptDefined || entry->classIndex != classIndex)
             continue;
         if (!catalogue.creator) {
-            gConsole.PrintErrorf(2, "SequenceActionFactory: the script action %s cannot be made without the script layer",
+            gConsole.PrintErrorf(CHANNEL_DATA, "SequenceActionFactory: the script action %s cannot be made without the script layer",
                                  entry->className.c_str());
             return nullptr;
         }

@@ -3,9 +3,9 @@
 // drive it (one update per engine step, the scene root it plays in, clearing
 // at scene switches and shut-down) and as a binary scene hands it its
 // sequence block (SceneSequenceReader of scene/BinaryScene.h). The engine
-// implements it on the sequence system (Engine/EngineSequences.h, installed
+// implements it on the sequence system (Engine/composition/EngineSequences.h, installed
 // by the composition root); programs without it run with the inert stand-in
-// of Engine/EngineSubsystems.h. Application thread only.
+// of Engine/composition/EngineSubsystems.h. Application thread only.
 
 #include "scene/BinaryScene.h"
 

@@ -78,7 +78,7 @@ void SequenceSystem::OnAfterDeserialize(uint32_t)
         }
     }
     if (dropped)
-        gConsole.PrintWarningf(2, "SequenceSystem: %d empty entries of the scene's sequences were dropped", dropped);
+        gConsole.PrintWarningf(CHANNEL_DATA, "SequenceSystem: %d empty entries of the scene's sequences were dropped", dropped);
     SortSequences();
 }
 
@@ -106,22 +106,22 @@ void SequenceSystem::SetEnabled(bool enabled)
 bool SequenceSystem::ReadSceneSequences(const uint8_t* data, uint32_t size)
 {
     if (updating_) {
-        gConsole.PrintErrorf(2, "SequenceSystem: a sequence block cannot be read while the sequences run");
+        gConsole.PrintErrorf(CHANNEL_DATA, "SequenceSystem: a sequence block cannot be read while the sequences run");
         return false;
     }
     BinaryReader reader(data, size);
     const bool read = DeserializeFromBuffer(reader, 0);
     if (read && reader.GetRemaining() == 0) {
-        gConsole.Printf(SEVERITY_INFO, 2, "SequenceSystem: %d sequences read from the scene", sequences_.Count());
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_DATA, "SequenceSystem: %d sequences read from the scene", sequences_.Count());
         return true;
     }
     if (read)
-        gConsole.PrintErrorf(2, "SequenceSystem: the sequence block holds %u bytes after its properties",
+        gConsole.PrintErrorf(CHANNEL_DATA, "SequenceSystem: the sequence block holds %u bytes after its properties",
                              reader.GetRemaining());
     // Nothing half-read stays: no sequence of a refused block can run.
     running_.Release();
     DeleteSequences();
-    gConsole.PrintErrorf(2, "SequenceSystem: the scene's sequence block (%u bytes) is refused; no sequences are loaded",
+    gConsole.PrintErrorf(CHANNEL_DATA, "SequenceSystem: the scene's sequence block (%u bytes) is refused; no sequences are loaded",
                          size);
     return false;
 }
@@ -141,7 +141,7 @@ bool SequenceSystem::AddSequence(Sequence* sequence)
 void SequenceSystem::Clear()
 {
     if (updating_) {
-        gConsole.PrintErrorf(4, "SequenceSystem: Clear is refused while the sequences run");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "SequenceSystem: Clear is refused while the sequences run");
         return;
     }
     StopAllNow(true);
@@ -163,15 +163,15 @@ Sequence* SequenceSystem::StartSequence(const char* name, bool gameplayClock, bo
     Sequence* sequence = FindSequence(name);
     if (!sequence) {
         if (reportMissing)
-            gConsole.PrintErrorf(4, "Sequence %s cannot be found!", name);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Sequence %s cannot be found!", name);
         return nullptr;
     }
     if (sequence->IsDisabledInEditor()) {
-        gConsole.Printf(SEVERITY_WARNING, 4, "Skipping sequence %s (disabled in editor).", sequence->GetName().c_str());
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_SCRIPT, "Skipping sequence %s (disabled in editor).", sequence->GetName().c_str());
         return nullptr;
     }
     if (sequence->IsRunning()) {
-        gConsole.PrintErrorf(4, "Sequence %s already started!", sequence->GetName().c_str());
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Sequence %s already started!", sequence->GetName().c_str());
         return nullptr;
     }
     running_.Add(sequence);
@@ -244,7 +244,7 @@ void SequenceSystem::Update()
     }
     if (!host_) {
         if (!running_.IsEmpty() && !reportedNoHost_)
-            gConsole.PrintWarningf(2, "SequenceSystem: no clock is installed; the running sequences wait");
+            gConsole.PrintWarningf(CHANNEL_DATA, "SequenceSystem: no clock is installed; the running sequences wait");
         reportedNoHost_ = true;
         return;
     }
@@ -315,7 +315,7 @@ void GameplayPauseCounter::Change(bool pause)
         return;
     }
     if (count_ == 0) {
-        gConsole.PrintErrorf(4, "GameplayPauseCounter reached zero due to invalid script call!!!");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "GameplayPauseCounter reached zero due to invalid script call!!!");
         return;
     }
     --count_;

@@ -37,7 +37,7 @@ bool WriteName(OutputStream& stream, const NameString& name)
 {
     const uint32_t length = name.Length();
     if (length > SequenceSystem::kMaxCheckpointNameBytes) {
-        gConsole.PrintErrorf(4, "SequenceSystem: the name %.40s... (%u bytes) is too long for a checkpoint",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "SequenceSystem: the name %.40s... (%u bytes) is too long for a checkpoint",
                              name.c_str(), length);
         return false;
     }
@@ -104,7 +104,7 @@ public:
         va_start(arguments, format);
         std::vsnprintf(problem, sizeof(problem), format, arguments);
         va_end(arguments);
-        gConsole.PrintErrorf(4, "SequenceSystem: the checkpoint is refused: %s", problem);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "SequenceSystem: the checkpoint is refused: %s", problem);
         return false;
     }
     InputStream& Stream() { return stream_; }
@@ -163,7 +163,7 @@ bool SequenceSystem::SaveState(OutputStream& stream) const
 bool SequenceSystem::LoadState(InputStream& stream)
 {
     if (updating_) {
-        gConsole.PrintErrorf(4, "SequenceSystem: a checkpoint cannot be restored while the sequences run");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "SequenceSystem: a checkpoint cannot be restored while the sequences run");
         return false;
     }
     StopAllNow(true);

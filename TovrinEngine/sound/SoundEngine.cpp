@@ -19,11 +19,11 @@ SoundEngine gSoundEngine;
 
 namespace {
 
-constexpr int kInstancesCounter = 32;
-constexpr int kZombiesCounter = 33;
-constexpr int kRoundTimeCounter = 34;
-constexpr int kTickCounter = 35;
-constexpr int kBytesDecodedCounter = 38;
+constexpr int kInstancesCounter = PROFILER_SOUNDINSTANCES;
+constexpr int kZombiesCounter = PROFILER_ZOMBIESOUNDINSTANCES;
+constexpr int kRoundTimeCounter = PROFILER_SOUNDROUNDTIME;
+constexpr int kTickCounter = PROFILER_SOUNDTICK;
+constexpr int kBytesDecodedCounter = PROFILER_SOUNDBYTESDECODED;
 constexpr int kProfilerMode = 2;
 constexpr uint32_t kMaxNameBytes = 1024;
 constexpr uint32_t kSoundsTypeMask = 1u << RESOURCE_SOUND;

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kDecodeTimeCounter = 36;
-constexpr int kUploadTimeCounter = 37;
+constexpr int kDecodeTimeCounter = PROFILER_SOUNDDECODETIME;
+constexpr int kUploadTimeCounter = PROFILER_SOUNDUPLOADTIME;
 constexpr int kProfilerMode = 2;
 constexpr int kMaxFileNameCharacters = 1023;
 

@@ -4,7 +4,7 @@
 // resume with the application, the master fade around deactivation, the
 // listener the game camera places). Engine/EngineSoundService implements it
 // on gSoundEngine and the sound entry table; a program that installs no sound
-// runs with the inert stand-in of its slot (Engine/EngineSubsystems.h).
+// runs with the inert stand-in of its slot (Engine/composition/EngineSubsystems.h).
 //
 // Application thread, except SetThreadPriority, Pause, Resume and Sync,
 // which the application thread's services also call from the main thread.

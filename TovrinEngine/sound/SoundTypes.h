@@ -5,6 +5,7 @@
 //
 // Sound thread only, except the constants.
 
+#include "core/base/GameConsole.h"
 #include "core/base/Time.h"
 
 #include <cstdint>
@@ -58,7 +59,7 @@ enum SoundEngineMessage : uint32_t {
 };
 
 // The console channel of the sound subsystem's lines.
-constexpr int kSoundLogChannel = 6;
+constexpr int kSoundLogChannel = CHANNEL_GAME;
 
 // A value moving from `from` to `to` over a duration along a curve:
 //   0 (and any other) linear, 1 sin(t*pi/2), 2 1 + sin(-(1 - t)*pi/2),

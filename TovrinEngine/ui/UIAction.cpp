@@ -35,7 +35,7 @@ UIAction::~UIAction()
 bool UIAction::OnAdd(UIElement& element)
 {
     if (element.GetRenderFlags() & UIFLAG_HIDDEN) {
-        gConsole.PrintWarningf(0, "Attempt to add UI action to an invisible element. Ignoring...");
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "Attempt to add UI action to an invisible element. Ignoring...");
         return false;
     }
     return true;
@@ -94,7 +94,7 @@ void UIAction::Add(UIElement& element, UIAction* action)
         return;
     }
     if (channel < 0 || channel >= kUIActionChannelCount) {
-        gConsole.PrintErrorf(0, "Action channel out of range [%d/%d]", channel, kUIActionChannelCount);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Action channel out of range [%d/%d]", channel, kUIActionChannelCount);
         delete action;
         return;
     }

@@ -60,7 +60,7 @@ void UIBlur::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& queue)
     UICommandReader in(queue);
     UIBlur* blur = in.Get<UIBlur*>();
     if (code != UICOMMAND_BLUR_SET_PARAMS) {
-        gConsole.PrintErrorf(0, "UIBlur: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIBlur: unknown command %u", code);
         return;
     }
     const float amount = in.Get<float>();

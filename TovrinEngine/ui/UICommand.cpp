@@ -29,7 +29,7 @@ UICommandWriter::UICommandWriter(RenderCommandHandler handler, UICommandExecutor
     : executor_(executor), code_(code), left_(argumentBytes)
 {
     if (argumentBytes > MaxArgumentBytes()) {
-        gConsole.PrintErrorf(0, "UIElement: command %u with %u bytes of arguments does not fit a render batch", code,
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: command %u with %u bytes of arguments does not fit a render batch", code,
                              argumentBytes);
         return;
     }
@@ -44,7 +44,7 @@ UICommandWriter::UICommandWriter(RenderCommandHandler handler, UICommandExecutor
     }
     CommandQueue& queue = ImmediateQueue();
     if (!queue.BeginWrite(1, kPointerBytes + argumentBytes)) {
-        gConsole.PrintErrorf(0, "UIElement: command %u could not be run", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: command %u could not be run", code);
         return;
     }
     queue.WriteValue(object);
@@ -57,7 +57,7 @@ void UICommandWriter::WriteBytes(const void* bytes, uint32_t size)
         return;
     if (size > left_) {
         // A bug of the poster: the stream's size was computed wrong.
-        gConsole.PrintErrorf(0, "UIElement: command %u writes %u bytes past its size", code_, size - left_);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: command %u writes %u bytes past its size", code_, size - left_);
         size = left_;
     }
     if (renderer_)

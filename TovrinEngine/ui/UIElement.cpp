@@ -186,7 +186,7 @@ void UIElement::AddChild(UIElement* child)
     if (!child)
         return;
     if (child == this || IsDescendantOf(child)) {
-        gConsole.PrintWarningf(0, "UIElement: %u cannot take its own ancestor %u as a child", id_, child->id_);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIElement: %u cannot take its own ancestor %u as a child", id_, child->id_);
         return;
     }
     if (child->parent_ != this) {
@@ -708,7 +708,7 @@ void UIElement::LinkRenderChild(UIElement* child)
         return;
     for (const UIElement* at = this; at; at = at->renderParent_) {
         if (at == child) {
-            gConsole.PrintWarningf(0, "UIElement: %u cannot draw its own ancestor %u as a child", id_, child->id_);
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "UIElement: %u cannot draw its own ancestor %u as a child", id_, child->id_);
             return;
         }
     }
@@ -959,7 +959,7 @@ void UIElement::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQ
         return;
     }
     default:
-        gConsole.PrintErrorf(0, "UIElement: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: unknown command %u", code);
         return;
     }
 }

@@ -523,7 +523,7 @@ void UIList::ExecuteCommand(TovrinRenderer* /*renderer*/, uint32_t code, Command
         list->TouchEnded(UISeconds());
         return;
     default:
-        gConsole.PrintErrorf(0, "UIList: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIList: unknown command %u", code);
         return;
     }
 }

@@ -115,7 +115,7 @@ void UIPicture::SetTexture(const char* name, int slot, uint32_t samplerFlags)
     resource->Load(RESOURCELOAD_WAIT);
     TextureResource* texture = static_cast<TextureResource*>(resource);
     if (!texture->IsLoaded() || !texture->GetTexture()) {
-        gConsole.PrintWarningf(0, "UIPicture: texture %s did not load", name);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIPicture: texture %s did not load", name);
         texture->Release();
         return;
     }
@@ -159,7 +159,7 @@ bool UIPicture::SetShader(const char* family, const char* options, int32_t chann
 {
     ReleaseShaderSources();
     if (!IsValidGatheringChannel(channel)) {
-        gConsole.PrintWarningf(0, "UIPicture: gathering channel %d of shader %s is not -1 to 3", channel,
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIPicture: gathering channel %d of shader %s is not -1 to 3", channel,
                                family ? family : "");
         return false;
     }
@@ -173,7 +173,7 @@ bool UIPicture::SetShader(const char* family, const char* options, int32_t chann
             vertex->Release();
         if (fragment)
             fragment->Release();
-        gConsole.PrintWarningf(0, "Unable to load shader %s with option string: %s", family ? family : "",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "Unable to load shader %s with option string: %s", family ? family : "",
                                options ? options : "");
         return false;
     }
@@ -196,7 +196,7 @@ void UIPicture::SetPixelShaderParam(const Vector& parameter)
 void UIPicture::SetRenderGatheringChannel(int32_t channel)
 {
     if (!IsValidGatheringChannel(channel)) {
-        gConsole.PrintWarningf(0, "UIPicture: gathering channel %d is not -1 to 3", channel);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIPicture: gathering channel %d is not -1 to 3", channel);
         return;
     }
     UICommand<&UIPicture::ExecuteCommand> command(UICOMMAND_PICTURE_SET_GATHERING_CHANNEL, this, 4);
@@ -336,7 +336,7 @@ void UIPicture::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQ
         return;
     }
     default:
-        gConsole.PrintErrorf(0, "UIPicture: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIPicture: unknown command %u", code);
         return;
     }
 }
@@ -365,7 +365,7 @@ void UIPictureAtlas::SetAtlasData(int32_t stream, int32_t first, int32_t count, 
 {
     const uint32_t width = StreamWidth(stream);
     if (width == 0) {
-        gConsole.PrintWarningf(0, "UIPictureAtlas: stream %d does not exist", stream);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIPictureAtlas: stream %d does not exist", stream);
         return;
     }
     // Fewer floats than one vertex's value: nothing to write.
@@ -373,7 +373,7 @@ void UIPictureAtlas::SetAtlasData(int32_t stream, int32_t first, int32_t count, 
     if (sourceCount == 0 || count == 0)
         return;
     if (first < 0 || count < 0 || first > kMaxVertices - count) {
-        gConsole.PrintWarningf(0, "UIPictureAtlas: vertices %d to %lld are outside 0 to %d", first, (long long)first + count - 1,
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIPictureAtlas: vertices %d to %lld are outside 0 to %d", first, (long long)first + count - 1,
                                kMaxVertices - 1);
         return;
     }
@@ -482,7 +482,7 @@ void UIPictureAtlas::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, Com
     const uint32_t width = StreamWidth(stream);
     if (!in.Ok() || width == 0 || sourceCount < 1 ||
         uint64_t(sourceCount) * width * 4 > UICommandWriter::MaxArgumentBytes()) {
-        gConsole.PrintErrorf(0, "UIPictureAtlas: a stream write of stream %d with %d values cannot be read", stream,
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIPictureAtlas: a stream write of stream %d with %d values cannot be read", stream,
                              sourceCount);
         return;
     }
@@ -555,7 +555,7 @@ void UIRoundedRect::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue&
     UICommandReader in(queue);
     UIRoundedRect* rect = in.Get<UIRoundedRect*>();
     if (code != UICOMMAND_ROUNDEDRECT_SET_RADIUS) {
-        gConsole.PrintErrorf(0, "UIRoundedRect: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIRoundedRect: unknown command %u", code);
         return;
     }
     const float radius = in.Get<float>();

@@ -127,7 +127,7 @@ UIElement* UIElement::CreateFromRecipe(const char* recipeName, const char* subre
     if (recipeTemplate)
         element = CreateFromRecipeObject(recipeTemplate->GetRootRecipe(), recipeTemplate, subrecipeName, true);
     if (!element)
-        gConsole.PrintErrorf(2, "Recipe [%s] or subrecipe [%s] not found!", recipeName ? recipeName : "",
+        gConsole.PrintErrorf(CHANNEL_DATA, "Recipe [%s] or subrecipe [%s] not found!", recipeName ? recipeName : "",
                              subrecipeName ? subrecipeName : "");
     return element;
 }

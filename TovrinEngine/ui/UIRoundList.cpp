@@ -22,7 +22,7 @@ void UIRoundList::BuildNumbers()
     const UIElementRecipe* entryRecipe = recipe ? recipe->FindRecipeByName(NameString(kEntryName)) : nullptr;
     const int64_t count = int64_t(rangeTo_) - int64_t(rangeFrom_) + 1;
     if (count > kMaxEntries) {
-        gConsole.PrintErrorf(0, "UIRoundList: the range %d to %d is longer than %lld entries", rangeFrom_, rangeTo_,
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIRoundList: the range %d to %d is longer than %lld entries", rangeFrom_, rangeTo_,
                              static_cast<long long>(kMaxEntries));
         return;
     }
@@ -58,6 +58,6 @@ void UIRoundList::BuildNumbers()
         lastIndex = lastIndex > 0 ? lastIndex - 1 : entries_.size() - 1;
         last_ = entries_[lastIndex];
         first_ = moved;
-        gConsole.Printf(SEVERITY_DEBUG, 0, "ThrowLastElementUp");
+        gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "ThrowLastElementUp");
     }
 }

@@ -699,7 +699,7 @@ void UIScreen::AddSelectionCandidate(const Vector corners[4], uint32_t elementId
     if (!collecting_)
         return;
     if (renderCandidateCount_ >= kMaxSelectionCandidates) {
-        gConsole.PrintErrorf(2, "Too many UI selection candidates. Certain clicks might be ignored!");
+        gConsole.PrintErrorf(CHANNEL_DATA, "Too many UI selection candidates. Certain clicks might be ignored!");
         return;
     }
     UISelectionCandidate& candidate = renderCandidates_[renderCandidateCount_++];
@@ -852,7 +852,7 @@ void UIScreen::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQu
             screen->ExecuteDraw(*renderer);
         return;
     default:
-        gConsole.PrintErrorf(0, "UIScreen: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIScreen: unknown command %u", code);
         return;
     }
 }

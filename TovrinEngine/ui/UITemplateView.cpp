@@ -185,7 +185,7 @@ void UITemplateView::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue
         return;
     }
     default:
-        gConsole.PrintErrorf(0, "UITemplateView: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UITemplateView: unknown command %u", code);
         return;
     }
 }

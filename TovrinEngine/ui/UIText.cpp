@@ -39,7 +39,7 @@ void UIText::PostText(const char* text)
     size_t length = text ? std::strlen(text) : 0;
     const uint32_t limit = MaxCharactersPerCommand();
     if (length > limit) {
-        gConsole.PrintWarningf(0, "UIText: a text of %u characters is cut to %u", uint32_t(length), limit);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIText: a text of %u characters is cut to %u", uint32_t(length), limit);
         length = limit;
     }
     PostNarrowText<&UIText::ExecuteCommand>(UICOMMAND_TEXT_SET_NARROW, this, text ? text : "", uint32_t(length));
@@ -50,7 +50,7 @@ void UIText::PostTextUnicharPtr(const char16_t* text)
     size_t length = UIWideLength(text);
     const uint32_t limit = MaxCharactersPerCommand();
     if (length > limit) {
-        gConsole.PrintWarningf(0, "UIText: a text of %u characters is cut to %u", uint32_t(length), limit);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIText: a text of %u characters is cut to %u", uint32_t(length), limit);
         length = limit;
     }
     PostWideText<&UIText::ExecuteCommand>(UICOMMAND_TEXT_SET_WIDE, this, text ? text : u"", uint32_t(length));
@@ -199,7 +199,7 @@ void UIText::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& queue)
         return;
     }
     default:
-        gConsole.PrintErrorf(0, "UIText: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIText: unknown command %u", code);
         return;
     }
 }

@@ -201,7 +201,7 @@ void UITextBase::SetFont(const char* name, int32_t size, bool scaleWithScreen, i
         for (; name[n] && n < sizeof(lower) - 1; ++n)
             lower[n] = (name[n] >= 'A' && name[n] <= 'Z') ? char(name[n] + 32) : name[n];
         if (name[n])
-            gConsole.PrintWarningf(0, "UITextBase: font name %.32s... is cut to %u characters", name,
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "UITextBase: font name %.32s... is cut to %u characters", name,
                                    uint32_t(sizeof(lower) - 1));
     }
     lower[n] = 0;
@@ -275,7 +275,7 @@ void UITextBase::BuildFont()
         std::snprintf(resourceName, sizeof(resourceName), "%s~%03d", name, size);
 
     if (!gResourceManager.IsStarted()) {
-        gConsole.PrintWarningf(0, "UITextBase: no resource manager to load font %s", resourceName);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UITextBase: no resource manager to load font %s", resourceName);
         return;
     }
     Resource* resource = gResourceManager.GetResource(RESOURCE_FONT, resourceName);
@@ -283,7 +283,7 @@ void UITextBase::BuildFont()
         return;
     resource->Load(RESOURCELOAD_WAIT);
     if (!resource->IsLoaded()) {
-        gConsole.PrintWarningf(0, "UITextBase: font %s did not load", resourceName);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UITextBase: font %s did not load", resourceName);
         resource->Release();
         return;
     }
@@ -458,7 +458,7 @@ void UITextBase::RefreshAllTexts()
         const char* id = text->localizationId_.c_str();
         const char16_t* found = gStringManager ? gStringManager->GetString(id, LANGUAGE_NONE, nullptr, true) : nullptr;
         if (!found) {
-            gConsole.PrintErrorf(0, "No localized text %s!", id);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "No localized text %s!", id);
             continue;
         }
         text->PostTextUnicharPtr(found);
@@ -741,7 +741,7 @@ void UITextBase::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& qu
         return;
     }
     default:
-        gConsole.PrintErrorf(0, "UITextBase: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UITextBase: unknown command %u", code);
         return;
     }
 }

@@ -319,7 +319,7 @@ void UITextBox::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& que
             box->SetReveal(0.0f, 1.0f);
         return;
     default:
-        gConsole.PrintErrorf(0, "UITextBox: unknown command %u", code);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UITextBox: unknown command %u", code);
         return;
     }
 }

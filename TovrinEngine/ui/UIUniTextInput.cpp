@@ -257,19 +257,19 @@ void UIUniTextInput::HideCursor()
 
 bool UIUniTextInput::OnMouseDown()
 {
-    gConsole.Printf(SEVERITY_PRINT, 9, "Mouse down %u", GetId());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_LEVEL, "Mouse down %u", GetId());
     return true;
 }
 
 bool UIUniTextInput::OnMouseUp()
 {
-    gConsole.Printf(SEVERITY_PRINT, 9, "Mouse up %u", GetId());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_LEVEL, "Mouse up %u", GetId());
     return true;
 }
 
 bool UIUniTextInput::OnMouseClick()
 {
-    gConsole.Printf(SEVERITY_PRINT, 9, "Mouse click %u", GetId());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_LEVEL, "Mouse click %u", GetId());
     return true;
 }
 

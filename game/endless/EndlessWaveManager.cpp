@@ -16,7 +16,7 @@
 #include "game/profile/MissionResults.h"
 #include "game/profile/iPhoneGamerProfile.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/base/GameConsole.h"
 #include "core/math/RandomGenerator.h"
 #include "scene/Entity.h"
@@ -243,7 +243,7 @@ void EndlessWaveManager::InitFromScene()
     }
     for (Entity* entity : placed)
         gEntityManager.DestroyEntity(entity);
-    gConsole.Printf(SEVERITY_PRINT, 6, "EndlessWaveManager: %d tower placements, %d spawn areas, %d triggers",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "EndlessWaveManager: %d tower placements, %d spawn areas, %d triggers",
                     int(placements_.size()), int(areas_.size()), int(triggers_.size()));
 }
 
@@ -293,7 +293,7 @@ void EndlessWaveManager::Start()
     currentAreaName_ = NameString();
     gSequenceSystem.StopAllSequences(false, false, nullptr);
     const Sequence* start = gSequenceSystem.StartSequence("Start", true, false);
-    gConsole.Printf(SEVERITY_PRINT, 6, "StartSequenceCall: %d", start ? 1 : 0);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "StartSequenceCall: %d", start ? 1 : 0);
     announcedGenerators_ = 4;
     for (const auto& area : areas_)
         area->HideCore();
@@ -402,7 +402,7 @@ void EndlessWaveManager::Update()
         if (squadGone || gGameSession->GetLevelTimeLeft() <= 0.0f) {
             gGameSession->SetLevelFinished(true, 0);
             gBattleEventLog.Record("endless lost wave=%u", waveCounter_);
-            gConsole.Printf(SEVERITY_PRINT, 6, "EndlessWaveManager: wave %u lost", waveCounter_);
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "EndlessWaveManager: wave %u lost", waveCounter_);
             if (host)
                 host->StartBattleSequence("Lost");
         }
@@ -414,7 +414,7 @@ void EndlessWaveManager::Update()
     if (waveCounter_ >= waves) {
         gGameSession->SetLevelFinished(true, 1);
         gBattleEventLog.Record("endless won waves=%u", waveCounter_);
-        gConsole.Printf(SEVERITY_PRINT, 6, "EndlessWaveManager: the arena is won after %u waves", waveCounter_);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "EndlessWaveManager: the arena is won after %u waves", waveCounter_);
         if (host)
             host->StartBattleSequence("Win");
         return;
@@ -432,7 +432,7 @@ void EndlessWaveManager::WinWave()
     // A wave that began without fighting towers has no ruthlessness to count.
     if (towersAtStart_ > 0) {
         const float ruthlessness = 1.0f - float(now) / float(towersAtStart_);
-        gConsole.Printf(SEVERITY_INFO, 0, "Wave %u: towers at start %d, now %d, ruthlessness %f", waveCounter_,
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Wave %u: towers at start %d, now %d, ruthlessness %f", waveCounter_,
                         towersAtStart_, now, double(ruthlessness));
         weightedSum_ += ruthlessness * float(spawnedCount_);
         weightSum_ += float(spawnedCount_);
@@ -441,7 +441,7 @@ void EndlessWaveManager::WinWave()
     }
     const float weighted = weightSum_ > 0.0f ? weightedSum_ / weightSum_ : 0.0f;
     const float unweighted = wavesCounted_ > 0.0f ? unweightedSum_ / wavesCounted_ : 0.0f;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Ruthlessness factor so far - weighted: %f, unweighted: %f, total: %f",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Ruthlessness factor so far - weighted: %f, unweighted: %f, total: %f",
                     double(weighted), double(unweighted), double(GetRuthlessnessFactor()));
     currentArea_ = nullptr;
     gSequenceSystem.StopAllSequences(false, false, nullptr);

@@ -223,7 +223,7 @@ void VKTPathRendererRenderObject::Draw(const Matrix& matrix, const void*, uint32
     program_->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, pixelParams, 2);
     renderer->DrawIndexedPrimitives(GL_TRIANGLES, 0, 0, 4 * segments, 0, 2 * segments);
     if (drawCount_++ == 0)
-        gConsole.Printf(SEVERITY_PRINT, 0, "VKTPathRendererEntity: a route ribbon of %u segments, %.1f long, is drawn",
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "VKTPathRendererEntity: a route ribbon of %u segments, %.1f long, is drawn",
                         segments, double(ribbon_.totalLength));
 
     for (const auto& attribute : attributes)

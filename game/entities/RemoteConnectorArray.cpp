@@ -43,7 +43,7 @@ const VKTRemoteConnectorArrayEntity::Switch* VKTRemoteConnectorArrayEntity::Find
 {
     if (entry < kEntryCount)
         return &entries_[entry];
-    gConsole.PrintErrorf(4, "VKTRemoteConnectorArrayEntity: %s: no entry %u (0-%u)", operation, entry,
+    gConsole.PrintErrorf(CHANNEL_SCRIPT, "VKTRemoteConnectorArrayEntity: %s: no entry %u (0-%u)", operation, entry,
                          kEntryCount - 1);
     return nullptr;
 }

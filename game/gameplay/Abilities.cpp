@@ -41,7 +41,7 @@ Abilities::~Abilities()
 Ability* Abilities::Place(int kind, const Vector& position, bool consume, GameEntity* source)
 {
     if (!ValidKind(kind)) {
-        gConsole.PrintWarningf(3, "PlaceAbility: there is no ability of kind %d", kind);
+        gConsole.PrintWarningf(CHANNEL_ASSETS, "PlaceAbility: there is no ability of kind %d", kind);
         return nullptr;
     }
     const char* name = kAbilityKindNames[kind];
@@ -64,7 +64,7 @@ Ability* Abilities::Place(int kind, const Vector& position, bool consume, GameEn
                 return nullptr;
             }
         } else {
-            gConsole.PrintWarningf(3, "PlaceAbility: placing ability is blocked, but marker name '%s' was not found. "
+            gConsole.PrintWarningf(CHANNEL_ASSETS, "PlaceAbility: placing ability is blocked, but marker name '%s' was not found. "
                                       "Ignoring...",
                                    markerName.c_str());
         }
@@ -147,24 +147,24 @@ bool Abilities::RestoreState(FileReader& in)
     uint32_t count = 0;
     // An ability's record takes at least its kind, position and fixed fields.
     if (!ReadCheckpointCount(in, 4 + 16 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4, count)) {
-        gConsole.PrintErrorf(4, "Abilities: the checkpoint's ability count is damaged");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Abilities: the checkpoint's ability count is damaged");
         return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t kind = 0;
         Vector position;
         if (!in.ReadValue(kind) || !in.ReadValue(position)) {
-            gConsole.PrintErrorf(4, "Abilities: the checkpoint is cut short");
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Abilities: the checkpoint is cut short");
             return false;
         }
         if (!ValidKind(int(kind))) {
-            gConsole.PrintErrorf(4, "Abilities: the checkpoint names no ability kind (%u)", kind);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Abilities: the checkpoint names no ability kind (%u)", kind);
             return false;
         }
         auto* ability = new Ability(int(kind), position);
         if (!ability->RestoreState(in)) {
             delete ability;
-            gConsole.PrintErrorf(4, "Abilities: the record of a %s is cut or damaged", kAbilityKindNames[kind]);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Abilities: the record of a %s is cut or damaged", kAbilityKindNames[kind]);
             return false;
         }
         list_.Add(ability);

@@ -16,8 +16,8 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
 
-#include "Engine/Game.h"
-#include "Engine/GameDelegate.h"
+#include "Engine/loop/Game.h"
+#include "Engine/loop/GameDelegate.h"
 #include "core/base/GameConsole.h"
 #include "core/math/BoundingBox4.h"
 #include "core/reflection/PropertyTemplates.h"

@@ -209,12 +209,12 @@ SFXEntity* Ability::CreateArtilleryEffect(const char* templateName, const Vector
     Matrix location = Matrix::ONE;
     location.v[3] = Vector(at.x, at.y, at.z, 1.0f);
     if (!BattleEffects::TemplateExists(templateName)) {
-        gConsole.PrintErrorf(4, "Couldnt find create: %s", templateName);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Couldnt find create: %s", templateName);
         return nullptr;
     }
     SFXEntity* effect = BattleEffects::CreateEffect(templateName, nullptr, location);
     if (!effect)
-        gConsole.PrintErrorf(4, "Entity: %s is not SFX!", templateName);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Entity: %s is not SFX!", templateName);
     return effect;
 }
 

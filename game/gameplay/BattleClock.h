@@ -6,7 +6,7 @@
 // current logic step on each. Times are 64-bit tick counts; seconds are
 // ticks / ticks per second. Application thread.
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/base/Time.h"
 
 #include <cstdint>

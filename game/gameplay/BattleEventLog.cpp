@@ -42,7 +42,7 @@ bool BattleEventLog::OpenFile(const char* path, std::string* reason)
     if (!file_) {
         if (fd >= 0)
             close(fd);
-        gConsole.PrintErrorf(0, "BattleEventLog: cannot write %s: %s", path ? path : "(no file)", why.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "BattleEventLog: cannot write %s: %s", path ? path : "(no file)", why.c_str());
         if (reason)
             *reason = why;
         return false;

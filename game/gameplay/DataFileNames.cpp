@@ -49,7 +49,7 @@ const char* GetMainMenuSceneName()
 
 const char* GetLevelListBinName(bool inData)
 {
-    gConsole.Printf(SEVERITY_DEBUG, 0, "GetLevelListBinName: [%s]", Name(NAME_LEVEL_LIST_BIN).c_str());
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "GetLevelListBinName: [%s]", Name(NAME_LEVEL_LIST_BIN).c_str());
     return Name(inData ? NAME_LEVEL_LIST_BIN_DATA : NAME_LEVEL_LIST_BIN).c_str();
 }
 

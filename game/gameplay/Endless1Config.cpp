@@ -171,7 +171,7 @@ bool Endless1Config::LoadFromFile(const char* name, const char* extension, const
     if (!loaded.RTTIPropertiesBase::LoadFromFile(name, extension, directory, flags))
         return false;
     if (!loaded.HasPlayableStart()) {
-        gConsole.PrintErrorf(2, "Endless1Config: %s starts at wave %u of %d waves: refused", name ? name : "",
+        gConsole.PrintErrorf(CHANNEL_DATA, "Endless1Config: %s starts at wave %u of %d waves: refused", name ? name : "",
                              loaded.basicInfo_.initialWave, loaded.waves_.Count());
         return false;
     }

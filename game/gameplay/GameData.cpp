@@ -54,7 +54,7 @@ void Destroy(T*& singleton)
 // A required file that cannot be used keeps every level from starting.
 void RefuseLevels(const char* path, const char* problem)
 {
-    gConsole.PrintErrorf(0, "InitGameData: %s %s; no level can start", path, problem);
+    gConsole.PrintErrorf(CHANNEL_ENGINE, "InitGameData: %s %s; no level can start", path, problem);
     if (!gMissingGameData)
         gMissingGameData = path;
 }
@@ -69,11 +69,11 @@ void LoadSoundTable()
 {
     gSoundEntriesContainer.RemoveAllSoundEntries();
     if (!gSoundEntriesContainer.LoadTable()) {
-        gConsole.PrintWarningf(0, "InitGameData: %s is missing or unreadable; no sound entry plays",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "InitGameData: %s is missing or unreadable; no sound entry plays",
                                SoundEntriesContainer::kTableFile);
         return;
     }
-    gConsole.Printf(SEVERITY_INFO, 0, "InitGameData: %s loaded (%d sound entries)", SoundEntriesContainer::kTableFile,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d sound entries)", SoundEntriesContainer::kTableFile,
                     gSoundEntriesContainer.GetEntryCount());
 }
 
@@ -83,7 +83,7 @@ void LoadUnitsConfig()
         return RefuseLevels(kUnitsConfigPath, "is missing or unreadable");
     if (gUnitsConfig->GetEntries().Count() == 0)
         return RefuseLevels(kUnitsConfigPath, "holds no unit entries");
-    gConsole.Printf(SEVERITY_INFO, 0, "InitGameData: %s loaded (%d unit entries, %d abilities)", kUnitsConfigPath,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d unit entries, %d abilities)", kUnitsConfigPath,
                     gUnitsConfig->GetEntries().Count(), gUnitsConfig->GetAbilityEntryCount());
 }
 
@@ -93,7 +93,7 @@ void LoadTowersConfig()
         return RefuseLevels(kTowersConfigPath, "is missing or unreadable");
     if (gTowersConfig->GetEntries().Count() == 0)
         return RefuseLevels(kTowersConfigPath, "holds no tower entries");
-    gConsole.Printf(SEVERITY_INFO, 0, "InitGameData: %s loaded (%d tower entries)", kTowersConfigPath,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d tower entries)", kTowersConfigPath,
                     gTowersConfig->GetEntries().Count());
 }
 
@@ -103,7 +103,7 @@ void LoadDamageConfig()
         return RefuseLevels(kDamageConfigPath, "is missing or unreadable");
     if (gDamageConfig->GetTowerRows().Count() == 0 || gDamageConfig->GetUnitRows().Count() == 0)
         return RefuseLevels(kDamageConfigPath, "holds no damage rows");
-    gConsole.Printf(SEVERITY_INFO, 0, "InitGameData: %s loaded (%d tower rows, %d unit rows, %d combo levels)",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d tower rows, %d unit rows, %d combo levels)",
                     kDamageConfigPath, gDamageConfig->GetTowerRows().Count(), gDamageConfig->GetUnitRows().Count(),
                     gDamageConfig->GetComboLevels().Count());
 }
@@ -112,25 +112,25 @@ void LoadLevelsList()
 {
     const char* path = GetLevelListBinName(true);
     if (!path[0]) {
-        gConsole.PrintWarningf(0, "InitGameData: the level list's name is not set; the level list is empty");
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "InitGameData: the level list's name is not set; the level list is empty");
         return;
     }
     if (!Load(*gLevelsList, path)) {
-        gConsole.PrintWarningf(0, "InitGameData: %s is missing or unreadable; the level list is empty", path);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "InitGameData: %s is missing or unreadable; the level list is empty", path);
         return;
     }
-    gConsole.Printf(SEVERITY_INFO, 0, "InitGameData: %s loaded (%u level chains, %d endless levels)", path,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%u level chains, %d endless levels)", path,
                     gLevelsList->GetChainCount(), gLevelsList->GetEndlessLevels().Count());
 }
 
 void LoadSpeechConfig()
 {
     if (!Load(*gSpeechConfig, kSpeechConfigPath)) {
-        gConsole.PrintWarningf(0, "InitGameData: %s is missing or unreadable; the squad says nothing",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "InitGameData: %s is missing or unreadable; the squad says nothing",
                                kSpeechConfigPath);
         return;
     }
-    gConsole.Printf(SEVERITY_INFO, 0, "InitGameData: %s loaded (%d lines, %d voice definitions)", kSpeechConfigPath,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d lines, %d voice definitions)", kSpeechConfigPath,
                     gSpeechConfig->GetSpeeches().Count(), gSpeechConfig->GetDefinitions().Count());
 }
 
@@ -197,26 +197,26 @@ const char* GetMissingGameData()
 bool LoadEndlessConfig(const char* sceneName)
 {
     if (!sceneName || !sceneName[0]) {
-        gConsole.PrintErrorf(0, "LoadEndlessConfig: no scene name");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LoadEndlessConfig: no scene name");
         return false;
     }
     char path[512];
     const int length = std::snprintf(path, sizeof(path), kEndlessConfigPathFormat, sceneName);
     if (length < 0 || size_t(length) >= sizeof(path)) {
-        gConsole.PrintErrorf(0, "LoadEndlessConfig: scene name %.64s... is too long", sceneName);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LoadEndlessConfig: scene name %.64s... is too long", sceneName);
         return false;
     }
     delete gEndless1Config;
     gEndless1Config = new Endless1Config();
     if (!gEndless1Config->LoadFromFile(path, nullptr, nullptr, 0)) {
-        gConsole.PrintErrorf(0, "LoadEndlessConfig: %s is missing or damaged", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LoadEndlessConfig: %s is missing or damaged", path);
         return false;
     }
     if (gEndless1Config->GetWaves().Count() == 0) {
-        gConsole.PrintErrorf(0, "LoadEndlessConfig: %s holds no waves", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LoadEndlessConfig: %s holds no waves", path);
         return false;
     }
-    gConsole.Printf(SEVERITY_INFO, 0, "LoadEndlessConfig: %s loaded (%d waves, %d spawn chain nodes)", path,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LoadEndlessConfig: %s loaded (%d waves, %d spawn chain nodes)", path,
                     gEndless1Config->GetWaves().Count(), gEndless1Config->GetSpawnQue().que.Count());
     return true;
 }

@@ -90,7 +90,7 @@ void GameEntity::TraceDamage(const GameEntity* attacker, const GameEntity* targe
         return;
     const Entity* own = attacker->GetEntity();
     const Entity* theirs = target->GetEntity();
-    gConsole.Printf(SEVERITY_DEBUG, 0, "Self: %s Target: %s TargetHP: %f/%f SelfHp: %f/%f MyDamage:%f Time:%f",
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "Self: %s Target: %s TargetHP: %f/%f SelfHp: %f/%f MyDamage:%f Time:%f",
                     own ? own->GetTemplateName() : "", theirs ? theirs->GetTemplateName() : "",
                     double(target->GetHP()), double(target->GetMaxHP()), double(attacker->GetHP()),
                     double(attacker->GetMaxHP()), double(amount),

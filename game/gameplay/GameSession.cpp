@@ -119,11 +119,11 @@ bool GameSession::LoadLevelData(const char* sceneName, bool endless)
 {
     const char* scene = sceneName ? sceneName : "";
     if (const char* missing = GetMissingGameData()) {
-        gConsole.PrintErrorf(0, "GameSession: level %s cannot start: %s could not be read", scene, missing);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameSession: level %s cannot start: %s could not be read", scene, missing);
         return false;
     }
     if (endless && !LoadEndlessConfig(scene)) {
-        gConsole.PrintErrorf(0, "GameSession: endless level %s cannot start without its endless configuration",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameSession: endless level %s cannot start without its endless configuration",
                              scene);
         return false;
     }
@@ -154,7 +154,7 @@ bool GameSession::DeserializeFromBuffer(BinaryReader& reader, uint32_t flags)
     if (!GetClassDescriptor()->ReadProperties(reader, ToReflectedObject(this), flags))
         return false;
     if (difficulty_ >= DIFFICULTY_COUNT) {
-        gConsole.PrintWarningf(4, "GameSession: saved difficulty %u is not 0-2; the game goes on at normal",
+        gConsole.PrintWarningf(CHANNEL_SCRIPT, "GameSession: saved difficulty %u is not 0-2; the game goes on at normal",
                                difficulty_);
         difficulty_ = DIFFICULTY_NORMAL;
     }
@@ -466,12 +466,12 @@ void GameSession::EvaluateDistinctions()
         ruthlessness = mission_->GetRuthlessness();
         record = gLevelsList ? gLevelsList->GetLevelAt(currentLevelChain_, GetCurrentLevelNumber()) : nullptr;
         if (!record)
-            gConsole.PrintErrorf(4, "No distinction config found for level: %u", GetCurrentLevelNumber());
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "No distinction config found for level: %u", GetCurrentLevelNumber());
     } else if (waveManager_) {
         ruthlessness = waveManager_->GetRuthlessnessFactor();
         record = gLevelsList ? gLevelsList->GetEndlessLevel(currentEndlessNumber_) : nullptr;
         if (!record)
-            gConsole.PrintErrorf(4, "No distinction config found for endless level: %u", currentEndlessNumber_);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "No distinction config found for endless level: %u", currentEndlessNumber_);
     }
     const BattleSquad* squad = GetBattleSquad();
     const uint32_t squadValue = squad ? squad->GetInvestedResources() : 0;
@@ -479,7 +479,7 @@ void GameSession::EvaluateDistinctions()
     const float total = kept + float(resourcesLost_);
     // Nothing invested, nothing left and nothing lost: no efficiency to speak of.
     efficiency_ = total > 0.0f ? kept / total : 0.0f;
-    gConsole.Printf(SEVERITY_INFO, 0, "Efficiency factor: %f, squad value: %d, resources: %d, lost resources: %d",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Efficiency factor: %f, squad value: %d, resources: %d, lost resources: %d",
                     double(efficiency_), int(squadValue), int(resources_), int(resourcesLost_));
     if (!record)
         return;
@@ -580,7 +580,7 @@ void GameSession::SetCheckpointDescriptionsVisible(bool visible)
     const bool hasString =
         gStringManager && gStringManager->GetString(kCheckpointStringId, 0, nullptr, false) != nullptr;
     if (!hasString) {
-        gConsole.PrintErrorf(4, "Checkpoint descriptions won't be shown, because string \"%s\" does not exist!",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Checkpoint descriptions won't be shown, because string \"%s\" does not exist!",
                              kCheckpointStringId);
         return;
     }

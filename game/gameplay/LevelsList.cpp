@@ -90,7 +90,7 @@ void LevelsList::AddLevelFailure(uint32_t chain, uint32_t levelNumber)
     if (gLevelFailureCounted)
         return;
     if (chain >= uint32_t(levelChains_.Count())) {
-        gConsole.PrintWarningf(4, "AddLevelFailure: chain number (%u) is not valid.", chain);
+        gConsole.PrintWarningf(CHANNEL_SCRIPT, "AddLevelFailure: chain number (%u) is not valid.", chain);
         return;
     }
     for (LevelInfo& level : levelChains_[int(chain)].levels) {
@@ -100,7 +100,7 @@ void LevelsList::AddLevelFailure(uint32_t chain, uint32_t levelNumber)
         gLevelFailureCounted = true;
         return;
     }
-    gConsole.PrintWarningf(4, "AddLevelFailure: level number (%u) is not valid.", levelNumber);
+    gConsole.PrintWarningf(CHANNEL_SCRIPT, "AddLevelFailure: level number (%u) is not valid.", levelNumber);
 }
 
 void LevelsList::ClearLevelFailureFlag()

@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kTargetMarkerTemplate = "iPHONE/GAMEPLAY/VISUAL_MARKERS/TargetMarker_02_Game_Quiet";
 constexpr const char* kEmergenceEffect = "iPHONE/EFEKTY/Emergence_Tower";
-constexpr int kLogChannel = 0;
+constexpr int kLogChannel = CHANNEL_ENGINE;
 constexpr float kBarricadeReach2 = 14.0f;
 constexpr float kEmergeGrowth = 0.6f;    // scale per second
 constexpr float kEmergeRiseSpeed = 40.0f;  // units per second
@@ -116,7 +116,7 @@ bool Tower::InitForType(int type, bool keepHP, const NameString* shaderPreset)
     if (!created || !EntityTypeHierarchy::IsKindOf(created->GetType(), ENTITY_MESH)) {
         if (created)
             created->DeleteMe();
-        gConsole.PrintErrorf(4, "Cannot create tower of type %d, template: %s", type, entry.templeteName.c_str());
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot create tower of type %d, template: %s", type, entry.templeteName.c_str());
         return false;
     }
     auto* mesh = static_cast<MeshEntity*>(created);
@@ -180,7 +180,7 @@ bool Tower::InitForType(int type, bool keepHP, const NameString* shaderPreset)
         } else {
             if (blob)
                 blob->DeleteMe();
-            gConsole.PrintErrorf(4, "Blob Mesh for Vacuum Tower is Missing!");
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Blob Mesh for Vacuum Tower is Missing!");
         }
         if (BattleEffects::TemplateExists(vacuum.rangeMeshPath.c_str()))
             if (Entity* rangeMesh = gEntityManager.CreateEntityInGame(vacuum.rangeMeshPath.c_str(), mesh))
@@ -264,7 +264,7 @@ void Tower::ShowDropMarker()
         return;
     const char* name = Endless1Config::GetDropMarkerTemplate(dropType_);
     if (!name) {
-        gConsole.PrintErrorf(4, "Game specific: drop sfx to display in tactical not found for ability %u", dropType_);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Game specific: drop sfx to display in tactical not found for ability %u", dropType_);
         return;
     }
     SFXEntity* marker = BattleEffects::CreateEffect(name);
@@ -370,7 +370,7 @@ void Tower::StopFiringEffects()
 {
     if (loopSound_) {
         if (IsFlameType(int(type_)) && flameSoundGuard_ < localClock_) {
-            gConsole.Printf(0, kLogChannel, "Flamer sound - stop");
+            gConsole.Printf(SEVERITY_DEBUG, kLogChannel, "Flamer sound - stop");
             BattleEffects::PlaySound(EntryOf(int(type_)).shotStopSoundEntryName, entity_.Get(), 0, 0.5f);
             flameSoundGuard_ = localClock_ + BattleClock::Ticks(1.4);
         }

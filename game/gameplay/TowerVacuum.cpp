@@ -308,6 +308,6 @@ void Tower::UpdateVacuumDischarge()
         hitEffect_.Set(wave);
         wave->SetSpeedMultiplier(v.towersVitalizeTime > 0.0f ? 1.0f / v.towersVitalizeTime : 1.0f);
     } else if (BattleEffects::TemplateExists(v.waveTemplate.c_str())) {
-        gConsole.PrintErrorf(9, "Failed while creting Wave SFX!!");
+        gConsole.PrintErrorf(CHANNEL_LEVEL, "Failed while creting Wave SFX!!");
     }
 }

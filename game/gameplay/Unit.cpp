@@ -150,7 +150,7 @@ bool Unit::Init(int kind, bool restoring)
     if (!created || !EntityTypeHierarchy::IsKindOf(created->GetType(), ENTITY_MESH)) {
         if (created)
             created->DeleteMe();
-        gConsole.PrintErrorf(4, "Cannot create unit of kind %d, template: %s", kind, entry.templeteName.c_str());
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot create unit of kind %d, template: %s", kind, entry.templeteName.c_str());
         return false;
     }
     auto* mesh = static_cast<MeshEntity*>(created);
@@ -644,7 +644,7 @@ void Unit::UpdateDrop()
         if (SFXEntity* blast = BattleEffects::CreateEffect(kDropBlastEffect, nullptr, location))
             blast->BreakLoop(nullptr);
         else if (BattleEffects::TemplateExists(kDropBlastEffect))
-            gConsole.PrintErrorf(4, "Unit Drop Boom Sfx Error!");
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unit Drop Boom Sfx Error!");
     }
     if (now > landingTime_) {
         state_ = UNITSTATE_IDLE;
@@ -664,7 +664,7 @@ bool Unit::UpgradeUnit(uint32_t level, uint32_t supplyChoice)
 {
     const UnitsConfigEntryParams& entry = EntryOf(type_);
     if (uint32_t(entry.upgrades.Count()) < level) {
-        gConsole.PrintWarningf(4, "UpgradeUnit: requested upgrade level (%u) is not defined for selected unit type (%u).",
+        gConsole.PrintWarningf(CHANNEL_SCRIPT, "UpgradeUnit: requested upgrade level (%u) is not defined for selected unit type (%u).",
                                level, type_);
         return false;
     }

@@ -402,13 +402,13 @@ int UnitFactory::AddObjectiveMarker(const char* entityName)
     for (int i = 0; i < objectiveMarkers_.Count(); ++i) {
         const Entity* marker = objectiveMarkers_[i].Get();
         if (marker && entityName && marker->GetName() && std::strcmp(marker->GetName(), entityName) == 0) {
-            gConsole.PrintWarningf(4, "Objective marker for entity %s is already added.", entityName);
+            gConsole.PrintWarningf(CHANNEL_SCRIPT, "Objective marker for entity %s is already added.", entityName);
             return i;
         }
     }
     Entity* entity = gEntityManager.FindEntityByName(entityName);
     if (!entity) {
-        gConsole.PrintWarningf(4, "Entity not found: %s", entityName ? entityName : "");
+        gConsole.PrintWarningf(CHANNEL_SCRIPT, "Entity not found: %s", entityName ? entityName : "");
         return -1;
     }
     if (!BattleEffects::TemplateExists(kObjectiveMarkerTemplate))

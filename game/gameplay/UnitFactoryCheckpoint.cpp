@@ -40,7 +40,7 @@ constexpr uint32_t kMinDecoyBytes = 4 + 4;
 
 bool Fail(const char* what)
 {
-    gConsole.PrintErrorf(4, "UnitFactory: the checkpoint cannot be restored: %s", what);
+    gConsole.PrintErrorf(CHANNEL_SCRIPT, "UnitFactory: the checkpoint cannot be restored: %s", what);
     return false;
 }
 

@@ -398,7 +398,7 @@ bool Unit::RestoreState(FileReader& in)
         return true;
     int32_t index = -1;
     if (!in.ReadValue(index)) {
-        gConsole.PrintErrorf(4, "Unit: the checkpoint of %s is cut short", GetLogName());
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unit: the checkpoint of %s is cut short", GetLogName());
         return false;
     }
     Drop* drop = gUnitFactory ? gUnitFactory->GetDrop(index) : nullptr;
@@ -410,11 +410,11 @@ bool Unit::RestoreState(FileReader& in)
         return true;
     uint32_t kind = ABILITY_NONE;
     if (!in.ReadValue(kind)) {
-        gConsole.PrintErrorf(4, "Unit: the checkpoint of %s is cut short", GetLogName());
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unit: the checkpoint of %s is cut short", GetLogName());
         return false;
     }
     if (kind != ABILITY_NONE && SupplyKindOf(kind) == SUPPLY_KIND_COUNT) {
-        gConsole.PrintErrorf(4, "Unit: the checkpoint of %s names no supply kind (%u)", GetLogName(), kind);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unit: the checkpoint of %s names no supply kind (%u)", GetLogName(), kind);
         return false;
     }
     spawnAbilityType_ = kind;

@@ -3,9 +3,9 @@
 #include "game/hud/HealthBars.h"
 #include "game/hud/MainScreen.h"
 
-#include "Engine/Game.h"
-#include "Engine/GameDelegate.h"
-#include "Engine/GameTimer.h"
+#include "Engine/loop/Game.h"
+#include "Engine/loop/GameDelegate.h"
+#include "Engine/loop/GameTimer.h"
 #include "core/files/FileReader.h"
 #include "ui/UIPicture.h"
 #include "ui/UIText.h"

@@ -20,9 +20,9 @@
 #include "game/gameplay/GameplayTypes.h"
 #include "game/gameplay/UnitsConfig.h"
 
-#include "Engine/CameraServices.h"
-#include "Engine/Game.h"
-#include "Engine/GameTimer.h"
+#include "Engine/composition/CameraServices.h"
+#include "Engine/loop/Game.h"
+#include "Engine/loop/GameTimer.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileReader.h"
 #include "render/effects/Postprocess.h"
@@ -327,7 +327,7 @@ HUDElement* MainScreen::GetHUDSetMember(int index) const
 bool MainScreen::VoteHUDSetMember(int index, bool visible, HUDRequesterBlock& block, bool immediate)
 {
     if (index < 0 || index >= HUDSET_COUNT) {
-        gConsole.PrintErrorf(4, "MainScreen: no HUD member %d to show or hide (0-%d)", index, HUDSET_COUNT - 1);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "MainScreen: no HUD member %d to show or hide (0-%d)", index, HUDSET_COUNT - 1);
         return false;
     }
     if (HUDElement* member = GetHUDSetMember(index)) {
@@ -673,7 +673,7 @@ AbilityButton* CheckedButton(AbilityButtonColumn* column, int index, const char*
 {
     AbilityButton* button = column ? column->GetButton(index) : nullptr;
     if (!button)
-        gConsole.PrintErrorf(4, "MainScreen: %s: no ability button %d (0-%d)", operation, index,
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "MainScreen: %s: no ability button %d (0-%d)", operation, index,
                              AbilityButtonColumn::kButtonCount - 1);
     return button;
 }
@@ -743,7 +743,7 @@ void MainScreen::PushModalPause(bool immediate, bool effect)
 void MainScreen::PopModalPause(bool immediate)
 {
     if (modalCount_ <= 0) {
-        gConsole.PrintErrorf(4, "MainScreen: a modal pause was released that was never pushed (ignored)");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "MainScreen: a modal pause was released that was never pushed (ignored)");
         return;
     }
     if (--modalCount_ != 0)
@@ -946,7 +946,7 @@ void MainScreen::SetHintText(const char* key, const char* text, bool force)
 void MainScreen::SetSideButtonEnabled(int index, bool enabled)
 {
     if (index != SideButtonColumn::kTactical && index != SideButtonColumn::kHQ) {
-        gConsole.PrintErrorf(4, "MainScreen: SetSideButtonEnabled: no side button %d (0-1)", index);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "MainScreen: SetSideButtonEnabled: no side button %d (0-1)", index);
         return;
     }
     sideButtons_->SetButtonEnabled(index, enabled);
@@ -973,7 +973,7 @@ void MainScreen::BlinkSpeedUpButton(float time)
 void MainScreen::ShowIntro(const char* key, float revealTime, uint32_t index)
 {
     if (index >= kIntroBoxCount) {
-        gConsole.PrintErrorf(4, "ShowIntro: only 4 text boxes (0,1,2,3) are available in intro (invalid Index param: %u)",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "ShowIntro: only 4 text boxes (0,1,2,3) are available in intro (invalid Index param: %u)",
                              index);
         return;
     }
@@ -1154,7 +1154,7 @@ bool MainScreen::LoadState(FileReader& in)
     ok = ok && in.ReadValue(side) && in.ReadValue(sideShown[0]) && in.ReadValue(sideShown[1]) &&
          in.ReadValue(scoreBar);
     if (!ok) {
-        gConsole.PrintErrorf(4, "MainScreen: the HUD's saved state is cut short (left as it was)");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "MainScreen: the HUD's saved state is cut short (left as it was)");
         return false;
     }
     if (hqPanel_)

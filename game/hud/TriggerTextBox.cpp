@@ -1,6 +1,6 @@
 #include "game/hud/TriggerTextBox.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "ui/UIPicture.h"
 #include "ui/UITextBox.h"
 

@@ -40,7 +40,7 @@ public:
         if (!terms_)
             return;
         if (!*root_) {
-            gConsole.PrintErrorf(0, "LumeretPublisherSdk: no root view controller to show the terms screen on");
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no root view controller to show the terms screen on");
             return;
         }
         terms_->ShowUIUsingViewController(**root_);
@@ -81,12 +81,12 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
 bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
 {
     if (!LaunchSettings::IsValidSecretKey(config.secretKey)) {
-        gConsole.PrintErrorf(0, "LumeretPublisherSdk: no valid publisher secret key in the launch settings; the "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no valid publisher secret key in the launch settings; the "
                                 "publisher session does not start");
         return false;
     }
     if (!LMSocialHost::Set(socialHost_)) {
-        gConsole.PrintErrorf(0, "LumeretPublisherSdk: no usable \"Publisher social host\" in the launch settings; the "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no usable \"Publisher social host\" in the launch settings; the "
                                 "publisher session does not start");
         return false;
     }
@@ -107,7 +107,7 @@ void LumeretPublisherSdk::ReadABConfiguration()
                                                   const LMGameSession* session = LMGameSession::SharedInstanceIfExists();
                                                   const bool success = notification.userInfo.value("success", false);
                                                   const auto& config = session ? session->GameConfig() : nullptr;
-                                                  gConsole.Printf(SEVERITY_PRINT, 0,
+                                                  gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE,
                                                                   "[Lumeret] A/B configuration in use: %s (%s)",
                                                                   config ? config->ConfigName().value_or("").c_str()
                                                                          : "none",

@@ -63,12 +63,12 @@ bool SettingsPublisherSdk::StartSession(const PublisherSessionConfig& config)
 {
     Record("Publisher.StartSession(" + config.applicationId + "," + config.version + "," + config.theme + ")");
     if (!LaunchSettings::IsValidSecretKey(config.secretKey)) {
-        gConsole.PrintErrorf(0, "SettingsPublisherSdk: no valid publisher secret key in the launch settings; the "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "SettingsPublisherSdk: no valid publisher secret key in the launch settings; the "
                                 "publisher session does not start");
         return false;
     }
     sessionStarted_ = true;
-    gConsole.Printf(SEVERITY_PRINT, 0, "SettingsPublisherSdk: session of %s started (theme %s)",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "SettingsPublisherSdk: session of %s started (theme %s)",
                     config.applicationId.c_str(), config.theme.c_str());
     return true;
 }

@@ -3,7 +3,7 @@
 
 #include "game/launch/LaunchOnlineServices.h"
 
-#include "Engine/ApplicationThread.h"
+#include "Engine/shell/ApplicationThread.h"
 #include "core/base/GameConsole.h"
 #include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
@@ -148,7 +148,7 @@ void TessaryAppDelegate::InitDravensolTerms()
 
 void TessaryAppDelegate::AgeVerificationCriteriaMet()
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "LumeretTerms ageVerificationCriteriaMet");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LumeretTerms ageVerificationCriteriaMet");
     Record("Terms.ageVerificationCriteriaMet");
     gAgeGatePassed.store(true);
     ContinueAfterGate();
@@ -156,7 +156,7 @@ void TessaryAppDelegate::AgeVerificationCriteriaMet()
 
 void TessaryAppDelegate::AgeVerificationCriteriaNotMet()
 {
-    gConsole.Printf(SEVERITY_PRINT, 0, "LumeretTerms ageVerificationCriteriaNotMet");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "LumeretTerms ageVerificationCriteriaNotMet");
     Record("Terms.ageVerificationCriteriaNotMet");
     gAgeGatePassed.store(false);
     ContinueAfterGate();
@@ -164,7 +164,7 @@ void TessaryAppDelegate::AgeVerificationCriteriaNotMet()
 
 void TessaryAppDelegate::AgeVerificationPendingDialogDisplay()
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "LumeretTerms ageVerificationPendingDialogDisplay");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LumeretTerms ageVerificationPendingDialogDisplay");
     Record("Terms.ageVerificationPendingDialogDisplay");
     gAgeGatePassed.store(false);
     if (terms_)
@@ -295,7 +295,7 @@ void TessaryAppDelegate::OnStoreOutcome(const std::string& outcome)
 void TessaryAppDelegate::OnStorePurchase(const std::string& productId)
 {
     if (services_.store && !services_.store->AddPayment(productId))
-        gConsole.PrintWarningf(0, "TessaryAppDelegate: the store sells no %s (or payments are not allowed)",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "TessaryAppDelegate: the store sells no %s (or payments are not allowed)",
                                productId.c_str());
 }
 

@@ -21,7 +21,7 @@
 //
 // Main thread, except LogRatingEvent.
 
-#include "Engine/AppShell.h"
+#include "Engine/shell/AppShell.h"
 #include "game/launch/PublisherSdk.h"
 #include "platform/services/PushNotifications.h"
 #include "platform/services/SocialClient.h"

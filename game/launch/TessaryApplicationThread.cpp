@@ -36,7 +36,7 @@ void RecordingOnlineServices::AuthenticateLocalPlayer()
 void RecordingOnlineServices::RegisterForRemoteNotifications()
 {
     Record("Push.Register");
-    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: push notifications requested");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LaunchOnlineServices: push notifications requested");
     if (push_)
         push_->Register();
 }
@@ -44,7 +44,7 @@ void RecordingOnlineServices::RegisterForRemoteNotifications()
 void RecordingOnlineServices::UnregisterForRemoteNotifications()
 {
     Record("Push.Unregister");
-    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: push notifications withdrawn");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LaunchOnlineServices: push notifications withdrawn");
     if (push_)
         push_->Unregister();
 }
@@ -54,7 +54,7 @@ void RecordingOnlineServices::SetDeviceToken(const std::string& token)
     // The token identifies the device to the notification server: kept, not logged.
     deviceToken_ = token;
     Record("Push.DeviceToken");
-    gConsole.Printf(SEVERITY_INFO, 0, "LaunchOnlineServices: the device token (%zu digits) goes to the push server",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LaunchOnlineServices: the device token (%zu digits) goes to the push server",
                     token.size());
     PushRegistration::SendToken(token, false);
 }

@@ -3,7 +3,7 @@
 // game's push registration when the frames start (message 9): registered when
 // the player passed the publisher's age gate, unregistered otherwise.
 
-#include "Engine/ApplicationThread.h"
+#include "Engine/shell/ApplicationThread.h"
 
 class LaunchOnlineServices;
 

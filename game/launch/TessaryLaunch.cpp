@@ -32,13 +32,13 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
 {
     DeviceFolder::Set(options.deviceFolder.c_str());
     if (!ServiceFiles::MakeFolder(DeviceFolder::Get(), 0700))
-        gConsole.PrintErrorf(0, "TessaryLaunch: cannot make the device folder %s", DeviceFolder::Get().c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TessaryLaunch: cannot make the device folder %s", DeviceFolder::Get().c_str());
     else if (const int mode = ServiceFiles::GetMode(DeviceFolder::Get()); mode > 0 && (mode & 077) != 0)
-        gConsole.Printf(SEVERITY_WARNING, 0,
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE,
                         "TessaryLaunch: the device folder %s keeps its mode %04o: others than you may read the "
                         "keychain and preferences in it (0700 is wanted)",
                         DeviceFolder::Get().c_str(), mode);
-    gConsole.Printf(SEVERITY_INFO, 0, "TessaryLaunch: device folder %s", DeviceFolder::Get().c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "TessaryLaunch: device folder %s", DeviceFolder::Get().c_str());
 
     launchSettings_ = std::make_unique<LaunchSettings>();
     const std::string path = options.launchSettingsPath.empty() ? LaunchSettings::DefaultPath()

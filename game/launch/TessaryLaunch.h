@@ -7,7 +7,7 @@
 // the store stand-in, push registration, analytics, the rating prompt's
 // delegate and the server request thread's transport).
 // (The engine's own parts - renderer, profiler, scene - come from the
-// engine's composition root, Engine/Modules.h.)
+// engine's composition root, Engine/composition/Modules.h.)
 //
 // tessary's main builds one after the engine's modules, before the shell,
 // and keeps it until the shell has returned:

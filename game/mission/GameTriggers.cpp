@@ -236,7 +236,7 @@ void TextTrigger::OnEnter(Entity* entity)
     LogFired("text", entity);
     // A text box already open drops this one; the trigger counts as used all the same.
     if (!host_ || !host_->ShowTriggerText(displayText_.c_str(), shouldStopGamePlay_, displayTime_, endOnTouch_))
-        gConsole.Printf(SEVERITY_INFO, 9, "TextTrigger %s: the text %s was not shown", name_.c_str(),
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_LEVEL, "TextTrigger %s: the text %s was not shown", name_.c_str(),
                         displayText_.c_str());
     used_ = true;
 }
@@ -362,10 +362,10 @@ void CheckpointTrigger::OnEnter(Entity* entity)
     if (!MayFire(entity))
         return;
     LogFired("checkpoint", entity);
-    gConsole.Printf(SEVERITY_PRINT, 1, "Saving Checkpoint");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "Saving Checkpoint");
     used_ = true;
     if (!host_ || !host_->SaveCheckpoint(2))
-        gConsole.PrintWarningf(1, "CheckpointTrigger %s: no checkpoint was saved", name_.c_str());
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "CheckpointTrigger %s: no checkpoint was saved", name_.c_str());
     RemoveMarker();
 }
 

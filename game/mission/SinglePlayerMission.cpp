@@ -229,7 +229,7 @@ void SinglePlayerMission::AddTowerMarker(Entity* entity, DynArray<PickupMarker>&
         return;
     const int type = TowerTypeOfTemplate(marker->GetTowerTemplateName());
     if (type < 0) {
-        gConsole.PrintWarningf(9, "SinglePlayerMission: tower marker %s names no tower (%s)", marker->GetName(),
+        gConsole.PrintWarningf(CHANNEL_LEVEL, "SinglePlayerMission: tower marker %s names no tower (%s)", marker->GetName(),
                                marker->GetTowerTemplateName() ? marker->GetTowerTemplateName() : "none");
         return;
     }
@@ -342,7 +342,7 @@ TriggerParentClass* SinglePlayerMission::AttachTriggerComponent(Entity* entity, 
     if (auto* drops = dynamic_cast<DropTrigger*>(component); drops && pickups) {
         // Its drops: the unused pickup markers that share one of its sets.
         if (trigger->GetSetsCount() == 0)
-            gConsole.PrintErrorf(9, "Missing Group Name for Drop Trigger %s!", trigger->GetName());
+            gConsole.PrintErrorf(CHANNEL_LEVEL, "Missing Group Name for Drop Trigger %s!", trigger->GetName());
         for (int i = 0; i < pickups->Count(); ++i) {
             PickupMarker& pickup = (*pickups)[i];
             const Entity* marker = pickup.marker.Get();
@@ -378,7 +378,7 @@ void SinglePlayerMission::AddInitialSquad()
             if (name.kind == UNIT_VIP)
                 missionObjective_ |= OBJECTIVE_VIP;
             if (squad && !squad->AddUnit(name.kind, 0))
-                gConsole.PrintWarningf(9, "SinglePlayerMission: the starting unit %s could not join the squad",
+                gConsole.PrintWarningf(CHANNEL_LEVEL, "SinglePlayerMission: the starting unit %s could not join the squad",
                                        name.name);
             break;
         }
@@ -435,7 +435,7 @@ void SinglePlayerMission::StartMission()
         start->SetSkippableNow(true);
     if (gGameSession)
         gGameSession->SetGameActive(true);
-    gConsole.Printf(SEVERITY_INFO, 10,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES,
                     "SinglePlayerMission: started with objectives %u, %u objective towers, %d towers, %d units",
                     missionObjective_, objectiveTowersCount_, entries_.Count(),
                     squad ? squad->GetUnitCount() : 0);
@@ -504,7 +504,7 @@ void SinglePlayerMission::EndLevel(bool won)
         gUnitFactory->StopTowers();
     if (MissionSquad* squad = host_ ? host_->GetMissionSquad() : nullptr)
         squad->ResetUnitAim();
-    gConsole.Printf(SEVERITY_PRINT, 10, "SinglePlayerMission: the level is %s (objectives left %u)",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "SinglePlayerMission: the level is %s (objectives left %u)",
                     won ? "won" : "lost", missionObjective_);
 }
 
@@ -720,7 +720,7 @@ bool SinglePlayerMission::ReadState(FileReader& in)
 {
     uint32_t triggerCount = 0;
     if (!in.ReadValue(triggerCount) || triggerCount != uint32_t(triggers_.Count())) {
-        gConsole.PrintErrorf(9, "SinglePlayerMission: the checkpoint holds %u triggers, the scene %d", triggerCount,
+        gConsole.PrintErrorf(CHANNEL_LEVEL, "SinglePlayerMission: the checkpoint holds %u triggers, the scene %d", triggerCount,
                              triggers_.Count());
         return false;
     }

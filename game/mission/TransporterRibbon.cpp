@@ -33,7 +33,7 @@ int TransporterRibbon::Build(FlagEntity* startFlag)
             ribbon->AddGraphSegment(way[i], way[i + 1], 0.0f, false, false, false);
         ribbon->FinishPath();
         ribbons_.Add(SafePointer<Entity>(ribbon));
-        gConsole.Printf(SEVERITY_PRINT, 10, "TransporterRibbon: %s shows the transporter's way, %d points from %s",
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "TransporterRibbon: %s shows the transporter's way, %d points from %s",
                         ribbon->GetName() ? ribbon->GetName() : "a ribbon", ribbon->GetPoints().Count(),
                         startFlag->GetName() ? startFlag->GetName() : "its start");
     }

@@ -47,7 +47,7 @@ void GameCenterBridge::Shutdown()
     {
         std::lock_guard<std::mutex> hold(pendingLock_);
         if (!pending_.empty())
-            gConsole.PrintWarningf(0, "[GC] %zu scores dropped: the local player never signed in to report them",
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "[GC] %zu scores dropped: the local player never signed in to report them",
                                    pending_.size());
         pending_.clear();
     }
@@ -86,7 +86,7 @@ void GameCenterBridge::Authenticate()
             delegate_->PauseApp(false);
             ReportPendingScores();
         } else {
-            gConsole.PrintWarningf(0, "[gc] error %d: %s", code, text.c_str());
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "[gc] error %d: %s", code, text.c_str());
         }
     });
 }
@@ -97,17 +97,17 @@ void GameCenterBridge::SignInThen(const std::function<void(bool)>& then)
         then(true);
         return;
     }
-    gConsole.Printf(SEVERITY_INFO, 0, "[gc] logged in section begin");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[gc] logged in section begin");
     int code = 0;
     std::string text;
     const bool signedIn = services_->Authenticate(code, text);
-    gConsole.Printf(SEVERITY_INFO, 0, "[gc] log in completion handler");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[gc] log in completion handler");
     if (!signedIn) {
-        gConsole.PrintWarningf(0, "[gc] error %d: %s", code, text.c_str());
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "[gc] error %d: %s", code, text.c_str());
         then(false);
         return;
     }
-    gConsole.Printf(SEVERITY_INFO, 0, "[gc] player is logged in");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[gc] player is logged in");
     then(true);
 }
 
@@ -123,7 +123,7 @@ void GameCenterBridge::ReportAchievement(const char* identifier, float percent, 
             std::string text;
             // A failed achievement report is not retried (the next report carries the share again).
             if (!services_->ReportAchievement(id, double(percent), code, text))
-                gConsole.PrintWarningf(0, "[GC] Achievement reporting error: %s", text.c_str());
+                gConsole.PrintWarningf(CHANNEL_ENGINE, "[GC] Achievement reporting error: %s", text.c_str());
         });
     });
 }
@@ -135,7 +135,7 @@ void GameCenterBridge::ReportScore(int64_t value, const char* category)
     {
         std::lock_guard<std::mutex> hold(pendingLock_);
         if (pending_.size() >= kMaxPendingScores) {
-            gConsole.PrintWarningf(0, "[GC] %zu scores wait for a sign-in: the oldest (%s) is dropped",
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "[GC] %zu scores wait for a sign-in: the oldest (%s) is dropped",
                                    pending_.size(), pending_.front().category.c_str());
             pending_.pop_front();
         }
@@ -146,7 +146,7 @@ void GameCenterBridge::ReportScore(int64_t value, const char* category)
             if (signedIn)
                 ReportPendingScores();
             else
-                gConsole.Printf(SEVERITY_INFO, 0, "[GC] %zu scores kept until the local player signs in",
+                gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[GC] %zu scores kept until the local player signs in",
                                 GetPendingScoreCount());
         });
     });
@@ -166,10 +166,10 @@ void GameCenterBridge::ReportPendingScores()
         int code = 0;
         std::string text;
         if (services_->ReportScore(score.category, score.value, code, text))
-            gConsole.Printf(SEVERITY_INFO, 0, "[GC] Score reported: %s=%lld", score.category.c_str(),
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[GC] Score reported: %s=%lld", score.category.c_str(),
                             static_cast<long long>(score.value));
         else
-            gConsole.PrintWarningf(0, "[GC] Score reporting error: %s", text.c_str());
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "[GC] Score reporting error: %s", text.c_str());
     }
 }
 

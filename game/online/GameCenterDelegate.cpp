@@ -9,17 +9,17 @@
 
 void ChallengeDelegate::LocalPlayerDidReceiveChallenge(const std::string& message)
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "localPlayerDidReceiveChallenge with message: %s", message.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "localPlayerDidReceiveChallenge with message: %s", message.c_str());
 }
 
 void ChallengeDelegate::LocalPlayerDidCompleteChallenge(const std::string& message)
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "localPlayerDidCompleteChallenge with message: %s", message.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "localPlayerDidCompleteChallenge with message: %s", message.c_str());
 }
 
 void ChallengeDelegate::RemotePlayerDidCompleteChallenge(const std::string& message)
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "remotePlayerDidCompleteChallenge with message: %s", message.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "remotePlayerDidCompleteChallenge with message: %s", message.c_str());
 }
 
 GameCenterDelegate::GameCenterDelegate(GameServices* services, std::function<void(bool)> overlay)
@@ -31,7 +31,7 @@ void GameCenterDelegate::PauseApp(bool pause)
 {
     if (appPaused_.exchange(pause) == pause)
         return;
-    gConsole.Printf(SEVERITY_INFO, 0, pause ? "GC pause" : "GC resume");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, pause ? "GC pause" : "GC resume");
     if (overlay_)
         MainQueue::Shared().Post([overlay = overlay_, pause]() { overlay(pause); });
 }
@@ -73,5 +73,5 @@ void GameCenterDelegate::Dismiss()
 
 void GameCenterDelegate::NotificationReceived()
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "[gc] notificationReceived");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[gc] notificationReceived");
 }

@@ -91,7 +91,7 @@ void InAppStoreInterface::ProductsRequestDidReceiveResponse(const ProductsAnswer
 
 void InAppStoreInterface::RequestDidFailWithError(const std::string& error)
 {
-    gConsole.PrintWarningf(0, "InAppStore: the product information request failed: %s", error.c_str());
+    gConsole.PrintWarningf(CHANNEL_ENGINE, "InAppStore: the product information request failed: %s", error.c_str());
     // The request is over: the game may ask again.
     std::lock_guard<std::mutex> hold(lock_);
     productInfoReadyFlag_ = PRODUCT_INFO_NONE;
@@ -99,7 +99,7 @@ void InAppStoreInterface::RequestDidFailWithError(const std::string& error)
 
 void InAppStoreInterface::RequestDidFinish()
 {
-    gConsole.Printf(SEVERITY_DEBUG, 0, "InAppStore: requestDidFinish");
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "InAppStore: requestDidFinish");
 }
 
 bool InAppStoreInterface::GetProductPrice(const std::string& id, float& price, std::string& text) const
@@ -162,7 +162,7 @@ void InAppStoreInterface::ProcessTransactionCallbacks(PurchaseResultReceiver& re
             continue;
         }
         const bool handled = receiver.OnInAppPurchaseResult(id.c_str(), success);
-        gConsole.Printf(SEVERITY_INFO, 0, "InAppStore: %s %s; %s", id.c_str(), TransactionStateName(transaction.state),
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InAppStore: %s %s; %s", id.c_str(), TransactionStateName(transaction.state),
                         handled ? "the game took it, the transaction is finished" : "the game did not take it");
         if (handled)
             queue_.FinishTransaction(transaction.id);
@@ -237,6 +237,6 @@ void InAppStore::RestorePurchases(int /*value*/)
 void InAppStore::Purchase(const NameString& productId)
 {
     if (interface_ && !interface_->Purchase(std::string(productId.Get()) + suffix_))
-        gConsole.PrintWarningf(0, "InAppStore: %s cannot be bought (unknown product or payments not allowed)",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "InAppStore: %s cannot be bought (unknown product or payments not allowed)",
                                productId.Get());
 }

@@ -30,7 +30,7 @@ void PushRegistration::Register()
 {
     if (!gHelper)
         return;
-    gConsole.Printf(SEVERITY_INFO, 0, "[Push] Registering...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] Registering...");
     gHelper->Register();
 }
 
@@ -38,7 +38,7 @@ void PushRegistration::Unregister()
 {
     if (!gHelper)
         return;
-    gConsole.Printf(SEVERITY_INFO, 0, "[Push] Unregistering...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] Unregistering...");
     gHelper->Unregister();
 }
 

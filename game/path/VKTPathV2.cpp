@@ -607,7 +607,7 @@ bool VKTPathV2::LoadState(FileReader& in)
     };
     uint32_t junctionCount = 0;
     if (!in.ReadValue(junctionCount) || junctionCount != junctions_.size()) {
-        gConsole.PrintErrorf(4, "VKTPathV2: the saved road path has %u junctions, the scene's %u",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "VKTPathV2: the saved road path has %u junctions, the scene's %u",
                              junctionCount, uint32_t(junctions_.size()));
         return false;
     }
@@ -618,7 +618,7 @@ bool VKTPathV2::LoadState(FileReader& in)
     }
     uint32_t connectorCount = 0;
     if (!in.ReadValue(connectorCount) || connectorCount != connectors_.size()) {
-        gConsole.PrintErrorf(4, "VKTPathV2: the saved road path has %u connectors, the scene's %u",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "VKTPathV2: the saved road path has %u connectors, the scene's %u",
                              connectorCount, uint32_t(connectors_.size()));
         return false;
     }

@@ -154,7 +154,7 @@ bool AddUsageCount(iPhoneGamerProfile* profile, const char* name, uint32_t count
     if (!LoggedIn(profile, name) || amount == 0)
         return false;
     if (index >= count) {
-        gConsole.PrintErrorf(0, "AddUsageCount: counter %u of %s is outside its %u counters", index, name, count);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AddUsageCount: counter %u of %s is outside its %u counters", index, name, count);
         return false;
     }
     const std::string counter = UsageCounterName(name, index);

@@ -31,7 +31,7 @@ bool ProfileList::LoadList()
         return false;
     uint32_t count = 0;
     if (!reader.ReadValue(count) || count > kMaxProfiles) {
-        gConsole.PrintErrorf(10, "ProfileList: %s holds no list that reads (%u names); the list stays", kFileName,
+        gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s holds no list that reads (%u names); the list stays", kFileName,
                              count);
         return false;
     }
@@ -40,12 +40,12 @@ bool ProfileList::LoadList()
         uint32_t length = 0;
         char text[kMaxNameLength + 1];
         if (!reader.ReadValue(length) || length > kMaxNameLength || !reader.Read(text, length)) {
-            gConsole.PrintErrorf(10, "ProfileList: %s is cut short at name %u; the list stays", kFileName, i);
+            gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s is cut short at name %u; the list stays", kFileName, i);
             return false;
         }
         text[length] = '\0';
         if (std::strlen(text) != length || !IsValidProfileName(text)) {
-            gConsole.PrintErrorf(10, "ProfileList: %s names a profile that is no folder name; the list stays",
+            gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s names a profile that is no folder name; the list stays",
                                  kFileName);
             return false;
         }
@@ -53,7 +53,7 @@ bool ProfileList::LoadList()
     }
     uint32_t selected = kNone;
     if (count > 0 && !reader.ReadValue(selected)) {
-        gConsole.PrintErrorf(10, "ProfileList: %s is cut short before its selection; the list stays", kFileName);
+        gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s is cut short before its selection; the list stays", kFileName);
         return false;
     }
     names_ = names;
@@ -84,7 +84,7 @@ bool ProfileList::SaveList() const
 bool ProfileList::AddAvailableProfile(const char* name)
 {
     if (!IsValidProfileName(name)) {
-        gConsole.PrintWarningf(10, "ProfileList: \"%s\" cannot name a profile", name ? name : "");
+        gConsole.PrintWarningf(CHANNEL_FILES, "ProfileList: \"%s\" cannot name a profile", name ? name : "");
         return false;
     }
     if (uint32_t(names_.Count()) >= kMaxProfiles || IsProfileAvailable(name))

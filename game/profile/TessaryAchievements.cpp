@@ -375,7 +375,7 @@ void TessaryAchievementsManager::Report(const TessaryAchievement& achievement, f
 {
     if (achievement.gameCenterId.IsEmpty())
         return;
-    gConsole.Printf(SEVERITY_INFO, 2, "AchievementManager: \"%s\" = %f - reported to Game Center",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_DATA, "AchievementManager: \"%s\" = %f - reported to Game Center",
                     achievement.gameCenterId.c_str(), double(percent));
     if (report_)
         report_(achievement.gameCenterId.c_str(), percent, true);
@@ -419,7 +419,7 @@ void TessaryAchievementsManager::IncrementComponent(uint32_t achievement, uint32
     if (!CountsNow(achievement))
         return;
     if (achievement >= uint32_t(achievements_.Count())) {
-        gConsole.PrintWarningf(2, "AchievementManager: achievement with id %u does not exist", component);
+        gConsole.PrintWarningf(CHANNEL_DATA, "AchievementManager: achievement with id %u does not exist", component);
         return;
     }
     if (IsCompleted(achievement) || !achievements_[int(achievement)])
@@ -435,7 +435,7 @@ void TessaryAchievementsManager::SetComponentValue(uint32_t achievement, uint32_
                                                    bool restart)
 {
     if (achievement >= uint32_t(achievements_.Count())) {
-        gConsole.PrintWarningf(2, "AchievementManager: achievement with id %u does not exist", component);
+        gConsole.PrintWarningf(CHANNEL_DATA, "AchievementManager: achievement with id %u does not exist", component);
         return;
     }
     if (IsCompleted(achievement) || !achievements_[int(achievement)])
@@ -453,7 +453,7 @@ void TessaryAchievementsManager::CompleteAchievement(uint32_t index)
     if (index >= uint32_t(achievements_.Count()) || IsCompleted(index) || !achievements_[int(index)])
         return;
     TessaryAchievement* achievement = achievements_[int(index)];
-    gConsole.Printf(SEVERITY_PRINT, 2, "AchievementManager: \"%s\" completed", achievement->gameCenterId.c_str());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_DATA, "AchievementManager: \"%s\" completed", achievement->gameCenterId.c_str());
     for (uint32_t number : achievement->components) {
         if (number >= uint32_t(components_.Count()) || !components_[int(number)])
             continue;
@@ -476,7 +476,7 @@ void TessaryAchievementsManager::MarkAchievementAsFailed(uint32_t index, bool fa
     if (chain != 0 || index >= uint32_t(achievements_.Count()) || IsCompleted(index) || !achievements_[int(index)])
         return;
     achievements_[int(index)]->failed = failed;
-    gConsole.PrintWarningf(2, "Achievement failed: %s", achievements_[int(index)]->gameCenterId.c_str());
+    gConsole.PrintWarningf(CHANNEL_DATA, "Achievement failed: %s", achievements_[int(index)]->gameCenterId.c_str());
 }
 
 void TessaryAchievementsManager::MarkCurrentMissionAchievementAsFailed(bool failed)

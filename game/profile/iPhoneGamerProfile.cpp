@@ -204,7 +204,7 @@ bool MergeCloudCopy(RTTIPropertiesBase& local, const void* bytes, uint32_t size)
     Record theirs;
     FileReader reader(new MemoryInputStream(bytes, size));
     if (!SolidDeserializeFromFileReader(theirs, reader, SERIALIZEFLAG_CHECKED))
-        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the cloud's copy of a section does not read; ours replaces it");
+        gConsole.PrintWarningf(CHANNEL_DATA, "iPhoneGamerProfile: the cloud's copy of a section does not read; ours replaces it");
     MergeInto(static_cast<Record&>(local), theirs);
     return true;
 }
@@ -432,7 +432,7 @@ bool iPhoneGamerProfile::Load(const Section& section)
             SetAsideNewestCopy(section.fileName, "its record does not read");
             ResetRecord(section.record);
             if (copy == 1)
-                gConsole.PrintWarningf(2, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
+                gConsole.PrintWarningf(CHANNEL_DATA, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
                                        section.fileName, GetName());
         }
     }
@@ -461,7 +461,7 @@ bool iPhoneGamerProfile::MergeWithCloud(const Section& section)
     // No copy, one of another layout, or ours merged with theirs: ours goes up.
     const std::string bytes = CheckedSolidBytes(*section.record);
     if (!SetSectionForKey(section.fileName, layout, bytes.data(), uint32_t(bytes.size())))
-        gConsole.PrintWarningf(2, "iPhoneGamerProfile: the cloud did not take the %s section", section.fileName);
+        gConsole.PrintWarningf(CHANNEL_DATA, "iPhoneGamerProfile: the cloud did not take the %s section", section.fileName);
     return merged;
 }
 
@@ -703,7 +703,7 @@ bool iPhoneGamerProfile::UnlockAchievement(const char* name)
 {
     if (!IsInitialized() || !name)
         return false;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Unlocking achievement: %s", name);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Unlocking achievement: %s", name);
     gGameCenterBridge.ReportAchievement(name, 100.0f, true);
     return true;
 }

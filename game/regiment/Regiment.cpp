@@ -902,7 +902,7 @@ bool Regiment::ReadState(FileReader& in)
         RecomputeHistoryLength();
     }
     if (!ok) {
-        gConsole.PrintErrorf(4, "Regiment: the squad's checkpoint section is damaged");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Regiment: the squad's checkpoint section is damaged");
         ClearSquad();
         ClearHistory();
         ResetDriving();

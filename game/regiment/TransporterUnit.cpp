@@ -124,7 +124,7 @@ bool TransporterUnit::BindNewEntity()
     if (!created || !EntityTypeHierarchy::IsKindOf(created->GetType(), ENTITY_MESH)) {
         if (created)
             created->DeleteMe();
-        gConsole.PrintErrorf(4, "TransporterUnit: cannot create the transporter from template %s",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "TransporterUnit: cannot create the transporter from template %s",
                              templateName[0] ? templateName : "(none)");
         return false;
     }
@@ -150,7 +150,7 @@ void TransporterUnit::UpdateShadow()
 bool TransporterUnit::SetPath(Entity* flag)
 {
     if (!flag || !EntityTypeHierarchy::IsKindOf(flag->GetType(), ENTITY_FLAG)) {
-        gConsole.PrintWarningf(4, "TransporterUnit: %s is not a flag; the way is not changed",
+        gConsole.PrintWarningf(CHANNEL_SCRIPT, "TransporterUnit: %s is not a flag; the way is not changed",
                                flag && flag->GetName() ? flag->GetName() : "(none)");
         return false;
     }
@@ -159,7 +159,7 @@ bool TransporterUnit::SetPath(Entity* flag)
     if (!end) {
         // Without a leg there is no way to fly: a way of length 0 would
         // count as arrived at once.
-        gConsole.PrintWarningf(4, "TransporterUnit: flag %s has no road leaving it; the way is not changed",
+        gConsole.PrintWarningf(CHANNEL_SCRIPT, "TransporterUnit: flag %s has no road leaving it; the way is not changed",
                                start->GetName() ? start->GetName() : "(unnamed)");
         return false;
     }

@@ -104,7 +104,7 @@ int UnitArrival::Update()
     SFXEntity* effect = BattleEffects::CreateEffect(kAircraftEffect, nullptr, location);
     if (!effect && BattleEffects::TemplateExists(kAircraftEffect)) {
         // The template made something that is not an effect (deleted there).
-        gConsole.PrintErrorf(4, "Unit Drop Sfx Error!");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unit Drop Sfx Error!");
         state_ = STATE_ENDED;
         return 1;
     }

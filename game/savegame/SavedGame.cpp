@@ -160,11 +160,11 @@ bool SavedGame::Store(const void* bytes, uint32_t size)
     ++stamp_;
     const bool written = WriteWholeFile(kName, bytes, size) && WriteWholeFile(kStampName, &stamp_, sizeof(stamp_));
     if (!written)
-        gConsole.PrintErrorf(4, "SavedGame: the saved game could not be written");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "SavedGame: the saved game could not be written");
     if (IsCloudEnabled()) {
         // The stamp goes last: a copy without its stamp reads as the oldest.
         if (!SetDataForKey(kCloudKey, bytes, size, true) || !SetDataForKey(kCloudStampKey, &stamp_, sizeof(stamp_), false))
-            gConsole.PrintWarningf(4, "SavedGame: the cloud did not take the saved game");
+            gConsole.PrintWarningf(CHANNEL_SCRIPT, "SavedGame: the cloud did not take the saved game");
     }
     source_ = SAVEDGAME_FROM_LOCAL;
     return written;
@@ -184,13 +184,13 @@ SavedGameSource SavedGame::Load()
     if (local.Count() == 0)
         reason = "its file does not pass its check";
     if (localCopy.present && !(localCopy.readable = local.Count() > 0 && IsReadable(local, &reason)))
-        gConsole.PrintErrorf(4, "SavedGame: the local save is damaged (%s); it is not continued", reason);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "SavedGame: the local save is damaged (%s); it is not continued", reason);
     if (IsCloudEnabled()) {
         ReadCloudCopy(cloud);
         cloudCopy.present = cloud.Count() > 0;
         cloudCopy.stamp = cloudCopy.present ? ReadCloudStamp() : 0;
         if (cloudCopy.present && !(cloudCopy.readable = IsReadable(cloud, &reason)))
-            gConsole.PrintErrorf(4, "SavedGame: the cloud's save is damaged (%s); it is not continued", reason);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "SavedGame: the cloud's save is damaged (%s); it is not continued", reason);
     }
     // Later saves count on from the newest stamp seen anywhere.
     stamp_ = localCopy.stamp > cloudCopy.stamp ? localCopy.stamp : cloudCopy.stamp;
@@ -204,7 +204,7 @@ SavedGameSource SavedGame::Load()
         std::memcpy(buffer_.Data(), chosen->Data(), size_t(chosen->Count()));
     }
     if (source_ == SAVEDGAME_FROM_CLOUD && localCopy.readable && cloudCopy.stamp > localCopy.stamp)
-        gConsole.Printf(SEVERITY_PRINT, 4, "SavedGame: the cloud's save (stamp %llu) is newer than this device's (%llu)",
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT, "SavedGame: the cloud's save (stamp %llu) is newer than this device's (%llu)",
                         static_cast<unsigned long long>(cloudCopy.stamp),
                         static_cast<unsigned long long>(localCopy.stamp));
     return source_;

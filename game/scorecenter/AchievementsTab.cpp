@@ -106,6 +106,6 @@ void AchievementsTab::FillList()
     }
     if (listed == 0)
         list_->ShowEmptyText();
-    gConsole.Printf(SEVERITY_INFO, 0, "ScoreCenter: %d achievements listed (%s)", listed,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "ScoreCenter: %d achievements listed (%s)", listed,
                     state_ == kStateOffline ? "offline" : "from the score service");
 }

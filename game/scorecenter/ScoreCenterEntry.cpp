@@ -5,7 +5,7 @@
 #include "game/scorecenter/ScoreCenterTab.h"
 #include "game/scorecenter/ScoreServiceClient.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 
 #include "core/base/GameConsole.h"
 
@@ -47,13 +47,13 @@ void ScoreCenterEntry::Start()
         return;
     auto transport = std::make_unique<HttpScoreServiceTransport>(state.address, state.gameId, state.gameSecret);
     if (!transport->IsUsable()) {
-        gConsole.PrintErrorf(0, "ScoreCenter: the score service address %s is not http://host[:port]; the score "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "ScoreCenter: the score service address %s is not http://host[:port]; the score "
                                 "centre is offline", state.address.c_str());
         return;
     }
     state.client = std::make_unique<ScoreServiceClient>(std::move(transport));
     ScoreCenterTab::SetConnection(state.client.get());
-    gConsole.Printf(SEVERITY_PRINT, 0, "ScoreCenter: the score service is %s", state.address.c_str());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: the score service is %s", state.address.c_str());
 }
 
 void ScoreCenterEntry::OnSceneLoaded()
@@ -66,14 +66,14 @@ void ScoreCenterEntry::OnSceneLoaded()
     screen->SetName("ScoreCenter");
     screen->SetUIResolution(gGame.GetScreenWidth(), gGame.GetScreenHeight());
     if (!screen->GetTabs()) {
-        gConsole.PrintErrorf(0, "ScoreCenter: the recipe \"%s\" has no score centre", kRecipeName);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "ScoreCenter: the recipe \"%s\" has no score centre", kRecipeName);
         screen->Release();
         return;
     }
     state.screen = screen;
     gGame.SetOverlayUIScreen(screen);
     screen->Show();
-    gConsole.Printf(SEVERITY_PRINT, 0, "ScoreCenter: opened on its %s tab", ScoreCenterScreen::kSlotNames[0]);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: opened on its %s tab", ScoreCenterScreen::kSlotNames[0]);
 }
 
 void ScoreCenterEntry::Shutdown()

@@ -2,7 +2,7 @@
 
 #include "game/scorecenter/ScoreCenterTab.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 
 #include "ui/UIPicture.h"
 #include "ui/UIRecipe.h"
@@ -63,7 +63,7 @@ void ScoreCenterNotifier::QueueMessage(const char* message, const char* title, c
     record.sticky = sticky;
     record.localized = localized;
     messages_.push_back(record);
-    gConsole.Printf(SEVERITY_INFO, 0, "Notify added %s", record.message.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Notify added %s", record.message.c_str());
 }
 
 void ScoreCenterNotifier::ShowNotifier()
@@ -100,7 +100,7 @@ bool ScoreCenterNotifier::PopMessage()
     // A sticky message waits only while a screen is shown under it.
     const UIScreen* second = gGame.GetMainUIScreen();
     sticky_ = next.sticky && second && !second->IsHidden();
-    gConsole.Printf(SEVERITY_INFO, 0, "Removing message %s", next.message.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Removing message %s", next.message.c_str());
     messages_.erase(messages_.begin());
     return true;
 }

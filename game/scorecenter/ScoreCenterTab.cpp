@@ -10,7 +10,7 @@
 #include "ui/UIPicture.h"
 #include "ui/UITextBase.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 
 #include "core/base/GameConsole.h"
 
@@ -190,7 +190,7 @@ UITextBase* ScoreCenterTab::FindText(UIElement* in, const char* name)
 {
     UIElement* element = Find(in, name);
     if (!element || !element->IsUITextBase()) {
-        gConsole.Printf(SEVERITY_WARNING, 0, "Problem with text %s", name ? name : "");
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Problem with text %s", name ? name : "");
         return nullptr;
     }
     return static_cast<UITextBase*>(element);
@@ -200,7 +200,7 @@ UIPicture* ScoreCenterTab::FindPicture(UIElement* in, const char* name)
 {
     UIElement* element = Find(in, name);
     if (!element || !element->IsUIPicture()) {
-        gConsole.Printf(SEVERITY_WARNING, 0, "Problem with picture %s", name ? name : "");
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Problem with picture %s", name ? name : "");
         return nullptr;
     }
     return static_cast<UIPicture*>(element);

@@ -185,7 +185,7 @@ void ScoreServiceClient::Poll()
             ++callsFailed_;
             found->stalled = true;
             reachable_ = false;
-            gConsole.PrintWarningf(0, "ScoreServiceClient: %s failed (%s%s)", call.target.substr(0, 40).c_str(),
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "ScoreServiceClient: %s failed (%s%s)", call.target.substr(0, 40).c_str(),
                                    call.reply.status ? "status " : "",
                                    call.reply.status ? std::to_string(call.reply.status).c_str()
                                                      : call.reply.error.c_str());

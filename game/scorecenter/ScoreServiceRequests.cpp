@@ -153,7 +153,7 @@ void ScoreServiceLeaderboardsConfig::SubmitScore(int32_t score, int32_t leaderbo
 {
     done_ = false;
     Cancel();
-    gConsole.Printf(SEVERITY_INFO, 0, "Score to submit in added request: %d", score);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Score to submit in added request: %d", score);
     // The submission goes before every waiting load.
     std::vector<Entry> queue;
     queue.reserve(queue_.size() + 1);
@@ -173,7 +173,7 @@ void ScoreServiceLeaderboardsConfig::Execute()
     current_ = queue_.front();
     queue_.erase(queue_.begin());
     ++entriesTaken_;
-    gConsole.Printf(SEVERITY_DEBUG, 0, "Remove score request, number left: %d", int(queue_.size()));
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "Remove score request, number left: %d", int(queue_.size()));
 }
 
 // --- profile --------------------------------------------------------------------------------------------------------
@@ -205,7 +205,7 @@ int32_t ScoreServiceFriendsRequest::AddFriend(const LuaUnicodeString* name, cons
     ScoreServicePlayerRecord record;
     CopyScoreServiceText(record.name, name);
     CopyScoreServiceText(record.email, email);
-    gConsole.Printf(SEVERITY_DEBUG, 0, "User name AddFriend: %s", LogText(record.name).c_str());
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "User name AddFriend: %s", LogText(record.name).c_str());
     friends_.push_back(record);
     return int32_t(friends_.size()) - 1;
 }

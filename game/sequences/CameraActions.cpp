@@ -6,7 +6,7 @@
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
 #include "scene/camera/CameraCurves.h"
-#include "Engine/CameraServices.h"
+#include "Engine/composition/CameraServices.h"
 
 ClassDescriptor* SequenceActionCameraGoToPosition::GetStaticClassDescriptor(const char* className)
 {
@@ -30,7 +30,7 @@ void SequenceActionCameraGoToPosition::OnBegin(Sequence*, bool skipping)
     const float seconds = skipping ? 0.0f : GetTime();
     if (!MoveGameCameraTo(target_, seconds, GCCF_SINE))
         return;
-    gConsole.Printf(SEVERITY_PRINT, 0, "SequenceActionCameraGoToPosition: the camera goes to %s (%.1f, %.1f, %.1f) in %.1f s",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "SequenceActionCameraGoToPosition: the camera goes to %s (%.1f, %.1f, %.1f) in %.1f s",
                     flagName_.c_str(), double(target_.x), double(target_.y), double(target_.z), double(seconds));
 }
 
@@ -49,5 +49,5 @@ ClassDescriptor* SequenceActionStartFollowSquad::GetStaticClassDescriptor(const 
 void SequenceActionStartFollowSquad::OnBegin(Sequence*, bool skipping)
 {
     if (FollowGameCameraTarget(skipping ? 0.0f : kChaseSeconds, GCCF_SINE))
-        gConsole.Printf(SEVERITY_PRINT, 0, "SequenceActionStartFollowSquad: the camera follows the squad again");
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "SequenceActionStartFollowSquad: the camera follows the squad again");
 }

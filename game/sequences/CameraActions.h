@@ -1,7 +1,7 @@
 #pragma once
 // Camera actions: mission camera moves. Until gameplay's tactical controller
 // exists they drive the Game's camera through the camera service's mission
-// moves (Engine/CameraServices.h): a move shows a point from the
+// moves (Engine/composition/CameraServices.h): a move shows a point from the
 // strategy view's angle and distance, and following hands the camera back
 // to the view that follows the scene's "CameraTarget" (the squad's stand-in).
 // Camera moves use the curve GCCF_SINE. Application thread only.

@@ -9,7 +9,7 @@
 #include "game/gameplay/GameSession.h"
 #include "game/sequences/DeclareAction.h"
 
-#include "Engine/CameraServices.h"
+#include "Engine/composition/CameraServices.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/Entity.h"

@@ -8,7 +8,7 @@
 #include "game/mission/SinglePlayerMission.h"
 #include "game/sequences/DeclareAction.h"
 
-#include "Engine/GameTimer.h"
+#include "Engine/loop/GameTimer.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/EntityManager.h"

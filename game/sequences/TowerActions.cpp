@@ -143,16 +143,16 @@ ClassDescriptor* SequenceActionActivateEnergizer::GetStaticClassDescriptor(const
 void SequenceActionActivateEnergizer::OnBegin(Sequence*, bool)
 {
     if (energizer_.IsEmpty()) {
-        gConsole.PrintWarningf(0, "SequenceActionActivateEnergizer: energizer name cannot be empty!");
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "SequenceActionActivateEnergizer: energizer name cannot be empty!");
         return;
     }
     Tower* tower = FindTower(energizer_);
     if (!tower) {
-        gConsole.PrintWarningf(0, "SequenceActionActivateEnergizer: energizer '%s' not found!", energizer_.c_str());
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "SequenceActionActivateEnergizer: energizer '%s' not found!", energizer_.c_str());
         return;
     }
     if (tower->GetType() != uint32_t(TOWER_VACUUM)) {
-        gConsole.PrintWarningf(0, "SequenceActionActivateEnergizer: energizer name '%s' points to non-energizer tower!",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "SequenceActionActivateEnergizer: energizer name '%s' points to non-energizer tower!",
                                energizer_.c_str());
         return;
     }

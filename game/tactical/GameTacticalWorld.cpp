@@ -7,9 +7,9 @@
 #include "game/path/VKTPathV2.h"
 #include "game/regiment/Regiment.h"
 
-#include "Engine/CameraServices.h"
-#include "Engine/Game.h"
-#include "Engine/GameDelegate.h"
+#include "Engine/composition/CameraServices.h"
+#include "Engine/loop/Game.h"
+#include "Engine/loop/GameDelegate.h"
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"

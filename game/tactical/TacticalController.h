@@ -31,7 +31,7 @@
 // TacticalWorld; the HUD through TacticalHud (null: no HUD, every touch is
 // the world's). Application thread only.
 
-#include "Engine/CameraServices.h"
+#include "Engine/composition/CameraServices.h"
 #include "core/math/BoundingBox4.h"
 #include "core/math/Vector.h"
 #include "game/tactical/TacticalHud.h"
@@ -123,7 +123,7 @@ public:
     // Follow squad off; the view moves there over seconds with a camera
     // curve (a jump below 0.001 s). With FollowCameraTarget (following the
     // squad again) these take the mission camera moves of the sequence
-    // actions (Engine/CameraServices.h) while the controller drives the camera.
+    // actions (Engine/composition/CameraServices.h) while the controller drives the camera.
     bool MoveCameraTo(const Vector& point, float seconds, uint32_t curve) override;
     bool FollowCameraTarget(float seconds, uint32_t curve) override;
     // At mission and wave end: nothing.

@@ -52,7 +52,7 @@ namespace {
 // and turn it into a false result.
 void PngErrorHandler(png_structp png, png_const_charp message)
 {
-    gConsole.PrintErrorf(0, "FrameImage: PNG error: %s", message);
+    gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: PNG error: %s", message);
     png_longjmp(png, 1);
 }
 
@@ -77,14 +77,14 @@ bool WritePngImage(png_structp png, png_infop info, FILE* file, int width, int h
 bool FrameImage::SavePNG(const char* path) const
 {
     if (IsEmpty()) {
-        gConsole.PrintErrorf(0, "FrameImage: nothing to save to %s (empty image)", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: nothing to save to %s (empty image)", path);
         return false;
     }
     // Written through a temporary: a failed write leaves no part of a PNG behind,
     // and a device or FIFO is never swapped for a file.
     ReplacingFile output;
     if (!output.Open(path)) {
-        gConsole.PrintErrorf(0, "FrameImage: cannot create %s", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: cannot create %s", path);
         return false;
     }
     FILE* file = output.GetHandle();
@@ -92,7 +92,7 @@ bool FrameImage::SavePNG(const char* path) const
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        gConsole.PrintErrorf(0, "FrameImage: cannot start writing %s", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: cannot start writing %s", path);
         return false;
     }
     std::vector<png_bytep> rows(static_cast<size_t>(height_));
@@ -101,7 +101,7 @@ bool FrameImage::SavePNG(const char* path) const
     const bool written = WritePngImage(png, info, file, width_, height_, rows.data());
     png_destroy_write_struct(&png, &info);
     if (!written || std::ferror(file) || !output.Commit()) {
-        gConsole.PrintErrorf(0, "FrameImage: writing %s failed", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: writing %s failed", path);
         return false;
     }
     return true;
@@ -111,14 +111,14 @@ bool FrameImage::LoadPNG(const char* path)
 {
     FILE* file = std::fopen(path, "rb");
     if (!file) {
-        gConsole.PrintErrorf(0, "FrameImage: cannot open %s", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: cannot open %s", path);
         return false;
     }
     uint8_t signature[8] = {};
     if (std::fread(signature, 1, sizeof(signature), file) != sizeof(signature) ||
         png_sig_cmp(signature, 0, sizeof(signature)) != 0) {
         std::fclose(file);
-        gConsole.PrintErrorf(0, "FrameImage: %s is not a PNG file", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: %s is not a PNG file", path);
         return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
@@ -126,7 +126,7 @@ bool FrameImage::LoadPNG(const char* path)
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        gConsole.PrintErrorf(0, "FrameImage: cannot start reading %s", path);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: cannot start reading %s", path);
         return false;
     }
     // Declared before setjmp so that a longjmp leaves them in a defined state.

@@ -163,7 +163,7 @@ bool HeadlessGLView::Fail(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
     lastError_ = text;
-    gConsole.PrintErrorf(0, "HeadlessGLView: %s", text);
+    gConsole.PrintErrorf(CHANNEL_ENGINE, "HeadlessGLView: %s", text);
     return false;
 }
 
@@ -264,9 +264,9 @@ bool HeadlessGLView::CreateFramebuffer()
     if (wantDepth_)
         glGenRenderbuffers(1, &depthRenderbuffer_);
     if (wantStencil_ && !withStencil_)
-        gConsole.Printf(SEVERITY_WARNING, 0, "HeadlessGLView: %s: the view framebuffer has no stencil",
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "HeadlessGLView: %s: the view framebuffer has no stencil",
                         wantDepth_ ? "the context offers no packed depth and stencil format" : "no depth buffer asked for");
-    gConsole.Printf(SEVERITY_INFO, 0, "HeadlessGLView: view framebuffer depth: %s",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "HeadlessGLView: view framebuffer depth: %s",
                     !wantDepth_ ? "none" : withStencil_ ? "24 with stencil 8" : "16");
     // A renderbuffer name becomes an object at its first bind, and only
     // objects can be attached: give them storage first.
@@ -280,12 +280,12 @@ bool HeadlessGLView::CreateFramebuffer()
     if (withStencil_)
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    gConsole.Printf(SEVERITY_INFO, 0, "Framebuffer size: %ux%u", unsigned(width_.load()), unsigned(height_.load()));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Framebuffer size: %ux%u", unsigned(width_.load()), unsigned(height_.load()));
     if (!CheckComplete(width_, height_)) {
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        gConsole.PrintErrorf(0, "failed to make complete framebuffer object %x",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "failed to make complete framebuffer object %x",
                              unsigned(glCheckFramebufferStatus(GL_FRAMEBUFFER)));
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
         DeleteFramebuffer();
@@ -299,7 +299,7 @@ void HeadlessGLView::ReleaseFramebuffer()
     if (!framebuffer_)
         return;
     DeleteFramebuffer();
-    gConsole.Printf(SEVERITY_INFO, 0, "HeadlessGLView: the view framebuffer is released");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "HeadlessGLView: the view framebuffer is released");
 }
 
 // Tells the context that the attachments' contents are no longer needed.

@@ -46,7 +46,7 @@ GLuint CompileShader(GLenum kind, const char* source, const char* owner)
         return shader;
     char log[512] = "";
     glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    gConsole.PrintErrorf(0, "%s: shader does not compile: %s", owner, log);
+    gConsole.PrintErrorf(CHANNEL_ENGINE, "%s: shader does not compile: %s", owner, log);
     glDeleteShader(shader);
     return 0;
 }
@@ -155,7 +155,7 @@ bool PictureBlender::CreateObjects(const char* owner)
     GLint linked = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &linked);
     if (!linked) {
-        gConsole.PrintErrorf(0, "%s: the blend program does not link; nothing is shown over the frames", owner);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "%s: the blend program does not link; nothing is shown over the frames", owner);
         glDeleteProgram(program_);
         program_ = 0;
         objectsFailed_ = true;

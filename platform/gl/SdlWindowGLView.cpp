@@ -148,7 +148,7 @@ public:
             event.button.x = x;
             event.button.y = y;
             if (SDL_PushEvent(&event) < 0)
-                gConsole.PrintErrorf(0, "SdlWindowGLView: the click cannot enter the event queue: %s", SDL_GetError());
+                gConsole.PrintErrorf(CHANNEL_ENGINE, "SdlWindowGLView: the click cannot enter the event queue: %s", SDL_GetError());
         }
     }
 
@@ -231,7 +231,7 @@ private:
     bool Fail(const std::string& reason)
     {
         error_ = reason;
-        gConsole.PrintErrorf(0, "WindowGLView: %s", reason.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "WindowGLView: %s", reason.c_str());
         return false;
     }
 

@@ -56,7 +56,7 @@ void AnalyticsService::LogEvent(const std::string& name, const std::map<std::str
     std::string names;
     for (const auto& argument : arguments)
         names += (names.empty() ? "" : ", ") + argument.first;
-    gConsole.Printf(SEVERITY_INFO, 0, "Analytics: event %s (%s)", name.c_str(), names.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Analytics: event %s (%s)", name.c_str(), names.c_str());
     if (log_)
         log_->Record("Analytics.Event " + name + " " + std::to_string(arguments.size()));
 }

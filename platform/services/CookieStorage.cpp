@@ -261,7 +261,7 @@ void CookieStorage::Load()
         return;
     std::vector<HttpCookie> cookies;
     if (!Deserialize(bytes, cookies)) {
-        gConsole.PrintErrorf(0, "CookieStorage: the stored cookies cannot be read; starting without cookies");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "CookieStorage: the stored cookies cannot be read; starting without cookies");
         return;
     }
     std::lock_guard<std::mutex> guard(lock_);

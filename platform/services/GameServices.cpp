@@ -34,7 +34,7 @@ public:
     Statement(sqlite3* db, const char* sql)
     {
         if (db && sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-            gConsole.PrintErrorf(0, "GameServices: cannot prepare a statement: %s", sqlite3_errmsg(db));
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: cannot prepare a statement: %s", sqlite3_errmsg(db));
             statement_ = nullptr;
         }
     }
@@ -72,7 +72,7 @@ bool GameServices::Open()
     // The player's documents may not be there yet on a first launch.
     const size_t slash = path_.rfind('/');
     if (slash != std::string::npos && slash > 0 && !ServiceFiles::MakeFolder(path_.substr(0, slash), 0700)) {
-        gConsole.PrintErrorf(0, "GameServices: cannot make the folder of %s", path_.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: cannot make the folder of %s", path_.c_str());
         return false;
     }
     return OpenWith(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
@@ -89,7 +89,7 @@ bool GameServices::OpenWith(int flags, bool migrate)
     if (db_)
         return true;
     if (sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        gConsole.PrintErrorf(0, "GameServices: cannot open %s: %s", path_.c_str(),
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: cannot open %s: %s", path_.c_str(),
                              db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_close(db_);
         db_ = nullptr;
@@ -103,7 +103,7 @@ bool GameServices::OpenWith(int flags, bool migrate)
             version = sqlite3_column_int(*read, 0);
         if (version >= 1 && version <= kSchemaVersion)
             return true;
-        gConsole.PrintErrorf(0, "GameServices: %s has the schema version %d; this program knows 1 to %d",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s has the schema version %d; this program knows 1 to %d",
                              path_.c_str(), version, kSchemaVersion);
     }
     sqlite3_close(db_);
@@ -124,7 +124,7 @@ bool GameServices::Migrate()
     }
     if (version > kSchemaVersion) {
         Execute("ROLLBACK");
-        gConsole.PrintErrorf(0, "GameServices: %s has the schema version %d, newer than this program's %d",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s has the schema version %d, newer than this program's %d",
                              path_.c_str(), version, kSchemaVersion);
         return false;
     }
@@ -132,7 +132,7 @@ bool GameServices::Migrate()
         const std::string setVersion = "PRAGMA user_version = " + std::to_string(step + 1);
         if (!Execute(kMigrations[step]) || !Execute(setVersion.c_str())) {
             Execute("ROLLBACK");
-            gConsole.PrintErrorf(0, "GameServices: %s could not be brought from version %d to %d", path_.c_str(),
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s could not be brought from version %d to %d", path_.c_str(),
                                  step, step + 1);
             return false;
         }
@@ -145,7 +145,7 @@ bool GameServices::Execute(const char* sql) const
     char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK)
         return true;
-    gConsole.PrintErrorf(0, "GameServices: %s: %s", path_.c_str(), error ? error : "failed");
+    gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s: %s", path_.c_str(), error ? error : "failed");
     sqlite3_free(error);
     return false;
 }

@@ -44,7 +44,7 @@ bool Keychain::SetItem(const std::string& service, const std::string& account, c
     Record("Keychain.Set(" + service + "," + account + ")");
     std::lock_guard<std::mutex> guard(lock_);
     if (WriteItem(KeychainQuery{service, account, std::string()}, secret) != KEYCHAIN_SUCCESS) {
-        gConsole.PrintErrorf(0, "Keychain: cannot keep the item %s/%s", service.c_str(), account.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Keychain: cannot keep the item %s/%s", service.c_str(), account.c_str());
         return false;
     }
     return true;
@@ -124,7 +124,7 @@ int Keychain::ReadItem(const KeychainQuery& query, std::string& data) const
     if (mode < 0)
         return KEYCHAIN_ITEM_NOT_FOUND;
     if ((mode & 077) != 0 || (ServiceFiles::GetMode(folder_) & 077) != 0) {
-        gConsole.PrintErrorf(0, "Keychain: the item %s/%s is readable by others and is not used",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Keychain: the item %s/%s is readable by others and is not used",
                              query.service.c_str(), query.account.c_str());
         return KEYCHAIN_ITEM_NOT_FOUND;
     }

@@ -96,24 +96,24 @@ std::string PushTokenRequest::ShortHash(const std::string& token)
 
 bool PushTokenRequest::Send(const std::string& token, bool remove, const PushServerSettings& settings)
 {
-    gConsole.Printf(SEVERITY_INFO, 0, "[Push] Token: %zu digits, hash %s", token.size(), ShortHash(token).c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] Token: %zu digits, hash %s", token.size(), ShortHash(token).c_str());
     if (settings.server.empty()) {
-        gConsole.Printf(SEVERITY_INFO, 0, "[Push] no push server in the settings: the token is not sent");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] no push server in the settings: the token is not sent");
         return false;
     }
     std::string reason;
     if (!settings.Check(reason)) {
-        gConsole.PrintWarningf(0, "[Push] the token is not sent: %s", reason.c_str());
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "[Push] the token is not sent: %s", reason.c_str());
         return false;
     }
     if (token.empty() || token.size() > kMaxTokenDigits) {
-        gConsole.PrintWarningf(0, "[Push] the token is not sent: it has %zu digits (1 to %zu taken)", token.size(),
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "[Push] the token is not sent: it has %zu digits (1 to %zu taken)", token.size(),
                                kMaxTokenDigits);
         return false;
     }
     const std::string url = BuildUrl(token, remove, settings);
     // The address carries the token (scrambled, not hidden): only its start is logged.
-    gConsole.Printf(SEVERITY_INFO, 0, "[Push] %s%s/zorb/DeviceHandlerServlet?token1=...&token2=...&x=1&gtag=%s",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] %s%s/zorb/DeviceHandlerServlet?token1=...&token2=...&x=1&gtag=%s",
                     remove ? "removing at " : "registering at ", settings.server.c_str(), settings.gameTag.c_str());
     queue_.Post([this, url]() {
         HttpLimits limits;
@@ -122,7 +122,7 @@ bool PushTokenRequest::Send(const std::string& token, bool remove, const PushSer
         lastResult_.store(answer.result);
         ++sent_;
         if (answer.result != HttpResult::Ok)
-            gConsole.Printf(SEVERITY_INFO, 0, "[Push] the push server's answer: %s (%ld)",
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] the push server's answer: %s (%ld)",
                             HttpResultName(answer.result), answer.status);
     });
     return true;

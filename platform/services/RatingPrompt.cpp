@@ -103,7 +103,7 @@ void RatingPrompt::PromptIfDue()
 
     ++prompts_;
     Record("Rating.Prompt(" + settings_.messageTitle + ")");
-    gConsole.Printf(SEVERITY_INFO, 0, "RatingPrompt: asking to rate %s", settings_.applicationName.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "RatingPrompt: asking to rate %s", settings_.applicationName.c_str());
     switch (scriptedAnswer_) {
     case RATINGANSWER_RATE:
         defaults_.SetNumber(kRated, 1.0);

@@ -54,7 +54,7 @@ bool UbiquitousKeyValueStore::Open()
     std::lock_guard<std::mutex> guard(lock_);
     persistent_ = ServiceFiles::MakeFolder(folder_, 0700) && ServiceFiles::MakeFolder(folder_ + "/Incoming", 0700);
     if (!persistent_) {
-        gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: cannot make %s; values stay in memory", folder_.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: cannot make %s; values stay in memory", folder_.c_str());
         return false;
     }
     values_.clear();
@@ -82,7 +82,7 @@ std::string UbiquitousKeyValueStore::ValuePath(const std::string& key) const
 bool UbiquitousKeyValueStore::StoreLocked(const std::string& key, const std::string& bytes)
 {
     if (persistent_ && !ServiceFiles::WriteFileAtomically(ValuePath(key), bytes, 0600)) {
-        gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: cannot write the value of [%s]", key.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: cannot write the value of [%s]", key.c_str());
         return false;
     }
     values_[key] = bytes;
@@ -104,7 +104,7 @@ bool UbiquitousKeyValueStore::SetData(const char* key, const void* bytes, uint32
         return false;
     Record("KeyValueStore.Set(" + std::string(key) + "," + std::to_string(size) + ")");
     if (size > kMaxValueBytes) {
-        gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: %u bytes for [%s] exceed the %u a key may hold", size, key,
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: %u bytes for [%s] exceed the %u a key may hold", size, key,
                              kMaxValueBytes);
         return false;
     }
@@ -151,19 +151,19 @@ bool UbiquitousKeyValueStore::Synchronize()
                 std::string bytes;
                 if (KeyOfFile(name, kValueSuffix, key)) {
                     if (!ServiceFiles::ReadWholeFile(path, bytes, kMaxValueBytes)) {
-                        gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: incoming value %s refused", name.c_str());
+                        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: incoming value %s refused", name.c_str());
                     } else if (StoreLocked(key, bytes)) {
                         changed.push_back(key);
                     } else {
                         // Not stored here yet: the change stays incoming until a later
                         // synchronisation stores it.
-                        gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: incoming value %s kept for later",
+                        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: incoming value %s kept for later",
                                              name.c_str());
                         continue;
                     }
                 } else if (KeyOfFile(name, kRemovedSuffix, key)) {
                     if (!RemoveLocked(key)) {
-                        gConsole.PrintErrorf(0, "UbiquitousKeyValueStore: incoming removal %s kept for later",
+                        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: incoming removal %s kept for later",
                                              name.c_str());
                         continue;
                     }

@@ -22,11 +22,11 @@ bool UrlOpener::OpenURL(const std::string& url)
     if (gLog)
         gLog->Record("Application.OpenURL(" + url + ")");
     if (strncasecmp(url.c_str(), "https://", 8) != 0 && strncasecmp(url.c_str(), "http://", 7) != 0) {
-        gConsole.PrintWarningf(0, "UrlOpener: not opening an address that is not http or https");
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UrlOpener: not opening an address that is not http or https");
         return false;
     }
     if (!gBrowser) {
-        gConsole.Printf(SEVERITY_PRINT, 0, "UrlOpener: this device has no browser; not opening %.*s", 300,
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "UrlOpener: this device has no browser; not opening %.*s", 300,
                         url.c_str());
         return false;
     }
@@ -52,7 +52,7 @@ UrlOpener::Browser UrlOpener::DesktopBrowser()
         char* argv[] = {program, argument.data(), nullptr};
         pid_t child = 0;
         if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) {
-            gConsole.PrintWarningf(0, "UrlOpener: no desktop opener (xdg-open) to open the address");
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "UrlOpener: no desktop opener (xdg-open) to open the address");
             return false;
         }
         // The opener hands the address on and ends; it is not waited for here.

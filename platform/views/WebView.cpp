@@ -321,7 +321,7 @@ bool WebView::LoadHTMLString(const std::string& html, const std::string& baseUrl
         return false;
     container_ = std::make_unique<WebViewContainer>(*this);
     if (!container_->Load(html)) {
-        gConsole.PrintWarningf(0, "WebView: the document could not be read");
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "WebView: the document could not be read");
         return false;
     }
     renderedWidth_ = -1;
@@ -483,9 +483,9 @@ void WebView::OnAnchorClick(const std::string& href)
     if (delegate_ && !delegate_->ShouldStartLoadWithRequest(*this, href, WebViewDelegate::NAVIGATION_LINK_CLICKED))
         return;
     if (IsScriptOrLocalAddress(href))
-        gConsole.PrintWarningf(0, "WebView: refusing to follow %.*s", 80, href.c_str());
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "WebView: refusing to follow %.*s", 80, href.c_str());
     else
-        gConsole.Printf(SEVERITY_INFO, 0, "WebView: shows only the document it was given; not following %.*s", 200,
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "WebView: shows only the document it was given; not following %.*s", 200,
                         href.c_str());
 }
 

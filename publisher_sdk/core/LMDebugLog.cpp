@@ -15,9 +15,9 @@ __attribute__((format(printf, 2, 0))) void Write(int severity, const char* forma
     char line[GameConsole::kMaxLineCharacters];
     std::vsnprintf(line, sizeof(line), format, arguments);
     if (severity == SEVERITY_ERROR)
-        gConsole.PrintErrorText(0, line);
+        gConsole.PrintErrorText(CHANNEL_ENGINE, line);
     else
-        gConsole.Printf(severity, 0, "%s", line);
+        gConsole.Printf(severity, CHANNEL_ENGINE, "%s", line);
 }
 
 } // namespace

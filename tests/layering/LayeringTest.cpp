@@ -68,7 +68,7 @@ TEST_F(LayeringTest, FixtureTreeReportsEveryForbiddenInclude)
     for (const LayeringViolation& violation : rules_.Check(TESSARY_SOURCE_DIR "/tests/layering/fixtures"))
         found.insert({violation.file, violation.line, violation.include});
     const std::set<std::tuple<std::string, int, std::string>> expected = {
-        {"TovrinEngine/scene/UpwardInclude.cpp", 7, "Engine/Game.h"},          // a higher layer
+        {"TovrinEngine/scene/UpwardInclude.cpp", 7, "Engine/loop/Game.h"},          // a higher layer
         {"TovrinEngine/scene/UpwardInclude.cpp", 8, "sound/SoundService.h"},   // a higher layer
         {"TovrinEngine/sound/PeerInclude.h", 4, "ui/UIScreen.h"},               // the same layer
         {"TovrinEngine/core/BesideInclude.cpp", 3, "platform/gl/GLView.h"},     // beside, not named
@@ -82,7 +82,7 @@ TEST_F(LayeringTest, FixtureTreeReportsEveryForbiddenInclude)
 TEST_F(LayeringTest, ReasonNamesBothModules)
 {
     const std::vector<LayeringViolation> violations =
-        rules_.CheckText("TovrinEngine/scene/Mover.cpp", "#include \"Engine/Game.h\"\n");
+        rules_.CheckText("TovrinEngine/scene/Mover.cpp", "#include \"Engine/loop/Game.h\"\n");
     ASSERT_EQ(violations.size(), 1u);
     EXPECT_EQ(violations[0].line, 1);
     EXPECT_EQ(violations[0].reason, "scene may not include Engine (a higher layer)");

@@ -13,7 +13,7 @@ const char* const kAnimationFolder = "Animations";
 namespace {
 
 // Data-file errors go to channel 2.
-constexpr int kDataChannel = 2;
+constexpr int kDataChannel = CHANNEL_DATA;
 // A channel takes at least its name length and three counts.
 constexpr uint32_t kMinimumChannelBytes = 4 + 3 * 2;
 

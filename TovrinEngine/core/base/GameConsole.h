@@ -1,9 +1,9 @@
 #pragma once
 // The engine's console (script global gConsole). Log calls carry a severity
-// (0 and 1 informational, 2 print, 3 warning, 4 error) and a channel (0-10;
-// 4 is the script console). Each call becomes one line posted to the sink
-// thread "Console", which writes it out; without a sink a log call returns at
-// once, before formatting.
+// (0 and 1 informational, 2 print, 3 warning, 4 error) and a channel (0-10,
+// named by ConsoleChannel; 4 is the script console). Each call becomes one
+// line posted to the sink thread "Console", which writes it out; without a
+// sink a log call returns at once, before formatting.
 //
 // Lines of channels 4 and 7 can carry the frame counters ("Log frame info"):
 // appended to every line, or sent as a line of their own before the first
@@ -25,6 +25,22 @@ enum ConsoleSeverity : int {
     SEVERITY_PRINT = 2,
     SEVERITY_WARNING = 3,
     SEVERITY_ERROR = 4,
+};
+
+// The console's channels. A line carries the channel's number (the console's
+// output and its hooks show numbers); log calls name the channel.
+enum ConsoleChannel : int {
+    CHANNEL_ENGINE = 0,     // engine and game start-up, platform, mounts, general notes
+    CHANNEL_RESOURCES = 1,  // resource manager, shaders and fonts, scene-switch and shut-down timings
+    CHANNEL_DATA = 2,       // data files: serialisation, localisation, templates, file system
+    CHANNEL_ASSETS = 3,     // an asset that cannot be opened or found: textures, strings, recipes
+    CHANNEL_SCRIPT = 4,     // the script console; every line also goes to the error hook
+    CHANNEL_SPARE5 = 5,     // not used
+    CHANNEL_GAME = 6,       // the game's run and the sound engine
+    CHANNEL_NET = 7,        // multiplayer and the network clock
+    CHANNEL_SPARE8 = 8,     // not used
+    CHANNEL_LEVEL = 9,      // level content: optimised templates, missions, sequence actions, level scripts
+    CHANNEL_FILES = 10,     // container indexes and the mission outcome
 };
 
 enum LogFrameInfoMode : int {

@@ -39,11 +39,11 @@ bool Store(const char* key, const void* bytes, uint32_t size)
     CloudKeyValueStore* store = gStore.load();
     if (!store)
         return false;
-    gConsole.Printf(SEVERITY_PRINT, 0, "iCloud: Saving %d to key [%s]", int(size), key);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "iCloud: Saving %d to key [%s]", int(size), key);
     // The new value replaces the old one only once the store took it: a
     // refused value (too large, a write error) leaves the previous one in place.
     if (!store->SetData(key, bytes, size)) {
-        gConsole.PrintErrorf(2, "iCloud: the store refused %u bytes for key [%s]; the previous value stays", size,
+        gConsole.PrintErrorf(CHANNEL_DATA, "iCloud: the store refused %u bytes for key [%s]; the previous value stays", size,
                              key);
         return false;
     }
@@ -93,14 +93,14 @@ bool SetDataForKey(const char* key, const void* data, uint32_t size, bool compre
         return Store(key, data, size);
 
     if (size > kMaxCloudBlobBytes) {
-        gConsole.PrintErrorf(2, "SetDataForKey [%s] - %u bytes exceed the blob limit of %u", key, size,
+        gConsole.PrintErrorf(CHANNEL_DATA, "SetDataForKey [%s] - %u bytes exceed the blob limit of %u", key, size,
                              kMaxCloudBlobBytes);
         return false;
     }
     const uLong bound = compressBound(uLong(size));
     uint8_t* buffer = static_cast<uint8_t*>(MemoryTryAllocate(kCloudBlobHeaderBytes + bound));
     if (!buffer) {
-        gConsole.PrintErrorf(2, "SetDataForKey [%s] - no memory to compress %u bytes", key, size);
+        gConsole.PrintErrorf(CHANNEL_DATA, "SetDataForKey [%s] - no memory to compress %u bytes", key, size);
         return false;
     }
     WriteU32(buffer, kCloudBlobMagic);
@@ -110,12 +110,12 @@ bool SetDataForKey(const char* key, const void* data, uint32_t size, bool compre
     const int result = compress2(buffer + kCloudBlobHeaderBytes, &compressedLength,
                                  size ? static_cast<const Bytef*>(data) : &kNothing, uLong(size), 9);
     if (result != Z_OK) {
-        gConsole.PrintErrorf(2, "SetDataForKey [%s] - compressing %u bytes failed (zlib %d)", key, size, result);
+        gConsole.PrintErrorf(CHANNEL_DATA, "SetDataForKey [%s] - compressing %u bytes failed (zlib %d)", key, size, result);
         MemoryFree(buffer);
         return false;
     }
     const uint32_t blobLength = uint32_t(compressedLength) + kCloudBlobHeaderBytes;
-    gConsole.Printf(SEVERITY_PRINT, 0, "SetDataForKey [%s] - compressed %d into %d bytes", key, int(size),
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "SetDataForKey [%s] - compressed %d into %d bytes", key, int(size),
                     int(blobLength));
     const bool stored = Store(key, buffer, blobLength);
     MemoryFree(buffer);
@@ -135,7 +135,7 @@ bool GetRawDataForKey(const char* key, void** data, uint32_t* size)
     void* bytes = store->CopyData(key, &length);
     if (!bytes)
         return false;
-    gConsole.Printf(SEVERITY_PRINT, 0, "iCloud: Loaded %d bytes from key [%s]", int(length), key);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "iCloud: Loaded %d bytes from key [%s]", int(length), key);
     *data = bytes;
     *size = length;
     return true;
@@ -161,9 +161,9 @@ bool GetDataForKey(const char* key, void** data, uint32_t* size, bool compressed
         const uint32_t statedSize = ReadU32(bytes + 4);
         const uint32_t streamLength = rawLength - kCloudBlobHeaderBytes;
         if (ReadU32(bytes) != kCloudBlobMagic) {
-            gConsole.PrintErrorf(2, "GetDataKey [%s] - invalid magic. Ignoring", key);
+            gConsole.PrintErrorf(CHANNEL_DATA, "GetDataKey [%s] - invalid magic. Ignoring", key);
         } else if (statedSize > kMaxCloudBlobBytes || uint64_t(statedSize) > uint64_t(streamLength) * kMaxInflateRatio) {
-            gConsole.PrintErrorf(2, "GetDataForKey [%s] - a stream of %u bytes cannot hold the stated %u bytes. Ignoring",
+            gConsole.PrintErrorf(CHANNEL_DATA, "GetDataForKey [%s] - a stream of %u bytes cannot hold the stated %u bytes. Ignoring",
                                  key, streamLength, statedSize);
         } else {
             // One spare byte: a stream that inflates to more than it states
@@ -173,13 +173,13 @@ bool GetDataForKey(const char* key, void** data, uint32_t* size, bool compressed
             const int result =
                 output ? uncompress(output, &outputLength, bytes + kCloudBlobHeaderBytes, uLong(streamLength)) : Z_MEM_ERROR;
             if (result == Z_OK && outputLength == statedSize) {
-                gConsole.Printf(SEVERITY_PRINT, 0, "GetDataForKey [%s] - uncompressed %d into %d bytes", key,
+                gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "GetDataForKey [%s] - uncompressed %d into %d bytes", key,
                                 int(rawLength), int(statedSize));
                 *data = output;
                 *size = statedSize;
                 delivered = true;
             } else {
-                gConsole.PrintErrorf(2, "GetDataForKey [%s] - the stream does not inflate to the stated %u bytes. Ignoring",
+                gConsole.PrintErrorf(CHANNEL_DATA, "GetDataForKey [%s] - the stream does not inflate to the stated %u bytes. Ignoring",
                                      key, statedSize);
                 MemoryFree(output);
             }
@@ -216,7 +216,7 @@ bool GetSectionForKey(const char* key, uint32_t layoutSignature, void** payload,
         return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(record);
     if (length < 4 || ReadU32(bytes) != layoutSignature) {
-        gConsole.PrintWarningf(2, "GetSectionForKey [%s] - the record is not of this section's layout. Ignoring", key);
+        gConsole.PrintWarningf(CHANNEL_DATA, "GetSectionForKey [%s] - the record is not of this section's layout. Ignoring", key);
         MemoryFree(record);
         return false;
     }

@@ -67,12 +67,12 @@ bool CloudUIDocument::Open()
         return false;
     const uint32_t size = reader.GetSize();
     if (size > kMaxDocumentBytes) {
-        gConsole.PrintErrorf(2, "CloudUIDocument: %s holds %u bytes, more than a document may", fileURL_.c_str(), size);
+        gConsole.PrintErrorf(CHANNEL_DATA, "CloudUIDocument: %s holds %u bytes, more than a document may", fileURL_.c_str(), size);
         return false;
     }
     std::vector<uint8_t> contents(size);
     if (size && !reader.Read(contents.data(), size)) {
-        gConsole.PrintErrorf(2, "CloudUIDocument: cannot read %s", fileURL_.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "CloudUIDocument: cannot read %s", fileURL_.c_str());
         return false;
     }
     state_ = DOCUMENTSTATE_NORMAL;
@@ -85,11 +85,11 @@ bool CloudUIDocument::SaveForCreating()
     FileWriter writer(fileURL_.c_str(), nullptr, nullptr, 0);
     if (!writer.IsOpen() || !writer.Write(contents.data(), uint32_t(contents.size()))) {
         writer.Discard();
-        gConsole.PrintErrorf(2, "CloudUIDocument: cannot save %s", fileURL_.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "CloudUIDocument: cannot save %s", fileURL_.c_str());
         return false;
     }
     if (!writer.Close()) {
-        gConsole.PrintErrorf(2, "CloudUIDocument: cannot save %s", fileURL_.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "CloudUIDocument: cannot save %s", fileURL_.c_str());
         return false;
     }
     state_ = DOCUMENTSTATE_NORMAL;
@@ -148,7 +148,7 @@ bool iCloudFileHelper::GetData(std::vector<uint8_t>& out)
 {
     out.clear();
     if (IsBackgroundOperationInProgress()) {
-        gConsole.PrintErrorf(2, "iCloudFileHelper: %s asked for its data during a background operation",
+        gConsole.PrintErrorf(CHANNEL_DATA, "iCloudFileHelper: %s asked for its data during a background operation",
                              fileName_.c_str());
         return false;
     }
@@ -160,7 +160,7 @@ bool iCloudFileHelper::GetData(std::vector<uint8_t>& out)
 int8_t iCloudFileHelper::GetVersionNumber()
 {
     if (IsBackgroundOperationInProgress()) {
-        gConsole.PrintErrorf(2, "iCloudFileHelper: %s asked for its version during a background operation",
+        gConsole.PrintErrorf(CHANNEL_DATA, "iCloudFileHelper: %s asked for its version during a background operation",
                              fileName_.c_str());
         return 0;
     }
@@ -173,7 +173,7 @@ void iCloudFileHelper::DocumentStateChanged()
         return;
     // The local container keeps one version of each file: there are no
     // unresolved versions to hand to the resolver.
-    gConsole.Printf(SEVERITY_WARNING, 0, "iCloudFileHelper: %s is in conflict", fileName_.c_str());
+    gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "iCloudFileHelper: %s is in conflict", fileName_.c_str());
 }
 
 void iCloudFileHelper::RunQuery()

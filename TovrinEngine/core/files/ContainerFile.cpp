@@ -92,14 +92,14 @@ bool ContainerIndex::Load(const char* path)
         return false;
     }
     if (uint64_t(status.st_size) > uint64_t(kContainerIndexHeaderBytes) + uint64_t(UINT32_MAX) * kContainerIndexEntryBytes) {
-        gConsole.PrintErrorf(2, "ContainerIndex: index %s is too large", path);
+        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s is too large", path);
         std::fclose(file);
         return false;
     }
     const size_t size = size_t(status.st_size);
     auto* bytes = static_cast<uint8_t*>(MemoryTryAllocate(size ? size : 1));
     if (!bytes) {
-        gConsole.PrintErrorf(2, "ContainerIndex: no memory for the %zu bytes of index %s", size, path);
+        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: no memory for the %zu bytes of index %s", size, path);
         std::fclose(file);
         return false;
     }
@@ -113,11 +113,11 @@ bool ContainerIndex::Load(const char* path)
 bool ContainerIndex::Parse(const uint8_t* bytes, size_t length, const char* name)
 {
     if (length < kContainerIndexHeaderBytes) {
-        gConsole.PrintErrorf(2, "ContainerIndex: index %s is shorter than its header", name);
+        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s is shorter than its header", name);
         return false;
     }
     if (bytes[0] != 0) {
-        gConsole.PrintErrorf(10, "wrong index file version");
+        gConsole.PrintErrorf(CHANNEL_FILES, "wrong index file version");
         return false;
     }
     const uint8_t format = bytes[1];
@@ -125,14 +125,14 @@ bool ContainerIndex::Parse(const uint8_t* bytes, size_t length, const char* name
     const uint32_t count = Load32(bytes + 3);
     const uint32_t seed = Load32(bytes + 7);
     if (compression > CONTAINERCOMPRESSION_GZIP) {
-        gConsole.PrintErrorf(2, "ContainerIndex: index %s uses the unknown compression kind %u", name, compression);
+        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s uses the unknown compression kind %u", name, compression);
         return false;
     }
     // The count is checked against the bytes present before anything is
     // allocated for it.
     const uint64_t available = (uint64_t(length) - kContainerIndexHeaderBytes) / kContainerIndexEntryBytes;
     if (uint64_t(count) > available) {
-        gConsole.PrintErrorf(2, "ContainerIndex: index %s is truncated at entry %u", name, uint32_t(available));
+        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s is truncated at entry %u", name, uint32_t(available));
         return false;
     }
     DynArray<ContainerIndexEntry> entries;
@@ -146,16 +146,16 @@ bool ContainerIndex::Parse(const uint8_t* bytes, size_t length, const char* name
         entry.offset = Load32(at + 12);
         entry.compressed = at[16];
         if (i > 0 && entry.hash < entries[int(i) - 1].hash) {
-            gConsole.PrintErrorf(2, "ContainerIndex: index %s is not sorted by hash at entry %u", name, i);
+            gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s is not sorted by hash at entry %u", name, i);
             return false;
         }
         if (uint64_t(entry.offset) + entry.storedLength > UINT32_MAX) {
-            gConsole.PrintErrorf(2, "ContainerIndex: entry %u of index %s ends beyond 4 GB", i, name);
+            gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: entry %u of index %s ends beyond 4 GB", i, name);
             return false;
         }
         const bool stored = !entry.compressed || compression == CONTAINERCOMPRESSION_NONE;
         if (stored && entry.size != entry.storedLength) {
-            gConsole.PrintErrorf(2, "ContainerIndex: entry %u of index %s has size %u but stores %u bytes", i, name,
+            gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: entry %u of index %s has size %u but stores %u bytes", i, name,
                                  entry.size, entry.storedLength);
             return false;
         }
@@ -239,7 +239,7 @@ ContainerMount::~ContainerMount()
 bool ContainerMount::AddExtraFiles(const char* containerPath, int slot, uint32_t hashMultiplier, int extraCount)
 {
     if (pairCount_ >= MAX_CONTAINER_FILE_NUM) {
-        gConsole.PrintErrorf(2, "AddExtraFiles failed - too many containers already added");
+        gConsole.PrintErrorf(CHANNEL_DATA, "AddExtraFiles failed - too many containers already added");
         return false;
     }
     AddContainerFiles(containerPath, slot, hashMultiplier, extraCount);
@@ -252,7 +252,7 @@ bool ContainerMount::AddContainerFiles(const char* containerPath, int slot, uint
     if (extraCount < 0)
         extraCount = 0;
     if (first + extraCount + 1 > MAX_CONTAINER_FILE_NUM) {
-        gConsole.PrintWarningf(2, "More than MAX_CONTAINER_FILE_NUM container files required");
+        gConsole.PrintWarningf(CHANNEL_DATA, "More than MAX_CONTAINER_FILE_NUM container files required");
         extraCount = MAX_CONTAINER_FILE_NUM - 1 - first;
     }
     int loaded = 0;

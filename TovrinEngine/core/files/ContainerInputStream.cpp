@@ -37,7 +37,7 @@ ContainerFileReader::~ContainerFileReader()
 {
     for (Buffer& buffer : buffers_) {
         if (buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket)) {
-            gConsole.PrintWarningf(2, "Incorrect usage of container file reader is causing delay. File: %s", path_);
+            gConsole.PrintWarningf(CHANNEL_DATA, "Incorrect usage of container file reader is causing delay. File: %s", path_);
             gPhysicalFileReader.WaitForRead(buffer.ticket);
         }
     }
@@ -108,7 +108,7 @@ bool ContainerFileReader::GetNextBlock(const uint8_t*& data, uint32_t& length)
 
 void ContainerFileReader::ReportShortRead(uint32_t requested)
 {
-    gConsole.PrintErrorf(2, "ContainerFileReader: %s needs %u bytes at offset %u of %s, which is missing or shorter",
+    gConsole.PrintErrorf(CHANNEL_DATA, "ContainerFileReader: %s needs %u bytes at offset %u of %s, which is missing or shorter",
                          path_, requested, offset_ + consumed_, dataFile_ ? dataFile_ : "");
     failed_ = true;
 }
@@ -291,7 +291,7 @@ bool ContainerInputStream::Read(void* buffer, uint32_t n)
         done += produced;
         delivered_ += produced;
         if (!ok) {
-            gConsole.PrintErrorf(2, "ContainerInputStream: compressed data of an entry at offset %u is corrupt",
+            gConsole.PrintErrorf(CHANNEL_DATA, "ContainerInputStream: compressed data of an entry at offset %u is corrupt",
                                  entry_.offset);
             valid_ = false;
             return false;

@@ -48,21 +48,21 @@ CrcFileInputStream::CrcFileInputStream(const char* path)
     // The length is checked against the bytes present before anything is
     // allocated: a torn or foreign file must not make us reserve 4 GB.
     if (uint64_t(length) > uint64_t(status.st_size) - kFwsfHeaderBytes) {
-        gConsole.PrintWarningf(2, "CrcFileInputStream: %s promises %u payload bytes but holds %llu", path, length,
+        gConsole.PrintWarningf(CHANNEL_DATA, "CrcFileInputStream: %s promises %u payload bytes but holds %llu", path, length,
                                (unsigned long long)(uint64_t(status.st_size) - kFwsfHeaderBytes));
         std::fclose(file);
         return;
     }
     auto* payload = static_cast<uint8_t*>(MemoryTryAllocate(length));
     if (!payload) {
-        gConsole.PrintErrorf(2, "CrcFileInputStream: no memory for the %u bytes of %s", length, path);
+        gConsole.PrintErrorf(CHANNEL_DATA, "CrcFileInputStream: no memory for the %u bytes of %s", length, path);
         std::fclose(file);
         return;
     }
     const bool complete = std::fread(payload, 1, length, file) == length;
     std::fclose(file);
     if (!complete || EngineCrc32(payload, length) != storedCrc) {
-        gConsole.PrintWarningf(2, "Crc check failed for %s", path);
+        gConsole.PrintWarningf(CHANNEL_DATA, "Crc check failed for %s", path);
         MemoryFree(payload);
         return;
     }

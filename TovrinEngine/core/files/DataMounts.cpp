@@ -85,7 +85,7 @@ bool CreateFolders(const char* path, mode_t mode)
         const char saved = partial[i];
         partial[i] = 0;
         if (mkdir(partial, saved == 0 ? mode : 0755) != 0 && errno != EEXIST) {
-            gConsole.PrintErrorf(2, "MountProjectFolder: cannot create %s (%s)", partial, std::strerror(errno));
+            gConsole.PrintErrorf(CHANNEL_DATA, "MountProjectFolder: cannot create %s (%s)", partial, std::strerror(errno));
             return false;
         }
         partial[i] = saved;

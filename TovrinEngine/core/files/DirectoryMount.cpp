@@ -76,7 +76,7 @@ bool DirectoryMount::JoinPath(const char* path, char* out, size_t outSize) const
 bool DirectoryMount::ResolveHostPath(const char* path, char* out, size_t outSize) const
 {
     if (PathHasParentReference(path)) {
-        gConsole.PrintErrorf(2, "DirectoryMount: %s%s leaves the mount and is refused", GetMountPoint(), path);
+        gConsole.PrintErrorf(CHANNEL_DATA, "DirectoryMount: %s%s leaves the mount and is refused", GetMountPoint(), path);
         return false;
     }
     char joined[4096];

@@ -17,7 +17,7 @@ bool FileLock::Acquire(const char* lockPath)
     if (descriptor < 0) {
         // A folder nobody may write to needs no lock: nothing is written there.
         if (errno != EACCES && errno != EROFS)
-            gConsole.PrintErrorf(2, "FileLock: cannot open the lock file %s (%s)", lockPath, std::strerror(errno));
+            gConsole.PrintErrorf(CHANNEL_DATA, "FileLock: cannot open the lock file %s (%s)", lockPath, std::strerror(errno));
         return false;
     }
     int result = 0;
@@ -25,7 +25,7 @@ bool FileLock::Acquire(const char* lockPath)
         result = flock(descriptor, LOCK_EX);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        gConsole.PrintErrorf(2, "FileLock: cannot lock %s (%s)", lockPath, std::strerror(errno));
+        gConsole.PrintErrorf(CHANNEL_DATA, "FileLock: cannot lock %s (%s)", lockPath, std::strerror(errno));
         close(descriptor);
         return false;
     }

@@ -71,14 +71,14 @@ bool ReplacingFile::Open(const char* path, mode_t mode)
     struct stat info {};
     if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
         if (!realpath(path, linkTarget) && !LinkTarget(path, linkTarget, sizeof(linkTarget))) {
-            gConsole.PrintErrorf(2, "ReplacingFile: %s is a link to nothing that can be written (%s)", path,
+            gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: %s is a link to nothing that can be written (%s)", path,
                                  std::strerror(errno));
             return false;
         }
         path = linkTarget;
     }
     if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-        gConsole.PrintErrorf(2, "ReplacingFile: %s is not a regular file (a folder, device or FIFO); "
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: %s is not a regular file (a folder, device or FIFO); "
                                 "it is not replaced", path);
         return false;
     }
@@ -89,7 +89,7 @@ bool ReplacingFile::Open(const char* path, mode_t mode)
     std::memcpy(temporaryPath_ + length, ".XXXXXX", 8);
     const int descriptor = mkostemp(temporaryPath_, O_CLOEXEC);
     if (descriptor < 0) {
-        gConsole.PrintErrorf(2, "ReplacingFile: cannot create a temporary file for %s (%s)", path,
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: cannot create a temporary file for %s (%s)", path,
                              std::strerror(errno));
         MemoryFree(temporaryPath_);
         MemoryFree(path_);
@@ -117,7 +117,7 @@ bool ReplacingFile::Write(const void* data, size_t n)
     if (n == 0)
         return true;
     if (std::fwrite(data, 1, n, file_) != n) {
-        gConsole.PrintErrorf(2, "ReplacingFile: writing %s failed (%s); the previous file is kept", path_,
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: writing %s failed (%s); the previous file is kept", path_,
                              std::strerror(errno));
         failed_ = true;
         return false;
@@ -131,25 +131,25 @@ bool ReplacingFile::Commit()
         return false;
     bool ok = !failed_;
     if (ok && std::fflush(file_) != 0) {
-        gConsole.PrintErrorf(2, "ReplacingFile: flushing %s failed (%s); the previous file is kept", path_,
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: flushing %s failed (%s); the previous file is kept", path_,
                              std::strerror(errno));
         ok = false;
     }
     if (ok && fchmod(fileno(file_), mode_) != 0)
         ok = false;
     if (ok && fsync(fileno(file_)) != 0) {
-        gConsole.PrintErrorf(2, "ReplacingFile: syncing %s failed (%s); the previous file is kept", path_,
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: syncing %s failed (%s); the previous file is kept", path_,
                              std::strerror(errno));
         ok = false;
     }
     if (std::fclose(file_) != 0 && ok) {
-        gConsole.PrintErrorf(2, "ReplacingFile: closing %s failed (%s); the previous file is kept", path_,
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: closing %s failed (%s); the previous file is kept", path_,
                              std::strerror(errno));
         ok = false;
     }
     file_ = nullptr;
     if (ok && std::rename(temporaryPath_, path_) != 0) {
-        gConsole.PrintErrorf(2, "ReplacingFile: cannot replace %s (%s); the previous file is kept", path_,
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: cannot replace %s (%s); the previous file is kept", path_,
                              std::strerror(errno));
         ok = false;
     }
@@ -191,7 +191,7 @@ FileInputStream::FileInputStream(const char* path)
     }
     // Sizes are 32-bit everywhere in the engine's file interfaces.
     if (uint64_t(status.st_size) > UINT32_MAX) {
-        gConsole.PrintErrorf(2, "FileInputStream: %s is larger than 4 GB", path);
+        gConsole.PrintErrorf(CHANNEL_DATA, "FileInputStream: %s is larger than 4 GB", path);
         std::fclose(file);
         return;
     }

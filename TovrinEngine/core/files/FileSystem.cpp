@@ -108,7 +108,7 @@ Target ResolveLocked(const char* path, uint32_t flags, Mount*& mount, const char
         return Target::NONE;
     if (path[0] == '/') {
         if (flags & FILEFLAG_MOUNTED_ONLY) {
-            gConsole.PrintErrorf(2, "FileSystem: host path %s refused for a data name", path);
+            gConsole.PrintErrorf(CHANNEL_DATA, "FileSystem: host path %s refused for a data name", path);
             return Target::NONE;
         }
         return Target::HOST;
@@ -136,10 +136,10 @@ bool FileSystem::MountDirectory(const char* mountPoint, const char* directory)
         return false;
     std::lock_guard<SimpleCriticalSection> guard(State().lock);
     if (FindLocked(mountPoint)) {
-        gConsole.PrintErrorf(2, "Mount point %s already mounted", mountPoint);
+        gConsole.PrintErrorf(CHANNEL_DATA, "Mount point %s already mounted", mountPoint);
         return false;
     }
-    gConsole.Printf(SEVERITY_INFO, 0, "Mounting directory %s to %s", directory, mountPoint);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Mounting directory %s to %s", directory, mountPoint);
     InsertLocked(new DirectoryMount(mountPoint, directory, strcasecmp(mountPoint, "project") == 0));
     return true;
 }
@@ -151,21 +151,21 @@ bool FileSystem::MountContainer(const char* mountPoint, const char* containerPat
         return false;
     std::lock_guard<SimpleCriticalSection> guard(State().lock);
     if (Mount* existing = FindLocked(mountPoint)) {
-        gConsole.Printf(SEVERITY_PRINT, 0, "Adding extra files to mounted container %s at %s", containerPath,
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Adding extra files to mounted container %s at %s", containerPath,
                         mountPoint);
         const bool added = existing->AddExtraFiles(containerPath, slot, hashMultiplier, extraCount);
         if (!added)
-            gConsole.PrintErrorf(2, "Mount point %s already mounted", mountPoint);
+            gConsole.PrintErrorf(CHANNEL_DATA, "Mount point %s already mounted", mountPoint);
         return added;
     }
-    gConsole.Printf(SEVERITY_INFO, 0, "Mounting container %s at %s", containerPath, mountPoint);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Mounting container %s at %s", containerPath, mountPoint);
     auto* mount = new ContainerMount(mountPoint, containerPath, slot, hashMultiplier, extraCount);
     if (!mount->IsValid()) {
-        gConsole.PrintErrorf(2, "Unable to mount container: %s", containerPath);
+        gConsole.PrintErrorf(CHANNEL_DATA, "Unable to mount container: %s", containerPath);
         delete mount;
         return false;
     }
-    gConsole.Printf(SEVERITY_INFO, 2, "Container mounted successfully: %s", containerPath);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_DATA, "Container mounted successfully: %s", containerPath);
     InsertLocked(mount);
     return true;
 }
@@ -295,7 +295,7 @@ InputStream* FileSystem::OpenInputStream(const char* name, const char* extension
             state.preheatedPath[0] = 0;
             return stream;
         }
-        gConsole.PrintErrorf(2, "Preheated stream conflict. Serious performance degradation occured! Expected: %s, got: %s",
+        gConsole.PrintErrorf(CHANNEL_DATA, "Preheated stream conflict. Serious performance degradation occured! Expected: %s, got: %s",
                              state.preheatedPath, path);
     }
     Mount* mount = nullptr;
@@ -372,7 +372,7 @@ bool FileSystem::RemoveFile(const char* name, const char* extension, const char*
     if (unlink(host) == 0)
         return true;
     if (errno != ENOENT)
-        gConsole.PrintErrorf(2, "FileSystem: cannot remove %s (%s)", host, std::strerror(errno));
+        gConsole.PrintErrorf(CHANNEL_DATA, "FileSystem: cannot remove %s (%s)", host, std::strerror(errno));
     return false;
 }
 
@@ -415,7 +415,7 @@ void FileSystem::Preheat()
     if (!state.preheatRequest[0])
         return;
     if (state.preheated) {
-        gConsole.PrintErrorf(2, "Previous preheated stream not consumed. Serious performance degradation occured!");
+        gConsole.PrintErrorf(CHANNEL_DATA, "Previous preheated stream not consumed. Serious performance degradation occured!");
         delete state.preheated;
         state.preheated = nullptr;
         state.preheatedPath[0] = 0;
@@ -428,7 +428,7 @@ void FileSystem::Preheat()
         state.preheated = stream;
         std::memcpy(state.preheatedPath, path, sizeof(path));
     } else {
-        gConsole.PrintWarningf(2, "Cannot preheat input stream: %s. Serious performance degradation occured!", path);
+        gConsole.PrintWarningf(CHANNEL_DATA, "Cannot preheat input stream: %s. Serious performance degradation occured!", path);
     }
 }
 

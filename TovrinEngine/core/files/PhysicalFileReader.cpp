@@ -104,7 +104,7 @@ uint32_t PhysicalFileReader::RequestRead(int slot, int pair, const char* path, u
 {
     *status = kReadFailed;
     if (!IsRunning()) {
-        gConsole.PrintErrorf(2, "PhysicalFileReader: read of %u bytes requested while the thread is not running",
+        gConsole.PrintErrorf(CHANNEL_DATA, "PhysicalFileReader: read of %u bytes requested while the thread is not running",
                              count);
         return 0;
     }

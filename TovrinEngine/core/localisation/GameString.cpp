@@ -243,7 +243,7 @@ void CompiledGameStringCollection::OnAfterDeserialize(uint32_t flags)
     }
     if (valid)
         return;
-    gConsole.PrintErrorf(2, "CompiledGameStringCollection: the string table is inconsistent (entry out of range "
+    gConsole.PrintErrorf(CHANNEL_DATA, "CompiledGameStringCollection: the string table is inconsistent (entry out of range "
                             "or out of order); no strings are loaded");
     paths_.Release();
     entries_.Release();
@@ -264,7 +264,7 @@ bool CompiledGameStringCollection::Build(const DynArray<GameString>& strings)
     for (int i = 0; i < order.Count(); ++i) {
         const GameString& string = strings_[order[i]];
         if (i > 0 && strings_[order[i - 1]].id_ == string.id_) {
-            gConsole.PrintErrorf(2, "CompiledGameStringCollection: string id %s is used twice", string.id_.c_str());
+            gConsole.PrintErrorf(CHANNEL_DATA, "CompiledGameStringCollection: string id %s is used twice", string.id_.c_str());
             return false;
         }
         CompiledGameStringCollectionEntry& entry = entries_.AddDefault();

@@ -12,7 +12,7 @@ bool GameStringPartitioner::Start(const char* stringId, PartitionedTextElement* 
     if (!text) {
         // Callers go on as after a started text (their subtitles simply stay
         // empty); nothing of an earlier text is shown by later updates.
-        gConsole.Printf(SEVERITY_WARNING, 3, "stringId %s is empty!", stringId);
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ASSETS, "stringId %s is empty!", stringId);
         parts_.Clear();
         currentPart_ = -1;
         return true;

@@ -63,7 +63,7 @@ void StringManager::DetermineLanguage(const LanguageSettings& settings)
             break;
         }
     }
-    gConsole.Printf(SEVERITY_DEBUG, 2, "System language: %s (%d)", GetLanguageName(chosen), int(chosen));
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_DATA, "System language: %s (%d)", GetLanguageName(chosen), int(chosen));
 }
 
 bool StringManager::LoadCompiled()
@@ -79,7 +79,7 @@ bool StringManager::LoadCompiled(FileReader& reader)
     auto* collection = new CompiledGameStringCollection();
     if (!SolidDeserializeFromFileReader(*collection, reader, 0)) {
         delete collection;
-        gConsole.PrintErrorf(2, "StringManager: L01n.bin could not be read; no strings are loaded");
+        gConsole.PrintErrorf(CHANNEL_DATA, "StringManager: L01n.bin could not be read; no strings are loaded");
         delete compiled_;
         compiled_ = nullptr;
         return false;
@@ -95,7 +95,7 @@ void StringManager::LoadFromXml()
     ++version_;
     delete compiled_;
     compiled_ = nullptr;
-    gConsole.Printf(SEVERITY_PRINT, 2, "Loading localization strings");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_DATA, "Loading localization strings");
     ++version_;
 }
 
@@ -132,7 +132,7 @@ const char16_t* StringManager::GetString(const char* stringId, uint32_t language
         return nullptr;
     const GameString* string = Find(stringId);
     if (!string) {
-        gConsole.PrintErrorf(2, "Unable to find string: %s", stringId);
+        gConsole.PrintErrorf(CHANNEL_DATA, "Unable to find string: %s", stringId);
         if (speakerOut)
             *speakerOut = nullptr;
         return nullptr;

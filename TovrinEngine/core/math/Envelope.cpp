@@ -155,7 +155,7 @@ bool Envelope::ValidateLoaded()
     const char* reason = FindInconsistency(GetValueCount());
     if (!reason)
         return true;
-    gConsole.PrintErrorf(2, "Envelope: %s; its keys and loops are dropped", reason);
+    gConsole.PrintErrorf(CHANNEL_DATA, "Envelope: %s; its keys and loops are dropped", reason);
     ClearValues();
     keyTimes_.Clear();
     keyFlags_.Clear();

@@ -7,17 +7,17 @@ bool FixedBlockPool::Initialize(uint32_t blockSize, uint32_t count)
 {
     Release();
     if (blockSize == 0 || count == 0 || count > MAX_BLOCKS) {
-        gConsole.PrintErrorf(0, "FixedBlockPool: cannot make %u blocks of %u bytes", count, blockSize);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: cannot make %u blocks of %u bytes", count, blockSize);
         return false;
     }
     size_t storageBytes = 0;
     if (!MemoryCheckedMultiply(blockSize, count, storageBytes)) {
-        gConsole.PrintErrorf(0, "FixedBlockPool: %u blocks of %u bytes overflow the address space", count, blockSize);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: %u blocks of %u bytes overflow the address space", count, blockSize);
         return false;
     }
     storage_ = static_cast<uint8_t*>(MemoryTryAllocate(storageBytes));
     if (!storage_) {
-        gConsole.PrintErrorf(0, "FixedBlockPool: out of memory for %u blocks of %u bytes", count, blockSize);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: out of memory for %u blocks of %u bytes", count, blockSize);
         return false;
     }
     freeStack_ = static_cast<uint16_t*>(MemoryAllocateArray(count, sizeof(uint16_t)));
@@ -52,12 +52,12 @@ bool FixedBlockPool::Free(void* block)
     const uintptr_t begin = reinterpret_cast<uintptr_t>(storage_);
     const uintptr_t at = reinterpret_cast<uintptr_t>(address);
     if (!storage_ || at < begin || at >= begin + size_t(capacity_) * blockSize_ || (at - begin) % blockSize_ != 0) {
-        gConsole.PrintErrorf(0, "FixedBlockPool: %p is not a block of this pool", block);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: %p is not a block of this pool", block);
         return false;
     }
     if (freeCount_ >= capacity_) {
         // Every block is already back: this free would run past the stack.
-        gConsole.PrintErrorf(0, "FixedBlockPool: block %p freed while no block is out", block);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: block %p freed while no block is out", block);
         return false;
     }
     freeStack_[freeCount_++] = uint16_t((at - begin) / blockSize_);

@@ -19,6 +19,7 @@
 // thread sharing the counter, whose calls act only while the counter is shown
 // and hold the profiler's lock.
 
+#include "core/profiler/ProfilerCounters.h"
 #include "core/threads/SimpleCriticalSection.h"
 
 #include <atomic>
@@ -51,7 +52,6 @@ enum ProfilerSetOperation : uint32_t {
     PROFILERSET_XOR = 3,
 };
 
-constexpr int kProfilerCounterCount = 73;
 constexpr int kProfilerSetWords = 3;
 constexpr int kProfilerHistoryLength = 159;
 constexpr size_t kProfilerMaxFilterLength = 255;

@@ -3,8 +3,10 @@
 // service feed it (counters and samples of the application thread, the shown
 // set from the settings, the overlay in the render pass, shut-down). The
 // engine's implementation sits on gProfiler and its overlay
-// (Engine/EngineProfilerService.h); until it is installed an inert stand-in
-// answers (Engine/EngineSubsystems.h). Application thread only.
+// (Engine/composition/EngineProfilerService.h); until it is installed an inert stand-in
+// answers (Engine/composition/EngineSubsystems.h). Application thread only.
+
+#include "core/profiler/ProfilerCounters.h"
 
 #include <cstdint>
 
@@ -13,6 +15,7 @@ public:
     virtual ~ProfilerService() = default;
 
     // --- counters and samples -------------------------------------------------------------
+    // counter and sample: a ProfilerCounter.
     virtual void SetCounter(int counter, float value) = 0;
     virtual void BeginSample(int sample) = 0;
     virtual void EndSample(int sample) = 0;

@@ -134,13 +134,13 @@ bool GamerProfile::Initialize(const char* name)
     if (initialized_)
         return false;
     if (name && *name && !IsSafeName(name)) {
-        gConsole.PrintErrorf(2, "GamerProfile: profile name %s refused: it would leave the profile folder", name);
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: profile name %s refused: it would leave the profile folder", name);
         return false;
     }
     initialized_ = true;
     name_.Set(name);
     Setup();
-    gConsole.Printf(SEVERITY_DEBUG, 0, "Calling Retrieve");
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "Calling Retrieve");
     Retrieve();
     return true;
 }
@@ -184,7 +184,7 @@ bool GamerProfile::QueueStore(const char* fileName, uint32_t valueA, uint32_t va
     const uint32_t fileNameLength = fileName ? uint32_t(std::strlen(fileName)) : 0;
     if (!stampCounter || fileNameLength == 0 || fileNameLength > kMaxNameLength || nameLength > kMaxNameLength ||
         !IsSafeName(fileName)) {
-        gConsole.PrintErrorf(2, "GamerProfile: cannot store %s: bad file name or stamp counter",
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: cannot store %s: bad file name or stamp counter",
                              fileName ? fileName : "(null)");
         MemoryFree(data);
         return false;
@@ -193,7 +193,7 @@ bool GamerProfile::QueueStore(const char* fileName, uint32_t valueA, uint32_t va
     // A job posted to a stopped thread would wait in its queue, and with it
     // every load, deletion and profile destructor.
     if (!gResourceManager.IsRunning()) {
-        gConsole.PrintErrorf(2, "GamerProfile: cannot queue the store of %s: the resource thread is not running",
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: cannot queue the store of %s: the resource thread is not running",
                              fileName);
         MemoryFree(data);
         return false;
@@ -223,7 +223,7 @@ bool GamerProfile::QueueStore(const char* fileName, uint32_t valueA, uint32_t va
     put(fileName, fileNameLength);
 
     if (!gResourceManager.PostJob(&GamerProfile::RunStoreJob, kStoreOperation, extra, used)) {
-        gConsole.PrintErrorf(2, "GamerProfile: cannot queue the store of %s", fileName);
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: cannot queue the store of %s", fileName);
         --*stampCounter;
         MemoryFree(data);
         Counters().MarkDone();
@@ -258,7 +258,7 @@ void GamerProfile::StoreJob(uint32_t operation, CommandQueue& reader)
     if (!complete) {
         // Only QueueStore writes these messages; a short one is a bug, but the
         // counters must still agree or every waiter would hang.
-        gConsole.PrintErrorf(2, "GamerProfile: store job message is incomplete");
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: store job message is incomplete");
         MemoryFree(data);
         Counters().MarkDone();
         return;
@@ -286,7 +286,7 @@ void GamerProfile::StoreJob(uint32_t operation, CommandQueue& reader)
         const uint32_t storedLength = primaryNewer ? pair.primaryLength : pair.alternateLength;
         uint32_t mergedLength = 0;
         void* merged = MergeStoredPayload(fileName, stored, storedLength, data, length, &mergedLength);
-        gConsole.Printf(SEVERITY_PRINT, 0, "%s was stored elsewhere since (stamp %d): %s", fileName, int(newest),
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "%s was stored elsewhere since (stamp %d): %s", fileName, int(newest),
                         merged ? "merged" : "replaced");
         if (merged) {
             MemoryFree(data);
@@ -302,7 +302,7 @@ void GamerProfile::StoreJob(uint32_t operation, CommandQueue& reader)
     // the primary.
     const bool primaryTarget = pair.primaryStamp <= pair.alternateStamp;
     const char* target = primaryTarget ? fileName : alternateName;
-    gConsole.Printf(SEVERITY_PRINT, 0, "Storing data to %s (%d vs %d) - new stamp: %d", target,
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Storing data to %s (%d vs %d) - new stamp: %d", target,
                     int(pair.primaryStamp), int(pair.alternateStamp), int(stamp));
     WriteFile(folder, target, valueA, valueB, stamp, data, length);
     lock.Release();
@@ -351,7 +351,7 @@ bool GamerProfile::LoadNewest(const char* fileName, uint32_t valueA, uint32_t va
     }
 
     if (pair.primaryStamp > pair.alternateStamp) {
-        gConsole.Printf(SEVERITY_PRINT, 0, "Loaded from %s (%d vs %d)", fileName, int(pair.primaryStamp),
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Loaded from %s (%d vs %d)", fileName, int(pair.primaryStamp),
                         int(pair.alternateStamp));
         MemoryFree(pair.alternateData);
         *data = pair.primaryData;
@@ -360,7 +360,7 @@ bool GamerProfile::LoadNewest(const char* fileName, uint32_t valueA, uint32_t va
         return true;
     }
     if (pair.alternateStamp != 0) {
-        gConsole.Printf(SEVERITY_PRINT, 0, "Loaded from %s (%d vs %d)", alternateName, int(pair.primaryStamp),
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Loaded from %s (%d vs %d)", alternateName, int(pair.primaryStamp),
                         int(pair.alternateStamp));
         MemoryFree(pair.primaryData);
         *data = pair.alternateData;
@@ -420,7 +420,7 @@ bool GamerProfile::DeleteStoredFile(const char* fileName)
     const bool remaining = FileSystem::FileExists(primaryPath, nullptr, kProjectMount) ||
                            FileSystem::FileExists(alternatePath, nullptr, kProjectMount);
     if (remaining)
-        gConsole.PrintErrorf(2, "GamerProfile: %s could not be deleted", primaryPath);
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: %s could not be deleted", primaryPath);
     return removed && !remaining;
 }
 
@@ -455,7 +455,7 @@ bool GamerProfile::ReadFile(const char* folder, const char* fileName, uint32_t v
             const uint32_t payloadLength = size - kFrameBytes;
             void* payload = MemoryTryAllocate(payloadLength);
             if (!payload) {
-                gConsole.PrintErrorf(2, "GamerProfile: no memory for the %u bytes of %s", payloadLength, path);
+                gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: no memory for the %u bytes of %s", payloadLength, path);
                 return false;
             }
             uint32_t storedCrc = 0;
@@ -482,11 +482,11 @@ void GamerProfile::SetAsideDamagedCopy(const char* path, const char* damage)
     const bool named = FileSystem::GetPhysicalPath(path, nullptr, kProjectMount, host, sizeof(host)) &&
                        std::snprintf(aside, sizeof(aside), "%s.damaged", host) < int(sizeof(aside));
     if (named && std::rename(host, aside) == 0) {
-        gConsole.PrintWarningf(2, "GamerProfile: %s is damaged (%s); it is kept as %s.damaged and not read", path,
+        gConsole.PrintWarningf(CHANNEL_DATA, "GamerProfile: %s is damaged (%s); it is kept as %s.damaged and not read", path,
                                damage, path);
         return;
     }
-    gConsole.PrintWarningf(2, "GamerProfile: %s is damaged (%s) and not read; it could not be moved aside (%s)",
+    gConsole.PrintWarningf(CHANNEL_DATA, "GamerProfile: %s is damaged (%s) and not read; it could not be moved aside (%s)",
                            path, damage, named ? std::strerror(errno) : "no host path");
 }
 
@@ -501,20 +501,20 @@ bool GamerProfile::WriteFile(const char* folder, const char* fileName, uint32_t 
         FileSystem::CreateDirectory(folder, kProjectMount);  // an existing folder is fine
     FileWriter writer(path, nullptr, kProjectMount, FILEFLAG_MOUNTED_ONLY);
     if (!writer.IsOpen()) {
-        gConsole.PrintErrorf(2, "Unable to open %s for writing", fileName);
+        gConsole.PrintErrorf(CHANNEL_DATA, "Unable to open %s for writing", fileName);
         return false;
     }
-    gConsole.Printf(SEVERITY_PRINT, 0, "Writing %s", fileName);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Writing %s", fileName);
     const bool written = writer.WriteValue(valueA) && writer.WriteValue(valueB) && writer.WriteValue(stamp) &&
                          writer.Write(data, length) && writer.WriteValue(crc);
     if (!written) {
         // Nothing replaces the old file: the copy on disk stays as it was.
         writer.Discard();
-        gConsole.PrintErrorf(2, "GamerProfile: writing %s failed", fileName);
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: writing %s failed", fileName);
         return false;
     }
     if (!writer.Close()) {
-        gConsole.PrintErrorf(2, "GamerProfile: writing %s failed", fileName);
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: writing %s failed", fileName);
         return false;
     }
     return true;

@@ -171,7 +171,7 @@ bool ClassDescriptor::ReadOwnProperties(BinaryReader& reader, void* object, uint
         if (property->ReadBinary(reader, object, flags))
             continue;
         if (!HoldsObjects(property->GetType()))
-            gConsole.PrintErrorf(2, "ReadProperties: %s \"%s\" does not fit in the payload (at byte %u of %u)",
+            gConsole.PrintErrorf(CHANNEL_DATA, "ReadProperties: %s \"%s\" does not fit in the payload (at byte %u of %u)",
                                  className_ ? className_ : "", property->GetName() ? property->GetName() : "", at,
                                  reader.GetSize());
         return false;
@@ -203,7 +203,7 @@ bool ClassDescriptor::ReadSizedProperties(FileReader& reader, DynArray<uint8_t>&
 {
     uint32_t size = 0;
     if (!reader.ReadValue(size)) {
-        gConsole.PrintErrorf(2, "ReadSizedProperties: %s record has no size", className_ ? className_ : "");
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReadSizedProperties: %s record has no size", className_ ? className_ : "");
         return false;
     }
     if (size == 0) {
@@ -211,7 +211,7 @@ bool ClassDescriptor::ReadSizedProperties(FileReader& reader, DynArray<uint8_t>&
         return true;
     }
     if (size > reader.GetRemaining()) {
-        gConsole.PrintErrorf(2, "ReadSizedProperties: %s record of %u bytes is cut at %u bytes",
+        gConsole.PrintErrorf(CHANNEL_DATA, "ReadSizedProperties: %s record of %u bytes is cut at %u bytes",
                              className_ ? className_ : "", size, reader.GetRemaining());
         return false;
     }

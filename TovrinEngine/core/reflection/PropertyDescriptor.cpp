@@ -65,7 +65,7 @@ bool PropertyDescriptor::CreateElement(void*, uint32_t, const char*) const
 
 void PropertyDescriptor::ReportTruncated(const char* what, uint32_t position) const
 {
-    gConsole.PrintErrorf(2, "ReadProperties: %s of property \"%s\" does not fit in the payload (at byte %u)", what,
+    gConsole.PrintErrorf(CHANNEL_DATA, "ReadProperties: %s of property \"%s\" does not fit in the payload (at byte %u)", what,
                          name_ ? name_ : "", position);
 }
 

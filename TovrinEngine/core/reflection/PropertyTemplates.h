@@ -678,7 +678,7 @@ private:
     {
         RTTIPropertiesBase* created = ClassFactory::Create(className);
         if (!created) {
-            gConsole.PrintErrorf(2,
+            gConsole.PrintErrorf(CHANNEL_DATA,
                                  "Class factory cannot create an object of class %s. Some objects cannot be "
                                  "deserialized properly.",
                                  className ? className : "");
@@ -686,7 +686,7 @@ private:
         }
         Element* element = dynamic_cast<Element*>(created);
         if (!element) {
-            gConsole.PrintErrorf(2, "ReadProperties: class %s does not fit the list \"%s\"", className,
+            gConsole.PrintErrorf(CHANNEL_DATA, "ReadProperties: class %s does not fit the list \"%s\"", className,
                                  this->GetName() ? this->GetName() : "");
             delete created;
         }

@@ -29,7 +29,7 @@ bool ReadSolidPayload(const RTTIPropertiesBase& object, FileReader& reader, uint
                       uint32_t& size)
 {
     if (!reader.ReadValue(size)) {
-        gConsole.PrintErrorf(2, "SolidDeserializeFromFileReader - %s: no size", ClassNameOf(object));
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: no size", ClassNameOf(object));
         return false;
     }
     if (size == 0)
@@ -37,7 +37,7 @@ bool ReadSolidPayload(const RTTIPropertiesBase& object, FileReader& reader, uint
     const bool checked = (flags & SERIALIZEFLAG_CHECKED) != 0;
     const uint64_t needed = uint64_t(size) + (checked ? 8 : 0);
     if (needed > reader.GetRemaining()) {
-        gConsole.PrintErrorf(2, "SolidDeserializeFromFileReader - %s: payload of %u bytes is cut at %u bytes",
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: payload of %u bytes is cut at %u bytes",
                              ClassNameOf(object), size, reader.GetRemaining() - (checked ? 8 : 0));
         return false;
     }
@@ -47,23 +47,23 @@ bool ReadSolidPayload(const RTTIPropertiesBase& object, FileReader& reader, uint
         return false;
     payload.data = static_cast<uint8_t*>(MemoryTryAllocate(size));
     if (!payload.data) {
-        gConsole.PrintErrorf(2, "SolidDeserializeFromFileReader - %s: no memory for %u bytes", ClassNameOf(object),
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: no memory for %u bytes", ClassNameOf(object),
                              size);
         return false;
     }
     if (!reader.Read(payload.data, size)) {
-        gConsole.PrintErrorf(2, "SolidDeserializeFromFileReader - %s: payload of %u bytes could not be read",
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: payload of %u bytes could not be read",
                              ClassNameOf(object), size);
         return false;
     }
     if (!checked)
         return true;
     if (signature != object.GetClassDescriptor()->GetLayoutSignature(ToReflectedObject(&object))) {
-        gConsole.PrintErrorf(2, "SolidDeserializeFromFileReader - magic check error!!!");
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - magic check error!!!");
         return false;
     }
     if (EngineCrc32(payload.data, size) != crc) {
-        gConsole.PrintErrorf(2, "SolidDeserializeFromFileReader - CRC check error!!!");
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - CRC check error!!!");
         return false;
     }
     return true;
@@ -87,7 +87,7 @@ bool ApplyPayload(RTTIPropertiesBase& object, const uint8_t* payload, uint32_t s
     if (object.DeserializeFromBuffer(reader, flags)) {
         if (reader.GetRemaining() == 0)
             return true;
-        gConsole.PrintErrorf(2, "SolidDeserializeFromFileReader - %s: payload of %u bytes holds %u bytes more than the class reads",
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: payload of %u bytes holds %u bytes more than the class reads",
                              ClassNameOf(object), size, reader.GetRemaining());
     }
     BinaryReader restore(backup.data, backupSize);
@@ -107,7 +107,7 @@ bool SolidSerializeToFileWriter(const RTTIPropertiesBase& object, FileWriter& wr
     Block payload;
     payload.data = static_cast<uint8_t*>(MemoryTryAllocate(size));
     if (!payload.data) {
-        gConsole.PrintErrorf(2, "SolidSerializeToFileWriter - %s: no memory for %u bytes", ClassNameOf(object), size);
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidSerializeToFileWriter - %s: no memory for %u bytes", ClassNameOf(object), size);
         return false;
     }
     object.SerializeToBuffer(payload.data, flags);
@@ -142,14 +142,14 @@ bool RTTIPropertiesBase::LoadFromFile(const char* name, const char* extension, c
     uint32_t size = 0;
     if (!ReadSolidPayload(*this, reader, flags, payload, size)) {
         // The lines above say what is wrong; this one says with which file.
-        gConsole.PrintErrorf(2, "LoadFromFile - %s: %s%s%s%s%s is refused", ClassNameOf(*this),
+        gConsole.PrintErrorf(CHANNEL_DATA, "LoadFromFile - %s: %s%s%s%s%s is refused", ClassNameOf(*this),
                              directory ? directory : "", directory ? "/" : "", name ? name : "", extension ? "." : "",
                              extension ? extension : "");
         return false;
     }
     // The file is this one object: bytes after it mean it is not what we wrote.
     if (reader.GetRemaining() != 0) {
-        gConsole.PrintErrorf(2, "LoadFromFile - %s: file %s holds %u bytes after the object", ClassNameOf(*this),
+        gConsole.PrintErrorf(CHANNEL_DATA, "LoadFromFile - %s: file %s holds %u bytes after the object", ClassNameOf(*this),
                              name ? name : "", reader.GetRemaining());
         return false;
     }

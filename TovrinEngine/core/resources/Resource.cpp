@@ -19,7 +19,7 @@ Resource::Resource(const char* name)
 
 Resource::~Resource()
 {
-    gConsole.Printf(SEVERITY_INFO, 1, "Removing unused resource: %s", GetName());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Removing unused resource: %s", GetName());
     if (container_) {
         std::lock_guard<SimpleCriticalSection> guard(gResourceManager.GetLock());
         container_->Remove(this);
@@ -52,7 +52,7 @@ void Resource::Release()
 {
     std::lock_guard<SimpleCriticalSection> guard(gResourceManager.GetLock());
     if (references_.load(std::memory_order_relaxed) == 0) {
-        gConsole.PrintErrorf(3, "Resource: %s released more often than referenced", GetName());
+        gConsole.PrintErrorf(CHANNEL_ASSETS, "Resource: %s released more often than referenced", GetName());
         return;
     }
     references_.fetch_sub(1, std::memory_order_relaxed);
@@ -70,7 +70,7 @@ void Resource::Load(int mode)
         if (!manager.IsRunning()) {
             // Nobody would ever serve the request: load here instead of
             // waiting for ever.
-            gConsole.PrintWarningf(3, "Resource::Load: the resource thread is not running; loading %s here",
+            gConsole.PrintWarningf(CHANNEL_ASSETS, "Resource::Load: the resource thread is not running; loading %s here",
                                    GetName());
         } else {
             ResourceManager::FlushRenderer(false);
@@ -129,7 +129,7 @@ ResourceContainer::~ResourceContainer()
 
 Resource* ResourceContainer::Create(const char* name, uint32_t)
 {
-    gConsole.PrintErrorf(3, "Resource of name %s not created!", name);
+    gConsole.PrintErrorf(CHANNEL_ASSETS, "Resource of name %s not created!", name);
     return nullptr;
 }
 

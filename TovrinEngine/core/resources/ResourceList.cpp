@@ -124,13 +124,13 @@ void PreloadType(int type, const DynArray<ResourceEntry>& entries)
 void PreloadResources(const ResourceList& list)
 {
     const Time start = Time::Now();
-    gConsole.Printf(SEVERITY_INFO, 1, "PreloadResources begin");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "PreloadResources begin");
     PreloadType(RESOURCE_SHADER, list.shaders_);
     PreloadType(RESOURCE_TEXTURE, list.textures_);
     PreloadType(RESOURCE_ANIMATION, list.animations_);
     PreloadType(RESOURCE_SOUND, list.sounds_);
     PreloadTemplates(list.templates_);
-    gConsole.Printf(SEVERITY_INFO, 1, "PreloadResources end. Time: %f", double((Time::Now() - start).ToSeconds()));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "PreloadResources end. Time: %f", double((Time::Now() - start).ToSeconds()));
 }
 
 void PreloadResourceListFile(const char* path)
@@ -141,7 +141,7 @@ void PreloadResourceListFile(const char* path)
         if (list && SolidDeserializeFromFileReader(*list, reader, SERIALIZEFLAG_NO_LOAD_SCOPE))
             PreloadResources(*list);
         else
-            gConsole.PrintErrorf(2, "Cannot preload resource list from %s", path);
+            gConsole.PrintErrorf(CHANNEL_DATA, "Cannot preload resource list from %s", path);
         delete list;
     }
     gResourceManager.SetPendingResource(nullptr);

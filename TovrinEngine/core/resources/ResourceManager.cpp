@@ -76,7 +76,7 @@ bool ResourceManager::Start(bool nameVariants)
 
 void ResourceManager::Stop()
 {
-    gConsole.Printf(SEVERITY_INFO, 1, "ResourceManager closing...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "ResourceManager closing...");
     if (started_) {
         // Shaders stay until the renderer has released its programs; the
         // close deletes them with everything still referenced.
@@ -92,7 +92,7 @@ void ResourceManager::Stop()
         started_ = false;
     }
     CommandThread::Stop();
-    gConsole.Printf(SEVERITY_INFO, 1, "ResourceManager closed");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "ResourceManager closed");
 }
 
 // --- records ----------------------------------------------------------------------------------
@@ -249,16 +249,16 @@ void ResourceManager::RunLoader(Resource* record)
 {
     const Time start = Time::Now();
     const int type = record->GetType();
-    gConsole.Printf(SEVERITY_INFO, 1, "Loading %s resource: %s", GetTypeName(type), record->GetName());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Loading %s resource: %s", GetTypeName(type), record->GetName());
     uint32_t finalState = RESOURCESTATE_LOADED;
     if (!ValidType(type) || !(enabledTypes_.load(std::memory_order_relaxed) & (1u << type))) {
         // A disabled type (sound off, for example) counts as loaded without data.
-        gConsole.Printf(SEVERITY_INFO, 1, "Resource loading skipped (%s)", record->GetName());
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Resource loading skipped (%s)", record->GetName());
     } else if (record->LoadData()) {
-        gConsole.Printf(SEVERITY_INFO, 1, "Resource loaded successfully (%s) in %f seconds", record->GetName(),
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Resource loaded successfully (%s) in %f seconds", record->GetName(),
                         double((Time::Now() - start).ToSeconds()));
     } else {
-        gConsole.PrintErrorf(3, "Resource loading failed (%s)", record->GetName());
+        gConsole.PrintErrorf(CHANNEL_ASSETS, "Resource loading failed (%s)", record->GetName());
         finalState = RESOURCESTATE_FAILED;
     }
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -516,7 +516,7 @@ void ResourceManager::HandleLoad(Resource* record)
     if (!record)
         return;
     if (record->GetState() == RESOURCESTATE_LOADED)
-        gConsole.Printf(SEVERITY_WARNING, 1,
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_RESOURCES,
                         "Resource load request skipped. The resource have already been loaded in between (%s)",
                         record->GetName());
     else
@@ -526,7 +526,7 @@ void ResourceManager::HandleLoad(Resource* record)
 
 void ResourceManager::HandleEvict(uint32_t typeMask, uint32_t flagMask, uint32_t flagValue)
 {
-    gConsole.Printf(SEVERITY_INFO, 1, "Evicting resources");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Evicting resources");
     int total = 0;
     DynArray<Resource*> work;
     for (;;) {
@@ -571,7 +571,7 @@ void ResourceManager::HandleEvict(uint32_t typeMask, uint32_t flagMask, uint32_t
         total += work.Count();
         work.Clear();
     }
-    gConsole.Printf(SEVERITY_INFO, 1, "Evicted %d resources", total);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Evicted %d resources", total);
 }
 
 void ResourceManager::HandleReadFile(CommandQueue& reader)
@@ -592,11 +592,11 @@ void ResourceManager::HandleReadFile(CommandQueue& reader)
         return;
     void* block = MemoryTryAllocate(size);
     if (!block) {
-        gConsole.PrintErrorf(2, "ResourceManager: no memory to read the %u bytes of %s", size, path);
+        gConsole.PrintErrorf(CHANNEL_DATA, "ResourceManager: no memory to read the %u bytes of %s", size, path);
         return;
     }
     if (!file.Read(block, size)) {
-        gConsole.PrintErrorf(2, "ResourceManager: reading %s failed", path);
+        gConsole.PrintErrorf(CHANNEL_DATA, "ResourceManager: reading %s failed", path);
         MemoryFree(block);
         return;
     }
@@ -623,13 +623,13 @@ void ResourceManager::HandleForEachLoaded(uint32_t id, uint32_t typeMask, bool k
             } else if (id == MESSAGE_RESTORE_DATA) {
                 record->RestoreData();
             } else if (!(keepMarked && (record->GetFlags() & RESOURCEFLAG_KEEP_DATA))) {
-                gConsole.Printf(SEVERITY_PRINT, 1, "Unloading data for resource %s", record->GetName());
+                gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "Unloading data for resource %s", record->GetName());
                 record->UnloadData();
                 StreamingFileReader::ServiceAll();
             }
         }
         if (id == MESSAGE_RELOAD)
-            gConsole.Printf(SEVERITY_PRINT, 1, "Reloaded %d resources", reloaded);
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "Reloaded %d resources", reloaded);
     }
 }
 

@@ -115,7 +115,7 @@ void StreamingFileReader::Open()
     passLeft_ = fileSize_;
     ring_ = static_cast<uint8_t*>(MemoryTryAllocate(ringSize_));
     if (!ring_) {
-        gConsole.PrintErrorf(2, "StreamingFileReader: no memory for a %u-byte ring for %s", ringSize_, name_);
+        gConsole.PrintErrorf(CHANNEL_DATA, "StreamingFileReader: no memory for a %u-byte ring for %s", ringSize_, name_);
         state_.store(STATE_FAILED, std::memory_order_release);
         return;
     }
@@ -164,7 +164,7 @@ void StreamingFileReader::Refill(uint32_t threshold)
         if (ok && n > first)
             ok = file_.Read(ring_, n - first);
         if (!ok) {
-            gConsole.PrintErrorf(2, "StreamingFileReader: reading %s failed", name_);
+            gConsole.PrintErrorf(CHANNEL_DATA, "StreamingFileReader: reading %s failed", name_);
             endOfData_.store(true, std::memory_order_release);
             return;
         }
@@ -195,7 +195,7 @@ void StreamingFileReader::WaitWhile(Condition stillWaiting, const char* warning)
 {
     for (uint32_t step = 0; stillWaiting(); ++step) {
         if (!(step & 0x80))
-            gConsole.PrintWarningf(2, "%s", warning);
+            gConsole.PrintWarningf(CHANNEL_DATA, "%s", warning);
         SleepMilliseconds(5);
     }
 }
@@ -205,7 +205,7 @@ uint32_t StreamingFileReader::Read(void* buffer, uint32_t count)
     WaitWhile([this] { return state_.load(std::memory_order_acquire) == STATE_OPENING; },
               "Incorrect use of StreamingFileReader is causing a delay!!!");
     if (state_.load(std::memory_order_acquire) != STATE_OPEN) {
-        gConsole.PrintErrorf(2, "Incorrect use of StreamingFileReader - trying to read from a closed file");
+        gConsole.PrintErrorf(CHANNEL_DATA, "Incorrect use of StreamingFileReader - trying to read from a closed file");
         return 0;
     }
     if (count > passLeft_)
@@ -258,7 +258,7 @@ void StreamingFileReader::Rewind()
     WaitWhile([this] { return state_.load(std::memory_order_acquire) == STATE_OPENING; },
               "Incorrect use of StreamingFileReader is causing a delay!!!");
     if (state_.load(std::memory_order_acquire) != STATE_OPEN) {
-        gConsole.PrintErrorf(2, "Incorrect use of StreamingFileReader - trying to read from a closed file");
+        gConsole.PrintErrorf(CHANNEL_DATA, "Incorrect use of StreamingFileReader - trying to read from a closed file");
         return;
     }
     if (passLeft_ == 0)
@@ -268,5 +268,5 @@ void StreamingFileReader::Rewind()
 void StreamingFileReader::Close()
 {
     if (!PostOperation(OPERATION_CLOSE))
-        gConsole.PrintErrorf(2, "StreamingFileReader: cannot post the close of %s", name_);
+        gConsole.PrintErrorf(CHANNEL_DATA, "StreamingFileReader: cannot post the close of %s", name_);
 }

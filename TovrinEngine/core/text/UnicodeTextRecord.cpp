@@ -37,7 +37,7 @@ bool UnicodeTextRecord::AcceptReceivedLength(uint8_t receivedLength)
 {
     if (receivedLength <= MAX_LENGTH)
         return true;
-    gConsole.PrintWarningf(0, "ReadTextRecord: text of %u code units does not fit the record (at most %d)",
+    gConsole.PrintWarningf(CHANNEL_ENGINE, "ReadTextRecord: text of %u code units does not fit the record (at most %d)",
                            unsigned(receivedLength), MAX_LENGTH);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "core/threads/CommandThread.h"
 
+#include "core/base/Check.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
 
@@ -89,7 +90,7 @@ bool CommandThread::Start()
         delete wake_;
         delete sync_;
         wake_ = sync_ = nullptr;
-        gConsole.PrintErrorf(0, "CommandThread: cannot create thread %s (error %d)", GetName(), result);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "CommandThread: cannot create thread %s (error %d)", GetName(), result);
         return false;
     }
     started_ = true;
@@ -139,10 +140,8 @@ void CommandThread::Stop()
 {
     if (!started_)
         return;
-    if (IsCurrentThread()) {
-        gConsole.PrintErrorf(0, "CommandThread: %s cannot stop itself", GetName());
+    if (!TOVRIN_CHECK(!IsCurrentThread(), CHANNEL_ENGINE, "CommandThread: %s cannot stop itself", GetName()))
         return;
-    }
     Semaphore stopped(0);
     Semaphore* handle = &stopped;
     if (producerMutex_)
@@ -180,7 +179,7 @@ void CommandThread::Stop()
 bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
 {
     if (payloadSize > queue_.Size() / 2) {
-        gConsole.PrintErrorf(0, "CommandThread: message %u of %u bytes does not fit the %u-byte queue of %s",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "CommandThread: message %u of %u bytes does not fit the %u-byte queue of %s",
                              id, payloadSize, queue_.Size(), GetName());
         return false;
     }
@@ -192,7 +191,7 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
     Time lastReport = stallStart;
     for (;;) {
         if (!IsRunning() || IsCurrentThread()) {
-            gConsole.PrintErrorf(0, "CommandThread: queue of %s is full and its thread %s; message %u dropped",
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "CommandThread: queue of %s is full and its thread %s; message %u dropped",
                                  GetName(), IsRunning() ? "is the caller" : "is not running", id);
             return false;
         }
@@ -201,7 +200,7 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
         const Time now = Time::Now();
         if ((now - lastReport).ToSeconds() >= 1.0f) {
             lastReport = now;
-            gConsole.PrintWarningf(0, "CommandThread: queue of %s full for %.0f s, waiting for space", GetName(),
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "CommandThread: queue of %s full for %.0f s, waiting for space", GetName(),
                                    double((now - stallStart).ToSeconds()));
         }
     }
@@ -279,10 +278,8 @@ void CommandThread::Sync()
 {
     if (!IsRunning())
         return;
-    if (IsCurrentThread()) {
-        gConsole.PrintErrorf(0, "CommandThread: %s cannot sync with itself", GetName());
+    if (!TOVRIN_CHECK(!IsCurrentThread(), CHANNEL_ENGINE, "CommandThread: %s cannot sync with itself", GetName()))
         return;
-    }
     if (PostMessage(MESSAGE_SYNC))
         sync_->Wait();
 }
@@ -299,7 +296,7 @@ bool CommandThread::SetPriority(int priority)
     const int highest = sched_get_priority_max(policy);
     if (priority < lowest || priority > highest) {
         if (!gPriorityRefusalLogged.exchange(true))
-            gConsole.Printf(SEVERITY_INFO, 0,
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
                             "CommandThread: priority %d is not available to %s (allowed %d to %d); "
                             "thread priorities are ignored",
                             priority, GetName(), lowest, highest);
@@ -309,7 +306,7 @@ bool CommandThread::SetPriority(int priority)
     const int result = pthread_setschedparam(thread_, policy, &parameters);
     if (result != 0) {
         if (!gPriorityRefusalLogged.exchange(true))
-            gConsole.Printf(SEVERITY_INFO, 0,
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
                             "CommandThread: the system refused priority %d for %s (error %d); "
                             "thread priorities are ignored",
                             priority, GetName(), result);

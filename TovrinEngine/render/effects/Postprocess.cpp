@@ -219,7 +219,7 @@ void Postprocess::HandleCommand(TovrinRenderer& renderer, uint32_t command, Comm
         }
         break;
     default:
-        gConsole.PrintErrorf(0, "Postprocess: unknown command %u", command);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Postprocess: unknown command %u", command);
         break;
     }
 }

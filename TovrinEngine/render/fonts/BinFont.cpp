@@ -123,7 +123,7 @@ bool BinFont::LoadData()
     if (reader.IsOpen())
         gResourceManager.FinishPendingResource();
     if (!reader.IsOpen() || !Read(reader)) {
-        gConsole.Printf(SEVERITY_PRINT, 1, "Unable to load binary font file. Reading the source TTF (%s)", baseName_);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "Unable to load binary font file. Reading the source TTF (%s)", baseName_);
         Clear();
         return false;
     }

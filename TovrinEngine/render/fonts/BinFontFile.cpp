@@ -50,18 +50,18 @@ bool BinFontFile::Read(FileReader& reader, const char* name)
     uint32_t pageCount = 0;
     if (reader.GetRemaining() < 13 || !reader.ReadValue(magic) || !reader.ReadValue(version) ||
         !reader.ReadValue(outlined) || !reader.ReadValue(pageCount)) {
-        gConsole.PrintWarningf(1, "BinFont: %s is too short for its header", name);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s is too short for its header", name);
         return false;
     }
     if (magic != kMagic || version != kVersion) {
-        gConsole.PrintWarningf(1, "BinFont: %s is no font file of version %u (magic 0x%08x, version %u)", name,
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s is no font file of version %u (magic 0x%08x, version %u)", name,
                                kVersion, magic, version);
         return false;
     }
     const uint64_t channels = outlined ? 2 : 1;
     // Page heights, page texels, glyph count and line height must all fit.
     if (uint64_t(pageCount) * 4 + 8 > reader.GetRemaining()) {
-        gConsole.PrintWarningf(1, "BinFont: %s claims %u pages, more than its %u bytes hold", name, pageCount,
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s claims %u pages, more than its %u bytes hold", name, pageCount,
                                reader.GetRemaining());
         return false;
     }
@@ -72,13 +72,13 @@ bool BinFontFile::Read(FileReader& reader, const char* name)
     uint64_t texelBytes = 0;
     for (uint32_t page = 0; page < pageCount; ++page) {
         if (heights[int(page)] == 0 || heights[int(page)] > 0xFFFF) {
-            gConsole.PrintWarningf(1, "BinFont: %s page %u has the height %u", name, page, heights[int(page)]);
+            gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s page %u has the height %u", name, page, heights[int(page)]);
             return false;
         }
         texelBytes += uint64_t(kPageWidth) * heights[int(page)] * channels;
     }
     if (texelBytes + 8 > reader.GetRemaining()) {
-        gConsole.PrintWarningf(1, "BinFont: %s pages need %llu bytes, the file holds %u", name,
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s pages need %llu bytes, the file holds %u", name,
                                (unsigned long long)texelBytes, reader.GetRemaining());
         return false;
     }
@@ -87,7 +87,7 @@ bool BinFontFile::Read(FileReader& reader, const char* name)
         uint8_t* texels = static_cast<uint8_t*>(MemoryTryAllocate(bytes));
         if (!texels || !reader.Read(texels, bytes)) {
             MemoryFree(texels);
-            gConsole.PrintWarningf(1, "BinFont: %s page %u cannot be read", name, page);
+            gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s page %u cannot be read", name, page);
             Clear();
             return false;
         }
@@ -96,7 +96,7 @@ bool BinFontFile::Read(FileReader& reader, const char* name)
 
     uint32_t glyphCount = 0;
     if (!reader.ReadValue(glyphCount) || uint64_t(glyphCount) * sizeof(BinFontGlyph) + 4 > reader.GetRemaining()) {
-        gConsole.PrintWarningf(1, "BinFont: %s claims %u glyphs, more than its bytes hold", name, glyphCount);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s claims %u glyphs, more than its bytes hold", name, glyphCount);
         Clear();
         return false;
     }
@@ -113,7 +113,7 @@ bool BinFontFile::Read(FileReader& reader, const char* name)
                                  glyph.bottom <= glyph.top && glyph.top <= heights[int(glyph.page)];
         const bool ordered = i == 0 || glyphs[int(i - 1)].code < glyph.code;
         if (!pageOk || !rectangleOk || !ordered) {
-            gConsole.PrintWarningf(1, "BinFont: %s glyph %u (code %u) %s", name, i, glyph.code,
+            gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s glyph %u (code %u) %s", name, i, glyph.code,
                                    !pageOk ? "names a page the font does not have"
                                            : (!rectangleOk ? "lies outside its page" : "is out of order"));
             Clear();

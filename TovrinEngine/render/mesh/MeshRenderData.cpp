@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kDataChannel = 2;
+constexpr int kDataChannel = CHANNEL_DATA;
 
 std::mutex gRegistryLock;
 IntrusiveList<MeshRenderData> gRegistry;

@@ -446,13 +446,13 @@ void ParticlePool::Start(uint32_t maxParticles, uint32_t perSystem, bool pausing
 {
     Stop();
     if (perSystem > kMaxParticlesPerSystem) {
-        gConsole.Printf(SEVERITY_WARNING, 0,
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE,
                         "Particles: \"Particles per system\" %u is more than 16-bit indices can draw; %u are used",
                         perSystem, kMaxParticlesPerSystem);
         perSystem = kMaxParticlesPerSystem;
     }
     if (maxParticles > kMaxPoolParticles) {
-        gConsole.Printf(SEVERITY_WARNING, 0, "Particles: \"Max particles\" %u is more than the pool holds; %u are used",
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Particles: \"Max particles\" %u is more than the pool holds; %u are used",
                         maxParticles, kMaxPoolParticles);
         maxParticles = kMaxPoolParticles;
     }

@@ -176,7 +176,7 @@ void ParticleSystem::PrepareResources(bool preheat)
     if (HasMeshTemplate()) {
         char text[40];
         GUID::ToString(meshTemplate, text, sizeof(text));
-        gConsole.PrintErrorf(2,
+        gConsole.PrintErrorf(CHANNEL_DATA,
                              "ParticleSystem: mesh particles (mesh template %s) have no drawing path; the system is "
                              "refused and never spawns",
                              text);

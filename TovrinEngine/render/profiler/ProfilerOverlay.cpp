@@ -70,7 +70,7 @@ bool ProfilerOverlay::Init()
     }
     profiler_.SetRenderChannel(this);
     if (!font_ || !font_->IsLoaded()) {
-        gConsole.PrintWarningf(0, "Profiler: the overlay font %s is not available; the overlay draws nothing",
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "Profiler: the overlay font %s is not available; the overlay draws nothing",
                                kFontName);
         return false;
     }

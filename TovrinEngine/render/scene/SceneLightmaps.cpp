@@ -144,12 +144,12 @@ bool SceneLightmaps::LoadCloudMap(FileReader& stream)
     uint32_t byteCount = 0;
     float rectangle[4] = {};
     if (!stream.ReadValue(size) || !stream.ReadValue(byteCount) || !stream.Read(rectangle, sizeof(rectangle))) {
-        gConsole.PrintErrorf(0, "SceneLightmaps: the cloud map block is cut short");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "SceneLightmaps: the cloud map block is cut short");
         return false;
     }
     const uint64_t expected = CloudMapBytes(size);
     if (expected == 0 || expected != byteCount) {
-        gConsole.PrintErrorf(0, "SceneLightmaps: a cloud map of size %u with %u bytes of texels is refused (the size "
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "SceneLightmaps: a cloud map of size %u with %u bytes of texels is refused (the size "
                                 "must be a power of two up to %u and the bytes its %llu mip texels)",
                              size, byteCount, kMaxCloudMapSize, static_cast<unsigned long long>(expected));
         return false;
@@ -157,7 +157,7 @@ bool SceneLightmaps::LoadCloudMap(FileReader& stream)
     auto* texels = static_cast<uint8_t*>(MemoryAllocate(byteCount));
     if (!texels || !stream.Read(texels, byteCount)) {
         MemoryFree(texels);
-        gConsole.PrintErrorf(0, "SceneLightmaps: the cloud map's texels are cut short");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "SceneLightmaps: the cloud map's texels are cut short");
         return false;
     }
     CloudMapArguments arguments{size, {rectangle[0], rectangle[1], rectangle[2], rectangle[3]}, texels};
@@ -186,7 +186,7 @@ uint32_t SceneLightmaps::LoadLightmaps(const char* sceneName)
         uint64_t bytes = 0;
         if (!page.ReadValue(width) || !page.ReadValue(height) ||
             (bytes = uint64_t(width) * height * 4) > page.GetRemaining()) {
-            gConsole.PrintErrorf(0, "SceneLightmaps: lightmap page %u of %s is cut short", index, sceneName);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "SceneLightmaps: lightmap page %u of %s is cut short", index, sceneName);
             break;
         }
         auto* pixels = static_cast<uint8_t*>(MemoryAllocate(size_t(bytes ? bytes : 1)));

@@ -72,7 +72,7 @@ void LinkedShaderProgram::Link(TovrinRenderer& renderer)
     }
     DeleteGLProgram(&renderer);
 
-    gConsole.Printf(SEVERITY_INFO, 0, "Creating shader program (%d). Total compilation time so far: %f sec",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Creating shader program (%d). Total compilation time so far: %f sec",
                     int(gShaderManager.CountProgramCreated()), double(gShaderManager.GetCompilationTime()));
     const Time start = Time::Now();
     const GLuint program = gGL.CreateProgram();
@@ -87,9 +87,9 @@ void LinkedShaderProgram::Link(TovrinRenderer& renderer)
     if (status != GL_TRUE) {
         char log[kInfoLogCharacters + 1] = {};
         gGL.GetProgramInfoLog(program, kInfoLogCharacters, nullptr, log);
-        gConsole.PrintErrorf(0, "Shader program link error (%s,%s)", vertexShader_->GetSourceName(),
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Shader program link error (%s,%s)", vertexShader_->GetSourceName(),
                              pixelShader_->GetSourceName());
-        gConsole.PrintErrorf(0, "%s", log);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "%s", log);
         gShaderManager.AddShaderFailure();
         gGL.DeleteProgram(program);
         linkCount_.fetch_add(1, std::memory_order_acq_rel);
@@ -120,7 +120,7 @@ void LinkedShaderProgram::Link(TovrinRenderer& renderer)
             if (uniforms_[found].location >= 0 && uint32_t(uniforms_[found].location + size) > cacheLength)
                 cacheLength = uint32_t(uniforms_[found].location + size);
         } else if (type != GL_SAMPLER_2D && type != GL_SAMPLER_CUBE) {
-            gConsole.Printf(SEVERITY_WARNING, 0, "Unsupported uniform: %s", name);
+            gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Unsupported uniform: %s", name);
         }
     }
     if (cacheLength) {

@@ -3,7 +3,7 @@
 // shut-down releases it - shader definitions, the post-process chain, the
 // scene lightmaps and the font configuration. The render module's
 // implementation is RenderAssets (render/shaders/RenderAssets.h); the engine
-// starts with an inert stand-in that loads nothing (Engine/EngineSubsystems.h).
+// starts with an inert stand-in that loads nothing (Engine/composition/EngineSubsystems.h).
 // Application thread only.
 
 #include <cstdint>

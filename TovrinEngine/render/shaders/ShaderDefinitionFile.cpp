@@ -36,7 +36,7 @@ bool IsSorted(const ShaderFamily& family)
 bool ReadShaderDefinitions(FileReader& reader, uint64_t& stamp, DynArray<ShaderFamily*>& families)
 {
     if (reader.GetRemaining() < kHeaderBytes) {
-        gConsole.PrintErrorf(1, "Shaders.DefBin: the file holds %u bytes, fewer than its %u-byte header",
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: the file holds %u bytes, fewer than its %u-byte header",
                              reader.GetRemaining(), kHeaderBytes);
         return false;
     }
@@ -46,13 +46,13 @@ bool ReadShaderDefinitions(FileReader& reader, uint64_t& stamp, DynArray<ShaderF
     if (!reader.ReadValue(magic))
         return false;
     if (magic != kShaderDefinitionMagic) {
-        gConsole.PrintErrorf(1, "Shaders.DefBin magic mismatch");
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin magic mismatch");
         return false;
     }
     if (!reader.ReadValue(fileStamp) || !reader.ReadValue(count))
         return false;
     if (uint64_t(count) * kRecordHeaderBytes > reader.GetRemaining()) {
-        gConsole.PrintErrorf(1, "Shaders.DefBin: %u families cannot fit the %u bytes left", count,
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: %u families cannot fit the %u bytes left", count,
                              reader.GetRemaining());
         return false;
     }
@@ -62,32 +62,32 @@ bool ReadShaderDefinitions(FileReader& reader, uint64_t& stamp, DynArray<ShaderF
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t size = 0;
         if (!reader.ReadValue(size) || size > reader.GetRemaining()) {
-            gConsole.PrintErrorf(1, "Shaders.DefBin: family record %u is truncated", i);
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: family record %u is truncated", i);
             DeleteFamilies(loaded);
             return false;
         }
         payload.Resize(int(size));
         if (size && !reader.Read(payload.Data(), size)) {
-            gConsole.PrintErrorf(1, "Shaders.DefBin: family record %u is truncated", i);
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: family record %u is truncated", i);
             DeleteFamilies(loaded);
             return false;
         }
         ShaderFamily* family = new ShaderFamily();
         BinaryReader bytes(payload.Data(), size);
         if (!family->DeserializeFromBuffer(bytes, SERIALIZEFLAG_NO_LOAD_SCOPE) || bytes.GetRemaining() != 0) {
-            gConsole.PrintErrorf(1, "Shaders.DefBin: family record %u does not parse to its %u bytes", i, size);
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: family record %u does not parse to its %u bytes", i, size);
             delete family;
             DeleteFamilies(loaded);
             return false;
         }
         if (loaded.Count() > 0 && CompareNoCase(loaded[loaded.Count() - 1]->GetName(), family->GetName()) >= 0) {
-            gConsole.PrintErrorf(1, "Shaders.DefBin: family %s is out of order", family->GetName());
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: family %s is out of order", family->GetName());
             delete family;
             DeleteFamilies(loaded);
             return false;
         }
         if (!IsSorted(*family)) {
-            gConsole.PrintErrorf(1, "Shaders.DefBin: the options of family %s are out of order", family->GetName());
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: the options of family %s are out of order", family->GetName());
             delete family;
             DeleteFamilies(loaded);
             return false;

@@ -85,7 +85,7 @@ public:
     uint32_t Execute() override
     {
         if (program_->GetProgramName())
-            gConsole.Printf(SEVERITY_INFO, 0, "Releasing shader program");
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Releasing shader program");
         delete program_;
         return 1;
     }
@@ -118,7 +118,7 @@ bool ShaderManager::Initialize(int mode)
         return false;
     }
     if (!LoadDefinitions()) {
-        gConsole.PrintWarningf(1, "Unable to load shader definition file");
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "Unable to load shader definition file");
         Close();
         return false;
     }
@@ -129,7 +129,7 @@ bool ShaderManager::Initialize(int mode)
 
 void ShaderManager::Close()
 {
-    gConsole.Printf(SEVERITY_INFO, 1, "ShaderManager closing...");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "ShaderManager closing...");
     DynArray<LinkedShaderProgram*> programs;
     DynArray<Resource*> resources;
     {
@@ -169,12 +169,12 @@ void ShaderManager::Close()
     if (TovrinRenderer* renderer = TovrinRenderer::GetInstance(); renderer && renderer->IsStarted())
         renderer->Flush(1);
     loaded_.store(false, std::memory_order_release);
-    gConsole.Printf(SEVERITY_INFO, 1, "ShaderManager closed");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "ShaderManager closed");
 }
 
 void ShaderManager::ReloadShaders()
 {
-    gConsole.Printf(SEVERITY_INFO, 1, "Reloading shaders - begin");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Reloading shaders - begin");
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (renderer && renderer->IsStarted())
         renderer->Flush(1);
@@ -185,7 +185,7 @@ void ShaderManager::ReloadShaders()
         uint64_t freshStamp = 0;
         FileReader reader("Shaders", "DefBin", "Common/Shaders");
         if (!reader.IsOpen() || !ReadShaderDefinitions(reader, freshStamp, fresh)) {
-            gConsole.PrintWarningf(1, "ShaderManager: the definition file cannot be read again; the definitions "
+            gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderManager: the definition file cannot be read again; the definitions "
                                       "in use stay");
         } else if (freshStamp == oldStamp) {
             for (ShaderFamily* family : fresh)
@@ -200,7 +200,7 @@ void ShaderManager::ReloadShaders()
         gResourceManager.ReloadResources(1u << RESOURCE_SHADER, true);
     if (renderer && renderer->IsStarted())
         renderer->InvalidateStateStamp();
-    gConsole.Printf(SEVERITY_INFO, 1, "Reloading shaders - end");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Reloading shaders - end");
 }
 
 bool ShaderManager::LoadDefinitions()
@@ -301,7 +301,7 @@ bool ShaderManager::LoadShader(const char* family, const char* options, ShaderSo
         std::lock_guard<SimpleCriticalSection> guard(lock_);
         ShaderFamily* found = FindFamily(family);
         if (!found) {
-            gConsole.PrintWarningf(1, "Cannot load shader %s with options %s", family ? family : "", request);
+            gConsole.PrintWarningf(CHANNEL_RESOURCES, "Cannot load shader %s with options %s", family ? family : "", request);
             return false;
         }
         const char* cachedVertex = nullptr;
@@ -434,7 +434,7 @@ void ShaderManager::ReleaseProgramOnRenderThread(LinkedShaderProgram* program)
         RemoveFromTable(program);
     }
     if (program->GetProgramName())
-        gConsole.Printf(SEVERITY_INFO, 0, "Releasing shader program");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Releasing shader program");
     delete program;
 }
 

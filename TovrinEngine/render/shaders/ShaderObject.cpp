@@ -59,7 +59,7 @@ bool ShaderObject::Compile(char* text, uint32_t length)
 {
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted()) {
-        gConsole.PrintErrorf(1, "ShaderObject: no renderer to compile %s", sourceName_);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "ShaderObject: no renderer to compile %s", sourceName_);
         MemoryFree(text);
         return false;
     }
@@ -81,27 +81,27 @@ void ShaderObject::CompileNow(const char* text, uint32_t length)
     const char* sources[2] = {kPrefix, text};
     const GLint lengths[2] = {GLint(sizeof(kPrefix) - 1), GLint(length)};
 
-    gConsole.Printf(SEVERITY_INFO, 1, "%s shader compiling: %s", stage, sourceName_);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "%s shader compiling: %s", stage, sourceName_);
     const Time start = Time::Now();
     gGL.ShaderSource(shader_, 2, sources, lengths);
     gGL.CompileShader(shader_);
     gShaderManager.AddCompilationTime((Time::Now() - start).ToSeconds());
-    gConsole.Printf(SEVERITY_INFO, 1, "%s shader after compile: %s", stage, sourceName_);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "%s shader after compile: %s", stage, sourceName_);
 
     GLint status = GL_FALSE;
     gGL.GetShaderiv(shader_, GL_COMPILE_STATUS, &status);
     if (status == GL_TRUE) {
-        gConsole.Printf(SEVERITY_INFO, 1, "%s shader successfully compiled", stage);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "%s shader successfully compiled", stage);
         compiledOk_.store(true, std::memory_order_release);
     } else {
         char log[kInfoLogCharacters + 1] = {};
         gGL.GetShaderInfoLog(shader_, kInfoLogCharacters, nullptr, log);
         // An error: whatever this shader draws is missing from every frame.
-        gConsole.PrintErrorf(1, "%s shader %s compilation error", stage, sourceName_);
-        gConsole.PrintErrorf(1, "%s", log);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "%s shader %s compilation error", stage, sourceName_);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "%s", log);
         if (vertex) {
-            gConsole.Printf(SEVERITY_INFO, 1, "Code:");
-            gConsole.Printf(SEVERITY_INFO, 1, "%.*s", int(length), text);
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Code:");
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "%.*s", int(length), text);
         }
         gShaderManager.AddShaderFailure();
         compiledOk_.store(false, std::memory_order_release);

@@ -67,7 +67,7 @@ void ShaderSource::RegisterProgram(LinkedShaderProgram* program)
 bool ShaderSource::LoadData()
 {
     if (kind_ == KIND_UNKNOWN) {
-        gConsole.PrintWarningf(1, "ShaderSource: %s names neither a vertex (.vsh) nor a pixel (.psh) variant",
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: %s names neither a vertex (.vsh) nor a pixel (.psh) variant",
                                GetName());
         return false;
     }
@@ -82,7 +82,7 @@ bool ShaderSource::LoadData()
 void ShaderSource::Reload()
 {
     if (definitionStamp_ != gShaderManager.GetDefinitionStamp()) {
-        gConsole.Printf(SEVERITY_WARNING, 1,
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_RESOURCES,
                         "Cannot reload shader %s because definition file has changed. Please restart the application.",
                         GetName());
         return;
@@ -100,13 +100,13 @@ bool ShaderSource::ReadAndCompile(bool onlyWhenChanged)
     const char* name = GetName();
     const char* slash = std::strchr(name, '/');
     if (!slash) {
-        gConsole.PrintWarningf(1, "ShaderSource: %s has no family part", name);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: %s has no family part", name);
         return false;
     }
     char family[256];
     const size_t familyLength = size_t(slash - name);
     if (familyLength == 0 || familyLength >= sizeof(family)) {
-        gConsole.PrintWarningf(1, "ShaderSource: %s has no usable family part", name);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: %s has no usable family part", name);
         return false;
     }
     for (size_t i = 0; i < familyLength; ++i)
@@ -116,7 +116,7 @@ bool ShaderSource::ReadAndCompile(bool onlyWhenChanged)
     const char* extension = kind_ == KIND_VERTEX ? "vsh" : "fsh";
     FileReader reader(family, extension, "locals", FILEFLAG_MOUNTED_ONLY);
     if (!reader.IsOpen()) {
-        gConsole.PrintWarningf(1, "Unable to load shader source: %s.%s", family, extension);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "Unable to load shader source: %s.%s", family, extension);
         return false;
     }
     gResourceManager.FinishPendingResource();
@@ -127,7 +127,7 @@ bool ShaderSource::ReadAndCompile(bool onlyWhenChanged)
     DynArray<ShaderDefineName> defines;
     uint64_t definitionStamp = 0;
     if (!gShaderManager.GetVariantDefines(name, defines, definitionStamp)) {
-        gConsole.PrintWarningf(1, "ShaderSource: %s names no known variant", name);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: %s names no known variant", name);
         return false;
     }
 
@@ -135,12 +135,12 @@ bool ShaderSource::ReadAndCompile(bool onlyWhenChanged)
     for (const ShaderDefineName& define : defines)
         total += sizeof(kDefinePrefix) - 1 + std::strlen(define.text) + 1;
     if (total >= 0x7FFFFFFFu) {
-        gConsole.PrintWarningf(1, "ShaderSource: %s is too large", name);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: %s is too large", name);
         return false;
     }
     char* text = static_cast<char*>(MemoryTryAllocate(size_t(total) + 1));
     if (!text) {
-        gConsole.PrintWarningf(1, "ShaderSource: no memory for the %u bytes of %s", uint32_t(total), name);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: no memory for the %u bytes of %s", uint32_t(total), name);
         return false;
     }
     size_t at = 0;
@@ -154,7 +154,7 @@ bool ShaderSource::ReadAndCompile(bool onlyWhenChanged)
     }
     const uint32_t fileSize = reader.GetSize();
     if (fileSize && !reader.Read(text + at, fileSize)) {
-        gConsole.PrintWarningf(1, "Unable to load shader source: %s.%s", family, extension);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "Unable to load shader source: %s.%s", family, extension);
         MemoryFree(text);
         return false;
     }

@@ -76,15 +76,15 @@ bool ParseTextureHeader(const uint8_t* header, uint64_t dataBytes, const char* n
     const uint32_t faceHeight = cubeMap ? width : height;
 
     if (GetTextureLevelBytes(format, 1, 1) == 0) {
-        gConsole.PrintErrorf(0, "Unsupported texture format: %u", format);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Unsupported texture format: %u", format);
         return false;
     }
     if (width == 0 || faceHeight == 0 || width > 0xFFFF || faceHeight > 0xFFFF) {
-        gConsole.PrintErrorf(1, "TextureResource: %s has an unusable size %ux%u", name, width, faceHeight);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s has an unusable size %ux%u", name, width, faceHeight);
         return false;
     }
     if (levelCount == 0 || levelCount > uint32_t(TextureImageRecord::kMaxLevels)) {
-        gConsole.PrintErrorf(1, "TextureResource: %s claims %u levels", name, levelCount);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s claims %u levels", name, levelCount);
         return false;
     }
 
@@ -105,18 +105,18 @@ bool ParseTextureHeader(const uint8_t* header, uint64_t dataBytes, const char* n
         const uint32_t expectedWidth = LevelSize(width, step);
         const uint32_t expectedHeight = LevelSize(faceHeight, step);
         if (level.width != expectedWidth || level.height != expectedHeight) {
-            gConsole.PrintErrorf(1, "TextureResource: %s level %u is %ux%u instead of %ux%u", name, i, level.width,
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s level %u is %ux%u instead of %ux%u", name, i, level.width,
                                  level.height, expectedWidth, expectedHeight);
             return false;
         }
         if (level.faceBytes != GetTextureLevelBytes(format, level.width, level.height)) {
-            gConsole.PrintErrorf(1, "TextureResource: %s level %u claims %u bytes, not the %u of its size", name, i,
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s level %u claims %u bytes, not the %u of its size", name, i,
                                  level.faceBytes, GetTextureLevelBytes(format, level.width, level.height));
             return false;
         }
     }
     if (record.GetTotalBytes() > dataBytes) {
-        gConsole.PrintErrorf(1, "TextureResource: %s needs %llu bytes of levels, the file holds %llu", name,
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s needs %llu bytes of levels, the file holds %llu", name,
                              (unsigned long long)record.GetTotalBytes(), (unsigned long long)dataBytes);
         return false;
     }

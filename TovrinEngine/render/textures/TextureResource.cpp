@@ -84,7 +84,7 @@ bool TextureResource::LoadData()
     GetFilePath(path, sizeof(path));
     FileReader reader(path, kTextureExtension, kTextureMount, FILEFLAG_MOUNTED_ONLY);
     if (!reader.IsOpen()) {
-        gConsole.PrintWarningf(1, "Unable to open texture file %s", path);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "Unable to open texture file %s", path);
         return false;
     }
     gResourceManager.FinishPendingResource();
@@ -101,7 +101,7 @@ bool TextureResource::LoadData()
         return false;
 
     const uint32_t skip = ComputeSkippedLevels(GetMipSkippingMode(), fileFlags, image.levelCount);
-    gConsole.Printf(SEVERITY_INFO, 1, "Texture size: %dx%d, skipped mipmaps: %d", int(image.width),
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Texture size: %dx%d, skipped mipmaps: %d", int(image.width),
                     int(image.height), int(skip));
     DropLargestLevels(image, skip);
 
@@ -109,12 +109,12 @@ bool TextureResource::LoadData()
     const uint64_t keptBytes = image.GetTotalBytes();
     void* data = MemoryTryAllocate(size_t(keptBytes));
     if (!data) {
-        gConsole.PrintErrorf(1, "TextureResource: no memory for the %llu bytes of %s", (unsigned long long)keptBytes,
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: no memory for the %llu bytes of %s", (unsigned long long)keptBytes,
                              path);
         return false;
     }
     if (!reader.Read(data, uint32_t(keptBytes))) {
-        gConsole.PrintErrorf(1, "TextureResource: %s is cut short", path);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s is cut short", path);
         MemoryFree(data);
         return false;
     }
@@ -122,7 +122,7 @@ bool TextureResource::LoadData()
 
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted()) {
-        gConsole.PrintErrorf(1, "TextureResource: no renderer to upload %s", path);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: no renderer to upload %s", path);
         MemoryFree(data);
         return false;
     }

@@ -105,7 +105,7 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
 {
     const uint32_t bytes = GetTextureLevelBytes(format, width, height);
     if (bytes == 0) {
-        gConsole.PrintErrorf(0, "Unsupported texture format: %u", format);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "Unsupported texture format: %u", format);
         return 0;
     }
     if (!data)
@@ -119,7 +119,7 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
     case TEXTUREFORMAT_A8R8G8B8: {
         uint8_t* swapped = static_cast<uint8_t*>(MemoryTryAllocate(bytes));
         if (!swapped) {
-            gConsole.PrintErrorf(0, "UploadTextureLevel: no memory to swap %u bytes of level %d", bytes, level);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "UploadTextureLevel: no memory to swap %u bytes of level %d", bytes, level);
             break;
         }
         const uint8_t* in = static_cast<const uint8_t*>(data);
@@ -159,7 +159,7 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
                                                                     : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG,
                                      w, h, 0, GLsizei(bytes), data);
         } else if (!gPvrtcReported.exchange(true)) {
-            gConsole.PrintWarningf(0, "UploadTextureLevel: this GL has no PVRTC; PVRTC textures (format %u) are "
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "UploadTextureLevel: this GL has no PVRTC; PVRTC textures (format %u) are "
                                       "left empty",
                                    format);
         }
@@ -201,13 +201,13 @@ uint32_t TextureUploadJob::Execute()
     for (uint32_t j = 0; fits && j < levels; ++j) {
         const uint32_t bytes = GetTextureLevelBytes(format_, LevelSize(width, j), LevelSize(height, j));
         if (bytes == 0) {
-            gConsole.PrintErrorf(0, "Unsupported texture format: %u", format_);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "Unsupported texture format: %u", format_);
             fits = false;
         }
         perFace += bytes;
     }
     if (fits && GetData() && perFace > GetSize() / faces) {
-        gConsole.PrintErrorf(0, "TextureUploadJob: %u bytes hold fewer than the %u levels of a %ux%u texture",
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TextureUploadJob: %u bytes hold fewer than the %u levels of a %ux%u texture",
                              GetSize(), levels, width, height);
         fits = false;
     }
@@ -258,7 +258,7 @@ uint32_t ImageUploadJob::Execute()
             fits = false;
     }
     if (!fits && GetData())
-        gConsole.PrintErrorf(0, "ImageUploadJob: the %u levels of the image do not match its %u bytes", levels,
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "ImageUploadJob: the %u levels of the image do not match its %u bytes", levels,
                              GetSize());
 
     if (renderer && fits && texture_->GetName() && GetData()) {

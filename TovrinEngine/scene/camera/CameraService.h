@@ -3,8 +3,8 @@
 // with the Game at the screen's size, updated every logic step, applied to
 // the renderer in the render pass, asked for its matrices by the screen-point
 // queries). The engine's implementation runs a GameCameraController
-// (Engine/CameraServices.h); without it an inert stand-in answers
-// (Engine/EngineSubsystems.h). Application thread only.
+// (Engine/composition/CameraServices.h); without it an inert stand-in answers
+// (Engine/composition/EngineSubsystems.h). Application thread only.
 
 #include <cstdint>
 

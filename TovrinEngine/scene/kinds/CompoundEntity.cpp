@@ -78,7 +78,7 @@ bool CompoundEntity::CreateParts(const DynArray<CompoundTemplateElement>& elemen
                                  uint32_t creationFlags)
 {
     if (gNesting >= CompoundTemplate::kMaxNesting) {
-        gConsole.PrintErrorf(2, "CompoundEntity: parts of %s nest deeper than %d compounds; the rest is not built",
+        gConsole.PrintErrorf(CHANNEL_DATA, "CompoundEntity: parts of %s nest deeper than %d compounds; the rest is not built",
                              GetTemplateName() ? GetTemplateName() : "", CompoundTemplate::kMaxNesting);
         return false;
     }

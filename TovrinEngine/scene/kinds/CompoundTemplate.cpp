@@ -203,7 +203,7 @@ bool CompoundTemplate::ResolveElements()
     tResolving.pop_back();
 
     if (containsItself_) {
-        gConsole.PrintErrorf(2, "CompoundTemplate: %s contains itself; its elements are dropped",
+        gConsole.PrintErrorf(CHANNEL_DATA, "CompoundTemplate: %s contains itself; its elements are dropped",
                              GetTemplateName() ? GetTemplateName() : "");
         ReleaseTemplates(elements_);
         elements_.Release();

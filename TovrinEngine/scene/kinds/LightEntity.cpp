@@ -142,7 +142,7 @@ void LightEntity::ClampSpotWidth()
     if (spotWidth_ < kMaxSpotWidth && spotWidth_ >= 0.0f)
         return;
     const float clamped = spotWidth_ < 0.0f ? 0.0f : kMaxSpotWidth;
-    gConsole.PrintWarningf(2, "LightEntity: spotlight width %f of %s is outside 0..%g degrees; %g is used",
+    gConsole.PrintWarningf(CHANNEL_DATA, "LightEntity: spotlight width %f of %s is outside 0..%g degrees; %g is used",
                            double(spotWidth_), GetName() ? GetName() : GetTemplateName() ? GetTemplateName() : "",
                            double(kMaxSpotWidth), double(clamped));
     spotWidth_ = clamped;

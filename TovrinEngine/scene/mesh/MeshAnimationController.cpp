@@ -14,7 +14,7 @@ HierarchyEvaluationContext gMeshEvaluationContext;
 
 namespace {
 
-constexpr int kDataChannel = 2;
+constexpr int kDataChannel = CHANNEL_DATA;
 
 // first x second: a point goes through first, then second.
 Matrix Then(const Matrix& first, const Matrix& second)

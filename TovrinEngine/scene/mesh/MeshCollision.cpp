@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kCounterLOSTriangles = 24;
-constexpr int kCounterCPUSkinning = 26;
+constexpr int kCounterLOSTriangles = PROFILER_LOSTRIANGLES;
+constexpr int kCounterCPUSkinning = PROFILER_CPUSKINNING;
 
 Vector Position(uint32_t format, const uint8_t* vertex, const Vector& offset, const Vector& scale)
 {

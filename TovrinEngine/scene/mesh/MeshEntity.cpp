@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kDataChannel = 2;
+constexpr int kDataChannel = CHANNEL_DATA;
 
 NameString& AllMeshesPresetName()
 {

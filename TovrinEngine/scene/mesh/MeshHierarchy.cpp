@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kDataChannel = 2;
+constexpr int kDataChannel = CHANNEL_DATA;
 constexpr uint32_t kMatrixBytes = 64;
 // Name length word and the parent and bone bytes.
 constexpr uint32_t kMinimumSubobjectBytes = 4 + 2;

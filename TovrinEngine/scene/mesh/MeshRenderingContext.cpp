@@ -82,7 +82,7 @@ void MeshRenderingContext::PostPalette(const Matrix3x4* palette, uint32_t count)
         return;
     }
     if (!splitLogged_) {
-        gConsole.PrintWarningf(0, "MeshRenderingContext: a palette of %u bones is sent in parts of %u", count,
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "MeshRenderingContext: a palette of %u bones is sent in parts of %u", count,
                                kMaxPaletteBonesPerCommand);
         splitLogged_ = true;
     }
@@ -255,7 +255,7 @@ void MeshRenderingContext::HandleCommand(TovrinRenderer&, uint32_t command, Comm
         break;
     }
     if (!ok || !self) {
-        gConsole.PrintErrorf(0, "MeshRenderingContext: command %u arrived without its object or arguments", command);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "MeshRenderingContext: command %u arrived without its object or arguments", command);
         return;
     }
     self->Apply(command, arguments, matrices);

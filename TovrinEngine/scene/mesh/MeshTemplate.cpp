@@ -16,7 +16,7 @@
 namespace {
 
 const char* const kCollisionTypeNames[] = {"None", "Box", "Face", nullptr};
-constexpr int kDataChannel = 2;
+constexpr int kDataChannel = CHANNEL_DATA;
 
 } // namespace
 

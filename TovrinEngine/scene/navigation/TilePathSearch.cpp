@@ -20,7 +20,7 @@ constexpr int kDz[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr float kCost[8] = {1.41421f, 1.0f, 1.41421f, 1.0f, 1.0f, 1.41421f, 1.0f, 1.41421f};
 
 // Walk map errors go to the data channel.
-constexpr int kPathChannel = 2;
+constexpr int kPathChannel = CHANNEL_DATA;
 
 uint16_t WithIndex(uint16_t state, int index)
 {

@@ -22,7 +22,7 @@ namespace {
 // band spans the whole network); the value joins the enforced rendering flags.
 constexpr uint32_t kGraphEnforcedRendering = 32;
 // The console channel of scene editing errors.
-constexpr int kGraphChannel = 9;
+constexpr int kGraphChannel = CHANNEL_LEVEL;
 // The band is lifted above the ground it lies on.
 constexpr float kStraightLift = 0.25f;
 constexpr float kBoxLift = 0.4f;

@@ -77,7 +77,7 @@ void ScriptScheduler::ScheduleScript(Entity* entity, const char* text, float del
     if (!text || !*text)
         return;
     if (!entity && (flags & SCRIPTCALL_REPEAT)) {
-        gConsole.PrintErrorf(4, "Only entity based scripts are allowed to repeat - ignoring");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Only entity based scripts are allowed to repeat - ignoring");
         flags &= ~uint32_t(SCRIPTCALL_REPEAT);
     }
     Call* call = MakeCall(entity, delay, flags);
@@ -226,7 +226,7 @@ void ScheduleScriptCall(Entity* entity, const char* text, float delay, uint32_t 
         return;
     ScriptScheduler* scheduler = ChooseScheduler(flags);
     if (!scheduler) {
-        gConsole.PrintErrorf(4, "Cannot schedule script [%s] because the game is not active", text ? text : "");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot schedule script [%s] because the game is not active", text ? text : "");
         return;
     }
     scheduler->ScheduleScript(entity, text, delay, flags & ~kSchedulerChoiceBits);
@@ -236,7 +236,7 @@ void ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t
 {
     ScriptScheduler* scheduler = ChooseScheduler(flags);
     if (!scheduler) {
-        gConsole.PrintErrorf(4, "Cannot schedule callback [%d] because the game is not active", int(callbackId));
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot schedule callback [%d] because the game is not active", int(callbackId));
         return;
     }
     scheduler->ScheduleCallback(entity, callbackId, delay, flags & ~kSchedulerChoiceBits);

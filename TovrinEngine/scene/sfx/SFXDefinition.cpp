@@ -107,7 +107,7 @@ bool SFXDefinition::ReadStored(BinaryReader& reader, uint32_t flags)
         return false;
     // Every element takes at least its marker byte.
     if (count > reader.GetRemaining()) {
-        gConsole.PrintErrorf(2, "SFXDefinition: %u elements do not fit in the payload", count);
+        gConsole.PrintErrorf(CHANNEL_DATA, "SFXDefinition: %u elements do not fit in the payload", count);
         return false;
     }
     for (uint32_t i = 0; i < count; ++i)
@@ -127,7 +127,7 @@ bool SFXDefinition::ReadStored(BinaryReader& reader, uint32_t flags)
         auto* element = dynamic_cast<SFXElementDefinition*>(made);
         if (!element) {
             if (!made)
-                gConsole.PrintErrorf(2,
+                gConsole.PrintErrorf(CHANNEL_DATA,
                                      "Class factory cannot create an object of class %s. Some objects cannot be "
                                      "deserialized properly.",
                                      name);
@@ -138,7 +138,7 @@ bool SFXDefinition::ReadStored(BinaryReader& reader, uint32_t flags)
         // An element whose data ends before the element does is not kept
         // half read: its entry stays null, as for an unknown class.
         if (!element->DeserializeFromBuffer(reader, flags)) {
-            gConsole.PrintErrorf(2, "SFXDefinition: element %u (%s) could not be read whole and is left out", i,
+            gConsole.PrintErrorf(CHANNEL_DATA, "SFXDefinition: element %u (%s) could not be read whole and is left out", i,
                                  name);
             delete element;
             complete = false;

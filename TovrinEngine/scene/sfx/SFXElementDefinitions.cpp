@@ -145,7 +145,7 @@ EntityTemplate* SFXElementDefinition::AcquireKindTemplate(EntityTemplate* held, 
     if (held)
         held->ReleaseReference();
     if (found && !EntityTypeHierarchy::IsKindOf(found->GetType(), type)) {
-        gConsole.PrintErrorf(2, "Template %s is not %s while used as such in SFX definition", found->GetTemplateName(),
+        gConsole.PrintErrorf(CHANNEL_DATA, "Template %s is not %s while used as such in SFX definition", found->GetTemplateName(),
                              kind);
         found->ReleaseReference();
         return nullptr;

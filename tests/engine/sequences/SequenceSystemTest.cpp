@@ -5,6 +5,7 @@
 
 #include "engine/core/files/TestSupport.h"
 
+#include "core/base/GameConsole.h"
 #include "core/reflection/ReflectionTypes.h"
 
 using namespace sequencetest;
@@ -108,7 +109,7 @@ TEST_F(SequenceSystemTest, StateDumpListsRunningSequencesTracksAndGlobalSemaphor
     gSequenceSystem.RaiseGlobalSemaphore("Global");
 
     testsupport::ConsoleCapture console;
-    gSequenceSystem.Log(1, 3);
+    gSequenceSystem.Log(SEVERITY_INFO, CHANNEL_ASSETS);
     EXPECT_EQ(console.Lines(), (std::vector<std::string>{
                                    "//===== Active Sequences Begin ======//",
                                    "\t\t//===== Sequence: Intro Begin",

@@ -15,7 +15,7 @@
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/math/RandomGenerator.h"
 #include "scene/EntityManager.h"
 

@@ -10,7 +10,7 @@
 #include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/files/FileSystem.h"
 #include "core/math/RandomGenerator.h"
 #include "scene/EntityManager.h"

@@ -17,7 +17,7 @@
 #include "game/gameplay/UnitsConfig.h"
 
 #include "core/math/RandomGenerator.h"
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "render/effects/FakeShadows.h"
 #include "scene/EntityManager.h"
 #include "scene/mesh/MeshEntity.h"

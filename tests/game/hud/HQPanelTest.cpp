@@ -10,7 +10,7 @@
 #include "game/hud/MainScreen.h"
 #include "game/hud/QuietMainScreenHost.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
 #include "ui/UIPicture.h"

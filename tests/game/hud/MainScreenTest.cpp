@@ -19,7 +19,7 @@
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
 #include "ui/UIPicture.h"

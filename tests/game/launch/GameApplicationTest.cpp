@@ -1,6 +1,6 @@
 #include "game/GameApplication.h"
 
-#include "Engine/Game.h"
+#include "Engine/loop/Game.h"
 #include "scene/mesh/MeshEntity.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"
 
-#include "Engine/CallLogServices.h"
+#include "Engine/shell/CallLogServices.h"
 #include "core/base/Platform.h"
 #include "core/cloud/CloudStorage.h"
 #include "core/config/GameConfig.h"

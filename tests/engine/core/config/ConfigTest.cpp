@@ -173,12 +173,12 @@ TEST_F(ConfigTest, LoadedSettingsHandLogFrameInfoToTheConsole)
     GameConfig loaded;
     ASSERT_TRUE(LoadUserSettings(loaded, folder.Path().c_str()));
     frame = 9;
-    gConsole.PrintErrorf(4, "line with frame");
+    gConsole.PrintErrorf(CHANNEL_SCRIPT, "line with frame");
     EXPECT_TRUE(Logged("line with frame [frame: 5/9]"));
 
     loaded.SetLogFrameInfo(LOGFRAMEINFO_DISABLED);
     loaded.OnPropertyChanged("Log frame info");
-    gConsole.PrintErrorf(4, "line without frame");
+    gConsole.PrintErrorf(CHANNEL_SCRIPT, "line without frame");
     EXPECT_TRUE(Logged("line without frame"));
     EXPECT_FALSE(Logged("line without frame [frame"));
 }

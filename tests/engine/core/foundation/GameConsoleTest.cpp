@@ -64,7 +64,7 @@ protected:
 
 TEST_F(GameConsoleTest, WithoutASinkNothingIsFormattedOrHooked)
 {
-    gConsole.PrintErrorf(4, "%s", "never");
+    gConsole.PrintErrorf(CHANNEL_SCRIPT, "%s", "never");
     gConsole.Print("never");
     EXPECT_TRUE(gHookCalls.empty());
     EXPECT_TRUE(gLines.empty());
@@ -73,9 +73,9 @@ TEST_F(GameConsoleTest, WithoutASinkNothingIsFormattedOrHooked)
 TEST_F(GameConsoleTest, LinesKeepSeverityChannelAndOrder)
 {
     StartCapturing();
-    gConsole.Printf(SEVERITY_PRINT, 1, "first %d", 1);
-    gConsole.PrintWarningf(2, "second");
-    gConsole.PrintErrorf(3, "third");  // waits for the sink
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "first %d", 1);
+    gConsole.PrintWarningf(CHANNEL_DATA, "second");
+    gConsole.PrintErrorf(CHANNEL_ASSETS, "third");  // waits for the sink
     ASSERT_EQ(gLines.size(), 3u);
     EXPECT_EQ(gLines[0].text, "first 1");
     EXPECT_EQ(gLines[1].severity, SEVERITY_WARNING);
@@ -88,7 +88,7 @@ TEST_F(GameConsoleTest, EveryChannelFourLineReachesTheHook)
     StartCapturing();
     gConsole.Print("p");
     gConsole.PrintWarning("w");
-    gConsole.Printf(SEVERITY_INFO, 4, "i");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_SCRIPT, "i");
     gConsole.Flush();
     ASSERT_EQ(gHookCalls.size(), 3u);
     EXPECT_EQ(gHookCalls[1].severity, SEVERITY_WARNING);
@@ -103,9 +103,9 @@ TEST_F(GameConsoleTest, OnlyWhenChangedSendsOneFrameLinePerFrame)
     gFrame = 9;
     gConsole.Print("a");
     gConsole.Print("b");
-    gConsole.Printf(SEVERITY_PRINT, 2, "not a frame channel");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_DATA, "not a frame channel");
     gFrame = 10;
-    gConsole.Printf(SEVERITY_PRINT, 7, "c");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_NET, "c");
     gConsole.Flush();
     std::vector<std::string> texts;
     for (const auto& line : gLines)

@@ -76,6 +76,36 @@ TEST_F(ProfilerTest, CounterTableHoldsTheSeventyThreeCountersInOrder)
     }
 }
 
+// The names the engine feeds its counters by must be the counters of the
+// table: a name one off feeds another counter's graph.
+TEST_F(ProfilerTest, CounterNamesAreTheTablesCounters)
+{
+    const struct {
+        ProfilerCounter counter;
+        const char* name;
+    } named[] = {
+        {PROFILER_FPS, "FPS"},
+        {PROFILER_RENDERFRAME, "RenderFrame"},
+        {PROFILER_VISIBLEENTITIES, "VisibleEntities"},
+        {PROFILER_GAMETICK, "GameTick"},
+        {PROFILER_LOSTRIANGLES, "LOSTriangles"},
+        {PROFILER_CPUSKINNING, "CPUSkinning"},
+        {PROFILER_LUAALLOCTIME, "LuaAllocTime"},
+        {PROFILER_LUAGCMEM, "LuaGCMem"},
+        {PROFILER_SOUNDINSTANCES, "SoundInstances"},
+        {PROFILER_SOUNDBYTESDECODED, "SoundBytesDecoded"},
+        {PROFILER_NETTICK_MAIN, "NetTick (Main)"},
+        {PROFILER_NETTICK_OTHER, "NetTick (Other)"},
+        {PROFILER_MPPROPSENTITYTICKNUM, "MPPropsEntityTickNum"},
+        {PROFILER_MPPROPSENTITYTICKSRVNUM, "MPPropsEntityTickSrvNum"},
+        {PROFILER_RESOURCELOADING, "ResourceLoading"},
+        {PROFILER_TESTM, "TestM"},
+    };
+    for (const auto& entry : named)
+        EXPECT_STREQ(kProfilerCounters[entry.counter].name, entry.name);
+    EXPECT_EQ(PROFILER_TESTM + 1, kProfilerCounterCount);
+}
+
 TEST_F(ProfilerTest, EnableProfilerSelectsByLowerCasedNamePart)
 {
     EXPECT_EQ(profiler_.EnableProfiler("net"), 18);
@@ -180,7 +210,7 @@ TEST_F(ProfilerTest, FpsFedTwentyMillisecondFramesShowsFifty)
 {
     profiler_.EnableProfiler("fps");
     for (int frame = 0; frame < 5; ++frame) {
-        profiler_.SetCounterValue(0, 20.0f, PROFILERMODE_OWNER);
+        profiler_.SetCounterValue(PROFILER_FPS, 20.0f, PROFILERMODE_OWNER);
         profiler_.SampleRenderSideCounters();
     }
     EXPECT_EQ(profiler_.GetPanelText(0), "50.00/50.00/50.00");
@@ -316,7 +346,7 @@ TEST_F(ProfilerTest, WithAChannelTheRenderSideChangesOnlyThroughIt)
     RecordingChannel channel;
     profiler_.SetRenderChannel(&channel);
     profiler_.EnableProfiler("MainFrameTime");
-    profiler_.SetCounterValue(2, 16.0f, PROFILERMODE_OWNER);
+    profiler_.SetCounterValue(PROFILER_MAINFRAMETIME, 16.0f, PROFILERMODE_OWNER);
     profiler_.Render(640, 480);
     profiler_.DisableProfiler("MainFrameTime");
     profiler_.Render(640, 480);

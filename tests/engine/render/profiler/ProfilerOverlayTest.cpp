@@ -1,4 +1,4 @@
-#include "Engine/EngineProfilerService.h"
+#include "Engine/composition/EngineProfilerService.h"
 #include "core/profiler/Profiler.h"
 #include "render/profiler/ProfilerOverlay.h"
 
@@ -91,7 +91,7 @@ TEST_F(ProfilerOverlayTest, SamplesReachTheHistoriesInTaskOrder)
     service_.SetProfilerMask(nullptr, 0);
     profiler_.EnableProfiler("MainFrameTime");
     for (float value : {10.0f, 20.0f, 30.0f}) {
-        service_.SetCounter(2, value);
+        service_.SetCounter(PROFILER_MAINFRAMETIME, value);
         DrawFrame();
     }
     EXPECT_EQ(profiler_.GetSampleCount(2), 3u);
@@ -109,8 +109,8 @@ TEST_F(ProfilerOverlayTest, WithoutTheFontNothingIsDrawnButSamplesAreTaken)
     ProfilerOverlay fontless(profiler_, R());
     profiler_.SetRenderChannel(&fontless);
     profiler_.EnableProfiler("TestA");
-    service_.BeginSample(60);
-    service_.EndSample(60);
+    service_.BeginSample(PROFILER_TESTA);
+    service_.EndSample(PROFILER_TESTA);
     DrawFrame();
     EXPECT_EQ(fontless.GetPanelsDrawn(), 0);
     EXPECT_EQ(profiler_.GetSampleCount(60), 1u);

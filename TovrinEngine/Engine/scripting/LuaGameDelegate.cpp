@@ -1,0 +1,341 @@
+#include "Engine/scripting/LuaGameDelegate.h"
+
+#include "Engine/loop/Game.h"
+#include "core/base/GameConsole.h"
+#include "core/files/FileSystem.h"
+#include "scene/services/EntityInitPasses.h"
+#include "script/LuaWrapper.h"
+
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Collects the paths of the script files loaded while it is installed.
+class ScriptPathCollector : public ScriptFileCollector {
+public:
+    void OnScriptFile(const char* scriptName, const char* folder) override
+    {
+        char path[kMaxVirtualPath];
+        if (FileSystem::BuildPath(path, scriptName, nullptr, folder))
+            paths.emplace_back(path);
+    }
+    std::vector<std::string> paths;
+};
+
+// Installs a collector in the wrapper for one scope.
+class CollectingScope {
+public:
+    explicit CollectingScope(LuaWrapper& wrapper) : wrapper_(wrapper), previous_(wrapper.GetScriptFileCollector())
+    {
+        wrapper_.SetScriptFileCollector(&collector);
+    }
+    ~CollectingScope() { wrapper_.SetScriptFileCollector(previous_); }
+    CollectingScope(const CollectingScope&) = delete;
+    CollectingScope& operator=(const CollectingScope&) = delete;
+
+    ScriptPathCollector collector;
+
+private:
+    LuaWrapper& wrapper_;
+    ScriptFileCollector* previous_;
+};
+
+void AddOnce(DynArray<NameString>& resources, const NameString& name)
+{
+    for (const NameString& present : resources)
+        if (present == name)
+            return;
+    resources.Add(name);
+}
+
+bool StartsWith(const std::string& path, const char* prefix)
+{
+    return strncasecmp(path.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// "<path without its mount>.lua": the file's name inside its mount.
+NameString NameInMount(const std::string& path, size_t mountLength)
+{
+    return NameString((path.substr(mountLength) + ".lua").c_str());
+}
+
+} // namespace
+
+LuaGameDelegate::LuaGameDelegate(LuaWrapper& wrapper) : wrapper_(wrapper) {}
+
+void LuaGameDelegate::CallDelegate(const char* method, int argumentCount)
+{
+    wrapper_.CallClassMethod(argumentCount, 0, this, GetDelegateClassName(), method);
+}
+
+void LuaGameDelegate::CallGame(const char* method, int argumentCount)
+{
+    wrapper_.CallClassMethod(argumentCount, 0, &gGame, "Game", method);
+}
+
+// --- scripts ----------------------------------------------------------------------------------------
+
+void LuaGameDelegate::RunMainScript()
+{
+    wrapper_.ExecuteFile("Main", "common/scripts", true);
+}
+
+void LuaGameDelegate::StartScripts()
+{
+    RunMainScript();
+    CallGame("OnInit");
+}
+
+void LuaGameDelegate::RunSceneScript()
+{
+    const char* scene = gGame.GetLastSwitchedScene();
+    if (scene && *scene)
+        wrapper_.ExecuteFile(scene, "scenes", false);
+}
+
+void LuaGameDelegate::OnScriptClose()
+{
+    CallGame("OnClose");
+}
+
+void LuaGameDelegate::ReportCommonScriptResources(DynArray<NameString>& resources, const char* text)
+{
+    std::vector<std::string> paths;
+    {
+        CollectingScope scope(wrapper_);
+        StartScripts();
+        paths = scope.collector.paths;
+    }
+    for (const std::string& path : paths) {
+        if (!StartsWith(path, "common/scripts/")) {
+            gConsole.PrintErrorf(CHANNEL_LEVEL, "One of script files includes something out of common/scripts directory. Such "
+                                    "script will not be included in the distribution package");
+            continue;
+        }
+        AddOnce(resources, NameInMount(path, std::strlen("common/")));
+    }
+    // The text is an argument of the call, never part of script source.
+    wrapper_.PushString(text ? text : "");
+    wrapper_.CallGlobalFunction("ReportCommonResources", 1, 0);
+    CallGame("OnClose");
+}
+
+void LuaGameDelegate::ReportSceneScriptResources(DynArray<NameString>& resources, const char* sceneName)
+{
+    if (!sceneName || !*sceneName)
+        return;
+    if (FileSystem::FileExists(sceneName, "SceneSequences", "scenes")) {
+        char path[kMaxVirtualPath];
+        if (FileSystem::BuildPath(path, sceneName, "SceneSequences", "scenes"))
+            AddOnce(resources, NameString(path));
+    }
+    std::vector<std::string> paths;
+    {
+        CollectingScope scope(wrapper_);
+        wrapper_.CallGlobalFunction("UnregisterAllScriptSequences", 0, 0);
+        wrapper_.ExecuteFile(sceneName, "scenes", false);
+        wrapper_.CallGlobalFunction("RegisterAllScriptSequences", 0, 0);
+        wrapper_.CallGlobalFunction("ReportLocalSceneResources", 0, 0);
+        paths = scope.collector.paths;
+    }
+    for (const std::string& path : paths) {
+        if (!StartsWith(path, "scenes/")) {
+            gConsole.PrintErrorf(CHANNEL_LEVEL, "One of local scene script files includes something out of scene directory (%s). "
+                                    "Such script will not be included in the distribution package",
+                                 path.c_str());
+            continue;
+        }
+        AddOnce(resources, NameInMount(path, std::strlen("scenes/")));
+    }
+}
+
+// --- GameDelegate ---------------------------------------------------------------------------------------
+
+void LuaGameDelegate::OnInit()
+{
+    GameDelegate::OnInit();
+    CallDelegate("OnInit");
+}
+
+void LuaGameDelegate::OnAfterInit()
+{
+    CallDelegate("OnAfterInit");
+}
+
+void LuaGameDelegate::OnQuit()
+{
+    CallDelegate("OnQuit");
+}
+
+void LuaGameDelegate::OnClose()
+{
+    CallDelegate("OnClose");
+    GameDelegate::OnClose();
+}
+
+void LuaGameDelegate::OnAfterClose()
+{
+    CallDelegate("OnAfterClose");
+}
+
+void LuaGameDelegate::OnSwitchScene(const char* sceneName)
+{
+    wrapper_.PushString(sceneName);
+    CallDelegate("OnSwitchScene", 1);
+}
+
+void LuaGameDelegate::OnSwitchSceneAfterNetEntitiesDestroyed()
+{
+    CallDelegate("OnSwitchSceneAfterNetEntitiesDestroyed");
+}
+
+void LuaGameDelegate::OnDuringSwitchScene()
+{
+    CallDelegate("OnDuringSwitchScene");
+}
+
+void LuaGameDelegate::OnAfterSwitchScene()
+{
+    CallDelegate("OnAfterSwitchScene");
+}
+
+void LuaGameDelegate::OnActivate(bool)
+{
+    CallDelegate("OnActivate");
+}
+
+void LuaGameDelegate::OnDeactivate(bool)
+{
+    CallDelegate("OnDeactivate");
+}
+
+void LuaGameDelegate::OnEntityInitialized(Entity* entity)
+{
+    AddEntityToInitPasses(entity);
+}
+
+void LuaGameDelegate::OnTick()
+{
+    CallDelegate("OnTick");
+}
+
+void LuaGameDelegate::OnSmoothTick()
+{
+    CallDelegate("OnSmoothTick");
+}
+
+void LuaGameDelegate::OnAfterTick()
+{
+    CallDelegate("OnAfterTick");
+}
+
+void LuaGameDelegate::OnPauseTick()
+{
+    CallDelegate("OnPauseTick");
+}
+
+void LuaGameDelegate::OnTickInput()
+{
+    CallDelegate("OnTickInput");
+}
+
+void LuaGameDelegate::OnInputEvent(uint32_t kind, uint32_t tapId)
+{
+    wrapper_.PushInteger(int32_t(kind));
+    wrapper_.PushUnsigned(tapId);
+    CallDelegate("OnInputEvent", 2);
+}
+
+void LuaGameDelegate::OnInputConfigChanged()
+{
+    CallDelegate("OnInputConfigChanged");
+}
+
+void LuaGameDelegate::OnScreenResolutionChanged()
+{
+    CallDelegate("OnScreenResolutionChanged");
+}
+
+void LuaGameDelegate::OnXBoxLiveLoginFinished()
+{
+    CallGame("OnXBoxLiveLoginFinished");
+}
+
+void LuaGameDelegate::OnChatMessage(const char* sender, const char* text)
+{
+    wrapper_.PushString(sender);
+    wrapper_.PushString(text);
+    CallGame("OnChatMessage", 2);
+}
+
+void LuaGameDelegate::OnLobbyUpdated()
+{
+    CallGame("OnLobbyUpdated");
+}
+
+void LuaGameDelegate::OnLobbyJoinRequested()
+{
+    CallGame("OnLobbyJoinRequested");
+}
+
+void LuaGameDelegate::OnLobbyGameStartRequest()
+{
+    CallGame("OnLobbyGameStartRequest");
+}
+
+void LuaGameDelegate::OnLobbyError()
+{
+    CallGame("OnLobbyError");
+}
+
+void LuaGameDelegate::OnGameHosted()
+{
+    CallDelegate("OnGameHosted");
+}
+
+void LuaGameDelegate::OnGameJoined()
+{
+    CallDelegate("OnGameJoined");
+}
+
+void LuaGameDelegate::OnGameDisconnected()
+{
+    CallDelegate("OnGameDisconnected");
+}
+
+bool LuaGameDelegate::OnPlayerConnecting(NetPlayer*)
+{
+    if (!wrapper_.IsRunning())
+        return false;
+    if (!wrapper_.CallClassMethod(0, 1, this, GetDelegateClassName(), "OnPlayerConnecting"))
+        return false;
+    const bool accept = wrapper_.ToBoolean(-1);
+    wrapper_.Pop(1);
+    return accept;
+}
+
+void LuaGameDelegate::OnPlayerConnected(NetPlayer* player)
+{
+    wrapper_.PushObjectAs(player, "Player");
+    CallDelegate("OnPlayerConnected", 1);
+}
+
+void LuaGameDelegate::OnPlayerReady(NetPlayer* player)
+{
+    wrapper_.PushObjectAs(player, "Player");
+    CallDelegate("OnPlayerReady", 1);
+}
+
+void LuaGameDelegate::OnPlayerDisconnected(NetPlayer* player)
+{
+    wrapper_.PushObjectAs(player, "Player");
+    CallDelegate("OnPlayerDisconnected", 1);
+}
+
+void LuaGameDelegate::OnTornOff(Entity* entity)
+{
+    wrapper_.CallMethod(entity, "OnTornOff", 0, 0);
+}

@@ -1,0 +1,93 @@
+#include "Engine/shell/FrameCaptureView.h"
+
+#include "core/base/GameConsole.h"
+#include "core/base/Time.h"
+#include "platform/gl/FrameImage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FrameCaptureView::FrameCaptureView(GLView* inner)
+    : ForwardingGLView(inner), pacingWake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    if (pacingWake_ < 0)
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameCaptureView: no wake-up event for the frame pacing; a stop waits for the "
+                                "frame's turn");
+}
+
+FrameCaptureView::~FrameCaptureView()
+{
+    if (pacingWake_ >= 0)
+        close(pacingWake_);
+}
+
+void FrameCaptureView::SetFrameDump(int dumpEvery, const std::string& folder)
+{
+    dumpEvery_ = dumpEvery > 0 ? dumpEvery : 0;
+    dumpFolder_ = folder.empty() ? "." : folder;
+    if (dumpEvery_ && mkdir(dumpFolder_.c_str(), 0755) != 0 && errno != EEXIST)
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameCaptureView: cannot create the frame folder %s", dumpFolder_.c_str());
+}
+
+void FrameCaptureView::SetFrameRate(double framesPerSecond)
+{
+    frameSeconds_ = framesPerSecond > 0.0 ? 1.0 / framesPerSecond : 0.0;
+}
+
+void FrameCaptureView::SetFrameLimit(int limit)
+{
+    frameLimit_ = limit;
+}
+
+void FrameCaptureView::StopPacing()
+{
+    pacingStopped_.store(true);
+    if (pacingWake_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(pacingWake_, &one, sizeof(one));
+    }
+}
+
+bool FrameCaptureView::Present()
+{
+    if (frameLimit_ >= 0 && int64_t(Inner().GetPresentCount()) >= frameLimit_)
+        return false;
+    const bool presented = Inner().Present();
+    const uint32_t count = Inner().GetPresentCount();
+    if (presented && dumpEvery_ && count % uint32_t(dumpEvery_) == 0) {
+        FrameImage image;
+        char path[4096];
+        std::snprintf(path, sizeof(path), "%s/frame_%05u.png", dumpFolder_.c_str(), count);
+        if (Inner().CopyPresentedFrame(image) && image.SavePNG(path))
+            framesSaved_.fetch_add(1);
+        else
+            frameSaveFailures_.fetch_add(1);
+    }
+    // The last frame asked for needs no turn after it.
+    if (frameSeconds_ > 0.0 && (frameLimit_ < 0 || int64_t(count) < frameLimit_))
+        WaitForNextPresent();
+    return presented;
+}
+
+void FrameCaptureView::WaitForNextPresent()
+{
+    const double now = Time::Now().ToSecondsPrecise();
+    if (nextPresent_ < now - frameSeconds_)
+        nextPresent_ = now;  // fell behind: do not race to catch up
+    nextPresent_ += frameSeconds_;
+    // At most a day at a time: a very slow rate stays within the clock's range.
+    double wait = std::min(nextPresent_ - now, 86400.0);
+    while (wait > 0.0 && !pacingStopped_.load()) {
+        timespec timeout{time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
+        pollfd wake{pacingWake_, POLLIN, 0};
+        if (ppoll(&wake, pacingWake_ >= 0 ? 1 : 0, &timeout, nullptr) > 0)
+            return;  // stopped
+        wait = std::min(nextPresent_ - Time::Now().ToSecondsPrecise(), 86400.0);
+    }
+}
