@@ -4,11 +4,15 @@
 
 #include "JsonCooker.h"
 
+#include "core/CoreClasses.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileStreams.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "game/gameplay/GameplayConfigClasses.h"
+#include "net/NetClasses.h"
+#include "sound/SoundClasses.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +255,10 @@ int Dump(const Options& options)
 
 int main(int argc, char** argv)
 {
+    RegisterCoreClasses();
+    RegisterSoundClasses();
+    RegisterNetClasses();
+    RegisterGameplayConfigClasses();
     // Engine lines (a rejected file, an unknown class in a list) go to stderr.
     ConsoleOutput output;
     output.minimumSeverity = SEVERITY_WARNING;

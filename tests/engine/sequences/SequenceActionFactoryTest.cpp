@@ -1,5 +1,5 @@
 // Action classes by name: the class factory and SequenceActionFactory after
-// static initialisation, and script-defined classes.
+// the registration functions ran, and script-defined classes.
 
 #include "engine/sequences/SequenceTestSupport.h"
 
