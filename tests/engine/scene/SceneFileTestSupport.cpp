@@ -143,6 +143,8 @@ void SceneFileTest::SetUp()
 {
     SceneEntity::Install();
     SceneTest::SetUp();
+    static const ReflectedClassEntry kTestClasses[] = {DescribedClass<ProbeEntity>(), CreatableClass<ProbeTemplate>()};
+    RegisterClasses(kTestClasses);
     scratch_ = folder_.Path();
     WriteText(scratch_ + "/source/Props/Crate.json", kCrateSource);
     WriteText(scratch_ + "/source/Probe.json", kProbeSource);

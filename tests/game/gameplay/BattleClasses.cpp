@@ -8,7 +8,7 @@
 #include "game/gameplay/GameplayConfigClasses.h"
 #include "scene/SceneClasses.h"
 
-void RegisterBattleTestClasses()
+void battletest::RegisterBattleTestClasses()
 {
     RegisterCoreClasses();
     RegisterSceneClasses();
