@@ -206,6 +206,7 @@ TEST(ClassDescriptorTest, FactoryMatchesNamesExactlyAndTheFirstCreatorWins)
 
 TEST(ClassDescriptorTest, ScriptDeclaredClassCanBeAddedAndRemoved)
 {
+    RegisterReflectionTestClasses();
     auto* descriptor = new ClassDescriptor;
     descriptor->SetNames("ScriptDeclaredThing", "TestNode");
     descriptor->AddProperty(MakeGroup("Script values"));
