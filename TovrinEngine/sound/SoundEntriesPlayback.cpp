@@ -20,8 +20,8 @@ constexpr uint32_t kMaxFileCharacters = 1023;
 
 } // namespace
 
-uint32_t SoundEntriesContainer::Post(const char* file, const SoundParams& params, Entity* entity,
-                                     EntitySoundProxy* emitter)
+uint32_t SoundEntriesContainer::Post(
+    const char* file, const SoundParams& params, Entity* entity, EntitySoundProxy* emitter)
 {
     if (entity)
         return PlaySound(entity, file, &params);
@@ -31,8 +31,8 @@ uint32_t SoundEntriesContainer::Post(const char* file, const SoundParams& params
     return engine.PlaySystemSound(file, &params);
 }
 
-uint32_t SoundEntriesContainer::PlaySoundEntry(const char* name, Entity* entity, int channel, float delay,
-                                               float volume, const SoundEntry** entryOut, uint32_t flags)
+uint32_t SoundEntriesContainer::PlaySoundEntry(const char* name, Entity* entity, int channel, float delay, float volume,
+    const SoundEntry** entryOut, uint32_t flags)
 {
     SoundParams params;
     char file[kMaxFileCharacters + 1];
@@ -45,8 +45,7 @@ uint32_t SoundEntriesContainer::PlaySoundEntry(const char* name, Entity* entity,
 }
 
 uint32_t SoundEntriesContainer::PlaySoundEntryOnEmitter(const char* name, EntitySoundProxy* emitter, int channel,
-                                                        float delay, float volume, const SoundEntry** entryOut,
-                                                        uint32_t flags)
+    float delay, float volume, const SoundEntry** entryOut, uint32_t flags)
 {
     SoundParams params;
     char file[kMaxFileCharacters + 1];

@@ -91,10 +91,6 @@ Vector UIGammaToLinear(const Vector& color)
     return Vector(std::pow(color.x, 2.2f), std::pow(color.y, 2.2f), std::pow(color.z, 2.2f), color.w);
 }
 
-TOVRIN_CLASS_DESCRIPTOR(UIElement, "UIElement", ReflectionRoot)
-{
-}
-
 // --- creation and release --------------------------------------------------------------------
 
 UIElement::UIElement()

@@ -5,7 +5,4 @@
 
 #include "game/GameClasses.h"
 
-void battletest::RegisterBattleTestClasses()
-{
-    RegisterGameClasses();
-}
+void battletest::RegisterBattleTestClasses() { RegisterGameClasses(); }
