@@ -1,10 +1,11 @@
-# cmake -DNM=<nm> -DTOOLS="<path>;<path>..." -P CheckToolSymbols.cmake
+# cmake -DNM=<nm> -DCLASSES="A|B..." -DTOOLS="<path>;<path>..." -P CheckToolSymbols.cmake
 # The content tools link what cooking needs - each reflected class's schema -
 # and none of the game's behaviour, the engine's renderer or the sound
-# engine: no symbol of the Game, the main screen and HUD, the mission, the
-# renderer or the sound engine may be in them. Fails naming each tool, how
-# many such symbols it holds and the first few.
-set(forbidden "(^|[ (,<*&])(Game|MainScreen[A-Za-z]*|HUD[A-Za-z]*|SinglePlayerMission|GameMission|TovrinRenderer|SoundEngine)::")
+# engine: no symbol of a member of the CLASSES (a regular expression of
+# class names, e.g. Game, MainScreen, the HUD, the mission, TovrinRenderer,
+# SoundEngine) may be in them. Fails naming each tool, how many such symbols
+# it holds and the first few.
+set(forbidden "(^|[ (,<*&])(${CLASSES})::")
 set(failures "")
 foreach(tool ${TOOLS})
   execute_process(COMMAND ${NM} -C ${tool} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
@@ -30,7 +31,7 @@ foreach(tool ${TOOLS})
   endif()
 endforeach()
 if(failures)
-  message(FATAL_ERROR "content tools that carry game, renderer or sound engine code:\n${failures}")
+  message(FATAL_ERROR "content tools that carry members of ${CLASSES}:\n${failures}")
 endif()
 list(LENGTH TOOLS count)
-message(STATUS "${count} content tools carry no game, renderer or sound engine symbol")
+message(STATUS "${count} content tools carry no member of ${CLASSES}")
