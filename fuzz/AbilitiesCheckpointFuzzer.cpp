@@ -10,6 +10,10 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "game/gameplay/GameplayClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
+#include "scene/SceneClasses.h"
 #include "game/gameplay/Abilities.h"
 
 #include "core/files/FileReader.h"
@@ -36,6 +40,10 @@ bool Restore(const void* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSceneClasses();
+    RegisterGameplayConfigClasses();
+    RegisterGameplayClasses();
     fuzzsupport::StartQuietEngine();
     gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);
     return 0;

@@ -10,6 +10,8 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "scene/SceneClasses.h"
 #include "core/files/FileSystem.h"
 #include "core/math/BoundingBox4.h"
 #include "scene/BinaryScene.h"
@@ -61,6 +63,8 @@ void SearchWalkMap(const WalkMap& map)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSceneClasses();
     fuzzsupport::StartQuietEngine();
     SceneEntity::Install();
     // A small world: the grid is rebuilt with every scene destroyed, and

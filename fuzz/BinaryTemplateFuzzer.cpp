@@ -11,6 +11,10 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "scene/SceneClasses.h"
+#include "scene/sfx/SFXClasses.h"
+#include "ui/UIClasses.h"
 #include "core/files/MemoryStreams.h"
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTemplateStub.h"
@@ -40,6 +44,9 @@ void Release(EntityTemplate* entityTemplate)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSceneClasses();
+    RegisterSFXClasses();
     fuzzsupport::StartQuietEngine();
     RegisterUIClasses();
     SFXEffects::Install();

@@ -7,11 +7,15 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "render/RenderFormatClasses.h"
 #include "core/files/FileSystem.h"
 #include "render/fonts/UIFontTable.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterRenderFormatClasses();
     fuzzsupport::StartQuietEngine();
     FileSystem::MountDirectory("Common", fuzzsupport::ScratchFolder().c_str());
     return 0;

@@ -14,6 +14,8 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
 #include "game/gameplay/DamageConfig.h"
 #include "game/gameplay/Endless1Config.h"
 #include "game/gameplay/LevelsList.h"
@@ -112,6 +114,8 @@ void UseEndless(const Endless1Config& endless)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterGameplayConfigClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

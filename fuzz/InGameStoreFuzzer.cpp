@@ -9,10 +9,14 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "net/NetClasses.h"
 #include "net/InGameStore.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterNetClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

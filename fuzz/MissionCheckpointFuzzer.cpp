@@ -9,6 +9,11 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "game/gameplay/GameplayClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
+#include "game/mission/MissionClasses.h"
+#include "scene/SceneClasses.h"
 #include "game/entities/GameEntityClasses.h"
 #include "game/mission/SinglePlayerMission.h"
 
@@ -39,6 +44,11 @@ void Place(EntityTemplate* entityTemplate, float x, float z)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSceneClasses();
+    RegisterGameplayConfigClasses();
+    RegisterGameplayClasses();
+    RegisterMissionClasses();
     fuzzsupport::StartQuietEngine();
     gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);
     const uint32_t kinds[] = {GAMETRIGGER_PLAIN, GAMETRIGGER_DROP, GAMETRIGGER_END_LEVEL};

@@ -7,6 +7,8 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "scene/SceneClasses.h"
 #include "core/files/FileSystem.h"
 #include "scene/EntityTemplateStub.h"
 #include "scene/TemplateRegistry.h"
@@ -15,6 +17,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSceneClasses();
     fuzzsupport::StartQuietEngine();
     FileSystem::MountDirectory("scenes", fuzzsupport::ScratchFolder().c_str());
     return 0;

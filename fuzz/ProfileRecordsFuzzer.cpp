@@ -9,6 +9,8 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "game/profile/ProfileClasses.h"
 #include "game/profile/iPhoneGamerProfile.h"
 
 #include <memory>
@@ -41,6 +43,8 @@ std::string Written(const RTTIPropertiesBase& record)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterProfileClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

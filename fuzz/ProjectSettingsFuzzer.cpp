@@ -9,12 +9,14 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
 #include "core/config/GameConfig.h"
 #include "core/config/ProjectConfig.h"
 #include "core/config/UserSettings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

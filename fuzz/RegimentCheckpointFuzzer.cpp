@@ -13,6 +13,11 @@
 #include "common/FixedRoad.h"
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "game/gameplay/GameplayClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
+#include "game/regiment/RegimentClasses.h"
+#include "scene/SceneClasses.h"
 #include "game/path/VKTPathV2.h"
 #include "game/regiment/Regiment.h"
 
@@ -46,6 +51,11 @@ bool PointOk(const PathElement* point)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSceneClasses();
+    RegisterGameplayConfigClasses();
+    RegisterGameplayClasses();
+    RegisterRegimentClasses();
     fuzzsupport::StartQuietEngine();
     gPath = fuzzsupport::MakeFixedRoadPath();
     gRegiment = new Regiment(*gPath);

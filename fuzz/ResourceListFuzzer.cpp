@@ -7,12 +7,14 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
 #include "core/reflection/ReflectionTypes.h"
 #include "core/reflection/SolidSerialization.h"
 #include "core/resources/ResourceList.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

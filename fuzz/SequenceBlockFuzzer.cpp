@@ -15,7 +15,10 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
 #include "core/base/GameConsole.h"
+#include "game/sequences/GameSequenceActions.h"
+#include "sequences/SequenceClasses.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceSystem.h"
 
@@ -109,6 +112,9 @@ void RunSequences(const uint8_t* checkpoint, size_t checkpointSize)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSequenceClasses();
+    RegisterGameSequenceActions();
     fuzzsupport::StartQuietEngine();
     gSequenceSystem.SetHost(&gClock);
     return 0;

@@ -9,6 +9,8 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "render/RenderFormatClasses.h"
 #include "render/shaders/ShaderDefinitionFile.h"
 #include "render/shaders/ShaderDefinitions.h"
 
@@ -18,6 +20,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterRenderFormatClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

@@ -15,10 +15,12 @@
 #include "common/AllKindsRecord.h"
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
 #include "core/reflection/SolidSerialization.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
     fuzzsupport::StartQuietEngine();
     RegisterFuzzRecords();
     return 0;

@@ -8,6 +8,8 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "sound/SoundClasses.h"
 #include "core/reflection/SolidSerialization.h"
 #include "sound/SoundEntriesContainer.h"
 
@@ -15,6 +17,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSoundClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

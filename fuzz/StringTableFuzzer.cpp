@@ -7,6 +7,7 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
 #include "core/localisation/StringManager.h"
 
 #include <cstring>
@@ -14,6 +15,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

@@ -9,6 +9,8 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
+#include "scene/SceneClasses.h"
 #include "scene/EntityTemplateStub.h"
 #include "scene/TemplateRegistry.h"
 
@@ -40,6 +42,8 @@ void VisitFolders(TemplateFolder* folder, int depth)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
+    RegisterSceneClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

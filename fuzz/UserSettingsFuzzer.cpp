@@ -12,6 +12,7 @@
 
 #include "common/FuzzSupport.h"
 
+#include "core/CoreClasses.h"
 #include "core/config/GameConfig.h"
 #include "core/config/UserSettings.h"
 
@@ -41,6 +42,7 @@ void LoadSettingsFile(const std::string& file)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterCoreClasses();
     fuzzsupport::StartQuietEngine();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "game/bindings/GameScriptFunctions.h"
 #include "script/LuaWrapper.h"
 #include "game/GameApplication.h"
+#include "game/GameClasses.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "Engine/loop/Game.h"
 #include "core/math/RandomGenerator.h"
@@ -563,6 +564,7 @@ bool ReportLostOutput(const Options& options)
 int main(int argc, char** argv)
 {
     InstallSignalHandlers();
+    RegisterGameClasses();
     Options options = ParseOptions(argc, argv);
     if (options.help) {
         PrintUsage(stdout);

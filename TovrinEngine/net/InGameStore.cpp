@@ -5,13 +5,9 @@
 #include "core/reflection/PropertyTemplates.h"
 #include "core/reflection/SolidSerialization.h"
 
-ClassDescriptor* InGameStoreItemImage::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(InGameStoreItemImage, "InGameStoreItemImage", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = InGameStoreItemImage;
-    descriptor = DeclareClass(className ? className : "InGameStoreItemImage", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("File", &C::file));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("TilesX", &C::tilesX));
@@ -19,16 +15,11 @@ ClassDescriptor* InGameStoreItemImage::GetStaticClassDescriptor(const char* clas
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("X", &C::x));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Y", &C::y));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Color", &C::color));
-    return descriptor;
 }
 
-ClassDescriptor* InGameStoreItem::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(InGameStoreItem, "InGameStoreItem", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = InGameStoreItem;
-    descriptor = DeclareClass(className ? className : "InGameStoreItem", nullptr, &CreateReflectedObject<C>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Id", &C::id));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name));
@@ -39,7 +30,6 @@ ClassDescriptor* InGameStoreItem::GetStaticClassDescriptor(const char* className
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED_SHORT>("ExclusivityGroup", &C::exclusivityGroup));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Countable", &C::countable));
     d->AddProperty(MakeEmbeddedProperty("Image", &C::image));
-    return descriptor;
 }
 
 InGameStore::InGameStore(const char* fileName)
@@ -60,17 +50,11 @@ void InGameStore::Clear()
     items_.Clear();
 }
 
-ClassDescriptor* InGameStore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(InGameStore, "InGameStore", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = InGameStore;
     // The cooker makes the store by its class name; the game only by its constructor.
-    descriptor = DeclareClass(className ? className : "InGameStore", nullptr,
-                              [](int) -> RTTIPropertiesBase* { return new InGameStore(); });
     descriptor->AddProperty(MakePolyPointerArrayProperty("Items", &C::items_, "InGameStore", 11));
-    return descriptor;
 }
 
 const InGameStoreItem* InGameStore::FindItem(const NameString& id) const
@@ -107,35 +91,20 @@ bool InGameStore::LoadFromBytes(const uint8_t* data, uint32_t size)
     return false;
 }
 
-ClassDescriptor* InGameBackpackItem::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(InGameBackpackItem, "InGameBackpackItem", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = InGameBackpackItem;
-    descriptor = DeclareClass(className ? className : "InGameBackpackItem", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Id", &C::id));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Count", &C::count));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Consumed", &C::consumed));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED_SHORT>("ExclusivityGroup", &C::exclusivityGroup));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Enabled", &C::enabled));
-    return descriptor;
 }
 
-ClassDescriptor* InGameBackpack::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(InGameBackpack, "InGameBackpack", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = InGameBackpack;
-    descriptor = DeclareClass(className ? className : "InGameBackpack", nullptr, &CreateReflectedObject<C>);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Items", &C::items));
-    return descriptor;
 }
 
-static const ClassRegistration registerStoreItemImage(&InGameStoreItemImage::GetStaticClassDescriptor);
-static const ClassRegistration registerStoreItem(&InGameStoreItem::GetStaticClassDescriptor);
-static const ClassRegistration registerStore(&InGameStore::GetStaticClassDescriptor);
-static const ClassRegistration registerBackpackItem(&InGameBackpackItem::GetStaticClassDescriptor);
-static const ClassRegistration registerBackpack(&InGameBackpack::GetStaticClassDescriptor);

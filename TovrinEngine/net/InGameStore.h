@@ -19,6 +19,7 @@
 #include "core/containers/DynArray.h"
 #include "core/math/Vector.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 #include "net/OnlineServices.h"
 
@@ -32,13 +33,12 @@ struct InGameStoreItemImage {
     uint32_t y = 0;
     Vector color{1.0f, 1.0f, 1.0f, 1.0f};
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(InGameStoreItemImage)
 };
 
 class InGameStoreItem : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(InGameStoreItem)
     virtual const char* GetClassName() const { return "InGameStoreItem"; }
 
     NameString id;
@@ -61,8 +61,7 @@ public:
     InGameStore(const InGameStore&) = delete;
     InGameStore& operator=(const InGameStore&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(InGameStore)
 
     // The first item, in list order, with that identifier; null when none.
     const InGameStoreItem* FindItem(const NameString& id) const;
@@ -90,13 +89,12 @@ struct InGameBackpackItem {
     uint16_t exclusivityGroup = 0;
     bool enabled = true;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(InGameBackpackItem)
 };
 
 class InGameBackpack : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(InGameBackpack)
 
     DynArray<InGameBackpackItem> items;
 };

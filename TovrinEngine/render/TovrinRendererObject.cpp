@@ -6,14 +6,9 @@
 #include "core/base/GameConsole.h"
 #include "core/reflection/ClassDescriptor.h"
 
-ClassDescriptor* TovrinRendererObject::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TovrinRendererObject, "TovrinRendererObject", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // Render objects are made by their subsystems, never by name.
-    descriptor = DeclareClass(className ? className : "TovrinRendererObject", nullptr, nullptr);
-    return descriptor;
 }
 
 TovrinRendererObject::~TovrinRendererObject() = default;

@@ -13,8 +13,7 @@ class ClassDescriptor;
 
 class TovrinRendererObject : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TovrinRendererObject)
 
     TovrinRendererObject() = default;
     ~TovrinRendererObject() override;

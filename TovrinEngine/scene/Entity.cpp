@@ -28,15 +28,9 @@ const char* const kVisibilityNames[] = {"Template default", "True", "False", nul
 
 // --- EntityDelegate ----------------------------------------------------------------------------
 
-ClassDescriptor* EntityDelegate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EntityDelegate, "EntityGameplayDelegate", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = DeclareClass(className ? className : "EntityGameplayDelegate", nullptr, nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerEntityDelegate(&EntityDelegate::GetStaticClassDescriptor);
 
 void EntityDelegate::OnProceduralTargetingRotationStart(Entity*) {}
 
@@ -46,13 +40,9 @@ void EntityDelegate::OnScheduledCallback(Entity*, uint32_t) {}
 
 // --- reflection ---------------------------------------------------------------------------------
 
-ClassDescriptor* Entity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Entity, "Entity", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // No creator: entities are made only by their templates.
-    descriptor = DeclareClass(className ? className : "Entity", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Flags", &Entity::flags_, PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Name", &Entity::GetName, &Entity::SetName));
@@ -98,10 +88,7 @@ ClassDescriptor* Entity::GetStaticClassDescriptor(const char* className)
                                                             kVisibilityNames));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED_CHAR>("Visible in tactical view", &Entity::visibleInTacticalView_,
                                                             kVisibilityNames));
-    return descriptor;
 }
-
-static const ClassRegistration registerEntity(&Entity::GetStaticClassDescriptor);
 
 // --- construction and destruction ---------------------------------------------------------------
 

@@ -82,8 +82,7 @@ struct EntityListEntry {
 class EntityDelegate : public RTTIPropertiesBase {
 public:
     ~EntityDelegate() override = default;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EntityDelegate)
     virtual void OnProceduralTargetingRotationStart(Entity* entity);
     virtual void OnProceduralTargetingRotationStop(Entity* entity);
     virtual void OnScheduledCallback(Entity* entity, uint32_t callbackId);
@@ -99,8 +98,7 @@ public:
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Entity)
 
     // Recomputes the block-rendering mask and recreates the rendering context.
     void OnPropertyChanged(const char* propertyName) override;

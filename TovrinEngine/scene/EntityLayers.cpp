@@ -28,12 +28,8 @@ bool NameMatches(const char* name, const char* text)
 
 // --- EntityLayer --------------------------------------------------------------------------------
 
-ClassDescriptor* EntityLayer::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EntityLayer, "EntityLayer", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "EntityLayer", nullptr, &CreateReflectedObject<EntityLayer>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_STRING>("Name", &EntityLayer::name_));
     d->AddProperty(MakeProperty<PROPERTY_GUID>("GUID", &EntityLayer::guid_));
@@ -53,10 +49,7 @@ ClassDescriptor* EntityLayer::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeGroup("Platforms"));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Present in iPhone build", &EntityLayer::presentInIPhoneBuild_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Present in iPad build", &EntityLayer::presentInIPadBuild_));
-    return descriptor;
 }
-
-static const ClassRegistration registerEntityLayer(&EntityLayer::GetStaticClassDescriptor);
 
 EntityLayer::~EntityLayer()
 {
@@ -94,13 +87,8 @@ void EntityLayer::SetColor(const HDRColor& color)
 
 // --- EntityLayerGroup ------------------------------------------------------------------------------
 
-ClassDescriptor* EntityLayerGroup::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EntityLayerGroup, "EntityLayerGroup", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "EntityLayerGroup", nullptr,
-                              &CreateReflectedObject<EntityLayerGroup>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_STRING>("Name", &EntityLayerGroup::name_));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color", &EntityLayerGroup::color_, PROPERTYFLAG_COLOR));
@@ -109,10 +97,7 @@ ClassDescriptor* EntityLayerGroup::GetStaticClassDescriptor(const char* classNam
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Expanded", &EntityLayerGroup::expanded_, PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Children", &EntityLayerGroup::children_));
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Layers", &EntityLayerGroup::layers_));
-    return descriptor;
 }
-
-static const ClassRegistration registerEntityLayerGroup(&EntityLayerGroup::GetStaticClassDescriptor);
 
 EntityLayerGroup::~EntityLayerGroup()
 {
@@ -205,19 +190,11 @@ void EntityLayerGroup::SetVisibleInGameByPattern(const char* text, bool visible)
 
 // --- EntityLayerSystem --------------------------------------------------------------------------------
 
-ClassDescriptor* EntityLayerSystem::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EntityLayerSystem, "EntityLayerSystem", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "EntityLayerSystem", nullptr,
-                              &CreateReflectedObject<EntityLayerSystem>);
     descriptor->AddProperty(MakeEmbeddedProperty("Root", &EntityLayerSystem::root_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED_CHAR>("ActiveLayerId", &EntityLayerSystem::activeLayerId_));
-    return descriptor;
 }
-
-static const ClassRegistration registerEntityLayerSystem(&EntityLayerSystem::GetStaticClassDescriptor);
 
 EntityLayerSystem::EntityLayerSystem()
 {

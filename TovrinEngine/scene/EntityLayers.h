@@ -29,8 +29,7 @@ public:
     EntityLayer(const EntityLayer&) = delete;
     EntityLayer& operator=(const EntityLayer&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EntityLayer)
     // "Color": marks the layer as having its own colour when it is black or dark.
     void OnPropertyChanged(const char* propertyName) override;
 
@@ -84,8 +83,7 @@ public:
     EntityLayerGroup(const EntityLayerGroup&) = delete;
     EntityLayerGroup& operator=(const EntityLayerGroup&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EntityLayerGroup)
     // "Color": sets its own mark as a layer does, then passes the colour down.
     void OnPropertyChanged(const char* propertyName) override;
 
@@ -131,8 +129,7 @@ public:
     EntityLayerSystem(const EntityLayerSystem&) = delete;
     EntityLayerSystem& operator=(const EntityLayerSystem&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EntityLayerSystem)
 
     // The root becomes "LAYERS" (expanded) with one layer "Default", id 1,
     // persistent, a new GUID; "ActiveLayerId" 1.

@@ -15,10 +15,8 @@
 #include "scene/TriggerTracking.h"
 #include "scene/VisibleEntities.h"
 #include "scene/WalkMap.h"
-#include "scene/kinds/EntityKinds.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
-#include "scene/roads/RoadKinds.h"
 #include "scene/services/EntityInitPasses.h"
 
 namespace {
@@ -27,20 +25,6 @@ namespace {
 constexpr int kVisibleEntitiesCounter = PROFILER_VISIBLEENTITIES;
 
 } // namespace
-
-void RegisterSceneClasses()
-{
-    SceneEntity::GetStaticClassDescriptor();
-    SceneParametersTemplate::GetStaticClassDescriptor();
-    SceneParametersEntity::GetStaticClassDescriptor();
-    TriggerTemplate::GetStaticClassDescriptor();
-    TriggerEntity::GetStaticClassDescriptor();
-    RegisterEntityKinds();
-    RegisterRoadKinds();
-    MeshTemplateAnimationDefinition::GetStaticClassDescriptor();
-    MeshTemplate::GetStaticClassDescriptor();
-    MeshEntity::GetStaticClassDescriptor();
-}
 
 EntitySceneService::EntitySceneService(SceneSequenceReader* sequences, ProfilerService* profiler)
     : sequences_(sequences), profiler_(profiler)

@@ -2,9 +2,10 @@
 // EntitySceneService: the scene side of the engine (scene/SceneService.h) on
 // the entity manager, the template registry, binary scenes, triggers, scene
 // parameter sets and the renderer. The engine's composition root
-// (Engine/composition/Modules.h) makes one at start-up, after RegisterSceneClasses, hands
-// it where a scene's sequence block goes and the profiler it counts visible
-// entities on, and installs it as the engine's scene service.
+// (Engine/composition/Modules.h) makes one at start-up, after RegisterSceneClasses
+// (scene/SceneClasses.h), hands it where a scene's sequence block goes and
+// the profiler it counts visible entities on, and installs it as the
+// engine's scene service.
 //
 // Operations whose subsystem does not exist yet (the animation buffer, the
 // per-step entity services of sound proxies and schedulers, which the Game's
@@ -19,11 +20,6 @@
 
 class ProfilerService;
 
-// Every entity kind a scene file may name registers its classes for creation
-// by name, whether or not the program names them anywhere else. Once, before
-// the first scene or template loads (with SceneEntity::Install, which makes
-// scene roots SceneEntity).
-void RegisterSceneClasses();
 
 class EntitySceneService : public SceneService, private SceneSequenceReader {
 public:

@@ -113,21 +113,14 @@ private:
 
 // --- EntitySet ------------------------------------------------------------------------------------
 
-ClassDescriptor* EntitySet::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EntitySet, "EntitySet", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // Not in the class factory: sets are made by the manager and the scene loader.
-    descriptor = DeclareClass(className ? className : "EntitySet", nullptr, nullptr);
     descriptor->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Name", &EntitySet::GetName, &EntitySet::SetName));
     descriptor->AddProperty(MakeProperty<PROPERTY_COLOR>("Color", &EntitySet::color_));
     descriptor->AddProperty(MakeProperty<PROPERTY_GUID>("GUID", &EntitySet::guid_));
     descriptor->AddProperty(new EntitySetMembersProperty("Entities"));
-    return descriptor;
 }
-
-static const ClassRegistration registerEntitySet(&EntitySet::GetStaticClassDescriptor);
 
 EntitySet::~EntitySet()
 {

@@ -33,8 +33,7 @@ public:
     EntitySet(const EntitySet&) = delete;
     EntitySet& operator=(const EntitySet&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EntitySet)
     // Leaves the set lists of the current members before they are replaced.
     void OnBeforeDeserialize(uint32_t flags) override;
     // Joins the set lists of the members read.

@@ -35,12 +35,8 @@ FileReader* gOptimizedTemplateStream = nullptr;
 
 } // namespace
 
-ClassDescriptor* EntityTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EntityTemplate, "EntityTemplate", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "EntityTemplate", nullptr, &CreateReflectedObject<EntityTemplate>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeGroup("Game logic"));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("Lua class", &EntityTemplate::luaClass_));
@@ -64,10 +60,7 @@ ClassDescriptor* EntityTemplate::GetStaticClassDescriptor(const char* className)
                                                             &EntityTemplate::visibleInTacticalExtended_,
                                                             kTacticalExtendedNames));
     EntityTypeHierarchy::SetEntry(ENTITY_NULL, EntityTypeHierarchy::kNoParent, "EntityTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerEntityTemplate(&EntityTemplate::GetStaticClassDescriptor);
 
 EntityTemplate::EntityTemplate() = default;
 

@@ -54,8 +54,7 @@ public:
     EntityTemplate(const EntityTemplate&) = delete;
     EntityTemplate& operator=(const EntityTemplate&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EntityTemplate)
     // NotifyEntities: every live entity made from it (with a GUID) updates
     // its block-rendering mask.
     void OnPropertyChanged(const char* propertyName) override;

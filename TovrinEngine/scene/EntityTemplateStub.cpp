@@ -103,19 +103,12 @@ EntityTemplateStub* TemplateFolder::FindStub(const char* fileName) const
 
 // --- EntityTemplateStub -----------------------------------------------------------------------------
 
-ClassDescriptor* EntityTemplateStub::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EntityTemplateStub, "EntityTemplateStub", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "EntityTemplateStub", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("File name", &EntityTemplateStub::fileName_));
     descriptor->AddProperty(MakeProperty<PROPERTY_GUID>("GUID", &EntityTemplateStub::guid_, PROPERTYFLAG_IDENTITY));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Type", &EntityTemplateStub::type_));
-    return descriptor;
 }
-
-static const ClassRegistration registerEntityTemplateStub(&EntityTemplateStub::GetStaticClassDescriptor);
 
 EntityTemplateStub::~EntityTemplateStub()
 {

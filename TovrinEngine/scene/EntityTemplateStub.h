@@ -58,8 +58,7 @@ public:
     EntityTemplateStub(const EntityTemplateStub&) = delete;
     EntityTemplateStub& operator=(const EntityTemplateStub&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EntityTemplateStub)
 
     // Folder path ("a/b/", "/" without a folder) then the file name; false
     // when it does not fit.

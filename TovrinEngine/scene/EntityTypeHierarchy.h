@@ -5,8 +5,8 @@
 // stub's template through the class factory by the name found here, and
 // IsKindOf answers "is an entity of type a also a b" by following parents.
 //
-// Rows are written during static initialisation and only read afterwards
-// (any thread).
+// Rows are written while the classes register (main thread, before the
+// threads start) and only read afterwards (any thread).
 
 #include "scene/EntityTypes.h"
 

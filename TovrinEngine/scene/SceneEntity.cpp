@@ -18,13 +18,9 @@ Entity* MakeSceneRoot()
 
 } // namespace
 
-ClassDescriptor* SceneEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SceneEntity, "SceneEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // Made by the entity manager, never by name.
-    descriptor = DeclareClass(className ? className : "SceneEntity", Entity::GetStaticClassDescriptor(), nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_GUID>("Active scene param box", &SceneEntity::activeSceneParamBox_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Requires common resources", &SceneEntity::requiresCommonResources_));
@@ -33,10 +29,7 @@ ClassDescriptor* SceneEntity::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Scene tag", &SceneEntity::sceneTag_));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Lightmap resolution", &SceneEntity::lightmapResolution_,
                                                        kLightmapResolutionNames));
-    return descriptor;
 }
-
-static const ClassRegistration registerSceneEntity(&SceneEntity::GetStaticClassDescriptor);
 
 SceneEntity::SceneEntity()
 {

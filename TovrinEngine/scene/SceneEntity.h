@@ -26,8 +26,7 @@ public:
     SceneEntity();
     ~SceneEntity() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SceneEntity)
     // Both apply "Universe bbox min y" to the world when this is the root.
     void OnPropertyChanged(const char* propertyName) override;
     void OnAfterDeserialize(uint32_t flags) override;

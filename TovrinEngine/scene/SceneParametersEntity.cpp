@@ -7,18 +7,10 @@
 #include "scene/SceneEntity.h"
 #include "scene/SceneParametersTemplate.h"
 
-ClassDescriptor* SceneParametersEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SceneParametersEntity, "SceneParametersEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // No properties of its own: the template holds the values.
-    descriptor = DeclareClass(className ? className : "SceneParametersEntity", Entity::GetStaticClassDescriptor(),
-                              nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerSceneParametersEntity(&SceneParametersEntity::GetStaticClassDescriptor);
 
 SceneParametersTemplate* SceneParametersEntity::GetSceneParametersTemplate() const
 {

@@ -13,8 +13,7 @@ class SceneParametersTemplate;
 
 class SceneParametersEntity : public Entity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SceneParametersEntity)
     // The entity's own update; the active box then applies its values at once.
     void UpdateBlockRenderingMask() override;
     bool RenderWithoutContext(uint32_t) override { return true; }

@@ -46,13 +46,8 @@ Resource* RequestTexture(const NameString& name, bool wait)
 
 } // namespace
 
-ClassDescriptor* SceneParametersTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SceneParametersTemplate, "SceneParametersTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "SceneParametersTemplate",
-                              EntityTemplate::GetStaticClassDescriptor(), &CreateReflectedObject<SceneParametersTemplate>);
     ClassDescriptor* d = descriptor;
     using V = SceneParameterValues;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Attack time", Field(&V::attackTime)));
@@ -170,10 +165,7 @@ ClassDescriptor* SceneParametersTemplate::GetStaticClassDescriptor(const char* c
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("iPad2 square contrast factor", Field(&V::iPad2SquareContrastFactor)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("iPad2 brightness", Field(&V::iPad2Brightness)));
     EntityTypeHierarchy::SetEntry(ENTITY_SCENEPARAMBOX, ENTITY_NULL, "SceneParametersTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerSceneParametersTemplate(&SceneParametersTemplate::GetStaticClassDescriptor);
 
 SceneParametersTemplate::SceneParametersTemplate()
 {

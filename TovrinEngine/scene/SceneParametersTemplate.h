@@ -28,8 +28,7 @@ public:
     // Releases the render object and both textures.
     ~SceneParametersTemplate() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SceneParametersTemplate)
     // Rebuild (waiting), the template's own hook, then - for the project's
     // "UI scene param template" - apply at once and tell the project listeners.
     void OnPropertyChanged(const char* propertyName) override;

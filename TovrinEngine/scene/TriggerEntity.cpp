@@ -42,20 +42,12 @@ void DrawShape(const TriggerTemplate& trigger, const Matrix& matrix, uint32_t fl
 
 // --- TriggerTemplate ---------------------------------------------------------------------------
 
-ClassDescriptor* TriggerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TriggerTemplate, "TriggerTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "TriggerTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<TriggerTemplate>);
     descriptor->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Trigger shape", &TriggerTemplate::shape_, kShapeNames));
     descriptor->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Trigger mode", &TriggerTemplate::mode_, kModeNames));
     EntityTypeHierarchy::SetEntry(ENTITY_TRIGGER, ENTITY_NULL, "TriggerTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerTriggerTemplate(&TriggerTemplate::GetStaticClassDescriptor);
 
 TriggerTemplate::TriggerTemplate()
 {
@@ -82,18 +74,11 @@ int TriggerTemplate::DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flag
 
 // --- TriggerEntity: reflection and life ---------------------------------------------------------
 
-ClassDescriptor* TriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TriggerEntity, "TriggerEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "TriggerEntity", Entity::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(
         MakeAccessorProperty<PROPERTY_BOOL>("Active", &TriggerEntity::IsActive, &TriggerEntity::Activate));
-    return descriptor;
 }
-
-static const ClassRegistration registerTriggerEntity(&TriggerEntity::GetStaticClassDescriptor);
 
 TriggerEntity::TriggerEntity()
 {

@@ -49,8 +49,7 @@ public:
     // "Wireframe color" opaque green.
     TriggerTemplate();
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TriggerTemplate)
     const char* GetClassName() const override { return "TriggerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "TriggerEntity"; }
@@ -75,8 +74,7 @@ public:
     TriggerEntity();
     ~TriggerEntity() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TriggerEntity)
     // The entity's hook, then ENTITYFLAG_POSTFSE again.
     void OnAfterDeserialize(uint32_t flags) override;
     // Every entity inside exits first.

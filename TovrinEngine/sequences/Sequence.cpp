@@ -8,20 +8,15 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* Sequence::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Sequence, "Sequence", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // Not in the class factory: sequences are read as parts of the system.
-    descriptor = DeclareClass(className ? className : "Sequence", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &Sequence::name_));
     descriptor->AddProperty(MakeEmbeddedPointerArrayProperty("Tracks", &Sequence::tracks_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Skippable", &Sequence::skippable_));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("EditorPath", &Sequence::editorPath_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("UnusedEditorFlag", &Sequence::unusedEditorFlag_));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("AfterSkip", &Sequence::afterSkip_));
-    return descriptor;
 }
 
 Sequence::~Sequence()

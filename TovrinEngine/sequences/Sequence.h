@@ -30,8 +30,7 @@ public:
     Sequence(const Sequence&) = delete;
     Sequence& operator=(const Sequence&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Sequence)
 
     // --- building (tools, tests, script sequences) -------------------------------------
     void SetName(const char* name) { name_ = name; }

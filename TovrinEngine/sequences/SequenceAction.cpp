@@ -7,19 +7,14 @@
 
 #include <cmath>
 
-ClassDescriptor* SequenceAction::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceAction, "SequenceAction", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // Creatable: a plain action is a pause.
-    descriptor = DeclareClass(className ? className : "SequenceAction", nullptr, &CreateReflectedObject<SequenceAction>);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Time", &SequenceAction::time_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Minimal start time", &SequenceAction::minimalStartTime_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("EditorHelperTime", &SequenceAction::editorHelperTime_));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Designer comment", &SequenceAction::designerComment_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Editor flags", &SequenceAction::editorFlags_));
-    return descriptor;
 }
 
 const char* SequenceAction::GetClassName() const

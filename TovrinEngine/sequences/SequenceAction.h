@@ -46,8 +46,7 @@ public:
     SequenceAction(const SequenceAction&) = delete;
     SequenceAction& operator=(const SequenceAction&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceAction)
     // The name the class was registered (and created) under.
     virtual const char* GetClassName() const;
 

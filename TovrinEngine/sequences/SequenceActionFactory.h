@@ -5,9 +5,9 @@
 // class name through the ClassFactory; the catalogue only lists them.
 //
 // One object in static storage, built empty and ready before the first
-// registration that uses it; entries are added during static initialisation
-// (SequenceActionRegistration.h) and by the script layer, and Clear empties
-// it at engine shut-down.
+// registration that uses it; entries are added by the modules' registration
+// functions (SequenceActionRegistration.h) and by the script layer, and Clear
+// empties it at engine shut-down.
 //
 // A script-defined class gets a class-factory entry whose create function is
 // CreateScriptAction, and a class descriptor of its own whose base is the
@@ -15,7 +15,7 @@
 // Its instances come from the script layer, which installs the creator
 // (SetScriptActionCreator); without one no instance is made.
 //
-// Application thread (and static initialisation) only.
+// Application thread (the main thread before it starts) only.
 
 #include "core/containers/DynArray.h"
 #include "core/reflection/OwnedText.h"

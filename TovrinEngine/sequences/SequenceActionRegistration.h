@@ -1,27 +1,27 @@
 #pragma once
 // How a module registers its action classes: one table, one line per class,
-// in the module's fixed order, and one registration object that runs it
-// during static initialisation:
+// in the module's fixed order, run by the module's registration function:
 //
 //   const SequenceActionClass kGameActionClasses[] = {
-//       {&SequenceActionWait::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-//       {&SequenceActionEnterChallengeEditor::GetStaticClassDescriptor, SEQUENCEACTION_UNLISTED},
+//       {CreatableClass<SequenceActionWait>(), SEQUENCEACTION_LISTED},
+//       {CreatableClass<SequenceActionEnterChallengeEditor>(), SEQUENCEACTION_UNLISTED},
 //       ...
 //   };
-//   const SequenceActionRegistration registerGameActions(kGameActionClasses);
+//   void RegisterGameSequenceActions() { RegisterSequenceActions(kGameActionClasses); }
 //
-// The registration first makes sure the engine's own actions are registered,
-// then declares every class of the table in the class factory in table order
-// (each descriptor function registers its base first), then enters the
+// RegisterSequenceActions first makes sure the engine's own actions are
+// registered, then registers every class of the table with the class factory
+// in table order (each descriptor builds its base first), then enters the
 // listed ones in SequenceActionFactory, again in table order. An unlisted
 // class is still created by name from scene data; scripts do not see it.
+// A table runs once; later calls with it do nothing.
 //
-// Static initialisation (main thread) only.
+// Main thread, before the threads start.
+
+#include "core/reflection/ClassDescriptor.h"
 
 #include <cstddef>
 #include <cstdint>
-
-class ClassDescriptor;
 
 enum SequenceActionListing : uint8_t {
     SEQUENCEACTION_LISTED = 0,    // also in SequenceActionFactory
@@ -29,19 +29,17 @@ enum SequenceActionListing : uint8_t {
 };
 
 struct SequenceActionClass {
-    ClassDescriptor* (*descriptorFunction)(const char* className);
+    ReflectedClassEntry entry;
     SequenceActionListing listing;
 };
 
-class SequenceActionRegistration {
-public:
-    template <size_t Count>
-    explicit SequenceActionRegistration(const SequenceActionClass (&classes)[Count])
-        : SequenceActionRegistration(classes, Count)
-    {
-    }
-    SequenceActionRegistration(const SequenceActionClass* classes, size_t count);
-};
+void RegisterSequenceActions(const SequenceActionClass* classes, size_t count);
+
+template <size_t Count>
+void RegisterSequenceActions(const SequenceActionClass (&classes)[Count])
+{
+    RegisterSequenceActions(classes, Count);
+}
 
 // The engine's fourteen classes in the class factory and twelve of them in
 // SequenceActionFactory. Runs once; later calls do nothing.

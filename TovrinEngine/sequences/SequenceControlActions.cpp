@@ -21,27 +21,15 @@ void StartNamedSequence(const NameString& name, bool gameplayClock)
     gSequenceSystem.StartSequence(name.Get(), gameplayClock, true);
 }
 
-template <class Action, class Base>
-ClassDescriptor* Declare(const char* className, const char* defaultName)
-{
-    return DeclareClass(className ? className : defaultName, Base::GetStaticClassDescriptor(),
-                        &CreateReflectedObject<Action>);
-}
-
 } // namespace
 
 // --- starting and stopping sequences ------------------------------------------------------------------
 
-ClassDescriptor* SequenceActionConditionalSequence::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionConditionalSequence, "SequenceActionConditionalSequence", SequenceAction)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionConditionalSequence, SequenceAction>(className, "SequenceActionConditionalSequence");
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("IfYes", &SequenceActionConditionalSequence::ifYes_));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("IfNo", &SequenceActionConditionalSequence::ifNo_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("GameplayTime", &SequenceActionConditionalSequence::gameplayTime_));
-    return descriptor;
 }
 
 void SequenceActionConditionalSequence::OnBegin(Sequence*, bool)
@@ -49,15 +37,10 @@ void SequenceActionConditionalSequence::OnBegin(Sequence*, bool)
     StartNamedSequence(EvaluateCondition() == 1 ? ifYes_ : ifNo_, gameplayTime_);
 }
 
-ClassDescriptor* SequenceActionStartSequence::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionStartSequence, "SequenceActionStartSequence", SequenceAction)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionStartSequence, SequenceAction>(className, "SequenceActionStartSequence");
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Sequence", &SequenceActionStartSequence::sequence_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("GameplayTime", &SequenceActionStartSequence::gameplayTime_));
-    return descriptor;
 }
 
 void SequenceActionStartSequence::OnBegin(Sequence*, bool)
@@ -65,14 +48,9 @@ void SequenceActionStartSequence::OnBegin(Sequence*, bool)
     StartNamedSequence(sequence_, gameplayTime_);
 }
 
-ClassDescriptor* SequenceActionStopSequence::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionStopSequence, "SequenceActionStopSequence", SequenceAction)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionStopSequence, SequenceAction>(className, "SequenceActionStopSequence");
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Sequence", &SequenceActionStopSequence::sequence_));
-    return descriptor;
 }
 
 void SequenceActionStopSequence::OnBegin(Sequence*, bool)
@@ -84,22 +62,13 @@ void SequenceActionStopSequence::OnBegin(Sequence*, bool)
 
 // --- semaphores ---------------------------------------------------------------------------------------
 
-ClassDescriptor* SequenceActionSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionSemaphore, "SequenceActionSemaphore", SequenceAction)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionSemaphore, SequenceAction>(className, "SequenceActionSemaphore");
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Semaphore", &SequenceActionSemaphore::semaphore_));
-    return descriptor;
 }
 
-ClassDescriptor* SequenceActionRaiseSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionRaiseSemaphore, "SequenceActionRaiseSemaphore", SequenceActionSemaphore)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = Declare<SequenceActionRaiseSemaphore, SequenceActionSemaphore>(className, "SequenceActionRaiseSemaphore");
-    return descriptor;
 }
 
 void SequenceActionRaiseSemaphore::OnBegin(Sequence* sequence, bool)
@@ -107,12 +76,8 @@ void SequenceActionRaiseSemaphore::OnBegin(Sequence* sequence, bool)
     sequence->RaiseSemaphore(semaphore_);
 }
 
-ClassDescriptor* SequenceActionClearSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionClearSemaphore, "SequenceActionClearSemaphore", SequenceActionSemaphore)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = Declare<SequenceActionClearSemaphore, SequenceActionSemaphore>(className, "SequenceActionClearSemaphore");
-    return descriptor;
 }
 
 void SequenceActionClearSemaphore::OnBegin(Sequence* sequence, bool)
@@ -120,14 +85,9 @@ void SequenceActionClearSemaphore::OnBegin(Sequence* sequence, bool)
     sequence->ClearSemaphore(semaphore_);
 }
 
-ClassDescriptor* SequenceActionWaitForSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitForSemaphore, "SequenceActionWaitForSemaphore", SequenceActionSemaphore)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionWaitForSemaphore, SequenceActionSemaphore>(className, "SequenceActionWaitForSemaphore");
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Skippable", &SequenceActionWaitForSemaphore::skippable_));
-    return descriptor;
 }
 
 int SequenceActionWaitForSemaphore::OnTick(Sequence* sequence, float, float, bool skipping)
@@ -137,12 +97,8 @@ int SequenceActionWaitForSemaphore::OnTick(Sequence* sequence, float, float, boo
     return SEQUENCEACTION_RUNNING;
 }
 
-ClassDescriptor* SequenceActionRaiseGlobalSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionRaiseGlobalSemaphore, "SequenceActionRaiseGlobalSemaphore", SequenceActionSemaphore)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = Declare<SequenceActionRaiseGlobalSemaphore, SequenceActionSemaphore>(className, "SequenceActionRaiseGlobalSemaphore");
-    return descriptor;
 }
 
 void SequenceActionRaiseGlobalSemaphore::OnBegin(Sequence*, bool)
@@ -150,12 +106,8 @@ void SequenceActionRaiseGlobalSemaphore::OnBegin(Sequence*, bool)
     gSequenceSystem.RaiseGlobalSemaphore(semaphore_);
 }
 
-ClassDescriptor* SequenceActionClearGlobalSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionClearGlobalSemaphore, "SequenceActionClearGlobalSemaphore", SequenceActionSemaphore)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = Declare<SequenceActionClearGlobalSemaphore, SequenceActionSemaphore>(className, "SequenceActionClearGlobalSemaphore");
-    return descriptor;
 }
 
 void SequenceActionClearGlobalSemaphore::OnBegin(Sequence*, bool)
@@ -163,14 +115,9 @@ void SequenceActionClearGlobalSemaphore::OnBegin(Sequence*, bool)
     gSequenceSystem.ClearGlobalSemaphore(semaphore_);
 }
 
-ClassDescriptor* SequenceActionWaitForGlobalSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitForGlobalSemaphore, "SequenceActionWaitForGlobalSemaphore", SequenceActionSemaphore)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionWaitForGlobalSemaphore, SequenceActionSemaphore>(className, "SequenceActionWaitForGlobalSemaphore");
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Skippable", &SequenceActionWaitForGlobalSemaphore::skippable_));
-    return descriptor;
 }
 
 int SequenceActionWaitForGlobalSemaphore::OnTick(Sequence*, float, float, bool skipping)
@@ -180,15 +127,9 @@ int SequenceActionWaitForGlobalSemaphore::OnTick(Sequence*, float, float, bool s
     return SEQUENCEACTION_RUNNING;
 }
 
-ClassDescriptor* SequenceActionIncreaseGlobalCountingSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionIncreaseGlobalCountingSemaphore, "SequenceActionIncreaseGlobalCountingSemaphore", SequenceActionSemaphore)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionIncreaseGlobalCountingSemaphore, SequenceActionSemaphore>(
-        className, "SequenceActionIncreaseGlobalCountingSemaphore");
     descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Value", &SequenceActionIncreaseGlobalCountingSemaphore::value_));
-    return descriptor;
 }
 
 void SequenceActionIncreaseGlobalCountingSemaphore::OnBegin(Sequence*, bool)
@@ -196,18 +137,12 @@ void SequenceActionIncreaseGlobalCountingSemaphore::OnBegin(Sequence*, bool)
     gSequenceSystem.IncreaseGlobalCountingSemaphore(semaphore_, value_);
 }
 
-ClassDescriptor* SequenceActionWaitForGlobalCountingSemaphoreToReach::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitForGlobalCountingSemaphoreToReach, "SequenceActionWaitForGlobalCountingSemaphoreToReach", SequenceActionSemaphore)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionWaitForGlobalCountingSemaphoreToReach, SequenceActionSemaphore>(
-        className, "SequenceActionWaitForGlobalCountingSemaphoreToReach");
     descriptor->AddProperty(
         MakeProperty<PROPERTY_INT>("Value", &SequenceActionWaitForGlobalCountingSemaphoreToReach::value_));
     descriptor->AddProperty(
         MakeProperty<PROPERTY_BOOL>("Skippable", &SequenceActionWaitForGlobalCountingSemaphoreToReach::skippable_));
-    return descriptor;
 }
 
 int SequenceActionWaitForGlobalCountingSemaphoreToReach::OnTick(Sequence*, float, float, bool skipping)
@@ -218,15 +153,9 @@ int SequenceActionWaitForGlobalCountingSemaphoreToReach::OnTick(Sequence*, float
                                                                             : SEQUENCEACTION_FINISHED;
 }
 
-ClassDescriptor* SequenceActionCheckGlobalSemaphore::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionCheckGlobalSemaphore, "SequenceActionCheckGlobalSemaphore", SequenceActionConditionalSequence)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = Declare<SequenceActionCheckGlobalSemaphore, SequenceActionConditionalSequence>(
-        className, "SequenceActionCheckGlobalSemaphore");
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Semaphore", &SequenceActionCheckGlobalSemaphore::semaphore_));
-    return descriptor;
 }
 
 int SequenceActionCheckGlobalSemaphore::EvaluateCondition()
@@ -238,46 +167,47 @@ int SequenceActionCheckGlobalSemaphore::EvaluateCondition()
 
 namespace {
 
-void RegisterClasses(const SequenceActionClass* classes, size_t count)
+// Once per table: the catalogue keeps one entry per registration.
+void RegisterTable(const SequenceActionClass* classes, size_t count)
 {
+    static DynArray<const SequenceActionClass*> registered;
+    if (registered.Find(classes) >= 0)
+        return;
+    registered.Add(classes);
     for (size_t i = 0; i < count; ++i)
-        classes[i].descriptorFunction(nullptr);
+        RegisterClasses(&classes[i].entry, 1);
     for (size_t i = 0; i < count; ++i)
         if (classes[i].listing == SEQUENCEACTION_LISTED)
-            SequenceActionFactory::Register(classes[i].descriptorFunction(nullptr)->GetName());
+            SequenceActionFactory::Register(classes[i].entry.describe()->GetName());
 }
 
 // The engine's classes in their fixed order. Scripts see all but the two bases.
 const SequenceActionClass kEngineActionClasses[] = {
-    {&SequenceAction::GetStaticClassDescriptor, SEQUENCEACTION_UNLISTED},
-    {&SequenceActionStartSequence::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_UNLISTED},
-    {&SequenceActionRaiseSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionClearSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionWaitForSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionWaitForGlobalSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionIncreaseGlobalCountingSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionRaiseGlobalSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionClearGlobalSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionStopSequence::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionConditionalSequence::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionCheckGlobalSemaphore::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
-    {&SequenceActionWaitForGlobalCountingSemaphoreToReach::GetStaticClassDescriptor, SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceAction>(), SEQUENCEACTION_UNLISTED},
+    {CreatableClass<SequenceActionStartSequence>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSemaphore>(), SEQUENCEACTION_UNLISTED},
+    {CreatableClass<SequenceActionRaiseSemaphore>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionClearSemaphore>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionWaitForSemaphore>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionWaitForGlobalSemaphore>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionIncreaseGlobalCountingSemaphore>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionRaiseGlobalSemaphore>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionClearGlobalSemaphore>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionStopSequence>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionConditionalSequence>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionCheckGlobalSemaphore>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionWaitForGlobalCountingSemaphoreToReach>(), SEQUENCEACTION_LISTED},
 };
 
 } // namespace
 
 void RegisterEngineSequenceActions()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    RegisterClasses(kEngineActionClasses, sizeof(kEngineActionClasses) / sizeof(kEngineActionClasses[0]));
+    RegisterTable(kEngineActionClasses, sizeof(kEngineActionClasses) / sizeof(kEngineActionClasses[0]));
 }
 
-SequenceActionRegistration::SequenceActionRegistration(const SequenceActionClass* classes, size_t count)
+void RegisterSequenceActions(const SequenceActionClass* classes, size_t count)
 {
     RegisterEngineSequenceActions();
-    RegisterClasses(classes, count);
+    RegisterTable(classes, count);
 }

@@ -26,8 +26,7 @@
 // EvaluateCondition; this one always says yes.
 class SequenceActionConditionalSequence : public SequenceAction {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionConditionalSequence)
     int EvaluateCondition() override { return 1; }
     void OnBegin(Sequence* sequence, bool skipping) override;
 
@@ -40,8 +39,7 @@ protected:
 // Starts "Sequence" on the game clock, or the gameplay clock with "GameplayTime".
 class SequenceActionStartSequence : public SequenceAction {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionStartSequence)
     void OnBegin(Sequence* sequence, bool skipping) override;
 
 private:
@@ -53,8 +51,7 @@ private:
 // runs. Stopping its own sequence ends its track here.
 class SequenceActionStopSequence : public SequenceAction {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionStopSequence)
     void OnBegin(Sequence* sequence, bool skipping) override;
 
 private:
@@ -65,8 +62,7 @@ private:
 // own it does nothing (a pause).
 class SequenceActionSemaphore : public SequenceAction {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionSemaphore)
     const NameString& GetSemaphore() const { return semaphore_; }
 
 protected:
@@ -75,15 +71,13 @@ protected:
 
 class SequenceActionRaiseSemaphore : public SequenceActionSemaphore {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionRaiseSemaphore)
     void OnBegin(Sequence* sequence, bool skipping) override;
 };
 
 class SequenceActionClearSemaphore : public SequenceActionSemaphore {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionClearSemaphore)
     void OnBegin(Sequence* sequence, bool skipping) override;
 };
 
@@ -91,8 +85,7 @@ public:
 // pass it (and makes it skippable).
 class SequenceActionWaitForSemaphore : public SequenceActionSemaphore {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionWaitForSemaphore)
     bool IsSkippable() const override { return skippable_; }
     int OnTick(Sequence* sequence, float elapsed, float progress, bool skipping) override;
 
@@ -102,23 +95,20 @@ private:
 
 class SequenceActionRaiseGlobalSemaphore : public SequenceActionSemaphore {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionRaiseGlobalSemaphore)
     void OnBegin(Sequence* sequence, bool skipping) override;
 };
 
 class SequenceActionClearGlobalSemaphore : public SequenceActionSemaphore {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionClearGlobalSemaphore)
     void OnBegin(Sequence* sequence, bool skipping) override;
 };
 
 // As SequenceActionWaitForSemaphore, on the global list.
 class SequenceActionWaitForGlobalSemaphore : public SequenceActionSemaphore {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionWaitForGlobalSemaphore)
     bool IsSkippable() const override { return skippable_; }
     int OnTick(Sequence* sequence, float elapsed, float progress, bool skipping) override;
 
@@ -129,8 +119,7 @@ private:
 // Adds "Value" to the counting semaphore "Semaphore".
 class SequenceActionIncreaseGlobalCountingSemaphore : public SequenceActionSemaphore {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionIncreaseGlobalCountingSemaphore)
     void OnBegin(Sequence* sequence, bool skipping) override;
 
 private:
@@ -140,8 +129,7 @@ private:
 // Waits until the counting semaphore "Semaphore" has reached "Value".
 class SequenceActionWaitForGlobalCountingSemaphoreToReach : public SequenceActionSemaphore {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionWaitForGlobalCountingSemaphoreToReach)
     bool IsSkippable() const override { return skippable_; }
     int OnTick(Sequence* sequence, float elapsed, float progress, bool skipping) override;
 
@@ -154,8 +142,7 @@ private:
 // action begins, else "IfNo".
 class SequenceActionCheckGlobalSemaphore : public SequenceActionConditionalSequence {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionCheckGlobalSemaphore)
     int EvaluateCondition() override;
 
 private:

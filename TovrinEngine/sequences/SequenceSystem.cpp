@@ -3,7 +3,6 @@
 #include "sequences/SemaphoreList.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceAction.h"
-#include "sequences/SequenceActionRegistration.h"
 #include "sequences/SequenceTrack.h"
 
 #include "core/base/GameConsole.h"
@@ -16,31 +15,13 @@
 
 SequenceSystem gSequenceSystem;
 
-ClassDescriptor* SequenceSystem::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceSystem, "SequenceSystem", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // Not in the class factory: the one instance lives in static storage.
-    descriptor = DeclareClass(className ? className : "SequenceSystem", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedPointerArrayProperty("Sequences", &SequenceSystem::sequences_));
-    return descriptor;
 }
 
 namespace {
-
-// The system's own classes, then the engine's actions (which also enter the
-// action factory), before any game action registers.
-struct RegisterSequenceClasses {
-    RegisterSequenceClasses()
-    {
-        SequenceSystem::GetStaticClassDescriptor();
-        Sequence::GetStaticClassDescriptor();
-        SequenceTrack::GetStaticClassDescriptor();
-        RegisterEngineSequenceActions();
-    }
-};
-const RegisterSequenceClasses registerSequenceClasses;
 
 bool NameLess(const Sequence* a, const Sequence* b)
 {

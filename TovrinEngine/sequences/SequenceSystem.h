@@ -90,8 +90,7 @@ public:
     SequenceSystem(const SequenceSystem&) = delete;
     SequenceSystem& operator=(const SequenceSystem&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceSystem)
     const char* GetClassName() const { return "SequenceSystem"; }
     // Empties the running list and both global semaphore lists without
     // calling any action.

@@ -6,16 +6,11 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* SequenceTrack::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceTrack, "SequenceTrack", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // Not in the class factory: tracks are read as parts of their sequence.
-    descriptor = DeclareClass(className ? className : "SequenceTrack", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &SequenceTrack::name_));
     descriptor->AddProperty(MakePolyPointerArrayProperty("Actions", &SequenceTrack::actions_));
-    return descriptor;
 }
 
 SequenceTrack::~SequenceTrack()

@@ -30,8 +30,7 @@ public:
     SequenceTrack(const SequenceTrack&) = delete;
     SequenceTrack& operator=(const SequenceTrack&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceTrack)
 
     // --- building (tools, tests, script sequences) -------------------------------------
     // Takes ownership; null is refused.

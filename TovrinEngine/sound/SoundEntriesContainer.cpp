@@ -7,7 +7,6 @@
 #include "scene/Entity.h"
 #include "scene/services/EntitySoundProxy.h"
 #include "scene/services/SoundParams.h"
-#include "sound/SoundEngine.h"
 #include "sound/SoundTypes.h"
 
 #include <algorithm>
@@ -66,12 +65,9 @@ void CopyText(const char* text, char* out, uint32_t outSize)
 
 // --- reflection ---------------------------------------------------------------------------------
 
-ClassDescriptor* SoundEntryParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SoundEntryParams, "SoundEntryParams", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareClass(className ? className : "SoundEntryParams", nullptr, &CreateReflectedObject<SoundEntryParams>);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("Sounds", &SoundEntryParams::sounds));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Volume", &SoundEntryParams::volume));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Range min", &SoundEntryParams::rangeMin));
@@ -82,34 +78,18 @@ ClassDescriptor* SoundEntryParams::GetStaticClassDescriptor(const char* classNam
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("_2D", &SoundEntryParams::is2D));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Loop", &SoundEntryParams::loop));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Important", &SoundEntryParams::important));
-    return d;
 }
-static const ClassRegistration registerSoundEntryParams(&SoundEntryParams::GetStaticClassDescriptor);
-
-ClassDescriptor* SoundEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SoundEntry, "SoundEntry", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareClass(className ? className : "SoundEntry", nullptr, &CreateReflectedObject<SoundEntry>);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Entry name", &SoundEntry::name));
     d->AddProperty(MakeEmbeddedProperty("Params", &SoundEntry::params));
-    return d;
 }
-static const ClassRegistration registerSoundEntry(&SoundEntry::GetStaticClassDescriptor);
-
-ClassDescriptor* SoundEntriesContainer::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SoundEntriesContainer, "SoundEntriesContainer", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareClass(className ? className : "SoundEntriesContainer", nullptr,
-                     &CreateReflectedObject<SoundEntriesContainer>);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Sound entries", &SoundEntriesContainer::entries));
-    return d;
 }
-static const ClassRegistration registerSoundEntriesContainer(&SoundEntriesContainer::GetStaticClassDescriptor);
-
 // --- the container ------------------------------------------------------------------------------
 
 SoundEntriesContainer::~SoundEntriesContainer()
@@ -338,59 +318,4 @@ bool SoundEntriesContainer::PreparePlay(const char* name, bool hasEmitter, int c
     params.ZeroVolumeRange = std::sqrt(kRangeBase * kRangeBase + rangeMax * rangeMax);
     CopyText(p.sounds[pick].c_str(), file, kMaxFileCharacters + 1);
     return true;
-}
-
-uint32_t SoundEntriesContainer::Post(const char* file, const SoundParams& params, Entity* entity,
-                                     EntitySoundProxy* emitter)
-{
-    if (entity)
-        return PlaySound(entity, file, &params);
-    if (emitter)
-        return PlaySoundOnProxy(emitter, file, &params);
-    SoundEngine& engine = engine_ ? *engine_ : gSoundEngine;
-    return engine.PlaySystemSound(file, &params);
-}
-
-uint32_t SoundEntriesContainer::PlaySoundEntry(const char* name, Entity* entity, int channel, float delay,
-                                               float volume, const SoundEntry** entryOut, uint32_t flags)
-{
-    SoundParams params;
-    char file[kMaxFileCharacters + 1];
-    {
-        std::lock_guard<SimpleCriticalSection> guard(lock_);
-        if (!PreparePlay(name, entity != nullptr, channel, delay, volume, flags, entryOut, params, file))
-            return 0;
-    }
-    return Post(file, params, entity, nullptr);
-}
-
-uint32_t SoundEntriesContainer::PlaySoundEntryOnEmitter(const char* name, EntitySoundProxy* emitter, int channel,
-                                                        float delay, float volume, const SoundEntry** entryOut,
-                                                        uint32_t flags)
-{
-    SoundParams params;
-    char file[kMaxFileCharacters + 1];
-    {
-        std::lock_guard<SimpleCriticalSection> guard(lock_);
-        if (!PreparePlay(name, emitter != nullptr, channel, delay, volume, flags, entryOut, params, file))
-            return 0;
-    }
-    return Post(file, params, nullptr, emitter);
-}
-
-void SoundEntriesContainer::PlayAllSoundsOfEntry(const char* name)
-{
-    DynArray<NameString> files;
-    {
-        std::lock_guard<SimpleCriticalSection> guard(lock_);
-        const SoundEntry* entry = FindEntry(name, false);
-        if (!entry)
-            return;
-        files = entry->params.sounds;
-    }
-    SoundEngine& engine = engine_ ? *engine_ : gSoundEngine;
-    SoundParams params;
-    params.Flags |= SOUNDSTARTFLAG_JUSTLOAD;
-    for (const NameString& file : files)
-        engine.PlaySystemSound(file.c_str(), &params);
 }

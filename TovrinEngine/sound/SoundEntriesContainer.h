@@ -38,8 +38,7 @@ struct SoundParams;
 
 class SoundEntryParams : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SoundEntryParams)
 
     DynArray<NameString> sounds;  // "Sounds": files in the "sounds" mount
     float volume = 1.0f;          // "Volume": multiplies the volume given at play time
@@ -55,8 +54,7 @@ public:
 
 class SoundEntry : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SoundEntry)
 
     NameString name;          // "Entry name"
     SoundEntryParams params;  // "Params"
@@ -71,8 +69,7 @@ public:
     SoundEntriesContainer(const SoundEntriesContainer&) = delete;
     SoundEntriesContainer& operator=(const SoundEntriesContainer&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SoundEntriesContainer)
 
     // --- set-up ---------------------------------------------------------------------------------
     // Where plays go (default: gSoundEngine).

@@ -91,17 +91,6 @@ Vector UIGammaToLinear(const Vector& color)
     return Vector(std::pow(color.x, 2.2f), std::pow(color.y, 2.2f), std::pow(color.z, 2.2f), color.w);
 }
 
-ClassDescriptor* UIElement::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "UIElement", nullptr, nullptr);
-    return descriptor;
-}
-
-static const ClassRegistration registerUIElement(&UIElement::GetStaticClassDescriptor);
-
 // --- creation and release --------------------------------------------------------------------
 
 UIElement::UIElement()

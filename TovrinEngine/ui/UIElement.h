@@ -63,8 +63,7 @@ struct UIFadeParameters {
 
 class UIElement : public RTTIPropertiesBase, public UIInputListener {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIElement)
 
     // --- creation and release (application thread) -----------------------------------
     // Defaults set, the next element id taken (the first element has id 1);

@@ -46,16 +46,10 @@ private:
 
 // --- InGameUITemplate ----------------------------------------------------------------------------
 
-ClassDescriptor* InGameUITemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(InGameUITemplate, "InGameUITemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "InGameUITemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<InGameUITemplate>);
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Size", &InGameUITemplate::size_));
     EntityTypeHierarchy::SetEntry(ENTITY_INGAMEUI, ENTITY_NULL, "InGameUITemplate");
-    return descriptor;
 }
 
 InGameUITemplate::InGameUITemplate()
@@ -88,13 +82,8 @@ bool InGameUITemplate::LoadClassData(FileReader& /*reader*/, uint32_t /*version*
 
 // --- InGameUIEntity ------------------------------------------------------------------------------
 
-ClassDescriptor* InGameUIEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(InGameUIEntity, "InGameUIEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "InGameUIEntity", Entity::GetStaticClassDescriptor(), nullptr);
-    return descriptor;
 }
 
 InGameUIEntity::InGameUIEntity() = default;

@@ -27,8 +27,7 @@ class UIElement;
 
 class InGameUITemplate : public EntityTemplate {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(InGameUITemplate)
 
     InGameUITemplate();
     const char* GetClassName() const override { return "InGameUITemplate"; }
@@ -50,8 +49,7 @@ private:
 
 class InGameUIEntity : public Entity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(InGameUIEntity)
 
     InGameUIEntity();
     // Releases the attached element.

@@ -106,13 +106,9 @@ void UIPresetValues::Apply(UIElement& element, uint32_t mask, float time, uint32
 
 // --- UIElementPreset -----------------------------------------------------------------------------
 
-ClassDescriptor* UIElementPreset::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIElementPreset, "UIElementPreset", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using P = UIElementPreset;
-    descriptor = DeclareClass(className ? className : "UIElementPreset", nullptr, &CreateReflectedObject<P>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Id", &P::id_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Hidden", Value<P>(&UIPresetValues::hidden)));
@@ -122,7 +118,6 @@ ClassDescriptor* UIElementPreset::GetStaticClassDescriptor(const char* className
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Rotation", Value<P>(&UIPresetValues::rotation)));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color", Value<P>(&UIPresetValues::color), PROPERTYFLAG_COLOR));
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("ActiveProperties", &P::activeProperties_));
-    return descriptor;
 }
 
 uint32_t UIElementPreset::GetActiveMask() const
@@ -152,13 +147,9 @@ void UIElementPreset::ApplyRecipeValues(const UIElementRecipe& recipe, UIElement
 
 // --- UIElementRecipe -----------------------------------------------------------------------------
 
-ClassDescriptor* UIElementRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIElementRecipe, "UIElementRecipe", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using R = UIElementRecipe;
-    descriptor = DeclareClass(className ? className : "UIElementRecipe", nullptr, &CreateReflectedObject<R>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Disabled", &R::disabled_, kDisabledNames));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("FreezedLayout", &R::freezedLayout_, PROPERTYFLAG_TOOL_ONLY));
@@ -184,7 +175,6 @@ ClassDescriptor* UIElementRecipe::GetStaticClassDescriptor(const char* className
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Hierarchical anchor", &R::hierarchicalAnchor_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Focusable with mouse", &R::focusable_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Clip children", &R::clipChildren_));
-    return descriptor;
 }
 
 UIElementRecipe::UIElementRecipe() = default;
@@ -336,14 +326,9 @@ void UIElementRecipe::LoadResourcesRecursive()
 
 // --- UIPictureRecipe -----------------------------------------------------------------------------
 
-ClassDescriptor* UIPictureRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIPictureRecipe, "UIPictureRecipe", UIElementRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using R = UIPictureRecipe;
-    descriptor = DeclareClass(className ? className : "UIPictureRecipe", UIElementRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<R>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Texture", &R::texture_, PROPERTYFLAG_RESOURCE, kTexturesFolder));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Clamp U", &R::clampU_));
@@ -362,7 +347,6 @@ ClassDescriptor* UIPictureRecipe::GetStaticClassDescriptor(const char* className
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("CornerColor1", &R::cornerColor1_, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("CornerColor2", &R::cornerColor2_, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("CornerColor3", &R::cornerColor3_, PROPERTYFLAG_COLOR));
-    return descriptor;
 }
 
 UIPictureRecipe::~UIPictureRecipe()
@@ -436,18 +420,12 @@ void UIPictureRecipe::ApplyToElement(UIElement& element) const
 
 // --- UIButtonRecipe ------------------------------------------------------------------------------
 
-ClassDescriptor* UIButtonRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIButtonRecipe, "UIButtonRecipe", UIPictureRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using R = UIButtonRecipe;
-    descriptor = DeclareClass(className ? className : "UIButtonRecipe", UIPictureRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<R>);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Scale on click", &R::scaleOnClick_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Scale time", &R::scaleTime_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Is active", &R::active_));
-    return descriptor;
 }
 
 UIButtonRecipe::UIButtonRecipe()
@@ -474,14 +452,9 @@ void UIButtonRecipe::ApplyToElement(UIElement& element) const
 
 // --- UITextRecipe --------------------------------------------------------------------------------
 
-ClassDescriptor* UITextRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UITextRecipe, "UITextRecipe", UIElementRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using R = UITextRecipe;
-    descriptor = DeclareClass(className ? className : "UITextRecipe", UIElementRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<R>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Font", &R::font_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Font size", &R::fontSize_));
@@ -502,7 +475,6 @@ ClassDescriptor* UITextRecipe::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_INT>("Character spacing", &R::characterSpacing_));
     d->AddProperty(MakeProperty<PROPERTY_INT>("Char spacing lo-res offset", &R::loResSpacingOffset_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Line spacing", &R::lineSpacing_));
-    return descriptor;
 }
 
 UIElement* UITextRecipe::CreateElement() const
@@ -553,16 +525,10 @@ void UITextRecipe::ApplyToElement(UIElement& element) const
 
 // --- UIUniTextInputRecipe ------------------------------------------------------------------------
 
-ClassDescriptor* UIUniTextInputRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIUniTextInputRecipe, "UIUniTextInputRecipe", UITextRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using R = UIUniTextInputRecipe;
-    descriptor = DeclareClass(className ? className : "UIUniTextInputRecipe",
-                              UITextRecipe::GetStaticClassDescriptor(), &CreateReflectedObject<R>);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Max input length", &R::maxInputLength_));
-    return descriptor;
 }
 
 UIUniTextInputRecipe::UIUniTextInputRecipe()
@@ -578,18 +544,12 @@ UIElement* UIUniTextInputRecipe::CreateElement() const
 
 // --- UIRoundedRectRecipe -------------------------------------------------------------------------
 
-ClassDescriptor* UIRoundedRectRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIRoundedRectRecipe, "UIRoundedRectRecipe", UIElementRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using R = UIRoundedRectRecipe;
-    descriptor = DeclareClass(className ? className : "UIRoundedRectRecipe",
-                              UIElementRecipe::GetStaticClassDescriptor(), &CreateReflectedObject<R>);
     descriptor->AddProperty(
         MakeProperty<PROPERTY_NAMESTRING>("Corner texture", &R::cornerTexture_, PROPERTYFLAG_RESOURCE, kTexturesFolder));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Corner radius", &R::cornerRadius_));
-    return descriptor;
 }
 
 UIElement* UIRoundedRectRecipe::CreateElement() const
@@ -609,20 +569,14 @@ void UIRoundedRectRecipe::ApplyToElement(UIElement& element) const
 
 // --- UITemplateViewRecipe ------------------------------------------------------------------------
 
-ClassDescriptor* UITemplateViewRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UITemplateViewRecipe, "UITemplateViewRecipe", UIElementRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using R = UITemplateViewRecipe;
-    descriptor = DeclareClass(className ? className : "UITemplateViewRecipe",
-                              UIElementRecipe::GetStaticClassDescriptor(), &CreateReflectedObject<R>);
     descriptor->AddProperty(
         MakeProperty<PROPERTY_NAMESTRING>("Template name", &R::templateName_, PROPERTYFLAG_TEMPLATE_REFERENCE));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Shader preset", &R::shaderPreset_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Start immediately", &R::startImmediately_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Ortho projection", &R::orthoProjection_));
-    return descriptor;
 }
 
 UIElement* UITemplateViewRecipe::CreateElement() const
@@ -645,14 +599,8 @@ void UITemplateViewRecipe::ApplyToElement(UIElement& element) const
 
 // --- UIScreenRecipe ------------------------------------------------------------------------------
 
-ClassDescriptor* UIScreenRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIScreenRecipe, "UIScreenRecipe", UIElementRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "UIScreenRecipe", UIElementRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<UIScreenRecipe>);
-    return descriptor;
 }
 
 UIScreenRecipe::UIScreenRecipe()
@@ -673,14 +621,8 @@ void UIScreenRecipe::OnPropertyChanged(const char* propertyName)
 
 // --- UIListRecipe --------------------------------------------------------------------------------
 
-ClassDescriptor* UIListRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIListRecipe, "UIListRecipe", UIElementRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "UIListRecipe", UIElementRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<UIListRecipe>);
-    return descriptor;
 }
 
 UIListRecipe::UIListRecipe()
@@ -702,17 +644,11 @@ void UIListRecipe::ApplyToElement(UIElement& element) const
 
 // --- UIRoundListRecipe ---------------------------------------------------------------------------
 
-ClassDescriptor* UIRoundListRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIRoundListRecipe, "UIRoundListRecipe", UIListRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using R = UIRoundListRecipe;
-    descriptor = DeclareClass(className ? className : "UIRoundListRecipe", UIListRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<R>);
     descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Range from", &R::rangeFrom_));
     descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Range to", &R::rangeTo_));
-    return descriptor;
 }
 
 UIElement* UIRoundListRecipe::CreateElement() const
@@ -729,15 +665,8 @@ void UIRoundListRecipe::ApplyToElement(UIElement& element) const
 
 // --- UIRadioButtonContainerRecipe, UITabbedContainerRecipe -----------------------------------------
 
-ClassDescriptor* UIRadioButtonContainerRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIRadioButtonContainerRecipe, "UIRadioButtonContainerRecipe", UIElementRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "UIRadioButtonContainerRecipe",
-                              UIElementRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<UIRadioButtonContainerRecipe>);
-    return descriptor;
 }
 
 UIElement* UIRadioButtonContainerRecipe::CreateElement() const
@@ -745,15 +674,8 @@ UIElement* UIRadioButtonContainerRecipe::CreateElement() const
     return new UIRadioButtonContainer();
 }
 
-ClassDescriptor* UITabbedContainerRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UITabbedContainerRecipe, "UITabbedContainerRecipe", UIRadioButtonContainerRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "UITabbedContainerRecipe",
-                              UIRadioButtonContainerRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<UITabbedContainerRecipe>);
-    return descriptor;
 }
 
 UIElement* UITabbedContainerRecipe::CreateElement() const
@@ -763,33 +685,8 @@ UIElement* UITabbedContainerRecipe::CreateElement() const
 
 // --- UIClipboardRecipe ---------------------------------------------------------------------------
 
-ClassDescriptor* UIClipboardRecipe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIClipboardRecipe, "UIClipboardRecipe", UIElementRecipe)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "UIClipboardRecipe", UIElementRecipe::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<UIClipboardRecipe>);
-    return descriptor;
 }
 
 // --- registration --------------------------------------------------------------------------------
-
-void RegisterUIClasses()
-{
-    UIElementPreset::GetStaticClassDescriptor();
-    UIElementRecipe::GetStaticClassDescriptor();
-    UIClipboardRecipe::GetStaticClassDescriptor();
-    UIPictureRecipe::GetStaticClassDescriptor();
-    UITextRecipe::GetStaticClassDescriptor();
-    UIRoundedRectRecipe::GetStaticClassDescriptor();
-    UITemplateViewRecipe::GetStaticClassDescriptor();
-    UIScreenRecipe::GetStaticClassDescriptor();
-    UIButtonRecipe::GetStaticClassDescriptor();
-    UIRadioButtonContainerRecipe::GetStaticClassDescriptor();
-    UITabbedContainerRecipe::GetStaticClassDescriptor();
-    UIListRecipe::GetStaticClassDescriptor();
-    UIRoundListRecipe::GetStaticClassDescriptor();
-    UIUniTextInputRecipe::GetStaticClassDescriptor();
-    RegisterUITemplateClasses();
-}

@@ -78,8 +78,7 @@ struct UIPresetValues {
 
 class UIElementPreset : public RTTIPropertiesBase, public UIPresetValues {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIElementPreset)
     virtual const char* GetClassName() const { return "UIElementPreset"; }
 
     // This preset's values for the properties it lists.
@@ -103,8 +102,7 @@ private:
 
 class UIElementRecipe : public RTTIPropertiesBase, public UIPresetValues {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIElementRecipe)
 
     UIElementRecipe();
     // Destroys the presets and the children.
@@ -191,8 +189,7 @@ protected:
 
 class UIPictureRecipe : public UIElementRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIPictureRecipe)
     ~UIPictureRecipe() override;
     const char* GetClassName() const override { return "UIPictureRecipe"; }
     const char* GetElementClassName() const override { return "UIPicture"; }
@@ -236,8 +233,7 @@ private:
 
 class UIButtonRecipe : public UIPictureRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIButtonRecipe)
     // Focusable, anchored at its centre.
     UIButtonRecipe();
     const char* GetClassName() const override { return "UIButtonRecipe"; }
@@ -254,8 +250,7 @@ private:
 
 class UITextRecipe : public UIElementRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UITextRecipe)
     const char* GetClassName() const override { return "UITextRecipe"; }
     const char* GetElementClassName() const override { return "UIText"; }
     UIElement* CreateElement() const override;
@@ -300,8 +295,7 @@ private:
 
 class UIUniTextInputRecipe : public UITextRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIUniTextInputRecipe)
     // Clips its children (the cursor and the selection).
     UIUniTextInputRecipe();
     const char* GetClassName() const override { return "UIUniTextInputRecipe"; }
@@ -315,8 +309,7 @@ private:
 
 class UIRoundedRectRecipe : public UIElementRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIRoundedRectRecipe)
     const char* GetClassName() const override { return "UIRoundedRectRecipe"; }
     const char* GetElementClassName() const override { return "UIRoundedRect"; }
     UIElement* CreateElement() const override;
@@ -330,8 +323,7 @@ private:
 
 class UITemplateViewRecipe : public UIElementRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UITemplateViewRecipe)
     const char* GetClassName() const override { return "UITemplateViewRecipe"; }
     const char* GetElementClassName() const override { return "UITemplateView"; }
     UIElement* CreateElement() const override;
@@ -347,8 +339,7 @@ private:
 
 class UIScreenRecipe : public UIElementRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIScreenRecipe)
     UIScreenRecipe();
     const char* GetClassName() const override { return "UIScreenRecipe"; }
     const char* GetElementClassName() const override { return "UIScreen"; }
@@ -361,8 +352,7 @@ public:
 
 class UIListRecipe : public UIElementRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIListRecipe)
     // Focusable, clips its children.
     UIListRecipe();
     const char* GetClassName() const override { return "UIListRecipe"; }
@@ -375,8 +365,7 @@ public:
 
 class UIRoundListRecipe : public UIListRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIRoundListRecipe)
     const char* GetClassName() const override { return "UIRoundListRecipe"; }
     const char* GetElementClassName() const override { return "UIRoundList"; }
     UIElement* CreateElement() const override;
@@ -398,8 +387,7 @@ private:
 // the stored recipes carry them.
 class UIRadioButtonContainerRecipe : public UIElementRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIRadioButtonContainerRecipe)
     const char* GetClassName() const override { return "UIRadioButtonContainerRecipe"; }
     const char* GetElementClassName() const override { return "UIRadioButtonContainerRecipe"; }
     UIElement* CreateElement() const override;
@@ -408,8 +396,7 @@ public:
 
 class UITabbedContainerRecipe : public UIRadioButtonContainerRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UITabbedContainerRecipe)
     const char* GetClassName() const override { return "UITabbedContainerRecipe"; }
     const char* GetElementClassName() const override { return "UITabbedContainerRecipe"; }
     UIElement* CreateElement() const override;
@@ -418,8 +405,7 @@ public:
 
 class UIClipboardRecipe : public UIElementRecipe {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIClipboardRecipe)
     const char* GetClassName() const override { return "UIClipboardRecipe"; }
     const char* GetElementClassName() const override { return "Undefined"; }
     // Makes no element: a clipboard node and its children are skipped.
@@ -427,6 +413,3 @@ public:
     UIElementRecipe* CreateNew() const override { return new UIClipboardRecipe(); }
 };
 
-// Registers the UI's reflected classes (recipes, presets, the UI templates
-// and entities) with the class factory and the entity type table.
-void RegisterUIClasses();

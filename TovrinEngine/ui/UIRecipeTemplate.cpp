@@ -18,21 +18,15 @@
 
 // --- UIRecipeTemplate ----------------------------------------------------------------------------
 
-ClassDescriptor* UIRecipeTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIRecipeTemplate, "UIRecipeTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using T = UIRecipeTemplate;
-    descriptor = DeclareClass(className ? className : "UIRecipeTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<T>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("HierarchyViewLoc", &T::hierarchyViewLocation_, PROPERTYFLAG_TOOL_ONLY));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("LayoutViewLoc", &T::layoutViewLocation_, PROPERTYFLAG_TOOL_ONLY));
     d->AddProperty(MakeProperty<PROPERTY_INT>("LayoutElementSnapValue", &T::layoutElementSnap_, PROPERTYFLAG_TOOL_ONLY));
     d->AddProperty(MakeProperty<PROPERTY_INT>("LayoutMarginSnapValue", &T::layoutMarginSnap_, PROPERTYFLAG_TOOL_ONLY));
     EntityTypeHierarchy::SetEntry(ENTITY_UIRECIPE, ENTITY_NULL, "UIRecipeTemplate");
-    return descriptor;
 }
 
 UIRecipeTemplate::UIRecipeTemplate()
@@ -98,21 +92,8 @@ void UIRecipeTemplate::InstantiateAndRelease()
 
 // --- UIRecipeEntity ------------------------------------------------------------------------------
 
-ClassDescriptor* UIRecipeEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIRecipeEntity, "UIRecipeEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "UIRecipeEntity", Entity::GetStaticClassDescriptor(), nullptr);
-    return descriptor;
-}
-
-void RegisterUITemplateClasses()
-{
-    UIRecipeTemplate::GetStaticClassDescriptor();
-    UIRecipeEntity::GetStaticClassDescriptor();
-    InGameUITemplate::GetStaticClassDescriptor();
-    InGameUIEntity::GetStaticClassDescriptor();
 }
 
 // --- building elements from recipes (UIElement's statics) ----------------------------------------

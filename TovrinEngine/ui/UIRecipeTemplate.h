@@ -20,8 +20,7 @@ class UIElementRecipe;
 
 class UIRecipeTemplate : public EntityTemplate {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIRecipeTemplate)
 
     UIRecipeTemplate();
     // Destroys the root recipe with the whole tree.
@@ -50,10 +49,6 @@ private:
 
 class UIRecipeEntity : public Entity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIRecipeEntity)
 };
 
-// The template and entity classes of the UI (recipes and in-game UI) with
-// their entity types.
-void RegisterUITemplateClasses();

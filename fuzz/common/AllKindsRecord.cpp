@@ -1,5 +1,6 @@
 #include "AllKindsRecord.h"
 
+#include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 
 namespace {
@@ -8,35 +9,21 @@ const char* const kFuzzModeNames[] = {"Off", "On", "Auto", nullptr};
 
 } // namespace
 
-ClassDescriptor* FuzzPlainPair::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FuzzPlainPair, "FuzzPlainPair", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "FuzzPlainPair", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("First", &FuzzPlainPair::first));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Second", &FuzzPlainPair::second));
-    return descriptor;
 }
 
-ClassDescriptor* FuzzNode::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FuzzNode, "FuzzNode", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "FuzzNode", nullptr, &CreateReflectedObject<FuzzNode>);
     descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Value", &FuzzNode::value));
     descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Label", &FuzzNode::label));
     descriptor->AddProperty(MakePolyPointerArrayProperty("Children", &FuzzNode::children));
-    return descriptor;
 }
 
-ClassDescriptor* FuzzAllKinds::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FuzzAllKinds, "FuzzAllKinds", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "FuzzAllKinds", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeGroup("Scalars"));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Float", &FuzzAllKinds::f));
@@ -78,18 +65,14 @@ ClassDescriptor* FuzzAllKinds::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeEmbeddedProperty("Position curve", &FuzzAllKinds::positionCurve));
     d->AddProperty(MakeEmbeddedProperty("Colour curve", &FuzzAllKinds::colourCurve));
     d->AddProperty(MakeEmbeddedArrayProperty("Loops", &FuzzAllKinds::loops));
-    return descriptor;
 }
-
-namespace {
-
-const ClassRegistration registerFuzzNode(&FuzzNode::GetStaticClassDescriptor);
-const ClassRegistration registerFuzzAllKinds(&FuzzAllKinds::GetStaticClassDescriptor);
-
-} // namespace
 
 void RegisterFuzzRecords()
 {
-    FuzzNode::GetStaticClassDescriptor();
-    FuzzAllKinds::GetStaticClassDescriptor();
+    static const ReflectedClassEntry kClasses[] = {
+        DescribedClass<FuzzPlainPair>(),
+        CreatableClass<FuzzNode>(),
+        DescribedClass<FuzzAllKinds>(),
+    };
+    RegisterClasses(kClasses);
 }

@@ -15,11 +15,12 @@
 #include "core/reflection/OwnedText.h"
 #include "core/reflection/PropertyKinds.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 
 struct FuzzPlainPair {
     uint32_t first = 0;
     NameString second;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(FuzzPlainPair)
 };
 
 struct FuzzTwelveBytes {
@@ -28,8 +29,7 @@ struct FuzzTwelveBytes {
 
 class FuzzNode : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(FuzzNode)
     ~FuzzNode() override
     {
         for (RTTIPropertiesBase* child : children)
@@ -43,8 +43,7 @@ public:
 
 class FuzzAllKinds : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(FuzzAllKinds)
 
     FuzzAllKinds() = default;
     FuzzAllKinds(const FuzzAllKinds&) = delete;
@@ -115,5 +114,5 @@ public:
 };
 
 
-// Makes sure the registrations of this file are linked in.
+// The registration list of the fuzz records (creators and descriptors).
 void RegisterFuzzRecords();

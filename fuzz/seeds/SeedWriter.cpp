@@ -49,6 +49,16 @@
 #include "scene/WalkMap.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceAction.h"
+#include "sequences/SequenceClasses.h"
+#include "core/CoreClasses.h"
+#include "game/gameplay/GameplayClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
+#include "game/mission/MissionClasses.h"
+#include "game/profile/ProfileClasses.h"
+#include "game/regiment/RegimentClasses.h"
+#include "net/NetClasses.h"
+#include "scene/SceneClasses.h"
+#include "sound/SoundClasses.h"
 #include "sequences/SequenceSystem.h"
 #include "sequences/SequenceTrack.h"
 #include "core/reflection/ClassDescriptor.h"
@@ -1311,6 +1321,16 @@ int main(int argc, char** argv)
     output.minimumSeverity = SEVERITY_WARNING;
     gConsole.Start(output);
     RegisterFuzzRecords();
+    RegisterCoreClasses();
+    RegisterSceneClasses();
+    RegisterSoundClasses();
+    RegisterSequenceClasses();
+    RegisterNetClasses();
+    RegisterGameplayConfigClasses();
+    RegisterGameplayClasses();
+    RegisterMissionClasses();
+    RegisterProfileClasses();
+    RegisterRegimentClasses();
     gRoot = fs::absolute(argv[1]);
     fs::create_directories(gRoot);
 

@@ -27,20 +27,15 @@ bool ValidKind(int kind)
 
 } // namespace
 
-ClassDescriptor* VKTiPhoneAbilityTimeoutMultiplierTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneAbilityTimeoutMultiplierTemplate, "VKTiPhoneAbilityTimeoutMultiplierTemplate", VKTiPhoneTriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTiPhoneAbilityTimeoutMultiplierTemplate;
-    d = DeclareClass(className ? className : "VKTiPhoneAbilityTimeoutMultiplierTemplate",
-                     VKTiPhoneTriggerTemplate::GetStaticClassDescriptor(), &CreateReflectedObject<C>);
+    ClassDescriptor* d = descriptor;
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_ABILITYTIMEOUTMULTIPLIER, ENTITY_TRIGGER,
                                   "VKTiPhoneAbilityTimeoutMultiplierTemplate");
     for (const ReflectedFactor& f : kReflectedFactors)
         d->AddProperty(MakeArrayElementProperty<PROPERTY_FLOAT>(f.name, f.hpChange ? &C::hpChange_ : &C::timeout_,
                                                                 size_t(f.kind)));
-    return d;
 }
 
 VKTiPhoneAbilityTimeoutMultiplierTemplate::VKTiPhoneAbilityTimeoutMultiplierTemplate()
@@ -77,13 +72,8 @@ void VKTiPhoneAbilityTimeoutMultiplierTemplate::SetHpChangeMultiplier(int kind, 
         hpChange_[kind] = factor;
 }
 
-ClassDescriptor* VKTiPhoneAbilityTimeoutMultiplierEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneAbilityTimeoutMultiplierEntity, "VKTiPhoneAbilityTimeoutMultiplierEntity", VKTiPhoneTriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareClass(className ? className : "VKTiPhoneAbilityTimeoutMultiplierEntity",
-                         VKTiPhoneTriggerEntity::GetStaticClassDescriptor(), nullptr);
-    return d;
 }
 
 const VKTiPhoneAbilityTimeoutMultiplierTemplate* VKTiPhoneAbilityTimeoutMultiplierEntity::GetMultiplierTemplate() const
@@ -120,6 +110,3 @@ int ApplyAbilityMultipliers(int kind, const Vector& point, float& timeout, float
     return applied;
 }
 
-static const ClassRegistration registerMultiplierEntity(&VKTiPhoneAbilityTimeoutMultiplierEntity::GetStaticClassDescriptor);
-static const ClassRegistration registerMultiplierTemplate(
-    &VKTiPhoneAbilityTimeoutMultiplierTemplate::GetStaticClassDescriptor);

@@ -26,8 +26,7 @@ public:
     static constexpr int kAbilityKinds = 11;
 
     VKTiPhoneAbilityTimeoutMultiplierTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTiPhoneAbilityTimeoutMultiplierTemplate)
     const char* GetClassName() const override { return "VKTiPhoneAbilityTimeoutMultiplierTemplate"; }
     // Always the multiplier entity, whatever "TriggerType" says.
     Entity* CreateEntityInstance() override;
@@ -45,8 +44,7 @@ private:
 
 class VKTiPhoneAbilityTimeoutMultiplierEntity : public VKTiPhoneTriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTiPhoneAbilityTimeoutMultiplierEntity)
     // The point lies in the volume (the template's box or unit sphere in
     // the trigger's space); the trigger's mode plays no part for a point.
     bool ContainsPoint(const Vector& point) const;

@@ -16,22 +16,6 @@ constexpr uint32_t kStartedPropertyFlags = 2;
 // Ghost mode: a stopped effect group's plain parts.
 constexpr uint32_t kStoppedPartFlag = ENTITYFLAG_GHOSTMODE;
 
-// Declares a template class and its place in the type hierarchy.
-template <class T>
-ClassDescriptor* DeclareTemplate(const char* className, const char* defaultName, const ClassDescriptor* base,
-                                 uint32_t type, uint32_t parent)
-{
-    ClassDescriptor* d = DeclareClass(className ? className : defaultName, base, &CreateReflectedObject<T>);
-    EntityTypeHierarchy::SetEntry(type, parent, defaultName);
-    return d;
-}
-
-// Entities come from their templates: no creator.
-ClassDescriptor* DeclareEntity(const char* className, const char* defaultName, const ClassDescriptor* base)
-{
-    return DeclareClass(className ? className : defaultName, base, nullptr);
-}
-
 template <class Class>
 void AddVisibility(ClassDescriptor* d, bool Class::*casual, bool Class::*advanced, bool Class::*hardcore)
 {
@@ -76,59 +60,42 @@ bool VKTReferencingMarkerTemplate::LoadBinaryTemplate()
 
 // --- hero marker (262) --------------------------------------------------------------------------
 
-ClassDescriptor* VKTHeroMarkerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTHeroMarkerTemplate, "VKTHeroMarkerTemplate", CompoundTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTHeroMarkerTemplate>(className, "VKTHeroMarkerTemplate",
-                                               CompoundTemplate::GetStaticClassDescriptor(), ENTITY_VKT_HEROMARKER,
-                                               ENTITY_COMPOUND);
+    ClassDescriptor* d = descriptor;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_HEROMARKER, ENTITY_COMPOUND, "VKTHeroMarkerTemplate");
     d->AddProperty(MakeProperty<PROPERTY_STRING>("HeroTemplateName", &VKTHeroMarkerTemplate::referenced_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("TeamIndex", &VKTHeroMarkerTemplate::teamIndex_));
-    return d;
 }
 
 VKTHeroMarkerTemplate::VKTHeroMarkerTemplate() { SetType(ENTITY_VKT_HEROMARKER); }
 Entity* VKTHeroMarkerTemplate::CreateEntityInstance() { return MakeEntity<VKTHeroMarkerEntity>(); }
 
-ClassDescriptor* VKTHeroMarkerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTHeroMarkerEntity, "VKTHeroMarkerEntity", CompoundEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTHeroMarkerEntity", CompoundEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("PlayerIndex", &VKTHeroMarkerEntity::playerIndex_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ActivateAtStart", &VKTHeroMarkerEntity::activateAtStart_));
-    return d;
 }
 
 // --- tower marker (256) ----------------------------------------------------------------------------
 
 const char* const VKTTowerMarkerEntity::kEmergenceEffectNames[] = {"Default", "Sand", "Concrete", "Water", nullptr};
 
-ClassDescriptor* VKTTowerMarkerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTTowerMarkerTemplate, "VKTTowerMarkerTemplate", CompoundTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTTowerMarkerTemplate>(className, "VKTTowerMarkerTemplate",
-                                                CompoundTemplate::GetStaticClassDescriptor(), ENTITY_VKT_TOWERMARKER,
-                                                ENTITY_COMPOUND);
+    ClassDescriptor* d = descriptor;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_TOWERMARKER, ENTITY_COMPOUND, "VKTTowerMarkerTemplate");
     d->AddProperty(MakeProperty<PROPERTY_STRING>("TowerTemplateName", &VKTTowerMarkerTemplate::referenced_));
-    return d;
 }
 
 VKTTowerMarkerTemplate::VKTTowerMarkerTemplate() { SetType(ENTITY_VKT_TOWERMARKER); }
 Entity* VKTTowerMarkerTemplate::CreateEntityInstance() { return MakeEntity<VKTTowerMarkerEntity>(); }
 
-ClassDescriptor* VKTTowerMarkerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTTowerMarkerEntity, "VKTTowerMarkerEntity", CompoundEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTTowerMarkerEntity;
-    d = DeclareEntity(className, "VKTTowerMarkerEntity", CompoundEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Active", &C::active_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("InitialSpawnDelay", &C::initialSpawnDelay_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("RespawnTimeOverride", &C::respawnTimeOverride_));
@@ -139,7 +106,6 @@ ClassDescriptor* VKTTowerMarkerEntity::GetStaticClassDescriptor(const char* clas
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("EmergenceEffectType", &C::emergenceEffectType_,
                                                        kEmergenceEffectNames));
     AddVisibility(d, &C::visibleInCasual_, &C::visibleInAdvanced_, &C::visibleInHardcore_);
-    return d;
 }
 
 const char* VKTTowerMarkerEntity::GetTowerTemplateName() const
@@ -150,33 +116,24 @@ const char* VKTTowerMarkerEntity::GetTowerTemplateName() const
 
 // --- pickup marker (257) --------------------------------------------------------------------------
 
-ClassDescriptor* VKTPickupMarkerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTPickupMarkerTemplate, "VKTPickupMarkerTemplate", CompoundTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTPickupMarkerTemplate>(className, "VKTPickupMarkerTemplate",
-                                                 CompoundTemplate::GetStaticClassDescriptor(), ENTITY_VKT_PICKUPMARKER,
-                                                 ENTITY_COMPOUND);
+    ClassDescriptor* d = descriptor;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_PICKUPMARKER, ENTITY_COMPOUND, "VKTPickupMarkerTemplate");
     d->AddProperty(MakeProperty<PROPERTY_STRING>("AbilityName", &VKTPickupMarkerTemplate::abilityName_));
-    return d;
 }
 
 VKTPickupMarkerTemplate::VKTPickupMarkerTemplate() { SetType(ENTITY_VKT_PICKUPMARKER); }
 Entity* VKTPickupMarkerTemplate::CreateEntityInstance() { return MakeEntity<VKTPickupMarkerEntity>(); }
 
-ClassDescriptor* VKTPickupMarkerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTPickupMarkerEntity, "VKTPickupMarkerEntity", CompoundEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTPickupMarkerEntity;
-    d = DeclareEntity(className, "VKTPickupMarkerEntity", CompoundEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Active", &C::active_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("InitialSpawnDelay", &C::initialSpawnDelay_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("RespawnTime", &C::respawnTime_));
     AddVisibility(d, &C::visibleInCasual_, &C::visibleInAdvanced_, &C::visibleInHardcore_);
-    return d;
 }
 
 const char* VKTPickupMarkerEntity::GetAbilityName() const
@@ -188,13 +145,10 @@ const char* VKTPickupMarkerEntity::GetAbilityName() const
 // --- triggers (266, 258, 271) --------------------------------------------------------------------
 
 
-ClassDescriptor* VKTTriggerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTTriggerTemplate, "VKTTriggerTemplate", TriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTTriggerTemplate>(className, "VKTTriggerTemplate", TriggerTemplate::GetStaticClassDescriptor(),
-                                            ENTITY_VKT_TRIGGER, ENTITY_TRIGGER);
+    ClassDescriptor* d = descriptor;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_TRIGGER, ENTITY_TRIGGER, "VKTTriggerTemplate");
     using C = VKTTriggerTemplate;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DefaultReactToHero", &C::defaultReactToHero_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DefaultReactToUnits", &C::defaultReactToUnits_));
@@ -202,7 +156,6 @@ ClassDescriptor* VKTTriggerTemplate::GetStaticClassDescriptor(const char* classN
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DefaultLastUnit", &C::defaultLastUnit_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DefaultAnyUnit", &C::defaultAnyUnit_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DefaultMultipleActivation", &C::defaultMultipleActivation_));
-    return d;
 }
 
 VKTTriggerTemplate::VKTTriggerTemplate() { SetType(ENTITY_VKT_TRIGGER); }
@@ -214,58 +167,38 @@ Entity* VKTTriggerTemplate::CreateEntityInstance()
     return entity;
 }
 
-ClassDescriptor* VKTTriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTTriggerEntity, "VKTTriggerEntity", TriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTTriggerEntity;
-    d = DeclareEntity(className, "VKTTriggerEntity", TriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ReactToHero", &C::reactToHero_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ReactToUnits", &C::reactToUnits_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("FirstUnit", &C::firstUnit_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("LastUnit", &C::lastUnit_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("AnyUnit", &C::anyUnit_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("MultipleActivation", &C::multipleActivation_));
-    return d;
 }
 
-ClassDescriptor* VKTScriptTriggerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTScriptTriggerTemplate, "VKTScriptTriggerTemplate", VKTTriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTScriptTriggerTemplate>(className, "VKTScriptTriggerTemplate",
-                                                  VKTTriggerTemplate::GetStaticClassDescriptor(),
-                                                  ENTITY_VKT_SCRIPTTRIGGER, ENTITY_VKT_TRIGGER);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_SCRIPTTRIGGER, ENTITY_VKT_TRIGGER, "VKTScriptTriggerTemplate");
 }
 
 VKTScriptTriggerTemplate::VKTScriptTriggerTemplate() { SetType(ENTITY_VKT_SCRIPTTRIGGER); }
 // Its own defaults, whatever the template's flags say.
 Entity* VKTScriptTriggerTemplate::CreateEntityInstance() { return MakeEntity<VKTScriptTriggerEntity>(); }
 
-ClassDescriptor* VKTScriptTriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTScriptTriggerEntity, "VKTScriptTriggerEntity", VKTTriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTScriptTriggerEntity", VKTTriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_STRING>("ScriptName", &VKTScriptTriggerEntity::scriptName_));
     d->AddProperty(
         MakeProperty<PROPERTY_BOOL>("ScriptActiveDuringPause", &VKTScriptTriggerEntity::scriptActiveDuringPause_));
-    return d;
 }
 
-ClassDescriptor* VKTProgressAreaTriggerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTProgressAreaTriggerTemplate, "VKTProgressAreaTriggerTemplate", VKTTriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTProgressAreaTriggerTemplate>(className, "VKTProgressAreaTriggerTemplate",
-                                                        VKTTriggerTemplate::GetStaticClassDescriptor(),
-                                                        ENTITY_VKT_PROGRESSAREATRIGGER, ENTITY_VKT_TRIGGER);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_PROGRESSAREATRIGGER, ENTITY_VKT_TRIGGER, "VKTProgressAreaTriggerTemplate");
 }
 
 VKTProgressAreaTriggerTemplate::VKTProgressAreaTriggerTemplate() { SetType(ENTITY_VKT_PROGRESSAREATRIGGER); }
@@ -273,96 +206,63 @@ Entity* VKTProgressAreaTriggerTemplate::CreateEntityInstance() { return MakeEnti
 
 VKTProgressAreaTriggerEntity::VKTProgressAreaTriggerEntity() { reactToUnits_ = true; }
 
-ClassDescriptor* VKTProgressAreaTriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTProgressAreaTriggerEntity, "VKTProgressAreaTriggerEntity", VKTTriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTProgressAreaTriggerEntity", VKTTriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("AreaIndex", &VKTProgressAreaTriggerEntity::areaIndex_));
-    return d;
 }
 
 // --- squad triggers (276, 275) --------------------------------------------------------------------
 
-ClassDescriptor* VKTSquadScriptTriggerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTSquadScriptTriggerTemplate, "VKTSquadScriptTriggerTemplate", TriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTSquadScriptTriggerTemplate>(className, "VKTSquadScriptTriggerTemplate",
-                                                       TriggerTemplate::GetStaticClassDescriptor(),
-                                                       ENTITY_VKT_SQUAD_SCRIPT_TRIGGER, ENTITY_TRIGGER);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_SQUAD_SCRIPT_TRIGGER, ENTITY_TRIGGER, "VKTSquadScriptTriggerTemplate");
 }
 
 VKTSquadScriptTriggerTemplate::VKTSquadScriptTriggerTemplate() { SetType(ENTITY_VKT_SQUAD_SCRIPT_TRIGGER); }
 Entity* VKTSquadScriptTriggerTemplate::CreateEntityInstance() { return MakeEntity<VKTSquadScriptTriggerEntity>(); }
 
-ClassDescriptor* VKTSquadScriptTriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTSquadScriptTriggerEntity, "VKTSquadScriptTriggerEntity", TriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTSquadScriptTriggerEntity;
-    d = DeclareEntity(className, "VKTSquadScriptTriggerEntity", TriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_STRING>("OnEnterScript", &C::onEnterScript_));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("OnExitScript", &C::onExitScript_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("MultipleActivation", &C::multipleActivation_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ScriptActiveDuringPause", &C::scriptActiveDuringPause_));
-    return d;
 }
 
-ClassDescriptor* VKTSquadZDirTriggerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTSquadZDirTriggerTemplate, "VKTSquadZDirTriggerTemplate", TriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTSquadZDirTriggerTemplate>(className, "VKTSquadZDirTriggerTemplate",
-                                                     TriggerTemplate::GetStaticClassDescriptor(),
-                                                     ENTITY_VKT_SQUAD_TRIGGER, ENTITY_TRIGGER);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_SQUAD_TRIGGER, ENTITY_TRIGGER, "VKTSquadZDirTriggerTemplate");
 }
 
 VKTSquadZDirTriggerTemplate::VKTSquadZDirTriggerTemplate() { SetType(ENTITY_VKT_SQUAD_TRIGGER); }
 Entity* VKTSquadZDirTriggerTemplate::CreateEntityInstance() { return MakeEntity<VKTSquadZDirTriggerEntity>(); }
 
-ClassDescriptor* VKTSquadZDirTriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTSquadZDirTriggerEntity, "VKTSquadZDirTriggerEntity", TriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTSquadZDirTriggerEntity;
-    d = DeclareEntity(className, "VKTSquadZDirTriggerEntity", TriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_STRING>("ZDirPositive", &C::zDirPositive_));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("ZDirNegative", &C::zDirNegative_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("MultipleActivation", &C::multipleActivation_));
-    return d;
 }
 
 // --- effect group (259) --------------------------------------------------------------------------
 
-ClassDescriptor* VKTEffectTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTEffectTemplate, "VKTEffectTemplate", CompoundTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTEffectTemplate>(className, "VKTEffectTemplate", CompoundTemplate::GetStaticClassDescriptor(),
-                                           ENTITY_VKT_EFFECT, ENTITY_COMPOUND);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_EFFECT, ENTITY_COMPOUND, "VKTEffectTemplate");
 }
 
 VKTEffectTemplate::VKTEffectTemplate() { SetType(ENTITY_VKT_EFFECT); }
 Entity* VKTEffectTemplate::CreateEntityInstance() { return MakeEntity<VKTEffectEntity>(); }
 
-ClassDescriptor* VKTEffectEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTEffectEntity, "VKTEffectEntity", CompoundEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTEffectEntity", CompoundEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Started", &VKTEffectEntity::started_, kStartedPropertyFlags));
-    return d;
 }
 
 template <class Visit>
@@ -449,18 +349,14 @@ void VKTEffectEntity::AdvanceTime(float seconds)
 
 // --- damage surface (260) --------------------------------------------------------------------------
 
-ClassDescriptor* VKTDamageSurfaceTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTDamageSurfaceTemplate, "VKTDamageSurfaceTemplate", TriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
+    ClassDescriptor* d = descriptor;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_DAMAGESURFACE, ENTITY_TRIGGER, "VKTDamageSurfaceTemplate");
     using C = VKTDamageSurfaceTemplate;
-    d = DeclareTemplate<C>(className, "VKTDamageSurfaceTemplate", TriggerTemplate::GetStaticClassDescriptor(),
-                           ENTITY_VKT_DAMAGESURFACE, ENTITY_TRIGGER);
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DamagePerSec", &C::damagePerSec_));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("DamageType", &C::damageType_));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("EffectTemplate", &C::effectTemplate_));
-    return d;
 }
 
 VKTDamageSurfaceTemplate::VKTDamageSurfaceTemplate() : damageType_("Normal") { SetType(ENTITY_VKT_DAMAGESURFACE); }
@@ -472,17 +368,13 @@ void VKTDamageSurfaceTemplate::PreloadResources() const
         TemplateRegistry::PreloadTemplateByName(effect);
 }
 
-ClassDescriptor* VKTDamageSurfaceEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTDamageSurfaceEntity, "VKTDamageSurfaceEntity", TriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTDamageSurfaceEntity;
-    d = DeclareEntity(className, "VKTDamageSurfaceEntity", TriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DamagePerSec", &C::damagePerSec_));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("DamageType", &C::damageType_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("StartAtInit", &C::startAtInit_));
-    return d;
 }
 
 const VKTDamageSurfaceTemplate* VKTDamageSurfaceEntity::GetSurfaceTemplate() const
@@ -508,193 +400,123 @@ const char* VKTDamageSurfaceEntity::GetDamageType() const
 
 // --- usable (263), tower (272), obstacle marker (264) ---------------------------------------------
 
-ClassDescriptor* VKTUsableTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTUsableTemplate, "VKTUsableTemplate", CompoundTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTUsableTemplate>(className, "VKTUsableTemplate", CompoundTemplate::GetStaticClassDescriptor(),
-                                           ENTITY_VKT_USABLE, ENTITY_COMPOUND);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_USABLE, ENTITY_COMPOUND, "VKTUsableTemplate");
 }
 
 VKTUsableTemplate::VKTUsableTemplate() { SetType(ENTITY_VKT_USABLE); }
 Entity* VKTUsableTemplate::CreateEntityInstance() { return MakeEntity<VKTUsableEntity>(); }
 
-ClassDescriptor* VKTUsableEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTUsableEntity, "VKTUsableEntity", CompoundEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTUsableEntity", CompoundEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ActiveAtStart", &VKTUsableEntity::activeAtStart_));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("OnUseSeqName", &VKTUsableEntity::onUseSeqName_));
-    return d;
 }
 
-ClassDescriptor* VKTGameEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTGameEntity, "VKTGameEntity", CompoundEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTGameEntity", CompoundEntity::GetStaticClassDescriptor());
-    return d;
 }
 
-ClassDescriptor* VKTTowerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTTowerTemplate, "VKTTowerTemplate", CompoundTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTTowerTemplate>(className, "VKTTowerTemplate", CompoundTemplate::GetStaticClassDescriptor(),
-                                          ENTITY_VKT_TOWER, ENTITY_COMPOUND);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_TOWER, ENTITY_COMPOUND, "VKTTowerTemplate");
 }
 
 VKTTowerTemplate::VKTTowerTemplate() { SetType(ENTITY_VKT_TOWER); }
 Entity* VKTTowerTemplate::CreateEntityInstance() { return MakeEntity<VKTTowerEntity>(); }
 
-ClassDescriptor* VKTTowerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTTowerEntity, "VKTTowerEntity", VKTGameEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTTowerEntity", VKTGameEntity::GetStaticClassDescriptor());
-    return d;
 }
 
-ClassDescriptor* VKTObstacleMarkerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTObstacleMarkerTemplate, "VKTObstacleMarkerTemplate", CompoundTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTObstacleMarkerTemplate>(className, "VKTObstacleMarkerTemplate",
-                                                   CompoundTemplate::GetStaticClassDescriptor(),
-                                                   ENTITY_VKT_OBSTACLEMARKER, ENTITY_COMPOUND);
+    ClassDescriptor* d = descriptor;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_OBSTACLEMARKER, ENTITY_COMPOUND, "VKTObstacleMarkerTemplate");
     d->AddProperty(MakeProperty<PROPERTY_STRING>("ObstacleTemplateName", &VKTObstacleMarkerTemplate::referenced_));
-    return d;
 }
 
 VKTObstacleMarkerTemplate::VKTObstacleMarkerTemplate() { SetType(ENTITY_VKT_OBSTACLEMARKER); }
 Entity* VKTObstacleMarkerTemplate::CreateEntityInstance() { return MakeEntity<VKTObstacleMarkerEntity>(); }
 
-ClassDescriptor* VKTObstacleMarkerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTObstacleMarkerEntity, "VKTObstacleMarkerEntity", CompoundEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTObstacleMarkerEntity", CompoundEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ObstacleHP", &VKTObstacleMarkerEntity::obstacleHP_));
-    return d;
 }
 
 // --- helicopter path flag (265), ambient sound (267), checkpoint (270) ----------------------------------
 
-ClassDescriptor* VKTHelicopterPathFlagTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTHelicopterPathFlagTemplate, "VKTHelicopterPathFlagTemplate", FlagTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTHelicopterPathFlagTemplate>(className, "VKTHelicopterPathFlagTemplate",
-                                                       FlagTemplate::GetStaticClassDescriptor(),
-                                                       ENTITY_VKT_HELIPATHFLAG, ENTITY_FLAG);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_HELIPATHFLAG, ENTITY_FLAG, "VKTHelicopterPathFlagTemplate");
 }
 
 VKTHelicopterPathFlagTemplate::VKTHelicopterPathFlagTemplate() { SetType(ENTITY_VKT_HELIPATHFLAG); }
 Entity* VKTHelicopterPathFlagTemplate::CreateEntityInstance() { return MakeEntity<VKTHelicopterPathFlagEntity>(); }
 
-ClassDescriptor* VKTHelicopterPathFlagEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTHelicopterPathFlagEntity, "VKTHelicopterPathFlagEntity", FlagEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTHelicopterPathFlagEntity;
-    d = DeclareEntity(className, "VKTHelicopterPathFlagEntity", FlagEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Speed", &C::speed_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("WaitTime", &C::waitTime_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Pitch", &C::pitch_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("IgnorePathOrientation", &C::ignorePathOrientation_));
-    return d;
 }
 
-ClassDescriptor* VKTAmbientSoundTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTAmbientSoundTemplate, "VKTAmbientSoundTemplate", CompoundTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
+    ClassDescriptor* d = descriptor;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_AMBIENTSOUND, ENTITY_COMPOUND, "VKTAmbientSoundTemplate");
     using C = VKTAmbientSoundTemplate;
-    d = DeclareTemplate<C>(className, "VKTAmbientSoundTemplate", CompoundTemplate::GetStaticClassDescriptor(),
-                           ENTITY_VKT_AMBIENTSOUND, ENTITY_COMPOUND);
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("SoundEntryName", &C::soundEntryName_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ActiveDuringGameplayPause", &C::activeDuringGameplayPause_));
-    return d;
 }
 
 VKTAmbientSoundTemplate::VKTAmbientSoundTemplate() { SetType(ENTITY_VKT_AMBIENTSOUND); }
 Entity* VKTAmbientSoundTemplate::CreateEntityInstance() { return MakeEntity<VKTAmbientSoundEntity>(); }
 
-ClassDescriptor* VKTAmbientSoundEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTAmbientSoundEntity, "VKTAmbientSoundEntity", CompoundEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTAmbientSoundEntity", CompoundEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ActiveAtStart", &VKTAmbientSoundEntity::activeAtStart_));
-    return d;
 }
 
 const char* const VKTCheckpointEntity::kTowerAwarenessNames[] = {"Standard", "IgnoreHackers", "IgnoreTowers",
                                                                  nullptr};
 
-ClassDescriptor* VKTCheckpointTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTCheckpointTemplate, "VKTCheckpointTemplate", TriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTCheckpointTemplate>(className, "VKTCheckpointTemplate",
-                                               TriggerTemplate::GetStaticClassDescriptor(), ENTITY_VKT_CHECKPOINT,
-                                               ENTITY_TRIGGER);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_CHECKPOINT, ENTITY_TRIGGER, "VKTCheckpointTemplate");
 }
 
 VKTCheckpointTemplate::VKTCheckpointTemplate() { SetType(ENTITY_VKT_CHECKPOINT); }
 Entity* VKTCheckpointTemplate::CreateEntityInstance() { return MakeEntity<VKTCheckpointEntity>(); }
 
-ClassDescriptor* VKTCheckpointEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTCheckpointEntity, "VKTCheckpointEntity", TriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTCheckpointEntity", TriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("TowerAwarenessType", &VKTCheckpointEntity::towerAwarenessType_,
                                                        kTowerAwarenessNames));
-    return d;
 }
 
 // --- level parameters (268) --------------------------------------------------------------------------
 
-ClassDescriptor* VKTLevelParamsTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTLevelParamsTemplate, "VKTLevelParamsTemplate", EntityTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareTemplate<VKTLevelParamsTemplate>(className, "VKTLevelParamsTemplate",
-                                                EntityTemplate::GetStaticClassDescriptor(), ENTITY_VKT_LEVELPARAMS,
-                                                ENTITY_NULL);
-    return d;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_LEVELPARAMS, ENTITY_NULL, "VKTLevelParamsTemplate");
 }
 
 VKTLevelParamsTemplate::VKTLevelParamsTemplate() { SetType(ENTITY_VKT_LEVELPARAMS); }
 Entity* VKTLevelParamsTemplate::CreateEntityInstance() { return MakeEntity<VKTLevelParamsEntity>(); }
 
-ClassDescriptor* VKTLevelParamsEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTLevelParamsEntity, "VKTLevelParamsEntity", Entity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTLevelParamsEntity;
-    d = DeclareEntity(className, "VKTLevelParamsEntity", Entity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Count_Resources", &C::countResources));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Count_Repair", &C::countRepair));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Count_Decoy", &C::countDecoy));
@@ -719,26 +541,21 @@ ClassDescriptor* VKTLevelParamsEntity::GetStaticClassDescriptor(const char* clas
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("isAvailable_Supply", &C::availableSupply));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("isAvailable_Flamer", &C::availableFlamer));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ETAMarkersVisible", &C::etaMarkersVisible));
-    return d;
 }
 
 // --- game triggers (269) ----------------------------------------------------------------------------
 
 const char* const VKTiPhoneTriggerEntity::kModeNames[] = {"Anything", "First unit", nullptr};
 
-ClassDescriptor* VKTiPhoneTriggerTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneTriggerTemplate, "VKTiPhoneTriggerTemplate", TriggerTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
+    ClassDescriptor* d = descriptor;
+    EntityTypeHierarchy::SetEntry(ENTITY_VKT_IPHONETRIGGER, ENTITY_VKT_TRIGGER, "VKTiPhoneTriggerTemplate");
     using C = VKTiPhoneTriggerTemplate;
     // Registered on the engine's trigger template: its Default flags are not part of its form.
-    d = DeclareTemplate<C>(className, "VKTiPhoneTriggerTemplate", TriggerTemplate::GetStaticClassDescriptor(),
-                           ENTITY_VKT_IPHONETRIGGER, ENTITY_VKT_TRIGGER);
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("TriggerType", &C::triggerType_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("ActivationMask", &C::activationMask_));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Param", &C::param_));
-    return d;
 }
 
 VKTiPhoneTriggerTemplate::VKTiPhoneTriggerTemplate() { SetType(ENTITY_VKT_IPHONETRIGGER); }
@@ -774,14 +591,10 @@ void VKTiPhoneTriggerTemplate::PreloadResources() const
 
 VKTiPhoneTriggerEntity::VKTiPhoneTriggerEntity() = default;
 
-ClassDescriptor* VKTiPhoneTriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneTriggerEntity, "VKTiPhoneTriggerEntity", VKTTriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTiPhoneTriggerEntity", VKTTriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("iPhoneMode", &VKTiPhoneTriggerEntity::mode_, kModeNames));
-    return d;
 }
 
 uint32_t VKTiPhoneTriggerEntity::GetTriggerKind() const
@@ -790,94 +603,35 @@ uint32_t VKTiPhoneTriggerEntity::GetTriggerKind() const
     return owner ? owner->GetTriggerType() : uint32_t(GAMETRIGGER_PLAIN);
 }
 
-ClassDescriptor* VKTiPhoneChatBoxTriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneChatBoxTriggerEntity, "VKTiPhoneChatBoxTriggerEntity", VKTiPhoneTriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTiPhoneChatBoxTriggerEntity;
-    d = DeclareEntity(className, "VKTiPhoneChatBoxTriggerEntity", VKTiPhoneTriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DisplayText", &C::displayText_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ShouldStopGamePlay", &C::shouldStopGamePlay_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("EndOnTouch", &C::endOnTouch_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DisplayTime", &C::displayTime_));
-    return d;
 }
 
-ClassDescriptor* VKTiPhoneDialogTriggerEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneDialogTriggerEntity, "VKTiPhoneDialogTriggerEntity", VKTiPhoneTriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTiPhoneDialogTriggerEntity", VKTiPhoneTriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Lang_Path", &VKTiPhoneDialogTriggerEntity::langPath_));
-    return d;
 }
 
-ClassDescriptor* VKTiPhoneDamageAreaEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneDamageAreaEntity, "VKTiPhoneDamageAreaEntity", VKTiPhoneTriggerEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareEntity(className, "VKTiPhoneDamageAreaEntity", VKTiPhoneTriggerEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Damage Per Second", &VKTiPhoneDamageAreaEntity::damagePerSecond_));
-    return d;
 }
 
-ClassDescriptor* VKTiPhoneBurnAreaEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneBurnAreaEntity, "VKTiPhoneBurnAreaEntity", VKTiPhoneDamageAreaEntity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTiPhoneBurnAreaEntity;
-    d = DeclareEntity(className, "VKTiPhoneBurnAreaEntity", VKTiPhoneDamageAreaEntity::GetStaticClassDescriptor());
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Burn time after leave", &C::burnTimeAfterLeave_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Burn damage per second", &C::burnDamagePerSecond_));
-    return d;
 }
 
 // --- registration, in the type table's order -------------------------------------------------------
 
-static const ClassRegistration kRegistrations[] = {
-    ClassRegistration(&VKTHeroMarkerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTHeroMarkerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTTowerMarkerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTTowerMarkerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTPickupMarkerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTPickupMarkerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTTriggerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTTriggerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTScriptTriggerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTScriptTriggerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTSquadScriptTriggerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTSquadScriptTriggerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTSquadZDirTriggerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTSquadZDirTriggerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTEffectTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTEffectEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTDamageSurfaceTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTDamageSurfaceEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTUsableTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTUsableEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTGameEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTTowerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTTowerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTObstacleMarkerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTObstacleMarkerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTHelicopterPathFlagTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTHelicopterPathFlagEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTAmbientSoundTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTAmbientSoundEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTCheckpointTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTCheckpointEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTProgressAreaTriggerTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTProgressAreaTriggerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTLevelParamsTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTLevelParamsEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTiPhoneDialogTriggerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTiPhoneTriggerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTiPhoneChatBoxTriggerEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTiPhoneDamageAreaEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTiPhoneBurnAreaEntity::GetStaticClassDescriptor),
-    ClassRegistration(&VKTiPhoneTriggerTemplate::GetStaticClassDescriptor),
-};

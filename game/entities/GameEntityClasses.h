@@ -114,8 +114,7 @@ protected:
 class VKTHeroMarkerTemplate : public VKTReferencingMarkerTemplate {
 public:
     VKTHeroMarkerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTHeroMarkerTemplate)
     const char* GetClassName() const override { return "VKTHeroMarkerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTHeroMarkerEntity"; }
@@ -127,8 +126,7 @@ private:
 
 class VKTHeroMarkerEntity : public CompoundEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTHeroMarkerEntity)
     uint32_t GetPlayerIndex() const { return playerIndex_; }
     bool IsActiveAtStart() const { return activateAtStart_; }
 
@@ -140,8 +138,7 @@ private:
 class VKTTowerMarkerTemplate : public VKTReferencingMarkerTemplate {
 public:
     VKTTowerMarkerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTTowerMarkerTemplate)
     const char* GetClassName() const override { return "VKTTowerMarkerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTTowerMarkerEntity"; }
@@ -161,8 +158,7 @@ class VKTTowerMarkerEntity : public CompoundEntity {
 public:
     static const char* const kEmergenceEffectNames[];
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTTowerMarkerEntity)
     bool IsActive() const { return active_; }
     float GetInitialSpawnDelay() const { return initialSpawnDelay_; }
     float GetRespawnTimeOverride() const { return respawnTimeOverride_; }
@@ -205,8 +201,7 @@ private:
 class VKTPickupMarkerTemplate : public CompoundTemplate {
 public:
     VKTPickupMarkerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTPickupMarkerTemplate)
     const char* GetClassName() const override { return "VKTPickupMarkerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTPickupMarkerEntity"; }
@@ -220,8 +215,7 @@ private:
 
 class VKTPickupMarkerEntity : public CompoundEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTPickupMarkerEntity)
     bool IsActive() const { return active_; }
     float GetInitialSpawnDelay() const { return initialSpawnDelay_; }
     float GetRespawnTime() const { return respawnTime_; }
@@ -247,8 +241,7 @@ private:
 class VKTObstacleMarkerTemplate : public VKTReferencingMarkerTemplate {
 public:
     VKTObstacleMarkerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTObstacleMarkerTemplate)
     const char* GetClassName() const override { return "VKTObstacleMarkerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTObstacleMarkerEntity"; }
@@ -256,8 +249,7 @@ public:
 
 class VKTObstacleMarkerEntity : public CompoundEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTObstacleMarkerEntity)
     float GetObstacleHP() const { return obstacleHP_; }
 
 private:
@@ -279,8 +271,7 @@ struct TriggerReactions {
 class VKTTriggerTemplate : public TriggerTemplate {
 public:
     VKTTriggerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTTriggerTemplate)
     const char* GetClassName() const override { return "VKTTriggerTemplate"; }
     // A VKTTriggerEntity starting with the template's Default flags.
     Entity* CreateEntityInstance() override;
@@ -311,8 +302,7 @@ protected:
 
 class VKTTriggerEntity : public TriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTTriggerEntity)
     TriggerReactions GetReactions() const
     {
         return {reactToHero_, reactToUnits_, firstUnit_, lastUnit_, anyUnit_, multipleActivation_};
@@ -344,8 +334,7 @@ protected:
 class VKTScriptTriggerTemplate : public VKTTriggerTemplate {
 public:
     VKTScriptTriggerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTScriptTriggerTemplate)
     const char* GetClassName() const override { return "VKTScriptTriggerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTScriptTriggerEntity"; }
@@ -353,8 +342,7 @@ public:
 
 class VKTScriptTriggerEntity : public VKTTriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTScriptTriggerEntity)
     const char* GetScriptName() const { return scriptName_.Get(); }
     bool IsScriptActiveDuringPause() const { return scriptActiveDuringPause_; }
 
@@ -366,8 +354,7 @@ private:
 class VKTProgressAreaTriggerTemplate : public VKTTriggerTemplate {
 public:
     VKTProgressAreaTriggerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTProgressAreaTriggerTemplate)
     const char* GetClassName() const override { return "VKTProgressAreaTriggerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTProgressAreaTriggerEntity"; }
@@ -376,8 +363,7 @@ public:
 class VKTProgressAreaTriggerEntity : public VKTTriggerEntity {
 public:
     VKTProgressAreaTriggerEntity();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTProgressAreaTriggerEntity)
     uint32_t GetAreaIndex() const { return areaIndex_; }
 
 private:
@@ -387,8 +373,7 @@ private:
 class VKTSquadScriptTriggerTemplate : public TriggerTemplate {
 public:
     VKTSquadScriptTriggerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTSquadScriptTriggerTemplate)
     const char* GetClassName() const override { return "VKTSquadScriptTriggerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTSquadScriptTriggerEntity"; }
@@ -396,8 +381,7 @@ public:
 
 class VKTSquadScriptTriggerEntity : public TriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTSquadScriptTriggerEntity)
     const char* GetOnEnterScript() const { return onEnterScript_.Get(); }
     const char* GetOnExitScript() const { return onExitScript_.Get(); }
     bool IsMultipleActivation() const { return multipleActivation_; }
@@ -413,8 +397,7 @@ private:
 class VKTSquadZDirTriggerTemplate : public TriggerTemplate {
 public:
     VKTSquadZDirTriggerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTSquadZDirTriggerTemplate)
     const char* GetClassName() const override { return "VKTSquadZDirTriggerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTSquadZDirTriggerEntity"; }
@@ -422,8 +405,7 @@ public:
 
 class VKTSquadZDirTriggerEntity : public TriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTSquadZDirTriggerEntity)
     const char* GetZDirPositive() const { return zDirPositive_.Get(); }
     const char* GetZDirNegative() const { return zDirNegative_.Get(); }
     bool IsMultipleActivation() const { return multipleActivation_; }
@@ -437,8 +419,7 @@ private:
 class VKTDamageSurfaceTemplate : public TriggerTemplate {
 public:
     VKTDamageSurfaceTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTDamageSurfaceTemplate)
     const char* GetClassName() const override { return "VKTDamageSurfaceTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTDamageSurfaceEntity"; }
@@ -457,8 +438,7 @@ private:
 
 class VKTDamageSurfaceEntity : public TriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTDamageSurfaceEntity)
     // The entity's own when 0 or more, else the template's.
     float GetDamagePerSec() const;
     void SetDamagePerSec(float value) { damagePerSec_ = value; }
@@ -479,8 +459,7 @@ private:
 class VKTCheckpointTemplate : public TriggerTemplate {
 public:
     VKTCheckpointTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTCheckpointTemplate)
     const char* GetClassName() const override { return "VKTCheckpointTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTCheckpointEntity"; }
@@ -489,8 +468,7 @@ public:
 class VKTCheckpointEntity : public TriggerEntity {
 public:
     static const char* const kTowerAwarenessNames[];
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTCheckpointEntity)
     uint32_t GetTowerAwarenessType() const { return towerAwarenessType_; }
 
 private:
@@ -501,8 +479,7 @@ private:
 class VKTiPhoneTriggerTemplate : public VKTTriggerTemplate {
 public:
     VKTiPhoneTriggerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTiPhoneTriggerTemplate)
     const char* GetClassName() const override { return "VKTiPhoneTriggerTemplate"; }
     // Null for kind 1 and kinds above 10.
     Entity* CreateEntityInstance() override;
@@ -524,8 +501,7 @@ class VKTiPhoneTriggerEntity : public VKTTriggerEntity {
 public:
     static const char* const kModeNames[];
     VKTiPhoneTriggerEntity();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTiPhoneTriggerEntity)
     uint32_t GetMode() const { return mode_; }
     void SetMode(uint32_t mode) { mode_ = mode; }
     // The kind of its template (GAMETRIGGER_PLAIN without a game trigger template).
@@ -537,8 +513,7 @@ private:
 
 class VKTiPhoneChatBoxTriggerEntity : public VKTiPhoneTriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTiPhoneChatBoxTriggerEntity)
     const NameString& GetDisplayText() const { return displayText_; }
     bool ShouldStopGamePlay() const { return shouldStopGamePlay_; }
     bool EndsOnTouch() const { return endOnTouch_; }
@@ -553,8 +528,7 @@ private:
 
 class VKTiPhoneDialogTriggerEntity : public VKTiPhoneTriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTiPhoneDialogTriggerEntity)
     // The voice line, or the sequence name of a sequence trigger.
     const NameString& GetLangPath() const { return langPath_; }
     void SetLangPath(const char* path) { langPath_.Set(path); }
@@ -565,8 +539,7 @@ private:
 
 class VKTiPhoneDamageAreaEntity : public VKTiPhoneTriggerEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTiPhoneDamageAreaEntity)
     float GetDamagePerSecond() const { return damagePerSecond_; }
     void SetDamagePerSecond(float damage) { damagePerSecond_ = damage; }
 
@@ -576,8 +549,7 @@ private:
 
 class VKTiPhoneBurnAreaEntity : public VKTiPhoneDamageAreaEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTiPhoneBurnAreaEntity)
     float GetBurnTimeAfterLeave() const { return burnTimeAfterLeave_; }
     float GetBurnDamagePerSecond() const { return burnDamagePerSecond_; }
     void SetBurn(float damagePerSecond, float timeAfterLeave)
@@ -596,8 +568,7 @@ private:
 class VKTEffectTemplate : public CompoundTemplate {
 public:
     VKTEffectTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTEffectTemplate)
     const char* GetClassName() const override { return "VKTEffectTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTEffectEntity"; }
@@ -608,8 +579,7 @@ public:
 // they stop; a group starts stopped.
 class VKTEffectEntity : public CompoundEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTEffectEntity)
     // The compound's parts; then no SFX part starts at game start or is
     // deleted when it stops.
     void InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creationFlags) override;
@@ -638,8 +608,7 @@ private:
 class VKTUsableTemplate : public CompoundTemplate {
 public:
     VKTUsableTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTUsableTemplate)
     const char* GetClassName() const override { return "VKTUsableTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTUsableEntity"; }
@@ -648,8 +617,7 @@ public:
 
 class VKTUsableEntity : public CompoundEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTUsableEntity)
     bool IsActiveAtStart() const { return activeAtStart_; }
     const char* GetOnUseSeqName() const { return onUseSeqName_.Get(); }
 
@@ -661,8 +629,7 @@ private:
 class VKTTowerTemplate : public CompoundTemplate {
 public:
     VKTTowerTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTTowerTemplate)
     const char* GetClassName() const override { return "VKTTowerTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTTowerEntity"; }
@@ -672,21 +639,18 @@ public:
 // The compound entity a game object lives on.
 class VKTGameEntity : public CompoundEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTGameEntity)
 };
 
 class VKTTowerEntity : public VKTGameEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTTowerEntity)
 };
 
 class VKTHelicopterPathFlagTemplate : public FlagTemplate {
 public:
     VKTHelicopterPathFlagTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTHelicopterPathFlagTemplate)
     const char* GetClassName() const override { return "VKTHelicopterPathFlagTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTHelicopterPathFlagEntity"; }
@@ -694,8 +658,7 @@ public:
 
 class VKTHelicopterPathFlagEntity : public FlagEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTHelicopterPathFlagEntity)
     float GetSpeed() const { return speed_; }
     float GetWaitTime() const { return waitTime_; }
     float GetPitch() const { return pitch_; }
@@ -711,8 +674,7 @@ private:
 class VKTAmbientSoundTemplate : public CompoundTemplate {
 public:
     VKTAmbientSoundTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTAmbientSoundTemplate)
     const char* GetClassName() const override { return "VKTAmbientSoundTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTAmbientSoundEntity"; }
@@ -726,8 +688,7 @@ private:
 
 class VKTAmbientSoundEntity : public CompoundEntity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTAmbientSoundEntity)
     bool IsActiveAtStart() const { return activeAtStart_; }
 
 private:
@@ -739,8 +700,7 @@ private:
 class VKTLevelParamsTemplate : public EntityTemplate {
 public:
     VKTLevelParamsTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTLevelParamsTemplate)
     const char* GetClassName() const override { return "VKTLevelParamsTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "Entity"; }
@@ -751,8 +711,7 @@ public:
 // selling, the debug traces, the music and the ETA markers.
 class VKTLevelParamsEntity : public Entity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTLevelParamsEntity)
 
     uint32_t countResources = 250;
     uint32_t countRepair = 1;

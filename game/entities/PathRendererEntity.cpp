@@ -79,14 +79,10 @@ VKTPathRendererTemplate::VKTPathRendererTemplate()
     SetType(ENTITY_VKT_PATHRENDERER);
 }
 
-ClassDescriptor* VKTPathRendererTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTPathRendererTemplate, "VKTPathRendererTemplate", EntityTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTPathRendererTemplate;
-    d = DeclareClass(className ? className : "VKTPathRendererTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                     &CreateReflectedObject<VKTPathRendererTemplate>);
+    ClassDescriptor* d = descriptor;
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_PATHRENDERER, ENTITY_UNKNOWN, "VKTPathRendererTemplate");
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Smoothness", &C::smoothness_));
     d->AddProperty(MakeGroup("Tactical mode"));
@@ -111,7 +107,6 @@ ClassDescriptor* VKTPathRendererTemplate::GetStaticClassDescriptor(const char* c
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Battlefield signal color", &C::bfSignalColor_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Battlefield signal timeout", &C::bfSignalTimeout_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Battlefield signal velocity", &C::bfSignalVelocity_));
-    return d;
 }
 
 VKTPathRendererTemplate::~VKTPathRendererTemplate()
@@ -207,12 +202,8 @@ VKTPathRendererRenderObject* VKTPathRendererEntity::GetRenderObject() const
     return static_cast<VKTPathRendererRenderObject*>(GetRenderingContext());
 }
 
-ClassDescriptor* VKTPathRendererEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTPathRendererEntity, "VKTPathRendererEntity", Entity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareClass(className ? className : "VKTPathRendererEntity", Entity::GetStaticClassDescriptor(), nullptr);
-    return d;
 }
 
 void VKTPathRendererEntity::BeginPath()
@@ -503,7 +494,3 @@ void BuildPathRibbon(const DynArray<Vector>& points, bool closed, PathRibbon& ou
     out.totalLength = along[size_t(n - 1)];
 }
 
-static const ClassRegistration kPathRendererRegistrations[] = {
-    ClassRegistration(&VKTPathRendererTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTPathRendererEntity::GetStaticClassDescriptor),
-};

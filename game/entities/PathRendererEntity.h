@@ -69,8 +69,7 @@ public:
 
     VKTPathRendererTemplate();
     ~VKTPathRendererTemplate() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Look)
     const char* GetClassName() const override { return "VKTPathRendererTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTPathRendererEntity"; }
@@ -157,8 +156,7 @@ public:
     static constexpr uint32_t kEnforcedRendering = 32;
 
     VKTPathRendererEntity();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTPathRendererEntity)
     // The render object, with the route and the distances.
     EntityRenderingContext* CreateRenderingContext() override;
     bool HasDynamicRenderingContext() const override { return true; }

@@ -7,15 +7,9 @@
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/EntityTypes.h"
 
-ClassDescriptor* VKTRemoteConnectorArrayTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTRemoteConnectorArrayTemplate, "VKTRemoteConnectorArrayTemplate", EntityTemplate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareClass(className ? className : "VKTRemoteConnectorArrayTemplate",
-                     EntityTemplate::GetStaticClassDescriptor(), &CreateReflectedObject<VKTRemoteConnectorArrayTemplate>);
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_REMOTECONNECTORARRAY, ENTITY_UNKNOWN, "VKTRemoteConnectorArrayTemplate");
-    return d;
 }
 
 VKTRemoteConnectorArrayTemplate::VKTRemoteConnectorArrayTemplate()
@@ -28,14 +22,8 @@ Entity* VKTRemoteConnectorArrayTemplate::CreateEntityInstance()
     return new VKTRemoteConnectorArrayEntity;
 }
 
-ClassDescriptor* VKTRemoteConnectorArrayEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTRemoteConnectorArrayEntity, "VKTRemoteConnectorArrayEntity", Entity)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareClass(className ? className : "VKTRemoteConnectorArrayEntity", Entity::GetStaticClassDescriptor(),
-                     nullptr);
-    return d;
 }
 
 const VKTRemoteConnectorArrayEntity::Switch* VKTRemoteConnectorArrayEntity::Find(uint32_t entry,
@@ -97,7 +85,3 @@ void VKTRemoteConnectorArrayEntity::SetDisabled(uint32_t entry, uint8_t value)
         s->disabled = value;
 }
 
-static const ClassRegistration kRemoteConnectorRegistrations[] = {
-    ClassRegistration(&VKTRemoteConnectorArrayTemplate::GetStaticClassDescriptor),
-    ClassRegistration(&VKTRemoteConnectorArrayEntity::GetStaticClassDescriptor),
-};

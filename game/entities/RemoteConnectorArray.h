@@ -17,8 +17,7 @@
 class VKTRemoteConnectorArrayTemplate : public EntityTemplate {
 public:
     VKTRemoteConnectorArrayTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTRemoteConnectorArrayTemplate)
     const char* GetClassName() const override { return "VKTRemoteConnectorArrayTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VKTRemoteConnectorArrayEntity"; }
@@ -28,8 +27,7 @@ class VKTRemoteConnectorArrayEntity : public Entity {
 public:
     static constexpr uint32_t kEntryCount = 200;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTRemoteConnectorArrayEntity)
 
     uint32_t GetActiveOutFlagIndex(uint32_t entry) const;
     void SetActiveOutFlagIndex(uint32_t entry, uint32_t value);

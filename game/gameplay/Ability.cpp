@@ -58,17 +58,11 @@ float HorizontalDistance2(const Vector& a, const Vector& b)
 
 } // namespace
 
-ClassDescriptor* Ability::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Ability, "Ability", GameEntity)
 {
     // No properties of its own and no factory: an ability is made by
     // placement or by the checkpoint reader with its kind and position.
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = DeclareClass(className ? className : "Ability", GameEntity::GetStaticClassDescriptor(), nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerAbility(&Ability::GetStaticClassDescriptor);
 
 Ability::Ability(int kind, const Vector& position) : kind_(kind), position_(position)
 {

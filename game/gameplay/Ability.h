@@ -58,8 +58,7 @@ public:
     Ability(int kind, const Vector& position);
     ~Ability() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Ability)
 
     // One logic step (the list calls it); false when the ability goes.
     bool Step();

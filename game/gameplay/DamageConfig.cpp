@@ -16,100 +16,61 @@ const char* const TowersDamageEntryParams::kColumnNames[kColumnCount] = {
     "UNIT_ARMOUR", "UNIT_SHIELD_DMG", "UNIT_NONE", "DECOY", "BRIDGE",
 };
 
-ClassDescriptor* UnitsDamageEntryParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UnitsDamageEntryParams, "UnitsDamageEntryParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "UnitsDamageEntryParams", nullptr, nullptr);
     for (int i = 0; i < kColumnCount; ++i)
         descriptor->AddProperty(
             MakeArrayElementProperty<PROPERTY_FLOAT>(kColumnNames[i], &UnitsDamageEntryParams::factors, i));
-    return descriptor;
 }
 
-ClassDescriptor* UnitsDamageConfigEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UnitsDamageConfigEntry, "UnitsDamageConfigEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UnitsDamageConfigEntry;
-    descriptor = DeclareClass(className ? className : "UnitsDamageConfigEntry", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Entry name", &C::entryName));
     descriptor->AddProperty(MakeEmbeddedProperty("Params", &C::params));
-    return descriptor;
 }
 
-ClassDescriptor* TowersDamageEntryParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TowersDamageEntryParams, "TowersDamageEntryParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TowersDamageEntryParams;
-    descriptor = DeclareClass(className ? className : "TowersDamageEntryParams", nullptr, nullptr);
     for (int i = 0; i < kColumnCount; ++i)
         descriptor->AddProperty(MakeArrayElementProperty<PROPERTY_FLOAT>(kColumnNames[i], &C::factors, i));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("CASUAL_MULTIPLIER", &C::casualMultiplier, kNotArmourColumn));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("HARD_MULTIPLIER", &C::hardMultiplier, kNotArmourColumn));
-    return descriptor;
 }
 
-ClassDescriptor* TowersDamageConfigEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TowersDamageConfigEntry, "TowersDamageConfigEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TowersDamageConfigEntry;
-    descriptor = DeclareClass(className ? className : "TowersDamageConfigEntry", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Entry name", &C::entryName));
     descriptor->AddProperty(MakeEmbeddedProperty("Params", &C::params));
-    return descriptor;
 }
 
-ClassDescriptor* ComboLevelDef::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ComboLevelDef, "ComboLevelDef", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = ComboLevelDef;
-    descriptor = DeclareClass(className ? className : "ComboLevelDef", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Towers killed", &C::towersKilled));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Score multiplier", &C::scoreMultiplier));
-    return descriptor;
 }
 
-ClassDescriptor* TowerDropDef::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TowerDropDef, "TowerDropDef", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TowerDropDef;
-    descriptor = DeclareClass(className ? className : "TowerDropDef", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("TowerName", &C::towerName));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Probability", &C::probability));
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("DropProbability", &C::dropProbability));
-    return descriptor;
 }
 
-ClassDescriptor* WaveDropDef::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(WaveDropDef, "WaveDropDef", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "WaveDropDef", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("TowerDrops", &WaveDropDef::towerDrops));
-    return descriptor;
 }
 
 // --- the configuration ---------------------------------------------------------------------------
 
-ClassDescriptor* DamageConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DamageConfig, "DamageConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = DamageConfig;
-    descriptor = DeclareClass(className ? className : "DamageConfig", nullptr, &CreateReflectedObject<DamageConfig>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ExplosionQuakeTime", &C::explosionQuakeTime_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ExplosionQuakeXAmplitude", &C::explosionQuakeXAmplitude_));
@@ -127,7 +88,6 @@ ClassDescriptor* DamageConfig::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Resource score multiplier", &C::resourceScoreMultiplier_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Unit resource score multiplier", &C::unitResourceScoreMultiplier_));
     d->AddProperty(MakeEmbeddedArrayProperty("Combo levels", &C::comboLevels_));
-    return descriptor;
 }
 
 namespace {
@@ -260,11 +220,3 @@ DamageConfig::Quake DamageConfig::GetExplosionQuake() const
                  explosionQuakeXFrequency_, explosionQuakeYFrequency_, explosionQuakeRGBShift_};
 }
 
-static const ClassRegistration registerUnitsDamageEntryParams(&UnitsDamageEntryParams::GetStaticClassDescriptor);
-static const ClassRegistration registerUnitsDamageConfigEntry(&UnitsDamageConfigEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerTowersDamageEntryParams(&TowersDamageEntryParams::GetStaticClassDescriptor);
-static const ClassRegistration registerTowersDamageConfigEntry(&TowersDamageConfigEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerComboLevelDef(&ComboLevelDef::GetStaticClassDescriptor);
-static const ClassRegistration registerTowerDropDef(&TowerDropDef::GetStaticClassDescriptor);
-static const ClassRegistration registerWaveDropDef(&WaveDropDef::GetStaticClassDescriptor);
-static const ClassRegistration registerDamageConfig(&DamageConfig::GetStaticClassDescriptor);

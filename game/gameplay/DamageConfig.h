@@ -51,8 +51,7 @@ class DamageConfig : public RTTIPropertiesBase {
 public:
     DamageConfig() = default;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(DamageConfig)
 
     // --- after loading ----------------------------------------------------------------
     // Builds the table afresh (every cell 1.0 first) from the loaded rows; needs the

@@ -9,6 +9,7 @@
 
 #include "core/containers/DynArray.h"
 #include "core/math/Vector.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -25,14 +26,14 @@ struct UnitsDamageEntryParams {
 
     float factors[kColumnCount] = {};
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(UnitsDamageEntryParams)
 };
 
 struct UnitsDamageConfigEntry {
     NameString entryName;  // a unit damage type
     UnitsDamageEntryParams params;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(UnitsDamageConfigEntry)
 };
 
 // A tower's damage against each unit armour type.
@@ -47,14 +48,14 @@ struct TowersDamageEntryParams {
 
     float GetShieldFactor() const { return factors[kShieldColumn]; }
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TowersDamageEntryParams)
 };
 
 struct TowersDamageConfigEntry {
     NameString entryName;  // a tower damage type
     TowersDamageEntryParams params;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TowersDamageConfigEntry)
 };
 
 // A combo level: after this many towers destroyed in a row, this score multiplier.
@@ -62,7 +63,7 @@ struct ComboLevelDef {
     uint32_t towersKilled = 0;
     float scoreMultiplier = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(ComboLevelDef)
 };
 
 struct TowerDropDef {
@@ -70,12 +71,12 @@ struct TowerDropDef {
     float probability = 0.0f;
     Vector dropProbability;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TowerDropDef)
 };
 
 // Kept with the configuration; no game rule reads it.
 struct WaveDropDef {
     DynArray<TowerDropDef> towerDrops;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(WaveDropDef)
 };

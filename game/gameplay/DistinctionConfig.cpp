@@ -2,30 +2,19 @@
 
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* DistinctionLevels::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DistinctionLevels, "DistinctionLevels", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = DistinctionLevels;
-    descriptor = DeclareClass(className ? className : "DistinctionLevels", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Bronze", &C::bronze));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Silver", &C::silver));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Gold", &C::gold));
-    return descriptor;
 }
 
-ClassDescriptor* DistinctionConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DistinctionConfig, "DistinctionConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = DistinctionConfig;
-    descriptor =
-        DeclareClass(className ? className : "DistinctionConfig", nullptr, &CreateReflectedObject<DistinctionConfig>);
     descriptor->AddProperty(MakeEmbeddedProperty("Ruthlessness", &C::ruthlessness));
     descriptor->AddProperty(MakeEmbeddedProperty("Efficiency", &C::efficiency));
-    return descriptor;
 }
 
 uint32_t DistinctionConfig::GetMedalLevel(uint32_t distinctionIndex, float value) const
@@ -42,5 +31,3 @@ uint32_t DistinctionConfig::GetMedalLevel(uint32_t distinctionIndex, float value
     return MEDAL_NONE;
 }
 
-static const ClassRegistration registerDistinctionLevels(&DistinctionLevels::GetStaticClassDescriptor);
-static const ClassRegistration registerDistinctionConfig(&DistinctionConfig::GetStaticClassDescriptor);

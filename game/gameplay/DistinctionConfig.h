@@ -5,6 +5,7 @@
 // "Bronze", "Silver", "Gold" (floats).
 
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ struct DistinctionLevels {
     float silver = 0.0f;
     float gold = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(DistinctionLevels)
 };
 
 enum Medal : uint32_t {
@@ -28,8 +29,7 @@ public:
     static constexpr uint32_t kRuthlessness = 0;
     static constexpr uint32_t kEfficiency = 1;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(DistinctionConfig)
 
     // The medal a value earns: thresholds tested from gold down, so the
     // highest threshold reached wins even when they are out of order; a

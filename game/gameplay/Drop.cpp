@@ -46,21 +46,14 @@ Drop::~Drop()
     DestroyPickup();
 }
 
-ClassDescriptor* Drop::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Drop, "Drop", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = Drop;
-    descriptor = DeclareClass(className ? className : "Drop", nullptr, &CreateReflectedObject<C>);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("State", &C::state_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Type", &C::type_));
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Position", &C::position_));
     descriptor->AddProperty(MakeProperty<PROPERTY_INT>("MarkerIndex", &C::markerIndex_));
-    return descriptor;
 }
-
-static const ClassRegistration registerDrop(&Drop::GetStaticClassDescriptor);
 
 void Drop::DestroyPickup()
 {

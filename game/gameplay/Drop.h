@@ -48,8 +48,7 @@ public:
     // Breaks the effect's loop and lets it go; destroys the pickup entity.
     ~Drop() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Drop)
 
     // One logic step; 1 when finished.
     int Update();

@@ -9,40 +9,25 @@
 
 #include <utility>
 
-ClassDescriptor* BasicInfo::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(BasicInfo, "BasicInfo", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = BasicInfo;
-    descriptor = DeclareClass(className ? className : "BasicInfo", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("InitialWave", &C::initialWave));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("WaveCount", &C::waveCount));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("TowerCountWeightForRuthlessnessFactor",
                                                          &C::towerCountWeightForRuthlessnessFactor));
-    return descriptor;
 }
 
-ClassDescriptor* SpawnQueMember::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SpawnQueMember, "SpawnQueMember", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SpawnQueMember;
-    descriptor = DeclareClass(className ? className : "SpawnQueMember", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name));
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("QueMembers", &C::queMembers));
-    return descriptor;
 }
 
-ClassDescriptor* SpawnQue::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SpawnQue, "SpawnQue", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "SpawnQue", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Que", &SpawnQue::que));
-    return descriptor;
 }
 
 void DropDefinitionEntry::GetWeights(float weights[DROP_KIND_COUNT]) const
@@ -55,44 +40,29 @@ void DropDefinitionEntry::GetWeights(float weights[DROP_KIND_COUNT]) const
     weights[DROP_AIRSTRIKE] = airstrike;
 }
 
-ClassDescriptor* DropDefinitionEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DropDefinitionEntry, "DropDefinitionEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = DropDefinitionEntry;
-    descriptor = DeclareClass(className ? className : "DropDefinitionEntry", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Tower", &C::tower));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Repair", &C::repair));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Smoke", &C::smoke));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Decoy", &C::decoy));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Airstrike", &C::airstrike));
-    return descriptor;
 }
 
-ClassDescriptor* DropDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DropDefinition, "DropDefinition", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = DropDefinition;
-    descriptor = DeclareClass(className ? className : "DropDefinition", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("InitialWave", &C::initialWave));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("DropDefinitionEntries", &C::dropDefinitionEntries));
-    return descriptor;
 }
 
-ClassDescriptor* TowerQuantitiesMember::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TowerQuantitiesMember, "TowerQuantitiesMember", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TowerQuantitiesMember;
-    descriptor = DeclareClass(className ? className : "TowerQuantitiesMember", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Type", &C::type));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Spawn", &C::spawn));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("MaxLimit", &C::maxLimit));
-    return descriptor;
 }
 
 bool SpawnStepsDesc::IsSingleMethod() const
@@ -100,13 +70,9 @@ bool SpawnStepsDesc::IsSingleMethod() const
     return method.Get() && strcasecmp(method.Get(), "Single") == 0;
 }
 
-ClassDescriptor* SpawnStepsDesc::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SpawnStepsDesc, "SpawnStepsDesc", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SpawnStepsDesc;
-    descriptor = DeclareClass(className ? className : "SpawnStepsDesc", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Category", &C::category));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Percentage", &C::percentage));
@@ -117,47 +83,30 @@ ClassDescriptor* SpawnStepsDesc::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FarFromTowers2", &C::farFromTowers2));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("CloseToTowers1", &C::closeToTowers1));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("CloseToTowers2", &C::closeToTowers2));
-    return descriptor;
 }
 
-ClassDescriptor* SpawnArea::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SpawnArea, "SpawnArea", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SpawnArea;
-    descriptor = DeclareClass(className ? className : "SpawnArea", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Clear", &C::clear));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("AreaName", &C::areaName));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("TowerQuantities", &C::towerQuantities));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("SpawnSteps", &C::spawnSteps));
-    return descriptor;
 }
 
-ClassDescriptor* WaveDescription::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(WaveDescription, "WaveDescription", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "WaveDescription", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("SpawnAreas", &WaveDescription::spawnAreas));
-    return descriptor;
 }
 
-ClassDescriptor* Endless1Config::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Endless1Config, "Endless1Config", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = Endless1Config;
     // Created by the class factory only for the content tools.
-    descriptor =
-        DeclareClass(className ? className : "Endless1Config", nullptr, &CreateReflectedObject<Endless1Config>);
     descriptor->AddProperty(MakeEmbeddedProperty("BasicInfo", &C::basicInfo_));
     descriptor->AddProperty(MakeEmbeddedProperty("SpawnQue", &C::spawnQue_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("DropDefinitions", &C::dropDefinitions_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Waves", &C::waves_));
-    return descriptor;
 }
 
 bool Endless1Config::HasPlayableStart() const
@@ -238,17 +187,6 @@ uint32_t Endless1Config::GetAreaBit(const char* name)
 {
     return LookUp(kAreaBits, name);
 }
-
-static const ClassRegistration registerBasicInfo(&BasicInfo::GetStaticClassDescriptor);
-static const ClassRegistration registerSpawnQueMember(&SpawnQueMember::GetStaticClassDescriptor);
-static const ClassRegistration registerSpawnQue(&SpawnQue::GetStaticClassDescriptor);
-static const ClassRegistration registerDropDefinitionEntry(&DropDefinitionEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerDropDefinition(&DropDefinition::GetStaticClassDescriptor);
-static const ClassRegistration registerTowerQuantitiesMember(&TowerQuantitiesMember::GetStaticClassDescriptor);
-static const ClassRegistration registerSpawnStepsDesc(&SpawnStepsDesc::GetStaticClassDescriptor);
-static const ClassRegistration registerSpawnArea(&SpawnArea::GetStaticClassDescriptor);
-static const ClassRegistration registerWaveDescription(&WaveDescription::GetStaticClassDescriptor);
-static const ClassRegistration registerEndless1Config(&Endless1Config::GetStaticClassDescriptor);
 
 const char* Endless1Config::GetDropMarkerTemplate(uint32_t dropKind)
 {

@@ -33,6 +33,7 @@
 
 #include "core/containers/DynArray.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -69,20 +70,20 @@ struct BasicInfo {
     uint32_t waveCount = 0;
     float towerCountWeightForRuthlessnessFactor = 0.5f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(BasicInfo)
 };
 
 struct SpawnQueMember {
     NameString name;
     DynArray<NameString> queMembers;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SpawnQueMember)
 };
 
 struct SpawnQue {
     DynArray<SpawnQueMember> que;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SpawnQue)
 };
 
 // The drop chances of one tower type. Only Heal, Smoke, Decoy and Airstrike
@@ -97,14 +98,14 @@ struct DropDefinitionEntry {
     // The eight weights in DropKind order.
     void GetWeights(float weights[DROP_KIND_COUNT]) const;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(DropDefinitionEntry)
 };
 
 struct DropDefinition {
     uint32_t initialWave = 0;
     DynArray<DropDefinitionEntry> dropDefinitionEntries;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(DropDefinition)
 };
 
 struct TowerQuantitiesMember {
@@ -112,7 +113,7 @@ struct TowerQuantitiesMember {
     uint32_t spawn = 0;
     uint32_t maxLimit = 0;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TowerQuantitiesMember)
 };
 
 struct SpawnStepsDesc {
@@ -129,7 +130,7 @@ struct SpawnStepsDesc {
     // "Single" (any case) places towers one by one; anything else in groups.
     bool IsSingleMethod() const;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SpawnStepsDesc)
 };
 
 struct SpawnArea {
@@ -138,21 +139,20 @@ struct SpawnArea {
     DynArray<TowerQuantitiesMember> towerQuantities;
     DynArray<SpawnStepsDesc> spawnSteps;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SpawnArea)
 };
 
 struct WaveDescription {
     DynArray<SpawnArea> spawnAreas;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(WaveDescription)
 };
 
 class Endless1Config : public RTTIPropertiesBase {
 public:
     Endless1Config() = default;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Endless1Config)
     // The solid form's load, then the waves checked: false with a console
     // line, and the object as it was, when the initial wave has no wave.
     bool LoadFromFile(const char* name, const char* extension, const char* directory, uint32_t flags) override;

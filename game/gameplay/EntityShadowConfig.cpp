@@ -2,20 +2,15 @@
 
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* EntityShadowConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EntityShadowConfig, "EntityShadowConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = EntityShadowConfig;
-    descriptor = DeclareClass(className ? className : "EntityShadowConfig", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("BodyMapping", &C::bodyMapping));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("ScaleAndOffset", &C::scaleAndOffset));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("HeadMapping", &C::headMapping));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("HeadScaleAndOffset", &C::headScaleAndOffset));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("MaxHeadShadowOffset", &C::maxHeadShadowOffset));
-    return descriptor;
 }
 
 bool EntityShadowConfig::HasBodyMapping() const
@@ -36,4 +31,3 @@ void EntityShadowConfig::FillShadowParams(EntityShadowParams& params, uint8_t fl
     params.isSet = true;
 }
 
-static const ClassRegistration registerEntityShadowConfig(&EntityShadowConfig::GetStaticClassDescriptor);

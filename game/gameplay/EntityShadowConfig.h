@@ -13,6 +13,7 @@
 // hand to their render objects. Application thread.
 
 #include "core/math/Vector.h"
+#include "core/reflection/ReflectedClass.h"
 
 #include <cstdint>
 
@@ -36,7 +37,7 @@ struct EntityShadowConfig {
     Vector scaleAndOffset = Vector(1.0f, 1.0f, 0.0f, 0.0f);
     float maxHeadShadowOffset = 1024.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(EntityShadowConfig)
 
     // True when the body mapping is a rectangle (x0 != x1 and y0 != y1).
     bool HasBodyMapping() const;

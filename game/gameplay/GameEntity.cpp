@@ -135,13 +135,9 @@ GameEntity::~GameEntity()
     BattleEffects::StopSound(loopSound_, 0.1f);
 }
 
-ClassDescriptor* GameEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GameEntity, "GameEntity", EntityDelegate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = GameEntity;
-    descriptor = DeclareClass(className ? className : "GameEntity", EntityDelegate::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Type", &C::type_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Indestructible", &C::indestructible_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("HPValue", &C::hp_));
@@ -149,10 +145,7 @@ ClassDescriptor* GameEntity::GetStaticClassDescriptor(const char* className)
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("DamageValue", &C::damage_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("DropType", &C::dropType_));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DestroScript", &C::destroScript_));
-    return descriptor;
 }
-
-static const ClassRegistration registerGameEntity(&GameEntity::GetStaticClassDescriptor);
 
 GameEntity* GetGameEntityOf(const Entity* entity)
 {

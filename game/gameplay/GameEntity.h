@@ -83,8 +83,7 @@ public:
     GameEntity(const GameEntity&) = delete;
     GameEntity& operator=(const GameEntity&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(GameEntity)
 
     // --- the gameplay delegate interface ------------------------------------------------
     // The gun animations' rotation events reach the gun hooks.

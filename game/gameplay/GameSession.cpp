@@ -70,13 +70,9 @@ GameSession::~GameSession()
     DestroyModeObjects();
 }
 
-ClassDescriptor* GameSession::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GameSession, "GameSession", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = GameSession;
-    descriptor = DeclareClass(className ? className : "GameSession", nullptr, &CreateReflectedObject<GameSession>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Score", &C::score_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Difficulty level", &C::difficulty_));
@@ -112,7 +108,6 @@ ClassDescriptor* GameSession::GetStaticClassDescriptor(const char* className)
     d->AddProperty(
         MakeProperty<PROPERTY_NAMESTRING>("AbilityPlacingBlockMarkerName", &C::abilityPlacingBlockMarkerName_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("AbilityPlacingBlockFlag", &C::abilityPlacingBlockFlag_));
-    return descriptor;
 }
 
 bool GameSession::LoadLevelData(const char* sceneName, bool endless)
@@ -594,4 +589,3 @@ void GameSession::SetLevelSwitches(bool sellingAllowed, bool debugUnitsAttack, b
     debugTowersAttack_ = debugTowersAttack;
 }
 
-static const ClassRegistration registerGameSession(&GameSession::GetStaticClassDescriptor);

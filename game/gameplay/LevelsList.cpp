@@ -9,13 +9,9 @@ bool gLevelFailureCounted = false;
 
 } // namespace
 
-ClassDescriptor* LevelInfo::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(LevelInfo, "LevelInfo", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = LevelInfo;
-    descriptor = DeclareClass(className ? className : "LevelInfo", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Scene", &C::scene));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Area", &C::area));
@@ -28,30 +24,19 @@ ClassDescriptor* LevelInfo::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("iPadModeToUnlock", &C::iPadModeToUnlock));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("UnitToUnlock", &C::unitToUnlock));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("PermanentlyBlocked", &C::permanentlyBlocked));
-    return descriptor;
 }
 
-ClassDescriptor* LevelChain::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(LevelChain, "LevelChain", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "LevelChain", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Levels", &LevelChain::levels));
-    return descriptor;
 }
 
-ClassDescriptor* LevelsList::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(LevelsList, "LevelsList", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = LevelsList;
-    descriptor = DeclareClass(className ? className : "LevelsList", nullptr, &CreateReflectedObject<LevelsList>);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("LevelChains", &C::levelChains_));
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("World size", &C::worldSize_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("EndlessLevels", &C::endlessLevels_));
-    return descriptor;
 }
 
 const LevelChain& LevelsList::GetChain(uint32_t chain) const
@@ -125,6 +110,3 @@ const char* LevelsList::GetHelpSequence(uint32_t levelNumber) const
     return nullptr;
 }
 
-static const ClassRegistration registerLevelInfo(&LevelInfo::GetStaticClassDescriptor);
-static const ClassRegistration registerLevelChain(&LevelChain::GetStaticClassDescriptor);
-static const ClassRegistration registerLevelsList(&LevelsList::GetStaticClassDescriptor);

@@ -20,6 +20,7 @@
 #include "core/containers/DynArray.h"
 #include "core/math/Vector.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -40,13 +41,13 @@ struct LevelInfo {
     bool permanentlyBlocked = false;
     uint32_t failureCount = 0;  // this run only; not stored
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(LevelInfo)
 };
 
 struct LevelChain {
     DynArray<LevelInfo> levels;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(LevelChain)
 };
 
 class LevelsList : public RTTIPropertiesBase {
@@ -56,8 +57,7 @@ public:
 
     LevelsList() = default;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(LevelsList)
 
     // --- lookups -------------------------------------------------------------------------------
     // A chain index above 3 counts as 0; an index past the list gives an

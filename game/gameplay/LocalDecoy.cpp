@@ -10,20 +10,13 @@ LocalDecoy::LocalDecoy()
     maxHp_ = 1.0f;
 }
 
-ClassDescriptor* LocalDecoy::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(LocalDecoy, "LocalDecoy", GameEntity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = LocalDecoy;
-    descriptor = DeclareClass(className ? className : "LocalDecoy", GameEntity::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<C>);
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Active", &C::active_));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name_, PROPERTYFLAG_IDENTITY));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("InsideSmoke", &C::insideSmoke_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("InsideCloak", &C::insideCloak_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("ValueForTowers", &C::valueForTowers_));
-    return descriptor;
 }
 
-static const ClassRegistration registerLocalDecoy(&LocalDecoy::GetStaticClassDescriptor);

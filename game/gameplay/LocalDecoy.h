@@ -19,8 +19,7 @@ public:
     // HP and maximum 1, inactive, no name, value 0.
     LocalDecoy();
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(LocalDecoy)
 
     bool IsInSmoke() const override { return insideSmoke_; }
     void SetInSmoke(bool value) override { insideSmoke_ = value; }

@@ -29,60 +29,40 @@ const char* const kSpeechEventNames[SPEECH_EVENT_COUNT] = {
     "SPEECH_TRANSPORTER_HIT",
 };
 
-ClassDescriptor* SpeechEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SpeechEntry, "SpeechEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SpeechEntry;
-    descriptor = DeclareClass(className ? className : "SpeechEntry", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("SoundName", &C::soundName));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("ReplayName", &C::replayName));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("SpeechTime", &C::speechTime));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("WaitTime", &C::waitTime));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DistanceToTowers", &C::distanceToTowers));
-    return descriptor;
 }
 
-ClassDescriptor* UnitHPLowShoutLevels::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UnitHPLowShoutLevels, "UnitHPLowShoutLevels", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UnitHPLowShoutLevels;
-    descriptor = DeclareClass(className ? className : "UnitHPLowShoutLevels", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("SoundName", &C::soundName));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Percentage", &C::percentage));
-    return descriptor;
 }
 
-ClassDescriptor* SpeechDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SpeechDefinition, "SpeechDefinition", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SpeechDefinition;
-    descriptor = DeclareClass(className ? className : "SpeechDefinition", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("SoundName", &C::soundName));
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("Paths", &C::paths));
-    return descriptor;
 }
 
-ClassDescriptor* FinalSpeech::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FinalSpeech, "FinalSpeech", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = FinalSpeech;
-    descriptor = DeclareClass(className ? className : "FinalSpeech", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("path", &C::path));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("ReplayName", &C::replayName));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("SpeechTime", &C::speechTime));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("WaitTime", &C::waitTime));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DistanceToTowers", &C::distanceToTowers));
-    return descriptor;
 }
 
 SpeechConfig::SpeechConfig()
@@ -91,17 +71,12 @@ SpeechConfig::SpeechConfig()
         entryOfEvent_[event] = definitionOfEvent_[event] = -1;
 }
 
-ClassDescriptor* SpeechConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SpeechConfig, "SpeechConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SpeechConfig;
-    descriptor = DeclareClass(className ? className : "SpeechConfig", nullptr, &CreateReflectedObject<SpeechConfig>);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Speeches", &C::speeches_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("ShoutLevels", &C::shoutLevels_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Definitions", &C::definitions_));
-    return descriptor;
 }
 
 namespace {
@@ -167,8 +142,3 @@ void SpeechConfig::CollectVoiceNames(DynArray<NameString>& names) const
             names.Add(path);
 }
 
-static const ClassRegistration registerSpeechEntry(&SpeechEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerUnitHPLowShoutLevels(&UnitHPLowShoutLevels::GetStaticClassDescriptor);
-static const ClassRegistration registerSpeechDefinition(&SpeechDefinition::GetStaticClassDescriptor);
-static const ClassRegistration registerFinalSpeech(&FinalSpeech::GetStaticClassDescriptor);
-static const ClassRegistration registerSpeechConfig(&SpeechConfig::GetStaticClassDescriptor);

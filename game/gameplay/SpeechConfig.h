@@ -13,6 +13,7 @@
 
 #include "core/containers/DynArray.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -50,21 +51,21 @@ struct SpeechEntry {
     float waitTime = 0.0f;    // seconds before a reply starts; 0: a primary line
     float distanceToTowers = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SpeechEntry)
 };
 
 struct UnitHPLowShoutLevels {
     NameString soundName;
     float percentage = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(UnitHPLowShoutLevels)
 };
 
 struct SpeechDefinition {
     NameString soundName;        // the event's name
     DynArray<NameString> paths;  // voice names, one picked at random
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SpeechDefinition)
 };
 
 // Registered with the others; no configuration holds it.
@@ -75,7 +76,7 @@ struct FinalSpeech {
     float waitTime = 0.0f;
     float distanceToTowers = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(FinalSpeech)
 };
 
 // A line resolved for playing.
@@ -91,8 +92,7 @@ class SpeechConfig : public RTTIPropertiesBase {
 public:
     SpeechConfig();
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SpeechConfig)
     // Rebuilds the event tables.
     void OnAfterDeserialize(uint32_t flags) override;
 

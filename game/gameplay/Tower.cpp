@@ -66,14 +66,9 @@ Tower::~Tower()
     }
 }
 
-ClassDescriptor* Tower::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Tower, "Tower", GameEntity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = Tower;
-    descriptor =
-        DeclareClass(className ? className : "Tower", GameEntity::GetStaticClassDescriptor(), &CreateReflectedObject<C>);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("HPValue", &C::hp_));
     descriptor->AddProperty(MakeProperty<PROPERTY_MATRIX>("Position", &C::position_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("isSinglePlayerTower", &C::isSinglePlayerTower_));
@@ -83,10 +78,7 @@ ClassDescriptor* Tower::GetStaticClassDescriptor(const char* className)
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name_));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("ShaderPreset", &C::shaderPreset_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("CurrentVacuumValue", &C::currentVacuumValue_));
-    return descriptor;
 }
-
-static const ClassRegistration registerTower(&Tower::GetStaticClassDescriptor);
 
 const char* Tower::GetLogName() const
 {

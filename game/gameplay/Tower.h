@@ -89,8 +89,7 @@ public:
     // effects, deletes the target marker and the blob.
     ~Tower() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Tower)
 
     // --- set-up (the unit factory, the mission, the endless wave manager) --------------------
     // Creates the tower's entity from the type's template and copies the

@@ -2,13 +2,9 @@
 
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* TowersConfigEntryParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TowersConfigEntryParams, "TowersConfigEntryParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TowersConfigEntryParams;
-    descriptor = DeclareClass(className ? className : "TowersConfigEntryParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("HP", &C::hp));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Damage", &C::damage));
@@ -51,55 +47,35 @@ ClassDescriptor* TowersConfigEntryParams::GetStaticClassDescriptor(const char* c
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("SlowdownRotationFactor", &C::slowdownRotationFactor));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("TempleteName", &C::templeteName));
     d->AddProperty(MakeEmbeddedProperty("Shadow", &C::shadow));
-    return descriptor;
 }
 
-ClassDescriptor* TowersConfigEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TowersConfigEntry, "TowersConfigEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TowersConfigEntry;
-    descriptor = DeclareClass(className ? className : "TowersConfigEntry", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Entry name", &C::entryName));
     descriptor->AddProperty(MakeEmbeddedProperty("Params", &C::params));
-    return descriptor;
 }
 
-ClassDescriptor* RayConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(RayConfig, "RayConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = RayConfig;
-    descriptor = DeclareClass(className ? className : "RayConfig", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("ShotBoostTime", &C::shotBoostTime));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("SpeedPercentage", &C::speedPercentage));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("RayScatterRange", &C::rayScatterRange));
-    return descriptor;
 }
 
-ClassDescriptor* VelmoBossConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VelmoBossConfig, "VelmoBossConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = VelmoBossConfig;
-    descriptor = DeclareClass(className ? className : "VelmoBossConfig", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("DamageFromTankMultiplier", &C::damageFromTankMultiplier));
     descriptor->AddProperty(
         MakeProperty<PROPERTY_FLOAT>("SpecialDamageFromTankMultiplier", &C::specialDamageFromTankMultiplier));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("DamageFromFlamerMultiplier", &C::damageFromFlamerMultiplier));
-    return descriptor;
 }
 
-ClassDescriptor* VacuumParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VacuumParams, "VacuumParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = VacuumParams;
-    descriptor = DeclareClass(className ? className : "VacuumParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("BoostHero", &C::boostHero));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("HealHero", &C::healHero));
@@ -120,16 +96,11 @@ ClassDescriptor* VacuumParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("VacuumBlobFullColor", &C::vacuumBlobFullColor, PROPERTYFLAG_COLOR));
     d->AddProperty(
         MakeProperty<PROPERTY_COLOR>("VacuumBlobPreExplColor", &C::vacuumBlobPreExplColor, PROPERTYFLAG_COLOR));
-    return descriptor;
 }
 
-ClassDescriptor* DamperParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DamperParams, "DamperParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = DamperParams;
-    descriptor = DeclareClass(className ? className : "DamperParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Speed", &C::speed));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DirOffset", &C::dirOffset));
@@ -140,7 +111,6 @@ ClassDescriptor* DamperParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("MissleName", &C::missleName));
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("SFXNames", &C::sfxNames));
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("ClickedSFXNames", &C::clickedSfxNames));
-    return descriptor;
 }
 
 TowersConfig::~TowersConfig()
@@ -149,13 +119,9 @@ TowersConfig::~TowersConfig()
         delete entry;
 }
 
-ClassDescriptor* TowersConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TowersConfig, "TowersConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TowersConfig;
-    descriptor = DeclareClass(className ? className : "TowersConfig", nullptr, &CreateReflectedObject<TowersConfig>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Towers Config entries", &C::entries_));
     d->AddProperty(MakeEmbeddedProperty("RayConfig", &C::rayConfig_));
@@ -163,7 +129,6 @@ ClassDescriptor* TowersConfig::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeEmbeddedProperty("FlamerConfig", &C::flamerConfig_));
     d->AddProperty(MakeEmbeddedProperty("VacuumConfig", &C::vacuumConfig_));
     d->AddProperty(MakeEmbeddedProperty("DamperConfig", &C::damperConfig_));
-    return descriptor;
 }
 
 void TowersConfig::OnAfterDeserialize(uint32_t flags)
@@ -184,10 +149,3 @@ const TowersConfigEntryParams* TowersConfig::GetEntryParams(int type) const
     return entry ? &entry->params : &GetDefaultEntryParams();
 }
 
-static const ClassRegistration registerTowersConfigEntryParams(&TowersConfigEntryParams::GetStaticClassDescriptor);
-static const ClassRegistration registerTowersConfigEntry(&TowersConfigEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerRayConfig(&RayConfig::GetStaticClassDescriptor);
-static const ClassRegistration registerVelmoBossConfig(&VelmoBossConfig::GetStaticClassDescriptor);
-static const ClassRegistration registerVacuumParams(&VacuumParams::GetStaticClassDescriptor);
-static const ClassRegistration registerDamperParams(&DamperParams::GetStaticClassDescriptor);
-static const ClassRegistration registerTowersConfig(&TowersConfig::GetStaticClassDescriptor);

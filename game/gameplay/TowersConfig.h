@@ -20,6 +20,7 @@
 
 #include "core/math/HDRColor.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 
 struct TowersConfigEntryParams {
     float hp = 0.0f;
@@ -59,14 +60,14 @@ struct TowersConfigEntryParams {
     NameString templeteName = "?";
     EntityShadowConfig shadow;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TowersConfigEntryParams)
 };
 
 struct TowersConfigEntry {
     NameString entryName;  // a tower type name
     TowersConfigEntryParams params;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TowersConfigEntry)
 };
 
 struct RayConfig {
@@ -74,7 +75,7 @@ struct RayConfig {
     float speedPercentage = 0.0f;
     float rayScatterRange = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(RayConfig)
 };
 
 struct VelmoBossConfig {
@@ -82,7 +83,7 @@ struct VelmoBossConfig {
     float specialDamageFromTankMultiplier = 0.0f;
     float damageFromFlamerMultiplier = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(VelmoBossConfig)
 };
 
 struct VacuumParams {
@@ -104,7 +105,7 @@ struct VacuumParams {
     HDRColor vacuumBlobFullColor;
     HDRColor vacuumBlobPreExplColor;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(VacuumParams)
 };
 
 struct DamperParams {
@@ -118,7 +119,7 @@ struct DamperParams {
     DynArray<NameString> sfxNames;
     DynArray<NameString> clickedSfxNames;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(DamperParams)
 };
 
 class TowersConfig : public RTTIPropertiesBase {
@@ -129,8 +130,7 @@ public:
     TowersConfig(const TowersConfig&) = delete;
     TowersConfig& operator=(const TowersConfig&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TowersConfig)
     // Rebuilds the name table.
     void OnAfterDeserialize(uint32_t flags) override;
 

@@ -83,14 +83,9 @@ Unit::~Unit()
         effect->Set(nullptr);
 }
 
-ClassDescriptor* Unit::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Unit, "Unit", GameEntity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = Unit;
-    descriptor =
-        DeclareClass(className ? className : "Unit", GameEntity::GetStaticClassDescriptor(), &CreateReflectedObject<C>);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("UpgradeLevel", &C::upgradeLevel_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Range", &C::range_));
     // An integer: the resources spent (read and written as one everywhere).
@@ -108,10 +103,7 @@ ClassDescriptor* Unit::GetStaticClassDescriptor(const char* className)
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("FirstSpawnIndex", &C::firstSpawnIndex_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("RageValue", &C::rageValue_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("RageValueMax", &C::rageValueMax_));
-    return descriptor;
 }
-
-static const ClassRegistration registerUnit(&Unit::GetStaticClassDescriptor);
 
 const char* Unit::GetLogName() const
 {

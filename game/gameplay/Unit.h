@@ -80,8 +80,7 @@ public:
     // Stops the loops, lets the effects play out, deletes the shield blender.
     ~Unit() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Unit)
 
     // --- set-up (the squad, the DECOY ability) --------------------------------------------
     // Creates the entity of the kind's template and binds the unit to it

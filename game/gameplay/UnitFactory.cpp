@@ -130,22 +130,15 @@ UnitFactory::~UnitFactory()
     Reset(false);
 }
 
-ClassDescriptor* UnitFactory::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UnitFactory, "UnitFactory", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UnitFactory;
-    descriptor = DeclareClass(className ? className : "UnitFactory", nullptr, nullptr);
     descriptor->AddProperty(MakeSafePointerArrayProperty("Towers", &C::towers_));
     descriptor->AddProperty(MakeSafePointerArrayProperty("Generators", &C::generators_));
     descriptor->AddProperty(MakeSafePointerArrayProperty("Drops", &C::drops_));
     descriptor->AddProperty(MakeSafePointerArrayProperty("LocalDecoy", &C::localDecoys_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("PresentMarker", &C::presentMarker_));
-    return descriptor;
 }
-
-static const ClassRegistration registerUnitFactory(&UnitFactory::GetStaticClassDescriptor);
 
 // --- the step ---------------------------------------------------------------------------------------------------------
 

@@ -113,8 +113,7 @@ public:
     UnitFactory(const UnitFactory&) = delete;
     UnitFactory& operator=(const UnitFactory&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UnitFactory)
 
     // --- the step and the reset ----------------------------------------------------------------
     // Once per logic step (see the header comment); counts the battle event

@@ -10,13 +10,9 @@ UnitsConfig::~UnitsConfig()
         delete ability;
 }
 
-ClassDescriptor* UnitsConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UnitsConfig, "UnitsConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UnitsConfig;
-    descriptor = DeclareClass(className ? className : "UnitsConfig", nullptr, &CreateReflectedObject<UnitsConfig>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Units Config entries", &C::entries_));
     d->AddProperty(MakeEmbeddedProperty("ShielderParams", &C::shielderParams_));
@@ -31,7 +27,6 @@ ClassDescriptor* UnitsConfig::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeEmbeddedProperty("ArtilleryDamageList", &C::artilleryDamageList_));
     d->AddProperty(MakeEmbeddedProperty("Artillery2DamageList", &C::artillery2DamageList_));
     d->AddProperty(MakeEmbeddedProperty("BossConf", &C::bossConf_));
-    return descriptor;
 }
 
 void UnitsConfig::OnAfterDeserialize(uint32_t flags)
@@ -60,4 +55,3 @@ const SkillParams* UnitsConfig::GetAbilityEntryParams(int kind) const
     return abilitiesParams_[kind];
 }
 
-static const ClassRegistration registerUnitsConfig(&UnitsConfig::GetStaticClassDescriptor);

@@ -32,8 +32,7 @@ public:
     UnitsConfig(const UnitsConfig&) = delete;
     UnitsConfig& operator=(const UnitsConfig&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UnitsConfig)
     // Rebuilds the name table.
     void OnAfterDeserialize(uint32_t flags) override;
 

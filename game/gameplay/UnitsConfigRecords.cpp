@@ -4,29 +4,20 @@
 
 #include "game/gameplay/GameplayTypes.h"
 
-ClassDescriptor* UnitUpgrade::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UnitUpgrade, "UnitUpgrade", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UnitUpgrade;
-    descriptor = DeclareClass(className ? className : "UnitUpgrade", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("ResourcesCost", &C::resourcesCost));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("HPPercentage", &C::hpPercentage));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ShieldBonus", &C::shieldBonus));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DamagePercentage", &C::damagePercentage));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("BonusValue", &C::bonusValue));
-    return descriptor;
 }
 
-ClassDescriptor* UnitsConfigEntryParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UnitsConfigEntryParams, "UnitsConfigEntryParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UnitsConfigEntryParams;
-    descriptor = DeclareClass(className ? className : "UnitsConfigEntryParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedArrayProperty("Upgrades", &C::upgrades));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("HP", &C::hp));
@@ -71,28 +62,18 @@ ClassDescriptor* UnitsConfigEntryParams::GetStaticClassDescriptor(const char* cl
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("RageDecreaseValuePerSecond", &C::rageDecreaseValuePerSecond));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("RageDecreaseWaitTime", &C::rageDecreaseWaitTime));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("VelmoBossAdditionalRange", &C::velmoBossAdditionalRange));
-    return descriptor;
 }
 
-ClassDescriptor* UnitsConfigEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UnitsConfigEntry, "UnitsConfigEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UnitsConfigEntry;
-    descriptor = DeclareClass(className ? className : "UnitsConfigEntry", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Entry name", &C::entryName));
     descriptor->AddProperty(MakeEmbeddedProperty("Params", &C::params));
-    return descriptor;
 }
 
-ClassDescriptor* ShielderParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ShielderParams, "ShielderParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = ShielderParams;
-    descriptor = DeclareClass(className ? className : "ShielderParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("UnitsAheadSupported", &C::unitsAheadSupported));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("UnitsBehindSupported", &C::unitsBehindSupported));
@@ -103,16 +84,11 @@ ClassDescriptor* ShielderParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Support_Shield_Sfx", &C::supportShieldSfx));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Support_Hit_Sfx", &C::supportHitSfx));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Support_Generator_Sfx", &C::supportGeneratorSfx));
-    return descriptor;
 }
 
-ClassDescriptor* AbilityParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(AbilityParams, "AbilityParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = AbilityParams;
-    descriptor = DeclareClass(className ? className : "AbilityParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("QuakeLifetime", &C::quakeLifetime));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("QuakeAmplitudeX", &C::quakeAmplitudeX));
@@ -129,7 +105,6 @@ ClassDescriptor* AbilityParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DropSoundName", &C::dropSoundName));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("MinExplosionsNumber", &C::minExplosionsNumber));
     d->AddProperty(MakeEmbeddedProperty("AirstrikeDamage", &C::airstrikeDamage));
-    return descriptor;
 }
 
 const char* const AchievementParams::kNames[kCount] = {
@@ -157,43 +132,28 @@ uint32_t AchievementParams::Get(const char* achievement) const
     return index >= 0 ? values[index] : 0;
 }
 
-ClassDescriptor* AchievementParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(AchievementParams, "AchievementParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "AchievementParams", nullptr, nullptr);
     for (int i = 0; i < kCount; ++i)
         descriptor->AddProperty(MakeArrayElementProperty<PROPERTY_UNSIGNED>(kNames[i], &AchievementParams::values, i));
-    return descriptor;
 }
 
-ClassDescriptor* RegimentParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(RegimentParams, "RegimentParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = RegimentParams;
-    descriptor = DeclareClass(className ? className : "RegimentParams", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("SquadSpeed", &C::squadSpeed));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("DistanceBetweenUnits", &C::distanceBetweenUnits));
-    return descriptor;
 }
 
-ClassDescriptor* TransporterParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TransporterParams, "TransporterParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TransporterParams;
-    descriptor = DeclareClass(className ? className : "TransporterParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("TransporterSpeed", &C::transporterSpeed));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("TransporterHP", &C::transporterHP));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("TransporterTemplate", &C::transporterTemplate));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("ExplosionTemplate", &C::explosionTemplate));
     d->AddProperty(MakeEmbeddedProperty("Shadow", &C::shadow));
-    return descriptor;
 }
 
 float SkillParams::GetRange(int deviceClass) const
@@ -202,13 +162,9 @@ float SkillParams::GetRange(int deviceClass) const
     return tablet ? range : range + extraIphoneRange;
 }
 
-ClassDescriptor* SkillParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SkillParams, "SkillParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SkillParams;
-    descriptor = DeclareClass(className ? className : "SkillParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("sfxTemplateName", &C::sfxTemplateName));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("startSound", &C::startSound));
@@ -220,19 +176,13 @@ ClassDescriptor* SkillParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("VacuumableRangePerc", &C::vacuumableRangePerc));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ScoreValue", &C::scoreValue));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("EndEffectTimeout", &C::endEffectTimeout));
-    return descriptor;
 }
 
-ClassDescriptor* SupplyParamsEntryLevel::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SupplyParamsEntryLevel, "SupplyParamsEntryLevel", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SupplyParamsEntryLevel;
-    descriptor = DeclareClass(className ? className : "SupplyParamsEntryLevel", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("UpgradeCost", &C::upgradeCost));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("BlocksCount", &C::blocksCount));
-    return descriptor;
 }
 
 const SupplyParamsEntryLevel& SupplyParamsEntry::GetLevel(int level) const
@@ -245,18 +195,13 @@ const SupplyParamsEntryLevel& SupplyParamsEntry::GetLevel(int level) const
     }
 }
 
-ClassDescriptor* SupplyParamsEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SupplyParamsEntry, "SupplyParamsEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SupplyParamsEntry;
-    descriptor = DeclareClass(className ? className : "SupplyParamsEntry", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedProperty("Level1", &C::level1));
     descriptor->AddProperty(MakeEmbeddedProperty("Level2", &C::level2));
     descriptor->AddProperty(MakeEmbeddedProperty("Level3", &C::level3));
     descriptor->AddProperty(MakeEmbeddedProperty("Level4", &C::level4));
-    return descriptor;
 }
 
 const SupplyParamsEntry& SupplyParams::GetEntry(int supplyKind) const
@@ -270,13 +215,9 @@ const SupplyParamsEntry& SupplyParams::GetEntry(int supplyKind) const
     }
 }
 
-ClassDescriptor* SupplyParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SupplyParams, "SupplyParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SupplyParams;
-    descriptor = DeclareClass(className ? className : "SupplyParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("IdleSfx", &C::idleSfx));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("LoadSfx", &C::loadSfx));
@@ -287,22 +228,16 @@ ClassDescriptor* SupplyParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeEmbeddedProperty("SmokeParams", &C::smokeParams));
     d->AddProperty(MakeEmbeddedProperty("DecoyParams", &C::decoyParams));
     d->AddProperty(MakeEmbeddedProperty("AirstrikeParams", &C::airstrikeParams));
-    return descriptor;
 }
 
-ClassDescriptor* RageParamsEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(RageParamsEntry, "RageParamsEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = RageParamsEntry;
-    descriptor = DeclareClass(className ? className : "RageParamsEntry", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("RageShotMainDamage", &C::rageShotMainDamage));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("RageShotAreaDamage", &C::rageShotAreaDamage));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("RageShotAreaRadius", &C::rageShotAreaRadius));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("RageBlocksCount", &C::rageBlocksCount));
-    return descriptor;
 }
 
 const RageParamsEntry& RageParams::GetLevel(int level) const
@@ -315,13 +250,9 @@ const RageParamsEntry& RageParams::GetLevel(int level) const
     }
 }
 
-ClassDescriptor* RageParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(RageParams, "RageParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = RageParams;
-    descriptor = DeclareClass(className ? className : "RageParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("CreateDropSfx", &C::createDropSfx));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("RageShotHitSfx", &C::rageShotHitSfx));
@@ -329,16 +260,11 @@ ClassDescriptor* RageParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeEmbeddedProperty("RageParamsLvl2", &C::rageParamsLvl2));
     d->AddProperty(MakeEmbeddedProperty("RageParamsLvl3", &C::rageParamsLvl3));
     d->AddProperty(MakeEmbeddedProperty("RageParamsLvl4", &C::rageParamsLvl4));
-    return descriptor;
 }
 
-ClassDescriptor* FlamerParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FlamerParams, "FlamerParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = FlamerParams;
-    descriptor = DeclareClass(className ? className : "FlamerParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DOTArsonTimeMax", &C::dotArsonTimeMax));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DOTArsonTimeNoHitDecreaseTime", &C::dotArsonTimeNoHitDecreaseTime));
@@ -354,33 +280,22 @@ ClassDescriptor* FlamerParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DOTDmgPerSecDecreasePerSec", &C::dotDmgPerSecDecreasePerSec));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DOTDmgPerSecIncreasePerSec", &C::dotDmgPerSecIncreasePerSec));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DOTDmgPerSecIncPerSecNominal", &C::dotDmgPerSecIncPerSecNominal));
-    return descriptor;
 }
 
-ClassDescriptor* FlamerUpgrade::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FlamerUpgrade, "FlamerUpgrade", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = FlamerUpgrade;
-    descriptor = DeclareClass(className ? className : "FlamerUpgrade", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DOTArsonTimeIncPerSecNominal", &C::dotArsonTimeIncPerSecNominal));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DOTDmgPerSecIncPerSecNominal", &C::dotDmgPerSecIncPerSecNominal));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DOTTimeIncPerSecNominal", &C::dotTimeIncPerSecNominal));
-    return descriptor;
 }
 
-ClassDescriptor* FlamerDescription::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FlamerDescription, "FlamerDescription", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = FlamerDescription;
-    descriptor = DeclareClass(className ? className : "FlamerDescription", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedProperty("FlamerParams", &C::flamerParams));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Upgrades", &C::upgrades));
-    return descriptor;
 }
 
 const char* const ArtilleryDamageList::kDamageNames[kDamageCount] = {
@@ -390,13 +305,9 @@ const char* const ArtilleryDamageList::kDamageNames[kDamageCount] = {
     "DamageVacuum", "DamageDamper", "DamageBarykada1",   "DamageBarykada2",
 };
 
-ClassDescriptor* ArtilleryDamageList::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ArtilleryDamageList, "ArtilleryDamageList", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = ArtilleryDamageList;
-    descriptor = DeclareClass(className ? className : "ArtilleryDamageList", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     for (int i = 0; i < kDamageCount; ++i)
         d->AddProperty(MakeArrayElementProperty<PROPERTY_FLOAT>(kDamageNames[i], &C::damage, i));
@@ -405,16 +316,11 @@ ClassDescriptor* ArtilleryDamageList::GetStaticClassDescriptor(const char* class
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("ArtilleryPreExlosionSfx", &C::artilleryPreExlosionSfx));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("ArtilleryExplosionSfx", &C::artilleryExplosionSfx));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("ArtilleryRayCount", &C::artilleryRayCount));
-    return descriptor;
 }
 
-ClassDescriptor* BossParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(BossParams, "BossParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = BossParams;
-    descriptor = DeclareClass(className ? className : "BossParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("HitSfx", &C::hitSfx));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("RaySfx", &C::raySfx));
@@ -440,42 +346,16 @@ ClassDescriptor* BossParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("BossSecondPhaseWaveSpeed", &C::bossSecondPhaseWaveSpeed));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("BossSecondPhaseWaveSFX", &C::bossSecondPhaseWaveSFX));
     d->AddProperty(MakeEmbeddedProperty("Shadow", &C::shadow));
-    return descriptor;
 }
 
-ClassDescriptor* DropsCommonParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DropsCommonParams, "DropsCommonParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = DropsCommonParams;
-    descriptor = DeclareClass(className ? className : "DropsCommonParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("SfxName", &C::sfxName));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Box1Name", &C::box1Name));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Box2Name", &C::box2Name));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Box3Name", &C::box3Name));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Box4Name", &C::box4Name));
-    return descriptor;
 }
 
-static const ClassRegistration registerUnitUpgrade(&UnitUpgrade::GetStaticClassDescriptor);
-static const ClassRegistration registerUnitsConfigEntryParams(&UnitsConfigEntryParams::GetStaticClassDescriptor);
-static const ClassRegistration registerUnitsConfigEntry(&UnitsConfigEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerShielderParams(&ShielderParams::GetStaticClassDescriptor);
-static const ClassRegistration registerAbilityParams(&AbilityParams::GetStaticClassDescriptor);
-static const ClassRegistration registerAchievementParams(&AchievementParams::GetStaticClassDescriptor);
-static const ClassRegistration registerRegimentParams(&RegimentParams::GetStaticClassDescriptor);
-static const ClassRegistration registerTransporterParams(&TransporterParams::GetStaticClassDescriptor);
-static const ClassRegistration registerSkillParams(&SkillParams::GetStaticClassDescriptor);
-static const ClassRegistration registerSupplyParamsEntryLevel(&SupplyParamsEntryLevel::GetStaticClassDescriptor);
-static const ClassRegistration registerSupplyParamsEntry(&SupplyParamsEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerSupplyParams(&SupplyParams::GetStaticClassDescriptor);
-static const ClassRegistration registerRageParamsEntry(&RageParamsEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerRageParams(&RageParams::GetStaticClassDescriptor);
-static const ClassRegistration registerFlamerParams(&FlamerParams::GetStaticClassDescriptor);
-static const ClassRegistration registerFlamerUpgrade(&FlamerUpgrade::GetStaticClassDescriptor);
-static const ClassRegistration registerFlamerDescription(&FlamerDescription::GetStaticClassDescriptor);
-static const ClassRegistration registerArtilleryDamageList(&ArtilleryDamageList::GetStaticClassDescriptor);
-static const ClassRegistration registerBossParams(&BossParams::GetStaticClassDescriptor);
-static const ClassRegistration registerDropsCommonParams(&DropsCommonParams::GetStaticClassDescriptor);

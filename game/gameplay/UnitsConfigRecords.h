@@ -10,6 +10,7 @@
 #include "game/gameplay/EntityShadowConfig.h"
 
 #include "core/containers/DynArray.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct UnitUpgrade {
     float damagePercentage = 0.0f;
     float bonusValue = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(UnitUpgrade)
 };
 
 struct UnitsConfigEntryParams {
@@ -70,14 +71,14 @@ struct UnitsConfigEntryParams {
     float rageDecreaseWaitTime = 0.0f;
     float velmoBossAdditionalRange = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(UnitsConfigEntryParams)
 };
 
 struct UnitsConfigEntry {
     NameString entryName;  // a unit kind name (GameplayTypes.h)
     UnitsConfigEntryParams params;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(UnitsConfigEntry)
 };
 
 struct ShielderParams {
@@ -91,7 +92,7 @@ struct ShielderParams {
     NameString supportHitSfx;
     NameString supportGeneratorSfx;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(ShielderParams)
 };
 
 struct AbilityParams {
@@ -111,7 +112,7 @@ struct AbilityParams {
     uint32_t minExplosionsNumber = 0;
     UnitsDamageEntryParams airstrikeDamage;  // one factor per tower armour type
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(AbilityParams)
 };
 
 // The thresholds of the achievements, in their stored order.
@@ -126,14 +127,14 @@ struct AchievementParams {
     // The threshold of a named achievement ("Repairman"); 0 for an unknown name.
     uint32_t Get(const char* achievement) const;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(AchievementParams)
 };
 
 struct RegimentParams {
     float squadSpeed = 0.0f;
     float distanceBetweenUnits = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(RegimentParams)
 };
 
 struct TransporterParams {
@@ -143,7 +144,7 @@ struct TransporterParams {
     NameString explosionTemplate;
     EntityShadowConfig shadow;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TransporterParams)
 };
 
 // One ability kind's parameters (found by position in "AbilitiesParams").
@@ -163,14 +164,14 @@ struct SkillParams {
     // delegate's) is 2, 3 or 4.
     float GetRange(int deviceClass) const;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SkillParams)
 };
 
 struct SupplyParamsEntryLevel {
     uint32_t upgradeCost = 0;
     uint32_t blocksCount = 0;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SupplyParamsEntryLevel)
 };
 
 struct SupplyParamsEntry {
@@ -182,7 +183,7 @@ struct SupplyParamsEntry {
     // Levels 1-4; level 1 for any other number.
     const SupplyParamsEntryLevel& GetLevel(int level) const;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SupplyParamsEntry)
 };
 
 // Supply kinds, in the order of SupplyParams' entries.
@@ -209,7 +210,7 @@ struct SupplyParams {
     // The entry of a supply kind; the boost entry for any other kind.
     const SupplyParamsEntry& GetEntry(int supplyKind) const;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(SupplyParams)
 };
 
 struct RageParamsEntry {
@@ -218,7 +219,7 @@ struct RageParamsEntry {
     float rageShotAreaRadius = 0.0f;
     uint32_t rageBlocksCount = 0;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(RageParamsEntry)
 };
 
 struct RageParams {
@@ -232,7 +233,7 @@ struct RageParams {
     // Levels 1-4; level 1 for any other number.
     const RageParamsEntry& GetLevel(int level) const;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(RageParams)
 };
 
 // The burn model of a flamer weapon (units and flamer towers).
@@ -252,7 +253,7 @@ struct FlamerParams {
     float dotDmgPerSecIncreasePerSec = 0.0f;
     float dotDmgPerSecIncPerSecNominal = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(FlamerParams)
 };
 
 struct FlamerUpgrade {
@@ -260,14 +261,14 @@ struct FlamerUpgrade {
     float dotDmgPerSecIncPerSecNominal = 0.0f;
     float dotTimeIncPerSecNominal = 0.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(FlamerUpgrade)
 };
 
 struct FlamerDescription {
     FlamerParams flamerParams;
     DynArray<FlamerUpgrade> upgrades;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(FlamerDescription)
 };
 
 // What one artillery strike does to each unit kind and tower type.
@@ -282,7 +283,7 @@ struct ArtilleryDamageList {
     NameString artilleryExplosionSfx;
     uint32_t artilleryRayCount = 0;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(ArtilleryDamageList)
 };
 
 struct BossParams {
@@ -311,7 +312,7 @@ struct BossParams {
     NameString bossSecondPhaseWaveSFX;
     EntityShadowConfig shadow;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(BossParams)
 };
 
 // The drop visuals; registered with the others, embedded by no configuration.
@@ -322,5 +323,5 @@ struct DropsCommonParams {
     NameString box3Name;
     NameString box4Name;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(DropsCommonParams)
 };

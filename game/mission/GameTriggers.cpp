@@ -45,11 +45,6 @@ Unit* UnitOf(const Entity* entity)
     return object && object->IsUnit() ? dynamic_cast<Unit*>(object) : nullptr;
 }
 
-ClassDescriptor* DeclareComponent(const char* className, const char* defaultName)
-{
-    return DeclareClass(className ? className : defaultName, TriggerParentClass::GetStaticClassDescriptor(), nullptr);
-}
-
 } // namespace
 
 // --- the shared part -----------------------------------------------------------------------------------
@@ -59,13 +54,10 @@ TriggerParentClass::TriggerParentClass(Entity* owner, uint32_t activationMask, u
 {
 }
 
-ClassDescriptor* TriggerParentClass::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TriggerParentClass, "TriggerParentClass", EntityDelegate)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TriggerParentClass;
-    d = DeclareClass(className ? className : "TriggerParentClass", EntityDelegate::GetStaticClassDescriptor(), nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ReactToLast", &C::reactToLast_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Active", &C::active_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Used", &C::used_));
@@ -73,7 +65,6 @@ ClassDescriptor* TriggerParentClass::GetStaticClassDescriptor(const char* classN
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("ActivationMask", &C::activationMask_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Mode", &C::mode_));
-    return d;
 }
 
 bool TriggerParentClass::PassesActivationFilter(Entity* entity) const
@@ -130,27 +121,19 @@ void TriggerParentClass::SetActive(bool active, bool refire)
 
 // --- drops -------------------------------------------------------------------------------------------
 
-ClassDescriptor* TriggerDropDef::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TriggerDropDef, "TriggerDropDef", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareClass(className ? className : "TriggerDropDef", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("pos", &TriggerDropDef::pos));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("type", &TriggerDropDef::type));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("MarkerIndex", &TriggerDropDef::markerIndex));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("used", &TriggerDropDef::used));
-    return d;
 }
 
-ClassDescriptor* DropTrigger::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DropTrigger, "DropTrigger", TriggerParentClass)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareComponent(className, "DropTrigger");
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedArrayProperty("Drops", &DropTrigger::drops_));
-    return d;
 }
 
 void DropTrigger::AddDrop(const Vector& position, uint32_t type, int markerIndex)
@@ -215,18 +198,14 @@ TextTrigger::TextTrigger(Entity* owner, uint32_t activationMask, uint32_t mode, 
 {
 }
 
-ClassDescriptor* TextTrigger::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TextTrigger, "TextTrigger", TriggerParentClass)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TextTrigger;
-    d = DeclareComponent(className, "TextTrigger");
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DisplayText", &C::displayText_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ShouldStopGamePlay", &C::shouldStopGamePlay_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("DisplayTime", &C::displayTime_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("EndOnTouch", &C::endOnTouch_));
-    return d;
 }
 
 void TextTrigger::OnEnter(Entity* entity)
@@ -241,14 +220,10 @@ void TextTrigger::OnEnter(Entity* entity)
     used_ = true;
 }
 
-ClassDescriptor* DialogTrigger::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DialogTrigger, "DialogTrigger", TriggerParentClass)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareComponent(className, "DialogTrigger");
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Lang_path", &DialogTrigger::langPath_));
-    return d;
 }
 
 void DialogTrigger::OnEnter(Entity* entity)
@@ -264,14 +239,10 @@ void DialogTrigger::OnEnter(Entity* entity)
     used_ = true;
 }
 
-ClassDescriptor* SequenceTrigger::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceTrigger, "SequenceTrigger", TriggerParentClass)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareComponent(className, "SequenceTrigger");
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("SequenceName", &SequenceTrigger::sequenceName_));
-    return d;
 }
 
 void SequenceTrigger::OnEnter(Entity* entity)
@@ -286,12 +257,8 @@ void SequenceTrigger::OnEnter(Entity* entity)
 
 // --- the end zone -----------------------------------------------------------------------------------------
 
-ClassDescriptor* EndLevelTrigger::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EndLevelTrigger, "EndLevelTrigger", TriggerParentClass)
 {
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareComponent(className, "EndLevelTrigger");
-    return d;
 }
 
 void EndLevelTrigger::OnEnter(Entity* entity)
@@ -341,12 +308,8 @@ CheckpointTrigger::~CheckpointTrigger()
     BattleEffects::BreakAndRelease(marker_);
 }
 
-ClassDescriptor* CheckpointTrigger::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(CheckpointTrigger, "CheckpointTrigger", TriggerParentClass)
 {
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareComponent(className, "CheckpointTrigger");
-    return d;
 }
 
 void CheckpointTrigger::RemoveMarker()
@@ -383,18 +346,14 @@ DamageAreaTrigger::~DamageAreaTrigger()
     EndEffect();
 }
 
-ClassDescriptor* DamageAreaTrigger::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(DamageAreaTrigger, "DamageAreaTrigger", TriggerParentClass)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = DamageAreaTrigger;
-    d = DeclareComponent(className, "DamageAreaTrigger");
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Damage", &C::damage_));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Sfx", &C::sfx_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("BurnDamage", &C::burnDamage_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("BurnTimeAfterLeave", &C::burnTimeAfterLeave_));
-    return d;
 }
 
 void DamageAreaTrigger::Compact()
@@ -536,14 +495,3 @@ TriggerParentClass* CreateGameTrigger(VKTiPhoneTriggerEntity* entity, MissionHos
     return component;
 }
 
-static const ClassRegistration kRegistrations[] = {
-    ClassRegistration(&TriggerParentClass::GetStaticClassDescriptor),
-    ClassRegistration(&TriggerDropDef::GetStaticClassDescriptor),
-    ClassRegistration(&DropTrigger::GetStaticClassDescriptor),
-    ClassRegistration(&TextTrigger::GetStaticClassDescriptor),
-    ClassRegistration(&EndLevelTrigger::GetStaticClassDescriptor),
-    ClassRegistration(&DialogTrigger::GetStaticClassDescriptor),
-    ClassRegistration(&SequenceTrigger::GetStaticClassDescriptor),
-    ClassRegistration(&CheckpointTrigger::GetStaticClassDescriptor),
-    ClassRegistration(&DamageAreaTrigger::GetStaticClassDescriptor),
-};

@@ -31,6 +31,7 @@
 #include "core/containers/DynArray.h"
 #include "core/containers/SafePointer.h"
 #include "core/math/Vector.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 #include "scene/TriggerEntity.h"
 
@@ -50,8 +51,7 @@ class TriggerParentClass : public TriggerEventDelegate {
 public:
     TriggerParentClass(Entity* owner, uint32_t activationMask, uint32_t mode);
     ~TriggerParentClass() override = default;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TriggerParentClass)
 
     // The owning trigger's events.
     void OnTriggerEnter(TriggerEntity*, Entity* entity) override { OnEnter(entity); }
@@ -104,14 +104,13 @@ struct TriggerDropDef {
     uint32_t type = 0;
     uint32_t markerIndex = 0xFFFFFFFFu;
     bool used = false;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TriggerDropDef)
 };
 
 class DropTrigger : public TriggerParentClass {
 public:
     DropTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(DropTrigger)
     // Once (until Reset): the drops land as a chain from the entering
     // entity, each the nearest unused one on the ground to the last (the
     // first of equals; the array's first when none is nearer than 1e8),
@@ -128,8 +127,7 @@ private:
 class TextTrigger : public TriggerParentClass {
 public:
     TextTrigger(Entity* owner, uint32_t activationMask, uint32_t mode, MissionHost* host);
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TextTrigger)
     void OnEnter(Entity* entity) override;
     const NameString& GetDisplayText() const { return displayText_; }
 
@@ -145,8 +143,7 @@ private:
 class EndLevelTrigger : public TriggerParentClass {
 public:
     EndLevelTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EndLevelTrigger)
     // Every entry while active sets the session's end-zone flag.
     void OnEnter(Entity* entity) override;
     // Clears it; with "ReactToLast" only when the squad's last unit leaves.
@@ -157,8 +154,7 @@ public:
 class DialogTrigger : public TriggerParentClass {
 public:
     DialogTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(DialogTrigger)
     // The voice line on channel 2.
     void OnEnter(Entity* entity) override;
     const NameString& GetLangPath() const { return langPath_; }
@@ -171,8 +167,7 @@ private:
 class SequenceTrigger : public TriggerParentClass {
 public:
     SequenceTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceTrigger)
     // The game starts the sequence ("Win" and "Lost" end the level).
     void OnEnter(Entity* entity) override;
     const NameString& GetSequenceName() const { return sequenceName_; }
@@ -188,8 +183,7 @@ public:
     // The marker effect at the trigger's position (none without its template).
     CheckpointTrigger(Entity* owner, uint32_t activationMask, uint32_t mode, MissionHost* host);
     ~CheckpointTrigger() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(CheckpointTrigger)
     // "Saving Checkpoint": the game saves (mode 2) and the marker goes.
     void OnEnter(Entity* entity) override;
     // A passed checkpoint read back shows no marker.
@@ -206,8 +200,7 @@ class DamageAreaTrigger : public TriggerParentClass {
 public:
     DamageAreaTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
     ~DamageAreaTrigger() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(DamageAreaTrigger)
     // A unit that counts enters the damage (whatever the mask, only units);
     // the first one inside starts the "Sfx" effect.
     void OnEnter(Entity* entity) override;

@@ -113,25 +113,18 @@ bool StartEnvironmentAnimation(Entity* entity)
     return mesh->StartAnimation(kRootNode, kEnvironmentAnimation, &params);
 }
 
-ClassDescriptor* TacticalMarkerDef::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TacticalMarkerDef, "TacticalMarkerDef", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareClass(className ? className : "TacticalMarkerDef", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FlagName", &TacticalMarkerDef::FlagName));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("LangText", &TacticalMarkerDef::LangText));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DebugString", &TacticalMarkerDef::DebugString));
-    return d;
 }
 
-ClassDescriptor* SinglePlayerMission::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SinglePlayerMission, "SinglePlayerMission", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = SinglePlayerMission;
-    d = DeclareClass(className ? className : "SinglePlayerMission", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("StartLevelPosition", &C::startLevelPosition_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("MissionObjective", &C::missionObjective_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("StartMissionObjective", &C::startMissionObjective_));
@@ -141,11 +134,7 @@ ClassDescriptor* SinglePlayerMission::GetStaticClassDescriptor(const char* class
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("InitialSquadSetFlag", &C::initialSquadSetFlag_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DiversityAchievementFlag", &C::diversityAchievementFlag_));
     d->AddProperty(MakeEmbeddedArrayProperty("TacticalMarkerDefs", &C::tacticalMarkerDefs_));
-    return d;
 }
-
-static const ClassRegistration registerTacticalMarkerDef(&TacticalMarkerDef::GetStaticClassDescriptor);
-static const ClassRegistration registerSinglePlayerMission(&SinglePlayerMission::GetStaticClassDescriptor);
 
 SinglePlayerMission::SinglePlayerMission(MissionHost* host) : host_(host) {}
 

@@ -36,6 +36,7 @@
 #include "core/containers/SafePointer.h"
 #include "core/math/Vector.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -71,7 +72,7 @@ struct TacticalMarkerDef {
     NameString FlagName;
     NameString LangText;
     NameString DebugString;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(TacticalMarkerDef)
 };
 
 struct AbilitiesUsedRecord {
@@ -88,8 +89,7 @@ public:
     SinglePlayerMission(const SinglePlayerMission&) = delete;
     SinglePlayerMission& operator=(const SinglePlayerMission&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SinglePlayerMission)
 
     // "M%02u" for chain 0, "C%02u_M%02u" for the others; leaderboards
     // "TessaryVelmo_Mission%u" / "TessaryVelmo_Trial%u" and the chain's total.

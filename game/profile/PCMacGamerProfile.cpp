@@ -33,19 +33,15 @@ bool IsEmpty(const char* text)
 
 // --- records -------------------------------------------------------------------------------------------------
 
-ClassDescriptor* PCMacGamerProfileProgressData::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(PCMacGamerProfileProgressData, "PCMacGamerProfileProgressData", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = PCMacGamerProfileProgressData;
-    d = DeclareClass(className ? className : "PCMacGamerProfileProgressData", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_PUREMEMORYBLOCK>("LastUnlockedMissionNumericalId", &C::lastUnlocked));
     d->AddProperty(MakeProperty<PROPERTY_PUREMEMORYBLOCK>("LastFinishedMissionNumericalId", &C::lastFinished));
     d->AddProperty(MakeProperty<PROPERTY_PUREMEMORYBLOCK>("LastPresentedMissionNumericalId", &C::lastPresented));
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("UnlockedEndlessModesIds", &C::unlockedEndlessModesIds));
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("Flags", &C::flags));
-    return d;
 }
 
 void PCMacGamerProfileProgressData::Reset()
@@ -57,22 +53,12 @@ void PCMacGamerProfileProgressData::Reset()
     flags.Release();
 }
 
-ClassDescriptor* PCMacGamerProfileResultsData::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(PCMacGamerProfileResultsData, "PCMacGamerProfileResultsData", VKTGamerProfileResultsData)
 {
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareClass(className ? className : "PCMacGamerProfileResultsData",
-                         VKTGamerProfileResultsData::GetStaticClassDescriptor(), nullptr);
-    return d;
 }
 
-ClassDescriptor* PCMacGamerProfileStatsData::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(PCMacGamerProfileStatsData, "PCMacGamerProfileStatsData", VKTGamerProfileStatsData)
 {
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareClass(className ? className : "PCMacGamerProfileStatsData",
-                         VKTGamerProfileStatsData::GetStaticClassDescriptor(), nullptr);
-    return d;
 }
 
 // --- the profile ---------------------------------------------------------------------------------------------
@@ -391,6 +377,3 @@ void PCMacGamerProfile::DebugResetStats()
         stats_.Reset();
 }
 
-static const ClassRegistration registerPCMacProgress(&PCMacGamerProfileProgressData::GetStaticClassDescriptor);
-static const ClassRegistration registerPCMacResults(&PCMacGamerProfileResultsData::GetStaticClassDescriptor);
-static const ClassRegistration registerPCMacStats(&PCMacGamerProfileStatsData::GetStaticClassDescriptor);

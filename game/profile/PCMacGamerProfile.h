@@ -30,8 +30,7 @@
 
 class PCMacGamerProfileProgressData : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(PCMacGamerProfileProgressData)
     void Reset();
 
     struct ChainWords {
@@ -46,14 +45,12 @@ public:
 
 class PCMacGamerProfileResultsData : public VKTGamerProfileResultsData {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(PCMacGamerProfileResultsData)
 };
 
 class PCMacGamerProfileStatsData : public VKTGamerProfileStatsData {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(PCMacGamerProfileStatsData)
 };
 
 class PCMacGamerProfile : public GamerProfile {

@@ -114,28 +114,19 @@ RTTIPropertiesBase* Create(int)
 
 // --- components ---------------------------------------------------------------------------------------------
 
-ClassDescriptor* TessaryAchievementComponent::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementComponent, "TessaryAchievementComponent", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TessaryAchievementComponent;
-    d = DeclareClass(className ? className : "TessaryAchievementComponent", nullptr, &Create<C>);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Id", &C::id));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Type", &C::type));
-    return d;
 }
 
-ClassDescriptor* TessaryAchievementInstantComponent::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementInstantComponent, "TessaryAchievementInstantComponent", TessaryAchievementComponent)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TessaryAchievementInstantComponent;
-    d = DeclareClass(className ? className : "TessaryAchievementInstantComponent",
-                     TessaryAchievementComponent::GetStaticClassDescriptor(), &Create<C>);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("CompletionFlag", &C::completed));
-    return d;
 }
 
 void TessaryAchievementInstantComponent::Merge(const TessaryAchievementComponent& other)
@@ -145,16 +136,11 @@ void TessaryAchievementInstantComponent::Merge(const TessaryAchievementComponent
         completed = completed || same->completed;
 }
 
-ClassDescriptor* TessaryAchievementOneMissionCounterComponent::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementOneMissionCounterComponent, "TessaryAchievementOneMissionCounterComponent", TessaryAchievementComponent)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TessaryAchievementOneMissionCounterComponent;
-    d = DeclareClass(className ? className : "TessaryAchievementOneMissionCounterComponent",
-                     TessaryAchievementComponent::GetStaticClassDescriptor(), &Create<C>);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Threshold", &C::threshold));
-    return d;
 }
 
 void TessaryAchievementOneMissionCounterComponent::Merge(const TessaryAchievementComponent& other)
@@ -180,29 +166,19 @@ void TessaryAchievementOneMissionCounterComponent::Add(int32_t amount, bool rest
     count = sum < 0 ? 0 : (sum > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(sum));
 }
 
-ClassDescriptor* TessaryAchievementCounterComponent::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementCounterComponent, "TessaryAchievementCounterComponent", TessaryAchievementOneMissionCounterComponent)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TessaryAchievementCounterComponent;
-    d = DeclareClass(className ? className : "TessaryAchievementCounterComponent",
-                     TessaryAchievementOneMissionCounterComponent::GetStaticClassDescriptor(), &Create<C>);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Counter", &C::count));
-    return d;
 }
 
-ClassDescriptor* TessaryAchievementCounterWithTimeoutComponent::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementCounterWithTimeoutComponent, "TessaryAchievementCounterWithTimeoutComponent", TessaryAchievementComponent)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TessaryAchievementCounterWithTimeoutComponent;
-    d = DeclareClass(className ? className : "TessaryAchievementCounterWithTimeoutComponent",
-                     TessaryAchievementComponent::GetStaticClassDescriptor(), &Create<C>);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Timeout", &C::timeout));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Threshold", &C::threshold));
-    return d;
 }
 
 void TessaryAchievementCounterWithTimeoutComponent::Increment()
@@ -244,30 +220,22 @@ bool TessaryAchievementCounterWithTimeoutComponent::IsCompleted() const
 
 // --- achievements -------------------------------------------------------------------------------------------
 
-ClassDescriptor* TessaryAchievement::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievement, "TessaryAchievement", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TessaryAchievement;
-    d = DeclareClass(className ? className : "TessaryAchievement", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Id", &C::id));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("GameCenterId", &C::gameCenterId));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("GameCenterWaitUntilCompleted", &C::waitUntilCompleted));
     d->AddProperty(MakeArrayProperty<PROPERTY_UNSIGNED>("Components", &C::components));
-    return d;
 }
 
-ClassDescriptor* TessaryAchievementsManager::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementsManager, "TessaryAchievementsManager", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = TessaryAchievementsManager;
-    d = DeclareClass(className ? className : "TessaryAchievementsManager", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Achievements", &C::achievements_));
     d->AddProperty(MakePolyPointerArrayProperty("AchievementComponents", &C::components_));
-    return d;
 }
 
 TessaryAchievementsManager::~TessaryAchievementsManager()
@@ -515,10 +483,3 @@ void TessaryAchievementsManager::Merge(const TessaryAchievementsManager& other)
     }
 }
 
-static const ClassRegistration registerComponent(&TessaryAchievementComponent::GetStaticClassDescriptor);
-static const ClassRegistration registerInstant(&TessaryAchievementInstantComponent::GetStaticClassDescriptor);
-static const ClassRegistration registerOneMission(&TessaryAchievementOneMissionCounterComponent::GetStaticClassDescriptor);
-static const ClassRegistration registerCounter(&TessaryAchievementCounterComponent::GetStaticClassDescriptor);
-static const ClassRegistration registerTimed(&TessaryAchievementCounterWithTimeoutComponent::GetStaticClassDescriptor);
-static const ClassRegistration registerAchievement(&TessaryAchievement::GetStaticClassDescriptor);
-static const ClassRegistration registerManager(&TessaryAchievementsManager::GetStaticClassDescriptor);

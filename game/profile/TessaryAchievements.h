@@ -35,8 +35,7 @@ class TessaryAchievementComponent : public RTTIPropertiesBase {
 public:
     static constexpr uint32_t kPlaceholder = 0xFFFFFFFFu;
     TessaryAchievementComponent() = default;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TessaryAchievementComponent)
 
     virtual void Increment() {}
     virtual void OnMissionStart() {}
@@ -53,8 +52,7 @@ public:
 class TessaryAchievementInstantComponent : public TessaryAchievementComponent {
 public:
     TessaryAchievementInstantComponent() { type = 0; }
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TessaryAchievementInstantComponent)
     void Increment() override { completed = true; }
     void Merge(const TessaryAchievementComponent& other) override;
     bool IsCompleted() const override { return completed; }
@@ -65,8 +63,7 @@ public:
 class TessaryAchievementOneMissionCounterComponent : public TessaryAchievementComponent {
 public:
     TessaryAchievementOneMissionCounterComponent() { type = 1; }
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TessaryAchievementOneMissionCounterComponent)
     void Increment() override { Add(1, false); }
     void OnMissionStart() override { count = 0; }
     void Merge(const TessaryAchievementComponent& other) override;
@@ -80,8 +77,7 @@ public:
 
 class TessaryAchievementCounterComponent : public TessaryAchievementOneMissionCounterComponent {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TessaryAchievementCounterComponent)
     // The saved counter goes on across missions.
     void OnMissionStart() override {}
 };
@@ -89,8 +85,7 @@ public:
 class TessaryAchievementCounterWithTimeoutComponent : public TessaryAchievementComponent {
 public:
     TessaryAchievementCounterWithTimeoutComponent() { type = 2; }
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TessaryAchievementCounterWithTimeoutComponent)
     // One event at the gameplay clock's now (SetClock for tests).
     void Increment() override;
     void OnMissionStart() override;
@@ -107,8 +102,7 @@ public:
 
 class TessaryAchievement : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TessaryAchievement)
 
     uint32_t id = TessaryAchievementComponent::kPlaceholder;
     NameString gameCenterId;
@@ -128,8 +122,7 @@ public:
     ~TessaryAchievementsManager() override;
     TessaryAchievementsManager(const TessaryAchievementsManager&) = delete;
     TessaryAchievementsManager& operator=(const TessaryAchievementsManager&) = delete;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TessaryAchievementsManager)
 
     // --- what the manager reaches ------------------------------------------------------------
     // Called whenever the state changed and should be stored (the profile's section).

@@ -213,18 +213,14 @@ bool MergeCloudCopy(RTTIPropertiesBase& local, const void* bytes, uint32_t size)
 
 // --- records ---------------------------------------------------------------------------------------------
 
-ClassDescriptor* iPhoneTessaryGamerProfileProgressData::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(iPhoneTessaryGamerProfileProgressData, "iPhoneTessaryGamerProfileProgressData", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = iPhoneTessaryGamerProfileProgressData;
-    d = DeclareClass(className ? className : "iPhoneTessaryGamerProfileProgressData", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("LastUnlockedMissionNumericalId", &C::lastUnlockedMissionIds));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("LastPresentedMissionNumericalId", &C::lastPresentedMissionIds));
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("UnlockedEndlessModesIds", &C::unlockedEndlessModesIds));
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("Flags", &C::flags));
-    return d;
 }
 
 void iPhoneTessaryGamerProfileProgressData::Reset()
@@ -235,16 +231,12 @@ void iPhoneTessaryGamerProfileProgressData::Reset()
     flags.Release();
 }
 
-ClassDescriptor* VKTGamerProfileMissionMedalEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTGamerProfileMissionMedalEntry, "VKTGamerProfileMissionMedalEntry", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTGamerProfileMissionMedalEntry;
-    d = DeclareClass(className ? className : "VKTGamerProfileMissionMedalEntry", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Type", &C::type));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED_CHAR>("Level", &C::level));
-    return d;
 }
 
 VKTGamerProfileMissionEntry::~VKTGamerProfileMissionEntry()
@@ -252,28 +244,20 @@ VKTGamerProfileMissionEntry::~VKTGamerProfileMissionEntry()
     DeleteAll(distinctions);
 }
 
-ClassDescriptor* VKTGamerProfileMissionEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTGamerProfileMissionEntry, "VKTGamerProfileMissionEntry", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTGamerProfileMissionEntry;
-    d = DeclareClass(className ? className : "VKTGamerProfileMissionEntry", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Id", &C::id));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Score", &C::score));
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Distinctions", &C::distinctions));
     d->AddProperty(MakeArrayProperty<PROPERTY_NAMESTRING>("Flags", &C::flags));
-    return d;
 }
 
-ClassDescriptor* VKTGamerProfileResultsData::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTGamerProfileResultsData, "VKTGamerProfileResultsData", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareClass(className ? className : "VKTGamerProfileResultsData", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedPointerArrayProperty("MissionsData", &VKTGamerProfileResultsData::missions));
-    return d;
 }
 
 void VKTGamerProfileResultsData::Reset()
@@ -299,40 +283,28 @@ const VKTGamerProfileMissionEntry* VKTGamerProfileResultsData::Find(const NameSt
     return const_cast<VKTGamerProfileResultsData*>(this)->Find(id, false);
 }
 
-ClassDescriptor* VKTGamerProfileStatEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTGamerProfileStatEntry, "VKTGamerProfileStatEntry", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTGamerProfileStatEntry;
-    d = DeclareClass(className ? className : "VKTGamerProfileStatEntry", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("UVal", &C::value));
-    return d;
 }
 
-ClassDescriptor* VKTGamerProfileAchievementEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTGamerProfileAchievementEntry, "VKTGamerProfileAchievementEntry", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTGamerProfileAchievementEntry;
-    d = DeclareClass(className ? className : "VKTGamerProfileAchievementEntry", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Unlocked", &C::unlocked));
-    return d;
 }
 
-ClassDescriptor* VKTGamerProfileStatsData::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VKTGamerProfileStatsData, "VKTGamerProfileStatsData", ReflectionRoot)
 {
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
     using C = VKTGamerProfileStatsData;
-    d = DeclareClass(className ? className : "VKTGamerProfileStatsData", nullptr, nullptr);
+    ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Stats", &C::stats));
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Achievements", &C::achievements));
-    return d;
 }
 
 void VKTGamerProfileStatsData::Reset()
@@ -708,10 +680,3 @@ bool iPhoneGamerProfile::UnlockAchievement(const char* name)
     return true;
 }
 
-static const ClassRegistration registerProgress(&iPhoneTessaryGamerProfileProgressData::GetStaticClassDescriptor);
-static const ClassRegistration registerMedal(&VKTGamerProfileMissionMedalEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerMission(&VKTGamerProfileMissionEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerResults(&VKTGamerProfileResultsData::GetStaticClassDescriptor);
-static const ClassRegistration registerStat(&VKTGamerProfileStatEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerAchievement(&VKTGamerProfileAchievementEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerStats(&VKTGamerProfileStatsData::GetStaticClassDescriptor);

@@ -48,6 +48,7 @@
 #include "core/containers/DynArray.h"
 #include "core/profiles/GamerProfile.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -56,8 +57,7 @@ class LevelsList;
 
 class iPhoneTessaryGamerProfileProgressData : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(iPhoneTessaryGamerProfileProgressData)
     void Reset();
 
     uint32_t lastUnlockedMissionIds = 1;
@@ -69,7 +69,7 @@ public:
 struct VKTGamerProfileMissionMedalEntry {
     NameString type;
     uint8_t level = 0;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(VKTGamerProfileMissionMedalEntry)
 };
 
 struct VKTGamerProfileMissionEntry {
@@ -82,7 +82,7 @@ struct VKTGamerProfileMissionEntry {
     uint32_t score = 0;
     DynArray<VKTGamerProfileMissionMedalEntry*> distinctions;
     DynArray<NameString> flags;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(VKTGamerProfileMissionEntry)
 };
 
 class VKTGamerProfileResultsData : public RTTIPropertiesBase {
@@ -91,8 +91,7 @@ public:
     ~VKTGamerProfileResultsData() override { Reset(); }
     VKTGamerProfileResultsData(const VKTGamerProfileResultsData&) = delete;
     VKTGamerProfileResultsData& operator=(const VKTGamerProfileResultsData&) = delete;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTGamerProfileResultsData)
     void Reset();
     // The entry of the level id, or null (created when asked to).
     VKTGamerProfileMissionEntry* Find(const NameString& id, bool create);
@@ -104,13 +103,13 @@ public:
 struct VKTGamerProfileStatEntry {
     NameString name;
     uint32_t value = 0;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(VKTGamerProfileStatEntry)
 };
 
 struct VKTGamerProfileAchievementEntry {
     NameString name;
     bool unlocked = false;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(VKTGamerProfileAchievementEntry)
 };
 
 class VKTGamerProfileStatsData : public RTTIPropertiesBase {
@@ -119,8 +118,7 @@ public:
     ~VKTGamerProfileStatsData() override { Reset(); }
     VKTGamerProfileStatsData(const VKTGamerProfileStatsData&) = delete;
     VKTGamerProfileStatsData& operator=(const VKTGamerProfileStatsData&) = delete;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VKTGamerProfileStatsData)
     void Reset();
 
     DynArray<VKTGamerProfileStatEntry*> stats;

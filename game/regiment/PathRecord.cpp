@@ -35,14 +35,9 @@ void PathRecord::Evaluate(float s, Vector& position, float& heading) const
     heading = float(curDirection) * 90.0f;
 }
 
-ClassDescriptor* PathRecord::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(PathRecord, "PathRecord", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = PathRecord;
-    descriptor = DeclareClass(className ? className : "PathRecord", nullptr,
-                              &CreateReflectedObject<C>);
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Start", &C::start));
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Dir", &C::dir));
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Side", &C::side));
@@ -51,7 +46,5 @@ ClassDescriptor* PathRecord::GetStaticClassDescriptor(const char* className)
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("SegLength", &C::segLength));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("IsTurn", &C::isTurn));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("WasSub", &C::wasSub));
-    return descriptor;
 }
 
-static const ClassRegistration registerPathRecord(&PathRecord::GetStaticClassDescriptor);

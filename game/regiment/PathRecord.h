@@ -37,8 +37,7 @@ public:
 
     PathRecord() = default;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(PathRecord)
 
     // The point and heading (degrees about Y) at distance s from the start.
     void Evaluate(float s, Vector& position, float& heading) const;

@@ -59,13 +59,9 @@ Regiment::~Regiment()
     units_.Release();
 }
 
-ClassDescriptor* Regiment::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Regiment, "Regiment", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = Regiment;
-    descriptor = DeclareClass(className ? className : "Regiment", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Position", &C::position_));
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("RoadTurnPosition", &C::roadTurnPosition_));
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("SideVector", &C::sideVector_));
@@ -88,7 +84,6 @@ ClassDescriptor* Regiment::GetStaticClassDescriptor(const char* className)
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("NoDamageModeFlag", &C::noDamageModeFlag_));
     descriptor->AddProperty(MakeEmbeddedPointerArrayProperty("PathHistory", &C::pathHistory_));
     descriptor->AddProperty(MakeSafePointerArrayProperty("Units", &C::units_));
-    return descriptor;
 }
 
 float Regiment::Spacing() const

@@ -81,8 +81,7 @@ public:
     Regiment(const Regiment&) = delete;
     Regiment& operator=(const Regiment&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Regiment)
 
     // --- level life --------------------------------------------------------------------------------
     // A scene starts: no route points, no path records (units kept).

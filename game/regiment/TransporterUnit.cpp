@@ -57,14 +57,9 @@ TransporterUnit::~TransporterUnit()
     hazards_.Release();
 }
 
-ClassDescriptor* TransporterUnit::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TransporterUnit, "TransporterUnit", GameEntity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = TransporterUnit;
-    descriptor = DeclareClass(className ? className : "TransporterUnit", GameEntity::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<C>);
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Active", &C::active_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible", &C::visible_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("HazzardCount", &C::hazzardCount_));
@@ -76,10 +71,7 @@ ClassDescriptor* TransporterUnit::GetStaticClassDescriptor(const char* className
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("FullPathDistance", &C::fullPathDistance_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Speed", &C::speed_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("UpgradeLevel", &C::upgradeLevel_));
-    return descriptor;
 }
-
-static const ClassRegistration registerTransporterUnit(&TransporterUnit::GetStaticClassDescriptor);
 
 Entity* TransporterUnit::GetStartFlagEntity() const
 {

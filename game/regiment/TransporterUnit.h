@@ -42,8 +42,7 @@ public:
     TransporterUnit();
     ~TransporterUnit() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TransporterUnit)
 
     // --- creation (the mission) ------------------------------------------------------------
     // A transporter on a new entity of "TransporterTemplate" (a mesh entity,

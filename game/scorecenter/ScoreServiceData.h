@@ -24,8 +24,7 @@ class ClassDescriptor;
 // One picture of an achievement: tile (X, Y) of a TilesX by TilesY atlas.
 class AchievementsImage : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(AchievementsImage)
 
     NameString file;
     uint32_t tilesX = 0;
@@ -36,8 +35,7 @@ public:
 
 class AchievementsData : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(AchievementsData)
 
     NameString achievementId;
     NameString title;        // localisation key
@@ -61,8 +59,7 @@ public:
     ~AchievementsParams() override;
     AchievementsParams(const AchievementsParams&) = delete;
     AchievementsParams& operator=(const AchievementsParams&) = delete;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(AchievementsParams)
 
     // Replaces the list with that of a solid-form file image; false (the list
     // empty) when it is refused. Fuzzing and tests.
@@ -74,8 +71,7 @@ public:
 
 class LeaderboardData : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(LeaderboardData)
 
     // Shown in the leaderboard list and the key the service knows it by.
     NameString name;
@@ -87,8 +83,7 @@ public:
     ~LeaderboardsParams() override;
     LeaderboardsParams(const LeaderboardsParams&) = delete;
     LeaderboardsParams& operator=(const LeaderboardsParams&) = delete;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(LeaderboardsParams)
 
     bool LoadFromBytes(const uint8_t* data, uint32_t size);
     void Clear();
@@ -101,8 +96,7 @@ public:
 // instead, and the secret is never a built-in value.
 class ScoreServiceConfig : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ScoreServiceConfig)
 
     NameString gameId;
     NameString gameSecret;

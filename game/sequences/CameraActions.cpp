@@ -8,18 +8,6 @@
 #include "scene/camera/CameraCurves.h"
 #include "Engine/composition/CameraServices.h"
 
-ClassDescriptor* SequenceActionCameraGoToPosition::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "SequenceActionCameraGoToPosition",
-                              SequenceAction::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<SequenceActionCameraGoToPosition>);
-    descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FlagName", &SequenceActionCameraGoToPosition::flagName_));
-    return descriptor;
-}
-
 void SequenceActionCameraGoToPosition::OnBegin(Sequence*, bool skipping)
 {
     const Entity* flag = gEntityManager.FindEntityByName(flagName_.Get());
@@ -35,16 +23,6 @@ void SequenceActionCameraGoToPosition::OnBegin(Sequence*, bool skipping)
 }
 
 void SequenceActionCameraGoToPosition::OnEnd(Sequence*, bool) {}
-
-ClassDescriptor* SequenceActionStartFollowSquad::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = DeclareClass(className ? className : "SequenceActionStartFollowSquad",
-                                  SequenceAction::GetStaticClassDescriptor(),
-                                  &CreateReflectedObject<SequenceActionStartFollowSquad>);
-    return descriptor;
-}
 
 void SequenceActionStartFollowSquad::OnBegin(Sequence*, bool skipping)
 {

@@ -7,15 +7,13 @@
 // Camera moves use the curve GCCF_SINE. Application thread only.
 
 #include "core/math/Vector.h"
-#include "sequences/SequenceAction.h"
+#include "game/sequences/CameraActionSchemas.h"
 
 // Moves the camera to the entity named "FlagName" (found ignoring case) over
 // the action's Time; jumps there while skipping or with a Time of 0. An
 // unknown flag leaves the camera alone; the action still lasts its Time.
-class SequenceActionCameraGoToPosition : public SequenceAction {
+class SequenceActionCameraGoToPosition : public SequenceActionCameraGoToPositionSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
     void OnEnd(Sequence* sequence, bool skipping) override;
 
@@ -23,18 +21,15 @@ public:
     const Vector& GetTarget() const { return target_; }
 
 private:
-    NameString flagName_;
     Vector target_ = Vector(0, 0, 0, 1);
     bool found_ = false;
 };
 
 // The camera chases the squad again.
-class SequenceActionStartFollowSquad : public SequenceAction {
+class SequenceActionStartFollowSquad : public SequenceActionStartFollowSquadSchema {
 public:
     // The chase back to the followed view, in seconds.
     static constexpr float kChaseSeconds = 1.5f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
 };

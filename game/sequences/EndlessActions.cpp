@@ -7,7 +7,6 @@
 #include "game/gameplay/DamageConfig.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
-#include "game/sequences/DeclareAction.h"
 
 #include "Engine/composition/CameraServices.h"
 #include "core/reflection/ClassDescriptor.h"
@@ -39,40 +38,16 @@ EndlessWaveManager* GetEndlessWaveManager()
     return gGameSession ? dynamic_cast<EndlessWaveManager*>(gGameSession->GetWaveManager()) : nullptr;
 }
 
-ClassDescriptor* SequenceActionDrawNextGenerator::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareAction<SequenceActionDrawNextGenerator>(className, "SequenceActionDrawNextGenerator");
-    return d;
-}
-
 void SequenceActionDrawNextGenerator::OnBegin(Sequence*, bool)
 {
     if (EndlessWaveManager* manager = GetEndlessWaveManager())
         manager->DrawNextArea();
 }
 
-ClassDescriptor* SequenceActionSpawnNextWave::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareAction<SequenceActionSpawnNextWave>(className, "SequenceActionSpawnNextWave");
-    return d;
-}
-
 void SequenceActionSpawnNextWave::OnBegin(Sequence*, bool)
 {
     if (EndlessWaveManager* manager = GetEndlessWaveManager())
         manager->StartNextWave();
-}
-
-ClassDescriptor* SequenceActionSpawnPendingGenerators::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareAction<SequenceActionSpawnPendingGenerators>(className, "SequenceActionSpawnPendingGenerators");
-    return d;
 }
 
 void SequenceActionSpawnPendingGenerators::OnBegin(Sequence*, bool)
@@ -83,14 +58,6 @@ void SequenceActionSpawnPendingGenerators::OnBegin(Sequence*, bool)
         return;
     area->SpawnGenerators();
     ShakeGround();
-}
-
-ClassDescriptor* SequenceActionCameraGoToNextGenerator::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (!d)
-        d = DeclareAction<SequenceActionCameraGoToNextGenerator>(className, "SequenceActionCameraGoToNextGenerator");
-    return d;
 }
 
 void SequenceActionCameraGoToNextGenerator::OnBegin(Sequence*, bool skipping)
@@ -104,32 +71,10 @@ void SequenceActionCameraGoToNextGenerator::OnBegin(Sequence*, bool skipping)
     MoveGameCameraTo(target, skipping ? 0.0f : GetTime(), kCameraCurve);
 }
 
-ClassDescriptor* SequenceActionActivateAllEndlessDropTriggers::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    using C = SequenceActionActivateAllEndlessDropTriggers;
-    d = DeclareAction<C>(className, "SequenceActionActivateAllEndlessDropTriggers");
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Activate", &C::activate_));
-    return d;
-}
-
 void SequenceActionActivateAllEndlessDropTriggers::OnBegin(Sequence*, bool)
 {
     if (EndlessWaveManager* manager = GetEndlessWaveManager())
         manager->SetTriggersActive(activate_);
-}
-
-ClassDescriptor* SequenceActionPresentGeneratorWalls::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    using C = SequenceActionPresentGeneratorWalls;
-    d = DeclareAction<C>(className, "SequenceActionPresentGeneratorWalls");
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible", &C::visible_));
-    return d;
 }
 
 void SequenceActionPresentGeneratorWalls::OnBegin(Sequence*, bool)

@@ -15,7 +15,7 @@
 //                                            full size over the Time, or sink and shrink
 //                                            the same way and hide (the ground shakes)
 
-#include "sequences/SequenceAction.h"
+#include "game/sequences/EndlessActionSchemas.h"
 
 #include "core/containers/SafePointer.h"
 #include "core/math/Vector.h"
@@ -27,57 +27,42 @@ class EndlessWaveManager;
 // The running level's endless wave manager, or null.
 EndlessWaveManager* GetEndlessWaveManager();
 
-class SequenceActionDrawNextGenerator : public SequenceAction {
+class SequenceActionDrawNextGenerator : public SequenceActionDrawNextGeneratorSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
 };
 
-class SequenceActionSpawnNextWave : public SequenceAction {
+class SequenceActionSpawnNextWave : public SequenceActionSpawnNextWaveSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
 };
 
-class SequenceActionSpawnPendingGenerators : public SequenceAction {
+class SequenceActionSpawnPendingGenerators : public SequenceActionSpawnPendingGeneratorsSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
 };
 
 // Over the action's Time (at once while skipping).
-class SequenceActionCameraGoToNextGenerator : public SequenceAction {
+class SequenceActionCameraGoToNextGenerator : public SequenceActionCameraGoToNextGeneratorSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
 };
 
-class SequenceActionActivateAllEndlessDropTriggers : public SequenceAction {
+class SequenceActionActivateAllEndlessDropTriggers : public SequenceActionActivateAllEndlessDropTriggersSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
     bool IsActivating() const { return activate_; }
-
-private:
-    bool activate_ = true;
 };
 
 // Needs a Time above 0 (progress is 1 at once otherwise: the walls jump).
 // Not skippable, and no checkpoint is saved while it runs. Without a wave
 // manager or walls it finishes at its first tick.
-class SequenceActionPresentGeneratorWalls : public SequenceAction {
+class SequenceActionPresentGeneratorWalls : public SequenceActionPresentGeneratorWallsSchema {
 public:
     static constexpr float kTravel = 40.0f;      // how far the walls rise or sink
     static constexpr float kSmallScale = 0.4f;   // their size below the ground
     static constexpr const char* kSinkEffect = "iPHONE/EFEKTY/Emergence_Tower";
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
     int OnTick(Sequence* sequence, float elapsed, float progress, bool skipping) override;
     bool CanSaveGame() const override { return false; }
@@ -87,7 +72,6 @@ public:
 private:
     void Place(float progress) const;
 
-    bool visible_ = false;
     // The run's state, set again at every begin.
     SafePointer<Entity> walls_;
     float direction_ = 1.0f;

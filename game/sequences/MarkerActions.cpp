@@ -6,7 +6,6 @@
 #include "game/gameplay/GameSession.h"
 #include "game/hud/MainScreen.h"
 #include "game/mission/SinglePlayerMission.h"
-#include "game/sequences/DeclareAction.h"
 
 #include "Engine/loop/GameTimer.h"
 #include "core/reflection/ClassDescriptor.h"
@@ -71,20 +70,6 @@ void SequenceActionPlaceTacticalMarker::SetSoundHooks(ClockSource clock, SoundPl
 
 // --- place ---------------------------------------------------------------------------------------------------------
 
-ClassDescriptor* SequenceActionPlaceTacticalMarker::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    using C = SequenceActionPlaceTacticalMarker;
-    d = DeclareAction<C>(className, "SequenceActionPlaceTacticalMarker");
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FlagName", &C::flagName_));
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("LangPath", &C::langPath_));
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DebugText", &C::debugText_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Sound", &C::sound_));
-    return d;
-}
-
 void SequenceActionPlaceTacticalMarker::OnBegin(Sequence*, bool skipping)
 {
     if (Entity* entity = MarkerEntity(flagName_)) {
@@ -103,17 +88,6 @@ void SequenceActionPlaceTacticalMarker::OnBegin(Sequence*, bool skipping)
 }
 
 // --- remove --------------------------------------------------------------------------------------------------------
-
-ClassDescriptor* SequenceActionRemoveTacticalMarker::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    using C = SequenceActionRemoveTacticalMarker;
-    d = DeclareAction<C>(className, "SequenceActionRemoveTacticalMarker");
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FlagName", &C::flagName_));
-    return d;
-}
 
 void SequenceActionRemoveTacticalMarker::OnBegin(Sequence*, bool)
 {

@@ -19,12 +19,10 @@
 
 #include "core/base/Time.h"
 #include "core/text/NameString.h"
-#include "sequences/SequenceAction.h"
+#include "game/sequences/MarkerActionSchemas.h"
 
-class SequenceActionPlaceTacticalMarker : public SequenceAction {
+class SequenceActionPlaceTacticalMarker : public SequenceActionPlaceTacticalMarkerSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
 
     // Where the marker sound's pause reads the clock (the engine clock) and
@@ -33,20 +31,9 @@ public:
     using ClockSource = Time (*)();
     using SoundPlayer = void (*)(const char* entry, int channel);
     static void SetSoundHooks(ClockSource clock, SoundPlayer player);
-
-private:
-    NameString flagName_;
-    NameString langPath_;
-    NameString debugText_;
-    bool sound_ = true;
 };
 
-class SequenceActionRemoveTacticalMarker : public SequenceAction {
+class SequenceActionRemoveTacticalMarker : public SequenceActionRemoveTacticalMarkerSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
-
-private:
-    NameString flagName_;
 };

@@ -5,18 +5,6 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* SequenceActionFade::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "SequenceActionFade", SequenceAction::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<SequenceActionFade>);
-    descriptor->AddProperty(MakeProperty<PROPERTY_COLOR>("StartColor", &SequenceActionFade::startColor_));
-    descriptor->AddProperty(MakeProperty<PROPERTY_COLOR>("EndColor", &SequenceActionFade::endColor_));
-    return descriptor;
-}
-
 int SequenceActionFade::OnTick(Sequence*, float, float progress, bool)
 {
     HDRColor colour;
@@ -26,16 +14,6 @@ int SequenceActionFade::OnTick(Sequence*, float, float progress, bool)
         return SEQUENCEACTION_FINISHED;
     fade->FadeTo(colour, 0.0f, 0);
     return progress >= 1.0f ? SEQUENCEACTION_FINISHED : SEQUENCEACTION_RUNNING;
-}
-
-ClassDescriptor* SequenceActionHideFade::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = DeclareClass(className ? className : "SequenceActionHideFade",
-                                  SequenceAction::GetStaticClassDescriptor(),
-                                  &CreateReflectedObject<SequenceActionHideFade>);
-    return descriptor;
 }
 
 void SequenceActionHideFade::OnBegin(Sequence*, bool)

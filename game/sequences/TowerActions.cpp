@@ -6,7 +6,6 @@
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/mission/SinglePlayerMission.h"
-#include "game/sequences/DeclareAction.h"
 
 #include "core/base/GameConsole.h"
 #include "core/reflection/ClassDescriptor.h"
@@ -28,19 +27,6 @@ Tower* FindTower(const NameString& name)
 
 // --- spawn a group -----------------------------------------------------------------------------------------------
 
-ClassDescriptor* SequenceActionSpawnTowers::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    using C = SequenceActionSpawnTowers;
-    d = DeclareAction<C>(className, "SequenceActionSpawnTowers");
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("GroupName", &C::groupName_));
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("StartFlag", &C::startFlag_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("ShowTime", &C::showTime_));
-    return d;
-}
-
 void SequenceActionSpawnTowers::OnBegin(Sequence*, bool)
 {
     SinglePlayerMission* mission = RunningMission();
@@ -51,19 +37,6 @@ void SequenceActionSpawnTowers::OnBegin(Sequence*, bool)
 }
 
 // --- damage ------------------------------------------------------------------------------------------------------
-
-ClassDescriptor* SequenceActionDamageTower::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    using C = SequenceActionDamageTower;
-    d = DeclareAction<C>(className, "SequenceActionDamageTower");
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Tower", &C::tower_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Damage", &C::damage_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("AllowDrop", &C::allowDrop_));
-    return d;
-}
 
 void SequenceActionDamageTower::OnBegin(Sequence*, bool skipping)
 {
@@ -79,16 +52,6 @@ void SequenceActionDamageTower::OnBegin(Sequence*, bool skipping)
 
 // --- remove ------------------------------------------------------------------------------------------------------
 
-ClassDescriptor* SequenceActionRemoveTower::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareAction<SequenceActionRemoveTower>(className, "SequenceActionRemoveTower");
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Tower", &SequenceActionRemoveTower::tower_));
-    return d;
-}
-
 void SequenceActionRemoveTower::OnBegin(Sequence*, bool)
 {
     Tower* tower = FindTower(tower_);
@@ -102,18 +65,6 @@ void SequenceActionRemoveTower::OnBegin(Sequence*, bool)
 }
 
 // --- invulnerability ---------------------------------------------------------------------------------------------
-
-ClassDescriptor* SequenceActionSetTowerInvulnerable::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    using C = SequenceActionSetTowerInvulnerable;
-    d = DeclareAction<C>(className, "SequenceActionSetTowerInvulnerable");
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Entity", &C::entity_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Invulnerable", &C::invulnerable_));
-    return d;
-}
 
 void SequenceActionSetTowerInvulnerable::OnBegin(Sequence*, bool)
 {
@@ -129,16 +80,6 @@ void SequenceActionSetTowerInvulnerable::OnBegin(Sequence*, bool)
 }
 
 // --- energizer ---------------------------------------------------------------------------------------------------
-
-ClassDescriptor* SequenceActionActivateEnergizer::GetStaticClassDescriptor(const char* className)
-{
-    static ClassDescriptor* d = nullptr;
-    if (d)
-        return d;
-    d = DeclareAction<SequenceActionActivateEnergizer>(className, "SequenceActionActivateEnergizer");
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Energizer", &SequenceActionActivateEnergizer::energizer_));
-    return d;
-}
 
 void SequenceActionActivateEnergizer::OnBegin(Sequence*, bool)
 {

@@ -15,62 +15,32 @@
 //   SequenceActionSetTowerInvulnerable  every tower named "Entity" ignores damage or not
 //   SequenceActionActivateEnergizer     the energizer tower "Energizer" starts to act
 
-#include "sequences/SequenceAction.h"
+#include "game/sequences/TowerActionSchemas.h"
 
 #include "core/text/NameString.h"
 
-class SequenceActionSpawnTowers : public SequenceAction {
+class SequenceActionSpawnTowers : public SequenceActionSpawnTowersSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
-
-private:
-    NameString groupName_;
-    NameString startFlag_;
-    float showTime_ = 1.0f;
 };
 
-class SequenceActionDamageTower : public SequenceAction {
+class SequenceActionDamageTower : public SequenceActionDamageTowerSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
-
-private:
-    NameString tower_;
-    float damage_ = 0.0f;
-    bool allowDrop_ = true;
 };
 
-class SequenceActionRemoveTower : public SequenceAction {
+class SequenceActionRemoveTower : public SequenceActionRemoveTowerSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
-
-private:
-    NameString tower_;
 };
 
-class SequenceActionSetTowerInvulnerable : public SequenceAction {
+class SequenceActionSetTowerInvulnerable : public SequenceActionSetTowerInvulnerableSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
-
-private:
-    NameString entity_;
-    bool invulnerable_ = true;
 };
 
 // Warns for an empty name, a tower that is no energizer and a missing tower.
-class SequenceActionActivateEnergizer : public SequenceAction {
+class SequenceActionActivateEnergizer : public SequenceActionActivateEnergizerSchema {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
     void OnBegin(Sequence* sequence, bool skipping) override;
-
-private:
-    NameString energizer_;
 };

@@ -4,11 +4,16 @@
 
 #include "JsonCooker.h"
 
+#include "core/CoreClasses.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileStreams.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "game/gameplay/GameplayConfigClasses.h"
+#include "game/scorecenter/ScoreCenterClasses.h"
+#include "net/NetClasses.h"
+#include "sound/SoundClasses.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +256,11 @@ int Dump(const Options& options)
 
 int main(int argc, char** argv)
 {
+    RegisterCoreClasses();
+    RegisterSoundClasses();
+    RegisterNetClasses();
+    RegisterGameplayConfigClasses();
+    RegisterScoreCenterClasses();
     // Engine lines (a rejected file, an unknown class in a list) go to stderr.
     ConsoleOutput output;
     output.minimumSeverity = SEVERITY_WARNING;

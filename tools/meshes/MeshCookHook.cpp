@@ -1,6 +1,6 @@
 // Registers the mesh sources with the template cooker: a "MeshTemplate"
 // source gets its geometry and hierarchy from the mesh source its "Imported
-// from file" names. Linked whole into cook_templates.
+// from file" names. cook_templates installs it at start-up.
 
 #include "MeshSource.h"
 
@@ -14,12 +14,6 @@ bool BuildClassData(EntityTemplate& made, const std::string& sourceName, std::st
     auto* meshTemplate = dynamic_cast<MeshTemplate*>(&made);
     return !meshTemplate || BuildMeshTemplateClassData(*meshTemplate, sourceName, error);
 }
-
-struct RegisterMeshCooking {
-    RegisterMeshCooking() { TemplateCooker::SetClassDataBuilder("MeshTemplate", &BuildClassData); }
-};
-
-const RegisterMeshCooking registerMeshCooking;
 
 } // namespace
 

@@ -71,6 +71,6 @@ void ApplyMeshToTemplate(BuiltMesh& mesh, MeshTemplate& meshTemplate);
 // one of that folder's ancestors.
 bool BuildMeshTemplateClassData(MeshTemplate& meshTemplate, const std::string& templateSource, std::string& error);
 
-// Installs the builder in the template cooker (done at start-up in every
-// program that links MeshCookHook.cpp; tests may call it again).
+// Installs the builder in the template cooker (cook_templates does at
+// start-up; tests may call it again).
 void RegisterMeshTemplateCooking();

@@ -2,6 +2,7 @@
 // folder into the cooked data tree ("Animations/<file>.bin").
 
 #include "MeshSource.h"
+#include "TemplateClasses.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/FileStreams.h"
@@ -29,6 +30,7 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 int main(int argc, char** argv)
 {
+    RegisterTemplateCookingClasses();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::puts("usage: cook_meshes SOURCE_FOLDER DATA_FOLDER [STAMP]\n"
                   "  Builds every SOURCE_FOLDER/*.mesh.json and writes its animations to\n"

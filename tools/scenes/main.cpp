@@ -2,6 +2,7 @@
 // scenes of the cooked data tree (see SceneCooker.h for the source form).
 
 #include "SceneCooker.h"
+#include "SceneCookingClasses.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@ const char* const kUsage =
 
 int main(int argc, char** argv)
 {
+    RegisterSceneCookingClasses();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -20,6 +20,8 @@
 #include "SoundCooking.h"
 #include "SoundTableCooking.h"
 #include "SoxRecipe.h"
+#include "core/CoreClasses.h"
+#include "sound/SoundClasses.h"
 
 #include <nlohmann/json.hpp>
 
@@ -224,6 +226,8 @@ int CookTable(const char* sourcePath, const char* outputPath)
 
 int main(int argc, char** argv)
 {
+    RegisterCoreClasses();
+    RegisterSoundClasses();
     if (argc == 4 && std::strcmp(argv[1], "--table") == 0)
         return CookTable(argv[2], argv[3]);
     if (argc != 5) {

@@ -2,6 +2,7 @@
 
 #include "JsonCooker.h"
 
+#include "ui/UIClasses.h"
 #include "ui/UIRecipe.h"
 #include "ui/UIRecipeTemplate.h"
 

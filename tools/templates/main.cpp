@@ -1,6 +1,8 @@
 // cook_templates: cooks the readable template sources of a folder into the
 // template files and "TemplateInfo.Bin" of the cooked data tree.
 
+#include "MeshSource.h"
+#include "TemplateClasses.h"
 #include "TemplateCooker.h"
 
 #include <cstdio>
@@ -8,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    RegisterTemplateCookingClasses();
+    RegisterMeshTemplateCooking();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::puts("usage: cook_templates SOURCE_FOLDER OUTPUT_FOLDER\n"
                   "  Cooks every SOURCE_FOLDER/<path>.json into OUTPUT_FOLDER/<path>.BinaryTemplate\n"

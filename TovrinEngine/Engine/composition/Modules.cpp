@@ -1,6 +1,7 @@
 #include "Engine/composition/Modules.h"
 
 #include "Engine/composition/CameraServices.h"
+#include "Engine/composition/EngineClasses.h"
 #include "Engine/shell/EngineApplicationServices.h"
 #include "Engine/composition/EngineProfilerService.h"
 #include "Engine/scripting/EngineScriptBindings.h"
@@ -89,6 +90,9 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
 {
     Parts& parts = *parts_;
 
+    // 0. The engine's reflected classes, before anything reads a file.
+    RegisterEngineClasses();
+
     // 1. Where the engine's files are.
     if (!options.containerFiles)
         parts.settings.SetUseContainerFiles(false);
@@ -119,12 +123,10 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
         return gSubsystems.camera->GetCameraMatrices(&view, &projection, nullptr, nullptr);
     });
 
-    // 4. The scene: every entity class by name, SceneEntity roots, the
-    //    meshes' clocks, contacts and animation lists (with the animation
-    //    resource kind), and the scene service.
-    RegisterSceneClasses();
+    // 4. The scene (its classes were registered in step 0): SceneEntity
+    //    roots, the meshes' clocks, contacts and animation lists (with the
+    //    animation resource kind), and the scene service.
     InstallSFX();
-    RegisterUIClasses();
     SceneEntity::Install();
     InstallMeshServices();
     gSubsystems.scene = &parts.scene;

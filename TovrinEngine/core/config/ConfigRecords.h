@@ -5,6 +5,7 @@
 
 #include "core/containers/DynArray.h"
 #include "core/reflection/OwnedText.h"
+#include "core/reflection/ReflectedClass.h"
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@ struct ControlEntry {
     uint32_t primary = 0;
     uint32_t secondary = 0;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(ControlEntry)
 };
 
 // A console command bound to a key.
@@ -23,7 +24,7 @@ struct KeyBindDef {
     uint32_t keyCode = 0;
     OwnedText command;  // null when empty
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(KeyBindDef)
 };
 
 // The console's recent commands, oldest first, at most maximumSize kept by
@@ -34,5 +35,5 @@ struct StringHistoryContainer {
 
     explicit StringHistoryContainer(uint32_t maximum = 32) : maximumSize(maximum) {}
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(StringHistoryContainer)
 };

@@ -11,20 +11,13 @@ const char* const kLogFrameInfoNames[] = {"Disabled", "Append to every line", "O
 
 } // namespace
 
-ClassDescriptor* CoreConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(CoreConfig, "CoreConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "CoreConfig", nullptr, &CreateReflectedObject<CoreConfig>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Connect to external console", &CoreConfig::connectToExternalConsole_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Break on assert", &CoreConfig::breakOnAssert_));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED_CHAR>("Log frame info", &CoreConfig::logFrameInfo_, kLogFrameInfoNames));
-    return descriptor;
 }
-
-static const ClassRegistration registerCoreConfig(&CoreConfig::GetStaticClassDescriptor);
 
 void CoreConfig::ApplyConsoleSettings() const
 {

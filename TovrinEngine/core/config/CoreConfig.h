@@ -10,8 +10,7 @@
 
 class CoreConfig : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(CoreConfig)
 
     // Hands "Log frame info" to the console (gConsole). Application thread.
     void ApplyConsoleSettings() const;

@@ -3,14 +3,9 @@
 #include "core/config/Languages.h"
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* EngineConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EngineConfig, "EngineConfig", CoreConfig)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = EngineConfig;
-    descriptor = DeclareClass(className ? className : "EngineConfig", CoreConfig::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<C>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_STRING>("Repository path", &C::repositoryPath_,
                                                  PROPERTYFLAG_PATH | PROPERTYFLAG_ENGINE_MAINTAINED));
@@ -49,10 +44,7 @@ ClassDescriptor* EngineConfig::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_STATICBITVECTOR>("Editor profilers", &C::editorProfilers_));
     d->AddProperty(MakeGroup("iPhone"));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Push notifications", &C::pushNotifications_));
-    return descriptor;
 }
-
-static const ClassRegistration registerEngineConfig(&EngineConfig::GetStaticClassDescriptor);
 
 // --- controls -----------------------------------------------------------------------
 

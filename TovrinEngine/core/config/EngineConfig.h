@@ -28,8 +28,7 @@ enum ControlRow : int {
 
 class EngineConfig : public CoreConfig {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(EngineConfig)
 
     // --- what kind of settings these are ------------------------------------------
     // Whether the data mounts come from container files.

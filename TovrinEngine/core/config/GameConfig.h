@@ -8,8 +8,7 @@
 
 class GameConfig : public EngineConfig {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(GameConfig)
 
     bool UsesContainerFiles() const override { return useContainerFiles_; }
     bool IsGameMode() const override { return true; }

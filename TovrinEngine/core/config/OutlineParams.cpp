@@ -2,13 +2,9 @@
 
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* OutlineParams::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(OutlineParams, "OutlineParams", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = OutlineParams;
-    descriptor = DeclareClass(className ? className : "OutlineParams", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color hostile", &C::colorHostile, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color friendly", &C::colorFriendly, PROPERTYFLAG_COLOR));
@@ -16,7 +12,5 @@ ClassDescriptor* OutlineParams::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color hero", &C::colorHero, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Dilatation kernel size", &C::dilateKernelSize));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Softness", &C::softness));
-    return descriptor;
 }
 
-static const ClassRegistration registerOutlineParams(&OutlineParams::GetStaticClassDescriptor);

@@ -5,6 +5,7 @@
 // handed to the renderer as it is.
 
 #include "core/math/HDRColor.h"
+#include "core/reflection/ReflectedClass.h"
 
 class ClassDescriptor;
 
@@ -16,7 +17,7 @@ struct OutlineParams {
     float dilateKernelSize = 1.0f;
     float softness = 0.5f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(OutlineParams)
 };
 
 static_assert(sizeof(OutlineParams) == 40, "the renderer takes the outline parameters as 40 bytes");

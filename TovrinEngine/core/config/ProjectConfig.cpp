@@ -20,13 +20,9 @@ ProjectConfig gProjectConfig;
 
 // --- FontReplacement ------------------------------------------------------------------
 
-ClassDescriptor* FontReplacement::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FontReplacement, "FontReplacement", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = FontReplacement;
-    descriptor = DeclareClass(className ? className : "FontReplacement", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Language", &C::GetLanguageName, &C::SetLanguageName));
     d->AddProperty(MakeAccessorProperty<PROPERTY_NAMESTRING>("Original", &C::GetOriginalText, &C::SetOriginal));
@@ -34,7 +30,6 @@ ClassDescriptor* FontReplacement::GetStaticClassDescriptor(const char* className
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Scale", &C::scale_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Granularity", &C::granularity_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("MaxSize", &C::maxSize_));
-    return descriptor;
 }
 
 const char* FontReplacement::GetLanguageName() const
@@ -59,13 +54,9 @@ void FontReplacement::SetOriginal(const char* fontName)
 
 // --- ProjectConfig --------------------------------------------------------------------
 
-ClassDescriptor* ProjectConfig::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ProjectConfig, "ProjectConfig", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = ProjectConfig;
-    descriptor = DeclareClass(className ? className : "ProjectConfig", nullptr, &CreateReflectedObject<C>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_STRING>("Default scene", &C::defaultScene_, PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Default asset import scale", &C::defaultAssetImportScale_));
@@ -123,11 +114,7 @@ ClassDescriptor* ProjectConfig::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Particle pausing", &C::particlePausing_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Collision vertices", &C::collisionVertices_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("PC uses mobile settings", &C::pcUsesMobileSettings_));
-    return descriptor;
 }
-
-static const ClassRegistration registerFontReplacement(&FontReplacement::GetStaticClassDescriptor);
-static const ClassRegistration registerProjectConfig(&ProjectConfig::GetStaticClassDescriptor);
 
 ProjectConfig::~ProjectConfig() = default;
 

@@ -17,6 +17,7 @@
 #include "core/ids/GUID.h"
 #include "core/reflection/OwnedText.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ class ProjectConfig;
 // A font used in place of another for one language.
 class FontReplacement {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(FontReplacement)
 
     // "Language" is stored as the language's name: index 11 (no language)
     // for a name outside the list, 12 for "Default".
@@ -76,8 +77,7 @@ public:
     ProjectConfig& operator=(const ProjectConfig&) = default;
     ~ProjectConfig() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ProjectConfig)
 
     // --- operations ------------------------------------------------------------------
     // The first entry for this language whose "Original" is the same interned

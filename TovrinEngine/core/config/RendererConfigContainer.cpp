@@ -13,13 +13,9 @@ void (*applyRendererSettings)() = nullptr;
 
 } // namespace
 
-ClassDescriptor* RendererConfigContainer::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(RendererConfigContainer, "RendererConfigContainer", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = RendererConfigContainer;
-    descriptor = DeclareClass(className ? className : "RendererConfigContainer", nullptr, &CreateReflectedObject<C>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("MSAA Mode", &C::msaaMode_, kMSAANames));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("GFX quality level", &C::qualityLevel_, kQualityNames));
@@ -39,10 +35,7 @@ ClassDescriptor* RendererConfigContainer::GetStaticClassDescriptor(const char* c
     d->AddProperty(MakeGroup("Rendering debug options"));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Display shadow debug info", &C::shadowDebugInfo_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Display entity names", &C::entityNames_));
-    return descriptor;
 }
-
-static const ClassRegistration registerRendererConfigContainer(&RendererConfigContainer::GetStaticClassDescriptor);
 
 void RendererConfigContainer::SetApplyRendererSettings(void (*apply)())
 {

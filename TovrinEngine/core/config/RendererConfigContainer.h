@@ -9,8 +9,7 @@
 
 class RendererConfigContainer : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(RendererConfigContainer)
 
     // Re-applies the renderer settings (ApplyRendererSettings) when "GFX
     // quality level" or every property changed. Application thread.

@@ -63,12 +63,8 @@ Record* FindById(const DynArray<Record*>& sorted, const char* part, size_t lengt
 
 // --- GameString ------------------------------------------------------------------
 
-ClassDescriptor* GameString::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GameString, "GameString", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "GameString", nullptr, &CreateReflectedObject<GameString>);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Id", &GameString::id_, kIdFlags));
     descriptor->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Speaker", &GameString::speaker_,
                                                                 kGameStringSpeakerNames));
@@ -85,7 +81,6 @@ ClassDescriptor* GameString::GetStaticClassDescriptor(const char* className)
     descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Notes for actors", &GameString::notesForActors_,
                                                           kNoteFlags));
     descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Notes", &GameString::notes_, kNoteFlags));
-    return descriptor;
 }
 
 OwnedWideText GameString::*const GameString::kTextMembers[kGameStringLanguages] = {
@@ -93,8 +88,6 @@ OwnedWideText GameString::*const GameString::kTextMembers[kGameStringLanguages] 
     &GameString::italian_,  &GameString::spanish_, &GameString::japanese_, &GameString::chinese_,
     &GameString::russian_,  &GameString::portuguese_, &GameString::korean_,
 };
-
-static const ClassRegistration registerGameString(&GameString::GetStaticClassDescriptor);
 
 const char16_t* GameString::GetText(uint32_t language) const
 {
@@ -116,20 +109,12 @@ const char* GameString::GetSpeakerName() const
 
 // --- GameStringGroup --------------------------------------------------------------
 
-ClassDescriptor* GameStringGroup::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GameStringGroup, "GameStringGroup", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "GameStringGroup", nullptr,
-                              &CreateReflectedObject<GameStringGroup>);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Id", &GameStringGroup::id_, kIdFlags));
     descriptor->AddProperty(MakeEmbeddedPointerArrayProperty("Groups", &GameStringGroup::groups_));
     descriptor->AddProperty(MakeEmbeddedPointerArrayProperty("Strings", &GameStringGroup::strings_));
-    return descriptor;
 }
-static const ClassRegistration registerGameStringGroup(&GameStringGroup::GetStaticClassDescriptor);
-
 GameStringGroup::~GameStringGroup()
 {
     Clear();
@@ -179,35 +164,19 @@ GameString* GameStringGroup::FindString(const char* part, size_t length, int ver
 
 // --- compiled collection -------------------------------------------------------------
 
-ClassDescriptor* CompiledGameStringCollectionEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(CompiledGameStringCollectionEntry, "CompiledGameStringCollectionEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "CompiledGameStringCollectionEntry", nullptr,
-                              &CreateReflectedObject<CompiledGameStringCollectionEntry>);
     descriptor->AddProperty(
         MakeProperty<PROPERTY_INT>("StringIndex", &CompiledGameStringCollectionEntry::stringIndex_));
     descriptor->AddProperty(
         MakeProperty<PROPERTY_INT>("PathStartOffset", &CompiledGameStringCollectionEntry::pathStartOffset_));
-    return descriptor;
 }
-static const ClassRegistration registerCompiledEntry(&CompiledGameStringCollectionEntry::GetStaticClassDescriptor);
-
-ClassDescriptor* CompiledGameStringCollection::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(CompiledGameStringCollection, "CompiledGameStringCollection", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "CompiledGameStringCollection", nullptr,
-                              &CreateReflectedObject<CompiledGameStringCollection>);
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_CHAR>("Paths", &CompiledGameStringCollection::paths_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Entries", &CompiledGameStringCollection::entries_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Strings", &CompiledGameStringCollection::strings_));
-    return descriptor;
 }
-static const ClassRegistration registerCompiledCollection(&CompiledGameStringCollection::GetStaticClassDescriptor);
-
 const GameString* CompiledGameStringCollection::Find(const char* stringId) const
 {
     if (paths_.IsEmpty() || !stringId)

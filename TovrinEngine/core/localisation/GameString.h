@@ -34,8 +34,7 @@ extern const char* const kGameStringSpeakerNames[kGameStringSpeakers + 1];
 
 class GameString : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(GameString)
 
     // The text in a language 0-10, or null.
     const char16_t* GetText(uint32_t language) const;
@@ -71,8 +70,7 @@ public:
     GameStringGroup& operator=(const GameStringGroup&) = delete;
     ~GameStringGroup() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(GameStringGroup)
 
     // Deletes the child groups and strings.
     void Clear();
@@ -95,8 +93,7 @@ private:
 
 class CompiledGameStringCollectionEntry : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(CompiledGameStringCollectionEntry)
 
     int32_t stringIndex_ = 0;
     int32_t pathStartOffset_ = 0;
@@ -104,8 +101,7 @@ public:
 
 class CompiledGameStringCollection : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(CompiledGameStringCollection)
 
     // The string of an id, or null. One binary search over the entries.
     const GameString* Find(const char* stringId) const;

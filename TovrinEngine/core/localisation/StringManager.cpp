@@ -16,17 +16,10 @@ const char* const StringManager::kLanguageCodes[kGameStringLanguages] = {
     "pl", "en", "de", "fr", "it", "es", "ja", "zh", "ru", "pt", "ko",
 };
 
-ClassDescriptor* StringManager::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(StringManager, "StringManager", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "StringManager", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedProperty("RootGroup", &StringManager::root_));
-    return descriptor;
 }
-static const ClassRegistration registerStringManager(&StringManager::GetStaticClassDescriptor);
-
 StringManager::StringManager(const LanguageSettings& settings)
 {
     DetermineLanguage(settings);

@@ -28,8 +28,7 @@ public:
     StringManager(const StringManager&) = delete;
     StringManager& operator=(const StringManager&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(StringManager)
 
     // Chooses the default language (again, when the settings changed).
     void DetermineLanguage(const LanguageSettings& settings);

@@ -40,62 +40,35 @@ const char* const kInterpolationNames[] = {"None", "Linear", "CubicBezier", null
 
 } // namespace
 
-ClassDescriptor* EnvelopeLoop::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(EnvelopeLoop, "EnvelopeLoop", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "EnvelopeLoop", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Start", &EnvelopeLoop::Start));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("End", &EnvelopeLoop::End));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &EnvelopeLoop::Name));
-    return descriptor;
 }
 
-ClassDescriptor* Envelope::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(Envelope, "Envelope", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "Envelope", nullptr, nullptr);
     descriptor->AddProperty(
         MakeEnumProperty<PROPERTY_UNSIGNED>("Interpolation type", &Envelope::interpolation_, kInterpolationNames));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Envelope enabled", &Envelope::enabled_));
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_UNSIGNED>("KeyTimes", &Envelope::keyTimes_));
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_UNSIGNED_CHAR>("KeyFlags", &Envelope::keyFlags_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Loops", &Envelope::loops_));
-    return descriptor;
 }
 
 // The typed envelopes have no creator: they live inside their owners.
-ClassDescriptor* TEnvelopeVector::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TEnvelopeVector, "TEnvelopeVector", Envelope)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "TEnvelopeVector", Envelope::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Constant value", &TEnvelopeVector::constant_));
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_VECTOR>("Keys", &TEnvelopeVector::keys_));
-    return descriptor;
 }
 
-ClassDescriptor* TEnvelopeHDRColor::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TEnvelopeHDRColor, "TEnvelopeHDRColor", Envelope)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor =
-        DeclareClass(className ? className : "TEnvelopeHDRColor", Envelope::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_COLOR>("Constant value", &TEnvelopeHDRColor::constant_));
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_COLOR>("Keys", &TEnvelopeHDRColor::keys_));
-    return descriptor;
 }
-
-// Built once during static initialisation, in this order.
-static const ClassRegistration registerEnvelopeLoop(&EnvelopeLoop::GetStaticClassDescriptor);
-static const ClassRegistration registerEnvelope(&Envelope::GetStaticClassDescriptor);
-static const ClassRegistration registerTEnvelopeVector(&TEnvelopeVector::GetStaticClassDescriptor);
-static const ClassRegistration registerTEnvelopeHDRColor(&TEnvelopeHDRColor::GetStaticClassDescriptor);
 
 void Envelope::OnAfterDeserialize(uint32_t flags)
 {

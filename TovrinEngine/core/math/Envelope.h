@@ -42,6 +42,7 @@
 #include "core/math/HDRColor.h"
 #include "core/math/Vector.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 
 #include <cstdint>
@@ -69,7 +70,7 @@ struct EnvelopeLoop {
     uint32_t End = 0;
     NameString Name;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(EnvelopeLoop)
 
     bool operator==(const EnvelopeLoop& o) const { return Start == o.Start && End == o.End && Name == o.Name; }
 };
@@ -92,8 +93,7 @@ public:
     Envelope& operator=(const Envelope& other) = default;
     ~Envelope() override = default;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Envelope)
     // Refuses an inconsistent envelope (ValidateLoaded).
     void OnAfterDeserialize(uint32_t flags) override;
 
@@ -327,8 +327,7 @@ public:
     }
     Envelope* Clone() const override { return new TEnvelopeVector(*this); }
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TEnvelopeVector)
 };
 
 // Colour curves.
@@ -341,6 +340,5 @@ public:
     }
     Envelope* Clone() const override { return new TEnvelopeHDRColor(*this); }
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TEnvelopeHDRColor)
 };

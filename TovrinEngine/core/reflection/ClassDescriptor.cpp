@@ -245,13 +245,22 @@ uint32_t ClassDescriptor::GetLayoutSignature(const void* object) const
     return signature;
 }
 
-ClassDescriptor* DeclareClass(const char* className, const ClassDescriptor* base, ClassFactory::Creator creator)
+ClassDescriptor* DescribeClass(ClassDescriptor*& slot, const char* className, const ClassDescriptor* base,
+                               void (*declareProperties)(ClassDescriptor*))
 {
-    auto* descriptor = new ClassDescriptor;
-    descriptor->SetNames(className, base ? base->GetName() : "RTTIPropertiesBase");
-    if (creator)
-        descriptor->SetFactoryIndex(ClassFactory::Register(className, creator));
-    return descriptor;
+    slot = new ClassDescriptor;
+    slot->SetNames(className, base ? base->GetName() : "RTTIPropertiesBase");
+    declareProperties(slot);
+    return slot;
+}
+
+void RegisterClasses(const ReflectedClassEntry* entries, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        ClassDescriptor* descriptor = entries[i].describe();
+        if (entries[i].creator && descriptor->GetFactoryIndex() < 0)
+            descriptor->SetFactoryIndex(ClassFactory::Register(descriptor->GetName(), entries[i].creator));
+    }
 }
 
 // --- ClassRegistry --------------------------------------------------------------

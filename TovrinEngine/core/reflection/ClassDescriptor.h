@@ -15,10 +15,12 @@
 // A checked file whose signature differs was written by a program whose
 // classes differ, and is refused.
 //
-// Descriptors are built on the main thread during static initialisation and
-// only read afterwards, from any thread, without locks.
+// Descriptors are built on the main thread (ReflectedClass.h: the one
+// declaration form; RegisterClasses below: the modules' lists) before the
+// threads start, and only read afterwards, from any thread, without locks.
 
 #include "core/containers/DynArray.h"
+#include "core/reflection/ReflectedClass.h"
 
 #include <cstdint>
 
@@ -134,8 +136,34 @@ RTTIPropertiesBase* CreateReflectedObject(int)
     return new T();
 }
 
-// Steps 2 to 5 of a descriptor function: creates the descriptor, names it
-// (base = the base descriptor's class, or "RTTIPropertiesBase" for a root),
-// and registers the creator when given. The caller stores the result in its
-// static slot before declaring the properties.
-ClassDescriptor* DeclareClass(const char* className, const ClassDescriptor* base, ClassFactory::Creator creator);
+// One line of a module's registration list: the class's descriptor function
+// and the creator the class is made by when named (null: the class is only
+// described - a base, a record, an entity its template makes).
+struct ReflectedClassEntry {
+    ClassDescriptor* (*describe)();
+    ClassFactory::Creator creator;
+};
+
+template <class T>
+constexpr ReflectedClassEntry CreatableClass()
+{
+    return {&T::GetStaticClassDescriptor, &CreateReflectedObject<T>};
+}
+
+template <class T>
+constexpr ReflectedClassEntry DescribedClass()
+{
+    return {&T::GetStaticClassDescriptor, nullptr};
+}
+
+// Runs a registration list in its order: builds each descriptor and gives
+// each creator its ClassFactory entry under the descriptor's name. A class
+// that already has an entry keeps it, so running a list twice (or two lists
+// naming one class) changes nothing. Main thread, before the threads start.
+void RegisterClasses(const ReflectedClassEntry* entries, int count);
+
+template <int Count>
+void RegisterClasses(const ReflectedClassEntry (&entries)[Count])
+{
+    RegisterClasses(entries, Count);
+}

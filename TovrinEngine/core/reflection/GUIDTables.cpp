@@ -2,41 +2,22 @@
 
 #include "core/reflection/PropertyTemplates.h"
 
-ClassDescriptor* GUIDTable::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GUIDTable, "GUIDTable", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "GUIDTable", nullptr, nullptr);
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_GUID>("Entries", &GUIDTable::entries));
-    return descriptor;
 }
 
-ClassDescriptor* GUIDReplacementEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GUIDReplacementEntry, "GUIDReplacementEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "GUIDReplacementEntry", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_GUID>("Original", &GUIDReplacementEntry::original));
     descriptor->AddProperty(MakeProperty<PROPERTY_GUID>("Replacement", &GUIDReplacementEntry::replacement));
-    return descriptor;
 }
 
-ClassDescriptor* GUIDReplacementTable::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GUIDReplacementTable, "GUIDReplacementTable", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     GUIDReplacementEntry::GetStaticClassDescriptor();
-    descriptor = DeclareClass(className ? className : "GUIDReplacementTable", nullptr, nullptr);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Entries", &GUIDReplacementTable::entries));
-    return descriptor;
 }
-
-static const ClassRegistration registerGUIDTable(&GUIDTable::GetStaticClassDescriptor);
-static const ClassRegistration registerGUIDReplacementEntry(&GUIDReplacementEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerGUIDReplacementTable(&GUIDReplacementTable::GetStaticClassDescriptor);
 
 // --- GUIDReplacementMap ------------------------------------------------------------
 

@@ -8,26 +8,27 @@
 
 #include "core/containers/DynArray.h"
 #include "core/ids/GUID.h"
+#include "core/reflection/ReflectedClass.h"
 
 class ClassDescriptor;
 
 struct GUIDTable {
     DynArray<GUID> entries;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(GUIDTable)
 };
 
 struct GUIDReplacementEntry {
     GUID original;
     GUID replacement;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(GUIDReplacementEntry)
 };
 
 struct GUIDReplacementTable {
     DynArray<GUIDReplacementEntry> entries;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(GUIDReplacementTable)
 };
 
 // Replacements kept sorted by "Original" in GUID order.

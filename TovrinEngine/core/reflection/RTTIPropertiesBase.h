@@ -4,32 +4,27 @@
 // descriptor function (the example below), and every save, load,
 // comparison and text form is derived from that list.
 //
-// A reflected class looks like this:
+// A reflected class declares itself in the one form of ReflectedClass.h:
 //
 //   class GameConfig : public EngineConfig {
 //   public:
-//       static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-//       const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+//       TOVRIN_REFLECTED_CLASS(GameConfig)
 //       ...
 //   };
 //
-//   ClassDescriptor* GameConfig::GetStaticClassDescriptor(const char* className)
+//   TOVRIN_CLASS_DESCRIPTOR(GameConfig, "GameConfig", EngineConfig)
 //   {
-//       static ClassDescriptor* descriptor = nullptr;
-//       if (descriptor)
-//           return descriptor;
-//       descriptor = DeclareClass(className ? className : "GameConfig", EngineConfig::GetStaticClassDescriptor(),
-//                                 &CreateReflectedObject<GameConfig>);
 //       descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Window width", &GameConfig::windowWidth_));
 //       ...
-//       return descriptor;
 //   }
-//   static const ClassRegistration registerGameConfig(&GameConfig::GetStaticClassDescriptor);
+//
+// and its module's registration list names it (CreatableClass<GameConfig>()).
 //
 // Serialisation runs on the calling thread and touches only the object.
 
 #include "core/containers/DynArray.h"
 #include "core/containers/SafePointer.h"
+#include "core/reflection/ReflectedClass.h"
 
 #include <cstdint>
 
@@ -76,10 +71,4 @@ public:
     // name (tools go through the property descriptors instead).
     const char* GetPropertyValueAsString(const char* propertyName) const;
     bool SetPropertyFromString(const char* propertyName, const char* text);
-};
-
-// Calls a descriptor function once during static initialisation:
-//   static const ClassRegistration registerX(&X::GetStaticClassDescriptor);
-struct ClassRegistration {
-    explicit ClassRegistration(ClassDescriptor* (*descriptorFunction)(const char*)) { descriptorFunction(nullptr); }
 };

@@ -33,25 +33,15 @@ void PreloadTemplates(const DynArray<ResourceEntry>& entries)
 
 // --- descriptors ------------------------------------------------------------------------------
 
-ClassDescriptor* ResourceEntry::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ResourceEntry, "ResourceEntry", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ResourceEntry", nullptr,
-                              &CreateReflectedObject<ResourceEntry>);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &ResourceEntry::name_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Parameter", &ResourceEntry::parameter_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Flags", &ResourceEntry::flags_));
-    return descriptor;
 }
 
-ClassDescriptor* ResourceList::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ResourceList, "ResourceList", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ResourceList", nullptr, &CreateReflectedObject<ResourceList>);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Textures", &ResourceList::textures_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Shaders", &ResourceList::shaders_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Templates", &ResourceList::templates_));
@@ -61,11 +51,7 @@ ClassDescriptor* ResourceList::GetStaticClassDescriptor(const char* className)
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Animations", &ResourceList::animations_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Voices", &ResourceList::voices_));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Videos", &ResourceList::videos_));
-    return descriptor;
 }
-
-static const ClassRegistration registerResourceEntry(&ResourceEntry::GetStaticClassDescriptor);
-static const ClassRegistration registerResourceList(&ResourceList::GetStaticClassDescriptor);
 
 void ResourceList::SetTemplatePreloader(TemplatePreloader preloader)
 {

@@ -33,8 +33,7 @@ class ClassDescriptor;
 
 class ResourceEntry : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ResourceEntry)
 
     NameString name_;      // as the resource manager knows it
     uint32_t parameter_ = 0;  // the creation parameter
@@ -43,8 +42,7 @@ public:
 
 class ResourceList : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ResourceList)
 
     DynArray<ResourceEntry> textures_;
     DynArray<ResourceEntry> shaders_;

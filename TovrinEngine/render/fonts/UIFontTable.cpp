@@ -6,34 +6,20 @@
 
 UIFontTable gUIFontTable;
 
-ClassDescriptor* UIFontDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIFontDefinition, "UIFontDefinition", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UIFontDefinition;
-    descriptor = DeclareClass(className ? className : "UIFontDefinition", nullptr,
-                              &CreateReflectedObject<UIFontDefinition>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Font", &C::font_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Outline width", &C::outlineWidth_));
     d->AddProperty(MakeArrayProperty<PROPERTY_UNSIGNED_CHAR>("Supported sizes", &C::supportedSizes_));
-    return descriptor;
 }
 
-ClassDescriptor* UIFontTable::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(UIFontTable, "UIFontTable", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = UIFontTable;
-    descriptor = DeclareClass(className ? className : "UIFontTable", nullptr, &CreateReflectedObject<UIFontTable>);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Font definitions", &C::definitions_));
-    return descriptor;
 }
-
-static const ClassRegistration registerUIFontDefinition(&UIFontDefinition::GetStaticClassDescriptor);
-static const ClassRegistration registerUIFontTable(&UIFontTable::GetStaticClassDescriptor);
 
 bool UIFontTable::Load()
 {

@@ -17,8 +17,7 @@ class ClassDescriptor;
 
 class UIFontDefinition : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIFontDefinition)
 
     const char* GetFont() const { return font_.c_str(); }
     uint32_t GetOutlineWidth() const { return outlineWidth_; }
@@ -41,8 +40,7 @@ private:
 
 class UIFontTable : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(UIFontTable)
 
     // Application thread, engine start-up: reads "Fonts.Config" from
     // "Common" in the solid form. False (the table left empty) when the file

@@ -40,12 +40,8 @@ uint32_t PostedQualityLevel()
 
 } // namespace
 
-ClassDescriptor* ParticleSystem::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ParticleSystem, "ParticleSystem", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ParticleSystem", nullptr, nullptr);
     using C = ParticleSystem;
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeGroup("Basic parameters"));
@@ -109,10 +105,7 @@ ClassDescriptor* ParticleSystem::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Node 3 color", &C::node3Color));
     d->AddProperty(MakeGroup("iPhone specific"));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("High precision mode", &C::highPrecisionMode));
-    return descriptor;
 }
-
-static const ClassRegistration registerParticleSystem(&ParticleSystem::GetStaticClassDescriptor);
 
 ParticleSystem::ParticleSystem() : textureFileName("SFX/glow.dds")
 {

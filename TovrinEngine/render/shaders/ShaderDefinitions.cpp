@@ -52,14 +52,9 @@ void FormatVariantName(char* out, const char* family, const ShaderOptionMask& ma
 
 // --- ShaderParameterDefinition ---------------------------------------------------------------
 
-ClassDescriptor* ShaderParameterDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ShaderParameterDefinition, "ShaderParameterDefinition", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = ShaderParameterDefinition;
-    descriptor = DeclareClass(className ? className : "ShaderParameterDefinition", nullptr,
-                              &CreateReflectedObject<ShaderParameterDefinition>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("ParamType", &C::paramType_));
@@ -82,7 +77,6 @@ ClassDescriptor* ShaderParameterDefinition::GetStaticClassDescriptor(const char*
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("DefaultFlags", &C::defaultFlags_));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("AssociatedOption", &C::associatedOption_));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("RequiredOption", &C::requiredOption_));
-    return descriptor;
 }
 
 const char* ShaderParameterDefinition::GetTypeText() const
@@ -193,13 +187,9 @@ void ShaderParameterDefinition::SetRegister(int32_t value)
 
 // --- ShaderOption ----------------------------------------------------------------------------
 
-ClassDescriptor* ShaderOption::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ShaderOption, "ShaderOption", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = ShaderOption;
-    descriptor = DeclareClass(className ? className : "ShaderOption", nullptr, &CreateReflectedObject<ShaderOption>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name_));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("DisabledOptionNames", &C::disabledOptionNames_));
@@ -209,30 +199,20 @@ ClassDescriptor* ShaderOption::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("System", &C::system_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Default", &C::default_));
     d->AddProperty(MakeEmbeddedArrayProperty("Parameter definitions", &C::parameterDefinitions_));
-    return descriptor;
 }
 
 // --- ShaderFamily ----------------------------------------------------------------------------
 
-ClassDescriptor* ShaderFamily::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ShaderFamily, "ShaderFamily", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = ShaderFamily;
-    descriptor = DeclareClass(className ? className : "ShaderFamily", nullptr, &CreateReflectedObject<ShaderFamily>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Deferred", &C::deferred_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("SolidNonDeferred", &C::solidNonDeferred_));
     d->AddProperty(MakeEmbeddedArrayProperty("Shader options", &C::options_));
     d->AddProperty(MakeEmbeddedArrayProperty("Parameter definitions", &C::parameterDefinitions_));
-    return descriptor;
 }
-
-static const ClassRegistration registerShaderParameterDefinition(&ShaderParameterDefinition::GetStaticClassDescriptor);
-static const ClassRegistration registerShaderOption(&ShaderOption::GetStaticClassDescriptor);
-static const ClassRegistration registerShaderFamily(&ShaderFamily::GetStaticClassDescriptor);
 
 ShaderFamily::~ShaderFamily()
 {

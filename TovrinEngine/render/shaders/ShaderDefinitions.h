@@ -66,8 +66,7 @@ extern const char* const kShaderNamedRegisters[kShaderNamedRegisterCount];
 // "Flags" and "ParamType" for editors: they are never serialised.
 class ShaderParameterDefinition : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ShaderParameterDefinition)
 
     ShaderParameterDefinition() { SetRegister(0); }
     ShaderParameterDefinition(const ShaderParameterDefinition&) = default;
@@ -117,8 +116,7 @@ private:
 
 class ShaderOption : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ShaderOption)
 
     const char* GetName() const { return name_.c_str(); }
     // Option names separated by blanks, tabs or commas.
@@ -171,8 +169,7 @@ public:
     // 2047 characters with the device options appended).
     static constexpr size_t kMaxOptionStringCharacters = 2047;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ShaderFamily)
 
     ShaderFamily() = default;
     ~ShaderFamily() override;

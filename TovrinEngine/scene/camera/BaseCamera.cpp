@@ -26,16 +26,9 @@ CameraListenerSink* GetCameraListenerSink()
 
 // --- BaseCamera ------------------------------------------------------------------------------
 
-ClassDescriptor* BaseCamera::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(BaseCamera, "BaseCamera", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "BaseCamera", nullptr, nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerBaseCamera(&BaseCamera::GetStaticClassDescriptor);
 
 void BaseCamera::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float minZ, float maxZ)
 {
@@ -106,18 +99,11 @@ void BaseCamera::UpdateSoundListener()
 
 // --- YawPitchCamera -------------------------------------------------------------------------------
 
-ClassDescriptor* YawPitchCamera::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(YawPitchCamera, "YawPitchCamera", BaseCamera)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "YawPitchCamera", BaseCamera::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Yaw", &YawPitchCamera::yaw_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Pitch", &YawPitchCamera::pitch_));
-    return descriptor;
 }
-
-static const ClassRegistration registerYawPitchCamera(&YawPitchCamera::GetStaticClassDescriptor);
 
 void YawPitchCamera::RotateLocal(float deltaYaw, float deltaPitch)
 {

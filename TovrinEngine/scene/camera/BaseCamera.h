@@ -52,8 +52,7 @@ public:
     BaseCamera() = default;
     ~BaseCamera() override = default;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(BaseCamera)
 
     // --- per frame -------------------------------------------------------------------
     // Computes the matrices, sends the viewport (when it has one) and the
@@ -102,8 +101,7 @@ private:
 
 class YawPitchCamera : public BaseCamera {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(YawPitchCamera)
 
     // Yaw wraps with fmod 360; pitch is wrapped, then kept within [-90, 90].
     void RotateLocal(float deltaYaw, float deltaPitch);

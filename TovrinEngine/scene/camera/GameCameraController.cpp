@@ -16,17 +16,9 @@ constexpr float kShortestBlend = 0.001f;
 
 } // namespace
 
-ClassDescriptor* GameCameraController::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GameCameraController, "GameCameraController", GameCameraControllerCamera)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "GameCameraController",
-                              GameCameraControllerCamera::GetStaticClassDescriptor(), nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerGameCameraController(&GameCameraController::GetStaticClassDescriptor);
 
 GameCameraController::GameCameraController(uint32_t screenWidth, uint32_t screenHeight)
 {

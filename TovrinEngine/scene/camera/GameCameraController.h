@@ -38,8 +38,7 @@ public:
     GameCameraController(const GameCameraController&) = delete;
     GameCameraController& operator=(const GameCameraController&) = delete;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(GameCameraController)
 
     // --- per step and per frame ------------------------------------------------------------
     // The current subcontroller's update, the blend, the shake; the camera

@@ -22,13 +22,8 @@ Vector Flattened(const Vector& v)
 
 } // namespace
 
-ClassDescriptor* GameCameraControllerCamera::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GameCameraControllerCamera, "GameCameraControllerCamera", BaseCamera)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "GameCameraControllerCamera",
-                              BaseCamera::GetStaticClassDescriptor(), nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Position", &GameCameraControllerCamera::position_));
     d->AddProperty(MakeProperty<PROPERTY_QUATERNION>("Rotation", &GameCameraControllerCamera::rotation_));
@@ -36,11 +31,7 @@ ClassDescriptor* GameCameraControllerCamera::GetStaticClassDescriptor(const char
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("FOV", &GameCameraControllerCamera::fov_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("zNear", &GameCameraControllerCamera::zNear_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("zFar", &GameCameraControllerCamera::zFar_));
-    return descriptor;
 }
-
-static const ClassRegistration registerGameCameraControllerCamera(
-    &GameCameraControllerCamera::GetStaticClassDescriptor);
 
 float GameCameraControllerCamera::GetEffectiveFOV() const
 {

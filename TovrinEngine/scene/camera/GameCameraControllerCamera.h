@@ -11,8 +11,7 @@
 
 class GameCameraControllerCamera : public BaseCamera {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(GameCameraControllerCamera)
 
     void CalculateViewMatrix(Matrix& view, Matrix& projection) const override;
     void UpdateSoundListener() override;

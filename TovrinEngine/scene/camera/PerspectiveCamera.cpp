@@ -12,18 +12,10 @@ constexpr float kLensFar = 100.0f;
 
 } // namespace
 
-ClassDescriptor* PerspectiveCamera::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(PerspectiveCamera, "PerspectiveCamera", YawPitchCamera)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "PerspectiveCamera", YawPitchCamera::GetStaticClassDescriptor(),
-                              nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Eye position", &PerspectiveCamera::eye_));
-    return descriptor;
 }
-
-static const ClassRegistration registerPerspectiveCamera(&PerspectiveCamera::GetStaticClassDescriptor);
 
 void PerspectiveCamera::MoveLocal(const Vector& offset)
 {

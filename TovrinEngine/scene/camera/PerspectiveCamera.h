@@ -7,8 +7,7 @@
 
 class PerspectiveCamera : public YawPitchCamera {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(PerspectiveCamera)
 
     // Moves the eye by a vector given in camera axes.
     void MoveLocal(const Vector& offset);

@@ -2,16 +2,9 @@
 
 #include "core/reflection/ClassDescriptor.h"
 
-ClassDescriptor* QCBaseCameraSubcontroller::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(QCBaseCameraSubcontroller, "QCBaseCameraSubcontroller", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "QCBaseCameraSubcontroller", nullptr, nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerQCBaseCameraSubcontroller(&QCBaseCameraSubcontroller::GetStaticClassDescriptor);
 
 void QCBaseCameraSubcontroller::Release()
 {

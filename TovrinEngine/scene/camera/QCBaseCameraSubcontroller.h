@@ -28,8 +28,7 @@ public:
     QCBaseCameraSubcontroller() = default;
     ~QCBaseCameraSubcontroller() override = default;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(QCBaseCameraSubcontroller)
 
     // Drops the script side's handle and deletes the object.
     virtual void Release();

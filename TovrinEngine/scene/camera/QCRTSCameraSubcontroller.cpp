@@ -25,17 +25,9 @@ Vector Direction(const Vector& v)
 
 } // namespace
 
-ClassDescriptor* QCRTSCameraSubcontroller::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(QCRTSCameraSubcontroller, "QCRTSCameraSubcontroller", QCBaseCameraSubcontroller)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "QCRTSCameraSubcontroller",
-                              QCBaseCameraSubcontroller::GetStaticClassDescriptor(), nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerQCRTSCameraSubcontroller(&QCRTSCameraSubcontroller::GetStaticClassDescriptor);
 
 void QCRTSCameraSubcontroller::SetPosition(const Vector& position)
 {

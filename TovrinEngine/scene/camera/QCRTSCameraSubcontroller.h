@@ -26,8 +26,7 @@ enum RTSCameraDriveMode : uint32_t {
 
 class QCRTSCameraSubcontroller : public QCBaseCameraSubcontroller {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(QCRTSCameraSubcontroller)
 
     const char* GetLuaClassName() const override { return "QCRTSCameraSubcontroller"; }
     uint32_t GetType() const override { return CAMERASUBCONTROLLER_RTS; }

@@ -6,23 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
-ClassDescriptor* TargetViewCamera::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TargetViewCamera, "TargetViewCamera", YawPitchCamera)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "TargetViewCamera", YawPitchCamera::GetStaticClassDescriptor(),
-                              nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Target position", &TargetViewCamera::target_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("View distance", &TargetViewCamera::distance_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("FOV", &TargetViewCamera::fov_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("zNear", &TargetViewCamera::zNear_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("zFar", &TargetViewCamera::zFar_));
-    return descriptor;
 }
-
-static const ClassRegistration registerTargetViewCamera(&TargetViewCamera::GetStaticClassDescriptor);
 
 Vector TargetViewCamera::GetForward() const
 {

@@ -7,8 +7,7 @@
 
 class TargetViewCamera : public YawPitchCamera {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TargetViewCamera)
 
     // Moves the target by a vector given in camera axes.
     void MoveLocal(const Vector& offset);

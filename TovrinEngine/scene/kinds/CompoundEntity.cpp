@@ -29,19 +29,12 @@ MeshEntity* AsMesh(Entity* entity)
 
 } // namespace
 
-ClassDescriptor* CompoundEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(CompoundEntity, "CompoundEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "CompoundEntity", Entity::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_COLOR>("Local color", &CompoundEntity::localColor_));
     descriptor->AddProperty(MakeAccessorProperty<PROPERTY_BOUNDINGBOX, BoundingBox4>(
         "Local bounding box", &Entity::GetLocalBoundingBox, &Entity::SetLocalBoundingBox, PROPERTYFLAG_ENGINE_MAINTAINED));
-    return descriptor;
 }
-
-static const ClassRegistration registerCompoundEntity(&CompoundEntity::GetStaticClassDescriptor);
 
 const CompoundTemplate* CompoundEntity::GetCompoundTemplate() const
 {

@@ -29,8 +29,7 @@ struct CompoundTemplateElement;
 
 class CompoundEntity : public Entity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(CompoundEntity)
     // Any property: the parts are rebuilt (and reach the new colour).
     void OnPropertyChanged(const char* propertyName) override;
     // The entity's own, then the location refresh.

@@ -56,22 +56,15 @@ void ReleaseTemplates(DynArray<CompoundTemplateElement>& elements)
 
 // --- CompoundTemplateElement ------------------------------------------------------------------------
 
-ClassDescriptor* CompoundTemplateElement::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(CompoundTemplateElement, "CompoundTemplateElement", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "CompoundTemplateElement", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &CompoundTemplateElement::Name));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Template name", &CompoundTemplateElement::TemplateName));
     d->AddProperty(MakeProperty<PROPERTY_MATRIX>("Location matrix", &CompoundTemplateElement::LocationMatrix));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Shader preset", &CompoundTemplateElement::ShaderPreset));
     d->AddProperty(MakeEmbeddedArrayProperty("Children", &CompoundTemplateElement::Children));
-    return descriptor;
 }
-
-static const ClassRegistration registerCompoundTemplateElement(&CompoundTemplateElement::GetStaticClassDescriptor);
 
 CompoundTemplateElement::CompoundTemplateElement(const CompoundTemplateElement& other)
     : Name(other.Name),
@@ -129,21 +122,13 @@ void CompoundTemplateElement::CollectTemplates(DynArray<EntityTemplate*>& out) c
 
 // --- CompoundTemplate --------------------------------------------------------------------------------
 
-ClassDescriptor* CompoundTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(CompoundTemplate, "CompoundTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "CompoundTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<CompoundTemplate>);
     descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Definition", &CompoundTemplate::definition_,
                                                           PROPERTYFLAG_FREE_TEXT));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Elements", &CompoundTemplate::elements_));
     EntityTypeHierarchy::SetEntry(ENTITY_COMPOUND, ENTITY_NULL, "CompoundTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerCompoundTemplate(&CompoundTemplate::GetStaticClassDescriptor);
 
 CompoundTemplate::CompoundTemplate()
 {

@@ -24,6 +24,7 @@
 #include "core/containers/DynArray.h"
 #include "core/math/Matrix.h"
 #include "core/reflection/OwnedText.h"
+#include "core/reflection/ReflectedClass.h"
 #include "core/text/NameString.h"
 #include "scene/EntityTemplate.h"
 
@@ -46,7 +47,7 @@ struct CompoundTemplateElement {
     // Releases the template reference; children go last first.
     ~CompoundTemplateElement();
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(CompoundTemplateElement)
 
     // The resolved template (null until the compound template is loaded, or
     // when it cannot be found).
@@ -69,8 +70,7 @@ public:
 
     CompoundTemplate();
     ~CompoundTemplate() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(CompoundTemplate)
     // Tells the entities, recomputes the static box from the elements (they
     // are kept) and rebuilds every live compound of this template.
     void OnPropertyChanged(const char* propertyName) override;

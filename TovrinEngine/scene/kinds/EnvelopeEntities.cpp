@@ -34,19 +34,11 @@ void ApplyTint(Entity& entity, const HDRColor& colour)
 
 // --- templates ----------------------------------------------------------------------------------
 
-ClassDescriptor* ColorEnvelopeTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ColorEnvelopeTemplate, "ColorEnvelopeTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ColorEnvelopeTemplate",
-                              EntityTemplate::GetStaticClassDescriptor(), &CreateReflectedObject<ColorEnvelopeTemplate>);
     descriptor->AddProperty(MakeEmbeddedProperty("Envelope", &ColorEnvelopeTemplate::envelope_));
     EntityTypeHierarchy::SetEntry(ENTITY_COLOR_ENVELOPE, ENTITY_NULL, "ColorEnvelopeTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerColorEnvelopeTemplate(&ColorEnvelopeTemplate::GetStaticClassDescriptor);
 
 ColorEnvelopeTemplate::ColorEnvelopeTemplate() : envelope_(ENVELOPECOMBINE_MULTIPLY, HDRColor::WHITE)
 {
@@ -58,19 +50,11 @@ Entity* ColorEnvelopeTemplate::CreateEntityInstance()
     return new ColorEnvelopeEntity;
 }
 
-ClassDescriptor* VectorEnvelopeTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VectorEnvelopeTemplate, "VectorEnvelopeTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "VectorEnvelopeTemplate",
-                              EntityTemplate::GetStaticClassDescriptor(), &CreateReflectedObject<VectorEnvelopeTemplate>);
     descriptor->AddProperty(MakeEmbeddedProperty("Envelope", &VectorEnvelopeTemplate::envelope_));
     EntityTypeHierarchy::SetEntry(ENTITY_VECTOR_ENVELOPE, ENTITY_NULL, "VectorEnvelopeTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerVectorEnvelopeTemplate(&VectorEnvelopeTemplate::GetStaticClassDescriptor);
 
 VectorEnvelopeTemplate::VectorEnvelopeTemplate() : envelope_(ENVELOPECOMBINE_MULTIPLY, Vector(1, 1, 1, 1))
 {
@@ -84,17 +68,10 @@ Entity* VectorEnvelopeTemplate::CreateEntityInstance()
 
 // --- entities ---------------------------------------------------------------------------------------
 
-ClassDescriptor* ColorEnvelopeEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ColorEnvelopeEntity, "ColorEnvelopeEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // No creator: entities come from their templates.
-    descriptor = DeclareClass(className ? className : "ColorEnvelopeEntity", Entity::GetStaticClassDescriptor(), nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerColorEnvelopeEntity(&ColorEnvelopeEntity::GetStaticClassDescriptor);
 
 const ColorEnvelopeTemplate* ColorEnvelopeEntity::EnvelopeTemplate() const
 {
@@ -169,16 +146,9 @@ void ColorEnvelopeEntity::OnScheduledCallback(uint32_t callbackId)
         DeleteCallbacks(this, kTintCallback);
 }
 
-ClassDescriptor* VectorEnvelopeEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(VectorEnvelopeEntity, "VectorEnvelopeEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "VectorEnvelopeEntity", Entity::GetStaticClassDescriptor(), nullptr);
-    return descriptor;
 }
-
-static const ClassRegistration registerVectorEnvelopeEntity(&VectorEnvelopeEntity::GetStaticClassDescriptor);
 
 const VectorEnvelopeTemplate* VectorEnvelopeEntity::EnvelopeTemplate() const
 {

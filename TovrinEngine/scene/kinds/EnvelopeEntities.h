@@ -30,8 +30,7 @@
 class ColorEnvelopeTemplate final : public EntityTemplate {
 public:
     ColorEnvelopeTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ColorEnvelopeTemplate)
     const char* GetClassName() const override { return "ColorEnvelopeTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "ColorEnvelopeEntity"; }
@@ -46,8 +45,7 @@ private:
 class VectorEnvelopeTemplate final : public EntityTemplate {
 public:
     VectorEnvelopeTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VectorEnvelopeTemplate)
     const char* GetClassName() const override { return "VectorEnvelopeTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "VectorEnvelopeEntity"; }
@@ -66,8 +64,7 @@ public:
     // One logic step of the game clock.
     static constexpr float kTintInterval = 1.0f / 15.0f;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ColorEnvelopeEntity)
     // The Entity behaviour, then the cursor goes back to time 0.
     void UpdateBlockRenderingMask() override;
     // The Entity behaviour; then, under a parent that takes a colour and with
@@ -102,8 +99,7 @@ private:
 
 class VectorEnvelopeEntity final : public Entity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(VectorEnvelopeEntity)
     void UpdateBlockRenderingMask() override;
 
     EnvelopeCursor& GetCursor() { return cursor_; }

@@ -51,19 +51,11 @@ void DrawLightShape(uint32_t type, const Matrix& matrix, const Vector& colour, f
 
 // --- LightTemplate --------------------------------------------------------------------------------
 
-ClassDescriptor* LightTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(LightTemplate, "LightTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "LightTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<LightTemplate>);
     descriptor->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Light type", &LightTemplate::lightType_, kLightTypeNames));
     EntityTypeHierarchy::SetEntry(ENTITY_LIGHT, ENTITY_NULL, "LightTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerLightTemplate(&LightTemplate::GetStaticClassDescriptor);
 
 LightTemplate::LightTemplate()
 {
@@ -89,12 +81,8 @@ int LightTemplate::DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags)
 
 // --- LightEntity ---------------------------------------------------------------------------------------
 
-ClassDescriptor* LightEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(LightEntity, "LightEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "LightEntity", Entity::GetStaticClassDescriptor(), nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color", &LightEntity::color_, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Specualar multiplier", &LightEntity::specular_));
@@ -115,10 +103,7 @@ ClassDescriptor* LightEntity::GetStaticClassDescriptor(const char* className)
                                                      PROPERTYFLAG_RESOURCE, "Textures"));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Mask texture rotation", &LightEntity::maskRotation_));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Mask texture scale", &LightEntity::maskScale_));
-    return descriptor;
 }
-
-static const ClassRegistration registerLightEntity(&LightEntity::GetStaticClassDescriptor);
 
 LightEntity::LightEntity() : light_(new RenderLight(RENDERLIGHT_POINT)) {}
 

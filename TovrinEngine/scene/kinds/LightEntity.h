@@ -37,8 +37,7 @@ class LightTemplate final : public EntityTemplate {
 public:
     // Green wireframe, a point light.
     LightTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(LightTemplate)
     const char* GetClassName() const override { return "LightTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "LightEntity"; }
@@ -61,8 +60,7 @@ public:
     // Releases the light on the render thread and the mask texture.
     ~LightEntity() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(LightEntity)
     void OnPropertyChanged(const char* propertyName) override;
     // UpdateLight, waiting for the mask texture unless the load opened no scope.
     void OnAfterDeserialize(uint32_t flags) override;

@@ -26,21 +26,13 @@ constexpr int kSFXColorMultiplier = 3;
 
 // --- ParticleTemplate ----------------------------------------------------------------------------------------
 
-ClassDescriptor* ParticleTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ParticleTemplate, "ParticleTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ParticleTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<ParticleTemplate>);
     descriptor->AddProperty(
         MakeProperty<PROPERTY_BOOL>("Offscreen processing enabled", &ParticleTemplate::offscreenProcessing_));
     descriptor->AddProperty(MakeEmbeddedProperty("Particle system definition", &ParticleTemplate::definition_));
     EntityTypeHierarchy::SetEntry(ENTITY_PARTICLE, ENTITY_NULL, "ParticleTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerParticleTemplate(&ParticleTemplate::GetStaticClassDescriptor);
 
 ParticleTemplate::ParticleTemplate()
 {
@@ -251,20 +243,12 @@ void ParticleRenderingContext::OnPlaced()
 
 // --- ParticleEntity --------------------------------------------------------------------------------------------
 
-ClassDescriptor* ParticleEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ParticleEntity, "ParticleEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ParticleEntity", Entity::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<ParticleEntity>);
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Spawn in editor", &ParticleEntity::spawnInEditor_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Spawn in game", &ParticleEntity::spawnInGame_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Display real bounding box", &ParticleEntity::displayRealBox_));
-    return descriptor;
 }
-
-static const ClassRegistration registerParticleEntity(&ParticleEntity::GetStaticClassDescriptor);
 
 ParticleEntity::~ParticleEntity()
 {

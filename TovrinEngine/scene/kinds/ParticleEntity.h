@@ -38,8 +38,7 @@ class ParticleTemplate final : public EntityTemplate {
 public:
     // Dark green wireframe; offscreen processing on.
     ParticleTemplate();
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ParticleTemplate)
     // Prepares the definition's resources again, then tells the entities.
     void OnPropertyChanged(const char* propertyName) override;
     // The base load; when it succeeds, the definition's resources at once.
@@ -119,8 +118,7 @@ public:
     ParticleEntity() = default;
     // Releases the custom spawner on the render thread.
     ~ParticleEntity() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ParticleEntity)
 
     // --- entity operations -----------------------------------------------------------------
     bool HasDynamicRenderingContext() const override { return true; }

@@ -51,13 +51,8 @@ SFXEffectSystem* GetSFXEffectSystem()
 
 // --- SFXTemplate --------------------------------------------------------------------------------------
 
-ClassDescriptor* SFXTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXTemplate, "SFXTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "SFXTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<SFXTemplate>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Active in pause mode", &SFXTemplate::activeInPauseMode_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Offscreen processing enabled", &SFXTemplate::offscreenProcessing_));
@@ -65,10 +60,7 @@ ClassDescriptor* SFXTemplate::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Constant BoundingBox Update Enabled", &SFXTemplate::constantBoundsUpdate_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Use FSE SFX Color Multiplier", &SFXTemplate::useFseColorMultiplier_));
     EntityTypeHierarchy::SetEntry(ENTITY_SFX, ENTITY_NULL, "SFXTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerSFXTemplate(&SFXTemplate::GetStaticClassDescriptor);
 
 SFXTemplate::SFXTemplate()
 {
@@ -121,12 +113,8 @@ uint32_t SFXTemplate::GetDefinitionFlags() const
 
 // --- SFXEntity ----------------------------------------------------------------------------------------------
 
-ClassDescriptor* SFXEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXEntity, "SFXEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "SFXEntity", Entity::GetStaticClassDescriptor(), nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeAccessorProperty<PROPERTY_BOUNDINGBOX, BoundingBox4>(
         "Local bounding box", &SFXEntity::GetStoredLocalBoundingBox, &SFXEntity::SetStoredLocalBoundingBox,
@@ -136,10 +124,7 @@ ClassDescriptor* SFXEntity::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DeleteAtStop", &SFXEntity::deleteAtStop_));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Active in pause mode", &SFXEntity::activeInPauseMode_,
                                                        kPauseModeNames));
-    return descriptor;
 }
-
-static const ClassRegistration registerSFXEntity(&SFXEntity::GetStaticClassDescriptor);
 
 SFXEntity::~SFXEntity()
 {

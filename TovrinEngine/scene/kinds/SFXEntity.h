@@ -96,8 +96,7 @@ public:
     // Magenta wireframe; a definition when an effects system is installed.
     SFXTemplate();
     ~SFXTemplate() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXTemplate)
     // The properties, then the definition's own form.
     uint32_t SerializeToBuffer(uint8_t* buffer, uint32_t flags) const override;
     bool DeserializeFromBuffer(BinaryReader& reader, uint32_t flags) override;
@@ -143,8 +142,7 @@ public:
     SFXEntity() = default;
     // Hands the custom spawner to the render thread to be released.
     ~SFXEntity() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXEntity)
     // The entity's own, then the render object's animated bounds.
     void OnAfterDeserialize(uint32_t flags) override;
 

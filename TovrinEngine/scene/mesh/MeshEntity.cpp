@@ -56,13 +56,8 @@ WalkMap* CurrentWalkMap()
 
 } // namespace
 
-ClassDescriptor* MeshEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(MeshEntity, "MeshEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "MeshEntity", Entity::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<MeshEntity>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeAccessorProperty<PROPERTY_NAMESTRING>("Shader preset", &MeshEntity::GetShaderPresetText,
                                                              &MeshEntity::SetShaderPresetText));
@@ -72,10 +67,7 @@ ClassDescriptor* MeshEntity::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("LightmapUVMulAdd", &MeshEntity::lightmapUVMulAdd_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("LightmapID", &MeshEntity::lightmapId_));
     WalkMap::SetCollisionBoxSource(&MeshCollisionBox);
-    return descriptor;
 }
-
-static const ClassRegistration registerMeshEntity(&MeshEntity::GetStaticClassDescriptor);
 
 MeshEntity::MeshEntity() = default;
 

@@ -39,8 +39,7 @@ class ProceduralTargetingAnimation;
 
 class MeshEntity : public Entity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(MeshEntity)
 
     MeshEntity();
     // Deletes the controller (unmounting what it carried), marks the walk map dirty.

@@ -22,33 +22,19 @@ constexpr int kDataChannel = CHANNEL_DATA;
 
 // --- MeshTemplateAnimationDefinition ----------------------------------------------------------------
 
-ClassDescriptor* MeshTemplateAnimationDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(MeshTemplateAnimationDefinition, "MeshTemplateAnimationDefinition", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "MeshTemplateAnimationDefinition", nullptr,
-                              &CreateReflectedObject<MeshTemplateAnimationDefinition>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &MeshTemplateAnimationDefinition::name_));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("File name", &MeshTemplateAnimationDefinition::fileName_,
                                                      PROPERTYFLAG_RESOURCE, kAnimationFolder));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Time", &MeshTemplateAnimationDefinition::time_));
-    return descriptor;
 }
-
-static const ClassRegistration registerMeshTemplateAnimationDefinition(
-    &MeshTemplateAnimationDefinition::GetStaticClassDescriptor);
 
 // --- MeshTemplate ---------------------------------------------------------------------------------------
 
-ClassDescriptor* MeshTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(MeshTemplate, "MeshTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "MeshTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<MeshTemplate>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_STRING>("Imported from file", &MeshTemplate::importedFrom_,
                                                  PROPERTYFLAG_RANDOM_ID));
@@ -76,10 +62,7 @@ ClassDescriptor* MeshTemplate::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("XSI animation scale", &MeshTemplate::animationScale_,
                                                 PROPERTYFLAG_ENGINE_MAINTAINED));
     EntityTypeHierarchy::SetEntry(ENTITY_MESH, ENTITY_NULL, "MeshTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerMeshTemplate(&MeshTemplate::GetStaticClassDescriptor);
 
 MeshTemplate::MeshTemplate()
 {

@@ -43,8 +43,7 @@ enum MeshCollisionType : uint32_t {
 
 class MeshTemplateAnimationDefinition : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(MeshTemplateAnimationDefinition)
 
     MeshTemplateAnimationDefinition() = default;
     MeshTemplateAnimationDefinition(const char* name, const char* fileName, float time)
@@ -64,8 +63,7 @@ private:
 
 class MeshTemplate : public EntityTemplate {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(MeshTemplate)
 
     MeshTemplate();
     // Releases the geometry (render thread), the hierarchy and the animations.

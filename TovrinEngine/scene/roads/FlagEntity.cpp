@@ -29,36 +29,19 @@ float Clamp01(float value)
 
 // --- records ----------------------------------------------------------------------------------
 
-ClassDescriptor* FlagEntityConnectionControlPoint::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FlagEntityConnectionControlPoint, "FlagEntityConnectionControlPoint", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "FlagEntityConnectionControlPoint", nullptr,
-                              &CreateReflectedObject<FlagEntityConnectionControlPoint>);
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR3>("Position", &FlagEntityConnectionControlPoint::position_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Distance", &FlagEntityConnectionControlPoint::distance_));
-    return descriptor;
 }
 
-static const ClassRegistration registerFlagEntityConnectionControlPoint(
-    &FlagEntityConnectionControlPoint::GetStaticClassDescriptor);
-
-ClassDescriptor* FlagEntityConnection::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FlagEntityConnection, "FlagEntityConnection", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "FlagEntityConnection", nullptr,
-                              &CreateReflectedObject<FlagEntityConnection>);
     descriptor->AddProperty(
         MakeEntitySafePointerProperty("Destination", &FlagEntityConnection::destination_, 0, ENTITY_FLAG));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Control points", &FlagEntityConnection::controlPoints_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Length", &FlagEntityConnection::length_));
-    return descriptor;
 }
-
-static const ClassRegistration registerFlagEntityConnection(&FlagEntityConnection::GetStaticClassDescriptor);
 
 FlagEntity* FlagEntityConnection::GetDestination() const
 {
@@ -80,18 +63,11 @@ void FlagEntityConnection::Clear()
 
 // --- the flag ---------------------------------------------------------------------------------
 
-ClassDescriptor* FlagEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FlagEntity, "FlagEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     // No creator: flags are made by their template.
-    descriptor = DeclareClass(className ? className : "FlagEntity", Entity::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Connections", &FlagEntity::connections_));
-    return descriptor;
 }
-
-static const ClassRegistration registerFlagEntity(&FlagEntity::GetStaticClassDescriptor);
 
 FlagEntity::FlagEntity() = default;
 

@@ -33,8 +33,7 @@ public:
     // Releases every leg (destination references and control points).
     ~FlagEntity() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(FlagEntity)
     // Legs to destroyed flags are dropped before the flag is written.
     uint32_t SerializeToBuffer(uint8_t* buffer, uint32_t flags) const override;
     // The base behaviour, then the local box becomes the template's

@@ -29,8 +29,7 @@ public:
     {
     }
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(FlagEntityConnectionControlPoint)
 
     // The position as a point (w = 1).
     Vector GetPoint() const { return Vector(position_.x, position_.y, position_.z, 1.0f); }
@@ -48,8 +47,7 @@ class FlagEntityConnection : public RTTIPropertiesBase {
 public:
     FlagEntityConnection() = default;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(FlagEntityConnection)
 
     // Empty once the destination flag has been destroyed.
     FlagEntity* GetDestination() const;

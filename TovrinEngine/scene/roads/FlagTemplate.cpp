@@ -22,19 +22,11 @@ BoundingBox4 MarkerBox(float size)
 
 } // namespace
 
-ClassDescriptor* FlagTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(FlagTemplate, "FlagTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "FlagTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<FlagTemplate>);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Size", &FlagTemplate::size_));
     EntityTypeHierarchy::SetEntry(ENTITY_FLAG, ENTITY_NULL, "FlagTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerFlagTemplate(&FlagTemplate::GetStaticClassDescriptor);
 
 FlagTemplate::FlagTemplate()
 {

@@ -10,8 +10,7 @@ class FlagTemplate : public EntityTemplate {
 public:
     FlagTemplate();
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(FlagTemplate)
     // Rescales the marker box, then tells every flag of the template.
     void OnPropertyChanged(const char* propertyName) override;
 

@@ -52,19 +52,12 @@ Vector UnitDirection(const Vector& v)
 
 } // namespace
 
-ClassDescriptor* GraphEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GraphEntity, "GraphEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "GraphEntity", Entity::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeAccessorProperty<PROPERTY_BOUNDINGBOX, BoundingBox4>(
         "Local bounding box", &GraphEntity::GetLocalBoxProperty, &GraphEntity::SetLocalBoxProperty,
         PROPERTYFLAG_ENGINE_MAINTAINED));
-    return descriptor;
 }
-
-static const ClassRegistration registerGraphEntity(&GraphEntity::GetStaticClassDescriptor);
 
 GraphEntity::GraphEntity()
 {

@@ -29,8 +29,7 @@ public:
     GraphEntity();
     ~GraphEntity() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(GraphEntity)
     // After a load: the global box is placed again and the graph rebuilds.
     void OnAfterDeserialize(uint32_t flags) override;
 

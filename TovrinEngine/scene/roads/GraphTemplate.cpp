@@ -18,13 +18,8 @@ const char* const kBlendModeNames[] = {"None",      "Alpha",    "Add",          
 
 } // namespace
 
-ClassDescriptor* GraphTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(GraphTemplate, "GraphTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "GraphTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<GraphTemplate>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Node template", &GraphTemplate::nodeTemplate_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Width", &GraphTemplate::width_));
@@ -35,10 +30,7 @@ ClassDescriptor* GraphTemplate::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Mappnig size", &GraphTemplate::mappingSize_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Cut off nasty ends", &GraphTemplate::cutOffNastyEnds_));
     EntityTypeHierarchy::SetEntry(ENTITY_GRAPH, ENTITY_NULL, "GraphTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerGraphTemplate(&GraphTemplate::GetStaticClassDescriptor);
 
 GraphTemplate::GraphTemplate() : nodeTemplate_("Graph/GraphNode")
 {

@@ -27,8 +27,7 @@ public:
     GraphTemplate();
     ~GraphTemplate() override;
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(GraphTemplate)
 
     const char* GetClassName() const override { return "GraphTemplate"; }
     Entity* CreateEntityInstance() override;

@@ -15,17 +15,10 @@ constexpr int kMaxLegsPerDrive = 64;
 
 } // namespace
 
-ClassDescriptor* RoadMoverEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(RoadMoverEntity, "RoadMoverEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "RoadMoverEntity", Entity::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeEntitySafePointerProperty("Start flag", &RoadMoverEntity::startFlag_, 0, ENTITY_FLAG));
-    return descriptor;
 }
-
-static const ClassRegistration registerRoadMoverEntity(&RoadMoverEntity::GetStaticClassDescriptor);
 
 RoadMoverEntity::RoadMoverEntity() = default;
 

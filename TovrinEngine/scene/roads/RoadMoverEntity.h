@@ -35,8 +35,7 @@ public:
 
     RoadMoverEntity();
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(RoadMoverEntity)
 
     // --- entity operations ------------------------------------------------------------
     // Places the mover at its start flag and schedules its drive.

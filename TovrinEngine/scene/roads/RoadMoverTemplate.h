@@ -16,8 +16,7 @@ class RoadMoverTemplate : public EntityTemplate {
 public:
     RoadMoverTemplate();
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(RoadMoverTemplate)
 
     const char* GetClassName() const override { return "RoadMoverTemplate"; }
     Entity* CreateEntityInstance() override;

@@ -39,20 +39,13 @@ constexpr uint32_t kNoResourceLoad = 4;
 
 } // namespace
 
-ClassDescriptor* SFXDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXDefinition, "SFXDefinition", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SFXDefinition;
-    descriptor = DeclareClass(className ? className : "SFXDefinition", nullptr, nullptr);
     descriptor->AddProperty(MakePolyPointerArrayProperty("Element definitions", &C::elements));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Delete timeout", &C::deleteTimeout));
     descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Scale for all elements", &C::scaleForAll, PROPERTYFLAG_LAYOUT));
-    return descriptor;
 }
-
-static const ClassRegistration registerSFXDefinition(&SFXDefinition::GetStaticClassDescriptor);
 
 SFXDefinition::SFXDefinition()
 {

@@ -40,8 +40,7 @@ public:
     ~SFXDefinition() override;
     SFXDefinition(const SFXDefinition&) = delete;
     SFXDefinition& operator=(const SFXDefinition&) = delete;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXDefinition)
 
     // --- stored form ------------------------------------------------------------------------------
     // Reads the payload; an unknown element class ends the list (see above)

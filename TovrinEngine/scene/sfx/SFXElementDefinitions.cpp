@@ -67,13 +67,9 @@ MeshRenderData* GeometryOf(EntityTemplate* held)
 
 SFXElementDefinition::SFXElementDefinition() = default;
 
-ClassDescriptor* SFXElementDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXElementDefinition, "SFXElementDefinition", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SFXElementDefinition;
-    descriptor = DeclareClass(className ? className : "SFXElementDefinition", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeEmbeddedProperty("Position", &C::position));
     d->AddProperty(MakeEmbeddedProperty("Rotation", &C::rotation));
@@ -90,10 +86,7 @@ ClassDescriptor* SFXElementDefinition::GetStaticClassDescriptor(const char* clas
                                                            kExtendedViewNames));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Enabled", &C::enabled));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Expands bounding box", &C::expandsBoundingBox));
-    return descriptor;
 }
-
-static const ClassRegistration registerSFXElementDefinition(&SFXElementDefinition::GetStaticClassDescriptor);
 
 void SFXElementDefinition::OnPropertyChanged(const char* propertyName)
 {
@@ -172,14 +165,9 @@ void SFXElementDefinition::ReleaseTexture(TextureResource*& texture)
 
 // --- quad -------------------------------------------------------------------------------------------------------
 
-ClassDescriptor* SFXQuadElementDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXQuadElementDefinition, "SFXQuadElementDefinition", SFXElementDefinition)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SFXQuadElementDefinition;
-    descriptor = DeclareClass(className ? className : "SFXQuadElementDefinition",
-                              SFXElementDefinition::GetStaticClassDescriptor(), &CreateReflectedObject<C>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Texture file name", &C::textureFileName, PROPERTYFLAG_RESOURCE,
                                                      kTextureGroup));
@@ -200,10 +188,7 @@ ClassDescriptor* SFXQuadElementDefinition::GetStaticClassDescriptor(const char* 
     d->AddProperty(MakeGroup("Lens flare"));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Render as lens flare", &C::renderAsLensFlare));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Flare distance", &C::flareDistance));
-    return descriptor;
 }
-
-static const ClassRegistration registerSFXQuadElementDefinition(&SFXQuadElementDefinition::GetStaticClassDescriptor);
 
 SFXQuadElementDefinition::SFXQuadElementDefinition() = default;
 
@@ -309,22 +294,13 @@ void SFXQuadElementDefinition::ComputeFlare(const Vector& p, float d, Vector& po
 
 // --- particle ------------------------------------------------------------------------------------------------
 
-ClassDescriptor* SFXParticleElementDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXParticleElementDefinition, "SFXParticleElementDefinition", SFXElementDefinition)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SFXParticleElementDefinition;
-    descriptor = DeclareClass(className ? className : "SFXParticleElementDefinition",
-                              SFXElementDefinition::GetStaticClassDescriptor(), &CreateReflectedObject<C>);
     descriptor->AddProperty(
         MakeProperty<PROPERTY_GUID>("Particle template", &C::particleTemplate, PROPERTYFLAG_TEMPLATE_REFERENCE));
     descriptor->AddProperty(MakeEmbeddedProperty("Spawn rate multiplier", &C::spawnRate));
-    return descriptor;
 }
-
-static const ClassRegistration registerSFXParticleElementDefinition(
-    &SFXParticleElementDefinition::GetStaticClassDescriptor);
 
 SFXParticleElementDefinition::~SFXParticleElementDefinition()
 {
@@ -370,23 +346,15 @@ void SFXParticleElementDefinition::Prepare(uint32_t mode)
 
 // --- mesh ----------------------------------------------------------------------------------------------------------
 
-ClassDescriptor* SFXMeshElementDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXMeshElementDefinition, "SFXMeshElementDefinition", SFXElementDefinition)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SFXMeshElementDefinition;
-    descriptor = DeclareClass(className ? className : "SFXMeshElementDefinition",
-                              SFXElementDefinition::GetStaticClassDescriptor(), &CreateReflectedObject<C>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_GUID>("Mesh template", &C::meshTemplate, PROPERTYFLAG_TEMPLATE_REFERENCE));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Shader preset", &C::shaderPreset));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Animation", &C::animation));
     d->AddProperty(MakeEmbeddedProperty("AnimationProgress", &C::animationProgress));
-    return descriptor;
 }
-
-static const ClassRegistration registerSFXMeshElementDefinition(&SFXMeshElementDefinition::GetStaticClassDescriptor);
 
 SFXMeshElementDefinition::~SFXMeshElementDefinition()
 {
@@ -453,12 +421,8 @@ SFXLightElementDefinition::~SFXLightElementDefinition()
     ReleaseTexture(mask_);
 }
 
-ClassDescriptor* SFXLightElementDefinition::DeclareLightClass(const char* className, bool spot)
+void SFXLightElementDefinition::DeclareLightProperties(ClassDescriptor* d, bool spot)
 {
-    ClassDescriptor* d =
-        DeclareClass(className, SFXElementDefinition::GetStaticClassDescriptor(),
-                     spot ? &CreateReflectedObject<SFXSpotLightElementDefinition>
-                          : &CreateReflectedObject<SFXPointLightElementDefinition>);
     using C = SFXLightElementDefinition;
     using S = SFXSpotLightElementDefinition;
     d->AddProperty(MakeEmbeddedProperty("Range", &C::range));
@@ -469,7 +433,6 @@ ClassDescriptor* SFXLightElementDefinition::DeclareLightClass(const char* classN
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Mask texture", &C::maskTexture, PROPERTYFLAG_RESOURCE,
                                                      kTextureGroup));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Draw light wireframe", &C::drawLightWireframe));
-    return d;
 }
 
 void SFXLightElementDefinition::ReleaseResources(uint32_t)
@@ -490,32 +453,20 @@ void SFXLightElementDefinition::Prepare(uint32_t mode)
     AddBinding(range, CURSOR_RANGE);
 }
 
-ClassDescriptor* SFXPointLightElementDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXPointLightElementDefinition, "SFXPointLightElementDefinition", SFXElementDefinition)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = DeclareLightClass(className ? className : "SFXPointLightElementDefinition", false);
-    return descriptor;
+    DeclareLightProperties(descriptor, false);
 }
-
-static const ClassRegistration registerSFXPointLightElementDefinition(
-    &SFXPointLightElementDefinition::GetStaticClassDescriptor);
 
 SFXElementInstance* SFXPointLightElementDefinition::CreateInstance() const
 {
     return new SFXLightElementInstance(false);
 }
 
-ClassDescriptor* SFXSpotLightElementDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXSpotLightElementDefinition, "SFXSpotLightElementDefinition", SFXElementDefinition)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (!descriptor)
-        descriptor = DeclareLightClass(className ? className : "SFXSpotLightElementDefinition", true);
-    return descriptor;
+    DeclareLightProperties(descriptor, true);
 }
-
-static const ClassRegistration registerSFXSpotLightElementDefinition(
-    &SFXSpotLightElementDefinition::GetStaticClassDescriptor);
 
 SFXElementInstance* SFXSpotLightElementDefinition::CreateInstance() const
 {
@@ -524,23 +475,15 @@ SFXElementInstance* SFXSpotLightElementDefinition::CreateInstance() const
 
 // --- sound ------------------------------------------------------------------------------------------------------
 
-ClassDescriptor* SFXSoundElementDefinition::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SFXSoundElementDefinition, "SFXSoundElementDefinition", SFXElementDefinition)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
     using C = SFXSoundElementDefinition;
-    descriptor = DeclareClass(className ? className : "SFXSoundElementDefinition",
-                              SFXElementDefinition::GetStaticClassDescriptor(), &CreateReflectedObject<C>);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Sound entry name", &C::soundEntryName));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Sound channel", &C::soundChannel));
     d->AddProperty(MakeEmbeddedProperty("Sound start envelope", &C::soundStart));
     d->AddProperty(MakeEmbeddedProperty("Volume", &C::volume));
-    return descriptor;
 }
-
-static const ClassRegistration registerSFXSoundElementDefinition(&SFXSoundElementDefinition::GetStaticClassDescriptor);
 
 void SFXSoundElementDefinition::PreloadResources()
 {

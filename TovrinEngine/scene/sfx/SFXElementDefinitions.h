@@ -84,8 +84,7 @@ public:
 
     SFXElementDefinition();
     ~SFXElementDefinition() override = default;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(Binding)
 
     // --- change hooks (application thread) ------------------------------------------------
     // Before a change from outside, the render thread is drained; after it
@@ -176,8 +175,7 @@ class SFXQuadElementDefinition final : public SFXElementDefinition {
 public:
     SFXQuadElementDefinition();
     ~SFXQuadElementDefinition() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXQuadElementDefinition)
     const char* GetClassName() const override { return "SFXQuadElementDefinition"; }
 
     void ReleaseResources(uint32_t mode) override;
@@ -236,8 +234,7 @@ class SFXParticleElementDefinition final : public SFXElementDefinition {
 public:
     SFXParticleElementDefinition() = default;
     ~SFXParticleElementDefinition() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXParticleElementDefinition)
     const char* GetClassName() const override { return "SFXParticleElementDefinition"; }
 
     void ReleaseResources(uint32_t mode) override;
@@ -263,8 +260,7 @@ class SFXMeshElementDefinition final : public SFXElementDefinition {
 public:
     SFXMeshElementDefinition() = default;
     ~SFXMeshElementDefinition() override;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXMeshElementDefinition)
     const char* GetClassName() const override { return "SFXMeshElementDefinition"; }
 
     void ReleaseResources(uint32_t mode) override;
@@ -320,7 +316,7 @@ public:
     enum : uint32_t { CURSOR_RANGE = CURSOR_KIND_FIRST, CURSOR_COUNT };
 
 protected:
-    static ClassDescriptor* DeclareLightClass(const char* className, bool spot);
+    static void DeclareLightProperties(ClassDescriptor* descriptor, bool spot);
 
 private:
     TextureResource* mask_ = nullptr;
@@ -328,16 +324,14 @@ private:
 
 class SFXPointLightElementDefinition final : public SFXLightElementDefinition {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXPointLightElementDefinition)
     const char* GetClassName() const override { return "SFXPointLightElementDefinition"; }
     SFXElementInstance* CreateInstance() const override;
 };
 
 class SFXSpotLightElementDefinition final : public SFXLightElementDefinition {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXSpotLightElementDefinition)
     const char* GetClassName() const override { return "SFXSpotLightElementDefinition"; }
     SFXElementInstance* CreateInstance() const override;
 
@@ -347,8 +341,7 @@ public:
 
 class SFXSoundElementDefinition final : public SFXElementDefinition {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SFXSoundElementDefinition)
     const char* GetClassName() const override { return "SFXSoundElementDefinition"; }
 
     void PreloadResources() override;

@@ -1,4 +1,5 @@
 #include "net/InGameStore.h"
+#include "net/NetClasses.h"
 
 #include "engine/core/files/TestSupport.h"
 
@@ -43,6 +44,7 @@ public:
 // the first item of an identifier.
 TEST(InGameStoreTest, FileRoundTripAndLookups)
 {
+    RegisterNetClasses();
     FilledStore written;
     written.Add(MakeItem("supply", 0.99f, "UI/Supply"));
     written.Add(MakeItem("squad", 2.99f, "UI/Squad"));
@@ -92,6 +94,7 @@ TEST(InGameStoreTest, RefusedBytesLeaveTheStoreEmpty)
 // The demo's cooked store: two items sold for real money.
 TEST(InGameStoreTest, DemoStoreHasItsTwoItems)
 {
+    RegisterNetClasses();
     const std::string bytes = ReadHostFile(std::string(TESSARY_DATA_DIR) + "/Common/InGameStore.bin");
     ASSERT_FALSE(bytes.empty());
     InGameStore store;

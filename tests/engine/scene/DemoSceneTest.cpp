@@ -12,6 +12,7 @@
 #include "scene/TriggerEntity.h"
 #include "scene/TriggerTracking.h"
 #include "scene/WalkMap.h"
+#include "SceneCookingClasses.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@ protected:
     {
         SceneEntity::Install();
         SceneTest::SetUp();
+        RegisterSceneCookingClasses();
         scratch_ = folder_.Path();
         TemplateCooker templates;
         ASSERT_TRUE(templates.CookFolder(std::string(TESSARY_SOURCE_DIR) + "/data/templates", scratch_ + "/Templates"))

@@ -17,21 +17,17 @@ namespace {
 // expects a flag entity.
 class ReferenceHolder : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr)
-    {
-        static ClassDescriptor* descriptor = nullptr;
-        if (descriptor)
-            return descriptor;
-        descriptor = DeclareClass(className ? className : "TestReferenceHolder", nullptr, nullptr);
-        descriptor->AddProperty(MakeEntityPointerProperty("Target", &ReferenceHolder::target));
-        descriptor->AddProperty(MakeEntitySafePointerProperty("Flag", &ReferenceHolder::flag, 0, ENTITY_FLAG));
-        return descriptor;
-    }
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ReferenceHolder)
 
     Entity* target = nullptr;
     SafePointer<Entity> flag;
 };
+
+TOVRIN_CLASS_DESCRIPTOR(ReferenceHolder, "TestReferenceHolder", ReflectionRoot)
+{
+    descriptor->AddProperty(MakeEntityPointerProperty("Target", &ReferenceHolder::target));
+    descriptor->AddProperty(MakeEntitySafePointerProperty("Flag", &ReferenceHolder::flag, 0, ENTITY_FLAG));
+}
 
 std::vector<uint8_t> Payload(const GUID& target, const GUID& flag)
 {

@@ -3,6 +3,7 @@
 #include "core/files/FileSystem.h"
 #include "scene/EntityManager.h"
 #include "scene/EntitySceneService.h"
+#include "scene/SceneClasses.h"
 #include "scene/SceneEntity.h"
 #include "scene/TriggerEntity.h"
 #include "scene/TriggerTracking.h"

@@ -102,17 +102,10 @@ GUID MakeTestGuid(uint8_t first, uint8_t last)
 
 // --- test entity kinds ------------------------------------------------------------------------
 
-ClassDescriptor* ProbeEntity::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ProbeEntity, "ProbeEntity", Entity)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ProbeEntity", Entity::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeEntityPointerProperty("Target", &ProbeEntity::target));
-    return descriptor;
 }
-
-static const ClassRegistration registerProbeEntity(&ProbeEntity::GetStaticClassDescriptor);
 
 void ProbeEntity::OnPropertiesApplied()
 {
@@ -121,18 +114,10 @@ void ProbeEntity::OnPropertiesApplied()
     parentWhenApplied = GetParent();
 }
 
-ClassDescriptor* ProbeTemplate::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ProbeTemplate, "ProbeTemplate", EntityTemplate)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ProbeTemplate", EntityTemplate::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<ProbeTemplate>);
     EntityTypeHierarchy::SetEntry(kProbeType, ENTITY_NULL, "ProbeTemplate");
-    return descriptor;
 }
-
-static const ClassRegistration registerProbeTemplate(&ProbeTemplate::GetStaticClassDescriptor);
 
 int SolidEntity::IntersectRay(const Vector& from, const Vector& to, uint32_t, uint32_t, void*, EntityRayHit* hit)
 {
@@ -158,6 +143,8 @@ void SceneFileTest::SetUp()
 {
     SceneEntity::Install();
     SceneTest::SetUp();
+    static const ReflectedClassEntry kTestClasses[] = {DescribedClass<ProbeEntity>(), CreatableClass<ProbeTemplate>()};
+    RegisterClasses(kTestClasses);
     scratch_ = folder_.Path();
     WriteText(scratch_ + "/source/Props/Crate.json", kCrateSource);
     WriteText(scratch_ + "/source/Probe.json", kProbeSource);

@@ -42,8 +42,7 @@ void SetTemplateProperty(EntityTemplate& entityTemplate, const char* name, const
 // what the reference and its parent were when OnPropertiesApplied ran.
 class ProbeEntity : public Entity {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ProbeEntity)
     void OnPropertiesApplied() override;
 
     Entity* target = nullptr;
@@ -54,8 +53,7 @@ public:
 
 class ProbeTemplate : public EntityTemplate {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ProbeTemplate)
     const char* GetClassName() const override { return "ProbeTemplate"; }
     Entity* CreateEntityInstance() override { return new ProbeEntity; }
 };

@@ -1,6 +1,8 @@
 #include "SceneTestSupport.h"
 
+#include "core/CoreClasses.h"
 #include "scene/EntityLayers.h"
+#include "scene/SceneClasses.h"
 
 #include <cmath>
 
@@ -8,6 +10,8 @@ namespace scenetest {
 
 void SceneTest::SetUp()
 {
+    RegisterCoreClasses();
+    RegisterSceneClasses();
     gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);
     template_ = Hold(new EntityTemplate);
     liveBefore_ = gEntityManager.GetLiveCount();

@@ -8,6 +8,7 @@
 #include "core/reflection/PropertyDescriptor.h"
 #include "scene/EntityTemplateStub.h"
 #include "scene/TemplateRegistry.h"
+#include "TemplateClasses.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -335,6 +336,7 @@ TEST_F(TemplateRegistryTest, OptimizedTemplateFilesOfOldVersionsOrNoTemplatesAdd
 
 TEST(TemplateCookerTest, RefusesBadSources)
 {
+    RegisterTemplateCookingClasses();
     struct Case {
         const char* source;
         const char* message;
@@ -361,6 +363,7 @@ TEST(TemplateCookerTest, RefusesBadSources)
 
 TEST(TemplateCookerTest, RefusesARepeatedGuid)
 {
+    RegisterTemplateCookingClasses();
     Scratch scratch;
     WriteText(scratch / "source/A.json", kMarkerSource);
     WriteText(scratch / "source/Sub/B.json", kMarkerSource);

@@ -1,5 +1,5 @@
 // Action classes by name: the class factory and SequenceActionFactory after
-// static initialisation, and script-defined classes.
+// the registration functions ran, and script-defined classes.
 
 #include "engine/sequences/SequenceTestSupport.h"
 
@@ -34,6 +34,7 @@ const char* const kEngineClasses[] = {
 
 TEST(SequenceActionFactoryTest, EngineClassesAreCreatedByNameInTheirRegistrationOrder)
 {
+    sequencetest::RegisterSequenceTestActions();
     int previous = -1;
     for (const char* name : kEngineClasses) {
         std::unique_ptr<RTTIPropertiesBase> object(ClassFactory::Create(name));
@@ -53,6 +54,7 @@ TEST(SequenceActionFactoryTest, EngineClassesAreCreatedByNameInTheirRegistration
 
 TEST(SequenceActionFactoryTest, CatalogueListsTheTwelveEngineClassesScriptsMayUse)
 {
+    sequencetest::RegisterSequenceTestActions();
     ASSERT_TRUE(SequenceActionFactory::IsReady());
     std::vector<std::string> listed;
     for (int i = 0; i < SequenceActionFactory::GetEntryCount(); ++i) {
@@ -87,6 +89,7 @@ SequenceAction* MakeProbeForScript(const SequenceActionFactory::Entry& entry)
 
 TEST(SequenceActionFactoryTest, ScriptDefinedClassesTakeAKnownBaseOrSequenceAction)
 {
+    sequencetest::RegisterSequenceTestActions();
     const int first = SequenceActionFactory::RegisterScriptAction("ScriptedWave", "NoSuchBase", 1, "scripts/wave.lua");
     ASSERT_GE(first, 0);
     const int entries = SequenceActionFactory::GetEntryCount();

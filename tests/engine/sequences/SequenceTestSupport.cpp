@@ -1,6 +1,7 @@
 #include "engine/sequences/SequenceTestSupport.h"
 
 #include "sequences/SequenceActionRegistration.h"
+#include "sequences/SequenceClasses.h"
 
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
@@ -10,25 +11,23 @@
 
 namespace sequencetest {
 
-ClassDescriptor* SequenceActionTestProbe::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionTestProbe, "SequenceActionTestProbe", SequenceAction)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "SequenceActionTestProbe",
-                              SequenceAction::GetStaticClassDescriptor(), &CreateReflectedObject<SequenceActionTestProbe>);
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Label", &SequenceActionTestProbe::label_));
     descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Result", &SequenceActionTestProbe::result_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Skippable", &SequenceActionTestProbe::skippable_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("CanSave", &SequenceActionTestProbe::canSave_));
-    return descriptor;
 }
 
 // The test program's actions, registered the way a game registers its own.
-const SequenceActionClass kTestActionClasses[] = {
-    {&SequenceActionTestProbe::GetStaticClassDescriptor, SEQUENCEACTION_UNLISTED},
-};
-const SequenceActionRegistration registerTestActions(kTestActionClasses);
+void RegisterSequenceTestActions()
+{
+    static const SequenceActionClass kTestActionClasses[] = {
+        {CreatableClass<SequenceActionTestProbe>(), SEQUENCEACTION_UNLISTED},
+    };
+    RegisterSequenceClasses();
+    RegisterSequenceActions(kTestActionClasses);
+}
 
 std::vector<std::string>& SequenceActionTestProbe::Calls()
 {
@@ -62,6 +61,7 @@ int SequenceActionTestProbe::OnTick(Sequence*, float elapsed, float progress, bo
 
 SequenceAction* MakeAction(const char* className, std::initializer_list<std::pair<const char*, const char*>> properties)
 {
+    RegisterSequenceTestActions();
     RTTIPropertiesBase* created = ClassFactory::Create(className);
     auto* action = dynamic_cast<SequenceAction*>(created);
     EXPECT_NE(action, nullptr) << className;
@@ -108,6 +108,7 @@ Sequence* MakeSequence(const char* name, std::initializer_list<SequenceTrack*> t
 
 void SequenceTest::SetUp()
 {
+    RegisterSequenceTestActions();
     gSequenceSystem.SetHost(&host_);
     gSequenceSystem.SetEnabled(true);
     Calls().clear();

@@ -44,8 +44,7 @@ public:
 // " skipping" while skipping) into Calls(). Its OnTick answers "Result".
 class SequenceActionTestProbe : public SequenceAction {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(SequenceActionTestProbe)
     bool CanSaveGame() const override { return canSave_; }
     bool IsSkippable() const override { return skippable_; }
     void OnBegin(Sequence* sequence, bool skipping) override;
@@ -60,6 +59,10 @@ public:
     bool skippable_ = true;
     bool canSave_ = true;
 };
+
+// The sequence classes, the engine's actions and the probe (unlisted), the
+// way a game registers its own; MakeAction and SequenceTest run it.
+void RegisterSequenceTestActions();
 
 // An action of a registered class with property values given as text.
 SequenceAction* MakeAction(const char* className,

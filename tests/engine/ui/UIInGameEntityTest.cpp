@@ -6,6 +6,7 @@
 #include "UITestSupport.h"
 
 #include "ui/UIInGameEntity.h"
+#include "ui/UIClasses.h"
 #include "ui/UIRecipe.h"
 #include "ui/UIScreen.h"
 

@@ -3,6 +3,10 @@
 // played out; a view of a template that is no effect plays nothing.
 
 #include "UIDrawingSupport.h"
+#include "core/CoreClasses.h"
+#include "scene/SceneClasses.h"
+#include "scene/sfx/SFXClasses.h"
+#include "ui/UIClasses.h"
 
 #include "core/files/FileSystem.h"
 #include "render/RendererFeature.h"
@@ -22,6 +26,10 @@ protected:
     void SetUp() override
     {
         UIDrawingTest::SetUp();
+        RegisterCoreClasses();
+        RegisterSceneClasses();
+        RegisterSFXClasses();
+        RegisterUIClasses();
         SFXEffects::Install();
         ASSERT_TRUE(FileSystem::MountDirectory("templates", TESSARY_DATA_DIR "/Templates"));
         TemplateRegistry::Load(true);

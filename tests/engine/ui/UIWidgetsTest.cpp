@@ -10,6 +10,7 @@
 #include "ui/UIClickHandler.h"
 #include "ui/UIConsolePanel.h"
 #include "ui/UIList.h"
+#include "ui/UIClasses.h"
 #include "ui/UIRecipe.h"
 #include "ui/UIRoundList.h"
 #include "ui/UIScreen.h"

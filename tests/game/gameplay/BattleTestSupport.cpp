@@ -39,6 +39,7 @@ void BattleFixture::SetUp()
         !std::filesystem::exists(data + "/Common/iPhoneTowersConfig.bin"))
         GTEST_SKIP() << "the demo data is not cooked in this build";
     Time::InitializeTimebase();
+    RegisterBattleTestClasses();
     ASSERT_TRUE(FileSystem::MountDirectory("templates", (data + "/Templates").c_str()));
     ASSERT_TRUE(FileSystem::MountDirectory("animations", (data + "/Animations").c_str()));
     ASSERT_TRUE(FileSystem::MountDirectory("common", (data + "/Common").c_str()));

@@ -112,6 +112,11 @@ private:
     bool smoke_ = false;
 };
 
+// The reflected classes of the test program, registered by BattleFixture
+// before the data loads: every program that compiles this support defines it
+// (gameplay/BattleClasses.cpp, GameTestClasses.cpp).
+void RegisterBattleTestClasses();
+
 class BattleFixture : public ::testing::Test {
 protected:
     static constexpr float kStep = 1.0f / 15.0f;

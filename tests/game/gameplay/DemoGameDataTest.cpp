@@ -20,6 +20,9 @@
 #include "core/files/FileSystem.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
+#include "core/CoreClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
+#include "sound/SoundClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,9 @@ class DemoGameDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        RegisterCoreClasses();
+        RegisterSoundClasses();
+        RegisterGameplayConfigClasses();
         if (!std::filesystem::exists(std::string(TESSARY_DATA_DIR) + "/Common/iPhoneUnitsConfig.bin"))
             GTEST_SKIP() << "the demo data is not cooked in this build";
         FileSystem::UnmountAll();

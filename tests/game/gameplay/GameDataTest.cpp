@@ -17,6 +17,9 @@
 #include "game/gameplay/UnitsConfig.h"
 
 #include "sound/SoundEntriesContainer.h"
+#include "core/CoreClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
+#include "sound/SoundClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,9 @@ class GameDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        RegisterCoreClasses();
+        RegisterSoundClasses();
+        RegisterGameplayConfigClasses();
         SetStandardDataFileNames();
         mounts_.Write("common/iPhoneUnitsConfig.bin", SolidFile(CookPayload(gameplaytest::kSmallUnitsSource)));
         mounts_.Write("common/iPhoneTowersConfig.bin", SolidFile(CookPayload(gameplaytest::kSmallTowersSource)));

@@ -3,6 +3,8 @@
 #include "JsonCooker.h"
 
 #include "core/files/FileSystem.h"
+#include "core/CoreClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,9 @@ namespace gameplaytest {
 
 std::vector<uint8_t> CookPayload(const std::string& sourceText)
 {
+    // The rule records by name, as the content cooker has them.
+    RegisterCoreClasses();
+    RegisterGameplayConfigClasses();
     Json source = Json::parse(sourceText, nullptr, false);
     if (source.is_discarded()) {
         ADD_FAILURE() << "not JSON: " << sourceText;

@@ -6,6 +6,7 @@
 #include "game/entities/GameEntityClasses.h"
 
 #include "scene/EntityTypeHierarchy.h"
+#include "game/entities/EntityClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,7 @@ TEST(GameEntityClassesTest, EffectGroupStartsAndStopsOnce)
 
 TEST(GameEntityClassesTest, TypeHierarchy)
 {
+    RegisterEntityClasses();
     const struct Case {
         uint32_t type;
         uint32_t base;

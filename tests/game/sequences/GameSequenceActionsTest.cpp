@@ -9,7 +9,9 @@
 #include "game/hud/QuietMainScreenHost.h"
 #include "game/hud/ScreenFade.h"
 #include "game/hud/TargeterOverlay.h"
+#include "game/sequences/GameSequenceActions.h"
 #include "game/sequences/MarkerActions.h"
+#include "game/sequences/ScreenEffectActions.h"
 #include "Engine/composition/CameraServices.h"
 #include "scene/camera/CameraService.h"
 #include "scene/camera/GameCameraController.h"
@@ -31,6 +33,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
+        RegisterGameSequenceActions();
         gSequenceSystem.SetHost(&host_);
         gSequenceSystem.SetEnabled(true);
         ScreenFade::SetActive(&fade_);
@@ -238,6 +241,13 @@ TEST_F(GameSequenceActionsTest, GameActionClassesAreMadeByNameAndListedForScript
                   ClassFactory::GetClassIndex("SequenceActionWaitForGlobalCountingSemaphoreToReach"))
             << "after the engine's";
     }
+    // The game's behaviour classes hold the names, not the schemas the
+    // content tools cook with; both answer the one descriptor.
+    std::unique_ptr<RTTIPropertiesBase> fade(ClassFactory::Create("SequenceActionFade"));
+    EXPECT_NE(dynamic_cast<SequenceActionFade*>(fade.get()), nullptr);
+    std::unique_ptr<RTTIPropertiesBase> marker(ClassFactory::Create("SequenceActionPlaceTacticalMarker"));
+    EXPECT_NE(dynamic_cast<SequenceActionPlaceTacticalMarker*>(marker.get()), nullptr);
+    EXPECT_EQ(marker->GetClassDescriptor(), SequenceActionPlaceTacticalMarkerSchema::GetStaticClassDescriptor());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/base/GameConsole.h"
+#include "core/CoreClasses.h"
 #include "core/math/Envelope.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
@@ -79,6 +80,7 @@ private:
 
 TEST(EnvelopeSerializationTest, DescriptorsNameTheirPropertiesInOrder)
 {
+    RegisterCoreClasses();
     struct Case {
         const char* className;
         const char* baseName;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,7 @@ TEST(ClassDescriptorTest, LookupsByNameIgnoreCaseAndClimbToTheBase)
 
 TEST(ClassDescriptorTest, FactoryMatchesNamesExactlyAndTheFirstCreatorWins)
 {
+    RegisterReflectionTestClasses();
     RTTIPropertiesBase* leaf = ClassFactory::Create("TestLeaf");
     ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(leaf->GetClassDescriptor(), TestLeaf::GetStaticClassDescriptor());
@@ -204,6 +206,7 @@ TEST(ClassDescriptorTest, FactoryMatchesNamesExactlyAndTheFirstCreatorWins)
 
 TEST(ClassDescriptorTest, ScriptDeclaredClassCanBeAddedAndRemoved)
 {
+    RegisterReflectionTestClasses();
     auto* descriptor = new ClassDescriptor;
     descriptor->SetNames("ScriptDeclaredThing", "TestNode");
     descriptor->AddProperty(MakeGroup("Script values"));
@@ -233,4 +236,95 @@ TEST(ClassDescriptorTest, ScriptTextAccessAnswersNothing)
     TestNode node;
     EXPECT_EQ(node.GetPropertyValueAsString("Value"), nullptr);
     EXPECT_FALSE(node.SetPropertyFromString("Value", "3"));
+}
+
+// --- the declaration form and the registration lists ------------------------------------------------
+
+namespace {
+
+// Only the tests below register these, each in its own way.
+class RegisteredLate : public RTTIPropertiesBase {
+public:
+    TOVRIN_REFLECTED_CLASS(RegisteredLate)
+    uint32_t value = 7;
+    static bool sawItselfWhileDeclaring;
+};
+bool RegisteredLate::sawItselfWhileDeclaring = false;
+
+// The same layout with behaviour of its own, registered under the same
+// name by a second list (as a program's behaviour class over a schema).
+class RegisteredLateBehaviour : public RegisteredLate {
+public:
+    void OnAfterDeserialize(uint32_t) override { value = 99; }
+};
+
+struct RegisteredRecord {
+    uint32_t first = 0;
+    TOVRIN_REFLECTED_RECORD(RegisteredRecord)
+};
+
+} // namespace
+
+TOVRIN_CLASS_DESCRIPTOR(RegisteredLate, "RegisteredLate", ReflectionRoot)
+{
+    // The descriptor is already answered while its properties are declared.
+    sawItselfWhileDeclaring = RegisteredLate::GetStaticClassDescriptor() == descriptor;
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Value", &RegisteredLate::value));
+}
+
+TOVRIN_CLASS_DESCRIPTOR(RegisteredRecord, "RegisteredRecord", ReflectionRoot)
+{
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("First", &RegisteredRecord::first));
+}
+
+TEST(ClassRegistrationTest, DescriptorIsBuiltOnceOnFirstUseAndSeesItselfWhileDeclaring)
+{
+    const ClassDescriptor* descriptor = RegisteredLate::GetStaticClassDescriptor();
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(RegisteredLate::GetStaticClassDescriptor(), descriptor);
+    EXPECT_TRUE(RegisteredLate::sawItselfWhileDeclaring);
+    EXPECT_STREQ(descriptor->GetName(), "RegisteredLate");
+    EXPECT_EQ(descriptor->GetBaseClass(), nullptr);
+    EXPECT_EQ(descriptor->GetOwnProperties().Count(), 1);
+    EXPECT_EQ(ClassRegistry::Find("registeredlate"), descriptor);
+    // The virtual answers the same descriptor; a derived class without a
+    // declaration of its own keeps it.
+    RegisteredLateBehaviour behaviour;
+    EXPECT_EQ(behaviour.GetClassDescriptor(), descriptor);
+}
+
+TEST(ClassRegistrationTest, OnlyTheListGivesCreatorsAndRunningItAgainChangesNothing)
+{
+    // Described by use, but nobody has registered a creator yet.
+    EXPECT_EQ(RegisteredLate::GetStaticClassDescriptor()->GetFactoryIndex(), -1);
+    EXPECT_EQ(ClassFactory::Create("RegisteredLate"), nullptr);
+
+    static const ReflectedClassEntry kSchemaList[] = {
+        CreatableClass<RegisteredLate>(),
+        DescribedClass<RegisteredRecord>(),
+    };
+    RegisterClasses(kSchemaList);
+    const int index = RegisteredLate::GetStaticClassDescriptor()->GetFactoryIndex();
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(ClassFactory::GetClassIndex("RegisteredLate"), index);
+    EXPECT_EQ(RegisteredRecord::GetStaticClassDescriptor()->GetFactoryIndex(), -1);
+    EXPECT_EQ(ClassFactory::Create("RegisteredRecord"), nullptr);
+    EXPECT_EQ(ClassRegistry::Find("RegisteredRecord"), RegisteredRecord::GetStaticClassDescriptor());
+
+    std::unique_ptr<RTTIPropertiesBase> made(ClassFactory::Create("RegisteredLate"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClassDescriptor(), RegisteredLate::GetStaticClassDescriptor());
+    EXPECT_EQ(dynamic_cast<RegisteredLateBehaviour*>(made.get()), nullptr);
+
+    // Again, and a second list that names the class with another creator:
+    // the class keeps its entry and the factory grows by nothing.
+    const int classCount = ClassFactory::GetClassCount();
+    RegisterClasses(kSchemaList);
+    static const ReflectedClassEntry kBehaviourList[] = {CreatableClass<RegisteredLateBehaviour>()};
+    RegisterClasses(kBehaviourList);
+    EXPECT_EQ(ClassFactory::GetClassCount(), classCount);
+    EXPECT_EQ(RegisteredLate::GetStaticClassDescriptor()->GetFactoryIndex(), index);
+    std::unique_ptr<RTTIPropertiesBase> again(ClassFactory::Create("RegisteredLate"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(dynamic_cast<RegisteredLateBehaviour*>(again.get()), nullptr);
 }

@@ -31,31 +31,25 @@ struct ScopeProbe {
         value = v;
         openDuringRead = IsLoadScopeOpen();
     }
-    static ClassDescriptor* GetStaticClassDescriptor(const char* = nullptr)
-    {
-        static ClassDescriptor* descriptor = nullptr;
-        if (descriptor)
-            return descriptor;
-        descriptor = DeclareClass("ScopeProbe", nullptr, nullptr);
-        descriptor->AddProperty(
-            MakeAccessorProperty<PROPERTY_UNSIGNED>("Value", &ScopeProbe::GetValue, &ScopeProbe::SetValue));
-        return descriptor;
-    }
+    TOVRIN_REFLECTED_RECORD(ScopeProbe)
 };
 bool ScopeProbe::openDuringRead = false;
 
+TOVRIN_CLASS_DESCRIPTOR(ScopeProbe, "ScopeProbe", ReflectionRoot)
+{
+    descriptor->AddProperty(
+        MakeAccessorProperty<PROPERTY_UNSIGNED>("Value", &ScopeProbe::GetValue, &ScopeProbe::SetValue));
+}
+
 struct ProbeHolder {
     DynArray<ScopeProbe> probes;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* = nullptr)
-    {
-        static ClassDescriptor* descriptor = nullptr;
-        if (descriptor)
-            return descriptor;
-        descriptor = DeclareClass("ProbeHolder", nullptr, nullptr);
-        descriptor->AddProperty(MakeEmbeddedArrayProperty("Probes", &ProbeHolder::probes));
-        return descriptor;
-    }
+    TOVRIN_REFLECTED_RECORD(ProbeHolder)
 };
+
+TOVRIN_CLASS_DESCRIPTOR(ProbeHolder, "ProbeHolder", ReflectionRoot)
+{
+    descriptor->AddProperty(MakeEmbeddedArrayProperty("Probes", &ProbeHolder::probes));
+}
 
 class LoadScopeTest : public ::testing::Test {
 protected:

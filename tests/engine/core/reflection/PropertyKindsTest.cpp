@@ -94,6 +94,7 @@ TEST(PropertyKindsTest, BinarySizesOfEmptyAndSmallValues)
 
 TEST(PropertyKindsTest, EveryKindRoundTripsThroughItsBinaryForm)
 {
+    RegisterReflectionTestClasses();
     KindsRecord source;
     source.f = -2.25f;
     source.i = -123456;
@@ -279,6 +280,7 @@ TEST(PropertyKindsTest, ElementOfAnUnknownClassFailsTheWholeList)
 
 TEST(PropertyKindsTest, PolymorphicListStoresNamesWithoutTheSkippedPrefix)
 {
+    RegisterReflectionTestClasses();
     struct Holder {
         DynArray<RTTIPropertiesBase*> items;
         ~Holder()
@@ -314,6 +316,7 @@ TEST(PropertyKindsTest, EmptyArrayReadsBackWithoutStorage)
 
 TEST(PropertyKindsTest, ToolAccessReachesNestedObjectsAndElements)
 {
+    RegisterReflectionTestClasses();
     KindsRecord record;
     const PropertyDescriptor* pair = Property("Pair");
     EXPECT_EQ(pair->GetEmbeddedObject(&record), &record.pair);

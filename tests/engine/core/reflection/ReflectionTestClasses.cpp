@@ -1,36 +1,20 @@
 #include "ReflectionTestClasses.h"
 
-ClassDescriptor* PairRecord::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(PairRecord, "PairRecord", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "PairRecord", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("First", &PairRecord::first));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Second", &PairRecord::second));
-    return descriptor;
 }
 
-ClassDescriptor* TestNode::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TestNode, "TestNode", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "TestNode", nullptr, &CreateReflectedObject<TestNode>);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Value", &TestNode::value));
     descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Label", &TestNode::label));
-    return descriptor;
 }
 
-ClassDescriptor* TestLeaf::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(TestLeaf, "TestLeaf", TestNode)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "TestLeaf", TestNode::GetStaticClassDescriptor(),
-                              &CreateReflectedObject<TestLeaf>);
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Weight", &TestLeaf::weight));
-    return descriptor;
 }
 
 KindsRecord::~KindsRecord()
@@ -41,12 +25,8 @@ KindsRecord::~KindsRecord()
         delete object;
 }
 
-ClassDescriptor* KindsRecord::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(KindsRecord, "KindsRecord", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "KindsRecord", nullptr, nullptr);
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Float", &KindsRecord::f));
     d->AddProperty(MakeProperty<PROPERTY_INT>("Int", &KindsRecord::i));
@@ -74,30 +54,24 @@ ClassDescriptor* KindsRecord::GetStaticClassDescriptor(const char* className)
     d->AddProperty(MakeEmbeddedArrayProperty("Pairs", &KindsRecord::pairs));
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Nodes", &KindsRecord::nodes));
     d->AddProperty(MakePolyPointerArrayProperty("Anything", &KindsRecord::anything));
-    return descriptor;
 }
 
-ClassDescriptor* ZuluBase::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(ZuluBase, "ZuluBase", ReflectionRoot)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "ZuluBase", nullptr, nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Zulu", &ZuluBase::zulu));
-    return descriptor;
 }
 
-ClassDescriptor* AlphaDerived::GetStaticClassDescriptor(const char* className)
+TOVRIN_CLASS_DESCRIPTOR(AlphaDerived, "AlphaDerived", ZuluBase)
 {
-    static ClassDescriptor* descriptor = nullptr;
-    if (descriptor)
-        return descriptor;
-    descriptor = DeclareClass(className ? className : "AlphaDerived", ZuluBase::GetStaticClassDescriptor(), nullptr);
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Alpha", &AlphaDerived::alpha));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Identity", &AlphaDerived::identity, PROPERTYFLAG_IDENTITY));
-    return descriptor;
 }
 
-static const ClassRegistration registerTestLeaf(&TestLeaf::GetStaticClassDescriptor);
-static const ClassRegistration registerKindsRecord(&KindsRecord::GetStaticClassDescriptor);
-static const ClassRegistration registerAlphaDerived(&AlphaDerived::GetStaticClassDescriptor);
+void RegisterReflectionTestClasses()
+{
+    static const ReflectedClassEntry kClasses[] = {
+        DescribedClass<PairRecord>(),  CreatableClass<TestNode>(), CreatableClass<TestLeaf>(),
+        DescribedClass<KindsRecord>(), DescribedClass<ZuluBase>(), DescribedClass<AlphaDerived>(),
+    };
+    RegisterClasses(kClasses);
+}

@@ -9,6 +9,7 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
 #include "core/reflection/PropertyTemplates.h"
+#include "core/reflection/ReflectedClass.h"
 
 #include <cstdint>
 
@@ -20,14 +21,13 @@ struct TenBytes {
 struct PairRecord {
     uint32_t first = 0;
     uint32_t second = 0;
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(PairRecord)
 };
 
 // A reflected, creatable class used as a list element.
 class TestNode : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TestNode)
     void OnBeforeDeserialize(uint32_t) override { ++beforeCalls; }
     void OnAfterDeserialize(uint32_t) override { ++afterCalls; }
 
@@ -40,8 +40,7 @@ public:
 // Derived from TestNode, also creatable.
 class TestLeaf : public TestNode {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TestLeaf)
     float weight = 0;
 };
 
@@ -78,22 +77,24 @@ struct KindsRecord {
     KindsRecord& operator=(const KindsRecord&) = delete;
     ~KindsRecord();
 
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
+    TOVRIN_REFLECTED_RECORD(KindsRecord)
 };
 
 // "Alpha..." derives from "Zulu...": the flattened list puts the derived
 // class first, so its values come first in the payload.
 class ZuluBase : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(ZuluBase)
     uint32_t zulu = 0x11111111;
 };
 
 class AlphaDerived : public ZuluBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* className = nullptr);
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(AlphaDerived)
     uint32_t alpha = 0x22222222;
     uint32_t identity = 0x33333333;
 };
+
+// The classes above as a registration list: descriptors, and creators for
+// TestNode and TestLeaf.
+void RegisterReflectionTestClasses();

@@ -22,35 +22,26 @@ using testsupport::ConsoleCapture;
 // TestNode with one declaration changed ("Value" carries the enumeration flag).
 class TestNodeChanged : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* = nullptr)
-    {
-        static ClassDescriptor* descriptor = nullptr;
-        if (descriptor)
-            return descriptor;
-        descriptor = DeclareClass("TestNodeChanged", nullptr, nullptr);
-        descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Value", &TestNodeChanged::value, 0x80));
-        descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Label", &TestNodeChanged::label));
-        return descriptor;
-    }
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(TestNodeChanged)
     uint32_t value = 0;
     OwnedText label;
 };
 
+TOVRIN_CLASS_DESCRIPTOR(TestNodeChanged, "TestNodeChanged", ReflectionRoot)
+{
+    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Value", &TestNodeChanged::value, 0x80));
+    descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Label", &TestNodeChanged::label));
+}
+
 // A class that declares nothing.
 class NothingToStore : public RTTIPropertiesBase {
 public:
-    static ClassDescriptor* GetStaticClassDescriptor(const char* = nullptr)
-    {
-        static ClassDescriptor* descriptor = nullptr;
-        if (!descriptor)
-            descriptor = DeclareClass("NothingToStore", nullptr, nullptr);
-        return descriptor;
-    }
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+    TOVRIN_REFLECTED_CLASS(NothingToStore)
     void OnAfterDeserialize(uint32_t) override { ++afterCalls; }
     int afterCalls = 0;
 };
+
+TOVRIN_CLASS_DESCRIPTOR(NothingToStore, "NothingToStore", ReflectionRoot) {}
 
 std::vector<uint8_t> Solid(const RTTIPropertiesBase& object, uint32_t flags)
 {

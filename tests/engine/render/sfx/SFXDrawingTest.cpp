@@ -14,6 +14,8 @@
 #include "scene/sfx/SFXEffects.h"
 #include "scene/sfx/SFXElementDefinitions.h"
 #include "scene/sfx/SFXRenderObject.h"
+#include "core/CoreClasses.h"
+#include "scene/sfx/SFXClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,8 @@ protected:
     void SetUp() override
     {
         ASSERT_ENVIRONMENT(environment_);
+        RegisterCoreClasses();
+        RegisterSFXClasses();
         ASSERT_TRUE(LoadShaderDefinitions()) << log_.Matching("hader");
         R().Flush(1);
     }

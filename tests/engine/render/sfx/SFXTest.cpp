@@ -10,6 +10,8 @@
 
 #include "core/reflection/BinaryReader.h"
 #include "render/RendererFeature.h"
+#include "core/CoreClasses.h"
+#include "scene/sfx/SFXClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,11 @@ FrameClocks Step(float seconds)
 
 class SFXTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        RegisterCoreClasses();
+        RegisterSFXClasses();
+    }
     void TearDown() override
     {
         for (SFXRenderObject* object : objects_)
@@ -330,7 +337,11 @@ public:
 
 class SFXSoundTest : public SFXTest {
 protected:
-    void SetUp() override { SetSFXSoundPlayer(&player_); }
+    void SetUp() override
+    {
+        SFXTest::SetUp();
+        SetSFXSoundPlayer(&player_);
+    }
     void TearDown() override
     {
         SetSFXSoundPlayer(nullptr);

@@ -6,7 +6,7 @@
 #include "engine/scene/services/ServicesTestSupport.h"
 #include "render/particles/ParticleEmitter.h"
 #include "render/particles/ParticleSpawner.h"
-#include "scene/kinds/EntityKinds.h"
+#include "scene/SceneClasses.h"
 #include "scene/kinds/ParticleEntity.h"
 #include "scene/kinds/SFXEntity.h"
 
@@ -102,7 +102,7 @@ TEST_F(ParticleEntityTest, StartingBeforeTheRenderObjectExistsOnlySetsTheFlag)
 
 TEST_F(ParticleEntityTest, AnEffectReleasesTheSpawnerItWasGiven)
 {
-    RegisterEntityKinds();
+    RegisterSceneClasses();
     auto* sfx = static_cast<SFXEntity*>(MakeFrom(Hold(new SFXTemplate)));
     ASSERT_NE(sfx, nullptr);
     SafePointer<ParticleSpawner> spawner(new BuiltInParticleSpawner(false, false));

@@ -15,6 +15,7 @@
 #include "render/mesh/MeshRenderData.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
+#include "TemplateClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,11 @@ std::vector<uint8_t> GeometryBytes(const MeshRenderData& geometry)
 
 class MeshTemplateTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterMeshTemplateCooking(); }
+    void SetUp() override
+    {
+        RegisterTemplateCookingClasses();
+        RegisterMeshTemplateCooking();
+    }
     std::unique_ptr<MeshTemplate> Cook(const std::string& templateText)
     {
         tree_.Write("meshes/arm.mesh.json", kArmSource);

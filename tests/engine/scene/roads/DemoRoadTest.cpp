@@ -16,6 +16,7 @@
 #include "scene/roads/FlagEntity.h"
 #include "scene/roads/GraphEntity.h"
 #include "scene/roads/RoadMoverEntity.h"
+#include "SceneCookingClasses.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,7 @@ protected:
     {
         SceneEntity::Install();
         SceneTest::SetUp();
+        RegisterSceneCookingClasses();
         scratch_ = folder_.Path();
         const std::string sources = std::string(TESSARY_SOURCE_DIR) + "/data/templates";
         TemplateCooker templates;
