@@ -11,10 +11,10 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
+#include "game/gameplay/Abilities.h"
 #include "game/gameplay/GameplayClasses.h"
 #include "game/gameplay/GameplayConfigClasses.h"
 #include "scene/SceneClasses.h"
-#include "game/gameplay/Abilities.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -36,7 +36,7 @@ bool Restore(const void* data, size_t size)
     return gAbilities.RestoreState(reader);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

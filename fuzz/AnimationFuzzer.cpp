@@ -22,7 +22,7 @@ std::string Written(const AnimationData& animation)
     return std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetLength());
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

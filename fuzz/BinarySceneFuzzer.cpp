@@ -11,11 +11,11 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
-#include "scene/SceneClasses.h"
 #include "core/files/FileSystem.h"
 #include "core/math/BoundingBox4.h"
 #include "scene/BinaryScene.h"
 #include "scene/EntityManager.h"
+#include "scene/SceneClasses.h"
 #include "scene/SceneEntity.h"
 #include "scene/TemplateRegistry.h"
 #include "scene/TriggerTracking.h"
@@ -53,13 +53,12 @@ void SearchWalkMap(const WalkMap& map)
     const Vector goal = map.GetCellPosition(map.GetWidth() - 1, map.GetHeight() - 1);
     if (!search.Start(&cells, start, goal, 0, 1.0e6f))
         return;
-    for (int slice = 0; slice < 64 && search.Step(64); ++slice) {
-    }
+    for (int slice = 0; slice < 64 && search.Step(64); ++slice) {}
     DynArray<TilePathPoint> path;
     (void)search.GetPath(path);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

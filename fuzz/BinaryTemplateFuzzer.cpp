@@ -12,13 +12,13 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
-#include "scene/SceneClasses.h"
-#include "scene/sfx/SFXClasses.h"
-#include "ui/UIClasses.h"
 #include "core/files/MemoryStreams.h"
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTemplateStub.h"
+#include "scene/SceneClasses.h"
+#include "scene/sfx/SFXClasses.h"
 #include "scene/sfx/SFXEffects.h"
+#include "ui/UIClasses.h"
 #include "ui/UIRecipe.h"
 
 #include <cstring>
@@ -40,7 +40,7 @@ void Release(EntityTemplate* entityTemplate)
     entityTemplate->ReleaseReference();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

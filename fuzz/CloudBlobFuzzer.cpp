@@ -53,7 +53,7 @@ std::string Take(void* data, uint32_t size)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

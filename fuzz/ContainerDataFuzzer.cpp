@@ -26,7 +26,7 @@ namespace {
 constexpr uint32_t kMaxBytesPerEntry = 160 * 1024;
 constexpr int kMaxEntries = 16;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(index.FindHash(entry.hash, found));
         FUZZ_CHECK(found.hash == entry.hash);
     }
-    static const char* const kNames[] = {"/Project.ConfigBin", "/L01n.bin", "/Shaders/Shaders.DefBin",
-                                         "/Templates/TemplateInfo.Bin", "/", ""};
+    static const char* const kNames[] = {"/Project.ConfigBin",          "/L01n.bin", "/Shaders/Shaders.DefBin",
+                                         "/Templates/TemplateInfo.Bin", "/",         ""};
     ContainerIndexEntry entry;
     for (const char* name : kNames)
         (void)index.Find(name, entry);

@@ -12,8 +12,8 @@
 #include "core/CoreClasses.h"
 #include "game/gameplay/GameplayClasses.h"
 #include "game/gameplay/GameplayConfigClasses.h"
-#include "scene/SceneClasses.h"
 #include "game/gameplay/UnitFactory.h"
+#include "scene/SceneClasses.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -35,7 +35,7 @@ bool Restore(UnitFactory& factory, const void* data, size_t size)
     return factory.RestoreState(reader);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

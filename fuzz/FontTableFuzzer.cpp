@@ -8,8 +8,8 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
-#include "render/RenderFormatClasses.h"
 #include "core/files/FileSystem.h"
+#include "render/RenderFormatClasses.h"
 #include "render/fonts/UIFontTable.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -45,7 +45,7 @@ void OpenSavedGame(const std::string& file)
     FUZZ_CHECK(!stream->Read(&byte, 1));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

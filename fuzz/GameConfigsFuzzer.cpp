@@ -15,9 +15,9 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
-#include "game/gameplay/GameplayConfigClasses.h"
 #include "game/gameplay/DamageConfig.h"
 #include "game/gameplay/Endless1Config.h"
+#include "game/gameplay/GameplayConfigClasses.h"
 #include "game/gameplay/LevelsList.h"
 #include "game/gameplay/SpeechConfig.h"
 #include "game/gameplay/TowersConfig.h"
@@ -110,7 +110,7 @@ void UseEndless(const Endless1Config& endless)
             entry.GetWeights(weights);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

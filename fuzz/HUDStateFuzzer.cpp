@@ -24,7 +24,7 @@ std::string Save(const MainScreen& screen)
     return fuzzsupport::SavedBytes([&](FileWriter& writer) { return screen.SaveState(writer); });
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -10,8 +10,8 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
-#include "net/NetClasses.h"
 #include "net/InGameStore.h"
+#include "net/NetClasses.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

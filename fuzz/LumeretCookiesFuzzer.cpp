@@ -32,7 +32,7 @@ bool Clean(const std::string& text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const std::optional<HttpCookie> cookie = ParseSetCookie(header, host, 1400000000.0)) {
         FUZZ_CHECK(!cookie->name.empty() && Clean(cookie->name) && Clean(cookie->value));
         FUZZ_CHECK(!cookie->path.empty() && cookie->path[0] == '/');
-        FUZZ_CHECK(host == cookie->domain
-            || (host.size() > cookie->domain.size()
-                && host.compare(host.size() - cookie->domain.size(), cookie->domain.size(), cookie->domain) == 0
-                && host[host.size() - cookie->domain.size() - 1] == '.'));
+        FUZZ_CHECK(host == cookie->domain ||
+                   (host.size() > cookie->domain.size() &&
+                    host.compare(host.size() - cookie->domain.size(), cookie->domain.size(), cookie->domain) == 0 &&
+                    host[host.size() - cookie->domain.size() - 1] == '.'));
         CookieStorage storage(nullptr);
         storage.SetCookie(*cookie, 1400000000.0);
         (void)storage.CookieHeaderForUrl("https://social.lumeret.test/lite/", 1400000000.0);

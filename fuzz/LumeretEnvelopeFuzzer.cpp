@@ -32,7 +32,8 @@ namespace {
 void CheckEnvelope(const std::string& text)
 {
     LMError error;
-    const LMServerDataRef record = LMAbstractServerData::ServerDataFromJSONData(text, std::nullopt, std::nullopt, &error);
+    const LMServerDataRef record =
+        LMAbstractServerData::ServerDataFromJSONData(text, std::nullopt, std::nullopt, &error);
     if (!record)
         return;
     FUZZ_CHECK(error.localizedDescription.empty());
@@ -67,7 +68,7 @@ void CheckQueueFile(const std::string& bytes)
     FUZZ_CHECK(LMAbstractServerData::ArchivedRecords(*again) == written);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

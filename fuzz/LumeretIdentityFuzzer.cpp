@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(url.compare(0, root.size(), root) == 0);
         for (size_t i = root.size(); i < url.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(url[i]);
-            FUZZ_CHECK(std::isalnum(c) || c == '%' || c == '=' || c == '&' || c == '?' || c == '_' || c == '-'
-                || c == '.' || c == '~');
+            FUZZ_CHECK(std::isalnum(c) || c == '%' || c == '=' || c == '&' || c == '?' || c == '_' || c == '-' ||
+                       c == '.' || c == '~');
         }
     }
     return 0;

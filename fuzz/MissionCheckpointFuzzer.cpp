@@ -10,12 +10,12 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
+#include "game/entities/GameEntityClasses.h"
 #include "game/gameplay/GameplayClasses.h"
 #include "game/gameplay/GameplayConfigClasses.h"
 #include "game/mission/MissionClasses.h"
-#include "scene/SceneClasses.h"
-#include "game/entities/GameEntityClasses.h"
 #include "game/mission/SinglePlayerMission.h"
+#include "scene/SceneClasses.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -40,7 +40,7 @@ void Place(EntityTemplate* entityTemplate, float x, float z)
     entity->SetGlobalPosition(Vector(x, 0, z, 1));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

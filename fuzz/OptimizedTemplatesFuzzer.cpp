@@ -8,9 +8,9 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
-#include "scene/SceneClasses.h"
 #include "core/files/FileSystem.h"
 #include "scene/EntityTemplateStub.h"
+#include "scene/SceneClasses.h"
 #include "scene/TemplateRegistry.h"
 
 #include <cstring>

@@ -32,7 +32,7 @@ bool Load(VKTPathV2& path, FileReader& reader)
     return path.LoadState(reader);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -36,7 +36,7 @@ std::vector<std::string> Names(const ProfileList& list)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

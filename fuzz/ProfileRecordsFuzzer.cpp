@@ -21,14 +21,10 @@ namespace {
 std::unique_ptr<RTTIPropertiesBase> MakeRecord(uint8_t kind)
 {
     switch (kind % 4) {
-    case 0:
-        return std::make_unique<iPhoneTessaryGamerProfileProgressData>();
-    case 1:
-        return std::make_unique<VKTGamerProfileResultsData>();
-    case 2:
-        return std::make_unique<VKTGamerProfileStatsData>();
-    default:
-        return std::make_unique<TessaryAchievementsManager>();
+    case 0: return std::make_unique<iPhoneTessaryGamerProfileProgressData>();
+    case 1: return std::make_unique<VKTGamerProfileResultsData>();
+    case 2: return std::make_unique<VKTGamerProfileStatsData>();
+    default: return std::make_unique<TessaryAchievementsManager>();
     }
 }
 
@@ -39,7 +35,7 @@ std::string Written(const RTTIPropertiesBase& record)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -47,7 +47,7 @@ std::string PayloadOf(const uint8_t* file, size_t size)
                        size - GamerProfile::kFrameBytes);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

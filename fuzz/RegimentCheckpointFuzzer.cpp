@@ -16,10 +16,10 @@
 #include "core/CoreClasses.h"
 #include "game/gameplay/GameplayClasses.h"
 #include "game/gameplay/GameplayConfigClasses.h"
-#include "game/regiment/RegimentClasses.h"
-#include "scene/SceneClasses.h"
 #include "game/path/VKTPathV2.h"
 #include "game/regiment/Regiment.h"
+#include "game/regiment/RegimentClasses.h"
+#include "scene/SceneClasses.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -47,7 +47,7 @@ bool PointOk(const PathElement* point)
     return !point || gPath->IndexOf(point) >= 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -31,7 +31,7 @@ constexpr size_t kMaxChunkBytes = 16384;
 constexpr size_t kMemoryLimit = 32u << 20;
 constexpr uint64_t kInstructionBudget = 200000;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

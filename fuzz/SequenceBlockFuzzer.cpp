@@ -18,8 +18,8 @@
 #include "core/CoreClasses.h"
 #include "core/base/GameConsole.h"
 #include "game/sequences/GameSequenceActions.h"
-#include "sequences/SequenceClasses.h"
 #include "sequences/Sequence.h"
+#include "sequences/SequenceClasses.h"
 #include "sequences/SequenceSystem.h"
 
 #include <string>
@@ -108,7 +108,7 @@ void RunSequences(const uint8_t* checkpoint, size_t checkpointSize)
     system.Update();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -130,8 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     gClock.game = Time::FromSeconds(10.0);
     gClock.gameplay = Time::FromSeconds(5.0);
-    if (gSequenceSystem.ReadSceneSequences(block ? block : reinterpret_cast<const uint8_t*>(""),
-                                           uint32_t(blockSize))) {
+    if (gSequenceSystem.ReadSceneSequences(block ? block : reinterpret_cast<const uint8_t*>(""), uint32_t(blockSize))) {
         fuzzsupport::CheckRoundTrip(gSequenceSystem, 0);
         RunSequences(checkpoint, checkpointSize);
     } else {

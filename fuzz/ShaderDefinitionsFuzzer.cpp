@@ -15,8 +15,8 @@
 #include "render/shaders/ShaderDefinitions.h"
 
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

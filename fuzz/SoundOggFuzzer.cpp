@@ -8,7 +8,6 @@
 
 #include "sound/SoundDecoder.h"
 
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();

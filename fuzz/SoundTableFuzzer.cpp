@@ -9,8 +9,8 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
-#include "sound/SoundClasses.h"
 #include "core/reflection/SolidSerialization.h"
+#include "sound/SoundClasses.h"
 #include "sound/SoundEntriesContainer.h"
 
 #include <strings.h>

@@ -11,7 +11,6 @@
 #include "sound/SoundDecoder.h"
 #include "sound/WaveFormat.h"
 
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();

@@ -10,8 +10,8 @@
 #include "common/FuzzSupport.h"
 
 #include "core/CoreClasses.h"
-#include "scene/SceneClasses.h"
 #include "scene/EntityTemplateStub.h"
+#include "scene/SceneClasses.h"
 #include "scene/TemplateRegistry.h"
 
 #include <string>
@@ -38,7 +38,7 @@ void VisitFolders(TemplateFolder* folder, int depth)
         VisitFolders(child, depth + 1);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -11,7 +11,6 @@
 
 #include "core/text/UnicodeTextRecord.h"
 
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::StartQuietEngine();

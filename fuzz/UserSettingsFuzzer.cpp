@@ -38,7 +38,7 @@ void LoadSettingsFile(const std::string& file)
     FUZZ_CHECK(fuzzsupport::Payload(reloaded, 0) == fuzzsupport::Payload(settings, 0));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

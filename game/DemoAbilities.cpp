@@ -26,15 +26,11 @@ struct Placement {
 
 // On the gameplay clock from the level's start.
 constexpr Placement kSchedule[] = {
-    {4.0f, ABILITY_BOOST, Where::Squad, true},
-    {6.0f, ABILITY_SMOKE, Where::Squad, true},
+    {4.0f, ABILITY_BOOST, Where::Squad, true},         {6.0f, ABILITY_SMOKE, Where::Squad, true},
     {6.5f, ABILITY_SMOKE, Where::Squad, true},  // refused: cooling down
-    {9.0f, ABILITY_REPAIR, Where::Squad, true},
-    {12.0f, ABILITY_CLOAK, Where::Squad, true},
-    {14.0f, ABILITY_EMP, Where::NearestTower, true},
-    {17.0f, ABILITY_SLOWDOWN, Where::NearestTower, true},
-    {20.0f, ABILITY_DECOY, Where::AheadOfSquad, true},
-    {23.0f, ABILITY_AIRSTRIKE, Where::NearestTower, true},
+    {9.0f, ABILITY_REPAIR, Where::Squad, true},        {12.0f, ABILITY_CLOAK, Where::Squad, true},
+    {14.0f, ABILITY_EMP, Where::NearestTower, true},   {17.0f, ABILITY_SLOWDOWN, Where::NearestTower, true},
+    {20.0f, ABILITY_DECOY, Where::AheadOfSquad, true}, {23.0f, ABILITY_AIRSTRIKE, Where::NearestTower, true},
     {27.0f, ABILITY_ARTILLERY, Where::Squad, false},
 };
 constexpr int kScheduleCount = int(sizeof(kSchedule) / sizeof(kSchedule[0]));
@@ -59,7 +55,7 @@ Vector NearestTower(const Vector& from)
     return best;
 }
 
-} // namespace
+}  // namespace
 
 void DemoAbilities::GrantStartUses()
 {
@@ -93,9 +89,9 @@ void DemoAbilities::OnTick(const Vector& squadPosition)
     }
     if (gUnitFactory)
         for (int i = 0; i < gUnitFactory->GetDropCount(); ++i)
-            if (const Drop* drop = gUnitFactory->GetDrop(i); drop && drop->GetState() == DROPSTATE_LANDED &&
-                                                              drop->GetPosition().Distance2XZ(squadPosition) <
-                                                                  kCollectRadius * kCollectRadius) {
+            if (const Drop* drop = gUnitFactory->GetDrop(i);
+                drop && drop->GetState() == DROPSTATE_LANDED &&
+                drop->GetPosition().Distance2XZ(squadPosition) < kCollectRadius * kCollectRadius) {
                 gUnitFactory->CollectDropNear(squadPosition, kCollectRadius);
                 break;
             }

@@ -19,7 +19,7 @@ float Now()
     return BattleClock::Seconds(BattleClock::GameplayNow());
 }
 
-} // namespace
+}  // namespace
 
 EndlessWaveManager* DemoArena::Manager() const
 {
@@ -40,7 +40,8 @@ void DemoArena::OnSceneLoaded(MissionSquad* squad)
     waveSequence_ = false;
     waveCardUntil_ = -1.0f;
     const int bought = Reinforce();
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoArena: the endless arena starts (%d placements, %d units bought, %u left)",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME,
+                    "DemoArena: the endless arena starts (%d placements, %d units bought, %u left)",
                     manager->GetPlacementCount(), bought, gGameSession->GetResources());
 }
 
@@ -103,13 +104,13 @@ void DemoArena::OnWaveStarted(const EndlessWaveManager& manager)
         running_ = false;
         return;
     }
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoArena: wave %u on %s: %d towers, %d generators", manager.GetWaveCounter(),
-                    area->GetName(), manager.GetSpawnedCount(), area->GetGeneratorSlotCount());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoArena: wave %u on %s: %d towers, %d generators",
+                    manager.GetWaveCounter(), area->GetName(), manager.GetSpawnedCount(),
+                    area->GetGeneratorSlotCount());
     waveRuns_ = true;
     nextWaveAt_ = -1.0f;
     if (MainScreen* hud = MainScreen::GetCurrent()) {
-        hud->ShowWaveInfo(manager.GetWaveCounter(), manager.GetSpawnedCount(), gGameSession->GetLevelTimeLeft(),
-                          false);
+        hud->ShowWaveInfo(manager.GetWaveCounter(), manager.GetSpawnedCount(), gGameSession->GetLevelTimeLeft(), false);
         waveCardUntil_ = Now() + kWaveCardTime;
     }
     Reinforce();
@@ -121,8 +122,8 @@ int DemoArena::Reinforce()
     for (bool buying = squad_ != nullptr; buying;) {
         buying = false;
         for (int kind : kSquadKinds) {
-            if (squad_->GetUnitCount() >= kSquadSize || gUnitFactory->GetUnitCost(kind) > gGameSession->GetResources() ||
-                !squad_->BuyUnit(kind))
+            if (squad_->GetUnitCount() >= kSquadSize ||
+                gUnitFactory->GetUnitCost(kind) > gGameSession->GetResources() || !squad_->BuyUnit(kind))
                 continue;
             ++bought;
             buying = true;

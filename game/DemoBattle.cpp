@@ -39,7 +39,7 @@ constexpr float kDemolitionDamage = 100000.0f;
 constexpr const char* kTurretName = "Turret01";
 constexpr const char* kTurretAnimation = "Spin";
 
-} // namespace
+}  // namespace
 
 void DemoBattle::OnSceneLoaded()
 {
@@ -89,7 +89,8 @@ void DemoBattle::OnSceneLoaded()
     }
     abilities_.Start();
     running_ = true;
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "DemoBattle: %d towers rise on their sites; the convoy is their target", sites);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME,
+                    "DemoBattle: %d towers rise on their sites; the convoy is their target", sites);
 }
 
 void DemoBattle::RearmTarget()

@@ -68,7 +68,7 @@ UIPicture* Icon(int cell, float x, float y, const Vector& color)
     return icon;
 }
 
-} // namespace
+}  // namespace
 
 void DemoScreen::Show()
 {
@@ -98,8 +98,8 @@ void DemoScreen::Show()
     briefing->SetSize(kPanelWidth, kPanelHeight);
     screen->AddChild(briefing);
     briefing->AddChild(RoundedPanel(0.0f, 0.0f, kPanelWidth, kPanelHeight, 22.0f, kRimColor));
-    UIRoundedRect* panel = RoundedPanel(kRim, kRim, kPanelWidth - 2.0f * kRim, kPanelHeight - 2.0f * kRim, 18.0f,
-                                        kPanelColor);
+    UIRoundedRect* panel =
+        RoundedPanel(kRim, kRim, kPanelWidth - 2.0f * kRim, kPanelHeight - 2.0f * kRim, 18.0f, kPanelColor);
     panel->SetName("Panel");
     briefing->AddChild(panel);
 
@@ -228,5 +228,6 @@ void DemoScreen::PlaceSign()
         return;
     }
     board->SetUIElement(sign);
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "DemoScreen: the sign board YardSign shows the recipe \"UI/DemoSign\"");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES,
+                    "DemoScreen: the sign board YardSign shows the recipe \"UI/DemoSign\"");
 }

@@ -12,7 +12,7 @@ constexpr float kShotInterval = 2.0f;
 constexpr float kExplosionDelay = 0.35f;
 constexpr int kMusicChannel = 1;
 
-} // namespace
+}  // namespace
 
 void DemoSoundscape::DisableSounds()
 {

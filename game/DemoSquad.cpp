@@ -26,7 +26,7 @@ float Distance(const Vector& a, const Vector& b)
     return d.Length();
 }
 
-} // namespace
+}  // namespace
 
 DemoSquad::~DemoSquad()
 {

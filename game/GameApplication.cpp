@@ -1,27 +1,27 @@
 #include "game/GameApplication.h"
 
+#include "Engine/shell/AppShell.h"
+#include "game/SquadAdapters.h"
 #include "game/endless/EndlessWaveManager.h"
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/BattleEventLog.h"
+#include "game/gameplay/DataFileNames.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameSession.h"
 #include "game/gameplay/LevelsList.h"
-#include "game/scorecenter/ScoreCenterEntry.h"
 #include "game/gameplay/SpeechPlayer.h"
+#include "game/gameplay/UnitFactory.h"
+#include "game/hud/InWorldMarkers.h"
 #include "game/mission/SinglePlayerMission.h"
 #include "game/online/GameCenterBridge.h"
 #include "game/profile/MissionResults.h"
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
-#include "game/SquadAdapters.h"
-#include "Engine/shell/AppShell.h"
-#include "game/gameplay/DataFileNames.h"
-#include "game/gameplay/GameData.h"
-#include "game/gameplay/GameSession.h"
-#include "game/gameplay/UnitFactory.h"
-#include "game/hud/InWorldMarkers.h"
+#include "game/scorecenter/ScoreCenterEntry.h"
 
+#include "Engine/composition/CameraServices.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameInputState.h"
-#include "Engine/composition/CameraServices.h"
 #include "Engine/loop/GameTimer.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileSystem.h"
@@ -56,7 +56,7 @@ std::atomic<uint32_t> gRunFailures{0};
 // The time multiplier of fast forward.
 constexpr float kFastForward = 3.0f;
 
-} // namespace
+}  // namespace
 
 void GameApplication::SetArenaScene(const char* sceneName)
 {
@@ -153,7 +153,8 @@ void GameApplication::PlaceSquadAtStart(const Vector& position)
 
 void GameApplication::FollowSquad()
 {
-    Entity* target = regiment_ && regiment_->GetUnitCount() > 0 ? gEntityManager.FindEntityByName("CameraTarget") : nullptr;
+    Entity* target =
+        regiment_ && regiment_->GetUnitCount() > 0 ? gEntityManager.FindEntityByName("CameraTarget") : nullptr;
     if (!target)
         return;
     const Vector& squad = regiment_->GetSquadPosition();
@@ -182,7 +183,8 @@ void GameApplication::LogInProfile()
     profiles_.AddAvailableProfile(iPhoneGamerProfile::kDefaultName);
     profile_ = nullptr;
     if (!profiles_.LogInProfile(iPhoneGamerProfile::kDefaultName)) {
-        gConsole.PrintErrorf(CHANNEL_FILES, "GameApplication: the profile %s could not be logged in", iPhoneGamerProfile::kDefaultName);
+        gConsole.PrintErrorf(CHANNEL_FILES, "GameApplication: the profile %s could not be logged in",
+                             iPhoneGamerProfile::kDefaultName);
         return;
     }
     profiles_.SaveList();
@@ -234,16 +236,18 @@ void GameApplication::RecordMissionEnd()
     missionEndRecorded_ = true;
     const MissionResult result = mission->GetResult();
     const char* how = result == MISSION_WON ? "won" : (result == MISSION_LOST ? "lost" : "running");
-    const uint32_t score = result == MISSION_RUNNING ? uint32_t(gGameSession->GetScore())
-                                                     : gGameSession->GetFinalScore();
+    const uint32_t score =
+        result == MISSION_RUNNING ? uint32_t(gGameSession->GetScore()) : gGameSession->GetFinalScore();
     char level[64];
     gGameSession->GetLevelId(level, sizeof(level));
     gBattleEventLog.Record("mission %s level=%s score=%u objectives=%u", how, level, score,
                            mission->GetMissionObjective());
     if (result == MISSION_RUNNING)
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "GameApplication: the mission %s is still running (score %u)", level, score);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "GameApplication: the mission %s is still running (score %u)",
+                        level, score);
     else
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "GameApplication: the mission %s was %s with the score %u", level, how, score);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "GameApplication: the mission %s was %s with the score %u",
+                        level, how, score);
 }
 
 BattleWaveManager* GameApplication::CreateWaveManager(Entity*)
@@ -274,7 +278,7 @@ void SplitScriptPath(const std::string& path, std::string& folder, std::string& 
         name.resize(name.size() - 4);
 }
 
-} // namespace
+}  // namespace
 
 GameApplication::~GameApplication()
 {
@@ -396,8 +400,8 @@ void GameApplication::OnSceneLoaded()
     if (gGameSession) {
         gGameSession->SetupScene();
         if (arena && gGameSession->HasMission()) {
-            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: %s is no arena: it plays a mission (play it with --level %s)", scene,
-                                 scene);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                                 "Tessary: %s is no arena: it plays a mission (play it with --level %s)", scene, scene);
             FailRun();
         } else if (arena && !gGameSession->GetWaveManager() && !gGameSession->StartEndlessLevel(scene)) {
             gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: %s cannot be played as an arena", scene);
@@ -450,7 +454,8 @@ void GameApplication::OnSceneLoaded()
     fade_.Reset();
     // A continued checkpoint goes on with the sequences it saved.
     if (restoredCheckpoint_) {
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: the level %s continues from its checkpoint", scene ? scene : "");
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: the level %s continues from its checkpoint",
+                        scene ? scene : "");
         return;
     }
     gSequenceSystem.StopAllSequences(true, false, nullptr);
@@ -489,8 +494,7 @@ void GameApplication::PlaceRoute()
         switchable += path_->GetJunction(i)->switchable ? 1 : 0;
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME,
                     "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch",
-                    path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()),
-                    switchable);
+                    path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()), switchable);
 }
 
 void GameApplication::RunStartupScript()
@@ -501,7 +505,8 @@ void GameApplication::RunStartupScript()
     if (IsHostFile(startupScript_)) {
         if (!FileSystem::FindMount(kStartupScriptMount) &&
             !FileSystem::MountDirectory(kStartupScriptMount, folder.empty() ? "." : folder.c_str())) {
-            gConsole.PrintErrorf(CHANNEL_SCRIPT, "tessary: cannot mount the folder of the script %s", startupScript_.c_str());
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "tessary: cannot mount the folder of the script %s",
+                                 startupScript_.c_str());
             FailRun();
             return;
         }
@@ -509,7 +514,8 @@ void GameApplication::RunStartupScript()
     }
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT, "tessary: running the script %s", startupScript_.c_str());
     if (!gLuaWrapper.ExecuteFile(name.c_str(), folder.empty() ? nullptr : folder.c_str(), true)) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "tessary: the script %s was not found, or failed (see above); the run ends",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                             "tessary: the script %s was not found, or failed (see above); the run ends",
                              startupScript_.c_str());
         FailRun();
     }
@@ -592,7 +598,8 @@ void GameApplication::OnTick()
                     chain = c;
                 }
         if (!found) {
-            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: the level list names no level %s; the run ends", gLevelScene.c_str());
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Tessary: the level list names no level %s; the run ends",
+                                 gLevelScene.c_str());
             FailRun();
         } else {
             gGameSession->SetCurrentLevelChain(chain);
@@ -658,7 +665,7 @@ void GameApplication::SetComboDisplay(int count, float multiplier)
 }
 
 void GameApplication::ShakeCamera(float duration, float xAmplitude, float yAmplitude, float xFrequency,
-                                     float yFrequency, float rgbShift)
+                                  float yFrequency, float rgbShift)
 {
     if (GameCameraController* camera = GetGameCameraController())
         camera->StartCameraShakeEffect(duration, xAmplitude, yAmplitude, xFrequency, yFrequency, rgbShift, 0);
@@ -689,8 +696,8 @@ void GameApplication::OnInputEvent(uint32_t kind, uint32_t tapId)
 bool GameApplication::HandleOrderKey(char key)
 {
     const SinglePlayerMission* mission = GetMission();
-    const bool levelRuns = mission ? mission->GetResult() == MISSION_RUNNING
-                                   : PlaysArena() && !gGameSession->IsLevelFinished();
+    const bool levelRuns =
+        mission ? mission->GetResult() == MISSION_RUNNING : PlaysArena() && !gGameSession->IsLevelFinished();
     if (!levelRuns || !gGameSession->IsGameActive())
         return false;
     if (key == 'j') {
@@ -721,7 +728,8 @@ bool GameApplication::HandleOrderKey(char key)
     if (key == 's' || key == 'u') {
         const int index = key == 's' ? (squad ? squad->GetUnitCount() - 1 : -1) : 0;
         const bool done = squad && index >= 0 && (key == 's' ? squad->SellUnit(index) : squad->UpgradeUnit(index));
-        gBattleEventLog.Record("order %s unit=%d %s", key == 's' ? "sell" : "upgrade", index, done ? "done" : "refused");
+        gBattleEventLog.Record("order %s unit=%d %s", key == 's' ? "sell" : "upgrade", index,
+                               done ? "done" : "refused");
         return true;
     }
     // The ability buttons: each places its kind at the squad's lead (the
@@ -729,8 +737,8 @@ bool GameApplication::HandleOrderKey(char key)
     static const struct {
         char key;
         int kind;
-    } kAbilityKeys[] = {{'b', ABILITY_BOOST}, {'r', ABILITY_REPAIR},   {'k', ABILITY_SMOKE}, {'e', ABILITY_EMP},
-                        {'w', ABILITY_SLOWDOWN}, {'c', ABILITY_CLOAK}, {'d', ABILITY_DECOY}, {'a', ABILITY_AIRSTRIKE}};
+    } kAbilityKeys[] = {{'b', ABILITY_BOOST},    {'r', ABILITY_REPAIR}, {'k', ABILITY_SMOKE}, {'e', ABILITY_EMP},
+                        {'w', ABILITY_SLOWDOWN}, {'c', ABILITY_CLOAK},  {'d', ABILITY_DECOY}, {'a', ABILITY_AIRSTRIKE}};
     for (const auto& ability : kAbilityKeys) {
         if (key != ability.key)
             continue;

@@ -178,8 +178,7 @@ public:
     int ToggleTacticalView() override;
     bool CanSquadMove() const override { return regiment_ && regiment_->CanMove(); }
     // On the logged-in profile (game/profile/MissionResults.h).
-    void AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount,
-                       uint32_t threshold) override;
+    void AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount, uint32_t threshold) override;
     void UnlockAchievement(const char* name) override;
     // The abilities' achievements (BattleHost), on the current profile.
     void AddAchievementProgress(const char* name, uint32_t amount, uint32_t threshold) override;

@@ -43,18 +43,19 @@ const LevelInfo* LevelToSave(const iPhoneGamerProfile* profile)
     if (chain > 3)
         chain = 0;
     const uint32_t unlocked = profile ? profile->GetLastUnlockedLevel(1) : iPhoneGamerProfile::kNoLevel;
-    const uint32_t number = LevelNumberToSave(chain, gGameSession->GetCurrentLevelNumber(),
-                                              gLevelsList->GetLevelCount(chain), unlocked);
+    const uint32_t number =
+        LevelNumberToSave(chain, gGameSession->GetCurrentLevelNumber(), gLevelsList->GetLevelCount(chain), unlocked);
     return number == 0 ? nullptr : gLevelsList->GetLevelAt(chain, number);
 }
 
-} // namespace
+}  // namespace
 
 std::string GameApplication::DescribeLevelState() const
 {
     std::string text;
     char part[96];
-    std::snprintf(part, sizeof(part), "resources=%u score=%.0f units=%d", gGameSession ? gGameSession->GetResources() : 0,
+    std::snprintf(part, sizeof(part), "resources=%u score=%.0f units=%d",
+                  gGameSession ? gGameSession->GetResources() : 0,
                   gGameSession ? double(gGameSession->GetScore()) : 0.0, regiment_ ? regiment_->GetUnitCount() : 0);
     text = part;
     for (int i = 0; regiment_ && i < regiment_->GetUnitCount(); ++i) {
@@ -84,7 +85,8 @@ bool GameApplication::SaveGame(int mode)
         if (!gGameSession->HasMission() || !GetMission())
             return false;
         if (mode == SAVEDGAME_LEVEL_START && !LevelToSave(profile_)) {
-            gConsole.PrintWarningf(CHANNEL_SCRIPT, "GameApplication: no level of chain %u to save at level %u; nothing is saved",
+            gConsole.PrintWarningf(CHANNEL_SCRIPT,
+                                   "GameApplication: no level of chain %u to save at level %u; nothing is saved",
                                    gGameSession->GetCurrentLevelChain(), gGameSession->GetCurrentLevelNumber());
             return false;
         }
@@ -102,8 +104,8 @@ bool GameApplication::SaveGame(int mode)
         if (MainScreen* hud = mainScreen_.Get())
             hud->ShowFloatingText("iPhone/MissionCommon/checkpoint");
     }
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT, "GameApplication: saved the game (mode %d, %u bytes, stamp %llu)", mode,
-                    stream->GetLength(), static_cast<unsigned long long>(savedGame_.GetStamp()));
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT, "GameApplication: saved the game (mode %d, %u bytes, stamp %llu)",
+                    mode, stream->GetLength(), static_cast<unsigned long long>(savedGame_.GetStamp()));
     return stored;
 }
 
@@ -120,7 +122,8 @@ bool GameApplication::WriteGameState(int mode, FileWriter& out)
     SinglePlayerMission* mission = GetMission();
     MainScreen* hud = mainScreen_.Get();
     if (!path_ || !gUnitFactory || !regiment_ || !hud) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "GameApplication: a checkpoint needs the road path, the factory, the squad and the HUD");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                             "GameApplication: a checkpoint needs the road path, the factory, the squad and the HUD");
         return false;
     }
     ok = WriteCheckpointString(out, gEntityManager.GetSceneFileName()) &&
@@ -151,7 +154,8 @@ uint32_t GameApplication::RestoreSavedGameStart()
     const DynArray<uint8_t>& buffer = savedGame_.GetBuffer();
     FileReader reader(new MemoryInputStream(buffer.Data() + header.sessionOffset, header.sessionBytes));
     if (!SolidDeserializeFromFileReader(*gGameSession, reader, 0)) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "GameApplication: the saved game's session does not read; nothing to continue");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                             "GameApplication: the saved game's session does not read; nothing to continue");
         return 0;
     }
     savedSceneName_ = header.scene;
@@ -183,8 +187,8 @@ int GameApplication::RestoreCheckpoint()
     FileWriter beforeWriter(before);
     SolidSerializeToFileWriter(*gGameSession, beforeWriter, 0);
 
-    FileReader in(new MemoryInputStream(buffer.Data() + header.sessionOffset,
-                                        uint32_t(buffer.Count()) - header.sessionOffset));
+    FileReader in(
+        new MemoryInputStream(buffer.Data() + header.sessionOffset, uint32_t(buffer.Count()) - header.sessionOffset));
     const char* failed = nullptr;
     if (!SolidDeserializeFromFileReader(*gGameSession, in, 0))
         failed = "the session";
@@ -238,7 +242,8 @@ int GameApplication::RestoreCheckpoint()
     if (!failed && (!in.GetStream() || !gSequenceSystem.LoadState(*in.GetStream())))
         failed = "the sequences";
     if (failed) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "GameApplication: the checkpoint of %s does not read (%s); the level starts afresh",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                             "GameApplication: the checkpoint of %s does not read (%s); the level starts afresh",
                              header.scene.c_str(), failed);
         ClearLevelObjects();
         FileReader back(new MemoryInputStream(before->GetData(), before->GetLength()));
@@ -267,8 +272,8 @@ void GameApplication::OnTowerDestroyedInBattle(int towerType)
     static const struct {
         int type;
         uint32_t familyComponent;
-    } kCounted[] = {{TOWER_C, 10}, {TOWER_SCORCHER, 14}, {TOWER_RAY, 15},
-                    {TOWER_VACUUM, 12}, {TOWER_DAMPER, 13}, {TOWER_FLAMER, 11}};
+    } kCounted[] = {{TOWER_C, 10},      {TOWER_SCORCHER, 14}, {TOWER_RAY, 15},
+                    {TOWER_VACUUM, 12}, {TOWER_DAMPER, 13},   {TOWER_FLAMER, 11}};
     if (!profile_)
         return;
     for (const auto& counted : kCounted) {

@@ -76,7 +76,9 @@ bool RegimentSquad::UpgradeUnit(int index)
 
 // --- the transporter -------------------------------------------------------------------------------------
 
-LevelTransporter::LevelTransporter(TransporterUnit* unit) : unit_(unit) {}
+LevelTransporter::LevelTransporter(TransporterUnit* unit) : unit_(unit)
+{
+}
 
 TransporterUnit* LevelTransporter::GetUnit() const
 {

@@ -2,27 +2,27 @@
 // phone's platform would (launch, game start, frames, termination) and the
 // engine runs the demo content it finds in the data folder.
 
-#include "Engine/shell/AppShell.h"
 #include "Engine/composition/Modules.h"
-#include "game/bindings/GameScriptFunctions.h"
-#include "script/LuaWrapper.h"
-#include "game/GameApplication.h"
-#include "game/GameClasses.h"
-#include "game/gameplay/BattleEventLog.h"
 #include "Engine/loop/Game.h"
-#include "core/math/RandomGenerator.h"
-#include "game/launch/TessaryAppDelegate.h"
-#include "game/launch/TessaryApplicationThread.h"
-#include "game/launch/TessaryLaunch.h"
-#include "game/scorecenter/ScoreCenterEntry.h"
+#include "Engine/shell/AppShell.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
 #include "core/files/DataMounts.h"
+#include "core/math/RandomGenerator.h"
+#include "game/GameApplication.h"
+#include "game/GameClasses.h"
+#include "game/bindings/GameScriptFunctions.h"
+#include "game/gameplay/BattleEventLog.h"
+#include "game/launch/TessaryAppDelegate.h"
+#include "game/launch/TessaryApplicationThread.h"
+#include "game/launch/TessaryLaunch.h"
+#include "game/scorecenter/ScoreCenterEntry.h"
 #include "net/NetSessionRun.h"
 #include "platform/services/AudioOutput.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/LaunchSettings.h"
+#include "script/LuaWrapper.h"
 #include "sound/AudioDevice.h"
 #include "sound/SoundEngine.h"
 
@@ -314,8 +314,10 @@ Options ParseOptions(int argc, char** argv)
                 break;
             const bool seed = arg == "--seed";
             if (seed ? !ParseWholeNumber(v, 0, 4294967295.0, number) : !ParseNumber(v, 0.001, 0.2, number)) {
-                options.error = arg + (seed ? " expects a whole number from 0 to 4294967295" :
-                                              " expects seconds from 0.001 to 0.2") + ", got '" + v + "'";
+                options.error =
+                    arg +
+                    (seed ? " expects a whole number from 0 to 4294967295" : " expects seconds from 0.001 to 0.2") +
+                    ", got '" + v + "'";
                 break;
             }
             if (seed) {
@@ -539,27 +541,29 @@ bool ReportLostOutput(const Options& options)
 {
     bool lost = false;
     if (gBattleEventLog.GetLostLines() > 0) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the event log %s failed (%s): %u of its lines are missing",
-                             options.eventLog.c_str(), std::strerror(gBattleEventLog.GetWriteError()),
-                             gBattleEventLog.GetLostLines());
+        gConsole.PrintErrorf(
+            CHANNEL_ENGINE, "tessary: writing the event log %s failed (%s): %u of its lines are missing",
+            options.eventLog.c_str(), std::strerror(gBattleEventLog.GetWriteError()), gBattleEventLog.GetLostLines());
         lost = true;
     }
     gConsole.Flush();
     const ConsoleOutputFailures console = gConsole.GetOutputFailures();
     if (console.fileLines > 0) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the log file %s failed (%s): %u lines are missing from it",
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "tessary: writing the log file %s failed (%s): %u lines are missing from it",
                              options.logFile.c_str(), std::strerror(console.fileError), console.fileLines);
         lost = true;
     }
     if (console.streamLines > 0) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: writing the console to stderr failed (%s): %u lines are missing there",
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "tessary: writing the console to stderr failed (%s): %u lines are missing there",
                              std::strerror(console.streamError), console.streamLines);
         lost = true;
     }
     return lost;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -630,8 +634,10 @@ int main(int argc, char** argv)
     const std::string documents =
         options.shell.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : options.shell.documentsFolder;
     if (const std::string why = CheckDocumentsFolder(documents); !why.empty()) {
-        std::fprintf(stderr, "tessary: the documents folder %s cannot be written (%s): the player's progress "
-                     "could not be saved\n", documents.c_str(), why.c_str());
+        std::fprintf(stderr,
+                     "tessary: the documents folder %s cannot be written (%s): the player's progress "
+                     "could not be saved\n",
+                     documents.c_str(), why.c_str());
         return 2;
     }
 
@@ -665,7 +671,8 @@ int main(int argc, char** argv)
     if (capture) {
         options.modules.audioDevice = CreateLoopbackAudioDevice(capture.get());
     } else if (!HasAudioOutputDevice()) {
-        gConsole.Printf(SEVERITY_WARNING, CHANNEL_GAME, "tessary: this machine has no audio output; the game runs silent");
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_GAME,
+                        "tessary: this machine has no audio output; the game runs silent");
         options.modules.audioDevice = CreateLoopbackAudioDevice(nullptr);
     }
 
@@ -678,9 +685,9 @@ int main(int argc, char** argv)
     TessaryLaunchOptions launchOptions = options.launch;
     launchOptions.documentsFolder = options.shell.documentsFolder;
     TessaryLaunch launch(&engine.Settings(), launchOptions);
-    ScoreCenterEntry::Configure(options.scoreService.empty() ? launch.Settings().scoreServiceHost : options.scoreService,
-                                launch.Settings().scoreServiceGameId, launch.Settings().scoreServiceGameSecret,
-                                options.scoreCentre);
+    ScoreCenterEntry::Configure(
+        options.scoreService.empty() ? launch.Settings().scoreServiceHost : options.scoreService,
+        launch.Settings().scoreServiceGameId, launch.Settings().scoreServiceGameSecret, options.scoreCentre);
     TessaryApplicationThread application(kProductTitle, engine.Services(), launch.Online());
     TessaryAppDelegate shell(application, engine.Renderer(), launch.Settings(), launch.Services());
     int status = shell.Run(options.shell);
@@ -691,14 +698,16 @@ int main(int argc, char** argv)
         status = status ? status : 1;
     }
     if (const uint32_t failures = GameApplication::GetRunFailures(); failures > 0) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "tessary: %u of the things this run was asked to do could not be done (see above)",
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "tessary: %u of the things this run was asked to do could not be done (see above)",
                              failures);
         status = status != 0 ? status : 1;
     }
     gBattleEventLog.Close();
     if (ReportLostOutput(options))
         status = status != 0 ? status : 1;
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "tessary: %s", status == 0 ? "shut down cleanly" : "stopped after an error");
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "tessary: %s",
+                    status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();
     return status;
 }

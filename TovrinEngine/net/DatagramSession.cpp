@@ -12,7 +12,9 @@ constexpr uint64_t kRetryUs = 250000;
 constexpr uint64_t kKeepAliveUs = 200000;
 }  // namespace
 
-DatagramSession::DatagramSession(std::unique_ptr<DatagramSocket> socket) : socket_(std::move(socket)) {}
+DatagramSession::DatagramSession(std::unique_ptr<DatagramSocket> socket) : socket_(std::move(socket))
+{
+}
 
 DatagramSession::~DatagramSession()
 {
@@ -178,7 +180,8 @@ void DatagramSession::Handle(NetworkSessionListener& listener, const NetAddress&
     case FRAME_GAME:
     case FRAME_TIME:
         if (peer->state == PeerState::CONNECTED)
-            listener.OnPacketReceived(id, data + 1, size - 1, frame == FRAME_GAME ? NETPACKET_GAME : NETPACKET_TIME_SYNC);
+            listener.OnPacketReceived(id, data + 1, size - 1,
+                                      frame == FRAME_GAME ? NETPACKET_GAME : NETPACKET_TIME_SYNC);
         return;
     case FRAME_CONNECT:
         // The client's repeat: our accept was lost.
@@ -188,7 +191,8 @@ void DatagramSession::Handle(NetworkSessionListener& listener, const NetAddress&
     case FRAME_ACCEPT:
         if (role_ == Role::CLIENT && peer->state == PeerState::CONNECTING) {
             peer->state = PeerState::CONNECTED;
-            gConsole.Printf(SEVERITY_PRINT, kChannel, "Network session: connected to host port %u", unsigned(from.port));
+            gConsole.Printf(SEVERITY_PRINT, kChannel, "Network session: connected to host port %u",
+                            unsigned(from.port));
             listener.OnPeerConnected(id);
         }
         return;
@@ -207,11 +211,8 @@ void DatagramSession::Handle(NetworkSessionListener& listener, const NetAddress&
             CloseIfIdle();
         }
         return;
-    case FRAME_KEEPALIVE:
-        return;
-    default:
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-        return;
+    case FRAME_KEEPALIVE: return;
+    default: dropped_.fetch_add(1, std::memory_order_relaxed); return;
     }
 }
 

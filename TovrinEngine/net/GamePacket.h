@@ -39,11 +39,11 @@ struct GamePacketContents {
 
 enum class GamePacketVerdict {
     OK,
-    SHORT_HEADER,      // fewer bytes than a header, or more than a packet
-    TRUNCATED,         // an item runs past the packet's end
-    BAD_RECORD,        // an argument record or text beyond its limits
-    ENTITY_UPDATES,    // carries entity updates, not read at this level
-    TRAILING_BYTES,    // whole bytes left behind the last item
+    SHORT_HEADER,    // fewer bytes than a header, or more than a packet
+    TRUNCATED,       // an item runs past the packet's end
+    BAD_RECORD,      // an argument record or text beyond its limits
+    ENTITY_UPDATES,  // carries entity updates, not read at this level
+    TRAILING_BYTES,  // whole bytes left behind the last item
 };
 
 GamePacketVerdict ParseGamePacket(const uint8_t* bytes, uint32_t size, GamePacketContents& out);

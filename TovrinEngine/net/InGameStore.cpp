@@ -107,4 +107,3 @@ TOVRIN_CLASS_DESCRIPTOR(InGameBackpack, "InGameBackpack", ReflectionRoot)
     using C = InGameBackpack;
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Items", &C::items));
 }
-

@@ -59,7 +59,10 @@ void InProcessNetwork::SetFaults(const LinkFaults& faults)
         inbox.faults = faults;
 }
 
-std::unique_ptr<DatagramSocket> InProcessNetwork::CreateSocket() { return std::make_unique<InProcessSocket>(*this); }
+std::unique_ptr<DatagramSocket> InProcessNetwork::CreateSocket()
+{
+    return std::make_unique<InProcessSocket>(*this);
+}
 
 uint64_t InProcessNetwork::GetDropped() const
 {
@@ -95,8 +98,7 @@ void InProcessNetwork::Unbind(uint16_t port)
     inboxes_.erase(port);
 }
 
-void InProcessNetwork::Send(const NetAddress& from, const NetAddress& to, const uint8_t* data, uint32_t size,
-                            uint64_t)
+void InProcessNetwork::Send(const NetAddress& from, const NetAddress& to, const uint8_t* data, uint32_t size, uint64_t)
 {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = inboxes_.find(to.port);

@@ -17,11 +17,11 @@
 #include <vector>
 
 struct LinkFaults {
-    float loss = 0.0f;        // chance a datagram is dropped
-    float duplicate = 0.0f;   // chance it arrives twice
-    float reorder = 0.0f;     // chance it is held back behind the next datagram
-    uint64_t delayUs = 0;     // fixed delay
-    uint64_t jitterUs = 0;    // plus up to this much more
+    float loss = 0.0f;       // chance a datagram is dropped
+    float duplicate = 0.0f;  // chance it arrives twice
+    float reorder = 0.0f;    // chance it is held back behind the next datagram
+    uint64_t delayUs = 0;    // fixed delay
+    uint64_t jitterUs = 0;   // plus up to this much more
 };
 
 class InProcessNetwork {

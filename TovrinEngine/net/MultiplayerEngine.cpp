@@ -16,19 +16,16 @@ constexpr int kChannel = CHANNEL_NET;
 
 uint64_t SteadyMicroseconds()
 {
-    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 }  // namespace
 
 MultiplayerEngine::MultiplayerEngine(NetworkSession& session)
-    : CommandThread("MultiplayerEngine", kQueueBytes, false, kWaitMilliseconds),
-      session_(session),
-      clock_(SteadyMicroseconds),
-      callbacks_(kQueueBytes),
-      localPlayer_(std::make_unique<Player>(true, -1))
+    : CommandThread("MultiplayerEngine", kQueueBytes, false, kWaitMilliseconds), session_(session),
+      clock_(SteadyMicroseconds), callbacks_(kQueueBytes), localPlayer_(std::make_unique<Player>(true, -1))
 {
 }
 
@@ -40,7 +37,10 @@ MultiplayerEngine::~MultiplayerEngine()
     }
 }
 
-uint64_t MultiplayerEngine::Now() const { return clock_(); }
+uint64_t MultiplayerEngine::Now() const
+{
+    return clock_();
+}
 
 // --- application thread ------------------------------------------------------------------------
 
@@ -108,7 +108,10 @@ void MultiplayerEngine::SynchronizePlayer(const Player* player)
         PostMessageWith(COMMAND_SYNCHRONIZE, uint32_t(player->GetPeerId()));
 }
 
-void MultiplayerEngine::FlushReplication(uint64_t updateTimeUs) { PostMessageWith(COMMAND_SEND_PASS, updateTimeUs); }
+void MultiplayerEngine::FlushReplication(uint64_t updateTimeUs)
+{
+    PostMessageWith(COMMAND_SEND_PASS, updateTimeUs);
+}
 
 void MultiplayerEngine::InitRemotePlayers(uint32_t count)
 {
@@ -245,8 +248,8 @@ void MultiplayerEngine::DispatchCallback(uint32_t id, CommandQueue& reader)
         if (type <= ECHATENTRYTYPE_PEER_LEAVES)
             for (uint32_t i = 0; i < nameLength; ++i)
                 append(uint8_t(name[i]));
-        const char* suffix = type == ECHATENTRYTYPE_PEER_JOINS    ? " System/UI/Menu/Multiplayer/PlayerJoins"
-                             : type == ECHATENTRYTYPE_PEER_LEAVES ? " System/UI/Menu/Multiplayer/PlayerLeaves"
+        const char* suffix = type == ECHATENTRYTYPE_PEER_JOINS       ? " System/UI/Menu/Multiplayer/PlayerJoins"
+                             : type == ECHATENTRYTYPE_PEER_LEAVES    ? " System/UI/Menu/Multiplayer/PlayerLeaves"
                              : type == ECHATENTRYTYPE_SWITCHED_SIDES ? "System/UI/Menu/Multiplayer/TeamsSwitched"
                                                                      : nullptr;
         if (suffix)
@@ -265,9 +268,7 @@ void MultiplayerEngine::DispatchCallback(uint32_t id, CommandQueue& reader)
             delegate_->OnChatMessage(value, type, line);
         return;
     }
-    case CALLBACK_UPDATE_TIME:
-        reader.ReadValue(receivedUpdateTimeUs_);
-        return;
+    case CALLBACK_UPDATE_TIME: reader.ReadValue(receivedUpdateTimeUs_); return;
     case CALLBACK_LOBBY_UPDATED:
         if (delegate_)
             delegate_->OnLobbyUpdated();
@@ -338,9 +339,7 @@ void MultiplayerEngine::Run()
 bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
 {
     switch (id) {
-    case COMMAND_RESET:
-        ResetPeers();
-        break;
+    case COMMAND_RESET: ResetPeers(); break;
     case COMMAND_HOST: {
         uint32_t port = 0;
         reader.ReadValue(port);
@@ -789,7 +788,19 @@ void MultiplayerEngine::OnChatReceived(uint32_t value, const char* name, const u
     callbacks_.EndWrite();
 }
 
-void MultiplayerEngine::OnLobbyUpdated() { PostCallback(CALLBACK_LOBBY_UPDATED); }
-void MultiplayerEngine::OnLobbyJoinRequested() { PostCallback(CALLBACK_LOBBY_JOIN_REQUESTED); }
-void MultiplayerEngine::OnLobbyGameStartRequest(uint8_t value) { PostCallback(CALLBACK_LOBBY_START_REQUEST, value); }
-void MultiplayerEngine::OnLobbyError(uint32_t error) { PostCallback(CALLBACK_LOBBY_ERROR, error); }
+void MultiplayerEngine::OnLobbyUpdated()
+{
+    PostCallback(CALLBACK_LOBBY_UPDATED);
+}
+void MultiplayerEngine::OnLobbyJoinRequested()
+{
+    PostCallback(CALLBACK_LOBBY_JOIN_REQUESTED);
+}
+void MultiplayerEngine::OnLobbyGameStartRequest(uint8_t value)
+{
+    PostCallback(CALLBACK_LOBBY_START_REQUEST, value);
+}
+void MultiplayerEngine::OnLobbyError(uint32_t error)
+{
+    PostCallback(CALLBACK_LOBBY_ERROR, error);
+}

@@ -27,9 +27,9 @@
 //   length, u32 text length, name, UTF-16 text, u8 type}, 19 update complete
 //   {u64 time}, 20-23 lobby reports.
 
+#include "core/text/UnicodeTextRecord.h"
 #include "core/threads/CommandQueue.h"
 #include "core/threads/CommandThread.h"
-#include "core/text/UnicodeTextRecord.h"
 #include "net/NetConstants.h"
 #include "net/NetMessage.h"
 #include "net/NetworkSession.h"

@@ -6,11 +6,8 @@
 void RegisterNetClasses()
 {
     static const ReflectedClassEntry kClasses[] = {
-        DescribedClass<InGameStoreItemImage>(),
-        CreatableClass<InGameStoreItem>(),
-        CreatableClass<InGameStore>(),
-        DescribedClass<InGameBackpackItem>(),
-        CreatableClass<InGameBackpack>(),
+        DescribedClass<InGameStoreItemImage>(), CreatableClass<InGameStoreItem>(), CreatableClass<InGameStore>(),
+        DescribedClass<InGameBackpackItem>(),   CreatableClass<InGameBackpack>(),
     };
     RegisterClasses(kClasses);
 }

@@ -17,10 +17,22 @@ bool NetMessage::Append(uint8_t type, const void* value, uint32_t size)
     return true;
 }
 
-bool NetMessage::AddNil() { return Append(NETARG_NIL, nullptr, 0); }
-bool NetMessage::AddByte(uint8_t value) { return Append(NETARG_BYTE, &value, 1); }
-bool NetMessage::AddInt(int32_t value) { return Append(NETARG_INT, &value, 4); }
-bool NetMessage::AddEntityId(uint16_t multiplayerId) { return Append(NETARG_ENTITY, &multiplayerId, 2); }
+bool NetMessage::AddNil()
+{
+    return Append(NETARG_NIL, nullptr, 0);
+}
+bool NetMessage::AddByte(uint8_t value)
+{
+    return Append(NETARG_BYTE, &value, 1);
+}
+bool NetMessage::AddInt(int32_t value)
+{
+    return Append(NETARG_INT, &value, 4);
+}
+bool NetMessage::AddEntityId(uint16_t multiplayerId)
+{
+    return Append(NETARG_ENTITY, &multiplayerId, 2);
+}
 
 bool NetMessage::AddVector(const Vector& value)
 {

@@ -13,10 +13,10 @@
 
 struct NetSessionRunOptions {
     bool host = false;
-    std::string address;      // the host to join
+    std::string address;  // the host to join
     uint16_t port = 0;
-    uint32_t calls = 10;      // reliable calls each way
-    double seconds = 30.0;    // gives up after this long
+    uint32_t calls = 10;    // reliable calls each way
+    double seconds = 30.0;  // gives up after this long
 };
 
 // "HOST:PORT" or "PORT" (the port part 1-65535). False on anything else.

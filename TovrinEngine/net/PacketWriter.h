@@ -52,7 +52,10 @@ public:
     // overflow flag when they do not fit. Nothing is written while the flag is set.
     void WriteBits(const void* source, uint32_t bitCount);
     template <class T>
-    void WriteValue(const T& value, uint32_t bitCount = sizeof(T) * 8) { WriteBits(&value, bitCount); }
+    void WriteValue(const T& value, uint32_t bitCount = sizeof(T) * 8)
+    {
+        WriteBits(&value, bitCount);
+    }
     void SaveState();
     void RestoreState();
     bool Overflowed() const { return overflow_; }

@@ -16,7 +16,10 @@ std::atomic<bool> gWarnedY{false};
 std::atomic<bool> gWarnedXYZ{false};
 std::atomic<bool> gWarnedScale{false};
 
-bool Outside(float c, float minimum, float maximum) { return !(c >= minimum && c <= maximum); }
+bool Outside(float c, float minimum, float maximum)
+{
+    return !(c >= minimum && c <= maximum);
+}
 
 // Clamped into [minimum, maximum]; NaN goes to the minimum.
 uint16_t Quantize(float c, float minimum, float maximum)
@@ -38,7 +41,10 @@ float Dequantize(uint16_t u, float minimum, float maximum)
 }
 
 // True the first time only.
-bool FirstTime(std::atomic<bool>& warned) { return !warned.exchange(true); }
+bool FirstTime(std::atomic<bool>& warned)
+{
+    return !warned.exchange(true);
+}
 
 }  // namespace
 
@@ -50,8 +56,14 @@ void SetWorldBox(const Vector& minimum, const Vector& maximum)
     gWorldMax = Vector(maximum.x, maximum.y > 200.0f ? 200.0f : maximum.y, maximum.z, 1.0f);
 }
 
-Vector GetWorldMin() { return gWorldMin; }
-Vector GetWorldMax() { return gWorldMax; }
+Vector GetWorldMin()
+{
+    return gWorldMin;
+}
+Vector GetWorldMax()
+{
+    return gWorldMax;
+}
 
 void ResetOutOfBoxWarnings()
 {
@@ -92,7 +104,10 @@ void QuantizePosXYZ(const Vector& position, PositionRecord& out)
     out.z = Quantize(position.z, gWorldMin.z, gWorldMax.z);
 }
 
-float DequantizePosY(const PositionRecord& record) { return Dequantize(record.y, gWorldMin.y, gWorldMax.y); }
+float DequantizePosY(const PositionRecord& record)
+{
+    return Dequantize(record.y, gWorldMin.y, gWorldMax.y);
+}
 
 Vector DequantizePosXZ(const PositionRecord& record)
 {
@@ -110,8 +125,8 @@ void QuantizeScale(const Vector& scale, ScaleRecord& out)
 {
     const float limit = quantization::kMaxScale;
     if ((scale.x > limit || scale.y > limit || scale.z > limit) && FirstTime(gWarnedScale))
-        gConsole.Printf(SEVERITY_ERROR, kChannel, "Scale vec out of bounds: %f %f %f", double(scale.x),
-                        double(scale.y), double(scale.z));
+        gConsole.Printf(SEVERITY_ERROR, kChannel, "Scale vec out of bounds: %f %f %f", double(scale.x), double(scale.y),
+                        double(scale.z));
     out.x = Quantize(scale.x, 0.0f, limit);
     out.y = Quantize(scale.y, 0.0f, limit);
     out.z = Quantize(scale.z, 0.0f, limit);

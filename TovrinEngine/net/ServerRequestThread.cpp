@@ -12,7 +12,7 @@ constexpr size_t kMaxStatusBytes = 64;
 constexpr size_t kMaxMessageBytes = 1024;
 constexpr int kMaxDepth = 16;
 
-} // namespace
+}  // namespace
 
 const char* ServerAnswerStatusName(ServerAnswerStatus status)
 {
@@ -60,7 +60,9 @@ bool ParseServerAnswer(const std::string& body, ServerAnswerRecord& out)
     return true;
 }
 
-ServerRequestThread::ServerRequestThread() : CommandThread("ServerRequestThread", 8192, false, -1) {}
+ServerRequestThread::ServerRequestThread() : CommandThread("ServerRequestThread", 8192, false, -1)
+{
+}
 
 ServerRequestThread::~ServerRequestThread() = default;
 
@@ -81,18 +83,22 @@ void ServerRequestThread::OnStart()
     CommandThread::OnStart();
 }
 
-void ServerRequestThread::OnStop() {}
+void ServerRequestThread::OnStop()
+{
+}
 
 bool ServerRequestThread::PostRequest(uint32_t requestId, const std::string& url)
 {
     if (url.empty() || url.size() > kMaxUrlBytes) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "ServerRequestThread: request %u refused: its address has %zu bytes (1 to %u)",
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "ServerRequestThread: request %u refused: its address has %zu bytes (1 to %u)",
                                requestId, url.size(), kMaxUrlBytes);
         return false;
     }
     const uint32_t length = uint32_t(url.size());
     if (!IsRunning() || !BeginMessage(MESSAGE_REQUEST, 8 + length)) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "ServerRequestThread: request %u not queued: the thread is not running", requestId);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "ServerRequestThread: request %u not queued: the thread is not running",
+                               requestId);
         return false;
     }
     Queue().WriteValue(requestId);
@@ -119,7 +125,8 @@ bool ServerRequestThread::HandleMessage(uint32_t id, CommandQueue& reader)
                                ServerAnswerStatusName(answer.status), answer.httpStatus);
     std::lock_guard<std::mutex> hold(answersLock_);
     if (answers_.size() >= kMaxWaitingAnswers) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "ServerRequestThread: %u answers wait: the oldest (request %u) is dropped",
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "ServerRequestThread: %u answers wait: the oldest (request %u) is dropped",
                                kMaxWaitingAnswers, answers_.front().requestId);
         answers_.pop_front();
     }

@@ -31,7 +31,7 @@
 
 enum class ServerAnswerStatus {
     Ok,
-    Refused,    // no connection, or the server answered an error status
+    Refused,  // no connection, or the server answered an error status
     TimedOut,
     TooLarge,
     Malformed,  // the body is not an answer

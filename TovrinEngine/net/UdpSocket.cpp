@@ -24,7 +24,8 @@ bool UdpSocket::Open(uint16_t port)
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(port);
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        gConsole.Printf(SEVERITY_WARNING, CHANNEL_NET, "UdpSocket: cannot bind port %u: %s", unsigned(port), std::strerror(errno));
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_NET, "UdpSocket: cannot bind port %u: %s", unsigned(port),
+                        std::strerror(errno));
         Close();
         return false;
     }
@@ -75,8 +76,7 @@ int UdpSocket::Receive(uint8_t* buffer, uint32_t capacity, NetAddress& from, uin
     sockaddr_in address{};
     socklen_t length = sizeof(address);
     // MSG_TRUNC: the full size of a longer datagram, so the caller can refuse it.
-    const ssize_t size =
-        ::recvfrom(fd_, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&address), &length);
+    const ssize_t size = ::recvfrom(fd_, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&address), &length);
     if (size < 0)
         return -1;
     from.ip = ntohl(address.sin_addr.s_addr);

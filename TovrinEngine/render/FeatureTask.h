@@ -77,15 +77,15 @@ struct ParticleEmitterTaskPayload {
 // The debug drawing tasks (RENDERTASK_DRAW_DEBUG_BOX ... RENDERTASK_DRAW_DEBUG_FLAG); each
 // fills the fields its payload has.
 struct DebugDrawTaskPayload {
-    BoundingBox4 box;   // boxes
+    BoundingBox4 box;  // boxes
     Matrix matrix;
-    Vector color;       // all but the marker
+    Vector color;             // all but the marker
     float minFalloff = 0.0f;  // point, spot and tube lights
     float maxFalloff = 0.0f;
-    float extent = 0.0f;      // the spot light's width (degrees), the tube light's half length
-    uint8_t mirrored = 0;     // solid box: culls the other face when it equals the frame's
-    uint8_t depthTest = 0;    // solid box
-    uint8_t style = 0;        // the marker's over-the-scene byte, the flag's mirror byte
+    float extent = 0.0f;    // the spot light's width (degrees), the tube light's half length
+    uint8_t mirrored = 0;   // solid box: culls the other face when it equals the frame's
+    uint8_t depthTest = 0;  // solid box
+    uint8_t style = 0;      // the marker's over-the-scene byte, the flag's mirror byte
 };
 
 // RENDERTASK_SUBMIT_RENDER_OBJECT.

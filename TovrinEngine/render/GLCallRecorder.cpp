@@ -31,11 +31,11 @@ GLCallRecorder::Call MakeCall(GLFunctionId function, A... arguments)
     return call;
 }
 
-#define TOVRIN_GL_RECORD(ret, name, params, args)                            \
-    ret GL_APIENTRY Record##name params                                      \
-    {                                                                        \
-        gActiveRecorder->Note(MakeCall(GLFUNCTION_##name MAKE_CALL_ARGS args)); \
-        return gActiveRecorder->Forward().name args;                         \
+#define TOVRIN_GL_RECORD(ret, name, params, args)                                                                      \
+    ret GL_APIENTRY Record##name params                                                                                \
+    {                                                                                                                  \
+        gActiveRecorder->Note(MakeCall(GLFUNCTION_##name MAKE_CALL_ARGS args));                                        \
+        return gActiveRecorder->Forward().name args;                                                                   \
     }
 // Turns the parenthesised argument list into ", a, b" (or nothing for "()").
 #define MAKE_CALL_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
@@ -43,7 +43,7 @@ TOVRIN_GL_ALL_FUNCTIONS(TOVRIN_GL_RECORD)
 #undef TOVRIN_GL_RECORD
 #undef MAKE_CALL_ARGS
 
-} // namespace
+}  // namespace
 
 GLCallRecorder::GLCallRecorder() : forward_(gGL)
 {

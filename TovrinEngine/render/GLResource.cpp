@@ -63,7 +63,9 @@ void GLTexture::RegenerateName()
         gGL.GenTextures(1, &name_);
 }
 
-GLVertexLayout::GLVertexLayout() : GLResource(KIND_VERTEX_LAYOUT) {}
+GLVertexLayout::GLVertexLayout() : GLResource(KIND_VERTEX_LAYOUT)
+{
+}
 
 GLVertexLayout::~GLVertexLayout() = default;
 

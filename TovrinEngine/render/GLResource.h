@@ -84,11 +84,11 @@ public:
     static constexpr int kMaxAttributesPerStream = 8;
 
     struct Attribute {
-        GLuint index;        // GL attribute index
+        GLuint index;  // GL attribute index
         GLint components;
         GLenum type;
         GLboolean normalised;
-        uint32_t offset;     // bytes into the vertex
+        uint32_t offset;  // bytes into the vertex
     };
 
     GLVertexLayout();

@@ -8,16 +8,16 @@
 namespace {
 
 const BlendTableEntry kBlendTable[BLENDMODE_COUNT] = {
-    {false, GL_FUNC_ADD, GL_ONE, GL_ZERO},                            // 0 opaque
-    {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},        // 1 alpha blending
-    {true, GL_FUNC_ADD, GL_ONE, GL_ONE},                              // 2 additive
-    {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                        // 3 additive with alpha
-    {true, GL_FUNC_ADD, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA},        // 4 inverse alpha
-    {true, GL_FUNC_SUBTRACT, GL_ONE, GL_ONE},                         // 5 subtractive
-    {true, GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},                       // 6 multiply
-    {true, GL_FUNC_ADD, GL_ZERO, GL_ONE_MINUS_SRC_COLOR},             // 7 inverse multiply
-    {true, GL_MIN_EXT, GL_ONE, GL_ONE},                               // 8 minimum
-    {false, GL_FUNC_ADD, GL_ZERO, GL_ZERO},                           // 9 reset marker
+    {false, GL_FUNC_ADD, GL_ONE, GL_ZERO},                      // 0 opaque
+    {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},  // 1 alpha blending
+    {true, GL_FUNC_ADD, GL_ONE, GL_ONE},                        // 2 additive
+    {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                  // 3 additive with alpha
+    {true, GL_FUNC_ADD, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA},  // 4 inverse alpha
+    {true, GL_FUNC_SUBTRACT, GL_ONE, GL_ONE},                   // 5 subtractive
+    {true, GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},                 // 6 multiply
+    {true, GL_FUNC_ADD, GL_ZERO, GL_ONE_MINUS_SRC_COLOR},       // 7 inverse multiply
+    {true, GL_MIN_EXT, GL_ONE, GL_ONE},                         // 8 minimum
+    {false, GL_FUNC_ADD, GL_ZERO, GL_ZERO},                     // 9 reset marker
 };
 
 // After a reset no unit's binding is known; this tag differs from every real
@@ -27,7 +27,7 @@ const GLTexture* const kUnknownTexture = reinterpret_cast<const GLTexture*>(&kUn
 
 constexpr uint32_t kWrapBits = SAMPLER_CLAMP_U | SAMPLER_CLAMP_V;
 
-} // namespace
+}  // namespace
 
 const BlendTableEntry& GLStateCache::GetBlendTableEntry(uint32_t mode)
 {
@@ -251,8 +251,7 @@ void GLStateCache::DrawIndexedPrimitives(GLenum primitiveType, uint32_t firstInd
     statistics_.primitives += primitiveCount;
 }
 
-void GLStateCache::DrawIndexedPrimitivesClient(GLenum primitiveType, const uint16_t* indices,
-                                               uint32_t primitiveCount)
+void GLStateCache::DrawIndexedPrimitivesClient(GLenum primitiveType, const uint16_t* indices, uint32_t primitiveCount)
 {
     gGL.DrawElements(primitiveType, GLsizei(VertexCountOf(primitiveType, primitiveCount)), GL_UNSIGNED_SHORT, indices);
     ++statistics_.drawCalls;

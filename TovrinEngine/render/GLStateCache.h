@@ -17,7 +17,7 @@ class RenderProgramInterface;
 
 // Blend modes: indices into the blend table.
 enum BlendMode : uint32_t {
-    BLENDMODE_NONE = 0,         // opaque
+    BLENDMODE_NONE = 0,  // opaque
     BLENDMODE_ALPHA = 1,
     BLENDMODE_ADD = 2,
     BLENDMODE_ADD_ALPHA = 3,
@@ -26,7 +26,7 @@ enum BlendMode : uint32_t {
     BLENDMODE_MODULATE = 6,
     BLENDMODE_MODULATE_INV = 7,
     BLENDMODE_MIN = 8,
-    BLENDMODE_RESET_MARKER = 9, // the cache's value after a reset
+    BLENDMODE_RESET_MARKER = 9,  // the cache's value after a reset
     BLENDMODE_COUNT = 10,
 };
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kPointBytes = 3 * sizeof(float);
 
-} // namespace
+}  // namespace
 
 PointListRenderObject::~PointListRenderObject()
 {
@@ -36,8 +36,7 @@ void PointListRenderObject::PostPoints(uint32_t command, const float* points, ui
     } else {
         count = 0;
     }
-    if (!renderer->BeginObjectCommand(&PointListRenderObject::HandleCommand, command, this,
-                                      kPointerBytes + 4)) {
+    if (!renderer->BeginObjectCommand(&PointListRenderObject::HandleCommand, command, this, kPointerBytes + 4)) {
         MemoryFree(copy);
         return;
     }

@@ -16,14 +16,12 @@ GLVertexLayout* gLayout = nullptr;
 
 // Position, colour, extra parameters (second texture coordinate set) and UV0.
 const VertexElement kQuadVertexElements[5] = {
-    {0, 16, VERTEXTYPE_FLOAT3, 0, VERTEXUSAGE_POSITION, 0},
-    {0, 0, VERTEXTYPE_FLOAT4, 0, VERTEXUSAGE_COLOR, 0},
-    {0, 28, VERTEXTYPE_FLOAT4, 0, VERTEXUSAGE_TEXCOORD, 1},
-    {0, 44, VERTEXTYPE_FLOAT2, 0, VERTEXUSAGE_TEXCOORD, 0},
+    {0, 16, VERTEXTYPE_FLOAT3, 0, VERTEXUSAGE_POSITION, 0},   {0, 0, VERTEXTYPE_FLOAT4, 0, VERTEXUSAGE_COLOR, 0},
+    {0, 28, VERTEXTYPE_FLOAT4, 0, VERTEXUSAGE_TEXCOORD, 1},   {0, 44, VERTEXTYPE_FLOAT2, 0, VERTEXUSAGE_TEXCOORD, 0},
     {kVertexElementEndStream, 0, VERTEXTYPE_UNUSED, 0, 0, 0},
 };
 
-} // namespace
+}  // namespace
 
 QuadBatch& QuadBatch::GetBatch(uint32_t index)
 {
@@ -52,8 +50,8 @@ const GLVertexLayout* QuadBatch::GetVertexLayout()
     return gLayout;
 }
 
-void QuadBatch::SetState(TovrinRenderer& renderer, uint32_t blendMode, const GLTexture* texture,
-                         uint32_t samplerFlags, const RenderProgramInterface* program)
+void QuadBatch::SetState(TovrinRenderer& renderer, uint32_t blendMode, const GLTexture* texture, uint32_t samplerFlags,
+                         const RenderProgramInterface* program)
 {
     if (blendMode == blendMode_ && texture == texture_ && samplerFlags == samplerFlags_ && program == program_)
         return;
@@ -112,7 +110,8 @@ void QuadBatch::AddVertices(TovrinRenderer& renderer, const float* vertices, uin
     if (!vertices || quads == 0)
         return;
     if (quads > kMaxQuads) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "QuadBatch: %u quads at once do not fit a batch of %u; dropped", quads, kMaxQuads);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "QuadBatch: %u quads at once do not fit a batch of %u; dropped", quads,
+                             kMaxQuads);
         return;
     }
     if (quadCount_ + quads > kMaxQuads)

@@ -7,11 +7,8 @@
 void RegisterRenderFormatClasses()
 {
     static const ReflectedClassEntry kClasses[] = {
-        CreatableClass<UIFontDefinition>(),
-        CreatableClass<UIFontTable>(),
-        CreatableClass<ShaderParameterDefinition>(),
-        CreatableClass<ShaderOption>(),
-        CreatableClass<ShaderFamily>(),
+        CreatableClass<UIFontDefinition>(), CreatableClass<UIFontTable>(),  CreatableClass<ShaderParameterDefinition>(),
+        CreatableClass<ShaderOption>(),     CreatableClass<ShaderFamily>(),
     };
     RegisterClasses(kClasses);
 }

@@ -19,11 +19,10 @@ std::atomic<void (*)()> gWaitService{nullptr};
 void SleepTenMilliseconds()
 {
     timespec ts{0, 10 * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-} // namespace
+}  // namespace
 
 // Runs the engine's wait service (streaming file readers) when one is set.
 void RenderJobServiceWaiters()

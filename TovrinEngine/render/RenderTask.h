@@ -88,8 +88,8 @@ enum RenderTaskCode : uint32_t {
 };
 
 // Sizes of the task stream.
-constexpr uint32_t kRenderBatchMessage = 8;      // queue message id of a batch
-constexpr uint32_t kRenderBatchBytes = 4096;     // one reservation
+constexpr uint32_t kRenderBatchMessage = 8;   // queue message id of a batch
+constexpr uint32_t kRenderBatchBytes = 4096;  // one reservation
 constexpr uint32_t kRenderTaskWordBytes = 4;
 // A task and its payload must fit one batch with the code word and the terminator.
 constexpr uint32_t kRenderTaskMaxPayload = kRenderBatchBytes - 2 * kRenderTaskWordBytes;

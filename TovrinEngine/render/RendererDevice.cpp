@@ -24,13 +24,12 @@
 
 namespace {
 
-
 void* LookUpViewProc(void* view, const char* name)
 {
     return static_cast<GLView*>(view)->GetProcAddress(name);
 }
 
-} // namespace
+}  // namespace
 
 bool HasGLExtension(const char* extensions, const char* token)
 {
@@ -114,8 +113,7 @@ void TovrinRenderer::DiscardFramebuffer(uint32_t flags)
     // The discard extension names the attachments of framebuffer 0 with its
     // own enums; any other framebuffer (the view's included, which is not 0
     // on every platform) uses the attachment enums.
-    const bool defaultFramebuffer =
-        !rendererFramebufferBound_ && (!view_ || view_->GetFramebuffer() == 0);
+    const bool defaultFramebuffer = !rendererFramebufferBound_ && (!view_ || view_->GetFramebuffer() == 0);
     GLenum attachments[3];
     GLsizei count = 0;
     if (flags & DISCARD_COLOR)
@@ -329,8 +327,7 @@ GLIndexBuffer* TovrinRenderer::CreateIndexBuffer(uint32_t size, uint32_t flags, 
 {
     GLIndexBuffer* buffer = new GLIndexBuffer();
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer->GetName());
-    gGL.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size), data,
-                   (flags & 0x200) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    gGL.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size), data, (flags & 0x200) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return buffer;
 }
@@ -371,12 +368,14 @@ void TovrinRenderer::ReleaseRenderTarget(RenderTarget& target)
     target = RenderTarget();
 }
 
-bool TovrinRenderer::CreateRenderTarget(RenderTarget& target, const char* name, int width, int height,
-                                        GLenum texelType, TargetDepth depth)
+bool TovrinRenderer::CreateRenderTarget(RenderTarget& target, const char* name, int width, int height, GLenum texelType,
+                                        TargetDepth depth)
 {
     if (width <= 0 || height <= 0) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "TovrinRenderer: render target %s of %dx%d not created; drawing to the view "
-                                  "framebuffer instead", name, width, height);
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "TovrinRenderer: render target %s of %dx%d not created; drawing to the view "
+                               "framebuffer instead",
+                               name, width, height);
         return false;
     }
     target.width = width;
@@ -417,8 +416,10 @@ bool TovrinRenderer::CreateRenderTarget(RenderTarget& target, const char* name, 
     }
     const GLenum status = gGL.CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: render target %s of %dx%d is incomplete (status 0x%x); drawing "
-                                "to the view framebuffer instead", name, width, height, unsigned(status));
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "TovrinRenderer: render target %s of %dx%d is incomplete (status 0x%x); drawing "
+                             "to the view framebuffer instead",
+                             name, width, height, unsigned(status));
         ReleaseRenderTarget(target);
         return false;
     }
@@ -445,13 +446,13 @@ void TovrinRenderer::CreateFrameBuffers()
     static const char* const kEffectTargetNames[2][2] = {{"blur A", "blur B"}, {"glow A", "glow B"}};
     for (int set = 0; set < 2; ++set)
         for (int index = 0; index < 2; ++index)
-            CreateRenderTarget(effectTargets_[set][index], kEffectTargetNames[set][index], quarterWidth,
-                               quarterHeight, GL_UNSIGNED_BYTE, TARGETDEPTH_NONE);
-    if (description_.sceneColorTexture &&
-        !CreateRenderTarget(sceneColorTarget_, "scene colour", screenWidth_, screenHeight_, GL_UNSIGNED_BYTE,
-                            TARGETDEPTH_OWN_STENCIL))
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "TovrinRenderer: no scene colour texture; the scene is drawn to the screen "
-                                  "without glow and colour grading");
+            CreateRenderTarget(effectTargets_[set][index], kEffectTargetNames[set][index], quarterWidth, quarterHeight,
+                               GL_UNSIGNED_BYTE, TARGETDEPTH_NONE);
+    if (description_.sceneColorTexture && !CreateRenderTarget(sceneColorTarget_, "scene colour", screenWidth_,
+                                                              screenHeight_, GL_UNSIGNED_BYTE, TARGETDEPTH_OWN_STENCIL))
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "TovrinRenderer: no scene colour texture; the scene is drawn to the screen "
+                               "without glow and colour grading");
     BindDefaultFramebuffer();
 }
 
@@ -487,8 +488,8 @@ void TovrinRenderer::ApplyScreenDescription(const ScreenDescription& description
     if (sizeChanged) {
         // The view follows the new size, and so do the targets built on it.
         if (view_ && deviceInitialized_ && !view_->ResizeFramebuffer(width, height)) {
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: the view cannot take the size %dx%d; keeping %dx%d", width,
-                                 height, screenWidth_, screenHeight_);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: the view cannot take the size %dx%d; keeping %dx%d",
+                                 width, height, screenWidth_, screenHeight_);
             return;
         }
         screenWidth_ = width;
@@ -740,8 +741,8 @@ void TovrinRenderer::SetSectorGridOnRenderThread(const BoundingBox4& box, uint32
     constexpr float kMaxCellsPerAxis = 4096.0f;
     if (!(countX >= 1.0f) || !(countZ >= 1.0f) || countX > kMaxCellsPerAxis || countZ > kMaxCellsPerAxis) {
         if (countX > kMaxCellsPerAxis || countZ > kMaxCellsPerAxis)
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: sector grid of %.0f x %.0f cells refused", double(countX),
-                                 double(countZ));
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: sector grid of %.0f x %.0f cells refused",
+                                 double(countX), double(countZ));
         return;
     }
     sectorGrid_.countX = uint32_t(countX);

@@ -69,8 +69,10 @@ bool TovrinRenderer::BeginQueuedCall(RenderCommandHandler handler, uint32_t argu
         return false;
     }
     if (n > ResourceCreationQueue::kRingBytes / 2 - kRenderCommandHeaderBytes) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: queued call %u with %u bytes does not fit the resource creation "
-                                "queue", argument, n);
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "TovrinRenderer: queued call %u with %u bytes does not fit the resource creation "
+                             "queue",
+                             argument, n);
         return false;
     }
     if (!resourceQueue_.BeginRecord(ResourceCreationQueue::RECORD_CALL, kRenderCommandHeaderBytes + n, false,
@@ -181,13 +183,11 @@ ResourceQueueResult TovrinRenderer::ProcessResourceQueue(uint32_t maxCost, float
 // waiting for them would never end.
 void TovrinRenderer::DrainResourceQueue()
 {
-    while (ProcessResourceQueue(0, 0.0f) == RESOURCEQUEUE_MORE) {
-    }
+    while (ProcessResourceQueue(0, 0.0f) == RESOURCEQUEUE_MORE) {}
 }
 
 void TovrinRenderer::RunInFrameJob(RenderJob* job)
 {
-    while (job->Execute() != 1) {
-    }
+    while (job->Execute() != 1) {}
     job->Complete();
 }

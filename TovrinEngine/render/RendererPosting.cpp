@@ -25,19 +25,20 @@ uint32_t FitBones(const char* operation, uint32_t fixedBytes, uint32_t boneCount
     const uint32_t room = (kRenderTaskMaxPayload - fixedBytes - kBoneArrayOverhead) / uint32_t(sizeof(Matrix3x4));
     if (boneCount <= room)
         return boneCount;
-    gConsole.PrintWarningf(CHANNEL_ENGINE, "TovrinRenderer: %s carries %u bone matrices; only %u fit one task batch, the rest "
-                              "are cut", operation, boneCount, room);
+    gConsole.PrintWarningf(CHANNEL_ENGINE,
+                           "TovrinRenderer: %s carries %u bone matrices; only %u fit one task batch, the rest "
+                           "are cut",
+                           operation, boneCount, room);
     return room;
 }
 
 void SleepMilliseconds(long milliseconds)
 {
     timespec ts{0, milliseconds * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-} // namespace
+}  // namespace
 
 void TovrinRenderer::PostEmpty(uint32_t code)
 {
@@ -80,8 +81,7 @@ void TovrinRenderer::ChangeScreenResolution(uint32_t value, uint32_t width, uint
     while (!resourceQueue_.IsRingEmpty() && IsRunning())
         SleepMilliseconds(30);
     ScreenDescription description;
-    ComputeScreenDescription(settings_, width, height, semiResolution, flag, storedWidth_, storedHeight_,
-                             description);
+    ComputeScreenDescription(settings_, width, height, semiResolution, flag, storedWidth_, storedHeight_, description);
     if (BeginTask(RENDERTASK_CHANGE_SCREEN_RESOLUTION, 4 + uint32_t(sizeof(ScreenDescription)))) {
         WriteTaskValue(value);
         WriteTaskValue(description);
@@ -374,8 +374,7 @@ void TovrinRenderer::DrawDebugSphere(const Matrix& matrix, const Vector& color)
     WriteTaskValue(color);
 }
 
-void TovrinRenderer::DrawDebugPointLight(const Matrix& matrix, const Vector& color, float minFalloff,
-                                         float maxFalloff)
+void TovrinRenderer::DrawDebugPointLight(const Matrix& matrix, const Vector& color, float minFalloff, float maxFalloff)
 {
     if (!BeginTask(RENDERTASK_DRAW_DEBUG_POINT_LIGHT, kMatrixBytes + kVectorBytes + 2 * 4))
         return;
@@ -385,8 +384,8 @@ void TovrinRenderer::DrawDebugPointLight(const Matrix& matrix, const Vector& col
     WriteTaskValue(maxFalloff);
 }
 
-void TovrinRenderer::DrawDebugSpotLight(const Matrix& matrix, const Vector& color, float minFalloff,
-                                        float maxFalloff, float spotWidth)
+void TovrinRenderer::DrawDebugSpotLight(const Matrix& matrix, const Vector& color, float minFalloff, float maxFalloff,
+                                        float spotWidth)
 {
     if (!BeginTask(RENDERTASK_DRAW_DEBUG_SPOT_LIGHT, kMatrixBytes + kVectorBytes + 3 * 4))
         return;
@@ -397,8 +396,8 @@ void TovrinRenderer::DrawDebugSpotLight(const Matrix& matrix, const Vector& colo
     WriteTaskValue(spotWidth);
 }
 
-void TovrinRenderer::DrawDebugTubeLight(const Matrix& matrix, const Vector& color, float minFalloff,
-                                        float maxFalloff, float halfLength)
+void TovrinRenderer::DrawDebugTubeLight(const Matrix& matrix, const Vector& color, float minFalloff, float maxFalloff,
+                                        float halfLength)
 {
     if (!BeginTask(RENDERTASK_DRAW_DEBUG_TUBE_LIGHT, kMatrixBytes + kVectorBytes + 3 * 4))
         return;
@@ -477,8 +476,8 @@ void TovrinRenderer::DrawMeshWireframe(MeshRenderData* mesh, const Matrix& matri
     }
 }
 
-void TovrinRenderer::DrawParticleEmitter(ParticleEmitter* emitter, const Matrix& matrix,
-                                         const BoundingBox4& carried, const Vector& color)
+void TovrinRenderer::DrawParticleEmitter(ParticleEmitter* emitter, const Matrix& matrix, const BoundingBox4& carried,
+                                         const Vector& color)
 {
     if (!BeginTask(RENDERTASK_DRAW_PARTICLE_EMITTER, kPointerBytes + kMatrixBytes + kBoxBytes + kVectorBytes))
         return;
@@ -503,8 +502,10 @@ void TovrinRenderer::DrawText(BinFont* font, const Matrix& matrix, const Vector&
         length = 0;
     const uint32_t room = kRenderTaskMaxPayload - kTextFixedBytes;
     if (length > room) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "TovrinRenderer: DrawText of %u characters; only %u fit one task batch, the rest "
-                                  "is cut", length, room);
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "TovrinRenderer: DrawText of %u characters; only %u fit one task batch, the rest "
+                               "is cut",
+                               length, room);
         length = room;
     }
     if (!BeginTask(RENDERTASK_DRAW_TEXT, kTextFixedBytes + length))

@@ -11,11 +11,10 @@ namespace {
 void SleepMilliseconds(long milliseconds)
 {
     timespec ts{0, milliseconds * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-} // namespace
+}  // namespace
 
 extern void RenderJobServiceWaiters();
 
@@ -32,8 +31,10 @@ bool ResourceCreationQueue::BeginRecord(uint32_t id, uint32_t payloadBytes, bool
             return true;
         if (callbacks.canWait && !callbacks.canWait(callbacks.context)) {
             producerMutex_.Unlock();
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: resource creation queue is full and the render thread cannot "
-                                    "drain it; record %u dropped", id);
+            gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                 "TovrinRenderer: resource creation queue is full and the render thread cannot "
+                                 "drain it; record %u dropped",
+                                 id);
             return false;
         }
         if (attempt == 0 && callbacks.beforeBlocking)

@@ -29,9 +29,9 @@ class TovrinRenderer;
 using RenderCommandHandler = void (*)(TovrinRenderer& renderer, uint32_t command, CommandQueue& reader);
 
 enum ResourceQueueResult : uint32_t {
-    RESOURCEQUEUE_EMPTY = 0,     // nothing queued and no job in progress
-    RESOURCEQUEUE_MORE = 1,      // stopped at the cost or time limit
-    RESOURCEQUEUE_NOT_DUE = 2,   // the next job waits for tasks not yet read
+    RESOURCEQUEUE_EMPTY = 0,    // nothing queued and no job in progress
+    RESOURCEQUEUE_MORE = 1,     // stopped at the cost or time limit
+    RESOURCEQUEUE_NOT_DUE = 2,  // the next job waits for tasks not yet read
 };
 
 class ResourceCreationQueue {

@@ -32,9 +32,8 @@ RendererSettings MakeRendererSettings(const RendererConfigContainer& renderer, c
     return settings;
 }
 
-void ComputeScreenDescription(const RendererSettings& settings, uint32_t width, uint32_t height,
-                              bool semiResolution, uint8_t flag, uint32_t& storedWidth, uint32_t& storedHeight,
-                              ScreenDescription& out)
+void ComputeScreenDescription(const RendererSettings& settings, uint32_t width, uint32_t height, bool semiResolution,
+                              uint8_t flag, uint32_t& storedWidth, uint32_t& storedHeight, ScreenDescription& out)
 {
     if (width != 0 && height != 0) {
         storedWidth = width;

@@ -117,6 +117,5 @@ RendererSettings MakeRendererSettings(const RendererConfigContainer& renderer, c
 
 // Application thread. storedWidth/storedHeight are replaced when both
 // requested values are nonzero, then the description is computed from them.
-void ComputeScreenDescription(const RendererSettings& settings, uint32_t width, uint32_t height,
-                              bool semiResolution, uint8_t flag, uint32_t& storedWidth, uint32_t& storedHeight,
-                              ScreenDescription& out);
+void ComputeScreenDescription(const RendererSettings& settings, uint32_t width, uint32_t height, bool semiResolution,
+                              uint8_t flag, uint32_t& storedWidth, uint32_t& storedHeight, ScreenDescription& out);

@@ -16,7 +16,7 @@ class GLVertexBuffer;
 
 struct SharedShape {
     GLVertexBuffer* vertices = nullptr;
-    GLIndexBuffer* lines = nullptr;      // line pairs
+    GLIndexBuffer* lines = nullptr;  // line pairs
     GLIndexBuffer* triangles = nullptr;
     uint32_t lineCount = 0;
     uint32_t triangleCount = 0;

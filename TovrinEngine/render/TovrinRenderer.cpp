@@ -41,8 +41,7 @@ std::atomic<TovrinRenderer*> gRendererInstance{nullptr};
 void SleepMilliseconds(uint32_t milliseconds)
 {
     timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 // Reads a task's payload fields in place; any read past the end of the batch
@@ -87,7 +86,7 @@ private:
     bool ok_ = true;
 };
 
-} // namespace
+}  // namespace
 
 TovrinRenderer::TovrinRenderer() : CommandThread("Renderer", kRingBytes, false, 0)
 {
@@ -281,7 +280,8 @@ bool TovrinRenderer::BeginTask(uint32_t code, uint32_t payloadSize)
         return false;
     }
     if (payloadSize > kRenderTaskMaxPayload) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: task %u with %u payload bytes can never fit a batch; dropped", code,
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "TovrinRenderer: task %u with %u payload bytes can never fit a batch; dropped", code,
                              payloadSize);
         return false;
     }
@@ -485,7 +485,8 @@ bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
         const uint32_t padding = (0u - consumed) & 3u;
         uint32_t code = 0;
         if ((padding && !reader.SkipRead(padding)) || !reader.ReadValue(code)) {
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: batch ends without a terminator after task %u", previousTask_);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: batch ends without a terminator after task %u",
+                                 previousTask_);
             AbandonBatch(end);
             return batchResult;
         }
@@ -512,7 +513,8 @@ bool TovrinRenderer::HandleMessage(uint32_t id, CommandQueue& reader)
             return batchResult;
         }
         if (!ExecuteTask(code, reader, batchResult)) {
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRenderer: task %u runs past the end of its batch; rest of the batch dropped",
+            gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                 "TovrinRenderer: task %u runs past the end of its batch; rest of the batch dropped",
                                  code);
             AbandonBatch(end);
             return batchResult;
@@ -548,12 +550,8 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
             InitializeDevice(value, fullScreen);
         break;
     }
-    case RENDERTASK_RELEASE_DEVICE_RESOURCES:
-        ReleaseAllDeviceResources();
-        break;
-    case RENDERTASK_CLOSE:
-        CloseOnRenderThread();
-        break;
+    case RENDERTASK_RELEASE_DEVICE_RESOURCES: ReleaseAllDeviceResources(); break;
+    case RENDERTASK_CLOSE: CloseOnRenderThread(); break;
     case RENDERTASK_CHANGE_SCREEN_RESOLUTION: {
         in.Get<uint32_t>();
         const ScreenDescription description = in.Get<ScreenDescription>();
@@ -578,9 +576,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
             sectorGrid_.cells[i].box.Min.y = height;
         break;
     }
-    case RENDERTASK_REQUEST_SETTINGS_REFRESH:
-        settingsChanged_.store(1, std::memory_order_release);
-        break;
+    case RENDERTASK_REQUEST_SETTINGS_REFRESH: settingsChanged_.store(1, std::memory_order_release); break;
     case RENDERTASK_SET_GAME_DELEGATE:
         // Not posted: the render thread asks nothing of the game. A stray
         // one is read past so the stream stays in step.
@@ -613,8 +609,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
             ShowBlackScreen();
         break;
     }
-    case RENDERTASK_INVALIDATE_STATE_STAMP:
-        break;
+    case RENDERTASK_INVALIDATE_STATE_STAMP: break;
     case RENDERTASK_SET_SCENE_INFO: {
         sceneBounds_ = in.Get<BoundingBox4>();
         sceneRenderFlags_ = in.Get<uint32_t>();
@@ -632,9 +627,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         if (deviceInitialized_)
             EndRenderingOnRenderThread();
         break;
-    case RENDERTASK_SET_FULL_SCREEN_EFFECT_FLAGS:
-        fullScreenEffectFlags_ = in.Get<uint32_t>();
-        break;
+    case RENDERTASK_SET_FULL_SCREEN_EFFECT_FLAGS: fullScreenEffectFlags_ = in.Get<uint32_t>(); break;
     case RENDERTASK_SET_RENDER_QUEUE_ENABLED: {
         const uint32_t index = in.Get<uint32_t>();
         const uint8_t on = in.Get<uint8_t>();
@@ -660,17 +653,11 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
             ApplyFullScreenEffectsOnRenderThread(flags);
         break;
     }
-    case RENDERTASK_BEGIN_UPSCALE:
-        break;
-    case RENDERTASK_SET_SHADOW_DEBUG:
-        in.Skip(4 + 1);
-        break;
-    case RENDERTASK_CLEAR_OUTLINE_CELLS:
-        RunFeatureTask(FeatureTask(RENDERTASK_CLEAR_OUTLINE_CELLS));
-        break;
+    case RENDERTASK_BEGIN_UPSCALE: break;
+    case RENDERTASK_SET_SHADOW_DEBUG: in.Skip(4 + 1); break;
+    case RENDERTASK_CLEAR_OUTLINE_CELLS: RunFeatureTask(FeatureTask(RENDERTASK_CLEAR_OUTLINE_CELLS)); break;
     case RENDERTASK_RENDER_OUTLINES:
-    case RENDERTASK_UNUSED_27:
-        break;
+    case RENDERTASK_UNUSED_27: break;
     case RENDERTASK_SET_VIEWPORT: {
         const RenderViewport viewport = in.Get<RenderViewport>();
         if (in.Ok() && deviceInitialized_)
@@ -718,9 +705,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         uiMatrices_[0] = in.Get<Matrix>();
         uiMatrices_[1] = in.Get<Matrix>();
         break;
-    case RENDERTASK_SET_CAMERA_FACTOR:
-        cameraFactor_ = in.Get<float>();
-        break;
+    case RENDERTASK_SET_CAMERA_FACTOR: cameraFactor_ = in.Get<float>(); break;
     case RENDERTASK_SET_DEVICE_CLASS: {
         const uint32_t deviceClass = in.Get<uint32_t>();
         if (in.Ok() && deviceClass != deviceClass_)
@@ -779,9 +764,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
             feature->Update(*this, clocks, (flags & 1) != 0);
         break;
     }
-    case RENDERTASK_UNUSED_42:
-        in.Skip(8);
-        break;
+    case RENDERTASK_UNUSED_42: in.Skip(8); break;
     case RENDERTASK_MEMORY_BARRIER:
         in.Skip(20);
         std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -832,9 +815,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         handler(*this, command, queue);
         break;
     }
-    case RENDERTASK_BEGIN_SCENE:
-        RunFeatureTask(FeatureTask(RENDERTASK_BEGIN_SCENE));
-        break;
+    case RENDERTASK_BEGIN_SCENE: RunFeatureTask(FeatureTask(RENDERTASK_BEGIN_SCENE)); break;
     case RENDERTASK_RENDER_SCENE: {
         RenderSceneTaskPayload scene;
         scene.clearColor = in.Get<Vector>();
@@ -863,8 +844,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         gGL.Finish();
         EndProfilerSample(8);
         break;
-    case RENDERTASK_UNUSED_53:
-        break;
+    case RENDERTASK_UNUSED_53: break;
     case RENDERTASK_DRAW_DEBUG_BOX:
     case RENDERTASK_DRAW_DEBUG_SOLID_BOX: {
         DebugDrawTaskPayload debug;
@@ -971,8 +951,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
             RunFeatureTask(FeatureTask(code, object));
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return in.Ok();
 }

@@ -233,68 +233,66 @@ public:
     uint32_t GetFramesCompleted() const { return framesCompleted_.load(std::memory_order_acquire); }
 
     // --- posting operations (application thread; each posts one task) -------------------
-    void ReleaseDeviceResources();                                          // 3
+    void ReleaseDeviceResources();  // 3
     void ReleaseGLObjects() { ReleaseDeviceResources(); }
     // Flush(1), waits for the resource manager and the resource creation
     // queue, posts the new description (5) and flushes with waiting.
-    void ChangeScreenResolution(uint32_t value, uint32_t width, uint32_t height, bool semiResolution,
-                                uint8_t flag);
-    void SetSectorGrid(const BoundingBox4& box, uint32_t cellSize);         // 6
-    void SetSectorGridFloor(float height);                                  // 7
-    void RequestSettingsRefresh();                                          // 8
-    void Pause();                                                           // 10
-    void Resume();                                                          // 11
+    void ChangeScreenResolution(uint32_t value, uint32_t width, uint32_t height, bool semiResolution, uint8_t flag);
+    void SetSectorGrid(const BoundingBox4& box, uint32_t cellSize);  // 6
+    void SetSectorGridFloor(float height);                           // 7
+    void RequestSettingsRefresh();                                   // 8
+    void Pause();                                                    // 10
+    void Resume();                                                   // 11
     void Deactivate() { Pause(); }
     void Activate() { Resume(); }
     void SetUIScreen(LoadingScreenInterface* screen, uint8_t ignored, uint8_t postProcess);  // 12
-    void SetBlackScreen(bool on);                                           // 13
-    void InvalidateStateStamp();                                            // 14
-    void SetSceneInfo(const BoundingBox4& box, uint32_t renderFlags);       // 15
-    void BeginRenderTarget(uint8_t target);                                 // 16
-    void EndRendering();                                                    // 17
-    void SetFullScreenEffectFlags(uint32_t flags);                          // 18
-    void SetRenderQueueEnabled(uint32_t queueIndex, bool on);               // 19
-    void SetOutlineParams(const void* outlineParams40);                     // 20
-    void SetUIOutlineParams(const void* outlineParams40);                   // 21
+    void SetBlackScreen(bool on);                                                            // 13
+    void InvalidateStateStamp();                                                             // 14
+    void SetSceneInfo(const BoundingBox4& box, uint32_t renderFlags);                        // 15
+    void BeginRenderTarget(uint8_t target);                                                  // 16
+    void EndRendering();                                                                     // 17
+    void SetFullScreenEffectFlags(uint32_t flags);                                           // 18
+    void SetRenderQueueEnabled(uint32_t queueIndex, bool on);                                // 19
+    void SetOutlineParams(const void* outlineParams40);                                      // 20
+    void SetUIOutlineParams(const void* outlineParams40);                                    // 21
     void SetOutlineParams(const OutlineParams& params) { SetOutlineParams(static_cast<const void*>(&params)); }
     void SetUIOutlineParams(const OutlineParams& params) { SetUIOutlineParams(static_cast<const void*>(&params)); }
     // Keeps only bit 0 unless full-screen effects are enabled in the settings.
-    void ApplyFullScreenEffects(uint32_t effectFlags);                      // 22
-    void BeginUpscale();                                                    // 23
-    void SetShadowDebug(uint32_t gatherFlags, uint8_t shadowDebug);         // 24
-    void ClearOutlineCells();                                               // 25
-    void RenderOutlines();                                                  // 26
-    void SetViewport(const RenderViewport& viewport);                       // 28
-    void SetBrightness(float brightness);                                   // 29
-    void SetScreenScaleX(float value);                                      // 30
-    void SetScreenScaleY(float value);                                      // 31
+    void ApplyFullScreenEffects(uint32_t effectFlags);               // 22
+    void BeginUpscale();                                             // 23
+    void SetShadowDebug(uint32_t gatherFlags, uint8_t shadowDebug);  // 24
+    void ClearOutlineCells();                                        // 25
+    void RenderOutlines();                                           // 26
+    void SetViewport(const RenderViewport& viewport);                // 28
+    void SetBrightness(float brightness);                            // 29
+    void SetScreenScaleX(float value);                               // 30
+    void SetScreenScaleY(float value);                               // 31
     // Stores view, projection, view x projection, their inverses and the
     // frustum in the application-side camera record, then posts RENDERTASK_SET_CAMERA.
     void SetCamera(const Matrix& view, const Matrix& projection, const Matrix& world);
     // SetCamera, then RENDERTASK_SET_UI_MATRICES with the two UI matrices.
     void SetUIMatrices(const Matrix& view, const Matrix& projection, const Matrix& world, const Matrix& uiMatrixA,
                        const Matrix& uiMatrixB);
-    void SetCameraFactor(float factor);                                     // 34
+    void SetCameraFactor(float factor);  // 34
     void PostShakeValue(float value) { SetCameraFactor(value); }
-    void SetDeviceClass(uint32_t deviceClass);                              // 35
+    void SetDeviceClass(uint32_t deviceClass);  // 35
     // Any thread: the device class last posted (what the render side will
     // use once the task has run). Shader variants are chosen by it.
     uint32_t GetPostedDeviceClass() const { return postedDeviceClass_.load(std::memory_order_acquire); }
     void Clear(uint32_t mask, const Vector& color, float depth, uint32_t stencil);  // 37
-    void SetOverlayByte(uint8_t value);                                     // 38
-    void SubmitLight(RenderLight* light);                                   // 46
+    void SetOverlayByte(uint8_t value);                                             // 38
+    void SubmitLight(RenderLight* light);                                           // 46
     // RENDERTASK_OBJECT_COMMAND's header; the caller writes argumentBytes more. False when the
     // task could not be begun (nothing may be written).
-    bool BeginObjectCommand(RenderCommandHandler handler, uint32_t command, const void* object,
-                            uint32_t argumentBytes);
-    void BeginScene();                                                      // 48
-    void RenderScene(const Vector& clearColor, uint32_t renderFlags, uint8_t target);  // 49
-    void ReleaseObjectInFrame(TovrinRendererObject* object);                // 50
-    void FinishGPU();                                                       // 52
+    bool BeginObjectCommand(RenderCommandHandler handler, uint32_t command, const void* object, uint32_t argumentBytes);
+    void BeginScene();                                                                      // 48
+    void RenderScene(const Vector& clearColor, uint32_t renderFlags, uint8_t target);       // 49
+    void ReleaseObjectInFrame(TovrinRendererObject* object);                                // 50
+    void FinishGPU();                                                                       // 52
     void DrawDebugBox(const BoundingBox4& box, const Matrix& matrix, const Vector& color);  // 54
     void DrawDebugSolidBox(const BoundingBox4& box, const Matrix& matrix, const Vector& color, uint8_t mirrored,
-                           uint8_t depthTest);                              // 55
-    void DrawDebugSphere(const Matrix& matrix, const Vector& color);        // 56
+                           uint8_t depthTest);                        // 55
+    void DrawDebugSphere(const Matrix& matrix, const Vector& color);  // 56
     void DrawDebugPointLight(const Matrix& matrix, const Vector& color, float minFalloff, float maxFalloff);
     void DrawDebugSpotLight(const Matrix& matrix, const Vector& color, float minFalloff, float maxFalloff,
                             float spotWidth);
@@ -312,14 +310,14 @@ public:
     void DrawMeshWireframe(MeshRenderData* mesh, const Matrix& matrix, const Vector& color, const Matrix3x4* bones,
                            uint32_t boneCount);
     void DrawParticleEmitter(ParticleEmitter* emitter, const Matrix& matrix, const BoundingBox4& carried,
-                             const Vector& color);                          // 68
+                             const Vector& color);                                      // 68
     void SubmitRenderObject(EntityRenderingContext* object, uint32_t submissionFlags);  // 69
     // RENDERTASK_DRAW_TEXT (no engine operation posts it yet; the font drawing will). Text
     // longer than one batch holds is cut (logged).
     // blendMode a BlendMode, depthFunction a DepthFunction or 0 (always),
     // flip culls the other face.
-    void DrawText(BinFont* font, const Matrix& matrix, const Vector& color, uint32_t blendMode,
-                  uint32_t depthFunction, uint8_t flip, const char* text, uint32_t length);
+    void DrawText(BinFont* font, const Matrix& matrix, const Vector& color, uint32_t blendMode, uint32_t depthFunction,
+                  uint8_t flip, const char* text, uint32_t length);
 
     // --- application-side state -------------------------------------------------------------
     void SetRenderingEnabled(bool enabled);  // any thread
@@ -406,9 +404,15 @@ public:
         slot = nullptr;
     }
     template <class T>
-    static void DestroyVertexBuffer(T*& slot) { ReleaseBuffer(slot); }
+    static void DestroyVertexBuffer(T*& slot)
+    {
+        ReleaseBuffer(slot);
+    }
     template <class T>
-    static void DestroyIndexBuffer(T*& slot) { ReleaseBuffer(slot); }
+    static void DestroyIndexBuffer(T*& slot)
+    {
+        ReleaseBuffer(slot);
+    }
     // With one reference added for the caller.
     GLVertexLayout* GetVertexLayout(const VertexElement* elements, uint32_t count)
     {

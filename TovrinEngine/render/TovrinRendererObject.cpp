@@ -19,7 +19,8 @@ void TovrinRendererObject::Release(bool inFrame)
     releaseRequested_ = 1;
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "TovrinRendererObject: Release without a renderer; the object is deleted here");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "TovrinRendererObject: Release without a renderer; the object is deleted here");
         delete this;
         return;
     }

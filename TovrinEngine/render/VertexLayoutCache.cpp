@@ -33,15 +33,48 @@ bool ConvertVertexElement(const VertexElement& element, VertexAttributeFormat& o
         out.type = GL_FLOAT;
         out.components = element.type - VERTEXTYPE_FLOAT1 + 1;
         break;
-    case VERTEXTYPE_D3DCOLOR: out.type = GL_UNSIGNED_BYTE; out.components = 4; out.normalised = GL_TRUE; break;
-    case VERTEXTYPE_UBYTE4: out.type = GL_UNSIGNED_BYTE; out.components = 4; break;
-    case VERTEXTYPE_SHORT2: out.type = GL_SHORT; out.components = 2; break;
-    case VERTEXTYPE_SHORT4: out.type = GL_SHORT; out.components = 4; break;
-    case VERTEXTYPE_UBYTE4N: out.type = GL_UNSIGNED_BYTE; out.components = 4; out.normalised = GL_TRUE; break;
-    case VERTEXTYPE_SHORT2N: out.type = GL_SHORT; out.components = 2; out.normalised = GL_TRUE; break;
-    case VERTEXTYPE_SHORT4N: out.type = GL_SHORT; out.components = 4; out.normalised = GL_TRUE; break;
-    case VERTEXTYPE_USHORT2N: out.type = GL_UNSIGNED_SHORT; out.components = 2; out.normalised = GL_TRUE; break;
-    case VERTEXTYPE_USHORT4N: out.type = GL_UNSIGNED_SHORT; out.components = 4; out.normalised = GL_TRUE; break;
+    case VERTEXTYPE_D3DCOLOR:
+        out.type = GL_UNSIGNED_BYTE;
+        out.components = 4;
+        out.normalised = GL_TRUE;
+        break;
+    case VERTEXTYPE_UBYTE4:
+        out.type = GL_UNSIGNED_BYTE;
+        out.components = 4;
+        break;
+    case VERTEXTYPE_SHORT2:
+        out.type = GL_SHORT;
+        out.components = 2;
+        break;
+    case VERTEXTYPE_SHORT4:
+        out.type = GL_SHORT;
+        out.components = 4;
+        break;
+    case VERTEXTYPE_UBYTE4N:
+        out.type = GL_UNSIGNED_BYTE;
+        out.components = 4;
+        out.normalised = GL_TRUE;
+        break;
+    case VERTEXTYPE_SHORT2N:
+        out.type = GL_SHORT;
+        out.components = 2;
+        out.normalised = GL_TRUE;
+        break;
+    case VERTEXTYPE_SHORT4N:
+        out.type = GL_SHORT;
+        out.components = 4;
+        out.normalised = GL_TRUE;
+        break;
+    case VERTEXTYPE_USHORT2N:
+        out.type = GL_UNSIGNED_SHORT;
+        out.components = 2;
+        out.normalised = GL_TRUE;
+        break;
+    case VERTEXTYPE_USHORT4N:
+        out.type = GL_UNSIGNED_SHORT;
+        out.components = 4;
+        out.normalised = GL_TRUE;
+        break;
     default: return false;  // types 13 to 17 have no GL form
     }
     // Normals and tangents are stored signed even when declared unsigned.

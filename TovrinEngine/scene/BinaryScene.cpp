@@ -105,7 +105,8 @@ public:
 private:
     bool Refuse(const char* what)
     {
-        gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: scene refused: %s at byte %u of %u", what, cursor_.Position(), size_);
+        gConsole.PrintErrorf(CHANNEL_DATA, "BinaryScene: scene refused: %s at byte %u of %u", what, cursor_.Position(),
+                             size_);
         EndScope();
         // Last made first: an entity whose parent went before is already gone.
         for (int i = created_.Count() - 1; i >= 0; --i)
@@ -156,7 +157,8 @@ bool SceneLoad::ReadEntities()
 
         EntityTemplate* entityTemplate = TemplateRegistry::FindTemplateByGUID(templateGuid, TEMPLATELOAD_CREATE);
         if (!entityTemplate) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "Unable to find template! Certain objects will be lost! Template GUID: %s",
+            gConsole.PrintErrorf(CHANNEL_DATA,
+                                 "Unable to find template! Certain objects will be lost! Template GUID: %s",
                                  GUIDText(templateGuid).c_str());
             ++stats_.recordsSkipped;
             continue;
@@ -173,7 +175,8 @@ bool SceneLoad::ReadEntities()
             // next record starts after it.
             BinaryReader reader(properties, length);
             if (!entity->DeserializeFromBuffer(reader, flags_))
-                gConsole.PrintWarningf(CHANNEL_DATA, "BinaryScene: the properties of entity record %u (template %s) are damaged",
+                gConsole.PrintWarningf(CHANNEL_DATA,
+                                       "BinaryScene: the properties of entity record %u (template %s) are damaged",
                                        index, GUIDText(templateGuid).c_str());
         }
         entity->RecreateRenderingContext(false);
@@ -287,7 +290,8 @@ bool SceneLoad::Run()
     }
     if (readSequences) {
         if (!sequences_) {
-            gConsole.PrintWarningf(CHANNEL_DATA, "BinaryScene: no sequence system takes the scene's %u bytes of sequences",
+            gConsole.PrintWarningf(CHANNEL_DATA,
+                                   "BinaryScene: no sequence system takes the scene's %u bytes of sequences",
                                    sequenceLength);
         } else if (sequences_->ReadSceneSequences(sequenceData, sequenceLength)) {
             stats_.sequences = true;
@@ -305,12 +309,12 @@ bool SceneLoad::Run()
     return true;
 }
 
-} // namespace
+}  // namespace
 
 namespace BinaryScene {
 
-bool Read(EntityManager& manager, const uint8_t* data, uint32_t size, uint32_t loadFlags,
-          uint32_t deserializationFlags, SceneSequenceReader* sequences, BinarySceneStats* stats)
+bool Read(EntityManager& manager, const uint8_t* data, uint32_t size, uint32_t loadFlags, uint32_t deserializationFlags,
+          SceneSequenceReader* sequences, BinarySceneStats* stats)
 {
     BinarySceneStats local;
     BinarySceneStats& out = stats ? *stats : local;
@@ -352,7 +356,7 @@ bool Load(EntityManager& manager, const char* sceneName, const char* mount, uint
     return loaded;
 }
 
-} // namespace BinaryScene
+}  // namespace BinaryScene
 
 // --- writing ---------------------------------------------------------------------------------------
 

@@ -71,13 +71,13 @@ public:
 };
 
 struct BinarySceneStats {
-    uint32_t entityRecords = 0;    // records in the file
+    uint32_t entityRecords = 0;  // records in the file
     uint32_t entitiesCreated = 0;
-    uint32_t recordsSkipped = 0;   // unknown template or refused creation
+    uint32_t recordsSkipped = 0;  // unknown template or refused creation
     uint32_t sets = 0;
     bool walkMap = false;
-    bool sequences = false;        // a sequence block was handed over
-    bool cloudMap = false;         // a cloud map was handed to gSceneLightmaps
+    bool sequences = false;  // a sequence block was handed over
+    bool cloudMap = false;   // a cloud map was handed to gSceneLightmaps
 };
 
 namespace BinaryScene {
@@ -91,10 +91,10 @@ bool Load(EntityManager& manager, const char* sceneName, const char* mount, uint
           uint32_t deserializationFlags, SceneSequenceReader* sequences, BinarySceneStats* stats = nullptr);
 // EntityManager::ReadBinaryScene: parses a scene held in memory into the
 // manager's current scene (its root must be a SceneEntity).
-bool Read(EntityManager& manager, const uint8_t* data, uint32_t size, uint32_t loadFlags,
-          uint32_t deserializationFlags, SceneSequenceReader* sequences, BinarySceneStats* stats = nullptr);
+bool Read(EntityManager& manager, const uint8_t* data, uint32_t size, uint32_t loadFlags, uint32_t deserializationFlags,
+          SceneSequenceReader* sequences, BinarySceneStats* stats = nullptr);
 
-} // namespace BinaryScene
+}  // namespace BinaryScene
 
 // Writes a scene file in order: root, entities, sets, layers, walk map,
 // sequences, cloud map (each Write call appends its field or record).

@@ -24,7 +24,7 @@ namespace {
 const char* const kRenderingPassNames[] = {"Pass 0", "Pass 1", "Pass 2", "Pass 3", nullptr};
 const char* const kVisibilityNames[] = {"Template default", "True", "False", nullptr};
 
-} // namespace
+}  // namespace
 
 // --- EntityDelegate ----------------------------------------------------------------------------
 
@@ -32,11 +32,17 @@ TOVRIN_CLASS_DESCRIPTOR(EntityDelegate, "EntityGameplayDelegate", ReflectionRoot
 {
 }
 
-void EntityDelegate::OnProceduralTargetingRotationStart(Entity*) {}
+void EntityDelegate::OnProceduralTargetingRotationStart(Entity*)
+{
+}
 
-void EntityDelegate::OnProceduralTargetingRotationStop(Entity*) {}
+void EntityDelegate::OnProceduralTargetingRotationStop(Entity*)
+{
+}
 
-void EntityDelegate::OnScheduledCallback(Entity*, uint32_t) {}
+void EntityDelegate::OnScheduledCallback(Entity*, uint32_t)
+{
+}
 
 // --- reflection ---------------------------------------------------------------------------------
 
@@ -46,15 +52,17 @@ TOVRIN_CLASS_DESCRIPTOR(Entity, "Entity", ReflectionRoot)
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Flags", &Entity::flags_, PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Name", &Entity::GetName, &Entity::SetName));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_GUID>("GUID", &Entity::GetGUID, &Entity::SetGUID, PROPERTYFLAG_IDENTITY));
+    d->AddProperty(
+        MakeAccessorProperty<PROPERTY_GUID>("GUID", &Entity::GetGUID, &Entity::SetGUID, PROPERTYFLAG_IDENTITY));
     d->AddProperty(MakeEntityPointerAccessorProperty("Parent entity", &Entity::GetParentEntityProperty,
                                                      &Entity::SetParentEntityProperty));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED_CHAR>("Rendering pass", &Entity::renderingPass_, kRenderingPassNames));
+    d->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED_CHAR>("Rendering pass", &Entity::renderingPass_, kRenderingPassNames));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Sort offset", &Entity::sortOffset_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Sort offset from Template", &Entity::sortOffsetFromTemplate_));
     d->AddProperty(MakeGroup("Location"));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_MATRIX, Matrix>("Local location matrix", &Entity::GetLocalLocationMatrix,
-                                                                 &Entity::SetLocalLocationMatrix));
+    d->AddProperty(MakeAccessorProperty<PROPERTY_MATRIX, Matrix>(
+        "Local location matrix", &Entity::GetLocalLocationMatrix, &Entity::SetLocalLocationMatrix));
     constexpr uint32_t kDerivedLocation = 25664;  // derived, tool only, layout
     d->AddProperty(MakeAccessorProperty<PROPERTY_VECTOR, Vector>("Local position", &Entity::GetLocalPosition,
                                                                  &Entity::SetLocalPosition, kDerivedLocation));
@@ -70,12 +78,13 @@ TOVRIN_CLASS_DESCRIPTOR(Entity, "Entity", ReflectionRoot)
                                                                  &Entity::SetGlobalScale, kDerivedLocation));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Random id", &Entity::randomId_, 5));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Enforced rendering flags", &Entity::enforcedRenderingFlags_, 8194));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_UNSIGNED_CHAR>("Layer", &Entity::GetLayerProperty,
-                                                                &Entity::SetLayerProperty, PROPERTYFLAG_ENGINE_MAINTAINED));
+    d->AddProperty(MakeAccessorProperty<PROPERTY_UNSIGNED_CHAR>(
+        "Layer", &Entity::GetLayerProperty, &Entity::SetLayerProperty, PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeAccessorProperty<PROPERTY_NAMESTRING>("Mount to bone", &Entity::GetMountBoneName,
                                                              &Entity::SetMountBoneName, 32896));
     d->AddProperty(MakeAccessorProperty<PROPERTY_MATRIX, Matrix>("Mount to bone location", &Entity::GetMountLocation,
-                                                                 &Entity::SetMountLocation, PROPERTYFLAG_ENGINE_MAINTAINED));
+                                                                 &Entity::SetMountLocation,
+                                                                 PROPERTYFLAG_ENGINE_MAINTAINED));
     constexpr uint32_t kDerivedMount = 24640;
     d->AddProperty(MakeAccessorProperty<PROPERTY_VECTOR, Vector>("Mount to bone position", &Entity::GetMountPosition,
                                                                  &Entity::SetMountPosition, kDerivedMount));
@@ -270,9 +279,9 @@ void Entity::SetTemplate(EntityTemplate* entityTemplate)
 void Entity::ComputeBlockRenderingMask()
 {
     uint32_t mask = 0;
-    const bool combatHidden = visibleInCombatView_ == ENTITYVISIBILITY_FALSE ||
-                              (visibleInCombatView_ == ENTITYVISIBILITY_TEMPLATE_DEFAULT && template_ &&
-                               !template_->IsVisibleInCombatView());
+    const bool combatHidden =
+        visibleInCombatView_ == ENTITYVISIBILITY_FALSE ||
+        (visibleInCombatView_ == ENTITYVISIBILITY_TEMPLATE_DEFAULT && template_ && !template_->IsVisibleInCombatView());
     const bool tacticalHidden = visibleInTacticalView_ == ENTITYVISIBILITY_FALSE ||
                                 (visibleInTacticalView_ == ENTITYVISIBILITY_TEMPLATE_DEFAULT && template_ &&
                                  !template_->IsVisibleInTacticalView());
@@ -600,7 +609,9 @@ bool Entity::MountEntity(const NameString&, Entity*, const Matrix&, int)
     return false;
 }
 
-void Entity::UnmountEntity(Entity*) {}
+void Entity::UnmountEntity(Entity*)
+{
+}
 
 void Entity::ListBoneNames(DynArray<const char*>& list) const
 {

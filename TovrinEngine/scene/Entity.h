@@ -51,9 +51,9 @@ struct EntityMountInfo {
 // The value of a replicated animation property: what a mesh's root track
 // sends (index, loop, attack time) and what its replicas start from.
 struct ReplicatedAnim {
-    float time = 0.0f;   // attack time of the animation
-    uint8_t index = 255; // animation index, 255 = none
-    uint8_t flags = 0;   // 1 when the animation loops
+    float time = 0.0f;    // attack time of the animation
+    uint8_t index = 255;  // animation index, 255 = none
+    uint8_t flags = 0;    // 1 when the animation loops
 };
 
 // The replicated properties of a multiplayer entity, made and freed by the
@@ -133,8 +133,8 @@ public:
     virtual void OnScheduledCallback(uint32_t callbackId);
     // Exact ray test after the box test of line of sight: 0 on a hit (filling
     // hit), 1 when missed. The base never hits.
-    virtual int IntersectRay(const Vector& from, const Vector& to, uint32_t flags, uint32_t mask,
-                             void* entryParameter, EntityRayHit* hit);
+    virtual int IntersectRay(const Vector& from, const Vector& to, uint32_t flags, uint32_t mask, void* entryParameter,
+                             EntityRayHit* hit);
     virtual void DrawSetMarkers(uint32_t flags);
     // One point: the top centre of the global bounding box. Answers the count.
     virtual int GetMarkerPoints(Vector* out, int max) const;

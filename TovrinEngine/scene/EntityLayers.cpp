@@ -24,7 +24,7 @@ bool NameMatches(const char* name, const char* text)
     return name && std::strcmp(name, text) == 0;
 }
 
-} // namespace
+}  // namespace
 
 // --- EntityLayer --------------------------------------------------------------------------------
 
@@ -36,14 +36,15 @@ TOVRIN_CLASS_DESCRIPTOR(EntityLayer, "EntityLayer", ReflectionRoot)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible", &EntityLayer::visible_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Frozen", &EntityLayer::frozen_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible in game", &EntityLayer::visibleInGame_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Persistent", &EntityLayer::persistent_, PROPERTYFLAG_ENGINE_MAINTAINED));
+    d->AddProperty(
+        MakeProperty<PROPERTY_BOOL>("Persistent", &EntityLayer::persistent_, PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Proprietary color set", &EntityLayer::proprietaryColorSet_,
                                                PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Selection editor selected", &EntityLayer::selectionEditorSelected_,
                                                PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color", &EntityLayer::color_, PROPERTYFLAG_COLOR));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_UNSIGNED_CHAR>("Id", &EntityLayer::GetId, &EntityLayer::SetId,
-                                                                PROPERTYFLAG_IDENTITY | PROPERTYFLAG_ENGINE_MAINTAINED));
+    d->AddProperty(MakeAccessorProperty<PROPERTY_UNSIGNED_CHAR>(
+        "Id", &EntityLayer::GetId, &EntityLayer::SetId, PROPERTYFLAG_IDENTITY | PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Optimization sector size", &EntityLayer::optimizationSectorSize_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("UserData", &EntityLayer::userData_));
     d->AddProperty(MakeGroup("Platforms"));
@@ -94,7 +95,8 @@ TOVRIN_CLASS_DESCRIPTOR(EntityLayerGroup, "EntityLayerGroup", ReflectionRoot)
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color", &EntityLayerGroup::color_, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Proprietary color set", &EntityLayerGroup::proprietaryColorSet_,
                                                PROPERTYFLAG_ENGINE_MAINTAINED));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Expanded", &EntityLayerGroup::expanded_, PROPERTYFLAG_ENGINE_MAINTAINED));
+    d->AddProperty(
+        MakeProperty<PROPERTY_BOOL>("Expanded", &EntityLayerGroup::expanded_, PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Children", &EntityLayerGroup::children_));
     d->AddProperty(MakeEmbeddedPointerArrayProperty("Layers", &EntityLayerGroup::layers_));
 }

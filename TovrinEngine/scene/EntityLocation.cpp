@@ -53,7 +53,7 @@ int MultiplayerIdOf(const Entity* entity)
     return entity ? int(entity->GetMultiplayerId()) : int(NULL_ENTITY_MULTIPLAYER_ID);
 }
 
-} // namespace
+}  // namespace
 
 // --- propagation ----------------------------------------------------------------------------------
 
@@ -107,7 +107,8 @@ int Entity::ListMeAndChildren(EntityListEntry* buffer, int capacity)
         const Entity* listed = buffer[read].entity;
         for (int i = 0; i < listed->children_.Count(); ++i) {
             if (count >= capacity) {
-                gConsole.PrintErrorf(CHANNEL_DATA, "Buffer too small (%d entities) in a call to ListMeAndChildren", capacity);
+                gConsole.PrintErrorf(CHANNEL_DATA, "Buffer too small (%d entities) in a call to ListMeAndChildren",
+                                     capacity);
                 return count;
             }
             buffer[count++] = EntityListEntry{listed->children_[i], 0};
@@ -418,10 +419,11 @@ void Entity::SetParent(Entity* parent, bool keepGlobal, bool duringInitializatio
         else if (target && target != root && target->multiplayerRole_ != ENTITYROLE_AUTHORITY)
             reason = "due to parent not being multiplayer authority!";
         if (reason) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "SetParent of multiplayer entity %d %s %s from %d %s %s to %d %s %s is forbidden %s",
-                                 int(multiplayerId_), NameOrNull(this), TemplateNameOrNull(this), MultiplayerIdOf(parent_),
-                                 NameOrNull(parent_), TemplateNameOrNull(parent_), MultiplayerIdOf(target),
-                                 NameOrNull(target), TemplateNameOrNull(target), reason);
+            gConsole.PrintErrorf(CHANNEL_DATA,
+                                 "SetParent of multiplayer entity %d %s %s from %d %s %s to %d %s %s is forbidden %s",
+                                 int(multiplayerId_), NameOrNull(this), TemplateNameOrNull(this),
+                                 MultiplayerIdOf(parent_), NameOrNull(parent_), TemplateNameOrNull(parent_),
+                                 MultiplayerIdOf(target), NameOrNull(target), TemplateNameOrNull(target), reason);
             return;
         }
     }

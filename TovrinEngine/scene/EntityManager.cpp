@@ -3,8 +3,8 @@
 #include "core/base/GameConsole.h"
 #include "scene/Entity.h"
 #include "scene/EntityLayers.h"
-#include "scene/EntitySet.h"
 #include "scene/EntityServices.h"
+#include "scene/EntitySet.h"
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/TemplateRegistry.h"
@@ -34,7 +34,7 @@ Entity* MakePlainRoot()
     return new Entity;
 }
 
-} // namespace
+}  // namespace
 
 EntityManager::EntityManager()
 {
@@ -68,7 +68,8 @@ void EntityManager::InitSectorGrid(const BoundingBox4& worldBox, float cellSize)
 
 void EntityManager::InitWorld(float worldRange, float worldCell)
 {
-    InitSectorGrid(BoundingBox4(Vector(-worldRange, -25.0f, -worldRange, 1.0f), Vector(worldRange, kWorldCeiling, worldRange, 1.0f)),
+    InitSectorGrid(BoundingBox4(Vector(-worldRange, -25.0f, -worldRange, 1.0f),
+                                Vector(worldRange, kWorldCeiling, worldRange, 1.0f)),
                    worldCell);
 }
 

@@ -56,12 +56,15 @@ void ResolveList(DynArray<PendingReference>& list, const GUIDReplacementMap* map
         const GUID mapped = GUIDReplacementMap::Find(map, record.guid);
         Entity* entity = gEntityManager.FindEntityByGUID(mapped);
         if (!entity) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "Unable to deserialize entity pointer. Guid=%s", GUIDText(record.guid).c_str());
+            gConsole.PrintErrorf(CHANNEL_DATA, "Unable to deserialize entity pointer. Guid=%s",
+                                 GUIDText(record.guid).c_str());
             continue;
         }
         if (record.expectedType != 0 && !EntityTypeHierarchy::IsKindOf(entity->GetType(), record.expectedType)) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "Unable to deserialize entity pointer due to type mismatch. Guid=%s, type=%d, expected=%d",
-                                 GUIDText(record.guid).c_str(), int(entity->GetType()), int(record.expectedType));
+            gConsole.PrintErrorf(
+                CHANNEL_DATA,
+                "Unable to deserialize entity pointer due to type mismatch. Guid=%s, type=%d, expected=%d",
+                GUIDText(record.guid).c_str(), int(entity->GetType()), int(record.expectedType));
             continue;
         }
         Store(record, entity);
@@ -73,7 +76,7 @@ const struct Installer {
     Installer() { EntityReferences::Install(); }
 } installer;
 
-} // namespace
+}  // namespace
 
 // --- EntityReferenceProperty ------------------------------------------------------------------
 
@@ -185,4 +188,4 @@ Entity* ResolveNow(const GUID& guid)
     return entity;
 }
 
-} // namespace EntityReferences
+}  // namespace EntityReferences

@@ -82,8 +82,7 @@ public:
     using Getter = Entity* (Class::*)() const;
     using Setter = void (Class::*)(Entity*);
 
-    EntityPointerAccessorProperty(const char* name, uint32_t flags, uint32_t expectedType, Getter getter,
-                                  Setter setter)
+    EntityPointerAccessorProperty(const char* name, uint32_t flags, uint32_t expectedType, Getter getter, Setter setter)
         : EntityReferenceProperty(name, flags, expectedType), getter_(getter), setter_(setter)
     {
     }
@@ -144,8 +143,8 @@ PropertyDescriptor* MakeEntityPointerAccessorProperty(const char* name, Entity* 
 }
 
 template <class Class, class T>
-PropertyDescriptor* MakeEntitySafePointerProperty(const char* name, SafePointer<T> Class::*member,
-                                                  uint32_t flags = 0, uint32_t expectedType = 0)
+PropertyDescriptor* MakeEntitySafePointerProperty(const char* name, SafePointer<T> Class::*member, uint32_t flags = 0,
+                                                  uint32_t expectedType = 0)
 {
     return new EntitySafePointerMemberProperty<Class, T>(name, flags, expectedType, member);
 }
@@ -168,8 +167,7 @@ namespace EntityReferences {
 // scene library's static initialisation; safe to call again).
 void Install();
 // Records a reference for the end of the open scope (sink: a list element).
-void RecordPending(const GUID& guid, uint32_t expectedType, const EntityReferenceProperty* descriptor,
-                   void* object);
+void RecordPending(const GUID& guid, uint32_t expectedType, const EntityReferenceProperty* descriptor, void* object);
 void RecordPendingElement(const GUID& guid, uint32_t expectedType, const EntityReferenceSink* sink, void* object,
                           uint32_t index);
 // Resolves everything recorded (the end handler of the load scope).
@@ -179,4 +177,4 @@ int GetPendingCount();
 // or null, logged, when no live entity has it.
 Entity* ResolveNow(const GUID& guid);
 
-} // namespace EntityReferences
+}  // namespace EntityReferences

@@ -87,19 +87,15 @@ bool RangeHolds(const int32_t range[4], int32_t x, int32_t z)
     return range[0] >= 0 && x >= range[0] && x < range[2] && z >= range[1] && z < range[3];
 }
 
-} // namespace
+}  // namespace
 
 uint32_t EntityRenderingContext::PassMaskOf(uint8_t renderingPass)
 {
     switch (renderingPass) {
-    case 1:
-        return 5;
-    case 2:
-        return 7;
-    case 3:
-        return 13;
-    default:
-        return 3;
+    case 1: return 5;
+    case 2: return 7;
+    case 3: return 13;
+    default: return 3;
     }
 }
 
@@ -157,39 +153,40 @@ void EntityRenderingContext::DestroyOnRenderThread()
     delete this;
 }
 
-void EntityRenderingContext::DrawSecondPass(const Matrix&, uint32_t) {}
+void EntityRenderingContext::DrawSecondPass(const Matrix&, uint32_t)
+{
+}
 
 uint32_t EntityRenderingContext::GetOutlineFlags(uint32_t) const
 {
     return 0;
 }
 
-void EntityRenderingContext::Draw(const Matrix&, const void*, uint32_t, uint32_t, uint32_t) {}
+void EntityRenderingContext::Draw(const Matrix&, const void*, uint32_t, uint32_t, uint32_t)
+{
+}
 
 uint32_t EntityRenderingContext::DrawOutline(const Matrix&, uint32_t)
 {
     return 0;
 }
 
-void EntityRenderingContext::DrawReduced(const Matrix&, uint32_t) {}
+void EntityRenderingContext::DrawReduced(const Matrix&, uint32_t)
+{
+}
 
 // --- posting ---------------------------------------------------------------------------------
 
 uint32_t EntityRenderingContext::ArgumentBytes(uint32_t command)
 {
     switch (command) {
-    case RENDERCONTEXTCOMMAND_COPYPASS:
-        return kPointerBytes;
-    case RENDERCONTEXTCOMMAND_TRANSFORM:
-        return 2 * kMatrixBytes + 1 + kBoxBytes;
+    case RENDERCONTEXTCOMMAND_COPYPASS: return kPointerBytes;
+    case RENDERCONTEXTCOMMAND_TRANSFORM: return 2 * kMatrixBytes + 1 + kBoxBytes;
     case RENDERCONTEXTCOMMAND_LAYER:
-    case RENDERCONTEXTCOMMAND_VISIBLE:
-        return 1;
+    case RENDERCONTEXTCOMMAND_VISIBLE: return 1;
     case RENDERCONTEXTCOMMAND_BASECOLOR:
-    case RENDERCONTEXTCOMMAND_LOCALCOLOR:
-        return kVectorBytes;
-    default:
-        return 0;
+    case RENDERCONTEXTCOMMAND_LOCALCOLOR: return kVectorBytes;
+    default: return 0;
     }
 }
 
@@ -203,9 +200,7 @@ void EntityRenderingContext::Post(uint32_t command, const CommandArguments& argu
     if (!renderer->BeginObjectCommand(&EntityRenderingContext::HandleCommand, command, this, ArgumentBytes(command)))
         return;
     switch (command) {
-    case RENDERCONTEXTCOMMAND_COPYPASS:
-        renderer->WriteTaskValue(arguments.other);
-        break;
+    case RENDERCONTEXTCOMMAND_COPYPASS: renderer->WriteTaskValue(arguments.other); break;
     case RENDERCONTEXTCOMMAND_TRANSFORM:
         renderer->WriteTaskValue(arguments.world);
         renderer->WriteTaskValue(arguments.inverseWorld);
@@ -213,15 +208,10 @@ void EntityRenderingContext::Post(uint32_t command, const CommandArguments& argu
         renderer->WriteTaskValue(arguments.box);
         break;
     case RENDERCONTEXTCOMMAND_LAYER:
-    case RENDERCONTEXTCOMMAND_VISIBLE:
-        renderer->WriteTaskValue(arguments.byteValue);
-        break;
+    case RENDERCONTEXTCOMMAND_VISIBLE: renderer->WriteTaskValue(arguments.byteValue); break;
     case RENDERCONTEXTCOMMAND_BASECOLOR:
-    case RENDERCONTEXTCOMMAND_LOCALCOLOR:
-        renderer->WriteTaskValue(arguments.color);
-        break;
-    default:
-        break;
+    case RENDERCONTEXTCOMMAND_LOCALCOLOR: renderer->WriteTaskValue(arguments.color); break;
+    default: break;
     }
 }
 
@@ -231,26 +221,20 @@ void EntityRenderingContext::HandleCommand(TovrinRenderer& renderer, uint32_t co
     CommandArguments arguments;
     bool ok = reader.ReadValue(self);
     switch (command) {
-    case RENDERCONTEXTCOMMAND_COPYPASS:
-        ok = ok && reader.ReadValue(arguments.other);
-        break;
+    case RENDERCONTEXTCOMMAND_COPYPASS: ok = ok && reader.ReadValue(arguments.other); break;
     case RENDERCONTEXTCOMMAND_TRANSFORM:
         ok = ok && reader.ReadValue(arguments.world) && reader.ReadValue(arguments.inverseWorld) &&
              reader.ReadValue(arguments.byteValue) && reader.ReadValue(arguments.box);
         break;
     case RENDERCONTEXTCOMMAND_LAYER:
-    case RENDERCONTEXTCOMMAND_VISIBLE:
-        ok = ok && reader.ReadValue(arguments.byteValue);
-        break;
+    case RENDERCONTEXTCOMMAND_VISIBLE: ok = ok && reader.ReadValue(arguments.byteValue); break;
     case RENDERCONTEXTCOMMAND_BASECOLOR:
-    case RENDERCONTEXTCOMMAND_LOCALCOLOR:
-        ok = ok && reader.ReadValue(arguments.color);
-        break;
-    default:
-        break;
+    case RENDERCONTEXTCOMMAND_LOCALCOLOR: ok = ok && reader.ReadValue(arguments.color); break;
+    default: break;
     }
     if (!ok || !self) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "EntityRenderingContext: command %u arrived without its object or arguments", command);
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "EntityRenderingContext: command %u arrived without its object or arguments", command);
         return;
     }
     self->Apply(&renderer, command, arguments);
@@ -260,15 +244,9 @@ void EntityRenderingContext::Apply(TovrinRenderer* renderer, uint32_t command, c
 {
     RenderSectorGrid* grid = renderer ? &renderer->GetSectorGridOnRenderThread() : nullptr;
     switch (command) {
-    case RENDERCONTEXTCOMMAND_PLACE:
-        Place(grid);
-        break;
-    case RENDERCONTEXTCOMMAND_COPYPASS:
-        passMask_ = arguments.other ? arguments.other->passMask_ : 0;
-        break;
-    case RENDERCONTEXTCOMMAND_RELEASE:
-        DestroyOnRenderThread();
-        break;
+    case RENDERCONTEXTCOMMAND_PLACE: Place(grid); break;
+    case RENDERCONTEXTCOMMAND_COPYPASS: passMask_ = arguments.other ? arguments.other->passMask_ : 0; break;
+    case RENDERCONTEXTCOMMAND_RELEASE: DestroyOnRenderThread(); break;
     case RENDERCONTEXTCOMMAND_TRANSFORM:
         worldMatrix_ = arguments.world;
         inverseWorldMatrix_ = arguments.inverseWorld;
@@ -276,21 +254,11 @@ void EntityRenderingContext::Apply(TovrinRenderer* renderer, uint32_t command, c
         localBox_ = arguments.box;
         Place(grid);
         break;
-    case RENDERCONTEXTCOMMAND_LAYER:
-        layerId_ = arguments.byteValue;
-        break;
-    case RENDERCONTEXTCOMMAND_BASECOLOR:
-        baseColor_ = arguments.color;
-        break;
-    case RENDERCONTEXTCOMMAND_LOCALCOLOR:
-        localColor_ = arguments.color;
-        break;
-    case RENDERCONTEXTCOMMAND_VISIBLE:
-        hidden_ = arguments.byteValue ? 0 : 1;
-        break;
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "EntityRenderingContext: unknown command %u", command);
-        break;
+    case RENDERCONTEXTCOMMAND_LAYER: layerId_ = arguments.byteValue; break;
+    case RENDERCONTEXTCOMMAND_BASECOLOR: baseColor_ = arguments.color; break;
+    case RENDERCONTEXTCOMMAND_LOCALCOLOR: localColor_ = arguments.color; break;
+    case RENDERCONTEXTCOMMAND_VISIBLE: hidden_ = arguments.byteValue ? 0 : 1; break;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "EntityRenderingContext: unknown command %u", command); break;
     }
 }
 

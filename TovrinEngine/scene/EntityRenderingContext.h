@@ -84,14 +84,14 @@ public:
     virtual void SubmitFrameLights(SceneRenderPass& /*pass*/, uint32_t /*flags*/) {}
 
     // --- commands (application thread; each posts one object command) ----------------
-    void PostPlace();                                                           // 0
-    void PostCopyPass(const EntityRenderingContext* other);                     // 1
+    void PostPlace();                                        // 0
+    void PostCopyPass(const EntityRenderingContext* other);  // 1
     void PostTransform(const Matrix& world, const Matrix& inverseWorld, uint8_t mirrored,
-                       const BoundingBox4& localBox);                           // 3
-    void PostLayer(uint8_t layerId);                                            // 4
-    void PostBaseColor(const Vector& color);                                    // 6
-    void PostLocalColor(const Vector& color);                                   // 7
-    void PostVisible(bool visible);                                             // 8
+                       const BoundingBox4& localBox);  // 3
+    void PostLayer(uint8_t layerId);                   // 4
+    void PostBaseColor(const Vector& color);           // 6
+    void PostLocalColor(const Vector& color);          // 7
+    void PostVisible(bool visible);                    // 8
 
     // --- drawing (render thread) ----------------------------------------------------------
     // Stamps the frame and draws with the world matrix, turned towards the

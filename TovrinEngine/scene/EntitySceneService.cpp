@@ -24,7 +24,7 @@ namespace {
 // Profiler counter of the visible entities of a pass.
 constexpr int kVisibleEntitiesCounter = PROFILER_VISIBLEENTITIES;
 
-} // namespace
+}  // namespace
 
 EntitySceneService::EntitySceneService(SceneSequenceReader* sequences, ProfilerService* profiler)
     : sequences_(sequences), profiler_(profiler)
@@ -130,7 +130,8 @@ bool EntitySceneService::LoadBinaryScene(const char* sceneName, const char* dire
         ClearScene();
         return false;
     }
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "EntityManager: scene %s loaded with %u entities (%u records skipped)%s",
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES,
+                    "EntityManager: scene %s loaded with %u entities (%u records skipped)%s",
                     sceneName ? sceneName : "", lastStats_.entitiesCreated, lastStats_.recordsSkipped,
                     lastStats_.walkMap ? ", with a walk map" : "");
     return true;
@@ -186,7 +187,9 @@ void EntitySceneService::ClearTriggerTracking()
 
 // Sound proxies and scheduled calls run from the Game's update lists, which
 // own their clocks; nothing is left for the scene side to do per step.
-void EntitySceneService::UpdateEntityServices() {}
+void EntitySceneService::UpdateEntityServices()
+{
+}
 
 void EntitySceneService::UpdateWalkMap()
 {
@@ -195,13 +198,21 @@ void EntitySceneService::UpdateWalkMap()
 }
 
 // The tick and animation lists belong to the Game (its update lists).
-void EntitySceneService::RunTickList() {}
+void EntitySceneService::RunTickList()
+{
+}
 
-void EntitySceneService::RunSmoothTickList() {}
+void EntitySceneService::RunSmoothTickList()
+{
+}
 
-void EntitySceneService::RunStepAnimationList() {}
+void EntitySceneService::RunStepAnimationList()
+{
+}
 
-void EntitySceneService::RunFrameAnimationList() {}
+void EntitySceneService::RunFrameAnimationList()
+{
+}
 
 // --- render pass ---------------------------------------------------------------------------------------------
 

@@ -20,7 +20,6 @@
 
 class ProfilerService;
 
-
 class EntitySceneService : public SceneService, private SceneSequenceReader {
 public:
     // sequences: where a scene's sequence block goes (null: it is not read);

@@ -25,7 +25,7 @@ bool SameSetName(const char* a, const char* b)
     return a && b && strcasecmp(a, b) == 0;
 }
 
-} // namespace
+}  // namespace
 
 // "Entities": the members as entity references. Elements read inside a load
 // scope are placed when the scope ends; a set that has finished reading then

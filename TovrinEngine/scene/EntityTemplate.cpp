@@ -19,9 +19,8 @@ const char* const kBinaryTemplateExtension = "BinaryTemplate";
 namespace {
 
 const char* const kPassCountNames[] = {"0", "1", "2", "3", "4", "5", nullptr};
-const char* const kFaceCameraModeNames[] = {"None",   "Screen-full",  "Camera-full",  "Fix-X",
-                                            "Fix-Y",  "Screen fix-X", "Screen fix-Y", "Camera offset",
-                                            nullptr};
+const char* const kFaceCameraModeNames[] = {"None",         "Screen-full",  "Camera-full",   "Fix-X", "Fix-Y",
+                                            "Screen fix-X", "Screen fix-Y", "Camera offset", nullptr};
 const char* const kQualityLevelNames[] = {"Ultra low", "Low", "Medium", "High", "Very high", nullptr};
 const char* const kTacticalExtendedNames[] = {"Same as VR", "True", "False", nullptr};
 
@@ -33,7 +32,7 @@ DynArray<OwnedText>& NameVariants()
 
 FileReader* gOptimizedTemplateStream = nullptr;
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(EntityTemplate, "EntityTemplate", ReflectionRoot)
 {
@@ -47,7 +46,8 @@ TOVRIN_CLASS_DESCRIPTOR(EntityTemplate, "EntityTemplate", ReflectionRoot)
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Face camera mode", &EntityTemplate::faceCameraMode_,
                                                        kFaceCameraModeNames));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Face camera offset", &EntityTemplate::faceCameraOffset_));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Wireframe color", &EntityTemplate::wireframeColor_, PROPERTYFLAG_COLOR));
+    d->AddProperty(
+        MakeProperty<PROPERTY_COLOR>("Wireframe color", &EntityTemplate::wireframeColor_, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_BOUNDINGBOX>("Static bounding box", &EntityTemplate::staticBoundingBox_,
                                                       PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Sort offset", &EntityTemplate::sortOffset_));
@@ -56,9 +56,8 @@ TOVRIN_CLASS_DESCRIPTOR(EntityTemplate, "EntityTemplate", ReflectionRoot)
                                                             &EntityTemplate::minimumQualityLevel_, kQualityLevelNames));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible in combat view", &EntityTemplate::visibleInCombatView_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible in tactical view", &EntityTemplate::visibleInTacticalView_));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED_CHAR>("Visible in tactical extended",
-                                                            &EntityTemplate::visibleInTacticalExtended_,
-                                                            kTacticalExtendedNames));
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED_CHAR>(
+        "Visible in tactical extended", &EntityTemplate::visibleInTacticalExtended_, kTacticalExtendedNames));
     EntityTypeHierarchy::SetEntry(ENTITY_NULL, EntityTypeHierarchy::kNoParent, "EntityTemplate");
 }
 

@@ -27,7 +27,7 @@ int ComparePart(const char* name, const char* text, size_t length)
     return (name && std::strlen(name) > length) ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 // --- TemplateFolder ------------------------------------------------------------------------------
 
@@ -189,7 +189,8 @@ EntityTemplate* EntityTemplateStub::CreateTemplate()
 {
     char path[4096];
     if (!GetResourcePath(path, sizeof(path))) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "EntityTemplateStub: the path of template %s is too long", fileName_.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "EntityTemplateStub: the path of template %s is too long",
+                             fileName_.c_str());
         return nullptr;
     }
     EntityTemplate* made = CreateTemplateOfType(type_, path);

@@ -22,8 +22,8 @@ class EntityTemplateStub;
 struct TemplateFolder {
     OwnedText name;  // null for the root read from "TemplateInfo.Bin"
     TemplateFolder* parent = nullptr;
-    DynArray<TemplateFolder*> children;     // sorted by name, case-insensitively
-    DynArray<EntityTemplateStub*> stubs;    // sorted by "File name", case-insensitively
+    DynArray<TemplateFolder*> children;   // sorted by name, case-insensitively
+    DynArray<EntityTemplateStub*> stubs;  // sorted by "File name", case-insensitively
 
     TemplateFolder() = default;
     TemplateFolder(const TemplateFolder&) = delete;

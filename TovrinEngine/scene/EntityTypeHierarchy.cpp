@@ -17,7 +17,7 @@ TypeRow* Rows()
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 void EntityTypeHierarchy::SetEntry(uint32_t type, uint32_t parent, const char* templateClassName)
 {

@@ -35,8 +35,8 @@ enum EntityFlag : uint32_t {
     ENTITYFLAG_GHOSTMODE = 0x20,
     ENTITYFLAG_PARENTNOSCALE = 0x10000,
     ENTITYFLAG_POSTFSE = 0x20000,
-    ENTITYFLAG_NORENDERING = 0x40000,          // no rendering context, not in the render lists
-    ENTITYFLAG_NOPRESENCE = 0x80000,           // not in the presence lists
+    ENTITYFLAG_NORENDERING = 0x40000,  // no rendering context, not in the render lists
+    ENTITYFLAG_NOPRESENCE = 0x80000,   // not in the presence lists
     ENTITYFLAG_DISABLE_LOS = 0x200000,
     ENTITYFLAG_PENDINGREPLICATION = 0x400000,  // authority entity not yet announced
     ENTITYFLAG_NOPOSTLOADINIT = 0x800000,      // skipped by the post-load OnInitialized pass

@@ -102,8 +102,8 @@ int32_t ClampedCell(float value, uint32_t count)
     return int32_t(cell);
 }
 
-void CollectInCell(const SectorCell& cell, const Vector& from, const Vector& to, const Vector& direction,
-                   float length, CandidateList& candidates)
+void CollectInCell(const SectorCell& cell, const Vector& from, const Vector& to, const Vector& direction, float length,
+                   CandidateList& candidates)
 {
     for (const SectorCellEntry& entry : cell.lists[SECTORLIST_PRESENCE]) {
         if (candidates.IsFull())
@@ -164,9 +164,10 @@ void WalkCells(const SectorGrid& grid, const Vector& from, const Vector& to, flo
         const float crossing = alongX ? nextX : nextZ;
         if (crossing >= 1.0f) {
             if ((crossing - 1.0f) * length > 0.1f && InsideGrid(grid, to)) {
-                gConsole.PrintErrorf(CHANNEL_ENGINE, "Internal LOS error. Please contact the nearest programmer immediately!");
-                gConsole.PrintErrorf(CHANNEL_ENGINE, "LOS from (%f, %f, %f) to (%f, %f, %f)", double(from.x), double(from.y),
-                                     double(from.z), double(to.x), double(to.y), double(to.z));
+                gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                     "Internal LOS error. Please contact the nearest programmer immediately!");
+                gConsole.PrintErrorf(CHANNEL_ENGINE, "LOS from (%f, %f, %f) to (%f, %f, %f)", double(from.x),
+                                     double(from.y), double(from.z), double(to.x), double(to.y), double(to.z));
             }
             return;
         }
@@ -182,12 +183,12 @@ void WalkCells(const SectorGrid& grid, const Vector& from, const Vector& to, flo
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace LineOfSight {
 
-bool LOS(EntityManager& manager, const Vector& from, const Vector& to, uint32_t flags, LOSResult& result,
-         uint32_t mask, const Entity* ignored1, const Entity* ignored2)
+bool LOS(EntityManager& manager, const Vector& from, const Vector& to, uint32_t flags, LOSResult& result, uint32_t mask,
+         const Entity* ignored1, const Entity* ignored2)
 {
     result.kind = LOSRESULT_NONE;
     result.entity = nullptr;
@@ -293,4 +294,4 @@ Entity* GetNearestFlag(EntityManager& manager, const Vector& position, float rad
     return nearest;
 }
 
-} // namespace LineOfSight
+}  // namespace LineOfSight

@@ -52,8 +52,8 @@ namespace LineOfSight {
 // LOSFLAG_BINARY the first hit in order of entry is taken, otherwise the
 // nearest. The flags and mask are handed to each entity's ray test; the two
 // ignored entities are skipped.
-bool LOS(EntityManager& manager, const Vector& from, const Vector& to, uint32_t flags, LOSResult& result,
-         uint32_t mask, const Entity* ignored1 = nullptr, const Entity* ignored2 = nullptr);
+bool LOS(EntityManager& manager, const Vector& from, const Vector& to, uint32_t flags, LOSResult& result, uint32_t mask,
+         const Entity* ignored1 = nullptr, const Entity* ignored2 = nullptr);
 
 // The flag entity nearest to position within radius (on x, y and z), not the
 // excluded one, whose direction from position has a cosine with direction of
@@ -62,4 +62,4 @@ bool LOS(EntityManager& manager, const Vector& from, const Vector& to, uint32_t 
 Entity* GetNearestFlag(EntityManager& manager, const Vector& position, float radius, const Entity* excluded,
                        const Vector& direction, float minimumCosine);
 
-} // namespace LineOfSight
+}  // namespace LineOfSight

@@ -17,11 +17,20 @@ uint32_t RangeBits(float span)
     return uint32_t(bits);
 }
 
-float NormalisedAngle(float degrees) { return std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f); }
+float NormalisedAngle(float degrees)
+{
+    return std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f);
+}
 
-bool IsVectorType(uint32_t type) { return type >= MPPROPTYPE_VEC_ANGLEY && type <= MPPROPTYPE_VEC_POSXZ; }
+bool IsVectorType(uint32_t type)
+{
+    return type >= MPPROPTYPE_VEC_ANGLEY && type <= MPPROPTYPE_VEC_POSXZ;
+}
 
-bool IsFloatType(uint32_t type) { return type >= MPPROPTYPE_FLOAT && type <= MPPROPTYPE_FLOAT_ANIM_PROGRESS; }
+bool IsFloatType(uint32_t type)
+{
+    return type >= MPPROPTYPE_FLOAT && type <= MPPROPTYPE_FLOAT_ANIM_PROGRESS;
+}
 
 bool SameValue(uint32_t type, const ReplicatedValue& a, const ReplicatedValue& b)
 {
@@ -34,16 +43,12 @@ bool SameValue(uint32_t type, const ReplicatedValue& a, const ReplicatedValue& b
         return dx * dx + dy * dy + dz * dz < 0.001f;
     }
     switch (type) {
-    case MPPROPTYPE_INT:
-        return a.integer == b.integer;
-    case MPPROPTYPE_BOOL:
-        return a.boolean == b.boolean;
+    case MPPROPTYPE_INT: return a.integer == b.integer;
+    case MPPROPTYPE_BOOL: return a.boolean == b.boolean;
     case MPPROPTYPE_ANIM:
         return a.anim.time == b.anim.time && a.anim.index == b.anim.index && a.anim.flags == b.anim.flags;
-    case MPPROPTYPE_ENTITY:
-        return a.entity.Get() == b.entity.Get();
-    default:
-        return true;
+    case MPPROPTYPE_ENTITY: return a.entity.Get() == b.entity.Get();
+    default: return true;
     }
 }
 
@@ -62,9 +67,12 @@ Vector ReducedVector(uint32_t type, const Vector& v)
     return Vector(v.x, v.y, v.z, 1.0f);
 }
 
-} // namespace
+}  // namespace
 
-void ReplicatedPropertySet::SetReplicationLagTime(int64_t microseconds) { gLagTime = microseconds; }
+void ReplicatedPropertySet::SetReplicationLagTime(int64_t microseconds)
+{
+    gLagTime = microseconds;
+}
 
 ReplicatedPropertySet::ReplicatedPropertySet(const Entity* entity)
 {
@@ -100,8 +108,8 @@ int ReplicatedPropertySet::Add(uint32_t type, uint32_t flags, const char* name)
     return count_++;
 }
 
-int ReplicatedPropertySet::AddFloat(
-    float value, uint32_t type, uint32_t flags, float minimum, float maximum, float step, const char* name)
+int ReplicatedPropertySet::AddFloat(float value, uint32_t type, uint32_t flags, float minimum, float maximum,
+                                    float step, const char* name)
 {
     const int index = Add(type, flags, name);
     if (index < 0)
@@ -119,8 +127,8 @@ int ReplicatedPropertySet::AddFloat(
     return index;
 }
 
-int ReplicatedPropertySet::AddInt(
-    int32_t value, uint32_t type, uint32_t flags, int32_t minimum, int32_t maximum, const char* name)
+int ReplicatedPropertySet::AddInt(int32_t value, uint32_t type, uint32_t flags, int32_t minimum, int32_t maximum,
+                                  const char* name)
 {
     const int index = Add(type, flags, name);
     if (index < 0)
@@ -149,7 +157,10 @@ int ReplicatedPropertySet::AddVector(const Vector& value, uint32_t type, uint32_
     return index;
 }
 
-int ReplicatedPropertySet::AddEntity(uint32_t flags, const char* name) { return Add(MPPROPTYPE_ENTITY, flags, name); }
+int ReplicatedPropertySet::AddEntity(uint32_t flags, const char* name)
+{
+    return Add(MPPROPTYPE_ENTITY, flags, name);
+}
 
 int ReplicatedPropertySet::AddAnim(uint32_t flags, const char* name)
 {

@@ -34,7 +34,7 @@ enum ReplicatedPropertyType : uint32_t {
     MPPROPTYPE_VEC_ANGLEXY = 6,
     MPPROPTYPE_VEC_SCALE = 7,
     MPPROPTYPE_VEC_POS = 8,
-    MPPROPTYPE_VEC_POSXZ = 9, // the built-in "PosXZ" only
+    MPPROPTYPE_VEC_POSXZ = 9,  // the built-in "PosXZ" only
     MPPROPTYPE_BOOL = 10,
     MPPROPTYPE_ANIM = 11,
     MPPROPTYPE_ENTITY = 12,
@@ -70,8 +70,8 @@ public:
     // --- adding (the index, or -1 when the set is full) ------------------------------------
     // Type 2 takes the range and step (the bit width rounds the step); type 4
     // becomes the set's animation-progress property.
-    int AddFloat(
-        float value, uint32_t type, uint32_t flags, float minimum, float maximum, float step, const char* name);
+    int AddFloat(float value, uint32_t type, uint32_t flags, float minimum, float maximum, float step,
+                 const char* name);
     // The maximum widens to the bit width: 0 to 255 keeps up to 511.
     int AddInt(int32_t value, uint32_t type, uint32_t flags, int32_t minimum, int32_t maximum, const char* name);
     int AddBool(bool value, uint32_t type, uint32_t flags, const char* name);

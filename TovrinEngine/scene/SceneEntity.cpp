@@ -16,7 +16,7 @@ Entity* MakeSceneRoot()
     return new SceneEntity;
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(SceneEntity, "SceneEntity", Entity)
 {

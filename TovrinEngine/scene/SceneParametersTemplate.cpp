@@ -44,7 +44,7 @@ Resource* RequestTexture(const NameString& name, bool wait)
     return texture;
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(SceneParametersTemplate, "SceneParametersTemplate", EntityTemplate)
 {
@@ -101,8 +101,8 @@ TOVRIN_CLASS_DESCRIPTOR(SceneParametersTemplate, "SceneParametersTemplate", Enti
     d->AddProperty(MakeEmbeddedProperty("Tone mapping curve", Field(&V::toneMappingCurve)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Exposition", Field(&V::exposition)));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("SRGB", Field(&V::srgb)));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Low spec mode color correction",
-                                                Field(&V::lowSpecModeColorCorrection)));
+    d->AddProperty(
+        MakeProperty<PROPERTY_COLOR>("Low spec mode color correction", Field(&V::lowSpecModeColorCorrection)));
     d->AddProperty(MakeGroup("Color lookup"));
     d->AddProperty(MakeEmbeddedProperty("Color lookup curve", Field(&V::colorLookupCurve)));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Exclude color 0", Field(&V::excludeColor0)));
@@ -120,13 +120,13 @@ TOVRIN_CLASS_DESCRIPTOR(SceneParametersTemplate, "SceneParametersTemplate", Enti
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Vignette aspect", Field(&V::vignetteAspect)));
     d->AddProperty(MakeGroup("Contrast and saturation"));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Image local contrast", Field(&V::imageLocalContrast)));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Image local contrast variation",
-                                                Field(&V::imageLocalContrastVariation)));
+    d->AddProperty(
+        MakeProperty<PROPERTY_FLOAT>("Image local contrast variation", Field(&V::imageLocalContrastVariation)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Image contrast", Field(&V::imageContrast)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Image saturation", Field(&V::imageSaturation)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Low spec contrast multiplier", Field(&V::lowSpecContrastMultiplier)));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Low spec saturation multiplier",
-                                                Field(&V::lowSpecSaturationMultiplier)));
+    d->AddProperty(
+        MakeProperty<PROPERTY_FLOAT>("Low spec saturation multiplier", Field(&V::lowSpecSaturationMultiplier)));
     d->AddProperty(MakeGroup("Zoom blur"));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Zoom blur strength", Field(&V::zoomBlurStrength)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Zoom blur source ratio", Field(&V::zoomBlurSourceRatio)));
@@ -140,12 +140,12 @@ TOVRIN_CLASS_DESCRIPTOR(SceneParametersTemplate, "SceneParametersTemplate", Enti
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Sharpen strength", Field(&V::sharpenStrength)));
     d->AddProperty(MakeGroup("RGB shift"));
     d->AddProperty(MakeEmbeddedProperty("RGB shift scale curve", Field(&V::rgbShiftScaleCurve)));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("RGB shift scale curve length (max=5)",
-                                                Field(&V::rgbShiftScaleCurveLength)));
+    d->AddProperty(
+        MakeProperty<PROPERTY_FLOAT>("RGB shift scale curve length (max=5)", Field(&V::rgbShiftScaleCurveLength)));
     d->AddProperty(MakeGroup("FXAA"));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("FXAA enabled", Field(&V::fxaaEnabled)));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Subpix aliasing (0.5 - sharper, 1.0 - softer)",
-                                                Field(&V::subpixAliasing)));
+    d->AddProperty(
+        MakeProperty<PROPERTY_FLOAT>("Subpix aliasing (0.5 - sharper, 1.0 - softer)", Field(&V::subpixAliasing)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Edge treshold", Field(&V::edgeThreshold)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Edge treshold min", Field(&V::edgeThresholdMin)));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Console subpix aliasing (0.33 - sharper, 0.5 - default)",

@@ -6,11 +6,11 @@
 #include "render/TovrinRenderer.h"
 #include "render/effects/FakeShadows.h"
 #include "render/effects/Postprocess.h"
-#include "render/mesh/InstancedDrawBatch.h"
-#include "render/shaders/ShaderManager.h"
 #include "render/lights/FrameLightSelection.h"
+#include "render/mesh/InstancedDrawBatch.h"
 #include "render/scene/SceneLightmaps.h"
 #include "render/scene/SceneParametersRenderObject.h"
+#include "render/shaders/ShaderManager.h"
 
 #include "core/base/GameConsole.h"
 
@@ -79,7 +79,7 @@ const Vector& DiffuseColorMultiplier()
     return gSceneLightmaps.GetCurrentParameters().colorMultipliers[0];
 }
 
-} // namespace
+}  // namespace
 
 SceneRenderPass::SceneRenderPass()
     : RendererFeature({RENDERTASK_BEGIN_SCENE, RENDERTASK_SUBMIT_RENDER_OBJECT, RENDERTASK_SUBMIT_LIGHT,
@@ -96,9 +96,7 @@ SceneRenderPass::SceneRenderPass()
 void SceneRenderPass::RunTask(TovrinRenderer& renderer, const FeatureTask& task)
 {
     switch (task.GetCode()) {
-    case RENDERTASK_BEGIN_SCENE:
-        StartGathering();
-        break;
+    case RENDERTASK_BEGIN_SCENE: StartGathering(); break;
     case RENDERTASK_SUBMIT_RENDER_OBJECT:
         if (const SceneObjectTaskPayload* object = task.Get<SceneObjectTaskPayload>())
             Submit(renderer, object->object, object->flags);
@@ -111,11 +109,8 @@ void SceneRenderPass::RunTask(TovrinRenderer& renderer, const FeatureTask& task)
         if (const RenderSceneTaskPayload* scene = task.Get<RenderSceneTaskPayload>())
             RenderScene(renderer, scene->clearColor, scene->flags, scene->target);
         break;
-    case RENDERTASK_END_RENDERING:
-        EndRendering();
-        break;
-    default:
-        break;
+    case RENDERTASK_END_RENDERING: EndRendering(); break;
+    default: break;
     }
 }
 
@@ -257,13 +252,16 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
     gathering_ = false;
 
     if (deferred_.size() >= kDeferredCapacity)
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "Too many deferred meshes visible at once. Please kick the nearest programmer's butt "
-                                "and ask him to increase the buffer size or develop a better solution.");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "Too many deferred meshes visible at once. Please kick the nearest programmer's butt "
+                             "and ask him to increase the buffer size or develop a better solution.");
     if (outlined_.size() >= kOutlineCapacity)
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "Too many outlined entities visible at once. Please kick the nearest programmer's "
-                                "butt and ask him to increase the buffer size or develop a better solution.");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "Too many outlined entities visible at once. Please kick the nearest programmer's "
+                             "butt and ask him to increase the buffer size or develop a better solution.");
     if (forwardOverflow_)
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "Too many gathered render tasks. Certain objects will not display at all.");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "Too many gathered render tasks. Certain objects will not display at all.");
 }
 
 void SceneRenderPass::GatherOutlineCells(const TovrinRenderer& renderer, uint32_t kindMask)
@@ -274,8 +272,8 @@ void SceneRenderPass::GatherOutlineCells(const TovrinRenderer& renderer, uint32_
     for (const ObjectEntry& entry : outlined_) {
         const uint32_t kinds = entry.object->GetOutlineFlags(entry.flags);
         if (kinds & kindMask)
-            gPostprocess.MarkOutlineCells(renderer, entry.object->GetLocalBoundingBox(),
-                                          entry.object->GetWorldMatrix(), kinds);
+            gPostprocess.MarkOutlineCells(renderer, entry.object->GetLocalBoundingBox(), entry.object->GetWorldMatrix(),
+                                          kinds);
     }
     gPostprocess.BuildOutlineIndices();
 }

@@ -48,7 +48,7 @@ enum SceneSubmissionFlag : uint32_t {
 };
 
 enum SceneRenderFlag : uint32_t {
-    SCENERENDER_FORWARDPASS64 = 0x4000,   // forward objects draw with pass 64; no deferred pass
+    SCENERENDER_FORWARDPASS64 = 0x4000,  // forward objects draw with pass 64; no deferred pass
     SCENERENDER_NODEFERRED = 0x10000,
     SCENERENDER_NOOUTLINES = 0x20000,
 };

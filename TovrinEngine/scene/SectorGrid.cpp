@@ -26,7 +26,7 @@ int32_t ClampCell(float value, uint32_t count)
     return int32_t(value);
 }
 
-} // namespace
+}  // namespace
 
 SectorGrid::SectorGrid() = default;
 

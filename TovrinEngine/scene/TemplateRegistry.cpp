@@ -76,7 +76,8 @@ int StubLowerBound(const DynArray<EntityTemplateStub*>& stubs, const GUID& guid)
 bool ReadFolder(FileReader& reader, TemplateFolder* folder, int depth)
 {
     if (depth > kMaxFolderDepth) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: folders of TemplateInfo.Bin nest deeper than %d", kMaxFolderDepth);
+        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: folders of TemplateInfo.Bin nest deeper than %d",
+                             kMaxFolderDepth);
         return false;
     }
     uint32_t length = 0;
@@ -106,7 +107,8 @@ bool ReadFolder(FileReader& reader, TemplateFolder* folder, int depth)
         if (!stub)
             continue;  // a GUID that names no stub is skipped
         if (stub->GetFolder()) {
-            gConsole.PrintWarningf(CHANNEL_DATA, "TemplateRegistry: template %s is listed in two folders; the second is ignored",
+            gConsole.PrintWarningf(CHANNEL_DATA,
+                                   "TemplateRegistry: template %s is listed in two folders; the second is ignored",
                                    stub->GetFileName() ? stub->GetFileName() : "");
             continue;
         }
@@ -115,7 +117,8 @@ bool ReadFolder(FileReader& reader, TemplateFolder* folder, int depth)
     uint32_t childCount = 0;
     // Every child record takes at least its three count words.
     if (!reader.ReadValue(childCount) || uint64_t(childCount) * 12 > reader.GetRemaining()) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: the folder list of folder %s is cut", folder->name.c_str());
+        gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: the folder list of folder %s is cut",
+                             folder->name.c_str());
         return false;
     }
     for (uint32_t i = 0; i < childCount; ++i) {
@@ -157,7 +160,7 @@ bool ReleaseFolderRecursive(TemplateFolder* folder, bool recursive)
     return all;
 }
 
-} // namespace
+}  // namespace
 
 // --- loading --------------------------------------------------------------------------------------
 
@@ -210,7 +213,8 @@ bool TemplateRegistry::ReadTemplateInfo(FileReader& reader)
     for (uint32_t i = 0; i < count; ++i) {
         auto* stub = new EntityTemplateStub;
         if (!descriptor->ReadSizedProperties(reader, scratch, ToReflectedObject(stub), 0)) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: stub record %u of TemplateInfo.Bin is cut or corrupt", i);
+            gConsole.PrintErrorf(CHANNEL_DATA, "TemplateRegistry: stub record %u of TemplateInfo.Bin is cut or corrupt",
+                                 i);
             delete stub;
             ClearTree(state);
             state.root = new TemplateFolder;
@@ -222,7 +226,8 @@ bool TemplateRegistry::ReadTemplateInfo(FileReader& reader)
     }
     // The array is searched by binary search: it must be in GUID order.
     if (!ordered) {
-        gConsole.PrintWarningf(CHANNEL_DATA, "TemplateRegistry: stub records of TemplateInfo.Bin are not in GUID order; sorted");
+        gConsole.PrintWarningf(CHANNEL_DATA,
+                               "TemplateRegistry: stub records of TemplateInfo.Bin are not in GUID order; sorted");
         std::stable_sort(state.stubs.begin(), state.stubs.end(), GUIDLess);
     }
     for (int i = 0; i < state.stubs.Count();) {
@@ -269,7 +274,8 @@ void TemplateRegistry::ScanFolder(TemplateFolder* folder, char* path, size_t pat
                 char holder[4096] = "";
                 if (const EntityTemplateStub* other = FindStubByGUID(stub->GetGUID()))
                     other->GetFullPath(holder, sizeof(holder));
-                gConsole.PrintErrorf(CHANNEL_DATA, "Unable to register template due to duplicated GUID: %s/%s (guid used by %s)",
+                gConsole.PrintErrorf(CHANNEL_DATA,
+                                     "Unable to register template due to duplicated GUID: %s/%s (guid used by %s)",
                                      path, entry, holder);
                 delete stub;
                 continue;
@@ -324,7 +330,8 @@ void TemplateRegistry::LoadOptimizedTemplates(const char* name, const char* dire
     }
     // Each record takes at least its GUID, type and property size word.
     if (!reader.ReadValue(count) || uint64_t(count) * 24 > reader.GetRemaining()) {
-        gConsole.PrintErrorf(CHANNEL_LEVEL, "TemplateRegistry: opt file %s claims more templates than it holds", name ? name : "");
+        gConsole.PrintErrorf(CHANNEL_LEVEL, "TemplateRegistry: opt file %s claims more templates than it holds",
+                             name ? name : "");
         return;
     }
     EntityTemplate::SetOptimizedTemplateStream(&reader);
@@ -335,7 +342,8 @@ void TemplateRegistry::LoadOptimizedTemplates(const char* name, const char* dire
         // template that cannot be made or read, nothing further can be found.
         EntityTemplate* created = stub->CreateOptimizedTemplate(j, ENTITY_MESH);
         if (!created || !created->EnsureLoaded()) {
-            gConsole.PrintErrorf(CHANNEL_LEVEL, "TemplateRegistry: optimised template %u of %s could not be read; %u skipped", j,
+            gConsole.PrintErrorf(CHANNEL_LEVEL,
+                                 "TemplateRegistry: optimised template %u of %s could not be read; %u skipped", j,
                                  name ? name : "", count - j);
             delete stub;
             break;

@@ -38,13 +38,14 @@ void DrawShape(const TriggerTemplate& trigger, const Matrix& matrix, uint32_t fl
         renderer->DrawDebugBox(trigger.GetStaticBoundingBox(), matrix, colour);
 }
 
-} // namespace
+}  // namespace
 
 // --- TriggerTemplate ---------------------------------------------------------------------------
 
 TOVRIN_CLASS_DESCRIPTOR(TriggerTemplate, "TriggerTemplate", EntityTemplate)
 {
-    descriptor->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Trigger shape", &TriggerTemplate::shape_, kShapeNames));
+    descriptor->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED>("Trigger shape", &TriggerTemplate::shape_, kShapeNames));
     descriptor->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Trigger mode", &TriggerTemplate::mode_, kModeNames));
     EntityTypeHierarchy::SetEntry(ENTITY_TRIGGER, ENTITY_NULL, "TriggerTemplate");
 }
@@ -253,8 +254,7 @@ bool TriggerEntity::IsInside(Entity* entity) const
         d.TransformDirection(toTrigger);
         return d.Length2() <= 1.0f;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -11,7 +11,7 @@ bool gTrackingEnabled = false;
 DynArray<SafePointer<Entity>> gPending;
 EntitySeenSet gSeen;
 
-} // namespace
+}  // namespace
 
 void EntityTriggerTracking::Forget(const TriggerEntity* trigger)
 {
@@ -162,4 +162,4 @@ void SetRadiusForTrigger(Entity* entity, float radius)
         tracker->SetRadius(radius);
 }
 
-} // namespace TriggerTracking
+}  // namespace TriggerTracking

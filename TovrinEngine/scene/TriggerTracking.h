@@ -69,4 +69,4 @@ int GetPendingCount();
 float GetRadiusForTrigger(const Entity* entity);
 void SetRadiusForTrigger(Entity* entity, float radius);
 
-} // namespace TriggerTracking
+}  // namespace TriggerTracking

@@ -36,7 +36,7 @@ void SubmitOne(Entity* entity, uint32_t submitFlags, bool markers)
         entity->DrawSetMarkers(submitFlags | entity->GetEnforcedRenderingFlags());
 }
 
-} // namespace
+}  // namespace
 
 namespace VisibleEntities {
 
@@ -112,8 +112,7 @@ void Prepare(EntityManager& manager, uint32_t flags, uint32_t blockMask)
             entity->PrepareAnimationForRender(submitFlags | entity->GetEnforcedRenderingFlags());
 }
 
-uint32_t Submit(EntityManager& manager, uint32_t flags, uint32_t blockMask, const Vector& sceneArgument,
-                uint8_t target)
+uint32_t Submit(EntityManager& manager, uint32_t flags, uint32_t blockMask, const Vector& sceneArgument, uint8_t target)
 {
     TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
     if (renderer)
@@ -165,4 +164,4 @@ void Clear(EntityManager& manager)
     manager.GetVisibleEntities(VISIBLELIST_POSTFSE).Clear();
 }
 
-} // namespace VisibleEntities
+}  // namespace VisibleEntities

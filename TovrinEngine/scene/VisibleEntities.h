@@ -27,8 +27,7 @@ enum GatherFlag : uint32_t {
 namespace VisibleEntities {
 
 // Fills the visible list (appends; Clear empties it).
-void Gather(EntityManager& manager, const Frustum& frustum, uint32_t qualityLevel, uint32_t flags,
-            uint32_t blockMask);
+void Gather(EntityManager& manager, const Frustum& frustum, uint32_t qualityLevel, uint32_t flags, uint32_t blockMask);
 // Drops the visible entities whose block-rendering mask meets blockMask (for
 // a pass whose view is known only after gathering).
 void RemoveBlocked(EntityManager& manager, uint32_t blockMask);
@@ -56,4 +55,4 @@ inline uint32_t SubmitFlags(uint32_t flags, uint32_t blockMask)
     return flags | ((blockMask * 2048u) & 0x3000u);
 }
 
-} // namespace VisibleEntities
+}  // namespace VisibleEntities

@@ -36,7 +36,7 @@ uint32_t ClampTruncated(float value, uint32_t limit)
     return uint32_t(value);
 }
 
-} // namespace
+}  // namespace
 
 WalkMap::~WalkMap() = default;
 
@@ -53,14 +53,15 @@ void WalkMap::SetCollisionBoxSource(CollisionBoxSource source)
 uint32_t WalkMap::Read(const uint8_t* bytes, uint32_t available, bool verify)
 {
     if (!bytes || available < kWalkMapHeaderBytes) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record is cut at its header (%u of %u bytes)", available, kWalkMapHeaderBytes);
+        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record is cut at its header (%u of %u bytes)", available,
+                             kWalkMapHeaderBytes);
         return 0;
     }
     const uint32_t magic = ReadU32(bytes);
     const uint32_t version = ReadU32(bytes + 4);
     if (verify && (magic != kWalkMapMagic || version != kWalkMapVersion)) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record has magic 0x%08X version %u (expected 0x%08X version %u)", magic,
-                             version, kWalkMapMagic, kWalkMapVersion);
+        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record has magic 0x%08X version %u (expected 0x%08X version %u)",
+                             magic, version, kWalkMapMagic, kWalkMapVersion);
         return 0;
     }
     const uint32_t width = ReadU32(bytes + 8);
@@ -74,8 +75,8 @@ uint32_t WalkMap::Read(const uint8_t* bytes, uint32_t available, bool verify)
     }
     const uint64_t cellBytes = uint64_t(width) * height;
     if (cellBytes > available - kWalkMapHeaderBytes || cellBytes > uint64_t(INT32_MAX)) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record of %u x %u cells is cut (%u cell bytes present)", width, height,
-                             available - kWalkMapHeaderBytes);
+        gConsole.PrintErrorf(CHANNEL_DATA, "WalkMap: record of %u x %u cells is cut (%u cell bytes present)", width,
+                             height, available - kWalkMapHeaderBytes);
         return 0;
     }
     if (!(cellSize > 0.0f) || !std::isfinite(cellSize)) {

@@ -103,12 +103,12 @@ int BitChange(lua_State* L)
 }
 
 const luaL_Reg kBitFunctions[] = {
-    {"bnot", BitNot},   {"imod", IntegerModulo},      {"band", BitAnd},   {"bor", BitOr},
-    {"bxor", BitXor},   {"lshift", ShiftLeft},        {"rshift", ShiftRight},
-    {"arshift", ArithmeticShiftRight},                {"bchg", BitChange}, {nullptr, nullptr},
+    {"bnot", BitNot},    {"imod", IntegerModulo}, {"band", BitAnd},       {"bor", BitOr},
+    {"bxor", BitXor},    {"lshift", ShiftLeft},   {"rshift", ShiftRight}, {"arshift", ArithmeticShiftRight},
+    {"bchg", BitChange}, {nullptr, nullptr},
 };
 
-} // namespace
+}  // namespace
 
 void OpenBitLibrary(lua_State* L)
 {

@@ -25,9 +25,9 @@ struct Matcher {
     const char* subjectEnd;  // one past the last
     const char* patternEnd;
     lua_State* L;
-    int level;               // captures opened
-    int depth;               // nested Match calls
-    int steps;               // not yet charged
+    int level;  // captures opened
+    int depth;  // nested Match calls
+    int steps;  // not yet charged
     struct {
         const char* start;
         ptrdiff_t length;
@@ -487,9 +487,7 @@ void AddReplacement(Matcher& m, luaL_Buffer* buffer, const char* s, const char* 
     lua_State* L = m.L;
     switch (lua_type(L, 3)) {
     case LUA_TNUMBER:
-    case LUA_TSTRING:
-        AddReplacementText(m, buffer, s, e);
-        return;
+    case LUA_TSTRING: AddReplacementText(m, buffer, s, e); return;
     case LUA_TFUNCTION: {
         lua_pushvalue(L, 3);
         const int count = PushCaptures(m, s, e);
@@ -558,7 +556,7 @@ int Gsub(lua_State* L)
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 void OpenBoundedPatterns(lua_State* L, LuaStepCharger charger)
 {

@@ -1,6 +1,9 @@
 #include "script/LuaProcTgtAnimPointer.h"
 
-LuaProcTgtAnimPointer* LuaProcTgtAnimPointer::Instance() { return new LuaProcTgtAnimPointer; }
+LuaProcTgtAnimPointer* LuaProcTgtAnimPointer::Instance()
+{
+    return new LuaProcTgtAnimPointer;
+}
 
 LuaProcTgtAnimPointer* LuaProcTgtAnimPointer::Instance(ProceduralTargetingAnimation* target)
 {

@@ -445,7 +445,7 @@ void PrintDumpLine(void*, const char* line)
     gConsole.Printf(SEVERITY_WARNING, CHANNEL_SCRIPT, "%s", line);
 }
 
-} // namespace
+}  // namespace
 
 LuaWrapper::LuaWrapper() = default;
 
@@ -569,7 +569,7 @@ int RunCollectorStep(lua_State* L)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void LuaWrapper::Step(bool full)
 {
@@ -659,24 +659,12 @@ void LuaWrapper::ReportError(const char* contextName, int status, bool askHandle
         return;
     gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error in '%s'", contextName ? contextName : "");
     switch (status) {
-    case LUASTATUS_RUNTIME:
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error while running the chunk.");
-        break;
-    case LUASTATUS_SYNTAX:
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: syntax error during pre-compilation.");
-        break;
-    case LUASTATUS_MEMORY:
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: memory allocation error.");
-        break;
-    case LUASTATUS_HANDLER:
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error while running _ERRORMESSAGE.");
-        break;
-    case LUASTATUS_FILE:
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error opening the file.");
-        break;
-    default:
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: unknown error.");
-        break;
+    case LUASTATUS_RUNTIME: gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error while running the chunk."); break;
+    case LUASTATUS_SYNTAX: gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: syntax error during pre-compilation."); break;
+    case LUASTATUS_MEMORY: gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: memory allocation error."); break;
+    case LUASTATUS_HANDLER: gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error while running _ERRORMESSAGE."); break;
+    case LUASTATUS_FILE: gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: error opening the file."); break;
+    default: gConsole.PrintErrorf(CHANNEL_SCRIPT, "LUA: unknown error."); break;
     }
     const int errorIndex = lua_gettop(L);
     if (askHandler && errorIndex > 0 && lua_isstring(L, errorIndex)) {
@@ -708,7 +696,7 @@ int IndexValue(lua_State* L)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int LuaWrapper::Protected(int argumentCount, int resultCount, int handlerIndex)
 {
@@ -827,8 +815,7 @@ int LuaWrapper::ExecuteFile(const char* scriptName, const char* folder, bool rep
     if (!state_ || !scriptName)
         return 0;
     // Script names come from scripts and data: mounted files only.
-    std::unique_ptr<InputStream> stream(
-        FileSystem::OpenInputStream(scriptName, "lua", folder, FILEFLAG_MOUNTED_ONLY));
+    std::unique_ptr<InputStream> stream(FileSystem::OpenInputStream(scriptName, "lua", folder, FILEFLAG_MOUNTED_ONLY));
     if (!stream || !stream->IsValid()) {
         if (reportMissing) {
             if (folder)
@@ -884,8 +871,8 @@ int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object
     if (!L)
         return 0;
     if (!object || !method || !className || !IsKnownClass(className)) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unknown LUA class %s in a call to %s method", className ? className : "(null)",
-                             method ? method : "(null)");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unknown LUA class %s in a call to %s method",
+                             className ? className : "(null)", method ? method : "(null)");
         Pop(argumentCount);
         return 0;
     }
@@ -896,8 +883,8 @@ int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object
         return 0;
     }
     if (!lua_isfunction(L, -1)) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Variable \"%s\" is not function but %s in %s class", method, luaL_typename(L, -1),
-                             className);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Variable \"%s\" is not function but %s in %s class", method,
+                             luaL_typename(L, -1), className);
         Pop(argumentCount + 2);
         return 0;
     }
@@ -907,8 +894,7 @@ int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object
     return PCall(method, argumentCount + 1, resultCount);
 }
 
-int LuaWrapper::ExecuteStaticFunction(const char* className, const char* function, int argumentCount,
-                                      int resultCount)
+int LuaWrapper::ExecuteStaticFunction(const char* className, const char* function, int argumentCount, int resultCount)
 {
     lua_State* L = state_;
     if (!L)

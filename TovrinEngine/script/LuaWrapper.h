@@ -148,8 +148,7 @@ public:
     // class or no such function: logged, the arguments removed. 1 when the
     // call ran without error.
     int CallMethod(Entity* entity, const char* method, int argumentCount, int resultCount);
-    int CallClassMethod(int argumentCount, int resultCount, void* object, const char* className,
-                        const char* method);
+    int CallClassMethod(int argumentCount, int resultCount, void* object, const char* className, const char* method);
     // With the n arguments pushed: calls the function of that name in the
     // class's table (the registry entry of the class). 0, arguments removed,
     // when the class or the function is missing or the call failed.

@@ -28,4 +28,4 @@ inline bool IsRaised(const DynArray<NameString>& list, const NameString& name)
     return list.Find(name) >= 0;
 }
 
-} // namespace SemaphoreList
+}  // namespace SemaphoreList

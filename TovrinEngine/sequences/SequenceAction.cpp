@@ -22,7 +22,9 @@ const char* SequenceAction::GetClassName() const
     return GetClassDescriptor()->GetName();
 }
 
-void SequenceAction::Preload(int, DynArray<NameString>&) {}
+void SequenceAction::Preload(int, DynArray<NameString>&)
+{
+}
 
 bool SequenceAction::SaveState(OutputStream& stream, Time clockNow) const
 {
@@ -39,7 +41,8 @@ bool SequenceAction::LoadState(InputStream& stream, Time clockNow)
     // not a time this action could have run.
     constexpr float kLongestRun = 1.0e7f;
     if (!std::isfinite(seconds) || std::fabs(seconds) > kLongestRun) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "%s: the saved running time %g is not a time", GetClassName(), double(seconds));
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "%s: the saved running time %g is not a time", GetClassName(),
+                             double(seconds));
         return false;
     }
     // Rounded to the nearest tick (not truncated), so that saving again

@@ -47,7 +47,7 @@ SequenceActionFactory::Entry* Find(const char* className)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int SequenceActionFactory::Register(const char* className)
 {
@@ -100,7 +100,8 @@ RTTIPropertiesBase* SequenceActionFactory::CreateScriptAction(int classIndex)
         if (!entry->scriptDefined || entry->classIndex != classIndex)
             continue;
         if (!catalogue.creator) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "SequenceActionFactory: the script action %s cannot be made without the script layer",
+            gConsole.PrintErrorf(CHANNEL_DATA,
+                                 "SequenceActionFactory: the script action %s cannot be made without the script layer",
                                  entry->className.c_str());
             return nullptr;
         }

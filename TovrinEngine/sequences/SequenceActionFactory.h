@@ -30,13 +30,13 @@ class SequenceAction;
 class SequenceActionFactory {
 public:
     struct Entry {
-        uint32_t state = 0;          // 0 when registered or registered again
-        int scriptTextIndex = -1;    // into the script texts; -1 native or no text
-        int classIndex = -1;         // in the ClassFactory
+        uint32_t state = 0;        // 0 when registered or registered again
+        int scriptTextIndex = -1;  // into the script texts; -1 native or no text
+        int classIndex = -1;       // in the ClassFactory
         OwnedText className;
-        OwnedText baseClassName;     // script-defined classes only
+        OwnedText baseClassName;  // script-defined classes only
         bool scriptDefined = false;
-        uint32_t scriptFlag = 0;     // kept for the script layer
+        uint32_t scriptFlag = 0;                // kept for the script layer
         ClassDescriptor* descriptor = nullptr;  // script-defined classes only (owned)
     };
     // Makes the instance of a script-defined class (the script layer).

@@ -21,7 +21,7 @@ void StartNamedSequence(const NameString& name, bool gameplayClock)
     gSequenceSystem.StartSequence(name.Get(), gameplayClock, true);
 }
 
-} // namespace
+}  // namespace
 
 // --- starting and stopping sequences ------------------------------------------------------------------
 
@@ -29,7 +29,8 @@ TOVRIN_CLASS_DESCRIPTOR(SequenceActionConditionalSequence, "SequenceActionCondit
 {
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("IfYes", &SequenceActionConditionalSequence::ifYes_));
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("IfNo", &SequenceActionConditionalSequence::ifNo_));
-    descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("GameplayTime", &SequenceActionConditionalSequence::gameplayTime_));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_BOOL>("GameplayTime", &SequenceActionConditionalSequence::gameplayTime_));
 }
 
 void SequenceActionConditionalSequence::OnBegin(Sequence*, bool)
@@ -97,7 +98,8 @@ int SequenceActionWaitForSemaphore::OnTick(Sequence* sequence, float, float, boo
     return SEQUENCEACTION_RUNNING;
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionRaiseGlobalSemaphore, "SequenceActionRaiseGlobalSemaphore", SequenceActionSemaphore)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionRaiseGlobalSemaphore, "SequenceActionRaiseGlobalSemaphore",
+                        SequenceActionSemaphore)
 {
 }
 
@@ -106,7 +108,8 @@ void SequenceActionRaiseGlobalSemaphore::OnBegin(Sequence*, bool)
     gSequenceSystem.RaiseGlobalSemaphore(semaphore_);
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionClearGlobalSemaphore, "SequenceActionClearGlobalSemaphore", SequenceActionSemaphore)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionClearGlobalSemaphore, "SequenceActionClearGlobalSemaphore",
+                        SequenceActionSemaphore)
 {
 }
 
@@ -115,9 +118,11 @@ void SequenceActionClearGlobalSemaphore::OnBegin(Sequence*, bool)
     gSequenceSystem.ClearGlobalSemaphore(semaphore_);
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitForGlobalSemaphore, "SequenceActionWaitForGlobalSemaphore", SequenceActionSemaphore)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitForGlobalSemaphore, "SequenceActionWaitForGlobalSemaphore",
+                        SequenceActionSemaphore)
 {
-    descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Skippable", &SequenceActionWaitForGlobalSemaphore::skippable_));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_BOOL>("Skippable", &SequenceActionWaitForGlobalSemaphore::skippable_));
 }
 
 int SequenceActionWaitForGlobalSemaphore::OnTick(Sequence*, float, float, bool skipping)
@@ -127,9 +132,11 @@ int SequenceActionWaitForGlobalSemaphore::OnTick(Sequence*, float, float, bool s
     return SEQUENCEACTION_RUNNING;
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionIncreaseGlobalCountingSemaphore, "SequenceActionIncreaseGlobalCountingSemaphore", SequenceActionSemaphore)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionIncreaseGlobalCountingSemaphore, "SequenceActionIncreaseGlobalCountingSemaphore",
+                        SequenceActionSemaphore)
 {
-    descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Value", &SequenceActionIncreaseGlobalCountingSemaphore::value_));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_INT>("Value", &SequenceActionIncreaseGlobalCountingSemaphore::value_));
 }
 
 void SequenceActionIncreaseGlobalCountingSemaphore::OnBegin(Sequence*, bool)
@@ -137,7 +144,8 @@ void SequenceActionIncreaseGlobalCountingSemaphore::OnBegin(Sequence*, bool)
     gSequenceSystem.IncreaseGlobalCountingSemaphore(semaphore_, value_);
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitForGlobalCountingSemaphoreToReach, "SequenceActionWaitForGlobalCountingSemaphoreToReach", SequenceActionSemaphore)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitForGlobalCountingSemaphoreToReach,
+                        "SequenceActionWaitForGlobalCountingSemaphoreToReach", SequenceActionSemaphore)
 {
     descriptor->AddProperty(
         MakeProperty<PROPERTY_INT>("Value", &SequenceActionWaitForGlobalCountingSemaphoreToReach::value_));
@@ -150,12 +158,14 @@ int SequenceActionWaitForGlobalCountingSemaphoreToReach::OnTick(Sequence*, float
     if (skippable_ && skipping)
         return SEQUENCEACTION_FINISHED;
     return gSequenceSystem.GetGlobalCountingSemaphore(semaphore_) < value_ ? SEQUENCEACTION_RUNNING
-                                                                            : SEQUENCEACTION_FINISHED;
+                                                                           : SEQUENCEACTION_FINISHED;
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionCheckGlobalSemaphore, "SequenceActionCheckGlobalSemaphore", SequenceActionConditionalSequence)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionCheckGlobalSemaphore, "SequenceActionCheckGlobalSemaphore",
+                        SequenceActionConditionalSequence)
 {
-    descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Semaphore", &SequenceActionCheckGlobalSemaphore::semaphore_));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_NAMESTRING>("Semaphore", &SequenceActionCheckGlobalSemaphore::semaphore_));
 }
 
 int SequenceActionCheckGlobalSemaphore::EvaluateCondition()
@@ -199,7 +209,7 @@ const SequenceActionClass kEngineActionClasses[] = {
     {CreatableClass<SequenceActionWaitForGlobalCountingSemaphoreToReach>(), SEQUENCEACTION_LISTED},
 };
 
-} // namespace
+}  // namespace
 
 void RegisterEngineSequenceActions()
 {

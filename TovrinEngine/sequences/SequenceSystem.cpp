@@ -28,9 +28,11 @@ bool NameLess(const Sequence* a, const Sequence* b)
     return strcasecmp(a->GetName().c_str(), b->GetName().c_str()) < 0;
 }
 
-} // namespace
+}  // namespace
 
-SequenceSystem::SequenceSystem() : pauseCounter_(*this) {}
+SequenceSystem::SequenceSystem() : pauseCounter_(*this)
+{
+}
 
 SequenceSystem::~SequenceSystem()
 {
@@ -59,7 +61,8 @@ void SequenceSystem::OnAfterDeserialize(uint32_t)
         }
     }
     if (dropped)
-        gConsole.PrintWarningf(CHANNEL_DATA, "SequenceSystem: %d empty entries of the scene's sequences were dropped", dropped);
+        gConsole.PrintWarningf(CHANNEL_DATA, "SequenceSystem: %d empty entries of the scene's sequences were dropped",
+                               dropped);
     SortSequences();
 }
 
@@ -93,7 +96,8 @@ bool SequenceSystem::ReadSceneSequences(const uint8_t* data, uint32_t size)
     BinaryReader reader(data, size);
     const bool read = DeserializeFromBuffer(reader, 0);
     if (read && reader.GetRemaining() == 0) {
-        gConsole.Printf(SEVERITY_INFO, CHANNEL_DATA, "SequenceSystem: %d sequences read from the scene", sequences_.Count());
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_DATA, "SequenceSystem: %d sequences read from the scene",
+                        sequences_.Count());
         return true;
     }
     if (read)
@@ -102,7 +106,8 @@ bool SequenceSystem::ReadSceneSequences(const uint8_t* data, uint32_t size)
     // Nothing half-read stays: no sequence of a refused block can run.
     running_.Release();
     DeleteSequences();
-    gConsole.PrintErrorf(CHANNEL_DATA, "SequenceSystem: the scene's sequence block (%u bytes) is refused; no sequences are loaded",
+    gConsole.PrintErrorf(CHANNEL_DATA,
+                         "SequenceSystem: the scene's sequence block (%u bytes) is refused; no sequences are loaded",
                          size);
     return false;
 }
@@ -148,7 +153,8 @@ Sequence* SequenceSystem::StartSequence(const char* name, bool gameplayClock, bo
         return nullptr;
     }
     if (sequence->IsDisabledInEditor()) {
-        gConsole.Printf(SEVERITY_WARNING, CHANNEL_SCRIPT, "Skipping sequence %s (disabled in editor).", sequence->GetName().c_str());
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_SCRIPT, "Skipping sequence %s (disabled in editor).",
+                        sequence->GetName().c_str());
         return nullptr;
     }
     if (sequence->IsRunning()) {

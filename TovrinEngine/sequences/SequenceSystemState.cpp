@@ -37,8 +37,9 @@ bool WriteName(OutputStream& stream, const NameString& name)
 {
     const uint32_t length = name.Length();
     if (length > SequenceSystem::kMaxCheckpointNameBytes) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "SequenceSystem: the name %.40s... (%u bytes) is too long for a checkpoint",
-                             name.c_str(), length);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                             "SequenceSystem: the name %.40s... (%u bytes) is too long for a checkpoint", name.c_str(),
+                             length);
         return false;
     }
     return WriteValue(stream, length) && (length == 0 || stream.Write(name.Get(), length));
@@ -125,7 +126,7 @@ struct RestoredCounter {
     int32_t value = 0;
 };
 
-} // namespace
+}  // namespace
 
 bool SequenceSystem::SaveState(OutputStream& stream) const
 {
@@ -304,10 +305,10 @@ template <class Kind>
 const ScalarProperty<Kind>* AsScalar(const PropertyDescriptor* property)
 {
     return property && property->GetType() == Kind::kType ? dynamic_cast<const ScalarProperty<Kind>*>(property)
-                                                           : nullptr;
+                                                          : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Sequence* SequenceSystem::GetSequence(int s) const
 {

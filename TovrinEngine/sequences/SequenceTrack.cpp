@@ -74,7 +74,7 @@ bool Halted(const Sequence* sequence)
     return sequence->IsStopRequested() || !sequence->IsRunning();
 }
 
-} // namespace
+}  // namespace
 
 int SequenceTrack::Update(Time clockNow, Sequence* sequence, bool skipping)
 {

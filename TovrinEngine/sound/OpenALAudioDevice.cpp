@@ -118,8 +118,8 @@ public:
 
     bool Open(Time now) override
     {
-        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto openLoopback =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (!openLoopback || !render_) {
             gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "SoundEngine: OpenAL has no loopback device");
@@ -130,8 +130,13 @@ public:
             gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "SoundEngine: the OpenAL loopback device did not open");
             return false;
         }
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                     ALC_FREQUENCY, ALCint(kLoopbackSampleRate), 0};
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_SHORT_SOFT,
+                                     ALC_FREQUENCY,
+                                     ALCint(kLoopbackSampleRate),
+                                     0};
         if (!output_.CreateContext(attributes)) {
             gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel,
                             "SoundEngine: the loopback device refused 16-bit stereo at %u Hz",
@@ -202,7 +207,7 @@ private:
     int16_t block_[2 * kBlockFrames];
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AudioDevice> CreatePlaybackAudioDevice()
 {
@@ -231,7 +236,7 @@ bool IsOurs(int fd, const struct stat& info)
     return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
-} // namespace
+}  // namespace
 
 WaveFileSink::~WaveFileSink()
 {
@@ -311,8 +316,8 @@ bool WaveFileSink::WriteSizes()
 
 void WaveFileSink::Fail(const char* what, int errorNumber)
 {
-    error_ = std::string(what) + " the audio capture " + path_ + " failed: " +
-             (errorNumber ? std::strerror(errorNumber) : "the WAV size limit (4 GB) was reached");
+    error_ = std::string(what) + " the audio capture " + path_ +
+             " failed: " + (errorNumber ? std::strerror(errorNumber) : "the WAV size limit (4 GB) was reached");
     gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "WaveFileSink: %s", error_.c_str());
     failed_.store(true, std::memory_order_release);
     close(fd_);

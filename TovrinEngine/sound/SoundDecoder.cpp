@@ -46,7 +46,7 @@ int16_t ReadI16(const uint8_t* p)
     return int16_t(uint16_t(p[0] | (p[1] << 8)));
 }
 
-} // namespace
+}  // namespace
 
 MsAdpcmChannel MsAdpcmChannel::Start(uint32_t predictor, int32_t delta, int32_t sample1, int32_t sample2)
 {
@@ -99,7 +99,8 @@ uint32_t AdpcmDecoder::DecodeBlock(const uint8_t* block, uint32_t blockAlign, ui
 {
     uint32_t count = 0;
     if (channels == 1) {
-        MsAdpcmChannel state = MsAdpcmChannel::Start(block[0], ReadI16(block + 1), ReadI16(block + 3), ReadI16(block + 5));
+        MsAdpcmChannel state =
+            MsAdpcmChannel::Start(block[0], ReadI16(block + 1), ReadI16(block + 3), ReadI16(block + 5));
         samples[count++] = int16_t(state.sample2);
         samples[count++] = int16_t(state.sample1);
         for (uint32_t i = 7; i < blockAlign; ++i) {
@@ -157,7 +158,7 @@ size_t ReadFromSoundReader(void* data, size_t size, size_t count, void* source)
     return static_cast<SoundDataReader*>(source)->Read(data, bytes > 0x7FFFFFFFu ? 0x7FFFFFFFu : uint32_t(bytes));
 }
 
-} // namespace
+}  // namespace
 
 OggDecoder::OggDecoder(SoundDataReader* reader) : SoundDecoder(reader), file_(new OggVorbis_File())
 {

@@ -107,8 +107,8 @@ private:
     uint16_t blockAlign_;
     bool playable_ = false;
     int16_t decoded_[kMaxBlockSamples];
-    uint32_t decodedBytes_ = 0;   // bytes of decoded_ that hold samples
-    uint32_t deliveredBytes_ = 0; // of those, already handed out
+    uint32_t decodedBytes_ = 0;    // bytes of decoded_ that hold samples
+    uint32_t deliveredBytes_ = 0;  // of those, already handed out
 };
 
 struct OggVorbis_File;

@@ -46,9 +46,11 @@ float ValidVolume(float volume)
     return volume >= 0.0f ? volume : 1.0f;
 }
 
-} // namespace
+}  // namespace
 
-SoundEngine::SoundEngine() : CommandThread("SoundEngine", 65536, true, kUpdateMilliseconds), clock_(&SystemClock) {}
+SoundEngine::SoundEngine() : CommandThread("SoundEngine", 65536, true, kUpdateMilliseconds), clock_(&SystemClock)
+{
+}
 
 SoundEngine::~SoundEngine() = default;
 
@@ -202,8 +204,7 @@ void SoundEngine::SetVolume(uint32_t soundId, float volume, float seconds, int c
     PostMatch(SOUNDMSG_SET_VOLUME, soundId, emitter, volume, curve, seconds, true);
 }
 
-void SoundEngine::SetFrequencyRatio(uint32_t soundId, float ratio, float seconds, int curve,
-                                    EntitySoundProxy* emitter)
+void SoundEngine::SetFrequencyRatio(uint32_t soundId, float ratio, float seconds, int curve, EntitySoundProxy* emitter)
 {
     PostMatch(SOUNDMSG_SET_FREQUENCY, soundId, emitter, ratio, curve, seconds, true);
 }
@@ -277,8 +278,7 @@ void SoundEngine::StopSound(uint32_t soundId, EntitySoundProxy* emitter, float f
     StopSound(soundId, fadeSeconds, emitter);
 }
 
-void SoundEngine::SetVolume(uint32_t soundId, EntitySoundProxy* emitter, float volume, float seconds,
-                            uint32_t curve)
+void SoundEngine::SetVolume(uint32_t soundId, EntitySoundProxy* emitter, float volume, float seconds, uint32_t curve)
 {
     SetVolume(soundId, volume, seconds, int(curve), emitter);
 }
@@ -309,12 +309,8 @@ void SoundEngine::ShutdownEmitter(EntitySoundProxy* proxy, float fadeSeconds)
 bool SoundEngine::HandleMessage(uint32_t id, CommandQueue& reader)
 {
     switch (id) {
-    case SOUNDMSG_INITIALIZE:
-        HandleInitialize();
-        break;
-    case SOUNDMSG_SHUTDOWN:
-        HandleShutdown();
-        break;
+    case SOUNDMSG_INITIALIZE: HandleInitialize(); break;
+    case SOUNDMSG_SHUTDOWN: HandleShutdown(); break;
     case SOUNDMSG_SET_LISTENER: {
         Matrix listener;
         if (!reader.ReadValue(listener))
@@ -369,9 +365,7 @@ bool SoundEngine::HandleMessage(uint32_t id, CommandQueue& reader)
         }
         break;
     }
-    case SOUNDMSG_PLAY:
-        HandlePlay(reader);
-        break;
+    case SOUNDMSG_PLAY: HandlePlay(reader); break;
     case SOUNDMSG_STOP: {
         uint32_t soundId = 0;
         EntitySoundProxy* emitter = nullptr;
@@ -471,8 +465,7 @@ bool SoundEngine::HandleMessage(uint32_t id, CommandQueue& reader)
                 instance->OnContextResumed();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -535,8 +528,7 @@ void SoundEngine::HandlePlay(CommandQueue& reader)
     uint32_t soundId = 0;
     SoundParams params;
     uint32_t length = 0;
-    if (!reader.ReadValue(soundId) || !reader.ReadValue(params) || !reader.ReadValue(length) ||
-        length >= kMaxNameBytes)
+    if (!reader.ReadValue(soundId) || !reader.ReadValue(params) || !reader.ReadValue(length) || length >= kMaxNameBytes)
         return;
     char name[kMaxNameBytes];
     if (!reader.Read(name, length + 1))

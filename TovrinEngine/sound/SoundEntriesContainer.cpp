@@ -61,7 +61,7 @@ void CopyText(const char* text, char* out, uint32_t outSize)
     std::snprintf(out, outSize, "%s", text ? text : "");
 }
 
-} // namespace
+}  // namespace
 
 // --- reflection ---------------------------------------------------------------------------------
 
@@ -151,8 +151,8 @@ bool SoundEntriesContainer::AddSoundEntry(const char* name, const SoundEntryPara
         return false;
     std::lock_guard<SimpleCriticalSection> guard(lock_);
     if (FindExact(entries, name)) {
-        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "Attempt to add sound entry with already existing name %s !!!",
-                        name);
+        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel,
+                        "Attempt to add sound entry with already existing name %s !!!", name);
         return false;
     }
     auto* entry = new SoundEntry();

@@ -101,9 +101,8 @@ public:
     // entry without entity, no files. entryOut (optional) receives the entry.
     uint32_t PlaySoundEntry(const char* name, Entity* entity = nullptr, int channel = 0, float delay = 0.0f,
                             float volume = 1.0f, const SoundEntry** entryOut = nullptr, uint32_t flags = 0);
-    uint32_t PlaySoundEntryOnEmitter(const char* name, EntitySoundProxy* emitter, int channel = 0,
-                                     float delay = 0.0f, float volume = 1.0f, const SoundEntry** entryOut = nullptr,
-                                     uint32_t flags = 0);
+    uint32_t PlaySoundEntryOnEmitter(const char* name, EntitySoundProxy* emitter, int channel = 0, float delay = 0.0f,
+                                     float volume = 1.0f, const SoundEntry** entryOut = nullptr, uint32_t flags = 0);
     // Loads every file of the entry without playing it.
     void PlayAllSoundsOfEntry(const char* name);
 

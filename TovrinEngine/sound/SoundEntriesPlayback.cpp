@@ -18,10 +18,10 @@ namespace {
 // The longest file name PreparePlay writes (as in SoundEntriesContainer.cpp).
 constexpr uint32_t kMaxFileCharacters = 1023;
 
-} // namespace
+}  // namespace
 
-uint32_t SoundEntriesContainer::Post(
-    const char* file, const SoundParams& params, Entity* entity, EntitySoundProxy* emitter)
+uint32_t SoundEntriesContainer::Post(const char* file, const SoundParams& params, Entity* entity,
+                                     EntitySoundProxy* emitter)
 {
     if (entity)
         return PlaySound(entity, file, &params);
@@ -32,7 +32,7 @@ uint32_t SoundEntriesContainer::Post(
 }
 
 uint32_t SoundEntriesContainer::PlaySoundEntry(const char* name, Entity* entity, int channel, float delay, float volume,
-    const SoundEntry** entryOut, uint32_t flags)
+                                               const SoundEntry** entryOut, uint32_t flags)
 {
     SoundParams params;
     char file[kMaxFileCharacters + 1];
@@ -45,7 +45,8 @@ uint32_t SoundEntriesContainer::PlaySoundEntry(const char* name, Entity* entity,
 }
 
 uint32_t SoundEntriesContainer::PlaySoundEntryOnEmitter(const char* name, EntitySoundProxy* emitter, int channel,
-    float delay, float volume, const SoundEntry** entryOut, uint32_t flags)
+                                                        float delay, float volume, const SoundEntry** entryOut,
+                                                        uint32_t flags)
 {
     SoundParams params;
     char file[kMaxFileCharacters + 1];

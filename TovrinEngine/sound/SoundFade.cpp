@@ -6,14 +6,10 @@ float SoundFade::Weight(int32_t curveKind, float t)
 {
     constexpr float kPi = 3.14159265358979f;
     switch (curveKind) {
-    case 1:
-        return std::sin(t * kPi * 0.5f);
-    case 2:
-        return 1.0f + std::sin(-(1.0f - t) * kPi * 0.5f);
-    case 3:
-        return (std::sin((t - 0.5f) * kPi) + 1.0f) * 0.5f;
-    default:
-        return t;
+    case 1: return std::sin(t * kPi * 0.5f);
+    case 2: return 1.0f + std::sin(-(1.0f - t) * kPi * 0.5f);
+    case 3: return (std::sin((t - 0.5f) * kPi) + 1.0f) * 0.5f;
+    default: return t;
     }
 }
 

@@ -35,7 +35,7 @@ ALint QueuedBuffers(ALuint source)
     return queued;
 }
 
-} // namespace
+}  // namespace
 
 // --- SoundInstance ------------------------------------------------------------------------------
 
@@ -44,8 +44,8 @@ SoundInstance::SoundInstance(SoundEngine& engine, uint32_t id, const char* name,
     : engine_(engine), id_(id), name_(name), lastGain_(FLT_MAX), params_(params), emitter_(emitter)
 {
     if (params_.Channel < 0 || params_.Channel >= kSoundChannelCount) {
-        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "Audio channel out of range - %d (%s)",
-                        int(params_.Channel), name_.c_str());
+        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "Audio channel out of range - %d (%s)", int(params_.Channel),
+                        name_.c_str());
         params_.Channel = 0;
     }
     if (params_.Class >= uint32_t(SOUNDCLASS_MAX)) {
@@ -210,8 +210,7 @@ bool SoundInstance::IsCulledByDistance(int zombieKind, bool oneShotMayDrop)
     if (oneShotMayDrop && params_.LoopCount != 0 && distance > 1.8f * range)
         return true;
     if (params_.LoopCount == 0 && !IsStopping() && distance > 1.2f * range) {
-        engine_.AddInstance(
-            new ZombieSoundInstance(engine_, *this, ZombieSoundInstance::RebuildKind(zombieKind)));
+        engine_.AddInstance(new ZombieSoundInstance(engine_, *this, ZombieSoundInstance::RebuildKind(zombieKind)));
         return true;
     }
     return false;
@@ -404,12 +403,9 @@ int ResourceSoundInstance::Update()
     if (IsCulledByDistance(ZombieSoundInstance::REBUILD_RESOURCE, true))
         return 0;
     switch (state_) {
-    case STATE_NOTHING:
-        return 0;
-    case STATE_PLAYING:
-        return UpdatePlaying();
-    case STATE_WAITING:
-        break;
+    case STATE_NOTHING: return 0;
+    case STATE_PLAYING: return UpdatePlaying();
+    case STATE_WAITING: break;
     }
     for (const SoundResource* resource : resources_)
         if (!resource->IsLoadFinished())
@@ -468,8 +464,7 @@ bool ResourceSoundInstance::AllocDecodingBufferAndStartTheVoice()
             return false;
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -559,20 +554,16 @@ int StreamedSoundInstance::Update()
     if (IsCulledByDistance(ZombieSoundInstance::REBUILD_STREAMED, false))
         return 0;
     switch (state_) {
-    case STATE_REFUSED:
-        return 0;
-    case STATE_PLAYING:
-        return UpdatePlaying();
-    case STATE_OPENING:
-        break;
+    case STATE_REFUSED: return 0;
+    case STATE_PLAYING: return UpdatePlaying();
+    case STATE_OPENING: break;
     }
     if (!reader_->IsReady())
         return 1;
     if (engine_.GetLastUpdateTime() < startTime_)
         return 1;
     if (!reader_->IsOpen()) {
-        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "Unable to open sound file for streaming: %s",
-                        name_.c_str());
+        gConsole.Printf(SEVERITY_ERROR, kSoundLogChannel, "Unable to open sound file for streaming: %s", name_.c_str());
         return 0;
     }
     adapter_.SetReader(reader_);
@@ -603,8 +594,7 @@ bool StreamedSoundInstance::RewindDecoder(bool first)
 // --- ZombieSoundInstance ------------------------------------------------------------------------
 
 ZombieSoundInstance::ZombieSoundInstance(SoundEngine& engine, const SoundInstance& replaced, RebuildKind kind)
-    : SoundInstance(engine, replaced.GetId(), replaced.GetRequestedName(), replaced.GetParams(),
-                    replaced.GetEmitter()),
+    : SoundInstance(engine, replaced.GetId(), replaced.GetRequestedName(), replaced.GetParams(), replaced.GetEmitter()),
       kind_(kind)
 {
     CopyPlaybackState(replaced);
@@ -621,10 +611,10 @@ int ZombieSoundInstance::Update()
         return 1;
     if (!emitter_)
         return 0;
-    SoundInstance* rebuilt = kind_ == REBUILD_STREAMED
-                                 ? static_cast<SoundInstance*>(new StreamedSoundInstance(
-                                       engine_, id_, name_.c_str(), params_, emitter_))
-                                 : new ResourceSoundInstance(engine_, id_, name_.c_str(), params_, emitter_);
+    SoundInstance* rebuilt =
+        kind_ == REBUILD_STREAMED
+            ? static_cast<SoundInstance*>(new StreamedSoundInstance(engine_, id_, name_.c_str(), params_, emitter_))
+            : new ResourceSoundInstance(engine_, id_, name_.c_str(), params_, emitter_);
     rebuilt->CopyPlaybackState(*this);
     engine_.AddInstance(rebuilt);
     return 0;

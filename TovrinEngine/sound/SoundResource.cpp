@@ -57,7 +57,7 @@ const char* Extension(const char* name)
     return dot ? dot + 1 : "";
 }
 
-} // namespace
+}  // namespace
 
 const char* SoundMemoryChunk::GetName() const
 {

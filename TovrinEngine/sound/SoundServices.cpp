@@ -39,7 +39,7 @@ private:
 
 AnimationSounds gAnimationSounds;
 
-} // namespace
+}  // namespace
 
 void InstallSoundServices(SoundEngine& engine)
 {

@@ -21,15 +21,15 @@ enum SoundClass : int32_t {
 
 // SoundParams::Flags.
 enum SoundStartFlag : uint32_t {
-    SOUNDSTARTFLAG_STREAMED = 1,       // streamed from disk instead of loaded resources
-    SOUNDSTARTFLAG_ABSOULUTEPATH = 2,  // a streamed file opens by its path as given, not in "sounds"
-    SOUNDSTARTFLAG_MUSIC = 4,          // counts against the music-stream limit
-    SOUNDSTARTFLAG_JUSTLOAD = 8,       // load the files, play nothing
-    SOUNDSTARTFLAG_IPHONEMP3 = 16,     // replaces earlier sounds with this flag, creates nothing
-    SOUNDSTARTFLAG_NOATTENUATION = 32, // never positional
-    SOUNDSTARTFLAG_IMPORTANT = 64,     // never culled by distance
-    SOUNDSTARTFLAG_KEEPONRELEASE = 128,    // keeps playing when its emitter is released
-    SOUNDSTARTFLAG_FIRSTFILEFIRST = 256,   // file 0 first, repeats pick among the others
+    SOUNDSTARTFLAG_STREAMED = 1,          // streamed from disk instead of loaded resources
+    SOUNDSTARTFLAG_ABSOULUTEPATH = 2,     // a streamed file opens by its path as given, not in "sounds"
+    SOUNDSTARTFLAG_MUSIC = 4,             // counts against the music-stream limit
+    SOUNDSTARTFLAG_JUSTLOAD = 8,          // load the files, play nothing
+    SOUNDSTARTFLAG_IPHONEMP3 = 16,        // replaces earlier sounds with this flag, creates nothing
+    SOUNDSTARTFLAG_NOATTENUATION = 32,    // never positional
+    SOUNDSTARTFLAG_IMPORTANT = 64,        // never culled by distance
+    SOUNDSTARTFLAG_KEEPONRELEASE = 128,   // keeps playing when its emitter is released
+    SOUNDSTARTFLAG_FIRSTFILEFIRST = 256,  // file 0 first, repeats pick among the others
 };
 
 constexpr int kSoundChannelCount = 16;

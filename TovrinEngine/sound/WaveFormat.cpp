@@ -31,7 +31,7 @@ void WriteU32(uint8_t* p, uint32_t v)
 
 constexpr uint32_t kFormatBytes = 16;
 
-} // namespace
+}  // namespace
 
 const int16_t kMsAdpcmCoefficients[7][2] = {
     {256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232},

@@ -19,7 +19,7 @@ float CurveSine(double argument)
     return std::sin(float(argument));
 }
 
-} // namespace
+}  // namespace
 
 UIAction::UIAction(float duration, uint32_t flags, int32_t channel)
     : channel_(channel), duration_(duration), flags_(flags)
@@ -44,16 +44,11 @@ bool UIAction::OnAdd(UIElement& element)
 float UIAction::MapProgress(float t, uint32_t flags)
 {
     switch (flags & kUIActionCurveMask) {
-    case UIACTIONFLAG_HALFSINE:
-        return CurveSine(double(t) * kPi / 2.0);
-    case UIACTIONFLAG_INVHALFSINE:
-        return 1.0f + CurveSine(-(1.0 - double(t)) * kPi / 2.0);
-    case UIACTIONFLAG_SINE:
-        return (CurveSine((double(t) - 0.5) * kPi) + 1.0f) * 0.5f;
-    case UIACTIONFLAG_HALFSINESLOW:
-        return std::sqrt(CurveSine(double(t) * kPi / 2.0));
-    default:
-        return t;
+    case UIACTIONFLAG_HALFSINE: return CurveSine(double(t) * kPi / 2.0);
+    case UIACTIONFLAG_INVHALFSINE: return 1.0f + CurveSine(-(1.0 - double(t)) * kPi / 2.0);
+    case UIACTIONFLAG_SINE: return (CurveSine((double(t) - 0.5) * kPi) + 1.0f) * 0.5f;
+    case UIACTIONFLAG_HALFSINESLOW: return std::sqrt(CurveSine(double(t) * kPi / 2.0));
+    default: return t;
     }
 }
 
@@ -133,8 +128,7 @@ void UIAction::RunActions(UIElement& element)
 
 // --- blends --------------------------------------------------------------------------------------
 
-UIBlendAction::UIBlendAction(Property property, float duration, const Vector& target, uint32_t flags,
-                             int32_t channel)
+UIBlendAction::UIBlendAction(Property property, float duration, const Vector& target, uint32_t flags, int32_t channel)
     : UIAction(duration, flags, channel), property_(property), target_(target)
 {
 }
@@ -143,21 +137,11 @@ void UIBlendAction::OnStart()
 {
     const UIElement& element = Owner();
     switch (property_) {
-    case PROPERTY_POSITION:
-        start_ = element.GetRenderPosition();
-        break;
-    case PROPERTY_SIZE:
-        start_ = element.GetRenderSize();
-        break;
-    case PROPERTY_ROTATION:
-        start_ = element.GetRenderRotation();
-        break;
-    case PROPERTY_SCALE:
-        start_ = element.GetRenderScale();
-        break;
-    case PROPERTY_COLOR:
-        start_ = element.GetRenderColor();
-        break;
+    case PROPERTY_POSITION: start_ = element.GetRenderPosition(); break;
+    case PROPERTY_SIZE: start_ = element.GetRenderSize(); break;
+    case PROPERTY_ROTATION: start_ = element.GetRenderRotation(); break;
+    case PROPERTY_SCALE: start_ = element.GetRenderScale(); break;
+    case PROPERTY_COLOR: start_ = element.GetRenderColor(); break;
     }
 }
 
@@ -168,21 +152,11 @@ void UIBlendAction::Apply(float progress)
                        start_.z * keep + target_.z * progress, start_.w * keep + target_.w * progress);
     UIElement& element = Owner();
     switch (property_) {
-    case PROPERTY_POSITION:
-        element.SetRenderPosition(value);
-        break;
-    case PROPERTY_SIZE:
-        element.ApplySize(value);
-        break;
-    case PROPERTY_ROTATION:
-        element.SetRenderRotation(value);
-        break;
-    case PROPERTY_SCALE:
-        element.SetRenderScale(value);
-        break;
-    case PROPERTY_COLOR:
-        element.SetRenderColor(value);
-        break;
+    case PROPERTY_POSITION: element.SetRenderPosition(value); break;
+    case PROPERTY_SIZE: element.ApplySize(value); break;
+    case PROPERTY_ROTATION: element.SetRenderRotation(value); break;
+    case PROPERTY_SCALE: element.SetRenderScale(value); break;
+    case PROPERTY_COLOR: element.SetRenderColor(value); break;
     }
 }
 

@@ -4,7 +4,9 @@
 
 // --- click handlers ------------------------------------------------------------------------------
 
-UIClickHandler::UIClickHandler(UIClickListener* listener, int32_t id) : listener_(listener), id_(id) {}
+UIClickHandler::UIClickHandler(UIClickListener* listener, int32_t id) : listener_(listener), id_(id)
+{
+}
 
 UIClickHandler::UIClickHandler(UIElement* show, UIElement* hide, UIClickListener* listener, int32_t id)
     : show_(show), hide_(hide), listener_(listener), id_(id)

@@ -17,7 +17,7 @@ CommandQueue& ImmediateQueue()
     return queue;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t UICommandWriter::MaxArgumentBytes()
 {
@@ -29,7 +29,8 @@ UICommandWriter::UICommandWriter(RenderCommandHandler handler, UICommandExecutor
     : executor_(executor), code_(code), left_(argumentBytes)
 {
     if (argumentBytes > MaxArgumentBytes()) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: command %u with %u bytes of arguments does not fit a render batch", code,
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "UIElement: command %u with %u bytes of arguments does not fit a render batch", code,
                              argumentBytes);
         return;
     }
@@ -57,7 +58,8 @@ void UICommandWriter::WriteBytes(const void* bytes, uint32_t size)
         return;
     if (size > left_) {
         // A bug of the poster: the stream's size was computed wrong.
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: command %u writes %u bytes past its size", code_, size - left_);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: command %u writes %u bytes past its size", code_,
+                             size - left_);
         size = left_;
     }
     if (renderer_)

@@ -11,7 +11,7 @@ namespace {
 constexpr float kMargin = 12.0f;
 constexpr float kLineHeight = 20.0f;
 
-} // namespace
+}  // namespace
 
 UIConsolePanel::UIConsolePanel(const char* fontName, int32_t fontSize)
 {

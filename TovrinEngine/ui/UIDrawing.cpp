@@ -80,7 +80,7 @@ void RegisterSelectionCandidate(TovrinRenderer& renderer, const UIElement& eleme
     screen->AddSelectionCandidate(corners, element.GetId(), (element.GetRenderFlags() & UIFLAG_PERSISTENTTAP) != 0);
 }
 
-} // namespace
+}  // namespace
 
 // --- fade parameters -----------------------------------------------------------------------------
 
@@ -275,16 +275,15 @@ void UIDrawing::AddQuad(TovrinRenderer& renderer, uint32_t batch, const Matrix& 
                         const Vector& mappingOffset, const UIFadeParameters* fade)
 {
     float vertices[4 * QuadBatch::kVertexFloats];
-    BuildQuadVertices(vertices, quadMatrix, colors, mirrored != renderer.IsMirrored(), shaderParameter,
-                      mappingScale, mappingOffset, fade);
+    BuildQuadVertices(vertices, quadMatrix, colors, mirrored != renderer.IsMirrored(), shaderParameter, mappingScale,
+                      mappingOffset, fade);
     QuadBatch::GetBatch(batch).AddVertices(renderer, vertices, 4);
 }
 
 void UIDrawing::DrawQuadNow(TovrinRenderer& renderer, const LinkedShaderProgram* program, const GLTexture* texture,
-                            uint32_t samplerFlags, int32_t blendMode, uint32_t depthFunction,
-                            const Matrix& quadMatrix, const Vector& color, bool mirrored,
-                            const Vector& shaderParameter, const Vector& mappingScale, const Vector& mappingOffset,
-                            const UIFadeParameters* fade)
+                            uint32_t samplerFlags, int32_t blendMode, uint32_t depthFunction, const Matrix& quadMatrix,
+                            const Vector& color, bool mirrored, const Vector& shaderParameter,
+                            const Vector& mappingScale, const Vector& mappingOffset, const UIFadeParameters* fade)
 {
     const GLVertexLayout* layout = QuadBatch::GetVertexLayout();
     const GLIndexBuffer* indices = renderer.GetSharedQuadIndexBuffer();
@@ -356,8 +355,7 @@ void UIDrawing::Walk(TovrinRenderer& renderer, UIElement& element, const Matrix&
         float y = 0.0f;
         if (UIScreen::GetTouchPoint(uint32_t(element.GetFollowedTouch()), x, y))
             element.SetRenderPosition(Vector(x * gFrame.touchScaleX + gFrame.alignment[ALIGN_LEFT].v[3].x,
-                                             y * gFrame.touchScaleY + gFrame.alignment[ALIGN_TOP].v[3].y, 0.0f,
-                                             1.0f));
+                                             y * gFrame.touchScaleY + gFrame.alignment[ALIGN_TOP].v[3].y, 0.0f, 1.0f));
     }
 
     Matrix world;
@@ -383,14 +381,11 @@ void UIDrawing::Walk(TovrinRenderer& renderer, UIElement& element, const Matrix&
     const Vector& own = element.GetRenderColor();
     Vector color = own;
     switch (element.GetColorMode()) {
-    case UICOLOR_STATIC:
-        break;
+    case UICOLOR_STATIC: break;
     case UICOLOR_MULTIPLYBYPARENTCOLOR:
         color = Vector(parentColor.x * own.x, parentColor.y * own.y, parentColor.z * own.z, parentColor.w * own.w);
         break;
-    default:
-        color.w = parentColor.w * own.w;
-        break;
+    default: color.w = parentColor.w * own.w; break;
     }
 
     UIFadeParameters ownFade;

@@ -112,17 +112,16 @@ public:
                                   const Vector& shaderParameter, const Vector& mappingScale,
                                   const Vector& mappingOffset, const UIFadeParameters* fade);
     // One such quad in a batch (mirrored: the element's own flag).
-    static void AddQuad(TovrinRenderer& renderer, uint32_t batch, const Matrix& quadMatrix,
-                        const Vector colors[4], bool mirrored, const Vector& shaderParameter,
-                        const Vector& mappingScale, const Vector& mappingOffset, const UIFadeParameters* fade);
+    static void AddQuad(TovrinRenderer& renderer, uint32_t batch, const Matrix& quadMatrix, const Vector colors[4],
+                        bool mirrored, const Vector& shaderParameter, const Vector& mappingScale,
+                        const Vector& mappingOffset, const UIFadeParameters* fade);
     // The same quad drawn at once (not gathered): the program with its
     // colour uniform set to color (the vertices white, but for the fade),
     // the texture on unit 0, the depth function (GL_ALWAYS or GL_LEQUAL).
     static void DrawQuadNow(TovrinRenderer& renderer, const LinkedShaderProgram* program, const GLTexture* texture,
-                            uint32_t samplerFlags, int32_t blendMode, uint32_t depthFunction,
-                            const Matrix& quadMatrix, const Vector& color, bool mirrored,
-                            const Vector& shaderParameter, const Vector& mappingScale, const Vector& mappingOffset,
-                            const UIFadeParameters* fade);
+                            uint32_t samplerFlags, int32_t blendMode, uint32_t depthFunction, const Matrix& quadMatrix,
+                            const Vector& color, bool mirrored, const Vector& shaderParameter,
+                            const Vector& mappingScale, const Vector& mappingOffset, const UIFadeParameters* fade);
     // A solid quad of the size in batch 0 with the default UI program.
     static void AddSolidQuad(TovrinRenderer& renderer, const Matrix& world, const Vector& size, const Vector& color,
                              int32_t blendMode, bool mirrored, const UIFadeParameters* fade);

@@ -84,7 +84,7 @@ UIElement* FindSorted(const DynArray<ElementEntry>& table, uint32_t id)
     return at < table.Count() && table[at].id == id ? table[at].element : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Vector UIGammaToLinear(const Vector& color)
 {
@@ -175,7 +175,8 @@ void UIElement::AddChild(UIElement* child)
     if (!child)
         return;
     if (child == this || IsDescendantOf(child)) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIElement: %u cannot take its own ancestor %u as a child", id_, child->id_);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIElement: %u cannot take its own ancestor %u as a child", id_,
+                               child->id_);
         return;
     }
     if (child->parent_ != this) {
@@ -697,7 +698,8 @@ void UIElement::LinkRenderChild(UIElement* child)
         return;
     for (const UIElement* at = this; at; at = at->renderParent_) {
         if (at == child) {
-            gConsole.PrintWarningf(CHANNEL_ENGINE, "UIElement: %u cannot draw its own ancestor %u as a child", id_, child->id_);
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "UIElement: %u cannot draw its own ancestor %u as a child", id_,
+                                   child->id_);
             return;
         }
     }
@@ -876,30 +878,14 @@ void UIElement::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQ
         if (!in.Ok() || !element)
             return;
         switch (code) {
-        case UICOMMAND_SET_POSITION:
-            element->SetRenderPosition(value);
-            break;
-        case UICOMMAND_SET_ANCHOR:
-            element->SetRenderAnchor(value);
-            break;
-        case UICOMMAND_SET_ROTATION:
-            element->SetRenderRotation(value);
-            break;
-        case UICOMMAND_SET_SCALE:
-            element->SetRenderScale(value);
-            break;
-        case UICOMMAND_SET_SIZE:
-            element->ApplySize(value);
-            break;
-        case UICOMMAND_SET_SELECTION_FRAME:
-            element->selectionFrame_ = value;
-            break;
-        case UICOMMAND_SET_COLOR:
-            element->color_ = value;
-            break;
-        default:
-            element->extraParameter_ = value;
-            break;
+        case UICOMMAND_SET_POSITION: element->SetRenderPosition(value); break;
+        case UICOMMAND_SET_ANCHOR: element->SetRenderAnchor(value); break;
+        case UICOMMAND_SET_ROTATION: element->SetRenderRotation(value); break;
+        case UICOMMAND_SET_SCALE: element->SetRenderScale(value); break;
+        case UICOMMAND_SET_SIZE: element->ApplySize(value); break;
+        case UICOMMAND_SET_SELECTION_FRAME: element->selectionFrame_ = value; break;
+        case UICOMMAND_SET_COLOR: element->color_ = value; break;
+        default: element->extraParameter_ = value; break;
         }
         return;
     }
@@ -909,10 +895,9 @@ void UIElement::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQ
         if (!in.Ok() || !element)
             return;
         Vector& p = element->position_;
-        element->SetRenderPosition(Vector(value.x * mask.x + p.x * (1.0f - mask.x),
-                                          value.y * mask.y + p.y * (1.0f - mask.y),
-                                          value.z * mask.z + p.z * (1.0f - mask.z),
-                                          value.w * mask.w + p.w * (1.0f - mask.w)));
+        element->SetRenderPosition(
+            Vector(value.x * mask.x + p.x * (1.0f - mask.x), value.y * mask.y + p.y * (1.0f - mask.y),
+                   value.z * mask.z + p.z * (1.0f - mask.z), value.w * mask.w + p.w * (1.0f - mask.w)));
         return;
     }
     case UICOMMAND_SET_TAG: {
@@ -947,8 +932,6 @@ void UIElement::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQ
             UIScreen::TrackOnRenderThread(renderer, *element, clip, k, flags);
         return;
     }
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: unknown command %u", code);
-        return;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "UIElement: unknown command %u", code); return;
     }
 }

@@ -191,8 +191,7 @@ public:
     void ChangeColor(float time, const Vector& color, uint32_t flags = 0, int32_t channel = 0);
     void ChangeColor(float time, float r, float g, float b, float a, uint32_t flags = 0, int32_t channel = 0);
     void ChangeLinearColor(float time, const Vector& color, uint32_t flags = 0, int32_t channel = 0);
-    void ChangeLinearColor(float time, float r, float g, float b, float a, uint32_t flags = 0,
-                           int32_t channel = 0);
+    void ChangeLinearColor(float time, float r, float g, float b, float a, uint32_t flags = 0, int32_t channel = 0);
     // Hidden in the application copy at once; the render side fades out,
     // then hides.
     void BlendOutAndHide(float time, uint32_t flags = 0, int32_t channel = 0);
@@ -228,8 +227,8 @@ public:
     // The recipe's preset of that name applied to the element (an empty
     // name: the recipe's own values back); recursive: on every descendant
     // too. Nothing without a recipe.
-    void ApplyRecipePreset(const char* presetName, bool recursive = false, float time = 0.0f,
-                           uint32_t actionFlags = 0, int32_t channel = 0);
+    void ApplyRecipePreset(const char* presetName, bool recursive = false, float time = 0.0f, uint32_t actionFlags = 0,
+                           int32_t channel = 0);
     // The recipe's "Prefab", or null without a recipe.
     const char* GetRecipePrefab() const;
     // A property of the named preset of the element's recipe (or of the
@@ -237,8 +236,7 @@ public:
     // when the property is missing or of another type.
     bool GetRecipeBoolProperty(const char* propertyName, const char* presetName = nullptr) const;
     void LoadRecipeVectorProperty(Vector& out, const char* propertyName, const char* presetName = nullptr) const;
-    void LoadRecipeLinearColorProperty(Vector& out, const char* propertyName,
-                                       const char* presetName = nullptr) const;
+    void LoadRecipeLinearColorProperty(Vector& out, const char* propertyName, const char* presetName = nullptr) const;
     // The named descendant, when it is a button, gets a plain click handler
     // (listener, id) as its only one. Answers the element found, or null.
     UIElement* SetChildButtonHandler(const char* name, UIClickListener* listener, int32_t id);

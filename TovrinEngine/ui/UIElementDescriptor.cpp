@@ -6,4 +6,6 @@
 
 #include "core/reflection/ClassDescriptor.h"
 
-TOVRIN_CLASS_DESCRIPTOR(UIElement, "UIElement", ReflectionRoot) { }
+TOVRIN_CLASS_DESCRIPTOR(UIElement, "UIElement", ReflectionRoot)
+{
+}

@@ -42,7 +42,7 @@ private:
     Vector size_;
 };
 
-} // namespace
+}  // namespace
 
 // --- InGameUITemplate ----------------------------------------------------------------------------
 
@@ -74,7 +74,8 @@ bool InGameUITemplate::LoadClassData(FileReader& /*reader*/, uint32_t /*version*
 {
     if (IsUsableSize(size_))
         return true;
-    gConsole.PrintErrorf(CHANNEL_DATA, "InGameUITemplate %s: \"Size\" (%g, %g, %g) needs three components that are not 0",
+    gConsole.PrintErrorf(CHANNEL_DATA,
+                         "InGameUITemplate %s: \"Size\" (%g, %g, %g) needs three components that are not 0",
                          GetTemplateName(), double(size_.x), double(size_.y), double(size_.z));
     size_ = Vector(100.0f, 100.0f, 100.0f, 0.0f);
     return false;

@@ -99,7 +99,7 @@ constexpr uint32_t kListEntryFlag = UIFLAG_INTERNAL_FRUSTUMCULL;
 constexpr float kLoadingTurnTime = 1.0f;
 constexpr uint32_t kLoadingTurnFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_REPEAT;
 
-} // namespace
+}  // namespace
 
 UIElement* UIList::BuildSubrecipe(const char* name, float* height, float* x) const
 {
@@ -297,8 +297,8 @@ bool UIList::HasRenderChild(const UIElement* element) const
     return false;
 }
 
-void UIList::Render(TovrinRenderer& /*renderer*/, const Matrix& /*world*/, const Vector& /*color*/,
-                    bool /*mirrored*/, const UIFadeParameters* /*fade*/)
+void UIList::Render(TovrinRenderer& /*renderer*/, const Matrix& /*world*/, const Vector& /*color*/, bool /*mirrored*/,
+                    const UIFadeParameters* /*fade*/)
 {
     Step(UISeconds());
 }
@@ -335,8 +335,7 @@ void UIList::Step(float now)
         }
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -476,34 +475,22 @@ void UIList::ExecuteCommand(TovrinRenderer* /*renderer*/, uint32_t code, Command
     if (!list)
         return;
     switch (code) {
-    case UICOMMAND_LIST_SET_CONTENT:
-        list->renderContent_ = in.Get<UIElement*>();
-        return;
+    case UICOMMAND_LIST_SET_CONTENT: list->renderContent_ = in.Get<UIElement*>(); return;
     case UICOMMAND_LIST_SET_MARKER:
         list->marker_ = in.Get<UIElement*>();
         list->UpdateMarker();
         return;
-    case UICOMMAND_LIST_SET_CONTENT_HEIGHT:
-        list->renderContentHeight_ = in.Get<float>();
-        return;
-    case UICOMMAND_LIST_SET_ITEM_COUNT:
-        list->renderItemCount_ = in.Get<int32_t>();
-        return;
-    case UICOMMAND_LIST_SET_HIGHLIGHTED:
-        list->highlighted_ = in.Get<uint32_t>();
-        return;
-    case UICOMMAND_LIST_SET_VISIBLE_COUNT:
-        list->visibleCount_ = in.Get<uint32_t>();
-        return;
+    case UICOMMAND_LIST_SET_CONTENT_HEIGHT: list->renderContentHeight_ = in.Get<float>(); return;
+    case UICOMMAND_LIST_SET_ITEM_COUNT: list->renderItemCount_ = in.Get<int32_t>(); return;
+    case UICOMMAND_LIST_SET_HIGHLIGHTED: list->highlighted_ = in.Get<uint32_t>(); return;
+    case UICOMMAND_LIST_SET_VISIBLE_COUNT: list->visibleCount_ = in.Get<uint32_t>(); return;
     case UICOMMAND_LIST_SET_SCROLL_POSITION: {
         const float position = in.Get<float>();
         if (in.Ok())
             list->scrollPosition_ = position;
         return;
     }
-    case UICOMMAND_LIST_TOUCH_BEGAN:
-        list->TouchBegan(UISeconds());
-        return;
+    case UICOMMAND_LIST_TOUCH_BEGAN: list->TouchBegan(UISeconds()); return;
     case UICOMMAND_LIST_SET_MORE_ENTRIES: {
         UIElement* element = in.Get<UIElement*>();
         const float x = in.Get<float>();
@@ -519,11 +506,7 @@ void UIList::ExecuteCommand(TovrinRenderer* /*renderer*/, uint32_t code, Command
             list->TouchMoved(position);
         return;
     }
-    case UICOMMAND_LIST_TOUCH_ENDED:
-        list->TouchEnded(UISeconds());
-        return;
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIList: unknown command %u", code);
-        return;
+    case UICOMMAND_LIST_TOUCH_ENDED: list->TouchEnded(UISeconds()); return;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "UIList: unknown command %u", code); return;
     }
 }

@@ -23,14 +23,10 @@ namespace {
 uint32_t StreamOffset(int32_t stream)
 {
     switch (stream) {
-    case PICTUREATLAS_POSITION3:
-        return 4;
-    case PICTUREATLAS_MAPPING2:
-        return 11;
-    case PICTUREATLAS_SHADERPARAM4:
-        return 7;
-    default:
-        return 0;  // PICTUREATLAS_COLOR4
+    case PICTUREATLAS_POSITION3: return 4;
+    case PICTUREATLAS_MAPPING2: return 11;
+    case PICTUREATLAS_SHADERPARAM4: return 7;
+    default: return 0;  // PICTUREATLAS_COLOR4
     }
 }
 
@@ -43,7 +39,7 @@ Matrix SizeMatrix(const Vector& size, const Matrix& world)
     return quad;
 }
 
-} // namespace
+}  // namespace
 
 // === UIPicture ===================================================================================
 
@@ -236,8 +232,8 @@ void UIPicture::Render(TovrinRenderer& renderer, const Matrix& world, const Vect
         SetBatchState(renderer);
         Vector colors[4];
         for (int i = 0; i < 4; ++i)
-            colors[i] = Vector(color.x * cornerColors_[i].x, color.y * cornerColors_[i].y,
-                               color.z * cornerColors_[i].z, color.w * cornerColors_[i].w);
+            colors[i] = Vector(color.x * cornerColors_[i].x, color.y * cornerColors_[i].y, color.z * cornerColors_[i].z,
+                               color.w * cornerColors_[i].w);
         UIDrawing::AddQuad(renderer, uint32_t(gatheringChannel_), quad, colors, mirrored, shaderParameter_,
                            mappingScale_, mappingOffset_, fade);
         if (flush_)
@@ -250,8 +246,8 @@ void UIPicture::Render(TovrinRenderer& renderer, const Matrix& world, const Vect
     }
     const LinkedShaderProgram* program = program_ ? program_ : UIDrawing::GetDefaultTexturedProgram();
     const uint32_t depth = (GetRenderFlags() & UIFLAG_DEPTHTEST) ? GL_LEQUAL : GL_ALWAYS;
-    UIDrawing::DrawQuadNow(renderer, program, textures_[0], 1 | kSamplerClampU | kSamplerClampV, GetBlendMode(),
-                           depth, quad, color, mirrored, shaderParameter_, mappingScale_, mappingOffset_, fade);
+    UIDrawing::DrawQuadNow(renderer, program, textures_[0], 1 | kSamplerClampU | kSamplerClampV, GetBlendMode(), depth,
+                           quad, color, mirrored, shaderParameter_, mappingScale_, mappingOffset_, fade);
 }
 
 void UIPicture::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQueue& queue)
@@ -335,9 +331,7 @@ void UIPicture::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQ
             picture->cornerColors_[i] = colors[i];
         return;
     }
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIPicture: unknown command %u", code);
-        return;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "UIPicture: unknown command %u", code); return;
     }
 }
 
@@ -348,15 +342,11 @@ UIPictureAtlas::UIPictureAtlas() = default;
 uint32_t UIPictureAtlas::StreamWidth(int32_t stream)
 {
     switch (stream) {
-    case PICTUREATLAS_POSITION3:
-        return 3;
-    case PICTUREATLAS_MAPPING2:
-        return 2;
+    case PICTUREATLAS_POSITION3: return 3;
+    case PICTUREATLAS_MAPPING2: return 2;
     case PICTUREATLAS_SHADERPARAM4:
-    case PICTUREATLAS_COLOR4:
-        return 4;
-    default:
-        return 0;
+    case PICTUREATLAS_COLOR4: return 4;
+    default: return 0;
     }
 }
 
@@ -373,8 +363,8 @@ void UIPictureAtlas::SetAtlasData(int32_t stream, int32_t first, int32_t count, 
     if (sourceCount == 0 || count == 0)
         return;
     if (first < 0 || count < 0 || first > kMaxVertices - count) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIPictureAtlas: vertices %d to %lld are outside 0 to %d", first, (long long)first + count - 1,
-                               kMaxVertices - 1);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UIPictureAtlas: vertices %d to %lld are outside 0 to %d", first,
+                               (long long)first + count - 1, kMaxVertices - 1);
         return;
     }
     // Values past the count are never read.
@@ -400,8 +390,7 @@ void UIPictureAtlas::SetAtlasData(int32_t stream, int32_t first, int32_t count, 
     }
 }
 
-void UIPictureAtlas::PostStream(int32_t stream, int32_t first, int32_t count, int32_t sourceCount,
-                                const float* values)
+void UIPictureAtlas::PostStream(int32_t stream, int32_t first, int32_t count, int32_t sourceCount, const float* values)
 {
     const uint32_t valueBytes = uint32_t(sourceCount) * StreamWidth(stream) * 4;
     UICommand<&UIPictureAtlas::ExecuteCommand> command(UICOMMAND_ATLAS_WRITE_STREAM, this, 16 + valueBytes);
@@ -412,8 +401,7 @@ void UIPictureAtlas::PostStream(int32_t stream, int32_t first, int32_t count, in
     command.WriteBytes(values, valueBytes);
 }
 
-void UIPictureAtlas::WriteStream(int32_t stream, int32_t first, int32_t count, int32_t sourceCount,
-                                 const float* values)
+void UIPictureAtlas::WriteStream(int32_t stream, int32_t first, int32_t count, int32_t sourceCount, const float* values)
 {
     const uint32_t width = StreamWidth(stream);
     const uint32_t offset = StreamOffset(stream);
@@ -482,7 +470,8 @@ void UIPictureAtlas::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, Com
     const uint32_t width = StreamWidth(stream);
     if (!in.Ok() || width == 0 || sourceCount < 1 ||
         uint64_t(sourceCount) * width * 4 > UICommandWriter::MaxArgumentBytes()) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIPictureAtlas: a stream write of stream %d with %d values cannot be read", stream,
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "UIPictureAtlas: a stream write of stream %d with %d values cannot be read", stream,
                              sourceCount);
         return;
     }
@@ -531,13 +520,13 @@ void UIRoundedRect::ApplySize(const Vector& size)
         float x, y, width, height, angle;
     };
     const Place places[7] = {
-        {a, 0.0f, width - 2.0f * a, a, 0.0f},           // top strip
-        {0.0f, a, width, height - 2.0f * a, 0.0f},      // middle band
-        {a, height - a, width - 2.0f * a, a, 0.0f},     // bottom strip
-        {a, a, a, a, 180.0f},                           // left top
-        {width - a, a, a, a, -90.0f},                   // right top
-        {a, height - a, a, a, 90.0f},                   // left bottom
-        {width - a, height - a, a, a, 0.0f},            // right bottom
+        {a, 0.0f, width - 2.0f * a, a, 0.0f},        // top strip
+        {0.0f, a, width, height - 2.0f * a, 0.0f},   // middle band
+        {a, height - a, width - 2.0f * a, a, 0.0f},  // bottom strip
+        {a, a, a, a, 180.0f},                        // left top
+        {width - a, a, a, a, -90.0f},                // right top
+        {a, height - a, a, a, 90.0f},                // left bottom
+        {width - a, height - a, a, a, 0.0f},         // right bottom
     };
     for (int i = 0; i < 7; ++i) {
         UIPicture* piece = pieces_[i];

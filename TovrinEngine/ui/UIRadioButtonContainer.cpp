@@ -7,7 +7,7 @@ namespace {
 constexpr float kDeselectTime = 0.05f;
 constexpr float kSelectTime = 0.3f;
 
-} // namespace
+}  // namespace
 
 UIButton* UIRadioButtonContainer::GetButton(int32_t index) const
 {

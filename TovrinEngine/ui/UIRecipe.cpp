@@ -24,11 +24,11 @@ namespace {
 
 const char* const kDisabledNames[] = {"No", "Yes", "In game", nullptr};
 const char* const kColorModeNames[] = {"Static", "Multiply alpha", "Multiply color", nullptr};
-const char* const kBlendModeNames[] = {"None",     "Alpha",        "Add", "Add+Alpha", "Inv alpha",
-                                       "Subtract", "Modulate",     "Modulate inv", "Min", nullptr};
+const char* const kBlendModeNames[] = {"None",     "Alpha",    "Add",          "Add+Alpha", "Inv alpha",
+                                       "Subtract", "Modulate", "Modulate inv", "Min",       nullptr};
 const char* const kAnchorByNames[] = {"Center", "Anchor", nullptr};
-const char* const kAspectNames[] = {"None",      "Left",        "Right",     "Top",          "Bottom",
-                                    "Left top",  "Left bottom", "Right top", "Right bottom", nullptr};
+const char* const kAspectNames[] = {"None",     "Left",        "Right",     "Top",          "Bottom",
+                                    "Left top", "Left bottom", "Right top", "Right bottom", nullptr};
 const char* const kOutlineNames[] = {"None", "Alied", "Hostile", "Neutral", "Hero", nullptr};
 const char* const kHorizontalNames[] = {"Left", "Right", "Center", nullptr};
 const char* const kVerticalNames[] = {"Up", "Down", "Center", nullptr};
@@ -52,12 +52,11 @@ const PresetPropertyName kPresetProperties[] = {
     {"Scale", UIPRESET_SCALE},   {"Rotation", UIPRESET_ROTATION}, {"Color", UIPRESET_COLOR},
 };
 
-} // namespace
+}  // namespace
 
 // --- preset values -------------------------------------------------------------------------------
 
-void UIPresetValues::Apply(UIElement& element, uint32_t mask, float time, uint32_t actionFlags,
-                           int32_t channel) const
+void UIPresetValues::Apply(UIElement& element, uint32_t mask, float time, uint32_t actionFlags, int32_t channel) const
 {
     if (mask == 0) {
         element.RemoveAllActions(channel);
@@ -461,8 +460,8 @@ TOVRIN_CLASS_DESCRIPTOR(UITextRecipe, "UITextRecipe", UIElementRecipe)
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Text", &R::text_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Localized", &R::localized_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Do not replace", &R::doNotReplace_));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Horizontal alignment", &R::horizontalAlignment_,
-                                                       kHorizontalNames));
+    d->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED>("Horizontal alignment", &R::horizontalAlignment_, kHorizontalNames));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Vertical alignment", &R::verticalAlignment_, kVerticalNames));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED_CHAR>("Pixel perfect", &R::pixelPerfect_, kPixelPerfectNames));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Bottom color", &R::bottomColor_, PROPERTYFLAG_COLOR));
@@ -501,7 +500,8 @@ void UITextRecipe::ApplyToElement(UIElement& element) const
     if (!font_.IsEmpty())
         text.SetFont(font_.Get(), int32_t(fontSize_), true, int32_t(outlineWidth_));
     text.SetAlignment(int32_t(horizontalAlignment_), int32_t(verticalAlignment_));
-    text.SetCharacterSpacing(ComputeCharacterSpacing(UIScreen::GetUIResolutionWidth(), UIScreen::GetUIResolutionHeight()));
+    text.SetCharacterSpacing(
+        ComputeCharacterSpacing(UIScreen::GetUIResolutionWidth(), UIScreen::GetUIResolutionHeight()));
     if (!element.IsUIUniTextInput()) {
         if (localized_)
             text.SetLocalizedText(text_.Get());
@@ -547,8 +547,8 @@ UIElement* UIUniTextInputRecipe::CreateElement() const
 TOVRIN_CLASS_DESCRIPTOR(UIRoundedRectRecipe, "UIRoundedRectRecipe", UIElementRecipe)
 {
     using R = UIRoundedRectRecipe;
-    descriptor->AddProperty(
-        MakeProperty<PROPERTY_NAMESTRING>("Corner texture", &R::cornerTexture_, PROPERTYFLAG_RESOURCE, kTexturesFolder));
+    descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Corner texture", &R::cornerTexture_,
+                                                              PROPERTYFLAG_RESOURCE, kTexturesFolder));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Corner radius", &R::cornerRadius_));
 }
 

@@ -131,8 +131,7 @@ public:
     // else the element, linked to this node and the template, with its
     // properties applied and its children's trees added in order.
     // Instantiation flag 1 also makes nodes disabled "In game".
-    UIElement* CreateElementTree(EntityTemplate* recipeTemplate, uint32_t instantiationFlags,
-                                 bool withChildren) const;
+    UIElement* CreateElementTree(EntityTemplate* recipeTemplate, uint32_t instantiationFlags, bool withChildren) const;
     // CreateElementTree of each child recipe, added to the parent.
     void CreateChildren(UIElement& parent, EntityTemplate* recipeTemplate, uint32_t instantiationFlags,
                         bool withChildren) const;
@@ -412,4 +411,3 @@ public:
     UIElement* CreateElement() const override { return nullptr; }
     UIElementRecipe* CreateNew() const override { return new UIClipboardRecipe(); }
 };
-

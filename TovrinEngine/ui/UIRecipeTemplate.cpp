@@ -22,9 +22,11 @@ TOVRIN_CLASS_DESCRIPTOR(UIRecipeTemplate, "UIRecipeTemplate", EntityTemplate)
 {
     using T = UIRecipeTemplate;
     ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("HierarchyViewLoc", &T::hierarchyViewLocation_, PROPERTYFLAG_TOOL_ONLY));
+    d->AddProperty(
+        MakeProperty<PROPERTY_VECTOR>("HierarchyViewLoc", &T::hierarchyViewLocation_, PROPERTYFLAG_TOOL_ONLY));
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("LayoutViewLoc", &T::layoutViewLocation_, PROPERTYFLAG_TOOL_ONLY));
-    d->AddProperty(MakeProperty<PROPERTY_INT>("LayoutElementSnapValue", &T::layoutElementSnap_, PROPERTYFLAG_TOOL_ONLY));
+    d->AddProperty(
+        MakeProperty<PROPERTY_INT>("LayoutElementSnapValue", &T::layoutElementSnap_, PROPERTYFLAG_TOOL_ONLY));
     d->AddProperty(MakeProperty<PROPERTY_INT>("LayoutMarginSnapValue", &T::layoutMarginSnap_, PROPERTYFLAG_TOOL_ONLY));
     EntityTypeHierarchy::SetEntry(ENTITY_UIRECIPE, ENTITY_NULL, "UIRecipeTemplate");
 }
@@ -100,7 +102,8 @@ TOVRIN_CLASS_DESCRIPTOR(UIRecipeEntity, "UIRecipeEntity", Entity)
 
 UIElement* UIElement::CreateFromRecipe(const char* recipeName, const char* subrecipeName)
 {
-    EntityTemplate* found = recipeName ? TemplateRegistry::FindTemplateByName(recipeName, TEMPLATELOAD_CREATE) : nullptr;
+    EntityTemplate* found =
+        recipeName ? TemplateRegistry::FindTemplateByName(recipeName, TEMPLATELOAD_CREATE) : nullptr;
     UIRecipeTemplate* recipeTemplate = nullptr;
     if (found && EntityTypeHierarchy::IsKindOf(found->GetType(), ENTITY_UIRECIPE))
         recipeTemplate = dynamic_cast<UIRecipeTemplate*>(found);
@@ -150,8 +153,8 @@ namespace {
 
 // The binary form of the named property of the preset (or the recipe) when
 // it has that type and size; false otherwise.
-bool ReadRecipeProperty(const UIElementRecipe* recipe, const char* propertyName, const char* presetName,
-                        uint32_t type, uint8_t* out, uint32_t size)
+bool ReadRecipeProperty(const UIElementRecipe* recipe, const char* propertyName, const char* presetName, uint32_t type,
+                        uint8_t* out, uint32_t size)
 {
     if (!recipe || !propertyName)
         return false;
@@ -167,7 +170,7 @@ bool ReadRecipeProperty(const UIElementRecipe* recipe, const char* propertyName,
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool UIElement::GetRecipeBoolProperty(const char* propertyName, const char* presetName) const
 {

@@ -51,4 +51,3 @@ class UIRecipeEntity : public Entity {
 public:
     TOVRIN_REFLECTED_CLASS(UIRecipeEntity)
 };
-

@@ -22,8 +22,8 @@ void UIRoundList::BuildNumbers()
     const UIElementRecipe* entryRecipe = recipe ? recipe->FindRecipeByName(NameString(kEntryName)) : nullptr;
     const int64_t count = int64_t(rangeTo_) - int64_t(rangeFrom_) + 1;
     if (count > kMaxEntries) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIRoundList: the range %d to %d is longer than %lld entries", rangeFrom_, rangeTo_,
-                             static_cast<long long>(kMaxEntries));
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIRoundList: the range %d to %d is longer than %lld entries", rangeFrom_,
+                             rangeTo_, static_cast<long long>(kMaxEntries));
         return;
     }
     if (!GetContent()) {

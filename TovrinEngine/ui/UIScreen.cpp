@@ -89,7 +89,7 @@ Vector DeviceOrigin(float x, float y)
     return Vector((x - 0.5f) * 2.0f, -(y - 0.5f) * 2.0f, 0.0f, 1.0f);
 }
 
-} // namespace
+}  // namespace
 
 UIScreen::UIScreen()
 {
@@ -844,15 +844,11 @@ void UIScreen::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQu
     UICommandReader in(queue);
     UIScreen* screen = in.Get<UIScreen*>();
     switch (code) {
-    case UICOMMAND_SCREEN_FRAME_BEGIN:
-        ExecuteFrameBegin(in);
-        return;
+    case UICOMMAND_SCREEN_FRAME_BEGIN: ExecuteFrameBegin(in); return;
     case UICOMMAND_SCREEN_DRAW:
         if (screen && renderer && in.Ok())
             screen->ExecuteDraw(*renderer);
         return;
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIScreen: unknown command %u", code);
-        return;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "UIScreen: unknown command %u", code); return;
     }
 }

@@ -211,10 +211,7 @@ public:
     // take-over; answers whether there was a new set.
     bool TakeSelectionCandidates();
     uint32_t GetSelectionCandidateCount() const { return applicationCandidateCount_; }
-    const UISelectionCandidate& GetSelectionCandidate(uint32_t index) const
-    {
-        return applicationCandidates_[index];
-    }
+    const UISelectionCandidate& GetSelectionCandidate(uint32_t index) const { return applicationCandidates_[index]; }
     // The id of the topmost candidate under the position (normalised, (0, 0)
     // top left); 0 when none.
     uint32_t GetElementAt(const Vector& position, bool* persistentTap = nullptr, float* distance = nullptr) const;

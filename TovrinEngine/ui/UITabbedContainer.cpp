@@ -9,7 +9,7 @@ namespace {
 
 constexpr float kSwitchTime = 0.1f;
 
-} // namespace
+}  // namespace
 
 UIElement* UITabbedContainer::GetPage(int32_t index) const
 {

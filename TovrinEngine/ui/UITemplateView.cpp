@@ -2,8 +2,8 @@
 
 #include "ui/UICommand.h"
 
-#include "render/RenderTask.h"
 #include "render/FeatureTask.h"
+#include "render/RenderTask.h"
 #include "render/TovrinRenderer.h"
 #include "render/mesh/MeshRenderData.h"
 
@@ -184,9 +184,7 @@ void UITemplateView::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue
             view->templateMatrix_ = matrix;
         return;
     }
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UITemplateView: unknown command %u", code);
-        return;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "UITemplateView: unknown command %u", code); return;
     }
 }
 

@@ -23,7 +23,7 @@ void StoreText(DynArray<char16_t>& text, const char16_t* source, size_t length)
     text[int(length)] = 0;
 }
 
-} // namespace
+}  // namespace
 
 UIText::UIText(const char* text, const char* fontName, int32_t size) : UITextBase(fontName, size, true)
 {
@@ -198,8 +198,6 @@ void UIText::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& queue)
         parent->SetRenderAnchorOffset(text->alignmentOffset_);
         return;
     }
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UIText: unknown command %u", code);
-        return;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "UIText: unknown command %u", code); return;
     }
 }

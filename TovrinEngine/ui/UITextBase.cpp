@@ -15,11 +15,11 @@
 #include "core/localisation/StringManager.h"
 #include "core/resources/ResourceManager.h"
 
+#include <GLES2/gl2.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <GLES2/gl2.h>
 
 namespace {
 
@@ -34,7 +34,7 @@ UITextBase* gFirstText = nullptr;
 UITextBase* gLastText = nullptr;
 int gTextCount = 0;
 
-} // namespace
+}  // namespace
 
 int UITextBase::QuantiseFontSize(int size)
 {
@@ -81,7 +81,7 @@ bool TagMatches(const UIElement& child, const char* name)
     return !child.GetTagName().IsEmpty() && std::strcmp(child.GetTagName().c_str(), name) == 0;
 }
 
-} // namespace
+}  // namespace
 
 size_t UIWideLength(const char16_t* text)
 {
@@ -489,7 +489,8 @@ Vector UITextBase::MeasureWithTags(const char16_t* text, int length, bool traili
         while (end < total && !(substitute && text[end] == u'|'))
             ++end;
         if (end > at) {
-            const Vector segment = renderFont_->MeasureTextW(text + at, spacing, end - at, trailingSpace || end < total);
+            const Vector segment =
+                renderFont_->MeasureTextW(text + at, spacing, end - at, trailingSpace || end < total);
             width += segment.x;
             height = segment.y;
         }
@@ -740,9 +741,7 @@ void UITextBase::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& qu
             text->AppendTextOnRenderThread(wide);
         return;
     }
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UITextBase: unknown command %u", code);
-        return;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "UITextBase: unknown command %u", code); return;
     }
 }
 

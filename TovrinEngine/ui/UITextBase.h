@@ -133,9 +133,8 @@ protected:
                           const Vector& topColor, const Vector& bottomColor, bool mirrored,
                           const UIFadeParameters* fade, bool shadowPass, float revealStep, float revealOffset);
     // The shadow pass (when set), then the main pass, of one line.
-    void DrawLine(TovrinRenderer& renderer, const char16_t* text, int length, const Matrix& matrix,
-                  const Vector& color, bool mirrored, const UIFadeParameters* fade, float revealStep,
-                  float revealOffset);
+    void DrawLine(TovrinRenderer& renderer, const char16_t* text, int length, const Matrix& matrix, const Vector& color,
+                  bool mirrored, const UIFadeParameters* fade, float revealStep, float revealOffset);
     // The matrix of a line whose top left lies at position (UI units) in the
     // element: font scale, pixel snapping, the glyphs' y turned downwards.
     Matrix LineMatrix(const Vector& position, const Matrix& world) const;

@@ -18,7 +18,7 @@ bool IsBreak(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n';
 }
 
-} // namespace
+}  // namespace
 
 UITextBox::UITextBox(const char* text, const char* fontName, int32_t size) : UITextBase(fontName, size, true)
 {
@@ -306,9 +306,9 @@ void UITextBox::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& que
         const float offset = in.Get<float>();
         if (!in.Ok() || !box || !element || !box->GetRenderFont())
             return;
-        const float textHeight = box->lineSpacing_ * (box->GetRenderFontScale().y *
-                                                      (float(box->GetRenderFont()->GetLineHeight()) *
-                                                       float(box->lines_.Count())));
+        const float textHeight =
+            box->lineSpacing_ *
+            (box->GetRenderFontScale().y * (float(box->GetRenderFont()->GetLineHeight()) * float(box->lines_.Count())));
         Vector position = element->GetRenderPosition();
         position.y = offset + (box->GetRenderPosition().y + factor * textHeight);
         element->SetRenderPosition(position);
@@ -318,9 +318,7 @@ void UITextBox::ExecuteCommand(TovrinRenderer*, uint32_t code, CommandQueue& que
         if (in.Ok() && box)
             box->SetReveal(0.0f, 1.0f);
         return;
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UITextBox: unknown command %u", code);
-        return;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "UITextBox: unknown command %u", code); return;
     }
 }
 

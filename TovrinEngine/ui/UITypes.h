@@ -9,19 +9,19 @@
 // Flags of an element. Both copies of the flags (application and render
 // half) use the same bits.
 enum UIElementFlags : uint32_t {
-    UIFLAG_TRANSPARENT = 1,                        // the element itself is not drawn (its children are)
-    UIFLAG_HIDDEN = 2,                             // neither the element nor its subtree is drawn or touched
+    UIFLAG_TRANSPARENT = 1,  // the element itself is not drawn (its children are)
+    UIFLAG_HIDDEN = 2,       // neither the element nor its subtree is drawn or touched
     UIFLAG_CLEARZATSTART = 4,
     UIFLAG_FOLLOWMOUSE = 8,
-    UIFLAG_FOCUSABLEWITHMOUSE = 16,                // a touch target (focusable table, selection candidate)
-    UIFLAG_PREPARED = 32,                          // the Game marks its loading screen with it
-    UIFLAG_PIXELPERFECTFONT = 96,                  // text snaps x (bit 32) and y (bit 64) to whole pixels
-    UIFLAG_NOSPECIALTAGSUBSTITUTION = 256,         // text is drawn without tag substitution
-    UIFLAG_HIERARCHICALANCHOR = 512,               // the anchor offset also applies to the children
-    UIFLAG_DRAWPENDINGUIELEMENTS = 2048,           // the quad batches are flushed after the subtree
-    UIFLAG_DRAWDEBUGBOX = 4096,                    // a half-transparent red box of the size under it
-    UIFLAG_PERSISTENTTAP = 8192,                   // recorded with the selection candidate
-    UIFLAG_TEXTTAG = 16384,                        // drawn only inside a text that names its tag
+    UIFLAG_FOCUSABLEWITHMOUSE = 16,                 // a touch target (focusable table, selection candidate)
+    UIFLAG_PREPARED = 32,                           // the Game marks its loading screen with it
+    UIFLAG_PIXELPERFECTFONT = 96,                   // text snaps x (bit 32) and y (bit 64) to whole pixels
+    UIFLAG_NOSPECIALTAGSUBSTITUTION = 256,          // text is drawn without tag substitution
+    UIFLAG_HIERARCHICALANCHOR = 512,                // the anchor offset also applies to the children
+    UIFLAG_DRAWPENDINGUIELEMENTS = 2048,            // the quad batches are flushed after the subtree
+    UIFLAG_DRAWDEBUGBOX = 4096,                     // a half-transparent red box of the size under it
+    UIFLAG_PERSISTENTTAP = 8192,                    // recorded with the selection candidate
+    UIFLAG_TEXTTAG = 16384,                         // drawn only inside a text that names its tag
     UIFLAG_APPENDSPACETOCOMPUTETEXTLENGTH = 32768,  // text measuring counts one trailing space
     UIFLAG_FADEATPARENTBORDERUPDOWN = 65536,
     UIFLAG_FADEATPARENTBORDERLEFTRIGHT = 131072,
@@ -33,13 +33,13 @@ enum UIElementFlags : uint32_t {
     UIFLAG_DRAWZEROALPHA = 268435456,              // drawn even at alpha 0
 
     // Internal bits without script names.
-    UIFLAG_INTERNAL_FRUSTUMCULL = 128,             // the bounding box is tested against the view frustum
-    UIFLAG_INTERNAL_HIDDENBYTRACKING = 1024,       // hidden by entity tracking
-    UIFLAG_INTERNAL_PENDINGDELETION = 1048576,     // queued for deferred deletion (a Delete action ran)
-    UIFLAG_INTERNAL_WRAPALIGNED = 16777216,        // a wrapping text box aligns its lines in its own size
-    UIFLAG_INTERNAL_FOLLOWSTOUCH = 33554432,       // the element follows a touch
-    UIFLAG_INTERNAL_CLIPCHILDREN = 67108864,       // the children are clipped to the element's rectangle
-    UIFLAG_INTERNAL_ORTHOPROJECTION = 134217728,   // a template view draws with the orthographic matrices
+    UIFLAG_INTERNAL_FRUSTUMCULL = 128,            // the bounding box is tested against the view frustum
+    UIFLAG_INTERNAL_HIDDENBYTRACKING = 1024,      // hidden by entity tracking
+    UIFLAG_INTERNAL_PENDINGDELETION = 1048576,    // queued for deferred deletion (a Delete action ran)
+    UIFLAG_INTERNAL_WRAPALIGNED = 16777216,       // a wrapping text box aligns its lines in its own size
+    UIFLAG_INTERNAL_FOLLOWSTOUCH = 33554432,      // the element follows a touch
+    UIFLAG_INTERNAL_CLIPCHILDREN = 67108864,      // the children are clipped to the element's rectangle
+    UIFLAG_INTERNAL_ORTHOPROJECTION = 134217728,  // a template view draws with the orthographic matrices
 };
 
 // Render flags that keep a child out of the drawing walk.

@@ -170,13 +170,12 @@ void BM_EglClearAndReadBack(benchmark::State& state)
 }
 BENCHMARK(BM_EglClearAndReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_HeadlessViewPresent/real_time", "BM_EglClearAndReadBack/real_time",
-                                     "<= 1.25x"},
-                                    {"BM_DemoFrame/iterations:1/manual_time", "BM_EglClearAndReadBack/real_time",
-                                     "for reference"}});
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_HeadlessViewPresent/real_time", "BM_EglClearAndReadBack/real_time", "<= 1.25x"},
+         {"BM_DemoFrame/iterations:1/manual_time", "BM_EglClearAndReadBack/real_time", "for reference"}});
 }

@@ -7,7 +7,7 @@ namespace {
 
 const char* const kFuzzModeNames[] = {"Off", "On", "Auto", nullptr};
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(FuzzPlainPair, "FuzzPlainPair", ReflectionRoot)
 {

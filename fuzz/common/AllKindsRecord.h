@@ -113,6 +113,5 @@ public:
     DynArray<EnvelopeLoop> loops;
 };
 
-
 // The registration list of the fuzz records (creators and descriptors).
 void RegisterFuzzRecords();

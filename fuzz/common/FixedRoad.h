@@ -24,9 +24,8 @@ inline VKTPathV2* MakeFixedRoadPath()
     graphTemplate->SetLuaClass(VKTPathV2::kGraphScriptClass);
     auto* flagTemplate = new FlagTemplate;
     flagTemplate->AddReference();
-    Entity* graph =
-        gEntityManager.CreateEntity(graphTemplate, nullptr, Matrix::ONE, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT,
-                                    nullptr);
+    Entity* graph = gEntityManager.CreateEntity(graphTemplate, nullptr, Matrix::ONE,
+                                                ENTITYCREATION_DONOTCREATERENDERINGCONTEXT, nullptr);
     auto flagAt = [&](float x, float z) {
         auto* flag = static_cast<FlagEntity*>(gEntityManager.CreateEntity(
             flagTemplate, graph, Matrix::ONE, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT, nullptr));
@@ -46,4 +45,4 @@ inline VKTPathV2* MakeFixedRoadPath()
     return path;
 }
 
-} // namespace fuzzsupport
+}  // namespace fuzzsupport

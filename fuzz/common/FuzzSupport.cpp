@@ -85,7 +85,7 @@ struct Scratch {
     }
 };
 
-} // namespace
+}  // namespace
 
 const std::string& ScratchFolder()
 {
@@ -137,4 +137,4 @@ std::string MakeSolidForm(const RTTIPropertiesBase& object, const uint8_t* paylo
     return form;
 }
 
-} // namespace fuzzsupport
+}  // namespace fuzzsupport

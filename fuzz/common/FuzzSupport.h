@@ -20,10 +20,10 @@
 
 // Stops the process with the condition's text: libFuzzer then saves the
 // input that broke the oracle.
-#define FUZZ_CHECK(condition)                                                              \
-    do {                                                                                   \
-        if (!(condition))                                                                  \
-            fuzzsupport::CheckFailed(#condition, __FILE__, __LINE__);                      \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            fuzzsupport::CheckFailed(#condition, __FILE__, __LINE__);                                                  \
     } while (0)
 
 namespace fuzzsupport {
@@ -119,4 +119,4 @@ uint32_t GuardedRead(Decoder& decoder, std::string& buffer, uint32_t request)
     return n;
 }
 
-} // namespace fuzzsupport
+}  // namespace fuzzsupport

@@ -55,4 +55,3 @@ private:
     size_t position_ = 0;
     uint32_t section_ = PACKETSECTION_NONE;
 };
-

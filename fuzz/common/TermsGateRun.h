@@ -60,4 +60,4 @@ inline void RunTermsGate(const TermsSharedData& state, const std::shared_ptr<Ter
     }
 }
 
-} // namespace fuzzsupport
+}  // namespace fuzzsupport

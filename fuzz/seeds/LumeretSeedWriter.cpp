@@ -10,6 +10,7 @@
 //
 //   lumeret_seed_writer <corpus root>
 
+#include "ThemePackage.h"
 #include "publisher_sdk/core/LMCloudDataSharingStore.h"
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMUniqueId.h"
@@ -21,7 +22,6 @@
 #include "publisher_sdk/core/terms/ClientFactory.h"
 #include "publisher_sdk/core/terms/DataStore.h"
 #include "publisher_sdk/core/terms/TermsSharedData.h"
-#include "ThemePackage.h"
 
 #include "platform/services/CookieStorage.h"
 
@@ -167,8 +167,8 @@ std::string TinyPng()
     image.width = 3;
     image.height = 2;
     image.format = PNG_FORMAT_RGBA;
-    const unsigned char pixels[24] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                      0,   0, 0, 0,   9, 9,   9, 9,   200, 100, 50, 255};
+    const unsigned char pixels[24] = {255, 0, 0, 255, 0, 255, 0, 255, 0,   0,   255, 255,
+                                      0,   0, 0, 0,   9, 9,   9, 9,   200, 100, 50,  255};
     png_alloc_size_t size = 0;
     png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
     std::string bytes(size, '\0');
@@ -196,8 +196,7 @@ void WriteRecordSeeds(const fs::path& root)
     WriteSeed(root, "lumeret_envelope", "answer", page->JSONRepresentation());
     WriteSeed(root, "lumeret_envelope", "player", player->JSONRepresentationWithInternal(true));
     WriteSeed(root, "lumeret_envelope", "messages", messages->JSONRepresentationWithInternal(true));
-    WriteSeed(root, "lumeret_envelope", "post-queue",
-              LMAbstractServerData::ArchivedRecords({report, token, player}));
+    WriteSeed(root, "lumeret_envelope", "post-queue", LMAbstractServerData::ArchivedRecords({report, token, player}));
     WriteSeed(root, "lumeret_envelope", "fetch-cache", LMAbstractServerData::ArchivedRecords({page, messages}));
 
     WriteSeed(root, "lumeret_page", "page", std::string("\x00\x02\x00\x01", 4) + page->JSONRepresentation());
@@ -229,7 +228,7 @@ void WriteIdentitySeeds(const fs::path& root)
     WriteSeed(root, "lumeret_identity", "href", "challenge_results.luid?id=3");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

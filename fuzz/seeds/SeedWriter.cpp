@@ -14,15 +14,14 @@
 #include "common/PacketBits.h"
 
 #include "ContainerBuilder.h"
+#include "SoundCooking.h"
+#include "core/CoreClasses.h"
 #include "core/animation/AnimationResource.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
+#include "core/base/Platform.h"
 #include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
-#include "core/files/MovieFile.h"
-#include "core/ids/Crc32.h"
-#include "core/profiles/GamerProfile.h"
-#include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
 #include "core/config/ProjectConfig.h"
 #include "core/config/UserSettings.h"
@@ -30,44 +29,45 @@
 #include "core/files/FileReader.h"
 #include "core/files/FileSystem.h"
 #include "core/files/MemoryStreams.h"
+#include "core/files/MovieFile.h"
+#include "core/ids/Crc32.h"
 #include "core/localisation/GameString.h"
+#include "core/profiles/GamerProfile.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyDescriptor.h"
 #include "core/reflection/ReflectionTypes.h"
 #include "core/reflection/SolidSerialization.h"
 #include "core/resources/ResourceList.h"
-#include "net/GamePacket.h"
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/CheckpointIO.h"
+#include "game/gameplay/GameplayClasses.h"
+#include "game/gameplay/GameplayConfigClasses.h"
 #include "game/gameplay/LocalDecoy.h"
 #include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/mission/GameTriggers.h"
+#include "game/mission/MissionClasses.h"
 #include "game/path/VKTPathV2.h"
+#include "game/profile/ProfileClasses.h"
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
+#include "game/regiment/RegimentClasses.h"
+#include "net/GamePacket.h"
+#include "net/NetClasses.h"
 #include "render/fonts/BinFont.h"
+#include "render/scene/SceneLightmaps.h"
+#include "render/shaders/ShaderDefinitionFile.h"
+#include "render/shaders/ShaderDefinitions.h"
+#include "render/textures/TextureFile.h"
+#include "scene/SceneClasses.h"
 #include "scene/TemplateRegistry.h"
 #include "scene/WalkMap.h"
 #include "sequences/Sequence.h"
 #include "sequences/SequenceAction.h"
 #include "sequences/SequenceClasses.h"
-#include "core/CoreClasses.h"
-#include "game/gameplay/GameplayClasses.h"
-#include "game/gameplay/GameplayConfigClasses.h"
-#include "game/mission/MissionClasses.h"
-#include "game/profile/ProfileClasses.h"
-#include "game/regiment/RegimentClasses.h"
-#include "net/NetClasses.h"
-#include "scene/SceneClasses.h"
-#include "sound/SoundClasses.h"
 #include "sequences/SequenceSystem.h"
 #include "sequences/SequenceTrack.h"
-#include "core/reflection/ClassDescriptor.h"
-#include "core/reflection/PropertyDescriptor.h"
-#include "render/shaders/ShaderDefinitionFile.h"
-#include "render/shaders/ShaderDefinitions.h"
-#include "render/scene/SceneLightmaps.h"
-#include "render/textures/TextureFile.h"
-#include "SoundCooking.h"
+#include "sound/SoundClasses.h"
 #include "sound/SoundEntriesContainer.h"
 
 #include <cstdio>
@@ -343,7 +343,9 @@ void WriteTextRecordSeeds()
         const char* name;
         std::u16string text;
     };
-    const Sample samples[] = {{"empty", u""}, {"narrow", u"Player 1"}, {"wide", u"\u4e2d\u6587 name"},
+    const Sample samples[] = {{"empty", u""},
+                              {"narrow", u"Player 1"},
+                              {"wide", u"\u4e2d\u6587 name"},
                               {"longest", std::u16string(127, u'x')}};
     for (const Sample& sample : samples) {
         UnicodeTextRecord record;
@@ -693,15 +695,13 @@ void WriteMovieSeeds()
     std::string v1 = std::string("\0\0\0\x08free", 8);
     std::string header(4, '\0');
     header[0] = 1;
-    header += std::string(16, '\0');              // creation and modification times
-    header += std::string("\0\0\x03\xe8", 4);   // time scale 1000
+    header += std::string(16, '\0');                   // creation and modification times
+    header += std::string("\0\0\x03\xe8", 4);          // time scale 1000
     header += std::string("\0\0\0\0\0\0\x07\xd0", 8);  // duration 2000
     header += std::string(80, '\0');
     const uint32_t mvhd = uint32_t(8 + header.size());
     const uint32_t moov = 8 + mvhd;
-    auto be = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
+    auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
     v1 += be(moov) + "moov" + be(mvhd) + "mvhd" + header;
     WriteSeed("movie_header", "version-1", v1);
 }
@@ -1169,8 +1169,8 @@ std::string SceneSequenceBlock(const std::string& scene, std::string& cloudMap)
         return {};
     if (scene[at++] != 0) {
         WalkMap map;
-        const uint32_t consumed = map.Read(reinterpret_cast<const uint8_t*>(scene.data()) + at,
-                                           uint32_t(scene.size() - at), true);
+        const uint32_t consumed =
+            map.Read(reinterpret_cast<const uint8_t*>(scene.data()) + at, uint32_t(scene.size() - at), true);
         if (consumed == 0 || !skip(consumed))
             return {};
     }
@@ -1236,7 +1236,6 @@ const char* TargetOfCookedFile(const fs::path& path, uintmax_t& limit)
     return nullptr;
 }
 
-
 // The game server's answers: a plain one, one with a message and nesting, a
 // status of the wrong kind.
 void WriteServerAnswerSeeds()
@@ -1251,12 +1250,15 @@ void WriteServerAnswerSeeds()
 // a memory hog (both stopped).
 void WriteScriptSeeds()
 {
-    WriteSeed("script_chunk", "bits", "local a = bitlib.band(0xff, 0x0f) + bitlib.imod(-7, 3)\n"
-                                      "local ok = bitlib.rshift(-1, 28) == 15\nreturn a, ok\n");
-    WriteSeed("script_chunk", "tables", "local t = acreate(4) for i = 1, 4 do t[i] = {i, tostring(i)} end\n"
-                                        "local k = tcreate(2) k.a = t k.b = #t gConsole:Print('n=' .. k.b)\n");
-    WriteSeed("script_chunk", "errors", "function _ERRORMESSAGE(m) last = m end\nlocal v = Vector:new_local(1, 2, 3)\n"
-                                        "error('stop at ' .. v.x)\n");
+    WriteSeed("script_chunk", "bits",
+              "local a = bitlib.band(0xff, 0x0f) + bitlib.imod(-7, 3)\n"
+              "local ok = bitlib.rshift(-1, 28) == 15\nreturn a, ok\n");
+    WriteSeed("script_chunk", "tables",
+              "local t = acreate(4) for i = 1, 4 do t[i] = {i, tostring(i)} end\n"
+              "local k = tcreate(2) k.a = t k.b = #t gConsole:Print('n=' .. k.b)\n");
+    WriteSeed("script_chunk", "errors",
+              "function _ERRORMESSAGE(m) last = m end\nlocal v = Vector:new_local(1, 2, 3)\n"
+              "error('stop at ' .. v.x)\n");
     WriteSeed("script_chunk", "compiled", std::string("\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00", 12));
     WriteSeed("script_chunk", "loop", "local n = 0 while true do n = n + 1 end\n");
     WriteSeed("script_chunk", "hog", "local s = 'x' while true do s = s .. s end\n");
@@ -1308,7 +1310,7 @@ void CopyCookedFiles(const fs::path& tree)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -103,8 +103,7 @@ int ComputeAttackAnglesFunction(lua_State* L)
 {
     tolua_Error error;
     const Entity* tower = nullptr;
-    if (tolua_isusertype(L, 1, "Entity", 0, &error) && tolua_istable(L, 2, 0, &error) &&
-        tolua_isnoobj(L, 3, &error))
+    if (tolua_isusertype(L, 1, "Entity", 0, &error) && tolua_istable(L, 2, 0, &error) && tolua_isnoobj(L, 3, &error))
         tower = static_cast<const Entity*>(tolua_tousertype(L, 1, nullptr));
     if (!tower) {
         tolua_error(L, "#ferror in function 'vkt2_towerRotoShield_ComputeAttackAngles'.", &error);
@@ -132,8 +131,8 @@ int ComputeMaxCoverAngleForTargetFunction(lua_State* L)
         tolua_error(L, "#ferror in function 'vkt2_towerRotoShield_ComputeMaxCoverAngleForTarget'.", &error);
         return 0;
     }
-    const double best = ComputeMaxCoverAngle(lua_tonumber(L, 3), ReadAttackAngles(L, *tower, 2),
-                                             ReadBooleans(L, 4), lua_tonumber(L, 5));
+    const double best = ComputeMaxCoverAngle(lua_tonumber(L, 3), ReadAttackAngles(L, *tower, 2), ReadBooleans(L, 4),
+                                             lua_tonumber(L, 5));
     lua_pushnumber(L, best);
     return 1;
 }
@@ -156,7 +155,7 @@ int TestTableSumFunction(lua_State* L)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 // --- entity script methods ----------------------------------------------------------------------------
 

@@ -81,8 +81,8 @@ double ComputeAttackAngle(const Entity& tower, const Entity& attacker);
 // The shield angle covering the most attackers, nearest to the current
 // angle among equals (the first candidate of equal scores wins); the
 // current angle without attackers, covered sectors or a positive width.
-double ComputeMaxCoverAngle(double current, const std::vector<double>& attackAngles,
-                            const std::vector<bool>& coverage, double sectorWidth);
+double ComputeMaxCoverAngle(double current, const std::vector<double>& attackAngles, const std::vector<bool>& coverage,
+                            double sectorWidth);
 
 // Enters the four functions above into the script globals.
 void RegisterGameplayScriptFunctions(lua_State* L);

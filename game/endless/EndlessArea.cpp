@@ -62,7 +62,7 @@ float CategoryRadius(int category)
     return category >= 0 && category < ENDLESSCATEGORY_COUNT ? kRadius[category] : 0.0f;
 }
 
-} // namespace EndlessNames
+}  // namespace EndlessNames
 
 uint32_t EndlessArea::GetAreaBitOfName(const char* entityName)
 {
@@ -138,8 +138,10 @@ EndlessArea::EndlessArea(const char* name, EndlessWaveManager& manager) : name_(
     static const struct {
         const char* area;
         const char* core;
-    } kCores[] = {{"CT0", "generator_maly_sciany-1_000"}, {"CT1", "generator_maly_sciany-1_004"},
-                  {"CT2", "generator_maly_sciany-1_003"}, {"CT3", "generator_maly_sciany-1_002"},
+    } kCores[] = {{"CT0", "generator_maly_sciany-1_000"},
+                  {"CT1", "generator_maly_sciany-1_004"},
+                  {"CT2", "generator_maly_sciany-1_003"},
+                  {"CT3", "generator_maly_sciany-1_002"},
                   {"CT4", "generator_maly_sciany-1_001"}};
     for (const auto& entry : kCores)
         if (std::strcmp(name, entry.area) == 0)
@@ -184,8 +186,8 @@ void EndlessArea::SpawnGenerators()
     Entity* core = core_.Get();
     if (!core)
         return;
-    BattleEffects::Keep(generatorEffect_, BattleEffects::CreateEffect(kGeneratorEffect, nullptr,
-                                                                      core->GetGlobalLocationMatrix()));
+    BattleEffects::Keep(generatorEffect_,
+                        BattleEffects::CreateEffect(kGeneratorEffect, nullptr, core->GetGlobalLocationMatrix()));
     BattleEffects::PlaySound("SpawnGenerator", core, 0, 0.0f, 1.0f);
 }
 

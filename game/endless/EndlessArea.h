@@ -122,4 +122,4 @@ bool TemplateIs(const char* templateName, const char* name);
 bool PlacementKind(const char* templateName, int& towerType, int& category);
 // The neighbour radius of a category (0 for NONE and unknown ones).
 float CategoryRadius(int category);
-} // namespace EndlessNames
+}  // namespace EndlessNames

@@ -62,9 +62,11 @@ bool IsPlacedTower(const Entity* entity, int& type, int& category)
     return known || EntityTypeHierarchy::IsKindOf(entity->GetType(), kTowerMarkerEntityType);
 }
 
-} // namespace
+}  // namespace
 
-EndlessWaveManager::EndlessWaveManager(const Endless1Config* config) : config_(config) {}
+EndlessWaveManager::EndlessWaveManager(const Endless1Config* config) : config_(config)
+{
+}
 
 const Endless1Config* EndlessWaveManager::Config() const
 {
@@ -243,8 +245,9 @@ void EndlessWaveManager::InitFromScene()
     }
     for (Entity* entity : placed)
         gEntityManager.DestroyEntity(entity);
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "EndlessWaveManager: %d tower placements, %d spawn areas, %d triggers",
-                    int(placements_.size()), int(areas_.size()), int(triggers_.size()));
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME,
+                    "EndlessWaveManager: %d tower placements, %d spawn areas, %d triggers", int(placements_.size()),
+                    int(areas_.size()), int(triggers_.size()));
 }
 
 void EndlessWaveManager::BuildNeighbourLists()
@@ -414,7 +417,8 @@ void EndlessWaveManager::Update()
     if (waveCounter_ >= waves) {
         gGameSession->SetLevelFinished(true, 1);
         gBattleEventLog.Record("endless won waves=%u", waveCounter_);
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "EndlessWaveManager: the arena is won after %u waves", waveCounter_);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "EndlessWaveManager: the arena is won after %u waves",
+                        waveCounter_);
         if (host)
             host->StartBattleSequence("Win");
         return;
@@ -432,8 +436,8 @@ void EndlessWaveManager::WinWave()
     // A wave that began without fighting towers has no ruthlessness to count.
     if (towersAtStart_ > 0) {
         const float ruthlessness = 1.0f - float(now) / float(towersAtStart_);
-        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Wave %u: towers at start %d, now %d, ruthlessness %f", waveCounter_,
-                        towersAtStart_, now, double(ruthlessness));
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Wave %u: towers at start %d, now %d, ruthlessness %f",
+                        waveCounter_, towersAtStart_, now, double(ruthlessness));
         weightedSum_ += ruthlessness * float(spawnedCount_);
         weightSum_ += float(spawnedCount_);
         unweightedSum_ += ruthlessness;
@@ -441,8 +445,9 @@ void EndlessWaveManager::WinWave()
     }
     const float weighted = weightSum_ > 0.0f ? weightedSum_ / weightSum_ : 0.0f;
     const float unweighted = wavesCounted_ > 0.0f ? unweightedSum_ / wavesCounted_ : 0.0f;
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Ruthlessness factor so far - weighted: %f, unweighted: %f, total: %f",
-                    double(weighted), double(unweighted), double(GetRuthlessnessFactor()));
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE,
+                    "Ruthlessness factor so far - weighted: %f, unweighted: %f, total: %f", double(weighted),
+                    double(unweighted), double(GetRuthlessnessFactor()));
     currentArea_ = nullptr;
     gSequenceSystem.StopAllSequences(false, false, nullptr);
     if (gSequenceSystem.StartSequence(kWinWaveSequence, false, false)) {
@@ -478,20 +483,11 @@ void EndlessWaveManager::AnnounceGeneratorCount()
         return;
     int event = -1;
     switch (count) {
-    case 4:
-        event = SPEECH_CT_3_GENS_LEFT;
-        break;
-    case 3:
-        event = SPEECH_CT_2_GENS_LEFT;
-        break;
-    case 2:
-        event = SPEECH_CT_1_GENS_LEFT;
-        break;
-    case 1:
-        event = SPEECH_CT_GEN_DESTROYED;
-        break;
-    default:
-        break;
+    case 4: event = SPEECH_CT_3_GENS_LEFT; break;
+    case 3: event = SPEECH_CT_2_GENS_LEFT; break;
+    case 2: event = SPEECH_CT_1_GENS_LEFT; break;
+    case 1: event = SPEECH_CT_GEN_DESTROYED; break;
+    default: break;
     }
     if (event >= 0 && gSpeechPlayer && gSpeechConfig)
         gSpeechPlayer->Queue(*gSpeechConfig, event, false);
@@ -617,9 +613,8 @@ int EndlessWaveManager::SpawnSingle(EndlessArea& area, int n, int category, cons
     return spawned;
 }
 
-int EndlessWaveManager::SpawnGroups(EndlessArea& area, int n, int category, int minSize, int maxSize,
-                                    const int far[2], const int close[2], uint32_t areaBit, int typeTotals[],
-                                    int categoryTotals[])
+int EndlessWaveManager::SpawnGroups(EndlessArea& area, int n, int category, int minSize, int maxSize, const int far[2],
+                                    const int close[2], uint32_t areaBit, int typeTotals[], int categoryTotals[])
 {
     // A group step always needs at least one tower per pick, so it ends.
     const int minimum = minSize > 0 ? minSize : 1;
@@ -658,8 +653,8 @@ int EndlessWaveManager::SpawnGroups(EndlessArea& area, int n, int category, int 
             group[pick] = group.back();
             group.pop_back();
             TowerPlacement& p = placements_[size_t(index)];
-            if (typeTotals[p.towerType] <= 0 || categoryTotals[p.category] <= 0 || !p.IsFree() ||
-                !OverlapsFree(p) || !SpawnOnPlacement(index))
+            if (typeTotals[p.towerType] <= 0 || categoryTotals[p.category] <= 0 || !p.IsFree() || !OverlapsFree(p) ||
+                !SpawnOnPlacement(index))
                 continue;
             ++spawned;
             --typeTotals[p.towerType];

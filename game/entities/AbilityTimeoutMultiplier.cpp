@@ -14,9 +14,9 @@ struct ReflectedFactor {
     int kind;
 };
 constexpr ReflectedFactor kReflectedFactors[] = {
-    {"Repair timeout multiplier", false, 1},    {"Cloak timeout multiplier", false, 5},
-    {"Smoke timeout multiplier", false, 2},     {"Decoy timeout multiplier", false, 6},
-    {"Airstrike timeout multiplier", false, 7}, {"Repair hp change multiplier", true, 1},
+    {"Repair timeout multiplier", false, 1},     {"Cloak timeout multiplier", false, 5},
+    {"Smoke timeout multiplier", false, 2},      {"Decoy timeout multiplier", false, 6},
+    {"Airstrike timeout multiplier", false, 7},  {"Repair hp change multiplier", true, 1},
     {"Airstrike hp change multiplier", true, 7},
 };
 
@@ -25,9 +25,10 @@ bool ValidKind(int kind)
     return kind >= 0 && kind < VKTiPhoneAbilityTimeoutMultiplierTemplate::kAbilityKinds;
 }
 
-} // namespace
+}  // namespace
 
-TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneAbilityTimeoutMultiplierTemplate, "VKTiPhoneAbilityTimeoutMultiplierTemplate", VKTiPhoneTriggerTemplate)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneAbilityTimeoutMultiplierTemplate, "VKTiPhoneAbilityTimeoutMultiplierTemplate",
+                        VKTiPhoneTriggerTemplate)
 {
     using C = VKTiPhoneAbilityTimeoutMultiplierTemplate;
     ClassDescriptor* d = descriptor;
@@ -72,7 +73,8 @@ void VKTiPhoneAbilityTimeoutMultiplierTemplate::SetHpChangeMultiplier(int kind, 
         hpChange_[kind] = factor;
 }
 
-TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneAbilityTimeoutMultiplierEntity, "VKTiPhoneAbilityTimeoutMultiplierEntity", VKTiPhoneTriggerEntity)
+TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneAbilityTimeoutMultiplierEntity, "VKTiPhoneAbilityTimeoutMultiplierEntity",
+                        VKTiPhoneTriggerEntity)
 {
 }
 
@@ -109,4 +111,3 @@ int ApplyAbilityMultipliers(int kind, const Vector& point, float& timeout, float
     }
     return applied;
 }
-

@@ -32,7 +32,7 @@ Entity* MakeEntity()
     return new EntityClass;
 }
 
-} // namespace
+}  // namespace
 
 const char* ReferencedTemplateName(const OwnedText& name, bool shortName)
 {
@@ -68,8 +68,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTHeroMarkerTemplate, "VKTHeroMarkerTemplate", Compound
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("TeamIndex", &VKTHeroMarkerTemplate::teamIndex_));
 }
 
-VKTHeroMarkerTemplate::VKTHeroMarkerTemplate() { SetType(ENTITY_VKT_HEROMARKER); }
-Entity* VKTHeroMarkerTemplate::CreateEntityInstance() { return MakeEntity<VKTHeroMarkerEntity>(); }
+VKTHeroMarkerTemplate::VKTHeroMarkerTemplate()
+{
+    SetType(ENTITY_VKT_HEROMARKER);
+}
+Entity* VKTHeroMarkerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTHeroMarkerEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTHeroMarkerEntity, "VKTHeroMarkerEntity", CompoundEntity)
 {
@@ -89,8 +95,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTTowerMarkerTemplate, "VKTTowerMarkerTemplate", Compou
     d->AddProperty(MakeProperty<PROPERTY_STRING>("TowerTemplateName", &VKTTowerMarkerTemplate::referenced_));
 }
 
-VKTTowerMarkerTemplate::VKTTowerMarkerTemplate() { SetType(ENTITY_VKT_TOWERMARKER); }
-Entity* VKTTowerMarkerTemplate::CreateEntityInstance() { return MakeEntity<VKTTowerMarkerEntity>(); }
+VKTTowerMarkerTemplate::VKTTowerMarkerTemplate()
+{
+    SetType(ENTITY_VKT_TOWERMARKER);
+}
+Entity* VKTTowerMarkerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTTowerMarkerEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTTowerMarkerEntity, "VKTTowerMarkerEntity", CompoundEntity)
 {
@@ -103,8 +115,8 @@ TOVRIN_CLASS_DESCRIPTOR(VKTTowerMarkerEntity, "VKTTowerMarkerEntity", CompoundEn
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("HeroTargeted", &C::heroTargeted_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Respawnable", &C::respawnable_));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Preset", &C::preset_));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("EmergenceEffectType", &C::emergenceEffectType_,
-                                                       kEmergenceEffectNames));
+    d->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED>("EmergenceEffectType", &C::emergenceEffectType_, kEmergenceEffectNames));
     AddVisibility(d, &C::visibleInCasual_, &C::visibleInAdvanced_, &C::visibleInHardcore_);
 }
 
@@ -123,8 +135,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTPickupMarkerTemplate, "VKTPickupMarkerTemplate", Comp
     d->AddProperty(MakeProperty<PROPERTY_STRING>("AbilityName", &VKTPickupMarkerTemplate::abilityName_));
 }
 
-VKTPickupMarkerTemplate::VKTPickupMarkerTemplate() { SetType(ENTITY_VKT_PICKUPMARKER); }
-Entity* VKTPickupMarkerTemplate::CreateEntityInstance() { return MakeEntity<VKTPickupMarkerEntity>(); }
+VKTPickupMarkerTemplate::VKTPickupMarkerTemplate()
+{
+    SetType(ENTITY_VKT_PICKUPMARKER);
+}
+Entity* VKTPickupMarkerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTPickupMarkerEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTPickupMarkerEntity, "VKTPickupMarkerEntity", CompoundEntity)
 {
@@ -144,7 +162,6 @@ const char* VKTPickupMarkerEntity::GetAbilityName() const
 
 // --- triggers (266, 258, 271) --------------------------------------------------------------------
 
-
 TOVRIN_CLASS_DESCRIPTOR(VKTTriggerTemplate, "VKTTriggerTemplate", TriggerTemplate)
 {
     ClassDescriptor* d = descriptor;
@@ -158,7 +175,10 @@ TOVRIN_CLASS_DESCRIPTOR(VKTTriggerTemplate, "VKTTriggerTemplate", TriggerTemplat
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DefaultMultipleActivation", &C::defaultMultipleActivation_));
 }
 
-VKTTriggerTemplate::VKTTriggerTemplate() { SetType(ENTITY_VKT_TRIGGER); }
+VKTTriggerTemplate::VKTTriggerTemplate()
+{
+    SetType(ENTITY_VKT_TRIGGER);
+}
 
 Entity* VKTTriggerTemplate::CreateEntityInstance()
 {
@@ -184,9 +204,15 @@ TOVRIN_CLASS_DESCRIPTOR(VKTScriptTriggerTemplate, "VKTScriptTriggerTemplate", VK
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_SCRIPTTRIGGER, ENTITY_VKT_TRIGGER, "VKTScriptTriggerTemplate");
 }
 
-VKTScriptTriggerTemplate::VKTScriptTriggerTemplate() { SetType(ENTITY_VKT_SCRIPTTRIGGER); }
+VKTScriptTriggerTemplate::VKTScriptTriggerTemplate()
+{
+    SetType(ENTITY_VKT_SCRIPTTRIGGER);
+}
 // Its own defaults, whatever the template's flags say.
-Entity* VKTScriptTriggerTemplate::CreateEntityInstance() { return MakeEntity<VKTScriptTriggerEntity>(); }
+Entity* VKTScriptTriggerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTScriptTriggerEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTScriptTriggerEntity, "VKTScriptTriggerEntity", VKTTriggerEntity)
 {
@@ -201,10 +227,19 @@ TOVRIN_CLASS_DESCRIPTOR(VKTProgressAreaTriggerTemplate, "VKTProgressAreaTriggerT
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_PROGRESSAREATRIGGER, ENTITY_VKT_TRIGGER, "VKTProgressAreaTriggerTemplate");
 }
 
-VKTProgressAreaTriggerTemplate::VKTProgressAreaTriggerTemplate() { SetType(ENTITY_VKT_PROGRESSAREATRIGGER); }
-Entity* VKTProgressAreaTriggerTemplate::CreateEntityInstance() { return MakeEntity<VKTProgressAreaTriggerEntity>(); }
+VKTProgressAreaTriggerTemplate::VKTProgressAreaTriggerTemplate()
+{
+    SetType(ENTITY_VKT_PROGRESSAREATRIGGER);
+}
+Entity* VKTProgressAreaTriggerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTProgressAreaTriggerEntity>();
+}
 
-VKTProgressAreaTriggerEntity::VKTProgressAreaTriggerEntity() { reactToUnits_ = true; }
+VKTProgressAreaTriggerEntity::VKTProgressAreaTriggerEntity()
+{
+    reactToUnits_ = true;
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTProgressAreaTriggerEntity, "VKTProgressAreaTriggerEntity", VKTTriggerEntity)
 {
@@ -219,8 +254,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTSquadScriptTriggerTemplate, "VKTSquadScriptTriggerTem
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_SQUAD_SCRIPT_TRIGGER, ENTITY_TRIGGER, "VKTSquadScriptTriggerTemplate");
 }
 
-VKTSquadScriptTriggerTemplate::VKTSquadScriptTriggerTemplate() { SetType(ENTITY_VKT_SQUAD_SCRIPT_TRIGGER); }
-Entity* VKTSquadScriptTriggerTemplate::CreateEntityInstance() { return MakeEntity<VKTSquadScriptTriggerEntity>(); }
+VKTSquadScriptTriggerTemplate::VKTSquadScriptTriggerTemplate()
+{
+    SetType(ENTITY_VKT_SQUAD_SCRIPT_TRIGGER);
+}
+Entity* VKTSquadScriptTriggerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTSquadScriptTriggerEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTSquadScriptTriggerEntity, "VKTSquadScriptTriggerEntity", TriggerEntity)
 {
@@ -237,8 +278,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTSquadZDirTriggerTemplate, "VKTSquadZDirTriggerTemplat
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_SQUAD_TRIGGER, ENTITY_TRIGGER, "VKTSquadZDirTriggerTemplate");
 }
 
-VKTSquadZDirTriggerTemplate::VKTSquadZDirTriggerTemplate() { SetType(ENTITY_VKT_SQUAD_TRIGGER); }
-Entity* VKTSquadZDirTriggerTemplate::CreateEntityInstance() { return MakeEntity<VKTSquadZDirTriggerEntity>(); }
+VKTSquadZDirTriggerTemplate::VKTSquadZDirTriggerTemplate()
+{
+    SetType(ENTITY_VKT_SQUAD_TRIGGER);
+}
+Entity* VKTSquadZDirTriggerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTSquadZDirTriggerEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTSquadZDirTriggerEntity, "VKTSquadZDirTriggerEntity", TriggerEntity)
 {
@@ -256,8 +303,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTEffectTemplate, "VKTEffectTemplate", CompoundTemplate
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_EFFECT, ENTITY_COMPOUND, "VKTEffectTemplate");
 }
 
-VKTEffectTemplate::VKTEffectTemplate() { SetType(ENTITY_VKT_EFFECT); }
-Entity* VKTEffectTemplate::CreateEntityInstance() { return MakeEntity<VKTEffectEntity>(); }
+VKTEffectTemplate::VKTEffectTemplate()
+{
+    SetType(ENTITY_VKT_EFFECT);
+}
+Entity* VKTEffectTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTEffectEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTEffectEntity, "VKTEffectEntity", CompoundEntity)
 {
@@ -359,8 +412,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTDamageSurfaceTemplate, "VKTDamageSurfaceTemplate", Tr
     d->AddProperty(MakeProperty<PROPERTY_STRING>("EffectTemplate", &C::effectTemplate_));
 }
 
-VKTDamageSurfaceTemplate::VKTDamageSurfaceTemplate() : damageType_("Normal") { SetType(ENTITY_VKT_DAMAGESURFACE); }
-Entity* VKTDamageSurfaceTemplate::CreateEntityInstance() { return MakeEntity<VKTDamageSurfaceEntity>(); }
+VKTDamageSurfaceTemplate::VKTDamageSurfaceTemplate() : damageType_("Normal")
+{
+    SetType(ENTITY_VKT_DAMAGESURFACE);
+}
+Entity* VKTDamageSurfaceTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTDamageSurfaceEntity>();
+}
 
 void VKTDamageSurfaceTemplate::PreloadResources() const
 {
@@ -405,8 +464,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTUsableTemplate, "VKTUsableTemplate", CompoundTemplate
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_USABLE, ENTITY_COMPOUND, "VKTUsableTemplate");
 }
 
-VKTUsableTemplate::VKTUsableTemplate() { SetType(ENTITY_VKT_USABLE); }
-Entity* VKTUsableTemplate::CreateEntityInstance() { return MakeEntity<VKTUsableEntity>(); }
+VKTUsableTemplate::VKTUsableTemplate()
+{
+    SetType(ENTITY_VKT_USABLE);
+}
+Entity* VKTUsableTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTUsableEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTUsableEntity, "VKTUsableEntity", CompoundEntity)
 {
@@ -424,8 +489,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTTowerTemplate, "VKTTowerTemplate", CompoundTemplate)
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_TOWER, ENTITY_COMPOUND, "VKTTowerTemplate");
 }
 
-VKTTowerTemplate::VKTTowerTemplate() { SetType(ENTITY_VKT_TOWER); }
-Entity* VKTTowerTemplate::CreateEntityInstance() { return MakeEntity<VKTTowerEntity>(); }
+VKTTowerTemplate::VKTTowerTemplate()
+{
+    SetType(ENTITY_VKT_TOWER);
+}
+Entity* VKTTowerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTTowerEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTTowerEntity, "VKTTowerEntity", VKTGameEntity)
 {
@@ -438,8 +509,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTObstacleMarkerTemplate, "VKTObstacleMarkerTemplate", 
     d->AddProperty(MakeProperty<PROPERTY_STRING>("ObstacleTemplateName", &VKTObstacleMarkerTemplate::referenced_));
 }
 
-VKTObstacleMarkerTemplate::VKTObstacleMarkerTemplate() { SetType(ENTITY_VKT_OBSTACLEMARKER); }
-Entity* VKTObstacleMarkerTemplate::CreateEntityInstance() { return MakeEntity<VKTObstacleMarkerEntity>(); }
+VKTObstacleMarkerTemplate::VKTObstacleMarkerTemplate()
+{
+    SetType(ENTITY_VKT_OBSTACLEMARKER);
+}
+Entity* VKTObstacleMarkerTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTObstacleMarkerEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTObstacleMarkerEntity, "VKTObstacleMarkerEntity", CompoundEntity)
 {
@@ -454,8 +531,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTHelicopterPathFlagTemplate, "VKTHelicopterPathFlagTem
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_HELIPATHFLAG, ENTITY_FLAG, "VKTHelicopterPathFlagTemplate");
 }
 
-VKTHelicopterPathFlagTemplate::VKTHelicopterPathFlagTemplate() { SetType(ENTITY_VKT_HELIPATHFLAG); }
-Entity* VKTHelicopterPathFlagTemplate::CreateEntityInstance() { return MakeEntity<VKTHelicopterPathFlagEntity>(); }
+VKTHelicopterPathFlagTemplate::VKTHelicopterPathFlagTemplate()
+{
+    SetType(ENTITY_VKT_HELIPATHFLAG);
+}
+Entity* VKTHelicopterPathFlagTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTHelicopterPathFlagEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTHelicopterPathFlagEntity, "VKTHelicopterPathFlagEntity", FlagEntity)
 {
@@ -476,8 +559,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTAmbientSoundTemplate, "VKTAmbientSoundTemplate", Comp
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ActiveDuringGameplayPause", &C::activeDuringGameplayPause_));
 }
 
-VKTAmbientSoundTemplate::VKTAmbientSoundTemplate() { SetType(ENTITY_VKT_AMBIENTSOUND); }
-Entity* VKTAmbientSoundTemplate::CreateEntityInstance() { return MakeEntity<VKTAmbientSoundEntity>(); }
+VKTAmbientSoundTemplate::VKTAmbientSoundTemplate()
+{
+    SetType(ENTITY_VKT_AMBIENTSOUND);
+}
+Entity* VKTAmbientSoundTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTAmbientSoundEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTAmbientSoundEntity, "VKTAmbientSoundEntity", CompoundEntity)
 {
@@ -485,16 +574,21 @@ TOVRIN_CLASS_DESCRIPTOR(VKTAmbientSoundEntity, "VKTAmbientSoundEntity", Compound
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("ActiveAtStart", &VKTAmbientSoundEntity::activeAtStart_));
 }
 
-const char* const VKTCheckpointEntity::kTowerAwarenessNames[] = {"Standard", "IgnoreHackers", "IgnoreTowers",
-                                                                 nullptr};
+const char* const VKTCheckpointEntity::kTowerAwarenessNames[] = {"Standard", "IgnoreHackers", "IgnoreTowers", nullptr};
 
 TOVRIN_CLASS_DESCRIPTOR(VKTCheckpointTemplate, "VKTCheckpointTemplate", TriggerTemplate)
 {
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_CHECKPOINT, ENTITY_TRIGGER, "VKTCheckpointTemplate");
 }
 
-VKTCheckpointTemplate::VKTCheckpointTemplate() { SetType(ENTITY_VKT_CHECKPOINT); }
-Entity* VKTCheckpointTemplate::CreateEntityInstance() { return MakeEntity<VKTCheckpointEntity>(); }
+VKTCheckpointTemplate::VKTCheckpointTemplate()
+{
+    SetType(ENTITY_VKT_CHECKPOINT);
+}
+Entity* VKTCheckpointTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTCheckpointEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTCheckpointEntity, "VKTCheckpointEntity", TriggerEntity)
 {
@@ -510,8 +604,14 @@ TOVRIN_CLASS_DESCRIPTOR(VKTLevelParamsTemplate, "VKTLevelParamsTemplate", Entity
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_LEVELPARAMS, ENTITY_NULL, "VKTLevelParamsTemplate");
 }
 
-VKTLevelParamsTemplate::VKTLevelParamsTemplate() { SetType(ENTITY_VKT_LEVELPARAMS); }
-Entity* VKTLevelParamsTemplate::CreateEntityInstance() { return MakeEntity<VKTLevelParamsEntity>(); }
+VKTLevelParamsTemplate::VKTLevelParamsTemplate()
+{
+    SetType(ENTITY_VKT_LEVELPARAMS);
+}
+Entity* VKTLevelParamsTemplate::CreateEntityInstance()
+{
+    return MakeEntity<VKTLevelParamsEntity>();
+}
 
 TOVRIN_CLASS_DESCRIPTOR(VKTLevelParamsEntity, "VKTLevelParamsEntity", Entity)
 {
@@ -558,7 +658,10 @@ TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneTriggerTemplate, "VKTiPhoneTriggerTemplate", Tr
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Param", &C::param_));
 }
 
-VKTiPhoneTriggerTemplate::VKTiPhoneTriggerTemplate() { SetType(ENTITY_VKT_IPHONETRIGGER); }
+VKTiPhoneTriggerTemplate::VKTiPhoneTriggerTemplate()
+{
+    SetType(ENTITY_VKT_IPHONETRIGGER);
+}
 
 Entity* VKTiPhoneTriggerTemplate::CreateEntityInstance()
 {
@@ -566,20 +669,14 @@ Entity* VKTiPhoneTriggerTemplate::CreateEntityInstance()
     case GAMETRIGGER_DROP:
     case GAMETRIGGER_PLAIN:
     case GAMETRIGGER_END_LEVEL:
-    case GAMETRIGGER_CHECKPOINT:
-        return MakeEntity<VKTiPhoneTriggerEntity>();
-    case GAMETRIGGER_TEXT:
-        return MakeEntity<VKTiPhoneChatBoxTriggerEntity>();
+    case GAMETRIGGER_CHECKPOINT: return MakeEntity<VKTiPhoneTriggerEntity>();
+    case GAMETRIGGER_TEXT: return MakeEntity<VKTiPhoneChatBoxTriggerEntity>();
     case GAMETRIGGER_DIALOG:
     case GAMETRIGGER_SEQUENCE:
-    case GAMETRIGGER_PLAIN_DIALOG:
-        return MakeEntity<VKTiPhoneDialogTriggerEntity>();
-    case GAMETRIGGER_DAMAGE_AREA:
-        return MakeEntity<VKTiPhoneDamageAreaEntity>();
-    case GAMETRIGGER_BURN_AREA:
-        return MakeEntity<VKTiPhoneBurnAreaEntity>();
-    default:
-        return nullptr;
+    case GAMETRIGGER_PLAIN_DIALOG: return MakeEntity<VKTiPhoneDialogTriggerEntity>();
+    case GAMETRIGGER_DAMAGE_AREA: return MakeEntity<VKTiPhoneDamageAreaEntity>();
+    case GAMETRIGGER_BURN_AREA: return MakeEntity<VKTiPhoneBurnAreaEntity>();
+    default: return nullptr;
     }
 }
 
@@ -634,4 +731,3 @@ TOVRIN_CLASS_DESCRIPTOR(VKTiPhoneBurnAreaEntity, "VKTiPhoneBurnAreaEntity", VKTi
 }
 
 // --- registration, in the type table's order -------------------------------------------------------
-

@@ -278,8 +278,8 @@ public:
     const char* GetEntityClassName() const override { return "VKTTriggerEntity"; }
     TriggerReactions GetDefaults() const
     {
-        return {defaultReactToHero_, defaultReactToUnits_, defaultFirstUnit_, defaultLastUnit_, defaultAnyUnit_,
-                defaultMultipleActivation_};
+        return {defaultReactToHero_, defaultReactToUnits_, defaultFirstUnit_,
+                defaultLastUnit_,    defaultAnyUnit_,      defaultMultipleActivation_};
     }
     void SetDefaults(const TriggerReactions& r)
     {

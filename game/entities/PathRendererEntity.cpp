@@ -70,7 +70,7 @@ uint16_t RouteDistance(float length)
     return uint16_t(std::min(length * 2.5f, kQuantum));
 }
 
-} // namespace
+}  // namespace
 
 // --- the template ------------------------------------------------------------------------------------------
 
@@ -86,7 +86,8 @@ TOVRIN_CLASS_DESCRIPTOR(VKTPathRendererTemplate, "VKTPathRendererTemplate", Enti
     EntityTypeHierarchy::SetEntry(ENTITY_VKT_PATHRENDERER, ENTITY_UNKNOWN, "VKTPathRendererTemplate");
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Smoothness", &C::smoothness_));
     d->AddProperty(MakeGroup("Tactical mode"));
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Texture file name", &C::texture_, PROPERTYFLAG_RESOURCE, "Textures"));
+    d->AddProperty(
+        MakeProperty<PROPERTY_NAMESTRING>("Texture file name", &C::texture_, PROPERTYFLAG_RESOURCE, "Textures"));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Blend mode", &C::blendMode_, kBlendModes));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Width", &C::width_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Level", &C::level_));
@@ -153,8 +154,8 @@ void VKTPathRendererTemplate::ReloadResources(int loadMode)
     for (int i = 0; i < 2; ++i) {
         if (names[i]->IsEmpty())
             continue;
-        textures_[i] =
-            static_cast<TextureResource*>(gResourceManager.GetResource(RESOURCE_TEXTURE, names[i]->c_str(), 0, true, 0));
+        textures_[i] = static_cast<TextureResource*>(
+            gResourceManager.GetResource(RESOURCE_TEXTURE, names[i]->c_str(), 0, true, 0));
         if (textures_[i])
             textures_[i]->Load(loadMode);
     }
@@ -475,7 +476,9 @@ void BuildPathRibbon(const DynArray<Vector>& points, bool closed, PathRibbon& ou
         v.sides[3] = sides[size_t(2 * (k + 1) + 1)];
         // The route turns back after B: B's side points the other way.
         const int next = k + 2 < n ? k + 2 : (closed ? (k + 2) % n : -1);
-        if (next >= 0 && (Position(points[k + 1]) - Position(points[k])).Dot3(Position(points[next]) - Position(points[k + 1])) < 0.0f) {
+        if (next >= 0 &&
+            (Position(points[k + 1]) - Position(points[k])).Dot3(Position(points[next]) - Position(points[k + 1])) <
+                0.0f) {
             v.sides[2] = uint8_t(255 - v.sides[2]);
             v.sides[3] = uint8_t(255 - v.sides[3]);
         }
@@ -493,4 +496,3 @@ void BuildPathRibbon(const DynArray<Vector>& points, bool closed, PathRibbon& ou
     out.box = box;
     out.totalLength = along[size_t(n - 1)];
 }
-

@@ -140,8 +140,8 @@ static_assert(sizeof(PathRibbonVertex) == 28, "the ribbon's vertex is 28 bytes")
 struct PathRibbon {
     std::vector<PathRibbonVertex> vertices;
     std::vector<uint16_t> indices;
-    BoundingBox4 box;        // the quantisation box
-    float totalLength = 0;   // of the route
+    BoundingBox4 box;       // the quantisation box
+    float totalLength = 0;  // of the route
 };
 
 // The ribbon of a finished route (nothing for fewer than three points).

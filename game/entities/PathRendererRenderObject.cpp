@@ -35,7 +35,7 @@ constexpr GLuint kTangent = 8;
 // box's size is stretched by the same factor.
 constexpr float kNormalisedToQuantum = 65535.0f / kQuantum;
 
-} // namespace
+}  // namespace
 
 float PathSignalClock::Advance(double nowSeconds)
 {
@@ -223,8 +223,9 @@ void VKTPathRendererRenderObject::Draw(const Matrix& matrix, const void*, uint32
     program_->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, pixelParams, 2);
     renderer->DrawIndexedPrimitives(GL_TRIANGLES, 0, 0, 4 * segments, 0, 2 * segments);
     if (drawCount_++ == 0)
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "VKTPathRendererEntity: a route ribbon of %u segments, %.1f long, is drawn",
-                        segments, double(ribbon_.totalLength));
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE,
+                        "VKTPathRendererEntity: a route ribbon of %u segments, %.1f long, is drawn", segments,
+                        double(ribbon_.totalLength));
 
     for (const auto& attribute : attributes)
         gGL.DisableVertexAttribArray(attribute.slot);

@@ -27,7 +27,7 @@ TOVRIN_CLASS_DESCRIPTOR(VKTRemoteConnectorArrayEntity, "VKTRemoteConnectorArrayE
 }
 
 const VKTRemoteConnectorArrayEntity::Switch* VKTRemoteConnectorArrayEntity::Find(uint32_t entry,
-                                                                               const char* operation) const
+                                                                                 const char* operation) const
 {
     if (entry < kEntryCount)
         return &entries_[entry];
@@ -84,4 +84,3 @@ void VKTRemoteConnectorArrayEntity::SetDisabled(uint32_t entry, uint8_t value)
     if (Switch* s = Find(entry, "SetDisabled"))
         s->disabled = value;
 }
-

@@ -31,7 +31,7 @@ float Cooldown(int kind)
     return params ? params->cooldown : 0.0f;
 }
 
-} // namespace
+}  // namespace
 
 Abilities::~Abilities()
 {
@@ -64,8 +64,9 @@ Ability* Abilities::Place(int kind, const Vector& position, bool consume, GameEn
                 return nullptr;
             }
         } else {
-            gConsole.PrintWarningf(CHANNEL_ASSETS, "PlaceAbility: placing ability is blocked, but marker name '%s' was not found. "
-                                      "Ignoring...",
+            gConsole.PrintWarningf(CHANNEL_ASSETS,
+                                   "PlaceAbility: placing ability is blocked, but marker name '%s' was not found. "
+                                   "Ignoring...",
                                    markerName.c_str());
         }
     }
@@ -164,7 +165,8 @@ bool Abilities::RestoreState(FileReader& in)
         auto* ability = new Ability(int(kind), position);
         if (!ability->RestoreState(in)) {
             delete ability;
-            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Abilities: the record of a %s is cut or damaged", kAbilityKindNames[kind]);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Abilities: the record of a %s is cut or damaged",
+                                 kAbilityKindNames[kind]);
             return false;
         }
         list_.Add(ability);

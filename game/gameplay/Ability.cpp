@@ -56,7 +56,7 @@ float HorizontalDistance2(const Vector& a, const Vector& b)
     return dx * dx + dz * dz;
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(Ability, "Ability", GameEntity)
 {
@@ -75,7 +75,8 @@ Ability::Ability(int kind, const Vector& position) : kind_(kind), position_(posi
     Matrix location;
     location.LoadScale3(Vector(r, kind == ABILITY_DAMPER ? r : 1.0f, r, 1.0f));
     location.v[3] = Vector(position.x, position.y, position.z, 1.0f);
-    if (SFXEntity* effect = BattleEffects::CreateExpectedEffect(logName_.c_str(), params_->sfxTemplateName, nullptr, location)) {
+    if (SFXEntity* effect =
+            BattleEffects::CreateExpectedEffect(logName_.c_str(), params_->sfxTemplateName, nullptr, location)) {
         effect_.Set(effect);
         hadEffect_ = true;
         loopSound_ = BattleEffects::PlaySound(params_->startSound, effect);
@@ -86,8 +87,8 @@ Ability::Ability(int kind, const Vector& position) : kind_(kind), position_(posi
     hpChangeMultiplier_ = 1.0f;
     // Multiplier triggers around the placement scale the active time and the hit points.
     if (const int scaled = ApplyAbilityMultipliers(kind, position, timeout_, hpChangeMultiplier_))
-        gBattleEventLog.Record("ability scaled %s timeout=%.2f hp=%.2f triggers=%d", logName_.c_str(),
-                               double(timeout_), double(hpChangeMultiplier_), scaled);
+        gBattleEventLog.Record("ability scaled %s timeout=%.2f hp=%.2f triggers=%d", logName_.c_str(), double(timeout_),
+                               double(hpChangeMultiplier_), scaled);
     if (kind == ABILITY_ARTILLERY || kind == ABILITY_ARTILLERY2) {
         artilleryCounted_ = true;
         if (activeArtilleryCount_++ == 0)
@@ -171,34 +172,19 @@ bool Ability::Step()
     switch (kind_) {
     case ABILITY_BOOST:
     case ABILITY_CLOAK:
-    case ABILITY_SMOKE:
-        StepAreaStatus();
-        break;
-    case ABILITY_REPAIR:
-        StepRepair(BattleClock::GameplayStep());
-        break;
-    case ABILITY_EMP:
-        StepEmp(age > timeout_, 1.0f - fade);
-        break;
-    case ABILITY_SLOWDOWN:
-        StepSlowdown();
-        break;
+    case ABILITY_SMOKE: StepAreaStatus(); break;
+    case ABILITY_REPAIR: StepRepair(BattleClock::GameplayStep()); break;
+    case ABILITY_EMP: StepEmp(age > timeout_, 1.0f - fade); break;
+    case ABILITY_SLOWDOWN: StepSlowdown(); break;
     case ABILITY_DECOY:
         StepDecoy();
         stays = alive && (state_ == 0 || decoyUnit_.Get() != nullptr);
         break;
-    case ABILITY_AIRSTRIKE:
-        stays = UpdateAirstrike();
-        break;
-    case ABILITY_DAMPER:
-        stays = UpdateDamper() || alive;
-        break;
+    case ABILITY_AIRSTRIKE: stays = UpdateAirstrike(); break;
+    case ABILITY_DAMPER: stays = UpdateDamper() || alive; break;
     case ABILITY_ARTILLERY:
-    case ABILITY_ARTILLERY2:
-        stays = UpdateArtillery(w);
-        break;
-    default:
-        break;
+    case ABILITY_ARTILLERY2: stays = UpdateArtillery(w); break;
+    default: break;
     }
     if (!stays)
         OnEnd();
@@ -227,8 +213,8 @@ void Ability::OnEnd()
     case ABILITY_REPAIR: {
         int restored = 0;
         for (SafePointer<GameEntity>& held : repairedUnits_)
-            if (const GameEntity* unit = held.Get(); unit && unit->GetMaxHP() > 0.0f &&
-                                                    unit->GetHP() / unit->GetMaxHP() >= 0.98f)
+            if (const GameEntity* unit = held.Get();
+                unit && unit->GetMaxHP() > 0.0f && unit->GetHP() / unit->GetMaxHP() >= 0.98f)
                 ++restored;
         if (host && thresholds) {
             if (restored > 0)
@@ -243,9 +229,7 @@ void Ability::OnEnd()
             host->UnlockAchievementIfReached("CovertOp", counted, thresholds->Get("CovertOp"));
         gBattleEventLog.Record("ability ended %s covered=%d", name, int(achievementCounter_));
         return;
-    default:
-        gBattleEventLog.Record("ability ended %s", name);
-        return;
+    default: gBattleEventLog.Record("ability ended %s", name); return;
     }
 }
 
@@ -287,8 +271,8 @@ void Ability::StepRepair(float dt)
     for (GameEntity* unit : inside) {
         if (unit->GetType() == UNIT_DECOY)
             continue;
-        const float heal = (values->valuePerSec * dt + values->valueProcPerSec * dt * unit->GetMaxHP()) *
-                           hpChangeMultiplier_;
+        const float heal =
+            (values->valuePerSec * dt + values->valueProcPerSec * dt * unit->GetMaxHP()) * hpChangeMultiplier_;
         if (unit->GetMaxHP() > 0.0f && unit->GetHP() / unit->GetMaxHP() < 0.6f) {
             bool known = false;
             for (SafePointer<GameEntity>& held : repairedUnits_)
@@ -395,8 +379,7 @@ bool Ability::SaveState(FileWriter& out) const
     }
     ok = ok && out.WriteValue(clickedCount_) && out.WriteValue(uint32_t(state_)) && out.WriteValue(timeout_) &&
          out.WriteValue(explosionIndex_) && out.WriteValue(BattleClock::Seconds(startTime_ - now)) &&
-         out.WriteValue(BattleClock::Seconds(nextTime_ - now)) &&
-         out.WriteValue(uint32_t(explosionPoints_.Count()));
+         out.WriteValue(BattleClock::Seconds(nextTime_ - now)) && out.WriteValue(uint32_t(explosionPoints_.Count()));
     for (const Vector& point : explosionPoints_)
         ok = ok && out.WriteValue(point);
     if (kind_ == ABILITY_ARTILLERY || kind_ == ABILITY_ARTILLERY2) {
@@ -482,8 +465,8 @@ bool Ability::RestoreState(FileReader& in)
                 Vector at;
                 if (!in.ReadValue(at))
                     return false;
-                artilleryRays_.Add(SafePointer<SFXEntity>(
-                    list ? CreateArtilleryEffect(list->artilleryRaySfx.c_str(), at) : nullptr));
+                artilleryRays_.Add(
+                    SafePointer<SFXEntity>(list ? CreateArtilleryEffect(list->artilleryRaySfx.c_str(), at) : nullptr));
             }
         } else if (state_ != 0) {
             SetUpArtilleryStrike();

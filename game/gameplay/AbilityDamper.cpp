@@ -36,7 +36,7 @@ Vector TurnAbout(const Vector& p, const Vector& centre, float degrees)
     return Vector(centre.x + dx * c + dz * s, p.y, centre.z - dx * s + dz * c, 1.0f);
 }
 
-} // namespace
+}  // namespace
 
 void Ability::SwitchSquad(bool on, bool byDistance)
 {

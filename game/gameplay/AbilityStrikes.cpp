@@ -62,7 +62,7 @@ bool Passed(int64_t time)
     return BattleClock::GameplayNow() > time;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatArtilleryCountdown(float seconds)
 {
@@ -88,7 +88,8 @@ void Ability::CollectStrikeTargets(const Vector& centre, bool artillery)
     if (gUnitFactory) {
         const Vector reach(r, artillery ? r : 0.0f, r, 0.0f);
         DynArray<GameEntity*> found;
-        const uint32_t mask = artillery ? GAMEENTITY_TOWER | GAMEENTITY_UNIT : GAMEENTITY_TOWER | GAMEENTITY_DECOY_TARGET;
+        const uint32_t mask =
+            artillery ? GAMEENTITY_TOWER | GAMEENTITY_UNIT : GAMEENTITY_TOWER | GAMEENTITY_DECOY_TARGET;
         gUnitFactory->QueryEntitiesInBox(BoundingBox4(centre - reach, centre + reach), found, mask);
         for (GameEntity* candidate : found) {
             const Entity* entity = candidate->GetEntity();
@@ -148,8 +149,7 @@ bool Ability::UpdateAirstrike()
             return true;
         BattleEffects::BreakAndRelease(secondaryEffect_);
         return Explode();
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -169,11 +169,12 @@ bool Ability::Explode()
                 const bool own = (target->GetFamilyFlags() & GAMEENTITY_TRANSPORTER) != 0;
                 if (!own) {
                     LogHit(this, target, damage * hpChangeMultiplier_);
-                    const int alive = target->ChangeHP(-damage * hpChangeMultiplier_, 1.0f, 1.0f, true, true, nullptr,
-                                                       false, true);
+                    const int alive =
+                        target->ChangeHP(-damage * hpChangeMultiplier_, 1.0f, 1.0f, true, true, nullptr, false, true);
                     if (alive == 1) {
                         if (Entity* entity = target->GetEntity())
-                            if (SFXEntity* blast = BattleEffects::CreateExpectedEffect("the airstrike", values->eplosionSfx, entity))
+                            if (SFXEntity* blast =
+                                    BattleEffects::CreateExpectedEffect("the airstrike", values->eplosionSfx, entity))
                                 BattleEffects::PlaySound("tower_expl", blast);
                     } else {
                         achievementCounter_ += 1.0f;
@@ -189,11 +190,13 @@ bool Ability::Explode()
         const Vector& point = explosionPoints_[int(explosionIndex_)];
         at.v[3] = Vector(point.x, point.y, point.z, 1.0f);
         if (values)
-            if (SFXEntity* blast = BattleEffects::CreateExpectedEffect("the airstrike", values->eplosionSfx, nullptr, at)) {
+            if (SFXEntity* blast =
+                    BattleEffects::CreateExpectedEffect("the airstrike", values->eplosionSfx, nullptr, at)) {
                 BattleEffects::Keep(secondaryEffect_, blast);
                 BattleEffects::PlaySound("tower_expl", blast);
             }
-        gBattleEventLog.Record("ability explosion %s at=%s", GetLogName(), BattleEventLog::FormatPosition(point).c_str());
+        gBattleEventLog.Record("ability explosion %s at=%s", GetLogName(),
+                               BattleEventLog::FormatPosition(point).c_str());
         ++explosionIndex_;
         result = true;
     }
@@ -222,9 +225,9 @@ float Ability::ArtilleryDamage(const GameEntity* target) const
 {
     // The list's field for each tower type; the generators and the bosses have none.
     static const char* const kTowerFields[TOWER_TYPE_COUNT] = {
-        "DamageLaser",  "DamageScorcher", "DamageRay",       "DamageBehemot",   "DamageGen",
-        "DamageRes",    "DamageVacuum",   "DamageDamper",    "DamageBarykada1", "DamageBarykada2",
-        nullptr,        nullptr,          nullptr,           "DamageFlamerTower", nullptr,
+        "DamageLaser", "DamageScorcher", "DamageRay",    "DamageBehemot",     "DamageGen",
+        "DamageRes",   "DamageVacuum",   "DamageDamper", "DamageBarykada1",   "DamageBarykada2",
+        nullptr,       nullptr,          nullptr,        "DamageFlamerTower", nullptr,
     };
     const ArtilleryDamageList* list = ArtilleryList(kind_);
     if (!list || !target)
@@ -274,7 +277,8 @@ bool Ability::UpdateArtillery(float remaining)
             }
             for (uint32_t i = 0; i < rays; ++i) {
                 const float theta = float(i) * 2.0f * kPi / float(rays);
-                const Vector at(position_.x + std::sin(theta) * r, position_.y, position_.z + std::cos(theta) * r, 1.0f);
+                const Vector at(position_.x + std::sin(theta) * r, position_.y, position_.z + std::cos(theta) * r,
+                                1.0f);
                 artilleryRays_.Add(SafePointer<SFXEntity>(CreateArtilleryEffect(list->artilleryRaySfx.c_str(), at)));
             }
         }
@@ -361,7 +365,6 @@ bool Ability::UpdateArtillery(float remaining)
         }
         return !targets_.IsEmpty() || !explosionPoints_.IsEmpty();
     }
-    default:
-        return true;
+    default: return true;
     }
 }

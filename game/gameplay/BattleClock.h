@@ -40,4 +40,4 @@ inline float Seconds(int64_t ticks)
     return float(double(ticks) / Time::TicksPerSecond());
 }
 
-} // namespace BattleClock
+}  // namespace BattleClock

@@ -40,7 +40,8 @@ void WarnMissingEffect(const char* what, const char* templateName)
     // Once per name: an explosion's template is asked for every blast.
     static std::set<std::string> warned;
     if (warned.insert(templateName).second)
-        gConsole.PrintWarningf(CHANNEL_ASSETS, "BattleEffects: %s shows nothing: '%s' is no effect template", what, templateName);
+        gConsole.PrintWarningf(CHANNEL_ASSETS, "BattleEffects: %s shows nothing: '%s' is no effect template", what,
+                               templateName);
 }
 
 SFXEntity* CreateExpectedEffect(const char* what, const char* templateName, Entity* parent, const Matrix& location)
@@ -91,4 +92,4 @@ void StopSound(uint32_t& soundId, float fadeSeconds)
     soundId = 0;
 }
 
-} // namespace BattleEffects
+}  // namespace BattleEffects

@@ -53,11 +53,11 @@ void Keep(SafePointer<SFXEntity>& held, SFXEntity* effect);
 // entity only a 2-D entry plays: a positional one belongs to an effect that
 // is absent (its template is missing), and is quietly absent with it.
 // Answers the sound id, 0 when nothing plays.
-uint32_t PlaySound(const NameString& entry, Entity* entity, int channel = 0, float delay = 0.0f,
-                   float volume = 1.0f, uint32_t flags = 0);
+uint32_t PlaySound(const NameString& entry, Entity* entity, int channel = 0, float delay = 0.0f, float volume = 1.0f,
+                   uint32_t flags = 0);
 uint32_t PlaySound(const char* entry, Entity* entity, int channel = 0, float delay = 0.0f, float volume = 1.0f,
                    uint32_t flags = 0);
 // Stops a sound started above with a fade; sets the id to 0.
 void StopSound(uint32_t& soundId, float fadeSeconds);
 
-} // namespace BattleEffects
+}  // namespace BattleEffects

@@ -42,7 +42,8 @@ bool BattleEventLog::OpenFile(const char* path, std::string* reason)
     if (!file_) {
         if (fd >= 0)
             close(fd);
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "BattleEventLog: cannot write %s: %s", path ? path : "(no file)", why.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "BattleEventLog: cannot write %s: %s", path ? path : "(no file)",
+                             why.c_str());
         if (reason)
             *reason = why;
         return false;

@@ -4,7 +4,7 @@ namespace {
 
 BattleHost* gBattleHost = nullptr;
 
-} // namespace
+}  // namespace
 
 void SetBattleHost(BattleHost* host)
 {

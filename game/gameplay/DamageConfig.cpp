@@ -123,7 +123,7 @@ const Entry* FindRow(const DynArray<Entry>& rows, const NameString& name)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void DamageConfig::BuildDamageTable(const UnitsConfig& units, const TowersConfig& towers)
 {
@@ -216,7 +216,6 @@ float DamageConfig::GetScoreMultiplier(uint32_t difficulty) const
 
 DamageConfig::Quake DamageConfig::GetExplosionQuake() const
 {
-    return Quake{explosionQuakeTime_,      explosionQuakeXAmplitude_, explosionQuakeYAmplitude_,
+    return Quake{explosionQuakeTime_,       explosionQuakeXAmplitude_, explosionQuakeYAmplitude_,
                  explosionQuakeXFrequency_, explosionQuakeYFrequency_, explosionQuakeRGBShift_};
 }
-

@@ -28,7 +28,7 @@ NameString& Name(int which)
     return names[which];
 }
 
-} // namespace
+}  // namespace
 
 void SetStandardDataFileNames()
 {
@@ -81,13 +81,9 @@ const char* GetDataFileName(int type, int kind)
         if (kind == 3)
             return Name(NAME_LEVEL_LIST_BIN).Get();
         return kConfigurations[kind];
-    case DATAFILE_ENDLESS:
-        return kind == 0 ? "Endless.bin" : nullptr;
-    case DATAFILE_SOUND_TABLE:
-        return kind == 0 ? "iPhoneSoundTable.bin" : nullptr;
-    case DATAFILE_INTRO_VIDEO:
-        return kind == 0 ? "start.ogv" : nullptr;
-    default:
-        return nullptr;
+    case DATAFILE_ENDLESS: return kind == 0 ? "Endless.bin" : nullptr;
+    case DATAFILE_SOUND_TABLE: return kind == 0 ? "iPhoneSoundTable.bin" : nullptr;
+    case DATAFILE_INTRO_VIDEO: return kind == 0 ? "start.ogv" : nullptr;
+    default: return nullptr;
     }
 }

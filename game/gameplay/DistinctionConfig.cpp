@@ -30,4 +30,3 @@ uint32_t DistinctionConfig::GetMedalLevel(uint32_t distinctionIndex, float value
         return MEDAL_BRONZE;
     return MEDAL_NONE;
 }
-

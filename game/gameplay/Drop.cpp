@@ -23,13 +23,13 @@ const AbilityParams* Abilities()
     return gUnitsConfig ? &gUnitsConfig->GetAbilityParams() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 const char* const Drop::kPickupTemplates[kPickupTypeCount] = {
-    "iPhone/GAMEPLAY/PICKUPS/PickupBoost",     "iPhone/GAMEPLAY/PICKUPS/PickupHeal",
-    "iPhone/GAMEPLAY/PICKUPS/PickupSmoke",     "iPhone/GAMEPLAY/PICKUPS/PickupEmp",
-    "iPhone/GAMEPLAY/PICKUPS/PickupSlowdown",  "iPhone/GAMEPLAY/PICKUPS/PickupCloak",
-    "iPhone/GAMEPLAY/PICKUPS/PickupDecoy",     "iPhone/GAMEPLAY/PICKUPS/PickupAirstrike",
+    "iPhone/GAMEPLAY/PICKUPS/PickupBoost",    "iPhone/GAMEPLAY/PICKUPS/PickupHeal",
+    "iPhone/GAMEPLAY/PICKUPS/PickupSmoke",    "iPhone/GAMEPLAY/PICKUPS/PickupEmp",
+    "iPhone/GAMEPLAY/PICKUPS/PickupSlowdown", "iPhone/GAMEPLAY/PICKUPS/PickupCloak",
+    "iPhone/GAMEPLAY/PICKUPS/PickupDecoy",    "iPhone/GAMEPLAY/PICKUPS/PickupAirstrike",
 };
 
 Drop::Drop(int type, const Vector& position, float delaySeconds, int markerIndex, GameEntity* source)
@@ -88,7 +88,8 @@ int Drop::Update()
         BattleEffects::BreakAndRelease(effect_);
         Matrix at = Matrix::ONE;
         at.v[3] = position_;
-        if (SFXEntity* aircraft = BattleEffects::CreateExpectedEffect("the drop's aircraft", kAircraftEffect, nullptr, at)) {
+        if (SFXEntity* aircraft =
+                BattleEffects::CreateExpectedEffect("the drop's aircraft", kAircraftEffect, nullptr, at)) {
             effect_.Set(aircraft);
             BattleEffects::PlaySound("DropAircraft", aircraft);
         }
@@ -108,11 +109,11 @@ int Drop::Update()
             }
         }
         return 0;
-    case DROPSTATE_LANDED:
-        return 0;
+    case DROPSTATE_LANDED: return 0;
     case DROPSTATE_COLLECTING: {
         if (!effect_.Get()) {
-            if (SFXEntity* collecting = BattleEffects::CreateExpectedEffect("the drop's collecting", kCollectingEffect)) {
+            if (SFXEntity* collecting =
+                    BattleEffects::CreateExpectedEffect("the drop's collecting", kCollectingEffect)) {
                 effect_.Set(collecting);
                 collecting->SetGlobalPosition(position_);
                 if (const AbilityParams* abilities = Abilities())
@@ -127,8 +128,7 @@ int Drop::Update()
         state_ = DROPSTATE_FINISHED;
         return 0;
     }
-    default:
-        return 1;
+    default: return 1;
     }
 }
 

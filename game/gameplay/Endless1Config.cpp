@@ -120,8 +120,8 @@ bool Endless1Config::LoadFromFile(const char* name, const char* extension, const
     if (!loaded.RTTIPropertiesBase::LoadFromFile(name, extension, directory, flags))
         return false;
     if (!loaded.HasPlayableStart()) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "Endless1Config: %s starts at wave %u of %d waves: refused", name ? name : "",
-                             loaded.basicInfo_.initialWave, loaded.waves_.Count());
+        gConsole.PrintErrorf(CHANNEL_DATA, "Endless1Config: %s starts at wave %u of %d waves: refused",
+                             name ? name : "", loaded.basicInfo_.initialWave, loaded.waves_.Count());
         return false;
     }
     *this = std::move(loaded);
@@ -144,14 +144,14 @@ struct NamedValue {
 };
 
 const NamedValue kQuantityTowerTypes[] = {
-    {"TOWER_LASER", TOWER_C},   {"TOWER_SCORCHER", TOWER_SCORCHER}, {"TOWER_RAY", TOWER_RAY},
-    {"TOWER_BEHEMOT", TOWER_A}, {"TOWER_RES", TOWER_RES},           {"TOWER_VACUUM", TOWER_VACUUM},
-    {"TOWER_DAMPER", TOWER_DAMPER}, {"TOWER_FLAMER", TOWER_FLAMER}, {"TOWER_FLAMER_BOSS", TOWER_FLAMER_BOSS},
+    {"TOWER_LASER", TOWER_C},       {"TOWER_SCORCHER", TOWER_SCORCHER}, {"TOWER_RAY", TOWER_RAY},
+    {"TOWER_BEHEMOT", TOWER_A},     {"TOWER_RES", TOWER_RES},           {"TOWER_VACUUM", TOWER_VACUUM},
+    {"TOWER_DAMPER", TOWER_DAMPER}, {"TOWER_FLAMER", TOWER_FLAMER},     {"TOWER_FLAMER_BOSS", TOWER_FLAMER_BOSS},
 };
 
 const NamedValue kAreaBits[] = {
-    {"BOX_NEAR", 1}, {"BOX_MEDIUM", 2}, {"BOX_FAR", 4}, {"BOX_CORE", 8},
-    {"BOX_OUTER", 16}, {"BOX_LINK", 32}, {"BOX_INITIAL", 64},
+    {"BOX_NEAR", 1},   {"BOX_MEDIUM", 2}, {"BOX_FAR", 4},      {"BOX_CORE", 8},
+    {"BOX_OUTER", 16}, {"BOX_LINK", 32},  {"BOX_INITIAL", 64},
 };
 
 template <size_t N>
@@ -165,7 +165,7 @@ uint32_t LookUp(const NamedValue (&table)[N], const char* name)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int Endless1Config::GetCategory(const char* name)
 {
@@ -191,17 +191,11 @@ uint32_t Endless1Config::GetAreaBit(const char* name)
 const char* Endless1Config::GetDropMarkerTemplate(uint32_t dropKind)
 {
     switch (dropKind) {
-    case DROP_BOOST:
-        return "iPHONE/EFEKTY/Endless/Drop_Marker_Boost";
-    case DROP_HEAL:
-        return "iPHONE/EFEKTY/Endless/Drop_Marker_Repair";
-    case DROP_SMOKE:
-        return "iPHONE/EFEKTY/Endless/Drop_Marker_Smoke";
-    case DROP_DECOY:
-        return "iPHONE/EFEKTY/Endless/Drop_Marker_Decoy";
-    case DROP_AIRSTRIKE:
-        return "iPHONE/EFEKTY/Endless/Drop_Marker_Airstrike";
-    default:
-        return nullptr;
+    case DROP_BOOST: return "iPHONE/EFEKTY/Endless/Drop_Marker_Boost";
+    case DROP_HEAL: return "iPHONE/EFEKTY/Endless/Drop_Marker_Repair";
+    case DROP_SMOKE: return "iPHONE/EFEKTY/Endless/Drop_Marker_Smoke";
+    case DROP_DECOY: return "iPHONE/EFEKTY/Endless/Drop_Marker_Decoy";
+    case DROP_AIRSTRIKE: return "iPHONE/EFEKTY/Endless/Drop_Marker_Airstrike";
+    default: return nullptr;
     }
 }

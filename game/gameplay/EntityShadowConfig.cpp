@@ -30,4 +30,3 @@ void EntityShadowConfig::FillShadowParams(EntityShadowParams& params, uint8_t fl
     params.flags = flags;
     params.isSet = true;
 }
-

@@ -73,8 +73,8 @@ void LoadSoundTable()
                                SoundEntriesContainer::kTableFile);
         return;
     }
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d sound entries)", SoundEntriesContainer::kTableFile,
-                    gSoundEntriesContainer.GetEntryCount());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d sound entries)",
+                    SoundEntriesContainer::kTableFile, gSoundEntriesContainer.GetEntryCount());
 }
 
 void LoadUnitsConfig()
@@ -83,8 +83,8 @@ void LoadUnitsConfig()
         return RefuseLevels(kUnitsConfigPath, "is missing or unreadable");
     if (gUnitsConfig->GetEntries().Count() == 0)
         return RefuseLevels(kUnitsConfigPath, "holds no unit entries");
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d unit entries, %d abilities)", kUnitsConfigPath,
-                    gUnitsConfig->GetEntries().Count(), gUnitsConfig->GetAbilityEntryCount());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d unit entries, %d abilities)",
+                    kUnitsConfigPath, gUnitsConfig->GetEntries().Count(), gUnitsConfig->GetAbilityEntryCount());
 }
 
 void LoadTowersConfig()
@@ -103,8 +103,9 @@ void LoadDamageConfig()
         return RefuseLevels(kDamageConfigPath, "is missing or unreadable");
     if (gDamageConfig->GetTowerRows().Count() == 0 || gDamageConfig->GetUnitRows().Count() == 0)
         return RefuseLevels(kDamageConfigPath, "holds no damage rows");
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d tower rows, %d unit rows, %d combo levels)",
-                    kDamageConfigPath, gDamageConfig->GetTowerRows().Count(), gDamageConfig->GetUnitRows().Count(),
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                    "InitGameData: %s loaded (%d tower rows, %d unit rows, %d combo levels)", kDamageConfigPath,
+                    gDamageConfig->GetTowerRows().Count(), gDamageConfig->GetUnitRows().Count(),
                     gDamageConfig->GetComboLevels().Count());
 }
 
@@ -112,11 +113,13 @@ void LoadLevelsList()
 {
     const char* path = GetLevelListBinName(true);
     if (!path[0]) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "InitGameData: the level list's name is not set; the level list is empty");
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "InitGameData: the level list's name is not set; the level list is empty");
         return;
     }
     if (!Load(*gLevelsList, path)) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "InitGameData: %s is missing or unreadable; the level list is empty", path);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "InitGameData: %s is missing or unreadable; the level list is empty",
+                               path);
         return;
     }
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%u level chains, %d endless levels)", path,
@@ -130,8 +133,8 @@ void LoadSpeechConfig()
                                kSpeechConfigPath);
         return;
     }
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d lines, %d voice definitions)", kSpeechConfigPath,
-                    gSpeechConfig->GetSpeeches().Count(), gSpeechConfig->GetDefinitions().Count());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InitGameData: %s loaded (%d lines, %d voice definitions)",
+                    kSpeechConfigPath, gSpeechConfig->GetSpeeches().Count(), gSpeechConfig->GetDefinitions().Count());
 }
 
 // Unit kinds take flag 1, tower types flag 0; kinds without an entry of
@@ -148,7 +151,7 @@ void FillShadowParams()
     gUnitsConfig->GetBossParams().shadow.FillShadowParams(gBossShadowParams, 0);
 }
 
-} // namespace
+}  // namespace
 
 void InitGameData()
 {
@@ -216,7 +219,7 @@ bool LoadEndlessConfig(const char* sceneName)
         gConsole.PrintErrorf(CHANNEL_ENGINE, "LoadEndlessConfig: %s holds no waves", path);
         return false;
     }
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LoadEndlessConfig: %s loaded (%d waves, %d spawn chain nodes)", path,
-                    gEndless1Config->GetWaves().Count(), gEndless1Config->GetSpawnQue().que.Count());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LoadEndlessConfig: %s loaded (%d waves, %d spawn chain nodes)",
+                    path, gEndless1Config->GetWaves().Count(), gEndless1Config->GetSpawnQue().que.Count());
     return true;
 }

@@ -19,12 +19,12 @@
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/EntityManager.h"
 #include "scene/LineOfSight.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshHierarchy.h"
+#include "scene/mesh/MeshRenderingContext.h"
 #include "scene/mesh/MeshTemplate.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
-#include "scene/mesh/MeshRenderingContext.h"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ void StartSequence(const NameString& name)
         host->StartBattleSequence(name.c_str());
 }
 
-} // namespace
+}  // namespace
 
 // --- shared helpers ------------------------------------------------------------------------------------
 
@@ -90,10 +90,10 @@ void GameEntity::TraceDamage(const GameEntity* attacker, const GameEntity* targe
         return;
     const Entity* own = attacker->GetEntity();
     const Entity* theirs = target->GetEntity();
-    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "Self: %s Target: %s TargetHP: %f/%f SelfHp: %f/%f MyDamage:%f Time:%f",
-                    own ? own->GetTemplateName() : "", theirs ? theirs->GetTemplateName() : "",
-                    double(target->GetHP()), double(target->GetMaxHP()), double(attacker->GetHP()),
-                    double(attacker->GetMaxHP()), double(amount),
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE,
+                    "Self: %s Target: %s TargetHP: %f/%f SelfHp: %f/%f MyDamage:%f Time:%f",
+                    own ? own->GetTemplateName() : "", theirs ? theirs->GetTemplateName() : "", double(target->GetHP()),
+                    double(target->GetMaxHP()), double(attacker->GetHP()), double(attacker->GetMaxHP()), double(amount),
                     double(BattleClock::Seconds(BattleClock::GameplayNow())));
 }
 
@@ -203,10 +203,8 @@ bool GameEntity::TurnsGun() const
     case TOWER_VACUUM:
     case TOWER_LASER_BOSS:
     case TOWER_FLAMER:
-    case TOWER_FLAMER_BOSS:
-        return true;
-    default:
-        return false;
+    case TOWER_FLAMER_BOSS: return true;
+    default: return false;
     }
 }
 
@@ -348,8 +346,8 @@ int GameEntity::DestroyTower(GameEntity* attacker, bool dropOnDeath, bool silent
     if (type_ != TOWER_RES && type_ != TOWER_FLAMER_BOSS)
         StartExplosionQuake();
     if (!tower->IsSpawnedByVacuum() && gGameSession) {
-        const TowersConfigEntryParams* entry = gTowersConfig ? gTowersConfig->GetEntryParams(int(type_))
-                                                             : &TowersConfig::GetDefaultEntryParams();
+        const TowersConfigEntryParams* entry =
+            gTowersConfig ? gTowersConfig->GetEntryParams(int(type_)) : &TowersConfig::GetDefaultEntryParams();
         const uint32_t total = gGameSession->AddResources(tower->GetResourcesValue(), true);
         gGameSession->AddScore(entry->scoreValue, true);
         gBattleEventLog.Record("reward %s resources=%u score=%.0f total=%u", GetLogName(), tower->GetResourcesValue(),

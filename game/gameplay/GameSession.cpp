@@ -54,14 +54,12 @@ bool CountsForCombo(uint32_t type)
     case TOWER_DAMPER:
     case TOWER_LASER_BOSS:
     case TOWER_FLAMER:
-    case TOWER_FLAMER_BOSS:
-        return true;
-    default:
-        return false;
+    case TOWER_FLAMER_BOSS: return true;
+    default: return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 GameSession::GameSession() = default;
 
@@ -114,12 +112,13 @@ bool GameSession::LoadLevelData(const char* sceneName, bool endless)
 {
     const char* scene = sceneName ? sceneName : "";
     if (const char* missing = GetMissingGameData()) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameSession: level %s cannot start: %s could not be read", scene, missing);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameSession: level %s cannot start: %s could not be read", scene,
+                             missing);
         return false;
     }
     if (endless && !LoadEndlessConfig(scene)) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameSession: endless level %s cannot start without its endless configuration",
-                             scene);
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "GameSession: endless level %s cannot start without its endless configuration", scene);
         return false;
     }
     return true;
@@ -149,8 +148,8 @@ bool GameSession::DeserializeFromBuffer(BinaryReader& reader, uint32_t flags)
     if (!GetClassDescriptor()->ReadProperties(reader, ToReflectedObject(this), flags))
         return false;
     if (difficulty_ >= DIFFICULTY_COUNT) {
-        gConsole.PrintWarningf(CHANNEL_SCRIPT, "GameSession: saved difficulty %u is not 0-2; the game goes on at normal",
-                               difficulty_);
+        gConsole.PrintWarningf(CHANNEL_SCRIPT,
+                               "GameSession: saved difficulty %u is not 0-2; the game goes on at normal", difficulty_);
         difficulty_ = DIFFICULTY_NORMAL;
     }
     return true;
@@ -466,7 +465,8 @@ void GameSession::EvaluateDistinctions()
         ruthlessness = waveManager_->GetRuthlessnessFactor();
         record = gLevelsList ? gLevelsList->GetEndlessLevel(currentEndlessNumber_) : nullptr;
         if (!record)
-            gConsole.PrintErrorf(CHANNEL_SCRIPT, "No distinction config found for endless level: %u", currentEndlessNumber_);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "No distinction config found for endless level: %u",
+                                 currentEndlessNumber_);
     }
     const BattleSquad* squad = GetBattleSquad();
     const uint32_t squadValue = squad ? squad->GetInvestedResources() : 0;
@@ -474,8 +474,9 @@ void GameSession::EvaluateDistinctions()
     const float total = kept + float(resourcesLost_);
     // Nothing invested, nothing left and nothing lost: no efficiency to speak of.
     efficiency_ = total > 0.0f ? kept / total : 0.0f;
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Efficiency factor: %f, squad value: %d, resources: %d, lost resources: %d",
-                    double(efficiency_), int(squadValue), int(resources_), int(resourcesLost_));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                    "Efficiency factor: %f, squad value: %d, resources: %d, lost resources: %d", double(efficiency_),
+                    int(squadValue), int(resources_), int(resourcesLost_));
     if (!record)
         return;
     ruthlessnessMedal_ = record->distinctions.GetMedalLevel(DistinctionConfig::kRuthlessness, ruthlessness);
@@ -575,7 +576,8 @@ void GameSession::SetCheckpointDescriptionsVisible(bool visible)
     const bool hasString =
         gStringManager && gStringManager->GetString(kCheckpointStringId, 0, nullptr, false) != nullptr;
     if (!hasString) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Checkpoint descriptions won't be shown, because string \"%s\" does not exist!",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                             "Checkpoint descriptions won't be shown, because string \"%s\" does not exist!",
                              kCheckpointStringId);
         return;
     }
@@ -588,4 +590,3 @@ void GameSession::SetLevelSwitches(bool sellingAllowed, bool debugUnitsAttack, b
     debugUnitsAttack_ = debugUnitsAttack;
     debugTowersAttack_ = debugTowersAttack;
 }
-

@@ -13,14 +13,9 @@
 void RegisterGameplayClasses()
 {
     static const ReflectedClassEntry kClasses[] = {
-        CreatableClass<Unit>(),
-        DescribedClass<UnitFactory>(),
-        DescribedClass<Ability>(),
-        CreatableClass<Drop>(),
-        CreatableClass<Tower>(),
-        CreatableClass<LocalDecoy>(),
-        CreatableClass<GameSession>(),
-        DescribedClass<GameEntity>(),
+        CreatableClass<Unit>(),        DescribedClass<UnitFactory>(), DescribedClass<Ability>(),
+        CreatableClass<Drop>(),        CreatableClass<Tower>(),       CreatableClass<LocalDecoy>(),
+        CreatableClass<GameSession>(), DescribedClass<GameEntity>(),
     };
     RegisterClasses(kClasses);
 }

@@ -3,8 +3,8 @@
 #include <strings.h>
 
 const char* const kTowerTypeNames[TOWER_TYPE_COUNT] = {
-    "TOWER_C",          "TOWER_SCORCHER",    "TOWER_RAY",         "TOWER_A",          "TOWER_GEN",
-    "TOWER_RES",        "TOWER_VACUUM",      "TOWER_DAMPER",      "TOWER_BARYKADA_1", "TOWER_BARYKADA_2",
+    "TOWER_C",           "TOWER_SCORCHER",    "TOWER_RAY",        "TOWER_A",          "TOWER_GEN",
+    "TOWER_RES",         "TOWER_VACUUM",      "TOWER_DAMPER",     "TOWER_BARYKADA_1", "TOWER_BARYKADA_2",
     "TOWER_GENERATOR_1", "TOWER_GENERATOR_2", "TOWER_LASER_BOSS", "TOWER_FLAMER",     "TOWER_FLAMER_BOSS",
 };
 

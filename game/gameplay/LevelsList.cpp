@@ -7,7 +7,7 @@ namespace {
 
 bool gLevelFailureCounted = false;
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(LevelInfo, "LevelInfo", ReflectionRoot)
 {
@@ -109,4 +109,3 @@ const char* LevelsList::GetHelpSequence(uint32_t levelNumber) const
         return "Help1";
     return nullptr;
 }
-

@@ -19,4 +19,3 @@ TOVRIN_CLASS_DESCRIPTOR(LocalDecoy, "LocalDecoy", GameEntity)
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("InsideCloak", &C::insideCloak_));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("ValueForTowers", &C::valueForTowers_));
 }
-

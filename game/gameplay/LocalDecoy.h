@@ -7,8 +7,8 @@
 // it may arm it again (SetActive, GameEntity::SetHP).
 //
 // Reflected as "LocalDecoy" on "GameEntity" ("Type" 9, family flag 8): its
-// own properties, in order: "Active" bool, "Name" name (identity: left out of the checkpoint form, which stores it apart),
-// "InsideSmoke", "InsideCloak" bool, "ValueForTowers" f32.
+// own properties, in order: "Active" bool, "Name" name (identity: left out of the checkpoint form, which stores it
+// apart), "InsideSmoke", "InsideCloak" bool, "ValueForTowers" f32.
 //
 // Application thread only.
 

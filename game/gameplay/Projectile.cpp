@@ -8,8 +8,8 @@
 #include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitsConfig.h"
 
-#include "scene/mesh/MeshEntity.h"
 #include "scene/kinds/SFXEntity.h"
+#include "scene/mesh/MeshEntity.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ Vector MuzzleOf(const GameEntity* shooter)
     return muzzle;
 }
 
-} // namespace
+}  // namespace
 
 Projectile::Projectile(GameEntity* shooter, GameEntity* target)
 {
@@ -78,8 +78,8 @@ int Projectile::Update()
         // The boost at this moment gives the look of the whole flight.
         const UnitsConfigEntryParams& entry = EntryOf(shooterType_);
         const auto* unit = dynamic_cast<const Unit*>(shooter);
-        flightEffectName_ = unit && unit->IsBoosted() ? entry.boostMissileFlyEffectTemplName
-                                                      : entry.missileFlyEffectTemplName;
+        flightEffectName_ =
+            unit && unit->IsBoosted() ? entry.boostMissileFlyEffectTemplName : entry.missileFlyEffectTemplName;
         position_ = MuzzleOf(shooter);
         CreateFlightEffect();
         Vector line = aimPoint_ - position_;
@@ -131,7 +131,6 @@ int Projectile::Update()
         hitEffect_.Set(nullptr);
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }

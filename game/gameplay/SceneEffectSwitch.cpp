@@ -10,7 +10,7 @@ namespace {
 
 constexpr float kRestingAdvance = 100.0f;
 
-} // namespace
+}  // namespace
 
 SceneEffectSwitch::SceneEffectSwitch(SFXEntity* effect)
 {

@@ -1,6 +1,5 @@
 #include "game/gameplay/SpeechConfig.h"
 
-
 #include "core/math/RandomGenerator.h"
 #include "core/reflection/PropertyTemplates.h"
 
@@ -93,7 +92,7 @@ int FindBySoundName(const DynArray<Record>& records, const char* name)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void SpeechConfig::OnAfterDeserialize(uint32_t flags)
 {
@@ -141,4 +140,3 @@ void SpeechConfig::CollectVoiceNames(DynArray<NameString>& names) const
         for (const NameString& path : definition.paths)
             names.Add(path);
 }
-

@@ -45,8 +45,8 @@ enum SpeechEvent : int {
 extern const char* const kSpeechEventNames[SPEECH_EVENT_COUNT];
 
 struct SpeechEntry {
-    NameString soundName;   // the event's name
-    NameString replayName;  // the answering event's name; empty for none
+    NameString soundName;     // the event's name
+    NameString replayName;    // the answering event's name; empty for none
     float speechTime = 0.0f;  // seconds the line lasts
     float waitTime = 0.0f;    // seconds before a reply starts; 0: a primary line
     float distanceToTowers = 0.0f;

@@ -15,9 +15,9 @@
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ constexpr const char* kTargetMarkerTemplate = "iPHONE/GAMEPLAY/VISUAL_MARKERS/Ta
 constexpr const char* kEmergenceEffect = "iPHONE/EFEKTY/Emergence_Tower";
 constexpr int kLogChannel = CHANNEL_ENGINE;
 constexpr float kBarricadeReach2 = 14.0f;
-constexpr float kEmergeGrowth = 0.6f;    // scale per second
+constexpr float kEmergeGrowth = 0.6f;      // scale per second
 constexpr float kEmergeRiseSpeed = 40.0f;  // units per second
 
 const TowersConfigEntryParams& EntryOf(int type)
@@ -40,7 +40,7 @@ float SwitchTargetInterval()
     return gTowersConfig ? gTowersConfig->GetFlamerConfig().dotTimeIntervalToSwitchTarget : 0.0f;
 }
 
-} // namespace
+}  // namespace
 
 // --- construction and reflection ----------------------------------------------------------------------------
 
@@ -92,8 +92,8 @@ int Tower::GetTowerTypeByName(const char* name)
 
 bool Tower::IsCountedTowerType(int type)
 {
-    return type == TOWER_C || type == TOWER_SCORCHER || type == TOWER_RAY || type == TOWER_A ||
-           type == TOWER_VACUUM || type == TOWER_DAMPER || type == TOWER_FLAMER;
+    return type == TOWER_C || type == TOWER_SCORCHER || type == TOWER_RAY || type == TOWER_A || type == TOWER_VACUUM ||
+           type == TOWER_DAMPER || type == TOWER_FLAMER;
 }
 
 // --- set-up ---------------------------------------------------------------------------------------------------
@@ -108,7 +108,8 @@ bool Tower::InitForType(int type, bool keepHP, const NameString* shaderPreset)
     if (!created || !EntityTypeHierarchy::IsKindOf(created->GetType(), ENTITY_MESH)) {
         if (created)
             created->DeleteMe();
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot create tower of type %d, template: %s", type, entry.templeteName.c_str());
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot create tower of type %d, template: %s", type,
+                             entry.templeteName.c_str());
         return false;
     }
     auto* mesh = static_cast<MeshEntity*>(created);
@@ -208,8 +209,7 @@ bool Tower::InitForType(int type, bool keepHP, const NameString* shaderPreset)
         flameHitParams_.noHitDelay = flamer.dotArsonTimeNoHitDecreaseTime;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -218,9 +218,9 @@ void Tower::LogCreated() const
 {
     const MeshEntity* entity = entity_.Get();
     const int type = int(type_) < TOWER_TYPE_COUNT ? int(type_) : 0;
-    gBattleEventLog.Record("created %s %s hp=%.1f at=%s", GetLogName(), kTowerTypeNames[type], double(hp_),
-                           BattleEventLog::FormatPosition(entity ? entity->GetGlobalPosition() : Vector(0, 0, 0, 1))
-                               .c_str());
+    gBattleEventLog.Record(
+        "created %s %s hp=%.1f at=%s", GetLogName(), kTowerTypeNames[type], double(hp_),
+        BattleEventLog::FormatPosition(entity ? entity->GetGlobalPosition() : Vector(0, 0, 0, 1)).c_str());
 }
 
 void Tower::SetEmergenceDelay(float seconds)
@@ -249,14 +249,14 @@ void Tower::ShowDropMarker()
 {
     // An arena played from the campaign runs its wave manager outside the
     // endless chain: either marks an endless level.
-    const bool endless =
-        gGameSession && (gGameSession->GetCurrentLevelChain() == 1 ||
-                         (gGameSession->GetWaveManager() && !gGameSession->HasMission()));
+    const bool endless = gGameSession && (gGameSession->GetCurrentLevelChain() == 1 ||
+                                          (gGameSession->GetWaveManager() && !gGameSession->HasMission()));
     if (!endless || int32_t(dropType_) < 0 || dropMarker_.Get() || !entity_.Get())
         return;
     const char* name = Endless1Config::GetDropMarkerTemplate(dropType_);
     if (!name) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Game specific: drop sfx to display in tactical not found for ability %u", dropType_);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Game specific: drop sfx to display in tactical not found for ability %u",
+                             dropType_);
         return;
     }
     SFXEntity* marker = BattleEffects::CreateEffect(name);

@@ -10,12 +10,12 @@
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/GameData.h"
-#include "game/gameplay/TowersConfig.h"
 #include "game/gameplay/TowerWeaponGeometry.h"
+#include "game/gameplay/TowersConfig.h"
 
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
 
 using namespace TowerWeaponGeometry;
 
@@ -33,7 +33,7 @@ Matrix HitFrame(const Beam& beam)
     return AlongFrame(beam.direction, beam.impact);
 }
 
-} // namespace
+}  // namespace
 
 void Tower::StartBeamShot()
 {

@@ -29,7 +29,7 @@ float HorizontalDistance2(const Vector& a, const Vector& b)
     return dx * dx + dz * dz;
 }
 
-} // namespace
+}  // namespace
 
 void Tower::UpdateDamper()
 {

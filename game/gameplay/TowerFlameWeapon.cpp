@@ -16,9 +16,9 @@
 #include "game/gameplay/TowerWeaponGeometry.h"
 #include "game/gameplay/TowersConfig.h"
 
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
 
 #include <cmath>
 
@@ -33,7 +33,7 @@ constexpr double kFlameSoundDelay = 2.0;
 // The flame effect's X axis along the gun's forward axis.
 constexpr float kFlameMountDegrees = 90.0f;
 
-} // namespace
+}  // namespace
 
 void Tower::StartFlameShot()
 {

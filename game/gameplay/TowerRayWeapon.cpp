@@ -18,8 +18,8 @@
 #include "game/gameplay/TowerWeaponGeometry.h"
 #include "game/gameplay/TowersConfig.h"
 
-#include "scene/mesh/MeshEntity.h"
 #include "scene/kinds/SFXEntity.h"
+#include "scene/mesh/MeshEntity.h"
 
 using namespace TowerWeaponGeometry;
 
@@ -32,7 +32,7 @@ float ScatterRange()
     return gTowersConfig ? gTowersConfig->GetRayConfig().rayScatterRange : 0.0f;
 }
 
-} // namespace
+}  // namespace
 
 void Tower::StartRayShot()
 {

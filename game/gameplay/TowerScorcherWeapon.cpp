@@ -16,8 +16,8 @@
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/TowerWeaponGeometry.h"
 
-#include "scene/mesh/MeshEntity.h"
 #include "scene/kinds/SFXEntity.h"
+#include "scene/mesh/MeshEntity.h"
 
 using namespace TowerWeaponGeometry;
 
@@ -31,7 +31,7 @@ Matrix GroundFrame(const Flame& flame)
     return AlongFrame(flame.direction, Vector(flame.end.x, 0.0f, flame.end.z, 1.0f));
 }
 
-} // namespace
+}  // namespace
 
 void Tower::StartScorcherShot()
 {

@@ -15,9 +15,9 @@
 #include "game/gameplay/UnitFactory.h"
 
 #include "core/math/BoundingBox4.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
 
 #include <algorithm>
 #include <cmath>

@@ -68,7 +68,7 @@ int SquadIndexOf(const BattleSquad* squad, const GameEntity* unit)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 // --- geometry ---------------------------------------------------------------------------------------
 
@@ -243,8 +243,8 @@ void Tower::ChooseTarget(DynArray<GameEntity*>& candidates)
         targetSwitchTime_ = localClock_;
     if (localClock_ < targetSwitchTime_ || chosen == current)
         return;
-    targetSwitchTime_ += BattleClock::Ticks(gTowersConfig ? gTowersConfig->GetFlamerConfig().dotTimeIntervalToSwitchTarget
-                                                          : 0.0f);
+    targetSwitchTime_ +=
+        BattleClock::Ticks(gTowersConfig ? gTowersConfig->GetFlamerConfig().dotTimeIntervalToSwitchTarget : 0.0f);
     SetTarget(chosen);
     if (ProceduralTargetingAnimation* gun = mainGun_.Get()) {
         aimPoint_ = chosen->GetAimPoint();
@@ -385,24 +385,13 @@ void Tower::Aim()
         gBattleEventLog.Record("fired %s %s", GetLogName(), target->GetLogName());
     switch (type_) {
     case TOWER_C:
-    case TOWER_LASER_BOSS:
-        StartBeamShot();
-        break;
+    case TOWER_LASER_BOSS: StartBeamShot(); break;
     case TOWER_FLAMER:
-    case TOWER_FLAMER_BOSS:
-        StartFlameShot();
-        break;
-    case TOWER_SCORCHER:
-        StartScorcherShot();
-        break;
-    case TOWER_RAY:
-        StartRayShot();
-        break;
-    case TOWER_A:
-        FireShell();
-        break;
-    default:
-        break;
+    case TOWER_FLAMER_BOSS: StartFlameShot(); break;
+    case TOWER_SCORCHER: StartScorcherShot(); break;
+    case TOWER_RAY: StartRayShot(); break;
+    case TOWER_A: FireShell(); break;
+    default: break;
     }
     if (primaryTarget_.Get())
         subState_ = TOWERSUB_FIRING;
@@ -424,24 +413,13 @@ void Tower::Fire()
             EndAimDisturbance();
         switch (type_) {
         case TOWER_C:
-        case TOWER_LASER_BOSS:
-            UpdateBeamShot();
-            break;
+        case TOWER_LASER_BOSS: UpdateBeamShot(); break;
         case TOWER_FLAMER:
-        case TOWER_FLAMER_BOSS:
-            UpdateFlameShot();
-            break;
-        case TOWER_SCORCHER:
-            UpdateScorcherShot();
-            break;
-        case TOWER_RAY:
-            UpdateRayShot();
-            break;
-        case TOWER_A:
-            UpdateShellShot();
-            break;
-        default:
-            break;
+        case TOWER_FLAMER_BOSS: UpdateFlameShot(); break;
+        case TOWER_SCORCHER: UpdateScorcherShot(); break;
+        case TOWER_RAY: UpdateRayShot(); break;
+        case TOWER_A: UpdateShellShot(); break;
+        default: break;
         }
         target = primaryTarget_.Get();
         if (!target) {
@@ -610,7 +588,7 @@ bool DecideMiss(uint32_t frequency, uint32_t& counter)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void Tower::UpdateAimDisturbanceAfterShot()
 {
@@ -661,9 +639,8 @@ void Tower::UpdateAimDisturbanceTimed()
         return;
     const float extra = type_ == TOWER_RAY ? 0.3f : 0.0f;
     const float r = gRandomGenerator.DrawFloat();
-    nextDisturbanceTime_ =
-        now + BattleClock::Ticks(extra + disturbanceMinTime_ + (disturbanceMaxTime_ - disturbanceMinTime_) * r +
-                                 shotInterval_);
+    nextDisturbanceTime_ = now + BattleClock::Ticks(extra + disturbanceMinTime_ +
+                                                    (disturbanceMaxTime_ - disturbanceMinTime_) * r + shotInterval_);
     truePoint_ = target->GetAimPoint();
     lastShotMissed_ = false;
     const DisturbanceDraws draws = DrawDisturbance(missMinDistance_, missMaxDistance_);

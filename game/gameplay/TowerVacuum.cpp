@@ -28,8 +28,8 @@
 #include "game/gameplay/UnitFactory.h"
 
 #include "core/base/GameConsole.h"
-#include "scene/mesh/MeshEntity.h"
 #include "scene/kinds/SFXEntity.h"
+#include "scene/mesh/MeshEntity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,22 +49,16 @@ float ChargeRate(int kind)
 {
     const VacuumParams& v = Vacuum();
     switch (kind) {
-    case ABILITY_BOOST:
-        return v.boostHero;
-    case ABILITY_REPAIR:
-        return v.healHero;
-    case ABILITY_SMOKE:
-        return v.smokeHero;
-    case ABILITY_DECOY:
-        return v.decoyHero;
-    case ABILITY_AIRSTRIKE:
-        return v.airstrikeHero;
-    default:
-        return 0.0f;
+    case ABILITY_BOOST: return v.boostHero;
+    case ABILITY_REPAIR: return v.healHero;
+    case ABILITY_SMOKE: return v.smokeHero;
+    case ABILITY_DECOY: return v.decoyHero;
+    case ABILITY_AIRSTRIKE: return v.airstrikeHero;
+    default: return 0.0f;
     }
 }
 
-} // namespace
+}  // namespace
 
 float Tower::GetVacuumChargeRate(int abilityKind)
 {
@@ -243,8 +237,9 @@ void Tower::UpdateVacuumDischarge()
 {
     const VacuumParams& v = Vacuum();
     if (waveRunning_) {
-        float p = v.towersVitalizeTime > 0.0f ? BattleClock::Seconds(localClock_ - waveStartTime_) / v.towersVitalizeTime
-                                              : 1.0f;
+        float p = v.towersVitalizeTime > 0.0f
+                      ? BattleClock::Seconds(localClock_ - waveStartTime_) / v.towersVitalizeTime
+                      : 1.0f;
         if (!(p < 1.0f))
             p = 1.0f;  // also a value that is not a number
         // The wave runs its time with or without its effect (a visual).

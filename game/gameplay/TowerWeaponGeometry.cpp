@@ -99,4 +99,4 @@ Matrix AlongFrame(const Vector& direction, const Vector& point)
     return Matrix(along, up, side, at);
 }
 
-} // namespace TowerWeaponGeometry
+}  // namespace TowerWeaponGeometry

@@ -53,4 +53,4 @@ Matrix StretchedLookAt(const Vector& from, const Vector& to, float d);
 // as near the world up axis as the direction allows.
 Matrix AlongFrame(const Vector& direction, const Vector& point);
 
-} // namespace TowerWeaponGeometry
+}  // namespace TowerWeaponGeometry

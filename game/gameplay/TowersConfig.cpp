@@ -36,10 +36,10 @@ TOVRIN_CLASS_DESCRIPTOR(TowersConfigEntryParams, "TowersConfigEntryParams", Refl
         MakeProperty<PROPERTY_UNSIGNED>("ShotOffsetedPosNotMissFrequency", &C::shotOffsetedPosNotMissFrequency));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("SmokeScreenDisturbancesUpdateAfterShot",
                                                &C::smokeScreenDisturbancesUpdateAfterShot));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("SmokeScreenDisturbancesUpdateMinTime",
-                                                &C::smokeScreenDisturbancesUpdateMinTime));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("SmokeScreenDisturbancesUpdateMaxTime",
-                                                &C::smokeScreenDisturbancesUpdateMaxTime));
+    d->AddProperty(
+        MakeProperty<PROPERTY_FLOAT>("SmokeScreenDisturbancesUpdateMinTime", &C::smokeScreenDisturbancesUpdateMinTime));
+    d->AddProperty(
+        MakeProperty<PROPERTY_FLOAT>("SmokeScreenDisturbancesUpdateMaxTime", &C::smokeScreenDisturbancesUpdateMaxTime));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("AreaDamageRadius", &C::areaDamageRadius));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("AreaDamage", &C::areaDamage));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("AreaDamageEndFactor", &C::areaDamageEndFactor));
@@ -148,4 +148,3 @@ const TowersConfigEntryParams* TowersConfig::GetEntryParams(int type) const
     const TowersConfigEntry* entry = table_.Find(entries_, type);
     return entry ? &entry->params : &GetDefaultEntryParams();
 }
-

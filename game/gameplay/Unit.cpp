@@ -17,9 +17,9 @@
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
 #include "scene/services/EntityBlender.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ const ShielderParams& Shielder()
     return gUnitsConfig ? gUnitsConfig->GetShielderParams() : kNone;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t GetUnitTypeFromName(const char* name)
 {
@@ -77,9 +77,8 @@ Unit::~Unit()
     shieldBlender_ = nullptr;
     for (SafePointer<SFXEntity>& effect : nozzleEffects_)
         BattleEffects::BreakAndRelease(effect);
-    for (SafePointer<SFXEntity>* effect :
-         {&shieldEffect_, &generatorEffect_, &glowEffect_, &onFireEffect_, &chargeEffect_, &chargeRootEffect_,
-          &aimLineEffect_})
+    for (SafePointer<SFXEntity>* effect : {&shieldEffect_, &generatorEffect_, &glowEffect_, &onFireEffect_,
+                                           &chargeEffect_, &chargeRootEffect_, &aimLineEffect_})
         effect->Set(nullptr);
 }
 
@@ -117,8 +116,8 @@ const char* Unit::GetLogName() const
 
 bool Unit::IsArmedTowerType(uint32_t type)
 {
-    return type == TOWER_C || type == TOWER_SCORCHER || type == TOWER_RAY || type == TOWER_A ||
-           type == TOWER_VACUUM || type == TOWER_DAMPER || type == TOWER_LASER_BOSS || type == TOWER_FLAMER;
+    return type == TOWER_C || type == TOWER_SCORCHER || type == TOWER_RAY || type == TOWER_A || type == TOWER_VACUUM ||
+           type == TOWER_DAMPER || type == TOWER_LASER_BOSS || type == TOWER_FLAMER;
 }
 
 Matrix Unit::GetGunMatrix(int nozzle) const
@@ -142,7 +141,8 @@ bool Unit::Init(int kind, bool restoring)
     if (!created || !EntityTypeHierarchy::IsKindOf(created->GetType(), ENTITY_MESH)) {
         if (created)
             created->DeleteMe();
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot create unit of kind %d, template: %s", kind, entry.templeteName.c_str());
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot create unit of kind %d, template: %s", kind,
+                             entry.templeteName.c_str());
         return false;
     }
     auto* mesh = static_cast<MeshEntity*>(created);
@@ -194,17 +194,10 @@ bool Unit::Init(int kind, bool restoring)
         host->AddHealthBar(this, 6.0f, 1.0f, 0);
 
     switch (type_) {
-    case UNIT_TANK_A_BIG:
-        InitRage(upgradeLevel_);
-        break;
-    case UNIT_FLAMER:
-        InitFlamer();
-        break;
-    case UNIT_SUPPLY:
-        SetSupplyAbility(upgradeLevel_, kNoSupplyChoice);
-        break;
-    default:
-        break;
+    case UNIT_TANK_A_BIG: InitRage(upgradeLevel_); break;
+    case UNIT_FLAMER: InitFlamer(); break;
+    case UNIT_SUPPLY: SetSupplyAbility(upgradeLevel_, kNoSupplyChoice); break;
+    default: break;
     }
     return true;
 }
@@ -656,7 +649,8 @@ bool Unit::UpgradeUnit(uint32_t level, uint32_t supplyChoice)
 {
     const UnitsConfigEntryParams& entry = EntryOf(type_);
     if (uint32_t(entry.upgrades.Count()) < level) {
-        gConsole.PrintWarningf(CHANNEL_SCRIPT, "UpgradeUnit: requested upgrade level (%u) is not defined for selected unit type (%u).",
+        gConsole.PrintWarningf(CHANNEL_SCRIPT,
+                               "UpgradeUnit: requested upgrade level (%u) is not defined for selected unit type (%u).",
                                level, type_);
         return false;
     }

@@ -50,12 +50,12 @@ enum UnitState : uint32_t {
 };
 
 enum UnitSubState : uint32_t {
-    UNITSUB_TO_REST = 0,   // state 1
-    UNITSUB_RESTING = 1,   // state 1
-    UNITSUB_FIRE = 2,      // state 2
-    UNITSUB_TRACK = 3,     // state 2
+    UNITSUB_TO_REST = 0,      // state 1
+    UNITSUB_RESTING = 1,      // state 1
+    UNITSUB_FIRE = 2,         // state 2
+    UNITSUB_TRACK = 3,        // state 2
     UNITSUB_NOT_DROPPED = 4,  // state 0
-    UNITSUB_FALLING = 5,   // state 0
+    UNITSUB_FALLING = 5,      // state 0
 };
 
 // The index of "APC", "CRAWLER", "SHIELDER", "TANK", "DECOY", "VIP",

@@ -61,8 +61,8 @@ void DestroyWithEntity(GameEntity* object)
         delete object;
 }
 
-ProceduralTargetingAnimation* StartGunAnimation(GameEntity* gameEntity, MeshEntity* entity, const char* node,
-                                                int gun, int rotor)
+ProceduralTargetingAnimation* StartGunAnimation(GameEntity* gameEntity, MeshEntity* entity, const char* node, int gun,
+                                                int rotor)
 {
     ProceduralTargetingAnimation* animation = entity->StartProceduralTargetingAnimation(node, kGunAnimationFlags);
     if (!animation)
@@ -77,7 +77,7 @@ ProceduralTargetingAnimation* StartGunAnimation(GameEntity* gameEntity, MeshEnti
     return animation;
 }
 
-} // namespace
+}  // namespace
 
 // --- binding ------------------------------------------------------------------------------------------------------
 
@@ -140,7 +140,8 @@ TOVRIN_CLASS_DESCRIPTOR(UnitFactory, "UnitFactory", ReflectionRoot)
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("PresentMarker", &C::presentMarker_));
 }
 
-// --- the step ---------------------------------------------------------------------------------------------------------
+// --- the step
+// ---------------------------------------------------------------------------------------------------------
 
 void UnitFactory::StepShots(BattleShotList list)
 {
@@ -190,7 +191,8 @@ void UnitFactory::Update()
     CompactSafeList(drops_);
 }
 
-// --- reset ---------------------------------------------------------------------------------------------------------------
+// --- reset
+// ---------------------------------------------------------------------------------------------------------------
 
 void UnitFactory::ResetTrackedEntities()
 {
@@ -281,7 +283,8 @@ void UnitFactory::Reset(bool keepSwitchesOff)
     gBattleEventLog.ResetSteps();
 }
 
-// --- creation -------------------------------------------------------------------------------------------------------------
+// --- creation
+// -------------------------------------------------------------------------------------------------------------
 
 Tower* UnitFactory::CreateTower(int towerType, const NameString* shaderPreset)
 {
@@ -502,7 +505,8 @@ void UnitFactory::PlaySceneEntityAnimation(Entity* entity, const NameString& ani
         static_cast<MeshEntity*>(entity)->StartAnimation("root", animation.c_str(), nullptr);
 }
 
-// --- lookup ------------------------------------------------------------------------------------------------------------------
+// --- lookup
+// ------------------------------------------------------------------------------------------------------------------
 
 Drop* UnitFactory::GetDrop(int index) const
 {
@@ -568,7 +572,8 @@ int UnitFactory::CountActiveLocalDecoys() const
     return count;
 }
 
-// --- removal and state changes ---------------------------------------------------------------------------------------------------
+// --- removal and state changes
+// ---------------------------------------------------------------------------------------------------
 
 void UnitFactory::RemoveTower(Entity* towerEntity)
 {
@@ -777,7 +782,8 @@ void UnitFactory::OnLaserBossTowerDestroyed(Tower* tower)
         boss_->OnLaserBossTowerDestroyed(tower);
 }
 
-// --- unit statistics -------------------------------------------------------------------------------------------------------
+// --- unit statistics
+// -------------------------------------------------------------------------------------------------------
 
 uint32_t UnitFactory::GetUnitCost(int unitType) const
 {
@@ -852,9 +858,9 @@ int UnitFactory::GetHeroAbilityKind(const char* name)
         const char* name;
         int kind;
     } kHeroes[] = {
-        {"HEAL_HERO", ABILITY_REPAIR},    {"SMOKE_HERO", ABILITY_SMOKE},         {"CLOAK_HERO", ABILITY_CLOAK},
-        {"BOOST_HERO", ABILITY_BOOST},    {"DECOY_HERO", ABILITY_DECOY},         {"AIRSTRIKE_HERO", ABILITY_AIRSTRIKE},
-        {"EMP_HERO", ABILITY_EMP},        {"SLOWDOWN_HERO", ABILITY_SLOWDOWN},
+        {"HEAL_HERO", ABILITY_REPAIR}, {"SMOKE_HERO", ABILITY_SMOKE},       {"CLOAK_HERO", ABILITY_CLOAK},
+        {"BOOST_HERO", ABILITY_BOOST}, {"DECOY_HERO", ABILITY_DECOY},       {"AIRSTRIKE_HERO", ABILITY_AIRSTRIKE},
+        {"EMP_HERO", ABILITY_EMP},     {"SLOWDOWN_HERO", ABILITY_SLOWDOWN},
     };
     if (!name)
         return ABILITY_NONE;
@@ -864,7 +870,8 @@ int UnitFactory::GetHeroAbilityKind(const char* name)
     return ABILITY_NONE;
 }
 
-// --- area queries ---------------------------------------------------------------------------------------------------------------
+// --- area queries
+// ---------------------------------------------------------------------------------------------------------------
 
 bool UnitFactory::CellRange(const BoundingBox4& box, int32_t range[4]) const
 {
@@ -920,7 +927,7 @@ GameEntity* Matching(const Entity* entity, uint32_t kindMask)
     return (flags & GAMEENTITY_ANY) && (flags & kindMask) ? gameEntity : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -949,7 +956,7 @@ void VisitCells(const int32_t range[4], uint32_t kindMask, Visit visit)
     }
 }
 
-} // namespace
+}  // namespace
 
 int UnitFactory::QueryEntitiesInBox(const BoundingBox4& box, DynArray<GameEntity*>& out, uint32_t kindMask) const
 {
@@ -1003,7 +1010,8 @@ int UnitFactory::QueryEntitiesInOrientedBox(const BoundingBox4& localBox, const 
     return count;
 }
 
-// --- resources -----------------------------------------------------------------------------------------------------------
+// --- resources
+// -----------------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -1020,7 +1028,7 @@ void PreloadSound(const NameString& name)
         gSoundEntriesContainer.PlayAllSoundsOfEntry(name.c_str());
 }
 
-} // namespace
+}  // namespace
 
 void UnitFactory::PreloadResources()
 {
@@ -1044,11 +1052,10 @@ void UnitFactory::PreloadResources()
     if (gUnitsConfig) {
         for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind) {
             const UnitsConfigEntryParams& entry = *gUnitsConfig->GetEntryParams(kind);
-            for (const NameString* name :
-                 {&entry.templeteName, &entry.explEffectTemplName, &entry.shotEffectTemplName,
-                  &entry.boostShotEffectTemplName, &entry.shotHitEffectTemplName, &entry.missileTemplName,
-                  &entry.missileFlyEffectTemplName, &entry.boostMissileFlyEffectTemplName,
-                  &entry.missileExplEffectTemplName})
+            for (const NameString* name : {&entry.templeteName, &entry.explEffectTemplName, &entry.shotEffectTemplName,
+                                           &entry.boostShotEffectTemplName, &entry.shotHitEffectTemplName,
+                                           &entry.missileTemplName, &entry.missileFlyEffectTemplName,
+                                           &entry.boostMissileFlyEffectTemplName, &entry.missileExplEffectTemplName})
                 PreloadTemplate(*name);
             for (const NameString* name :
                  {&entry.explSoundEntryName, &entry.shotSoundEntryName, &entry.boostShotSoundEntryName,
@@ -1091,13 +1098,44 @@ void UnitFactory::PreloadResources()
     for (const char* name : Drop::kPickupTemplates)
         PreloadTemplate(name);
     static const char* const kSounds[] = {
-        "BrannocLoop", "tower_expl", "DropAircraft", "HackerExplosion", "HackerShot", "Checkpoint",
-        "TacticalConnectorSwitch", "TacticalMarker", "MissionGoal", "MainScreenButtonPressed", "MenuIn", "MenuOut",
-        "UIMedals", "UIUnlockMode", "UIUnlockUnit", "ScoreLoop", "ScoreStop", "ActivateAbilityPlacement",
-        "HackerClickOk", "HackerMissClick", "HackerFieldOff", "HQPanelBuySellUpgrade", "TacticalEntrance",
-        "TacticalExit", "Boss_shot_shockwave", "Boss_shot", "FlamerStart", "FlamerStart_boosted", "FlamerStop",
-        "FlamerStop_boosted", "FlamerLoop", "FlamerLoop_boosted", "tank-button-show", "tank-charged_full",
-        "tank-charged_loop", "tank-fire", "tank-fire_special", "tank-load_supply",
+        "BrannocLoop",
+        "tower_expl",
+        "DropAircraft",
+        "HackerExplosion",
+        "HackerShot",
+        "Checkpoint",
+        "TacticalConnectorSwitch",
+        "TacticalMarker",
+        "MissionGoal",
+        "MainScreenButtonPressed",
+        "MenuIn",
+        "MenuOut",
+        "UIMedals",
+        "UIUnlockMode",
+        "UIUnlockUnit",
+        "ScoreLoop",
+        "ScoreStop",
+        "ActivateAbilityPlacement",
+        "HackerClickOk",
+        "HackerMissClick",
+        "HackerFieldOff",
+        "HQPanelBuySellUpgrade",
+        "TacticalEntrance",
+        "TacticalExit",
+        "Boss_shot_shockwave",
+        "Boss_shot",
+        "FlamerStart",
+        "FlamerStart_boosted",
+        "FlamerStop",
+        "FlamerStop_boosted",
+        "FlamerLoop",
+        "FlamerLoop_boosted",
+        "tank-button-show",
+        "tank-charged_full",
+        "tank-charged_loop",
+        "tank-fire",
+        "tank-fire_special",
+        "tank-load_supply",
     };
     for (const char* name : kSounds)
         PreloadSound(name);

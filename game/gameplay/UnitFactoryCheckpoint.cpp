@@ -51,7 +51,7 @@ bool ReadDecoyForm(LocalDecoy& decoy, const std::vector<uint8_t>& solid)
     return SolidDeserializeFromFileReader(decoy, reader, SERIALIZEFLAG_SKIP_IDENTITY) && reader.GetRemaining() == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool UnitFactory::SaveState(FileWriter& out) const
 {
@@ -73,8 +73,8 @@ bool UnitFactory::SaveState(FileWriter& out) const
         const uint8_t ghost = entity ? (entity->IsGhostMode() ? 1 : 0) : (record.ghost ? 1 : 0);
         const float age = BattleClock::Seconds(now - record.stamp);
         ok = ok && out.Write(record.guid.bytes, sizeof(record.guid.bytes)) && out.Write(&location, sizeof(location)) &&
-             out.WriteValue(visible) && out.WriteValue(ghost) &&
-             WriteCheckpointString(out, record.animation.c_str()) && out.WriteValue(age);
+             out.WriteValue(visible) && out.WriteValue(ghost) && WriteCheckpointString(out, record.animation.c_str()) &&
+             out.WriteValue(age);
     }
 
     int decoys = 0;

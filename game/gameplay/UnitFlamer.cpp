@@ -20,9 +20,9 @@
 #include "game/gameplay/UnitsConfig.h"
 
 #include "core/math/BoundingBox4.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ bool IsLiving(const GameEntity* target)
     return target && target->GetHP() > 0.0f;
 }
 
-} // namespace
+}  // namespace
 
 void Unit::InitFlamer()
 {
@@ -216,7 +216,7 @@ void Unit::SetFlamerState(bool idle, int nozzle, bool force)
     nozzleIdle_[nozzle] = idle;
     BattleEffects::BreakAndRelease(nozzleEffects_[nozzle]);
     MeshEntity* entity = entity_.Get();
-    const NameString& name = idle ? shotHitEffectName_
+    const NameString& name = idle                                          ? shotHitEffectName_
                              : boosted_ && !boostShotEffectName_.IsEmpty() ? boostShotEffectName_
                                                                            : shotEffectName_;
     if (entity)

@@ -25,9 +25,9 @@
 
 #include "core/base/GameConsole.h"
 #include "core/math/BoundingBox4.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
 
 #include <cmath>
 #include <strings.h>
@@ -81,7 +81,7 @@ uint32_t SupplyKindOf(uint32_t abilityKind)
     return SUPPLY_KIND_COUNT;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t Unit::GetSupplyChoice() const
 {
@@ -137,9 +137,8 @@ void Unit::InitRage(uint32_t level)
 {
     const RageParamsEntry& entry = Rage().GetLevel(int(level) + 1);
     const uint32_t blocks = entry.rageBlocksCount;
-    currentPowerValue_ = maxPowerValue_ > 0
-                             ? uint32_t(std::ceil(float(blocks) * float(currentPowerValue_) / float(maxPowerValue_)))
-                             : 0;
+    currentPowerValue_ =
+        maxPowerValue_ > 0 ? uint32_t(std::ceil(float(blocks) * float(currentPowerValue_) / float(maxPowerValue_))) : 0;
     maxPowerValue_ = blocks;
     rageShotMainDamage_ = entry.rageShotMainDamage;
     rageShotAreaDamage_ = entry.rageShotAreaDamage;
@@ -414,7 +413,8 @@ bool Unit::RestoreState(FileReader& in)
         return false;
     }
     if (kind != ABILITY_NONE && SupplyKindOf(kind) == SUPPLY_KIND_COUNT) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unit: the checkpoint of %s names no supply kind (%u)", GetLogName(), kind);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unit: the checkpoint of %s names no supply kind (%u)", GetLogName(),
+                             kind);
         return false;
     }
     spawnAbilityType_ = kind;

@@ -24,9 +24,9 @@
 
 #include "core/math/BoundingBox4.h"
 #include "core/math/RandomGenerator.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
-#include "scene/kinds/SFXEntity.h"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ float HorizontalAlignment(Vector a, Vector b)
     return Unit3(a).Dot3(Unit3(b));
 }
 
-} // namespace
+}  // namespace
 
 void Unit::FindTarget()
 {
@@ -126,7 +126,7 @@ float ReachAgainst(const GameEntity* target, float range, float bossRange, float
     return target->IsTower() && target->GetType() == TOWER_FLAMER_BOSS ? range + bossRange * boostRange : range;
 }
 
-} // namespace
+}  // namespace
 
 GameEntity* Unit::AimAtTargetInReach()
 {

@@ -54,4 +54,3 @@ const SkillParams* UnitsConfig::GetAbilityEntryParams(int kind) const
         return &defaults;
     return abilitiesParams_[kind];
 }
-

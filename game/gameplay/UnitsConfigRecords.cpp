@@ -108,16 +108,16 @@ TOVRIN_CLASS_DESCRIPTOR(AbilityParams, "AbilityParams", ReflectionRoot)
 }
 
 const char* const AchievementParams::kNames[kCount] = {
-    "Repairman",      "FirstBlood",    "ThisStuffIsGood", "LittleCollector",   "TheSuitWorksFine", "SeasonedFighter",
-    "Millionaire",    "Avenger",       "FistOfStone",     "ArmorOfSteel",      "MilitaryNurse",    "MasterBomber",
-    "CovertOp",       "Multitasker",   "DiversityIsFun",  "PiggyBank",         "Antivirus",        "DemolitionBoy",
-    "Illusionist",    "FactoryManager", "SquadBuyer",     "SquadMerchant",     "SquadFinancier",   "SquadQuartermaster",
-    "Shopaholic",     "Killer",        "Demolisher",      "Destroyer",         "Juggernaut",
+    "Repairman",   "FirstBlood",     "ThisStuffIsGood", "LittleCollector", "TheSuitWorksFine", "SeasonedFighter",
+    "Millionaire", "Avenger",        "FistOfStone",     "ArmorOfSteel",    "MilitaryNurse",    "MasterBomber",
+    "CovertOp",    "Multitasker",    "DiversityIsFun",  "PiggyBank",       "Antivirus",        "DemolitionBoy",
+    "Illusionist", "FactoryManager", "SquadBuyer",      "SquadMerchant",   "SquadFinancier",   "SquadQuartermaster",
+    "Shopaholic",  "Killer",         "Demolisher",      "Destroyer",       "Juggernaut",
 };
 
 const uint32_t AchievementParams::kDefaults[kCount] = {
-    5, 10, 25, 20, 25, 10, 50000, 5000, 5, 5, 400, 4, 6, 4, 6, 1000, 10, 50, 50, 50, 10, 35, 70, 100, 150, 50, 250,
-    1000, 2000,
+    5,    10, 25, 20, 25, 10, 50000, 5000, 5,   5,   400, 4,   6,    4,    6,
+    1000, 10, 50, 50, 50, 10, 35,    70,   100, 150, 50,  250, 1000, 2000,
 };
 
 AchievementParams::AchievementParams()
@@ -299,10 +299,10 @@ TOVRIN_CLASS_DESCRIPTOR(FlamerDescription, "FlamerDescription", ReflectionRoot)
 }
 
 const char* const ArtilleryDamageList::kDamageNames[kDamageCount] = {
-    "DamageAPC",   "DamageCrawler", "DamageShielder",    "DamageTank",     "DamageDecoy",
-    "DamageVip",   "DamageSupply",  "DamageFlamer",      "DamageLaser",    "DamageFlamerTower",
-    "DamageScorcher", "DamageRay",  "DamageBehemot",     "DamageGen",      "DamageRes",
-    "DamageVacuum", "DamageDamper", "DamageBarykada1",   "DamageBarykada2",
+    "DamageAPC",      "DamageCrawler", "DamageShielder",  "DamageTank",      "DamageDecoy",
+    "DamageVip",      "DamageSupply",  "DamageFlamer",    "DamageLaser",     "DamageFlamerTower",
+    "DamageScorcher", "DamageRay",     "DamageBehemot",   "DamageGen",       "DamageRes",
+    "DamageVacuum",   "DamageDamper",  "DamageBarykada1", "DamageBarykada2",
 };
 
 TOVRIN_CLASS_DESCRIPTOR(ArtilleryDamageList, "ArtilleryDamageList", ReflectionRoot)
@@ -358,4 +358,3 @@ TOVRIN_CLASS_DESCRIPTOR(DropsCommonParams, "DropsCommonParams", ReflectionRoot)
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Box3Name", &C::box3Name));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Box4Name", &C::box4Name));
 }
-

@@ -55,7 +55,7 @@ int AbilityRow(int kind)
     return kind == 6 ? 3 : 4;
 }
 
-} // namespace
+}  // namespace
 
 // --- AbilityButton -------------------------------------------------------------------------------------------
 
@@ -120,8 +120,8 @@ void AbilityButton::SetState(int state, bool immediate, bool force)
     countContainer_->RemoveAllActions();
     const float t = immediate ? 0.0f : 0.2f;
     float scale = 1.0f;
-    const bool blocked = kind_ >= 0 && kind_ < ABILITY_KIND_COUNT && gGameSession &&
-                         gGameSession->IsAbilityBlocked(kind_);
+    const bool blocked =
+        kind_ >= 0 && kind_ < ABILITY_KIND_COUNT && gGameSession && gGameSession->IsAbilityBlocked(kind_);
     if (blocked) {
         const Vector grey(0.6f, 0.6f, 0.6f, 1.0f);
         picture_->ChangeLinearColor(t, grey);
@@ -149,8 +149,7 @@ void AbilityButton::SetState(int state, bool immediate, bool force)
             picture_->ChangeLinearColor(t, kDark);
             countContainer_->ChangeLinearColor(t, kDark);
             break;
-        default:
-            return;
+        default: return;
         }
     }
     // A button out of the column (a kind the level lacks) is hidden: it
@@ -241,7 +240,8 @@ bool AbilityButtonColumn::SaveState(FileWriter& out) const
 {
     bool ok = true;
     for (const AbilityButton* button : buttons_)
-        ok = ok && out.WriteValue(uint8_t(button->IsShownFlag() ? 1 : 0)) && out.WriteValue(int32_t(button->GetState()));
+        ok =
+            ok && out.WriteValue(uint8_t(button->IsShownFlag() ? 1 : 0)) && out.WriteValue(int32_t(button->GetState()));
     return ok;
 }
 
@@ -321,8 +321,7 @@ void TacticalItemButton::SetState(int state)
         picture_->ChangeLinearColor(t, kDark);
         container_->ChangeLinearColor(t, kDark);
         break;
-    default:
-        return;
+    default: return;
     }
     Scale(t, scale);
 }

@@ -64,10 +64,7 @@ public:
     static constexpr int kButtonCount = 8;
 
     AbilityButtonColumn();
-    AbilityButton* GetButton(int index) const
-    {
-        return index >= 0 && index < kButtonCount ? buttons_[index] : nullptr;
-    }
+    AbilityButton* GetButton(int index) const { return index >= 0 && index < kButtonCount ? buttons_[index] : nullptr; }
     // The button with that element id (its own or its picture's), or null.
     AbilityButton* FindButton(uint32_t elementId) const;
     // Every button not in state 3 gets the state.

@@ -132,7 +132,7 @@ void FlashWhite(UIElement* element)
     element->ChangeLinearColor(0.1f, kWhite, UIACTIONFLAG_SINE);
 }
 
-} // namespace
+}  // namespace
 
 // --- HQActionButton ------------------------------------------------------------------------------------------------
 
@@ -228,8 +228,8 @@ void HQActionButton::SetupBuy(int unitKind, uint32_t price, bool enabled, const 
     SetEnabled(enabled);
 }
 
-void HQActionButton::SetupUpgrade(int unitKind, uint32_t level, uint32_t next, uint32_t price, bool enabled,
-                                  bool blink, const HQSquad& squad)
+void HQActionButton::SetupUpgrade(int unitKind, uint32_t level, uint32_t next, uint32_t price, bool enabled, bool blink,
+                                  const HQSquad& squad)
 {
     kind_ = KIND_UPGRADE;
     unitKind_ = kNoUnit;
@@ -433,7 +433,8 @@ void HQActionButton::UpdateBlink(Time now)
     caption_->ChangeLinearColor(0.4f, kBlack, UIACTIONFLAG_HALFSINE);
 }
 
-// --- HQSlot --------------------------------------------------------------------------------------------------------------
+// --- HQSlot
+// --------------------------------------------------------------------------------------------------------------
 
 float HQSlot::SupplyX(int side, int position)
 {
@@ -724,7 +725,8 @@ bool HQSlot::Matches(uint32_t elementId) const
     return elementId != 0 && (elementId == GetId() || elementId == picture_->GetId());
 }
 
-// --- HQPanel ---------------------------------------------------------------------------------------------------------------
+// --- HQPanel
+// ---------------------------------------------------------------------------------------------------------------
 
 void HQPanel::Install(HQSquad* squad)
 {
@@ -957,8 +959,7 @@ void HQPanel::OnTap(int64_t elementId)
                 squad_->BuyUnit(button->GetUnitKind());
             DeferRefresh();
             return;
-        default:
-            return;
+        default: return;
         }
     }
 }

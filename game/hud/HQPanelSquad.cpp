@@ -16,7 +16,7 @@ const char* Outcome(bool done)
     return done ? "done" : "refused";
 }
 
-} // namespace
+}  // namespace
 
 int HQPanelSquad::GetUnitCount() const
 {
@@ -32,8 +32,8 @@ HQUnitView HQPanelSquad::GetUnit(int index) const
     view.kind = int(unit->GetType());
     view.level = unit->GetUpgradeLevel();
     view.hp = unit->GetMaxHP() > 0.0f ? unit->GetHP() / unit->GetMaxHP() : 0.0f;
-    view.shield = unit->IsUsingShield() && unit->GetShieldHPMax() > 0.0f ? unit->GetShieldHP() / unit->GetShieldHPMax()
-                                                                           : -1.0f;
+    view.shield =
+        unit->IsUsingShield() && unit->GetShieldHPMax() > 0.0f ? unit->GetShieldHP() / unit->GetShieldHPMax() : -1.0f;
     view.canBeSold = unit->CanBeSold() && (!gGameSession || gGameSession->IsSellingAllowed());
     view.abilityKind = int(unit->GetSpawnAbilityType());
     return view;
@@ -97,8 +97,9 @@ uint32_t HQPanelSquad::GetSupplyCharges(int position, uint32_t level) const
 bool HQPanelSquad::BuyUnit(int kind)
 {
     const bool done = regiment_ && regiment_->BuyUnit(kind);
-    gBattleEventLog.Record("hq buy %s %s resources=%u", kind >= 0 && kind < UNIT_KIND_COUNT ? kUnitKindNames[kind] : "?",
-                           Outcome(done), GetResources());
+    gBattleEventLog.Record("hq buy %s %s resources=%u",
+                           kind >= 0 && kind < UNIT_KIND_COUNT ? kUnitKindNames[kind] : "?", Outcome(done),
+                           GetResources());
     return done;
 }
 
@@ -135,8 +136,7 @@ bool HQPanelSquad::SwitchSupply(int index, int position)
         gGameSession->CountSupplySwitch();
     static const char* const kSupplyNames[SUPPLY_KIND_COUNT] = {"BOOST", "REPAIR", "SMOKE", "DECOY", "AIRSTRIKE"};
     gBattleEventLog.Record("hq supply unit=%d %s %s", index,
-                           position >= 0 && position < SUPPLY_KIND_COUNT ? kSupplyNames[position] : "?",
-                           Outcome(done));
+                           position >= 0 && position < SUPPLY_KIND_COUNT ? kSupplyNames[position] : "?", Outcome(done));
     return done;
 }
 

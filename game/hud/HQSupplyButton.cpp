@@ -25,7 +25,7 @@ const Vector kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const Vector kSelected(1.2f, 1.2f, 1.2f, 1.0f);
 const Vector kLocked(0.5f, 0.5f, 0.5f, 1.0f);
 
-} // namespace
+}  // namespace
 
 int HQSupplyButton::AbilityKindAt(int position)
 {

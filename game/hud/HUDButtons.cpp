@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kIconAtlas = "iPhone/UI/In_Game_Icons_01$cxy.dds";
 const Vector kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
-} // namespace
+}  // namespace
 
 // --- HUDIconButton ---------------------------------------------------------------------------------------------
 
@@ -79,7 +79,8 @@ SideButtonColumn::SideButtonColumn(float layoutWidth)
         HUDIconButton* button = new HUDIconButton(kWhite, 1.0f, 1.0f, 1.0f, true);
         button->SetRole(i);
         button->SetTile(kTiles[i][0], kTiles[i][1], 4.0f);
-        button->SetPosition(gHUDMetrics.buttonSize - 290.0f, gHUDMetrics.columnTop + float(i) * gHUDMetrics.buttonSpacing);
+        button->SetPosition(gHUDMetrics.buttonSize - 290.0f,
+                            gHUDMetrics.columnTop + float(i) * gHUDMetrics.buttonSpacing);
         AddChild(button);
         buttons_[i] = button;
     }
@@ -195,7 +196,7 @@ void ShowAtOnce(HUDIconButton& button, bool shown)
         button.Hide();
 }
 
-} // namespace
+}  // namespace
 
 void SpeedUpButton::Update(bool skippable, bool fastForward, bool objective)
 {

@@ -44,7 +44,7 @@ void PlayEntry(const char* entry)
 
 HUDSoundPlayer gSoundPlayer = PlayEntry;
 
-} // namespace
+}  // namespace
 
 void PlayHUDSound(const char* entry)
 {

@@ -26,8 +26,7 @@ UIRoundedRect* Frame(float width, float height, float radius, const Vector& colo
     return frame;
 }
 
-void FadeVisibility(UIElement& element, bool visible, bool immediate, float time, uint32_t inFlags,
-                    uint32_t outFlags)
+void FadeVisibility(UIElement& element, bool visible, bool immediate, float time, uint32_t inFlags, uint32_t outFlags)
 {
     element.RemoveAllActions();
     const float t = immediate ? 0.0f : time;
@@ -37,7 +36,7 @@ void FadeVisibility(UIElement& element, bool visible, bool immediate, float time
         element.BlendOutAndHide(t, outFlags);
 }
 
-} // namespace
+}  // namespace
 
 // --- HintBox ---------------------------------------------------------------------------------------------------
 

@@ -31,7 +31,7 @@ UIPicture* Bar(float w, float h, const Vector& color)
     return bar;
 }
 
-} // namespace
+}  // namespace
 
 // --- HealthBar -------------------------------------------------------------------------------------------------
 

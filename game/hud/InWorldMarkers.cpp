@@ -92,10 +92,9 @@ namespace {
 
 const Vector kMarkerYellow(1.0f, 1.0f, 0.0f, 1.0f);
 
-} // namespace
+}  // namespace
 
-HackerTargetMarker::HackerTargetMarker(uint32_t orderIndex, Ability* target, Entity* anchor)
-    : orderIndex_(orderIndex)
+HackerTargetMarker::HackerTargetMarker(uint32_t orderIndex, Ability* target, Entity* anchor) : orderIndex_(orderIndex)
 {
     SetName("HackerTargetMarker");
     InitFlags(UIFLAG_TRANSPARENT);
@@ -165,15 +164,13 @@ HackerMarkerLayer::HackerMarkerLayer()
     InitFlags(UIFLAG_TRANSPARENT | UIFLAG_DRAWPENDINGUIELEMENTS);
 }
 
-HackerTargetMarker* HackerMarkerLayer::AddMarker(uint32_t orderIndex, Ability* target, Entity* anchor,
-                                                 UIScreen& screen)
+HackerTargetMarker* HackerMarkerLayer::AddMarker(uint32_t orderIndex, Ability* target, Entity* anchor, UIScreen& screen)
 {
     HackerTargetMarker* marker = new HackerTargetMarker(orderIndex, target, anchor);
     AddChild(marker);
     if (anchor)
         screen.EnableEntityTracking(marker, anchor,
-                                    UIENTITYTRACKING_HEALTHBARMODE | UIENTITYTRACKING_SURVIVEENTITYDEATH, Vector(),
-                                    0);
+                                    UIENTITYTRACKING_HEALTHBARMODE | UIENTITYTRACKING_SURVIVEENTITYDEATH, Vector(), 0);
     marker->Hide();
     marker->SetLinearColor(Vector(1.0f, 1.0f, 1.0f, 0.0f));
     marker->SetActive(true);

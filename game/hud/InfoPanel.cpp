@@ -23,7 +23,7 @@ UIText* CardText(const char* name, int size, float x, float y, int32_t alignment
     return text;
 }
 
-} // namespace
+}  // namespace
 
 InfoPanel::InfoPanel(MainScreen& screen, float layoutWidth, float layoutHeight) : screen_(screen)
 {

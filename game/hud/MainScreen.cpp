@@ -1,10 +1,10 @@
 #include "game/hud/MainScreen.h"
 
 #include "game/hud/AbilityButtons.h"
-#include "game/hud/HealthBars.h"
 #include "game/hud/HQPanelBase.h"
 #include "game/hud/HUDButtons.h"
 #include "game/hud/HUDTextBoxes.h"
+#include "game/hud/HealthBars.h"
 #include "game/hud/InWorldMarkers.h"
 #include "game/hud/InfoPanel.h"
 #include "game/hud/ScoreBar.h"
@@ -14,8 +14,8 @@
 
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/Ability.h"
-#include "game/gameplay/GameEntity.h"
 #include "game/gameplay/GameData.h"
+#include "game/gameplay/GameEntity.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/GameplayTypes.h"
 #include "game/gameplay/UnitsConfig.h"
@@ -75,7 +75,7 @@ uint32_t FrameCounter()
     return gGame.GetGameTimer().GetFrameCounter();
 }
 
-} // namespace
+}  // namespace
 
 void MainScreen::SetHQPanelCreator(HQPanelCreator creator)
 {
@@ -243,8 +243,8 @@ void MainScreen::Update()
     SyncCountdowns();
     const bool active = gGameSession && gGameSession->IsGameActive();
     const bool canMove = host_ && host_->CanSquadMove();
-    const bool objective = gGameSession && !gGameSession->GetMissionObjective().IsEmpty() &&
-                           !gGameSession->IsLevelFinished();
+    const bool objective =
+        gGameSession && !gGameSession->GetMissionObjective().IsEmpty() && !gGameSession->IsLevelFinished();
     speedUp_->Update(gSequenceSystem.IsSkippable(), active && canMove && mode_ == 1, objective);
     if (hqPanel_)
         hqPanel_->Update();
@@ -254,8 +254,8 @@ void MainScreen::Update()
         CloseTriggerText();
     const uint32_t frame = FrameCounter();
     // The world stops being drawn only under a pane that shows its blurred picture.
-    if (modalCount_ != 0 && !effectOn_ && pushFrame_ + 1 < frame &&
-        (gEngineClock() - pushTime_).ToSeconds() > 0.5f && UIBlur::ShowsBlurredScreen())
+    if (modalCount_ != 0 && !effectOn_ && pushFrame_ + 1 < frame && (gEngineClock() - pushTime_).ToSeconds() > 0.5f &&
+        UIBlur::ShowsBlurredScreen())
         SetSceneCovered(true);
     // After the application came back the blurred frame is captured anew.
     if (frame <= refreshFrame_)
@@ -327,7 +327,8 @@ HUDElement* MainScreen::GetHUDSetMember(int index) const
 bool MainScreen::VoteHUDSetMember(int index, bool visible, HUDRequesterBlock& block, bool immediate)
 {
     if (index < 0 || index >= HUDSET_COUNT) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "MainScreen: no HUD member %d to show or hide (0-%d)", index, HUDSET_COUNT - 1);
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "MainScreen: no HUD member %d to show or hide (0-%d)", index,
+                             HUDSET_COUNT - 1);
         return false;
     }
     if (HUDElement* member = GetHUDSetMember(index)) {
@@ -678,7 +679,7 @@ AbilityButton* CheckedButton(AbilityButtonColumn* column, int index, const char*
     return button;
 }
 
-} // namespace
+}  // namespace
 
 void MainScreen::BlinkAbilityButton(int index)
 {
@@ -973,7 +974,8 @@ void MainScreen::BlinkSpeedUpButton(float time)
 void MainScreen::ShowIntro(const char* key, float revealTime, uint32_t index)
 {
     if (index >= kIntroBoxCount) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "ShowIntro: only 4 text boxes (0,1,2,3) are available in intro (invalid Index param: %u)",
+        gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                             "ShowIntro: only 4 text boxes (0,1,2,3) are available in intro (invalid Index param: %u)",
                              index);
         return;
     }
@@ -1018,7 +1020,8 @@ void MainScreen::ShowFloatingText(const char* key)
     text->Scale(2.0f, 2.0f, 0, 2);
 }
 
-// --- markers -----------------------------------------------------------------------------------------------------------
+// --- markers
+// -----------------------------------------------------------------------------------------------------------
 
 void MainScreen::AddHealthBar(GameEntity* entity, float height, float scale, int layer)
 {
@@ -1151,8 +1154,7 @@ bool MainScreen::LoadState(FileReader& in)
     uint8_t side = 1;
     uint8_t sideShown[2] = {1, 1};
     uint8_t scoreBar = 1;
-    ok = ok && in.ReadValue(side) && in.ReadValue(sideShown[0]) && in.ReadValue(sideShown[1]) &&
-         in.ReadValue(scoreBar);
+    ok = ok && in.ReadValue(side) && in.ReadValue(sideShown[0]) && in.ReadValue(sideShown[1]) && in.ReadValue(scoreBar);
     if (!ok) {
         gConsole.PrintErrorf(CHANNEL_SCRIPT, "MainScreen: the HUD's saved state is cut short (left as it was)");
         return false;

@@ -290,9 +290,9 @@ protected:
 private:
     // The screen's own requester byte of each member it votes on.
     struct Requesters {
-        HUDRequester targeter = 1;      // the tactical view's
-        HUDRequester eta = 1;           // the modal pause's
-        HUDRequester abilities = 1;     // the layout's
+        HUDRequester targeter = 1;   // the tactical view's
+        HUDRequester eta = 1;        // the modal pause's
+        HUDRequester abilities = 1;  // the layout's
         HUDRequester tacticalItems = 1;
         HUDRequester sideButtons = 1;
         HUDRequester speedUp = 1;
@@ -302,7 +302,7 @@ private:
         HUDRequester hq = 1;
         HUDRequester screenText = 1;
         HUDRequester speech = 1;
-        HUDRequester scoreBar = 1;      // the layout's
+        HUDRequester scoreBar = 1;  // the layout's
         HUDRequester info = 1;
     };
     // The four bytes HideInterface / ShowInterface vote through (saved).

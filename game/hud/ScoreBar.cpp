@@ -35,7 +35,7 @@ bool SessionIsTimed(const GameSession& session)
     return session.GetWaveManager() != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 ScoreBar::ScoreBar(float layoutWidth)
 {

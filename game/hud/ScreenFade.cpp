@@ -13,7 +13,7 @@ namespace {
 
 ScreenFade* gActive = nullptr;
 
-} // namespace
+}  // namespace
 
 ScreenFade* ScreenFade::Active()
 {
@@ -97,11 +97,8 @@ void ScreenFade::HandleCommand(TovrinRenderer& renderer, uint32_t command, Comma
             fade->Draw(renderer, width, height, rgba);
         break;
     }
-    case COMMAND_RELEASE_DEVICE_DATA:
-        TovrinRenderer::ReleaseBuffer(fade->layout_);
-        break;
-    default:
-        break;
+    case COMMAND_RELEASE_DEVICE_DATA: TovrinRenderer::ReleaseBuffer(fade->layout_); break;
+    default: break;
     }
 }
 

@@ -24,7 +24,7 @@ class TovrinRenderer;
 class ScreenFade {
 public:
     enum Command : uint32_t {
-        COMMAND_DRAW = 0,            // u32 width, u32 height, f32 r, g, b, a
+        COMMAND_DRAW = 0,  // u32 width, u32 height, f32 r, g, b, a
         COMMAND_RELEASE_DEVICE_DATA = 1,
     };
 

@@ -41,7 +41,7 @@ bool HasText(const char* text)
     return text && text[0];
 }
 
-} // namespace
+}  // namespace
 
 TargeterLabel::TargeterLabel(const char* textId, const char* text, bool compact, const Vector& color)
 {

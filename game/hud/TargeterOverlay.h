@@ -56,8 +56,7 @@ public:
     explicit TargeterOverlay(UIScreen& screen);
     // A label over the entity (none: placed nowhere), tracked with
     // perspective scaling.
-    TargeterLabel* AddLabel(Entity* entity, const char* textId, const char* text, bool compact,
-                            const Vector& color);
+    TargeterLabel* AddLabel(Entity* entity, const char* textId, const char* text, bool compact, const Vector& color);
     // A number over the entity, tracked without flags.
     TargeterMarker* AddMarker(Entity* entity, const char* text);
     // Removes and releases one of the overlay's targeters; null does nothing.

@@ -12,7 +12,7 @@ void PauseGameplayClocks(bool pause)
     gGame.GetSmoothGameplayTimer().Pause(pause);
 }
 
-} // namespace
+}  // namespace
 
 TriggerTextBox::TriggerTextBox(const char* text, bool endOnTouch, bool stopGameplay, float displayTime)
     : text_(text), endOnTouch_(endOnTouch), stopGameplay_(stopGameplay)

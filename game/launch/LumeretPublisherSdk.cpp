@@ -40,7 +40,8 @@ public:
         if (!terms_)
             return;
         if (!*root_) {
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no root view controller to show the terms screen on");
+            gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                 "LumeretPublisherSdk: no root view controller to show the terms screen on");
             return;
         }
         terms_->ShowUIUsingViewController(**root_);
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<Terms> terms_;
 };
 
-} // namespace
+}  // namespace
 
 LumeretPublisherSdk::LumeretPublisherSdk(std::string socialHost, const std::string& termsHost,
                                          const std::string& legalHost)
@@ -81,13 +82,15 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
 bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
 {
     if (!LaunchSettings::IsValidSecretKey(config.secretKey)) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no valid publisher secret key in the launch settings; the "
-                                "publisher session does not start");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "LumeretPublisherSdk: no valid publisher secret key in the launch settings; the "
+                             "publisher session does not start");
         return false;
     }
     if (!LMSocialHost::Set(socialHost_)) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "LumeretPublisherSdk: no usable \"Publisher social host\" in the launch settings; the "
-                                "publisher session does not start");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "LumeretPublisherSdk: no usable \"Publisher social host\" in the launch settings; the "
+                             "publisher session does not start");
         return false;
     }
     const double version = std::strtod(config.version.c_str(), nullptr);
@@ -102,17 +105,15 @@ void LumeretPublisherSdk::ReadABConfiguration()
     // The configuration cached in the keychain is announced first; the
     // day's download (when due) follows through the fetch queue.
     LMGameSession& game = LMGameSession::SharedInstance();
-    NotificationCenter::Default().AddObserver(this, LMGameSession::kConfigurationUpdate, &game,
-                                              [](const Notification& notification) {
-                                                  const LMGameSession* session = LMGameSession::SharedInstanceIfExists();
-                                                  const bool success = notification.userInfo.value("success", false);
-                                                  const auto& config = session ? session->GameConfig() : nullptr;
-                                                  gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE,
-                                                                  "[Lumeret] A/B configuration in use: %s (%s)",
-                                                                  config ? config->ConfigName().value_or("").c_str()
-                                                                         : "none",
-                                                                  success ? "up to date" : "not updated");
-                                              });
+    NotificationCenter::Default().AddObserver(
+        this, LMGameSession::kConfigurationUpdate, &game, [](const Notification& notification) {
+            const LMGameSession* session = LMGameSession::SharedInstanceIfExists();
+            const bool success = notification.userInfo.value("success", false);
+            const auto& config = session ? session->GameConfig() : nullptr;
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] A/B configuration in use: %s (%s)",
+                            config ? config->ConfigName().value_or("").c_str() : "none",
+                            success ? "up to date" : "not updated");
+        });
     game.SetEnableKeychainAccess(true);
     LMFetchManager::SharedInstance().StartFetching();
     game.SetDownloadConfigurationsEnabled(true);

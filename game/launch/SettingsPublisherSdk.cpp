@@ -52,7 +52,7 @@ private:
     PlatformCallLog* log_;
 };
 
-} // namespace
+}  // namespace
 
 SettingsPublisherSdk::SettingsPublisherSdk(std::string gateAnswer, std::string dialogAnswer, PlatformCallLog* log)
     : gateAnswer_(std::move(gateAnswer)), dialogAnswer_(std::move(dialogAnswer)), log_(log)
@@ -63,8 +63,9 @@ bool SettingsPublisherSdk::StartSession(const PublisherSessionConfig& config)
 {
     Record("Publisher.StartSession(" + config.applicationId + "," + config.version + "," + config.theme + ")");
     if (!LaunchSettings::IsValidSecretKey(config.secretKey)) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "SettingsPublisherSdk: no valid publisher secret key in the launch settings; the "
-                                "publisher session does not start");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "SettingsPublisherSdk: no valid publisher secret key in the launch settings; the "
+                             "publisher session does not start");
         return false;
     }
     sessionStarted_ = true;

@@ -1,5 +1,5 @@
-#include "game/online/GameCenterBridge.h"
 #include "game/launch/TessaryAppDelegate.h"
+#include "game/online/GameCenterBridge.h"
 
 #include "game/launch/LaunchOnlineServices.h"
 
@@ -8,13 +8,13 @@
 #include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
 #include "core/files/DataMounts.h"
-#include "platform/services/PaymentQueue.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
 #include "platform/services/MainQueue.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/PaymentQueue.h"
 #include "platform/services/PlatformCallLog.h"
 #include "platform/services/RatingPrompt.h"
-#include "platform/services/NotificationCenter.h"
 #include "platform/services/UbiquitousKeyValueStore.h"
 #include "platform/views/ViewLayer.h"
 #include "platform/views/ViewNotifications.h"
@@ -35,7 +35,7 @@ constexpr int kTermsComplianceLevel = 1;
 // How often idle frames carry the views while the game draws none.
 constexpr double kIdlePresentSeconds = 1.0 / 30.0;
 
-} // namespace
+}  // namespace
 
 TessaryAppDelegate::TessaryAppDelegate(ApplicationThread& thread, TovrinRenderer& renderer,
                                        const LaunchSettings& launch, const TessaryLaunchServices& services)
@@ -295,7 +295,8 @@ void TessaryAppDelegate::OnStoreOutcome(const std::string& outcome)
 void TessaryAppDelegate::OnStorePurchase(const std::string& productId)
 {
     if (services_.store && !services_.store->AddPayment(productId))
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "TessaryAppDelegate: the store sells no %s (or payments are not allowed)",
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "TessaryAppDelegate: the store sells no %s (or payments are not allowed)",
                                productId.c_str());
 }
 
@@ -350,12 +351,9 @@ bool TessaryAppDelegate::OnTouchBeforeGame(::WindowEventSink::TouchPhase phase, 
     if (!views_)
         return false;
     switch (phase) {
-    case ::WindowEventSink::TOUCH_BEGAN:
-        return views_->TouchBegan(x, y, touch);
-    case ::WindowEventSink::TOUCH_MOVED:
-        return views_->TouchMoved(x, y, touch);
-    case ::WindowEventSink::TOUCH_ENDED:
-        return views_->TouchEnded(x, y, touch);
+    case ::WindowEventSink::TOUCH_BEGAN: return views_->TouchBegan(x, y, touch);
+    case ::WindowEventSink::TOUCH_MOVED: return views_->TouchMoved(x, y, touch);
+    case ::WindowEventSink::TOUCH_ENDED: return views_->TouchEnded(x, y, touch);
     }
     return false;
 }

@@ -50,7 +50,7 @@ struct TessaryLaunchServices {
     Keychain* keychain = nullptr;
     UserDefaults* defaults = nullptr;
     UbiquitousKeyValueStore* cloudStore = nullptr;
-    std::string ubiquityContainer;  // the iCloud document folder; empty: none
+    std::string ubiquityContainer;           // the iCloud document folder; empty: none
     const EngineConfig* settings = nullptr;  // "EnableCloud"
     PublisherSdk* publisher = nullptr;
     LaunchOnlineServices* online = nullptr;

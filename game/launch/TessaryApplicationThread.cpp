@@ -54,8 +54,8 @@ void RecordingOnlineServices::SetDeviceToken(const std::string& token)
     // The token identifies the device to the notification server: kept, not logged.
     deviceToken_ = token;
     Record("Push.DeviceToken");
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "LaunchOnlineServices: the device token (%zu digits) goes to the push server",
-                    token.size());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                    "LaunchOnlineServices: the device token (%zu digits) goes to the push server", token.size());
     PushRegistration::SendToken(token, false);
 }
 

@@ -15,14 +15,14 @@
 #include "net/OnlineServices.h"
 #include "net/ServerRequestThread.h"
 #include "platform/services/AnalyticsService.h"
-#include "platform/services/GameServices.h"
-#include "platform/services/PaymentQueue.h"
-#include "platform/services/PushTokenRequest.h"
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/DeviceFolder.h"
+#include "platform/services/GameServices.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
+#include "platform/services/PaymentQueue.h"
 #include "platform/services/PushNotifications.h"
+#include "platform/services/PushTokenRequest.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/services/ServiceFiles.h"
 #include "platform/services/UbiquitousKeyValueStore.h"
@@ -32,7 +32,8 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
 {
     DeviceFolder::Set(options.deviceFolder.c_str());
     if (!ServiceFiles::MakeFolder(DeviceFolder::Get(), 0700))
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "TessaryLaunch: cannot make the device folder %s", DeviceFolder::Get().c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "TessaryLaunch: cannot make the device folder %s",
+                             DeviceFolder::Get().c_str());
     else if (const int mode = ServiceFiles::GetMode(DeviceFolder::Get()); mode > 0 && (mode & 077) != 0)
         gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE,
                         "TessaryLaunch: the device folder %s keeps its mode %04o: others than you may read the "
@@ -41,8 +42,8 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "TessaryLaunch: device folder %s", DeviceFolder::Get().c_str());
 
     launchSettings_ = std::make_unique<LaunchSettings>();
-    const std::string path = options.launchSettingsPath.empty() ? LaunchSettings::DefaultPath()
-                                                                : options.launchSettingsPath;
+    const std::string path =
+        options.launchSettingsPath.empty() ? LaunchSettings::DefaultPath() : options.launchSettingsPath;
     launchSettings_->Load(path);  // logged when it fails; the defaults hold
 
     defaults_ = std::make_unique<UserDefaults>();
@@ -56,9 +57,8 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     // game's own files are, and its unpacked themes under the device's caches.
     ApplicationFolders::SetDocuments(options.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath())
                                                                      : options.documentsFolder);
-    publisher_ = std::make_unique<LumeretPublisherSdk>(launchSettings_->publisherSocialHost,
-                                                       launchSettings_->publisherTermsHost,
-                                                       launchSettings_->publisherLegalHost);
+    publisher_ = std::make_unique<LumeretPublisherSdk>(
+        launchSettings_->publisherSocialHost, launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
     push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));
     online_ = std::make_unique<RecordingOnlineServices>(nullptr, push_.get());
     StartOnlineServices();
@@ -90,7 +90,7 @@ std::vector<StoreProduct> StoreProductsOfGame()
     return products;
 }
 
-} // namespace
+}  // namespace
 
 void TessaryLaunch::StartOnlineServices()
 {

@@ -45,7 +45,7 @@ Unit* UnitOf(const Entity* entity)
     return object && object->IsUnit() ? dynamic_cast<Unit*>(object) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // --- the shared part -----------------------------------------------------------------------------------
 
@@ -435,9 +435,7 @@ TriggerParentClass* CreateGameTrigger(VKTiPhoneTriggerEntity* entity, MissionHos
     const TriggerReactions reactions = entity->GetReactions();
     TriggerParentClass* component = nullptr;
     switch (entity->GetTriggerKind()) {
-    case GAMETRIGGER_DROP:
-        component = new DropTrigger(entity, mask, mode);
-        break;
+    case GAMETRIGGER_DROP: component = new DropTrigger(entity, mask, mode); break;
     case GAMETRIGGER_TEXT: {
         auto* text = new TextTrigger(entity, mask, mode, host);
         if (const auto* chatBox = dynamic_cast<const VKTiPhoneChatBoxTriggerEntity*>(entity)) {
@@ -449,9 +447,7 @@ TriggerParentClass* CreateGameTrigger(VKTiPhoneTriggerEntity* entity, MissionHos
         component = text;
         break;
     }
-    case GAMETRIGGER_END_LEVEL:
-        component = new EndLevelTrigger(entity, mask, mode);
-        break;
+    case GAMETRIGGER_END_LEVEL: component = new EndLevelTrigger(entity, mask, mode); break;
     case GAMETRIGGER_DIALOG:
     case GAMETRIGGER_SEQUENCE: {
         const auto* dialog = dynamic_cast<const VKTiPhoneDialogTriggerEntity*>(entity);
@@ -467,9 +463,7 @@ TriggerParentClass* CreateGameTrigger(VKTiPhoneTriggerEntity* entity, MissionHos
         }
         break;
     }
-    case GAMETRIGGER_CHECKPOINT:
-        component = new CheckpointTrigger(entity, mask, mode, host);
-        break;
+    case GAMETRIGGER_CHECKPOINT: component = new CheckpointTrigger(entity, mask, mode, host); break;
     case GAMETRIGGER_DAMAGE_AREA:
     case GAMETRIGGER_BURN_AREA: {
         auto* area = new DamageAreaTrigger(entity, mask, mode);
@@ -485,8 +479,7 @@ TriggerParentClass* CreateGameTrigger(VKTiPhoneTriggerEntity* entity, MissionHos
         component = area;
         break;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     component->SetName(entity->GetName());
     component->SetReactToLast(reactions.lastUnit);
@@ -494,4 +487,3 @@ TriggerParentClass* CreateGameTrigger(VKTiPhoneTriggerEntity* entity, MissionHos
         component->SetMultipleActivation(reactions.multipleActivation);
     return component;
 }
-

@@ -109,7 +109,9 @@ struct TriggerDropDef {
 
 class DropTrigger : public TriggerParentClass {
 public:
-    DropTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
+    DropTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode)
+    {
+    }
     TOVRIN_REFLECTED_CLASS(DropTrigger)
     // Once (until Reset): the drops land as a chain from the entering
     // entity, each the nearest unused one on the ground to the last (the
@@ -142,7 +144,10 @@ private:
 
 class EndLevelTrigger : public TriggerParentClass {
 public:
-    EndLevelTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
+    EndLevelTrigger(Entity* owner, uint32_t activationMask, uint32_t mode)
+        : TriggerParentClass(owner, activationMask, mode)
+    {
+    }
     TOVRIN_REFLECTED_CLASS(EndLevelTrigger)
     // Every entry while active sets the session's end-zone flag.
     void OnEnter(Entity* entity) override;
@@ -153,7 +158,10 @@ public:
 
 class DialogTrigger : public TriggerParentClass {
 public:
-    DialogTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
+    DialogTrigger(Entity* owner, uint32_t activationMask, uint32_t mode)
+        : TriggerParentClass(owner, activationMask, mode)
+    {
+    }
     TOVRIN_REFLECTED_CLASS(DialogTrigger)
     // The voice line on channel 2.
     void OnEnter(Entity* entity) override;
@@ -166,7 +174,10 @@ private:
 
 class SequenceTrigger : public TriggerParentClass {
 public:
-    SequenceTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
+    SequenceTrigger(Entity* owner, uint32_t activationMask, uint32_t mode)
+        : TriggerParentClass(owner, activationMask, mode)
+    {
+    }
     TOVRIN_REFLECTED_CLASS(SequenceTrigger)
     // The game starts the sequence ("Win" and "Lost" end the level).
     void OnEnter(Entity* entity) override;
@@ -198,7 +209,10 @@ private:
 
 class DamageAreaTrigger : public TriggerParentClass {
 public:
-    DamageAreaTrigger(Entity* owner, uint32_t activationMask, uint32_t mode) : TriggerParentClass(owner, activationMask, mode) {}
+    DamageAreaTrigger(Entity* owner, uint32_t activationMask, uint32_t mode)
+        : TriggerParentClass(owner, activationMask, mode)
+    {
+    }
     ~DamageAreaTrigger() override;
     TOVRIN_REFLECTED_CLASS(DamageAreaTrigger)
     // A unit that counts enters the damage (whatever the mask, only units);

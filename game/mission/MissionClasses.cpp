@@ -7,16 +7,11 @@
 void RegisterMissionClasses()
 {
     static const ReflectedClassEntry kClasses[] = {
-        DescribedClass<TriggerParentClass>(),
-        DescribedClass<TriggerDropDef>(),
-        DescribedClass<DropTrigger>(),
-        DescribedClass<TextTrigger>(),
-        DescribedClass<DialogTrigger>(),
-        DescribedClass<SequenceTrigger>(),
-        DescribedClass<EndLevelTrigger>(),
-        DescribedClass<CheckpointTrigger>(),
-        DescribedClass<DamageAreaTrigger>(),
-        DescribedClass<TacticalMarkerDef>(),
+        DescribedClass<TriggerParentClass>(),  DescribedClass<TriggerDropDef>(),
+        DescribedClass<DropTrigger>(),         DescribedClass<TextTrigger>(),
+        DescribedClass<DialogTrigger>(),       DescribedClass<SequenceTrigger>(),
+        DescribedClass<EndLevelTrigger>(),     DescribedClass<CheckpointTrigger>(),
+        DescribedClass<DamageAreaTrigger>(),   DescribedClass<TacticalMarkerDef>(),
         DescribedClass<SinglePlayerMission>(),
     };
     RegisterClasses(kClasses);

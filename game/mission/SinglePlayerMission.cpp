@@ -27,8 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -92,7 +92,7 @@ float GroundDistanceSquared(const Vector& a, const Vector& b)
     return dx * dx + dz * dz;
 }
 
-} // namespace
+}  // namespace
 
 bool StartEnvironmentAnimation(Entity* entity)
 {
@@ -136,7 +136,9 @@ TOVRIN_CLASS_DESCRIPTOR(SinglePlayerMission, "SinglePlayerMission", ReflectionRo
     d->AddProperty(MakeEmbeddedArrayProperty("TacticalMarkerDefs", &C::tacticalMarkerDefs_));
 }
 
-SinglePlayerMission::SinglePlayerMission(MissionHost* host) : host_(host) {}
+SinglePlayerMission::SinglePlayerMission(MissionHost* host) : host_(host)
+{
+}
 
 SinglePlayerMission::~SinglePlayerMission()
 {
@@ -185,23 +187,32 @@ void SinglePlayerMission::ReadLevelParams(Entity* entity, bool restoring)
     // A restore keeps the saved session's values and takes only the
     // level's rules that the session does not save.
     if (restoring) {
-        const bool offered[UNIT_KIND_COUNT] = {params->availableAPC,  params->availableCrawler, params->availableShielder,
-                                               params->availableTank, false,                    false,
-                                               params->availableSupply, params->availableFlamer};
+        const bool offered[UNIT_KIND_COUNT] = {params->availableAPC,
+                                               params->availableCrawler,
+                                               params->availableShielder,
+                                               params->availableTank,
+                                               false,
+                                               false,
+                                               params->availableSupply,
+                                               params->availableFlamer};
         for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
             session.SetUnitKindAvailable(kind, offered[kind]);
         session.SetLevelSwitches(!params->blockSell, params->debugUnitsAttack, params->debugTowersAttack);
         return;
     }
     session.SetStartResources(params->countResources);
-    const uint32_t counts[] = {params->countBoost, params->countRepair,   params->countSmoke,
-                               params->countEMP,   params->countSlowdown, params->countCloak,
-                               params->countDecoy, params->countAirstrike};
+    const uint32_t counts[] = {params->countBoost,    params->countRepair, params->countSmoke, params->countEMP,
+                               params->countSlowdown, params->countCloak,  params->countDecoy, params->countAirstrike};
     for (int kind = 0; kind < int(sizeof(counts) / sizeof(counts[0])); ++kind)
         session.SetStartAbilityCount(kind, counts[kind]);
-    const bool offered[UNIT_KIND_COUNT] = {params->availableAPC,    params->availableCrawler, params->availableShielder,
-                                           params->availableTank,   false,                    false,
-                                           params->availableSupply, params->availableFlamer};
+    const bool offered[UNIT_KIND_COUNT] = {params->availableAPC,
+                                           params->availableCrawler,
+                                           params->availableShielder,
+                                           params->availableTank,
+                                           false,
+                                           false,
+                                           params->availableSupply,
+                                           params->availableFlamer};
     for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
         session.SetUnitKindAvailable(kind, offered[kind]);
     SetTimeLimit(params->timeLimit);
@@ -218,7 +229,8 @@ void SinglePlayerMission::AddTowerMarker(Entity* entity, DynArray<PickupMarker>&
         return;
     const int type = TowerTypeOfTemplate(marker->GetTowerTemplateName());
     if (type < 0) {
-        gConsole.PrintWarningf(CHANNEL_LEVEL, "SinglePlayerMission: tower marker %s names no tower (%s)", marker->GetName(),
+        gConsole.PrintWarningf(CHANNEL_LEVEL, "SinglePlayerMission: tower marker %s names no tower (%s)",
+                               marker->GetName(),
                                marker->GetTowerTemplateName() ? marker->GetTowerTemplateName() : "none");
         return;
     }
@@ -243,7 +255,8 @@ void SinglePlayerMission::AddTowerMarker(Entity* entity, DynArray<PickupMarker>&
     entry.deferred = !objective && InAnySet(entity);
     entry.counted = CountsForDistinctions(type);
     for (PickupMarker& pickup : pickups) {
-        if (pickup.used || GroundDistanceSquared(pickup.position, record.position) > kPickupLinkDistance * kPickupLinkDistance)
+        if (pickup.used ||
+            GroundDistanceSquared(pickup.position, record.position) > kPickupLinkDistance * kPickupLinkDistance)
             continue;
         record.dropType = pickup.dropType;
         record.spawnDropAfterDeath = true;
@@ -294,10 +307,12 @@ void SinglePlayerMission::SetUp(bool restoring)
             }
         } else if (type == ENTITY_VKT_PICKUPMARKER) {
             const auto* pickup = dynamic_cast<VKTPickupMarkerEntity*>(entity);
-            const int drop = pickup ? FindTypeName(kAbilityKindNames, ABILITY_KIND_COUNT, pickup->GetAbilityName()) : -1;
+            const int drop =
+                pickup ? FindTypeName(kAbilityKindNames, ABILITY_KIND_COUNT, pickup->GetAbilityName()) : -1;
             entity->Hide(true);
             if (drop >= 0 && drop <= 7)
-                pickups.Add(PickupMarker{entity->GetGlobalPosition(), uint32_t(drop), false, SafePointer<Entity>(entity)});
+                pickups.Add(
+                    PickupMarker{entity->GetGlobalPosition(), uint32_t(drop), false, SafePointer<Entity>(entity)});
         } else if (type == ENTITY_VKT_LEVELPARAMS) {
             ReadLevelParams(entity, restoring);
         } else if (type == ENTITY_MESH) {
@@ -367,8 +382,8 @@ void SinglePlayerMission::AddInitialSquad()
             if (name.kind == UNIT_VIP)
                 missionObjective_ |= OBJECTIVE_VIP;
             if (squad && !squad->AddUnit(name.kind, 0))
-                gConsole.PrintWarningf(CHANNEL_LEVEL, "SinglePlayerMission: the starting unit %s could not join the squad",
-                                       name.name);
+                gConsole.PrintWarningf(CHANNEL_LEVEL,
+                                       "SinglePlayerMission: the starting unit %s could not join the squad", name.name);
             break;
         }
         list = comma ? comma + 1 : nullptr;
@@ -426,8 +441,7 @@ void SinglePlayerMission::StartMission()
         gGameSession->SetGameActive(true);
     gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES,
                     "SinglePlayerMission: started with objectives %u, %u objective towers, %d towers, %d units",
-                    missionObjective_, objectiveTowersCount_, entries_.Count(),
-                    squad ? squad->GetUnitCount() : 0);
+                    missionObjective_, objectiveTowersCount_, entries_.Count(), squad ? squad->GetUnitCount() : 0);
     // The level can be continued from its start.
     if (host_)
         host_->SaveCheckpoint(1);
@@ -709,8 +723,8 @@ bool SinglePlayerMission::ReadState(FileReader& in)
 {
     uint32_t triggerCount = 0;
     if (!in.ReadValue(triggerCount) || triggerCount != uint32_t(triggers_.Count())) {
-        gConsole.PrintErrorf(CHANNEL_LEVEL, "SinglePlayerMission: the checkpoint holds %u triggers, the scene %d", triggerCount,
-                             triggers_.Count());
+        gConsole.PrintErrorf(CHANNEL_LEVEL, "SinglePlayerMission: the checkpoint holds %u triggers, the scene %d",
+                             triggerCount, triggers_.Count());
         return false;
     }
     // Each trigger's component is read into a new one, attached once the whole block has been read.

@@ -24,8 +24,8 @@ int TransporterRibbon::Build(FlagEntity* startFlag)
     heading_ = way[1]->GetGlobalPosition() - way[0]->GetGlobalPosition();
     heading_.w = 0.0f;
     for (Entity* entity = Entity::GetFirstEntity(); entity; entity = entity->GetNextEntity()) {
-        auto* ribbon = entity->GetType() == ENTITY_VKT_PATHRENDERER ? dynamic_cast<VKTPathRendererEntity*>(entity)
-                                                                    : nullptr;
+        auto* ribbon =
+            entity->GetType() == ENTITY_VKT_PATHRENDERER ? dynamic_cast<VKTPathRendererEntity*>(entity) : nullptr;
         if (!ribbon)
             continue;
         ribbon->BeginPath();
@@ -33,7 +33,8 @@ int TransporterRibbon::Build(FlagEntity* startFlag)
             ribbon->AddGraphSegment(way[i], way[i + 1], 0.0f, false, false, false);
         ribbon->FinishPath();
         ribbons_.Add(SafePointer<Entity>(ribbon));
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES, "TransporterRibbon: %s shows the transporter's way, %d points from %s",
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_FILES,
+                        "TransporterRibbon: %s shows the transporter's way, %d points from %s",
                         ribbon->GetName() ? ribbon->GetName() : "a ribbon", ribbon->GetPoints().Count(),
                         startFlag->GetName() ? startFlag->GetName() : "its start");
     }

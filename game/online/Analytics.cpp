@@ -16,7 +16,7 @@ void CopyCut(char* out, const char* text)
     out[length] = 0;
 }
 
-} // namespace
+}  // namespace
 
 void AnalyticsArg::MakeText(AnalyticsArg& arg, const char* name, const char* text)
 {

@@ -47,7 +47,8 @@ void GameCenterBridge::Shutdown()
     {
         std::lock_guard<std::mutex> hold(pendingLock_);
         if (!pending_.empty())
-            gConsole.PrintWarningf(CHANNEL_ENGINE, "[GC] %zu scores dropped: the local player never signed in to report them",
+            gConsole.PrintWarningf(CHANNEL_ENGINE,
+                                   "[GC] %zu scores dropped: the local player never signed in to report them",
                                    pending_.size());
         pending_.clear();
     }

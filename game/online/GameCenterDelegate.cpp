@@ -19,7 +19,8 @@ void ChallengeDelegate::LocalPlayerDidCompleteChallenge(const std::string& messa
 
 void ChallengeDelegate::RemotePlayerDidCompleteChallenge(const std::string& message)
 {
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "remotePlayerDidCompleteChallenge with message: %s", message.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "remotePlayerDidCompleteChallenge with message: %s",
+                    message.c_str());
 }
 
 GameCenterDelegate::GameCenterDelegate(GameServices* services, std::function<void(bool)> overlay)

@@ -23,7 +23,7 @@ std::string FormatPrice(double price, const std::string& currency)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 // --- InAppStoreProductEntry -----------------------------------------------------------------------------------
 
@@ -152,17 +152,13 @@ void InAppStoreInterface::ProcessTransactionCallbacks(PurchaseResultReceiver& re
         bool success = false;
         switch (transaction.state) {
         case TransactionState::Purchased:
-        case TransactionState::Restored:
-            success = true;
-            break;
-        case TransactionState::Failed:
-            success = false;
-            break;
-        case TransactionState::Purchasing:
-            continue;
+        case TransactionState::Restored: success = true; break;
+        case TransactionState::Failed: success = false; break;
+        case TransactionState::Purchasing: continue;
         }
         const bool handled = receiver.OnInAppPurchaseResult(id.c_str(), success);
-        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InAppStore: %s %s; %s", id.c_str(), TransactionStateName(transaction.state),
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "InAppStore: %s %s; %s", id.c_str(),
+                        TransactionStateName(transaction.state),
                         handled ? "the game took it, the transaction is finished" : "the game did not take it");
         if (handled)
             queue_.FinishTransaction(transaction.id);
@@ -237,6 +233,7 @@ void InAppStore::RestorePurchases(int /*value*/)
 void InAppStore::Purchase(const NameString& productId)
 {
     if (interface_ && !interface_->Purchase(std::string(productId.Get()) + suffix_))
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "InAppStore: %s cannot be bought (unknown product or payments not allowed)",
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "InAppStore: %s cannot be bought (unknown product or payments not allowed)",
                                productId.Get());
 }

@@ -10,7 +10,7 @@ PushNotifications* gHelper = nullptr;
 PushTokenRequest* gRequest = nullptr;
 PushServerSettings gSettings;
 
-} // namespace
+}  // namespace
 
 void PushRegistration::Install(PushNotifications* helper, PushTokenRequest* request, const PushServerSettings& settings)
 {

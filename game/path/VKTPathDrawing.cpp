@@ -38,7 +38,7 @@ void BindPathVertices(const GLVertexBuffer* buffer)
                             reinterpret_cast<const void*>(3 * sizeof(float)));
 }
 
-} // namespace
+}  // namespace
 
 VKTPathV2::VKTPathV2()
 {
@@ -52,7 +52,8 @@ VKTPathV2::VKTPathV2()
                 programs_[i] = gShaderManager.GetProgram(vertex->GetVertexShader(), pixel->GetFragmentShader(), false);
         }
         TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-        renderObjectsCreated_ = renderer->BeginObjectCommand(&VKTPathV2::HandleCommand, COMMAND_CREATE_BUFFERS, this, 0);
+        renderObjectsCreated_ =
+            renderer->BeginObjectCommand(&VKTPathV2::HandleCommand, COMMAND_CREATE_BUFFERS, this, 0);
     }
     Clear(false);
 }
@@ -252,8 +253,7 @@ void VKTPathV2::HandleCommand(TovrinRenderer& renderer, uint32_t command, Comman
         reader.ReadValue(side.colors[0]);
         reader.ReadValue(side.colors[1]);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -20,7 +20,7 @@ Vector Horizontal(float x, float z)
     return Vector(x, 0, z, 0);
 }
 
-} // namespace
+}  // namespace
 
 void VKTPathV2::AppendVertex(const Vector& p, float u, float v)
 {
@@ -182,8 +182,7 @@ void VKTPathV2::BuildMesh()
         const int md = m->direction;
         const bool gap = tactical && m->IsJunction() && static_cast<PathJunction*>(m)->switchable;
         const float endTrim = gap ? kGapTrim : (md != od ? kTurnRadius : 0.0f);
-        const float startTrim =
-            o->IsJunction() && tactical ? kGapTrim : (od == previousDirection ? 0.0f : kTurnRadius);
+        const float startTrim = o->IsJunction() && tactical ? kGapTrim : (od == previousDirection ? 0.0f : kTurnRadius);
         AddSegment(o->position, m->position, startTrim, endTrim);
         if (gap) {
             stripBroken_ = true;

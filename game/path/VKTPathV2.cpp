@@ -37,7 +37,7 @@ struct FlagRecord {
     int outCount = 0;
 };
 
-} // namespace
+}  // namespace
 
 // --- elements -----------------------------------------------------------------------------------------
 
@@ -49,16 +49,11 @@ int PathQuadrantOf(float dx, float dz)
 Vector PathDirectionVector(int direction)
 {
     switch (direction) {
-    case PATHDIR_PLUS_Z:
-        return Vector(0, 0, 1, 0);
-    case PATHDIR_PLUS_X:
-        return Vector(1, 0, 0, 0);
-    case PATHDIR_MINUS_Z:
-        return Vector(0, 0, -1, 0);
-    case PATHDIR_MINUS_X:
-        return Vector(-1, 0, 0, 0);
-    default:
-        return Vector(0, 0, 0, 0);
+    case PATHDIR_PLUS_Z: return Vector(0, 0, 1, 0);
+    case PATHDIR_PLUS_X: return Vector(1, 0, 0, 0);
+    case PATHDIR_MINUS_Z: return Vector(0, 0, -1, 0);
+    case PATHDIR_MINUS_X: return Vector(-1, 0, 0, 0);
+    default: return Vector(0, 0, 0, 0);
     }
 }
 

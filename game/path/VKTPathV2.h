@@ -93,11 +93,11 @@ public:
     enum Command : uint32_t {
         COMMAND_CREATE_BUFFERS = 0,
         COMMAND_DESTROY_BUFFERS = 1,
-        COMMAND_STRIP = 2,   // u32 count, PathVertex* (the render thread frees it), u8 view mode
-        COMMAND_ARROWS = 3,  // u32 count, PathVertex* (4 per arrow)
-        COMMAND_DRAW = 4,    // f32 scroll
-        COMMAND_TEXTURE = 5, // u32 slot, TextureResource* (referenced), Vector a, Vector b
-        COMMAND_COLORS = 6,  // Vector a, Vector b
+        COMMAND_STRIP = 2,    // u32 count, PathVertex* (the render thread frees it), u8 view mode
+        COMMAND_ARROWS = 3,   // u32 count, PathVertex* (4 per arrow)
+        COMMAND_DRAW = 4,     // f32 scroll
+        COMMAND_TEXTURE = 5,  // u32 slot, TextureResource* (referenced), Vector a, Vector b
+        COMMAND_COLORS = 6,   // Vector a, Vector b
     };
 
     // Empty graph and route, visible. With a running renderer the program of
@@ -117,7 +117,10 @@ public:
     void Clear(bool buildMesh);
     int GetJunctionCount() const { return int(junctions_.size()); }
     int GetConnectorCount() const { return int(connectors_.size()); }
-    PathJunction* GetJunction(int index) { return index >= 0 && index < GetJunctionCount() ? &junctions_[size_t(index)] : nullptr; }
+    PathJunction* GetJunction(int index)
+    {
+        return index >= 0 && index < GetJunctionCount() ? &junctions_[size_t(index)] : nullptr;
+    }
     PathConnector* GetConnector(int index)
     {
         return index >= 0 && index < GetConnectorCount() ? &connectors_[size_t(index)] : nullptr;

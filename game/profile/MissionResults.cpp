@@ -32,7 +32,7 @@ void ReportBestScore(const iPhoneGamerProfile& profile, uint32_t score)
                                   SinglePlayerMission::GetTotalLeaderboardId(chain));
 }
 
-} // namespace
+}  // namespace
 
 iPhoneGamerProfile* GetCurrentProfile()
 {
@@ -132,7 +132,7 @@ bool LoggedIn(const iPhoneGamerProfile* profile, const char* name)
     return profile && profile->IsInitialized() && name && name[0];
 }
 
-} // namespace
+}  // namespace
 
 bool AddStatAndUnlock(iPhoneGamerProfile* profile, const char* name, uint32_t amount, uint32_t threshold)
 {
@@ -154,7 +154,8 @@ bool AddUsageCount(iPhoneGamerProfile* profile, const char* name, uint32_t count
     if (!LoggedIn(profile, name) || amount == 0)
         return false;
     if (index >= count) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "AddUsageCount: counter %u of %s is outside its %u counters", index, name, count);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AddUsageCount: counter %u of %s is outside its %u counters", index, name,
+                             count);
         return false;
     }
     const std::string counter = UsageCounterName(name, index);
@@ -173,7 +174,8 @@ bool AddUsageCount(iPhoneGamerProfile* profile, const char* name, uint32_t count
     }
     if (!all || after < threshold) {
         if (threshold > 0)
-            gGameCenterBridge.ReportAchievement(name, float(100.0 * double(reached) / (double(count) * threshold)), true);
+            gGameCenterBridge.ReportAchievement(name, float(100.0 * double(reached) / (double(count) * threshold)),
+                                                true);
         return false;
     }
     return profile->UnlockAchievement(name);

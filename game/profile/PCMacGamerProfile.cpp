@@ -29,7 +29,7 @@ bool IsEmpty(const char* text)
     return !text || !*text;
 }
 
-} // namespace
+}  // namespace
 
 // --- records -------------------------------------------------------------------------------------------------
 
@@ -154,7 +154,7 @@ uint32_t PCMacGamerProfile::GetChainWord(ChainArray array, uint32_t index) const
 {
     if (!IsInitialized() || index >= 4)
         return 0;
-    const auto& words = array == LAST_UNLOCKED ? progress_.lastUnlocked
+    const auto& words = array == LAST_UNLOCKED   ? progress_.lastUnlocked
                         : array == LAST_FINISHED ? progress_.lastFinished
                                                  : progress_.lastPresented;
     return words.word[index];
@@ -165,7 +165,7 @@ bool PCMacGamerProfile::SetChainWord(ChainArray array, uint32_t value, uint32_t 
     // An index past the four chains is refused: the caller learns nothing was set.
     if (!IsInitialized() || index >= 4)
         return false;
-    auto& words = array == LAST_UNLOCKED ? progress_.lastUnlocked
+    auto& words = array == LAST_UNLOCKED   ? progress_.lastUnlocked
                   : array == LAST_FINISHED ? progress_.lastFinished
                                            : progress_.lastPresented;
     words.word[index] = value;
@@ -376,4 +376,3 @@ void PCMacGamerProfile::DebugResetStats()
     if (IsInitialized())
         stats_.Reset();
 }
-

@@ -31,8 +31,8 @@ bool ProfileList::LoadList()
         return false;
     uint32_t count = 0;
     if (!reader.ReadValue(count) || count > kMaxProfiles) {
-        gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s holds no list that reads (%u names); the list stays", kFileName,
-                             count);
+        gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s holds no list that reads (%u names); the list stays",
+                             kFileName, count);
         return false;
     }
     DynArray<NameString> names;
@@ -40,20 +40,22 @@ bool ProfileList::LoadList()
         uint32_t length = 0;
         char text[kMaxNameLength + 1];
         if (!reader.ReadValue(length) || length > kMaxNameLength || !reader.Read(text, length)) {
-            gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s is cut short at name %u; the list stays", kFileName, i);
+            gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s is cut short at name %u; the list stays", kFileName,
+                                 i);
             return false;
         }
         text[length] = '\0';
         if (std::strlen(text) != length || !IsValidProfileName(text)) {
-            gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s names a profile that is no folder name; the list stays",
-                                 kFileName);
+            gConsole.PrintErrorf(CHANNEL_FILES,
+                                 "ProfileList: %s names a profile that is no folder name; the list stays", kFileName);
             return false;
         }
         names.Add(NameString(text));
     }
     uint32_t selected = kNone;
     if (count > 0 && !reader.ReadValue(selected)) {
-        gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s is cut short before its selection; the list stays", kFileName);
+        gConsole.PrintErrorf(CHANNEL_FILES, "ProfileList: %s is cut short before its selection; the list stays",
+                             kFileName);
         return false;
     }
     names_ = names;

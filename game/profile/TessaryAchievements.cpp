@@ -33,17 +33,24 @@ struct AchievementDef {
 const AchievementDef kTable[TessaryAchievementsManager::kAchievementCount] = {
     {"tessaryvelmo_collector", false, {{0, COUNTER, 10}}, 1},
     {"tessaryvelmo_helpfulhand", false, {{1, COUNTER, 100}}, 1},
-    {"tessaryvelmo_versatile", false, {{2, COUNTER, 5}, {3, COUNTER, 5}, {4, COUNTER, 5}, {5, COUNTER, 5}, {6, COUNTER, 5}}, 5},
+    {"tessaryvelmo_versatile",
+     false,
+     {{2, COUNTER, 5}, {3, COUNTER, 5}, {4, COUNTER, 5}, {5, COUNTER, 5}, {6, COUNTER, 5}},
+     5},
     {"tessaryvelmo_threat", false, {{7, COUNTER, 5}}, 1},
     {"tessaryvelmo_warmonger", false, {{8, COUNTER, 100}}, 1},
     {"tessaryvelmo_humanityshero", false, {{9, COUNTER, 1000}}, 1},
-    {"tessaryvelmo_allinthefamily", false,
-     {{12, COUNTER, 1}, {11, COUNTER, 1}, {13, COUNTER, 1}, {10, COUNTER, 1}, {14, COUNTER, 1}, {15, COUNTER, 1}}, 6},
+    {"tessaryvelmo_allinthefamily",
+     false,
+     {{12, COUNTER, 1}, {11, COUNTER, 1}, {13, COUNTER, 1}, {10, COUNTER, 1}, {14, COUNTER, 1}, {15, COUNTER, 1}},
+     6},
     {"tessaryvelmo_psycheout", true, {{16, INSTANT, 0}}, 1},
     {"tessaryvelmo_blitzkrieg", true, {{17, TIMED, 10}}, 1},
     {"tessaryvelmo_convoy", true, {{18, INSTANT, 0}}, 1},
-    {"tessaryvelmo_pimpitup", false,
-     {{19, INSTANT, 0}, {20, INSTANT, 0}, {24, INSTANT, 0}, {23, INSTANT, 0}, {22, INSTANT, 0}, {21, INSTANT, 0}}, 6},
+    {"tessaryvelmo_pimpitup",
+     false,
+     {{19, INSTANT, 0}, {20, INSTANT, 0}, {24, INSTANT, 0}, {23, INSTANT, 0}, {22, INSTANT, 0}, {21, INSTANT, 0}},
+     6},
     {"tessaryvelmo_mainsupplier", false, {{25, COUNTER, 10}}, 1},
     {"tessaryvelmo_fireaway", false, {{26, COUNTER, 10}}, 1},
     {"tessaryvelmo_myprivatearsenal", false, {{27, COUNTER, 10}}, 1},
@@ -76,9 +83,7 @@ TessaryAchievementComponent* MakeComponent(const ComponentDef& def)
 {
     TessaryAchievementComponent* made = nullptr;
     switch (def.kind) {
-    case INSTANT:
-        made = new TessaryAchievementInstantComponent();
-        break;
+    case INSTANT: made = new TessaryAchievementInstantComponent(); break;
     case COUNTER: {
         auto* counter = new TessaryAchievementCounterComponent();
         counter->threshold = def.threshold;
@@ -110,7 +115,7 @@ RTTIPropertiesBase* Create(int)
     return new T();
 }
 
-} // namespace
+}  // namespace
 
 // --- components ---------------------------------------------------------------------------------------------
 
@@ -122,7 +127,8 @@ TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementComponent, "TessaryAchievementComponen
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Type", &C::type));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementInstantComponent, "TessaryAchievementInstantComponent", TessaryAchievementComponent)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementInstantComponent, "TessaryAchievementInstantComponent",
+                        TessaryAchievementComponent)
 {
     using C = TessaryAchievementInstantComponent;
     ClassDescriptor* d = descriptor;
@@ -136,7 +142,8 @@ void TessaryAchievementInstantComponent::Merge(const TessaryAchievementComponent
         completed = completed || same->completed;
 }
 
-TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementOneMissionCounterComponent, "TessaryAchievementOneMissionCounterComponent", TessaryAchievementComponent)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementOneMissionCounterComponent, "TessaryAchievementOneMissionCounterComponent",
+                        TessaryAchievementComponent)
 {
     using C = TessaryAchievementOneMissionCounterComponent;
     ClassDescriptor* d = descriptor;
@@ -166,14 +173,16 @@ void TessaryAchievementOneMissionCounterComponent::Add(int32_t amount, bool rest
     count = sum < 0 ? 0 : (sum > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(sum));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementCounterComponent, "TessaryAchievementCounterComponent", TessaryAchievementOneMissionCounterComponent)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementCounterComponent, "TessaryAchievementCounterComponent",
+                        TessaryAchievementOneMissionCounterComponent)
 {
     using C = TessaryAchievementCounterComponent;
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Counter", &C::count));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementCounterWithTimeoutComponent, "TessaryAchievementCounterWithTimeoutComponent", TessaryAchievementComponent)
+TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementCounterWithTimeoutComponent, "TessaryAchievementCounterWithTimeoutComponent",
+                        TessaryAchievementComponent)
 {
     using C = TessaryAchievementCounterWithTimeoutComponent;
     ClassDescriptor* d = descriptor;
@@ -421,7 +430,8 @@ void TessaryAchievementsManager::CompleteAchievement(uint32_t index)
     if (index >= uint32_t(achievements_.Count()) || IsCompleted(index) || !achievements_[int(index)])
         return;
     TessaryAchievement* achievement = achievements_[int(index)];
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_DATA, "AchievementManager: \"%s\" completed", achievement->gameCenterId.c_str());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_DATA, "AchievementManager: \"%s\" completed",
+                    achievement->gameCenterId.c_str());
     for (uint32_t number : achievement->components) {
         if (number >= uint32_t(components_.Count()) || !components_[int(number)])
             continue;
@@ -466,8 +476,8 @@ void TessaryAchievementsManager::OnMissionStart()
 
 void TessaryAchievementsManager::Merge(const TessaryAchievementsManager& other)
 {
-    const int count = achievements_.Count() < other.achievements_.Count() ? achievements_.Count()
-                                                                          : other.achievements_.Count();
+    const int count =
+        achievements_.Count() < other.achievements_.Count() ? achievements_.Count() : other.achievements_.Count();
     for (int i = 0; i < count; ++i) {
         const TessaryAchievement* mine = achievements_[i];
         const TessaryAchievement* theirs = other.achievements_[i];
@@ -482,4 +492,3 @@ void TessaryAchievementsManager::Merge(const TessaryAchievementsManager& other)
         }
     }
 }
-

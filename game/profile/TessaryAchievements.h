@@ -108,7 +108,7 @@ public:
     NameString gameCenterId;
     bool waitUntilCompleted = false;
     DynArray<uint32_t> components;
-    bool failed = true; // not saved
+    bool failed = true;  // not saved
 };
 
 class TessaryAchievementsManager : public RTTIPropertiesBase {

@@ -10,10 +10,10 @@
 #include "core/cloud/CloudStorage.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
-#include "core/reflection/ReflectionTypes.h"
-#include "core/reflection/SolidSerialization.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
+#include "core/reflection/ReflectionTypes.h"
+#include "core/reflection/SolidSerialization.h"
 
 #include <cstdio>
 #include <cstring>
@@ -204,12 +204,13 @@ bool MergeCloudCopy(RTTIPropertiesBase& local, const void* bytes, uint32_t size)
     Record theirs;
     FileReader reader(new MemoryInputStream(bytes, size));
     if (!SolidDeserializeFromFileReader(theirs, reader, SERIALIZEFLAG_CHECKED))
-        gConsole.PrintWarningf(CHANNEL_DATA, "iPhoneGamerProfile: the cloud's copy of a section does not read; ours replaces it");
+        gConsole.PrintWarningf(CHANNEL_DATA,
+                               "iPhoneGamerProfile: the cloud's copy of a section does not read; ours replaces it");
     MergeInto(static_cast<Record&>(local), theirs);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // --- records ---------------------------------------------------------------------------------------------
 
@@ -404,7 +405,8 @@ bool iPhoneGamerProfile::Load(const Section& section)
             SetAsideNewestCopy(section.fileName, "its record does not read");
             ResetRecord(section.record);
             if (copy == 1)
-                gConsole.PrintWarningf(CHANNEL_DATA, "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
+                gConsole.PrintWarningf(CHANNEL_DATA,
+                                       "iPhoneGamerProfile: the %s section of %s does not read; its defaults are used",
                                        section.fileName, GetName());
         }
     }
@@ -433,7 +435,8 @@ bool iPhoneGamerProfile::MergeWithCloud(const Section& section)
     // No copy, one of another layout, or ours merged with theirs: ours goes up.
     const std::string bytes = CheckedSolidBytes(*section.record);
     if (!SetSectionForKey(section.fileName, layout, bytes.data(), uint32_t(bytes.size())))
-        gConsole.PrintWarningf(CHANNEL_DATA, "iPhoneGamerProfile: the cloud did not take the %s section", section.fileName);
+        gConsole.PrintWarningf(CHANNEL_DATA, "iPhoneGamerProfile: the cloud did not take the %s section",
+                               section.fileName);
     return merged;
 }
 
@@ -679,4 +682,3 @@ bool iPhoneGamerProfile::UnlockAchievement(const char* name)
     gGameCenterBridge.ReportAchievement(name, 100.0f, true);
     return true;
 }
-

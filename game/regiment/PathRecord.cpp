@@ -47,4 +47,3 @@ TOVRIN_CLASS_DESCRIPTOR(PathRecord, "PathRecord", ReflectionRoot)
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("IsTurn", &C::isTurn));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("WasSub", &C::wasSub));
 }
-

@@ -40,7 +40,7 @@ uint32_t DirectionOf(const PathElement* point, uint32_t fallback)
     return point && IsPathDirection(point->direction) ? uint32_t(point->direction) : fallback;
 }
 
-} // namespace
+}  // namespace
 
 Regiment::Regiment(VKTPathV2& path) : path_(path), speed_(SquadSpeedSetting())
 {
@@ -673,8 +673,7 @@ void Regiment::RefreshShields()
             Unit* back = i + 1 < count ? units_[i + 1].Get() : unit;
             for (Unit* shielded : {front, unit, back})
                 if (shielded)
-                    shielded->StartShield(unit->GetHpRegenTime(), unit->GetHpRegenValue(),
-                                          unit->GetShielderMaxValue());
+                    shielded->StartShield(unit->GetHpRegenTime(), unit->GetHpRegenValue(), unit->GetShielderMaxValue());
             i += 2;
             continue;
         }

@@ -40,7 +40,7 @@ bool IsHarmlessTowerType(uint32_t type)
            type == TOWER_BARYKADA_1 || type == TOWER_BARYKADA_2;
 }
 
-} // namespace
+}  // namespace
 
 TransporterUnit::TransporterUnit()
 {
@@ -63,8 +63,8 @@ TOVRIN_CLASS_DESCRIPTOR(TransporterUnit, "TransporterUnit", GameEntity)
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Active", &C::active_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible", &C::visible_));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("HazzardCount", &C::hazzardCount_));
-    descriptor->AddProperty(
-        MakeEntityPointerAccessorProperty("Start_Flag", &C::GetStartFlagEntity, &C::SetStartFlagEntity, 0, ENTITY_FLAG));
+    descriptor->AddProperty(MakeEntityPointerAccessorProperty("Start_Flag", &C::GetStartFlagEntity,
+                                                              &C::SetStartFlagEntity, 0, ENTITY_FLAG));
     descriptor->AddProperty(
         MakeEntityPointerAccessorProperty("End_Flag", &C::GetEndFlagEntity, &C::SetEndFlagEntity, 0, ENTITY_FLAG));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("DistanceComplete", &C::distanceComplete_));
@@ -151,7 +151,8 @@ bool TransporterUnit::SetPath(Entity* flag)
     if (!end) {
         // Without a leg there is no way to fly: a way of length 0 would
         // count as arrived at once.
-        gConsole.PrintWarningf(CHANNEL_SCRIPT, "TransporterUnit: flag %s has no road leaving it; the way is not changed",
+        gConsole.PrintWarningf(CHANNEL_SCRIPT,
+                               "TransporterUnit: flag %s has no road leaving it; the way is not changed",
                                start->GetName() ? start->GetName() : "(unnamed)");
         return false;
     }
@@ -174,8 +175,8 @@ void TransporterUnit::ResetOnPath()
 void TransporterUnit::SetActive(bool active)
 {
     active_ = active;
-    gBattleEventLog.Record("transporter %s at %.1f of %.1f", active ? "started" : "stopped",
-                           double(distanceComplete_), double(fullPathDistance_));
+    gBattleEventLog.Record("transporter %s at %.1f of %.1f", active ? "started" : "stopped", double(distanceComplete_),
+                           double(fullPathDistance_));
     CollectHazards();
     UpdateHazards();
 }

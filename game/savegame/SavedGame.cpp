@@ -77,7 +77,7 @@ bool WriteWholeFile(const char* name, const void* bytes, uint32_t size)
     return writer.Close();
 }
 
-} // namespace
+}  // namespace
 
 bool ParseSavedGameHeader(const uint8_t* data, uint32_t size, uint32_t expectedVersion, SavedGameHeader& out,
                           const char** reason)
@@ -163,7 +163,8 @@ bool SavedGame::Store(const void* bytes, uint32_t size)
         gConsole.PrintErrorf(CHANNEL_SCRIPT, "SavedGame: the saved game could not be written");
     if (IsCloudEnabled()) {
         // The stamp goes last: a copy without its stamp reads as the oldest.
-        if (!SetDataForKey(kCloudKey, bytes, size, true) || !SetDataForKey(kCloudStampKey, &stamp_, sizeof(stamp_), false))
+        if (!SetDataForKey(kCloudKey, bytes, size, true) ||
+            !SetDataForKey(kCloudStampKey, &stamp_, sizeof(stamp_), false))
             gConsole.PrintWarningf(CHANNEL_SCRIPT, "SavedGame: the cloud did not take the saved game");
     }
     source_ = SAVEDGAME_FROM_LOCAL;
@@ -190,7 +191,8 @@ SavedGameSource SavedGame::Load()
         cloudCopy.present = cloud.Count() > 0;
         cloudCopy.stamp = cloudCopy.present ? ReadCloudStamp() : 0;
         if (cloudCopy.present && !(cloudCopy.readable = IsReadable(cloud, &reason)))
-            gConsole.PrintErrorf(CHANNEL_SCRIPT, "SavedGame: the cloud's save is damaged (%s); it is not continued", reason);
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "SavedGame: the cloud's save is damaged (%s); it is not continued",
+                                 reason);
     }
     // Later saves count on from the newest stamp seen anywhere.
     stamp_ = localCopy.stamp > cloudCopy.stamp ? localCopy.stamp : cloudCopy.stamp;
@@ -204,7 +206,8 @@ SavedGameSource SavedGame::Load()
         std::memcpy(buffer_.Data(), chosen->Data(), size_t(chosen->Count()));
     }
     if (source_ == SAVEDGAME_FROM_CLOUD && localCopy.readable && cloudCopy.stamp > localCopy.stamp)
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT, "SavedGame: the cloud's save (stamp %llu) is newer than this device's (%llu)",
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_SCRIPT,
+                        "SavedGame: the cloud's save (stamp %llu) is newer than this device's (%llu)",
                         static_cast<unsigned long long>(cloudCopy.stamp),
                         static_cast<unsigned long long>(localCopy.stamp));
     return source_;
@@ -212,5 +215,6 @@ SavedGameSource SavedGame::Load()
 
 bool SavedGame::ReadHeader(SavedGameHeader& out) const
 {
-    return buffer_.Count() > 0 && ParseSavedGameHeader(buffer_.Data(), uint32_t(buffer_.Count()), version_, out, nullptr);
+    return buffer_.Count() > 0 &&
+           ParseSavedGameHeader(buffer_.Data(), uint32_t(buffer_.Count()), version_, out, nullptr);
 }

@@ -66,8 +66,8 @@ uint32_t LevelNumberToSave(uint32_t chain, uint32_t levelNumber, uint32_t levels
 
 // One copy of the save as found (the local file or the cloud's).
 struct SavedGameCopy {
-    bool present = false;  // some bytes were found
-    bool readable = false; // its header reads
+    bool present = false;   // some bytes were found
+    bool readable = false;  // its header reads
     uint64_t stamp = 0;
 };
 enum SavedGameSource : int {

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <string>
 
-AchievementsTab::AchievementsTab(ScoreServiceAchievementsConfig* request) : ScoreCenterTab(request) {}
+AchievementsTab::AchievementsTab(ScoreServiceAchievementsConfig* request) : ScoreCenterTab(request)
+{
+}
 
 ScoreServiceAchievementsConfig& AchievementsTab::Request() const
 {

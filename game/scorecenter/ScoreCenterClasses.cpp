@@ -6,12 +6,8 @@
 void RegisterScoreCenterClasses()
 {
     static const ReflectedClassEntry kClasses[] = {
-        CreatableClass<AchievementsImage>(),
-        CreatableClass<AchievementsData>(),
-        CreatableClass<AchievementsParams>(),
-        CreatableClass<LeaderboardData>(),
-        CreatableClass<LeaderboardsParams>(),
-        CreatableClass<ScoreServiceConfig>(),
+        CreatableClass<AchievementsImage>(), CreatableClass<AchievementsData>(),   CreatableClass<AchievementsParams>(),
+        CreatableClass<LeaderboardData>(),   CreatableClass<LeaderboardsParams>(), CreatableClass<ScoreServiceConfig>(),
     };
     RegisterClasses(kClasses);
 }

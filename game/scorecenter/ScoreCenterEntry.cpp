@@ -27,7 +27,7 @@ EntryState& State()
     return state;
 }
 
-} // namespace
+}  // namespace
 
 void ScoreCenterEntry::Configure(const std::string& serviceAddress, const std::string& gameId,
                                  const std::string& gameSecret, bool open)
@@ -47,8 +47,10 @@ void ScoreCenterEntry::Start()
         return;
     auto transport = std::make_unique<HttpScoreServiceTransport>(state.address, state.gameId, state.gameSecret);
     if (!transport->IsUsable()) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "ScoreCenter: the score service address %s is not http://host[:port]; the score "
-                                "centre is offline", state.address.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "ScoreCenter: the score service address %s is not http://host[:port]; the score "
+                             "centre is offline",
+                             state.address.c_str());
         return;
     }
     state.client = std::make_unique<ScoreServiceClient>(std::move(transport));
@@ -73,7 +75,8 @@ void ScoreCenterEntry::OnSceneLoaded()
     state.screen = screen;
     gGame.SetOverlayUIScreen(screen);
     screen->Show();
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: opened on its %s tab", ScoreCenterScreen::kSlotNames[0]);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: opened on its %s tab",
+                    ScoreCenterScreen::kSlotNames[0]);
 }
 
 void ScoreCenterEntry::Shutdown()

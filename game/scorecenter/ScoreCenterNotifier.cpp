@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kSlideFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_INVHALFSINE;
 constexpr int32_t kSlideChannel = 3;
 
-} // namespace
+}  // namespace
 
 ScoreCenterNotifier::ScoreCenterNotifier(const char* recipeName)
     : ScoreCenterNotifier(UIElement::CreateFromRecipe(recipeName, kSubrecipeName))
@@ -149,7 +149,6 @@ void ScoreCenterNotifier::Update()
             state_ = STATE_SLIDING_UP;
         }
         return;
-    case STATE_IDLE:
-        return;
+    case STATE_IDLE: return;
     }
 }

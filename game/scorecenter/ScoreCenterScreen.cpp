@@ -4,8 +4,8 @@
 #include "game/scorecenter/ScoreCenterNotifier.h"
 #include "game/scorecenter/ScoreCenterTab.h"
 #include "game/scorecenter/ScoreServiceAchievementsConfig.h"
-#include "game/scorecenter/ScoreServiceLeaderboardsConfig.h"
 #include "game/scorecenter/ScoreServiceConnection.h"
+#include "game/scorecenter/ScoreServiceLeaderboardsConfig.h"
 #include "game/scorecenter/ScoreServicePlayerRequests.h"
 
 #include "ui/UIButton.h"
@@ -19,7 +19,7 @@ constexpr float kFadeTime = 0.5f;
 // The Leaderboards tab's states while a score submission runs.
 constexpr int32_t kSubmittingStates[] = {3, 4};
 
-} // namespace
+}  // namespace
 
 ScoreCenterScreen::ScoreCenterScreen(const char* recipeName, const char* notifierRecipeName)
     : ScoreCenterScreen(UIElement::CreateFromRecipe(recipeName, kSubrecipeName),
@@ -195,8 +195,8 @@ void ScoreCenterScreen::Update()
     for (int s = 0; s < kSlots; ++s)
         if (slots_[s].page && IsTabShown(Slot(s)))
             slots_[s].controller->Tick();
-    if (ScoreCenterTab* leaderboards = slots_[SLOT_LEADERBOARDS].controller.get(); leaderboards &&
-        slots_[SLOT_LEADERBOARDS].page)
+    if (ScoreCenterTab* leaderboards = slots_[SLOT_LEADERBOARDS].controller.get();
+        leaderboards && slots_[SLOT_LEADERBOARDS].page)
         for (int32_t state : kSubmittingStates)
             if (leaderboards->GetState() == state)
                 leaderboards->Tick();

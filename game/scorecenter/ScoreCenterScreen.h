@@ -32,7 +32,7 @@ class ScoreCenterScreen : public UIScreen, public UIClickListener {
 public:
     enum Slot : int32_t { SLOT_ACHIEVEMENTS, SLOT_PROFILE, SLOT_CHALLENGES, SLOT_LEADERBOARDS, SLOT_FRIENDS, kSlots };
     static constexpr const char* kSlotNames[kSlots] = {"Achievements", "PlayerProfile", "Challenges", "Leaderboards",
-                                                        "Friends"};
+                                                       "Friends"};
     static constexpr const char* kSubrecipeName = "ScoreCenterScreen";
     static constexpr const char* kTabsName = "ScoreCenterTabs";
     static constexpr int32_t kCloseId = -1;

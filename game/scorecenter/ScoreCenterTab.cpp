@@ -25,9 +25,11 @@ constexpr const char* kBackButtonName = "BackButton";
 ScoreServiceConnection* gConnection = nullptr;
 ScoreCenterTab::Clock gClock = nullptr;
 
-} // namespace
+}  // namespace
 
-ScoreCenterTab::ScoreCenterTab(ScoreServiceRequest* request) : request_(request) {}
+ScoreCenterTab::ScoreCenterTab(ScoreServiceRequest* request) : request_(request)
+{
+}
 
 ScoreCenterTab::~ScoreCenterTab() = default;
 
@@ -174,8 +176,7 @@ void ScoreCenterTab::SetupBackButton(UIElement* element)
     if (!back || !back->IsUIButton())
         return;
     // Hides the root, shows the element, then tells this tab -199.
-    static_cast<UIButton*>(back)->SetClickHandler(
-        new UIClickHandler(element, root_.Get(), this, kEventDeactivated));
+    static_cast<UIButton*>(back)->SetClickHandler(new UIClickHandler(element, root_.Get(), this, kEventDeactivated));
 }
 
 // --- child look-ups -------------------------------------------------------------------------------
@@ -254,8 +255,8 @@ UIElement* ScoreCenterTab::SetChildButton(UIElement* in, const char* name, int32
     return element;
 }
 
-UIElement* ScoreCenterTab::SetChildPicture(UIElement* in, const char* name, const char* texture, uint32_t x,
-                                           uint32_t y, uint32_t across, uint32_t down)
+UIElement* ScoreCenterTab::SetChildPicture(UIElement* in, const char* name, const char* texture, uint32_t x, uint32_t y,
+                                           uint32_t across, uint32_t down)
 {
     UIPicture* found = FindPicture(in, name);
     if (!found)

@@ -68,7 +68,7 @@ void CopyName(char16_t (&out)[32], const std::string& utf8)
         out[i] = units[i];
 }
 
-} // namespace
+}  // namespace
 
 ScoreServiceClient::ScoreServiceClient(std::unique_ptr<ScoreServiceTransport> transport)
     : transport_(std::move(transport)), reachable_(transport_ != nullptr)
@@ -185,8 +185,8 @@ void ScoreServiceClient::Poll()
             ++callsFailed_;
             found->stalled = true;
             reachable_ = false;
-            gConsole.PrintWarningf(CHANNEL_ENGINE, "ScoreServiceClient: %s failed (%s%s)", call.target.substr(0, 40).c_str(),
-                                   call.reply.status ? "status " : "",
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "ScoreServiceClient: %s failed (%s%s)",
+                                   call.target.substr(0, 40).c_str(), call.reply.status ? "status " : "",
                                    call.reply.status ? std::to_string(call.reply.status).c_str()
                                                      : call.reply.error.c_str());
             continue;
@@ -218,8 +218,10 @@ void ScoreServiceClient::Poll()
             else if (entry.kind == ScoreServiceLeaderboardsConfig::ENTRY_VALUE)
                 Send(watched, "/v1/value?value=" + std::to_string(entry.leaderboard), entry.kind);
             else
-                Send(watched, "/v1/scores?board=" + board + "&mode=" + std::to_string(entry.mode) +
-                                  "&count=" + std::to_string(entry.value), entry.kind);
+                Send(watched,
+                     "/v1/scores?board=" + board + "&mode=" + std::to_string(entry.mode) +
+                         "&count=" + std::to_string(entry.value),
+                     entry.kind);
             break;
         }
         case ScoreServiceRequest::KIND_PROFILE:
@@ -312,8 +314,8 @@ void ScoreServiceClient::Apply(Watched& watched, const Call& call)
         LuaUnicodeString name;
         for (const auto& fields : records) {
             ToLuaString(fields[0], name);
-            challenges.AddContestant(&name, fields.size() > 1 ? int32_t(Number(fields[1], -0x7fffffff, 0x7fffffff, 0))
-                                                              : 0);
+            challenges.AddContestant(&name,
+                                     fields.size() > 1 ? int32_t(Number(fields[1], -0x7fffffff, 0x7fffffff, 0)) : 0);
         }
         request.MarkDone();
         return;

@@ -69,10 +69,10 @@ public:
 private:
     struct Watched {
         ScoreServiceRequest* request = nullptr;
-        uint32_t serial = 0;         // tells the request's answers apart from an earlier one's
-        uint32_t entriesSent = 0;    // queue requests: entries sent so far
+        uint32_t serial = 0;       // tells the request's answers apart from an earlier one's
+        uint32_t entriesSent = 0;  // queue requests: entries sent so far
         bool inFlight = false;
-        bool stalled = false;        // requests without a queue: the last call failed
+        bool stalled = false;  // requests without a queue: the last call failed
     };
     struct Call {
         uint32_t serial = 0;

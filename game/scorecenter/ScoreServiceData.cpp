@@ -27,7 +27,7 @@ void DeleteAll(DynArray<Element*>& elements)
     elements.Release();
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(AchievementsImage, "AchievementsImage", ReflectionRoot)
 {

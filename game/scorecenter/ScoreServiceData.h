@@ -38,8 +38,8 @@ public:
     TOVRIN_REFLECTED_CLASS(AchievementsData)
 
     NameString achievementId;
-    NameString title;        // localisation key
-    NameString description;  // localisation key
+    NameString title;             // localisation key
+    NameString description;       // localisation key
     AchievementsImage image;      // unlocked
     AchievementsImage grayImage;  // locked
     int32_t targetCount = 1;

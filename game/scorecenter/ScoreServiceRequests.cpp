@@ -40,7 +40,7 @@ std::string LogText(const char16_t* text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // --- the base -------------------------------------------------------------------------------------------------------
 

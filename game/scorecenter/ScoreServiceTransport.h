@@ -9,10 +9,10 @@
 #include <string>
 
 struct ScoreServiceReply {
-    bool ok = false;      // the service answered with status 200
-    int status = 0;       // the status it answered, 0 when there was no answer
+    bool ok = false;  // the service answered with status 200
+    int status = 0;   // the status it answered, 0 when there was no answer
     std::string body;
-    std::string error;    // why there was no answer
+    std::string error;  // why there was no answer
 };
 
 class ScoreServiceTransport {

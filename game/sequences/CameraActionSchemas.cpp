@@ -9,4 +9,6 @@ TOVRIN_CLASS_DESCRIPTOR(SequenceActionCameraGoToPositionSchema, "SequenceActionC
         MakeProperty<PROPERTY_NAMESTRING>("FlagName", &SequenceActionCameraGoToPositionSchema::flagName_));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionStartFollowSquadSchema, "SequenceActionStartFollowSquad", SequenceAction) { }
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionStartFollowSquadSchema, "SequenceActionStartFollowSquad", SequenceAction)
+{
+}

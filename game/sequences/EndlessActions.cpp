@@ -31,7 +31,7 @@ void ShakeGround()
     }
 }
 
-} // namespace
+}  // namespace
 
 EndlessWaveManager* GetEndlessWaveManager()
 {

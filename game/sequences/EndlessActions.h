@@ -59,8 +59,8 @@ public:
 // manager or walls it finishes at its first tick.
 class SequenceActionPresentGeneratorWalls : public SequenceActionPresentGeneratorWallsSchema {
 public:
-    static constexpr float kTravel = 40.0f;      // how far the walls rise or sink
-    static constexpr float kSmallScale = 0.4f;   // their size below the ground
+    static constexpr float kTravel = 40.0f;     // how far the walls rise or sink
+    static constexpr float kSmallScale = 0.4f;  // their size below the ground
     static constexpr const char* kSinkEffect = "iPHONE/EFEKTY/Emergence_Tower";
 
     void OnBegin(Sequence* sequence, bool skipping) override;

@@ -3,4 +3,6 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitSchema, "SequenceActionWait", SequenceAction) { }
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionWaitSchema, "SequenceActionWait", SequenceAction)
+{
+}

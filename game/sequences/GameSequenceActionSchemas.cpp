@@ -13,26 +13,29 @@ namespace {
 
 // One line each, in their fixed order.
 const SequenceActionClass kGameActionClasses[] = {
-    { CreatableClass<SequenceActionFadeSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionHideFadeSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionWaitSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionCameraGoToPositionSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionStartFollowSquadSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionDrawNextGeneratorSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionSpawnNextWaveSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionSpawnPendingGeneratorsSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionCameraGoToNextGeneratorSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionActivateAllEndlessDropTriggersSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionPresentGeneratorWallsSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionSpawnTowersSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionDamageTowerSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionRemoveTowerSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionSetTowerInvulnerableSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionActivateEnergizerSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionPlaceTacticalMarkerSchema>(), SEQUENCEACTION_LISTED },
-    { CreatableClass<SequenceActionRemoveTacticalMarkerSchema>(), SEQUENCEACTION_LISTED },
+    {CreatableClass<SequenceActionFadeSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionHideFadeSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionWaitSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionCameraGoToPositionSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionStartFollowSquadSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionDrawNextGeneratorSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSpawnNextWaveSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSpawnPendingGeneratorsSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionCameraGoToNextGeneratorSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionActivateAllEndlessDropTriggersSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPresentGeneratorWallsSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSpawnTowersSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionDamageTowerSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionRemoveTowerSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSetTowerInvulnerableSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionActivateEnergizerSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPlaceTacticalMarkerSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionRemoveTacticalMarkerSchema>(), SEQUENCEACTION_LISTED},
 };
 
-} // namespace
+}  // namespace
 
-void RegisterGameSequenceActionSchemas() { RegisterSequenceActions(kGameActionClasses); }
+void RegisterGameSequenceActionSchemas()
+{
+    RegisterSequenceActions(kGameActionClasses);
+}

@@ -59,7 +59,7 @@ SinglePlayerMission* CampaignMission()
     return gGameSession ? dynamic_cast<SinglePlayerMission*>(gGameSession->GetMission()) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void SequenceActionPlaceTacticalMarker::SetSoundHooks(ClockSource clock, SoundPlayer player)
 {
@@ -80,8 +80,7 @@ void SequenceActionPlaceTacticalMarker::OnBegin(Sequence*, bool skipping)
         if (SinglePlayerMission* mission = CampaignMission())
             mission->AddTacticalMarker(flagName_.c_str(), langPath_.c_str(), debugText_.c_str());
         gBattleEventLog.Record("sequence tactical-marker %s label=%s%s", entity->GetName(),
-                               debugText_.IsEmpty() ? langPath_.c_str() : debugText_.c_str(),
-                               screen ? "" : " no-hud");
+                               debugText_.IsEmpty() ? langPath_.c_str() : debugText_.c_str(), screen ? "" : " no-hud");
     }
     if (sound_ && !skipping)
         PlayMarkerSound();

@@ -9,4 +9,6 @@ TOVRIN_CLASS_DESCRIPTOR(SequenceActionFadeSchema, "SequenceActionFade", Sequence
     descriptor->AddProperty(MakeProperty<PROPERTY_COLOR>("EndColor", &SequenceActionFadeSchema::endColor_));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionHideFadeSchema, "SequenceActionHideFade", SequenceAction) { }
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionHideFadeSchema, "SequenceActionHideFade", SequenceAction)
+{
+}

@@ -23,7 +23,7 @@ Tower* FindTower(const NameString& name)
     return gUnitFactory && !name.IsEmpty() ? gUnitFactory->FindTower(name) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // --- spawn a group -----------------------------------------------------------------------------------------------
 
@@ -89,11 +89,13 @@ void SequenceActionActivateEnergizer::OnBegin(Sequence*, bool)
     }
     Tower* tower = FindTower(energizer_);
     if (!tower) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "SequenceActionActivateEnergizer: energizer '%s' not found!", energizer_.c_str());
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "SequenceActionActivateEnergizer: energizer '%s' not found!",
+                               energizer_.c_str());
         return;
     }
     if (tower->GetType() != uint32_t(TOWER_VACUUM)) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "SequenceActionActivateEnergizer: energizer name '%s' points to non-energizer tower!",
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "SequenceActionActivateEnergizer: energizer name '%s' points to non-energizer tower!",
                                energizer_.c_str());
         return;
     }

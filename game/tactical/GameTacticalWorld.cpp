@@ -54,9 +54,11 @@ void SetEffectFlags(uint32_t flags)
     gGame.SetOutlineMask(flags);
 }
 
-} // namespace
+}  // namespace
 
-GameTacticalWorld::GameTacticalWorld() : outlines_(MakeTacticalOutlines()) {}
+GameTacticalWorld::GameTacticalWorld() : outlines_(MakeTacticalOutlines())
+{
+}
 
 GameTacticalWorld::~GameTacticalWorld() = default;
 
@@ -197,8 +199,8 @@ void GameTacticalWorld::ShowRoute(bool battle, bool visible)
         return;
     if (squad_ && squad_->GetCurrentPoint()) {
         const Vector start = squad_->GetRouteStartPosition();
-        path_->SetRoute(&start, squad_->GetRouteStartFlag(), squad_->GetRouteTargetFlag(),
-                        squad_->GetRouteDirection(), battle ? PATHVIEW_BATTLE : PATHVIEW_TACTICAL);
+        path_->SetRoute(&start, squad_->GetRouteStartFlag(), squad_->GetRouteTargetFlag(), squad_->GetRouteDirection(),
+                        battle ? PATHVIEW_BATTLE : PATHVIEW_TACTICAL);
         path_->UpdateEtaMarkers();
     }
     path_->SetPathVisible(visible);
@@ -248,7 +250,8 @@ void GameTacticalWorld::PlaySound(const char* entry)
     gSoundEntriesContainer.PlaySoundEntry(entry);
 }
 
-// --- the look -----------------------------------------------------------------------------------------------------------
+// --- the look
+// -----------------------------------------------------------------------------------------------------------
 
 void GameTacticalWorld::EnterTacticalLook()
 {

@@ -1,9 +1,9 @@
 #include "game/tactical/TacticalController.h"
 
+#include "scene/Entity.h"
 #include "scene/camera/CameraCurves.h"
 #include "scene/camera/GameCameraController.h"
 #include "scene/camera/QCRTSCameraSubcontroller.h"
-#include "scene/Entity.h"
 #include "scene/services/EntityBlender.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ void CopyView(const QCRTSCameraSubcontroller& from, QCRTSCameraSubcontroller& to
         to.SetVelocity(from.GetVelocity());
 }
 
-} // namespace
+}  // namespace
 
 TacticalController::ZoomRange TacticalController::GetZoomRange(uint32_t mode, int deviceKind)
 {
@@ -624,8 +624,8 @@ void TacticalController::HandleReleasedTaps()
         float distance = 0.0f;
         const Vector position = world_.GetTapPosition(tap, &distance);
         const bool click = distance < clickDistance;
-        const auto record = std::find_if(hudTaps_.begin(), hudTaps_.end(),
-                                         [tap](const HudTap& entry) { return entry.tapId == tap; });
+        const auto record =
+            std::find_if(hudTaps_.begin(), hudTaps_.end(), [tap](const HudTap& entry) { return entry.tapId == tap; });
         if (record != hudTaps_.end() && hud_) {
             bool hit = false;
             const uint32_t under = hud_->GetElementAt(position, hit);

@@ -56,7 +56,9 @@ void PngErrorHandler(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void PngWarningHandler(png_structp, png_const_charp) {}
+void PngWarningHandler(png_structp, png_const_charp)
+{
+}
 
 // libpng's errors jump back here: no object of ours lives in this frame.
 bool WritePngImage(png_structp png, png_infop info, FILE* file, int width, int height, png_bytep* rows)
@@ -72,7 +74,7 @@ bool WritePngImage(png_structp png, png_infop info, FILE* file, int width, int h
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool FrameImage::SavePNG(const char* path) const
 {

@@ -31,7 +31,6 @@
 
 namespace {
 
-
 struct SharedDisplay {
     std::mutex lock;
     bool tried = false;
@@ -57,7 +56,8 @@ EGLDisplay AcquireDisplay(std::string& failure)
     shared.tried = true;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasListToken(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-        shared.failure = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless missing; is Mesa's libEGL installed?)";
+        shared.failure =
+            "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless missing; is Mesa's libEGL installed?)";
         failure = shared.failure;
         return EGL_NO_DISPLAY;
     }
@@ -203,8 +203,7 @@ bool HeadlessGLView::MakeCurrent()
 {
     if (context_ == EGL_NO_CONTEXT)
         return Fail("MakeCurrent before a successful Initialize");
-    if (eglGetCurrentContext() != context_ &&
-        !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
+    if (eglGetCurrentContext() != context_ && !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
         return Fail("cannot make the context current (EGL error 0x%x)", unsigned(eglGetError()));
     if (framebuffer_ == 0)
         return CreateFramebuffer();
@@ -265,9 +264,12 @@ bool HeadlessGLView::CreateFramebuffer()
         glGenRenderbuffers(1, &depthRenderbuffer_);
     if (wantStencil_ && !withStencil_)
         gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "HeadlessGLView: %s: the view framebuffer has no stencil",
-                        wantDepth_ ? "the context offers no packed depth and stencil format" : "no depth buffer asked for");
+                        wantDepth_ ? "the context offers no packed depth and stencil format"
+                                   : "no depth buffer asked for");
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "HeadlessGLView: view framebuffer depth: %s",
-                    !wantDepth_ ? "none" : withStencil_ ? "24 with stencil 8" : "16");
+                    !wantDepth_    ? "none"
+                    : withStencil_ ? "24 with stencil 8"
+                                   : "16");
     // A renderbuffer name becomes an object at its first bind, and only
     // objects can be attached: give them storage first.
     AllocateStorage(width_, height_, false);
@@ -280,7 +282,8 @@ bool HeadlessGLView::CreateFramebuffer()
     if (withStencil_)
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Framebuffer size: %ux%u", unsigned(width_.load()), unsigned(height_.load()));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Framebuffer size: %ux%u", unsigned(width_.load()),
+                    unsigned(height_.load()));
     if (!CheckComplete(width_, height_)) {
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -379,7 +382,7 @@ bool HeadlessGLView::CopyPresentedFrame(FrameImage& out) const
     return true;
 }
 
-} // namespace
+}  // namespace
 
 GLView* CreateHeadlessGLView(int width, int height)
 {

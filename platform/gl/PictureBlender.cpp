@@ -129,7 +129,7 @@ struct SavedState {
     }
 };
 
-} // namespace
+}  // namespace
 
 bool PictureBlender::CreateObjects(const char* owner)
 {
@@ -155,7 +155,8 @@ bool PictureBlender::CreateObjects(const char* owner)
     GLint linked = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &linked);
     if (!linked) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "%s: the blend program does not link; nothing is shown over the frames", owner);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "%s: the blend program does not link; nothing is shown over the frames",
+                             owner);
         glDeleteProgram(program_);
         program_ = 0;
         objectsFailed_ = true;

@@ -9,8 +9,8 @@
 
 #include "core/base/GameConsole.h"
 
-#include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
 
 #include <atomic>
 #include <mutex>
@@ -148,7 +148,8 @@ public:
             event.button.x = x;
             event.button.y = y;
             if (SDL_PushEvent(&event) < 0)
-                gConsole.PrintErrorf(CHANNEL_ENGINE, "SdlWindowGLView: the click cannot enter the event queue: %s", SDL_GetError());
+                gConsole.PrintErrorf(CHANNEL_ENGINE, "SdlWindowGLView: the click cannot enter the event queue: %s",
+                                     SDL_GetError());
         }
     }
 
@@ -157,18 +158,15 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
-            case SDL_QUIT:
-                sink.OnWindowClosed();
-                break;
+            case SDL_QUIT: sink.OnWindowClosed(); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 // A finger on a touch screen also comes as a mouse: it is
                 // taken once, as the finger.
                 if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                    sink.OnWindowTouch(event.type == SDL_MOUSEBUTTONDOWN ? WindowEventSink::TOUCH_BEGAN
-                                                                         : WindowEventSink::TOUCH_ENDED,
-                                       float(event.button.x) / float(width_), float(event.button.y) / float(height_),
-                                       kMouseTouch);
+                    sink.OnWindowTouch(
+                        event.type == SDL_MOUSEBUTTONDOWN ? WindowEventSink::TOUCH_BEGAN : WindowEventSink::TOUCH_ENDED,
+                        float(event.button.x) / float(width_), float(event.button.y) / float(height_), kMouseTouch);
                 break;
             case SDL_MOUSEMOTION:
                 if ((event.motion.state & SDL_BUTTON_LMASK) && event.motion.which != SDL_TOUCH_MOUSEID)
@@ -181,9 +179,9 @@ public:
                 const WindowEventSink::TouchPhase phase = event.type == SDL_FINGERDOWN ? WindowEventSink::TOUCH_BEGAN
                                                           : event.type == SDL_FINGERUP ? WindowEventSink::TOUCH_ENDED
                                                                                        : WindowEventSink::TOUCH_MOVED;
-                const uint32_t touch = phase == WindowEventSink::TOUCH_BEGAN ? fingers_.Begin(event.tfinger.fingerId)
+                const uint32_t touch = phase == WindowEventSink::TOUCH_BEGAN   ? fingers_.Begin(event.tfinger.fingerId)
                                        : phase == WindowEventSink::TOUCH_ENDED ? fingers_.End(event.tfinger.fingerId)
-                                                                                : fingers_.Find(event.tfinger.fingerId);
+                                                                               : fingers_.Find(event.tfinger.fingerId);
                 if (touch)  // a finger that was down before the window saw it is not ours
                     sink.OnWindowTouch(phase, event.tfinger.x, event.tfinger.y, touch);
                 break;
@@ -221,8 +219,7 @@ public:
                     sink.OnWindowResized(event.window.data1, event.window.data2);
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -252,7 +249,7 @@ private:
     std::string error_;
 };
 
-} // namespace
+}  // namespace
 
 WindowGLView* CreateWindowGLView(int width, int height, const char* title)
 {

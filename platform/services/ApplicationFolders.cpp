@@ -17,7 +17,7 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 namespace ApplicationFolders {
 
@@ -54,4 +54,4 @@ std::string Caches()
     return gCaches.empty() ? DeviceFolder::SubFolder("Caches") : gCaches;
 }
 
-} // namespace ApplicationFolders
+}  // namespace ApplicationFolders

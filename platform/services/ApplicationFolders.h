@@ -21,4 +21,4 @@ std::string Bundle();
 std::string Documents();
 std::string Caches();
 
-} // namespace ApplicationFolders
+}  // namespace ApplicationFolders

@@ -33,7 +33,7 @@ bool HasAlsaPlaybackDevice()
     return found;
 }
 
-} // namespace
+}  // namespace
 
 bool HasAudioOutputDevice()
 {

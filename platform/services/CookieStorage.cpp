@@ -24,8 +24,8 @@ std::string Trim(const std::string& text)
     size_t end = text.size();
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
         ++begin;
-    while (end > begin
-        && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n'))
+    while (end > begin &&
+           (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n'))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -60,8 +60,8 @@ bool SplitUrl(const std::string& url, UrlPieces& pieces)
     pieces.secure = name == "https";
     const size_t hostStart = scheme + 3;
     const size_t hostEnd = url.find_first_of("/?#", hostStart);
-    std::string authority
-        = url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    std::string authority =
+        url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
     const size_t at = authority.rfind('@');
     if (at != std::string::npos)
         authority = authority.substr(at + 1);
@@ -83,8 +83,8 @@ bool DomainMatches(const std::string& host, const std::string& domain)
 {
     if (host == domain)
         return true;
-    return host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0
-        && host[host.size() - domain.size() - 1] == '.';
+    return host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+           host[host.size() - domain.size() - 1] == '.';
 }
 
 bool PathMatches(const std::string& requestPath, const std::string& cookiePath)
@@ -94,12 +94,15 @@ bool PathMatches(const std::string& requestPath, const std::string& cookiePath)
     return requestPath.size() == cookiePath.size() || cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';
 }
 
-bool Expired(const HttpCookie& cookie, double now) { return cookie.expires && *cookie.expires <= now; }
+bool Expired(const HttpCookie& cookie, double now)
+{
+    return cookie.expires && *cookie.expires <= now;
+}
 
 // "Wdy, DD Mon YYYY HH:MM:SS GMT" (the form servers send); nothing otherwise.
 std::optional<double> ParseHttpDate(const std::string& text)
 {
-    std::tm parts {};
+    std::tm parts{};
     const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S", &parts);
     if (!end)
         end = strptime(text.c_str(), "%a, %d-%b-%Y %H:%M:%S", &parts);
@@ -116,13 +119,13 @@ std::shared_ptr<CookieStorage>& SharedSlot()
 
 std::mutex gSharedLock;
 
-} // namespace
+}  // namespace
 
 // --- HttpCookie --------------------------------------------------------------------------------------------
 
 nlohmann::json HttpCookie::Properties() const
 {
-    nlohmann::json properties = { { "Name", name }, { "Value", value }, { "Domain", domain }, { "Path", path } };
+    nlohmann::json properties = {{"Name", name}, {"Value", value}, {"Domain", domain}, {"Path", path}};
     if (expires)
         properties["Expires"] = *expires;
     if (secure)
@@ -147,8 +150,8 @@ std::optional<HttpCookie> HttpCookie::FromProperties(const nlohmann::json& prope
     };
     HttpCookie cookie;
     std::string path;
-    if (!text("Name", cookie.name, false) || !text("Value", cookie.value, true) || !text("Domain", cookie.domain, false)
-        || !text("Path", path, true))
+    if (!text("Name", cookie.name, false) || !text("Value", cookie.value, true) ||
+        !text("Domain", cookie.domain, false) || !text("Path", path, true))
         return std::nullopt;
     if (!IsCookieText(cookie.name, false) || !IsCookieText(cookie.value, true) || cookie.domain.empty())
         return std::nullopt;
@@ -246,8 +249,7 @@ void CookieStorage::ResetShared()
     SharedSlot().reset();
 }
 
-CookieStorage::CookieStorage(std::shared_ptr<Keychain> keychain)
-    : keychain_(std::move(keychain))
+CookieStorage::CookieStorage(std::shared_ptr<Keychain> keychain) : keychain_(std::move(keychain))
 {
     Load();
 }
@@ -261,7 +263,8 @@ void CookieStorage::Load()
         return;
     std::vector<HttpCookie> cookies;
     if (!Deserialize(bytes, cookies)) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "CookieStorage: the stored cookies cannot be read; starting without cookies");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "CookieStorage: the stored cookies cannot be read; starting without cookies");
         return;
     }
     std::lock_guard<std::mutex> guard(lock_);
@@ -292,8 +295,8 @@ std::vector<HttpCookie> CookieStorage::CookiesForUrl(const std::string& url, dou
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<HttpCookie> cookies;
     for (const HttpCookie& cookie : cookies_) {
-        if (Expired(cookie, now) || (cookie.secure && !pieces.secure) || !DomainMatches(pieces.host, cookie.domain)
-            || !PathMatches(pieces.path, cookie.path))
+        if (Expired(cookie, now) || (cookie.secure && !pieces.secure) || !DomainMatches(pieces.host, cookie.domain) ||
+            !PathMatches(pieces.path, cookie.path))
             continue;
         cookies.push_back(cookie);
     }
@@ -315,8 +318,8 @@ void CookieStorage::SetCookie(const HttpCookie& cookie, double now)
 {
     std::lock_guard<std::mutex> guard(lock_);
     cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
-                       [&](const HttpCookie& kept) { return kept.SameSlot(cookie) || Expired(kept, now); }),
-        cookies_.end());
+                                  [&](const HttpCookie& kept) { return kept.SameSlot(cookie) || Expired(kept, now); }),
+                   cookies_.end());
     if (!Expired(cookie, now)) {
         if (cookies_.size() >= kMaxCookies)
             cookies_.erase(cookies_.begin());
@@ -336,8 +339,8 @@ void CookieStorage::DeleteCookie(const HttpCookie& cookie)
         SaveLocked();
 }
 
-void CookieStorage::SetCookiesFromResponse(
-    const std::string& url, const std::vector<std::string>& setCookieHeaders, double now)
+void CookieStorage::SetCookiesFromResponse(const std::string& url, const std::vector<std::string>& setCookieHeaders,
+                                           double now)
 {
     UrlPieces pieces;
     if (setCookieHeaders.empty() || !SplitUrl(url, pieces))

@@ -26,9 +26,9 @@ class Keychain;
 struct HttpCookie {
     std::string name;
     std::string value;
-    std::string domain; // lower case, without a leading "."
+    std::string domain;  // lower case, without a leading "."
     std::string path = "/";
-    std::optional<double> expires; // seconds since 1970; none: a session cookie
+    std::optional<double> expires;  // seconds since 1970; none: a session cookie
     bool secure = false;
     bool httpOnly = false;
 

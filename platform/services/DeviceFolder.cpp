@@ -10,7 +10,7 @@ std::string& Folder()
     return folder;
 }
 
-} // namespace
+}  // namespace
 
 namespace DeviceFolder {
 
@@ -43,4 +43,4 @@ std::string SubFolder(const char* name)
     return Get() + "/" + name;
 }
 
-} // namespace DeviceFolder
+}  // namespace DeviceFolder

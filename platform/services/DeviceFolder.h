@@ -22,4 +22,4 @@ std::string GetDefault();
 // <device>/<name>.
 std::string SubFolder(const char* name);
 
-} // namespace DeviceFolder
+}  // namespace DeviceFolder

@@ -14,16 +14,16 @@ struct DeviceInfo {
     enum Idiom { IDIOM_PHONE = 0, IDIOM_PAD = 1 };
 
     int idiom = IDIOM_PHONE;
-    float screenWidthPoints = 320.0f;    // the main screen's bounds in portrait
+    float screenWidthPoints = 320.0f;  // the main screen's bounds in portrait
     float screenHeightPoints = 480.0f;
-    float screenScale = 2.0f;            // 0: the screen reports no scale
+    float screenScale = 2.0f;  // 0: the screen reports no scale
     std::string systemVersion = "6.1";
     bool supportsMultitasking = true;
-    bool canSendText = false;            // no message composer on this platform
+    bool canSendText = false;  // no message composer on this platform
     // Interface orientations: 1 portrait, 2 upside down, 3 landscape right,
     // 4 landscape left.
     int statusBarOrientation = 3;
-    std::string machine;                 // empty: this machine's uname
+    std::string machine;  // empty: this machine's uname
 
     // The process's description.
     static DeviceInfo& Current();

@@ -53,9 +53,11 @@ int64_t Now()
     return int64_t(std::time(nullptr));
 }
 
-} // namespace
+}  // namespace
 
-GameServices::GameServices(std::string databasePath) : path_(std::move(databasePath)) {}
+GameServices::GameServices(std::string databasePath) : path_(std::move(databasePath))
+{
+}
 
 GameServices::~GameServices()
 {
@@ -132,8 +134,8 @@ bool GameServices::Migrate()
         const std::string setVersion = "PRAGMA user_version = " + std::to_string(step + 1);
         if (!Execute(kMigrations[step]) || !Execute(setVersion.c_str())) {
             Execute("ROLLBACK");
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s could not be brought from version %d to %d", path_.c_str(),
-                                 step, step + 1);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s could not be brought from version %d to %d",
+                                 path_.c_str(), step, step + 1);
             return false;
         }
     }

@@ -25,14 +25,14 @@ class PlatformCallLog;
 
 struct GameServicesAchievement {
     std::string identifier;
-    double percent = 0.0;  // 0 to 100; the highest ever reported
+    double percent = 0.0;    // 0 to 100; the highest ever reported
     bool completed = false;  // percent reached 100
 };
 
 struct GameServicesScore {
     std::string leaderboard;
     int64_t value = 0;  // the best reported
-    int reports = 0;  // how many scores the leaderboard received
+    int reports = 0;    // how many scores the leaderboard received
 };
 
 class GameServices {

@@ -36,7 +36,7 @@ void StartCurl()
     std::call_once(once, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-} // namespace
+}  // namespace
 
 const char* HttpResultName(HttpResult result)
 {

@@ -13,11 +13,11 @@
 #include <string>
 
 enum class HttpResult {
-    Ok,          // an answer with status 200-299
-    HttpError,   // the server answered another status
-    Refused,     // no connection (refused, unknown host, bad address)
+    Ok,         // an answer with status 200-299
+    HttpError,  // the server answered another status
+    Refused,    // no connection (refused, unknown host, bad address)
     TimedOut,
-    TooLarge,    // the body passed the limit
+    TooLarge,  // the body passed the limit
     Cancelled,
 };
 
@@ -38,8 +38,7 @@ struct HttpAnswer {
 
 class HttpClient {
 public:
-    static HttpAnswer Get(const std::string& url, const HttpLimits& limits,
-                          const std::atomic<bool>* cancel = nullptr);
+    static HttpAnswer Get(const std::string& url, const HttpLimits& limits, const std::atomic<bool>* cancel = nullptr);
     // http:// or https:// followed by a host.
     static bool IsWebAddress(const std::string& url);
 };

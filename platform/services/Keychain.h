@@ -22,10 +22,10 @@ class PlatformCallLog;
 enum KeychainStatus : int {
     KEYCHAIN_SUCCESS = 0,
     KEYCHAIN_PARAM = -50,
-    KEYCHAIN_NOT_AVAILABLE = -25291,      // no keychain (the item cannot be stored)
+    KEYCHAIN_NOT_AVAILABLE = -25291,  // no keychain (the item cannot be stored)
     KEYCHAIN_DUPLICATE_ITEM = -25299,
     KEYCHAIN_ITEM_NOT_FOUND = -25300,
-    KEYCHAIN_NO_ACCESS = -25243,          // an access group the application may not use
+    KEYCHAIN_NO_ACCESS = -25243,  // an access group the application may not use
 };
 
 struct KeychainQuery {

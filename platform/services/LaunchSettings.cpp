@@ -76,7 +76,8 @@ bool LaunchSettings::Load(const std::string& path)
         if (found == settings.end())
             continue;
         if (!found->is_string()) {
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "LaunchSettings: \"%s\" in %s is not a text", field.name, path.c_str());
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "LaunchSettings: \"%s\" in %s is not a text", field.name,
+                                 path.c_str());
             valid = false;
             continue;
         }
@@ -87,30 +88,38 @@ bool LaunchSettings::Load(const std::string& path)
         for (const auto& field : fields)
             known = known || key.key() == field.name;
         if (!known)
-            gConsole.PrintWarningf(CHANNEL_ENGINE, "LaunchSettings: unknown setting \"%s\" in %s", key.key().c_str(), path.c_str());
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "LaunchSettings: unknown setting \"%s\" in %s", key.key().c_str(),
+                                   path.c_str());
     }
     if (!IsValidGateAnswer(termsGateAnswer) || termsDialogAnswer == "pending dialog" ||
         !IsValidGateAnswer(termsDialogAnswer)) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "LaunchSettings: the terms gate answers in %s are not \"criteria met\", \"not met\" "
-                                "or \"pending dialog\"", path.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "LaunchSettings: the terms gate answers in %s are not \"criteria met\", \"not met\" "
+                             "or \"pending dialog\"",
+                             path.c_str());
         termsGateAnswer = "not met";
         termsDialogAnswer = "not met";
         valid = false;
     }
     if (gameCenterSignIn != "accepted" && gameCenterSignIn != "refused") {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "LaunchSettings: \"Game Center sign-in\" in %s is not \"accepted\" or \"refused\"; "
-                                "the sign-in is refused", path.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "LaunchSettings: \"Game Center sign-in\" in %s is not \"accepted\" or \"refused\"; "
+                             "the sign-in is refused",
+                             path.c_str());
         gameCenterSignIn = "refused";
         valid = false;
     }
     if (storePurchaseOutcome != "purchased" && storePurchaseOutcome != "failed" && storePurchaseOutcome != "restored") {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "LaunchSettings: \"Store purchase outcome\" in %s is not \"purchased\", \"failed\" "
-                                "or \"restored\"; payments fail", path.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "LaunchSettings: \"Store purchase outcome\" in %s is not \"purchased\", \"failed\" "
+                             "or \"restored\"; payments fail",
+                             path.c_str());
         storePurchaseOutcome = "failed";
         valid = false;
     }
     if (!publisherSecretKey.empty() && !IsValidSecretKey(publisherSecretKey))
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "LaunchSettings: \"Publisher secret key\" in %s is not 30 lower-case letters and digits",
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "LaunchSettings: \"Publisher secret key\" in %s is not 30 lower-case letters and digits",
                              path.c_str());
     return valid;
 }

@@ -26,7 +26,7 @@ double SteadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-} // namespace
+}  // namespace
 
 void MainQueue::PostAfter(double seconds, std::function<void()> work)
 {

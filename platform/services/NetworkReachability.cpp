@@ -26,7 +26,7 @@ bool HasRunningNetworkInterface()
     return running;
 }
 
-} // namespace
+}  // namespace
 
 NetworkReachability* NetworkReachability::CreateForHostName(const std::string& hostName)
 {

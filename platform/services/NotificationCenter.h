@@ -18,8 +18,8 @@
 
 struct Notification {
     std::string name;
-    const void* object = nullptr;   // the sender
-    nlohmann::json userInfo;        // null when there is none
+    const void* object = nullptr;  // the sender
+    nlohmann::json userInfo;       // null when there is none
 };
 
 class NotificationCenter {

@@ -29,7 +29,9 @@ const char* TransactionStateName(TransactionState state)
     return "?";
 }
 
-PaymentQueue::PaymentQueue() : queue_("StoreKit") {}
+PaymentQueue::PaymentQueue() : queue_("StoreKit")
+{
+}
 
 PaymentQueue::~PaymentQueue()
 {

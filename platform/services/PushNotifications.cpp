@@ -12,9 +12,11 @@ namespace {
 
 constexpr const char* kTokenFile = "DeviceToken";
 
-} // namespace
+}  // namespace
 
-PushNotifications::PushNotifications(std::string folder) : folder_(std::move(folder)) {}
+PushNotifications::PushNotifications(std::string folder) : folder_(std::move(folder))
+{
+}
 
 bool PushNotifications::LoadOrCreateToken(std::string& token, std::string& error) const
 {

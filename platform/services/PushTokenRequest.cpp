@@ -35,7 +35,7 @@ std::string Md5Hex(const std::string& text, size_t digits)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 bool PushServerSettings::Check(std::string& reason) const
 {
@@ -61,7 +61,9 @@ bool PushServerSettings::Check(std::string& reason) const
     return true;
 }
 
-PushTokenRequest::PushTokenRequest() : queue_("PushRequests") {}
+PushTokenRequest::PushTokenRequest() : queue_("PushRequests")
+{
+}
 
 std::string PushTokenRequest::CheckValue(const std::string& token, bool remove, const PushServerSettings& settings)
 {
@@ -96,7 +98,8 @@ std::string PushTokenRequest::ShortHash(const std::string& token)
 
 bool PushTokenRequest::Send(const std::string& token, bool remove, const PushServerSettings& settings)
 {
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] Token: %zu digits, hash %s", token.size(), ShortHash(token).c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] Token: %zu digits, hash %s", token.size(),
+                    ShortHash(token).c_str());
     if (settings.server.empty()) {
         gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] no push server in the settings: the token is not sent");
         return false;
@@ -107,13 +110,14 @@ bool PushTokenRequest::Send(const std::string& token, bool remove, const PushSer
         return false;
     }
     if (token.empty() || token.size() > kMaxTokenDigits) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "[Push] the token is not sent: it has %zu digits (1 to %zu taken)", token.size(),
-                               kMaxTokenDigits);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "[Push] the token is not sent: it has %zu digits (1 to %zu taken)",
+                               token.size(), kMaxTokenDigits);
         return false;
     }
     const std::string url = BuildUrl(token, remove, settings);
     // The address carries the token (scrambled, not hidden): only its start is logged.
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Push] %s%s/zorb/DeviceHandlerServlet?token1=...&token2=...&x=1&gtag=%s",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                    "[Push] %s%s/zorb/DeviceHandlerServlet?token1=...&token2=...&x=1&gtag=%s",
                     remove ? "removing at " : "registering at ", settings.server.c_str(), settings.gameTag.c_str());
     queue_.Post([this, url]() {
         HttpLimits limits;

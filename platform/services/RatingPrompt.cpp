@@ -23,9 +23,11 @@ double NumberOr(const UserDefaults& defaults, const char* key, double fallback)
     return defaults.GetNumber(key, value) ? value : fallback;
 }
 
-} // namespace
+}  // namespace
 
-RatingPrompt::RatingPrompt(UserDefaults& defaults) : defaults_(defaults) {}
+RatingPrompt::RatingPrompt(UserDefaults& defaults) : defaults_(defaults)
+{
+}
 
 double RatingPrompt::Now() const
 {
@@ -94,7 +96,8 @@ void RatingPrompt::PromptIfDue()
         return;
     if (settings_.eventsUntilPrompt >= 0 && NumberOr(defaults_, kEvents, 0.0) < settings_.eventsUntilPrompt)
         return;
-    if (defaults_.Has(kReminder) && now - NumberOr(defaults_, kReminder, now) < settings_.remindPeriodDays * kSecondsPerDay)
+    if (defaults_.Has(kReminder) &&
+        now - NumberOr(defaults_, kReminder, now) < settings_.remindPeriodDays * kSecondsPerDay)
         return;
     if (delegate_ && !delegate_->ShouldPromptForRating()) {
         Record("Rating.PromptDeclinedByDelegate");
@@ -103,18 +106,15 @@ void RatingPrompt::PromptIfDue()
 
     ++prompts_;
     Record("Rating.Prompt(" + settings_.messageTitle + ")");
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "RatingPrompt: asking to rate %s", settings_.applicationName.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "RatingPrompt: asking to rate %s",
+                    settings_.applicationName.c_str());
     switch (scriptedAnswer_) {
     case RATINGANSWER_RATE:
         defaults_.SetNumber(kRated, 1.0);
         Record("Rating.OpenStorePage(" + settings_.appStoreId + ")");
         break;
-    case RATINGANSWER_DECLINE:
-        defaults_.SetNumber(kDeclined, 1.0);
-        break;
-    default:
-        defaults_.SetNumber(kReminder, now);
-        break;
+    case RATINGANSWER_DECLINE: defaults_.SetNumber(kDeclined, 1.0); break;
+    default: defaults_.SetNumber(kReminder, now); break;
     }
 }
 

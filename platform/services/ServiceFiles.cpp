@@ -137,4 +137,4 @@ int GetMode(const std::string& path)
     return int(info.st_mode & 07777);
 }
 
-} // namespace ServiceFiles
+}  // namespace ServiceFiles

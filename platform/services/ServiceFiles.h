@@ -32,4 +32,4 @@ bool FromHex(const std::string& hex, std::string& bytes);
 // The permission bits of a path, or -1 when it does not exist.
 int GetMode(const std::string& path);
 
-} // namespace ServiceFiles
+}  // namespace ServiceFiles

@@ -42,7 +42,7 @@ bool KeyOfFile(const std::string& name, const char* suffix, std::string& key)
            !key.empty();
 }
 
-} // namespace
+}  // namespace
 
 UbiquitousKeyValueStore::UbiquitousKeyValueStore(std::string folder)
     : folder_(folder.empty() ? DeviceFolder::SubFolder("KeyValueStore") : std::move(folder))
@@ -54,7 +54,8 @@ bool UbiquitousKeyValueStore::Open()
     std::lock_guard<std::mutex> guard(lock_);
     persistent_ = ServiceFiles::MakeFolder(folder_, 0700) && ServiceFiles::MakeFolder(folder_ + "/Incoming", 0700);
     if (!persistent_) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: cannot make %s; values stay in memory", folder_.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: cannot make %s; values stay in memory",
+                             folder_.c_str());
         return false;
     }
     values_.clear();
@@ -104,8 +105,8 @@ bool UbiquitousKeyValueStore::SetData(const char* key, const void* bytes, uint32
         return false;
     Record("KeyValueStore.Set(" + std::string(key) + "," + std::to_string(size) + ")");
     if (size > kMaxValueBytes) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: %u bytes for [%s] exceed the %u a key may hold", size, key,
-                             kMaxValueBytes);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: %u bytes for [%s] exceed the %u a key may hold",
+                             size, key, kMaxValueBytes);
         return false;
     }
     std::lock_guard<std::mutex> guard(lock_);
@@ -151,19 +152,21 @@ bool UbiquitousKeyValueStore::Synchronize()
                 std::string bytes;
                 if (KeyOfFile(name, kValueSuffix, key)) {
                     if (!ServiceFiles::ReadWholeFile(path, bytes, kMaxValueBytes)) {
-                        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: incoming value %s refused", name.c_str());
+                        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: incoming value %s refused",
+                                             name.c_str());
                     } else if (StoreLocked(key, bytes)) {
                         changed.push_back(key);
                     } else {
                         // Not stored here yet: the change stays incoming until a later
                         // synchronisation stores it.
-                        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: incoming value %s kept for later",
-                                             name.c_str());
+                        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                             "UbiquitousKeyValueStore: incoming value %s kept for later", name.c_str());
                         continue;
                     }
                 } else if (KeyOfFile(name, kRemovedSuffix, key)) {
                     if (!RemoveLocked(key)) {
-                        gConsole.PrintErrorf(CHANNEL_ENGINE, "UbiquitousKeyValueStore: incoming removal %s kept for later",
+                        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                             "UbiquitousKeyValueStore: incoming removal %s kept for later",
                                              name.c_str());
                         continue;
                     }

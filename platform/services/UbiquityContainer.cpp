@@ -12,8 +12,8 @@ bool IsPlainName(const std::string& identifier)
     if (identifier.empty() || identifier == "." || identifier == ".." || identifier.size() > 255)
         return false;
     for (const char c : identifier) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-            || c == '-' || c == '_';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                             c == '-' || c == '_';
         if (!allowed)
             return false;
     }
@@ -25,7 +25,7 @@ std::string ContainerPath(const std::string& identifier)
     return DeviceFolder::SubFolder("Ubiquity") + "/" + identifier;
 }
 
-} // namespace
+}  // namespace
 
 namespace UbiquityContainer {
 
@@ -34,7 +34,7 @@ std::string URLForUbiquityContainerIdentifier(const std::string& identifier)
     if (!IsPlainName(identifier))
         return std::string();
     const std::string path = ContainerPath(identifier);
-    struct stat info { };
+    struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::string();
     return path;
@@ -55,4 +55,4 @@ bool WriteDocument(const std::string& path, const std::string& bytes)
     return ServiceFiles::WriteFileAtomically(path, bytes, 0600);
 }
 
-} // namespace UbiquityContainer
+}  // namespace UbiquityContainer

@@ -23,4 +23,4 @@ bool CreateContainer(const std::string& identifier);
 bool ReadDocument(const std::string& path, std::string& bytes, size_t maxBytes);
 bool WriteDocument(const std::string& path, const std::string& bytes);
 
-} // namespace UbiquityContainer
+}  // namespace UbiquityContainer

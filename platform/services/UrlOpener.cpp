@@ -15,7 +15,7 @@ namespace {
 UrlOpener::Browser gBrowser;
 PlatformCallLog* gLog = nullptr;
 
-} // namespace
+}  // namespace
 
 bool UrlOpener::OpenURL(const std::string& url)
 {

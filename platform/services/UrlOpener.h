@@ -25,4 +25,4 @@ void SetCallLog(PlatformCallLog* log);
 // A browser that hands the address to the desktop's opener (xdg-open).
 Browser DesktopBrowser();
 
-} // namespace UrlOpener
+}  // namespace UrlOpener

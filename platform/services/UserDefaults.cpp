@@ -29,7 +29,8 @@ void UserDefaults::Reload()
         return;
     nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "UserDefaults: %s is not a settings object; starting empty", path_.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "UserDefaults: %s is not a settings object; starting empty",
+                             path_.c_str());
         return;
     }
     values_->object = std::move(parsed);
@@ -108,7 +109,8 @@ bool UserDefaults::Synchronize()
     std::lock_guard<std::mutex> guard(lock_);
     const size_t slash = path_.rfind('/');
     if (slash == std::string::npos || !ServiceFiles::MakeFolder(path_.substr(0, slash), 0700) ||
-        !ServiceFiles::WriteFileAtomically(path_, values_->object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", 0600)) {
+        !ServiceFiles::WriteFileAtomically(
+            path_, values_->object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", 0600)) {
         gConsole.PrintErrorf(CHANNEL_ENGINE, "UserDefaults: cannot write %s", path_.c_str());
         return false;
     }

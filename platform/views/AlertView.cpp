@@ -23,7 +23,7 @@ protected:
     void DrawRect(cairo_t* cr) override;
 };
 
-} // namespace
+}  // namespace
 
 void AlertBox::DrawRect(cairo_t* cr)
 {
@@ -66,9 +66,8 @@ void AlertView::Show(ViewLayer& layer)
             button->SetTitle(buttonTitles_[i], Control::STATE_NORMAL);
             button->SetBackgroundColor(Color::White(1.0f, 0.18f));
             const int index = int(i);
-            button->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [this, index](Control&) {
-                DismissWithClickedButtonIndex(index, true);
-            });
+            button->AddAction(Control::EVENT_TOUCH_UP_INSIDE,
+                              [this, index](Control&) { DismissWithClickedButtonIndex(index, true); });
             box_->AddSubview(button);
             buttons_.push_back(button);
         }

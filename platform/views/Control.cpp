@@ -5,9 +5,11 @@ namespace {
 // How far outside its bounds a touch still counts as inside a control.
 constexpr float kTouchSlop = 20.0f;
 
-} // namespace
+}  // namespace
 
-Control::Control(const Rect& frame) : View(frame) {}
+Control::Control(const Rect& frame) : View(frame)
+{
+}
 
 void Control::AddAction(Event event, Action action)
 {

@@ -33,7 +33,7 @@ PangoLayout* MakeLayout(PangoContext* context, const std::string& text, const Te
     return layout;
 }
 
-} // namespace
+}  // namespace
 
 Size MeasureText(const std::string& text, const TextStyle& style)
 {

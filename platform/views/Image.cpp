@@ -62,7 +62,7 @@ void DrawPart(cairo_t* cr, cairo_surface_t* surface, float sx, float sy, float s
     cairo_surface_destroy(part);
 }
 
-} // namespace
+}  // namespace
 
 void Image::Draw(cairo_t* cr, const Rect& rect, float alpha) const
 {
@@ -99,8 +99,8 @@ void Image::Draw(cairo_t* cr, const Rect& rect, float alpha) const
     const float dh[3] = {dt, rect.height - dt - db, db};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column)
-            DrawPart(cr, surface_, sx[column], sy[row], sw[column], sh[row], dx[column], dy[row], dw[column],
-                     dh[row], alpha);
+            DrawPart(cr, surface_, sx[column], sy[row], sw[column], sh[row], dx[column], dy[row], dw[column], dh[row],
+                     alpha);
     }
 }
 

@@ -210,7 +210,8 @@ struct Reader {
             return Fail(where + "/font", "expected a font object");
         bool unused = false;
         if (!Text(*found, "family", where + "/font", font.family, unused) ||
-            !Number(*found, "size", where + "/font", font.pointSize) || !Flag(*found, "bold", where + "/font", font.bold))
+            !Number(*found, "size", where + "/font", font.pointSize) ||
+            !Flag(*found, "bold", where + "/font", font.bold))
             return false;
         given = true;
         return true;
@@ -239,8 +240,7 @@ struct Reader {
         if (!Text(node, "action", where, name, given))
             return false;
         if (given) {
-            layout.actions.push_back(
-                {std::static_pointer_cast<Control>(control.shared_from_this()), event, name});
+            layout.actions.push_back({std::static_pointer_cast<Control>(control.shared_from_this()), event, name});
         }
         return true;
     }
@@ -340,7 +340,7 @@ struct Reader {
     }
 };
 
-} // namespace
+}  // namespace
 
 bool ParseLayout(const std::string& text, const LayoutClasses& classes, LoadedLayout& layout, std::string& error)
 {

@@ -31,6 +31,6 @@ void ScrollView::TouchMoved(const Touch& touch)
 {
     if (!scrollEnabled_)
         return;
-    SetContentOffset({offsetAtStart_.x - (touch.location.x - dragStart_.x),
-                      offsetAtStart_.y - (touch.location.y - dragStart_.y)});
+    SetContentOffset(
+        {offsetAtStart_.x - (touch.location.x - dragStart_.x), offsetAtStart_.y - (touch.location.y - dragStart_.y)});
 }

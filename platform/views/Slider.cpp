@@ -12,9 +12,11 @@ constexpr float kDefaultTrackHeight = 4.0f;
 // How far around the thumb a touch still grabs it.
 constexpr float kThumbSlop = 12.0f;
 
-} // namespace
+}  // namespace
 
-Slider::Slider(const Rect& frame) : Control(frame) {}
+Slider::Slider(const Rect& frame) : Control(frame)
+{
+}
 
 void Slider::SetMinimumValue(float value)
 {
@@ -75,7 +77,8 @@ Point Slider::LayerPointForValue(float value) const
     const Size thumb = ThumbSize();
     const float range = maximum_ - minimum_;
     const float t = range > 0.0f ? (std::clamp(value, minimum_, maximum_) - minimum_) / range : 0.0f;
-    return ConvertToLayer({b.x + thumb.width * 0.5f + t * std::max(0.0f, b.width - thumb.width), b.y + b.height * 0.5f});
+    return ConvertToLayer(
+        {b.x + thumb.width * 0.5f + t * std::max(0.0f, b.width - thumb.width), b.y + b.height * 0.5f});
 }
 
 float Slider::ValueForX(float x) const
@@ -132,9 +135,8 @@ void Slider::DrawRect(cairo_t* cr)
 {
     const Rect b = Bounds();
     const Rect thumb = ThumbRect();
-    const float trackHeight =
-        minimumTrack_ ? minimumTrack_->GetSize().height : (maximumTrack_ ? maximumTrack_->GetSize().height
-                                                                         : kDefaultTrackHeight);
+    const float trackHeight = minimumTrack_ ? minimumTrack_->GetSize().height
+                                            : (maximumTrack_ ? maximumTrack_->GetSize().height : kDefaultTrackHeight);
     const float trackY = b.y + (b.height - trackHeight) * 0.5f;
     const float split = thumb.Center().x;
     const Rect left{b.x, trackY, split - b.x, trackHeight};

@@ -7,7 +7,9 @@
 
 #include <cairo.h>
 
-TextField::TextField(const Rect& frame) : Control(frame) {}
+TextField::TextField(const Rect& frame) : Control(frame)
+{
+}
 
 void TextField::SetText(const std::string& text)
 {

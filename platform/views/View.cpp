@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-View::View(const Rect& frame) : frame_(frame) {}
+View::View(const Rect& frame) : frame_(frame)
+{
+}
 
 View::~View()
 {
@@ -150,7 +152,8 @@ Point View::ConvertFromLayer(const Point& point) const
 
 Point View::ConvertToLayer(const Point& point) const
 {
-    Point p{point.x + frame_.x + translation_.x - boundsOrigin_.x, point.y + frame_.y + translation_.y - boundsOrigin_.y};
+    Point p{point.x + frame_.x + translation_.x - boundsOrigin_.x,
+            point.y + frame_.y + translation_.y - boundsOrigin_.y};
     return superview_ ? superview_->ConvertToLayer(p) : p;
 }
 

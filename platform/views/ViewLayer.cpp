@@ -22,7 +22,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 uint32_t ViewLayerPicture::GetPixel(int x, int y) const
 {
@@ -35,7 +35,8 @@ uint32_t ViewLayerPicture::GetPixel(int x, int y) const
 }
 
 ViewLayer::ViewLayer(int pixelWidth, int pixelHeight, float scale)
-    : pixelWidth_(std::max(1, pixelWidth)), pixelHeight_(std::max(1, pixelHeight)), scale_(std::max(kMinimumScale, scale))
+    : pixelWidth_(std::max(1, pixelWidth)), pixelHeight_(std::max(1, pixelHeight)),
+      scale_(std::max(kMinimumScale, scale))
 {
     const Size points = PointSize();
     root_ = std::make_shared<RootView>(Rect{0, 0, points.width, points.height});

@@ -14,4 +14,4 @@ constexpr const char* kKeyboardDidHide = "UIKeyboardDidHideNotification";
 // Posted by the shell when the application returns from the background.
 constexpr const char* kApplicationWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
 
-} // namespace ViewNotifications
+}  // namespace ViewNotifications

@@ -63,7 +63,7 @@ bool IsScriptOrLocalAddress(const std::string& url)
     return scheme == "javascript" || scheme == "file" || scheme == "data" || scheme == "vbscript";
 }
 
-} // namespace
+}  // namespace
 
 // litehtml's side of the view: fonts and text through pango, boxes and
 // borders through cairo, nothing loaded from anywhere.
@@ -485,8 +485,8 @@ void WebView::OnAnchorClick(const std::string& href)
     if (IsScriptOrLocalAddress(href))
         gConsole.PrintWarningf(CHANNEL_ENGINE, "WebView: refusing to follow %.*s", 80, href.c_str());
     else
-        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "WebView: shows only the document it was given; not following %.*s", 200,
-                        href.c_str());
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                        "WebView: shows only the document it was given; not following %.*s", 200, href.c_str());
 }
 
 void WebView::DrawRect(cairo_t* cr)

@@ -15,7 +15,7 @@ constexpr const char* kTeamPrefixes[] = {"D7RV3NS0L1", "M4RL1XT3AM"};
 std::mutex gSdkKeychainLock;
 std::shared_ptr<Keychain> gSdkKeychain;
 
-} // namespace
+}  // namespace
 
 Keychain& KeychainWrapper::SdkKeychain()
 {
@@ -41,8 +41,7 @@ std::vector<std::string> KeychainWrapper::BuildAccessGroupsArray()
     return groups;
 }
 
-KeychainWrapper::KeychainWrapper(Keychain& keychain, std::string account, std::string service,
-                                 std::string accessGroup)
+KeychainWrapper::KeychainWrapper(Keychain& keychain, std::string account, std::string service, std::string accessGroup)
     : keychain_(keychain), account_(std::move(account)), service_(std::move(service)),
       accessGroup_(std::move(accessGroup))
 {

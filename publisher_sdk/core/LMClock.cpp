@@ -7,7 +7,7 @@ namespace {
 
 std::atomic<double (*)()> gSource{nullptr};
 
-} // namespace
+}  // namespace
 
 namespace LMClock {
 
@@ -23,4 +23,4 @@ void SetSourceForTests(double (*source)())
     gSource.store(source);
 }
 
-} // namespace LMClock
+}  // namespace LMClock

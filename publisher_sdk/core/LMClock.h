@@ -9,4 +9,4 @@ double Now();
 // Null: the system clock again.
 void SetSourceForTests(double (*source)());
 
-} // namespace LMClock
+}  // namespace LMClock

@@ -15,7 +15,7 @@ std::mutex gSettingsLock;
 std::string gSharedContainer = "D7RV3NS0L1.com.dravensol.sharedstore";
 std::string gSupportAddress = "https://developer.dravensol.com/lumeret/icloud";
 
-} // namespace
+}  // namespace
 
 void LMCloudDataSharingStore::SetSharedContainerIdentifier(const std::string& identifier)
 {
@@ -32,7 +32,7 @@ void LMCloudDataSharingStore::SetDeveloperSupportAddress(const std::string& addr
 std::vector<std::string> LMCloudDataSharingStore::ContainerIdentifiers()
 {
     std::lock_guard<std::mutex> guard(gSettingsLock);
-    return { gSharedContainer, "test1", "test3" };
+    return {gSharedContainer, "test1", "test3"};
 }
 
 LMCloudDataSharingStore::LMCloudDataSharingStore()
@@ -44,8 +44,8 @@ LMCloudDataSharingStore::LMCloudDataSharingStore()
             std::lock_guard<std::mutex> guard(gSettingsLock);
             address = gSupportAddress;
         }
-        LMErrorLog(
-            "%s No ubiquity containers configured for iCloud - please see %s", kLumeretErrorPrefix, address.c_str());
+        LMErrorLog("%s No ubiquity containers configured for iCloud - please see %s", kLumeretErrorPrefix,
+                   address.c_str());
         return;
     }
     documentPath_ = ubiquityContainerUrl_ + "/" + kDocumentName;
@@ -55,7 +55,10 @@ LMCloudDataSharingStore::LMCloudDataSharingStore()
     });
 }
 
-LMCloudDataSharingStore::~LMCloudDataSharingStore() { alive_.reset(); }
+LMCloudDataSharingStore::~LMCloudDataSharingStore()
+{
+    alive_.reset();
+}
 
 std::string LMCloudDataSharingStore::DetermineBestUbiquityContainer() const
 {

@@ -8,7 +8,7 @@ namespace {
 // The cookie time before any change was seen: one second after 1970.
 constexpr double kNoChangeSeen = 1.0;
 
-} // namespace
+}  // namespace
 
 std::vector<HttpCookie> LMCookieDataSharingStore::CookiesFromCookieStore() const
 {

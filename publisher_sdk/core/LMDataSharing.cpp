@@ -62,7 +62,7 @@ void LMDataSharing::InjectImplementation(std::shared_ptr<LMDataSharingStore> sto
     if (!store)
         return;
     NotificationCenter::Default().AddObserver(this, kStoreReady, static_cast<const LMDataSharingStore*>(store.get()),
-        [this](const Notification&) { DssImplementationUpdated(); });
+                                              [this](const Notification&) { DssImplementationUpdated(); });
     dssImplArray_.push_back(std::move(store));
 }
 
@@ -143,7 +143,10 @@ LMDataSharingDataRef LMDataSharing::ResolvedDataSharingStore() const
     return resolvedDataSharingStore_;
 }
 
-std::string LMDataSharing::GetUUID() { return LMUniqueId::NewUUIDString(); }
+std::string LMDataSharing::GetUUID()
+{
+    return LMUniqueId::NewUUIDString();
+}
 
 LMDataSharingDataRef LMDataSharing::NewDataSharingStore()
 {

@@ -89,6 +89,6 @@ private:
     mutable std::mutex lock_;
     LMDataSharingDataRef resolvedDataSharingStore_;
     std::vector<std::shared_ptr<LMDataSharingStore>> dssImplArray_;
-    std::atomic<bool> timerHasExpired_ { false };
+    std::atomic<bool> timerHasExpired_{false};
     uint64_t startupTimer_ = 0;
 };

@@ -31,7 +31,7 @@ std::string DateText(const std::optional<double>& time)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 // --- cookies --------------------------------------------------------------------------------------------------
 
@@ -44,14 +44,17 @@ std::optional<std::string> SecurityToken(const HttpCookie& cookie)
     return std::nullopt;
 }
 
-bool IsEqual(const HttpCookie& a, const HttpCookie& b) { return a.Properties() == b.Properties(); }
+bool IsEqual(const HttpCookie& a, const HttpCookie& b)
+{
+    return a.Properties() == b.Properties();
+}
 
 bool IsLoginCookieName(const std::string& name)
 {
     return name == kSessionCookie || name == kRememberMeCookie || name == kSpringRememberMeCookie;
 }
 
-} // namespace LMCookie
+}  // namespace LMCookie
 
 void LMStorableCookie::EncodeWithCoder(LMDictionary& coder) const
 {
@@ -151,8 +154,8 @@ bool LMDataSharingData::IsEqual(const LMDataSharingData* other) const
         return true;
     const std::optional<std::string> myToken = SecurityTokenFromCookies();
     const std::optional<std::string> theirToken = other->SecurityTokenFromCookies();
-    if (uuid.has_value() != other->uuid.has_value() || uuidTimestamp.has_value() != other->uuidTimestamp.has_value()
-        || cookies.has_value() != other->cookies.has_value() || myToken.has_value() != theirToken.has_value())
+    if (uuid.has_value() != other->uuid.has_value() || uuidTimestamp.has_value() != other->uuidTimestamp.has_value() ||
+        cookies.has_value() != other->cookies.has_value() || myToken.has_value() != theirToken.has_value())
         return false;
     if (uuid != other->uuid)
         return false;
@@ -161,7 +164,10 @@ bool LMDataSharingData::IsEqual(const LMDataSharingData* other) const
     return myToken == theirToken;
 }
 
-LMDataSharingDataRef LMDataSharingData::Copy() const { return std::make_shared<LMDataSharingData>(*this); }
+LMDataSharingDataRef LMDataSharingData::Copy() const
+{
+    return std::make_shared<LMDataSharingData>(*this);
+}
 
 LMDataSharingDataRef LMDataSharingData::CopyWithoutCookies() const
 {
@@ -174,8 +180,8 @@ LMDataSharingDataRef LMDataSharingData::CopyWithoutCookies() const
 std::string LMDataSharingData::Description() const
 {
     const std::optional<std::string> token = SecurityTokenFromCookies();
-    return "LMDataSharingData [uuid " + uuid.value_or("(null)") + "][uuidTime " + DateText(uuidTimestamp)
-        + "]\n[cookieTime " + DateText(cookieTimestamp) + "][secToken " + (token ? "<set>" : "(null)") + "]";
+    return "LMDataSharingData [uuid " + uuid.value_or("(null)") + "][uuidTime " + DateText(uuidTimestamp) +
+           "]\n[cookieTime " + DateText(cookieTimestamp) + "][secToken " + (token ? "<set>" : "(null)") + "]";
 }
 
 void LMDataSharingData::EncodeWithCoder(LMDictionary& coder) const

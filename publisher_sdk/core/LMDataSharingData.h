@@ -43,17 +43,14 @@ bool IsEqual(const HttpCookie& a, const HttpCookie& b);
 // One of the three login cookie names, exactly.
 bool IsLoginCookieName(const std::string& name);
 
-} // namespace LMCookie
+}  // namespace LMCookie
 
 // A cookie that can travel inside an archive.
 class LMStorableCookie : public LMArchivable {
 public:
     static constexpr const char* kPropertiesKey = "LMStorableCookie_properties";
 
-    explicit LMStorableCookie(HttpCookie cookie)
-        : cookie_(std::move(cookie))
-    {
-    }
+    explicit LMStorableCookie(HttpCookie cookie) : cookie_(std::move(cookie)) {}
     const HttpCookie& Cookie() const { return cookie_; }
 
     std::string ArchiveClassName() const override { return "LMStorableCookie"; }
@@ -71,8 +68,8 @@ public:
     static constexpr const char* kUuidTimestampKey = "LMDataSharingStore_uuidTimestamp";
     static constexpr const char* kCookieTimestampKey = "LMDataSharingStore_cookieTimestamp";
 
-    std::optional<double> uuidTimestamp; // seconds since 1970
-    std::optional<double> cookieTimestamp; // seconds since 1970
+    std::optional<double> uuidTimestamp;    // seconds since 1970
+    std::optional<double> cookieTimestamp;  // seconds since 1970
     std::optional<std::vector<HttpCookie>> cookies;
     std::optional<std::string> uuid;
 

@@ -17,7 +17,7 @@ LMDataStore* gShared = nullptr;
 
 constexpr double kBannerRotationSeconds = 5.0;
 
-} // namespace
+}  // namespace
 
 LMDataStore& LMDataStore::SharedInstance()
 {
@@ -69,7 +69,8 @@ void LMDataStore::ReadFromFile()
         // Said, and kept: the next write must not silently destroy what the player had.
         const bool kept = ServiceFiles::SetAsideDamagedFile(path);
         LMErrorLog("%s The data store %s does not read; it starts empty%s", kLumeretErrorPrefix, path.c_str(),
-                   kept ? " and the damaged file is kept as DataStore.damaged" : " (the damaged file could not be kept)");
+                   kept ? " and the damaged file is kept as DataStore.damaged"
+                        : " (the damaged file could not be kept)");
         return;
     }
     dictionary_ = root.DictionaryRef();
@@ -82,8 +83,8 @@ bool LMDataStore::WriteToFile()
     const std::string folder = ApplicationFolders::Documents();
     if (!ServiceFiles::MakeFolder(folder, 0700))
         return false;
-    return ServiceFiles::WriteFileAtomically(SaveFilePath(), LMKeyedArchive::ArchivedData(LMValue::Dictionary(dictionary_)),
-                                             0600);
+    return ServiceFiles::WriteFileAtomically(SaveFilePath(),
+                                             LMKeyedArchive::ArchivedData(LMValue::Dictionary(dictionary_)), 0600);
 }
 
 void LMDataStore::SetDictionary(std::shared_ptr<LMDictionary> dictionary)

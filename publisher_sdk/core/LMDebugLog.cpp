@@ -20,7 +20,7 @@ __attribute__((format(printf, 2, 0))) void Write(int severity, const char* forma
         gConsole.Printf(severity, CHANNEL_ENGINE, "%s", line);
 }
 
-} // namespace
+}  // namespace
 
 int LMIsDebugLoggingEnabled()
 {

@@ -18,16 +18,22 @@ namespace {
 
 LMSharedInstance<LMGameSession> gShared;
 
-} // namespace
+}  // namespace
 
 LMGameSession& LMGameSession::SharedInstance()
 {
     return *gShared.GetOrMake([] { return new LMGameSession(); });
 }
 
-LMGameSession* LMGameSession::SharedInstanceIfExists() { return gShared.IfExists(); }
+LMGameSession* LMGameSession::SharedInstanceIfExists()
+{
+    return gShared.IfExists();
+}
 
-void LMGameSession::ReleaseSharedInstance() { gShared.Release(); }
+void LMGameSession::ReleaseSharedInstance()
+{
+    gShared.Release();
+}
 
 LMGameSession::LMGameSession()
 {
@@ -35,7 +41,10 @@ LMGameSession::LMGameSession()
     ReadFromFile();
 }
 
-LMGameSession::~LMGameSession() { NotificationCenter::Default().RemoveObserver(this); }
+LMGameSession::~LMGameSession()
+{
+    NotificationCenter::Default().RemoveObserver(this);
+}
 
 // --- downloads ------------------------------------------------------------------------------------------------
 
@@ -44,8 +53,8 @@ void LMGameSession::SetDownloadConfigurationsEnabled(bool enabled)
     LMPrivateSession* session = LMPrivateSession::SharedInstance();
     if (!session)
         return;
-    session->ActivateLumeretSetting(
-        LMPrivateSession::SETTING_DOWNLOAD_CONFIGURATIONS, LMValue::String(enabled ? "YES" : "NO"));
+    session->ActivateLumeretSetting(LMPrivateSession::SETTING_DOWNLOAD_CONFIGURATIONS,
+                                    LMValue::String(enabled ? "YES" : "NO"));
     if (enabled)
         DownloadConfiguration();
 }
@@ -53,8 +62,8 @@ void LMGameSession::SetDownloadConfigurationsEnabled(bool enabled)
 bool LMGameSession::DownloadConfigurationsEnabled() const
 {
     const LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    return session
-        && session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_DOWNLOAD_CONFIGURATIONS).IsString("YES");
+    return session &&
+           session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_DOWNLOAD_CONFIGURATIONS).IsString("YES");
 }
 
 std::string LMGameSession::UrlForConfigurationData() const
@@ -86,11 +95,11 @@ void LMGameSession::DownloadConfiguration()
 void LMGameSession::FetchUpdateNotification(const Notification& notification)
 {
     const nlohmann::json& info = notification.userInfo;
-    const bool cached = info.is_object() && info.contains("status") && info["status"].is_number()
-        && info["status"].get<double>() == 1.0;
+    const bool cached = info.is_object() && info.contains("status") && info["status"].is_number() &&
+                        info["status"].get<double>() == 1.0;
     const std::string url = info.is_object() && info.contains("url") && info["url"].is_string()
-        ? info["url"].get<std::string>()
-        : std::string();
+                                ? info["url"].get<std::string>()
+                                : std::string();
     std::shared_ptr<LMConfigurationData> config;
     if (cached && !url.empty())
         config = std::dynamic_pointer_cast<LMConfigurationData>(LMFetchManager::SharedInstance().ServerDataForURL(url));
@@ -107,7 +116,7 @@ void LMGameSession::FetchUpdateNotification(const Notification& notification)
 
 void LMGameSession::PostConfigurationUpdatedNotificationWithSuccess(bool success)
 {
-    nlohmann::json info = { { "success", success } };
+    nlohmann::json info = {{"success", success}};
     if (gameConfig_)
         info["config"] = gameConfig_->ConfigName().value_or(std::string());
     NotificationCenter::Default().Post(kConfigurationUpdate, this, std::move(info));
@@ -138,7 +147,7 @@ void LMGameSession::InitialiseConfigurationWithDataString(const std::string& tex
 void LMGameSession::InstallConfiguration(const std::string& name, const std::string& type, const std::string& text)
 {
     auto config = std::make_shared<LMConfigurationData>();
-    config->SetMainDataDictionary({ { "name", name }, { "type", type }, { "configuration", text } });
+    config->SetMainDataDictionary({{"name", name}, {"type", type}, {"configuration", text}});
     gameConfig_ = std::move(config);
 }
 
@@ -148,8 +157,8 @@ void LMGameSession::SetEnableKeychainAccess(bool enabled)
 {
     if (enabled) {
         if (!keychainWrapper_) {
-            keychainWrapper_ = std::make_unique<KeychainWrapper>(
-                KeychainWrapper::SdkKeychain(), KeychainWrapper::kSdkAccount, kKeychainService);
+            keychainWrapper_ = std::make_unique<KeychainWrapper>(KeychainWrapper::SdkKeychain(),
+                                                                 KeychainWrapper::kSdkAccount, kKeychainService);
             ReadFromKeychain();
         }
         return;
@@ -201,7 +210,7 @@ void LMGameSession::ReadFromKeychain()
     const LMValue type = keychainWrapper_->MyObjectForKey("gameconfigtype");
     const LMValue data = keychainWrapper_->MyObjectForKey("gameconfigdata");
     InstallConfiguration(name.AsString(), type.IsString() ? type.AsString() : std::string(),
-        data.IsString() || data.IsData() ? data.AsString() : std::string());
+                         data.IsString() || data.IsData() ? data.AsString() : std::string());
     MainQueue::Shared().Post([] {
         if (LMGameSession* session = LMGameSession::SharedInstanceIfExists())
             session->PostConfigurationUpdatedNotificationWithSuccess(true);

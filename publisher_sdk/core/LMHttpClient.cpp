@@ -147,8 +147,8 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
         LMHttpResponse response = PerformOnce(request, redirect, stop);
         setCookies.insert(setCookies.end(), response.setCookies.begin(), response.setCookies.end());
         response.setCookies = setCookies;
-        const bool redirected = response.completed && response.status >= 300 && response.status < 400 &&
-                                !redirect.empty();
+        const bool redirected =
+            response.completed && response.status >= 300 && response.status < 400 && !redirect.empty();
         if (!redirected)
             return response;
         LMUrlParts next;
@@ -170,7 +170,7 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- requests and URLs ----------------------------------------------------------------------------
 
@@ -227,8 +227,8 @@ bool ParseUrl(const std::string& url, ParsedUrl& parsed, bool allowSpace)
     CURLU* handle = curl_url();
     if (!handle)
         return false;
-    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | (allowSpace ? CURLU_ALLOW_SPACE : 0)) ==
-              CURLUE_OK;
+    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(),
+                           CURLU_NON_SUPPORT_SCHEME | (allowSpace ? CURLU_ALLOW_SPACE : 0)) == CURLUE_OK;
     if (ok) {
         parsed.parts.scheme = Lower(TakePart(handle, CURLUPART_SCHEME));
         parsed.parts.host = Lower(TakePart(handle, CURLUPART_HOST));
@@ -242,7 +242,7 @@ bool ParseUrl(const std::string& url, ParsedUrl& parsed, bool allowSpace)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 bool Parse(const std::string& url, LMUrlParts& parts)
 {
@@ -258,9 +258,9 @@ bool Root(const std::string& url, std::string& root)
     ParsedUrl parsed;
     if (!ParseUrl(url, parsed, true))
         return false;
-    const std::string host =
-        parsed.parts.host.find(':') != std::string::npos && parsed.parts.host.front() != '['
-            ? "[" + parsed.parts.host + "]" : parsed.parts.host;
+    const std::string host = parsed.parts.host.find(':') != std::string::npos && parsed.parts.host.front() != '['
+                                 ? "[" + parsed.parts.host + "]"
+                                 : parsed.parts.host;
     root = parsed.parts.scheme + "://" + host;
     if (parsed.parts.port)
         root += ":" + std::to_string(parsed.parts.port);
@@ -293,7 +293,7 @@ bool SameOrigin(const LMUrlParts& a, const LMUrlParts& b)
     return a.scheme == b.scheme && a.host == b.host && port(a) == port(b);
 }
 
-} // namespace LMUrl
+}  // namespace LMUrl
 
 // --- the client ----------------------------------------------------------------------------------------
 
@@ -381,8 +381,7 @@ void LMHttpClient::Run()
                     response.finalUrl = dropped.request.url;
                     response.error = "the HTTP client has stopped";
                     if (dropped.completion)
-                        MainQueue::Shared().Post(
-                            [completion = dropped.completion, response] { completion(response); });
+                        MainQueue::Shared().Post([completion = dropped.completion, response] { completion(response); });
                 }
                 jobs_.clear();
                 return;

@@ -45,7 +45,7 @@ struct LMHttpResponse {
     int status = 0;          // the HTTP status; 0 without one (kept when the answer broke off)
     std::string finalUrl;    // after same-host redirects
     std::string body;
-    std::string error;       // why no answer arrived, or why a redirect was refused
+    std::string error;  // why no answer arrived, or why a redirect was refused
     // The answer can never be taken, so trying again cannot help: a redirect
     // to another host, or an answer over kMaxResponseBytes.
     bool final = false;
@@ -77,7 +77,7 @@ bool Root(const std::string& url, std::string& root);
 // "?"; empty when none), as they stand in the text. False for other text.
 bool SplitPathAndQuery(const std::string& url, std::string& path, std::string& query);
 
-} // namespace LMUrl
+}  // namespace LMUrl
 
 class LMHttpClient {
 public:

@@ -20,10 +20,9 @@ std::mutex gRegistryLock;
 
 std::map<std::string, Decoder>& Registry()
 {
-    static std::map<std::string, Decoder> registry = {
-        {"LMUniqueId", &LMUniqueId::DecodeFromCoder},
-        {"LMDataSharingData", &LMDataSharingData::DecodeFromCoder},
-        {"LMStorableCookie", &LMStorableCookie::DecodeFromCoder}};
+    static std::map<std::string, Decoder> registry = {{"LMUniqueId", &LMUniqueId::DecodeFromCoder},
+                                                      {"LMDataSharingData", &LMDataSharingData::DecodeFromCoder},
+                                                      {"LMStorableCookie", &LMStorableCookie::DecodeFromCoder}};
     return registry;
 }
 
@@ -40,32 +39,25 @@ json Encode(const LMValue& value, int depth)
 {
     switch (value.GetKind()) {
     case LMValue::KIND_NIL:
-    case LMValue::KIND_NULL:
-        return nullptr;
-    case LMValue::KIND_BOOL:
-        return value.AsBool();
-    case LMValue::KIND_INT:
-        return value.AsInt();
-    case LMValue::KIND_DOUBLE:
-        return value.AsDouble();
-    case LMValue::KIND_STRING:
-        return value.AsString();
-    case LMValue::KIND_DATE:
-        return json{{"$date", value.AsDate()}};
-    case LMValue::KIND_DATA:
-        return json{{"$data", EncodeBase64(value.AsString())}};
+    case LMValue::KIND_NULL: return nullptr;
+    case LMValue::KIND_BOOL: return value.AsBool();
+    case LMValue::KIND_INT: return value.AsInt();
+    case LMValue::KIND_DOUBLE: return value.AsDouble();
+    case LMValue::KIND_STRING: return value.AsString();
+    case LMValue::KIND_DATE: return json{{"$date", value.AsDate()}};
+    case LMValue::KIND_DATA: return json{{"$data", EncodeBase64(value.AsString())}};
     case LMValue::KIND_ARRAY: {
         json array = json::array();
         for (const LMValue& element : *value.ArrayRef())
             array.push_back(Encode(element, depth + 1));
         return array;
     }
-    case LMValue::KIND_DICTIONARY:
-        return json{{"$dict", EncodeDictionary(*value.DictionaryRef(), depth + 1)}};
+    case LMValue::KIND_DICTIONARY: return json{{"$dict", EncodeDictionary(*value.DictionaryRef(), depth + 1)}};
     case LMValue::KIND_OBJECT: {
         LMDictionary fields;
         value.ObjectRef()->EncodeWithCoder(fields);
-        return json{{"$class", value.ObjectRef()->ArchiveClassName()}, {"$fields", EncodeDictionary(fields, depth + 1)}};
+        return json{{"$class", value.ObjectRef()->ArchiveClassName()},
+                    {"$fields", EncodeDictionary(fields, depth + 1)}};
     }
     }
     return nullptr;
@@ -100,15 +92,9 @@ bool Decode(const json& node, int depth, LMValue& out)
     if (depth > kMaxDepth)
         return false;
     switch (node.type()) {
-    case json::value_t::null:
-        out = LMValue::Null();
-        return true;
-    case json::value_t::boolean:
-        out = LMValue::Bool(node.get<bool>());
-        return true;
-    case json::value_t::number_integer:
-        out = LMValue::Int(node.get<int64_t>());
-        return true;
+    case json::value_t::null: out = LMValue::Null(); return true;
+    case json::value_t::boolean: out = LMValue::Bool(node.get<bool>()); return true;
+    case json::value_t::number_integer: out = LMValue::Int(node.get<int64_t>()); return true;
     case json::value_t::number_unsigned: {
         const uint64_t number = node.get<uint64_t>();
         if (number > uint64_t(INT64_MAX))
@@ -116,12 +102,8 @@ bool Decode(const json& node, int depth, LMValue& out)
         out = LMValue::Int(int64_t(number));
         return true;
     }
-    case json::value_t::number_float:
-        out = LMValue::Double(node.get<double>());
-        return true;
-    case json::value_t::string:
-        out = LMValue::String(node.get<std::string>());
-        return true;
+    case json::value_t::number_float: out = LMValue::Double(node.get<double>()); return true;
+    case json::value_t::string: out = LMValue::String(node.get<std::string>()); return true;
     case json::value_t::array: {
         auto array = std::make_shared<LMArray>();
         array->reserve(node.size());
@@ -134,10 +116,8 @@ bool Decode(const json& node, int depth, LMValue& out)
         out = LMValue::Array(std::move(array));
         return true;
     }
-    case json::value_t::object:
-        break;
-    default:
-        return false;
+    case json::value_t::object: break;
+    default: return false;
     }
     if (node.size() == 1 && node.contains("$date") && node["$date"].is_number()) {
         out = LMValue::Date(node["$date"].get<double>());
@@ -175,7 +155,7 @@ bool Decode(const json& node, int depth, LMValue& out)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterClass(const std::string& className, Decoder decoder)
 {
@@ -216,8 +196,8 @@ std::string EncodeBase64(const std::string& bytes)
     text.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t triple = (uint32_t(uint8_t(bytes[i])) << 16) | (uint32_t(uint8_t(bytes[i + 1])) << 8) |
-                                uint8_t(bytes[i + 2]);
+        const uint32_t triple =
+            (uint32_t(uint8_t(bytes[i])) << 16) | (uint32_t(uint8_t(bytes[i + 1])) << 8) | uint8_t(bytes[i + 2]);
         text += kAlphabet[(triple >> 18) & 63];
         text += kAlphabet[(triple >> 12) & 63];
         text += kAlphabet[(triple >> 6) & 63];
@@ -272,8 +252,8 @@ bool DecodeBase64(const std::string& text, std::string& bytes)
             if (values[k] < 0)
                 return false;
         }
-        const uint32_t triple = (uint32_t(values[0]) << 18) | (uint32_t(values[1]) << 12) |
-                                (uint32_t(values[2]) << 6) | uint32_t(values[3]);
+        const uint32_t triple = (uint32_t(values[0]) << 18) | (uint32_t(values[1]) << 12) | (uint32_t(values[2]) << 6) |
+                                uint32_t(values[3]);
         out += char((triple >> 16) & 0xFF);
         if (padding < 2)
             out += char((triple >> 8) & 0xFF);
@@ -284,4 +264,4 @@ bool DecodeBase64(const std::string& text, std::string& bytes)
     return true;
 }
 
-} // namespace LMKeyedArchive
+}  // namespace LMKeyedArchive

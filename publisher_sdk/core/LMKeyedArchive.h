@@ -65,4 +65,4 @@ bool UnarchiveData(const std::string& bytes, LMValue& root);
 std::string EncodeBase64(const std::string& bytes);
 bool DecodeBase64(const std::string& text, std::string& bytes);
 
-} // namespace LMKeyedArchive
+}  // namespace LMKeyedArchive

@@ -11,7 +11,7 @@ LMDataSharingDataRef RecordOf(const LMValue& value)
     return record ? record->Copy() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 LMDataSharingDataRef LMLocalDataSharingStore::DataFromStore()
 {
@@ -25,23 +25,35 @@ void LMLocalDataSharingStore::PutDataToStore(const LMDataSharingData& record)
     store.WriteToFile();
 }
 
-void LMLocalDataSharingStore::ClearDataFromStore() { LMDataStore::SharedInstance().Dictionary().erase(kDataStoreKey); }
+void LMLocalDataSharingStore::ClearDataFromStore()
+{
+    LMDataStore::SharedInstance().Dictionary().erase(kDataStoreKey);
+}
 
 LMKeychainDataSharingStore::LMKeychainDataSharingStore()
 {
-    wrapper_
-        = std::make_unique<KeychainWrapper>(KeychainWrapper::SdkKeychain(), KeychainWrapper::kSdkAccount, kService);
+    wrapper_ =
+        std::make_unique<KeychainWrapper>(KeychainWrapper::SdkKeychain(), KeychainWrapper::kSdkAccount, kService);
 }
 
 LMKeychainDataSharingStore::~LMKeychainDataSharingStore() = default;
 
-LMDataSharingDataRef LMKeychainDataSharingStore::DataFromStore() { return RecordOf(wrapper_->MyObjectForKey(kKey)); }
+LMDataSharingDataRef LMKeychainDataSharingStore::DataFromStore()
+{
+    return RecordOf(wrapper_->MyObjectForKey(kKey));
+}
 
 void LMKeychainDataSharingStore::PutDataToStore(const LMDataSharingData& record)
 {
     wrapper_->MySetObjectForKey(LMValue::Object(record.Copy()), kKey);
 }
 
-void LMKeychainDataSharingStore::ClearDataFromStore() { wrapper_->MyRemoveObjectForKey(kKey); }
+void LMKeychainDataSharingStore::ClearDataFromStore()
+{
+    wrapper_->MyRemoveObjectForKey(kKey);
+}
 
-bool LMKeychainDataSharingStore::IsReady() const { return !wrapper_->FailedAccessOnInit(); }
+bool LMKeychainDataSharingStore::IsReady() const
+{
+    return !wrapper_->FailedAccessOnInit();
+}

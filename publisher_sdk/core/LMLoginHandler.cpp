@@ -2,12 +2,12 @@
 
 #include "LMClock.h"
 #include "LMDataSharing.h"
-#include "LMDebugLog.h"
-#include "LMSocialHost.h"
-#include "LMUrlStrings.h"
 #include "LMDataStore.h"
+#include "LMDebugLog.h"
 #include "LMPrivateSession.h"
 #include "LMSharedInstance.h"
+#include "LMSocialHost.h"
+#include "LMUrlStrings.h"
 #include "records/LMAbstractServerData.h"
 #include "records/LMAsyncPostManager.h"
 #include "records/LMFetchManager.h"
@@ -26,7 +26,7 @@ LMSharedInstance<LMLoginHandler> gShared;
 // Seconds from 1 January 1970 to 1 January 2001, the platform's reference date.
 constexpr double kReferenceDateOffset = 978307200.0;
 
-} // namespace
+}  // namespace
 
 LMLoginHandler& LMLoginHandler::SharedInstance()
 {
@@ -158,7 +158,7 @@ std::optional<bool> TermsAnswerOf(const std::string& url)
     return answer;
 }
 
-} // namespace
+}  // namespace
 
 void LMLoginHandler::FetchUpdateNotification(const Notification& notification)
 {

@@ -78,9 +78,9 @@ public:
 
     // --- login -----------------------------------------------------------------------------------------
     enum LoginResult {
-        LOGIN_SUCCEEDED = 0,   // the server remembered the login (a remember-me cookie)
-        LOGIN_REFUSED = 1,     // the server answered without remembering it
-        LOGIN_FAILED = 2,      // no answer (no social host, no connection)
+        LOGIN_SUCCEEDED = 0,  // the server remembered the login (a remember-me cookie)
+        LOGIN_REFUSED = 1,    // the server answered without remembering it
+        LOGIN_FAILED = 2,     // no answer (no social host, no connection)
     };
     using LoginCompletion = std::function<void(LoginResult result)>;
     // Posts the login form (user name, password, the common form fields) to

@@ -71,7 +71,7 @@ std::string FirstVersionComponent()
     return version.substr(0, version.find('.'));
 }
 
-} // namespace
+}  // namespace
 
 LMAffineTransform LMAffineTransform::Rotation(float radians)
 {
@@ -166,16 +166,14 @@ void LMPrivateSession::PostInitialisation()
 // --- session start ----------------------------------------------------------------------------------
 
 bool LMPrivateSession::SessionActivatedWithAppID(const std::string& appId, LMPrivateSessionDelegate* delegate,
-                                                 double version, const std::string& theme,
-                                                 const std::string& secretKey)
+                                                 double version, const std::string& theme, const std::string& secretKey)
 {
     delegate_ = delegate;
     // The id goes into a header of every request and into log lines: a
     // control character (a CR or LF would start a header of its own) makes
     // it no id at all.
-    const bool plainId = std::none_of(appId.begin(), appId.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    const bool plainId = std::none_of(appId.begin(), appId.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     if (!plainId)
         LMErrorLog("%s the application id holds control characters; it is refused", kLumeretErrorPrefix);
     appId_ = plainId ? appId : std::string();
@@ -228,15 +226,16 @@ void LMPrivateSession::StartPostManager()
 
 void LMPrivateSession::FetchUpdateNotification(const nlohmann::json& userInfo)
 {
-    if (!userInfo.is_object() || !userInfo.contains("status") || !userInfo.contains("url") || !userInfo["url"].is_string())
+    if (!userInfo.is_object() || !userInfo.contains("status") || !userInfo.contains("url") ||
+        !userInfo["url"].is_string())
         return;
     if (LMIntValue(userInfo["status"]) != 1)
         return;
     const LMFetchManager* fetchManager = LMFetchManager::SharedInstanceIfExists();
     if (!fetchManager)
         return;
-    const auto page = std::dynamic_pointer_cast<LMUIDescription>(
-        fetchManager->ServerDataForURL(userInfo["url"].get<std::string>()));
+    const auto page =
+        std::dynamic_pointer_cast<LMUIDescription>(fetchManager->ServerDataForURL(userInfo["url"].get<std::string>()));
     if (page && page->IsCacheControlUpdatePlayerData())
         SendUpdatePlayerNotification();
 }
@@ -355,7 +354,7 @@ void LMPrivateSession::AddHeadersToURLRequest(LMHttpRequest& request)
     const int status = reachability_ ? reachability_->CurrentStatus() : NetworkReachability::NOT_REACHABLE;
     request.SetHeader("x-lumeret-connection", status == NetworkReachability::REACHABLE_VIA_WWAN   ? "cell"
                                               : status == NetworkReachability::REACHABLE_VIA_WIFI ? "wifi"
-                                                                                                    : "none");
+                                                                                                  : "none");
 }
 
 void LMPrivateSession::InitialiseUserIdUsingDataStore()
@@ -536,7 +535,7 @@ const IncomingPage* FindIncomingPage(const std::string& name)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<LMIncomingPage> LMPrivateSession::IncomingPageFromText(const std::string& text)
 {
@@ -566,7 +565,8 @@ std::optional<LMIncomingPage> LMPrivateSession::IncomingPageFromText(const std::
         const std::string scheme = rest.substr(0, colon);
         bool plainScheme = !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0]));
         for (const char c : scheme)
-            plainScheme = plainScheme && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
+            plainScheme =
+                plainScheme && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
         if (!plainScheme || rest.compare(colon, 3, "://") != 0)
             return std::nullopt;
         std::string root;
@@ -619,8 +619,7 @@ std::string LMIncomingPage::PageUrl() const
 
 bool LMPrivateSession::ApplicationDidFinishLaunchingWithOptions(const nlohmann::json& options)
 {
-    LMDebugLog("[LMPrivateSession] didFinishLaunchingWithOptions 02: %s",
-               options.is_null() ? "(null)" : "(options)");
+    LMDebugLog("[LMPrivateSession] didFinishLaunchingWithOptions 02: %s", options.is_null() ? "(null)" : "(options)");
     bool taken = false;
     if (!options.is_object())
         return false;
@@ -730,8 +729,8 @@ std::string LMPrivateSession::UrlEncodedDictionary(const LMDictionary& dictionar
     return LMUrlStrings::UrlEncodedDictionary(dictionary);
 }
 
-std::optional<std::map<std::string, std::string>> LMPrivateSession::ParamDictionaryFromUrlString(
-    const std::string& text) const
+std::optional<std::map<std::string, std::string>>
+LMPrivateSession::ParamDictionaryFromUrlString(const std::string& text) const
 {
     return LMUrlStrings::ParamDictionaryFromUrlString(text);
 }
@@ -836,8 +835,7 @@ void LMPrivateSession::ActivateLumeretSetting(int setting, const LMValue& value)
         store.SetUUIDEnabled(value.IsString("YES"));
         ClearDataForUniqueIDChangeAndClearCloudStores(false);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -917,14 +915,10 @@ void LMPrivateSession::DidRotateFromInterfaceOrientation(int fromOrientation)
 LMAffineTransform LMPrivateSession::WorkaroundTransformForCurrentDeviceOrientation()
 {
     switch (CurrentDeviceOrientation()) {
-    case 2:
-        return LMAffineTransform::Rotation(3.1415927f);
-    case 4:
-        return LMAffineTransform::Rotation(-1.5707964f);
-    case 3:
-        return LMAffineTransform::Rotation(1.5707964f);
-    default:
-        return LMAffineTransform();
+    case 2: return LMAffineTransform::Rotation(3.1415927f);
+    case 4: return LMAffineTransform::Rotation(-1.5707964f);
+    case 3: return LMAffineTransform::Rotation(1.5707964f);
+    default: return LMAffineTransform();
     }
 }
 

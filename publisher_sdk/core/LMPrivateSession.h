@@ -282,14 +282,38 @@ public:
 #endif
 
     // --- fields ------------------------------------------------------------------------------------------
-    const std::string& AppId() const { return appId_; }
-    double Version() const { return version_; }
-    const std::string& CurrentTheme() const { return currentTheme_; }
-    LMPrivateSessionDelegate* Delegate() const { return delegate_; }
-    NetworkReachability* GetReachability() const { return reachability_.get(); }
-    bool ShouldClearFetchManagerOnStartup() const { return shouldClearFetchManagerOnStartup_; }
-    double LastViewedLumeretTimestamp() const { return lastViewedLumeretTimestamp_; }
-    const std::string& GameCenterSecret() const { return gcSecret_; }
+    const std::string& AppId() const
+    {
+        return appId_;
+    }
+    double Version() const
+    {
+        return version_;
+    }
+    const std::string& CurrentTheme() const
+    {
+        return currentTheme_;
+    }
+    LMPrivateSessionDelegate* Delegate() const
+    {
+        return delegate_;
+    }
+    NetworkReachability* GetReachability() const
+    {
+        return reachability_.get();
+    }
+    bool ShouldClearFetchManagerOnStartup() const
+    {
+        return shouldClearFetchManagerOnStartup_;
+    }
+    double LastViewedLumeretTimestamp() const
+    {
+        return lastViewedLumeretTimestamp_;
+    }
+    const std::string& GameCenterSecret() const
+    {
+        return gcSecret_;
+    }
 
 private:
     LMPrivateSession() = default;

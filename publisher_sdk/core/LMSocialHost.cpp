@@ -8,7 +8,7 @@ namespace {
 std::string gBase;
 std::string gName;
 
-} // namespace
+}  // namespace
 
 namespace LMSocialHost {
 
@@ -60,4 +60,4 @@ std::string PushRoot()
     return gBase + "/lumeret/";
 }
 
-} // namespace LMSocialHost
+}  // namespace LMSocialHost

@@ -22,4 +22,4 @@ const std::string& Name();
 std::string SocialRoot();
 std::string PushRoot();
 
-} // namespace LMSocialHost
+}  // namespace LMSocialHost

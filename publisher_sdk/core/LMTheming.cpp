@@ -39,7 +39,7 @@ bool OnMainThread()
     return pthread_equal(pthread_self(), GetMainThreadId()) != 0;
 }
 
-} // namespace
+}  // namespace
 
 LMTheming& LMTheming::SharedInstance()
 {
@@ -149,8 +149,7 @@ const nlohmann::json* LMTheming::GetMasterDictionary()
     return masterDictionary_.get();
 }
 
-std::optional<std::string> LMTheming::GetDataFromThemeForFilePath(const std::string& relativePath, bool autoUnzip,
-                                                                  bool)
+std::optional<std::string> LMTheming::GetDataFromThemeForFilePath(const std::string& relativePath, bool autoUnzip, bool)
 {
     if (!LMZipArchive::IsSafeRelativePath(relativePath))
         return std::nullopt;

@@ -124,7 +124,7 @@ private:
     std::thread thread_;
 };
 
-} // namespace
+}  // namespace
 
 namespace LMTimer {
 
@@ -149,4 +149,4 @@ void FireAllNow()
     TimerService::Shared().FireAllNow();
 }
 
-} // namespace LMTimer
+}  // namespace LMTimer

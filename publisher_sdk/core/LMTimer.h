@@ -25,4 +25,4 @@ bool IsValid(Id timer);
 // had come (tests: a deferred save without waiting for it).
 void FireAllNow();
 
-} // namespace LMTimer
+}  // namespace LMTimer

@@ -41,7 +41,7 @@ std::vector<std::string> Split(const std::string& text, char separator)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string EscapeUrlText(const std::string& text)
 {
@@ -150,4 +150,4 @@ std::optional<std::map<std::string, std::string>> ParamDictionaryFromUrlString(c
     return params;
 }
 
-} // namespace LMUrlStrings
+}  // namespace LMUrlStrings

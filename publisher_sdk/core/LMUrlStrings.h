@@ -48,4 +48,4 @@ std::optional<std::map<std::string, std::string>> ParamDictionaryFromUrlString(c
 // reads back as the same double.
 std::string FormatNumber(const LMValue& number);
 
-} // namespace LMUrlStrings
+}  // namespace LMUrlStrings

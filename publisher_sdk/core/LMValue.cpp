@@ -110,21 +110,14 @@ bool LMValue::operator==(const LMValue& other) const
         return false;
     switch (kind_) {
     case KIND_NIL:
-    case KIND_NULL:
-        return true;
+    case KIND_NULL: return true;
     case KIND_STRING:
-    case KIND_DATA:
-        return text_ == other.text_;
-    case KIND_DATE:
-        return number_ == other.number_;
-    case KIND_ARRAY:
-        return array_ == other.array_ || *array_ == *other.array_;
-    case KIND_DICTIONARY:
-        return dictionary_ == other.dictionary_ || *dictionary_ == *other.dictionary_;
-    case KIND_OBJECT:
-        return object_ == other.object_;
-    default:
-        return false;
+    case KIND_DATA: return text_ == other.text_;
+    case KIND_DATE: return number_ == other.number_;
+    case KIND_ARRAY: return array_ == other.array_ || *array_ == *other.array_;
+    case KIND_DICTIONARY: return dictionary_ == other.dictionary_ || *dictionary_ == *other.dictionary_;
+    case KIND_OBJECT: return object_ == other.object_;
+    default: return false;
     }
 }
 

@@ -33,12 +33,12 @@ class LMValue {
 public:
     enum Kind {
         KIND_NIL = 0,
-        KIND_NULL,        // NSNull
+        KIND_NULL,  // NSNull
         KIND_BOOL,
         KIND_INT,
         KIND_DOUBLE,
         KIND_STRING,
-        KIND_DATE,        // seconds since 1 January 1970
+        KIND_DATE,  // seconds since 1 January 1970
         KIND_DATA,
         KIND_ARRAY,
         KIND_DICTIONARY,

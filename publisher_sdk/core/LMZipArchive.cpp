@@ -40,7 +40,7 @@ void SetModificationTime(const std::string& path, const tm_unz& date)
     utimes(path.c_str(), times);
 }
 
-} // namespace
+}  // namespace
 
 LMZipArchive::~LMZipArchive()
 {
@@ -121,7 +121,8 @@ std::string LMZipArchive::RootDirectory()
 bool LMZipArchive::UnzipSpecifiedFile(const std::string& name, const std::string& folder, bool caseSensitive)
 {
     unzFile file = static_cast<unzFile>(file_);
-    if (!file || name.empty() || name.size() > 255 || unzLocateFile(file, name.c_str(), caseSensitive ? 1 : 2) != UNZ_OK)
+    if (!file || name.empty() || name.size() > 255 ||
+        unzLocateFile(file, name.c_str(), caseSensitive ? 1 : 2) != UNZ_OK)
         return false;
     if (unzOpenCurrentFile(file) != UNZ_OK) {
         Message("Error occurs");

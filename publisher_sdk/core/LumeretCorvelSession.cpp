@@ -26,7 +26,7 @@ std::string ValueText(const LMValue& value)
     return value.IsNumber() ? std::to_string(value.AsInt()) : "<object>";
 }
 
-} // namespace
+}  // namespace
 
 // --- LMPrivateLumeretCorvelSession --------------------------------------------------------------------
 

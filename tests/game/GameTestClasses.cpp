@@ -5,4 +5,7 @@
 
 #include "game/GameClasses.h"
 
-void battletest::RegisterBattleTestClasses() { RegisterGameClasses(); }
+void battletest::RegisterBattleTestClasses()
+{
+    RegisterGameClasses();
+}

@@ -61,12 +61,13 @@ std::string RandomHex(std::mt19937_64& random)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: [LUMERET_HOST_ACCOUNTS=user:password,...] terms_server PORT_FILE REQUEST_LOG [AGE]\n");
+        std::fprintf(stderr,
+                     "usage: [LUMERET_HOST_ACCOUNTS=user:password,...] terms_server PORT_FILE REQUEST_LOG [AGE]\n");
         return 2;
     }
     const std::string portFile = argv[1];
@@ -89,8 +90,8 @@ int main(int argc, char** argv)
         std::lock_guard<std::mutex> guard(logLock);
         if (accepted) {
             response.set_header("Set-Cookie", "JSESSIONID=" + RandomHex(random) + "; Path=/; HttpOnly");
-            response.set_header("Set-Cookie",
-                                "SPRING_SECURITY_REMEMBER_ME_COOKIE=" + RandomHex(random) + "; Max-Age=1209600; Path=/");
+            response.set_header("Set-Cookie", "SPRING_SECURITY_REMEMBER_ME_COOKIE=" + RandomHex(random) +
+                                                  "; Max-Age=1209600; Path=/");
         }
         response.status = accepted ? 200 : 401;
         std::fprintf(log, "LOGIN %s %s\n", user.c_str(), accepted ? "accepted" : "refused");

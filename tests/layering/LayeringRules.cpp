@@ -49,11 +49,11 @@ std::vector<std::string> SplitWords(const std::string& text)
 bool IsSourceFile(const std::filesystem::path& path)
 {
     const std::string extension = path.extension().string();
-    return extension == ".h" || extension == ".hpp" || extension == ".cpp" || extension == ".cc" ||
-           extension == ".c" || extension == ".inl";
+    return extension == ".h" || extension == ".hpp" || extension == ".cpp" || extension == ".cc" || extension == ".c" ||
+           extension == ".inl";
 }
 
-} // namespace
+}  // namespace
 
 bool LayeringRules::Parse(const std::string& readmeText, std::string& error)
 {

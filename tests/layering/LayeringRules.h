@@ -25,13 +25,13 @@
 
 struct LayeringModule {
     std::string name;
-    std::string folder;            // relative to the tree's root
-    int layer = 0;                 // 0: beside the layers
-    std::vector<std::string> also; // modules it may include besides the layers below
+    std::string folder;             // relative to the tree's root
+    int layer = 0;                  // 0: beside the layers
+    std::vector<std::string> also;  // modules it may include besides the layers below
 };
 
 struct LayeringViolation {
-    std::string file;     // relative to the tree's root
+    std::string file;  // relative to the tree's root
     int line = 0;
     std::string include;  // the spelling inside the quotes
     std::string reason;

@@ -37,12 +37,12 @@ protected:
 TEST_F(LayeringTest, ReadmeTableHoldsTheLayers)
 {
     const std::tuple<const char*, const char*, int> expected[] = {
-        {"core", "TovrinEngine/core", 1},       {"render", "TovrinEngine/render", 2},
-        {"scene", "TovrinEngine/scene", 3},     {"ui", "TovrinEngine/ui", 4},
-        {"sound", "TovrinEngine/sound", 4},     {"sequences", "TovrinEngine/sequences", 4},
-        {"net", "TovrinEngine/net", 4},         {"script", "TovrinEngine/script", 4},
-        {"Engine", "TovrinEngine/Engine", 5},   {"game", "game", 6},
-        {"platform", "platform", 0},            {"publisher_sdk", "publisher_sdk", 0},
+        {"core", "TovrinEngine/core", 1},     {"render", "TovrinEngine/render", 2},
+        {"scene", "TovrinEngine/scene", 3},   {"ui", "TovrinEngine/ui", 4},
+        {"sound", "TovrinEngine/sound", 4},   {"sequences", "TovrinEngine/sequences", 4},
+        {"net", "TovrinEngine/net", 4},       {"script", "TovrinEngine/script", 4},
+        {"Engine", "TovrinEngine/Engine", 5}, {"game", "game", 6},
+        {"platform", "platform", 0},          {"publisher_sdk", "publisher_sdk", 0},
     };
     for (const auto& [name, folder, layer] : expected) {
         const LayeringModule* module = rules_.FindByName(name);
@@ -68,13 +68,13 @@ TEST_F(LayeringTest, FixtureTreeReportsEveryForbiddenInclude)
     for (const LayeringViolation& violation : rules_.Check(TESSARY_SOURCE_DIR "/tests/layering/fixtures"))
         found.insert({violation.file, violation.line, violation.include});
     const std::set<std::tuple<std::string, int, std::string>> expected = {
-        {"TovrinEngine/scene/UpwardInclude.cpp", 7, "Engine/loop/Game.h"},          // a higher layer
-        {"TovrinEngine/scene/UpwardInclude.cpp", 8, "sound/SoundService.h"},   // a higher layer
-        {"TovrinEngine/sound/PeerInclude.h", 4, "ui/UIScreen.h"},               // the same layer
-        {"TovrinEngine/core/BesideInclude.cpp", 3, "platform/gl/GLView.h"},     // beside, not named
-        {"TovrinEngine/core/BesideInclude.cpp", 4, "../render/GLApi.h"},        // climbs out
-        {"publisher_sdk/core/EngineInclude.cpp", 5, "scene/Entity.h"},          // the SDK on the engine
-        {"platform/gl/PlatformInclude.cpp", 3, "render/GLApi.h"},               // the platform on the renderer
+        {"TovrinEngine/scene/UpwardInclude.cpp", 7, "Engine/loop/Game.h"},    // a higher layer
+        {"TovrinEngine/scene/UpwardInclude.cpp", 8, "sound/SoundService.h"},  // a higher layer
+        {"TovrinEngine/sound/PeerInclude.h", 4, "ui/UIScreen.h"},             // the same layer
+        {"TovrinEngine/core/BesideInclude.cpp", 3, "platform/gl/GLView.h"},   // beside, not named
+        {"TovrinEngine/core/BesideInclude.cpp", 4, "../render/GLApi.h"},      // climbs out
+        {"publisher_sdk/core/EngineInclude.cpp", 5, "scene/Entity.h"},        // the SDK on the engine
+        {"platform/gl/PlatformInclude.cpp", 3, "render/GLApi.h"},             // the platform on the renderer
     };
     EXPECT_EQ(found, expected);
 }
@@ -96,7 +96,8 @@ TEST(LayeringRulesTest, MalformedTablesAreRefused)
     } cases[] = {
         {"no table at all", "no layer table"},
         {"<!-- layers -->\n| layer | module | folder | also |\n|---|---|---|---|\n<!-- /layers -->", "has no rows"},
-        {"<!-- layers -->\n| layer | module | folder |\n|---|---|---|\n| top | core | TovrinEngine/core |\n<!-- /layers -->",
+        {"<!-- layers -->\n| layer | module | folder |\n|---|---|---|\n| top | core | TovrinEngine/core |\n<!-- "
+         "/layers -->",
          "neither a number"},
         {"<!-- layers -->\n| layer | module | folder | also |\n|---|---|---|---|\n| 1 | core | c | platform |\n"
          "<!-- /layers -->",
@@ -167,4 +168,4 @@ TEST(LayoutTableTest, ReadmeLayoutTableMatchesTheTree)
     }
 }
 
-} // namespace
+}  // namespace

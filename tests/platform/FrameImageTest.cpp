@@ -58,4 +58,4 @@ TEST(FrameImageTest, RejectsMissingAndTruncatedFiles)
     EXPECT_FALSE(FrameImage().SavePNG(path.c_str()));
 }
 
-} // namespace
+}  // namespace

@@ -163,4 +163,4 @@ TEST(HeadlessGLViewSetupTest, UnusableSizeFailsWithAReason)
     EXPECT_FALSE(view->MakeCurrent());
 }
 
-} // namespace
+}  // namespace

@@ -25,4 +25,4 @@ TEST(TouchIdsTest, FingersKeepDistinctIdsWhileDownAndFreeThemWhenLifted)
     EXPECT_EQ(ids.Count(), 2u);
 }
 
-} // namespace
+}  // namespace

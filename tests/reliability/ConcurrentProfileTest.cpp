@@ -102,7 +102,7 @@ private:
     int status_ = -1;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ConcurrentProfileTest, TwoGamesOnOneDocumentsFolderKeepEveryResultOfBoth)
 {

@@ -62,4 +62,4 @@ TEST(LoaderRegressionTest, TinyRgbShiftCurveLengthBakesAtOnce)
         EXPECT_TRUE(std::isfinite(shift));
 }
 
-} // namespace
+}  // namespace

@@ -55,7 +55,7 @@ void List(const iPhoneGamerProfile& profile)
             std::printf("stat %s %u\n", stat->name.c_str(), stat->value);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -55,7 +55,7 @@ const char* Describe(const std::optional<std::string>& loaded, SaveKind kind)
     return "something else";
 }
 
-} // namespace
+}  // namespace
 
 // Test names and failure messages show the kind by name.
 void PrintTo(SaveKind kind, std::ostream* out)
@@ -71,8 +71,8 @@ protected:
     {
         if (!SyscallTracer::Supported())
             GTEST_SKIP() << "system calls can be traced only on Linux x86-64";
-        folder_ = fs::temp_directory_path() / ("tessary-reliability-" + std::to_string(getpid()) + "-" +
-                                                SaveKindName(GetParam()));
+        folder_ = fs::temp_directory_path() /
+                  ("tessary-reliability-" + std::to_string(getpid()) + "-" + SaveKindName(GetParam()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -173,9 +173,8 @@ TEST_P(SaveFaultInjectionTest, KilledAtAnyFileCallLeavesTheOldContentUntilTheCom
         }
         // A kill at the entry of the commit itself leaves the old file.
         const int expected = n <= commit ? kOldVariant : kNewVariant;
-        EXPECT_EQ(loaded, ExpectedContent(kind, expected))
-            << "killed at call " << n << " (" << call << ") of " << counted.fileCalls << ": loads "
-            << Describe(loaded, kind);
+        EXPECT_EQ(loaded, ExpectedContent(kind, expected)) << "killed at call " << n << " (" << call << ") of "
+                                                           << counted.fileCalls << ": loads " << Describe(loaded, kind);
     }
 }
 
@@ -217,12 +216,9 @@ TEST_P(SaveFaultInjectionTest, FailedFileCallKeepsTheOldContentOrReportsTheNew)
 std::string KindTestName(const ::testing::TestParamInfo<SaveKind>& param)
 {
     switch (param.param) {
-    case SaveKind::SETTINGS:
-        return "Settings";
-    case SaveKind::SAVED_GAME:
-        return "SavedGame";
-    case SaveKind::PROFILE:
-        return "ProfileSection";
+    case SaveKind::SETTINGS: return "Settings";
+    case SaveKind::SAVED_GAME: return "SavedGame";
+    case SaveKind::PROFILE: return "ProfileSection";
     }
     return "Unknown";
 }
@@ -230,4 +226,4 @@ std::string KindTestName(const ::testing::TestParamInfo<SaveKind>& param)
 INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultInjectionTest,
                          ::testing::Values(SaveKind::SETTINGS, SaveKind::SAVED_GAME, SaveKind::PROFILE), KindTestName);
 
-} // namespace
+}  // namespace

@@ -94,17 +94,14 @@ private:
     bool mounted_ = false;
 };
 
-} // namespace
+}  // namespace
 
 const char* SaveKindName(SaveKind kind)
 {
     switch (kind) {
-    case SaveKind::SETTINGS:
-        return "settings";
-    case SaveKind::SAVED_GAME:
-        return "savedgame";
-    case SaveKind::PROFILE:
-        return "profile";
+    case SaveKind::SETTINGS: return "settings";
+    case SaveKind::SAVED_GAME: return "savedgame";
+    case SaveKind::PROFILE: return "profile";
     }
     return "";
 }
@@ -125,10 +122,8 @@ std::string ExpectedContent(SaveKind kind, int variant)
         FillSettings(settings, variant);
         return SettingsPayload(settings);
     }
-    case SaveKind::SAVED_GAME:
-        return VariantBytes(variant, 9000 + 1000 * size_t(variant));
-    case SaveKind::PROFILE:
-        return VariantBytes(variant + 10, 5000 + 700 * size_t(variant));
+    case SaveKind::SAVED_GAME: return VariantBytes(variant, 9000 + 1000 * size_t(variant));
+    case SaveKind::PROFILE: return VariantBytes(variant + 10, 5000 + 700 * size_t(variant));
     }
     return {};
 }

@@ -28,14 +28,12 @@ struct CallName {
 };
 
 const CallName kFileCalls[] = {
-    {SYS_open, "open"},         {SYS_openat, "openat"},     {SYS_creat, "creat"},
-    {SYS_write, "write"},       {SYS_writev, "writev"},     {SYS_pwrite64, "pwrite64"},
-    {SYS_pwritev, "pwritev"},   {SYS_pwritev2, "pwritev2"}, {SYS_fsync, "fsync"},
-    {SYS_fdatasync, "fdatasync"}, {SYS_fchmod, "fchmod"},   {SYS_ftruncate, "ftruncate"},
-    {SYS_close, "close"},       {SYS_rename, "rename"},     {SYS_renameat, "renameat"},
-    {SYS_renameat2, "renameat2"}, {SYS_link, "link"},       {SYS_linkat, "linkat"},
-    {SYS_unlink, "unlink"},     {SYS_unlinkat, "unlinkat"}, {SYS_mkdir, "mkdir"},
-    {SYS_mkdirat, "mkdirat"},
+    {SYS_open, "open"},     {SYS_openat, "openat"},       {SYS_creat, "creat"},       {SYS_write, "write"},
+    {SYS_writev, "writev"}, {SYS_pwrite64, "pwrite64"},   {SYS_pwritev, "pwritev"},   {SYS_pwritev2, "pwritev2"},
+    {SYS_fsync, "fsync"},   {SYS_fdatasync, "fdatasync"}, {SYS_fchmod, "fchmod"},     {SYS_ftruncate, "ftruncate"},
+    {SYS_close, "close"},   {SYS_rename, "rename"},       {SYS_renameat, "renameat"}, {SYS_renameat2, "renameat2"},
+    {SYS_link, "link"},     {SYS_linkat, "linkat"},       {SYS_unlink, "unlink"},     {SYS_unlinkat, "unlinkat"},
+    {SYS_mkdir, "mkdir"},   {SYS_mkdirat, "mkdirat"},
 };
 
 bool IsFileCall(long number)
@@ -59,10 +57,8 @@ bool TakesDescriptor(long number)
     case SYS_fdatasync:
     case SYS_fchmod:
     case SYS_ftruncate:
-    case SYS_close:
-        return true;
-    default:
-        return false;
+    case SYS_close: return true;
+    default: return false;
     }
 }
 
@@ -101,10 +97,8 @@ int InjectedError(long number)
     case SYS_linkat:
     case SYS_rename:
     case SYS_renameat:
-    case SYS_renameat2:
-        return ENOSPC;
-    default:
-        return EIO;
+    case SYS_renameat2: return ENOSPC;
+    default: return EIO;
     }
 }
 
@@ -114,7 +108,7 @@ struct ThreadState {
     int failing = 0;
 };
 
-} // namespace
+}  // namespace
 
 bool SyscallTracer::Supported()
 {
@@ -184,13 +178,12 @@ TracedRun SyscallTracer::Run(const std::vector<std::string>& argv, Fault fault, 
         int deliver = 0;
         if (!optionsSet && tid == pid && signal == SIGTRAP) {
             // The stop after exec: from here on every thread is traced.
-            ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-                   PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+            ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
             optionsSet = true;
             threads[pid];
         } else if (signal == (SIGTRAP | 0x80)) {
             ThreadState& thread = threads[tid];
-            __ptrace_syscall_info info {};
+            __ptrace_syscall_info info{};
             ptrace(PTRACE_GET_SYSCALL_INFO, tid, reinterpret_cast<void*>(sizeof(info)), &info);
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
                 const long number = long(info.entry.nr);
@@ -206,7 +199,7 @@ TracedRun SyscallTracer::Run(const std::vector<std::string>& argv, Fault fault, 
                     if (index == faultAt && fault == Fault::FAIL) {
                         // An invalid number makes the kernel skip the call;
                         // its result is set at the exit stop.
-                        user_regs_struct registers {};
+                        user_regs_struct registers{};
                         ptrace(PTRACE_GETREGS, tid, nullptr, &registers);
                         registers.orig_rax = ~0ull;
                         ptrace(PTRACE_SETREGS, tid, nullptr, &registers);
@@ -215,7 +208,7 @@ TracedRun SyscallTracer::Run(const std::vector<std::string>& argv, Fault fault, 
                     }
                 }
             } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && thread.failing) {
-                user_regs_struct registers {};
+                user_regs_struct registers{};
                 ptrace(PTRACE_GETREGS, tid, nullptr, &registers);
                 registers.rax = static_cast<unsigned long long>(-static_cast<long long>(thread.failing));
                 ptrace(PTRACE_SETREGS, tid, nullptr, &registers);

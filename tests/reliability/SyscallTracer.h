@@ -19,14 +19,14 @@
 #include <vector>
 
 struct TracedRun {
-    bool started = false;     // the program ran and reached its first marker
-    bool finished = false;    // it reached its second marker (no kill happened before)
-    bool killed = false;      // the fault was a kill, and it happened
-    bool injected = false;    // the fault was a failed call, and it happened
-    int exitCode = -1;        // when it exited by itself
-    int fileCalls = 0;        // file-changing calls seen between the markers
+    bool started = false;           // the program ran and reached its first marker
+    bool finished = false;          // it reached its second marker (no kill happened before)
+    bool killed = false;            // the fault was a kill, and it happened
+    bool injected = false;          // the fault was a failed call, and it happened
+    int exitCode = -1;              // when it exited by itself
+    int fileCalls = 0;              // file-changing calls seen between the markers
     std::vector<long> callNumbers;  // their system call numbers, in order
-    std::string failure;      // what went wrong with the tracing itself
+    std::string failure;            // what went wrong with the tracing itself
 };
 
 class SyscallTracer {

@@ -281,7 +281,7 @@ bool IsSkipped(const PropertyDescriptor* property, uint32_t flags)
     return (flags & SERIALIZEFLAG_SKIP_IDENTITY) && (property->GetFlags() & PROPERTYFLAG_IDENTITY);
 }
 
-} // namespace
+}  // namespace
 
 bool ParseCookForm(const std::string& text, CookForm& form)
 {
@@ -315,8 +315,7 @@ bool JsonCooker::Fail(const std::string& path, const std::string& problem, const
 
 // --- JSON to objects ------------------------------------------------------------------------
 
-bool JsonCooker::Fill(void* object, const ClassDescriptor* descriptor, const Json& properties,
-                      const std::string& path)
+bool JsonCooker::Fill(void* object, const ClassDescriptor* descriptor, const Json& properties, const std::string& path)
 {
     if (!properties.is_object())
         return Fail(path, "expected an object of properties", &properties);
@@ -363,8 +362,7 @@ bool JsonCooker::FillScalar(void* object, const PropertyDescriptor* property, co
     return true;
 }
 
-bool JsonCooker::FillList(void* object, const PropertyDescriptor* property, const Json& value,
-                          const std::string& path)
+bool JsonCooker::FillList(void* object, const PropertyDescriptor* property, const Json& value, const std::string& path)
 {
     if (!value.is_array())
         return Fail(path, "expected a list", &value);
@@ -406,7 +404,8 @@ bool JsonCooker::FillObjectList(void* object, const PropertyDescriptor* property
         if (type == PROPERTY_DYNARRAY_OF_POLY_OBJECT_POINTERS) {
             for (auto it = element.begin(); it != element.end(); ++it)
                 if (it.key() != "class" && it.key() != "properties")
-                    return Fail(where, "an element names only \"class\" and \"properties\", not " + Quote(it.key().c_str()));
+                    return Fail(where,
+                                "an element names only \"class\" and \"properties\", not " + Quote(it.key().c_str()));
             if (!element.contains("class") || !element["class"].is_string())
                 return Fail(where, "an element of a polymorphic list needs its \"class\"", &element);
             const std::string className = element["class"].get<std::string>();
@@ -444,8 +443,8 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
     case PROPERTY_UNSIGNED_CHAR:
     case PROPERTY_CHAR: {
         const int64_t minimum = type == PROPERTY_INT ? INT32_MIN : 0;
-        const int64_t maximum = type == PROPERTY_INT        ? INT32_MAX
-                                : type == PROPERTY_UNSIGNED ? int64_t(UINT32_MAX)
+        const int64_t maximum = type == PROPERTY_INT              ? INT32_MAX
+                                : type == PROPERTY_UNSIGNED       ? int64_t(UINT32_MAX)
                                 : type == PROPERTY_UNSIGNED_SHORT ? 0xFFFF
                                                                   : 0xFF;
         const std::string range =
@@ -571,8 +570,7 @@ bool JsonCooker::EncodeScalar(PropertyType type, const char* const* names, uint3
         Put(bytes, block.data(), block.size());
         return true;
     }
-    default:
-        return Fail(path, "kind " + std::to_string(uint32_t(type)) + " cannot be cooked");
+    default: return Fail(path, "kind " + std::to_string(uint32_t(type)) + " cannot be cooked");
     }
 }
 
@@ -745,8 +743,8 @@ bool JsonCooker::DecodeScalar(PropertyType type, const char* const* names, uint3
         ColorFields colour = {};
         if (!TakeKind<ColorKind>(at, end, colour))
             break;
-        out = Json::array({colour.rgba[0], colour.rgba[1], colour.rgba[2], colour.rgba[3],
-                           FloatValue(colour.intensity)});
+        out =
+            Json::array({colour.rgba[0], colour.rgba[1], colour.rgba[2], colour.rgba[3], FloatValue(colour.intensity)});
         return true;
     }
     case PROPERTY_GUID:
@@ -783,8 +781,7 @@ bool JsonCooker::DecodeScalar(PropertyType type, const char* const* names, uint3
         out = text;
         return true;
     }
-    default:
-        return Fail(path, "kind " + std::to_string(uint32_t(type)) + " cannot be dumped");
+    default: return Fail(path, "kind " + std::to_string(uint32_t(type)) + " cannot be dumped");
     }
     return Fail(path, "value cut short");
 }

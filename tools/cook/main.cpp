@@ -27,29 +27,28 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage:\n"
-    "  cook [--form solid|checked|payload] [--flags N] SOURCE.json OUTPUT\n"
-    "      Builds the object a JSON source describes and writes it. The form\n"
-    "      and flags default to the source's \"form\" (solid) and \"flags\" (0).\n"
-    "  cook --dump --class NAME [--form solid|checked|payload] [--flags N] INPUT OUTPUT.json\n"
-    "      Reads a binary file as an object of the class and writes its JSON\n"
-    "      source (OUTPUT \"-\" writes to standard output).\n"
-    "  cook --describe NAME\n"
-    "      Lists the properties of a class: name, kind, flags, value names.\n"
-    "  cook --list\n"
-    "      Lists the classes the class factory can create.\n"
-    "  cook --help\n"
-    "\n"
-    "An OUTPUT that is the input file (by any name) is refused.\n"
-    "\n"
-    "forms: solid    u32 size, payload\n"
-    "       checked  u32 size, u32 layout signature, u32 CRC-32, payload\n"
-    "       payload  the properties' bytes alone\n"
-    "\n"
-    "A source is {\"class\": NAME, \"form\": FORM, \"flags\": N, \"properties\": {...}};\n"
-    "properties are named as the class declares them (\"Window width\"). See\n"
-    "tools/cook/JsonCooker.h for the value of each kind.\n";
+const char* const kUsage = "usage:\n"
+                           "  cook [--form solid|checked|payload] [--flags N] SOURCE.json OUTPUT\n"
+                           "      Builds the object a JSON source describes and writes it. The form\n"
+                           "      and flags default to the source's \"form\" (solid) and \"flags\" (0).\n"
+                           "  cook --dump --class NAME [--form solid|checked|payload] [--flags N] INPUT OUTPUT.json\n"
+                           "      Reads a binary file as an object of the class and writes its JSON\n"
+                           "      source (OUTPUT \"-\" writes to standard output).\n"
+                           "  cook --describe NAME\n"
+                           "      Lists the properties of a class: name, kind, flags, value names.\n"
+                           "  cook --list\n"
+                           "      Lists the classes the class factory can create.\n"
+                           "  cook --help\n"
+                           "\n"
+                           "An OUTPUT that is the input file (by any name) is refused.\n"
+                           "\n"
+                           "forms: solid    u32 size, payload\n"
+                           "       checked  u32 size, u32 layout signature, u32 CRC-32, payload\n"
+                           "       payload  the properties' bytes alone\n"
+                           "\n"
+                           "A source is {\"class\": NAME, \"form\": FORM, \"flags\": N, \"properties\": {...}};\n"
+                           "properties are named as the class declares them (\"Window width\"). See\n"
+                           "tools/cook/JsonCooker.h for the value of each kind.\n";
 
 int Usage(const char* problem)
 {
@@ -118,12 +117,35 @@ bool NestsTooDeep(const std::string& text)
 
 const char* KindName(PropertyType type)
 {
-    static const char* const names[] = {
-        "group", "separator", "list", "embedded object", "safe pointer", "list of object pointers",
-        "list of embedded objects", "polymorphic list", "float", "int", "unsigned", "unsigned 16-bit", "string",
-        "unicode string", "vector", "vector3", "bounding box", "quaternion", "matrix", "bool", "GUID",
-        "name string", "colour", "char", "unsigned char", "bit vector", "memory block", "entity pointer",
-        "entity safe pointer"};
+    static const char* const names[] = {"group",
+                                        "separator",
+                                        "list",
+                                        "embedded object",
+                                        "safe pointer",
+                                        "list of object pointers",
+                                        "list of embedded objects",
+                                        "polymorphic list",
+                                        "float",
+                                        "int",
+                                        "unsigned",
+                                        "unsigned 16-bit",
+                                        "string",
+                                        "unicode string",
+                                        "vector",
+                                        "vector3",
+                                        "bounding box",
+                                        "quaternion",
+                                        "matrix",
+                                        "bool",
+                                        "GUID",
+                                        "name string",
+                                        "colour",
+                                        "char",
+                                        "unsigned char",
+                                        "bit vector",
+                                        "memory block",
+                                        "entity pointer",
+                                        "entity safe pointer"};
     return uint32_t(type) < sizeof(names) / sizeof(names[0]) ? names[type] : "custom";
 }
 
@@ -252,7 +274,7 @@ int Dump(const Options& options)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

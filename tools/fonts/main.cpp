@@ -53,11 +53,10 @@ constexpr uint32_t kPadding = 1;
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out,
-                 "usage: fontbake --list <Fonts.json> --out <Common folder> [--stamp <file>]\n"
-                 "\n"
-                 "Rasterises the listed TrueType fonts at their sizes into Fonts/<font>~<size>.BinFont\n"
-                 "below the output folder and writes the font table Fonts.Config there.\n");
+    std::fprintf(out, "usage: fontbake --list <Fonts.json> --out <Common folder> [--stamp <file>]\n"
+                      "\n"
+                      "Rasterises the listed TrueType fonts at their sizes into Fonts/<font>~<size>.BinFont\n"
+                      "below the output folder and writes the font table Fonts.Config there.\n");
 }
 
 struct Bitmap {
@@ -256,7 +255,7 @@ std::string SizeText(int size)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -295,7 +294,8 @@ int main(int argc, char** argv)
     }
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     for (const Json& range : json.value("characters", Json::array({Json::array({32, 126})}))) {
-        if (!range.is_array() || range.size() != 2 || !range[0].is_number_unsigned() || !range[1].is_number_unsigned()) {
+        if (!range.is_array() || range.size() != 2 || !range[0].is_number_unsigned() ||
+            !range[1].is_number_unsigned()) {
             std::fprintf(stderr, "fontbake: %s: \"characters\" holds [first, last] code ranges\n", list.c_str());
             return 1;
         }
@@ -315,8 +315,9 @@ int main(int argc, char** argv)
         const int outline = font.value("Outline width", 0);
         const Json sizes = font.value("Supported sizes", Json::array());
         if (name.empty() || source.empty() || outline < 0 || outline > 8 || !sizes.is_array() || sizes.empty()) {
-            std::fprintf(stderr, "fontbake: %s: each font needs \"Font\", \"source\", \"Supported sizes\" and an "
-                                 "\"Outline width\" of 0 to 8\n",
+            std::fprintf(stderr,
+                         "fontbake: %s: each font needs \"Font\", \"source\", \"Supported sizes\" and an "
+                         "\"Outline width\" of 0 to 8\n",
                          list.c_str());
             FT_Done_FreeType(library);
             return 1;
@@ -338,8 +339,8 @@ int main(int argc, char** argv)
             std::vector<fs::path> files;
             const fs::path folder = fs::path(out) / "Fonts";
             // The name the UI asks for (BinFont.h): "<font>~<size>", "#<outline>" after it.
-            files.push_back(folder / (name + "~" + SizeText(size) + (outline == 0 ? "" : "#" + std::to_string(outline)) +
-                                      ".BinFont"));
+            files.push_back(folder / (name + "~" + SizeText(size) +
+                                      (outline == 0 ? "" : "#" + std::to_string(outline)) + ".BinFont"));
             if (!BakeFont(library, source, size, outline, ranges, files)) {
                 FT_Done_FreeType(library);
                 return 1;

@@ -32,11 +32,10 @@ namespace {
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out,
-                 "usage: launchbake --launch <Launch.json> --out <folder> [--out <folder> ...] [--stamp <file>]\n"
-                 "\n"
-                 "Draws the launch images at every launch-image size and writes the intro\n"
-                 "video into each folder.\n");
+    std::fprintf(out, "usage: launchbake --launch <Launch.json> --out <folder> [--out <folder> ...] [--stamp <file>]\n"
+                      "\n"
+                      "Draws the launch images at every launch-image size and writes the intro\n"
+                      "video into each folder.\n");
 }
 
 struct Size {
@@ -157,7 +156,7 @@ void WriteFile(const fs::path& file, const std::string& bytes)
         throw std::runtime_error("cannot write " + file.string());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -48,8 +48,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -176,8 +176,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
         } else if (arg == "--help" || arg == "-h") {
             options.command = {"help"};
             return true;
-        } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1 && !std::isdigit(static_cast<unsigned char>(arg[1])) &&
-                   options.command.empty()) {
+        } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1 &&
+                   !std::isdigit(static_cast<unsigned char>(arg[1])) && options.command.empty()) {
             error = "unknown option " + arg;
             return false;
         } else {
@@ -438,10 +438,9 @@ int FetchABConfiguration()
 {
     LMGameSession& game = LMGameSession::SharedInstance();
     std::vector<nlohmann::json> updates;
-    NotificationCenter::Default().AddObserver(&updates, LMGameSession::kConfigurationUpdate, &game,
-                                              [&](const Notification& notification) {
-                                                  updates.push_back(notification.userInfo);
-                                              });
+    NotificationCenter::Default().AddObserver(
+        &updates, LMGameSession::kConfigurationUpdate, &game,
+        [&](const Notification& notification) { updates.push_back(notification.userInfo); });
     game.SetEnableKeychainAccess(true);
     MainQueue::Shared().RunPending();
     const double stampBefore = game.GameConfigDownloadedTimeStamp();
@@ -564,7 +563,8 @@ int RunSessionCommand(const Options& options)
     if (command == "post-achievement" && args.size() == 3 && (args[2] == "0" || args[2] == "1")) {
         const bool obtained = args[2] == "1";
         std::printf("signature: %s\n", session->SignatureForValues(args[2]).c_str());
-        return SchedulePost(options, queue, std::make_shared<LMNullPost>(session->AchievementReportUrl(args[1], obtained)));
+        return SchedulePost(options, queue,
+                            std::make_shared<LMNullPost>(session->AchievementReportUrl(args[1], obtained)));
     }
     if ((command == "post-score" || command == "post-challenge-result") && args.size() == 3 &&
         ParseDouble(args[2], number)) {
@@ -645,10 +645,14 @@ std::string FolderOf(const std::string& path)
 
 bool IsSessionCommand(const std::string& command)
 {
-    static const char* const kCommands[] = {"start",     "post-achievement", "post-score", "post-challenge-result",
-                                            "post-token", "post-analytics",   "post",       "deliver",
-                                            "fetch",      "login",            "logged-in",  "identity",
-                                            "abconfig",   "push-register",    "push-receive", "open-url"};
+    static const char* const kCommands[] = {"start",        "post-achievement",
+                                            "post-score",   "post-challenge-result",
+                                            "post-token",   "post-analytics",
+                                            "post",         "deliver",
+                                            "fetch",        "login",
+                                            "logged-in",    "identity",
+                                            "abconfig",     "push-register",
+                                            "push-receive", "open-url"};
     for (const char* known : kCommands)
         if (command == known)
             return true;
@@ -664,7 +668,7 @@ void ShutDownSdk()
     LMReleaseSdkSingletons();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cstdio>
-#include <filesystem>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -50,7 +50,7 @@ bool ReadFile(const fs::path& path, std::string& bytes)
     return !failed;
 }
 
-} // namespace
+}  // namespace
 
 bool IsSafeRootName(const std::string& rootName)
 {
@@ -103,7 +103,8 @@ bool WriteThemePackage(const std::string& sourceFolder, const std::string& rootN
     bool written = AddEntry(zip, rootName + "/", std::string());
     for (const std::string& file : files) {
         std::string bytes;
-        written = written && ReadFile(fs::path(sourceFolder) / file, bytes) && AddEntry(zip, rootName + "/" + file, bytes);
+        written =
+            written && ReadFile(fs::path(sourceFolder) / file, bytes) && AddEntry(zip, rootName + "/" + file, bytes);
     }
     written = zipClose(zip, nullptr) == ZIP_OK && written;
     if (!written) {

@@ -15,7 +15,7 @@ bool BuildClassData(EntityTemplate& made, const std::string& sourceName, std::st
     return !meshTemplate || BuildMeshTemplateClassData(*meshTemplate, sourceName, error);
 }
 
-} // namespace
+}  // namespace
 
 void RegisterMeshTemplateCooking()
 {

@@ -193,7 +193,8 @@ bool Builder::ReadRenderPasses(const Json& root)
                                              : std::end(kPasses);
         if (found == std::end(kPasses))
             return Fail("render passes", "expected \"shadow caster\", \"deferred\", \"forward\", \"outline\" or "
-                                         "\"auxiliary\", got " + name.dump());
+                                         "\"auxiliary\", got " +
+                                             name.dump());
         passBytes_[found->byte] = 1;
     }
     return true;
@@ -372,8 +373,8 @@ bool Builder::ReadParts(const Json& root)
             if (part.contains("size") && !ReadVector3(part["size"], where + ".size", size, 0))
                 return false;
             const Vector h = size * 0.5f;
-            const Vector normals[6] = {Vector(1, 0, 0, 0), Vector(-1, 0, 0, 0), Vector(0, 1, 0, 0),
-                                       Vector(0, -1, 0, 0), Vector(0, 0, 1, 0), Vector(0, 0, -1, 0)};
+            const Vector normals[6] = {Vector(1, 0, 0, 0),  Vector(-1, 0, 0, 0), Vector(0, 1, 0, 0),
+                                       Vector(0, -1, 0, 0), Vector(0, 0, 1, 0),  Vector(0, 0, -1, 0)};
             for (const Vector& n : normals) {
                 // Two axes across the face, and the face's centre.
                 const Vector u = n.x != 0 ? Vector(0, 1, 0, 0) : Vector(1, 0, 0, 0);
@@ -520,8 +521,8 @@ bool Builder::BuildGeometry(BuiltMesh& out)
                 indices.push_back(uint16_t(v));
     }
     out.geometry = std::make_unique<MeshRenderData>();
-    if (!out.geometry->SetGeometry(declaration.data(), uint32_t(declaration.size()), uint32_t(vertices_.size()),
-                                   stride, bytes.data(), indices.data(), uint32_t(indices.size())))
+    if (!out.geometry->SetGeometry(declaration.data(), uint32_t(declaration.size()), uint32_t(vertices_.size()), stride,
+                                   bytes.data(), indices.data(), uint32_t(indices.size())))
         return Fail("parts", "the geometry is inconsistent");
     out.geometry->BuildLineIndices();
     for (const std::string& presetName : presets_) {
@@ -595,10 +596,9 @@ bool Builder::Build(const Json& root, BuiltMesh& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool BuildMeshFromSource(const std::string& jsonText, const std::string& sourceName, BuiltMesh& out,
-                         std::string& error)
+bool BuildMeshFromSource(const std::string& jsonText, const std::string& sourceName, BuiltMesh& out, std::string& error)
 {
     const Json root = Json::parse(jsonText, nullptr, false);
     if (root.is_discarded()) {

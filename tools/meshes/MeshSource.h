@@ -46,8 +46,8 @@ class MeshTemplate;
 
 struct BuiltMesh {
     std::unique_ptr<MeshRenderData> geometry;
-    std::unique_ptr<MeshHierarchy> hierarchy;  // null for a mesh without subobjects
-    BoundingBox4 bounds;                       // of the rest pose
+    std::unique_ptr<MeshHierarchy> hierarchy;                       // null for a mesh without subobjects
+    BoundingBox4 bounds;                                            // of the rest pose
     std::vector<std::pair<std::string, AnimationData>> animations;  // file name, data
 
     BuiltMesh();

@@ -26,7 +26,7 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
     return file.Open(path.c_str()) && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

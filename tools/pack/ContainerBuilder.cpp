@@ -58,7 +58,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t value)
         out.push_back(uint8_t(value >> shift));
 }
 
-} // namespace
+}  // namespace
 
 void ContainerBuilder::AddFile(const std::string& name, const std::string& hostPath)
 {

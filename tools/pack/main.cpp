@@ -27,20 +27,19 @@ namespace {
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out,
-                 "usage: pack [options] <folder> <container.dat>\n"
-                 "       pack [options] --data <cooked root> <output folder>\n"
-                 "\n"
-                 "Builds container files (.dat data, .idx index) that the engine mounts. The folder the\n"
-                 "output goes into must exist (with --data, the output folder itself is made).\n"
-                 "\n"
-                 "options:\n"
-                 "  --compress            store entries as gzip members when that is smaller\n"
-                 "  --seed <n>            hash seed stored in the index, 0 to 4294967295 (default 0)\n"
-                 "  --max-part-bytes <n>  split the data into parts of at most n bytes, 1 to 4294967295\n"
-                 "                        (\"_001.dat\" ..., at most four parts; the game mounts two)\n"
-                 "  --quiet               print nothing but errors\n"
-                 "  --help                this text\n");
+    std::fprintf(out, "usage: pack [options] <folder> <container.dat>\n"
+                      "       pack [options] --data <cooked root> <output folder>\n"
+                      "\n"
+                      "Builds container files (.dat data, .idx index) that the engine mounts. The folder the\n"
+                      "output goes into must exist (with --data, the output folder itself is made).\n"
+                      "\n"
+                      "options:\n"
+                      "  --compress            store entries as gzip members when that is smaller\n"
+                      "  --seed <n>            hash seed stored in the index, 0 to 4294967295 (default 0)\n"
+                      "  --max-part-bytes <n>  split the data into parts of at most n bytes, 1 to 4294967295\n"
+                      "                        (\"_001.dat\" ..., at most four parts; the game mounts two)\n"
+                      "  --quiet               print nothing but errors\n"
+                      "  --help                this text\n");
 }
 
 // A whole number in decimal (or "0x" hexadecimal) from 0 to max: no sign,
@@ -75,7 +74,8 @@ std::string FindFolderNoCase(const std::string& root, const char* name)
     return std::string();
 }
 
-bool BuildOne(const ContainerBuilder::Options& options, const std::string& folder, const std::string& output, bool quiet)
+bool BuildOne(const ContainerBuilder::Options& options, const std::string& folder, const std::string& output,
+              bool quiet)
 {
     ContainerBuilder builder(options);
     if (!folder.empty() && !builder.AddFolder(folder)) {
@@ -97,7 +97,7 @@ bool BuildOne(const ContainerBuilder::Options& options, const std::string& folde
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -84,7 +84,7 @@ Json Without(const Json& object, std::initializer_list<const char*> keys)
     return copy;
 }
 
-} // namespace
+}  // namespace
 
 SceneCooker::SceneCooker() = default;
 
@@ -242,7 +242,8 @@ bool SceneCooker::Cook(const std::string& jsonText, const std::string& sceneName
             Entity* entity = holder.Get();
             if (!entity)
                 continue;
-            if (byGuid ? entity->GetGUID() == guid : (entity->GetName() && Lower(entity->GetName()) == Lower(reference)))
+            if (byGuid ? entity->GetGUID() == guid
+                       : (entity->GetName() && Lower(entity->GetName()) == Lower(reference)))
                 return entity;
         }
         return nullptr;
@@ -257,7 +258,8 @@ bool SceneCooker::Cook(const std::string& jsonText, const std::string& sceneName
         if (!sets[i].is_object())
             return Fail(where + ": must be an object");
         auto set = std::make_unique<EntitySet>();
-        if (!cooker.Fill(ToReflectedObject(set.get()), set->GetClassDescriptor(), Without(sets[i], {"Entities"}), where))
+        if (!cooker.Fill(ToReflectedObject(set.get()), set->GetClassDescriptor(), Without(sets[i], {"Entities"}),
+                         where))
             return Fail(cooker.Error());
         if (set->GetGUID().IsZero())
             set->SetGUID(DerivedGuid(sceneName + "/set/" + std::to_string(i)));
@@ -416,8 +418,8 @@ bool SceneCooker::DrawCloudMap(const Json& description, const std::string& scene
             return Fail(at + ": \"radius\" must be a positive number");
         if (!shade.is_number() || shade.get<double>() < 0.0 || shade.get<double>() > 1.0)
             return Fail(at + ": \"shade\" must be a brightness from 0 to 1");
-        clouds.push_back({cloud["at"][0].get<double>(), cloud["at"][1].get<double>(), radius.get<double>(),
-                          shade.get<double>()});
+        clouds.push_back(
+            {cloud["at"][0].get<double>(), cloud["at"][1].get<double>(), radius.get<double>(), shade.get<double>()});
     }
 
     // Level 0: texel (column i, row j) lies over x min + (i + 0.5) / N of the

@@ -9,12 +9,11 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: cook_scenes --templates TEMPLATE_SOURCE_FOLDER SCENE_SOURCE_FOLDER OUTPUT_FOLDER\n"
-    "  Cooks every SCENE_SOURCE_FOLDER/<name>.json into OUTPUT_FOLDER/<name>.BinaryScene;\n"
-    "  entities name their templates by the paths of the template sources.\n";
+const char* const kUsage = "usage: cook_scenes --templates TEMPLATE_SOURCE_FOLDER SCENE_SOURCE_FOLDER OUTPUT_FOLDER\n"
+                           "  Cooks every SCENE_SOURCE_FOLDER/<name>.json into OUTPUT_FOLDER/<name>.BinaryScene;\n"
+                           "  entities name their templates by the paths of the template sources.\n";
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

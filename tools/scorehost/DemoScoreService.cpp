@@ -48,10 +48,9 @@ bool ReadJson(const std::string& path, nlohmann::json& out, std::string& why)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-DemoScoreService::DemoScoreService(std::string databasePath, DemoData data, std::string gameId,
-                                   std::string gameSecret)
+DemoScoreService::DemoScoreService(std::string databasePath, DemoData data, std::string gameId, std::string gameSecret)
     : databasePath_(std::move(databasePath)), data_(std::move(data)), gameId_(std::move(gameId)),
       gameSecret_(std::move(gameSecret))
 {

@@ -32,13 +32,12 @@ namespace {
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out,
-                 "usage: shaderdefs --out <Shaders.DefBin> [--bundle <folder>] <family.json>...\n"
-                 "\n"
-                 "Builds the shader definition file from one JSON definition per family\n"
-                 "(properties of ShaderFamily by name) and, with --bundle, copies each\n"
-                 "family's <family>.vsh and <family>.fsh (lower-case names, next to its\n"
-                 "JSON file) into the bundle folder.\n");
+    std::fprintf(out, "usage: shaderdefs --out <Shaders.DefBin> [--bundle <folder>] <family.json>...\n"
+                      "\n"
+                      "Builds the shader definition file from one JSON definition per family\n"
+                      "(properties of ShaderFamily by name) and, with --bundle, copies each\n"
+                      "family's <family>.vsh and <family>.fsh (lower-case names, next to its\n"
+                      "JSON file) into the bundle folder.\n");
 }
 
 std::string Lower(std::string text)
@@ -84,7 +83,7 @@ bool CopyFile(const fs::path& from, const fs::path& to)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -166,8 +165,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < family.GetOptionCount(); ++i) {
             const ShaderOption& option = family.GetOption(i);
             if (!*option.GetName() || !optionNames.insert(Upper(option.GetName())).second) {
-                std::fprintf(stderr, "shaderdefs: family %s: option \"%s\" is empty or named twice\n",
-                             family.GetName(), option.GetName());
+                std::fprintf(stderr, "shaderdefs: family %s: option \"%s\" is empty or named twice\n", family.GetName(),
+                             option.GetName());
                 ok = false;
             }
             ok = CheckNameList(family, option, option.GetDisabledOptionNames(), "to disable", family.GetName()) && ok;

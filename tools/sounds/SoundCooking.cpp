@@ -77,12 +77,13 @@ void PutI16(uint8_t* p, int32_t v)
     p[1] = uint8_t((v >> 8) & 0xFF);
 }
 
-} // namespace
+}  // namespace
 
 bool ReadPcmWave(const std::vector<uint8_t>& bytes, PcmSound& out, std::string& error)
 {
     out = PcmSound();
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         error = "not a RIFF WAVE file";
         return false;
     }

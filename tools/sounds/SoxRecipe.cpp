@@ -9,8 +9,8 @@
 namespace {
 
 // Sox's generators (synth TYPE).
-const char* const kWaveforms[] = {"sine",       "square",    "triangle",   "sawtooth", "trapezium", "exp",
-                                  "noise",      "whitenoise", "tpdfnoise", "pinknoise", "brownnoise", "pluck"};
+const char* const kWaveforms[] = {"sine",  "square",     "triangle",  "sawtooth",  "trapezium",  "exp",
+                                  "noise", "whitenoise", "tpdfnoise", "pinknoise", "brownnoise", "pluck"};
 const char* const kCombines[] = {"create", "mix", "amod", "fmod"};
 
 bool OneOf(const std::string& token, const char* const* names, size_t count)
@@ -193,7 +193,8 @@ private:
         if (effect == "lowpass" || effect == "highpass" || effect == "bandpass") {
             if (Has() && (Peek() == "-1" || Peek() == "-2" || Peek() == "-c"))
                 ++at_;
-            if (!Has() || !FrequencyEnd(Peek()) || Peek()[0] == '%' || std::isalpha(static_cast<unsigned char>(Peek()[0])))
+            if (!Has() || !FrequencyEnd(Peek()) || Peek()[0] == '%' ||
+                std::isalpha(static_cast<unsigned char>(Peek()[0])))
                 return Expected(effect, "a frequency in Hz");
             ++at_;
             if (Has() && Width(Peek()))
@@ -291,7 +292,7 @@ private:
     bool synthSeen_ = false;
 };
 
-} // namespace
+}  // namespace
 
 const char* SoxRecipeEffectNames()
 {

@@ -105,8 +105,8 @@ bool BuildSound(const std::string& sox, const Json& recipe, const std::string& o
 {
     if (!recipe.is_object())
         return Fail("each sound is an object with \"file\" and \"sox\" (got " + recipe.dump() + ")");
-    const std::string file = recipe.contains("file") && recipe["file"].is_string() ? recipe["file"].get<std::string>()
-                                                                                   : std::string();
+    const std::string file =
+        recipe.contains("file") && recipe["file"].is_string() ? recipe["file"].get<std::string>() : std::string();
     if (file.empty() || file.find("..") != std::string::npos || file[0] == '/' ||
         file.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./") !=
             std::string::npos)
@@ -222,7 +222,7 @@ int CookTable(const char* sourcePath, const char* outputPath)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -25,7 +25,7 @@
 namespace {
 
 const char* const kLanguageKeys[kGameStringLanguages] = {
-    "Polish", "English", "German", "French", "Italian", "Spanish",
+    "Polish",   "English", "German",  "French",     "Italian", "Spanish",
     "Japanese", "Chinese", "Russian", "Portuguese", "Korean",
 };
 
@@ -43,7 +43,7 @@ uint32_t SpeakerIndex(const std::string& name)
     return uint32_t(kGameStringSpeakers);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -30,7 +30,7 @@ bool FillDefinition(EntityTemplate& made, const Json& value, const std::string& 
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterSFXSource()
 {

@@ -75,8 +75,9 @@ void WriteFolder(std::vector<uint8_t>& out, const std::string& name, FolderNode&
         out.insert(out.end(), name.begin(), name.end());
         out.push_back(0);
     }
-    std::stable_sort(node.templates.begin(), node.templates.end(),
-                     [](const CookedTemplate* a, const CookedTemplate* b) { return LessNoCase(a->fileName, b->fileName); });
+    std::stable_sort(
+        node.templates.begin(), node.templates.end(),
+        [](const CookedTemplate* a, const CookedTemplate* b) { return LessNoCase(a->fileName, b->fileName); });
     AppendU32(out, uint32_t(node.templates.size()));
     for (const CookedTemplate* entry : node.templates)
         out.insert(out.end(), entry->guid.bytes, entry->guid.bytes + 16);
@@ -102,10 +103,9 @@ std::map<std::string, ClassDataSource>& ClassDataSources()
     return sources;
 }
 
-} // namespace
+}  // namespace
 
-void TemplateCooker::SetClassDataSource(const std::string& className, const std::string& key,
-                                        ClassDataFiller filler)
+void TemplateCooker::SetClassDataSource(const std::string& className, const std::string& key, ClassDataFiller filler)
 {
     ClassDataSources()[className] = ClassDataSource{key, filler};
 }
@@ -140,8 +140,9 @@ EntityTemplate* TemplateCooker::Build(const std::string& jsonText, const std::st
         const std::string& key = it.key();
         if (key != "class" && key != "guid" && key != "type" && key != "properties" && key != "comment" &&
             (sourceKey.empty() || key != sourceKey)) {
-            Fail(sourceName + ": unknown key \"" + key + "\" (a template source holds \"class\", \"guid\", \"type\", "
-                              "\"properties\" and \"comment\")");
+            Fail(sourceName + ": unknown key \"" + key +
+                 "\" (a template source holds \"class\", \"guid\", \"type\", "
+                 "\"properties\" and \"comment\")");
             return nullptr;
         }
     }
@@ -285,7 +286,8 @@ bool TemplateCooker::CookFolder(const std::string& sourceRoot, const std::string
         if (!made)
             return false;
         std::string lower = registryPath;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         if (!pathOwners.emplace(lower, path.string()).second)
             return Fail(path.string() + ": the template path \"" + registryPath + "\" is already used by " +
                         pathOwners[lower]);

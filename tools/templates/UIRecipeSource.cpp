@@ -28,7 +28,7 @@ bool FillRecipe(EntityTemplate& made, const Json& value, const std::string& sour
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterUIRecipeSource()
 {

@@ -36,14 +36,13 @@ namespace {
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out,
-                 "usage: texturebake [options] <in.png> <out.texture>\n"
-                 "       texturebake --list <Textures.txt> --source <folder> --out <folder> [--stamp <file>]\n"
-                 "\n"
-                 "options: --format rgba|bgra|rgb|565|4444|a8|l8|la   (default rgba)\n"
-                 "         --levels N      mip levels kept, largest first, 1 to 16 (default: down to 1x1)\n"
-                 "         --clamp-u, --clamp-v\n"
-                 "         --droppable     the largest level may be left out on ordinary devices\n");
+    std::fprintf(out, "usage: texturebake [options] <in.png> <out.texture>\n"
+                      "       texturebake --list <Textures.txt> --source <folder> --out <folder> [--stamp <file>]\n"
+                      "\n"
+                      "options: --format rgba|bgra|rgb|565|4444|a8|l8|la   (default rgba)\n"
+                      "         --levels N      mip levels kept, largest first, 1 to 16 (default: down to 1x1)\n"
+                      "         --clamp-u, --clamp-v\n"
+                      "         --droppable     the largest level may be left out on ordinary devices\n");
 }
 
 struct Options {
@@ -131,8 +130,8 @@ bool FitsTextureFile(uint32_t width, uint32_t height, const Options& options, Te
     const uint64_t decoded = uint64_t(width) * height * 4;
     const uint64_t total = record.GetTotalBytes() + kTextureHeaderBytes;
     if (decoded > UINT32_MAX || total > UINT32_MAX) {
-        error = "a " + size + " picture is too large: its texture would need " + std::to_string(total) +
-                " bytes (" + std::to_string(decoded) + " decoded); a texture file holds at most 4 GB";
+        error = "a " + size + " picture is too large: its texture would need " + std::to_string(total) + " bytes (" +
+                std::to_string(decoded) + " decoded); a texture file holds at most 4 GB";
         return false;
     }
     return true;
@@ -302,7 +301,7 @@ int BakeList(const std::string& list, const std::string& source, const std::stri
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -316,8 +315,10 @@ int main(int argc, char** argv)
         }
         if ((args[i] == "--list" || args[i] == "--source" || args[i] == "--out" || args[i] == "--stamp") &&
             i + 1 < args.size()) {
-            std::string& target =
-                args[i] == "--list" ? list : args[i] == "--source" ? source : args[i] == "--out" ? out : stamp;
+            std::string& target = args[i] == "--list"     ? list
+                                  : args[i] == "--source" ? source
+                                  : args[i] == "--out"    ? out
+                                                          : stamp;
             target = args[++i];
             continue;
         }

@@ -41,11 +41,10 @@ constexpr double kPi = 3.14159265358979323846;
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out,
-                 "usage: uiartbake --art <UIArt.json> --out <folder> [--stamp <file>]\n"
-                 "\n"
-                 "Draws the textures of the art file into PNG pictures below the folder and\n"
-                 "writes the texturebake list UIArt.txt beside them.\n");
+    std::fprintf(out, "usage: uiartbake --art <UIArt.json> --out <folder> [--stamp <file>]\n"
+                      "\n"
+                      "Draws the textures of the art file into PNG pictures below the folder and\n"
+                      "writes the texturebake list UIArt.txt beside them.\n");
 }
 
 struct Cell {
@@ -199,9 +198,8 @@ void DrawTexture(const Json& texture, const fs::path& file)
                     const double inner = shape.value("inner", 0.5);
                     if (inner < 0.0 || inner >= 1.0)
                         throw std::runtime_error("a vignette's \"inner\" is 0 to below 1");
-                    cairo_pattern_t* shade = cairo_pattern_create_radial(cell.x + w / 2.0, cell.y + h / 2.0,
-                                                                         inner * corner, cell.x + w / 2.0,
-                                                                         cell.y + h / 2.0, corner);
+                    cairo_pattern_t* shade = cairo_pattern_create_radial(
+                        cell.x + w / 2.0, cell.y + h / 2.0, inner * corner, cell.x + w / 2.0, cell.y + h / 2.0, corner);
                     cairo_pattern_add_color_stop_rgba(shade, 0.0, color[0], color[1], color[2], 0.0);
                     cairo_pattern_add_color_stop_rgba(shade, 1.0, color[0], color[1], color[2], color[3]);
                     cairo_set_source(cr, shade);
@@ -232,11 +230,10 @@ void DrawTexture(const Json& texture, const fs::path& file)
     const cairo_status_t status = cairo_surface_write_to_png(surface, file.string().c_str());
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("cannot write ") + file.string() + ": " +
-                                 cairo_status_to_string(status));
+        throw std::runtime_error(std::string("cannot write ") + file.string() + ": " + cairo_status_to_string(status));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

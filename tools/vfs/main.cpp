@@ -28,14 +28,13 @@ constexpr const char* kMountPoint = "vfs";
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out,
-                 "usage: vfs list <container.dat> [--names <cooked folder>]\n"
-                 "       vfs cat <container.dat> <path>\n"
-                 "       vfs extract <container.dat> <path> <output file>\n"
-                 "\n"
-                 "Inspects container files (.dat data with its .idx index and the numbered\n"
-                 "parts _001 to _003). Paths are relative to the container, for example\n"
-                 "Shaders/Shaders.DefBin; letter case does not matter.\n");
+    std::fprintf(out, "usage: vfs list <container.dat> [--names <cooked folder>]\n"
+                      "       vfs cat <container.dat> <path>\n"
+                      "       vfs extract <container.dat> <path> <output file>\n"
+                      "\n"
+                      "Inspects container files (.dat data with its .idx index and the numbered\n"
+                      "parts _001 to _003). Paths are relative to the container, for example\n"
+                      "Shaders/Shaders.DefBin; letter case does not matter.\n");
 }
 
 // Mounts the container with every numbered part that exists.
@@ -79,10 +78,9 @@ int List(const char* container, const char* namesFolder)
     }
     for (int pair = 0; pair < mount->GetPairCount(); ++pair) {
         const ContainerIndex& index = mount->GetIndex(pair);
-        std::printf("%s: version 0, format %u, compression %s, %d entries, seed 0x%08x\n",
-                    mount->GetDataFileName(pair), index.GetFormat(),
-                    index.GetCompression() == CONTAINERCOMPRESSION_GZIP ? "gzip" : "none", index.GetEntryCount(),
-                    index.GetSeed());
+        std::printf("%s: version 0, format %u, compression %s, %d entries, seed 0x%08x\n", mount->GetDataFileName(pair),
+                    index.GetFormat(), index.GetCompression() == CONTAINERCOMPRESSION_GZIP ? "gzip" : "none",
+                    index.GetEntryCount(), index.GetSeed());
         std::printf("  %-10s %10s %10s %10s %4s  %s\n", "hash", "offset", "stored", "size", "gz", "name");
         for (int i = 0; i < index.GetEntryCount(); ++i) {
             const ContainerIndexEntry& entry = index.GetEntry(i);
@@ -141,7 +139,7 @@ int Extract(const char* container, const char* path, const char* output)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

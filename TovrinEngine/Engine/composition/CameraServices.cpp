@@ -179,7 +179,7 @@ MissionCameraMoves* gMissionCameraMoves = nullptr;
 GameClockTime gClockTime;
 EngineSoundListener gSoundListener;
 
-} // namespace
+}  // namespace
 
 void InstallCameraServices()
 {

@@ -42,7 +42,7 @@ public:
 
 EngineSFXSounds gSFXSounds;
 
-} // namespace
+}  // namespace
 
 void InstallSFX()
 {
@@ -58,5 +58,6 @@ void UninstallSFX()
 void RebuildSFXAfterResume()
 {
     const int rebuilt = SFXDefinition::RebuildAllInstances();
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "SFX: %d playing effects rebuilt after the renderer resumed", rebuilt);
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "SFX: %d playing effects rebuilt after the renderer resumed",
+                    rebuilt);
 }

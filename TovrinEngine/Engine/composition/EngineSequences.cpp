@@ -50,7 +50,7 @@ public:
 GameSequenceHost gHost;
 EngineSequenceService gService;
 
-} // namespace
+}  // namespace
 
 SequenceService& GetEngineSequenceService()
 {

@@ -39,7 +39,7 @@ public:
 
 EngineSoundService gEngineSoundService;
 
-} // namespace
+}  // namespace
 
 void InstallSoundEngine(std::unique_ptr<AudioDevice> device)
 {

@@ -164,10 +164,10 @@ InertScene gInertScene;
 InertCamera gInertCamera;
 InertRenderAssets gInertRenderAssets;
 
-constexpr EngineSubsystems kInert = {&gInertSound, &gInertSequences, &gInertScripts, &gInertProfiler,
-                                     &gInertMultiplayer, &gInertScene, &gInertCamera, &gInertRenderAssets};
+constexpr EngineSubsystems kInert = {&gInertSound,       &gInertSequences, &gInertScripts, &gInertProfiler,
+                                     &gInertMultiplayer, &gInertScene,     &gInertCamera,  &gInertRenderAssets};
 
-} // namespace
+}  // namespace
 
 // Constant-initialised: static initialisers of other files may read the slots.
 EngineSubsystems gSubsystems = kInert;

@@ -51,7 +51,7 @@ public:
 
 MeshAnimationLists gAnimationLists;
 
-} // namespace
+}  // namespace
 
 void InstallMeshServices()
 {

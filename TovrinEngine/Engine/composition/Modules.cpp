@@ -2,23 +2,22 @@
 
 #include "Engine/composition/CameraServices.h"
 #include "Engine/composition/EngineClasses.h"
-#include "Engine/shell/EngineApplicationServices.h"
 #include "Engine/composition/EngineProfilerService.h"
-#include "Engine/scripting/EngineScriptBindings.h"
-#include "Engine/composition/EngineSequences.h"
 #include "Engine/composition/EngineSFX.h"
+#include "Engine/composition/EngineSequences.h"
 #include "Engine/composition/EngineSoundService.h"
 #include "Engine/composition/EngineSubsystems.h"
-#include "Engine/loop/Game.h"
-#include "Engine/loop/GameTimer.h"
-#include "Engine/scripting/LUAConfigHelper.h"
 #include "Engine/composition/MeshEngineServices.h"
 #include "Engine/composition/TovrinEngine.h"
+#include "Engine/loop/Game.h"
+#include "Engine/loop/GameTimer.h"
+#include "Engine/scripting/EngineScriptBindings.h"
+#include "Engine/scripting/LUAConfigHelper.h"
+#include "Engine/shell/EngineApplicationServices.h"
 #include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
 #include "core/profiler/Profiler.h"
 #include "render/TovrinRenderer.h"
-#include "render/profiler/ProfilerOverlay.h"
 #include "render/effects/DebugDrawingFeature.h"
 #include "render/effects/EffectAssets.h"
 #include "render/effects/FakeShadowFeature.h"
@@ -26,6 +25,7 @@
 #include "render/fonts/FontFeature.h"
 #include "render/mesh/MeshTaskFeature.h"
 #include "render/particles/ParticleFeature.h"
+#include "render/profiler/ProfilerOverlay.h"
 #include "render/scene/SceneLightmapsFeature.h"
 #include "render/shaders/RenderAssets.h"
 #include "render/shaders/ShaderManager.h"
@@ -33,22 +33,22 @@
 #include "scene/EntitySceneService.h"
 #include "scene/SceneEntity.h"
 #include "scene/SceneRenderPass.h"
-#include "scene/roads/GraphBuffersFeature.h"
-#include "scene/sfx/SFXFeature.h"
 #include "scene/camera/CameraService.h"
+#include "scene/roads/GraphBuffersFeature.h"
 #include "scene/services/EntityInitPasses.h"
+#include "scene/sfx/SFXFeature.h"
 #include "script/LuaScriptService.h"
 #include "script/LuaWrapper.h"
 #include "script/ScriptBindingModules.h"
 #include "sequences/SequenceService.h"
 #include "sequences/SequenceSystem.h"
 #include "sound/AudioDevice.h"
-#include "ui/UIElement.h"
-#include "ui/UIRenderFeature.h"
-#include "ui/UIRecipe.h"
-#include "ui/UIScreen.h"
 #include "sound/SoundEngine.h"
 #include "sound/SoundEntriesContainer.h"
+#include "ui/UIElement.h"
+#include "ui/UIRecipe.h"
+#include "ui/UIRenderFeature.h"
+#include "ui/UIScreen.h"
 
 // Everything the root owns, in the order it is made (and the reverse of the
 // order it goes): the renderer outlives every part that points at it.
@@ -77,9 +77,9 @@ struct Modules::Parts {
     DebugDrawingFeature debugDrawing;
     MeshTaskFeature meshTasks;
     SceneRenderPass scenePass;
-    RendererFeature* const features[11] = {&particles,    &fonts,        &effects,      &sceneLightmaps,
-                                           &uiRenderSide, &postprocess,  &graphBuffers, &fakeShadows,
-                                           &debugDrawing, &meshTasks,    &scenePass};
+    RendererFeature* const features[11] = {&particles,    &fonts,       &effects,      &sceneLightmaps,
+                                           &uiRenderSide, &postprocess, &graphBuffers, &fakeShadows,
+                                           &debugDrawing, &meshTasks,   &scenePass};
     // A scene's sequence block goes to the sequence system.
     EntitySceneService scene{&GetEngineSequenceService(), &profiler};
     LuaScriptService scripts{gLuaWrapper};

@@ -65,8 +65,7 @@ void ChooseLanguageAgain()
 void SleepOneSecond()
 {
     timespec ts{1, 0};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 // The resource manager flushes the renderer around its reloads.
@@ -89,7 +88,7 @@ void FlushRendererAndWait()
         renderer->Flush(1);
 }
 
-} // namespace
+}  // namespace
 
 void TovrinEngine::SetPaths(const char* bundlePath, const char* documentsPath)
 {
@@ -121,8 +120,7 @@ bool TovrinEngine::Fail()
     return false;
 }
 
-bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, GameConfig* settings,
-                              bool useScripting)
+bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, GameConfig* settings, bool useScripting)
 {
     if (!name || !*name)
         return false;

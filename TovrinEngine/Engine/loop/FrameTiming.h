@@ -24,13 +24,13 @@ public:
     static constexpr float kSmallestSubStep = 0.01f;
 
     struct Frame {
-        float measured = 0.0f;        // this frame's time after the cut
-        float average = 0.0f;         // mean of the last four measured times
-        int fixedSteps = 0;           // whole steps of the accumulated time
-        float remainder = 0.0f;       // accumulated seconds left after them
-        float smoothFrameTime = 0.0f; // average x multiplier x time factor
-        int subSteps = 0;             // smooth sub-steps this frame
-        float lastSubStep = 0.0f;     // length of the last sub-step when it is shorter
+        float measured = 0.0f;         // this frame's time after the cut
+        float average = 0.0f;          // mean of the last four measured times
+        int fixedSteps = 0;            // whole steps of the accumulated time
+        float remainder = 0.0f;        // accumulated seconds left after them
+        float smoothFrameTime = 0.0f;  // average x multiplier x time factor
+        int subSteps = 0;              // smooth sub-steps this frame
+        float lastSubStep = 0.0f;      // length of the last sub-step when it is shorter
         // Length of sub-step i (0-based) in smooth mode.
         float SubStepLength(int i) const;
     };

@@ -3,8 +3,8 @@
 #include "scene/services/EntityScheduling.h"
 
 #include "Engine/composition/EngineSubsystems.h"
-#include "Engine/loop/GameDelegate.h"
 #include "Engine/composition/TovrinEngine.h"
+#include "Engine/loop/GameDelegate.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/config/GameConfig.h"
@@ -12,8 +12,8 @@
 #include "core/math/Matrix.h"
 #include "core/profiler/ProfilerService.h"
 #include "core/resources/ResourceManager.h"
-#include "net/MultiplayerService.h"
 #include "net/InGameStore.h"
+#include "net/MultiplayerService.h"
 #include "net/OnlineServices.h"
 #include "render/PointListRenderObject.h"
 #include "render/TovrinRenderer.h"
@@ -29,12 +29,12 @@
 #include "ui/UIScreen.h"
 
 #include <cerrno>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 Game gGame;
 std::atomic<bool> Game::inputBlocked_{false};
@@ -78,8 +78,7 @@ constexpr float kLoadingFadeSeconds = 0.2f;
 void SleepMilliseconds(int milliseconds)
 {
     timespec ts{milliseconds / 1000, long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 TovrinRenderer* Renderer()
@@ -130,7 +129,7 @@ FrameClocks MakeFrameClocks(const GameTimer& smoothGame, const GameTimer& smooth
     return clocks;
 }
 
-} // namespace
+}  // namespace
 
 Game::Game()
 {
@@ -146,8 +145,7 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
     inputBlocked_.store(true);
     gSubsystems.multiplayer->CreateEngine();
     delegate_ = delegate;
-    updateLists_.Install(delegate, &framesRun_, &gameClock_, &gameplayClock_, &smoothGameClock_,
-                         &smoothGameplayClock_);
+    updateLists_.Install(delegate, &framesRun_, &gameClock_, &gameplayClock_, &smoothGameClock_, &smoothGameplayClock_);
     ProjectConfig& project = gTovrinEngine.GetProjectConfig();
     if (TovrinRenderer* renderer = Renderer()) {
         renderer->SetOutlineParams(&project.GetOutlineParams());
@@ -257,7 +255,8 @@ void Game::Close()
 
 void Game::ClearSlots()
 {
-    for (SafePointer<UIScreen>* slot : {&activeScreen_, &preFseScreen_, &mainScreen_, &overlayScreen_, &loadingScreen_}) {
+    for (SafePointer<UIScreen>* slot :
+         {&activeScreen_, &preFseScreen_, &mainScreen_, &overlayScreen_, &loadingScreen_}) {
         UIScreen* screen = slot->Get();
         slot->Set(nullptr);
         if (!screen)
@@ -457,7 +456,7 @@ std::string Trimmed(const char* text)
     return out.substr(first, last - first + 1);
 }
 
-} // namespace
+}  // namespace
 
 void Game::OnConsoleLine(int severity, int /*channel*/, const char* text)
 {
@@ -550,10 +549,22 @@ void Game::SetScreenSlot(SafePointer<UIScreen>& slot, UIScreen* screen)
         screen->OnActivated(previous);
 }
 
-void Game::SetActiveUIScreen(UIScreen* screen) { SetScreenSlot(activeScreen_, screen); }
-void Game::SetPreFSEUIScreen(UIScreen* screen) { SetScreenSlot(preFseScreen_, screen); }
-void Game::SetMainUIScreen(UIScreen* screen) { SetScreenSlot(mainScreen_, screen); }
-void Game::SetOverlayUIScreen(UIScreen* screen) { SetScreenSlot(overlayScreen_, screen); }
+void Game::SetActiveUIScreen(UIScreen* screen)
+{
+    SetScreenSlot(activeScreen_, screen);
+}
+void Game::SetPreFSEUIScreen(UIScreen* screen)
+{
+    SetScreenSlot(preFseScreen_, screen);
+}
+void Game::SetMainUIScreen(UIScreen* screen)
+{
+    SetScreenSlot(mainScreen_, screen);
+}
+void Game::SetOverlayUIScreen(UIScreen* screen)
+{
+    SetScreenSlot(overlayScreen_, screen);
+}
 
 void Game::SetLoadingUIScreen(UIScreen* screen, int showNow, uint32_t flag)
 {
@@ -636,7 +647,8 @@ bool Game::OfferTouchMoved(float x, float y, uint32_t touch)
 uint32_t Game::GetNewTapForUIElement(UIScreen* screen, uint32_t elementId, int32_t* touchOut)
 {
     if (!screen) {
-        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Game::GetNewTapForUIElement: no UI screen given (element %u)", elementId);
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE,
+                        "Game::GetNewTapForUIElement: no UI screen given (element %u)", elementId);
         return 0;
     }
     const int candidate = screen->FindSelectionCandidate(elementId);
@@ -650,7 +662,8 @@ uint32_t Game::GetNewTapForUIElement(UIScreen* screen, uint32_t elementId, int32
 bool Game::IsTapWithinUIElement(uint32_t tapId, UIScreen* screen, uint32_t elementId) const
 {
     if (!screen) {
-        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Game::IsTapWithinUIElement: no UI screen given (element %u)", elementId);
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Game::IsTapWithinUIElement: no UI screen given (element %u)",
+                        elementId);
         return false;
     }
     const int candidate = screen->FindSelectionCandidate(elementId);
@@ -900,18 +913,19 @@ void Game::PerformSceneSwitch()
         gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES,
                         "Resource preloaded in %f sec. Decompression time: %f, wait for read time: %f, read time: %f",
                         SecondsSince(preloadStart), after.decompressionSeconds - before.decompressionSeconds,
-                        after.waitForReadSeconds - before.waitForReadSeconds,
-                        after.readSeconds - before.readSeconds);
+                        after.waitForReadSeconds - before.waitForReadSeconds, after.readSeconds - before.readSeconds);
         if (!sceneRead) {
             scene.SetSceneFileName(nullptr);
             loadFailed = sceneName != nullptr;
             if (loadFailed)
-                gConsole.PrintErrorf(CHANNEL_RESOURCES, "Game: scene %s could not be read; the scene is empty", sceneName);
+                gConsole.PrintErrorf(CHANNEL_RESOURCES, "Game: scene %s could not be read; the scene is empty",
+                                     sceneName);
         } else {
             MemoryFree(sceneFile);
             Time step = Time::Now();
             scene.LoadOptimizedTemplates(sceneName, "scenes");
-            gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Optimized templates loaded in %f sec", SecondsSince(step));
+            gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Optimized templates loaded in %f sec",
+                            SecondsSince(step));
             step = Time::Now();
             const bool loaded = scene.LoadBinaryScene(sceneName, "scenes");
             gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene deserialized in %f sec", SecondsSince(step));
@@ -921,8 +935,8 @@ void Game::PerformSceneSwitch()
             const char* lightmap = loaded && delegate_ ? delegate_->GetLightmapName() : nullptr;
             if (lightmap && *lightmap) {
                 const uint32_t pages = gSubsystems.renderAssets->LoadSceneLightmaps(lightmap);
-                gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Game: lightmap %s of the scene %s: %u pages", lightmap, sceneName,
-                                pages);
+                gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Game: lightmap %s of the scene %s: %u pages",
+                                lightmap, sceneName, pages);
             }
         }
     }
@@ -933,8 +947,8 @@ void Game::PerformSceneSwitch()
     gameplayClock_.ResetTime(Time(0));
     smoothGameClock_.ResetTime(Time(0));
     smoothGameplayClock_.ResetTime(Time(0));
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene data loaded in %f seconds (%f since program start)", SecondsSince(start),
-                    Time::Now().ToSecondsPrecise());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene data loaded in %f seconds (%f since program start)",
+                    SecondsSince(start), Time::Now().ToSecondsPrecise());
 
     if (delegate_)
         delegate_->OnDuringSwitchScene();
@@ -986,8 +1000,8 @@ void Game::PerformSceneSwitch()
     switchPending_ = false;
     ResetFrameBaselines();
     frameSteps_ = framesRun_ = stepsRun_ = 0;
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene switched in %f seconds (%f since program start)", SecondsSince(start),
-                    Time::Now().ToSecondsPrecise());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene switched in %f seconds (%f since program start)",
+                    SecondsSince(start), Time::Now().ToSecondsPrecise());
     inputBlocked_.store(false);
     gSubsystems.sound->LogSoundMemoryPool();
     switchFlags_ = 0;
@@ -1025,8 +1039,8 @@ void Game::FrameStep()
     }
     frameMultiplier_ = multiplier_;
 
-    const Time now = fixedFrameSeconds_ > 0.0f ? timing_.GetLastFrameTime() + Time::FromSeconds(fixedFrameSeconds_)
-                                                : Time::Now();
+    const Time now =
+        fixedFrameSeconds_ > 0.0f ? timing_.GetLastFrameTime() + Time::FromSeconds(fixedFrameSeconds_) : Time::Now();
     const FrameTiming::Frame frame = timing_.Advance(now, frameMultiplier_, timeFactor_);
     if (fixedFrameSeconds_ > 0.0f)
         gSubsystems.sound->StepClock(fixedFrameSeconds_);
@@ -1246,8 +1260,7 @@ bool Game::RenderPass()
             if (delegate_)
                 delegate_->OnPreUIDraw();
             if (UIScreen* preFse = preFseScreen_.Get())
-                preFse->Draw(screen.renderWidth, screen.renderHeight,
-                             uint64_t(smoothGameClock_.GetTime().ticks_),
+                preFse->Draw(screen.renderWidth, screen.renderHeight, uint64_t(smoothGameClock_.GetTime().ticks_),
                              uint64_t(smoothGameplayClock_.GetTime().ticks_), cursor);
             renderer->SetFullScreenEffectFlags(fullScreenEffectFlags_);
             renderer->SetOutlineParams(&outlineParams_);
@@ -1268,16 +1281,13 @@ bool Game::RenderPass()
         renderer->SetOverlayByte(0);
         for (UIScreen* ui : {activeScreen_.Get(), mainScreen_.Get()})
             if (ui)
-                ui->Draw(screen.renderWidth, screen.renderHeight,
-                         uint64_t(smoothGameClock_.GetTime().ticks_), uint64_t(smoothGameplayClock_.GetTime().ticks_),
-                         cursor);
+                ui->Draw(screen.renderWidth, screen.renderHeight, uint64_t(smoothGameClock_.GetTime().ticks_),
+                         uint64_t(smoothGameplayClock_.GetTime().ticks_), cursor);
         if (UIScreen* overlay = overlayScreen_.Get(); IsShown(overlay))
-            overlay->Draw(screen.renderWidth, screen.renderHeight,
-                          uint64_t(smoothGameClock_.GetTime().ticks_),
+            overlay->Draw(screen.renderWidth, screen.renderHeight, uint64_t(smoothGameClock_.GetTime().ticks_),
                           uint64_t(smoothGameplayClock_.GetTime().ticks_), cursor);
         if (IsGameConsoleActive())
-            consolePanel_->Draw(screen.renderWidth, screen.renderHeight,
-                                uint64_t(smoothGameClock_.GetTime().ticks_),
+            consolePanel_->Draw(screen.renderWidth, screen.renderHeight, uint64_t(smoothGameClock_.GetTime().ticks_),
                                 uint64_t(smoothGameplayClock_.GetTime().ticks_), cursor);
         renderer->RenderOutlines();
     } else {

@@ -12,11 +12,11 @@
 // pass run; the first scene then waits at the start gate until the shell
 // lets the game begin.
 
-#include "Engine/shell/ApplicationServices.h"
 #include "Engine/loop/FrameTiming.h"
 #include "Engine/loop/GameInputState.h"
 #include "Engine/loop/GameTimer.h"
 #include "Engine/loop/GameUpdateLists.h"
+#include "Engine/shell/ApplicationServices.h"
 #include "core/config/OutlineParams.h"
 #include "core/containers/SafePointer.h"
 #include "core/math/Vector.h"
@@ -151,8 +151,8 @@ public:
     // and duration in seconds; a missing tap gives zeros. With fromUIList the
     // position is the touch's latest one in the main screen's touch-point list
     // while the touch is listed there.
-    Vector GetTapPosition(uint32_t tapId, Vector* start = nullptr, float* distance = nullptr,
-                          float* duration = nullptr, bool fromUIList = false) const;
+    Vector GetTapPosition(uint32_t tapId, Vector* start = nullptr, float* distance = nullptr, float* duration = nullptr,
+                          bool fromUIList = false) const;
     void CancelTapAsClick(uint32_t tapId) { input_.CancelTapAsClick(tapId); }
     void MarkTapRetrieved(uint32_t tapId) { input_.MarkTapRetrieved(tapId); }
     Vector GetCursorPosition() const;
@@ -195,7 +195,10 @@ public:
     {
         return input_.IsXControllerKeyPressedForTheFirstTime(key, controller);
     }
-    void EnableControllerInput(bool enable, uint32_t controller = 256) { input_.EnableControllerInput(enable, controller); }
+    void EnableControllerInput(bool enable, uint32_t controller = 256)
+    {
+        input_.EnableControllerInput(enable, controller);
+    }
     bool IsDIControllerPresent(uint32_t controller) const { return input_.IsDIControllerPresent(controller); }
     void AppendDIDeviceName(UITextBase* text, uint32_t controller, bool clear) const
     {

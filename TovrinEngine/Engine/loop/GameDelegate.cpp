@@ -58,7 +58,7 @@ private:
     GameDelegate& delegate_;
 };
 
-} // namespace
+}  // namespace
 
 // The per-frame transaction step: the store's finished purchases reach
 // OnInAppPurchaseResult, once each.

@@ -205,8 +205,8 @@ void GameInputState::GetTapPosition(uint32_t tapId, float position[4], float* st
     }
     if (distance)
         *distance = tap && tap->largestSquaredDistance != FLT_MAX ? std::sqrt(tap->largestSquaredDistance)
-                    : tap                                           ? FLT_MAX
-                                                                    : 0.0f;
+                    : tap                                         ? FLT_MAX
+                                                                  : 0.0f;
     if (duration) {
         if (!tap) {
             *duration = 0.0f;

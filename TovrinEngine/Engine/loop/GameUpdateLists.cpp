@@ -15,7 +15,7 @@ constexpr int kReceiveListCounter = PROFILER_MPPROPSENTITYTICKNUM;
 constexpr int kSendListCounter = PROFILER_MPPROPSENTITYTICKSRVNUM;
 constexpr int kMultiplayerSample = PROFILER_NETTICK_MAIN;
 
-} // namespace
+}  // namespace
 
 // --- WeakEntityList ---------------------------------------------------------------------------
 
@@ -395,14 +395,9 @@ void GameUpdateLists::ProcessMultiplayerEntityEvents(bool all)
             entity->ClearFlag(ENTITYFLAG_PENDINGREPLICATION, false);
             gEntityManager.NetInit(entity);
             break;
-        case MPENTITYEVENT_DESTROYED:
-            entity->Destroy();
-            break;
-        case MPENTITYEVENT_TORNOFF:
-            TearOff(entity);
-            break;
-        default:
-            break;
+        case MPENTITYEVENT_DESTROYED: entity->Destroy(); break;
+        case MPENTITYEVENT_TORNOFF: TearOff(entity); break;
+        default: break;
         }
     }
     walkingEvents_ = false;

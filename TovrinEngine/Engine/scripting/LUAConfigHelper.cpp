@@ -1,8 +1,8 @@
 #include "Engine/scripting/LUAConfigHelper.h"
 
+#include "Engine/composition/TovrinEngine.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameDelegate.h"
-#include "Engine/composition/TovrinEngine.h"
 #include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
 #include "core/config/Languages.h"
@@ -29,9 +29,12 @@ constexpr uint32_t kFirstMouseCode = 65536;
 constexpr uint32_t kMouseCodeCount = 6;
 constexpr uint32_t kLastKeyCode = 236;
 constexpr const char* kMouseButtonTexts[kMouseCodeCount] = {
-    "System/MouseButtons/Left",            "System/MouseButtons/Right",
-    "System/MouseButtons/Middle",          "System/MouseButtons/LeftDoubleClick",
-    "System/MouseButtons/RightDoubleClick", "System/MouseButtons/MiddleDoubleClick",
+    "System/MouseButtons/Left",
+    "System/MouseButtons/Right",
+    "System/MouseButtons/Middle",
+    "System/MouseButtons/LeftDoubleClick",
+    "System/MouseButtons/RightDoubleClick",
+    "System/MouseButtons/MiddleDoubleClick",
 };
 enum ControlDevice : uint32_t { DEVICE_GAMEPAD = 0, DEVICE_MOUSE = 1, DEVICE_KEYBOARD = 2, DEVICE_DIPAD = 3 };
 
@@ -75,7 +78,7 @@ float ScaleStep(uint32_t index)
     return kScaleSteps[std::min<uint32_t>(index, LUAConfigHelper::kScaleStepCount - 1)];
 }
 
-} // namespace
+}  // namespace
 
 EngineConfig* LUAConfigHelper::Settings() const
 {
@@ -112,8 +115,8 @@ void LUAConfigHelper::ToggleShadows()
     RendererConfigContainer& renderer = Settings()->GetRendererConfig();
     renderer.SetShadowMapEnabled(!renderer.IsShadowMapEnabled());
     if (TovrinRenderer* device = TovrinRenderer::GetRunningInstance())
-        device->ChangeScreenResolution(0, uint32_t(device->GetScreenWidth()), uint32_t(device->GetScreenHeight()),
-                                       true, 1);
+        device->ChangeScreenResolution(0, uint32_t(device->GetScreenWidth()), uint32_t(device->GetScreenHeight()), true,
+                                       1);
 }
 
 void LUAConfigHelper::ToggleVSync()

@@ -7,8 +7,8 @@
 #include "script/LuaWrapper.h"
 
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -62,9 +62,11 @@ NameString NameInMount(const std::string& path, size_t mountLength)
     return NameString((path.substr(mountLength) + ".lua").c_str());
 }
 
-} // namespace
+}  // namespace
 
-LuaGameDelegate::LuaGameDelegate(LuaWrapper& wrapper) : wrapper_(wrapper) {}
+LuaGameDelegate::LuaGameDelegate(LuaWrapper& wrapper) : wrapper_(wrapper)
+{
+}
 
 void LuaGameDelegate::CallDelegate(const char* method, int argumentCount)
 {
@@ -111,8 +113,9 @@ void LuaGameDelegate::ReportCommonScriptResources(DynArray<NameString>& resource
     }
     for (const std::string& path : paths) {
         if (!StartsWith(path, "common/scripts/")) {
-            gConsole.PrintErrorf(CHANNEL_LEVEL, "One of script files includes something out of common/scripts directory. Such "
-                                    "script will not be included in the distribution package");
+            gConsole.PrintErrorf(CHANNEL_LEVEL,
+                                 "One of script files includes something out of common/scripts directory. Such "
+                                 "script will not be included in the distribution package");
             continue;
         }
         AddOnce(resources, NameInMount(path, std::strlen("common/")));
@@ -143,8 +146,9 @@ void LuaGameDelegate::ReportSceneScriptResources(DynArray<NameString>& resources
     }
     for (const std::string& path : paths) {
         if (!StartsWith(path, "scenes/")) {
-            gConsole.PrintErrorf(CHANNEL_LEVEL, "One of local scene script files includes something out of scene directory (%s). "
-                                    "Such script will not be included in the distribution package",
+            gConsole.PrintErrorf(CHANNEL_LEVEL,
+                                 "One of local scene script files includes something out of scene directory (%s). "
+                                 "Such script will not be included in the distribution package",
                                  path.c_str());
             continue;
         }

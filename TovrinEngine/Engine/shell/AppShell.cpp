@@ -4,24 +4,24 @@
 #include "Engine/shell/FrameCaptureView.h"
 #include "Engine/shell/LaunchImageView.h"
 #include "Engine/shell/MoviePlayer.h"
-#include "script/LuaWrapper.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/base/Time.h"
 #include "platform/gl/FrameImage.h"
 #include "render/TovrinRenderer.h"
 #include "render/shaders/ShaderManager.h"
+#include "script/LuaWrapper.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -64,11 +64,10 @@ std::string FormatNumber(double value)
 void SleepSeconds(double seconds)
 {
     timespec ts{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-} // namespace
+}  // namespace
 
 std::string CheckShellOptions(const ShellOptions& options)
 {
@@ -154,11 +153,32 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
     if (!ReadOutsideTextFile(path, kMaxInputScriptBytes, text, error))
         return false;
     std::istringstream file(text);
-    static const char* const kNames[] = {"down", "move", "up", "cancel", "tap", "resign-active", "become-active",
-                                         "background", "foreground", "memory-warning", "cloud-changed",
-                                         "terminate", "key", "type", "back", "resize", "keyboard", "flush",
-                                         "motion", "overlay-on", "overlay-off", "open-url", "push-notification",
-                                         "click", "store-outcome", "store-purchase"};
+    static const char* const kNames[] = {"down",
+                                         "move",
+                                         "up",
+                                         "cancel",
+                                         "tap",
+                                         "resign-active",
+                                         "become-active",
+                                         "background",
+                                         "foreground",
+                                         "memory-warning",
+                                         "cloud-changed",
+                                         "terminate",
+                                         "key",
+                                         "type",
+                                         "back",
+                                         "resize",
+                                         "keyboard",
+                                         "flush",
+                                         "motion",
+                                         "overlay-on",
+                                         "overlay-off",
+                                         "open-url",
+                                         "push-notification",
+                                         "click",
+                                         "store-outcome",
+                                         "store-purchase"};
     // Lines run in file order: a line is dispatched no earlier than these.
     double earliestTime = 0.0;
     double earliestFrame = 0.0;
@@ -226,8 +246,8 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
         if (touchEvent) {
             std::string xWord, yWord;
             double x = 0.0, y = 0.0;
-            if (!(words >> xWord >> yWord) || !ParseFiniteNumber(xWord, x) || !ParseFiniteNumber(yWord, y) ||
-                x < 0.0 || x > 1.0 || y < 0.0 || y > 1.0) {
+            if (!(words >> xWord >> yWord) || !ParseFiniteNumber(xWord, x) || !ParseFiniteNumber(yWord, y) || x < 0.0 ||
+                x > 1.0 || y < 0.0 || y > 1.0) {
                 error = where + "'" + event.name + "' needs x and y between 0 and 1";
                 return false;
             }
@@ -445,7 +465,8 @@ int AppShell::Run(const ShellOptions& options)
     if (!options_.window)
         for (const ScriptedEvent& event : script)
             if (event.name == "click") {
-                gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: the input script clicks, which needs a window (--window)");
+                gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                     "AppShell: the input script clicks, which needs a window (--window)");
                 return 2;
             }
     // Frame-keyed lines count the game's own frames: the game is held at the
@@ -532,17 +553,19 @@ int AppShell::Run(const ShellOptions& options)
     Terminate();
     const uint32_t sceneFailures = thread_.GetSceneFailures();
     if (sceneFailures > 0)
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %u of the scenes asked for could not be loaded (see above)", sceneFailures);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %u of the scenes asked for could not be loaded (see above)",
+                             sceneFailures);
     const uint32_t shaderFailures = gShaderManager.GetShaderFailures() - shaderFailuresBefore;
     if (shaderFailures > 0)
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %u shaders did not compile or link: what they draw is missing (see above)",
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "AppShell: %u shaders did not compile or link: what they draw is missing (see above)",
                              shaderFailures);
     const int saveFailures = view_->GetFrameSaveFailures();
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "AppShell: %u frames presented, %d saved", view_->GetPresentCount(),
                     view_->GetFramesSaved());
     if (saveFailures > 0)
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %d of the frames to save in %s could not be written", saveFailures,
-                             options_.dumpFolder.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: %d of the frames to save in %s could not be written",
+                             saveFailures, options_.dumpFolder.c_str());
     // A request that came before the run (a signal during the start-up) ended
     // this one; the next run starts without it.
     gTerminationRequested.store(false);
@@ -567,13 +590,15 @@ bool AppShell::Launch()
         inner->SetDepthStencilRequest(!(options_.platformId >= 3 && gShaderManager.UsesHardwareDepth()),
                                       renderer_.WantsViewStencil());
     if (!inner || !inner->Initialize()) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: cannot create the GL view: %s", inner ? inner->GetLastError() : "no view");
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: cannot create the GL view: %s",
+                             inner ? inner->GetLastError() : "no view");
         delete inner;
         window_ = nullptr;
         return false;
     }
     if (!window_)
-        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Window just shown: headless view %ux%u", options_.width, options_.height);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Window just shown: headless view %ux%u", options_.width,
+                        options_.height);
     // The launch images lie over the game's view, the platform's views over both.
     launchView_ = new LaunchImageView(inner);
     view_ = new FrameCaptureView(DecorateView(launchView_));
@@ -678,8 +703,7 @@ void AppShell::TickInitialImage()
     nextSplashTick_ += kLaunchImageTickSeconds;
     bool ended = splash_.empty();
     switch (ended ? -1 : splashStep_) {
-    case -1:
-        break;
+    case -1: break;
     case 0:
     case 2:
     case 4:
@@ -739,8 +763,9 @@ bool AppShell::StartInitialVideoMode()
     movie_->Play(Now());
     if (!active_)
         movie_->Pause(Now());
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: intro video %s playing (%.2f s; no picture on this platform)",
-                    kIntroVideo, movie_->GetDuration());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                    "AppShell: intro video %s playing (%.2f s; no picture on this platform)", kIntroVideo,
+                    movie_->GetDuration());
     mode_ = MODE_VIDEO;
     return true;
 }
@@ -925,7 +950,8 @@ void AppShell::OverlayHidden()
 
 bool AppShell::HandleOpenURL(const std::string& url)
 {
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: no handler for the URL given (%zu characters)", url.size());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: no handler for the URL given (%zu characters)",
+                    url.size());
     return false;
 }
 
@@ -937,8 +963,8 @@ void AppShell::DidRegisterForRemoteNotifications(const uint8_t* token, size_t le
 
 void AppShell::DidFailToRegisterForRemoteNotifications(int code, const std::string& description)
 {
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Push] Failed to register for push notifications. Error: %d (%s)", code,
-                    description.c_str());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Push] Failed to register for push notifications. Error: %d (%s)",
+                    code, description.c_str());
 }
 
 void AppShell::DidReceiveRemoteNotification()
@@ -1006,7 +1032,8 @@ void AppShell::OnWindowResized(int width, int height)
 
 void AppShell::OnWindowShown(bool shown)
 {
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, shown ? "Window just shown: %s" : "Window just hidden: %s", "Tessary");
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, shown ? "Window just shown: %s" : "Window just hidden: %s",
+                    "Tessary");
 }
 
 void AppShell::OnWindowFocus(bool focused)

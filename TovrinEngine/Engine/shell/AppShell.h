@@ -71,12 +71,12 @@ struct ShellOptions {
     // The hardware model text ("iPhone5,2"); empty: none. The caller takes
     // the device class and size from DescribeDeviceModel.
     std::string deviceModel;
-    int frames = -1;           // stop after this many presented frames (-1: no limit)
-    double seconds = -1.0;     // stop after this many seconds (-1: no limit)
+    int frames = -1;        // stop after this many presented frames (-1: no limit)
+    double seconds = -1.0;  // stop after this many seconds (-1: no limit)
     double framesPerSecond = 0.0;
-    int dumpEvery = 0;         // save every Nth frame as PNG
+    int dumpEvery = 0;  // save every Nth frame as PNG
     std::string dumpFolder = "frames";
-    std::string inputScript;   // timed touches and lifecycle events (read before the launch)
+    std::string inputScript;           // timed touches and lifecycle events (read before the launch)
     std::vector<ScriptedEvent> input;  // events read already (used when inputScript is empty)
     float startupDelay = 1.0f;
     // The GPU affords the zoom blur (the renderer's fast-GPU switch); no GL
@@ -103,7 +103,10 @@ DeviceModel DescribeDeviceModel(const std::string& model);
 // A phone of class 1 whose GL renderer text contains "SGX 543" becomes class 5.
 int DeviceClassForRenderer(int deviceClass, const char* rendererText);
 // Classes 3 and 5 switch the renderer's two high-end features on.
-inline bool DeviceClassHasHighEndFeatures(int deviceClass) { return deviceClass == 3 || deviceClass == 5; }
+inline bool DeviceClassHasHighEndFeatures(int deviceClass)
+{
+    return deviceClass == 3 || deviceClass == 5;
+}
 
 // Why a shell's options cannot run (a number that is not finite or out of its
 // range); empty when they can.

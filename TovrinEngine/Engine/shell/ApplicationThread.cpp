@@ -21,8 +21,7 @@ void SleepSeconds(float seconds)
     timespec ts{};
     ts.tv_sec = time_t(seconds);
     ts.tv_nsec = long((seconds - float(ts.tv_sec)) * 1e9f);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 // Reads "%d.%d"; a missing part stays 0.
@@ -50,7 +49,7 @@ ApplicationThread::ScriptedInput TouchInput(uint32_t id, float x, float y, uint3
     return input;
 }
 
-} // namespace
+}  // namespace
 
 ApplicationThread::ApplicationThread(const char* title, const ApplicationServices& services)
     : CommandThread(title, kQueueBytes, false, -1), services_(services)
@@ -280,16 +279,12 @@ bool ApplicationThread::PostInput(const ScriptedInput& input)
     switch (input.id) {
     case MESSAGE_TOUCH_BEGAN:
     case MESSAGE_TOUCH_ENDED:
-    case MESSAGE_TOUCH_MOVED:
-        return PostMessageWith(input.id, input.values[0], input.values[1], input.touch);
-    case MESSAGE_KEY_CHAR:
-        return PostMessageWith(input.id, input.character);
-    case MESSAGE_KEYBOARD:
-        return PostMessageWith(input.id, input.shown);
+    case MESSAGE_TOUCH_MOVED: return PostMessageWith(input.id, input.values[0], input.values[1], input.touch);
+    case MESSAGE_KEY_CHAR: return PostMessageWith(input.id, input.character);
+    case MESSAGE_KEYBOARD: return PostMessageWith(input.id, input.shown);
     case MESSAGE_DEVICE_MOTION:
         return PostMessageWith(input.id, input.values[0], input.values[1], input.values[2], input.values[3]);
-    default:
-        return PostMessage(input.id);
+    default: return PostMessage(input.id);
     }
 }
 
@@ -329,7 +324,8 @@ void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t maj
         // The game still starts (its delegate may go on to a scene of its own),
         // but the run reports that it had no scene to begin with.
         noDefaultScene_.store(true);
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "ApplicationThread: the project's \"Default scene\" is empty: there is no scene to start");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "ApplicationThread: the project's \"Default scene\" is empty: there is no scene to start");
     }
     services_.game->SwitchScene(defaultScene, NEWSCENEREQUEST_NORESOURCEEVICTION, &startGate_);
     services_.game->FrameStep();
@@ -387,24 +383,12 @@ bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)
         FinishInitialization();
         SetWaitMode(0);
         break;
-    case MESSAGE_CLOSE:
-        HandleClose();
-        break;
-    case MESSAGE_RESIZE:
-        HandleResize(reader);
-        break;
-    case MESSAGE_OVERLAY_ON:
-        HandleOverlayOn();
-        break;
-    case MESSAGE_OVERLAY_OFF:
-        HandleOverlayOff();
-        break;
-    case MESSAGE_DEACTIVATE:
-        HandleDeactivate();
-        break;
-    case MESSAGE_ACTIVATE:
-        HandleActivate();
-        break;
+    case MESSAGE_CLOSE: HandleClose(); break;
+    case MESSAGE_RESIZE: HandleResize(reader); break;
+    case MESSAGE_OVERLAY_ON: HandleOverlayOn(); break;
+    case MESSAGE_OVERLAY_OFF: HandleOverlayOff(); break;
+    case MESSAGE_DEACTIVATE: HandleDeactivate(); break;
+    case MESSAGE_ACTIVATE: HandleActivate(); break;
     case MESSAGE_TOUCH_BEGAN:
     case MESSAGE_TOUCH_ENDED:
     case MESSAGE_TOUCH_MOVED: {
@@ -436,9 +420,7 @@ bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)
         }
         break;
     }
-    case MESSAGE_HOLD_FRAMES:
-        reader.ReadValue(holdAt_);
-        break;
+    case MESSAGE_HOLD_FRAMES: reader.ReadValue(holdAt_); break;
     case MESSAGE_RENDERER_FLUSH:
         if (renderer)
             renderer->Flush(true);
@@ -466,8 +448,7 @@ bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)
             DeliverInput(input, false);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -635,7 +616,6 @@ void ApplicationThread::DeliverInput(const ScriptedInput& input, bool framed)
         if (initialized_ && game)
             game->SetDeviceMotion(input.values);
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -18,7 +18,7 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
 CallLogServices::CallLogServices() = default;
 
@@ -76,35 +76,86 @@ void CallLogServices::ChangeScreenResolution(uint32_t width, uint32_t height)
 {
     Record(Format("Renderer.ChangeScreenResolution(%u,%u)", width, height));
 }
-void CallLogServices::Flush(bool wait) { Record(Format("Renderer.Flush(%d)", wait ? 1 : 0)); }
+void CallLogServices::Flush(bool wait)
+{
+    Record(Format("Renderer.Flush(%d)", wait ? 1 : 0));
+}
 void CallLogServices::SetRenderingEnabled(bool enabled)
 {
     Record(Format("Renderer.SetRenderingEnabled(%d)", enabled ? 1 : 0));
 }
-void CallLogServices::ClearUIScreen() { Record("Renderer.ClearUIScreen"); }
-void CallLogServices::Deactivate() { Record("Renderer.Deactivate"); }
-void CallLogServices::Activate() { Record("Renderer.Activate"); }
-void CallLogServices::RequestSettingsRefresh() { Record("Renderer.RequestSettingsRefresh"); }
-void CallLogServices::WaitForGPUIdle() { Record("Renderer.WaitForGPUIdle"); }
-void CallLogServices::SetRendererPriority(int priority) { Record(Format("Renderer.SetPriority(%d)", priority)); }
-void CallLogServices::SetSoundPriority(int priority) { Record(Format("Sound.SetPriority(%d)", priority)); }
+void CallLogServices::ClearUIScreen()
+{
+    Record("Renderer.ClearUIScreen");
+}
+void CallLogServices::Deactivate()
+{
+    Record("Renderer.Deactivate");
+}
+void CallLogServices::Activate()
+{
+    Record("Renderer.Activate");
+}
+void CallLogServices::RequestSettingsRefresh()
+{
+    Record("Renderer.RequestSettingsRefresh");
+}
+void CallLogServices::WaitForGPUIdle()
+{
+    Record("Renderer.WaitForGPUIdle");
+}
+void CallLogServices::SetRendererPriority(int priority)
+{
+    Record(Format("Renderer.SetPriority(%d)", priority));
+}
+void CallLogServices::SetSoundPriority(int priority)
+{
+    Record(Format("Sound.SetPriority(%d)", priority));
+}
 
-void CallLogServices::Pause() { Record("Sound.Pause"); }
-void CallLogServices::Resume() { Record("Sound.Resume"); }
-void CallLogServices::Sync() { Record("Sound.Sync"); }
+void CallLogServices::Pause()
+{
+    Record("Sound.Pause");
+}
+void CallLogServices::Resume()
+{
+    Record("Sound.Resume");
+}
+void CallLogServices::Sync()
+{
+    Record("Sound.Sync");
+}
 
 bool CallLogServices::Initialize(const char* title)
 {
     Record(Format("Engine.Initialize(%s)", title ? title : ""));
     return initializeResult_;
 }
-void CallLogServices::Shutdown() { Record("Engine.Shutdown"); }
-void CallLogServices::SetPlatformId(int platformId) { Record(Format("Engine.SetPlatformId(%d)", platformId)); }
-const char* CallLogServices::GetDefaultSceneName() { return defaultScene_.c_str(); }
-void CallLogServices::ReleaseDynamicRenderingContexts() { Record("Engine.ReleaseDynamicRenderingContexts"); }
-void CallLogServices::RecreateDynamicRenderingContexts() { Record("Engine.RecreateDynamicRenderingContexts"); }
+void CallLogServices::Shutdown()
+{
+    Record("Engine.Shutdown");
+}
+void CallLogServices::SetPlatformId(int platformId)
+{
+    Record(Format("Engine.SetPlatformId(%d)", platformId));
+}
+const char* CallLogServices::GetDefaultSceneName()
+{
+    return defaultScene_.c_str();
+}
+void CallLogServices::ReleaseDynamicRenderingContexts()
+{
+    Record("Engine.ReleaseDynamicRenderingContexts");
+}
+void CallLogServices::RecreateDynamicRenderingContexts()
+{
+    Record("Engine.RecreateDynamicRenderingContexts");
+}
 
-void CallLogServices::Init(uint32_t width, uint32_t height) { Record(Format("Game.Init(%u,%u)", width, height)); }
+void CallLogServices::Init(uint32_t width, uint32_t height)
+{
+    Record(Format("Game.Init(%u,%u)", width, height));
+}
 
 void CallLogServices::SwitchScene(const char* sceneName, uint32_t flags, Semaphore* startGate)
 {
@@ -147,9 +198,18 @@ void CallLogServices::RenderPass()
     renderPasses_.fetch_add(1);
     Record("Game.RenderPass");
 }
-void CallLogServices::Close() { Record("Game.Close"); }
-void CallLogServices::Deactivate(bool overlay) { Record(Format("Game.Deactivate(%d)", overlay ? 1 : 0)); }
-void CallLogServices::Activate(bool overlay) { Record(Format("Game.Activate(%d)", overlay ? 1 : 0)); }
+void CallLogServices::Close()
+{
+    Record("Game.Close");
+}
+void CallLogServices::Deactivate(bool overlay)
+{
+    Record(Format("Game.Deactivate(%d)", overlay ? 1 : 0));
+}
+void CallLogServices::Activate(bool overlay)
+{
+    Record(Format("Game.Activate(%d)", overlay ? 1 : 0));
+}
 void CallLogServices::SetScreenSize(uint32_t width, uint32_t height, bool apply)
 {
     Record(Format("Game.SetScreenSize(%u,%u,%d)", width, height, apply ? 1 : 0));
@@ -166,7 +226,10 @@ void CallLogServices::OnTouchMoved(float x, float y, uint32_t touch)
 {
     Record(Format("Game.OnTouchMoved(%.2f,%.2f,%u)", double(x), double(y), touch));
 }
-void CallLogServices::OnKeyChar(int8_t character) { Record(Format("Game.OnKeyChar(%d)", character)); }
+void CallLogServices::OnKeyChar(int8_t character)
+{
+    Record(Format("Game.OnKeyChar(%d)", character));
+}
 bool CallLogServices::SlideMainScreen(bool up)
 {
     Record(Format("Game.SlideMainScreen(%d)", up ? 1 : 0));
@@ -174,15 +237,27 @@ bool CallLogServices::SlideMainScreen(bool up)
 }
 void CallLogServices::SetDeviceMotion(const float motion[4])
 {
-    Record(Format("Game.SetDeviceMotion(%.1f,%.1f,%.1f,%.1f)", double(motion[0]), double(motion[1]),
-                  double(motion[2]), double(motion[3])));
+    Record(Format("Game.SetDeviceMotion(%.1f,%.1f,%.1f,%.1f)", double(motion[0]), double(motion[1]), double(motion[2]),
+                  double(motion[3])));
 }
-void CallLogServices::OnCloudDataChanged() { Record("Game.OnCloudDataChanged"); }
-void CallLogServices::OnBackPressed() { Record("Game.OnBackPressed"); }
-void CallLogServices::OnMemoryWarning() { Record("Game.OnMemoryWarning"); }
+void CallLogServices::OnCloudDataChanged()
+{
+    Record("Game.OnCloudDataChanged");
+}
+void CallLogServices::OnBackPressed()
+{
+    Record("Game.OnBackPressed");
+}
+void CallLogServices::OnMemoryWarning()
+{
+    Record("Game.OnMemoryWarning");
+}
 
 void CallLogServices::SetTouchPoint(uint32_t touch, float x, float y)
 {
     Record(Format("UI.SetTouchPoint(%u,%.2f,%.2f)", touch, double(x), double(y)));
 }
-void CallLogServices::RemoveTouchPoint(uint32_t touch) { Record(Format("UI.RemoveTouchPoint(%u)", touch)); }
+void CallLogServices::RemoveTouchPoint(uint32_t touch)
+{
+    Record(Format("UI.RemoveTouchPoint(%u)", touch));
+}

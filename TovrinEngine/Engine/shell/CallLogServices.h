@@ -13,10 +13,10 @@
 #include <vector>
 
 class CallLogServices : public RendererControl,
-                       public SoundControl,
-                       public EngineControl,
-                       public GameControl,
-                       public TouchPointTracker {
+                        public SoundControl,
+                        public EngineControl,
+                        public GameControl,
+                        public TouchPointTracker {
 public:
     CallLogServices();
 

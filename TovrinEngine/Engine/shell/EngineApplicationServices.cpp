@@ -2,9 +2,9 @@
 
 #include "Engine/composition/EngineSFX.h"
 #include "Engine/composition/EngineSubsystems.h"
+#include "Engine/composition/TovrinEngine.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameDelegate.h"
-#include "Engine/composition/TovrinEngine.h"
 #include "core/config/GameConfig.h"
 #include "render/PointListRenderObject.h"
 #include "render/TovrinRenderer.h"
@@ -42,17 +42,32 @@ void EngineApplicationServices::ChangeScreenResolution(uint32_t width, uint32_t 
         renderer_.ChangeScreenResolution(0, width, height, true, true);
 }
 
-void EngineApplicationServices::Flush(bool wait) { renderer_.Flush(wait ? 1 : 0); }
-void EngineApplicationServices::SetRenderingEnabled(bool enabled) { renderer_.SetRenderingEnabled(enabled); }
-void EngineApplicationServices::ClearUIScreen() { renderer_.SetUIScreen(nullptr, 1, 0); }
-void EngineApplicationServices::Deactivate() { renderer_.Deactivate(); }
+void EngineApplicationServices::Flush(bool wait)
+{
+    renderer_.Flush(wait ? 1 : 0);
+}
+void EngineApplicationServices::SetRenderingEnabled(bool enabled)
+{
+    renderer_.SetRenderingEnabled(enabled);
+}
+void EngineApplicationServices::ClearUIScreen()
+{
+    renderer_.SetUIScreen(nullptr, 1, 0);
+}
+void EngineApplicationServices::Deactivate()
+{
+    renderer_.Deactivate();
+}
 void EngineApplicationServices::Activate()
 {
     renderer_.Activate();
     if (renderer_.IsStarted())
         RebuildSFXAfterResume();
 }
-void EngineApplicationServices::RequestSettingsRefresh() { renderer_.RequestSettingsRefresh(); }
+void EngineApplicationServices::RequestSettingsRefresh()
+{
+    renderer_.RequestSettingsRefresh();
+}
 
 void EngineApplicationServices::WaitForGPUIdle()
 {
@@ -75,9 +90,18 @@ void EngineApplicationServices::SetSoundPriority(int priority)
 
 // --- sound ---------------------------------------------------------------------------------
 
-void EngineApplicationServices::Pause() { gSubsystems.sound->Pause(); }
-void EngineApplicationServices::Resume() { gSubsystems.sound->Resume(); }
-void EngineApplicationServices::Sync() { gSubsystems.sound->Sync(); }
+void EngineApplicationServices::Pause()
+{
+    gSubsystems.sound->Pause();
+}
+void EngineApplicationServices::Resume()
+{
+    gSubsystems.sound->Resume();
+}
+void EngineApplicationServices::Sync()
+{
+    gSubsystems.sound->Sync();
+}
 
 // --- engine --------------------------------------------------------------------------------
 
@@ -86,8 +110,14 @@ bool EngineApplicationServices::Initialize(const char* title)
     return gTovrinEngine.Initialize(0, title, &settings_, delegate_.UsesScripting());
 }
 
-void EngineApplicationServices::Shutdown() { gTovrinEngine.Shutdown(); }
-void EngineApplicationServices::SetPlatformId(int platformId) { delegate_.SetDeviceClass(platformId); }
+void EngineApplicationServices::Shutdown()
+{
+    gTovrinEngine.Shutdown();
+}
+void EngineApplicationServices::SetPlatformId(int platformId)
+{
+    delegate_.SetDeviceClass(platformId);
+}
 
 const char* EngineApplicationServices::GetDefaultSceneName()
 {
@@ -109,25 +139,46 @@ void EngineApplicationServices::RecreateDynamicRenderingContexts()
 
 // --- game ----------------------------------------------------------------------------------
 
-void EngineApplicationServices::Init(uint32_t width, uint32_t height) { gGame.Init(width, height, &delegate_); }
+void EngineApplicationServices::Init(uint32_t width, uint32_t height)
+{
+    gGame.Init(width, height, &delegate_);
+}
 
 void EngineApplicationServices::SwitchScene(const char* sceneName, uint32_t flags, Semaphore* startGate)
 {
     gGame.SwitchScene(sceneName, flags, startGate);
 }
 
-void EngineApplicationServices::FrameStep() { gGame.FrameStep(); }
-void EngineApplicationServices::RenderPass() { gGame.RenderPass(); }
-void EngineApplicationServices::Close() { gGame.Close(); }
-void EngineApplicationServices::Deactivate(bool overlay) { gGame.Deactivate(overlay); }
-void EngineApplicationServices::Activate(bool overlay) { gGame.Activate(overlay); }
+void EngineApplicationServices::FrameStep()
+{
+    gGame.FrameStep();
+}
+void EngineApplicationServices::RenderPass()
+{
+    gGame.RenderPass();
+}
+void EngineApplicationServices::Close()
+{
+    gGame.Close();
+}
+void EngineApplicationServices::Deactivate(bool overlay)
+{
+    gGame.Deactivate(overlay);
+}
+void EngineApplicationServices::Activate(bool overlay)
+{
+    gGame.Activate(overlay);
+}
 
 void EngineApplicationServices::SetScreenSize(uint32_t width, uint32_t height, bool apply)
 {
     gGame.SetScreenSize(width, height, apply);
 }
 
-bool EngineApplicationServices::IsInputBlocked() const { return Game::IsInputBlocked(); }
+bool EngineApplicationServices::IsInputBlocked() const
+{
+    return Game::IsInputBlocked();
+}
 void EngineApplicationServices::OnTouchBegan(float x, float y, uint32_t touch)
 {
     gGame.GetInputState().OnTouchBegan(x, y, touch);
@@ -140,16 +191,34 @@ void EngineApplicationServices::OnTouchMoved(float x, float y, uint32_t touch)
 {
     gGame.GetInputState().OnTouchMoved(x, y, touch);
 }
-void EngineApplicationServices::OnKeyChar(int8_t character) { gGame.OnKeyChar(character); }
-bool EngineApplicationServices::SlideMainScreen(bool up) { return gGame.SlideMainScreen(up); }
+void EngineApplicationServices::OnKeyChar(int8_t character)
+{
+    gGame.OnKeyChar(character);
+}
+bool EngineApplicationServices::SlideMainScreen(bool up)
+{
+    return gGame.SlideMainScreen(up);
+}
 void EngineApplicationServices::SetDeviceMotion(const float motion[4])
 {
     gGame.GetInputState().SetDeviceMotion(motion);
 }
-void EngineApplicationServices::OnCloudDataChanged() { gGame.OnCloudDataChanged(); }
-void EngineApplicationServices::OnBackPressed() { gGame.OnBackPressed(); }
-void EngineApplicationServices::OnMemoryWarning() { gGame.OnMemoryWarning(); }
-uint32_t EngineApplicationServices::GetSceneLoadFailures() const { return gGame.GetSceneLoadFailures(); }
+void EngineApplicationServices::OnCloudDataChanged()
+{
+    gGame.OnCloudDataChanged();
+}
+void EngineApplicationServices::OnBackPressed()
+{
+    gGame.OnBackPressed();
+}
+void EngineApplicationServices::OnMemoryWarning()
+{
+    gGame.OnMemoryWarning();
+}
+uint32_t EngineApplicationServices::GetSceneLoadFailures() const
+{
+    return gGame.GetSceneLoadFailures();
+}
 
 // --- touches (main thread) -----------------------------------------------------------------
 

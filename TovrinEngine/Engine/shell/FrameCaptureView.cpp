@@ -17,8 +17,9 @@ FrameCaptureView::FrameCaptureView(GLView* inner)
     : ForwardingGLView(inner), pacingWake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     if (pacingWake_ < 0)
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameCaptureView: no wake-up event for the frame pacing; a stop waits for the "
-                                "frame's turn");
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "FrameCaptureView: no wake-up event for the frame pacing; a stop waits for the "
+                             "frame's turn");
 }
 
 FrameCaptureView::~FrameCaptureView()
@@ -32,7 +33,8 @@ void FrameCaptureView::SetFrameDump(int dumpEvery, const std::string& folder)
     dumpEvery_ = dumpEvery > 0 ? dumpEvery : 0;
     dumpFolder_ = folder.empty() ? "." : folder;
     if (dumpEvery_ && mkdir(dumpFolder_.c_str(), 0755) != 0 && errno != EEXIST)
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameCaptureView: cannot create the frame folder %s", dumpFolder_.c_str());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameCaptureView: cannot create the frame folder %s",
+                             dumpFolder_.c_str());
 }
 
 void FrameCaptureView::SetFrameRate(double framesPerSecond)

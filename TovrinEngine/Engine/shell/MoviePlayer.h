@@ -41,6 +41,6 @@ private:
     double duration_ = 0.0;
     bool playing_ = false;
     bool paused_ = false;
-    double startedAt_ = 0.0;   // when position 0 was, on the caller's clock
+    double startedAt_ = 0.0;  // when position 0 was, on the caller's clock
     double pausedAt_ = 0.0;
 };

@@ -30,7 +30,7 @@ bool Refuse(AnimationData& data, const char* sourceName, const char* what)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void AnimationData::Clear()
 {
@@ -50,9 +50,9 @@ bool AnimationData::Read(FileReader& reader, const char* sourceName)
     if (!reader.ReadValue(magic) || !reader.ReadValue(version))
         return Refuse(*this, sourceName, "is too short for its header");
     if (magic != kAnimationFileMagic || version != kAnimationFileVersion) {
-        gConsole.PrintErrorf(kDataChannel, "AnimationResource: %s has magic 0x%08X version %u, expected 0x%08X version %u",
-                             sourceName ? sourceName : "(stream)", magic, version, kAnimationFileMagic,
-                             kAnimationFileVersion);
+        gConsole.PrintErrorf(
+            kDataChannel, "AnimationResource: %s has magic 0x%08X version %u, expected 0x%08X version %u",
+            sourceName ? sourceName : "(stream)", magic, version, kAnimationFileMagic, kAnimationFileVersion);
         return false;
     }
     uint32_t channelCount = 0;

@@ -14,8 +14,8 @@ bool MemoryPool::Init(uint32_t size, uint32_t alignment, uint32_t userValue)
 {
     std::lock_guard<SimpleCriticalSection> guard(lock_);
     if (block_ || size == 0 || alignment == 0) {
-        gConsole.PrintErrorf(CHANNEL_RESOURCES, "MemoryPool: cannot initialise a pool of size %u and alignment %u%s", size, alignment,
-                             block_ ? " twice" : "");
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "MemoryPool: cannot initialise a pool of size %u and alignment %u%s",
+                             size, alignment, block_ ? " twice" : "");
         return false;
     }
     block_ = static_cast<uint8_t*>(MemoryTryAllocate(size));
@@ -192,15 +192,16 @@ void MemoryPool::FreeChunk(MemoryPoolChunk* chunk)
 void MemoryPool::Dump()
 {
     std::lock_guard<SimpleCriticalSection> guard(lock_);
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Dump of memory pool of size %d and alignment %d", int(size_), int(alignment_));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Dump of memory pool of size %d and alignment %d", int(size_),
+                    int(alignment_));
     uint32_t number = 0;
     uint32_t highWatermark = 0;
     for (MemoryPoolChunk* chunk = first_; chunk; chunk = chunk->next_) {
         if (chunk->free_)
             continue;
         const char* name = chunk->GetName();
-        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Chunk: %06d    start: %08d, length: %08d, loading: %d [%s]", int(number),
-                        int(chunk->offset_), int(chunk->length_), int(chunk->loading_), name ? name : "");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Chunk: %06d    start: %08d, length: %08d, loading: %d [%s]",
+                        int(number), int(chunk->offset_), int(chunk->length_), int(chunk->loading_), name ? name : "");
         ++number;
         if (chunk->offset_ + chunk->length_ > highWatermark)
             highWatermark = chunk->offset_ + chunk->length_;

@@ -19,7 +19,7 @@ const char* SeverityPrefix(int severity)
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- sink --------------------------------------------------------------------
 

@@ -53,7 +53,7 @@ enum LogFrameInfoMode : int {
 // minimumSeverity to stderr; a test can capture lines with a callback.
 struct ConsoleOutput {
     int minimumSeverity = SEVERITY_PRINT;
-    FILE* stream = stderr;      // null: no stream output
+    FILE* stream = stderr;           // null: no stream output
     const char* filePath = nullptr;  // also append every line to this file
     void (*capture)(void* context, int severity, int channel, const char* text) = nullptr;
     void* captureContext = nullptr;

@@ -17,7 +17,7 @@ std::atomic<size_t> gLiveBlocks{0};
     std::abort();
 }
 
-} // namespace
+}  // namespace
 
 void* MemoryTryAllocate(size_t size)
 {
@@ -48,8 +48,8 @@ void* MemoryAllocateArray(size_t count, size_t elementSize)
 {
     size_t size = 0;
     if (!MemoryCheckedMultiply(count, elementSize, size)) {
-        std::fprintf(stderr, "MemoryAllocate: array of %zu elements of %zu bytes does not fit in memory\n",
-                     count, elementSize);
+        std::fprintf(stderr, "MemoryAllocate: array of %zu elements of %zu bytes does not fit in memory\n", count,
+                     elementSize);
         std::fflush(stderr);
         std::abort();
     }
@@ -70,13 +70,43 @@ size_t MemoryLiveBlockCount()
 }
 
 // The program's object allocation forwards to the engine heap.
-void* operator new(size_t size) { return MemoryAllocate(size); }
-void* operator new[](size_t size) { return MemoryAllocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return MemoryTryAllocate(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return MemoryTryAllocate(size); }
-void operator delete(void* block) noexcept { MemoryFree(block); }
-void operator delete[](void* block) noexcept { MemoryFree(block); }
-void operator delete(void* block, size_t) noexcept { MemoryFree(block); }
-void operator delete[](void* block, size_t) noexcept { MemoryFree(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { MemoryFree(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { MemoryFree(block); }
+void* operator new(size_t size)
+{
+    return MemoryAllocate(size);
+}
+void* operator new[](size_t size)
+{
+    return MemoryAllocate(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return MemoryTryAllocate(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return MemoryTryAllocate(size);
+}
+void operator delete(void* block) noexcept
+{
+    MemoryFree(block);
+}
+void operator delete[](void* block) noexcept
+{
+    MemoryFree(block);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    MemoryFree(block);
+}
+void operator delete[](void* block, size_t) noexcept
+{
+    MemoryFree(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    MemoryFree(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    MemoryFree(block);
+}

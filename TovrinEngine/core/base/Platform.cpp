@@ -48,7 +48,7 @@ void FindExecutableFolder(char* out, size_t outSize)
     CopyCut(out, outSize, path, slash ? size_t(slash - path) : std::strlen(path));
 }
 
-} // namespace
+}  // namespace
 
 void InitializePlatform(const char* bundlePath)
 {
@@ -76,12 +76,21 @@ void ShutdownPlatform()
     FileSystem::UnmountAll();
 }
 
-const char* GetBundlePath() { return gBundlePath; }
-pthread_t GetMainThreadId() { return gMainThread; }
-unsigned GetSystemMemoryMB() { return gSystemMemoryMB; }
+const char* GetBundlePath()
+{
+    return gBundlePath;
+}
+pthread_t GetMainThreadId()
+{
+    return gMainThread;
+}
+unsigned GetSystemMemoryMB()
+{
+    return gSystemMemoryMB;
+}
 
-void SplitPath(const char* path, char* drive, size_t driveSize, char* directory, size_t directorySize,
-               char* name, size_t nameSize, char* extension, size_t extensionSize)
+void SplitPath(const char* path, char* drive, size_t driveSize, char* directory, size_t directorySize, char* name,
+               size_t nameSize, char* extension, size_t extensionSize)
 {
     if (!path)
         path = "";

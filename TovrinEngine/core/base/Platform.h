@@ -18,5 +18,5 @@ unsigned GetSystemMemoryMB();
 // Splits a path into drive, directory, name (last element without its
 // extension) and extension (from the last '.' of that element, with the dot).
 // Any output may be null; each is cut to its size.
-void SplitPath(const char* path, char* drive, size_t driveSize, char* directory, size_t directorySize,
-               char* name, size_t nameSize, char* extension, size_t extensionSize);
+void SplitPath(const char* path, char* drive, size_t driveSize, char* directory, size_t directorySize, char* name,
+               size_t nameSize, char* extension, size_t extensionSize);

@@ -23,7 +23,7 @@ uint64_t ReadMonotonicTicks()
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
-} // namespace
+}  // namespace
 
 void Time::InitializeTimebase()
 {
@@ -41,18 +41,36 @@ Time Time::Now()
     return Time(int64_t(ReadMonotonicTicks() - gTimebase.startTick));
 }
 
-float Time::ToSeconds() const { return float(double(ticks_) / gTimebase.ticksPerSecond); }
-double Time::ToSecondsPrecise() const { return double(ticks_) / gTimebase.ticksPerSecond; }
-float Time::ToMilliseconds() const { return float(double(ticks_) / gTimebase.ticksPerMillisecond); }
+float Time::ToSeconds() const
+{
+    return float(double(ticks_) / gTimebase.ticksPerSecond);
+}
+double Time::ToSecondsPrecise() const
+{
+    return double(ticks_) / gTimebase.ticksPerSecond;
+}
+float Time::ToMilliseconds() const
+{
+    return float(double(ticks_) / gTimebase.ticksPerMillisecond);
+}
 int64_t Time::ToMicroseconds() const
 {
     // 128-bit intermediate: with nanosecond ticks a 64-bit product would
     // overflow after two and a half hours.
     return int64_t(__int128(ticks_) * 1000000 / gTimebase.ticksPerSecondInteger);
 }
-double Time::TicksPerSecond() { return gTimebase.ticksPerSecond; }
-int64_t Time::TicksPerSecondInteger() { return gTimebase.ticksPerSecondInteger; }
-Time Time::FromSeconds(double seconds) { return Time(int64_t(seconds * gTimebase.ticksPerSecond)); }
+double Time::TicksPerSecond()
+{
+    return gTimebase.ticksPerSecond;
+}
+int64_t Time::TicksPerSecondInteger()
+{
+    return gTimebase.ticksPerSecondInteger;
+}
+Time Time::FromSeconds(double seconds)
+{
+    return Time(int64_t(seconds * gTimebase.ticksPerSecond));
+}
 
 void Time::Log(int severity, int channel, const char* label) const
 {

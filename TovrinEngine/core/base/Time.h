@@ -33,7 +33,11 @@ public:
 
     Time operator-(const Time& other) const { return Time(ticks_ - other.ticks_); }
     Time operator+(const Time& other) const { return Time(ticks_ + other.ticks_); }
-    Time& operator+=(const Time& other) { ticks_ += other.ticks_; return *this; }
+    Time& operator+=(const Time& other)
+    {
+        ticks_ += other.ticks_;
+        return *this;
+    }
     bool operator==(const Time& other) const = default;
     auto operator<=>(const Time& other) const = default;
 

@@ -43,14 +43,14 @@ bool Store(const char* key, const void* bytes, uint32_t size)
     // The new value replaces the old one only once the store took it: a
     // refused value (too large, a write error) leaves the previous one in place.
     if (!store->SetData(key, bytes, size)) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "iCloud: the store refused %u bytes for key [%s]; the previous value stays", size,
-                             key);
+        gConsole.PrintErrorf(CHANNEL_DATA, "iCloud: the store refused %u bytes for key [%s]; the previous value stays",
+                             size, key);
         return false;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void SetCloudKeyValueStore(CloudKeyValueStore* store)
 {
@@ -110,7 +110,8 @@ bool SetDataForKey(const char* key, const void* data, uint32_t size, bool compre
     const int result = compress2(buffer + kCloudBlobHeaderBytes, &compressedLength,
                                  size ? static_cast<const Bytef*>(data) : &kNothing, uLong(size), 9);
     if (result != Z_OK) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "SetDataForKey [%s] - compressing %u bytes failed (zlib %d)", key, size, result);
+        gConsole.PrintErrorf(CHANNEL_DATA, "SetDataForKey [%s] - compressing %u bytes failed (zlib %d)", key, size,
+                             result);
         MemoryFree(buffer);
         return false;
     }
@@ -162,8 +163,10 @@ bool GetDataForKey(const char* key, void** data, uint32_t* size, bool compressed
         const uint32_t streamLength = rawLength - kCloudBlobHeaderBytes;
         if (ReadU32(bytes) != kCloudBlobMagic) {
             gConsole.PrintErrorf(CHANNEL_DATA, "GetDataKey [%s] - invalid magic. Ignoring", key);
-        } else if (statedSize > kMaxCloudBlobBytes || uint64_t(statedSize) > uint64_t(streamLength) * kMaxInflateRatio) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "GetDataForKey [%s] - a stream of %u bytes cannot hold the stated %u bytes. Ignoring",
+        } else if (statedSize > kMaxCloudBlobBytes ||
+                   uint64_t(statedSize) > uint64_t(streamLength) * kMaxInflateRatio) {
+            gConsole.PrintErrorf(CHANNEL_DATA,
+                                 "GetDataForKey [%s] - a stream of %u bytes cannot hold the stated %u bytes. Ignoring",
                                  key, streamLength, statedSize);
         } else {
             // One spare byte: a stream that inflates to more than it states
@@ -171,16 +174,18 @@ bool GetDataForKey(const char* key, void** data, uint32_t* size, bool compressed
             uint8_t* output = static_cast<uint8_t*>(MemoryTryAllocate(size_t(statedSize) + 1));
             uLongf outputLength = uLongf(statedSize) + 1;
             const int result =
-                output ? uncompress(output, &outputLength, bytes + kCloudBlobHeaderBytes, uLong(streamLength)) : Z_MEM_ERROR;
+                output ? uncompress(output, &outputLength, bytes + kCloudBlobHeaderBytes, uLong(streamLength))
+                       : Z_MEM_ERROR;
             if (result == Z_OK && outputLength == statedSize) {
-                gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "GetDataForKey [%s] - uncompressed %d into %d bytes", key,
-                                int(rawLength), int(statedSize));
+                gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "GetDataForKey [%s] - uncompressed %d into %d bytes",
+                                key, int(rawLength), int(statedSize));
                 *data = output;
                 *size = statedSize;
                 delivered = true;
             } else {
-                gConsole.PrintErrorf(CHANNEL_DATA, "GetDataForKey [%s] - the stream does not inflate to the stated %u bytes. Ignoring",
-                                     key, statedSize);
+                gConsole.PrintErrorf(
+                    CHANNEL_DATA, "GetDataForKey [%s] - the stream does not inflate to the stated %u bytes. Ignoring",
+                    key, statedSize);
                 MemoryFree(output);
             }
         }
@@ -216,7 +221,8 @@ bool GetSectionForKey(const char* key, uint32_t layoutSignature, void** payload,
         return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(record);
     if (length < 4 || ReadU32(bytes) != layoutSignature) {
-        gConsole.PrintWarningf(CHANNEL_DATA, "GetSectionForKey [%s] - the record is not of this section's layout. Ignoring", key);
+        gConsole.PrintWarningf(CHANNEL_DATA,
+                               "GetSectionForKey [%s] - the record is not of this section's layout. Ignoring", key);
         MemoryFree(record);
         return false;
     }

@@ -14,11 +14,13 @@ namespace {
 // A document larger than this is not one of ours; it is not read.
 constexpr uint32_t kMaxDocumentBytes = 64u * 1024u * 1024u;
 
-} // namespace
+}  // namespace
 
 // --- CloudUIDocument ---------------------------------------------------------------------------
 
-CloudUIDocument::CloudUIDocument(std::string fileURL) : fileURL_(std::move(fileURL)) {}
+CloudUIDocument::CloudUIDocument(std::string fileURL) : fileURL_(std::move(fileURL))
+{
+}
 
 bool CloudUIDocument::LoadFromContents(const void* bytes, uint32_t size)
 {
@@ -67,7 +69,8 @@ bool CloudUIDocument::Open()
         return false;
     const uint32_t size = reader.GetSize();
     if (size > kMaxDocumentBytes) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "CloudUIDocument: %s holds %u bytes, more than a document may", fileURL_.c_str(), size);
+        gConsole.PrintErrorf(CHANNEL_DATA, "CloudUIDocument: %s holds %u bytes, more than a document may",
+                             fileURL_.c_str(), size);
         return false;
     }
     std::vector<uint8_t> contents(size);
@@ -110,8 +113,7 @@ iCloudFileHelper* iCloudFileHelper::Create(const char* fileName, CloudFileConfli
     return new iCloudFileHelper(std::string(container) + "/" + fileName, fileName, resolver);
 }
 
-iCloudFileHelper::iCloudFileHelper(std::string documentURL, std::string fileName,
-                                   CloudFileConflictResolver* resolver)
+iCloudFileHelper::iCloudFileHelper(std::string documentURL, std::string fileName, CloudFileConflictResolver* resolver)
     : documentURL_(std::move(documentURL)), fileName_(std::move(fileName)), resolver_(resolver)
 {
 }

@@ -85,7 +85,10 @@ public:
     iCloudFileHelper& operator=(const iCloudFileHelper&) = delete;
 
     // Set by the caller before Load or SaveData; cleared when they finish.
-    bool IsBackgroundOperationInProgress() const { return backgroundOperationInProgress_.load(std::memory_order_seq_cst); }
+    bool IsBackgroundOperationInProgress() const
+    {
+        return backgroundOperationInProgress_.load(std::memory_order_seq_cst);
+    }
     void SetBackgroundOperationInProgress(bool inProgress)
     {
         backgroundOperationInProgress_.store(inProgress, std::memory_order_seq_cst);

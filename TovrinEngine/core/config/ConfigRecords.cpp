@@ -19,4 +19,3 @@ TOVRIN_CLASS_DESCRIPTOR(StringHistoryContainer, "StringHistoryContainer", Reflec
     descriptor->AddProperty(MakeArrayProperty<PROPERTY_STRING>("History", &StringHistoryContainer::history));
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Maximum size", &StringHistoryContainer::maximumSize));
 }
-

@@ -26,7 +26,8 @@ TOVRIN_CLASS_DESCRIPTOR(EngineConfig, "EngineConfig", CoreConfig)
     d->AddProperty(MakeGroup("Language"));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Text language", &C::textLanguage_, kLanguageNames));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Voice language", &C::voiceLanguage_, kLanguageNames));
-    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED_CHAR>("Subtitle mode", &C::subtitleMode_, PROPERTYFLAG_ENGINE_MAINTAINED));
+    d->AddProperty(
+        MakeProperty<PROPERTY_UNSIGNED_CHAR>("Subtitle mode", &C::subtitleMode_, PROPERTYFLAG_ENGINE_MAINTAINED));
     d->AddProperty(MakeGroup("Debug"));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Render triggers", &C::renderTriggers_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Render pathfinder debug", &C::renderPathfinderDebug_));

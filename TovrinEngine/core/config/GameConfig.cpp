@@ -8,4 +8,3 @@ TOVRIN_CLASS_DESCRIPTOR(GameConfig, "GameConfig", EngineConfig)
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Window height", &GameConfig::windowHeight_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Use container files", &GameConfig::useContainerFiles_));
 }
-

@@ -13,4 +13,3 @@ TOVRIN_CLASS_DESCRIPTOR(OutlineParams, "OutlineParams", ReflectionRoot)
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Dilatation kernel size", &C::dilateKernelSize));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Softness", &C::softness));
 }
-

@@ -14,7 +14,7 @@ const char* const kSubtitleModeNames[] = {"Default", "On", "Off", nullptr};
 
 void (*chooseLanguage)() = nullptr;
 
-} // namespace
+}  // namespace
 
 ProjectConfig gProjectConfig;
 
@@ -66,7 +66,8 @@ TOVRIN_CLASS_DESCRIPTOR(ProjectConfig, "ProjectConfig", ReflectionRoot)
     d->AddProperty(MakeEmbeddedArrayProperty("Font replacement", &C::fontReplacements_));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("Default delegate tag", &C::defaultDelegateTag_));
     d->AddProperty(MakeProperty<PROPERTY_STRING>("Store definition file", &C::storeDefinitionFile_));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Visualization mode", &C::visualizationMode_, kVisualizationModeNames));
+    d->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED>("Visualization mode", &C::visualizationMode_, kVisualizationModeNames));
     d->AddProperty(MakeGroup("EngineConfigCustomization"));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Text language", &C::textLanguage_, kLanguageNames));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Voice language", &C::voiceLanguage_, kLanguageNames));

@@ -11,7 +11,7 @@ const char* const kQualityNames[] = {"Ultra low", "Low", "Medium", "High", "Very
 
 void (*applyRendererSettings)() = nullptr;
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(RendererConfigContainer, "RendererConfigContainer", ReflectionRoot)
 {

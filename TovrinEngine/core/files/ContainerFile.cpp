@@ -26,7 +26,7 @@ char* CopyText(const char* text)
     return copy;
 }
 
-} // namespace
+}  // namespace
 
 // --- hashing ---------------------------------------------------------------------------------
 
@@ -46,18 +46,13 @@ uint32_t ContainerIndex::MurmurHash2(const void* bytes, size_t length, uint32_t 
         length -= 4;
     }
     switch (length) {
-    case 3:
-        h ^= uint32_t(data[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        h ^= uint32_t(data[1]) << 8;
-        [[fallthrough]];
+    case 3: h ^= uint32_t(data[2]) << 16; [[fallthrough]];
+    case 2: h ^= uint32_t(data[1]) << 8; [[fallthrough]];
     case 1:
         h ^= uint32_t(data[0]);
         h *= m;
         break;
-    default:
-        break;
+    default: break;
     }
     h ^= h >> 13;
     h *= m;
@@ -91,7 +86,8 @@ bool ContainerIndex::Load(const char* path)
         std::fclose(file);
         return false;
     }
-    if (uint64_t(status.st_size) > uint64_t(kContainerIndexHeaderBytes) + uint64_t(UINT32_MAX) * kContainerIndexEntryBytes) {
+    if (uint64_t(status.st_size) >
+        uint64_t(kContainerIndexHeaderBytes) + uint64_t(UINT32_MAX) * kContainerIndexEntryBytes) {
         gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s is too large", path);
         std::fclose(file);
         return false;
@@ -125,14 +121,16 @@ bool ContainerIndex::Parse(const uint8_t* bytes, size_t length, const char* name
     const uint32_t count = Load32(bytes + 3);
     const uint32_t seed = Load32(bytes + 7);
     if (compression > CONTAINERCOMPRESSION_GZIP) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s uses the unknown compression kind %u", name, compression);
+        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s uses the unknown compression kind %u", name,
+                             compression);
         return false;
     }
     // The count is checked against the bytes present before anything is
     // allocated for it.
     const uint64_t available = (uint64_t(length) - kContainerIndexHeaderBytes) / kContainerIndexEntryBytes;
     if (uint64_t(count) > available) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s is truncated at entry %u", name, uint32_t(available));
+        gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: index %s is truncated at entry %u", name,
+                             uint32_t(available));
         return false;
     }
     DynArray<ContainerIndexEntry> entries;
@@ -155,8 +153,8 @@ bool ContainerIndex::Parse(const uint8_t* bytes, size_t length, const char* name
         }
         const bool stored = !entry.compressed || compression == CONTAINERCOMPRESSION_NONE;
         if (stored && entry.size != entry.storedLength) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: entry %u of index %s has size %u but stores %u bytes", i, name,
-                                 entry.size, entry.storedLength);
+            gConsole.PrintErrorf(CHANNEL_DATA, "ContainerIndex: entry %u of index %s has size %u but stores %u bytes",
+                                 i, name, entry.size, entry.storedLength);
             return false;
         }
         entries.Add(entry);

@@ -139,5 +139,5 @@ private:
 // The data and index file names of a container's numbered part:
 // part 0 is the path itself, part n > 0 replaces the path's last four
 // characters with "_%03d.dat". Either output may be null.
-void MakeContainerPartNames(const char* containerPath, int part, char* dataFile, size_t dataFileSize,
-                            char* indexFile, size_t indexFileSize);
+void MakeContainerPartNames(const char* containerPath, int part, char* dataFile, size_t dataFileSize, char* indexFile,
+                            size_t indexFileSize);

@@ -37,7 +37,8 @@ ContainerFileReader::~ContainerFileReader()
 {
     for (Buffer& buffer : buffers_) {
         if (buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket)) {
-            gConsole.PrintWarningf(CHANNEL_DATA, "Incorrect usage of container file reader is causing delay. File: %s", path_);
+            gConsole.PrintWarningf(CHANNEL_DATA, "Incorrect usage of container file reader is causing delay. File: %s",
+                                   path_);
             gPhysicalFileReader.WaitForRead(buffer.ticket);
         }
     }
@@ -55,9 +56,9 @@ void ContainerFileReader::IssueReads()
         buffer.available = 0;
         buffer.position = 0;
         buffer.pending = true;
-        buffer.ticket = gPhysicalFileReader.RequestRead(slot_, pair_,
-                                                        slot_ == PhysicalFileReader::kNoSlot ? dataFile_ : nullptr,
-                                                        offset_ + requested_, buffer.data, length, &buffer.status);
+        buffer.ticket =
+            gPhysicalFileReader.RequestRead(slot_, pair_, slot_ == PhysicalFileReader::kNoSlot ? dataFile_ : nullptr,
+                                            offset_ + requested_, buffer.data, length, &buffer.status);
         requested_ += length;
         ++issued_;
     }
@@ -108,16 +109,17 @@ bool ContainerFileReader::GetNextBlock(const uint8_t*& data, uint32_t& length)
 
 void ContainerFileReader::ReportShortRead(uint32_t requested)
 {
-    gConsole.PrintErrorf(CHANNEL_DATA, "ContainerFileReader: %s needs %u bytes at offset %u of %s, which is missing or shorter",
+    gConsole.PrintErrorf(CHANNEL_DATA,
+                         "ContainerFileReader: %s needs %u bytes at offset %u of %s, which is missing or shorter",
                          path_, requested, offset_ + consumed_, dataFile_ ? dataFile_ : "");
     failed_ = true;
 }
 
 uint32_t ContainerFileReader::RequestDirectRead(uint8_t* out, uint32_t n)
 {
-    const uint32_t ticket = gPhysicalFileReader.RequestRead(
-        slot_, pair_, slot_ == PhysicalFileReader::kNoSlot ? dataFile_ : nullptr, offset_ + requested_, out, n,
-        &directStatus_);
+    const uint32_t ticket =
+        gPhysicalFileReader.RequestRead(slot_, pair_, slot_ == PhysicalFileReader::kNoSlot ? dataFile_ : nullptr,
+                                        offset_ + requested_, out, n, &directStatus_);
     requested_ += n;
     ++directReads_;
     IssueReads();
@@ -291,7 +293,8 @@ bool ContainerInputStream::Read(void* buffer, uint32_t n)
         done += produced;
         delivered_ += produced;
         if (!ok) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "ContainerInputStream: compressed data of an entry at offset %u is corrupt",
+            gConsole.PrintErrorf(CHANNEL_DATA,
+                                 "ContainerInputStream: compressed data of an entry at offset %u is corrupt",
                                  entry_.offset);
             valid_ = false;
             return false;

@@ -95,8 +95,8 @@ private:
 
 class ContainerInputStream : public InputStream {
 public:
-    ContainerInputStream(const char* path, const ContainerIndexEntry& entry, uint8_t compression,
-                         const char* dataFile, int slot, int pair);
+    ContainerInputStream(const char* path, const ContainerIndexEntry& entry, uint8_t compression, const char* dataFile,
+                         int slot, int pair);
     ~ContainerInputStream() override;
 
     bool IsValid() const override { return valid_; }

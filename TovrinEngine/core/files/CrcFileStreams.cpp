@@ -23,7 +23,7 @@ void StoreLittleEndian32(uint8_t* bytes, uint32_t value)
     bytes[3] = uint8_t(value >> 24);
 }
 
-} // namespace
+}  // namespace
 
 CrcFileInputStream::CrcFileInputStream(const char* path)
 {
@@ -48,8 +48,8 @@ CrcFileInputStream::CrcFileInputStream(const char* path)
     // The length is checked against the bytes present before anything is
     // allocated: a torn or foreign file must not make us reserve 4 GB.
     if (uint64_t(length) > uint64_t(status.st_size) - kFwsfHeaderBytes) {
-        gConsole.PrintWarningf(CHANNEL_DATA, "CrcFileInputStream: %s promises %u payload bytes but holds %llu", path, length,
-                               (unsigned long long)(uint64_t(status.st_size) - kFwsfHeaderBytes));
+        gConsole.PrintWarningf(CHANNEL_DATA, "CrcFileInputStream: %s promises %u payload bytes but holds %llu", path,
+                               length, (unsigned long long)(uint64_t(status.st_size) - kFwsfHeaderBytes));
         std::fclose(file);
         return;
     }

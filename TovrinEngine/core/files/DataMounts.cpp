@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 
 const char* const kDataMountNames[DATAMOUNT_COUNT] = {
-    "animations", "common", "scenes", "sounds", "templates", "voices",
-    "videos", "textures", "textures-pvr", "textures-ati", "textures-s3",
+    "animations", "common",   "scenes",       "sounds",       "templates",   "voices",
+    "videos",     "textures", "textures-pvr", "textures-ati", "textures-s3",
 };
 
 const char* GetDataContainerName(int mount)
@@ -85,7 +85,8 @@ bool CreateFolders(const char* path, mode_t mode)
         const char saved = partial[i];
         partial[i] = 0;
         if (mkdir(partial, saved == 0 ? mode : 0755) != 0 && errno != EEXIST) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "MountProjectFolder: cannot create %s (%s)", partial, std::strerror(errno));
+            gConsole.PrintErrorf(CHANNEL_DATA, "MountProjectFolder: cannot create %s (%s)", partial,
+                                 std::strerror(errno));
             return false;
         }
         partial[i] = saved;
@@ -93,7 +94,7 @@ bool CreateFolders(const char* path, mode_t mode)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool MountProjectFolder(const char* documentsPath)
 {

@@ -16,7 +16,7 @@ char* CopyText(const char* text)
     return copy;
 }
 
-} // namespace
+}  // namespace
 
 Mount::Mount(const char* mountPoint)
 {
@@ -76,7 +76,8 @@ bool DirectoryMount::JoinPath(const char* path, char* out, size_t outSize) const
 bool DirectoryMount::ResolveHostPath(const char* path, char* out, size_t outSize) const
 {
     if (PathHasParentReference(path)) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "DirectoryMount: %s%s leaves the mount and is refused", GetMountPoint(), path);
+        gConsole.PrintErrorf(CHANNEL_DATA, "DirectoryMount: %s%s leaves the mount and is refused", GetMountPoint(),
+                             path);
         return false;
     }
     char joined[4096];

@@ -17,7 +17,8 @@ bool FileLock::Acquire(const char* lockPath)
     if (descriptor < 0) {
         // A folder nobody may write to needs no lock: nothing is written there.
         if (errno != EACCES && errno != EROFS)
-            gConsole.PrintErrorf(CHANNEL_DATA, "FileLock: cannot open the lock file %s (%s)", lockPath, std::strerror(errno));
+            gConsole.PrintErrorf(CHANNEL_DATA, "FileLock: cannot open the lock file %s (%s)", lockPath,
+                                 std::strerror(errno));
         return false;
     }
     int result = 0;

@@ -58,7 +58,7 @@ bool LinkTarget(const char* link, char* target, size_t size)
     return written > 0 && size_t(written) < size;
 }
 
-} // namespace
+}  // namespace
 
 // --- ReplacingFile ----------------------------------------------------------------
 
@@ -78,8 +78,10 @@ bool ReplacingFile::Open(const char* path, mode_t mode)
         path = linkTarget;
     }
     if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "ReplacingFile: %s is not a regular file (a folder, device or FIFO); "
-                                "it is not replaced", path);
+        gConsole.PrintErrorf(CHANNEL_DATA,
+                             "ReplacingFile: %s is not a regular file (a folder, device or FIFO); "
+                             "it is not replaced",
+                             path);
         return false;
     }
     const size_t length = std::strlen(path);

@@ -126,7 +126,7 @@ Target ResolveLocked(const char* path, uint32_t flags, Mount*& mount, const char
     return Target::MOUNTED;
 }
 
-} // namespace
+}  // namespace
 
 // --- mounts -------------------------------------------------------------------------------
 
@@ -151,8 +151,8 @@ bool FileSystem::MountContainer(const char* mountPoint, const char* containerPat
         return false;
     std::lock_guard<SimpleCriticalSection> guard(State().lock);
     if (Mount* existing = FindLocked(mountPoint)) {
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Adding extra files to mounted container %s at %s", containerPath,
-                        mountPoint);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Adding extra files to mounted container %s at %s",
+                        containerPath, mountPoint);
         const bool added = existing->AddExtraFiles(containerPath, slot, hashMultiplier, extraCount);
         if (!added)
             gConsole.PrintErrorf(CHANNEL_DATA, "Mount point %s already mounted", mountPoint);
@@ -270,18 +270,15 @@ bool FileSystem::GetPhysicalPath(const char* name, const char* extension, const 
         out[kept] = 0;
         return true;
     }
-    case Target::MOUNTED:
-        return mount->GetPhysicalPath(rest, out, outSize);
-    case Target::NONE:
-        break;
+    case Target::MOUNTED: return mount->GetPhysicalPath(rest, out, outSize);
+    case Target::NONE: break;
     }
     return false;
 }
 
 // --- files --------------------------------------------------------------------------------
 
-InputStream* FileSystem::OpenInputStream(const char* name, const char* extension, const char* directory,
-                                         uint32_t flags)
+InputStream* FileSystem::OpenInputStream(const char* name, const char* extension, const char* directory, uint32_t flags)
 {
     char path[kMaxVirtualPath];
     if (!BuildPath(path, name, extension, directory))
@@ -295,20 +292,17 @@ InputStream* FileSystem::OpenInputStream(const char* name, const char* extension
             state.preheatedPath[0] = 0;
             return stream;
         }
-        gConsole.PrintErrorf(CHANNEL_DATA, "Preheated stream conflict. Serious performance degradation occured! Expected: %s, got: %s",
-                             state.preheatedPath, path);
+        gConsole.PrintErrorf(
+            CHANNEL_DATA, "Preheated stream conflict. Serious performance degradation occured! Expected: %s, got: %s",
+            state.preheatedPath, path);
     }
     Mount* mount = nullptr;
     const char* rest = nullptr;
     InputStream* stream = nullptr;
     switch (ResolveLocked(path, flags, mount, rest)) {
-    case Target::HOST:
-        return OpenHostInputStream(path, flags);
-    case Target::MOUNTED:
-        stream = mount->OpenInputStream(rest, flags);
-        break;
-    case Target::NONE:
-        return nullptr;
+    case Target::HOST: return OpenHostInputStream(path, flags);
+    case Target::MOUNTED: stream = mount->OpenInputStream(rest, flags); break;
+    case Target::NONE: return nullptr;
     }
     if (stream && !stream->IsValid()) {
         delete stream;
@@ -328,13 +322,9 @@ OutputStream* FileSystem::OpenOutputStream(const char* name, const char* extensi
     const char* rest = nullptr;
     OutputStream* stream = nullptr;
     switch (ResolveLocked(path, flags, mount, rest)) {
-    case Target::HOST:
-        return OpenHostOutputStream(path, flags, 0644);
-    case Target::MOUNTED:
-        stream = mount->OpenOutputStream(rest, flags);
-        break;
-    case Target::NONE:
-        return nullptr;
+    case Target::HOST: return OpenHostOutputStream(path, flags, 0644);
+    case Target::MOUNTED: stream = mount->OpenOutputStream(rest, flags); break;
+    case Target::NONE: return nullptr;
     }
     if (stream && !stream->IsValid()) {
         stream->Discard();
@@ -353,12 +343,9 @@ bool FileSystem::FileExists(const char* name, const char* extension, const char*
     Mount* mount = nullptr;
     const char* rest = nullptr;
     switch (ResolveLocked(path, 0, mount, rest)) {
-    case Target::HOST:
-        return HostFileExists(path);
-    case Target::MOUNTED:
-        return mount->FileExists(rest);
-    case Target::NONE:
-        break;
+    case Target::HOST: return HostFileExists(path);
+    case Target::MOUNTED: return mount->FileExists(rest);
+    case Target::NONE: break;
     }
     return false;
 }
@@ -415,7 +402,8 @@ void FileSystem::Preheat()
     if (!state.preheatRequest[0])
         return;
     if (state.preheated) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "Previous preheated stream not consumed. Serious performance degradation occured!");
+        gConsole.PrintErrorf(CHANNEL_DATA,
+                             "Previous preheated stream not consumed. Serious performance degradation occured!");
         delete state.preheated;
         state.preheated = nullptr;
         state.preheatedPath[0] = 0;
@@ -428,7 +416,8 @@ void FileSystem::Preheat()
         state.preheated = stream;
         std::memcpy(state.preheatedPath, path, sizeof(path));
     } else {
-        gConsole.PrintWarningf(CHANNEL_DATA, "Cannot preheat input stream: %s. Serious performance degradation occured!", path);
+        gConsole.PrintWarningf(CHANNEL_DATA,
+                               "Cannot preheat input stream: %s. Serious performance degradation occured!", path);
     }
 }
 

@@ -73,8 +73,7 @@ public:
 
     // --- files (any thread) -----------------------------------------------------------
     // A valid stream owned by the caller, or null.
-    static InputStream* OpenInputStream(const char* name, const char* extension, const char* directory,
-                                        uint32_t flags);
+    static InputStream* OpenInputStream(const char* name, const char* extension, const char* directory, uint32_t flags);
     // A valid stream owned by the caller, or null (containers are read-only).
     // The file is replaced when the stream is committed or deleted.
     static OutputStream* OpenOutputStream(const char* name, const char* extension, const char* directory,

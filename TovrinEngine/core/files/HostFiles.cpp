@@ -84,7 +84,7 @@ bool FindEntryNoCase(const char* folder, const char* name, size_t nameLength, ch
     return matched;
 }
 
-} // namespace
+}  // namespace
 
 bool ResolveHostPathNoCase(const char* path, char* out, size_t outSize)
 {

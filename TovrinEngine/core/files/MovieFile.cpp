@@ -79,7 +79,7 @@ bool FindBox(const uint8_t* bytes, size_t size, const char* type, Box& found, st
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool ReadMovieDuration(const uint8_t* bytes, size_t size, double& seconds, std::string& error)
 {
@@ -120,8 +120,7 @@ bool ReadMovieDuration(const uint8_t* bytes, size_t size, double& seconds, std::
     const double value = double(duration) / double(timeScale);
     if (!(value <= kMaxMovieSeconds)) {
         char text[96];
-        std::snprintf(text, sizeof(text), "the movie lasts %.0f s, longer than %.0f s", value,
-                      kMaxMovieSeconds);
+        std::snprintf(text, sizeof(text), "the movie lasts %.0f s, longer than %.0f s", value, kMaxMovieSeconds);
         return (error = text), false;
     }
     seconds = value;
@@ -141,19 +140,19 @@ std::string WriteMovieHeaderFile(double seconds)
     // mvhd version 0: flags, times, scale, duration, rate 1.0, volume 1.0,
     // reserved, the unity matrix, pre-defined, the next track id.
     std::string header;
-    AppendU32(header, 0);                                         // version and flags
-    AppendU32(header, 0);                                         // creation time
-    AppendU32(header, 0);                                         // modification time
+    AppendU32(header, 0);  // version and flags
+    AppendU32(header, 0);  // creation time
+    AppendU32(header, 0);  // modification time
     AppendU32(header, kTimeScale);
     AppendU32(header, uint32_t(std::lround(clamped * kTimeScale)));
-    AppendU32(header, 0x00010000);                                // rate
-    header += std::string("\x01\x00", 2);                         // volume
-    header += std::string(10, '\0');                              // reserved
+    AppendU32(header, 0x00010000);         // rate
+    header += std::string("\x01\x00", 2);  // volume
+    header += std::string(10, '\0');       // reserved
     const uint32_t matrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
     for (uint32_t value : matrix)
         AppendU32(header, value);
-    header += std::string(24, '\0');                              // pre-defined
-    AppendU32(header, 1);                                         // next track id
+    header += std::string(24, '\0');  // pre-defined
+    AppendU32(header, 1);             // next track id
     AppendU32(out, uint32_t(8 + 8 + header.size()));
     out += "moov";
     AppendU32(out, uint32_t(8 + header.size()));

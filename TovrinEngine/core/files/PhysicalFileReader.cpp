@@ -48,7 +48,7 @@ int32_t ReadAt(int descriptor, void* buffer, uint32_t count, uint32_t offset)
     return int32_t(done);
 }
 
-} // namespace
+}  // namespace
 
 PhysicalFileReader::PhysicalFileReader() : CommandThread("PhysicalFileReader", 65536, true, -1)
 {
@@ -104,8 +104,8 @@ uint32_t PhysicalFileReader::RequestRead(int slot, int pair, const char* path, u
 {
     *status = kReadFailed;
     if (!IsRunning()) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "PhysicalFileReader: read of %u bytes requested while the thread is not running",
-                             count);
+        gConsole.PrintErrorf(CHANNEL_DATA,
+                             "PhysicalFileReader: read of %u bytes requested while the thread is not running", count);
         return 0;
     }
     const uint32_t length = path ? uint32_t(std::strlen(path)) : 0;

@@ -48,10 +48,7 @@ public:
     uint32_t RequestRead(int slot, int pair, const char* path, uint32_t offset, void* buffer, uint32_t count,
                          int32_t* status);
     uint32_t GetCompletedReads() const { return completed_.load(std::memory_order_seq_cst); }
-    bool IsReadComplete(uint32_t ticket) const
-    {
-        return int32_t(GetCompletedReads() - ticket) >= 0;
-    }
+    bool IsReadComplete(uint32_t ticket) const { return int32_t(GetCompletedReads() - ticket) >= 0; }
     // Returns when the ticket's read finished. The expected wait is one read
     // (a 32 KB block, or a large read straight into a caller's buffer), so
     // the caller spins rather than blocking: first keeping the processor for

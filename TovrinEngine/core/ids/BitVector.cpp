@@ -34,4 +34,4 @@ bool FromString(uint32_t* words, size_t count, const char* text)
     return true;
 }
 
-} // namespace BitVector
+}  // namespace BitVector

@@ -12,4 +12,4 @@ void ToString(const uint32_t* words, size_t count, char* out);
 // False when a character is not a hex digit (the words read so far stay set).
 bool FromString(uint32_t* words, size_t count, const char* text);
 
-} // namespace BitVector
+}  // namespace BitVector

@@ -48,8 +48,8 @@ uint32_t UpdateSliced(uint32_t value, const uint8_t* p, size_t length)
     const SlicedTables& s = EngineSlicedTables();
     while (length >= 8) {
         const uint32_t a = value ^ (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
-        value = s.t[7][a >> 24] ^ s.t[6][(a >> 16) & 0xFF] ^ s.t[5][(a >> 8) & 0xFF] ^ s.t[4][a & 0xFF] ^
-                s.t[3][p[4]] ^ s.t[2][p[5]] ^ s.t[1][p[6]] ^ s.t[0][p[7]];
+        value = s.t[7][a >> 24] ^ s.t[6][(a >> 16) & 0xFF] ^ s.t[5][(a >> 8) & 0xFF] ^ s.t[4][a & 0xFF] ^ s.t[3][p[4]] ^
+                s.t[2][p[5]] ^ s.t[1][p[6]] ^ s.t[0][p[7]];
         p += 8;
         length -= 8;
     }
@@ -149,7 +149,7 @@ bool DetectCarrylessMultiply()
 
 #endif
 
-} // namespace
+}  // namespace
 
 bool Crc32::HasCarrylessMultiply()
 {

@@ -33,9 +33,8 @@ void GUID::ToString(const GUID& g, char* buffer, size_t size)
     if (!buffer || size == 0)
         return;
     const uint8_t* b = g.bytes;
-    std::snprintf(buffer, size, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  b[15], b[14], b[13], b[12], b[11], b[10], b[9], b[8], b[7], b[6], b[5], b[4], b[3], b[2],
-                  b[1], b[0]);
+    std::snprintf(buffer, size, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[15], b[14],
+                  b[13], b[12], b[11], b[10], b[9], b[8], b[7], b[6], b[5], b[4], b[3], b[2], b[1], b[0]);
 }
 
 namespace {
@@ -64,7 +63,7 @@ void ReadEntropy(uint8_t* out, size_t length)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool GUID::FromString(GUID& out, const char* text)
 {

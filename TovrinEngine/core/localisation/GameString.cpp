@@ -8,10 +8,10 @@
 #include <cstring>
 
 const char* const kGameStringSpeakerNames[kGameStringSpeakers + 1] = {
-    "none", "szeregowiec", "general", "naukowiec", "oddzial", "pilot", "liaison", "VRsyntalk",
-    "S2_dowodca", "S2_squad_A", "S2_squad_B", "S2_squad_C", "S2_naukowiec_A", "S2_naukowiec_B",
-    "S2_naukowiec_C", "S2_naukowiec_D", "S2_pilot", "S2_poise", "city_officer_A", "city_officer_B",
-    "city_officer_C", "city_zolnierz", "city_pilot", nullptr,
+    "none",           "szeregowiec",    "general",        "naukowiec",      "oddzial",    "pilot",
+    "liaison",        "VRsyntalk",      "S2_dowodca",     "S2_squad_A",     "S2_squad_B", "S2_squad_C",
+    "S2_naukowiec_A", "S2_naukowiec_B", "S2_naukowiec_C", "S2_naukowiec_D", "S2_pilot",   "S2_poise",
+    "city_officer_A", "city_officer_B", "city_officer_C", "city_zolnierz",  "city_pilot", nullptr,
 };
 
 namespace {
@@ -37,9 +37,8 @@ int ComparePart(const NameString& id, const char* part, size_t length)
 template <class Record>
 void SortById(DynArray<Record*>& records)
 {
-    std::sort(records.begin(), records.end(), [](const Record* a, const Record* b) {
-        return std::strcmp(a->id_.c_str(), b->id_.c_str()) < 0;
-    });
+    std::sort(records.begin(), records.end(),
+              [](const Record* a, const Record* b) { return std::strcmp(a->id_.c_str(), b->id_.c_str()) < 0; });
 }
 
 template <class Record>
@@ -59,34 +58,34 @@ Record* FindById(const DynArray<Record*>& sorted, const char* part, size_t lengt
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // --- GameString ------------------------------------------------------------------
 
 TOVRIN_CLASS_DESCRIPTOR(GameString, "GameString", ReflectionRoot)
 {
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Id", &GameString::id_, kIdFlags));
-    descriptor->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Speaker", &GameString::speaker_,
-                                                                kGameStringSpeakerNames));
+    descriptor->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED>("Speaker", &GameString::speaker_, kGameStringSpeakerNames));
     static const char* const kTextNames[kGameStringLanguages] = {
-        "Polish", "English", "German", "French", "Italian", "Spanish",
+        "Polish",   "English", "German",  "French",     "Italian", "Spanish",
         "Japanese", "Chinese", "Russian", "Portuguese", "Korean",
     };
     for (int language = 0; language < kGameStringLanguages; ++language)
         descriptor->AddProperty(
             MakeProperty<PROPERTY_UNICODESTRING>(kTextNames[language], kTextMembers[language], kTextFlags));
     descriptor->AddProperty(MakeSeparator("Misc"));
-    descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Situation description",
-                                                          &GameString::situationDescription_, kNoteFlags));
-    descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Notes for actors", &GameString::notesForActors_,
-                                                          kNoteFlags));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_STRING>("Situation description", &GameString::situationDescription_, kNoteFlags));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_STRING>("Notes for actors", &GameString::notesForActors_, kNoteFlags));
     descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Notes", &GameString::notes_, kNoteFlags));
 }
 
 OwnedWideText GameString::*const GameString::kTextMembers[kGameStringLanguages] = {
-    &GameString::polish_,   &GameString::english_, &GameString::german_,  &GameString::french_,
-    &GameString::italian_,  &GameString::spanish_, &GameString::japanese_, &GameString::chinese_,
-    &GameString::russian_,  &GameString::portuguese_, &GameString::korean_,
+    &GameString::polish_,  &GameString::english_,    &GameString::german_,   &GameString::french_,
+    &GameString::italian_, &GameString::spanish_,    &GameString::japanese_, &GameString::chinese_,
+    &GameString::russian_, &GameString::portuguese_, &GameString::korean_,
 };
 
 const char16_t* GameString::GetText(uint32_t language) const
@@ -212,8 +211,9 @@ void CompiledGameStringCollection::OnAfterDeserialize(uint32_t flags)
     }
     if (valid)
         return;
-    gConsole.PrintErrorf(CHANNEL_DATA, "CompiledGameStringCollection: the string table is inconsistent (entry out of range "
-                            "or out of order); no strings are loaded");
+    gConsole.PrintErrorf(CHANNEL_DATA,
+                         "CompiledGameStringCollection: the string table is inconsistent (entry out of range "
+                         "or out of order); no strings are loaded");
     paths_.Release();
     entries_.Release();
     strings_.Release();
@@ -227,13 +227,13 @@ bool CompiledGameStringCollection::Build(const DynArray<GameString>& strings)
     DynArray<int> order;
     for (int i = 0; i < strings_.Count(); ++i)
         order.Add(i);
-    std::sort(order.begin(), order.end(), [this](int a, int b) {
-        return std::strcmp(strings_[a].id_.c_str(), strings_[b].id_.c_str()) < 0;
-    });
+    std::sort(order.begin(), order.end(),
+              [this](int a, int b) { return std::strcmp(strings_[a].id_.c_str(), strings_[b].id_.c_str()) < 0; });
     for (int i = 0; i < order.Count(); ++i) {
         const GameString& string = strings_[order[i]];
         if (i > 0 && strings_[order[i - 1]].id_ == string.id_) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "CompiledGameStringCollection: string id %s is used twice", string.id_.c_str());
+            gConsole.PrintErrorf(CHANNEL_DATA, "CompiledGameStringCollection: string id %s is used twice",
+                                 string.id_.c_str());
             return false;
         }
         CompiledGameStringCollectionEntry& entry = entries_.AddDefault();

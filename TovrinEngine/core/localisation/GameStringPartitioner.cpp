@@ -7,8 +7,7 @@ bool GameStringPartitioner::Start(const char* stringId, PartitionedTextElement* 
 {
     if (!stringId || !element)
         return false;
-    const char16_t* text =
-        strings_ ? strings_->GetString(stringId, LANGUAGE_NONE, &speaker_, true) : nullptr;
+    const char16_t* text = strings_ ? strings_->GetString(stringId, LANGUAGE_NONE, &speaker_, true) : nullptr;
     if (!text) {
         // Callers go on as after a started text (their subtitles simply stay
         // empty); nothing of an earlier text is shown by later updates.

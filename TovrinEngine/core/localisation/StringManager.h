@@ -12,9 +12,9 @@
 // What the string manager needs of the settings.
 struct LanguageSettings {
     uint32_t projectDefaultLanguage = LANGUAGE_DEFAULT;  // the project's "Default language"
-    uint32_t projectLanguageMask = 0x7FF;               // the project's "Language mask"
-    uint32_t userTextLanguage = LANGUAGE_NONE;          // the user's "Text language"
-    const char* deviceLanguage = "";                    // the device's first preferred language
+    uint32_t projectLanguageMask = 0x7FF;                // the project's "Language mask"
+    uint32_t userTextLanguage = LANGUAGE_NONE;           // the user's "Text language"
+    const char* deviceLanguage = "";                     // the device's first preferred language
 };
 
 class StringManager : public RTTIPropertiesBase {

@@ -11,7 +11,10 @@
 
 namespace {
 
-Vector AbsVector(const Vector& v) { return Vector(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z), std::fabs(v.w)); }
+Vector AbsVector(const Vector& v)
+{
+    return Vector(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z), std::fabs(v.w));
+}
 
 // The value of the box's corner farthest along the plane's positive side:
 // each lane takes Max where the plane's coefficient is positive, else Min.
@@ -90,11 +93,17 @@ int BoxesOverlap(const PlacedBox& a, const PlacedBox& b)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-void BoundingBox4::GetCenter(Vector& out) const { out = (Min + Max) * 0.5f; }
+void BoundingBox4::GetCenter(Vector& out) const
+{
+    out = (Min + Max) * 0.5f;
+}
 
-Vector BoundingBox4::GetCenter() const { return (Min + Max) * 0.5f; }
+Vector BoundingBox4::GetCenter() const
+{
+    return (Min + Max) * 0.5f;
+}
 
 Vector BoundingBox4::GetCorner(int index) const
 {
@@ -147,11 +156,20 @@ int BoundingBox4::Inside3D(const Vector& p) const
     return Min.x <= p.x && p.x <= Max.x && Min.y <= p.y && p.y <= Max.y && Min.z <= p.z && p.z <= Max.z;
 }
 
-int BoundingBox4::Inside4D(const Vector& p) const { return Inside3D(p) && Min.w <= p.w && p.w <= Max.w; }
+int BoundingBox4::Inside4D(const Vector& p) const
+{
+    return Inside3D(p) && Min.w <= p.w && p.w <= Max.w;
+}
 
-int BoundingBox4::Inside3D(const BoundingBox4& box) const { return Inside3D(box.Min) && Inside3D(box.Max); }
+int BoundingBox4::Inside3D(const BoundingBox4& box) const
+{
+    return Inside3D(box.Min) && Inside3D(box.Max);
+}
 
-int BoundingBox4::Inside4D(const BoundingBox4& box) const { return Inside4D(box.Min) && Inside4D(box.Max); }
+int BoundingBox4::Inside4D(const BoundingBox4& box) const
+{
+    return Inside4D(box.Min) && Inside4D(box.Max);
+}
 
 void BoundingBox4::GetNearestPoint(const Vector& point, const Matrix& m, Vector& out) const
 {
@@ -187,7 +205,7 @@ inline __m128 PlaneValues(__m128 a, __m128 b, __m128 c, __m128 d)
     return _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), d);
 }
 
-} // namespace
+}  // namespace
 
 // Unaligned loads: planes and boxes may sit in packed command payloads.
 // All six planes at once, then one branch: the early exit of the one-plane

@@ -31,7 +31,11 @@ struct alignas(16) BoundingBox4 {
     static const Vector CORNER_SELECTORS[8];
 
     // --- setting and accumulating ---------------------------------------------
-    void Set(const Vector& min, const Vector& max) { Min = min; Max = max; }
+    void Set(const Vector& min, const Vector& max)
+    {
+        Min = min;
+        Max = max;
+    }
     void Set(const BoundingBox4& box) { *this = box; }
     const Vector& GetMin() const { return Min; }
     const Vector& GetMax() const { return Max; }

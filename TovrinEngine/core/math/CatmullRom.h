@@ -13,9 +13,9 @@ Vector CatmullRom(const Vector& p0, const Vector& p1, const Vector& p2, const Ve
 Vector CatmullRomTangent(const Vector& p0, const Vector& p1, const Vector& p2, const Vector& p3, float t);
 
 struct CatmullRomClosestPoint {
-    Vector point;        // the nearest of the samples
-    float t = 0.0f;      // its parameter
-    float length = 0.0f; // sampled arc length from P1 to it
+    Vector point;         // the nearest of the samples
+    float t = 0.0f;       // its parameter
+    float length = 0.0f;  // sampled arc length from P1 to it
 };
 
 // Samples the piece at t = i / 128 for i = 0..128 and answers the sample

@@ -21,7 +21,10 @@ uint32_t ToKeyTime(float seconds)
     return uint32_t(units);
 }
 
-float ToSeconds(uint32_t keyTime) { return float(keyTime) / ENVELOPE_TIME_UNITS_PER_SECOND; }
+float ToSeconds(uint32_t keyTime)
+{
+    return float(keyTime) / ENVELOPE_TIME_UNITS_PER_SECOND;
+}
 
 void SkipExitedLoops(EnvelopeCursor& cursor)
 {
@@ -30,7 +33,7 @@ void SkipExitedLoops(EnvelopeCursor& cursor)
         ++cursor.firstActiveLoop;
 }
 
-} // namespace
+}  // namespace
 
 // --- reflection ------------------------------------------------------------------
 
@@ -38,7 +41,7 @@ namespace {
 
 const char* const kInterpolationNames[] = {"None", "Linear", "CubicBezier", nullptr};
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(EnvelopeLoop, "EnvelopeLoop", ReflectionRoot)
 {
@@ -121,7 +124,10 @@ const char* Envelope::FindInconsistency(int keyCount) const
     return nullptr;
 }
 
-bool Envelope::IsConsistent() const { return FindInconsistency(GetValueCount()) == nullptr; }
+bool Envelope::IsConsistent() const
+{
+    return FindInconsistency(GetValueCount()) == nullptr;
+}
 
 bool Envelope::ValidateLoaded()
 {

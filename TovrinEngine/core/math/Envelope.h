@@ -79,10 +79,10 @@ struct EnvelopeLoop {
 struct EnvelopeCursor {
     static constexpr uint32_t NO_ACTIVE_LOOP = 32;
 
-    float time = 0.0f;          // seconds
-    uint32_t exitedLoops = 0;   // bit i: loop i was exited
+    float time = 0.0f;         // seconds
+    uint32_t exitedLoops = 0;  // bit i: loop i was exited
     uint32_t firstActiveLoop = 0;
-    uint32_t keyIndex = 0;      // the key that starts the segment holding the time
+    uint32_t keyIndex = 0;  // the key that starts the segment holding the time
 };
 
 class Envelope : public RTTIPropertiesBase {
@@ -161,8 +161,8 @@ protected:
     enum SampleKind { SAMPLE_CONSTANT, SAMPLE_FIRST, SAMPLE_LAST, SAMPLE_SEGMENT };
     struct Sample {
         SampleKind kind = SAMPLE_CONSTANT;
-        int key = 0;       // SEGMENT: first key of the segment (Bezier: its anchor)
-        float s = 0.0f;    // SEGMENT: parameter within the segment
+        int key = 0;     // SEGMENT: first key of the segment (Bezier: its anchor)
+        float s = 0.0f;  // SEGMENT: parameter within the segment
     };
     // keyCount: the number of key values the typed envelope holds.
     Sample Locate(const EnvelopeCursor& cursor, int keyCount) const;
@@ -185,10 +185,7 @@ struct EnvelopeValueTraits;
 
 template <>
 struct EnvelopeValueTraits<Vector> {
-    static Vector Lerp(const Vector& a, const Vector& b, float s)
-    {
-        return a * (1.0f - s) + b * s;
-    }
+    static Vector Lerp(const Vector& a, const Vector& b, float s) { return a * (1.0f - s) + b * s; }
     static Vector Bezier(const Vector& v0, const Vector& v1, const Vector& v2, const Vector& v3, float s)
     {
         const float u = 1.0f - s;
@@ -274,25 +271,15 @@ public:
         const Sample sample = Locate(cursor, keys_.Count());
         TValue value;
         switch (sample.kind) {
-        case SAMPLE_CONSTANT:
-            return constant_;
-        case SAMPLE_FIRST:
-            value = keys_[0];
-            break;
-        case SAMPLE_LAST:
-            value = keys_[keys_.Count() - 1];
-            break;
-        case SAMPLE_SEGMENT:
-            value = SampleSegment(sample);
-            break;
+        case SAMPLE_CONSTANT: return constant_;
+        case SAMPLE_FIRST: value = keys_[0]; break;
+        case SAMPLE_LAST: value = keys_[keys_.Count() - 1]; break;
+        case SAMPLE_SEGMENT: value = SampleSegment(sample); break;
         }
         switch (combineMode_) {
-        case ENVELOPECOMBINE_MULTIPLY:
-            return Traits::Multiply(value, constant_);
-        case ENVELOPECOMBINE_ADD:
-            return Traits::Add(value, constant_);
-        default:
-            return value;
+        case ENVELOPECOMBINE_MULTIPLY: return Traits::Multiply(value, constant_);
+        case ENVELOPECOMBINE_ADD: return Traits::Add(value, constant_);
+        default: return value;
         }
     }
     void Evaluate(const EnvelopeCursor& cursor, TValue& out) const { out = Evaluate(cursor); }
@@ -305,8 +292,7 @@ protected:
     {
         const int i = sample.key;
         switch (interpolation_) {
-        case ENVELOPEINTERPOLATION_LINEAR:
-            return Traits::Lerp(keys_[i], keys_[i + 1], sample.s);
+        case ENVELOPEINTERPOLATION_LINEAR: return Traits::Lerp(keys_[i], keys_[i + 1], sample.s);
         case ENVELOPEINTERPOLATION_CUBICBEZIER:
             return Traits::Bezier(keys_[i], keys_[i + 1], keys_[i + 2], keys_[i + 3], sample.s);
         default:  // "None": a step curve

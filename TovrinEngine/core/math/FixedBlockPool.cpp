@@ -12,12 +12,14 @@ bool FixedBlockPool::Initialize(uint32_t blockSize, uint32_t count)
     }
     size_t storageBytes = 0;
     if (!MemoryCheckedMultiply(blockSize, count, storageBytes)) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: %u blocks of %u bytes overflow the address space", count, blockSize);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: %u blocks of %u bytes overflow the address space", count,
+                             blockSize);
         return false;
     }
     storage_ = static_cast<uint8_t*>(MemoryTryAllocate(storageBytes));
     if (!storage_) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: out of memory for %u blocks of %u bytes", count, blockSize);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "FixedBlockPool: out of memory for %u blocks of %u bytes", count,
+                             blockSize);
         return false;
     }
     freeStack_ = static_cast<uint16_t*>(MemoryAllocateArray(count, sizeof(uint16_t)));

@@ -4,7 +4,10 @@
 
 namespace {
 
-Vector Column(const Matrix& m, int j) { return Vector(m.v[0][j], m.v[1][j], m.v[2][j], m.v[3][j]); }
+Vector Column(const Matrix& m, int j)
+{
+    return Vector(m.v[0][j], m.v[1][j], m.v[2][j], m.v[3][j]);
+}
 
 Vector NormalizedPlane(const Vector& plane)
 {
@@ -14,7 +17,7 @@ Vector NormalizedPlane(const Vector& plane)
     return length > 0.0f ? plane * (1.0f / length) : plane;
 }
 
-} // namespace
+}  // namespace
 
 void BuildFrustumPlanes(const Matrix& viewProjection, Vector planes[FRUSTUMPLANE_COUNT])
 {

@@ -25,7 +25,10 @@ unsigned BlendFactor(float t)
     return k < 65535.0f ? unsigned(k) : 65535u;
 }
 
-uint8_t AddScaledByte(uint8_t a, uint8_t b, unsigned k) { return uint8_t(std::min(255u, a + b * k / 255u)); }
+uint8_t AddScaledByte(uint8_t a, uint8_t b, unsigned k)
+{
+    return uint8_t(std::min(255u, a + b * k / 255u));
+}
 
 uint8_t ScaledByte(uint8_t b, unsigned k)
 {
@@ -39,7 +42,7 @@ uint8_t LerpByte(uint8_t a, uint8_t b, unsigned k)
     return uint8_t(int(a) + (int(b) - int(a)) * int(k) / 255);
 }
 
-} // namespace
+}  // namespace
 
 void HDRColor::SetFromVector(const Vector& colour)
 {

@@ -19,7 +19,9 @@ struct HDRColor {
 
     constexpr HDRColor() = default;
     constexpr HDRColor(uint8_t r0, uint8_t g0, uint8_t b0, uint8_t a0, float intensity0)
-        : r(r0), g(g0), b(b0), a(a0), intensity(intensity0) {}
+        : r(r0), g(g0), b(b0), a(a0), intensity(intensity0)
+    {
+    }
     // From a colour Vector: I = max(1, x, y, z), bytes = lane / I * 255
     // (alpha = w * 255), clamped and truncated; intensity = I.
     explicit HDRColor(const Vector& colour) { SetFromVector(colour); }

@@ -40,13 +40,19 @@ float Adjugate(const float* m, float* inv)
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
     return m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
 }
 
-const float* Elements(const Matrix& m) { return reinterpret_cast<const float*>(&m); }
-float* Elements(Matrix& m) { return reinterpret_cast<float*>(&m); }
+const float* Elements(const Matrix& m)
+{
+    return reinterpret_cast<const float*>(&m);
+}
+float* Elements(Matrix& m)
+{
+    return reinterpret_cast<float*>(&m);
+}
 
 // An axis recomputed by the face-camera modes, kept at the original row's
 // length (unless it degenerated to nothing).
@@ -67,7 +73,7 @@ Vector Cross3(const Vector& a, const Vector& b)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 void Matrix::Set(const Vector& r0, const Vector& r1, const Vector& r2, const Vector& r3)
 {
@@ -89,7 +95,10 @@ void Matrix3x4::Set(const Matrix& m)
         v[k] = Vector(m.v[0][k], m.v[1][k], m.v[2][k], m.v[3][k]);
 }
 
-void Matrix::Transpose() { Transpose(Matrix(*this)); }
+void Matrix::Transpose()
+{
+    Transpose(Matrix(*this));
+}
 
 void Matrix::Transpose(const Matrix& m)
 {
@@ -98,7 +107,10 @@ void Matrix::Transpose(const Matrix& m)
         v[i] = Vector(source.v[0][i], source.v[1][i], source.v[2][i], source.v[3][i]);
 }
 
-void Matrix::Inverse() { Inverse(Matrix(*this)); }
+void Matrix::Inverse()
+{
+    Inverse(Matrix(*this));
+}
 
 void Matrix::Inverse(const Matrix& m)
 {
@@ -153,7 +165,10 @@ void Matrix::LoadScale3(const Vector& s)
     Set(Vector(s.x, 0, 0, 0), Vector(0, s.y, 0, 0), Vector(0, 0, s.z, 0), Vector(0, 0, 0, 1));
 }
 
-void Matrix::LoadQuaternion(const Quaternion& q) { LoadQuaternionAndTranslation(q, Vector::ZERO4); }
+void Matrix::LoadQuaternion(const Quaternion& q)
+{
+    LoadQuaternionAndTranslation(q, Vector::ZERO4);
+}
 
 void Matrix::LoadQuaternionAndTranslation(const Quaternion& q, const Vector& t)
 {

@@ -11,9 +11,18 @@ void Quaternion::SetAxisAlpha(const Vector& axis, float degrees)
     Set(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
 }
 
-void Quaternion::LoadXRotation(float degrees) { SetAxisAlpha(Vector::UNITX, degrees); }
-void Quaternion::LoadYRotation(float degrees) { SetAxisAlpha(Vector::UNITY, degrees); }
-void Quaternion::LoadZRotation(float degrees) { SetAxisAlpha(Vector::UNITZ, degrees); }
+void Quaternion::LoadXRotation(float degrees)
+{
+    SetAxisAlpha(Vector::UNITX, degrees);
+}
+void Quaternion::LoadYRotation(float degrees)
+{
+    SetAxisAlpha(Vector::UNITY, degrees);
+}
+void Quaternion::LoadZRotation(float degrees)
+{
+    SetAxisAlpha(Vector::UNITZ, degrees);
+}
 
 void Quaternion::LoadMatrix(const Matrix& m)
 {
@@ -74,8 +83,6 @@ void Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t)
 void Quaternion::Mul(const Quaternion& a, const Quaternion& b)
 {
     const Quaternion p = a, q = b;  // either may be this quaternion
-    Set(p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-        p.w * q.y + p.y * q.w + p.z * q.x - p.x * q.z,
-        p.w * q.z + p.z * q.w + p.x * q.y - p.y * q.x,
-        p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z);
+    Set(p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y + p.y * q.w + p.z * q.x - p.x * q.z,
+        p.w * q.z + p.z * q.w + p.x * q.y - p.y * q.x, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z);
 }

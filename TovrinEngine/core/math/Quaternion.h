@@ -22,7 +22,13 @@ struct alignas(16) Quaternion {
     // FLT_MAX in all four elements ("no rotation given").
     static const Quaternion MAX;
 
-    void Set(float nx, float ny, float nz, float nw) { x = nx; y = ny; z = nz; w = nw; }
+    void Set(float nx, float ny, float nz, float nw)
+    {
+        x = nx;
+        y = ny;
+        z = nz;
+        w = nw;
+    }
     // Rotation about an axis (need not be unit length; a zero axis gives
     // non-finite elements).
     void SetAxisAlpha(const Vector& axis, float degrees);
@@ -37,7 +43,12 @@ struct alignas(16) Quaternion {
     // close quaternions blend linearly; the result is not renormalised.
     void Slerp(const Quaternion& a, const Quaternion& b, float t);
     // Negates x, y and z.
-    void Conjugate() { x = -x; y = -y; z = -z; }
+    void Conjugate()
+    {
+        x = -x;
+        y = -y;
+        z = -z;
+    }
     // this = a (x) b: b is applied first, then a. Either operand may be this.
     void Mul(const Quaternion& a, const Quaternion& b);
     // this = this (x) b.

@@ -25,4 +25,4 @@ struct EngineRandomSeeding {
 };
 EngineRandomSeeding gEngineRandomSeeding;
 
-} // namespace
+}  // namespace

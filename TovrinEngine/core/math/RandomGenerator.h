@@ -47,10 +47,7 @@ public:
         return count ? state % count : 0;
     }
     // Lanes 0-3 drawn together, one number in [0, 1) per vector lane.
-    Vector DrawFloat4()
-    {
-        return Vector(DrawFloat(0), DrawFloat(1), DrawFloat(2), DrawFloat(3));
-    }
+    Vector DrawFloat4() { return Vector(DrawFloat(0), DrawFloat(1), DrawFloat(2), DrawFloat(3)); }
 
 private:
     uint32_t states_[LANE_COUNT] = {};

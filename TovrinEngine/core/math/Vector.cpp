@@ -34,9 +34,15 @@ void Vector::Abs()
     Set(std::fabs(x), std::fabs(y), std::fabs(z), std::fabs(w));
 }
 
-float Vector::Length() const { return std::sqrt(Length2()); }
+float Vector::Length() const
+{
+    return std::sqrt(Length2());
+}
 
-float Vector::Distance(const Vector& v) const { return std::sqrt(Distance2(v)); }
+float Vector::Distance(const Vector& v) const
+{
+    return std::sqrt(Distance2(v));
+}
 
 float Vector::Distance2(const Vector& v) const
 {
@@ -44,7 +50,10 @@ float Vector::Distance2(const Vector& v) const
     return dx * dx + dy * dy + dz * dz;
 }
 
-float Vector::DistanceXZ(const Vector& v) const { return std::sqrt(Distance2XZ(v)); }
+float Vector::DistanceXZ(const Vector& v) const
+{
+    return std::sqrt(Distance2XZ(v));
+}
 
 float Vector::Distance2XZ(const Vector& v) const
 {
@@ -52,9 +61,15 @@ float Vector::Distance2XZ(const Vector& v) const
     return dx * dx + dz * dz;
 }
 
-void Vector::Normalize() { Mul(1.0f / std::sqrt(Length2())); }
+void Vector::Normalize()
+{
+    Mul(1.0f / std::sqrt(Length2()));
+}
 
-void Vector::Cross(const Vector& v) { Cross(*this, v); }
+void Vector::Cross(const Vector& v)
+{
+    Cross(*this, v);
+}
 
 void Vector::Cross(const Vector& a, const Vector& b)
 {
@@ -69,7 +84,10 @@ void Vector::TransformHomogen(const Matrix& m, Vector& out) const
     out.Set(r.x * inverseW, r.y * inverseW, r.z * inverseW, 1.0f);
 }
 
-void Vector::TransformHomogen(const Matrix& m) { TransformHomogen(m, *this); }
+void Vector::TransformHomogen(const Matrix& m)
+{
+    TransformHomogen(m, *this);
+}
 
 void Vector::TransformPlane(const Matrix& m, const Vector& plane)
 {

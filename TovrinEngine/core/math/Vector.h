@@ -64,7 +64,13 @@ struct alignas(16) Vector {
     float operator[](int lane) const { return reinterpret_cast<const float*>(this)[lane]; }
 
     // --- setting --------------------------------------------------------------
-    void Set(float nx, float ny, float nz, float nw) { x = nx; y = ny; z = nz; w = nw; }
+    void Set(float nx, float ny, float nz, float nw)
+    {
+        x = nx;
+        y = ny;
+        z = nz;
+        w = nw;
+    }
     // x, y, z and w = 1.
     void Set3(float nx, float ny, float nz) { Set(nx, ny, nz, 1.0f); }
     void SetPoint(float nx, float ny, float nz) { Set(nx, ny, nz, 1.0f); }
@@ -73,16 +79,40 @@ struct alignas(16) Vector {
     Vector3 Get3() const { return Vector3(x, y, z); }
 
     // --- four-lane arithmetic (in place) --------------------------------------
-    void Add(const Vector& v) { x += v.x; y += v.y; z += v.z; w += v.w; }
-    void Sub(const Vector& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; }
-    void Mul(float s) { x *= s; y *= s; z *= s; w *= s; }
+    void Add(const Vector& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+    }
+    void Sub(const Vector& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+    }
+    void Mul(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+    }
     // this = v * s
     void Mul(const Vector& v, float s) { Set(v.x * s, v.y * s, v.z * s, v.w * s); }
     // One division, then four multiplications.
     void Div(float s) { Mul(1.0f / s); }
     void Div(const Vector& v, float s) { Mul(v, 1.0f / s); }
     // this += v * s
-    void MulAdd(const Vector& v, float s) { x += v.x * s; y += v.y * s; z += v.z * s; w += v.w * s; }
+    void MulAdd(const Vector& v, float s)
+    {
+        x += v.x * s;
+        y += v.y * s;
+        z += v.z * s;
+        w += v.w * s;
+    }
     // this = b * t + a * (1 - t)
     void Lerp(const Vector& a, const Vector& b, float t);
     void Negate() { Set(-x, -y, -z, -w); }
@@ -163,9 +193,21 @@ struct alignas(16) Vector {
     Vector operator*(const Vector& v) const { return Vector(x * v.x, y * v.y, z * v.z, w * v.w); }
     Vector operator*(float s) const { return Vector(x * s, y * s, z * s, w * s); }
     Vector operator-() const { return Vector(-x, -y, -z, -w); }
-    Vector& operator+=(const Vector& v) { Add(v); return *this; }
-    Vector& operator-=(const Vector& v) { Sub(v); return *this; }
-    Vector& operator*=(float s) { Mul(s); return *this; }
+    Vector& operator+=(const Vector& v)
+    {
+        Add(v);
+        return *this;
+    }
+    Vector& operator-=(const Vector& v)
+    {
+        Sub(v);
+        return *this;
+    }
+    Vector& operator*=(float s)
+    {
+        Mul(s);
+        return *this;
+    }
     bool operator==(const Vector& v) const { return Equal(v); }
     bool operator!=(const Vector& v) const { return !Equal(v); }
 };

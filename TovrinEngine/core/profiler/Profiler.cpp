@@ -31,18 +31,10 @@ void Apply(uint32_t* target, const uint32_t* words, ProfilerSetOperation operati
 {
     for (int w = 0; w < kProfilerSetWords; ++w) {
         switch (operation) {
-        case PROFILERSET_OR:
-            target[w] |= words[w];
-            break;
-        case PROFILERSET_AND_NOT:
-            target[w] &= ~words[w];
-            break;
-        case PROFILERSET_REPLACE:
-            target[w] = words[w];
-            break;
-        case PROFILERSET_XOR:
-            target[w] ^= words[w];
-            break;
+        case PROFILERSET_OR: target[w] |= words[w]; break;
+        case PROFILERSET_AND_NOT: target[w] &= ~words[w]; break;
+        case PROFILERSET_REPLACE: target[w] = words[w]; break;
+        case PROFILERSET_XOR: target[w] ^= words[w]; break;
         }
     }
     // Bits past the last counter never count.
@@ -57,7 +49,7 @@ std::string Lower(const char* text, size_t limit)
     return lower;
 }
 
-} // namespace
+}  // namespace
 
 const ProfilerCounterDef kProfilerCounters[kProfilerCounterCount] = {
     {"FPS", RENDER, LEVEL, "%.2f/%.2f/%.2f", 10.0f, 60.0f},
@@ -327,8 +319,7 @@ void Profiler::Render(uint32_t width, uint32_t height)
 
 bool Profiler::IsShownOnRenderSide(int index) const
 {
-    return ValidIndex(index) &&
-           ((renderShown_[index >> 5].load(std::memory_order_relaxed) >> (index & 31)) & 1u);
+    return ValidIndex(index) && ((renderShown_[index >> 5].load(std::memory_order_relaxed) >> (index & 31)) & 1u);
 }
 
 void Profiler::ApplyShownSetChange(const uint32_t words[kProfilerSetWords], ProfilerSetOperation operation)
@@ -393,8 +384,8 @@ bool Profiler::HasThreeValues(int index)
     for (const char* c = format; *c; ++c)
         conversions += *c == '%';
     const char* name = kProfilerCounters[index].name;
-    return conversions == 3 || std::strcmp(name, "NetTick (Main)") == 0 ||
-           std::strcmp(name, "NetTick (Other)") == 0 || std::strcmp(name, "NetLatency") == 0;
+    return conversions == 3 || std::strcmp(name, "NetTick (Main)") == 0 || std::strcmp(name, "NetTick (Other)") == 0 ||
+           std::strcmp(name, "NetLatency") == 0;
 }
 
 std::string Profiler::GetPanelText(int index) const

@@ -110,7 +110,7 @@ bool ReadShortText(CommandQueue& reader, char* out, size_t outSize)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 GamerProfile::~GamerProfile()
 {
@@ -134,7 +134,8 @@ bool GamerProfile::Initialize(const char* name)
     if (initialized_)
         return false;
     if (name && *name && !IsSafeName(name)) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: profile name %s refused: it would leave the profile folder", name);
+        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: profile name %s refused: it would leave the profile folder",
+                             name);
         return false;
     }
     initialized_ = true;
@@ -193,8 +194,8 @@ bool GamerProfile::QueueStore(const char* fileName, uint32_t valueA, uint32_t va
     // A job posted to a stopped thread would wait in its queue, and with it
     // every load, deletion and profile destructor.
     if (!gResourceManager.IsRunning()) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: cannot queue the store of %s: the resource thread is not running",
-                             fileName);
+        gConsole.PrintErrorf(
+            CHANNEL_DATA, "GamerProfile: cannot queue the store of %s: the resource thread is not running", fileName);
         MemoryFree(data);
         return false;
     }
@@ -286,8 +287,8 @@ void GamerProfile::StoreJob(uint32_t operation, CommandQueue& reader)
         const uint32_t storedLength = primaryNewer ? pair.primaryLength : pair.alternateLength;
         uint32_t mergedLength = 0;
         void* merged = MergeStoredPayload(fileName, stored, storedLength, data, length, &mergedLength);
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "%s was stored elsewhere since (stamp %d): %s", fileName, int(newest),
-                        merged ? "merged" : "replaced");
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "%s was stored elsewhere since (stamp %d): %s", fileName,
+                        int(newest), merged ? "merged" : "replaced");
         if (merged) {
             MemoryFree(data);
             data = merged;
@@ -317,8 +318,8 @@ void* GamerProfile::MergeStoredPayload(const char*, const void*, uint32_t, const
 
 // --- load and delete ---------------------------------------------------------------------------
 
-void GamerProfile::ReadBothCopies(const char* folder, const char* fileName, const char* alternateName,
-                                  uint32_t valueA, uint32_t valueB, CopyPair& pair)
+void GamerProfile::ReadBothCopies(const char* folder, const char* fileName, const char* alternateName, uint32_t valueA,
+                                  uint32_t valueB, CopyPair& pair)
 {
     if (!ReadFile(folder, fileName, valueA, valueB, &pair.primaryData, &pair.primaryLength, &pair.primaryStamp))
         pair.primaryStamp = 0;
@@ -360,8 +361,8 @@ bool GamerProfile::LoadNewest(const char* fileName, uint32_t valueA, uint32_t va
         return true;
     }
     if (pair.alternateStamp != 0) {
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Loaded from %s (%d vs %d)", alternateName, int(pair.primaryStamp),
-                        int(pair.alternateStamp));
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Loaded from %s (%d vs %d)", alternateName,
+                        int(pair.primaryStamp), int(pair.alternateStamp));
         MemoryFree(pair.primaryData);
         *data = pair.alternateData;
         *length = pair.alternateLength;
@@ -455,7 +456,8 @@ bool GamerProfile::ReadFile(const char* folder, const char* fileName, uint32_t v
             const uint32_t payloadLength = size - kFrameBytes;
             void* payload = MemoryTryAllocate(payloadLength);
             if (!payload) {
-                gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: no memory for the %u bytes of %s", payloadLength, path);
+                gConsole.PrintErrorf(CHANNEL_DATA, "GamerProfile: no memory for the %u bytes of %s", payloadLength,
+                                     path);
                 return false;
             }
             uint32_t storedCrc = 0;
@@ -482,16 +484,17 @@ void GamerProfile::SetAsideDamagedCopy(const char* path, const char* damage)
     const bool named = FileSystem::GetPhysicalPath(path, nullptr, kProjectMount, host, sizeof(host)) &&
                        std::snprintf(aside, sizeof(aside), "%s.damaged", host) < int(sizeof(aside));
     if (named && std::rename(host, aside) == 0) {
-        gConsole.PrintWarningf(CHANNEL_DATA, "GamerProfile: %s is damaged (%s); it is kept as %s.damaged and not read", path,
-                               damage, path);
+        gConsole.PrintWarningf(CHANNEL_DATA, "GamerProfile: %s is damaged (%s); it is kept as %s.damaged and not read",
+                               path, damage, path);
         return;
     }
-    gConsole.PrintWarningf(CHANNEL_DATA, "GamerProfile: %s is damaged (%s) and not read; it could not be moved aside (%s)",
-                           path, damage, named ? std::strerror(errno) : "no host path");
+    gConsole.PrintWarningf(CHANNEL_DATA,
+                           "GamerProfile: %s is damaged (%s) and not read; it could not be moved aside (%s)", path,
+                           damage, named ? std::strerror(errno) : "no host path");
 }
 
-bool GamerProfile::WriteFile(const char* folder, const char* fileName, uint32_t valueA, uint32_t valueB,
-                             uint32_t stamp, const void* data, uint32_t length)
+bool GamerProfile::WriteFile(const char* folder, const char* fileName, uint32_t valueA, uint32_t valueB, uint32_t stamp,
+                             const void* data, uint32_t length)
 {
     const uint32_t crc = Crc32::Compute(ProfileCrcTable(), data, length);
     char path[2 * kMaxNameLength + 16];

@@ -9,10 +9,7 @@
 
 class BinaryReader {
 public:
-    BinaryReader(const void* data, uint32_t size)
-        : begin_(static_cast<const uint8_t*>(data)), size_(data ? size : 0)
-    {
-    }
+    BinaryReader(const void* data, uint32_t size) : begin_(static_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
 
     uint32_t GetPosition() const { return position_; }
     uint32_t GetRemaining() const { return size_ - position_; }

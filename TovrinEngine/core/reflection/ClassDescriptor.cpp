@@ -75,7 +75,7 @@ bool HoldsObjects(PropertyType type)
            type == PROPERTY_DYNARRAY_OF_EMBEDDED_OBJECTS || type == PROPERTY_DYNARRAY_OF_POLY_OBJECT_POINTERS;
 }
 
-} // namespace
+}  // namespace
 
 // --- ClassDescriptor ----------------------------------------------------------
 
@@ -171,9 +171,9 @@ bool ClassDescriptor::ReadOwnProperties(BinaryReader& reader, void* object, uint
         if (property->ReadBinary(reader, object, flags))
             continue;
         if (!HoldsObjects(property->GetType()))
-            gConsole.PrintErrorf(CHANNEL_DATA, "ReadProperties: %s \"%s\" does not fit in the payload (at byte %u of %u)",
-                                 className_ ? className_ : "", property->GetName() ? property->GetName() : "", at,
-                                 reader.GetSize());
+            gConsole.PrintErrorf(
+                CHANNEL_DATA, "ReadProperties: %s \"%s\" does not fit in the payload (at byte %u of %u)",
+                className_ ? className_ : "", property->GetName() ? property->GetName() : "", at, reader.GetSize());
         return false;
     }
     return true;
@@ -282,7 +282,7 @@ RegistryTable& Registry()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 ClassDescriptor* ClassRegistry::Find(const char* className)
 {
@@ -329,7 +329,7 @@ struct FactoryEntry {
 };
 
 struct FactoryTables {
-    DynArray<FactoryEntry> byName;        // strcmp order
+    DynArray<FactoryEntry> byName;          // strcmp order
     DynArray<FactoryEntry> byRegistration;  // position = class index
     ~FactoryTables()
     {
@@ -344,7 +344,7 @@ FactoryTables& Factory()
     return tables;
 }
 
-} // namespace
+}  // namespace
 
 int ClassFactory::Register(const char* className, Creator creator)
 {

@@ -8,7 +8,7 @@ bool scopeOpen = false;
 GUIDReplacementMap* currentMap = nullptr;
 LoadScopeEndHandler endHandler = nullptr;
 
-} // namespace
+}  // namespace
 
 bool BeginLoadScope()
 {

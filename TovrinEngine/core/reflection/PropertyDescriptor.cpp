@@ -46,7 +46,9 @@ uint32_t PropertyDescriptor::GetElementCount(const void*) const
     return 0;
 }
 
-void PropertyDescriptor::ResizeElements(void*, uint32_t) const {}
+void PropertyDescriptor::ResizeElements(void*, uint32_t) const
+{
+}
 
 void* PropertyDescriptor::GetElementObject(void*, uint32_t) const
 {
@@ -65,8 +67,8 @@ bool PropertyDescriptor::CreateElement(void*, uint32_t, const char*) const
 
 void PropertyDescriptor::ReportTruncated(const char* what, uint32_t position) const
 {
-    gConsole.PrintErrorf(CHANNEL_DATA, "ReadProperties: %s of property \"%s\" does not fit in the payload (at byte %u)", what,
-                         name_ ? name_ : "", position);
+    gConsole.PrintErrorf(CHANNEL_DATA, "ReadProperties: %s of property \"%s\" does not fit in the payload (at byte %u)",
+                         what, name_ ? name_ : "", position);
 }
 
 uint32_t PropertyGroup::ToString(const void*, char* buffer, uint32_t size) const

@@ -106,5 +106,11 @@ public:
 };
 
 // The untyped object pointer of a reflected object (see the top of this file).
-inline const void* ToReflectedObject(const RTTIPropertiesBase* object) { return object; }
-inline void* ToReflectedObject(RTTIPropertiesBase* object) { return object; }
+inline const void* ToReflectedObject(const RTTIPropertiesBase* object)
+{
+    return object;
+}
+inline void* ToReflectedObject(RTTIPropertiesBase* object)
+{
+    return object;
+}

@@ -135,4 +135,4 @@ bool GUIDValue::FromText(const char* text, Storage& value)
     return true;
 }
 
-} // namespace PropertyKinds
+}  // namespace PropertyKinds

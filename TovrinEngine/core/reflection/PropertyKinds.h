@@ -56,10 +56,7 @@ struct StaticBitVector {
         else
             words[bit >> 5] &= ~(1u << (bit & 31));
     }
-    bool operator==(const StaticBitVector& other) const
-    {
-        return std::memcmp(words, other.words, sizeof(words)) == 0;
-    }
+    bool operator==(const StaticBitVector& other) const { return std::memcmp(words, other.words, sizeof(words)) == 0; }
 };
 
 namespace PropertyKinds {
@@ -437,7 +434,10 @@ struct BitVectorValue {
             std::memcpy(buffer, value.words, sizeof(value.words));
         return sizeof(value.words);
     }
-    static bool Read(BinaryReader& reader, Storage& value) { return reader.ReadBytes(value.words, sizeof(value.words)); }
+    static bool Read(BinaryReader& reader, Storage& value)
+    {
+        return reader.ReadBytes(value.words, sizeof(value.words));
+    }
     static bool Equal(const View& a, const View& b) { return a == b; }
     static uint32_t ToText(const View& value, char* buffer, uint32_t size)
     {
@@ -483,41 +483,134 @@ struct MemoryBlock {
 template <PropertyType Type, class Member>
 struct Select;
 
-template <> struct Select<PROPERTY_FLOAT, float> { using Kind = Number<PROPERTY_FLOAT, float>; };
-template <> struct Select<PROPERTY_INT, int32_t> { using Kind = Number<PROPERTY_INT, int32_t>; };
-template <> struct Select<PROPERTY_UNSIGNED, uint32_t> { using Kind = Number<PROPERTY_UNSIGNED, uint32_t>; };
-template <> struct Select<PROPERTY_UNSIGNED_SHORT, uint16_t> { using Kind = Number<PROPERTY_UNSIGNED_SHORT, uint16_t>; };
-template <> struct Select<PROPERTY_STRING, OwnedText> { using Kind = String; };
-template <> struct Select<PROPERTY_UNICODESTRING, OwnedWideText> { using Kind = UnicodeString; };
-template <class T> struct Select<PROPERTY_VECTOR, T> { using Kind = FloatRecord<PROPERTY_VECTOR, T, 4>; };
-template <class T> struct Select<PROPERTY_VECTOR3, T> { using Kind = FloatRecord<PROPERTY_VECTOR3, T, 3>; };
-template <class T> struct Select<PROPERTY_BOUNDINGBOX, T> { using Kind = FloatRecord<PROPERTY_BOUNDINGBOX, T, 8>; };
-template <class T> struct Select<PROPERTY_QUATERNION, T> { using Kind = FloatRecord<PROPERTY_QUATERNION, T, 4>; };
-template <class T> struct Select<PROPERTY_MATRIX, T> { using Kind = FloatRecord<PROPERTY_MATRIX, T, 16>; };
-template <> struct Select<PROPERTY_BOOL, bool> { using Kind = Byte<PROPERTY_BOOL, bool>; };
-template <> struct Select<PROPERTY_GUID, GUID> { using Kind = GUIDValue; };
-template <> struct Select<PROPERTY_NAMESTRING, NameString> { using Kind = Name; };
-template <class T> struct Select<PROPERTY_COLOR, T> { using Kind = Color<T>; };
-template <> struct Select<PROPERTY_CHAR, char> { using Kind = Byte<PROPERTY_CHAR, char>; };
-template <> struct Select<PROPERTY_UNSIGNED_CHAR, uint8_t> { using Kind = Byte<PROPERTY_UNSIGNED_CHAR, uint8_t>; };
-template <int N> struct Select<PROPERTY_STATICBITVECTOR, StaticBitVector<N>> { using Kind = BitVectorValue<StaticBitVector<N>>; };
-template <class T> struct Select<PROPERTY_PUREMEMORYBLOCK, T> { using Kind = MemoryBlock<T>; };
+template <>
+struct Select<PROPERTY_FLOAT, float> {
+    using Kind = Number<PROPERTY_FLOAT, float>;
+};
+template <>
+struct Select<PROPERTY_INT, int32_t> {
+    using Kind = Number<PROPERTY_INT, int32_t>;
+};
+template <>
+struct Select<PROPERTY_UNSIGNED, uint32_t> {
+    using Kind = Number<PROPERTY_UNSIGNED, uint32_t>;
+};
+template <>
+struct Select<PROPERTY_UNSIGNED_SHORT, uint16_t> {
+    using Kind = Number<PROPERTY_UNSIGNED_SHORT, uint16_t>;
+};
+template <>
+struct Select<PROPERTY_STRING, OwnedText> {
+    using Kind = String;
+};
+template <>
+struct Select<PROPERTY_UNICODESTRING, OwnedWideText> {
+    using Kind = UnicodeString;
+};
+template <class T>
+struct Select<PROPERTY_VECTOR, T> {
+    using Kind = FloatRecord<PROPERTY_VECTOR, T, 4>;
+};
+template <class T>
+struct Select<PROPERTY_VECTOR3, T> {
+    using Kind = FloatRecord<PROPERTY_VECTOR3, T, 3>;
+};
+template <class T>
+struct Select<PROPERTY_BOUNDINGBOX, T> {
+    using Kind = FloatRecord<PROPERTY_BOUNDINGBOX, T, 8>;
+};
+template <class T>
+struct Select<PROPERTY_QUATERNION, T> {
+    using Kind = FloatRecord<PROPERTY_QUATERNION, T, 4>;
+};
+template <class T>
+struct Select<PROPERTY_MATRIX, T> {
+    using Kind = FloatRecord<PROPERTY_MATRIX, T, 16>;
+};
+template <>
+struct Select<PROPERTY_BOOL, bool> {
+    using Kind = Byte<PROPERTY_BOOL, bool>;
+};
+template <>
+struct Select<PROPERTY_GUID, GUID> {
+    using Kind = GUIDValue;
+};
+template <>
+struct Select<PROPERTY_NAMESTRING, NameString> {
+    using Kind = Name;
+};
+template <class T>
+struct Select<PROPERTY_COLOR, T> {
+    using Kind = Color<T>;
+};
+template <>
+struct Select<PROPERTY_CHAR, char> {
+    using Kind = Byte<PROPERTY_CHAR, char>;
+};
+template <>
+struct Select<PROPERTY_UNSIGNED_CHAR, uint8_t> {
+    using Kind = Byte<PROPERTY_UNSIGNED_CHAR, uint8_t>;
+};
+template <int N>
+struct Select<PROPERTY_STATICBITVECTOR, StaticBitVector<N>> {
+    using Kind = BitVectorValue<StaticBitVector<N>>;
+};
+template <class T>
+struct Select<PROPERTY_PUREMEMORYBLOCK, T> {
+    using Kind = MemoryBlock<T>;
+};
 
 template <PropertyType Type, class Member>
 using KindOf = typename Select<Type, Member>::Kind;
 
 // The member type an accessor property converts through when none is named.
-template <PropertyType Type> struct DefaultStorage { using Type_ = void; };
-template <> struct DefaultStorage<PROPERTY_FLOAT> { using Type_ = float; };
-template <> struct DefaultStorage<PROPERTY_INT> { using Type_ = int32_t; };
-template <> struct DefaultStorage<PROPERTY_UNSIGNED> { using Type_ = uint32_t; };
-template <> struct DefaultStorage<PROPERTY_UNSIGNED_SHORT> { using Type_ = uint16_t; };
-template <> struct DefaultStorage<PROPERTY_STRING> { using Type_ = OwnedText; };
-template <> struct DefaultStorage<PROPERTY_UNICODESTRING> { using Type_ = OwnedWideText; };
-template <> struct DefaultStorage<PROPERTY_BOOL> { using Type_ = bool; };
-template <> struct DefaultStorage<PROPERTY_GUID> { using Type_ = GUID; };
-template <> struct DefaultStorage<PROPERTY_NAMESTRING> { using Type_ = NameString; };
-template <> struct DefaultStorage<PROPERTY_CHAR> { using Type_ = char; };
-template <> struct DefaultStorage<PROPERTY_UNSIGNED_CHAR> { using Type_ = uint8_t; };
+template <PropertyType Type>
+struct DefaultStorage {
+    using Type_ = void;
+};
+template <>
+struct DefaultStorage<PROPERTY_FLOAT> {
+    using Type_ = float;
+};
+template <>
+struct DefaultStorage<PROPERTY_INT> {
+    using Type_ = int32_t;
+};
+template <>
+struct DefaultStorage<PROPERTY_UNSIGNED> {
+    using Type_ = uint32_t;
+};
+template <>
+struct DefaultStorage<PROPERTY_UNSIGNED_SHORT> {
+    using Type_ = uint16_t;
+};
+template <>
+struct DefaultStorage<PROPERTY_STRING> {
+    using Type_ = OwnedText;
+};
+template <>
+struct DefaultStorage<PROPERTY_UNICODESTRING> {
+    using Type_ = OwnedWideText;
+};
+template <>
+struct DefaultStorage<PROPERTY_BOOL> {
+    using Type_ = bool;
+};
+template <>
+struct DefaultStorage<PROPERTY_GUID> {
+    using Type_ = GUID;
+};
+template <>
+struct DefaultStorage<PROPERTY_NAMESTRING> {
+    using Type_ = NameString;
+};
+template <>
+struct DefaultStorage<PROPERTY_CHAR> {
+    using Type_ = char;
+};
+template <>
+struct DefaultStorage<PROPERTY_UNSIGNED_CHAR> {
+    using Type_ = uint8_t;
+};
 
-} // namespace PropertyKinds
+}  // namespace PropertyKinds

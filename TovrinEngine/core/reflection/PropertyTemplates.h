@@ -129,7 +129,7 @@ struct Embedded {
     }
 };
 
-} // namespace PropertyDetail
+}  // namespace PropertyDetail
 
 // --- scalar kinds -------------------------------------------------------------------
 
@@ -215,8 +215,14 @@ public:
         : ScalarProperty<Kind>(name, flags, extra), getter_(getter), setter_(setter)
     {
     }
-    View GetValue(const void* object) const override { return View((PropertyDetail::ObjectAs<Class>(object)->*getter_)()); }
-    void SetValue(void* object, View value) const override { (PropertyDetail::ObjectAs<Class>(object)->*setter_)(value); }
+    View GetValue(const void* object) const override
+    {
+        return View((PropertyDetail::ObjectAs<Class>(object)->*getter_)());
+    }
+    void SetValue(void* object, View value) const override
+    {
+        (PropertyDetail::ObjectAs<Class>(object)->*setter_)(value);
+    }
 
 private:
     Getter getter_;

@@ -24,13 +24,21 @@ bool RTTIPropertiesBase::DeserializeFromMemory(const void* data, uint32_t size, 
     return DeserializeFromBuffer(reader, flags);
 }
 
-void RTTIPropertiesBase::OnPropertyChanged(const char*) {}
+void RTTIPropertiesBase::OnPropertyChanged(const char*)
+{
+}
 
-void RTTIPropertiesBase::GetPropertyValueList(const char*, DynArray<const char*>&) {}
+void RTTIPropertiesBase::GetPropertyValueList(const char*, DynArray<const char*>&)
+{
+}
 
-void RTTIPropertiesBase::OnBeforeDeserialize(uint32_t) {}
+void RTTIPropertiesBase::OnBeforeDeserialize(uint32_t)
+{
+}
 
-void RTTIPropertiesBase::OnAfterDeserialize(uint32_t) {}
+void RTTIPropertiesBase::OnAfterDeserialize(uint32_t)
+{
+}
 
 const char* RTTIPropertiesBase::GetPropertyValueAsString(const char*) const
 {

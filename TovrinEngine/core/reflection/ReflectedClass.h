@@ -42,20 +42,23 @@ struct ReflectionRoot {
 ClassDescriptor* DescribeClass(ClassDescriptor*& slot, const char* className, const ClassDescriptor* base,
                                void (*declareProperties)(ClassDescriptor*));
 
-#define TOVRIN_REFLECTED_RECORD(Class)                  \
-    static ClassDescriptor* GetStaticClassDescriptor(); \
+#define TOVRIN_REFLECTED_RECORD(Class)                                                                                 \
+    static ClassDescriptor* GetStaticClassDescriptor();                                                                \
     static void DeclareProperties(ClassDescriptor* descriptor);
 
-#define TOVRIN_REFLECTED_CLASS(Class) \
-    TOVRIN_REFLECTED_RECORD(Class)    \
-    const ClassDescriptor* GetClassDescriptor() const override { return GetStaticClassDescriptor(); }
+#define TOVRIN_REFLECTED_CLASS(Class)                                                                                  \
+    TOVRIN_REFLECTED_RECORD(Class)                                                                                     \
+    const ClassDescriptor* GetClassDescriptor() const override                                                         \
+    {                                                                                                                  \
+        return GetStaticClassDescriptor();                                                                             \
+    }
 
-#define TOVRIN_CLASS_DESCRIPTOR(Class, className, Base)                                                     \
-    ClassDescriptor* Class::GetStaticClassDescriptor()                                                      \
-    {                                                                                                       \
-        static ClassDescriptor* descriptor = nullptr;                                                       \
-        return descriptor ? descriptor                                                                      \
-                          : DescribeClass(descriptor, className, Base::GetStaticClassDescriptor(),          \
-                                          &Class::DeclareProperties);                                       \
-    }                                                                                                       \
+#define TOVRIN_CLASS_DESCRIPTOR(Class, className, Base)                                                                \
+    ClassDescriptor* Class::GetStaticClassDescriptor()                                                                 \
+    {                                                                                                                  \
+        static ClassDescriptor* descriptor = nullptr;                                                                  \
+        return descriptor ? descriptor                                                                                 \
+                          : DescribeClass(descriptor, className, Base::GetStaticClassDescriptor(),                     \
+                                          &Class::DeclareProperties);                                                  \
+    }                                                                                                                  \
     void Class::DeclareProperties([[maybe_unused]] ClassDescriptor* descriptor)

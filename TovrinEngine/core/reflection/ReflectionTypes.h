@@ -46,16 +46,16 @@ enum PropertyType : uint32_t {
 enum PropertyFlags : uint32_t {
     PROPERTYFLAG_RANDOM_ID = 0x1,
     PROPERTYFLAG_ENGINE_MAINTAINED = 0x2,
-    PROPERTYFLAG_IDENTITY = 0x4,         // "GUID", "Name", "Id": left out when copying objects
+    PROPERTYFLAG_IDENTITY = 0x4,  // "GUID", "Name", "Id": left out when copying objects
     PROPERTYFLAG_COLOR = 0x8,
     PROPERTYFLAG_PATH = 0x20,
     PROPERTYFLAG_LAYOUT = 0x40,
-    PROPERTYFLAG_ENUMERATION = 0x80,     // extra: null-terminated list of value names
+    PROPERTYFLAG_ENUMERATION = 0x80,  // extra: null-terminated list of value names
     PROPERTYFLAG_FREE_TEXT = 0x100,
-    PROPERTYFLAG_RESOURCE = 0x800,       // extra: the resource folder name
+    PROPERTYFLAG_RESOURCE = 0x800,  // extra: the resource folder name
     PROPERTYFLAG_TEMPLATE_REFERENCE = 0x1000,
     PROPERTYFLAG_TOOL_ONLY = 0x2000,
-    PROPERTYFLAG_DERIVED = 0x4000,       // never written, read or compared by the binary form
+    PROPERTYFLAG_DERIVED = 0x4000,  // never written, read or compared by the binary form
     PROPERTYFLAG_BONE = 0x8000,
 };
 

@@ -37,7 +37,8 @@ bool ReadSolidPayload(const RTTIPropertiesBase& object, FileReader& reader, uint
     const bool checked = (flags & SERIALIZEFLAG_CHECKED) != 0;
     const uint64_t needed = uint64_t(size) + (checked ? 8 : 0);
     if (needed > reader.GetRemaining()) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: payload of %u bytes is cut at %u bytes",
+        gConsole.PrintErrorf(CHANNEL_DATA,
+                             "SolidDeserializeFromFileReader - %s: payload of %u bytes is cut at %u bytes",
                              ClassNameOf(object), size, reader.GetRemaining() - (checked ? 8 : 0));
         return false;
     }
@@ -47,8 +48,8 @@ bool ReadSolidPayload(const RTTIPropertiesBase& object, FileReader& reader, uint
         return false;
     payload.data = static_cast<uint8_t*>(MemoryTryAllocate(size));
     if (!payload.data) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: no memory for %u bytes", ClassNameOf(object),
-                             size);
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: no memory for %u bytes",
+                             ClassNameOf(object), size);
         return false;
     }
     if (!reader.Read(payload.data, size)) {
@@ -87,15 +88,17 @@ bool ApplyPayload(RTTIPropertiesBase& object, const uint8_t* payload, uint32_t s
     if (object.DeserializeFromBuffer(reader, flags)) {
         if (reader.GetRemaining() == 0)
             return true;
-        gConsole.PrintErrorf(CHANNEL_DATA, "SolidDeserializeFromFileReader - %s: payload of %u bytes holds %u bytes more than the class reads",
-                             ClassNameOf(object), size, reader.GetRemaining());
+        gConsole.PrintErrorf(
+            CHANNEL_DATA,
+            "SolidDeserializeFromFileReader - %s: payload of %u bytes holds %u bytes more than the class reads",
+            ClassNameOf(object), size, reader.GetRemaining());
     }
     BinaryReader restore(backup.data, backupSize);
     object.DeserializeFromBuffer(restore, backupFlags);
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool SolidSerializeToFileWriter(const RTTIPropertiesBase& object, FileWriter& writer, uint32_t flags)
 {
@@ -107,7 +110,8 @@ bool SolidSerializeToFileWriter(const RTTIPropertiesBase& object, FileWriter& wr
     Block payload;
     payload.data = static_cast<uint8_t*>(MemoryTryAllocate(size));
     if (!payload.data) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "SolidSerializeToFileWriter - %s: no memory for %u bytes", ClassNameOf(object), size);
+        gConsole.PrintErrorf(CHANNEL_DATA, "SolidSerializeToFileWriter - %s: no memory for %u bytes",
+                             ClassNameOf(object), size);
         return false;
     }
     object.SerializeToBuffer(payload.data, flags);
@@ -149,8 +153,8 @@ bool RTTIPropertiesBase::LoadFromFile(const char* name, const char* extension, c
     }
     // The file is this one object: bytes after it mean it is not what we wrote.
     if (reader.GetRemaining() != 0) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "LoadFromFile - %s: file %s holds %u bytes after the object", ClassNameOf(*this),
-                             name ? name : "", reader.GetRemaining());
+        gConsole.PrintErrorf(CHANNEL_DATA, "LoadFromFile - %s: file %s holds %u bytes after the object",
+                             ClassNameOf(*this), name ? name : "", reader.GetRemaining());
         return false;
     }
     if (size == 0)

@@ -70,8 +70,8 @@ void Resource::Load(int mode)
         if (!manager.IsRunning()) {
             // Nobody would ever serve the request: load here instead of
             // waiting for ever.
-            gConsole.PrintWarningf(CHANNEL_ASSETS, "Resource::Load: the resource thread is not running; loading %s here",
-                                   GetName());
+            gConsole.PrintWarningf(CHANNEL_ASSETS,
+                                   "Resource::Load: the resource thread is not running; loading %s here", GetName());
         } else {
             ResourceManager::FlushRenderer(false);
             manager.RequestLoad(this);

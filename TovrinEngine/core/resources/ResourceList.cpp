@@ -29,7 +29,7 @@ void PreloadTemplates(const DynArray<ResourceEntry>& entries)
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- descriptors ------------------------------------------------------------------------------
 
@@ -94,8 +94,8 @@ void PreloadType(int type, const DynArray<ResourceEntry>& entries)
             // The next entry's file is announced while this one loads.
             if (i + 1 < entries.Count()) {
                 const ResourceEntry& next = entries[i + 1];
-                if (Resource* pending = manager.GetResource(type, next.name_.c_str(), next.parameter_, true,
-                                                            next.flags_)) {
+                if (Resource* pending =
+                        manager.GetResource(type, next.name_.c_str(), next.parameter_, true, next.flags_)) {
                     manager.SetPendingResource(pending);
                     pending->Release();
                 }
@@ -116,7 +116,8 @@ void PreloadResources(const ResourceList& list)
     PreloadType(RESOURCE_ANIMATION, list.animations_);
     PreloadType(RESOURCE_SOUND, list.sounds_);
     PreloadTemplates(list.templates_);
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "PreloadResources end. Time: %f", double((Time::Now() - start).ToSeconds()));
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "PreloadResources end. Time: %f",
+                    double((Time::Now() - start).ToSeconds()));
 }
 
 void PreloadResourceListFile(const char* path)

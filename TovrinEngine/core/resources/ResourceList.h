@@ -35,7 +35,7 @@ class ResourceEntry : public RTTIPropertiesBase {
 public:
     TOVRIN_REFLECTED_CLASS(ResourceEntry)
 
-    NameString name_;      // as the resource manager knows it
+    NameString name_;         // as the resource manager knows it
     uint32_t parameter_ = 0;  // the creation parameter
     uint32_t flags_ = 0;      // ORed into the record's flags
 };

@@ -25,9 +25,11 @@ bool ValidType(int type)
     return type >= 0 && type < RESOURCE_TYPE_COUNT;
 }
 
-} // namespace
+}  // namespace
 
-ResourceManager::ResourceManager() : CommandThread("ResourceManager", 65536, true, -1) {}
+ResourceManager::ResourceManager() : CommandThread("ResourceManager", 65536, true, -1)
+{
+}
 
 ResourceManager::~ResourceManager()
 {
@@ -255,8 +257,8 @@ void ResourceManager::RunLoader(Resource* record)
         // A disabled type (sound off, for example) counts as loaded without data.
         gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Resource loading skipped (%s)", record->GetName());
     } else if (record->LoadData()) {
-        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Resource loaded successfully (%s) in %f seconds", record->GetName(),
-                        double((Time::Now() - start).ToSeconds()));
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Resource loaded successfully (%s) in %f seconds",
+                        record->GetName(), double((Time::Now() - start).ToSeconds()));
     } else {
         gConsole.PrintErrorf(CHANNEL_ASSETS, "Resource loading failed (%s)", record->GetName());
         finalState = RESOURCESTATE_FAILED;
@@ -437,9 +439,7 @@ bool ResourceManager::HandleMessage(uint32_t id, CommandQueue& reader)
         HandleEvict(typeMask, flagMask, flagValue);
         break;
     }
-    case MESSAGE_READ_FILE:
-        HandleReadFile(reader);
-        break;
+    case MESSAGE_READ_FILE: HandleReadFile(reader); break;
     case MESSAGE_PRELOAD_LIST: {
         uint32_t length = 0;
         reader.ReadValue(length);
@@ -469,9 +469,7 @@ bool ResourceManager::HandleMessage(uint32_t id, CommandQueue& reader)
         HandleDetach(record);
         break;
     }
-    case MESSAGE_CLOSE:
-        HandleClose();
-        break;
+    case MESSAGE_CLOSE: HandleClose(); break;
     case MESSAGE_DUMP_SOUND_POOL: {
         std::lock_guard<SimpleCriticalSection> guard(lock_);
         if (containers_[RESOURCE_SOUND])
@@ -503,8 +501,7 @@ bool ResourceManager::HandleMessage(uint32_t id, CommandQueue& reader)
             job(argument, reader);
         break;
     }
-    default:
-        return true;
+    default: return true;
     }
     // One request per pass: the streaming readers are refilled between
     // requests, not only after a whole batch.

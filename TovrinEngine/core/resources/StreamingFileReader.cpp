@@ -21,8 +21,7 @@ constexpr uint32_t kGuardBytes = 256;
 void SleepMilliseconds(long milliseconds)
 {
     timespec ts{0, milliseconds * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 void CopyField(char* out, size_t size, const char* text)
@@ -31,7 +30,7 @@ void CopyField(char* out, size_t size, const char* text)
     out[size - 1] = 0;
 }
 
-} // namespace
+}  // namespace
 
 StreamingFileReader::StreamingFileReader(uint32_t ringSize, const char* name, const char* extension,
                                          const char* directory, bool loop)
@@ -69,18 +68,13 @@ bool StreamingFileReader::PostRefill()
 void StreamingFileReader::HandleOperation(uint32_t code, StreamingFileReader* reader)
 {
     switch (code) {
-    case OPERATION_OPEN:
-        reader->Open();
-        break;
+    case OPERATION_OPEN: reader->Open(); break;
     case OPERATION_REFILL:
         reader->Refill(0);
         reader->refillsServed_.fetch_add(1, std::memory_order_seq_cst);
         break;
-    case OPERATION_CLOSE:
-        delete reader;
-        break;
-    default:
-        break;
+    case OPERATION_CLOSE: delete reader; break;
+    default: break;
     }
 }
 
@@ -115,7 +109,8 @@ void StreamingFileReader::Open()
     passLeft_ = fileSize_;
     ring_ = static_cast<uint8_t*>(MemoryTryAllocate(ringSize_));
     if (!ring_) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "StreamingFileReader: no memory for a %u-byte ring for %s", ringSize_, name_);
+        gConsole.PrintErrorf(CHANNEL_DATA, "StreamingFileReader: no memory for a %u-byte ring for %s", ringSize_,
+                             name_);
         state_.store(STATE_FAILED, std::memory_order_release);
         return;
     }
@@ -216,8 +211,8 @@ uint32_t StreamingFileReader::Read(void* buffer, uint32_t count)
         const int64_t difference = int64_t(writePosition_.load(std::memory_order_acquire)) -
                                    int64_t(readPosition_.load(std::memory_order_relaxed));
         const uint32_t available = uint32_t(difference < 0 ? difference + ringSize_ : difference);
-        const bool refillPending = refillsPosted_.load(std::memory_order_acquire) !=
-                                   refillsServed_.load(std::memory_order_acquire);
+        const bool refillPending =
+            refillsPosted_.load(std::memory_order_acquire) != refillsServed_.load(std::memory_order_acquire);
         if (available == 0) {
             if (!refillPending) {
                 if (endOfData_.load(std::memory_order_acquire))

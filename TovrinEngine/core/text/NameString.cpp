@@ -244,7 +244,7 @@ const char* Acquire(const char* text, size_t length)
     return record->characters;
 }
 
-} // namespace
+}  // namespace
 
 NameString::NameString(const char* text)
 {

@@ -36,13 +36,17 @@ inline constexpr uint32_t PACKETSECTION_NONE = 5;
 // flag). ReadBits fills bitCount bits of memory and answers false when the
 // packet holds fewer bits than asked.
 template <class Writer>
-concept TextRecordPacketWriter = requires(Writer& writer, const void* data, uint32_t count) {
+concept TextRecordPacketWriter = requires(Writer& writer, const void* data, uint32_t count)
+{
     writer.SelectSection(count);
     writer.WriteBits(data, count);
 };
 template <class Reader>
-concept TextRecordPacketReader = requires(Reader& reader, void* data, uint32_t count) {
-    { reader.ReadBits(data, count) } -> std::convertible_to<bool>;
+concept TextRecordPacketReader = requires(Reader& reader, void* data, uint32_t count)
+{
+    {
+        reader.ReadBits(data, count)
+        } -> std::convertible_to<bool>;
 };
 
 struct UnicodeTextRecord {
@@ -69,7 +73,8 @@ struct UnicodeTextRecord {
 template <TextRecordPacketWriter Writer>
 void WriteTextRecord(const UnicodeTextRecord& record, Writer& writer)
 {
-    const uint8_t count = record.length <= UnicodeTextRecord::MAX_LENGTH ? record.length : UnicodeTextRecord::MAX_LENGTH;
+    const uint8_t count =
+        record.length <= UnicodeTextRecord::MAX_LENGTH ? record.length : UnicodeTextRecord::MAX_LENGTH;
     const uint8_t wide = record.IsWide();
     writer.SelectSection(PACKETSECTION_TEXT);
     writer.WriteBits(&record.value, 32);

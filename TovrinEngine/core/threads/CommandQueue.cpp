@@ -4,9 +4,15 @@
 
 namespace {
 
-uint32_t RoundUp4(uint32_t value) { return (value + 3u) & ~3u; }
+uint32_t RoundUp4(uint32_t value)
+{
+    return (value + 3u) & ~3u;
+}
 
-void StoreU32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
+void StoreU32(uint8_t* at, uint32_t value)
+{
+    std::memcpy(at, &value, 4);
+}
 
 uint32_t LoadU32(const uint8_t* at)
 {
@@ -15,10 +21,9 @@ uint32_t LoadU32(const uint8_t* at)
     return value;
 }
 
-} // namespace
+}  // namespace
 
-CommandQueue::CommandQueue(uint32_t size, uint32_t wrapId)
-    : size_(size & ~3u), wrapId_(wrapId)
+CommandQueue::CommandQueue(uint32_t size, uint32_t wrapId) : size_(size & ~3u), wrapId_(wrapId)
 {
     buffer_ = static_cast<uint8_t*>(MemoryAllocate(size_));
     std::memset(buffer_, 0, size_);
@@ -117,8 +122,14 @@ bool CommandQueue::BeginRead()
     return true;
 }
 
-uint32_t CommandQueue::CurrentId() const { return LoadU32(consumer_.record); }
-uint32_t CommandQueue::CurrentLength() const { return LoadU32(consumer_.record + 4); }
+uint32_t CommandQueue::CurrentId() const
+{
+    return LoadU32(consumer_.record);
+}
+uint32_t CommandQueue::CurrentLength() const
+{
+    return LoadU32(consumer_.record + 4);
+}
 
 int CommandQueue::AlignRead16()
 {

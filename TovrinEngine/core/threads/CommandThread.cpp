@@ -36,7 +36,7 @@ bool LookFor(int64_t microseconds, Done done)
 
 std::atomic<bool> gPriorityRefusalLogged{false};
 
-} // namespace
+}  // namespace
 
 CommandThread::CommandThread(const char* name, uint32_t queueBytes, bool multiProducer, int wait)
     : queue_(queueBytes), currentWait_(wait), configuredWait_(wait)
@@ -179,8 +179,9 @@ void CommandThread::Stop()
 bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
 {
     if (payloadSize > queue_.Size() / 2) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "CommandThread: message %u of %u bytes does not fit the %u-byte queue of %s",
-                             id, payloadSize, queue_.Size(), GetName());
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "CommandThread: message %u of %u bytes does not fit the %u-byte queue of %s", id,
+                             payloadSize, queue_.Size(), GetName());
         return false;
     }
     if (queue_.BeginWrite(id, payloadSize))
@@ -191,8 +192,9 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
     Time lastReport = stallStart;
     for (;;) {
         if (!IsRunning() || IsCurrentThread()) {
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "CommandThread: queue of %s is full and its thread %s; message %u dropped",
-                                 GetName(), IsRunning() ? "is the caller" : "is not running", id);
+            gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                 "CommandThread: queue of %s is full and its thread %s; message %u dropped", GetName(),
+                                 IsRunning() ? "is the caller" : "is not running", id);
             return false;
         }
         if (WaitForSpace(id, payloadSize))
@@ -200,8 +202,8 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
         const Time now = Time::Now();
         if ((now - lastReport).ToSeconds() >= 1.0f) {
             lastReport = now;
-            gConsole.PrintWarningf(CHANNEL_ENGINE, "CommandThread: queue of %s full for %.0f s, waiting for space", GetName(),
-                                   double((now - stallStart).ToSeconds()));
+            gConsole.PrintWarningf(CHANNEL_ENGINE, "CommandThread: queue of %s full for %.0f s, waiting for space",
+                                   GetName(), double((now - stallStart).ToSeconds()));
         }
     }
 }
@@ -352,9 +354,7 @@ void CommandThread::DispatchMessages()
         bool goOn = true;
         bool counted = true;
         switch (id) {
-        case MESSAGE_WRAP:
-            counted = false;
-            break;
+        case MESSAGE_WRAP: counted = false; break;
         case MESSAGE_START: {
             // The system keeps at most 15 characters of a thread name.
             char shortName[16] = {};
@@ -378,15 +378,9 @@ void CommandThread::DispatchMessages()
             counted = false;
             break;
         }
-        case MESSAGE_SYNC:
-            sync_->Signal();
-            break;
-        case MESSAGE_CALL:
-            HandleCall(queue_);
-            break;
-        default:
-            goOn = HandleMessage(id, queue_);
-            break;
+        case MESSAGE_SYNC: sync_->Signal(); break;
+        case MESSAGE_CALL: HandleCall(queue_); break;
+        default: goOn = HandleMessage(id, queue_); break;
         }
         if (counted && messageCount_)
             messageCount_->TryWait();

@@ -80,8 +80,8 @@ public:
     void Sync();
     // Message 5: calls operation(argument, reader) on the thread.
     template <class Derived>
-    bool PostCall(void (Derived::*operation)(uint32_t, CommandQueue&), uint32_t argument,
-                  const void* extra = nullptr, uint32_t extraBytes = 0);
+    bool PostCall(void (Derived::*operation)(uint32_t, CommandQueue&), uint32_t argument, const void* extra = nullptr,
+                  uint32_t extraBytes = 0);
 
     // Keeps the scheduling policy and sets the priority. False (logged once per
     // process) when the system refuses it.
@@ -176,8 +176,8 @@ bool CommandThread::PostMessageWith(uint32_t id, const T&... values)
 }
 
 template <class Derived>
-bool CommandThread::PostCall(void (Derived::*operation)(uint32_t, CommandQueue&), uint32_t argument,
-                             const void* extra, uint32_t extraBytes)
+bool CommandThread::PostCall(void (Derived::*operation)(uint32_t, CommandQueue&), uint32_t argument, const void* extra,
+                             uint32_t extraBytes)
 {
     static_assert(std::is_base_of_v<CommandThread, Derived>);
     const MemberCall call = static_cast<MemberCall>(operation);

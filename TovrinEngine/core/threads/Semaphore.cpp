@@ -21,8 +21,7 @@ void Semaphore::Signal()
 
 void Semaphore::Wait()
 {
-    while (sem_wait(&semaphore_) != 0 && errno == EINTR) {
-    }
+    while (sem_wait(&semaphore_) != 0 && errno == EINTR) {}
 }
 
 bool Semaphore::TryWait()

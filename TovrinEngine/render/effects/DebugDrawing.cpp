@@ -103,7 +103,7 @@ void DrawWire(TovrinRenderer& renderer, const SharedShape& shape, const Matrix& 
         Draw(renderer, shape.lines, GL_LINES, 0, shape.lineCount);
 }
 
-} // namespace
+}  // namespace
 
 namespace DebugDrawing {
 
@@ -207,4 +207,4 @@ void DrawFlag(TovrinRenderer& renderer, const Matrix& matrix, const Vector& colo
         Draw(renderer, gGizmos.flag.triangles, GL_TRIANGLES, 0, gGizmos.flag.triangleCount);
 }
 
-} // namespace DebugDrawing
+}  // namespace DebugDrawing

@@ -56,4 +56,4 @@ void DrawMarker(TovrinRenderer& renderer, const Matrix& matrix, uint8_t onTop);
 // culled by the mirror bytes like the solid box.
 void DrawFlag(TovrinRenderer& renderer, const Matrix& matrix, const Vector& color, uint8_t mirrored);
 
-} // namespace DebugDrawing
+}  // namespace DebugDrawing

@@ -28,16 +28,12 @@ public:
         if (!debug)
             return;
         switch (task.GetCode()) {
-        case RENDERTASK_DRAW_DEBUG_BOX:
-            DebugDrawing::DrawBox(renderer, debug->box, debug->matrix, debug->color);
-            break;
+        case RENDERTASK_DRAW_DEBUG_BOX: DebugDrawing::DrawBox(renderer, debug->box, debug->matrix, debug->color); break;
         case RENDERTASK_DRAW_DEBUG_SOLID_BOX:
             DebugDrawing::DrawSolidBox(renderer, debug->box, debug->matrix, debug->color, debug->mirrored,
                                        debug->depthTest);
             break;
-        case RENDERTASK_DRAW_DEBUG_SPHERE:
-            DebugDrawing::DrawSphere(renderer, debug->matrix, debug->color);
-            break;
+        case RENDERTASK_DRAW_DEBUG_SPHERE: DebugDrawing::DrawSphere(renderer, debug->matrix, debug->color); break;
         case RENDERTASK_DRAW_DEBUG_POINT_LIGHT:
             DebugDrawing::DrawPointLight(renderer, debug->matrix, debug->color, debug->minFalloff, debug->maxFalloff);
             break;
@@ -52,14 +48,11 @@ public:
         case RENDERTASK_DRAW_DEBUG_DIRECTIONAL_LIGHT:
             DebugDrawing::DrawDirectionalLight(renderer, debug->matrix, debug->color);
             break;
-        case RENDERTASK_DRAW_DEBUG_MARKER:
-            DebugDrawing::DrawMarker(renderer, debug->matrix, debug->style);
-            break;
+        case RENDERTASK_DRAW_DEBUG_MARKER: DebugDrawing::DrawMarker(renderer, debug->matrix, debug->style); break;
         case RENDERTASK_DRAW_DEBUG_FLAG:
             DebugDrawing::DrawFlag(renderer, debug->matrix, debug->color, debug->style);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 };

@@ -18,7 +18,7 @@ float Angle(int i, int count)
     return 2.0f * kPi * float(i) / float(count);
 }
 
-} // namespace
+}  // namespace
 
 SharedShapeData BuildCone()
 {
@@ -49,8 +49,7 @@ SharedShapeData BuildThreeCircles()
         }
         const int base = plane * kCirclePoints;
         for (int i = 0; i < kCirclePoints; ++i)
-            circles.lines.insert(circles.lines.end(),
-                                 {uint16_t(base + i), uint16_t(base + (i + 1) % kCirclePoints)});
+            circles.lines.insert(circles.lines.end(), {uint16_t(base + i), uint16_t(base + (i + 1) % kCirclePoints)});
     }
     return circles;
 }
@@ -73,8 +72,8 @@ SharedShapeData BuildSpotGizmo()
         spot.lines.insert(spot.lines.end(), {0, uint16_t(i)});
     auto pair = [](int k, int end) { return uint16_t(1 + kCirclePoints + 2 * (k % kPairs) + end); };
     for (int k = 0; k < kPairs; ++k)
-        spot.lines.insert(spot.lines.end(), {pair(k, 0), pair(k, 1), pair(k, 0), pair(k + 1, 0), pair(k, 1),
-                                             pair(k + 1, 1)});
+        spot.lines.insert(spot.lines.end(),
+                          {pair(k, 0), pair(k, 1), pair(k, 0), pair(k + 1, 0), pair(k, 1), pair(k + 1, 1)});
     return spot;
 }
 
@@ -133,9 +132,9 @@ SharedShapeData BuildAxesGizmo()
         float points[4][3];
     };
     static const Arrow kArrows[3] = {
-        {0xFFFF0000u, {{0, 0, 0}, {1, 0, 0}, {0.8f, 0, 0.2f}, {0.8f, 0, -0.2f}}},     // X, red
-        {0xFF0000FFu, {{0, 0, 0}, {0, 0, 1}, {0.2f, 0, 0.8f}, {-0.2f, 0, 0.8f}}},     // Z, blue
-        {0xFF00FF00u, {{0, 0, 0}, {0, 1, 0}, {0.2f, 0.8f, 0.2f}, {-0.2f, 0.8f, -0.2f}}}, // Y, green
+        {0xFFFF0000u, {{0, 0, 0}, {1, 0, 0}, {0.8f, 0, 0.2f}, {0.8f, 0, -0.2f}}},         // X, red
+        {0xFF0000FFu, {{0, 0, 0}, {0, 0, 1}, {0.2f, 0, 0.8f}, {-0.2f, 0, 0.8f}}},         // Z, blue
+        {0xFF00FF00u, {{0, 0, 0}, {0, 1, 0}, {0.2f, 0.8f, 0.2f}, {-0.2f, 0.8f, -0.2f}}},  // Y, green
     };
     SharedShapeData axes;
     for (const Arrow& arrow : kArrows) {

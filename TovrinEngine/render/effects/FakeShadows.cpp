@@ -37,7 +37,7 @@ void DrawClientQuad(TovrinRenderer& renderer, const GLVertexLayout& layout, cons
     renderer.DrawIndexedPrimitivesClient(GL_TRIANGLES, kIndices, 2);
 }
 
-} // namespace
+}  // namespace
 
 FakeShadowDescription FakeShadowDescription::ForFootprint(float sizeX, float sizeZ, float centreX, float centreZ,
                                                           float margin)
@@ -53,8 +53,8 @@ FakeShadowDescription FakeShadowDescription::ForFootprint(float sizeX, float siz
 }
 
 FakeShadowDescription FakeShadowDescription::ForConfiguredFootprint(const FakeShadowDescription& footprint,
-                                                                   const Vector& rectangle,
-                                                                   const Vector& scaleAndOffset)
+                                                                    const Vector& rectangle,
+                                                                    const Vector& scaleAndOffset)
 {
     FakeShadowDescription description = footprint;
     description.blobRectangle[0] = rectangle.x;
@@ -136,9 +136,9 @@ void FakeShadowBatch::AddShadow(const Matrix& modelMatrix, const Matrix& directi
                      gSceneLightmaps.GetCurrentParameters().lightDirection);
 }
 
-void FakeShadowBatch::AddShadowWithSun(const Matrix& modelMatrix, const Matrix& directionMatrix,
-                                       const Matrix3x4* bones, uint32_t boneCount,
-                                       const FakeShadowDescription& description, const Vector& sunDirection)
+void FakeShadowBatch::AddShadowWithSun(const Matrix& modelMatrix, const Matrix& directionMatrix, const Matrix3x4* bones,
+                                       uint32_t boneCount, const FakeShadowDescription& description,
+                                       const Vector& sunDirection)
 {
     const int list = description.list ? 1 : 0;
     if (counts_[list] < kCapacity)
@@ -165,8 +165,7 @@ void FakeShadowBatch::AddShadowWithSun(const Matrix& modelMatrix, const Matrix& 
     Matrix move;
     move.LoadTranslation(x, 0.0f, z);
     const Matrix placement = Matrix::Product(Matrix::Product(turn, move), modelMatrix);
-    AppendQuad(list, placement, description.projectedSize, description.projectedPivot,
-               description.projectedRectangle);
+    AppendQuad(list, placement, description.projectedSize, description.projectedPivot, description.projectedRectangle);
 }
 
 // --- the pass -----------------------------------------------------------------------------------------

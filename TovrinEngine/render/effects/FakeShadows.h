@@ -46,14 +46,14 @@ struct FakeShadowDescription {
     // rectangle (u0, v0, u1, v1) of the shadow texture, its size scaled by
     // (x, y) of scaleAndOffset and moved by its (z, w) along the model's x
     // and z.
-    static FakeShadowDescription ForConfiguredFootprint(const FakeShadowDescription& footprint,
-                                                        const Vector& rectangle, const Vector& scaleAndOffset);
+    static FakeShadowDescription ForConfiguredFootprint(const FakeShadowDescription& footprint, const Vector& rectangle,
+                                                        const Vector& scaleAndOffset);
 };
 
 class FakeShadowBatch {
 public:
-    static constexpr uint32_t kCapacity = 128;          // quads per list
-    static constexpr uint32_t kVertexFloats = 5;        // x, y, z, u, v
+    static constexpr uint32_t kCapacity = 128;    // quads per list
+    static constexpr uint32_t kVertexFloats = 5;  // x, y, z, u, v
     static constexpr uint32_t kVertexStride = 4 * kVertexFloats;
 
     // The vertex layout (position, UV0) from the renderer's layout cache.
@@ -65,8 +65,8 @@ public:
     // directionMatrix takes world directions into the model's space. The
     // blob needs one free place in its list, the projected quad (shadow bone
     // in range, bones given) a second; quads beyond the capacity are dropped.
-    void AddShadow(const Matrix& modelMatrix, const Matrix& directionMatrix, const Matrix3x4* bones,
-                   uint32_t boneCount, const FakeShadowDescription& description);
+    void AddShadow(const Matrix& modelMatrix, const Matrix& directionMatrix, const Matrix3x4* bones, uint32_t boneCount,
+                   const FakeShadowDescription& description);
     // As AddShadow with the sun direction given instead of the scene's.
     void AddShadowWithSun(const Matrix& modelMatrix, const Matrix& directionMatrix, const Matrix3x4* bones,
                           uint32_t boneCount, const FakeShadowDescription& description, const Vector& sunDirection);
@@ -78,8 +78,7 @@ public:
     // Where the sun ray through the source point S meets the ground, at most
     // maxDistance from the point under S, in model space (x, z). False when
     // the ray never meets it (sun parallel to the ground) or S is on it.
-    static bool ProjectSource(const Vector& source, const Vector& sunInModel, float maxDistance, float& x,
-                              float& z);
+    static bool ProjectSource(const Vector& source, const Vector& sunInModel, float maxDistance, float& x, float& z);
 
 private:
     void AppendQuad(int list, const Matrix& placement, const float size[2], const float pivot[2],

@@ -68,7 +68,7 @@ Vector PremultipliedColor(const HDRColor& color)
     return v * v.w;
 }
 
-} // namespace
+}  // namespace
 
 GaussTaps ComputeGaussTaps(float sigma)
 {
@@ -103,14 +103,8 @@ GaussTaps ComputeGaussTaps(float sigma)
 
 const char* Postprocess::GetSlotOptions(int slot)
 {
-    static const char* const kOptions[8] = {"",
-                                            "ENABLED ",
-                                            "",
-                                            "ENABLED ZOOM_BLUR ",
-                                            "",
-                                            "ENABLED RGB_SHIFT ",
-                                            "",
-                                            "ENABLED ZOOM_BLUR RGB_SHIFT "};
+    static const char* const kOptions[8] = {"", "ENABLED ",           "", "ENABLED ZOOM_BLUR ",
+                                            "", "ENABLED RGB_SHIFT ", "", "ENABLED ZOOM_BLUR RGB_SHIFT "};
     return slot >= 0 && slot < 8 ? kOptions[slot] : "";
 }
 
@@ -218,9 +212,7 @@ void Postprocess::HandleCommand(TovrinRenderer& renderer, uint32_t command, Comm
                 renderer.SetBlurredScreen(nullptr, nullptr);
         }
         break;
-    default:
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "Postprocess: unknown command %u", command);
-        break;
+    default: gConsole.PrintErrorf(CHANNEL_ENGINE, "Postprocess: unknown command %u", command); break;
     }
 }
 
@@ -338,8 +330,12 @@ void Postprocess::BuildOutlineIndices()
                 continue;
             const uint16_t c = uint16_t(row * (kGridColumns + 1) + column);
             const uint16_t stride = kGridColumns + 1;
-            const uint16_t cell[6] = {c, uint16_t(c + 1), uint16_t(c + stride), uint16_t(c + 1),
-                                      uint16_t(c + stride + 1), uint16_t(c + stride)};
+            const uint16_t cell[6] = {c,
+                                      uint16_t(c + 1),
+                                      uint16_t(c + stride),
+                                      uint16_t(c + 1),
+                                      uint16_t(c + stride + 1),
+                                      uint16_t(c + stride)};
             std::memcpy(indices_ + indexCount_, cell, sizeof(cell));
             indexCount_ += 6;
             ++markedCells_;
@@ -500,12 +496,12 @@ bool Postprocess::Glow(TovrinRenderer& renderer, GLTexture* source, float thresh
     return true;
 }
 
-void Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture,
-                            const SceneParametersRenderObject& scene, bool glowing)
+void Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, const SceneParametersRenderObject& scene,
+                            bool glowing)
 {
     // 1. The variant.
-    const bool zoomBlur = renderer.IsFastGPU() && renderer.GetScreenDescription().qualityLevel > 2 &&
-                          scene.zoomBlurStrength > 0.0001f;
+    const bool zoomBlur =
+        renderer.IsFastGPU() && renderer.GetScreenDescription().qualityLevel > 2 && scene.zoomBlurStrength > 0.0001f;
     const float shift = renderer.GetCameraFactor() > 0.0f ? renderer.GetCameraFactor() / 1080.0f : 0.0f;
     const int slot = CompositeSlot(zoomBlur, shift > 0.0f);
     const LinkedShaderProgram* program = GetProgram(slot);
@@ -522,9 +518,8 @@ void Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture,
     const RenderTarget& glow = renderer.GetEffectTarget(1, 0);
     renderer.SetTexture(1, glowing && glow.IsValid() ? glow.color : nullptr, kClampSampler);
     // 3.
-    const float aspect = renderer.GetRenderWidth() > 0
-                             ? float(renderer.GetRenderHeight()) / float(renderer.GetRenderWidth())
-                             : 1.0f;
+    const float aspect =
+        renderer.GetRenderWidth() > 0 ? float(renderer.GetRenderHeight()) / float(renderer.GetRenderWidth()) : 1.0f;
     const Vector vertexParams[4] = {ClampedAt(scene.topColor, 2.0f), ClampedAt(scene.bottomColor, 2.0f),
                                     Vector(scene.zoomBlurStrength * -0.005f, 0, 0, 0),
                                     Vector(shift * aspect, shift, 0, 0)};

@@ -123,8 +123,7 @@ public:
     void ClearOutlineCells();
     // The cells the box under world covers on screen (the renderer's camera)
     // get the kinds; a box reaching behind the camera marks every cell.
-    void MarkOutlineCells(const TovrinRenderer& renderer, const BoundingBox4& box, const Matrix& world,
-                          uint32_t kinds);
+    void MarkOutlineCells(const TovrinRenderer& renderer, const BoundingBox4& box, const Matrix& world, uint32_t kinds);
     // The triangles of the marked cells (six indices a cell).
     void BuildOutlineIndices();
     bool HasOutlineCells() const { return anyCell_ != 0; }
@@ -142,8 +141,7 @@ public:
     // the GlowSource pass with the threshold, then n horizontal and
     // vertical Gaussian passes.
     // False (nothing drawn) without the targets or the programs.
-    bool Glow(TovrinRenderer& renderer, GLTexture* source, float threshold, float sigma, int targetSet,
-              int iterations);
+    bool Glow(TovrinRenderer& renderer, GLTexture* source, float threshold, float sigma, int targetSet, int iterations);
     // The bound target from the scene and glow textures with the scene's
     // grading (glowing: the glow texture holds this frame's glow).
     void Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, const SceneParametersRenderObject& scene,

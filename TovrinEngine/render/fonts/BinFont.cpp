@@ -1,9 +1,9 @@
 #include "render/fonts/BinFont.h"
 
+#include "render/FeatureTask.h"
 #include "render/GLApi.h"
 #include "render/GLResource.h"
 #include "render/GLStateCache.h"
-#include "render/FeatureTask.h"
 #include "render/TovrinRenderer.h"
 #include "render/VertexLayoutCache.h"
 #include "render/shaders/LinkedShaderProgram.h"
@@ -71,7 +71,7 @@ void Widen(const char* text, size_t length, char16_t* out)
     out[length] = 0;
 }
 
-} // namespace
+}  // namespace
 
 ResourceContainer* CreateBinFontContainer(int type)
 {
@@ -123,7 +123,8 @@ bool BinFont::LoadData()
     if (reader.IsOpen())
         gResourceManager.FinishPendingResource();
     if (!reader.IsOpen() || !Read(reader)) {
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "Unable to load binary font file. Reading the source TTF (%s)", baseName_);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES,
+                        "Unable to load binary font file. Reading the source TTF (%s)", baseName_);
         Clear();
         return false;
     }
@@ -217,10 +218,10 @@ void BinFont::FlushGlyphs(TovrinRenderer& renderer, uint32_t& pending)
     pending = 0;
 }
 
-void BinFont::DrawTextW(TovrinRenderer& renderer, const char16_t* text, const Matrix& matrix,
-                        const Vector& colorTop, const Vector& colorBottom, const Vector& outlineColor, float spacing,
-                        uint32_t blendMode, bool flip, uint32_t depthFunction, int maxChars, float* width,
-                        const TextFade* fade, float gradientStep, float gradientOffset)
+void BinFont::DrawTextW(TovrinRenderer& renderer, const char16_t* text, const Matrix& matrix, const Vector& colorTop,
+                        const Vector& colorBottom, const Vector& outlineColor, float spacing, uint32_t blendMode,
+                        bool flip, uint32_t depthFunction, int maxChars, float* width, const TextFade* fade,
+                        float gradientStep, float gradientOffset)
 {
     float pen = 0.0f;
     const LinkedShaderProgram* program =
@@ -259,9 +260,9 @@ void BinFont::DrawTextW(TovrinRenderer& renderer, const char16_t* text, const Ma
             FlushGlyphs(renderer, pending);
             renderer.SetTexture(0, GetPageTexture(glyph->page), SAMPLER_CLAMP_U | SAMPLER_CLAMP_V);
             const float pageHeight = float(pageHeights_[glyph->page]);
-            program->SetUniform(SHADERUNIFORM_MAPPING_SCALE,
-                                Vector(1.0f / 1023.0f, pageHeight > 1.0f ? 1.0f / (pageHeight - 1.0f) : 1.0f, 1.0f,
-                                       1.0f));
+            program->SetUniform(
+                SHADERUNIFORM_MAPPING_SCALE,
+                Vector(1.0f / 1023.0f, pageHeight > 1.0f ? 1.0f / (pageHeight - 1.0f) : 1.0f, 1.0f, 1.0f));
             currentPage = glyph->page;
         } else if (pending == kMaxGlyphsPerDraw) {
             FlushGlyphs(renderer, pending);
@@ -307,8 +308,8 @@ void BinFont::DrawText(TovrinRenderer& renderer, const char* text, uint32_t leng
     if (count > size_t(kMaxNarrowCharacters))
         count = kMaxNarrowCharacters;
     Widen(text ? text : "", count, wide);
-    DrawTextW(renderer, wide, matrix, colorTop, colorBottom, outlineColor, spacing, blendMode, flip, depthFunction,
-              -1, nullptr, nullptr, 0.0f, 1.0f);
+    DrawTextW(renderer, wide, matrix, colorTop, colorBottom, outlineColor, spacing, blendMode, flip, depthFunction, -1,
+              nullptr, nullptr, 0.0f, 1.0f);
 }
 
 void BinFont::DrawTextTask(TovrinRenderer& renderer, const TextTaskPayload& payload)

@@ -89,9 +89,9 @@ public:
     // glyph corner's alpha is multiplied by the fade's factor at the corner
     // under matrix (blended across the glyph).
     void DrawTextW(TovrinRenderer& renderer, const char16_t* text, const Matrix& matrix, const Vector& colorTop,
-                   const Vector& colorBottom, const Vector& outlineColor, float spacing, uint32_t blendMode,
-                   bool flip, uint32_t depthFunction, int maxChars, float* width, const TextFade* fade,
-                   float gradientStep, float gradientOffset);
+                   const Vector& colorBottom, const Vector& outlineColor, float spacing, uint32_t blendMode, bool flip,
+                   uint32_t depthFunction, int maxChars, float* width, const TextFade* fade, float gradientStep,
+                   float gradientOffset);
     // length bytes of 8-bit text (at most 2047 are drawn).
     void DrawText(TovrinRenderer& renderer, const char* text, uint32_t length, const Matrix& matrix,
                   const Vector& colorTop, const Vector& colorBottom, const Vector& outlineColor, float spacing,
@@ -120,7 +120,7 @@ private:
     uint8_t outlined_ = 0;
     uint32_t lineHeight_ = 0;
     DynArray<uint32_t> pageHeights_;
-    DynArray<uint8_t*> pageTexels_;     // until uploaded
+    DynArray<uint8_t*> pageTexels_;  // until uploaded
     DynArray<GLTexture*> pageTextures_;
     DynArray<BinFontGlyph> glyphs_;
 };

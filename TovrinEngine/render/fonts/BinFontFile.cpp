@@ -23,7 +23,7 @@ bool ReadNumber(const char*& at, uint32_t& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 BinFontFile::~BinFontFile()
 {
@@ -54,15 +54,16 @@ bool BinFontFile::Read(FileReader& reader, const char* name)
         return false;
     }
     if (magic != kMagic || version != kVersion) {
-        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s is no font file of version %u (magic 0x%08x, version %u)", name,
-                               kVersion, magic, version);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES,
+                               "BinFont: %s is no font file of version %u (magic 0x%08x, version %u)", name, kVersion,
+                               magic, version);
         return false;
     }
     const uint64_t channels = outlined ? 2 : 1;
     // Page heights, page texels, glyph count and line height must all fit.
     if (uint64_t(pageCount) * 4 + 8 > reader.GetRemaining()) {
-        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s claims %u pages, more than its %u bytes hold", name, pageCount,
-                               reader.GetRemaining());
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s claims %u pages, more than its %u bytes hold", name,
+                               pageCount, reader.GetRemaining());
         return false;
     }
     DynArray<uint32_t> heights;
@@ -72,7 +73,8 @@ bool BinFontFile::Read(FileReader& reader, const char* name)
     uint64_t texelBytes = 0;
     for (uint32_t page = 0; page < pageCount; ++page) {
         if (heights[int(page)] == 0 || heights[int(page)] > 0xFFFF) {
-            gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s page %u has the height %u", name, page, heights[int(page)]);
+            gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s page %u has the height %u", name, page,
+                                   heights[int(page)]);
             return false;
         }
         texelBytes += uint64_t(kPageWidth) * heights[int(page)] * channels;
@@ -96,7 +98,8 @@ bool BinFontFile::Read(FileReader& reader, const char* name)
 
     uint32_t glyphCount = 0;
     if (!reader.ReadValue(glyphCount) || uint64_t(glyphCount) * sizeof(BinFontGlyph) + 4 > reader.GetRemaining()) {
-        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s claims %u glyphs, more than its bytes hold", name, glyphCount);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "BinFont: %s claims %u glyphs, more than its bytes hold", name,
+                               glyphCount);
         Clear();
         return false;
     }

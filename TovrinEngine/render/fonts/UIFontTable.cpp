@@ -26,7 +26,8 @@ bool UIFontTable::Load()
     definitions_.Release();
     if (!LoadFromFile("Fonts", "Config", "Common", 0)) {
         definitions_.Release();
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES, "UIFontTable: no font table (Common/Fonts.Config); text uses no sizes list");
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_RESOURCES,
+                        "UIFontTable: no font table (Common/Fonts.Config); text uses no sizes list");
         return false;
     }
     return true;

@@ -32,7 +32,7 @@ float BoxDistance2(const BoundingBox4& box, const Vector& point)
     return dx * dx + dy * dy + dz * dz;
 }
 
-} // namespace
+}  // namespace
 
 void FrameLightSelection::SetFrameLights(RenderLight* const* lights, uint32_t count)
 {

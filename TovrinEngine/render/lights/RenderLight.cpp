@@ -23,7 +23,7 @@ Vector Reciprocals(const Vector& v)
     return Vector(inverse(v.x), inverse(v.y), inverse(v.z), inverse(v.w));
 }
 
-} // namespace
+}  // namespace
 
 struct RenderLight::SpotArguments {
     RenderLightPointValues values;
@@ -130,23 +130,12 @@ void RenderLight::HandleCommand(TovrinRenderer&, uint32_t command, CommandQueue&
     alignas(16) uint8_t arguments[sizeof(RenderLightAmbientValues) + sizeof(SpotArguments) + sizeof(Matrix)];
     uint32_t bytes = 0;
     switch (command) {
-    case RENDERLIGHTCOMMAND_TRANSFORM:
-        bytes = uint32_t(sizeof(Matrix));
-        break;
-    case RENDERLIGHTCOMMAND_POINT:
-        bytes = uint32_t(sizeof(RenderLightPointValues));
-        break;
-    case RENDERLIGHTCOMMAND_SPOT:
-        bytes = uint32_t(sizeof(SpotArguments));
-        break;
-    case RENDERLIGHTCOMMAND_TUBE:
-        bytes = uint32_t(sizeof(TubeArguments));
-        break;
-    case RENDERLIGHTCOMMAND_DIRECTIONAL_AMBIENT:
-        bytes = uint32_t(sizeof(RenderLightAmbientValues));
-        break;
-    default:
-        return;
+    case RENDERLIGHTCOMMAND_TRANSFORM: bytes = uint32_t(sizeof(Matrix)); break;
+    case RENDERLIGHTCOMMAND_POINT: bytes = uint32_t(sizeof(RenderLightPointValues)); break;
+    case RENDERLIGHTCOMMAND_SPOT: bytes = uint32_t(sizeof(SpotArguments)); break;
+    case RENDERLIGHTCOMMAND_TUBE: bytes = uint32_t(sizeof(TubeArguments)); break;
+    case RENDERLIGHTCOMMAND_DIRECTIONAL_AMBIENT: bytes = uint32_t(sizeof(RenderLightAmbientValues)); break;
+    default: return;
     }
     // The arguments are read even for no light: what follows in the batch
     // starts after them.
@@ -215,8 +204,7 @@ void RenderLight::Apply(uint32_t command, const void* arguments)
         ++gActiveChangeCounter;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -19,8 +19,8 @@
 #include "core/base/Time.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -71,7 +71,7 @@ Vector Blend3x4(const Matrix3x4& bone, const Vector& point, float w)
     return Vector(bone.v[0].Dot4(p), bone.v[1].Dot4(p), bone.v[2].Dot4(p), 0.0f);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t MeshRenderData::CullFor(const TovrinRenderer& renderer, const MeshMaterial& material, uint8_t mirrored)
 {
@@ -110,8 +110,13 @@ void MeshRenderData::SetLightingUniforms(TovrinRenderer& renderer, const LinkedS
         cloud.x *= 0.25f;
         cloud.y *= 0.25f;
         cloud.z *= 0.25f;
-        const Vector sun[7] = {-parameters.lightDirection, -parameters.specularDirection, parameters.lightColor,
-                               parameters.sideColor, secondary, parameters.specularColor, cloud};
+        const Vector sun[7] = {-parameters.lightDirection,
+                               -parameters.specularDirection,
+                               parameters.lightColor,
+                               parameters.sideColor,
+                               secondary,
+                               parameters.specularColor,
+                               cloud};
         program.SetUniform(SHADERUNIFORM_SUN_PARAMS, sun, 7);
         Matrix projection;
         projection.Transpose(gSceneLightmaps.GetCloudScrollMatrix());
@@ -223,8 +228,7 @@ void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world,
 void MeshRenderData::DrawInstances(TovrinRenderer& renderer, const MeshInstance* instances, uint32_t count,
                                    uint32_t preset, bool mirrored)
 {
-    if (count == 0 || preset >= uint32_t(presets_.Count()) || !layouts_[0] || !vertexBuffers_[0] ||
-        !indexBuffers_[0])
+    if (count == 0 || preset >= uint32_t(presets_.Count()) || !layouts_[0] || !vertexBuffers_[0] || !indexBuffers_[0])
         return;
     BindGeometry(renderer);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers_[0]->GetName());
@@ -309,8 +313,8 @@ void MeshRenderData::DrawAuxiliaryPass(TovrinRenderer& renderer, const Matrix&, 
     }
 }
 
-bool MeshRenderData::DrawSpecialPass(TovrinRenderer& renderer, const Matrix& world, uint8_t mirrored,
-                                     uint32_t preset, const Matrix3x4* bones, uint32_t boneCount)
+bool MeshRenderData::DrawSpecialPass(TovrinRenderer& renderer, const Matrix& world, uint8_t mirrored, uint32_t preset,
+                                     const Matrix3x4* bones, uint32_t boneCount)
 {
     const uint32_t effectFlags = renderer.GetFullScreenEffectFlags();
     if (preset >= uint32_t(presets_.Count()) || !(presets_[int(preset)].groupMask & effectFlags) || !layouts_[0] ||
@@ -354,8 +358,7 @@ bool MeshRenderData::DrawSpecialPass(TovrinRenderer& renderer, const Matrix& wor
     return drawn;
 }
 
-const uint8_t* MeshRenderData::SkinVertices(uint32_t first, uint32_t count, const Matrix3x4* bones,
-                                            uint32_t boneCount)
+const uint8_t* MeshRenderData::SkinVertices(uint32_t first, uint32_t count, const Matrix3x4* bones, uint32_t boneCount)
 {
     if (vertexData_.IsEmpty() || first >= vertexCount_ || !bones)
         return vertexData_.IsEmpty() ? nullptr : vertexData_.Data() + size_t(first) * vertexStride_;

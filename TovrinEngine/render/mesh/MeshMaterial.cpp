@@ -50,7 +50,7 @@ uint32_t CurrentQualityLevel()
     return renderer ? renderer->GetSettings().gfxQualityLevel : 3;
 }
 
-} // namespace
+}  // namespace
 
 MeshMaterial::~MeshMaterial()
 {

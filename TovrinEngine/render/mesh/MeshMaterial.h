@@ -80,7 +80,7 @@ enum MeshMaterialStateWord : int {
 struct MeshTextureSlot {
     uint32_t kind = 0;  // 0: the diffuse slot used by simple passes
     uint32_t samplerFlags = 0;
-    NameString name;    // the texture resource's name, as the file gives it
+    NameString name;  // the texture resource's name, as the file gives it
     TextureResource* texture = nullptr;
 };
 

@@ -115,7 +115,7 @@ constexpr uint32_t kVertexBufferType = 4;
 constexpr uint32_t kIndexBufferType = 5;
 constexpr uint32_t kManagedPool = 1;
 
-} // namespace
+}  // namespace
 
 // --- life and registry -------------------------------------------------------------------------------
 
@@ -379,10 +379,12 @@ bool MeshRenderData::SetGeometry(const VertexElement* elements, uint32_t element
     geometryFlags_ &= ~kGeometryFlagCollisionCopy;
     vertexData_.Resize(int(vertexCount * stride));
     std::memcpy(vertexData_.Data(), vertices, size_t(vertexCount) * stride);
-    vertexDescriptions_[0] = MeshVertexBufferDescription{0, kVertexBufferType, 0, kManagedPool, vertexCount * stride, 0};
+    vertexDescriptions_[0] =
+        MeshVertexBufferDescription{0, kVertexBufferType, 0, kManagedPool, vertexCount * stride, 0};
     indices_.Resize(int(indexCount));
     std::memcpy(indices_.Data(), indices, indexCount * sizeof(uint16_t));
-    indexDescriptions_[0] = MeshIndexBufferDescription{kIndexFormat16, kIndexBufferType, 0, kManagedPool, indexCount * 2};
+    indexDescriptions_[0] =
+        MeshIndexBufferDescription{kIndexFormat16, kIndexBufferType, 0, kManagedPool, indexCount * 2};
     const char* why = nullptr;
     if (!Validate(why)) {
         gConsole.PrintErrorf(kDataChannel, "MeshRenderData: the geometry %s", why);
@@ -409,8 +411,8 @@ void MeshRenderData::BuildLineIndices()
             }
         }
     }
-    indexDescriptions_[1] =
-        MeshIndexBufferDescription{kIndexFormat16, kIndexBufferType, 0, kManagedPool, uint32_t(lineIndices_.Count()) * 2};
+    indexDescriptions_[1] = MeshIndexBufferDescription{kIndexFormat16, kIndexBufferType, 0, kManagedPool,
+                                                       uint32_t(lineIndices_.Count()) * 2};
 }
 
 void MeshRenderData::SetDecodingBox(const Vector& offset, const Vector& scale)

@@ -178,7 +178,10 @@ public:
     uint32_t GetLineCount() const { return uint32_t(lineIndices_.Count()) / 2; }
     // Collision vertices: none (null) when the option is off or the layout
     // has no usable position.
-    const uint8_t* GetCollisionVertices() const { return collisionVertices_.IsEmpty() ? nullptr : collisionVertices_.Data(); }
+    const uint8_t* GetCollisionVertices() const
+    {
+        return collisionVertices_.IsEmpty() ? nullptr : collisionVertices_.Data();
+    }
     uint32_t GetCollisionFormat() const { return collisionFormat_; }
     uint32_t GetCollisionStride() const { return collisionStride_; }
     // Presets.

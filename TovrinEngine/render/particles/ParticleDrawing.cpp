@@ -64,7 +64,7 @@ Vector Desaturated(const Vector& colour, float amount)
     return colour * (1.0f - amount) + grey * amount;
 }
 
-} // namespace
+}  // namespace
 
 // --- device data -------------------------------------------------------------------------------------------
 

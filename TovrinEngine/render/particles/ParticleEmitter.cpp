@@ -35,7 +35,7 @@ float AxisLength(const Vector& axis)
     return std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
 }
 
-} // namespace
+}  // namespace
 
 // --- creation and commands ------------------------------------------------------------------------------
 
@@ -85,11 +85,10 @@ ParticleEmitter* ParticleEmitter::Create(const ParticleSystem& d, const Matrix& 
     e->anchor_ = d.anchor;
     const Vector& shape = d.shape;
     e->shapeRange_ = Vector(shape.x - shape.z, shape.y - shape.w, shape.x + shape.z, shape.y + shape.w);
-    e->rotationRanges_ =
-        Vector(d.rotationSpeed - d.rotationSpeedVar, d.rotationSpeed + d.rotationSpeedVar,
-               d.secondaryRotationSpeed - d.secondaryRotationSpeedVar,
-               d.secondaryRotationSpeed + d.secondaryRotationSpeedVar) *
-        kDegreesToRadians;
+    e->rotationRanges_ = Vector(d.rotationSpeed - d.rotationSpeedVar, d.rotationSpeed + d.rotationSpeedVar,
+                                d.secondaryRotationSpeed - d.secondaryRotationSpeedVar,
+                                d.secondaryRotationSpeed + d.secondaryRotationSpeedVar) *
+                         kDegreesToRadians;
     const float framesX = float(std::max(d.textureFramesX, 1u));
     const float framesY = float(std::max(d.textureFramesY, 1u));
     e->textureFrames_ = Vector(1.0f / framesX, 1.0f / framesY, framesX * framesY, framesX);
@@ -104,8 +103,8 @@ ParticleEmitter* ParticleEmitter::Create(const ParticleSystem& d, const Matrix& 
     e->desaturation_ = d.desaturationFactor;
     e->battleDesaturation_ = d.battleDesaturationFactor;
     e->randomRotation_ = d.randomRotationAtStart;
-    e->velocityLayout_ = d.faceCameraMode == PARTICLEFACE_VELOCITY_ALIGN ||
-                         d.faceCameraMode == PARTICLEFACE_VELOCITY_NORMAL;
+    e->velocityLayout_ =
+        d.faceCameraMode == PARTICLEFACE_VELOCITY_ALIGN || d.faceCameraMode == PARTICLEFACE_VELOCITY_NORMAL;
     e->sortMode_ = d.sortMode;
 
     e->vertexSource_ = d.GetVertexSource();
@@ -125,8 +124,8 @@ ParticleEmitter::~ParticleEmitter() = default;
 
 void ParticleEmitter::Release()
 {
-    for (Resource** resource : {reinterpret_cast<Resource**>(&vertexSource_), reinterpret_cast<Resource**>(&pixelSource_),
-                                reinterpret_cast<Resource**>(&texture_)}) {
+    for (Resource** resource : {reinterpret_cast<Resource**>(&vertexSource_),
+                                reinterpret_cast<Resource**>(&pixelSource_), reinterpret_cast<Resource**>(&texture_)}) {
         if (*resource)
             (*resource)->Release();
         *resource = nullptr;
@@ -188,32 +187,23 @@ void ParticleEmitter::HandleCommand(TovrinRenderer& renderer, uint32_t command, 
 void ParticleEmitter::Apply(TovrinRenderer* renderer, uint32_t command, const void* arguments)
 {
     switch (command) {
-    case PARTICLECOMMAND_ATTACH:
-        ApplyAttach(renderer);
-        break;
-    case PARTICLECOMMAND_DELETE:
-        Destroy();
-        break;
+    case PARTICLECOMMAND_ATTACH: ApplyAttach(renderer); break;
+    case PARTICLECOMMAND_DELETE: Destroy(); break;
     case PARTICLECOMMAND_TRANSFORM: {
         Matrix transform;
         std::memcpy(&transform, arguments, sizeof(transform));
         ApplyTransform(transform);
         break;
     }
-    case PARTICLECOMMAND_START:
-        ApplyStart();
-        break;
-    case PARTICLECOMMAND_STOP:
-        ApplyStop();
-        break;
+    case PARTICLECOMMAND_START: ApplyStart(); break;
+    case PARTICLECOMMAND_STOP: ApplyStop(); break;
     case PARTICLECOMMAND_SPEED: {
         float value = 1.0f;
         std::memcpy(&value, arguments, sizeof(value));
         ApplySpeed(value);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -452,8 +442,9 @@ void ParticlePool::Start(uint32_t maxParticles, uint32_t perSystem, bool pausing
         perSystem = kMaxParticlesPerSystem;
     }
     if (maxParticles > kMaxPoolParticles) {
-        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE, "Particles: \"Max particles\" %u is more than the pool holds; %u are used",
-                        maxParticles, kMaxPoolParticles);
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_ENGINE,
+                        "Particles: \"Max particles\" %u is more than the pool holds; %u are used", maxParticles,
+                        kMaxPoolParticles);
         maxParticles = kMaxPoolParticles;
     }
     perSystem_ = perSystem;

@@ -11,9 +11,11 @@ namespace {
 constexpr uint32_t kUpdateSection = 11;
 constexpr uint32_t kLoadFactorCounter = 13;
 
-} // namespace
+}  // namespace
 
-ParticleFeature::ParticleFeature() : RendererFeature({RENDERTASK_DRAW_PARTICLE_EMITTER}) {}
+ParticleFeature::ParticleFeature() : RendererFeature({RENDERTASK_DRAW_PARTICLE_EMITTER})
+{
+}
 
 void ParticleFeature::CreateDeviceData(TovrinRenderer& renderer)
 {

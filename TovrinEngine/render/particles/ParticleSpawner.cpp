@@ -29,7 +29,7 @@ void HandleSpawnerRelease(TovrinRenderer&, uint32_t command, CommandQueue& reade
         delete spawner;
 }
 
-} // namespace
+}  // namespace
 
 void ParticleRandom::Seed()
 {

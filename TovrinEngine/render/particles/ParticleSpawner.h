@@ -60,14 +60,14 @@ struct ParticleRandom {
 
 // What a spawner reads of its emitter (prepared by the emitter).
 struct ParticleSpawnValues {
-    float lifeMinimum = 1.0f;         // max(life - variable, 0.0001)
-    float lifeRange = 0.0f;           // 2 x variable
+    float lifeMinimum = 1.0f;  // max(life - variable, 0.0001)
+    float lifeRange = 0.0f;    // 2 x variable
     float lifetimeMultiplier = 1.0f;
     Vector halfSize = Vector(0, 0, 0, 0);
     Vector velocityMinimum = Vector(0, 0, 0, 0);
     Vector velocityRange = Vector(0, 0, 0, 0);
-    float yawRange = 0.0f;            // radians
-    float pitchRange = 0.0f;          // radians
+    float yawRange = 0.0f;    // radians
+    float pitchRange = 0.0f;  // radians
     float circleConst = 0.0f;
     float circleVar = 0.0f;
     Vector axisScale = Vector(1, 1, 1, 0);
@@ -81,11 +81,11 @@ struct ParticleSpawnValues {
 // The running values of one spawn: the time, the matrix factor and the age
 // continue from one call of Spawn to the next.
 struct ParticleSpawnRun {
-    float time = 0.0f;          // birth time of the particle before the next
+    float time = 0.0f;  // birth time of the particle before the next
     float step = 0.0f;
     float matrixFactor = 0.0f;  // 1 / n for the first particle of n
     float matrixFactorStep = 0.0f;
-    float age = 0.0f;           // (n - 1) x step for the first
+    float age = 0.0f;  // (n - 1) x step for the first
     uint32_t randomMask = 0xFFFFFFFFu;
 };
 

@@ -19,8 +19,8 @@ namespace {
 const char* const kFaceModeNames[] = {"Local X",        "Local Y",         "Local Z", "Face camera",
                                       "Velocity align", "Velocity normal", nullptr};
 const char* const kAnimationModeNames[] = {"Random frame", "Cycle", "Cycle with blend", nullptr};
-const char* const kBlendModeNames[] = {"None",     "Alpha",        "Add", "Add+Alpha", "Inv alpha",
-                                       "Subtract", "Modulate", "Modulate inv", "Min", nullptr};
+const char* const kBlendModeNames[] = {"None",     "Alpha",    "Add",          "Add+Alpha", "Inv alpha",
+                                       "Subtract", "Modulate", "Modulate inv", "Min",       nullptr};
 const char* const kAlphaTestNames[] = {"None", "Greater", "Less", nullptr};
 const char* const kSortModeNames[] = {"None", "Reverse", nullptr};
 
@@ -38,7 +38,7 @@ uint32_t PostedQualityLevel()
     return renderer ? renderer->GetSettings().gfxQualityLevel : 3;
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(ParticleSystem, "ParticleSystem", ReflectionRoot)
 {
@@ -72,8 +72,8 @@ TOVRIN_CLASS_DESCRIPTOR(ParticleSystem, "ParticleSystem", ReflectionRoot)
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Secondary rotation speed", &C::secondaryRotationSpeed));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Secondary rotation speed var", &C::secondaryRotationSpeedVar));
     d->AddProperty(MakeGroup("Texture parameters"));
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Texture file name", &C::textureFileName, PROPERTYFLAG_RESOURCE,
-                                                     "Textures"));
+    d->AddProperty(
+        MakeProperty<PROPERTY_NAMESTRING>("Texture file name", &C::textureFileName, PROPERTYFLAG_RESOURCE, "Textures"));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Texture frames X", &C::textureFramesX));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Texture frames Y", &C::textureFramesY));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Animation mode", &C::animationMode, kAnimationModeNames));

@@ -46,7 +46,7 @@ std::vector<OverlayVertex>& PassVertices()
     return vertices;
 }
 
-} // namespace
+}  // namespace
 
 ProfilerOverlay::ProfilerOverlay(Profiler& profiler, TovrinRenderer& renderer)
     : profiler_(profiler), renderer_(renderer)
@@ -70,8 +70,8 @@ bool ProfilerOverlay::Init()
     }
     profiler_.SetRenderChannel(this);
     if (!font_ || !font_->IsLoaded()) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "Profiler: the overlay font %s is not available; the overlay draws nothing",
-                               kFontName);
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "Profiler: the overlay font %s is not available; the overlay draws nothing", kFontName);
         return false;
     }
     return true;
@@ -164,16 +164,13 @@ void ProfilerOverlay::HandleCommand(TovrinRenderer& renderer, uint32_t command, 
         profiler.TakeSamples(indices, values, read);
         break;
     }
-    case COMMAND_CLEAR_HISTORIES:
-        profiler.ClearHistories();
-        break;
+    case COMMAND_CLEAR_HISTORIES: profiler.ClearHistories(); break;
     case COMMAND_RELEASE_DEVICE_DATA:
         TovrinRenderer::ReleaseBuffer(overlay->layout_);
         PassVertices().clear();
         PassVertices().shrink_to_fit();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -211,8 +208,9 @@ void ProfilerOverlay::DrawPanels(TovrinRenderer& renderer, const ProfilerPanelPl
     for (int p = 0; p < count; ++p) {
         const float x = float(panels[p].x);
         const float y = float(panels[p].y);
-        const float corners[6][2] = {{0, 0}, {kPanelWidth, 0}, {kPanelWidth, kPanelHeight},
-                                     {0, 0}, {kPanelWidth, kPanelHeight}, {0, kPanelHeight}};
+        const float corners[6][2] = {
+            {0, 0},           {kPanelWidth, 0}, {kPanelWidth, kPanelHeight}, {0, 0}, {kPanelWidth, kPanelHeight},
+            {0, kPanelHeight}};
         for (const auto& corner : corners)
             AddVertex(vertices, x + corner[0], y + corner[1], kBackground);
     }
@@ -225,15 +223,14 @@ void ProfilerOverlay::DrawPanels(TovrinRenderer& renderer, const ProfilerPanelPl
     // Pass two: the outlines and the line under the title band, as the strip
     // (0, 18) (160, 18) (160, 50) (0, 50) (0, 0) (160, 0) (160, 18).
     vertices.clear();
-    static constexpr float kStrip[7][2] = {{0, kTitleHeight}, {kPanelWidth, kTitleHeight},
-                                           {kPanelWidth, kPanelHeight}, {0, kPanelHeight},
-                                           {0, 0}, {kPanelWidth, 0}, {kPanelWidth, kTitleHeight}};
+    static constexpr float kStrip[7][2] = {
+        {0, kTitleHeight}, {kPanelWidth, kTitleHeight}, {kPanelWidth, kPanelHeight}, {0, kPanelHeight}, {0, 0},
+        {kPanelWidth, 0},  {kPanelWidth, kTitleHeight}};
     for (int p = 0; p < count; ++p) {
         const float x = float(panels[p].x);
         const float y = float(panels[p].y);
         for (int s = 0; s < 6; ++s)
-            AddLine(vertices, x + kStrip[s][0], y + kStrip[s][1], x + kStrip[s + 1][0], y + kStrip[s + 1][1],
-                    kOutline);
+            AddLine(vertices, x + kStrip[s][0], y + kStrip[s][1], x + kStrip[s + 1][0], y + kStrip[s + 1][1], kOutline);
     }
     renderer.SetBlendMode(BLENDMODE_NONE);
     layout_->BindClientArray(vertices.data(), sizeof(OverlayVertex));

@@ -63,7 +63,7 @@ struct LightmapPageArguments {
     uint8_t* pixels;
 };
 
-} // namespace
+}  // namespace
 
 uint64_t SceneLightmaps::CloudMapBytes(uint32_t size)
 {
@@ -149,8 +149,9 @@ bool SceneLightmaps::LoadCloudMap(FileReader& stream)
     }
     const uint64_t expected = CloudMapBytes(size);
     if (expected == 0 || expected != byteCount) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "SceneLightmaps: a cloud map of size %u with %u bytes of texels is refused (the size "
-                                "must be a power of two up to %u and the bytes its %llu mip texels)",
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "SceneLightmaps: a cloud map of size %u with %u bytes of texels is refused (the size "
+                             "must be a power of two up to %u and the bytes its %llu mip texels)",
                              size, byteCount, kMaxCloudMapSize, static_cast<unsigned long long>(expected));
         return false;
     }
@@ -186,7 +187,8 @@ uint32_t SceneLightmaps::LoadLightmaps(const char* sceneName)
         uint64_t bytes = 0;
         if (!page.ReadValue(width) || !page.ReadValue(height) ||
             (bytes = uint64_t(width) * height * 4) > page.GetRemaining()) {
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "SceneLightmaps: lightmap page %u of %s is cut short", index, sceneName);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "SceneLightmaps: lightmap page %u of %s is cut short", index,
+                                 sceneName);
             break;
         }
         auto* pixels = static_cast<uint8_t*>(MemoryAllocate(size_t(bytes ? bytes : 1)));
@@ -282,8 +284,7 @@ void SceneLightmaps::Dispatch(TovrinRenderer* renderer, uint32_t command, Comman
             self->changed_ = true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -354,12 +355,9 @@ void SceneLightmaps::Update(const TovrinRenderer* renderer, const SceneParameter
 uint64_t SceneLightmaps::SelectClock(const FrameClocks& clocks) const
 {
     switch (transitionFlags_ & UPDATE_CLOCK_MASK) {
-    case 4:
-        return clocks.clockC;
-    case 8:
-        return clocks.clockA;
-    default:
-        return clocks.clockB;
+    case 4: return clocks.clockC;
+    case 8: return clocks.clockA;
+    default: return clocks.clockB;
     }
 }
 
@@ -387,7 +385,8 @@ void SceneLightmaps::ComputeCloudProjections(const float rectangle[4], Matrix& p
     textureProjection = Matrix::Product(Matrix::Product(exchange, scale), move);
 }
 
-void SceneLightmaps::SetCloudMap(TovrinRenderer* renderer, uint32_t size, const float rectangle[4], const uint8_t* texels)
+void SceneLightmaps::SetCloudMap(TovrinRenderer* renderer, uint32_t size, const float rectangle[4],
+                                 const uint8_t* texels)
 {
     if (size == 0 && !texels) {
         TovrinRenderer::ReleaseBuffer(cloudTexture_);
@@ -434,14 +433,10 @@ const SceneParametersRenderObject& SceneLightmaps::GetCurrentParameters() const
 float SceneLightmaps::Ease(float u, uint32_t flags)
 {
     switch (flags & UPDATE_EASING_MASK) {
-    case 0x00:
-        return (std::sin((u - 0.5f) * kPi) + 1.0f) * 0.5f;
-    case 0x10:
-        return std::sin(u * kPi * 0.5f);
-    case 0x20:
-        return 1.0f + std::sin((1.0f - u) * -kPi * 0.5f);
-    default:
-        return u;
+    case 0x00: return (std::sin((u - 0.5f) * kPi) + 1.0f) * 0.5f;
+    case 0x10: return std::sin(u * kPi * 0.5f);
+    case 0x20: return 1.0f + std::sin((1.0f - u) * -kPi * 0.5f);
+    default: return u;
     }
 }
 

@@ -21,7 +21,7 @@ public:
 RecordingReceiver gDefaultReceiver;
 SceneParameterReceiver* gReceiver = &gDefaultReceiver;
 
-} // namespace
+}  // namespace
 
 void SetSceneParameterReceiver(SceneParameterReceiver* receiver)
 {

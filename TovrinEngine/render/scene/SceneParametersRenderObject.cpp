@@ -69,7 +69,7 @@ void SampleCurve(const Envelope& curve, int count, float step, Out* out, Convert
     }
 }
 
-} // namespace
+}  // namespace
 
 SceneParametersRenderObject::SceneParametersRenderObject() = default;
 
@@ -205,9 +205,7 @@ void SceneParametersRenderObject::CopyFromTemplate(const SceneParameterValues& v
         secondaryColor = v.secondaryColor.ToVector();
         sideColor = secondaryColor * 0.5f + lightColor * 0.5f;
         break;
-    default:
-        secondaryColor = sideColor = Vector(0, 0, 0, 0);
-        break;
+    default: secondaryColor = sideColor = Vector(0, 0, 0, 0); break;
     }
     const Vector authoredSide = v.sideColor.ToVector();
     const float sideAlpha = authoredSide.w;

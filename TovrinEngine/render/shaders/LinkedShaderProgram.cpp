@@ -13,16 +13,46 @@
 #include <cstring>
 
 const char* const kShaderUniformNames[SHADERUNIFORM_COUNT] = {
-    "ConstantColor",     "PureDiffuseColor",        "ViewProjMatrix",         "ModelViewProjMatrix",
-    "ModelViewMatrix",   "ModelMatrix",             "ControlPoints",          "VertexDenormalizationBox",
-    "MappingTransform",  "MappingScale",            "MappingOffset",          "AnimatedTextureFrameFactor",
-    "CloudProjection",   "CloudColor",              "UserVSHParams",          "UserPSHParams",
-    "BoneMatrices",      "ModelViewProjectBoneMatrices", "SunParams",         "SunDirection",
-    "ScreenColorRange",  "ViewSpaceToShadowMapSpace", "ObjectSpaceEyePosition", "DepthScaling",
-    "PosDecodingParams", "GBufferOffset",           "GBufferScale",           "MaskMatrix",
-    "InvViewMatrix",     "FogParams",               "FogColor",               "WorldSpaceEyePosition",
-    "MiscMeshParams",    "FrameTime",               "RefractionParams",       "RefractionBlendParams",
-    "CloudTextureProjection", "DistortionParams",   "GraphParams",            "ParticleVectors",
+    "ConstantColor",
+    "PureDiffuseColor",
+    "ViewProjMatrix",
+    "ModelViewProjMatrix",
+    "ModelViewMatrix",
+    "ModelMatrix",
+    "ControlPoints",
+    "VertexDenormalizationBox",
+    "MappingTransform",
+    "MappingScale",
+    "MappingOffset",
+    "AnimatedTextureFrameFactor",
+    "CloudProjection",
+    "CloudColor",
+    "UserVSHParams",
+    "UserPSHParams",
+    "BoneMatrices",
+    "ModelViewProjectBoneMatrices",
+    "SunParams",
+    "SunDirection",
+    "ScreenColorRange",
+    "ViewSpaceToShadowMapSpace",
+    "ObjectSpaceEyePosition",
+    "DepthScaling",
+    "PosDecodingParams",
+    "GBufferOffset",
+    "GBufferScale",
+    "MaskMatrix",
+    "InvViewMatrix",
+    "FogParams",
+    "FogColor",
+    "WorldSpaceEyePosition",
+    "MiscMeshParams",
+    "FrameTime",
+    "RefractionParams",
+    "RefractionBlendParams",
+    "CloudTextureProjection",
+    "DistortionParams",
+    "GraphParams",
+    "ParticleVectors",
     "DynamicLights",
 };
 
@@ -37,7 +67,7 @@ constexpr int kInfoLogCharacters = 1024;
 constexpr int32_t kUnknownArraySize = 65536;
 constexpr int kMaxUniformName = 256;
 
-} // namespace
+}  // namespace
 
 LinkedShaderProgram::LinkedShaderProgram(ShaderObject* vertexShader, ShaderObject* pixelShader)
     : vertexShader_(vertexShader), pixelShader_(pixelShader)
@@ -72,7 +102,8 @@ void LinkedShaderProgram::Link(TovrinRenderer& renderer)
     }
     DeleteGLProgram(&renderer);
 
-    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Creating shader program (%d). Total compilation time so far: %f sec",
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                    "Creating shader program (%d). Total compilation time so far: %f sec",
                     int(gShaderManager.CountProgramCreated()), double(gShaderManager.GetCompilationTime()));
     const Time start = Time::Now();
     const GLuint program = gGL.CreateProgram();

@@ -31,12 +31,13 @@ bool IsSorted(const ShaderFamily& family)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ReadShaderDefinitions(FileReader& reader, uint64_t& stamp, DynArray<ShaderFamily*>& families)
 {
     if (reader.GetRemaining() < kHeaderBytes) {
-        gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: the file holds %u bytes, fewer than its %u-byte header",
+        gConsole.PrintErrorf(CHANNEL_RESOURCES,
+                             "Shaders.DefBin: the file holds %u bytes, fewer than its %u-byte header",
                              reader.GetRemaining(), kHeaderBytes);
         return false;
     }
@@ -75,7 +76,8 @@ bool ReadShaderDefinitions(FileReader& reader, uint64_t& stamp, DynArray<ShaderF
         ShaderFamily* family = new ShaderFamily();
         BinaryReader bytes(payload.Data(), size);
         if (!family->DeserializeFromBuffer(bytes, SERIALIZEFLAG_NO_LOAD_SCOPE) || bytes.GetRemaining() != 0) {
-            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: family record %u does not parse to its %u bytes", i, size);
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: family record %u does not parse to its %u bytes",
+                                 i, size);
             delete family;
             DeleteFamilies(loaded);
             return false;
@@ -87,7 +89,8 @@ bool ReadShaderDefinitions(FileReader& reader, uint64_t& stamp, DynArray<ShaderF
             return false;
         }
         if (!IsSorted(*family)) {
-            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: the options of family %s are out of order", family->GetName());
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "Shaders.DefBin: the options of family %s are out of order",
+                                 family->GetName());
             delete family;
             DeleteFamilies(loaded);
             return false;
@@ -122,8 +125,9 @@ void SortShaderDefinitions(DynArray<ShaderFamily*>& families)
                      [&](const ShaderFamily* a, const ShaderFamily* b) { return byName(a->GetName(), b->GetName()); });
     for (ShaderFamily* family : families) {
         DynArray<ShaderOption>& options = family->EditOptions();
-        std::stable_sort(options.begin(), options.end(),
-                         [&](const ShaderOption& a, const ShaderOption& b) { return byName(a.GetName(), b.GetName()); });
+        std::stable_sort(options.begin(), options.end(), [&](const ShaderOption& a, const ShaderOption& b) {
+            return byName(a.GetName(), b.GetName());
+        });
     }
 }
 

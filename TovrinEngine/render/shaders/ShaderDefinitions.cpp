@@ -10,11 +10,28 @@
 #include <strings.h>
 
 const char* const kShaderNamedRegisters[kShaderNamedRegisterCount] = {
-    "AlphaTest",   "AlphaRef",       "BlendMode",          "CullMode",          "DepthBias",
-    "MappingScale", "MappingOffset", "MappingDrift",       "RefractionPower",   "RefractionGranularity",
-    "OutlineIndex", "SunShadow",     "ColorWrite",         "MinRefractionQualityLevel",
-    "RenderToLightmap", "DesaturationPower", "BattleDesaturationPower", "DepthWrite", "DepthRead",
-    "LineWidth",   "LineSoftness",   "UseLocalColor",
+    "AlphaTest",
+    "AlphaRef",
+    "BlendMode",
+    "CullMode",
+    "DepthBias",
+    "MappingScale",
+    "MappingOffset",
+    "MappingDrift",
+    "RefractionPower",
+    "RefractionGranularity",
+    "OutlineIndex",
+    "SunShadow",
+    "ColorWrite",
+    "MinRefractionQualityLevel",
+    "RenderToLightmap",
+    "DesaturationPower",
+    "BattleDesaturationPower",
+    "DepthWrite",
+    "DepthRead",
+    "LineWidth",
+    "LineSoftness",
+    "UseLocalColor",
 };
 
 namespace {
@@ -48,7 +65,7 @@ void FormatVariantName(char* out, const char* family, const ShaderOptionMask& ma
     std::snprintf(out, ShaderFamily::kVariantNameBytes, "%s.%s", base, extension);
 }
 
-} // namespace
+}  // namespace
 
 // --- ShaderParameterDefinition ---------------------------------------------------------------
 
@@ -58,16 +75,16 @@ TOVRIN_CLASS_DESCRIPTOR(ShaderParameterDefinition, "ShaderParameterDefinition", 
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Name", &C::name_));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("ParamType", &C::paramType_));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Type", &C::GetTypeText, &C::SetTypeText,
+    d->AddProperty(
+        MakeAccessorProperty<PROPERTY_STRING>("Type", &C::GetTypeText, &C::SetTypeText, PROPERTYFLAG_DERIVED));
+    d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Subregister", &C::GetSubregisterText, &C::SetSubregisterText,
                                                          PROPERTYFLAG_DERIVED));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Subregister", &C::GetSubregisterText,
-                                                         &C::SetSubregisterText, PROPERTYFLAG_DERIVED));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Shader", &C::GetShaderText, &C::SetShaderText,
-                                                         PROPERTYFLAG_DERIVED));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("SRGB", &C::GetSRGBText, &C::SetSRGBText,
-                                                         PROPERTYFLAG_DERIVED));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("NoAlpha", &C::GetNoAlphaText, &C::SetNoAlphaText,
-                                                         PROPERTYFLAG_DERIVED));
+    d->AddProperty(
+        MakeAccessorProperty<PROPERTY_STRING>("Shader", &C::GetShaderText, &C::SetShaderText, PROPERTYFLAG_DERIVED));
+    d->AddProperty(
+        MakeAccessorProperty<PROPERTY_STRING>("SRGB", &C::GetSRGBText, &C::SetSRGBText, PROPERTYFLAG_DERIVED));
+    d->AddProperty(
+        MakeAccessorProperty<PROPERTY_STRING>("NoAlpha", &C::GetNoAlphaText, &C::SetNoAlphaText, PROPERTYFLAG_DERIVED));
     d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Register", &C::GetRegisterText, &C::SetRegisterText));
     d->AddProperty(MakeAccessorProperty<PROPERTY_STRING>("Trilinear", &C::GetTrilinearText, &C::SetTrilinearText,
                                                          PROPERTYFLAG_DERIVED));
@@ -152,8 +169,7 @@ void ShaderParameterDefinition::SetTrilinearText(const char* text)
     SetFlagBit(SHADERPARAMFLAG_TRILINEAR, text, "1", "0");
 }
 
-void ShaderParameterDefinition::SetFlagBit(uint32_t bit, const char* text, const char* setText,
-                                           const char* clearText)
+void ShaderParameterDefinition::SetFlagBit(uint32_t bit, const char* text, const char* setText, const char* clearText)
 {
     if (text && std::strcmp(text, setText) == 0)
         flags_ |= bit;

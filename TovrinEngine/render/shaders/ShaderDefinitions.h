@@ -48,8 +48,8 @@ enum ShaderParameterType : uint32_t {
 
 // Bits of ShaderParameterDefinition "Flags".
 enum ShaderParameterFlags : uint32_t {
-    SHADERPARAMFLAG_PIXEL = 0x1,           // else the vertex shader
-    SHADERPARAMFLAG_SUBREGISTER_SHIFT = 1, // bits 1-2: x, y, z, w
+    SHADERPARAMFLAG_PIXEL = 0x1,            // else the vertex shader
+    SHADERPARAMFLAG_SUBREGISTER_SHIFT = 1,  // bits 1-2: x, y, z, w
     SHADERPARAMFLAG_SUBREGISTER_MASK = 0x6,
     SHADERPARAMFLAG_NOT_SRGB = 0x8,
     SHADERPARAMFLAG_NO_ALPHA = 0x10,

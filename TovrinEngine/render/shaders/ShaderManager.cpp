@@ -107,7 +107,7 @@ bool PairLess(const LinkedShaderProgram* program, const ShaderObject* vertexShad
     return std::less<const ShaderObject*>()(program->GetPixelShader(), pixelShader);
 }
 
-} // namespace
+}  // namespace
 
 // --- life -------------------------------------------------------------------------------------------
 
@@ -185,8 +185,9 @@ void ShaderManager::ReloadShaders()
         uint64_t freshStamp = 0;
         FileReader reader("Shaders", "DefBin", "Common/Shaders");
         if (!reader.IsOpen() || !ReadShaderDefinitions(reader, freshStamp, fresh)) {
-            gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderManager: the definition file cannot be read again; the definitions "
-                                      "in use stay");
+            gConsole.PrintWarningf(CHANNEL_RESOURCES,
+                                   "ShaderManager: the definition file cannot be read again; the definitions "
+                                   "in use stay");
         } else if (freshStamp == oldStamp) {
             for (ShaderFamily* family : fresh)
                 delete family;
@@ -242,8 +243,8 @@ void ShaderManager::CreateBuiltInPrograms()
     for (int i = 0; i < SYSTEMTEXTURE_COUNT; ++i) {
         if (i == SYSTEMTEXTURE_SHADOW && !fakeShadows)
             continue;
-        Resource* resource = gResourceManager.GetResource(RESOURCE_TEXTURE, kSystemTextureNames[i], 0, true,
-                                                          kSystemTextureFlags[i]);
+        Resource* resource =
+            gResourceManager.GetResource(RESOURCE_TEXTURE, kSystemTextureNames[i], 0, true, kSystemTextureFlags[i]);
         systemTextures_[i].resource = static_cast<TextureResource*>(resource);
         if (resource)
             resource->RequestLoad();
@@ -289,7 +290,8 @@ bool ShaderManager::LoadShader(const char* family, const char* options, ShaderSo
     if (hardwareDepthRawZ_)
         append(" HARDWARE_DEPTH_RAWZ");
     // Devices other than class 0 get the sun in its reduced three-vector form.
-    if (const TovrinRenderer* renderer = TovrinRenderer::GetInstance(); renderer && renderer->GetPostedDeviceClass() != 0)
+    if (const TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+        renderer && renderer->GetPostedDeviceClass() != 0)
         append(" SUN_REDUCED");
 
     // The names are copied out: the resource manager's lock is never taken
@@ -301,7 +303,8 @@ bool ShaderManager::LoadShader(const char* family, const char* options, ShaderSo
         std::lock_guard<SimpleCriticalSection> guard(lock_);
         ShaderFamily* found = FindFamily(family);
         if (!found) {
-            gConsole.PrintWarningf(CHANNEL_RESOURCES, "Cannot load shader %s with options %s", family ? family : "", request);
+            gConsole.PrintWarningf(CHANNEL_RESOURCES, "Cannot load shader %s with options %s", family ? family : "",
+                                   request);
             return false;
         }
         const char* cachedVertex = nullptr;
@@ -328,8 +331,7 @@ bool ShaderManager::LoadShader(const char* family, const char* options, ShaderSo
         pixelSource->Load(loadMode);
     if (!vertexSource || !pixelSource)
         return true;
-    LinkedShaderProgram* program =
-        GetProgram(vertexSource->GetVertexShader(), pixelSource->GetFragmentShader(), false);
+    LinkedShaderProgram* program = GetProgram(vertexSource->GetVertexShader(), pixelSource->GetFragmentShader(), false);
     if (program) {
         std::lock_guard<SimpleCriticalSection> guard(lock_);
         vertexSource->RegisterProgram(program);
@@ -493,8 +495,7 @@ ShaderFamily* ShaderManager::FindFamily(const char* name) const
     return nullptr;
 }
 
-bool ShaderManager::GetVariantDefines(const char* resourceName, DynArray<ShaderDefineName>& defines,
-                                      uint64_t& stamp)
+bool ShaderManager::GetVariantDefines(const char* resourceName, DynArray<ShaderDefineName>& defines, uint64_t& stamp)
 {
     defines.Clear();
     const char* slash = resourceName ? std::strchr(resourceName, '/') : nullptr;

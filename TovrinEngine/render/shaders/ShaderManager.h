@@ -39,8 +39,8 @@ struct ShaderDefineName;
 
 // Built-in program slots (fixed-pipeline replacements); slot 2 stays empty.
 enum BuiltInProgram : int {
-    BUILTINPROGRAM_COLOR = 0,                 // FixedPipelineReplacement
-    BUILTINPROGRAM_MESH = 1,                  // FixedPipelineReplacement DENORMALIZATION
+    BUILTINPROGRAM_COLOR = 0,  // FixedPipelineReplacement
+    BUILTINPROGRAM_MESH = 1,   // FixedPipelineReplacement DENORMALIZATION
     BUILTINPROGRAM_UNUSED = 2,
     BUILTINPROGRAM_TEXTURED = 3,              // FixedPipelineReplacement TEXTURE
     BUILTINPROGRAM_ALPHA_TEXTURED = 4,        // FixedPipelineReplacement TEXTURE ALPHA_ONLY_TEXTURE

@@ -36,7 +36,7 @@ private:
     uint32_t length_;
 };
 
-} // namespace
+}  // namespace
 
 ShaderObject::ShaderObject(Kind kind, const char* sourceName) : kind_(kind)
 {

@@ -23,7 +23,7 @@ public:
     Resource* Create(const char* name, uint32_t) override { return new ShaderSource(name); }
 };
 
-} // namespace
+}  // namespace
 
 ResourceContainer* CreateShaderSourceContainer(int type)
 {
@@ -44,7 +44,9 @@ ShaderSource::Kind ShaderSource::KindOfName(const char* name)
     return KIND_UNKNOWN;
 }
 
-ShaderSource::ShaderSource(const char* name) : Resource(name), kind_(KindOfName(name)) {}
+ShaderSource::ShaderSource(const char* name) : Resource(name), kind_(KindOfName(name))
+{
+}
 
 ShaderSource::~ShaderSource()
 {
@@ -67,15 +69,15 @@ void ShaderSource::RegisterProgram(LinkedShaderProgram* program)
 bool ShaderSource::LoadData()
 {
     if (kind_ == KIND_UNKNOWN) {
-        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: %s names neither a vertex (.vsh) nor a pixel (.psh) variant",
-                               GetName());
+        gConsole.PrintWarningf(CHANNEL_RESOURCES,
+                               "ShaderSource: %s names neither a vertex (.vsh) nor a pixel (.psh) variant", GetName());
         return false;
     }
     // A source that is loaded again keeps its object: programs in the
     // manager's table are keyed by the object's address.
     if (!object_)
-        object_ = new ShaderObject(kind_ == KIND_VERTEX ? ShaderObject::KIND_VERTEX : ShaderObject::KIND_PIXEL,
-                                   GetName());
+        object_ =
+            new ShaderObject(kind_ == KIND_VERTEX ? ShaderObject::KIND_VERTEX : ShaderObject::KIND_PIXEL, GetName());
     return ReadAndCompile(false);
 }
 
@@ -140,7 +142,8 @@ bool ShaderSource::ReadAndCompile(bool onlyWhenChanged)
     }
     char* text = static_cast<char*>(MemoryTryAllocate(size_t(total) + 1));
     if (!text) {
-        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: no memory for the %u bytes of %s", uint32_t(total), name);
+        gConsole.PrintWarningf(CHANNEL_RESOURCES, "ShaderSource: no memory for the %u bytes of %s", uint32_t(total),
+                               name);
         return false;
     }
     size_t at = 0;

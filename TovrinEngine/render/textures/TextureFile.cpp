@@ -30,7 +30,7 @@ uint16_t ReadU16(const uint8_t* at)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 int ComputeMipSkippingMode(uint32_t screenWidth, uint32_t screenHeight)
 {
@@ -80,7 +80,8 @@ bool ParseTextureHeader(const uint8_t* header, uint64_t dataBytes, const char* n
         return false;
     }
     if (width == 0 || faceHeight == 0 || width > 0xFFFF || faceHeight > 0xFFFF) {
-        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s has an unusable size %ux%u", name, width, faceHeight);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s has an unusable size %ux%u", name, width,
+                             faceHeight);
         return false;
     }
     if (levelCount == 0 || levelCount > uint32_t(TextureImageRecord::kMaxLevels)) {
@@ -105,19 +106,20 @@ bool ParseTextureHeader(const uint8_t* header, uint64_t dataBytes, const char* n
         const uint32_t expectedWidth = LevelSize(width, step);
         const uint32_t expectedHeight = LevelSize(faceHeight, step);
         if (level.width != expectedWidth || level.height != expectedHeight) {
-            gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s level %u is %ux%u instead of %ux%u", name, i, level.width,
-                                 level.height, expectedWidth, expectedHeight);
+            gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s level %u is %ux%u instead of %ux%u", name, i,
+                                 level.width, level.height, expectedWidth, expectedHeight);
             return false;
         }
         if (level.faceBytes != GetTextureLevelBytes(format, level.width, level.height)) {
-            gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s level %u claims %u bytes, not the %u of its size", name, i,
+            gConsole.PrintErrorf(CHANNEL_RESOURCES,
+                                 "TextureResource: %s level %u claims %u bytes, not the %u of its size", name, i,
                                  level.faceBytes, GetTextureLevelBytes(format, level.width, level.height));
             return false;
         }
     }
     if (record.GetTotalBytes() > dataBytes) {
-        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s needs %llu bytes of levels, the file holds %llu", name,
-                             (unsigned long long)record.GetTotalBytes(), (unsigned long long)dataBytes);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: %s needs %llu bytes of levels, the file holds %llu",
+                             name, (unsigned long long)record.GetTotalBytes(), (unsigned long long)dataBytes);
         return false;
     }
     image = record;

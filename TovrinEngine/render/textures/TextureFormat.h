@@ -44,7 +44,7 @@ struct TextureImageRecord {
         uint16_t height;
         uint32_t faceBytes;
     };
-    uint32_t width = 0;   // the largest level
+    uint32_t width = 0;  // the largest level
     uint32_t height = 0;
     bool cubeMap = false;
     uint32_t format = 0;

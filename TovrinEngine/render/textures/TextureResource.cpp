@@ -26,7 +26,7 @@ public:
     Resource* Create(const char* name, uint32_t) override { return new TextureResource(name); }
 };
 
-} // namespace
+}  // namespace
 
 ResourceContainer* CreateTextureResourceContainer(int type)
 {
@@ -109,8 +109,8 @@ bool TextureResource::LoadData()
     const uint64_t keptBytes = image.GetTotalBytes();
     void* data = MemoryTryAllocate(size_t(keptBytes));
     if (!data) {
-        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: no memory for the %llu bytes of %s", (unsigned long long)keptBytes,
-                             path);
+        gConsole.PrintErrorf(CHANNEL_RESOURCES, "TextureResource: no memory for the %llu bytes of %s",
+                             (unsigned long long)keptBytes, path);
         return false;
     }
     if (!reader.Read(data, uint32_t(keptBytes))) {

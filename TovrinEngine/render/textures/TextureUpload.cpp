@@ -88,7 +88,7 @@ private:
     GLTexture* texture_;
 };
 
-} // namespace
+}  // namespace
 
 void ReleaseTextureOnRenderThread(GLTexture* texture)
 {
@@ -113,13 +113,12 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
     const GLsizei w = GLsizei(width);
     const GLsizei h = GLsizei(height);
     switch (format) {
-    case TEXTUREFORMAT_R8G8B8:
-        gGL.TexImage2D(target, level, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, data);
-        break;
+    case TEXTUREFORMAT_R8G8B8: gGL.TexImage2D(target, level, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, data); break;
     case TEXTUREFORMAT_A8R8G8B8: {
         uint8_t* swapped = static_cast<uint8_t*>(MemoryTryAllocate(bytes));
         if (!swapped) {
-            gConsole.PrintErrorf(CHANNEL_ENGINE, "UploadTextureLevel: no memory to swap %u bytes of level %d", bytes, level);
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "UploadTextureLevel: no memory to swap %u bytes of level %d", bytes,
+                                 level);
             break;
         }
         const uint8_t* in = static_cast<const uint8_t*>(data);
@@ -139,9 +138,7 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
     case TEXTUREFORMAT_A4R4G4B4:
         gGL.TexImage2D(target, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, data);
         break;
-    case TEXTUREFORMAT_A8:
-        gGL.TexImage2D(target, level, GL_ALPHA, w, h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, data);
-        break;
+    case TEXTUREFORMAT_A8: gGL.TexImage2D(target, level, GL_ALPHA, w, h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, data); break;
     case TEXTUREFORMAT_A8B8G8R8:
         gGL.TexImage2D(target, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
         break;
@@ -159,8 +156,9 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
                                                                     : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG,
                                      w, h, 0, GLsizei(bytes), data);
         } else if (!gPvrtcReported.exchange(true)) {
-            gConsole.PrintWarningf(CHANNEL_ENGINE, "UploadTextureLevel: this GL has no PVRTC; PVRTC textures (format %u) are "
-                                      "left empty",
+            gConsole.PrintWarningf(CHANNEL_ENGINE,
+                                   "UploadTextureLevel: this GL has no PVRTC; PVRTC textures (format %u) are "
+                                   "left empty",
                                    format);
         }
         break;
@@ -171,16 +169,10 @@ uint32_t UploadTextureLevel(uint32_t format, GLenum target, int level, uint32_t 
 
 // --- TextureUploadJob --------------------------------------------------------------------------------
 
-TextureUploadJob::TextureUploadJob(bool inFrame, int32_t width, int32_t height, uint32_t levelCount,
-                                   uint32_t format, uint32_t flags, GLTexture* texture, const void* data,
-                                   uint32_t length, bool borrow)
-    : PayloadRenderJob(data, length, borrow, inFrame),
-      width_(width),
-      height_(height),
-      levelCount_(levelCount),
-      format_(format),
-      flags_(flags),
-      texture_(texture)
+TextureUploadJob::TextureUploadJob(bool inFrame, int32_t width, int32_t height, uint32_t levelCount, uint32_t format,
+                                   uint32_t flags, GLTexture* texture, const void* data, uint32_t length, bool borrow)
+    : PayloadRenderJob(data, length, borrow, inFrame), width_(width), height_(height), levelCount_(levelCount),
+      format_(format), flags_(flags), texture_(texture)
 {
 }
 
@@ -207,8 +199,9 @@ uint32_t TextureUploadJob::Execute()
         perFace += bytes;
     }
     if (fits && GetData() && perFace > GetSize() / faces) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "TextureUploadJob: %u bytes hold fewer than the %u levels of a %ux%u texture",
-                             GetSize(), levels, width, height);
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "TextureUploadJob: %u bytes hold fewer than the %u levels of a %ux%u texture", GetSize(),
+                             levels, width, height);
         fits = false;
     }
 
@@ -250,16 +243,16 @@ uint32_t ImageUploadJob::Execute()
     const uint32_t faces = image_.cubeMap ? 6 : 1;
     texture_ = PrepareTexture(texture_, image_.cubeMap, levels > 1);
 
-    bool fits = levels >= 1 && levels <= uint32_t(TextureImageRecord::kMaxLevels) &&
-                image_.GetTotalBytes() <= GetSize();
+    bool fits =
+        levels >= 1 && levels <= uint32_t(TextureImageRecord::kMaxLevels) && image_.GetTotalBytes() <= GetSize();
     for (uint32_t i = 0; fits && i < levels; ++i) {
         const TextureImageRecord::Level& level = image_.levels[i];
         if (level.faceBytes == 0 || level.faceBytes != GetTextureLevelBytes(image_.format, level.width, level.height))
             fits = false;
     }
     if (!fits && GetData())
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "ImageUploadJob: the %u levels of the image do not match its %u bytes", levels,
-                             GetSize());
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "ImageUploadJob: the %u levels of the image do not match its %u bytes",
+                             levels, GetSize());
 
     if (renderer && fits && texture_->GetName() && GetData()) {
         BindForUpload(*renderer, texture_, levels > 1, flags_);

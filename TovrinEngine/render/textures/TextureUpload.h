@@ -68,8 +68,8 @@ class TextureUploadJob final : public PayloadRenderJob {
 public:
     // height -1: a cube map of width x width faces. texture: the object to
     // upload into (it keeps its cube and mipmap bytes), or null for a new one.
-    TextureUploadJob(bool inFrame, int32_t width, int32_t height, uint32_t levelCount, uint32_t format,
-                     uint32_t flags, GLTexture* texture, const void* data, uint32_t length, bool borrow);
+    TextureUploadJob(bool inFrame, int32_t width, int32_t height, uint32_t levelCount, uint32_t format, uint32_t flags,
+                     GLTexture* texture, const void* data, uint32_t length, bool borrow);
     uint32_t Execute() override;
     // The texture (after the job completed); one reference belongs to the
     // creator of the job.
@@ -88,8 +88,8 @@ private:
 // in the payload, faces one after another within a level.
 class ImageUploadJob final : public PayloadRenderJob {
 public:
-    ImageUploadJob(bool inFrame, const TextureImageRecord& image, uint32_t flags, GLTexture* texture,
-                   const void* data, uint32_t length, bool borrow);
+    ImageUploadJob(bool inFrame, const TextureImageRecord& image, uint32_t flags, GLTexture* texture, const void* data,
+                   uint32_t length, bool borrow);
     uint32_t Execute() override;
     GLTexture* GetTexture() const { return texture_; }
 

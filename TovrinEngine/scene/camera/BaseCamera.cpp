@@ -12,7 +12,7 @@ namespace {
 
 CameraListenerSink* gListenerSink = nullptr;
 
-} // namespace
+}  // namespace
 
 void SetCameraListenerSink(CameraListenerSink* sink)
 {

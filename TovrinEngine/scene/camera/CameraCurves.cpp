@@ -9,16 +9,11 @@ float CameraCurveWeight(uint32_t curve, float f)
 {
     constexpr float pi = std::numbers::pi_v<float>;
     switch (curve & GCCF_CURVEMASK) {
-    case GCCF_HALFSINE:
-        return std::sin(f * pi * 0.5f);
-    case GCCF_INVHALFSINE:
-        return 1.0f + std::sin(-(1.0f - f) * pi * 0.5f);
-    case GCCF_SINE:
-        return (std::sin((f - 0.5f) * pi) + 1.0f) * 0.5f;
-    case 4:
-        return (std::sin((f * f - 0.5f) * pi) + 1.0f) * 0.5f;
-    default:
-        return f;
+    case GCCF_HALFSINE: return std::sin(f * pi * 0.5f);
+    case GCCF_INVHALFSINE: return 1.0f + std::sin(-(1.0f - f) * pi * 0.5f);
+    case GCCF_SINE: return (std::sin((f - 0.5f) * pi) + 1.0f) * 0.5f;
+    case 4: return (std::sin((f * f - 0.5f) * pi) + 1.0f) * 0.5f;
+    default: return f;
     }
 }
 

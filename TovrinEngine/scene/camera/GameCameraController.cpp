@@ -14,7 +14,7 @@ namespace {
 // Blends shorter than this are jumps.
 constexpr float kShortestBlend = 0.001f;
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(GameCameraController, "GameCameraController", GameCameraControllerCamera)
 {

@@ -20,7 +20,7 @@ Vector Flattened(const Vector& v)
     return length > 0.0f ? flat * (1.0f / length) : Vector(0, 0, 1, 0);
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(GameCameraControllerCamera, "GameCameraControllerCamera", BaseCamera)
 {

@@ -17,7 +17,7 @@ public:
 StandInTime gStandInTime;
 GameTimeSource* gTimeSource = nullptr;
 
-} // namespace
+}  // namespace
 
 void SetGameTimeSource(GameTimeSource* source)
 {

@@ -10,7 +10,7 @@ constexpr float kLensWidth = 0.01f;
 constexpr float kLensNear = 0.01f;
 constexpr float kLensFar = 100.0f;
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(PerspectiveCamera, "PerspectiveCamera", YawPitchCamera)
 {

@@ -23,7 +23,7 @@ Vector Direction(const Vector& v)
     return Vector(v.x, v.y, v.z, 0.0f);
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(QCRTSCameraSubcontroller, "QCRTSCameraSubcontroller", QCBaseCameraSubcontroller)
 {
@@ -157,17 +157,13 @@ void QCRTSCameraSubcontroller::Update()
         currentLimit_ = std::max(maxVelocity_, currentLimit_ - dt * braking_);
 
     switch (driveMode_) {
-    case RTSDRIVE_TIMED:
-        UpdateTimed();
-        break;
+    case RTSDRIVE_TIMED: UpdateTimed(); break;
     case RTSDRIVE_LERP: {
         const float k = 1.0f - std::pow(0.98f, dt * lerpRate_);
         position_ = driveTarget_ * k + position_ * (1.0f - k);
         break;
     }
-    case RTSDRIVE_TO_POINT:
-        UpdateDriveToPoint(dt);
-        break;
+    case RTSDRIVE_TO_POINT: UpdateDriveToPoint(dt); break;
     default: {
         const float speed = std::max(velocity_.Length(), kMinimumSpeed);
         const float factor = std::pow(drag_, dt) * std::max(0.0f, speed - dt * braking_) / speed;

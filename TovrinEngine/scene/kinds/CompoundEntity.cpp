@@ -27,13 +27,14 @@ MeshEntity* AsMesh(Entity* entity)
     return EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_MESH) ? dynamic_cast<MeshEntity*>(entity) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(CompoundEntity, "CompoundEntity", Entity)
 {
     descriptor->AddProperty(MakeProperty<PROPERTY_COLOR>("Local color", &CompoundEntity::localColor_));
     descriptor->AddProperty(MakeAccessorProperty<PROPERTY_BOUNDINGBOX, BoundingBox4>(
-        "Local bounding box", &Entity::GetLocalBoundingBox, &Entity::SetLocalBoundingBox, PROPERTYFLAG_ENGINE_MAINTAINED));
+        "Local bounding box", &Entity::GetLocalBoundingBox, &Entity::SetLocalBoundingBox,
+        PROPERTYFLAG_ENGINE_MAINTAINED));
 }
 
 const CompoundTemplate* CompoundEntity::GetCompoundTemplate() const
@@ -71,7 +72,8 @@ bool CompoundEntity::CreateParts(const DynArray<CompoundTemplateElement>& elemen
                                  uint32_t creationFlags)
 {
     if (gNesting >= CompoundTemplate::kMaxNesting) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "CompoundEntity: parts of %s nest deeper than %d compounds; the rest is not built",
+        gConsole.PrintErrorf(CHANNEL_DATA,
+                             "CompoundEntity: parts of %s nest deeper than %d compounds; the rest is not built",
                              GetTemplateName() ? GetTemplateName() : "", CompoundTemplate::kMaxNesting);
         return false;
     }

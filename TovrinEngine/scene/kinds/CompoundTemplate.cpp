@@ -52,7 +52,7 @@ void ReleaseTemplates(DynArray<CompoundTemplateElement>& elements)
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- CompoundTemplateElement ------------------------------------------------------------------------
 
@@ -67,11 +67,8 @@ TOVRIN_CLASS_DESCRIPTOR(CompoundTemplateElement, "CompoundTemplateElement", Refl
 }
 
 CompoundTemplateElement::CompoundTemplateElement(const CompoundTemplateElement& other)
-    : Name(other.Name),
-      TemplateName(other.TemplateName),
-      ShaderPreset(other.ShaderPreset),
-      LocationMatrix(other.LocationMatrix),
-      Children(other.Children)
+    : Name(other.Name), TemplateName(other.TemplateName), ShaderPreset(other.ShaderPreset),
+      LocationMatrix(other.LocationMatrix), Children(other.Children)
 {
     SetTemplate(other.template_);
 }
@@ -124,8 +121,8 @@ void CompoundTemplateElement::CollectTemplates(DynArray<EntityTemplate*>& out) c
 
 TOVRIN_CLASS_DESCRIPTOR(CompoundTemplate, "CompoundTemplate", EntityTemplate)
 {
-    descriptor->AddProperty(MakeProperty<PROPERTY_STRING>("Definition", &CompoundTemplate::definition_,
-                                                          PROPERTYFLAG_FREE_TEXT));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_STRING>("Definition", &CompoundTemplate::definition_, PROPERTYFLAG_FREE_TEXT));
     descriptor->AddProperty(MakeEmbeddedArrayProperty("Elements", &CompoundTemplate::elements_));
     EntityTypeHierarchy::SetEntry(ENTITY_COMPOUND, ENTITY_NULL, "CompoundTemplate");
 }
@@ -213,7 +210,8 @@ void CompoundTemplate::RefreshEntities()
     DynArray<CompoundEntity*> compounds;
     const DynArray<Entity*>& entities = gEntityManager.GetGUIDIndex();
     for (int i = 0; i < entities.Count(); ++i)
-        if (entities[i]->GetTemplate() == this && EntityTypeHierarchy::IsKindOf(entities[i]->GetType(), ENTITY_COMPOUND))
+        if (entities[i]->GetTemplate() == this &&
+            EntityTypeHierarchy::IsKindOf(entities[i]->GetType(), ENTITY_COMPOUND))
             if (auto* compound = dynamic_cast<CompoundEntity*>(entities[i]))
                 compounds.Add(compound);
     for (CompoundEntity* compound : compounds) {

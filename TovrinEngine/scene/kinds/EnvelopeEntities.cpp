@@ -30,7 +30,7 @@ void ApplyTint(Entity& entity, const HDRColor& colour)
         mesh->SetLocalColorValue(colour);
 }
 
-} // namespace
+}  // namespace
 
 // --- templates ----------------------------------------------------------------------------------
 

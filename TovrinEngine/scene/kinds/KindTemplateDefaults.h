@@ -33,4 +33,4 @@ inline void ChangeEnforcedRenderingFlags(Entity& entity, uint32_t clear, uint32_
     property->ReadBinary(reader, ToReflectedObject(static_cast<RTTIPropertiesBase*>(&entity)), 0);
 }
 
-} // namespace entitykinds
+}  // namespace entitykinds

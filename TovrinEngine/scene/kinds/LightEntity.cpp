@@ -32,28 +32,21 @@ void DrawLightShape(uint32_t type, const Matrix& matrix, const Vector& colour, f
     if (!renderer)
         return;
     switch (type) {
-    case LIGHTTYPE_SPOT:
-        renderer->DrawDebugSpotLight(matrix, colour, nearFalloff, farFalloff, spotWidth);
-        break;
-    case LIGHTTYPE_TUBE:
-        renderer->DrawDebugTubeLight(matrix, colour, nearFalloff, farFalloff, halfLength);
-        break;
-    case LIGHTTYPE_DIRECTIONAL_AMBIENT:
-        renderer->DrawDebugDirectionalLight(matrix, colour);
-        break;
-    default:
-        renderer->DrawDebugPointLight(matrix, colour, nearFalloff, farFalloff);
-        break;
+    case LIGHTTYPE_SPOT: renderer->DrawDebugSpotLight(matrix, colour, nearFalloff, farFalloff, spotWidth); break;
+    case LIGHTTYPE_TUBE: renderer->DrawDebugTubeLight(matrix, colour, nearFalloff, farFalloff, halfLength); break;
+    case LIGHTTYPE_DIRECTIONAL_AMBIENT: renderer->DrawDebugDirectionalLight(matrix, colour); break;
+    default: renderer->DrawDebugPointLight(matrix, colour, nearFalloff, farFalloff); break;
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- LightTemplate --------------------------------------------------------------------------------
 
 TOVRIN_CLASS_DESCRIPTOR(LightTemplate, "LightTemplate", EntityTemplate)
 {
-    descriptor->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Light type", &LightTemplate::lightType_, kLightTypeNames));
+    descriptor->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED>("Light type", &LightTemplate::lightType_, kLightTypeNames));
     EntityTypeHierarchy::SetEntry(ENTITY_LIGHT, ENTITY_NULL, "LightTemplate");
 }
 
@@ -94,7 +87,8 @@ TOVRIN_CLASS_DESCRIPTOR(LightEntity, "LightEntity", Entity)
     d->AddProperty(MakeGroup("Tube specific"));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Tube length", &LightEntity::tubeLength_));
     d->AddProperty(MakeGroup("Directional ambient specific"));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Two sided mode", &LightEntity::twoSidedMode_, kTwoSidedModeNames));
+    d->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED>("Two sided mode", &LightEntity::twoSidedMode_, kTwoSidedModeNames));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Wrap around factor", &LightEntity::wrapAround_));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Secondary color", &LightEntity::secondaryColor_, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Side color", &LightEntity::sideColor_));
@@ -105,7 +99,9 @@ TOVRIN_CLASS_DESCRIPTOR(LightEntity, "LightEntity", Entity)
     d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Mask texture scale", &LightEntity::maskScale_));
 }
 
-LightEntity::LightEntity() : light_(new RenderLight(RENDERLIGHT_POINT)) {}
+LightEntity::LightEntity() : light_(new RenderLight(RENDERLIGHT_POINT))
+{
+}
 
 LightEntity::~LightEntity()
 {
@@ -128,7 +124,10 @@ void LightEntity::ClampSpotWidth()
         return;
     const float clamped = spotWidth_ < 0.0f ? 0.0f : kMaxSpotWidth;
     gConsole.PrintWarningf(CHANNEL_DATA, "LightEntity: spotlight width %f of %s is outside 0..%g degrees; %g is used",
-                           double(spotWidth_), GetName() ? GetName() : GetTemplateName() ? GetTemplateName() : "",
+                           double(spotWidth_),
+                           GetName()           ? GetName()
+                           : GetTemplateName() ? GetTemplateName()
+                                               : "",
                            double(kMaxSpotWidth), double(clamped));
     spotWidth_ = clamped;
 }
@@ -267,7 +266,8 @@ void LightEntity::UpdateLight(bool wait)
     default:
         if (light_)
             light_->PostPoint(values);
-        box = BoundingBox4(Vector(-farFalloff, -farFalloff, -farFalloff, 1), Vector(farFalloff, farFalloff, farFalloff, 1));
+        box = BoundingBox4(Vector(-farFalloff, -farFalloff, -farFalloff, 1),
+                           Vector(farFalloff, farFalloff, farFalloff, 1));
         break;
     }
     SetLocalBoundingBox(box);

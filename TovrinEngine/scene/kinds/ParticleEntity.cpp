@@ -22,7 +22,7 @@ constexpr uint32_t kDeferredPass = 8;
 // The SFX entry of the scene parameters' colour multipliers.
 constexpr int kSFXColorMultiplier = 3;
 
-} // namespace
+}  // namespace
 
 // --- ParticleTemplate ----------------------------------------------------------------------------------------
 
@@ -118,19 +118,13 @@ void ParticleRenderingContext::HandleCommand(TovrinRenderer&, uint32_t command, 
     uint32_t bytes = 0;
     switch (command) {
     case COMMAND_ATTACH:
-    case COMMAND_CUSTOM_SPAWNER:
-        bytes = uint32_t(sizeof(void*));
-        break;
+    case COMMAND_CUSTOM_SPAWNER: bytes = uint32_t(sizeof(void*)); break;
     case COMMAND_SPEED:
     case COMMAND_LIFETIME_MULTIPLIER:
-    case COMMAND_EXTRA_TIME:
-        bytes = uint32_t(sizeof(float));
-        break;
+    case COMMAND_EXTRA_TIME: bytes = uint32_t(sizeof(float)); break;
     case COMMAND_START:
-    case COMMAND_STOP:
-        break;
-    default:
-        return;
+    case COMMAND_STOP: break;
+    default: return;
     }
     if ((bytes && !reader.Read(argument, bytes)) || !context)
         return;
@@ -151,12 +145,8 @@ void ParticleRenderingContext::Apply(uint32_t command, const void* argument)
         return;
     float value = 0.0f;
     switch (command) {
-    case COMMAND_START:
-        renderEmitter_->ApplyStart();
-        break;
-    case COMMAND_STOP:
-        renderEmitter_->ApplyStop();
-        break;
+    case COMMAND_START: renderEmitter_->ApplyStart(); break;
+    case COMMAND_STOP: renderEmitter_->ApplyStop(); break;
     case COMMAND_SPEED:
         std::memcpy(&value, argument, sizeof(value));
         renderEmitter_->ApplySpeed(value);
@@ -175,8 +165,7 @@ void ParticleRenderingContext::Apply(uint32_t command, const void* argument)
         renderEmitter_->ApplyCustomSpawner(spawner);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -276,9 +265,10 @@ void ParticleEntity::ApplyTemplate(ParticleRenderingContext& context, bool inGam
     const ParticleTemplate* particleTemplate = GetParticleTemplate();
     if (!particleTemplate)
         return;
-    const uint32_t flags = (context.GetConstructionFlags() & PARTICLEEMITTER_MAY_PARK) |
-                           (inGame ? PARTICLEEMITTER_IN_GAME : 0u);
-    ParticleEmitter* emitter = ParticleEmitter::Create(particleTemplate->GetDefinition(), GetGlobalLocationMatrix(), flags);
+    const uint32_t flags =
+        (context.GetConstructionFlags() & PARTICLEEMITTER_MAY_PARK) | (inGame ? PARTICLEEMITTER_IN_GAME : 0u);
+    ParticleEmitter* emitter =
+        ParticleEmitter::Create(particleTemplate->GetDefinition(), GetGlobalLocationMatrix(), flags);
     context.PostAttach(emitter);
     const uint32_t mask = emitter->GetPassMask();
     uint32_t raise = 0;
@@ -337,7 +327,8 @@ void ParticleEntity::OnAfterPlacedInLayer()
 void ParticleEntity::DrawSetMarkers(uint32_t flags)
 {
     const bool selected = (flags & 2) != 0;
-    const Vector colour = selected || !GetTemplate() ? Vector(1, 1, 1, 1) : GetTemplate()->GetWireframeColor().ToVector();
+    const Vector colour =
+        selected || !GetTemplate() ? Vector(1, 1, 1, 1) : GetTemplate()->GetWireframeColor().ToVector();
     if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance()) {
         renderer->DrawDebugBox(GetLocalBoundingBox(), GetGlobalLocationMatrix(), colour);
         BoundingBox4 real;

@@ -37,7 +37,7 @@ float DrawRandom()
     return float(state >> 16) * (1.0f / 65536.0f);
 }
 
-} // namespace
+}  // namespace
 
 void SetSFXEffectSystem(SFXEffectSystem* system)
 {
@@ -57,7 +57,8 @@ TOVRIN_CLASS_DESCRIPTOR(SFXTemplate, "SFXTemplate", EntityTemplate)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Active in pause mode", &SFXTemplate::activeInPauseMode_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Offscreen processing enabled", &SFXTemplate::offscreenProcessing_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Activation at start delay", &SFXTemplate::activationDelay_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Constant BoundingBox Update Enabled", &SFXTemplate::constantBoundsUpdate_));
+    d->AddProperty(
+        MakeProperty<PROPERTY_BOOL>("Constant BoundingBox Update Enabled", &SFXTemplate::constantBoundsUpdate_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Use FSE SFX Color Multiplier", &SFXTemplate::useFseColorMultiplier_));
     EntityTypeHierarchy::SetEntry(ENTITY_SFX, ENTITY_NULL, "SFXTemplate");
 }
@@ -122,8 +123,8 @@ TOVRIN_CLASS_DESCRIPTOR(SFXEntity, "SFXEntity", Entity)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Display real bounding box", &SFXEntity::displayRealBox_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("StartAtGameInit", &SFXEntity::startAtGameInit_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DeleteAtStop", &SFXEntity::deleteAtStop_));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Active in pause mode", &SFXEntity::activeInPauseMode_,
-                                                       kPauseModeNames));
+    d->AddProperty(
+        MakeEnumProperty<PROPERTY_UNSIGNED>("Active in pause mode", &SFXEntity::activeInPauseMode_, kPauseModeNames));
 }
 
 SFXEntity::~SFXEntity()
@@ -231,9 +232,7 @@ void SFXEntity::Restart(bool reset, bool checkBounds)
 void SFXEntity::OnScheduledCallback(uint32_t callbackId)
 {
     switch (callbackId) {
-    case CALLBACK_DELAYED_START:
-        Restart(false, true);
-        return;
+    case CALLBACK_DELAYED_START: Restart(false, true); return;
     case CALLBACK_FINISH_CHECK: {
         SFXEffectObject* effect = GetEffect();
         const SFXTemplate* sfxTemplate = GetSFXTemplate();
@@ -259,9 +258,7 @@ void SFXEntity::OnScheduledCallback(uint32_t callbackId)
         }
         return;
     }
-    default:
-        Entity::OnScheduledCallback(callbackId);
-        return;
+    default: Entity::OnScheduledCallback(callbackId); return;
     }
 }
 
@@ -282,7 +279,8 @@ void SFXEntity::OnAfterPlacedInLayer()
 void SFXEntity::DrawSetMarkers(uint32_t flags)
 {
     const bool selected = (flags & 2) != 0;
-    const Vector colour = selected || !GetTemplate() ? Vector(1, 1, 1, 1) : GetTemplate()->GetWireframeColor().ToVector();
+    const Vector colour =
+        selected || !GetTemplate() ? Vector(1, 1, 1, 1) : GetTemplate()->GetWireframeColor().ToVector();
     if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance()) {
         if (selected)
             renderer->DrawDebugMarker(GetGlobalLocationMatrix(), 1);

@@ -198,4 +198,3 @@ private:
     EntityRenderingContext* effectContext_ = nullptr;
     ParticleSpawner* spawner_ = nullptr;
 };
-

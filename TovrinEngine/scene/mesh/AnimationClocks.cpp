@@ -17,7 +17,7 @@ const AnimationClock* gClocks[ANIMATIONCLOCK_COUNT] = {};
 uint32_t (*gFrameCounterSource)() = nullptr;
 uint32_t gBuiltInFrameCounter = 1;
 
-} // namespace
+}  // namespace
 
 void ManualAnimationClock::Advance(float seconds)
 {
@@ -40,16 +40,11 @@ const AnimationClock& AnimationClocks::Get(AnimationClockId id)
 const AnimationClock& AnimationClocks::ForFlags(uint32_t flags)
 {
     switch (flags & 0xF0u) {
-    case 16:
-        return Get(ANIMATIONCLOCK_GAMEPLAY);
-    case 32:
-        return Get(ANIMATIONCLOCK_SYSTEM);
-    case 64:
-        return Get(ANIMATIONCLOCK_SMOOTHGAMEPLAY);
-    case 128:
-        return Get(ANIMATIONCLOCK_SMOOTHGAME);
-    default:
-        return Get(ANIMATIONCLOCK_GAME);
+    case 16: return Get(ANIMATIONCLOCK_GAMEPLAY);
+    case 32: return Get(ANIMATIONCLOCK_SYSTEM);
+    case 64: return Get(ANIMATIONCLOCK_SMOOTHGAMEPLAY);
+    case 128: return Get(ANIMATIONCLOCK_SMOOTHGAME);
+    default: return Get(ANIMATIONCLOCK_GAME);
     }
 }
 

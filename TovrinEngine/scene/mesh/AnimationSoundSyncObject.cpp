@@ -19,7 +19,7 @@ uint32_t PositionOf(float progress)
     return clamped < 0.0f ? 0u : uint32_t(clamped * 65536.0f);
 }
 
-} // namespace
+}  // namespace
 
 AnimationSoundSyncObject::AnimationSoundSyncObject(Entity* source)
 {
@@ -36,8 +36,8 @@ void AnimationSoundSyncObject::SetPlayer(AnimationSoundPlayer* player)
     gPlayer = player;
 }
 
-void AnimationSoundSyncObject::AddSoundEvent(float time, const char* name, float fullVolumeRange,
-                                             float zeroVolumeRange, int32_t channel)
+void AnimationSoundSyncObject::AddSoundEvent(float time, const char* name, float fullVolumeRange, float zeroVolumeRange,
+                                             int32_t channel)
 {
     Event event;
     event.time = PositionOf(time);

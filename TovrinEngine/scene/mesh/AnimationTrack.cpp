@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-} // namespace
+}  // namespace
 
 AnimationTrack::AnimationTrack(const AnimationParams& params) : params_(params)
 {
@@ -54,14 +54,10 @@ void AnimationTrack::SetPlaying(bool playing)
 float AnimationTrack::CurveAt(float g) const
 {
     switch (fadeCurve_) {
-    case ANIMFADE_EASEOUT:
-        return std::sin(g * float(kPi) / 2.0f);
-    case ANIMFADE_EASEIN:
-        return 1.0f + std::sin((1.0f - g) * (-float(kPi) / 2.0f));
-    case ANIMFADE_EASEINOUT:
-        return float((std::sin((double(g) - 0.5) * kPi) + 1.0) / 2.0);
-    default:
-        return g;
+    case ANIMFADE_EASEOUT: return std::sin(g * float(kPi) / 2.0f);
+    case ANIMFADE_EASEIN: return 1.0f + std::sin((1.0f - g) * (-float(kPi) / 2.0f));
+    case ANIMFADE_EASEINOUT: return float((std::sin((double(g) - 0.5) * kPi) + 1.0) / 2.0);
+    default: return g;
     }
 }
 

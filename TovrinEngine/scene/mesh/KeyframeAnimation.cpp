@@ -22,7 +22,7 @@ float Fraction(float numerator, float denominator)
     return denominator != 0.0f ? numerator / denominator : 0.0f;
 }
 
-} // namespace
+}  // namespace
 
 KeyframeAnimation::KeyframeAnimation(AnimationResource* resource, const AnimationParams& params, float length)
     : AnimationTrack(params), resource_(resource), length_(length)

@@ -29,7 +29,7 @@ bool Matches(const AnimationTrack* track, uint32_t id)
     return track && (id == 0xFFFFFFFFu || track->GetParams().id == id);
 }
 
-} // namespace
+}  // namespace
 
 // --- context ----------------------------------------------------------------------------------
 
@@ -76,9 +76,8 @@ void MeshAnimationController::Evaluate(HierarchyEvaluationContext& context, cons
     EvaluateAtFrame(context, AnimationClocks::GetFrameCounter(), world, hierarchy, animationScale);
 }
 
-void MeshAnimationController::EvaluateAtFrame(HierarchyEvaluationContext& context, uint32_t frame,
-                                              const Matrix& world, const MeshHierarchy& hierarchy,
-                                              float animationScale)
+void MeshAnimationController::EvaluateAtFrame(HierarchyEvaluationContext& context, uint32_t frame, const Matrix& world,
+                                              const MeshHierarchy& hierarchy, float animationScale)
 {
     if (evaluatedFrame_ == frame)
         return;

@@ -40,7 +40,7 @@ Vector Cross(const Vector& a, const Vector& b)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void SkinCollisionVertices(uint32_t format, const uint8_t* vertices, uint32_t stride, uint32_t count,
                            const Matrix3x4* palette, uint32_t paletteCount, const Vector& decodingOffset,
@@ -220,8 +220,8 @@ int MeshEntity::IntersectRay(const Vector& from, const Vector& to, uint32_t flag
     Vector end = to;
     end.TransformPoint(inverse);
     EntityRayHit local;
-    if (type == MESHCOLLISION_BOX && (flags & (LOSFLAG_QUERYWALKMAP | LOSFLAG_EXACT)) !=
-                                         (LOSFLAG_QUERYWALKMAP | LOSFLAG_EXACT)) {
+    if (type == MESHCOLLISION_BOX &&
+        (flags & (LOSFLAG_QUERYWALKMAP | LOSFLAG_EXACT)) != (LOSFLAG_QUERYWALKMAP | LOSFLAG_EXACT)) {
         Vector point;
         if (!meshTemplate->GetEffectiveCollisionBox().CollidesWithSegment3D(start, end, point))
             return 1;
@@ -262,13 +262,9 @@ bool AppendMeshCharacterTriangles(MeshEntity& entity, DynArray<CharacterTriangle
         return false;
     const Matrix& world = entity.GetGlobalLocationMatrix();
     switch (meshTemplate->GetPlayerCollisionType()) {
-    case MESHCOLLISION_BOX:
-        AppendBoxTriangles(meshTemplate->GetEffectiveCollisionBox(), world, out);
-        return true;
-    case MESHCOLLISION_FACE:
-        break;
-    default:
-        return false;
+    case MESHCOLLISION_BOX: AppendBoxTriangles(meshTemplate->GetEffectiveCollisionBox(), world, out); return true;
+    case MESHCOLLISION_FACE: break;
+    default: return false;
     }
     const MeshRenderData* geometry = meshTemplate->GetGeometry();
     uint32_t format = 0;
@@ -314,11 +310,12 @@ public:
     {
         // Only mesh entities are asked; collision vertices may be skinned into
         // the animation buffer on the way, which the entity owns.
-        return mesh && AppendMeshCharacterTriangles(*const_cast<MeshEntity*>(static_cast<const MeshEntity*>(mesh)), out);
+        return mesh &&
+               AppendMeshCharacterTriangles(*const_cast<MeshEntity*>(static_cast<const MeshEntity*>(mesh)), out);
     }
 };
 
-} // namespace
+}  // namespace
 
 void InstallMeshCharacterContacts()
 {

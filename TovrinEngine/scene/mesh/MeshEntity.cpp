@@ -54,7 +54,7 @@ WalkMap* CurrentWalkMap()
     return static_cast<WalkMap*>(gEntityManager.GetWalkMap());
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(MeshEntity, "MeshEntity", Entity)
 {
@@ -103,7 +103,8 @@ void MeshEntity::InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creat
     Entity::InitFromTemplate(entityTemplate, creationFlags);
     RecreateAnimationController();
     if (!AllMeshesPresetName().IsEmpty())
-        SelectPresetWithFallback(GetMeshTemplate() ? GetMeshTemplate()->FindShaderPreset(AllMeshesPresetName().c_str()) : -1);
+        SelectPresetWithFallback(GetMeshTemplate() ? GetMeshTemplate()->FindShaderPreset(AllMeshesPresetName().c_str())
+                                                   : -1);
 }
 
 void MeshEntity::SetTemplate(EntityTemplate* entityTemplate)
@@ -413,7 +414,8 @@ bool MeshEntity::StartAnimationByIndex(const char* node, int index, const Animat
     auto* track = new KeyframeAnimation(resource, copy, meshTemplate->GetAnimation(index).GetTime());
     if (controller_->AttachTrack(*meshTemplate->GetHierarchy(), NameString(node), track))
         return true;
-    gConsole.PrintWarningf(kDataChannel, "Cannot start animation because the node %s cannot be found", node ? node : "");
+    gConsole.PrintWarningf(kDataChannel, "Cannot start animation because the node %s cannot be found",
+                           node ? node : "");
     delete track;
     return false;
 }
@@ -429,7 +431,8 @@ ProceduralTargetingAnimation* MeshEntity::StartProceduralTargetingAnimation(cons
     auto* track = new ProceduralTargetingAnimation(params);
     if (controller_->AttachTrack(*meshTemplate->GetHierarchy(), NameString(node), track))
         return track;
-    gConsole.PrintWarningf(kDataChannel, "Cannot start animation because the node %s cannot be found", node ? node : "");
+    gConsole.PrintWarningf(kDataChannel, "Cannot start animation because the node %s cannot be found",
+                           node ? node : "");
     delete track;
     return nullptr;
 }

@@ -19,8 +19,8 @@ bool ReadMatrices(FileReader& reader, Matrix* matrices, uint32_t count)
         if (!reader.Read(elements, sizeof(elements)))
             return false;
         for (int row = 0; row < 4; ++row)
-            matrices[i].v[row] = Vector(elements[row * 4], elements[row * 4 + 1], elements[row * 4 + 2],
-                                        elements[row * 4 + 3]);
+            matrices[i].v[row] =
+                Vector(elements[row * 4], elements[row * 4 + 1], elements[row * 4 + 2], elements[row * 4 + 3]);
     }
     return true;
 }
@@ -35,7 +35,7 @@ bool WriteMatrix(FileWriter& writer, const Matrix& m)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool MeshHierarchy::Resize(uint32_t subobjectCount, uint32_t boneCount)
 {

@@ -20,7 +20,7 @@ constexpr uint32_t kPalettePartHeaderBytes = 12;
 
 MeshRenderingContext::EffectDrawer gEffectDrawer = nullptr;
 
-} // namespace
+}  // namespace
 
 // Room in one task for the part form's header and its matrices.
 const uint32_t MeshRenderingContext::kMaxPaletteBonesPerCommand =
@@ -82,8 +82,8 @@ void MeshRenderingContext::PostPalette(const Matrix3x4* palette, uint32_t count)
         return;
     }
     if (!splitLogged_) {
-        gConsole.PrintWarningf(CHANNEL_ENGINE, "MeshRenderingContext: a palette of %u bones is sent in parts of %u", count,
-                               kMaxPaletteBonesPerCommand);
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "MeshRenderingContext: a palette of %u bones is sent in parts of %u",
+                               count, kMaxPaletteBonesPerCommand);
         splitLogged_ = true;
     }
     arguments.total = count;
@@ -142,42 +142,21 @@ void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, co
     uint32_t bytes = 0;
     switch (command) {
     case MESHCOMMAND_GEOMETRY:
-    case MESHCOMMAND_EFFECT_RECORD:
-        bytes = kPointerBytes;
-        break;
-    case MESHCOMMAND_SHADER_PRESET:
-        bytes = 4;
-        break;
-    case MESHCOMMAND_PALETTE:
-        bytes = kPaletteHeaderBytes + matrixCount * kPaletteEntryBytes;
-        break;
-    case MESHCOMMAND_PALETTE_PART:
-        bytes = kPalettePartHeaderBytes + matrixCount * kPaletteEntryBytes;
-        break;
-    case MESHCOMMAND_LIGHTMAP:
-        bytes = sizeof(Vector) + 4;
-        break;
-    case MESHCOMMAND_SHADOW:
-        bytes = 2 * sizeof(Vector);
-        break;
-    case MESHCOMMAND_PROJECTED_SHADOW:
-        bytes = 3 * sizeof(Vector) + 4 + 4 + 4;
-        break;
-    default:
-        return;
+    case MESHCOMMAND_EFFECT_RECORD: bytes = kPointerBytes; break;
+    case MESHCOMMAND_SHADER_PRESET: bytes = 4; break;
+    case MESHCOMMAND_PALETTE: bytes = kPaletteHeaderBytes + matrixCount * kPaletteEntryBytes; break;
+    case MESHCOMMAND_PALETTE_PART: bytes = kPalettePartHeaderBytes + matrixCount * kPaletteEntryBytes; break;
+    case MESHCOMMAND_LIGHTMAP: bytes = sizeof(Vector) + 4; break;
+    case MESHCOMMAND_SHADOW: bytes = 2 * sizeof(Vector); break;
+    case MESHCOMMAND_PROJECTED_SHADOW: bytes = 3 * sizeof(Vector) + 4 + 4 + 4; break;
+    default: return;
     }
     if (!renderer->BeginObjectCommand(&MeshRenderingContext::HandleCommand, command, this, bytes))
         return;
     switch (command) {
-    case MESHCOMMAND_GEOMETRY:
-        renderer->WriteTaskValue(arguments.geometry);
-        break;
-    case MESHCOMMAND_EFFECT_RECORD:
-        renderer->WriteTaskValue(arguments.record);
-        break;
-    case MESHCOMMAND_SHADER_PRESET:
-        renderer->WriteTaskValue(arguments.value);
-        break;
+    case MESHCOMMAND_GEOMETRY: renderer->WriteTaskValue(arguments.geometry); break;
+    case MESHCOMMAND_EFFECT_RECORD: renderer->WriteTaskValue(arguments.record); break;
+    case MESHCOMMAND_SHADER_PRESET: renderer->WriteTaskValue(arguments.value); break;
     case MESHCOMMAND_PALETTE_PART:
         renderer->WriteTaskValue(arguments.total);
         renderer->WriteTaskValue(arguments.first);
@@ -202,8 +181,7 @@ void MeshRenderingContext::Send(uint32_t command, const Arguments& arguments, co
         renderer->WriteTaskValue(arguments.value);
         renderer->WriteTaskValue(arguments.first);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -214,15 +192,9 @@ void MeshRenderingContext::HandleCommand(TovrinRenderer&, uint32_t command, Comm
     bool ok = reader.ReadValue(self);
     const Matrix3x4* matrices = nullptr;
     switch (command) {
-    case MESHCOMMAND_GEOMETRY:
-        ok = ok && reader.ReadValue(arguments.geometry);
-        break;
-    case MESHCOMMAND_EFFECT_RECORD:
-        ok = ok && reader.ReadValue(arguments.record);
-        break;
-    case MESHCOMMAND_SHADER_PRESET:
-        ok = ok && reader.ReadValue(arguments.value);
-        break;
+    case MESHCOMMAND_GEOMETRY: ok = ok && reader.ReadValue(arguments.geometry); break;
+    case MESHCOMMAND_EFFECT_RECORD: ok = ok && reader.ReadValue(arguments.record); break;
+    case MESHCOMMAND_SHADER_PRESET: ok = ok && reader.ReadValue(arguments.value); break;
     case MESHCOMMAND_PALETTE_PART:
         ok = ok && reader.ReadValue(arguments.total) && reader.ReadValue(arguments.first);
         [[fallthrough]];
@@ -242,20 +214,17 @@ void MeshRenderingContext::HandleCommand(TovrinRenderer&, uint32_t command, Comm
     case MESHCOMMAND_LIGHTMAP:
         ok = ok && reader.ReadValue(arguments.vector) && reader.ReadValue(arguments.value);
         break;
-    case MESHCOMMAND_SHADOW:
-        ok = ok && reader.ReadValue(arguments.vector) && reader.ReadValue(arguments.second);
-        break;
+    case MESHCOMMAND_SHADOW: ok = ok && reader.ReadValue(arguments.vector) && reader.ReadValue(arguments.second); break;
     case MESHCOMMAND_PROJECTED_SHADOW:
         ok = ok && reader.ReadValue(arguments.vector) && reader.ReadValue(arguments.second) &&
              reader.ReadValue(arguments.third) && reader.ReadValue(arguments.scalar) &&
              reader.ReadValue(arguments.value) && reader.ReadValue(arguments.first);
         break;
-    default:
-        ok = false;
-        break;
+    default: ok = false; break;
     }
     if (!ok || !self) {
-        gConsole.PrintErrorf(CHANNEL_ENGINE, "MeshRenderingContext: command %u arrived without its object or arguments", command);
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "MeshRenderingContext: command %u arrived without its object or arguments",
+                             command);
         return;
     }
     self->Apply(command, arguments, matrices);
@@ -269,9 +238,7 @@ void MeshRenderingContext::Apply(uint32_t command, const Arguments& arguments, c
             geometry_.Set(arguments.geometry);
         meshFlags_ = geometry_.Get() && geometry_->GetFlagByte(MESHFLAGBYTE_RENDER_OBJECT) ? kMeshRenderObjectFlag : 0;
         break;
-    case MESHCOMMAND_SHADER_PRESET:
-        shaderPreset_ = arguments.value;
-        break;
+    case MESHCOMMAND_SHADER_PRESET: shaderPreset_ = arguments.value; break;
     case MESHCOMMAND_PALETTE:
         if (uint32_t(palette_.Count()) != arguments.value) {
             palette_.Release();
@@ -295,9 +262,7 @@ void MeshRenderingContext::Apply(uint32_t command, const Arguments& arguments, c
         lightmapCoordinates_ = arguments.vector;
         lightmapId_ = arguments.value;
         break;
-    case MESHCOMMAND_EFFECT_RECORD:
-        effectRecord_ = arguments.record;
-        break;
+    case MESHCOMMAND_EFFECT_RECORD: effectRecord_ = arguments.record; break;
     case MESHCOMMAND_SHADOW:
         shadowRectangle_ = arguments.vector;
         shadowScaleAndOffset_ = arguments.second;
@@ -311,8 +276,7 @@ void MeshRenderingContext::Apply(uint32_t command, const Arguments& arguments, c
         projectedBone_ = int32_t(arguments.value);
         shadowList_ = uint8_t(arguments.first);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -335,8 +299,7 @@ uint32_t MeshRenderingContext::GetOutlineFlags(uint32_t) const
     return geometry ? geometry->GetPresetMask(shaderPreset_) : 0;
 }
 
-void MeshRenderingContext::Draw(const Matrix& matrix, const void* passData, uint32_t flags, uint32_t passKind,
-                                uint32_t)
+void MeshRenderingContext::Draw(const Matrix& matrix, const void* passData, uint32_t flags, uint32_t passKind, uint32_t)
 {
     MeshRenderData* geometry = geometry_.Get();
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
@@ -405,8 +368,8 @@ void MeshRenderingContext::AddFakeShadows(uint32_t flags)
     FakeShadowDescription description;
     if (!(flags & 0x40) || IsHidden() || !GetFakeShadowDescription(description))
         return;
-    gFakeShadowBatch.AddShadow(GetWorldMatrix(), GetInverseWorldMatrix(), palette_.Data(),
-                               uint32_t(palette_.Count()), description);
+    gFakeShadowBatch.AddShadow(GetWorldMatrix(), GetInverseWorldMatrix(), palette_.Data(), uint32_t(palette_.Count()),
+                               description);
 }
 
 void MeshRenderingContext::DrawReduced(const Matrix& matrix, uint32_t flags)

@@ -18,7 +18,7 @@ namespace {
 const char* const kCollisionTypeNames[] = {"None", "Box", "Face", nullptr};
 constexpr int kDataChannel = CHANNEL_DATA;
 
-} // namespace
+}  // namespace
 
 // --- MeshTemplateAnimationDefinition ----------------------------------------------------------------
 
@@ -36,8 +36,8 @@ TOVRIN_CLASS_DESCRIPTOR(MeshTemplateAnimationDefinition, "MeshTemplateAnimationD
 TOVRIN_CLASS_DESCRIPTOR(MeshTemplate, "MeshTemplate", EntityTemplate)
 {
     ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeProperty<PROPERTY_STRING>("Imported from file", &MeshTemplate::importedFrom_,
-                                                 PROPERTYFLAG_RANDOM_ID));
+    d->AddProperty(
+        MakeProperty<PROPERTY_STRING>("Imported from file", &MeshTemplate::importedFrom_, PROPERTYFLAG_RANDOM_ID));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Optimizable mesh", &MeshTemplate::optimizableMesh_));
     d->AddProperty(MakeGroup("Physics"));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Player collision type", &MeshTemplate::playerCollisionType_,
@@ -45,10 +45,10 @@ TOVRIN_CLASS_DESCRIPTOR(MeshTemplate, "MeshTemplate", EntityTemplate)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Dynamic player collision", &MeshTemplate::dynamicPlayerCollision_));
     d->AddProperty(MakeProperty<PROPERTY_BOUNDINGBOX>("Collision bounding box", &MeshTemplate::collisionBox_,
                                                       PROPERTYFLAG_ENGINE_MAINTAINED));
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Collision box scale", &MeshTemplate::collisionScale_,
-                                                 PROPERTYFLAG_LAYOUT));
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Collision box offset", &MeshTemplate::collisionOffset_,
-                                                 PROPERTYFLAG_LAYOUT));
+    d->AddProperty(
+        MakeProperty<PROPERTY_VECTOR>("Collision box scale", &MeshTemplate::collisionScale_, PROPERTYFLAG_LAYOUT));
+    d->AddProperty(
+        MakeProperty<PROPERTY_VECTOR>("Collision box offset", &MeshTemplate::collisionOffset_, PROPERTYFLAG_LAYOUT));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Rough LOS collision type",
                                                        &MeshTemplate::roughLOSCollisionType_, kCollisionTypeNames));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Exact LOS collision type",

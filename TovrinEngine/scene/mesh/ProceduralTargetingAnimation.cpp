@@ -28,7 +28,7 @@ float Clamp(float value, float low, float high)
     return value < low ? low : (value > high ? high : value);
 }
 
-} // namespace
+}  // namespace
 
 ProceduralTargetingAnimation::ProceduralTargetingAnimation(const AnimationParams& params) : AnimationTrack(params)
 {
@@ -159,9 +159,9 @@ void ProceduralTargetingAnimation::Update(HierarchyEvaluationContext& context, c
         Matrix local;
         local.LoadQuaternionTranslationAndScale(output.rotation, output.translation, output.scale);
         const MeshSubobject& record = hierarchy.GetSubobject(uint32_t(subobject_));
-        const Matrix m = Then(Then(Then(local, hierarchy.GetRestMatrix(uint32_t(subobject_))),
-                                   context.GetSubobjectMatrix(record.parent)),
-                              context.GetWorldMatrix());
+        const Matrix m = Then(
+            Then(Then(local, hierarchy.GetRestMatrix(uint32_t(subobject_))), context.GetSubobjectMatrix(record.parent)),
+            context.GetWorldMatrix());
         Vector toTarget = targetPoint_ - m.v[3];
         toTarget.w = 0.0f;
         stabilizerPoint_ = m.v[3] + m.v[2] * toTarget.Length();
@@ -208,8 +208,7 @@ void ProceduralTargetingAnimation::RunRotationStateMachine(const Vector& velocit
                 listener->OnProceduralTargetingRotationStop();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

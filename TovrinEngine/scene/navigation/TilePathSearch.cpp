@@ -32,7 +32,7 @@ int IndexOf(uint16_t state)
     return state >> kIndexShift;
 }
 
-} // namespace
+}  // namespace
 
 TilePathSearch::TilePathSearch()
 {

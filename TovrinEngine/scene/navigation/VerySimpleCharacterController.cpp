@@ -68,8 +68,8 @@ float PlaneDistance(const Vector& plane, const Vector& point)
 
 bool BoxesOverlap(const BoundingBox4& a, const BoundingBox4& b)
 {
-    return a.Min.x <= b.Max.x && a.Max.x >= b.Min.x && a.Min.y <= b.Max.y && a.Max.y >= b.Min.y &&
-           a.Min.z <= b.Max.z && a.Max.z >= b.Min.z;
+    return a.Min.x <= b.Max.x && a.Max.x >= b.Min.x && a.Min.y <= b.Max.y && a.Max.y >= b.Min.y && a.Min.z <= b.Max.z &&
+           a.Max.z >= b.Min.z;
 }
 
 // Barycentric test of a point on the triangle's plane.
@@ -91,7 +91,7 @@ bool InsideTriangle(const Vector& point, const Vector corners[3])
     return v >= 0.0f && w >= 0.0f && v + w <= 1.0f;
 }
 
-} // namespace
+}  // namespace
 
 void SetCharacterContactSource(CharacterContactSource* source)
 {
@@ -240,7 +240,8 @@ int VerySimpleCharacterController::GatherContacts(const BoundingBox4& box, const
                     const uint8_t layer = entity->GetLayer();
                     if (!((visibleLayers[layer >> 5] >> (layer & 31)) & 1))
                         continue;
-                    if (!entity->GetLocalBoundingBox().CollidesWithTransformedBox(entity->GetGlobalLocationMatrix(), box))
+                    if (!entity->GetLocalBoundingBox().CollidesWithTransformedBox(entity->GetGlobalLocationMatrix(),
+                                                                                  box))
                         continue;
                     scratchTriangles_.Clear();
                     if (!gContactSource->AppendTriangles(entity, scratchTriangles_))
@@ -269,8 +270,7 @@ int VerySimpleCharacterController::GatherContacts(const BoundingBox4& box, const
 // --- the swept sphere -----------------------------------------------------------------------------------
 
 bool VerySimpleCharacterController::SweepSphere(const CharacterContact& contact, const Vector& centre,
-                                                const Vector& direction, float length, float& t,
-                                                Vector& normal) const
+                                                const Vector& direction, float length, float& t, Vector& normal) const
 {
     const Vector u = Direction(direction);
     if (u.Length2() < kMinimumDirection2)
@@ -454,7 +454,8 @@ void VerySimpleCharacterController::Move(const Vector& velocity)
         const float speed = std::sqrt(speed2);
         const float reach = radius_ + 1.1f * dt * speed + 0.1f;
         // The box around the move, its top raised with the lift.
-        BoundingBox4 box(Point(position_ - Vector(reach, reach, reach, 0)), Point(position_ + Vector(reach, reach, reach, 0)));
+        BoundingBox4 box(Point(position_ - Vector(reach, reach, reach, 0)),
+                         Point(position_ + Vector(reach, reach, reach, 0)));
         box.Max.y += stepHeight_;
         Lift();
         const int gathered = GatherContacts(box, nullptr);
@@ -622,8 +623,7 @@ void VerySimpleCharacterController::Tick()
         ShowDebugPath();
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -715,7 +715,8 @@ void VerySimpleCharacterController::ClearDebugPath()
         gPathDebug->Clear();
 }
 
-// --- the scene's walk map ---------------------------------------------------------------------------------------------
+// --- the scene's walk map
+// ---------------------------------------------------------------------------------------------
 
 const WalkMap* GetSceneWalkMap()
 {

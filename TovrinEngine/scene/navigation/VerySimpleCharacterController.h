@@ -15,12 +15,12 @@
 //
 // Application thread only. Each controller is independent.
 
+#include "core/base/Time.h"
 #include "core/containers/DynArray.h"
 #include "core/containers/SafePointer.h"
 #include "core/math/BoundingBox4.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
-#include "core/base/Time.h"
 #include "scene/navigation/CharacterContactSource.h"
 #include "scene/navigation/TilePathSearch.h"
 #include "scene/navigation/WalkMapAdapter.h"

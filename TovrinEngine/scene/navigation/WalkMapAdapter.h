@@ -14,10 +14,7 @@ public:
     uint32_t GetHeight() const override { return map_ ? map_->GetHeight() : 0; }
     float GetCellSize() const override { return map_ ? map_->GetCellSize() : 1.0f; }
     uint8_t GetCellFlags(uint32_t x, uint32_t z) const override { return map_ ? map_->GetCellFlags(x, z) : 0; }
-    uint32_t GetCell(const Vector& position) const override
-    {
-        return map_ ? map_->GetCell(position) : TILE_NO_CELL;
-    }
+    uint32_t GetCell(const Vector& position) const override { return map_ ? map_->GetCell(position) : TILE_NO_CELL; }
     Vector GetCellPosition(uint32_t x, uint32_t z) const override
     {
         return map_ ? map_->GetCellPosition(x, z) : Vector(0, 0, 0, 1);

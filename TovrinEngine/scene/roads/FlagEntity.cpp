@@ -25,7 +25,7 @@ float Clamp01(float value)
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
-} // namespace
+}  // namespace
 
 // --- records ----------------------------------------------------------------------------------
 
@@ -371,8 +371,7 @@ float FlagEntity::GetPathPositionNearestToGlobalPoint(const FlagEntity* neighbou
     return connection ? ComputeNearestDistance(*connection, point, previous) : 0.0f;
 }
 
-float FlagEntity::GetPathPositionNearestToGlobalPoint(int index, const Vector& point,
-                                                      const FlagEntity* previous) const
+float FlagEntity::GetPathPositionNearestToGlobalPoint(int index, const Vector& point, const FlagEntity* previous) const
 {
     const FlagEntityConnection* connection = GetConnection(index);
     if (!connection || !connection->GetDestination())

@@ -74,7 +74,10 @@ public:
     void AddConnection(FlagEntity* destination);
     FlagEntityConnection* FindConnection(const FlagEntity* destination);
     const FlagEntityConnection* FindConnection(const FlagEntity* destination) const;
-    FlagEntityConnection* GetConnection(int index) { return index >= 0 && index < connections_.Count() ? &connections_[index] : nullptr; }
+    FlagEntityConnection* GetConnection(int index)
+    {
+        return index >= 0 && index < connections_.Count() ? &connections_[index] : nullptr;
+    }
     const FlagEntityConnection* GetConnection(int index) const
     {
         return index >= 0 && index < connections_.Count() ? &connections_[index] : nullptr;

@@ -58,7 +58,10 @@ public:
     DynArray<FlagEntityConnectionControlPoint>& GetControlPoints() { return controlPoints_; }
     const DynArray<FlagEntityConnectionControlPoint>& GetControlPoints() const { return controlPoints_; }
     // Appends an interior point (its Distance is set by the next recalculation).
-    void AddControlPoint(const Vector& position) { controlPoints_.Add(FlagEntityConnectionControlPoint(position, 0.0f)); }
+    void AddControlPoint(const Vector& position)
+    {
+        controlPoints_.Add(FlagEntityConnectionControlPoint(position, 0.0f));
+    }
 
     float GetLength() const { return length_; }
     void SetLength(float length) { length_ = length; }

@@ -20,7 +20,7 @@ BoundingBox4 MarkerBox(float size)
                         Vector(kMarkerMax.x * size, kMarkerMax.y * size, kMarkerMax.z * size, 1.0f));
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(FlagTemplate, "FlagTemplate", EntityTemplate)
 {

@@ -11,6 +11,9 @@
 
 class GraphBuffersFeature : public RendererFeature {
 public:
-    void CreateDependentData(TovrinRenderer& renderer) override { GraphRenderingContext::CreateSharedBuffers(renderer); }
+    void CreateDependentData(TovrinRenderer& renderer) override
+    {
+        GraphRenderingContext::CreateSharedBuffers(renderer);
+    }
     void ReleaseDependentData(TovrinRenderer&) override { GraphRenderingContext::DestroySharedBuffers(); }
 };

@@ -50,7 +50,7 @@ Vector UnitDirection(const Vector& v)
     return length > 0.0f ? direction * (1.0f / length) : Vector::UNITZ;
 }
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(GraphEntity, "GraphEntity", Entity)
 {

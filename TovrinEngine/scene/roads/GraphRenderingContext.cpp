@@ -43,7 +43,7 @@ void AddVertex(std::vector<float>& out, float along, float side, uint32_t instan
     out.push_back(float(instance));
 }
 
-} // namespace
+}  // namespace
 
 GraphRenderingContext::GraphRenderingContext(uint32_t id, GraphEntity* entity, uint32_t constructionFlags,
                                              GraphGeometry* geometry)
@@ -163,20 +163,20 @@ void GraphRenderingContext::Draw(const Matrix& matrix, const void* passData, uin
     renderer->SetDepthState(DEPTHFUNC_LESS_EQUAL, false, 0.0f, 0.0f);
 
     const Vector pass = passData ? *static_cast<const Vector*>(passData) : Vector(1, 1, 1, 1);
-    const Vector own = (flags & kGraphDrawHighlighted) ? Vector(kHighlight, kHighlight, kHighlight, kHighlight)
-                                                       : GetBaseColor();
+    const Vector own =
+        (flags & kGraphDrawHighlighted) ? Vector(kHighlight, kHighlight, kHighlight, kHighlight) : GetBaseColor();
     const Vector color = own * pass;
 
     const DynArray<GraphStraightPiece>& straight = geometry_->straightPieces;
     if (!straight.IsEmpty())
         DrawPieces(*renderer, programs_[GRAPHPROGRAM_STRAIGHT], gShared.straightVertices, gShared.straightIndices,
-                   &straight[0].start, uint32_t(straight.Count()), 2, kStraightInstances, kStraightVertices, 2,
-                   matrix, color);
+                   &straight[0].start, uint32_t(straight.Count()), 2, kStraightInstances, kStraightVertices, 2, matrix,
+                   color);
     const DynArray<GraphCurvePiece>& curves = geometry_->curvePieces;
     if (!curves.IsEmpty())
         DrawPieces(*renderer, programs_[GRAPHPROGRAM_CURVE], gShared.curveVertices, gShared.curveIndices,
-                   &curves[0].points[0], uint32_t(curves.Count()), 4, kCurveInstances, kCurveVertices,
-                   2 * kCurveSteps, matrix, color);
+                   &curves[0].points[0], uint32_t(curves.Count()), 4, kCurveInstances, kCurveVertices, 2 * kCurveSteps,
+                   matrix, color);
 
     gGL.DisableVertexAttribArray(0);
     gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -186,8 +186,8 @@ void GraphRenderingContext::Draw(const Matrix& matrix, const void* passData, uin
 bool GraphRenderingContext::DrawPieces(TovrinRenderer& renderer, LinkedShaderProgram* program,
                                        const GLVertexBuffer* vertices, const GLIndexBuffer* indices,
                                        const Vector* records, uint32_t pieceCount, uint32_t vectorsPerPiece,
-                                       uint32_t piecesPerBatch, uint32_t verticesPerPiece,
-                                       uint32_t trianglesPerPiece, const Matrix& matrix, const Vector& color) const
+                                       uint32_t piecesPerBatch, uint32_t verticesPerPiece, uint32_t trianglesPerPiece,
+                                       const Matrix& matrix, const Vector& color) const
 {
     if (!program || program->GetProgramName() == 0 || !vertices || !indices)
         return false;

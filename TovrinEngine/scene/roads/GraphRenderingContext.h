@@ -79,9 +79,9 @@ private:
     // Uploads the records of each batch and draws it; false when the program
     // is not usable.
     bool DrawPieces(TovrinRenderer& renderer, LinkedShaderProgram* program, const GLVertexBuffer* vertices,
-                    const GLIndexBuffer* indices, const Vector* records, uint32_t pieceCount,
-                    uint32_t vectorsPerPiece, uint32_t piecesPerBatch, uint32_t verticesPerPiece,
-                    uint32_t trianglesPerPiece, const Matrix& matrix, const Vector& color) const;
+                    const GLIndexBuffer* indices, const Vector* records, uint32_t pieceCount, uint32_t vectorsPerPiece,
+                    uint32_t piecesPerBatch, uint32_t verticesPerPiece, uint32_t trianglesPerPiece,
+                    const Matrix& matrix, const Vector& color) const;
 
     GraphGeometry* geometry_ = nullptr;
     float width_ = 1.0f;

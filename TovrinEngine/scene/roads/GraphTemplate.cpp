@@ -13,18 +13,18 @@
 
 namespace {
 
-const char* const kBlendModeNames[] = {"None",      "Alpha",    "Add",          "Add+Alpha", "Inv alpha",
-                                       "Subtract",  "Modulate", "Modulate inv", "Min",       nullptr};
+const char* const kBlendModeNames[] = {"None",     "Alpha",    "Add",          "Add+Alpha", "Inv alpha",
+                                       "Subtract", "Modulate", "Modulate inv", "Min",       nullptr};
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(GraphTemplate, "GraphTemplate", EntityTemplate)
 {
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Node template", &GraphTemplate::nodeTemplate_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Width", &GraphTemplate::width_));
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Texture", &GraphTemplate::texture_, PROPERTYFLAG_RESOURCE,
-                                                     "Textures"));
+    d->AddProperty(
+        MakeProperty<PROPERTY_NAMESTRING>("Texture", &GraphTemplate::texture_, PROPERTYFLAG_RESOURCE, "Textures"));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Blend mode", &GraphTemplate::blendMode_, kBlendModeNames));
     // The property's name is spelled as the data files spell it.
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Mappnig size", &GraphTemplate::mappingSize_));

@@ -13,7 +13,7 @@ namespace {
 // Legs crossed in one drive at most (a drive longer than the road is cut).
 constexpr int kMaxLegsPerDrive = 64;
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(RoadMoverEntity, "RoadMoverEntity", Entity)
 {

@@ -20,7 +20,7 @@ Time SmoothGameNow()
     return GetEntityClockTime(ENTITYCLOCK_SMOOTHGAME);
 }
 
-} // namespace
+}  // namespace
 
 EntityBlender::EntityBlender(Entity* entity)
 {
@@ -28,16 +28,9 @@ EntityBlender::EntityBlender(Entity* entity)
 }
 
 EntityBlender::EntityBlender(const EntityBlender& other)
-    : colorMultiplier_(other.colorMultiplier_),
-      entity_(other.entity_),
-      blending_(other.blending_),
-      currentValue_(other.currentValue_),
-      startValue_(other.startValue_),
-      targetValue_(other.targetValue_),
-      startTime_(other.startTime_),
-      duration_(other.duration_),
-      curve_(other.curve_),
-      alphaOnly_(other.alphaOnly_),
+    : colorMultiplier_(other.colorMultiplier_), entity_(other.entity_), blending_(other.blending_),
+      currentValue_(other.currentValue_), startValue_(other.startValue_), targetValue_(other.targetValue_),
+      startTime_(other.startTime_), duration_(other.duration_), curve_(other.curve_), alphaOnly_(other.alphaOnly_),
       hideWhenFadedOut_(other.hideWhenFadedOut_)
 {
     if (other.inList_)
@@ -53,14 +46,10 @@ EntityBlender::~EntityBlender()
 float EntityBlender::Curve(uint32_t curve, float g)
 {
     switch (curve) {
-    case INTERPOLATION_HALFSINE:
-        return std::sin(g * kPi * 0.5f);
-    case INTERPOLATION_INVHALFSINE:
-        return std::sin(-(1.0f - g) * kPi * 0.5f) + 1.0f;
-    case INTERPOLATION_SINE:
-        return (std::sin((g - 0.5f) * kPi) + 1.0f) * 0.5f;
-    default:
-        return g;
+    case INTERPOLATION_HALFSINE: return std::sin(g * kPi * 0.5f);
+    case INTERPOLATION_INVHALFSINE: return std::sin(-(1.0f - g) * kPi * 0.5f) + 1.0f;
+    case INTERPOLATION_SINE: return (std::sin((g - 0.5f) * kPi) + 1.0f) * 0.5f;
+    default: return g;
     }
 }
 

@@ -4,7 +4,7 @@ namespace {
 
 EntityClockSource* gClockSource = nullptr;
 
-} // namespace
+}  // namespace
 
 void SetEntityClockSource(EntityClockSource* source)
 {

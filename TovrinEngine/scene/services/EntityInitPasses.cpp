@@ -45,7 +45,7 @@ void DeliverPass(Entity* entity, uint32_t pass)
         gInitPassScript->CallOnInit(entity, pass);
 }
 
-} // namespace
+}  // namespace
 
 void SetEntityInitPassScript(EntityInitPassScript* script)
 {

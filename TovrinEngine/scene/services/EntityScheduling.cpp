@@ -25,20 +25,19 @@ constexpr uint32_t kSchedulerChoiceBits = SCRIPTCALL_GAMEPLAYTIME | SCRIPTCALL_S
 ScriptScheduler* ChooseScheduler(uint32_t flags)
 {
     switch (flags & kSchedulerChoiceBits) {
-    case SCRIPTCALL_GAMEPLAYTIME:
-        return gGameplayScheduler;
-    case SCRIPTCALL_SYSTEMTIME:
-        return &EngineScheduler();
-    default:
-        return gGameScheduler;
+    case SCRIPTCALL_GAMEPLAYTIME: return gGameplayScheduler;
+    case SCRIPTCALL_SYSTEMTIME: return &EngineScheduler();
+    default: return gGameScheduler;
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- ScriptScheduler -------------------------------------------------------------------
 
-ScriptScheduler::ScriptScheduler(EntityClockKind clock) : clock_(clock) {}
+ScriptScheduler::ScriptScheduler(EntityClockKind clock) : clock_(clock)
+{
+}
 
 ScriptScheduler::~ScriptScheduler()
 {
@@ -226,7 +225,8 @@ void ScheduleScriptCall(Entity* entity, const char* text, float delay, uint32_t 
         return;
     ScriptScheduler* scheduler = ChooseScheduler(flags);
     if (!scheduler) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot schedule script [%s] because the game is not active", text ? text : "");
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot schedule script [%s] because the game is not active",
+                             text ? text : "");
         return;
     }
     scheduler->ScheduleScript(entity, text, delay, flags & ~kSchedulerChoiceBits);
@@ -236,7 +236,8 @@ void ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t
 {
     ScriptScheduler* scheduler = ChooseScheduler(flags);
     if (!scheduler) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot schedule callback [%d] because the game is not active", int(callbackId));
+        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Cannot schedule callback [%d] because the game is not active",
+                             int(callbackId));
         return;
     }
     scheduler->ScheduleCallback(entity, callbackId, delay, flags & ~kSchedulerChoiceBits);

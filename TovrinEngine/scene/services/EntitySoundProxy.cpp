@@ -39,7 +39,7 @@ EntitySoundProxy* AcquireProxy(Entity* entity)
     return proxy;
 }
 
-} // namespace
+}  // namespace
 
 void SetEntitySoundService(EntitySoundService* service)
 {
@@ -58,7 +58,9 @@ uint32_t EntitySoundService::IssueSoundId()
 
 // --- the proxy ----------------------------------------------------------------------------
 
-EntitySoundProxy::EntitySoundProxy(const Matrix& location) : location_(location), plainAltitude_(location.v[3].y) {}
+EntitySoundProxy::EntitySoundProxy(const Matrix& location) : location_(location), plainAltitude_(location.v[3].y)
+{
+}
 
 bool EntitySoundProxy::HandleCommand(uint32_t subCommand, CommandQueue& reader, EntitySoundService& service)
 {
@@ -80,8 +82,7 @@ bool EntitySoundProxy::HandleCommand(uint32_t subCommand, CommandQueue& reader, 
             proxy->location_.v[3].y = proxy->altitudeOverride_;
         return true;
     }
-    case SOUNDPROXY_VELOCITY:
-        return reader.ReadValue(proxy->velocity_);
+    case SOUNDPROXY_VELOCITY: return reader.ReadValue(proxy->velocity_);
     case SOUNDPROXY_ALTITUDE_OVERRIDE: {
         float value = 0.0f;
         if (!reader.ReadValue(value))
@@ -110,8 +111,7 @@ bool EntitySoundProxy::HandleCommand(uint32_t subCommand, CommandQueue& reader, 
         service.StartEmitterVoice(proxy, name, soundId, params, (params.Flags & SoundParams::FLAG_STREAMED) != 0);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -4,7 +4,7 @@ namespace {
 
 EntityTickHooks* gTickHooks = nullptr;
 
-} // namespace
+}  // namespace
 
 void SetEntityTickHooks(EntityTickHooks* hooks)
 {

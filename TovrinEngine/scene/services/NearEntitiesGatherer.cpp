@@ -12,7 +12,8 @@ namespace {
 
 // Calls visit(entity) once for every entity of the mask registered in a cell
 // covering area's x and z range (seen: the entities visited so far).
-template <class Visit> void WalkCells(const BoundingBox4& area, uint32_t typeMask, EntitySeenSet& seen, Visit visit)
+template <class Visit>
+void WalkCells(const BoundingBox4& area, uint32_t typeMask, EntitySeenSet& seen, Visit visit)
 {
     const SectorGrid& grid = gEntityManager.GetSectorGrid();
     int32_t range[4];
@@ -34,7 +35,7 @@ template <class Visit> void WalkCells(const BoundingBox4& area, uint32_t typeMas
 BoundingBox4 SquareAround(const Vector& centre, float radius)
 {
     return BoundingBox4(Vector(centre.x - radius, centre.y, centre.z - radius, 1.0f),
-        Vector(centre.x + radius, centre.y, centre.z + radius, 1.0f));
+                        Vector(centre.x + radius, centre.y, centre.z + radius, 1.0f));
 }
 
 float DistanceXZ2(const Vector& a, const Vector& b)
@@ -49,7 +50,7 @@ Entity* HeldAt(const DynArray<SafePointer<Entity>>& list, int index)
     return index >= 0 && index < list.Count() ? list[index].Get() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool EntityTypeMaskMatches(uint32_t entityType, uint32_t typeMask)
 {
@@ -62,10 +63,11 @@ bool EntityTypeMaskMatches(uint32_t entityType, uint32_t typeMask)
 
 // --- NearEntitiesGatherer -------------------------------------------------------------------------
 
-template <class Test> void NearEntitiesGatherer::Gather(uint32_t typeMask, const BoundingBox4& area, Test test)
+template <class Test>
+void NearEntitiesGatherer::Gather(uint32_t typeMask, const BoundingBox4& area, Test test)
 {
     entities_.Clear();
-    static EntitySeenSet seen; // 4 KiB: kept off the stack
+    static EntitySeenSet seen;  // 4 KiB: kept off the stack
     seen.Clear();
     WalkCells(area, typeMask, seen, [&](Entity* entity) {
         if (test(entity))
@@ -77,7 +79,7 @@ void NearEntitiesGatherer::Init(uint32_t typeMask, const Vector& centre, float r
 {
     const float radius2 = radius * radius;
     Gather(typeMask, SquareAround(centre, radius),
-        [&](Entity* entity) { return DistanceXZ2(entity->GetGlobalPosition(), centre) <= radius2; });
+           [&](Entity* entity) { return DistanceXZ2(entity->GetGlobalPosition(), centre) <= radius2; });
 }
 
 void NearEntitiesGatherer::Init(uint32_t typeMask, const Vector& centre, const BoundingBox4& box)
@@ -118,7 +120,10 @@ void NearEntitiesGatherer::InitPointInEntityBoxes(uint32_t typeMask, const Vecto
     });
 }
 
-Entity* NearEntitiesGatherer::GetEntity(int index) const { return HeldAt(entities_, index); }
+Entity* NearEntitiesGatherer::GetEntity(int index) const
+{
+    return HeldAt(entities_, index);
+}
 
 // --- EntitiesVicinityMonitor ----------------------------------------------------------------------
 
@@ -134,7 +139,7 @@ void EntitiesVicinityMonitor::Init(uint32_t typeMask)
 
 void EntitiesVicinityMonitor::AddTestPosition(const Vector& centre, float radius)
 {
-    spheres_.Add(TestSphere { centre, radius, radius * radius });
+    spheres_.Add(TestSphere{centre, radius, radius * radius});
 }
 
 void EntitiesVicinityMonitor::CalculateEntitiesVicinityChange()
@@ -172,6 +177,12 @@ void EntitiesVicinityMonitor::CalculateEntitiesVicinityChange()
     near_ = found;
 }
 
-Entity* EntitiesVicinityMonitor::GetEntityChangedToNear(int index) const { return HeldAt(cameNear_, index); }
+Entity* EntitiesVicinityMonitor::GetEntityChangedToNear(int index) const
+{
+    return HeldAt(cameNear_, index);
+}
 
-Entity* EntitiesVicinityMonitor::GetEntityChangedToFar(int index) const { return HeldAt(wentFar_, index); }
+Entity* EntitiesVicinityMonitor::GetEntityChangedToFar(int index) const
+{
+    return HeldAt(wentFar_, index);
+}

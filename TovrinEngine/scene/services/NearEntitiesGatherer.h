@@ -54,7 +54,8 @@ public:
     Entity* GetEntity(int index) const;
 
 private:
-    template <class Test> void Gather(uint32_t typeMask, const BoundingBox4& area, Test test);
+    template <class Test>
+    void Gather(uint32_t typeMask, const BoundingBox4& area, Test test);
 
     DynArray<SafePointer<Entity>> entities_;
 };

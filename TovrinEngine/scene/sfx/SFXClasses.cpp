@@ -7,14 +7,10 @@
 void RegisterSFXClasses()
 {
     static const ReflectedClassEntry kClasses[] = {
-        DescribedClass<SFXElementDefinition>(),
-        CreatableClass<SFXQuadElementDefinition>(),
-        CreatableClass<SFXParticleElementDefinition>(),
-        CreatableClass<SFXMeshElementDefinition>(),
-        CreatableClass<SFXPointLightElementDefinition>(),
-        CreatableClass<SFXSpotLightElementDefinition>(),
-        CreatableClass<SFXSoundElementDefinition>(),
-        DescribedClass<SFXDefinition>(),
+        DescribedClass<SFXElementDefinition>(),           CreatableClass<SFXQuadElementDefinition>(),
+        CreatableClass<SFXParticleElementDefinition>(),   CreatableClass<SFXMeshElementDefinition>(),
+        CreatableClass<SFXPointLightElementDefinition>(), CreatableClass<SFXSpotLightElementDefinition>(),
+        CreatableClass<SFXSoundElementDefinition>(),      DescribedClass<SFXDefinition>(),
     };
     RegisterClasses(kClasses);
 }

@@ -37,14 +37,15 @@ std::function<void()>& FlushFunction()
 // Serialisation flag: read without loading resources.
 constexpr uint32_t kNoResourceLoad = 4;
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(SFXDefinition, "SFXDefinition", ReflectionRoot)
 {
     using C = SFXDefinition;
     descriptor->AddProperty(MakePolyPointerArrayProperty("Element definitions", &C::elements));
     descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Delete timeout", &C::deleteTimeout));
-    descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Scale for all elements", &C::scaleForAll, PROPERTYFLAG_LAYOUT));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_VECTOR>("Scale for all elements", &C::scaleForAll, PROPERTYFLAG_LAYOUT));
 }
 
 SFXDefinition::SFXDefinition()
@@ -131,8 +132,8 @@ bool SFXDefinition::ReadStored(BinaryReader& reader, uint32_t flags)
         // An element whose data ends before the element does is not kept
         // half read: its entry stays null, as for an unknown class.
         if (!element->DeserializeFromBuffer(reader, flags)) {
-            gConsole.PrintErrorf(CHANNEL_DATA, "SFXDefinition: element %u (%s) could not be read whole and is left out", i,
-                                 name);
+            gConsole.PrintErrorf(CHANNEL_DATA, "SFXDefinition: element %u (%s) could not be read whole and is left out",
+                                 i, name);
             delete element;
             complete = false;
             break;

@@ -88,9 +88,9 @@ public:
     // unscaled: the axes normalised first.
     void BuildOwnerMatrices(const Matrix& owner, Matrix& scaled, Matrix& unscaled) const;
 
-    DynArray<SFXElementDefinition*> elements;      // "Element definitions"
-    float deleteTimeout = 1.0f;                    // "Delete timeout"
-    Vector scaleForAll = Vector(1, 1, 1, 1);       // "Scale for all elements"
+    DynArray<SFXElementDefinition*> elements;  // "Element definitions"
+    float deleteTimeout = 1.0f;                // "Delete timeout"
+    Vector scaleForAll = Vector(1, 1, 1, 1);   // "Scale for all elements"
 
     // How the renderer is drained before a change; tests replace it. The
     // default ends the task batch of the running renderer and waits for it.

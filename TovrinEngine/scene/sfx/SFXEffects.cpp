@@ -42,8 +42,8 @@ SFXEffectObject* SFXEffects::CreateEffect(uint32_t id, SFXEntity* entity, uint32
                                           SFXDefinition* definition, const Matrix& matrix)
 {
     const auto* sfxTemplate = entity ? dynamic_cast<const SFXTemplate*>(entity->GetTemplate()) : nullptr;
-    auto* object = new SFXRenderObject(id, entity, constructionFlags,
-                                       sfxTemplate ? sfxTemplate->UsesFSEColorMultiplier() : true);
+    auto* object =
+        new SFXRenderObject(id, entity, constructionFlags, sfxTemplate ? sfxTemplate->UsesFSEColorMultiplier() : true);
     if (definition)
         object->SetDefinition(definition, matrix, false);
     return object;

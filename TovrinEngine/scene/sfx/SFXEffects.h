@@ -16,8 +16,8 @@ public:
     bool ReadDefinition(SFXDefinition* definition, BinaryReader& reader, uint32_t flags) override;
     float GetDeleteTimeout(const SFXDefinition* definition) override;
     uint32_t GetDefinitionFlags(const SFXDefinition* definition) override;
-    SFXEffectObject* CreateEffect(uint32_t id, SFXEntity* entity, uint32_t constructionFlags,
-                                  SFXDefinition* definition, const Matrix& matrix) override;
+    SFXEffectObject* CreateEffect(uint32_t id, SFXEntity* entity, uint32_t constructionFlags, SFXDefinition* definition,
+                                  const Matrix& matrix) override;
 
     // Installs the one instance with SetSFXEffectSystem.
     static void Install();

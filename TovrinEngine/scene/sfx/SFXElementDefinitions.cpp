@@ -24,12 +24,11 @@
 
 namespace {
 
-const char* const kFaceCameraModeNames[] = {"None",   "Screen-full",  "Camera-full",  "Fix-X",
-                                            "Fix-Y",  "Screen fix-X", "Screen fix-Y", "Camera offset",
-                                            nullptr};
+const char* const kFaceCameraModeNames[] = {"None",         "Screen-full",  "Camera-full",   "Fix-X", "Fix-Y",
+                                            "Screen fix-X", "Screen fix-Y", "Camera offset", nullptr};
 const char* const kExtendedViewNames[] = {"Same as VR", "True", "False", nullptr};
-const char* const kBlendingModeNames[] = {"None",     "Alpha",        "Add", "Add+Alpha", "Inv alpha",
-                                          "Subtract", "Modulate",     "Modulate inv", "Min", nullptr};
+const char* const kBlendingModeNames[] = {"None",     "Alpha",    "Add",          "Add+Alpha", "Inv alpha",
+                                          "Subtract", "Modulate", "Modulate inv", "Min",       nullptr};
 const char* const kAlphaTestNames[] = {"None", "Greater", "Less", nullptr};
 const char* const kRefractionLevelNames[] = {"Ultra low", "Low", "Medium", "High", "Very high", nullptr};
 // Resource name properties carry their resource group.
@@ -61,7 +60,7 @@ MeshRenderData* GeometryOf(EntityTemplate* held)
     return mesh ? mesh->GetGeometry() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // --- SFXElementDefinition -----------------------------------------------------------------------------
 
@@ -83,7 +82,7 @@ TOVRIN_CLASS_DESCRIPTOR(SFXElementDefinition, "SFXElementDefinition", Reflection
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible in combat view", &C::visibleInCombat));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Visible in tactical view", &C::visibleInTactical));
     d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED_CHAR>("Visible in tactical extended", &C::visibleInExtended,
-                                                           kExtendedViewNames));
+                                                            kExtendedViewNames));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Enabled", &C::enabled));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Expands bounding box", &C::expandsBoundingBox));
 }
@@ -138,8 +137,8 @@ EntityTemplate* SFXElementDefinition::AcquireKindTemplate(EntityTemplate* held, 
     if (held)
         held->ReleaseReference();
     if (found && !EntityTypeHierarchy::IsKindOf(found->GetType(), type)) {
-        gConsole.PrintErrorf(CHANNEL_DATA, "Template %s is not %s while used as such in SFX definition", found->GetTemplateName(),
-                             kind);
+        gConsole.PrintErrorf(CHANNEL_DATA, "Template %s is not %s while used as such in SFX definition",
+                             found->GetTemplateName(), kind);
         found->ReleaseReference();
         return nullptr;
     }
@@ -150,7 +149,8 @@ TextureResource* SFXElementDefinition::AcquireTexture(const NameString& name, ui
 {
     if (name.IsEmpty() || !gResourceManager.IsStarted())
         return nullptr;
-    auto* texture = static_cast<TextureResource*>(gResourceManager.GetResource(RESOURCE_TEXTURE, name.c_str(), 0, true, 0));
+    auto* texture =
+        static_cast<TextureResource*>(gResourceManager.GetResource(RESOURCE_TEXTURE, name.c_str(), 0, true, 0));
     if (texture)
         texture->Load(mode ? RESOURCELOAD_WAIT : RESOURCELOAD_NOW);
     return texture;
@@ -328,8 +328,7 @@ SFXElementInstance* SFXParticleElementDefinition::CreateInstance() const
 void SFXParticleElementDefinition::Prepare(uint32_t mode)
 {
     SFXElementDefinition::Prepare(mode);
-    template_ = AcquireKindTemplate(template_, particleTemplate, ENTITY_PARTICLE,
-                                    "particle");
+    template_ = AcquireKindTemplate(template_, particleTemplate, ENTITY_PARTICLE, "particle");
     passMask_ = SFXPASS_FORWARD | SFXPASS_IMMEDIATE;
     if (auto* particles = dynamic_cast<ParticleTemplate*>(template_)) {
         const ParticleSystem& system = particles->GetDefinition();
@@ -390,8 +389,7 @@ SFXElementInstance* SFXMeshElementDefinition::CreateInstance() const
 void SFXMeshElementDefinition::Prepare(uint32_t mode)
 {
     SFXElementDefinition::Prepare(mode);
-    template_ = AcquireKindTemplate(template_, meshTemplate, ENTITY_MESH,
-                                    "mesh");
+    template_ = AcquireKindTemplate(template_, meshTemplate, ENTITY_MESH, "mesh");
     passMask_ = SFXPASS_IMMEDIATE;
     auxiliaryPass_ = false;
     localBox_ = BoundingBox4::INVALID;
@@ -430,8 +428,8 @@ void SFXLightElementDefinition::DeclareLightProperties(ClassDescriptor* d, bool 
         d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Spot width", &S::spotWidth));
         d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Spot softness", &S::spotSoftness));
     }
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Mask texture", &C::maskTexture, PROPERTYFLAG_RESOURCE,
-                                                     kTextureGroup));
+    d->AddProperty(
+        MakeProperty<PROPERTY_NAMESTRING>("Mask texture", &C::maskTexture, PROPERTYFLAG_RESOURCE, kTextureGroup));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Draw light wireframe", &C::drawLightWireframe));
 }
 

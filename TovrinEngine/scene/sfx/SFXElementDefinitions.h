@@ -129,20 +129,20 @@ public:
     bool UsesAuxiliaryPass() const { return auxiliaryPass_; }
     const DynArray<Binding>& GetBindings() const { return bindings_; }
 
-    TEnvelopeVector position{ENVELOPECOMBINE_ADD, Vector(0, 0, 0, 1)};  // "Position"
-    TEnvelopeVector rotation{ENVELOPECOMBINE_ADD, Vector(0, 0, 0, 0)};  // "Rotation": degrees
-    TEnvelopeVector scale{ENVELOPECOMBINE_MULTIPLY, Vector(1, 1, 1, 0)};  // "Scale"
-    Vector pivot = Vector(0, 0, 0, 0);                                    // "Pivot"
+    TEnvelopeVector position{ENVELOPECOMBINE_ADD, Vector(0, 0, 0, 1)};                      // "Position"
+    TEnvelopeVector rotation{ENVELOPECOMBINE_ADD, Vector(0, 0, 0, 0)};                      // "Rotation": degrees
+    TEnvelopeVector scale{ENVELOPECOMBINE_MULTIPLY, Vector(1, 1, 1, 0)};                    // "Scale"
+    Vector pivot = Vector(0, 0, 0, 0);                                                      // "Pivot"
     TEnvelopeHDRColor color{ENVELOPECOMBINE_MULTIPLY, HDRColor(255, 255, 255, 255, 1.0f)};  // "Color"
-    uint32_t faceCameraMode = 0;        // "Face camera mode"
-    float faceCameraOffset = 0.0f;      // "Face camera offset"
-    OwnedText description;              // "Description": the name element commands address
-    bool scaleWithParent = true;        // "Scale with parent"
-    bool visibleInCombat = true;        // "Visible in combat view"
-    bool visibleInTactical = true;      // "Visible in tactical view"
-    uint8_t visibleInExtended = 2;      // "Visible in tactical extended": 0 as tactical, 1 true, 2 false
-    bool enabled = true;                // "Enabled"
-    bool expandsBoundingBox = true;     // "Expands bounding box"
+    uint32_t faceCameraMode = 0;                                                            // "Face camera mode"
+    float faceCameraOffset = 0.0f;                                                          // "Face camera offset"
+    OwnedText description;           // "Description": the name element commands address
+    bool scaleWithParent = true;     // "Scale with parent"
+    bool visibleInCombat = true;     // "Visible in combat view"
+    bool visibleInTactical = true;   // "Visible in tactical view"
+    uint8_t visibleInExtended = 2;   // "Visible in tactical extended": 0 as tactical, 1 true, 2 false
+    bool enabled = true;             // "Enabled"
+    bool expandsBoundingBox = true;  // "Expands bounding box"
 
 protected:
     // Cursor slots every instance has: the four base envelopes, then the kind's.
@@ -156,8 +156,7 @@ protected:
     void AddBinding(const TEnvelopeVector& envelope, uint32_t cursor);
     // A template by GUID of entity type (or derived), loaded when needed; logs when the kind is
     // wrong (kind: "particle", "mesh"). The held one is kept when it is the same.
-    static EntityTemplate* AcquireKindTemplate(EntityTemplate* held, const GUID& guid, uint32_t type,
-                                               const char* kind);
+    static EntityTemplate* AcquireKindTemplate(EntityTemplate* held, const GUID& guid, uint32_t type, const char* kind);
     // A texture by name (none for an empty name), loaded with mode.
     static TextureResource* AcquireTexture(const NameString& name, uint32_t mode);
     static void ReleaseTexture(TextureResource*& texture);
@@ -199,21 +198,21 @@ public:
     // device coordinates and its fade for a flare point p (already divided by w).
     static void ComputeFlare(const Vector& p, float flareDistance, Vector& position, float& fade);
 
-    NameString textureFileName = NameString("SFX/glow.dds");  // "Texture file name"
-    float randomFrameTimeout = 0.0f;                           // "Random frame timeout"
+    NameString textureFileName = NameString("SFX/glow.dds");                  // "Texture file name"
+    float randomFrameTimeout = 0.0f;                                          // "Random frame timeout"
     TEnvelopeVector frameCurve{ENVELOPECOMBINE_REPLACE, Vector(0, 0, 0, 0)};  // "Frame animation curve"
-    uint32_t blendingMode = 3;         // "Blending mode": the renderer's blend table
-    uint32_t alphaTestMode = 1;        // "Alpha test mode"
-    float alphaReference = 0.01f;      // "Alpha reference value"
-    float refractionPower = 0.0f;      // "Refraction power"
+    uint32_t blendingMode = 3;     // "Blending mode": the renderer's blend table
+    uint32_t alphaTestMode = 1;    // "Alpha test mode"
+    float alphaReference = 0.01f;  // "Alpha reference value"
+    float refractionPower = 0.0f;  // "Refraction power"
     float refractionGranularity = 1.0f;
     uint32_t refractionLevel = 2;
     Vector uvCenter = Vector(0.5f, 0.5f, 0, 0);  // "UV center"
     bool softness = false;
-    bool twoSided = true;              // "2-sided"
-    bool depthRead = true;             // "Depth read"
-    bool renderAsLensFlare = false;    // "Render as lens flare"
-    float flareDistance = 0.0f;        // "Flare distance"
+    bool twoSided = true;            // "2-sided"
+    bool depthRead = true;           // "Depth read"
+    bool renderAsLensFlare = false;  // "Render as lens flare"
+    float flareDistance = 0.0f;      // "Flare distance"
 
     enum : uint32_t { CURSOR_FRAME = CURSOR_KIND_FIRST, CURSOR_COUNT };
 
@@ -247,7 +246,7 @@ public:
     // The particle template held (type 6), or null.
     EntityTemplate* GetTemplate() const { return template_; }
 
-    GUID particleTemplate;  // "Particle template"
+    GUID particleTemplate;                                                    // "Particle template"
     TEnvelopeVector spawnRate{ENVELOPECOMBINE_MULTIPLY, Vector(1, 0, 0, 0)};  // "Spawn rate multiplier"
 
     enum : uint32_t { CURSOR_SPAWN = CURSOR_KIND_FIRST, CURSOR_COUNT };
@@ -284,7 +283,7 @@ public:
     const BoundingBox4& GetLocalBox() const { return localBox_; }
     uint32_t GetPresetIndex() const { return presetIndex_; }
 
-    GUID meshTemplate;      // "Mesh template"
+    GUID meshTemplate;        // "Mesh template"
     NameString shaderPreset;  // "Shader preset"
     NameString animation;     // "Animation": played on the bone "root"
     TEnvelopeVector animationProgress{ENVELOPECOMBINE_MULTIPLY, Vector(0, 0, 0, 0)};  // "AnimationProgress"
@@ -310,8 +309,8 @@ public:
     GLTexture* GetMaskTexture() const;
 
     TEnvelopeVector range{ENVELOPECOMBINE_MULTIPLY, Vector(0.5f, 1.0f, 0, 0)};  // "Range": x inner, y outer
-    NameString maskTexture;          // "Mask texture"
-    bool drawLightWireframe = false;  // "Draw light wireframe"
+    NameString maskTexture;                                                     // "Mask texture"
+    bool drawLightWireframe = false;                                            // "Draw light wireframe"
 
     enum : uint32_t { CURSOR_RANGE = CURSOR_KIND_FIRST, CURSOR_COUNT };
 
@@ -348,8 +347,8 @@ public:
     SFXElementInstance* CreateInstance() const override;
     void Prepare(uint32_t mode) override;
 
-    NameString soundEntryName;  // "Sound entry name"
-    uint32_t soundChannel = 0;  // "Sound channel"
+    NameString soundEntryName;                                                // "Sound entry name"
+    uint32_t soundChannel = 0;                                                // "Sound channel"
     TEnvelopeVector soundStart{ENVELOPECOMBINE_REPLACE, Vector(1, 0, 0, 0)};  // "Sound start envelope": x > 0 plays
     TEnvelopeVector volume{ENVELOPECOMBINE_MULTIPLY, Vector(1, 0, 0, 0)};     // "Volume"
 

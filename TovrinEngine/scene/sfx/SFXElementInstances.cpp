@@ -21,15 +21,14 @@ SFXSoundPlayer* gSoundPlayer = nullptr;
 
 constexpr float kSoundStopFade = 0.3f;
 
-} // namespace
+}  // namespace
 
 namespace SFXRandom {
 
 uint32_t Next()
 {
     uint32_t state = gRandomState.load(std::memory_order_relaxed);
-    while (!gRandomState.compare_exchange_weak(state, state * 214013u + 2531011u, std::memory_order_relaxed)) {
-    }
+    while (!gRandomState.compare_exchange_weak(state, state * 214013u + 2531011u, std::memory_order_relaxed)) {}
     return state;
 }
 
@@ -38,7 +37,7 @@ void Seed(uint32_t state)
     gRandomState.store(state, std::memory_order_relaxed);
 }
 
-} // namespace SFXRandom
+}  // namespace SFXRandom
 
 void SetSFXSoundPlayer(SFXSoundPlayer* player)
 {
@@ -165,8 +164,8 @@ void SFXParticleElementInstance::Reset(const SFXElementDefinition& definition, c
     auto* particles = dynamic_cast<ParticleTemplate*>(particle.GetTemplate());
     if (!particles)
         return;
-    emitter_ = ParticleEmitter::Create(particles->GetDefinition(), WorldOf(parent),
-                                       (flags & 0x1cu) | PARTICLEEMITTER_IN_GAME);
+    emitter_ =
+        ParticleEmitter::Create(particles->GetDefinition(), WorldOf(parent), (flags & 0x1cu) | PARTICLEEMITTER_IN_GAME);
 }
 
 void SFXParticleElementInstance::SetSpeedMultiplier(float value)
@@ -206,7 +205,8 @@ void SFXParticleElementInstance::Update(const SFXElementDefinition& definition, 
     emitter_->ApplyTransform(world);
     localBox_ = emitter_->GetKeptBoundingBox();
     const auto& particle = static_cast<const SFXParticleElementDefinition&>(definition);
-    const float s = std::max(particle.spawnRate.Evaluate(GetCursor(SFXParticleElementDefinition::CURSOR_SPAWN)).x, 0.0f);
+    const float s =
+        std::max(particle.spawnRate.Evaluate(GetCursor(SFXParticleElementDefinition::CURSOR_SPAWN)).x, 0.0f);
     emitter_->ApplySpawnMultiplier(s * spawnMultiplier_);
     if ((s > 0.0f) != spawning_) {
         spawning_ = s > 0.0f;
@@ -235,7 +235,7 @@ HierarchyEvaluationContext& EffectEvaluationContext()
     return context;
 }
 
-} // namespace
+}  // namespace
 
 SFXMeshElementInstance::SFXMeshElementInstance() = default;
 SFXMeshElementInstance::~SFXMeshElementInstance() = default;
@@ -412,7 +412,7 @@ void SFXSoundElementInstance::Update(const SFXElementDefinition& definition, flo
             SendMatrix(WorldOf(parent));
             float entryVolume = 1.0f;
             const uint32_t voice = gSoundPlayer ? gSoundPlayer->PlayEntry(sound.soundEntryName.c_str(), emitter_,
-                                                                         sound.soundChannel, v, &entryVolume)
+                                                                          sound.soundChannel, v, &entryVolume)
                                                 : 0;
             // No voice is never a voice: the failure is remembered and the
             // entry not tried again until the sound is stopped.

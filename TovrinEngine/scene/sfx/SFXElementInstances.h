@@ -235,4 +235,4 @@ namespace SFXRandom {
 // The state before the step; the state steps once (x 214013 + 2531011).
 uint32_t Next();
 void Seed(uint32_t state);
-} // namespace SFXRandom
+}  // namespace SFXRandom

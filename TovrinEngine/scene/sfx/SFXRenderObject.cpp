@@ -57,10 +57,8 @@ bool CarriesName(uint32_t command)
     case SFXRenderObject::COMMAND_ELEMENT_SPEED:
     case SFXRenderObject::COMMAND_BREAK_LOOP:
     case SFXRenderObject::COMMAND_ACTIVATE_LOOP:
-    case SFXRenderObject::COMMAND_ELEMENT_LIFETIME:
-        return true;
-    default:
-        return false;
+    case SFXRenderObject::COMMAND_ELEMENT_LIFETIME: return true;
+    default: return false;
     }
 }
 
@@ -68,28 +66,20 @@ bool CarriesName(uint32_t command)
 int HeadBytes(uint32_t command)
 {
     switch (command) {
-    case SFXRenderObject::COMMAND_START:
-        return 2;
+    case SFXRenderObject::COMMAND_START: return 2;
     case SFXRenderObject::COMMAND_STOP:
     case SFXRenderObject::COMMAND_BREAK_LOOP:
-    case SFXRenderObject::COMMAND_ACTIVATE_LOOP:
-        return 0;
-    case SFXRenderObject::COMMAND_ATTACH:
-        return int(sizeof(uint32_t) + sizeof(void*) + 1);
+    case SFXRenderObject::COMMAND_ACTIVATE_LOOP: return 0;
+    case SFXRenderObject::COMMAND_ATTACH: return int(sizeof(uint32_t) + sizeof(void*) + 1);
     case SFXRenderObject::COMMAND_SPEED:
     case SFXRenderObject::COMMAND_SPAWN_RATE:
     case SFXRenderObject::COMMAND_ADVANCE_TIME:
     case SFXRenderObject::COMMAND_ELEMENT_SPEED:
-    case SFXRenderObject::COMMAND_ELEMENT_LIFETIME:
-        return int(sizeof(float));
-    case SFXRenderObject::COMMAND_ELEMENT_COLOR:
-        return int(sizeof(Vector));
-    case SFXRenderObject::COMMAND_STOP_SOUNDS:
-        return int(sizeof(float) + 1);
-    case SFXRenderObject::COMMAND_CUSTOM_SPAWNER:
-        return int(sizeof(void*));
-    default:
-        return -1;
+    case SFXRenderObject::COMMAND_ELEMENT_LIFETIME: return int(sizeof(float));
+    case SFXRenderObject::COMMAND_ELEMENT_COLOR: return int(sizeof(Vector));
+    case SFXRenderObject::COMMAND_STOP_SOUNDS: return int(sizeof(float) + 1);
+    case SFXRenderObject::COMMAND_CUSTOM_SPAWNER: return int(sizeof(void*));
+    default: return -1;
     }
 }
 
@@ -106,11 +96,10 @@ float ReadFloat(const uint8_t* head)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 SFXRenderObject::SFXRenderObject(uint32_t id, Entity* entity, uint32_t flags, bool useSFXColorMultiplier)
-    : EntityRenderingContext(id, entity, flags & SFXOBJECT_NO_SECTOR_GRID),
-      flags_(flags),
+    : EntityRenderingContext(id, entity, flags & SFXOBJECT_NO_SECTOR_GRID), flags_(flags),
       useSFXColorMultiplier_(useSFXColorMultiplier)
 {
 }
@@ -331,9 +320,8 @@ void SFXRenderObject::Apply(uint32_t command, const uint8_t* head, const char* n
     switch (command) {
     case COMMAND_START:
         if (head[1])
-            ForEachInstance([](SFXElementInstance& instance, const SFXElementDefinition&) {
-                instance.SuppressNextSoundStart();
-            });
+            ForEachInstance(
+                [](SFXElementInstance& instance, const SFXElementDefinition&) { instance.SuppressNextSoundStart(); });
         playing_ = true;
         return;
     case COMMAND_STOP:
@@ -354,9 +342,8 @@ void SFXRenderObject::Apply(uint32_t command, const uint8_t* head, const char* n
     }
     case COMMAND_SPEED:
         speed_ = std::max(ReadFloat(head), 0.0f);
-        ForEachInstance([this](SFXElementInstance& instance, const SFXElementDefinition&) {
-            instance.SetSpeedMultiplier(speed_);
-        });
+        ForEachInstance(
+            [this](SFXElementInstance& instance, const SFXElementDefinition&) { instance.SetSpeedMultiplier(speed_); });
         return;
     case COMMAND_SPAWN_RATE:
         spawnRate_ = std::max(ReadFloat(head), 0.0f);
@@ -386,9 +373,7 @@ void SFXRenderObject::Apply(uint32_t command, const uint8_t* head, const char* n
         });
         return;
     }
-    case COMMAND_BREAK_LOOP:
-        BreakLoopNow(name);
-        return;
+    case COMMAND_BREAK_LOOP: BreakLoopNow(name); return;
     case COMMAND_ACTIVATE_LOOP:
         ForEachInstance([&](SFXElementInstance& instance, const SFXElementDefinition& element) {
             for (const SFXElementDefinition::Binding& binding : element.GetBindings())
@@ -414,13 +399,11 @@ void SFXRenderObject::Apply(uint32_t command, const uint8_t* head, const char* n
     case COMMAND_CUSTOM_SPAWNER: {
         ParticleSpawner* spawner = nullptr;
         std::memcpy(&spawner, head, sizeof(spawner));
-        ForEachInstance([&](SFXElementInstance& instance, const SFXElementDefinition&) {
-            instance.SetCustomSpawner(spawner);
-        });
+        ForEachInstance(
+            [&](SFXElementInstance& instance, const SFXElementDefinition&) { instance.SetCustomSpawner(spawner); });
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -527,9 +510,9 @@ void SFXRenderObject::Advance(const FrameClocks& clocks)
                 if (element.faceCameraMode != 0) {
                     BoundingBox4 turned = BoundingBox4::INVALID;
                     turned.Expand3D(instance.GetLocalBox(), instance.GetElementMatrix());
-                    const float m = std::max({std::fabs(turned.Min.x), std::fabs(turned.Min.y),
-                                              std::fabs(turned.Min.z), std::fabs(turned.Max.x),
-                                              std::fabs(turned.Max.y), std::fabs(turned.Max.z)});
+                    const float m =
+                        std::max({std::fabs(turned.Min.x), std::fabs(turned.Min.y), std::fabs(turned.Min.z),
+                                  std::fabs(turned.Max.x), std::fabs(turned.Max.y), std::fabs(turned.Max.z)});
                     box.Expand(BoundingBox4(Vector(-m, -m, -m, 1.0f), Vector(m, m, m, 1.0f)));
                 } else {
                     box.Expand3D(instance.GetLocalBox(), instance.GetElementMatrix());
@@ -550,7 +533,8 @@ void SFXRenderObject::Advance(const FrameClocks& clocks)
             MarkFinished(!running);
         }
     }
-    if ((flags_ & SFXOBJECT_MAY_PARK) && GetFrameNumber() > lastDrawn_.load(std::memory_order_acquire) + kParkAfterFrames && inActiveList_)
+    if ((flags_ & SFXOBJECT_MAY_PARK) &&
+        GetFrameNumber() > lastDrawn_.load(std::memory_order_acquire) + kParkAfterFrames && inActiveList_)
         Unlist();
 }
 

@@ -130,7 +130,10 @@ public:
     bool IsPlaying() const { return playing_; }
     bool IsInActiveList() const { return inActiveList_; }
     uint32_t GetInstanceCount() const { return instanceCount_; }
-    SFXElementInstance* GetInstance(uint32_t index) const { return index < instanceCount_ ? instances_[index] : nullptr; }
+    SFXElementInstance* GetInstance(uint32_t index) const
+    {
+        return index < instanceCount_ ? instances_[index] : nullptr;
+    }
     float GetSpeedMultiplier() const { return speed_; }
     static SFXRenderObject* GetFirstActive();
     SFXRenderObject* GetNextActive() const { return next_; }
@@ -160,7 +163,7 @@ private:
     float speed_ = 1.0f;
     float spawnRate_ = 1.0f;
     std::atomic<uint32_t> finishedFrame_{0};  // the frame ordinal it finished in, 0: running
-    std::atomic<uint32_t> lastDrawn_{0};  // frame number; the attach stamps it too
+    std::atomic<uint32_t> lastDrawn_{0};      // frame number; the attach stamps it too
 
     BoundingBox4 publishedBox_ = BoundingBox4::INVALID;
     std::atomic<uint32_t> publishedCount_{0};

@@ -23,11 +23,7 @@ namespace {
 // empties the target's script value and frees itself.
 class ScriptValueWatch final : public SafePointerBase {
 public:
-    ScriptValueWatch(SafePointerTarget* target, const char* className)
-        : className_(className)
-    {
-        SetTarget(target);
-    }
+    ScriptValueWatch(SafePointerTarget* target, const char* className) : className_(className) { SetTarget(target); }
     void Reset() override
     {
         SafePointerTarget* target = TargetObject();
@@ -41,7 +37,7 @@ private:
     const char* className_;
 };
 
-} // namespace
+}  // namespace
 
 void WatchScriptValue(SafePointerTarget* target, const char* className)
 {
@@ -54,13 +50,25 @@ void WatchScriptValue(SafePointerTarget* target, const char* className)
     new ScriptValueWatch(target, className);
 }
 
-GUID* EntityGetTemplateGUID(Entity* entity) { return new GUID(entity->GetTemplateGUID()); }
+GUID* EntityGetTemplateGUID(Entity* entity)
+{
+    return new GUID(entity->GetTemplateGUID());
+}
 
-float EntityGetRadiusForTrigger(Entity* entity) { return TriggerTracking::GetRadiusForTrigger(entity); }
+float EntityGetRadiusForTrigger(Entity* entity)
+{
+    return TriggerTracking::GetRadiusForTrigger(entity);
+}
 
-void EntitySetRadiusForTrigger(Entity* entity, float radius) { TriggerTracking::SetRadiusForTrigger(entity, radius); }
+void EntitySetRadiusForTrigger(Entity* entity, float radius)
+{
+    TriggerTracking::SetRadiusForTrigger(entity, radius);
+}
 
-void EntityOnReplicatedAnim(Entity* entity, Entity* source, uint32_t slot) { entity->OnReplicatedAnim(source, slot); }
+void EntityOnReplicatedAnim(Entity* entity, Entity* source, uint32_t slot)
+{
+    entity->OnReplicatedAnim(source, slot);
+}
 
 void EntityOnReplicatedAnimProgress(Entity* entity, Entity* source, uint32_t slot)
 {
@@ -72,8 +80,8 @@ Entity* EntityManagerCreateEntityInGameByGUID(EntityManager* manager, const GUID
     return manager->CreateEntityInGame(templateGuid, parent, Matrix::ONE, 0, nullptr);
 }
 
-Entity* EntityManagerCreateEntityInGameByGUIDAt(
-    EntityManager* manager, const GUID& templateGuid, Entity* parent, const Matrix& location, uint32_t flags)
+Entity* EntityManagerCreateEntityInGameByGUIDAt(EntityManager* manager, const GUID& templateGuid, Entity* parent,
+                                                const Matrix& location, uint32_t flags)
 {
     return manager->CreateEntityInGame(templateGuid, parent, location, flags, nullptr);
 }
@@ -86,12 +94,18 @@ Entity* EntityManagerGetActiveSceneParamsEntity(EntityManager* manager)
     return manager->GetActiveSceneParamsEntity(root->GetActiveSceneParamBox());
 }
 
-NearEntitiesGatherer* NearEntitiesGathererInstance() { return new NearEntitiesGatherer(); }
+NearEntitiesGatherer* NearEntitiesGathererInstance()
+{
+    return new NearEntitiesGatherer();
+}
 
-EntitiesVicinityMonitor* EntitiesVicinityMonitorInstance() { return new EntitiesVicinityMonitor(); }
+EntitiesVicinityMonitor* EntitiesVicinityMonitorInstance()
+{
+    return new EntitiesVicinityMonitor();
+}
 
-ProceduralTargetingAnimation* MeshEntityStartProceduralTargetingAnimation(
-    MeshEntity* mesh, const char* node, uint32_t flags)
+ProceduralTargetingAnimation* MeshEntityStartProceduralTargetingAnimation(MeshEntity* mesh, const char* node,
+                                                                          uint32_t flags)
 {
     if (!node)
         return nullptr;
@@ -199,21 +213,24 @@ ProceduralTargetingAnimation* ProcTgtAnimPointerGet(LuaProcTgtAnimPointer* point
     return animation;
 }
 
-void FlagGetGlobalPositionOnPath(
-    FlagEntity* flag, const FlagEntity* neighbour, float distance, Matrix* out, bool loop, const FlagEntity* previous)
+void FlagGetGlobalPositionOnPath(FlagEntity* flag, const FlagEntity* neighbour, float distance, Matrix* out, bool loop,
+                                 const FlagEntity* previous)
 {
     if (out)
         flag->GetGlobalPositionOnPath(neighbour, distance, *out, loop, previous);
 }
 
-void FlagGetGlobalPositionOnPathByIndex(
-    FlagEntity* flag, int32_t index, float distance, Matrix* out, bool loop, const FlagEntity* previous)
+void FlagGetGlobalPositionOnPathByIndex(FlagEntity* flag, int32_t index, float distance, Matrix* out, bool loop,
+                                        const FlagEntity* previous)
 {
     if (out)
         flag->GetGlobalPositionOnPath(index, distance, *out, loop, previous);
 }
 
-int32_t TriggerGetEntitiesInsideCount(TriggerEntity* trigger) { return trigger->GetInsideList().Count(); }
+int32_t TriggerGetEntitiesInsideCount(TriggerEntity* trigger)
+{
+    return trigger->GetInsideList().Count();
+}
 
 Entity* TriggerGetEntityInside(TriggerEntity* trigger, int32_t index)
 {
@@ -221,7 +238,10 @@ Entity* TriggerGetEntityInside(TriggerEntity* trigger, int32_t index)
     return index >= 0 && index < inside.Count() ? inside[index].entity : nullptr;
 }
 
-bool TriggerIsInside(TriggerEntity* trigger, Entity* entity) { return entity && trigger->IsInside(entity); }
+bool TriggerIsInside(TriggerEntity* trigger, Entity* entity)
+{
+    return entity && trigger->IsInside(entity);
+}
 
 // --- replicated properties ---------------------------------------------------------------------
 
@@ -238,7 +258,7 @@ void MarkIfChanged(Entity* entity, uint32_t index, bool changed)
         entity->MarkPropertyChanged(index);
 }
 
-} // namespace
+}  // namespace
 
 bool EntityMPPropHasChanged(Entity* entity, uint32_t index)
 {
@@ -248,8 +268,8 @@ bool EntityMPPropHasChanged(Entity* entity, uint32_t index)
 
 bool EntityMPPropHasChangedPosition(Entity* entity)
 {
-    return EntityMPPropHasChanged(entity, ReplicatedPropertySet::kPosXZ)
-        || EntityMPPropHasChanged(entity, ReplicatedPropertySet::kPosY);
+    return EntityMPPropHasChanged(entity, ReplicatedPropertySet::kPosXZ) ||
+           EntityMPPropHasChanged(entity, ReplicatedPropertySet::kPosY);
 }
 
 bool EntityMPPropHasChangedRotation(Entity* entity)
@@ -292,7 +312,7 @@ void EntityMPPropClearFlag(Entity* entity, uint32_t index, uint32_t flags)
 }
 
 int32_t EntityMPPropAddFloat(Entity* entity, float value, int32_t type, uint32_t flags, float minimum, float maximum,
-    float step, const char* name)
+                             float step, const char* name)
 {
     ReplicatedPropertySet* set = PropertiesOf(entity);
     return set ? set->AddFloat(value, uint32_t(type), flags, minimum, maximum, step, name) : -1;
@@ -310,8 +330,8 @@ int32_t EntityMPPropAddVec(Entity* entity, const Vector& value, int32_t type, ui
     return set ? set->AddVector(value, uint32_t(type), flags, name) : -1;
 }
 
-int32_t EntityMPPropAddInt(
-    Entity* entity, int32_t value, int32_t type, uint32_t flags, int32_t minimum, int32_t maximum, const char* name)
+int32_t EntityMPPropAddInt(Entity* entity, int32_t value, int32_t type, uint32_t flags, int32_t minimum,
+                           int32_t maximum, const char* name)
 {
     ReplicatedPropertySet* set = PropertiesOf(entity);
     return set ? set->AddInt(value, uint32_t(type), flags, minimum, maximum, name) : -1;
@@ -334,10 +354,10 @@ void EntityMPPropSetPosition(Entity* entity, const Vector& position, bool immedi
     ReplicatedPropertySet* set = PropertiesOf(entity);
     if (!set)
         return;
-    MarkIfChanged(
-        entity, ReplicatedPropertySet::kPosXZ, set->SetVector(ReplicatedPropertySet::kPosXZ, position, immediate));
-    MarkIfChanged(
-        entity, ReplicatedPropertySet::kPosY, set->SetFloat(ReplicatedPropertySet::kPosY, position.y, immediate));
+    MarkIfChanged(entity, ReplicatedPropertySet::kPosXZ,
+                  set->SetVector(ReplicatedPropertySet::kPosXZ, position, immediate));
+    MarkIfChanged(entity, ReplicatedPropertySet::kPosY,
+                  set->SetFloat(ReplicatedPropertySet::kPosY, position.y, immediate));
 }
 
 void EntityMPPropSetRotation(Entity* entity, const Vector& angles, bool immediate)

@@ -37,15 +37,15 @@ void EntityOnReplicatedAnim(Entity* entity, Entity* source, uint32_t slot);
 void EntityOnReplicatedAnimProgress(Entity* entity, Entity* source, uint32_t slot);
 
 Entity* EntityManagerCreateEntityInGameByGUID(EntityManager* manager, const GUID& templateGuid, Entity* parent);
-Entity* EntityManagerCreateEntityInGameByGUIDAt(
-    EntityManager* manager, const GUID& templateGuid, Entity* parent, const Matrix& location, uint32_t flags);
+Entity* EntityManagerCreateEntityInGameByGUIDAt(EntityManager* manager, const GUID& templateGuid, Entity* parent,
+                                                const Matrix& location, uint32_t flags);
 Entity* EntityManagerGetActiveSceneParamsEntity(EntityManager* manager);
 
 NearEntitiesGatherer* NearEntitiesGathererInstance();
 EntitiesVicinityMonitor* EntitiesVicinityMonitorInstance();
 
-ProceduralTargetingAnimation* MeshEntityStartProceduralTargetingAnimation(
-    MeshEntity* mesh, const char* node, uint32_t flags);
+ProceduralTargetingAnimation* MeshEntityStartProceduralTargetingAnimation(MeshEntity* mesh, const char* node,
+                                                                          uint32_t flags);
 bool MeshEntityMountByName(MeshEntity* mesh, const char* subobject, Entity* child);
 bool MeshEntityMountByNameAt(MeshEntity* mesh, const char* subobject, Entity* child, const Matrix& offset);
 bool MeshEntityMountByIndex(MeshEntity* mesh, int32_t subobject, Entity* child);
@@ -66,10 +66,10 @@ void ProcTgtAnimSetTargetPoint3(ProceduralTargetingAnimation* animation, float x
 bool ProcTgtAnimGetTargetPoint(ProceduralTargetingAnimation* animation, Vector* out);
 ProceduralTargetingAnimation* ProcTgtAnimPointerGet(LuaProcTgtAnimPointer* pointer);
 
-void FlagGetGlobalPositionOnPath(
-    FlagEntity* flag, const FlagEntity* neighbour, float distance, Matrix* out, bool loop, const FlagEntity* previous);
-void FlagGetGlobalPositionOnPathByIndex(
-    FlagEntity* flag, int32_t index, float distance, Matrix* out, bool loop, const FlagEntity* previous);
+void FlagGetGlobalPositionOnPath(FlagEntity* flag, const FlagEntity* neighbour, float distance, Matrix* out, bool loop,
+                                 const FlagEntity* previous);
+void FlagGetGlobalPositionOnPathByIndex(FlagEntity* flag, int32_t index, float distance, Matrix* out, bool loop,
+                                        const FlagEntity* previous);
 
 int32_t TriggerGetEntitiesInsideCount(TriggerEntity* trigger);
 Entity* TriggerGetEntityInside(TriggerEntity* trigger, int32_t index);
@@ -89,11 +89,11 @@ void EntityMPPropClearPositionFlag(Entity* entity, uint32_t flags);
 void EntityMPPropClearRotationFlag(Entity* entity, uint32_t flags);
 void EntityMPPropClearFlag(Entity* entity, uint32_t index, uint32_t flags);
 int32_t EntityMPPropAddFloat(Entity* entity, float value, int32_t type, uint32_t flags, float minimum, float maximum,
-    float step, const char* name);
+                             float step, const char* name);
 int32_t EntityMPPropAddBool(Entity* entity, bool value, int32_t type, uint32_t flags, const char* name);
 int32_t EntityMPPropAddVec(Entity* entity, const Vector& value, int32_t type, uint32_t flags, const char* name);
-int32_t EntityMPPropAddInt(
-    Entity* entity, int32_t value, int32_t type, uint32_t flags, int32_t minimum, int32_t maximum, const char* name);
+int32_t EntityMPPropAddInt(Entity* entity, int32_t value, int32_t type, uint32_t flags, int32_t minimum,
+                           int32_t maximum, const char* name);
 int32_t EntityMPPropAddEntity(Entity* entity, int32_t type, uint32_t flags, const char* name);
 int32_t EntityMPPropAddAnim(Entity* entity, int32_t type, uint32_t flags, const char* name);
 void EntityMPPropSetPosition(Entity* entity, const Vector& position, bool immediate);

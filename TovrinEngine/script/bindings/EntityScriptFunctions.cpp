@@ -8,10 +8,10 @@
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/EntityTypes.h"
 #include "scene/LineOfSight.h"
-#include "scene/mesh/AnimationTrack.h"
-#include "scene/mesh/MeshEntity.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/AnimationSoundSyncObject.h"
+#include "scene/mesh/AnimationTrack.h"
+#include "scene/mesh/MeshEntity.h"
 #include "scene/services/EntityBlender.h"
 #include "scene/services/EntitySoundProxy.h"
 
@@ -24,7 +24,7 @@ bool IsKind(const Entity* entity, uint32_t type)
     return EntityTypeHierarchy::IsKindOf(entity->GetType(), type);
 }
 
-} // namespace
+}  // namespace
 
 void EntitySetLocalPosition3(Entity* entity, float x, float y, float z)
 {

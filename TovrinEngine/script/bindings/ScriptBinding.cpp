@@ -24,7 +24,7 @@ bool IsObjectOf(lua_State* L, int narg, const char* className)
     return lua_type(L, narg) == LUA_TUSERDATA && tolua_isusertype(L, narg, className, 0, &error);
 }
 
-} // namespace
+}  // namespace
 
 double ScriptNumberValue(lua_State* L, int narg, double def)
 {

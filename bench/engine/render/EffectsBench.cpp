@@ -74,4 +74,4 @@ void InstancedBatchOrdering(benchmark::State& state)
 }
 BENCHMARK(InstancedBatchOrdering);
 
-} // namespace
+}  // namespace

@@ -72,4 +72,4 @@ void ParticleVertexFill(benchmark::State& state)
 }
 BENCHMARK(ParticleVertexFill);
 
-} // namespace
+}  // namespace

@@ -111,4 +111,4 @@ void BM_RedundantStateStraightToGL(benchmark::State& state)
 }
 BENCHMARK(BM_RedundantStateStraightToGL);
 
-} // namespace
+}  // namespace

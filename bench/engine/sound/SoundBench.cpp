@@ -86,4 +86,4 @@ void OggDecodeHalf(benchmark::State& state)
 }
 BENCHMARK(OggDecodeHalf);
 
-} // namespace
+}  // namespace

@@ -27,7 +27,6 @@ std::mutex gApplicationLock;
 std::string gApplicationName;
 std::string gApplicationVersion = "1.0";
 
-
 // Deeper than the limit, walked without recursion.
 bool NestedDeeperThan(const json& root, int limit)
 {
@@ -69,7 +68,7 @@ std::string UserAgent()
     return name + "/" + gApplicationVersion + " gzip";
 }
 
-} // namespace
+}  // namespace
 
 // --- number conversions --------------------------------------------------------------------------------
 
@@ -140,9 +139,9 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::CreateForDataType(in
 
 // --- envelope reading ----------------------------------------------------------------------------------
 
-std::shared_ptr<LMAbstractServerData> LMAbstractServerData::ServerDataFromJSONData(
-    const std::string& text, const std::optional<std::string>& imageData, const std::optional<std::string>& postData,
-    LMError* error)
+std::shared_ptr<LMAbstractServerData>
+LMAbstractServerData::ServerDataFromJSONData(const std::string& text, const std::optional<std::string>& imageData,
+                                             const std::optional<std::string>& postData, LMError* error)
 {
     if (text.empty() || !IsValidUtf8(text.data(), text.size())) {
         if (error)
@@ -229,8 +228,8 @@ std::string LMAbstractServerData::ArchivedRecords(const std::vector<std::shared_
     return LMKeyedArchive::ArchivedData(LMValue::Array(std::move(array)));
 }
 
-std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> LMAbstractServerData::UnarchiveRecords(
-    const std::string& bytes)
+std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>>
+LMAbstractServerData::UnarchiveRecords(const std::string& bytes)
 {
     RegisterArchiveClasses();
     LMValue root;
@@ -244,8 +243,8 @@ std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> LMAbstractServ
     return records;
 }
 
-std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> LMAbstractServerData::ReadArchivedRecordsFile(
-    const std::string& path)
+std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>>
+LMAbstractServerData::ReadArchivedRecordsFile(const std::string& path)
 {
     std::string bytes;
     if (!ServiceFiles::ReadWholeFile(path, bytes, LMKeyedArchive::kMaxBytes))
@@ -255,7 +254,9 @@ std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> LMAbstractServ
 
 // --- creation ------------------------------------------------------------------------------------------
 
-LMAbstractServerData::LMAbstractServerData() : timeStamp_(LMClock::Now()) {}
+LMAbstractServerData::LMAbstractServerData() : timeStamp_(LMClock::Now())
+{
+}
 
 LMAbstractServerData::~LMAbstractServerData()
 {
@@ -331,11 +332,11 @@ void LMAbstractServerData::Initiate(bool post, LMServerDataHTTPDelegate* delegat
     networkOpInProgress_ = true;
     failedForGood_ = false;
     receivedData_ = std::string();
-    exchangeId_ = LMHttpClient::Shared().Start(
-        std::move(request), [weak = weak_from_this(), serial](const LMHttpResponse& response) {
-            if (const std::shared_ptr<LMAbstractServerData> record = weak.lock())
-                record->OnExchangeFinished(serial, response);
-        });
+    exchangeId_ = LMHttpClient::Shared().Start(std::move(request),
+                                               [weak = weak_from_this(), serial](const LMHttpResponse& response) {
+                                                   if (const std::shared_ptr<LMAbstractServerData> record = weak.lock())
+                                                       record->OnExchangeFinished(serial, response);
+                                               });
 }
 
 void LMAbstractServerData::ClearDelegate()

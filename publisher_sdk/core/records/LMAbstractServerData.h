@@ -19,12 +19,13 @@
 // "timestamp" is written as whole seconds and read with its fraction. The
 // data-type names and the record kinds they make:
 //
-//   1 "analytic" LMAnalyticData        7 "gkleaderboard" LMGameCenterLeaderboardData  13 "savedata" LMCloudStoreSaveData
-//   2 "uidesc" LMUIDescription         8 "gkachievement" LMGameCenterAchievementData  14 "summarydata" LMCloudStoreSummaryData
-//   3 "image" LMImageData              9 "playerdata" LMPlayerData                    15 "messagelist" LMMessageListData
-//   4 "token" LMDeviceToken           10 "achievement" LMAchievementData              16 "socialuserdata" LMSocialPlayerData
-//   5 "nullpost" LMNullPost           11 "affiliate" LMAffiliateData                  17 "socialneighboursdata" LMSocialNeighboursData
-//   6 "leaderboard" LMLeaderboardData 12 "configurationdata" LMConfigurationData
+//   1 "analytic" LMAnalyticData        7 "gkleaderboard" LMGameCenterLeaderboardData  13 "savedata"
+//   LMCloudStoreSaveData 2 "uidesc" LMUIDescription         8 "gkachievement" LMGameCenterAchievementData  14
+//   "summarydata" LMCloudStoreSummaryData 3 "image" LMImageData              9 "playerdata" LMPlayerData 15
+//   "messagelist" LMMessageListData 4 "token" LMDeviceToken           10 "achievement" LMAchievementData 16
+//   "socialuserdata" LMSocialPlayerData 5 "nullpost" LMNullPost           11 "affiliate" LMAffiliateData 17
+//   "socialneighboursdata" LMSocialNeighboursData 6 "leaderboard" LMLeaderboardData 12 "configurationdata"
+//   LMConfigurationData
 //
 // Archived records (the queues' files) are keyed-archive objects
 // (LMKeyedArchive.h) of the record's class with three fields:
@@ -127,9 +128,9 @@ public:
     // text is empty or not valid UTF-8 ("No data supplied to
     // initFromJSONData") or not a JSON object ("Unable to decode data");
     // null without error when "meta" or its known "type" is missing.
-    static std::shared_ptr<LMAbstractServerData> ServerDataFromJSONData(
-        const std::string& text, const std::optional<std::string>& imageData = std::nullopt,
-        const std::optional<std::string>& postData = std::nullopt, LMError* error = nullptr);
+    static std::shared_ptr<LMAbstractServerData>
+    ServerDataFromJSONData(const std::string& text, const std::optional<std::string>& imageData = std::nullopt,
+                           const std::optional<std::string>& postData = std::nullopt, LMError* error = nullptr);
     // The archive coding's reader: the record the fields' envelope names, or
     // an empty base record when they name none. Registered for every record
     // class by RegisterArchiveClasses.
@@ -140,11 +141,10 @@ public:
     // records of an archive whose root is an array (entries that are no
     // record are left out); nothing when the bytes are no such archive.
     static std::string ArchivedRecords(const std::vector<std::shared_ptr<LMAbstractServerData>>& records);
-    static std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> UnarchiveRecords(
-        const std::string& bytes);
+    static std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> UnarchiveRecords(const std::string& bytes);
     // The same from a file; nothing when it cannot be read.
-    static std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>> ReadArchivedRecordsFile(
-        const std::string& path);
+    static std::optional<std::vector<std::shared_ptr<LMAbstractServerData>>>
+    ReadArchivedRecordsFile(const std::string& path);
 
     // --- creation ---------------------------------------------------------------------------------------
     // The base initialization: now as the time stamp, view type 0.

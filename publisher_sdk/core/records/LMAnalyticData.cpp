@@ -13,23 +13,17 @@ namespace {
 
 LMAnalyticsSessionSource* gSessionSource = nullptr;
 
-} // namespace
+}  // namespace
 
 json LMValueToJson(const LMValue& value)
 {
     switch (value.GetKind()) {
-    case LMValue::KIND_BOOL:
-        return value.AsBool();
-    case LMValue::KIND_INT:
-        return value.AsInt();
-    case LMValue::KIND_DOUBLE:
-        return value.AsDouble();
-    case LMValue::KIND_STRING:
-        return value.AsString();
-    case LMValue::KIND_DATE:
-        return value.AsDate();
-    case LMValue::KIND_DATA:
-        return LMKeyedArchive::EncodeBase64(value.AsString());
+    case LMValue::KIND_BOOL: return value.AsBool();
+    case LMValue::KIND_INT: return value.AsInt();
+    case LMValue::KIND_DOUBLE: return value.AsDouble();
+    case LMValue::KIND_STRING: return value.AsString();
+    case LMValue::KIND_DATE: return value.AsDate();
+    case LMValue::KIND_DATA: return LMKeyedArchive::EncodeBase64(value.AsString());
     case LMValue::KIND_ARRAY: {
         json array = json::array();
         for (const LMValue& element : *value.ArrayRef())
@@ -42,8 +36,7 @@ json LMValueToJson(const LMValue& value)
             object[key] = LMValueToJson(element);
         return object;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -107,7 +100,7 @@ bool LMAnalyticData::PopulateWithCurrentData()
         data["gamesession"] = analytics->GameSessionAnalytics();
     }
     const int reachability = session && session->GetReachability() ? session->GetReachability()->CurrentStatus()
-                                                                    : NetworkReachability::NOT_REACHABLE;
+                                                                   : NetworkReachability::NOT_REACHABLE;
     data["connection"] = reachability == NetworkReachability::REACHABLE_VIA_WWAN   ? "cell"
                          : reachability == NetworkReachability::REACHABLE_VIA_WIFI ? "wifi"
                                                                                    : "none";

@@ -5,7 +5,9 @@
 #include "core/files/FileLock.h"
 #include "platform/services/ServiceFiles.h"
 
-LMArchiveFileWriter::LMArchiveFileWriter(std::string path) : path_(std::move(path)) {}
+LMArchiveFileWriter::LMArchiveFileWriter(std::string path) : path_(std::move(path))
+{
+}
 
 LMArchiveFileWriter::~LMArchiveFileWriter()
 {

@@ -32,7 +32,7 @@ std::vector<std::string> RecordArchives(const std::vector<LMServerDataRef>& reco
     return archives;
 }
 
-} // namespace
+}  // namespace
 
 LMAsyncPostManager::LMAsyncPostManager() : writer_(SaveFilePath())
 {
@@ -42,10 +42,9 @@ LMAsyncPostManager::LMAsyncPostManager() : writer_(SaveFilePath())
     ReadFromFile();
     // The profile page's observer has an owner of its own, so it can go alone.
     if (!haveSeenGlobalNews_)
-        NotificationCenter::Default().AddObserver(&haveSeenGlobalNews_, ProfilePageUrl(), nullptr,
-                                                  [this](const Notification& notification) {
-                                                      FetchUpdateNotification(notification);
-                                                  });
+        NotificationCenter::Default().AddObserver(
+            &haveSeenGlobalNews_, ProfilePageUrl(), nullptr,
+            [this](const Notification& notification) { FetchUpdateNotification(notification); });
     NotificationCenter::Default().AddObserver(this, NetworkReachability::kChangedNotification, nullptr,
                                               [this](const Notification&) { ReachabilityChanged(); });
 }
@@ -140,7 +139,8 @@ bool LMAsyncPostManager::IsEligible(const LMAbstractServerData& record) const
     }
     if (dynamic_cast<const LMAnalyticData*>(&record)) {
         const bool alwaysPost =
-            session && session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_ALWAYS_POST_ANALYTICS).IsString("YES");
+            session &&
+            session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_ALWAYS_POST_ANALYTICS).IsString("YES");
         if (!LMLoginHandler::SharedInstance().IsUserTOSAccepted() && !alwaysPost)
             return false;
     }
@@ -150,7 +150,8 @@ bool LMAsyncPostManager::IsEligible(const LMAbstractServerData& record) const
 void LMAsyncPostManager::ProcessOutstandingData()
 {
     const LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    if (session && session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_AVOID_BACKGROUND_ACTIVITY).IsString("YES"))
+    if (session &&
+        session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_AVOID_BACKGROUND_ACTIVITY).IsString("YES"))
         return;
     if (session && !session->IsReadyForNetworkTransfers())
         return;

@@ -46,7 +46,9 @@ int LMSocialPlayerData::SocialRating() const
 
 // --- the player's profile ----------------------------------------------------------------------------
 
-LMPlayerData::LMPlayerData(std::string url) : LMDataRecord(DATATYPE_PLAYERDATA, std::move(url)) {}
+LMPlayerData::LMPlayerData(std::string url) : LMDataRecord(DATATYPE_PLAYERDATA, std::move(url))
+{
+}
 
 std::optional<std::string> LMPlayerData::LumeretAlias() const
 {

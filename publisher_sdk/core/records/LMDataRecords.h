@@ -109,8 +109,7 @@ public:
 
 class LMSocialPlayerData : public LMDataRecord {
 public:
-    explicit LMSocialPlayerData(std::string url = std::string())
-        : LMDataRecord(DATATYPE_SOCIALUSERDATA, std::move(url))
+    explicit LMSocialPlayerData(std::string url = std::string()) : LMDataRecord(DATATYPE_SOCIALUSERDATA, std::move(url))
     {
     }
     const nlohmann::json* Friends() const { return ArrayValue("friends"); }

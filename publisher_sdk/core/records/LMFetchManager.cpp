@@ -37,7 +37,7 @@ bool IsDataAnswer(const LMAbstractServerData& record)
     return dynamic_cast<const LMDataRecord*>(&record) != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // --- the shared manager --------------------------------------------------------------------------------
 
@@ -161,7 +161,8 @@ void LMFetchManager::AttemptToPrefetchTabs()
 int LMFetchManager::StatusForURL(const std::string& url) const
 {
     auto has = [&url](const std::vector<LMServerDataRef>& array) {
-        return std::any_of(array.begin(), array.end(), [&url](const LMServerDataRef& record) { return record->Url() == url; });
+        return std::any_of(array.begin(), array.end(),
+                           [&url](const LMServerDataRef& record) { return record->Url() == url; });
     };
     const bool queued = has(fetchQueue_);
     if (!has(permanentDataCache_) && !has(temporaryDataCache_))
@@ -279,8 +280,8 @@ void LMFetchManager::AddToCache(std::vector<LMServerDataRef>& cache, const LMSer
     }
     if (dropped == 0)
         return;
-    LMDebugLog("[LMFetchManager] the %s cache is full: %zu oldest records dropped", permanent ? "permanent" : "temporary",
-               dropped);
+    LMDebugLog("[LMFetchManager] the %s cache is full: %zu oldest records dropped",
+               permanent ? "permanent" : "temporary", dropped);
     cache.erase(cache.begin(), cache.begin() + std::ptrdiff_t(dropped));
     if (permanent)
         MarkCacheChanged();
@@ -290,9 +291,8 @@ void LMFetchManager::AddToCache(std::vector<LMServerDataRef>& cache, const LMSer
 
 void LMFetchManager::SortFetchQueue()
 {
-    std::stable_sort(fetchQueue_.begin(), fetchQueue_.end(), [](const LMServerDataRef& a, const LMServerDataRef& b) {
-        return a->FetchComparator(*b) < 0;
-    });
+    std::stable_sort(fetchQueue_.begin(), fetchQueue_.end(),
+                     [](const LMServerDataRef& a, const LMServerDataRef& b) { return a->FetchComparator(*b) < 0; });
 }
 
 void LMFetchManager::ProcessOutstandingFetches()

@@ -51,7 +51,7 @@ std::shared_ptr<LMImage> DecodeWebP(const std::string& bytes)
     return decoded;
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<LMImage> LMDecodeImage(const std::string& bytes)
 {

@@ -16,7 +16,7 @@ std::shared_ptr<LMAbstractServerData> Make()
     return std::make_shared<Record>();
 }
 
-} // namespace
+}  // namespace
 
 namespace LMServerDataTypes {
 
@@ -50,4 +50,4 @@ const Row* Find(int id)
     return id >= 1 && size_t(id) <= table.size() ? &table[size_t(id) - 1] : nullptr;
 }
 
-} // namespace LMServerDataTypes
+}  // namespace LMServerDataTypes

@@ -21,4 +21,4 @@ const std::vector<Row>& Table();
 // Null for an id not in the table.
 const Row* Find(int id);
 
-} // namespace LMServerDataTypes
+}  // namespace LMServerDataTypes

@@ -22,7 +22,7 @@ bool HasKey(const json& element, const char* key)
     return element.is_object() && element.contains(key);
 }
 
-} // namespace
+}  // namespace
 
 LMUIDescription::LMUIDescription(std::string url, int priority, int subPriority, int viewType)
 {

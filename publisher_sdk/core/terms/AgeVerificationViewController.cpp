@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kUnknown = "<UNKNOWN>";
 constexpr double kDefaultLockoutSeconds = 600.0;
 
-} // namespace
+}  // namespace
 
 AgeVerificationViewController::AgeVerificationViewController(std::string layoutName, TermsBundle bundle,
                                                              DataStore* store)
@@ -220,14 +220,14 @@ void AgeVerificationViewController::UpdateDeclarationTextWithUrlsForWebView(WebV
     // The table's texts are plain text: escaped before any mark-up is added.
     std::string html = HtmlMarkup::Escape(Text("dravensol_iAcceptLabel"));
     const Color linkColour = Color::Rgba(0.0f, 1.0f, 0.6f);
-    html = HtmlMarkup::MarkUpAnchorText(html, bundle_.StringOr("dravensol_inlineLink_privacyPolicy",
-                                                               "dravensol_inlineLink_privacyPolicy"),
-                                        data.UrlForPrivacyPolicy(bundle_), linkColour);
+    html = HtmlMarkup::MarkUpAnchorText(
+        html, bundle_.StringOr("dravensol_inlineLink_privacyPolicy", "dravensol_inlineLink_privacyPolicy"),
+        data.UrlForPrivacyPolicy(bundle_), linkColour);
     html = HtmlMarkup::MarkUpAnchorText(html, bundle_.StringOr("dravensol_inlineLink_tos", "dravensol_inlineLink_tos"),
                                         data.UrlForTOS(bundle_), linkColour);
-    html = HtmlMarkup::MarkUpAnchorText(html,
-                                        bundle_.StringOr("dravensol_inlineLink_eula", "dravensol_inlineLink_eula"),
-                                        data.UrlForEULA(bundle_), linkColour);
+    html =
+        HtmlMarkup::MarkUpAnchorText(html, bundle_.StringOr("dravensol_inlineLink_eula", "dravensol_inlineLink_eula"),
+                                     data.UrlForEULA(bundle_), linkColour);
     HtmlMarkup::ParagraphStyle style;
     style.displayType = "table-cell";
     style.fontFamily = "Helvetica, sans-serif";
@@ -271,7 +271,8 @@ void AgeVerificationViewController::SetupCustomNumberPad()
 
 float AgeVerificationViewController::TranslationYForKeyboard() const
 {
-    const bool requiresTerms = sharedData_ && sharedData_->lastTermsConfig && sharedData_->lastTermsConfig->requiresTermsAccept;
+    const bool requiresTerms =
+        sharedData_ && sharedData_->lastTermsConfig && sharedData_->lastTermsConfig->requiresTermsAccept;
     const bool landscape = orientationSupported_ == 3 || orientationSupported_ == 4;
     if (landscape)
         return 100.0f;
@@ -396,8 +397,7 @@ void AgeVerificationViewController::ShowDeclineDialog()
     const bool terms = sharedData_ && sharedData_->termAcceptanceRequired;
     errorDialog_ = std::make_shared<AlertView>(
         "", Text(terms ? "dravensol_declineErrorDescription" : "dravensol_declineErrorDescriptionNoTerms"),
-        static_cast<AlertViewDelegate*>(this),
-        Text("dravensol_declineErrorButton"));
+        static_cast<AlertViewDelegate*>(this), Text("dravensol_declineErrorButton"));
     errorDialog_->Show(*layer);
 }
 

@@ -22,11 +22,13 @@ namespace {
 
 constexpr size_t kMaxCachedBytes = 1024 * 1024;
 
-} // namespace
+}  // namespace
 
 // --- RestClient ----------------------------------------------------------------------------------------------
 
-RestClient::RestClient(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+RestClient::RestClient(std::string baseUrl) : baseUrl_(std::move(baseUrl))
+{
+}
 
 RestClient::~RestClient()
 {
@@ -47,8 +49,7 @@ void RestClient::SetValueForHTTPHeaderField(const std::string& value, const std:
 
 std::string RestClient::CachePath(const std::string& url) const
 {
-    return ApplicationFolders::Caches() + "/lumeret_rest_cache/" +
-           LMPrivateSession::HexHashForString(url) + ".json";
+    return ApplicationFolders::Caches() + "/lumeret_rest_cache/" + LMPrivateSession::HexHashForString(url) + ".json";
 }
 
 bool RestClient::ReadCache(const std::string& url, double& storedAt, std::string& body) const

@@ -55,8 +55,7 @@ void DataStore::ReadFromFile()
         LMLog("[DodeviDOR] Exception in data store readFromFile %s", "the file is not a readable archive");
         // Said, and kept: the next write must not silently destroy what the player had.
         const bool kept = ServiceFiles::SetAsideDamagedFile(saveFilePath_);
-        LMErrorLog("%s The data store %s does not read; it starts empty%s", kLumeretErrorPrefix,
-                   saveFilePath_.c_str(),
+        LMErrorLog("%s The data store %s does not read; it starts empty%s", kLumeretErrorPrefix, saveFilePath_.c_str(),
                    kept ? " and the damaged file is kept beside it (\".damaged\")"
                         : " (the damaged file could not be kept)");
         return;

@@ -17,8 +17,7 @@ std::string ReplaceInText(const std::string& html, const std::string& what, cons
     bool inTag = false;
     while (i < html.size()) {
         const char c = html[i];
-        if (!inTag && c != '<' && html.compare(i, what.size(), what) == 0 &&
-            what.find('<') == std::string::npos) {
+        if (!inTag && c != '<' && html.compare(i, what.size(), what) == 0 && what.find('<') == std::string::npos) {
             out += with;
             i += what.size();
             continue;
@@ -48,7 +47,7 @@ std::string ReplaceAll(const std::string& text, const std::string& what, const s
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string HtmlMarkup::Escape(const std::string& text)
 {
@@ -86,14 +85,15 @@ std::optional<std::string> HtmlMarkup::CssRGBString(const std::optional<Color>& 
     return std::string(text);
 }
 
-std::string HtmlMarkup::MarkUpAnchorText(const std::string& html, const std::string& anchorText,
-                                         const std::string& url, const std::optional<Color>& linkColour)
+std::string HtmlMarkup::MarkUpAnchorText(const std::string& html, const std::string& anchorText, const std::string& url,
+                                         const std::optional<Color>& linkColour)
 {
     if (anchorText.empty() || url.empty() || !TermsSettings::IsSecureLink(url))
         return html;
     const std::string style = linkColour ? "color:" + *CssRGBString(linkColour) : std::string();
     const std::string text = Escape(anchorText);
-    return ReplaceInText(html, text, "<a href=\"" + Escape(url) + "\" style=\"" + Escape(style) + "\">" + text + "</a>");
+    return ReplaceInText(html, text,
+                         "<a href=\"" + Escape(url) + "\" style=\"" + Escape(style) + "\">" + text + "</a>");
 }
 
 std::string HtmlMarkup::ApplyStyleToText(const std::string& html, const std::string& fragment,

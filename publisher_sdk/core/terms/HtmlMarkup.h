@@ -51,4 +51,4 @@ std::string ApplyStyleToText(const std::string& html, const std::string& fragmen
 std::string WrapTextInDivElement(const std::string& html, const std::string& displayType, unsigned width,
                                  unsigned height);
 
-} // namespace HtmlMarkup
+}  // namespace HtmlMarkup

@@ -29,7 +29,7 @@ const TermsSharedData& NoState()
     return none;
 }
 
-} // namespace
+}  // namespace
 
 Terms::Terms(TermsDelegate* delegate, bool preCOPPA, int termsComplianceLevel, std::optional<TermsUIConfig> uiConfig,
              std::shared_ptr<TermsSharedData> sharedData, std::shared_ptr<DataStore> dataStore,
@@ -38,8 +38,8 @@ Terms::Terms(TermsDelegate* delegate, bool preCOPPA, int termsComplianceLevel, s
       preCOPPA_(preCOPPA), termsComplianceLevel_(termsComplianceLevel), self_(std::make_shared<Terms*>(this))
 {
     TermsSharedData::RegisterArchiveClasses();
-    LMLog("[DarazUVU] initWithDelegate [del %p][preCOPPA %d][compliance %d][uiConfig %s]",
-          static_cast<void*>(delegate), preCOPPA ? 1 : 0, termsComplianceLevel, uiConfig ? "given" : "(null)");
+    LMLog("[DarazUVU] initWithDelegate [del %p][preCOPPA %d][compliance %d][uiConfig %s]", static_cast<void*>(delegate),
+          preCOPPA ? 1 : 0, termsComplianceLevel, uiConfig ? "given" : "(null)");
     LMLog("[DodeviDOR] *** v%s build %s (%s) ***", "2.6", "443", "release");
     LMLog("[DodeviDOR] *** Terms session initialised with bundle ID '%s' ***",
           TermsSettings::BundleIdentifier().c_str());
@@ -235,8 +235,7 @@ void Terms::PostCriteriaMetOrNotOnlyOnce()
                           ? &TermsDelegate::AgeVerificationCriteriaNotMet
                           : &TermsDelegate::AgeVerificationCriteriaMet);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -247,7 +246,7 @@ void Terms::ShowUIUsingViewController(ViewController& controller)
     LMLog("[DarazUVU] showUIUsingViewController [%p]", static_cast<void*>(&controller));
     if (viewController_)
         return;
-    const char* layout = preCOPPA_ ? "AgeVerificationViewController_preCOPPA"
+    const char* layout = preCOPPA_                    ? "AgeVerificationViewController_preCOPPA"
                          : termsComplianceLevel_ != 0 ? "AgeVerificationViewController"
                                                       : "AgeVerificationViewController_TermsOnly";
     viewController_ = std::make_shared<AgeVerificationViewController>(layout, bundle_, dataStore_.get());
@@ -346,7 +345,8 @@ void Terms::CreateTermsHTTPInstance()
     const std::string language = bundle_.StringOr("dravensol_language", "language");
     if (language != "language")
         headers["Accept-Language"] = language;
-    termsHTTP_ = std::make_unique<TermsHTTP>(static_cast<TermsHTTPDelegate*>(this), *dataStore_, preCOPPA_, termsComplianceLevel_, headers);
+    termsHTTP_ = std::make_unique<TermsHTTP>(static_cast<TermsHTTPDelegate*>(this), *dataStore_, preCOPPA_,
+                                             termsComplianceLevel_, headers);
 }
 
 // --- URLs and test helpers ------------------------------------------------------------------------------------------

@@ -43,4 +43,4 @@ inline LMValue NumberValue(double number)
     return LMValue::Double(number);
 }
 
-} // namespace TermsArchiveFields
+}  // namespace TermsArchiveFields

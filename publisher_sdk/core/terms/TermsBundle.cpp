@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kMaxStringTableBytes = 1024 * 1024;
 
-} // namespace
+}  // namespace
 
 TermsBundle TermsBundle::MainBundleResource()
 {

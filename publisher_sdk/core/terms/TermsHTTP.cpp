@@ -26,7 +26,7 @@ std::string WholeNumber(const std::optional<double>& value)
     return std::to_string(int64_t(*value));
 }
 
-} // namespace
+}  // namespace
 
 void TermsClientFactory::SetCommonAttributesForClient(RestClient& client)
 {
@@ -46,8 +46,9 @@ void TermsClientFactory::SetCommonCachePolicyForClient(RestClient& client)
 TermsHTTP::TermsHTTP(TermsHTTPDelegate* delegate, DataStore& dataStore, bool preCOPPA, int complianceLevel,
                      const std::map<std::string, std::string>& additionalHttpHeaders)
     : delegate_(delegate), termsBaseURLString_(TermsSettings::TermsServer()), dataStore_(dataStore),
-      clientFactory_(termsBaseURLString_, dataStore), client_(&clientFactory_.RkClientForBaseURLString(termsBaseURLString_)),
-      preCOPPA_(preCOPPA), complianceLevel_(complianceLevel)
+      clientFactory_(termsBaseURLString_, dataStore),
+      client_(&clientFactory_.RkClientForBaseURLString(termsBaseURLString_)), preCOPPA_(preCOPPA),
+      complianceLevel_(complianceLevel)
 {
     for (const auto& [name, value] : additionalHttpHeaders)
         client_->SetValueForHTTPHeaderField(value, name);
@@ -92,7 +93,7 @@ std::string EscapePathSegment(const std::string& segment)
     return escaped;
 }
 
-} // namespace
+}  // namespace
 
 std::string TermsHTTP::RequestPath() const
 {

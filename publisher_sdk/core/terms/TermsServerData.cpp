@@ -14,11 +14,8 @@ using namespace TermsArchiveFields;
 TermsServerData::TermsServerData()
     : termsOfService(TermsSettings::LegalHost() + "/legalapp/webterms/US/EN/PC"),
       eula(TermsSettings::LegalHost() + "/legalapp/mobileeula/US/EN/iOS"),
-      privacyPolicy(TermsSettings::LegalHost() + "/legalapp/webprivacy/US/EN/PC"),
-      countryCode("unknown"),
-      version(0.0),
-      ageRequired(13.0),
-      ageFailureWaitTime(600.0)
+      privacyPolicy(TermsSettings::LegalHost() + "/legalapp/webprivacy/US/EN/PC"), countryCode("unknown"), version(0.0),
+      ageRequired(13.0), ageFailureWaitTime(600.0)
 {
 }
 

@@ -22,7 +22,7 @@ std::string WithoutTrailingSlash(std::string text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 bool TermsSettings::SetTermsServer(const std::string& rootUrl)
 {

@@ -31,4 +31,4 @@ bool IsValidCountryCode(const std::string& code);
 // "https://host...".
 bool IsSecureLink(const std::string& url);
 
-} // namespace TermsSettings
+}  // namespace TermsSettings

@@ -1,8 +1,8 @@
 #include "publisher_sdk/core/terms/TermsSharedData.h"
 
 #include "publisher_sdk/core/terms/DataStore.h"
-#include "publisher_sdk/core/terms/TermsBundle.h"
 #include "publisher_sdk/core/terms/TermsArchiveFields.h"
+#include "publisher_sdk/core/terms/TermsBundle.h"
 #include "publisher_sdk/core/terms/TermsSettings.h"
 
 #include "publisher_sdk/core/LMClock.h"
@@ -26,7 +26,7 @@ std::string LegalUrl(const TermsSharedData& data, const std::optional<std::strin
     return TermsSettings::LegalHost() + sitePath;
 }
 
-} // namespace
+}  // namespace
 
 void TermsSharedData::SetToDefaults()
 {
@@ -90,8 +90,8 @@ std::string TermsSharedData::UrlForPrivacyPolicy(const TermsBundle& bundle) cons
 
 std::string TermsSharedData::UrlForEULA(const TermsBundle& bundle) const
 {
-    return LegalUrl(*this, lastTermsConfig ? lastTermsConfig->eula : std::nullopt, bundle,
-                    "dravensol_defaultEulaUrl", "/legalapp/mobileeula/US/en/OTHER/");
+    return LegalUrl(*this, lastTermsConfig ? lastTermsConfig->eula : std::nullopt, bundle, "dravensol_defaultEulaUrl",
+                    "/legalapp/mobileeula/US/en/OTHER/");
 }
 
 double TermsSharedData::MillisSinceLastCheckedDate() const

@@ -13,7 +13,7 @@ std::shared_ptr<Image> Picture(const TermsBundle& bundle, const char* name, floa
     return NinePatchImageFromImage(image, width, height);
 }
 
-} // namespace
+}  // namespace
 
 TermsUIConfig TermsUIConfig::InitWithDefaultConfig(const TermsBundle& bundle)
 {

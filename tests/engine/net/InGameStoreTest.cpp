@@ -38,7 +38,7 @@ public:
     void Add(InGameStoreItem* item) { const_cast<DynArray<InGameStoreItem*>&>(GetItems()).Add(item); }
 };
 
-} // namespace
+}  // namespace
 
 // Items are stored as "Item" and come back as InGameStoreItem; lookups take
 // the first item of an identifier.

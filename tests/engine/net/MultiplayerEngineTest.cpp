@@ -5,12 +5,12 @@
 // send passes, syncs with both threads and checks what reached the
 // delegates.
 
+#include "net/MultiplayerEngine.h"
 #include "engine/core/files/TestSupport.h"
 #include "net/DatagramSession.h"
 #include "net/GamePacket.h"
 #include "net/InProcessNetwork.h"
 #include "net/MultiplayerDelegate.h"
-#include "net/MultiplayerEngine.h"
 #include "net/Player.h"
 #include "net/UdpSocket.h"
 
@@ -122,7 +122,8 @@ protected:
         ASSERT_TRUE(TickUntil([&] { return !server_->recorder.hosted.empty(); }));
         ASSERT_EQ(server_->recorder.hosted[0], NETERROR_OK);
         client_->engine->Join("localhost", port);
-        ASSERT_TRUE(TickUntil([&] { return !client_->recorder.joined.empty() && !server_->recorder.connected.empty(); }));
+        ASSERT_TRUE(
+            TickUntil([&] { return !client_->recorder.joined.empty() && !server_->recorder.connected.empty(); }));
         ASSERT_EQ(client_->recorder.joined[0], NETERROR_OK);
         EXPECT_EQ(server_->recorder.connected[0], 1);
         EXPECT_TRUE(server_->engine->GetRemotePlayer(0)->IsConnected());
@@ -240,7 +241,8 @@ TEST_F(MultiplayerEngineTest, ServerLeavingGracefullyWaitsForItsClient)
     EXPECT_EQ(server_->recorder.hosted[1], NETERROR_INVALIDSTATE);
 
     server_->engine->Disconnect(false);
-    ASSERT_TRUE(TickUntil([&] { return !server_->recorder.disconnected.empty() && !client_->recorder.disconnected.empty(); }));
+    ASSERT_TRUE(
+        TickUntil([&] { return !server_->recorder.disconnected.empty() && !client_->recorder.disconnected.empty(); }));
     EXPECT_EQ(server_->recorder.disconnected[0], NETERROR_OK);
     ASSERT_EQ(server_->recorder.gone.size(), 1u);
     // A client whose server leaves hears of the session's end only.
@@ -356,7 +358,12 @@ TEST(GamePacketTest, RefusedPacketsAndTheirReasons)
     const Case cases[] = {
         {"cut to its header's first bytes", [](auto& p) { p.resize(10); }, GamePacketVerdict::SHORT_HEADER},
         {"cut inside the text", [](auto& p) { p.resize(p.size() - 1); }, GamePacketVerdict::TRUNCATED},
-        {"claims 60000 calls", [](auto& p) { p[21] = 0x60; p[22] = 0xEA; }, GamePacketVerdict::TRUNCATED},
+        {"claims 60000 calls",
+         [](auto& p) {
+             p[21] = 0x60;
+             p[22] = 0xEA;
+         },
+         GamePacketVerdict::TRUNCATED},
         {"claims entity updates", [](auto& p) { p[17] = 1; }, GamePacketVerdict::ENTITY_UPDATES},
         {"bytes behind the last item", [](auto& p) { p.push_back(0); }, GamePacketVerdict::TRAILING_BYTES},
     };

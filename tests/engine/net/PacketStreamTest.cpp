@@ -47,7 +47,10 @@ std::vector<uint64_t> RoundTrip(const std::vector<Field>& fields, std::vector<ui
     return values;
 }
 
-uint64_t Low(uint64_t value, uint32_t bits) { return bits >= 64 ? value : value & ((1ull << bits) - 1); }
+uint64_t Low(uint64_t value, uint32_t bits)
+{
+    return bits >= 64 ? value : value & ((1ull << bits) - 1);
+}
 
 TEST(PacketStreamTest, EveryWidthAtEveryAlignmentRoundTrips)
 {
@@ -58,7 +61,8 @@ TEST(PacketStreamTest, EveryWidthAtEveryAlignmentRoundTrips)
         for (uint32_t width = 1; width <= 64; ++width) {
             const uint64_t value = random();
             const std::vector<Field> fields = {{lead, ~0ull}, {width, value}, {5, 0x15}};
-            const std::vector<uint64_t> back = RoundTrip(lead ? fields : std::vector<Field>(fields.begin() + 1, fields.end()));
+            const std::vector<uint64_t> back =
+                RoundTrip(lead ? fields : std::vector<Field>(fields.begin() + 1, fields.end()));
             const size_t at = lead ? 1 : 0;
             ASSERT_EQ(back[at], Low(value, width)) << "width " << width << " at bit " << lead;
             ASSERT_EQ(back[at + 1], 0x15u) << "width " << width << " at bit " << lead;
@@ -196,7 +200,8 @@ TEST(QuantizationTest, ErrorBoundsAndBoxEdges)
     std::mt19937 random(3);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int i = 0; i < 2000; ++i) {
-        const Vector p(minimum.x + unit(random) * (maximum.x - minimum.x), minimum.y + unit(random) * (maximum.y - minimum.y),
+        const Vector p(minimum.x + unit(random) * (maximum.x - minimum.x),
+                       minimum.y + unit(random) * (maximum.y - minimum.y),
                        minimum.z + unit(random) * (maximum.z - minimum.z), 1.0f);
         QuantizePosXYZ(p, record);
         const Vector back = DequantizePosXYZ(record);

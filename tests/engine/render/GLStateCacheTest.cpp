@@ -2,10 +2,10 @@
 // Mesa context made current on the test thread. A recorder in front of gGL
 // counts what reaches the driver.
 
+#include "render/GLStateCache.h"
 #include "render/GLApi.h"
 #include "render/GLCallRecorder.h"
 #include "render/GLResource.h"
-#include "render/GLStateCache.h"
 #include "render/VertexLayoutCache.h"
 
 #include "platform/gl/GLView.h"
@@ -155,9 +155,9 @@ TEST_F(GLStateCacheTest, StencilTestIsEnabledOnceAndTheFunctionAlwaysSent)
     EXPECT_EQ(recorder_->Count(GLFUNCTION_Enable), 1u);
     EXPECT_EQ(recorder_->Count(GLFUNCTION_StencilOp), 2u);
     const GLCallRecorder::Call* op = recorder_->FindLast(GLFUNCTION_StencilOp);
-    EXPECT_EQ(GLenum(op->arguments[0]), GLenum(GL_KEEP));   // fail
-    EXPECT_EQ(GLenum(op->arguments[1]), GLenum(GL_INCR));   // depth fail
-    EXPECT_EQ(GLenum(op->arguments[2]), GLenum(GL_REPLACE)); // pass
+    EXPECT_EQ(GLenum(op->arguments[0]), GLenum(GL_KEEP));     // fail
+    EXPECT_EQ(GLenum(op->arguments[1]), GLenum(GL_INCR));     // depth fail
+    EXPECT_EQ(GLenum(op->arguments[2]), GLenum(GL_REPLACE));  // pass
     cache_.SetStencilFunc(GL_EQUAL, 1, 0xFF, 0x0F);
     cache_.SetStencilFunc(GL_EQUAL, 1, 0xFF, 0x0F);
     EXPECT_EQ(recorder_->Count(GLFUNCTION_StencilFunc), 2u);
@@ -193,8 +193,8 @@ TEST_F(GLStateCacheTest, DrawCallsConvertPrimitiveCountsAndCountStatistics)
         uint32_t primitives;
         uint32_t vertices;
     };
-    const Case cases[] = {{GL_POINTS, 5, 5},         {GL_LINES, 3, 6},         {GL_LINE_STRIP, 3, 4},
-                          {GL_TRIANGLES, 2, 6},      {GL_TRIANGLE_STRIP, 2, 4}, {GL_TRIANGLE_FAN, 2, 4},
+    const Case cases[] = {{GL_POINTS, 5, 5},    {GL_LINES, 3, 6},          {GL_LINE_STRIP, 3, 4},
+                          {GL_TRIANGLES, 2, 6}, {GL_TRIANGLE_STRIP, 2, 4}, {GL_TRIANGLE_FAN, 2, 4},
                           {GL_LINE_LOOP, 3, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(GLStateCache::VertexCountOf(c.type, c.primitives), c.vertices) << c.type;
@@ -303,4 +303,4 @@ TEST(VertexLayoutCacheTest, SameElementsShareALayoutAndOrderMatters)
     EXPECT_EQ(cache.GetVertexLayout(nullptr, 2), nullptr);
 }
 
-} // namespace
+}  // namespace

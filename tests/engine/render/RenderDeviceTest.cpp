@@ -363,8 +363,8 @@ public:
     void SetUIMatrices(const TovrinRenderer& renderer) const override
     {
         Matrix projection;
-        projection.LoadOrthoOffCenterLH(0.0f, float(renderer.GetViewport().width),
-                                        float(renderer.GetViewport().height), 0.0f, 0.0f, 1.0f);
+        projection.LoadOrthoOffCenterLH(0.0f, float(renderer.GetViewport().width), float(renderer.GetViewport().height),
+                                        0.0f, 0.0f, 1.0f);
         // Row-vector matrices uploaded as they lie read as their transpose in
         // GLSL, which is what multiplying a column vector needs.
         glUniformMatrix4fv(matrixLocation_, 1, GL_FALSE, &projection.v[0].x);
@@ -409,13 +409,15 @@ TEST_F(RenderDeviceTest, QuadBatchDrawsUpToSixtyFourQuadsPerCall)
         const uint32_t before = R().GetDrawStatistics().drawCalls;
         // The left half red, 63 more quads stacked on it.
         for (int i = 0; i < 63; ++i)
-            batch.AddQuad(R(), QuadMatrix(0, 0, 32, 32), Vector(1, 0, 0, 1), false, Vector(), Vector(), Vector(1, 1, 0, 0));
+            batch.AddQuad(R(), QuadMatrix(0, 0, 32, 32), Vector(1, 0, 0, 1), false, Vector(), Vector(),
+                          Vector(1, 1, 0, 0));
         drawsAfter63 = R().GetDrawStatistics().drawCalls - before;
         batch.AddQuad(R(), QuadMatrix(0, 0, 32, 32), Vector(1, 0, 0, 1), false, Vector(), Vector(), Vector(1, 1, 0, 0));
         drawsAfter64 = R().GetDrawStatistics().drawCalls - before;
         countAfter64 = batch.GetQuadCount();
         // The 65th starts a new batch: the right half blue.
-        batch.AddQuad(R(), QuadMatrix(32, 0, 32, 32), Vector(0, 0, 1, 1), false, Vector(), Vector(), Vector(1, 1, 0, 0));
+        batch.AddQuad(R(), QuadMatrix(32, 0, 32, 32), Vector(0, 0, 1, 1), false, Vector(), Vector(),
+                      Vector(1, 1, 0, 0));
         countAfter65 = batch.GetQuadCount();
         batch.SetState(R(), BLENDMODE_NONE, nullptr, 0, &program);
         countAfterSameState = batch.GetQuadCount();
@@ -570,4 +572,4 @@ TEST_F(RenderDeviceTest, TasksReachTheFeaturesWithTheirPayloadsInTheirOrder)
     R().RemoveFeature(second);
 }
 
-} // namespace
+}  // namespace

@@ -40,7 +40,7 @@ private:
     std::string failure_;
 };
 
-#define ASSERT_RENDERER_STARTED(started) \
+#define ASSERT_RENDERER_STARTED(started)                                                                               \
     ASSERT_TRUE((started).Failure().empty()) << "the renderer could not start: " << (started).Failure()
 
 // A job that records the render thread's task count when it runs.

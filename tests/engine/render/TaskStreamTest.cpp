@@ -445,4 +445,4 @@ TEST(TaskStreamSetupTest, StartWithoutAViewFailsAndCloses)
     EXPECT_FALSE(renderer.IsRunning());
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,7 @@ TEST(TriangleSortTest, KeysCompareByValueOnly)
         int expected;
     };
     const Case cases[] = {
-        {1.0f, 2.0f, -1}, {2.0f, 1.0f, 1}, {3.0f, 3.0f, 0}, {-0.0f, 0.0f, 0}, {0.0f, -0.0f, 0},
+        {1.0f, 2.0f, -1}, {2.0f, 1.0f, 1}, {3.0f, 3.0f, 0}, {-0.0f, 0.0f, 0},  {0.0f, -0.0f, 0},
         {nan, 1.0f, 0},   {1.0f, nan, 0},  {nan, nan, 0},   {-5.0f, 5.0f, -1},
     };
     for (const Case& c : cases)
@@ -43,4 +43,4 @@ TEST(TriangleSortTest, NearestVertexComesFirst)
     EXPECT_EQ(records[2].indices[2], 8);
 }
 
-} // namespace
+}  // namespace

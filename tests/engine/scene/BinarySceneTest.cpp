@@ -298,9 +298,8 @@ TEST_F(BinarySceneTest, CloudMapAfterTheSequencesReachesTheSceneEnvironment)
 {
     const float rectangle[4] = {-30.0f, -20.0f, 50.0f, 60.0f};
     const std::vector<uint8_t> sequences = {9, 8, 7};
-    const std::vector<uint8_t> bytes =
-        WithCloudMap(WriteScene({{CrateTemplateGuid(), Crate("UnderClouds", 1.0f)}}, -25.0f, nullptr, sequences), 8,
-                     rectangle);
+    const std::vector<uint8_t> bytes = WithCloudMap(
+        WriteScene({{CrateTemplateGuid(), Crate("UnderClouds", 1.0f)}}, -25.0f, nullptr, sequences), 8, rectangle);
     RecordingSequences reader;
     BinarySceneStats stats;
     ASSERT_TRUE(Read(bytes, 3, &reader, &stats));
@@ -389,4 +388,4 @@ TEST_F(BinarySceneTest, LoadReadsTheFileOfTheMountAndNamesAMissingOne)
     EXPECT_NE(gEntityManager.FindEntityByName("OnDisk"), nullptr);
 }
 
-} // namespace
+}  // namespace

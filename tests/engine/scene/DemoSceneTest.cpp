@@ -1,7 +1,8 @@
-#include "SceneFileTestSupport.h"
 #include "SceneCooker.h"
+#include "SceneFileTestSupport.h"
 #include "TemplateCooker.h"
 
+#include "SceneCookingClasses.h"
 #include "core/files/FileSystem.h"
 #include "render/scene/SceneLightmaps.h"
 #include "scene/EntityManager.h"
@@ -12,7 +13,6 @@
 #include "scene/TriggerEntity.h"
 #include "scene/TriggerTracking.h"
 #include "scene/WalkMap.h"
-#include "SceneCookingClasses.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -171,8 +171,8 @@ TEST_F(DemoSceneTest, CloudMapIsDrawnFromItsCloudsOverItsRectangle)
     EXPECT_EQ(rectangle[2], 40.0f);
     EXPECT_EQ(rectangle[3], 140.0f);
     const uint8_t* texels = block + 24;
-    const int clear = 204;               // 0.8 of 255
-    const int shaded = 51;               // 0.8 x 0.25 at the cloud's centre
+    const int clear = 204;  // 0.8 of 255
+    const int shaded = 51;  // 0.8 x 0.25 at the cloud's centre
     EXPECT_EQ(texels[1], shaded) << "column 1, row 0: under the cloud";
     EXPECT_EQ(texels[0], clear) << "column 0, row 0: 10 units off";
     EXPECT_EQ(texels[4], clear) << "column 0, row 1";
@@ -188,4 +188,4 @@ TEST_F(DemoSceneTest, CloudMapIsDrawnFromItsCloudsOverItsRectangle)
     EXPECT_EQ(bytes.size(), plain.size() + 24 + texelCount);
 }
 
-} // namespace
+}  // namespace

@@ -174,4 +174,4 @@ TEST_F(EntityLayersTest, LayerTreeRoundTripsAndRegistersTheIdsRead)
     EXPECT_EQ(EntityLayer::FindById(40), read);  // the layer read last holds the id
 }
 
-} // namespace
+}  // namespace

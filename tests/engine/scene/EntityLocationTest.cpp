@@ -281,4 +281,4 @@ TEST_F(EntityLocationTest, BoxOutsideTheGridEntersNoCell)
     EXPECT_EQ(entity->GetRenderRange()[0], -1);
 }
 
-} // namespace
+}  // namespace

@@ -41,8 +41,7 @@ TEST_F(EntityManagerTest, AuthorityCreationNeedsAnAuthorityParentAndAFreeId)
     EXPECT_TRUE(console.Contains("parent is not replicable while child is template:"));
     EXPECT_TRUE(console.Contains("parent:Local"));
 
-    while (gEntityManager.AllocateMultiplayerId() != NULL_ENTITY_MULTIPLAYER_ID) {
-    }
+    while (gEntityManager.AllocateMultiplayerId() != NULL_ENTITY_MULTIPLAYER_ID) {}
     console.Clear();
     EXPECT_EQ(MakeFrom(template_, local, nullptr, ENTITYCREATION_MULTIPLAYER_AUTHORITY), nullptr);
     const std::vector<std::string> lines = console.Lines();
@@ -221,4 +220,4 @@ TEST_F(EntityManagerTest, ScratchListIsHandedOutOnceAtATime)
     gEntityManager.ReleaseScratchList();
 }
 
-} // namespace
+}  // namespace

@@ -185,4 +185,4 @@ TEST_F(EntityReferencesTest, TextFormIsTheReferencedGuid)
     EXPECT_EQ(holder.target, target);
 }
 
-} // namespace
+}  // namespace

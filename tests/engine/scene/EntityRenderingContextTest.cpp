@@ -53,7 +53,8 @@ protected:
     }
     DrawnEntity* MakeDrawn(const char* name, const Vector& position, uint32_t constructionFlags = 0)
     {
-        auto* entity = static_cast<DrawnEntity*>(MakeFrom(drawn_, nullptr, name, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT));
+        auto* entity =
+            static_cast<DrawnEntity*>(MakeFrom(drawn_, nullptr, name, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT));
         entity->constructionFlags = constructionFlags;
         entity->SetLocalPosition(position);
         entity->RecreateRenderingContext(true);
@@ -237,4 +238,4 @@ TEST_F(EntityRenderingContextTest, CreatedInGameTheRenderObjectStandsAtTheCreati
     EXPECT_EQ(gContextsAlive, 0);
 }
 
-} // namespace
+}  // namespace

@@ -44,8 +44,8 @@ protected:
 
 TEST_F(EntitySceneServiceTest, LoadsAndCountsTheSceneAndAFreshSceneHasTheDefaultFloor)
 {
-    Store("Low", WriteScene({{CrateTemplateGuid(), Crate("One", 1.0f)}, {CrateTemplateGuid(), Crate("Two", 2.0f)}},
-                            -60.0f));
+    Store("Low",
+          WriteScene({{CrateTemplateGuid(), Crate("One", 1.0f)}, {CrateTemplateGuid(), Crate("Two", 2.0f)}}, -60.0f));
     const uint32_t before = gEntityManager.GetLiveCount();
     ASSERT_TRUE(service_.LoadBinaryScene("Low", "scenes"));
     EXPECT_EQ(service_.GetLastSceneEntityCount(), 2u);
@@ -88,4 +88,4 @@ TEST_F(EntitySceneServiceTest, PostLoadPassStartsTrackingAndTriggersReportInTheL
     EXPECT_FALSE(TriggerTracking::IsEnabled());
 }
 
-} // namespace
+}  // namespace

@@ -161,7 +161,7 @@ TEST_F(EntitySetTest, SetReadInASceneScopeJoinsItsMembersWhenTheyResolve)
     EXPECT_EQ(loaded->GetGUID(), original->GetGUID());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -205,4 +205,4 @@ TEST_F(EntitySetTest, SetMarkersStackAboveTheEntityInTheSetColours)
     gEntityManager.SetDebugDrawer(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -309,4 +309,4 @@ TEST(EntityTypeHierarchyTest, KindOfFollowsParentsAndStopsOutsideTheTable)
     EXPECT_FALSE(EntityTypeHierarchy::IsKindOf(5000, ENTITY_MESH));
 }
 
-} // namespace
+}  // namespace

@@ -176,11 +176,11 @@ TEST_F(GridQueriesTest, LineOfSightAcrossCellsDiagonallyAndBackwards)
         bool clear;
     };
     const Case cases[] = {
-        {Vector(-80, 1, -80, 1), Vector(80, 1, 80, 1), true},        // passes far from the post
-        {Vector(1, 1, 17, 1), Vector(73, 1, 89, 1), false},           // through (37, 53) diagonally
-        {Vector(73, 1, 89, 1), Vector(1, 1, 17, 1), false},           // the same backwards
-        {Vector(37, 1, -90, 1), Vector(37, 1, 95, 1), false},         // along z only
-        {Vector(37, 30, -90, 1), Vector(37, 30, 95, 1), true},        // above it
+        {Vector(-80, 1, -80, 1), Vector(80, 1, 80, 1), true},   // passes far from the post
+        {Vector(1, 1, 17, 1), Vector(73, 1, 89, 1), false},     // through (37, 53) diagonally
+        {Vector(73, 1, 89, 1), Vector(1, 1, 17, 1), false},     // the same backwards
+        {Vector(37, 1, -90, 1), Vector(37, 1, 95, 1), false},   // along z only
+        {Vector(37, 30, -90, 1), Vector(37, 30, 95, 1), true},  // above it
     };
     for (const Case& c : cases) {
         LOSResult result;
@@ -216,7 +216,8 @@ TEST_F(GridQueriesTest, BinaryTakesTheFirstBoxEnteredOtherwiseTheNearestHit)
     Entity* core = Place(solid_, "Core", Vector(2, 0, 0, 1));
 
     LOSResult result;
-    EXPECT_FALSE(LineOfSight::LOS(gEntityManager, Vector(-40, 1, 0, 1), Vector(40, 1, 0, 1), LOSFLAG_BINARY, result, 0));
+    EXPECT_FALSE(
+        LineOfSight::LOS(gEntityManager, Vector(-40, 1, 0, 1), Vector(40, 1, 0, 1), LOSFLAG_BINARY, result, 0));
     EXPECT_EQ(result.entity, shell);
     EXPECT_FALSE(LineOfSight::LOS(gEntityManager, Vector(-40, 1, 0, 1), Vector(40, 1, 0, 1), 0, result, 0));
     EXPECT_EQ(result.entity, core);
@@ -289,4 +290,4 @@ TEST_F(GridQueriesTest, NearestFlagKeepsToRadiusDirectionAndDistance)
     EXPECT_EQ(LineOfSight::GetNearestFlag(gEntityManager, origin, 2.0f, nullptr, alongX, -1.0f), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -69,7 +69,7 @@ void WriteText(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-} // namespace
+}  // namespace
 
 GUID CrateTemplateGuid()
 {
@@ -208,4 +208,4 @@ Entity* MakeDetachedEntity(const GUID& templateGuid)
                                        nullptr);
 }
 
-} // namespace scenetest
+}  // namespace scenetest

@@ -112,4 +112,4 @@ std::vector<uint8_t> SceneFileTest::EntityProperties(const GUID& templateGuid, E
     return bytes;
 }
 
-} // namespace scenetest
+}  // namespace scenetest

@@ -24,8 +24,8 @@ TEST(SceneParametersRenderObjectTest, TwoSidedGoochSideColourFollowsTheSideColou
     };
     // Light (1, 0, 0, 1), secondary (0, 0, 1, 1), side colour (0, 1, 0, a).
     const Case cases[] = {
-        {255, Vector(0, 1, 0, 1)},           // opaque: the side colour itself
-        {0, Vector(0.5f, 0, 0.5f, 1)},        // transparent: half secondary plus half light
+        {255, Vector(0, 1, 0, 1)},      // opaque: the side colour itself
+        {0, Vector(0.5f, 0, 0.5f, 1)},  // transparent: half secondary plus half light
     };
     for (const Case& c : cases) {
         SceneParameterValues values;
@@ -141,11 +141,11 @@ TEST(SceneParameterKeysTest, KeyTimesStayStrictlyIncreasing)
     TEnvelopeVector curve;
     EXPECT_TRUE(InsertEnvelopeKey(curve, Vector(0, 0, 0, 0), 0.0f));
     EXPECT_TRUE(InsertEnvelopeKey(curve, Vector(1, 1, 1, 1), 2.0f));
-    EXPECT_FALSE(InsertEnvelopeKey(curve, Vector(2, 2, 2, 2), 2.0f));       // append at the last time
-    EXPECT_FALSE(InsertEnvelopeKey(curve, Vector(2, 2, 2, 2), 1.0f));       // append before it
-    EXPECT_FALSE(InsertEnvelopeKey(curve, Vector(2, 2, 2, 2), -1.0f));      // negative
-    EXPECT_FALSE(InsertEnvelopeKey(curve, Vector(2, 2, 2, 2), 0.0f, 1));    // equal to the key before
-    EXPECT_TRUE(InsertEnvelopeKey(curve, Vector(3, 3, 3, 3), 1.0f, 1));     // between the two
+    EXPECT_FALSE(InsertEnvelopeKey(curve, Vector(2, 2, 2, 2), 2.0f));     // append at the last time
+    EXPECT_FALSE(InsertEnvelopeKey(curve, Vector(2, 2, 2, 2), 1.0f));     // append before it
+    EXPECT_FALSE(InsertEnvelopeKey(curve, Vector(2, 2, 2, 2), -1.0f));    // negative
+    EXPECT_FALSE(InsertEnvelopeKey(curve, Vector(2, 2, 2, 2), 0.0f, 1));  // equal to the key before
+    EXPECT_TRUE(InsertEnvelopeKey(curve, Vector(3, 3, 3, 3), 1.0f, 1));   // between the two
     ASSERT_EQ(curve.GetKeyCount(), 3);
     EXPECT_EQ(curve.GetKeyTimes()[1], 1024u);
     EXPECT_EQ(curve.GetKeys()[1].x, 3.0f);
@@ -228,4 +228,4 @@ TEST_F(SceneParametersSceneTest, ChangingTheActiveBoxsTemplateAppliesAtOnce)
     EXPECT_EQ(last.parameters->fogEnd, 640.0f);
 }
 
-} // namespace
+}  // namespace

@@ -175,7 +175,8 @@ TEST_F(SceneRenderPassTest, StencilQueuesSetTheirTestsInQueueOrder)
         const bool stencilTest = (call.function == GLFUNCTION_Disable || call.function == GLFUNCTION_Enable) &&
                                  call.arguments[0] == GL_STENCIL_TEST;
         if (call.function == GLFUNCTION_StencilFunc || call.function == GLFUNCTION_StencilOp || stencilTest)
-            stencil.push_back({call.function, std::vector<double>(call.arguments, call.arguments + call.argumentCount)});
+            stencil.push_back(
+                {call.function, std::vector<double>(call.arguments, call.arguments + call.argumentCount)});
     }
     const std::vector<Call> expected = {
         {GLFUNCTION_Enable, {GL_STENCIL_TEST}},
@@ -326,12 +327,12 @@ TEST(SceneRenderPassListsTest, SortKeyMeasuresToTheNearestPointOfTheBoxAlongTheV
         float bias, key;
     } cases[] = {
         {Vector(-1, -1, 9, 1), Vector(1, 1, 11, 1), 0.0f, 10009.0f},
-        {Vector(4, 0, 19, 1), Vector(6, 1, 21, 1), 0.5f, 10019.5f},  // off to the side: still depth only
-        {Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1), 0.0f, 10000.0f}, // the camera inside the box
-        {Vector(-1, -1, -8, 1), Vector(1, 1, -6, 1), 0.0f, 9994.0f}, // behind the camera
+        {Vector(4, 0, 19, 1), Vector(6, 1, 21, 1), 0.5f, 10019.5f},   // off to the side: still depth only
+        {Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1), 0.0f, 10000.0f},  // the camera inside the box
+        {Vector(-1, -1, -8, 1), Vector(1, 1, -6, 1), 0.0f, 9994.0f},  // behind the camera
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(SceneRenderPass::ForwardSortKey(c.min, c.max, eye, forward, c.bias), c.key);
 }
 
-} // namespace
+}  // namespace

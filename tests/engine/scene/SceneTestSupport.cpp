@@ -64,4 +64,4 @@ Entity* SceneTest::MakeFrom(EntityTemplate* entityTemplate, Entity* parent, cons
     return ::testing::AssertionSuccess();
 }
 
-} // namespace scenetest
+}  // namespace scenetest

@@ -117,4 +117,4 @@ private:
 ::testing::AssertionResult MatrixNear(const Matrix& a, const Matrix& b, float tolerance = 1e-4f);
 ::testing::AssertionResult VectorNear(const Vector& a, const Vector& b, float tolerance = 1e-4f);
 
-} // namespace scenetest
+}  // namespace scenetest

@@ -1,6 +1,7 @@
 #include "SceneTestSupport.h"
 #include "TemplateCooker.h"
 
+#include "TemplateClasses.h"
 #include "core/files/FileReader.h"
 #include "core/files/FileSystem.h"
 #include "core/files/MemoryStreams.h"
@@ -8,7 +9,6 @@
 #include "core/reflection/PropertyDescriptor.h"
 #include "scene/EntityTemplateStub.h"
 #include "scene/TemplateRegistry.h"
-#include "TemplateClasses.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -222,8 +222,8 @@ TEST_F(TemplateRegistryTest, TemplateRoundTripsThroughTheCookerAndTheRegistry)
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->LoadSucceeded());
     EXPECT_EQ(loaded->GetGUID(), expected->GetGUID());
-    EXPECT_TRUE(loaded->GetClassDescriptor()->ArePropertiesEqual(ToReflectedObject(loaded),
-                                                                 ToReflectedObject(expected.get())));
+    EXPECT_TRUE(
+        loaded->GetClassDescriptor()->ArePropertiesEqual(ToReflectedObject(loaded), ToReflectedObject(expected.get())));
     EXPECT_STREQ(loaded->GetLuaClass(), "Crate");
     EXPECT_EQ(TemplateRegistry::FindTemplateByGUID(expected->GetGUID(), TEMPLATELOAD_FIND), loaded);
 
@@ -257,7 +257,8 @@ TEST_F(TemplateRegistryTest, CutTemplateFileFailsAndKeepsTheDefaults)
     EXPECT_FALSE(loaded->LoadSucceeded());
     EXPECT_EQ(loaded->GetLuaClass(), nullptr);
     EXPECT_FALSE(loaded->IsVisibleInTacticalView());
-    EXPECT_TRUE(console.Contains("EntityTemplate: the properties of template templates/Props/Crate are cut or corrupt"));
+    EXPECT_TRUE(
+        console.Contains("EntityTemplate: the properties of template templates/Props/Crate are cut or corrupt"));
 }
 
 TEST_F(TemplateRegistryTest, TemplatesInUseSurviveReleaseAndUnusedOnesGo)
@@ -372,4 +373,4 @@ TEST(TemplateCookerTest, RefusesARepeatedGuid)
     EXPECT_NE(cooker.Error().find("is already used by"), std::string::npos) << cooker.Error();
 }
 
-} // namespace
+}  // namespace

@@ -239,4 +239,4 @@ TEST_F(TriggerTest, ContainmentByShapeAndMode)
     }
 }
 
-} // namespace
+}  // namespace

@@ -28,14 +28,14 @@ TEST(WalkMapTest, GetCellFloorsSoPointsBeforeTheCornerLieOnNoCell)
     // Coordinates are rounded to the nearest cell: x = floor(d + 0.5).
     const Case cases[] = {
         {0.0f, 0.0f, 0u},
-        {-0.4f, 0.0f, 0u},                 // rounds to cell 0
-        {-0.6f, 0.0f, WALKMAP_NO_CELL},     // rounds to -1
-        {-1.4f, 0.0f, WALKMAP_NO_CELL},     // truncation would have said 0
+        {-0.4f, 0.0f, 0u},               // rounds to cell 0
+        {-0.6f, 0.0f, WALKMAP_NO_CELL},  // rounds to -1
+        {-1.4f, 0.0f, WALKMAP_NO_CELL},  // truncation would have said 0
         {-1.5f, 0.0f, WALKMAP_NO_CELL},
         {1.4f, 2.2f, 1u | (2u << 16)},
         {3.4f, 0.0f, 3u},
-        {3.5f, 0.0f, WALKMAP_NO_CELL},      // x 4 is past the width
-        {0.0f, 2.5f, WALKMAP_NO_CELL},      // z 3 is past the height
+        {3.5f, 0.0f, WALKMAP_NO_CELL},  // x 4 is past the width
+        {0.0f, 2.5f, WALKMAP_NO_CELL},  // z 3 is past the height
         {0.0f, -0.7f, WALKMAP_NO_CELL},
     };
     for (const Case& c : cases) {
@@ -85,12 +85,9 @@ TEST(WalkMapTest, ReadRefusesRecordsItCannotTrust)
     uint32_t badSizeBits;
     std::memcpy(&badSizeBits, &badSize, 4);
     const Case cases[] = {
-        {"cut header", 0, 0xD8340F9Cu, 35, true},
-        {"cut cells", 0, 0xD8340F9Cu, 36 + 15, true},
-        {"wrong magic", 0, 0x12345678u, 0, true},
-        {"wrong version", 4, 2u, 0, true},
-        {"cells beyond the record", 8, 1000u, 0, false},
-        {"side beyond 65535", 8, 70000u, 0, false},
+        {"cut header", 0, 0xD8340F9Cu, 35, true},          {"cut cells", 0, 0xD8340F9Cu, 36 + 15, true},
+        {"wrong magic", 0, 0x12345678u, 0, true},          {"wrong version", 4, 2u, 0, true},
+        {"cells beyond the record", 8, 1000u, 0, false},   {"side beyond 65535", 8, 70000u, 0, false},
         {"negative cell size", 32, badSizeBits, 0, false},
     };
     for (const Case& c : cases) {
@@ -143,4 +140,4 @@ TEST_F(WalkMapObstacleTest, ObstaclesMarkTheWalkableCellsTheyCoverAndDeadOnesDro
     EXPECT_EQ(walkMap.GetCellFlags(2, 2), WALKMAPCELL_WALKABLE);
 }
 
-} // namespace
+}  // namespace

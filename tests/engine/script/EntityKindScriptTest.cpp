@@ -28,7 +28,7 @@ protected:
         LuaTest::SetUp();
         scene_.SetUp();
         gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
-        StartWith({ &tolua_CoreScript_open, &tolua_EntityScript_open });
+        StartWith({&tolua_CoreScript_open, &tolua_EntityScript_open});
     }
     void TearDown() override
     {
@@ -48,7 +48,8 @@ protected:
         const char* expression;
         const char* expected;
     };
-    template <size_t N> void ExpectRows(const Row (&rows)[N])
+    template <size_t N>
+    void ExpectRows(const Row (&rows)[N])
     {
         for (const Row& row : rows) {
             ASSERT_TRUE(Run(row.code)) << row.code;
@@ -57,7 +58,7 @@ protected:
     }
 
     struct Scene : roadtest::RoadTest {
-        void TestBody() override { }
+        void TestBody() override {}
         using RoadTest::Join;
         using RoadTest::MakeFlag;
         using RoadTest::MakeGraph;
@@ -80,17 +81,17 @@ TEST_F(EntityKindScriptTest, GatherersAndMonitorsAnswerTheirEntitiesAndForgetDea
                     "m = EntitiesVicinityMonitor:Instance() m:Init(1) m:AddTestPosition(Vector(50, 0, 0, 1), 2)\n"
                     "m:CalculateEntitiesVicinityChange()"));
     const Row rows[] = {
-        { "", "g:GetEntitiesNumber()", "2" },
-        { "", "tostring(g:GetEntity(2)) .. tostring(g:GetEntity(-1))", "nilnil" },
+        {"", "g:GetEntitiesNumber()", "2"},
+        {"", "tostring(g:GetEntity(2)) .. tostring(g:GetEntity(-1))", "nilnil"},
         // Scripts take boxes from entities: the unit cube around the origin, and moved.
-        { "box = gEntityManager:FindEntityByName('Far'):GetLocalBoundingBox() g:Init(1, box)",
-            "g:GetEntitiesNumber() .. g:GetEntity(0):GetName()", "1A" },
-        { "g:Init(1, Vector(3, 0, 0, 1), box)", "g:GetEntitiesNumber() .. g:GetEntity(0):GetName()", "1B" },
+        {"box = gEntityManager:FindEntityByName('Far'):GetLocalBoundingBox() g:Init(1, box)",
+         "g:GetEntitiesNumber() .. g:GetEntity(0):GetName()", "1A"},
+        {"g:Init(1, Vector(3, 0, 0, 1), box)", "g:GetEntitiesNumber() .. g:GetEntity(0):GetName()", "1B"},
         // Numbers as strings are numbers; a mask of no kind gathers nothing.
-        { "g:Init('1', Vector(0, 0, 0, 1), '5')", "g:GetEntitiesNumber()", "2" },
-        { "g:Init(2, Vector(0, 0, 0, 1), 100)", "g:GetEntitiesNumber()", "0" },
-        { "", "m:GetEntitiesChangedToNearNumber() .. m:GetEntityChangedToNear(0):GetName()", "1Far" },
-        { "", "m:GetEntitiesChangedToFarNumber() .. tostring(m:GetEntityChangedToFar(0))", "0nil" },
+        {"g:Init('1', Vector(0, 0, 0, 1), '5')", "g:GetEntitiesNumber()", "2"},
+        {"g:Init(2, Vector(0, 0, 0, 1), 100)", "g:GetEntitiesNumber()", "0"},
+        {"", "m:GetEntitiesChangedToNearNumber() .. m:GetEntityChangedToNear(0):GetName()", "1Far"},
+        {"", "m:GetEntitiesChangedToFarNumber() .. tostring(m:GetEntityChangedToFar(0))", "0nil"},
     };
     ExpectRows(rows);
     ASSERT_TRUE(Run("g:Init(1, Vector(0, 0, 0, 1), 5)"));
@@ -104,16 +105,16 @@ TEST_F(EntityKindScriptTest, TemplateGuidsTravelThroughScripts)
 {
     Place(scene_.template_, "A", Vector(0, 0, 0, 1));
     const Row rows[] = {
-        { "guid = gEntityManager:FindEntityByName('A'):GetTemplateGUID()", "tolua.type(guid)", "GUID" },
-        { "", "tolua.type(SimpleGUID.ZERO)", "const GUID" },
+        {"guid = gEntityManager:FindEntityByName('A'):GetTemplateGUID()", "tolua.type(guid)", "GUID"},
+        {"", "tolua.type(SimpleGUID.ZERO)", "const GUID"},
         // A GUID no template has: nothing made, the name forms stay apart.
-        { "", "gEntityManager:CreateEntityInGame(SimpleGUID.ZERO)", "nil" },
-        { "",
-            "gEntityManager:CreateEntityInGame(SimpleGUID.ZERO, nil, "
-            "gEntityManager:FindEntityByName('A'):GetLocalLocationMatrix(), 0)",
-            "nil" },
-        { "", "gEntityManager:CreateEntityInGame('NoSuchTemplate')", "nil" },
-        { "", "gEntityManager:GetActiveSceneParamsEntity()", "nil" },
+        {"", "gEntityManager:CreateEntityInGame(SimpleGUID.ZERO)", "nil"},
+        {"",
+         "gEntityManager:CreateEntityInGame(SimpleGUID.ZERO, nil, "
+         "gEntityManager:FindEntityByName('A'):GetLocalLocationMatrix(), 0)",
+         "nil"},
+        {"", "gEntityManager:CreateEntityInGame('NoSuchTemplate')", "nil"},
+        {"", "gEntityManager:GetActiveSceneParamsEntity()", "nil"},
     };
     ExpectRows(rows);
     EXPECT_TRUE(Console().Contains("Unable to find template by guid: 00000000-0000-0000-0000-000000000000"));
@@ -127,14 +128,14 @@ TEST_F(EntityKindScriptTest, SetIteratorsAreMadeByEveryForm)
     first->AddToSet("Pair", true);
     second->AddToSet("Pair", true);
     const Row rows[] = {
-        { "", "EntitySetIterator:new('Pair'):GetNext():GetName()", "First" },
-        { "", "EntitySetIterator:new_local('Pair'):GetNext():GetName()", "First" },
-        { "", "EntitySetIterator('Pair'):GetNext():GetName()", "First" },
-        { "", "EntitySetIterator(gEntityManager:FindEntityByName('First')):GetNext():GetName()", "Second" },
-        { "", "EntitySetIterator:new_local(gEntityManager:FindEntityByName('Second')):GetNext():GetName()", "First" },
-        { "", "EntitySetIterator():GetNext()", "nil" },
-        { "", "EntitySetIterator('NoSuchSet'):GetNext()", "nil" },
-        { "local i = EntitySetIterator:new('Pair') i:delete()", "true", "true" },
+        {"", "EntitySetIterator:new('Pair'):GetNext():GetName()", "First"},
+        {"", "EntitySetIterator:new_local('Pair'):GetNext():GetName()", "First"},
+        {"", "EntitySetIterator('Pair'):GetNext():GetName()", "First"},
+        {"", "EntitySetIterator(gEntityManager:FindEntityByName('First')):GetNext():GetName()", "Second"},
+        {"", "EntitySetIterator:new_local(gEntityManager:FindEntityByName('Second')):GetNext():GetName()", "First"},
+        {"", "EntitySetIterator():GetNext()", "nil"},
+        {"", "EntitySetIterator('NoSuchSet'):GetNext()", "nil"},
+        {"local i = EntitySetIterator:new('Pair') i:delete()", "true", "true"},
     };
     ExpectRows(rows);
 }
@@ -144,15 +145,15 @@ TEST_F(EntityKindScriptTest, AnimationParamsHoldTheirSyncObjectWeakly)
 {
     Place(scene_.template_, "A", Vector(0, 0, 0, 1));
     const Row rows[] = {
-        { "p = AnimationParams:Instance()", "p.SyncObject", "nil" },
-        { "s = AnimationSoundSyncObject:Instance(gEntityManager:FindEntityByName('A')) p.SyncObject = s",
-            "rawequal(p.SyncObject, s)", "true" },
-        { "s = nil collectgarbage('collect')", "p.SyncObject", "nil" },
-        { "p.SyncObject = AnimationSoundSyncObject:Instance(nil) p.SyncObject = nil", "p.SyncObject", "nil" },
+        {"p = AnimationParams:Instance()", "p.SyncObject", "nil"},
+        {"s = AnimationSoundSyncObject:Instance(gEntityManager:FindEntityByName('A')) p.SyncObject = s",
+         "rawequal(p.SyncObject, s)", "true"},
+        {"s = nil collectgarbage('collect')", "p.SyncObject", "nil"},
+        {"p.SyncObject = AnimationSoundSyncObject:Instance(nil) p.SyncObject = nil", "p.SyncObject", "nil"},
     };
     ExpectRows(rows);
-    EXPECT_NE(
-        ErrorOf("p.SyncObject = Vector()").find("AnimationSoundSyncObject expected, got Vector"), std::string::npos);
+    EXPECT_NE(ErrorOf("p.SyncObject = Vector()").find("AnimationSoundSyncObject expected, got Vector"),
+              std::string::npos);
 }
 
 TEST_F(EntityKindScriptTest, FlagsAnswerTheirNeighboursAndLegs)
@@ -166,18 +167,18 @@ TEST_F(EntityKindScriptTest, FlagsAnswerTheirNeighboursAndLegs)
                     "lonely = gEntityManager:FindEntityByName('Lonely') m = lonely:GetLocalLocationMatrix()\n"
                     "function At(m) lonely:SetGlobalLocationMatrix(m) return lonely:GetGlobalPosition().x end"));
     const Row rows[] = {
-        { "", "tolua.type(a) .. ',' .. tolua.type(a:GetParent())", "FlagEntity,GraphEntity" },
-        { "", "a:GetNeighbourCount() .. a:GetNeighbour(0):GetName() .. tostring(a:GetNeighbour(1))", "1FlagBnil" },
-        { "", "a:GetNeighbourDistance(b) .. ',' .. a:GetNeighbourDistance(0)", "10,10" },
-        { "", "a:GetNeighbourDistance(lonely) .. ',' .. a:GetNeighbourDistance(5)", "0,0" },
-        { "", "tostring(a:HasNeighbour(b)) .. tostring(a:HasNeighbour(lonely)) .. tostring(a:HasNeighbour(nil))",
-            "truefalsefalse" },
+        {"", "tolua.type(a) .. ',' .. tolua.type(a:GetParent())", "FlagEntity,GraphEntity"},
+        {"", "a:GetNeighbourCount() .. a:GetNeighbour(0):GetName() .. tostring(a:GetNeighbour(1))", "1FlagBnil"},
+        {"", "a:GetNeighbourDistance(b) .. ',' .. a:GetNeighbourDistance(0)", "10,10"},
+        {"", "a:GetNeighbourDistance(lonely) .. ',' .. a:GetNeighbourDistance(5)", "0,0"},
+        {"", "tostring(a:HasNeighbour(b)) .. tostring(a:HasNeighbour(lonely)) .. tostring(a:HasNeighbour(nil))",
+         "truefalsefalse"},
         // By flag (the fall-back) and by leg index, the out matrix is written.
-        { "a:GetGlobalPositionOnPath(b, 4, m, false, nil)", "At(m)", "4" },
-        { "a:GetGlobalPositionOnPath(0, 25, m, false)", "At(m)", "10" },
-        { "a:GetGlobalPositionOnPath(0, 2, nil, false)", "true", "true" },
-        { "", "a:GetPathPositionNearestToGlobalPoint(b, Vector(7, 0, 3, 1), nil)", "7" },
-        { "", "a:GetPathPositionNearestToGlobalPoint(0, Vector(3, 0, -3, 1))", "3" },
+        {"a:GetGlobalPositionOnPath(b, 4, m, false, nil)", "At(m)", "4"},
+        {"a:GetGlobalPositionOnPath(0, 25, m, false)", "At(m)", "10"},
+        {"a:GetGlobalPositionOnPath(0, 2, nil, false)", "true", "true"},
+        {"", "a:GetPathPositionNearestToGlobalPoint(b, Vector(7, 0, 3, 1), nil)", "7"},
+        {"", "a:GetPathPositionNearestToGlobalPoint(0, Vector(3, 0, -3, 1))", "3"},
     };
     ExpectRows(rows);
 }
@@ -195,16 +196,16 @@ TEST_F(EntityKindScriptTest, TriggersAnswerWhatIsInsideThem)
     ASSERT_TRUE(Run("gate = gEntityManager:FindEntityByName('Gate') mover = gEntityManager:FindEntityByName('Mover')\n"
                     "outside = gEntityManager:FindEntityByName('Outside')"));
     const Row rows[] = {
-        { "", "tolua.type(gate) .. ',' .. tostring(gate:IsTrigger())", "TriggerEntity,true" },
-        { "", "gate:GetEntitiesInsideCount() .. gate:GetEntityInside(0):GetName()", "1Mover" },
-        { "", "tostring(gate:GetEntityInside(1)) .. tostring(gate:GetEntityInside(-1))", "nilnil" },
-        { "", "tostring(gate:IsInside(mover)) .. tostring(gate:IsInside(outside)) .. tostring(gate:IsInside(nil))",
-            "truefalsefalse" },
-        { "gate:Activate(false)", "tostring(gate:IsActive()) .. gate:GetEntitiesInsideCount()", "false0" },
-        { "gate:Activate(true) gate:SetPositionMaxRange(12.5)", "gate:GetPositionMaxRange()", "12.5" },
+        {"", "tolua.type(gate) .. ',' .. tostring(gate:IsTrigger())", "TriggerEntity,true"},
+        {"", "gate:GetEntitiesInsideCount() .. gate:GetEntityInside(0):GetName()", "1Mover"},
+        {"", "tostring(gate:GetEntityInside(1)) .. tostring(gate:GetEntityInside(-1))", "nilnil"},
+        {"", "tostring(gate:IsInside(mover)) .. tostring(gate:IsInside(outside)) .. tostring(gate:IsInside(nil))",
+         "truefalsefalse"},
+        {"gate:Activate(false)", "tostring(gate:IsActive()) .. gate:GetEntitiesInsideCount()", "false0"},
+        {"gate:Activate(true) gate:SetPositionMaxRange(12.5)", "gate:GetPositionMaxRange()", "12.5"},
         // The tracked entity's radius; an untracked one answers 0 and keeps none.
-        { "mover:SetRadiusForTrigger(2.5)", "mover:GetRadiusForTrigger()", "2.5" },
-        { "outside:SetRadiusForTrigger(2.5)", "outside:GetRadiusForTrigger()", "0" },
+        {"mover:SetRadiusForTrigger(2.5)", "mover:GetRadiusForTrigger()", "2.5"},
+        {"outside:SetRadiusForTrigger(2.5)", "outside:GetRadiusForTrigger()", "0"},
     };
     ExpectRows(rows);
     TriggerTracking::StopTracking(mover);
@@ -222,35 +223,34 @@ TEST_F(EntityKindScriptTest, ReplicatedPropertiesAreAddedSetAndRead)
     ASSERT_TRUE(Run("unit = gEntityManager:FindEntityByName('Unit') plain = gEntityManager:FindEntityByName('Plain')\n"
                     "target = gEntityManager:FindEntityByName('Target')"));
     const Row rows[] = {
-        { "", "plain:MPPropAddFloat(1, MPPROPTYPE_FLOAT, 0, 0, 1, 0.01, 'Fuel')", "-1" },
-        { "", "plain:MPPropGetVec(0).x .. ',' .. plain:MPPropGetType(0) .. ',' .. tostring(plain:MPPropGetEntity(0))",
-            "0,0,nil" },
-        { "", "unit:MPPropGetType(0) .. ',' .. unit:MPPropGetType(1) .. ',' .. unit:MPPropGetType(2)", "9,3,5" },
+        {"", "plain:MPPropAddFloat(1, MPPROPTYPE_FLOAT, 0, 0, 1, 0.01, 'Fuel')", "-1"},
+        {"", "plain:MPPropGetVec(0).x .. ',' .. plain:MPPropGetType(0) .. ',' .. tostring(plain:MPPropGetEntity(0))",
+         "0,0,nil"},
+        {"", "unit:MPPropGetType(0) .. ',' .. unit:MPPropGetType(1) .. ',' .. unit:MPPropGetType(2)", "9,3,5"},
         // 0 to 255 travels in 9 bits: 300 fits.
-        { "ammo = unit:MPPropAddInt(300, MPPROPTYPE_INT, 0, 0, 255, 'Ammo')", "ammo .. ',' .. unit:MPPropGetInt(ammo)",
-            "3,300" },
-        { "fuel = unit:MPPropAddFloat(0.5, MPPROPTYPE_FLOAT, 0, 0, 1, 0.01, 'Fuel')",
-            "fuel .. ',' .. unit:MPPropGetFloat(fuel) .. ',' .. unit:MPPropGetType(fuel)", "4,0.5,2" },
-        { "unit:MPPropSetRotation(Vector(0, -90, 0, 1), true)", "unit:MPPropGetVec(2).y", "270" },
-        { "unit:MPPropSetPosition(Vector(3, 4, 5, 1), true)",
-            "unit:MPPropGetVec(0).x .. ',' .. unit:MPPropGetFloat(1) .. ',' .. "
-            "tostring(unit:MPPropHasChangedPosition())",
-            "3,4,true" },
-        { "unit:SetLocalPosition3(7, 0, 8) unit:MPPropSetLocation(unit:GetLocalLocationMatrix(), false)",
-            "unit:MPPropGetVec(0).z", "8" },
-        { "armed = unit:MPPropAddBool(false, MPPROPTYPE_BOOL, 0, 'Armed') unit:MPPropSetBool(armed, 1, false)",
-            "unit:MPPropGetBool(armed)", "true" },
-        { "aim = unit:MPPropAddEntity(MPPROPTYPE_ENTITY, MPPROPFLAG_CALLBACK, 'Aim') unit:MPPropSetEntity(aim, target)",
-            "rawequal(unit:MPPropGetEntity(aim), target)", "true" },
-        { "anim = unit:MPPropAddAnim(MPPROPTYPE_ANIM, 0, 'Anim') "
-          "progress = unit:MPPropAddFloat(0, MPPROPTYPE_FLOAT_ANIM_PROGRESS, 0, 0, 1, 0, 'Progress') "
-          "unit:MPPropSetEncAnimData(anim, progress, 0x80 + 5 + 255 * 256)",
-            "unit:MPPropGetFloat(progress)", "1" },
-        { "", "unit:MPPropGetInt(40) .. tostring(unit:MPPropGetBool(-1)) .. unit:MPPropGetType(4294967295)",
-            "0false0" },
-        { "unit:MPPropSetInt(40, 5, true) unit:MPPropRaiseFlag(ammo, MPPROPFLAG_OWNEDBYCLIENT) "
-          "unit:MPPropRaiseRotationFlag(MPPROPFLAG_DISABLELERP) unit:MPPropClearRotationFlag(MPPROPFLAG_DISABLELERP)",
-            "unit:MPPropHasChanged(40)", "false" },
+        {"ammo = unit:MPPropAddInt(300, MPPROPTYPE_INT, 0, 0, 255, 'Ammo')", "ammo .. ',' .. unit:MPPropGetInt(ammo)",
+         "3,300"},
+        {"fuel = unit:MPPropAddFloat(0.5, MPPROPTYPE_FLOAT, 0, 0, 1, 0.01, 'Fuel')",
+         "fuel .. ',' .. unit:MPPropGetFloat(fuel) .. ',' .. unit:MPPropGetType(fuel)", "4,0.5,2"},
+        {"unit:MPPropSetRotation(Vector(0, -90, 0, 1), true)", "unit:MPPropGetVec(2).y", "270"},
+        {"unit:MPPropSetPosition(Vector(3, 4, 5, 1), true)",
+         "unit:MPPropGetVec(0).x .. ',' .. unit:MPPropGetFloat(1) .. ',' .. "
+         "tostring(unit:MPPropHasChangedPosition())",
+         "3,4,true"},
+        {"unit:SetLocalPosition3(7, 0, 8) unit:MPPropSetLocation(unit:GetLocalLocationMatrix(), false)",
+         "unit:MPPropGetVec(0).z", "8"},
+        {"armed = unit:MPPropAddBool(false, MPPROPTYPE_BOOL, 0, 'Armed') unit:MPPropSetBool(armed, 1, false)",
+         "unit:MPPropGetBool(armed)", "true"},
+        {"aim = unit:MPPropAddEntity(MPPROPTYPE_ENTITY, MPPROPFLAG_CALLBACK, 'Aim') unit:MPPropSetEntity(aim, target)",
+         "rawequal(unit:MPPropGetEntity(aim), target)", "true"},
+        {"anim = unit:MPPropAddAnim(MPPROPTYPE_ANIM, 0, 'Anim') "
+         "progress = unit:MPPropAddFloat(0, MPPROPTYPE_FLOAT_ANIM_PROGRESS, 0, 0, 1, 0, 'Progress') "
+         "unit:MPPropSetEncAnimData(anim, progress, 0x80 + 5 + 255 * 256)",
+         "unit:MPPropGetFloat(progress)", "1"},
+        {"", "unit:MPPropGetInt(40) .. tostring(unit:MPPropGetBool(-1)) .. unit:MPPropGetType(4294967295)", "0false0"},
+        {"unit:MPPropSetInt(40, 5, true) unit:MPPropRaiseFlag(ammo, MPPROPFLAG_OWNEDBYCLIENT) "
+         "unit:MPPropRaiseRotationFlag(MPPROPFLAG_DISABLELERP) unit:MPPropClearRotationFlag(MPPROPFLAG_DISABLELERP)",
+         "unit:MPPropHasChanged(40)", "false"},
     };
     ExpectRows(rows);
     EXPECT_EQ(set.GetFlags(3), uint32_t(MPPROPFLAG_OWNEDBYCLIENT));
@@ -286,25 +286,25 @@ TEST_F(EntityKindScriptTest, WrongArgumentKindsAreScriptErrors)
         const char* code;
         const char* message;
     } wrong[] = {
-        { "g:Init(1, a, 5)", "Vector expected, got Entity" },
-        { "g:Init(1, nil, 5)", "Vector expected, got nil" },
-        { "m:AddTestPosition('here', 1)", "Vector expected, got string" },
-        { "NearEntitiesGatherer.GetEntity(m, 0)", "NearEntitiesGatherer expected, got EntitiesVicinityMonitor" },
-        { "gEntityManager:CreateEntityInGame(a)", "expected" },
-        { "gEntityManager:CreateEntityInGame(SimpleGUID.ZERO, Vector())", "Entity expected, got Vector" },
-        { "flag:GetNeighbourDistance(a)", "FlagEntity expected, got Entity" },
+        {"g:Init(1, a, 5)", "Vector expected, got Entity"},
+        {"g:Init(1, nil, 5)", "Vector expected, got nil"},
+        {"m:AddTestPosition('here', 1)", "Vector expected, got string"},
+        {"NearEntitiesGatherer.GetEntity(m, 0)", "NearEntitiesGatherer expected, got EntitiesVicinityMonitor"},
+        {"gEntityManager:CreateEntityInGame(a)", "expected"},
+        {"gEntityManager:CreateEntityInGame(SimpleGUID.ZERO, Vector())", "Entity expected, got Vector"},
+        {"flag:GetNeighbourDistance(a)", "FlagEntity expected, got Entity"},
         // The index form refuses the vector; its fall-back, the flag form, the number.
-        { "flag:GetGlobalPositionOnPath(0, 1, Vector(), false)", "FlagEntity expected, got number" },
-        { "FlagEntity.GetNeighbourCount(a)", "FlagEntity expected, got Entity" },
-        { "TriggerEntity.IsActive(flag)", "TriggerEntity expected, got FlagEntity" },
-        { "SceneParametersEntity.Activate(a, 0)", "SceneParametersEntity expected, got Entity" },
-        { "a:GetDistanceToBoundingBox(nil)", "Vector expected, got nil" },
-        { "a:OnReplicatedAnim(Vector(), 0)", "Entity expected, got Vector" },
-        { "LuaProcTgtAnimPointer:Instance():Set(a)", "ProceduralTargetingAnimation expected, got Entity" },
-        { "MeshEntity.MountEntity(a, 'bone', a)", "MeshEntity expected, got Entity" },
-        { "a:MPPropSetVec(0, 5, true)", "Vector expected, got number" },
-        { "a:MPPropSetLocation(Vector(), true)", "Matrix expected, got Vector" },
-        { "a:MPPropSetEntity(0, Vector())", "Entity expected, got Vector" },
+        {"flag:GetGlobalPositionOnPath(0, 1, Vector(), false)", "FlagEntity expected, got number"},
+        {"FlagEntity.GetNeighbourCount(a)", "FlagEntity expected, got Entity"},
+        {"TriggerEntity.IsActive(flag)", "TriggerEntity expected, got FlagEntity"},
+        {"SceneParametersEntity.Activate(a, 0)", "SceneParametersEntity expected, got Entity"},
+        {"a:GetDistanceToBoundingBox(nil)", "Vector expected, got nil"},
+        {"a:OnReplicatedAnim(Vector(), 0)", "Entity expected, got Vector"},
+        {"LuaProcTgtAnimPointer:Instance():Set(a)", "ProceduralTargetingAnimation expected, got Entity"},
+        {"MeshEntity.MountEntity(a, 'bone', a)", "MeshEntity expected, got Entity"},
+        {"a:MPPropSetVec(0, 5, true)", "Vector expected, got number"},
+        {"a:MPPropSetLocation(Vector(), true)", "Matrix expected, got Vector"},
+        {"a:MPPropSetEntity(0, Vector())", "Entity expected, got Vector"},
     };
     for (const auto& w : wrong) {
         const std::string error = ErrorOf(w.code);
@@ -314,7 +314,7 @@ TEST_F(EntityKindScriptTest, WrongArgumentKindsAreScriptErrors)
     EXPECT_EQ(Text("a:GetName() .. m:GetEntitiesChangedToNearNumber()"), "A0");
     EXPECT_EQ(Text("tostring(LuaProcTgtAnimPointer:Instance():Get()) .. "
                    "tostring(LuaProcTgtAnimPointer:Instance(nil):IsNull())"),
-        "niltrue");
+              "niltrue");
 }
 
-} // namespace
+}  // namespace

@@ -78,7 +78,8 @@ TEST_F(EntityScriptTest, EntitiesArePushedUnderTheirOwnScriptClass)
     EXPECT_EQ(Text("tolua.type(gEntityManager:FindEntityByName('Crate01'))"), "MeshEntity");
     EXPECT_EQ(Text("tolua.type(gEntityManager:FindEntityByName('plain'))"), "Entity");
     EXPECT_TRUE(Truth("gEntityManager:FindEntityByName('Nobody') == nil"));
-    EXPECT_TRUE(Truth("rawequal(gEntityManager:FindEntityByName('Crate01'), gEntityManager:FindEntityByName('CRATE01'))"));
+    EXPECT_TRUE(
+        Truth("rawequal(gEntityManager:FindEntityByName('Crate01'), gEntityManager:FindEntityByName('CRATE01'))"));
     EXPECT_EQ(Text("gEntityManager:FindEntityByName('Crate01'):GetName()"), "Crate01");
 
     // A template's "Lua class" that scripts have not declared: the nearest class they know.
@@ -188,7 +189,8 @@ TEST_F(EntityScriptTest, EntityFunctionsAnswerAsTheirOperations)
 {
     Entity* crate = MakeScripted("Crate01");
     Entity* parent = MakeScripted("Parent01");
-    ASSERT_TRUE(Run("crate = gEntityManager:FindEntityByName('Crate01') parent = gEntityManager:FindEntityByName('Parent01')"));
+    ASSERT_TRUE(
+        Run("crate = gEntityManager:FindEntityByName('Crate01') parent = gEntityManager:FindEntityByName('Parent01')"));
     const struct {
         const char* code;  // run first
         const char* expression;
@@ -234,9 +236,11 @@ TEST_F(EntityScriptTest, RecordsAnswerTheirDefaultsAndSaturate)
         {"AnimationParams:Instance().SpeedMultiplier", "1"},
         {"AnimationParams:Instance().OverrideProgress", "-1"},
         {"AnimationParams:Instance().Id", "4294967295"},
-        {"(function() local p = AnimationParams:Instance() p.Id = 1e12 p.Flags = -5 return p.Id .. ',' .. p.Flags end)()",
+        {"(function() local p = AnimationParams:Instance() p.Id = 1e12 p.Flags = -5 return p.Id .. ',' .. p.Flags "
+         "end)()",
          "4294967295,0"},
-        {"(function() local p = AnimationParams:Instance() p.AttackTime = 3 p:LoadDefaults() return p.AttackTime end)()",
+        {"(function() local p = AnimationParams:Instance() p.AttackTime = 3 p:LoadDefaults() return p.AttackTime "
+         "end)()",
          "0.20000000298023"},
         {"LOSResult:Instance().Result .. ',' .. tostring(LOSResult:Instance().Entity)", "0,nil"},
         {"(function() local r = LOSResult:Instance() r.Point = Vector(1, 2, 3, 1) return r.Point.y end)()", "2"},
@@ -269,7 +273,8 @@ TEST_F(EntityScriptTest, BlendersAreMadeInPlaceAndLeaveTheListWhenFreed)
     EXPECT_EQ(EntityBlender::GetActiveCount(), 0);
     ASSERT_TRUE(Run("local b = EntityBlender:new(gEntityManager:FindEntityByName('Crate01')) "
                     "b:SetColorMultiplier(Vector(1, 1, 1, 1)) b:delete()"));
-    ASSERT_TRUE(Run("local b = EntityBlender(gEntityManager:FindEntityByName('Crate01')) b:SetColorMultiplier(Vector())"));
+    ASSERT_TRUE(
+        Run("local b = EntityBlender(gEntityManager:FindEntityByName('Crate01')) b:SetColorMultiplier(Vector())"));
     gLuaWrapper.Step(true);
     EXPECT_EQ(EntityBlender::GetActiveCount(), 0);
     EntityBlender::UpdateBlenders();
@@ -331,4 +336,4 @@ TEST_F(EntityScriptTest, WrongArgumentKindsAreScriptErrors)
     EXPECT_EQ(Text("crate:GetName()"), "Crate01");
 }
 
-} // namespace
+}  // namespace

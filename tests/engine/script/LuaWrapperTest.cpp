@@ -309,4 +309,4 @@ TEST_F(LuaWrapperTest, CloseEndsTheState)
     EXPECT_EQ(gLuaWrapper.ExecuteString("x = 1"), 0);
 }
 
-} // namespace
+}  // namespace

@@ -35,7 +35,7 @@ protected:
         scene_.SetUp();
         arm_ = scene_.Hold(meshtest::MakeMeshTemplate(kArm));
         gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
-        StartWith({ &tolua_CoreScript_open, &tolua_EntityScript_open });
+        StartWith({&tolua_CoreScript_open, &tolua_EntityScript_open});
     }
     void TearDown() override
     {
@@ -46,7 +46,7 @@ protected:
     MeshEntity* MakeMesh(const char* name) { return static_cast<MeshEntity*>(scene_.MakeFrom(arm_, nullptr, name, 0)); }
 
     struct Scene : scenetest::SceneTest {
-        void TestBody() override { }
+        void TestBody() override {}
         using SceneTest::Hold;
         using SceneTest::Make;
         using SceneTest::MakeFrom;
@@ -69,20 +69,20 @@ TEST_F(MeshScriptTest, TargetingAnimationsEmptyTheirScriptValuesWhenTheMeshGoes)
         const char* expression;
         const char* expected;
     } rows[] = {
-        { "", "tolua.type(aim) .. ',' .. tostring(held:IsNull())", "ProceduralTargetingAnimation,false" },
-        { "", "rawequal(held:Get(), aim)", "true" },
-        { "", "tank:StartProceduralTargetingAnimation('tail', 0)", "nil" },
-        { "", "tank:StartProceduralTargetingAnimation(nil, 0)", "nil" },
-        { "", "aim:GetTargetPoint(point)", "false" },
+        {"", "tolua.type(aim) .. ',' .. tostring(held:IsNull())", "ProceduralTargetingAnimation,false"},
+        {"", "rawequal(held:Get(), aim)", "true"},
+        {"", "tank:StartProceduralTargetingAnimation('tail', 0)", "nil"},
+        {"", "tank:StartProceduralTargetingAnimation(nil, 0)", "nil"},
+        {"", "aim:GetTargetPoint(point)", "false"},
         // The x, y, z form builds the point (w 1); the vector form is its fall-back.
-        { "aim:SetTargetPoint(1, 2, 3)", "tostring(aim:GetTargetPoint(point)) .. point.y .. point.w", "true21" },
-        { "aim:SetTargetPoint(Vector(4, 5, 6, 1))",
-            "tostring(aim:GetTargetPoint(nil)) .. ',' .. tostring(aim:GetTargetPoint(point) and point.x)", "true,4" },
-        { "aim:SetRotationVector(Vector(10, 20, 0, 0))", "aim:GetRotationVector().y", "20" },
-        { "aim:SetRotationLimits2(-10, 10, -45, 45) aim:SetRotationSpeed(30, 60) aim:SetRotationSlowDownZone(5, 5) "
-          "aim:EnableAxis(true, false) aim:EnableStabilizer(true) aim:SetRotationCallbackSpeed(1, 0.5) "
-          "aim:SetRotationCallbackListener(tank) aim:SetTargetEntity(nil)",
-            "aim:GetTargetPoint(point)", "false" },
+        {"aim:SetTargetPoint(1, 2, 3)", "tostring(aim:GetTargetPoint(point)) .. point.y .. point.w", "true21"},
+        {"aim:SetTargetPoint(Vector(4, 5, 6, 1))",
+         "tostring(aim:GetTargetPoint(nil)) .. ',' .. tostring(aim:GetTargetPoint(point) and point.x)", "true,4"},
+        {"aim:SetRotationVector(Vector(10, 20, 0, 0))", "aim:GetRotationVector().y", "20"},
+        {"aim:SetRotationLimits2(-10, 10, -45, 45) aim:SetRotationSpeed(30, 60) aim:SetRotationSlowDownZone(5, 5) "
+         "aim:EnableAxis(true, false) aim:EnableStabilizer(true) aim:SetRotationCallbackSpeed(1, 0.5) "
+         "aim:SetRotationCallbackListener(tank) aim:SetTargetEntity(nil)",
+         "aim:GetTargetPoint(point)", "false"},
     };
     for (const auto& row : rows) {
         ASSERT_TRUE(Run(row.code)) << row.code;
@@ -90,8 +90,8 @@ TEST_F(MeshScriptTest, TargetingAnimationsEmptyTheirScriptValuesWhenTheMeshGoes)
     }
     gEntityManager.DestroyEntity(tank);
     EXPECT_TRUE(Truth("held:IsNull() and held:Get() == nil"));
-    EXPECT_NE(
-        ErrorOf("aim:SetTargetPoint(1, 2, 3)").find("the ProceduralTargetingAnimation is gone"), std::string::npos)
+    EXPECT_NE(ErrorOf("aim:SetTargetPoint(1, 2, 3)").find("the ProceduralTargetingAnimation is gone"),
+              std::string::npos)
         << ErrorOf("aim:SetTargetPoint(1, 2, 3)");
     // Handed on, the dead value is nil.
     ASSERT_TRUE(Run("held:Set(aim)"));
@@ -111,21 +111,21 @@ TEST_F(MeshScriptTest, ChildrenMountOnSubobjectsByNameOrIndex)
         const char* expression;
         const char* expected;
     } rows[] = {
-        { "tank:GetHierarchySubobjectIndex('Arm') .. ',' .. tank:GetHierarchySubobjectIndex('Tail') .. ',' .. "
-          "tank:GetHierarchySubobjectIndex(nil)",
-            "1,-1,-1" },
-        { "tank:MountEntity('Arm', gun)", "true" },
-        { "tank:MountEntity(0, lamp, gun:GetLocalLocationMatrix())", "true" },
-        { "tank:MountEntity('Arm', stranger)", "false" },
-        { "tank:MountEntity(1, nil)", "false" },
-        { "tank:MountEntity(7, stranger)", "false" },
-        { "(function() tank:UpdateMountedObjects() tank:GetGlobalHierarchyPositionVector(1, at) return at.y end)()",
-            "1" },
-        { "(function() tank:GetGlobalHierarchyPositionVector(9, at) return at.y end)()", "0" },
-        { "(function() tank:GetGlobalHierarchyPositionVector(1, nil) return 'written nowhere' end)()",
-            "written nowhere" },
-        { "tank:GetLocalHierarchyPosition(1) ~= nil", "true" },
-        { "tank:GetLocalCollisionBoundingBox() ~= nil", "true" },
+        {"tank:GetHierarchySubobjectIndex('Arm') .. ',' .. tank:GetHierarchySubobjectIndex('Tail') .. ',' .. "
+         "tank:GetHierarchySubobjectIndex(nil)",
+         "1,-1,-1"},
+        {"tank:MountEntity('Arm', gun)", "true"},
+        {"tank:MountEntity(0, lamp, gun:GetLocalLocationMatrix())", "true"},
+        {"tank:MountEntity('Arm', stranger)", "false"},
+        {"tank:MountEntity(1, nil)", "false"},
+        {"tank:MountEntity(7, stranger)", "false"},
+        {"(function() tank:UpdateMountedObjects() tank:GetGlobalHierarchyPositionVector(1, at) return at.y end)()",
+         "1"},
+        {"(function() tank:GetGlobalHierarchyPositionVector(9, at) return at.y end)()", "0"},
+        {"(function() tank:GetGlobalHierarchyPositionVector(1, nil) return 'written nowhere' end)()",
+         "written nowhere"},
+        {"tank:GetLocalHierarchyPosition(1) ~= nil", "true"},
+        {"tank:GetLocalCollisionBoundingBox() ~= nil", "true"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Text("tostring(" + std::string(row.expression) + ")"), row.expected) << row.expression;
@@ -160,4 +160,4 @@ TEST_F(MeshScriptTest, ShaderPresetsAreSetByName)
     EXPECT_EQ(Number("tank:GetReplicatedEncAnimData()"), double(tank->GetReplicatedEncAnimData()));
 }
 
-} // namespace
+}  // namespace

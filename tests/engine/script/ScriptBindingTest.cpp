@@ -57,9 +57,9 @@ TEST_F(ScriptBindingTest, NumbersAreTruncatedAndSaturatedToTheTargetType)
         {"-1e10", 0, -2147483647 - 1, 0},
         {"0/0", 0, 0, 0},
         {"1/0", 4294967295u, 2147483647, 255},
-        {"'12'", 12, 12, 12},      // a numeric string reads as its number
+        {"'12'", 12, 12, 12},  // a numeric string reads as its number
         {"' 0x10 '", 16, 16, 16},
-        {"'abc'", 0, 0, 0},        // anything else reads as 0
+        {"'abc'", 0, 0, 0},  // anything else reads as 0
         {"{}", 0, 0, 0},
         {"true", 0, 0, 0},
         {"nil", 0, 0, 0},
@@ -126,8 +126,9 @@ TEST_F(ScriptBindingTest, OverloadsTryTheLastFormFirstAndFallBack)
 
 TEST_F(ScriptBindingTest, AnObjectOfAnotherClassIsAScriptErrorNotAReinterpretation)
 {
-    EXPECT_NE(ErrorOf("probe:TakeProbe(other)").find("bad argument #1 to 'TakeProbe' (ConversionProbe expected, "
-                                                     "got OtherProbe)"),
+    EXPECT_NE(ErrorOf("probe:TakeProbe(other)")
+                  .find("bad argument #1 to 'TakeProbe' (ConversionProbe expected, "
+                        "got OtherProbe)"),
               std::string::npos)
         << ErrorOf("probe:TakeProbe(other)");
     EXPECT_NE(ErrorOf("probe:TakeProbe({})").find("ConversionProbe expected, got table"), std::string::npos);
@@ -139,8 +140,7 @@ TEST_F(ScriptBindingTest, AnObjectOfAnotherClassIsAScriptErrorNotAReinterpretati
     // The object a method is called on is checked too.
     EXPECT_NE(ErrorOf("ConversionProbe.TakeInt(other, 1)").find("ConversionProbe expected, got OtherProbe"),
               std::string::npos);
-    EXPECT_NE(ErrorOf("ConversionProbe.TakeInt(nil, 1)").find("ConversionProbe expected, got nil"),
-              std::string::npos);
+    EXPECT_NE(ErrorOf("ConversionProbe.TakeInt(nil, 1)").find("ConversionProbe expected, got nil"), std::string::npos);
     EXPECT_EQ(other_.touched, 0);
 }
 
@@ -184,4 +184,4 @@ TEST_F(ScriptBindingTest, SameObjectPushedTwiceIsOneScriptValue)
     EXPECT_EQ(probe_.lastInt, 9);
 }
 
-} // namespace
+}  // namespace

@@ -40,10 +40,9 @@ protected:
 TEST_F(ScriptSandboxTest, NoOwnershipCastPeerOrMetatableFunctionsReachScripts)
 {
     const char* absent[] = {
-        "tolua.takeownership", "tolua.releaseownership", "tolua.cast",      "tolua.inherit",
-        "tolua.setpeer",       "tolua.getpeer",          "debug.setmetatable", "debug.getmetatable",
-        "debug.getregistry",   "debug.sethook",          "debug.setupvalue", "debug.setlocal",
-        "debug.setfenv",       "debug.getfenv",          "newproxy",
+        "tolua.takeownership", "tolua.releaseownership", "tolua.cast",         "tolua.inherit",     "tolua.setpeer",
+        "tolua.getpeer",       "debug.setmetatable",     "debug.getmetatable", "debug.getregistry", "debug.sethook",
+        "debug.setupvalue",    "debug.setlocal",         "debug.setfenv",      "debug.getfenv",     "newproxy",
     };
     for (const char* name : absent)
         EXPECT_TRUE(Truth(std::string(name) + " == nil")) << name;
@@ -62,8 +61,8 @@ TEST_F(ScriptSandboxTest, ClassTablesHideTheRuntimesEntries)
     // Collectors, setters, getters and the table of live values belong to
     // the runtime: swapping one would hand an object to another class.
     const char* hidden[] = {
-        "Vector['.collector']", "LuaEntityPointer['.collector']", "Vector['.set']",   "Vector['.get']",
-        "Entity.tolua_ubox",    "MeshEntity.tolua_ubox",          "Vector.__gc",      "rawget(Vector, '.collector')",
+        "Vector['.collector']", "LuaEntityPointer['.collector']", "Vector['.set']", "Vector['.get']",
+        "Entity.tolua_ubox",    "MeshEntity.tolua_ubox",          "Vector.__gc",    "rawget(Vector, '.collector')",
     };
     for (const char* expression : hidden)
         EXPECT_TRUE(Truth(std::string(expression) + " == nil")) << expression;
@@ -200,4 +199,4 @@ TEST_F(ScriptSandboxTest, LookupsThatRaiseAreReportedNotFatal)
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -72,4 +72,4 @@ std::string LuaTest::ErrorOf(const std::string& code)
     return message;
 }
 
-} // namespace scripttest
+}  // namespace scripttest

@@ -44,4 +44,4 @@ private:
     std::unique_ptr<ConsoleCapture> console_;
 };
 
-} // namespace scripttest
+}  // namespace scripttest

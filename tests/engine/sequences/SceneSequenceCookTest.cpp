@@ -55,7 +55,9 @@ TEST_F(SceneSequenceCookTest, CookedSequencesReachTheSequenceSystemThroughTheSce
         null,
         { "Name": "outro", "Tracks": [ { "Actions": [ { "class": "SequenceActionTestProbe",
                                                        "properties": { "Label": "bye" } } ] } ] }
-    ])", bytes)) << error_;
+    ])",
+                     bytes))
+        << error_;
     EXPECT_EQ(cooker_.GetLastSequenceCount(), 2u);
 
     BinarySceneStats stats;
@@ -84,10 +86,12 @@ TEST_F(SceneSequenceCookTest, CookedSequencesReachTheSequenceSystemThroughTheSce
     // Cooking is repeatable byte for byte.
     std::vector<uint8_t> again;
     ASSERT_TRUE(Cook(R"([ { "Name": "outro", "Tracks": [ { "Actions": [ { "class": "SequenceActionTestProbe",
-                          "properties": { "Label": "bye" } } ] } ] } ])", again));
+                          "properties": { "Label": "bye" } } ] } ] } ])",
+                     again));
     std::vector<uint8_t> twice;
     ASSERT_TRUE(Cook(R"([ { "Name": "outro", "Tracks": [ { "Actions": [ { "class": "SequenceActionTestProbe",
-                          "properties": { "Label": "bye" } } ] } ] } ])", twice));
+                          "properties": { "Label": "bye" } } ] } ] } ])",
+                     twice));
     EXPECT_EQ(again, twice);
 }
 
@@ -120,4 +124,4 @@ TEST_F(SceneSequenceCookTest, SourcesThatTheGameCouldNotReadAreRefusedWithTheirP
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), std::vector<uint8_t>(4, 0));
 }
 
-} // namespace
+}  // namespace

@@ -103,7 +103,8 @@ TEST(SequenceActionFactoryTest, ScriptDefinedClassesTakeAKnownBaseOrSequenceActi
     EXPECT_EQ(SequenceActionFactory::RegisterScriptAction("ScriptedWave", "SequenceAction", 2, "other.lua"), first);
     EXPECT_EQ(SequenceActionFactory::GetEntryCount(), entries);
 
-    const int child = SequenceActionFactory::RegisterScriptAction("ScriptedBoss", "ScriptedWave", 0, "scripts/wave.lua");
+    const int child =
+        SequenceActionFactory::RegisterScriptAction("ScriptedBoss", "ScriptedWave", 0, "scripts/wave.lua");
     EXPECT_EQ(ClassRegistry::Find("ScriptedBoss")->GetBaseClass(), ClassRegistry::Find("ScriptedWave"));
     EXPECT_EQ(SequenceActionFactory::FindEntry("ScriptedBoss")->scriptTextIndex, wave->scriptTextIndex)
         << "a script text is kept once";
@@ -120,4 +121,4 @@ TEST(SequenceActionFactoryTest, ScriptDefinedClassesTakeAKnownBaseOrSequenceActi
     SequenceActionFactory::SetScriptActionCreator(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -38,7 +38,7 @@ TEST_F(SequenceControlActionsTest, LocalSemaphoreReleasesAWaitInAnotherTrackOfIt
     Calls().clear();
     gSequenceSystem.Update();
     EXPECT_EQ(Calls(), (Expected{"tick r1 1.00 1.00", "end r1", "begin released 1", "tick released 1 0.00 1.00",
-                              "end released 1", "tick r2 1.00 1.00", "end r2"}));
+                                 "end released 1", "tick r2 1.00 1.00", "end r2"}));
     Calls().clear();
     gSequenceSystem.Update();
     EXPECT_EQ(Calls(), (Expected{"begin released 2", "tick released 2 0.00 1.00", "end released 2"}));
@@ -66,9 +66,10 @@ TEST_F(SequenceControlActionsTest, GlobalSemaphoresLetSequencesMeet)
 {
     Add(MakeSequence("Waiter", {MakeTrack({MakeAction("SequenceActionWaitForGlobalSemaphore", {{"Semaphore", "Door"}}),
                                            Probe("through")})}));
-    Add(MakeSequence("Opener", {MakeTrack({MakeAction("SequenceActionRaiseGlobalSemaphore", {{"Semaphore", "Door"}}),
-                                           MakeAction("SequenceActionRaiseGlobalSemaphore", {{"Semaphore", "Door"}}),
-                                           MakeAction("SequenceActionClearGlobalSemaphore", {{"Semaphore", "Other"}})})}));
+    Add(MakeSequence("Opener",
+                     {MakeTrack({MakeAction("SequenceActionRaiseGlobalSemaphore", {{"Semaphore", "Door"}}),
+                                 MakeAction("SequenceActionRaiseGlobalSemaphore", {{"Semaphore", "Door"}}),
+                                 MakeAction("SequenceActionClearGlobalSemaphore", {{"Semaphore", "Other"}})})}));
     gSequenceSystem.StartSequence("Waiter", false, true);
     gSequenceSystem.Update();
     EXPECT_TRUE(Calls().empty());
@@ -105,49 +106,52 @@ TEST_F(SequenceControlActionsTest, CountingSemaphoreReleasesTheWaitThatItReaches
 
 TEST_F(SequenceControlActionsTest, WaitsPassASkipOnlyWhenSkippable)
 {
-    Add(MakeSequence("S", {MakeTrack({MakeAction("SequenceActionWaitForGlobalSemaphore",
-                                                 {{"Semaphore", "Never"}, {"Skippable", "1"}}),
-                                      Probe("after skippable wait")}),
-                           MakeTrack({MakeAction("SequenceActionWaitForSemaphore", {{"Semaphore", "Never"}}),
-                                      Probe("after fixed wait")})},
-                      true));
+    Add(MakeSequence(
+        "S",
+        {MakeTrack({MakeAction("SequenceActionWaitForGlobalSemaphore", {{"Semaphore", "Never"}, {"Skippable", "1"}}),
+                    Probe("after skippable wait")}),
+         MakeTrack(
+             {MakeAction("SequenceActionWaitForSemaphore", {{"Semaphore", "Never"}}), Probe("after fixed wait")})},
+        true));
     gSequenceSystem.StartSequence("S", false, true);
     gSequenceSystem.Update();
     EXPECT_FALSE(gSequenceSystem.Skip()) << "the fixed wait does not agree to a skip";
     gSequenceSystem.FindSequence("S")->RequestSkip();
     gSequenceSystem.Update();
     EXPECT_EQ(Calls(), (Expected{"begin after skippable wait skipping", "tick after skippable wait 0.00 1.00 skipping",
-                              "end after skippable wait skipping"}));
+                                 "end after skippable wait skipping"}));
 }
 
 TEST_F(SequenceControlActionsTest, ConditionalActionsStartIfYesOrIfNo)
 {
     Add(MakeSequence("Yes", {MakeTrack({Probe("yes")})}));
     Add(MakeSequence("No", {MakeTrack({Probe("no")})}));
-    Add(MakeSequence("Check", {MakeTrack({
-                                  MakeAction("SequenceActionConditionalSequence", {{"IfYes", "Yes"}, {"IfNo", "No"}}),
-                                  MakeAction("SequenceActionCheckGlobalSemaphore",
-                                             {{"Semaphore", "Flag"}, {"IfYes", "Yes"}, {"IfNo", "No"},
-                                              {"GameplayTime", "1"}}),
-                              })}));
+    Add(MakeSequence("Check",
+                     {MakeTrack({
+                         MakeAction("SequenceActionConditionalSequence", {{"IfYes", "Yes"}, {"IfNo", "No"}}),
+                         MakeAction("SequenceActionCheckGlobalSemaphore",
+                                    {{"Semaphore", "Flag"}, {"IfYes", "Yes"}, {"IfNo", "No"}, {"GameplayTime", "1"}}),
+                     })}));
     gSequenceSystem.StartSequence("Check", false, true);
     gSequenceSystem.Update();
     // The plain conditional says yes; the check found "Flag" cleared as it began.
     EXPECT_EQ(host_.asked, (std::vector<std::string>{"Yes", "No (gameplay)"}));
-    EXPECT_EQ(Calls(), (Expected{"begin yes", "tick yes 0.00 1.00", "end yes", "begin no", "tick no 0.00 1.00", "end no"}));
+    EXPECT_EQ(Calls(),
+              (Expected{"begin yes", "tick yes 0.00 1.00", "end yes", "begin no", "tick no 0.00 1.00", "end no"}));
     EXPECT_TRUE(gSequenceSystem.FindSequence("No")->UsesGameplayClock());
 }
 
 TEST_F(SequenceControlActionsTest, CheckOfARaisedSemaphoreStartsIfYesAndAnEmptyNameNothing)
 {
     Add(MakeSequence("Yes", {MakeTrack({Probe("yes", 1.0f)})}));
-    Add(MakeSequence("Check", {MakeTrack({MakeAction("SequenceActionCheckGlobalSemaphore",
-                                                     {{"Semaphore", "Flag"}, {"IfYes", "Yes"}}),
-                                          MakeAction("SequenceActionCheckGlobalSemaphore", {{"Semaphore", "Unset"}})})}));
+    Add(MakeSequence(
+        "Check",
+        {MakeTrack({MakeAction("SequenceActionCheckGlobalSemaphore", {{"Semaphore", "Flag"}, {"IfYes", "Yes"}}),
+                    MakeAction("SequenceActionCheckGlobalSemaphore", {{"Semaphore", "Unset"}})})}));
     gSequenceSystem.RaiseGlobalSemaphore("Flag");
     gSequenceSystem.StartSequence("Check", false, true);
     gSequenceSystem.Update();
     EXPECT_EQ(host_.asked, (std::vector<std::string>{"Yes"})) << "an empty IfNo asks nobody";
 }
 
-} // namespace
+}  // namespace

@@ -45,19 +45,19 @@ TEST_F(SequenceRunnerTest, ChainOfZeroTimeActionsRunsInOneUpdate)
     gSequenceSystem.StartSequence("Chain", false, true);
     gSequenceSystem.Update();
     EXPECT_EQ(Calls(), (Expected{"begin 1", "tick 1 0.00 1.00", "end 1", "begin 2", "tick 2 0.00 1.00", "end 2",
-                              "begin 3", "tick 3 0.00 1.00", "end 3"}));
+                                 "begin 3", "tick 3 0.00 1.00", "end 3"}));
     EXPECT_EQ(gSequenceSystem.GetRunningCount(), 0) << "an empty track is done at once, so the sequence ends";
 }
 
 TEST_F(SequenceRunnerTest, TimeOfZeroOrLessCountsAsProgressOne)
 {
     // Without the rule, elapsed / Time would be 0/0 (not a number) or negative.
-    Add(MakeSequence("S", {MakeTrack({Probe("zero", 0.0f, SEQUENCEACTION_RUNNING)}),
-                           MakeTrack({Probe("negative", -1.0f)})}));
+    Add(MakeSequence(
+        "S", {MakeTrack({Probe("zero", 0.0f, SEQUENCEACTION_RUNNING)}), MakeTrack({Probe("negative", -1.0f)})}));
     gSequenceSystem.StartSequence("S", false, true);
     gSequenceSystem.Update();
     EXPECT_EQ(Calls(), (Expected{"begin zero", "tick zero 0.00 1.00", "begin negative", "tick negative 0.00 1.00",
-                              "end negative"}));
+                                 "end negative"}));
 }
 
 TEST_F(SequenceRunnerTest, DisabledActionGetsNoCallbacksAndTheTrackMovesPast)
@@ -106,9 +106,9 @@ TEST_F(SequenceRunnerTest, SkipRunsEveryActionWithinOneUpdateAndStartsAfterSkip)
     gSequenceSystem.Update();
     // Outro, started by the skip, is skipped too, in the same update: it is
     // later in the running list.
-    EXPECT_EQ(Calls(), (Expected{"tick A 10.00 1.00 skipping", "end A skipping", "begin B skipping",
-                              "tick B 3.00 1.00 skipping", "end B skipping", "begin O skipping",
-                              "tick O 4.00 1.00 skipping", "end O skipping"}));
+    EXPECT_EQ(Calls(),
+              (Expected{"tick A 10.00 1.00 skipping", "end A skipping", "begin B skipping", "tick B 3.00 1.00 skipping",
+                        "end B skipping", "begin O skipping", "tick O 4.00 1.00 skipping", "end O skipping"}));
     EXPECT_EQ(gSequenceSystem.GetRunningCount(), 0);
 }
 
@@ -137,7 +137,7 @@ TEST_F(SequenceRunnerTest, SkipIsRefusedWithoutPermissionAndHeldByARunningAction
     EXPECT_TRUE(gSequenceSystem.Skip());
     gSequenceSystem.Update();
     EXPECT_EQ(Calls(), (Expected{"tick N 5.00 1.00 skipping", "end N skipping", "tick R 0.00 0.00",
-                              "tick H 0.00 1.00 skipping"}));
+                                 "tick H 0.00 1.00 skipping"}));
     EXPECT_EQ(gSequenceSystem.FindSequence("Holding")->GetTrack(0)->GetCurrentActionIndex(), 0);
 }
 
@@ -145,9 +145,9 @@ TEST_F(SequenceRunnerTest, StopRequestAbortsTheCurrentActionsAtTheNextUpdate)
 {
     Add(MakeSequence("Victim", {MakeTrack({Probe("V", 10.0f)}), MakeTrack({Probe("W", 10.0f)})}));
     // The stopper's second action never begins: it stopped its own sequence.
-    Add(MakeSequence("Stopper", {MakeTrack({MakeAction("SequenceActionStopSequence", {{"Sequence", "VICTIM"}}),
-                                            MakeAction("SequenceActionStopSequence", {{"Sequence", "Stopper"}}),
-                                            Probe("never")})}));
+    Add(MakeSequence(
+        "Stopper", {MakeTrack({MakeAction("SequenceActionStopSequence", {{"Sequence", "VICTIM"}}),
+                               MakeAction("SequenceActionStopSequence", {{"Sequence", "Stopper"}}), Probe("never")})}));
     gSequenceSystem.StartSequence("Victim", false, true);
     gSequenceSystem.Update();
     gSequenceSystem.StartSequence("Stopper", false, true);
@@ -192,4 +192,4 @@ TEST_F(SequenceRunnerTest, ImmediateStopAllFromAnActionEndsTheWalkSafely)
     EXPECT_EQ(gSequenceSystem.GetRunningCount(), 0);
 }
 
-} // namespace
+}  // namespace

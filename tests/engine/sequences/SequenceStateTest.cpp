@@ -60,9 +60,9 @@ void ReplaceText(Bytes& bytes, const std::string& from, const std::string& to, i
 
 TEST_F(SequenceStateTest, SceneBlockIsSortedByNameAndLosesItsNullEntries)
 {
-    const Bytes block = Block({MakeSequence("Zulu", {MakeTrack({Probe("z")})}), nullptr,
-                               MakeSequence("middle", {MakeTrack({Probe("m")})}),
-                               MakeSequence("alpha", {MakeTrack({Probe("a")})})});
+    const Bytes block =
+        Block({MakeSequence("Zulu", {MakeTrack({Probe("z")})}), nullptr,
+               MakeSequence("middle", {MakeTrack({Probe("m")})}), MakeSequence("alpha", {MakeTrack({Probe("a")})})});
     testsupport::ConsoleCapture console;
     ASSERT_TRUE(gSequenceSystem.ReadSceneSequences(block.data(), uint32_t(block.size())));
     ASSERT_EQ(gSequenceSystem.GetSequenceCount(), 3);
@@ -209,8 +209,8 @@ TEST_F(SequenceCheckpointTest, SaveRestoreSaveGivesTheSameBytesAndTheRunGoesOnWh
     gSequenceSystem.Update();
     host_.Advance(0.4);
     gSequenceSystem.Update();
-    EXPECT_EQ(Calls(), (Expected{"tick b1 6.10 0.61", "tick a2 3.60 0.90", "tick b1 6.50 0.65", "tick a2 4.00 1.00",
-                              "end a2"}));
+    EXPECT_EQ(Calls(),
+              (Expected{"tick b1 6.10 0.61", "tick a2 3.60 0.90", "tick b1 6.50 0.65", "tick a2 4.00 1.00", "end a2"}));
 }
 
 TEST_F(SequenceCheckpointTest, CheckpointThatDoesNotFitIsRefusedWhole)
@@ -275,4 +275,4 @@ TEST_F(SequenceCheckpointTest, CheckpointThatDoesNotFitIsRefusedWhole)
     EXPECT_TRUE(Load(valid));
 }
 
-} // namespace
+}  // namespace

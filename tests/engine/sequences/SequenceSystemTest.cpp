@@ -145,8 +145,9 @@ TEST_F(SequenceSystemTest, QueriesWalkTheActionsPropertiesAndAnswerMinusOneOrNul
     EXPECT_STREQ(system.GetActionName(0, 0, 0), "SequenceActionCheckGlobalSemaphore");
     // Own class first, then its base, with SequenceAction's five last.
     ASSERT_EQ(system.GetParamCount(0, 0, 0), 9);
-    const char* names[9] = {"Semaphore", "IfYes", "IfNo", "GameplayTime", "Time", "Minimal start time",
-                            "EditorHelperTime", "Designer comment", "Editor flags"};
+    const char* names[9] = {
+        "Semaphore",        "IfYes",       "IfNo", "GameplayTime", "Time", "Minimal start time", "EditorHelperTime",
+        "Designer comment", "Editor flags"};
     for (int p = 0; p < 9; ++p)
         EXPECT_STREQ(system.GetParamName(0, 0, 0, p), names[p]) << p;
     EXPECT_EQ(system.GetParamType(0, 0, 0, 0), int(PROPERTY_NAMESTRING));
@@ -188,4 +189,4 @@ TEST_F(SequenceSystemTest, DisabledSystemRecordsStartsButAdvancesNothing)
     EXPECT_EQ(gSequenceSystem.GetRunningCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -127,4 +127,4 @@ Sequence* SequenceTest::Add(Sequence* sequence)
     return sequence;
 }
 
-} // namespace sequencetest
+}  // namespace sequencetest

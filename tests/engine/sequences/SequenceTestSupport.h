@@ -84,4 +84,4 @@ protected:
     FakeHost host_;
 };
 
-} // namespace sequencetest
+}  // namespace sequencetest

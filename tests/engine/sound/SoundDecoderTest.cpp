@@ -1,8 +1,8 @@
 // The WAV layout, the readers and the two decoders. MS-ADPCM is checked
 // sample for sample against sox, an independent decoder.
 
-#include "SoundTestSupport.h"
 #include "sound/SoundDecoder.h"
+#include "SoundTestSupport.h"
 #include "sound/WaveFormat.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +48,14 @@ std::vector<uint8_t> RawWave(uint32_t fmtSize, uint16_t tag, uint16_t bits, cons
                              uint32_t dataPresent)
 {
     std::vector<uint8_t> b = Bytes(std::string("RIFF\0\0\0\0WAVEfmt ", 16));
-    auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); };
+    auto u16 = [&](uint16_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(uint16_t(v));
+        u16(uint16_t(v >> 16));
+    };
     u32(fmtSize);
     u16(tag);
     u16(1);
@@ -77,7 +83,7 @@ std::vector<uint8_t> WithFmtSize(std::vector<uint8_t> bytes, uint32_t fmtSize)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WaveFormatTest, AcceptsTheLayoutAndRefusesTheRest)
 {
@@ -120,7 +126,7 @@ TEST(WaveFormatTest, AdpcmBlockAlignMustFitTheBlockBuffer)
         uint16_t blockAlign;
         bool playable;
     };
-    const Case cases[] = {{1, 7, true},   {1, 6, false},   {2, 14, true}, {2, 13, false},
+    const Case cases[] = {{1, 7, true},   {1, 6, false},   {2, 14, true},  {2, 13, false},
                           {1, 256, true}, {2, 257, false}, {3, 256, false}};
     for (const Case& c : cases) {
         WaveFormat format = MakeAdpcmFormat(c.channels, 22050, c.blockAlign);
@@ -208,7 +214,8 @@ TEST(AdpcmDecoderTest, EqualsSoxSampleForSample)
     };
     for (const Case& c : cases) {
         if (c.soxEncodes) {
-            ASSERT_TRUE(RunSox("-R -n -r 11025 -c 1 -e ms-adpcm '" + c.path + "' synth 1.3 pluck 220 sine 1000 "
+            ASSERT_TRUE(RunSox("-R -n -r 11025 -c 1 -e ms-adpcm '" + c.path +
+                               "' synth 1.3 pluck 220 sine 1000 "
                                "remix - gain -2"));
         } else {
             ASSERT_TRUE(WriteWholeFile(c.path, AdpcmWaveBytes(MakeTone(2, 22050, 0.9, 330.0, 0.7), 256)));
@@ -248,8 +255,7 @@ TEST(AdpcmDecoderTest, EqualsSoxSampleForSample)
         size_t differences = 0;
         for (size_t i = 0; i < reference.size(); ++i)
             differences += ours[i] != reference[i];
-        EXPECT_EQ(differences, 0u) << c.what << ": " << differences << " of " << reference.size()
-                                   << " samples differ";
+        EXPECT_EQ(differences, 0u) << c.what << ": " << differences << " of " << reference.size() << " samples differ";
     }
 }
 

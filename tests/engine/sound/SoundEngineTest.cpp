@@ -42,7 +42,7 @@ Matrix At(float x, float y, float z)
     return m;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SoundFadeTest, CurvesAndEnds)
 {
@@ -302,8 +302,8 @@ TEST_F(SoundEngineTest, DistantSoundsAreDroppedOrBecomeZombies)
     // Range R = 2 x full range = 20.
     SoundParams oneShot;
     oneShot.FullVolumeRange = 10.0f;
-    auto* nearby = new EntitySoundProxy(At(34.0f, 0, 0));   // 1.7 R
-    auto* far = new EntitySoundProxy(At(38.0f, 0, 0));      // 1.9 R
+    auto* nearby = new EntitySoundProxy(At(34.0f, 0, 0));  // 1.7 R
+    auto* far = new EntitySoundProxy(At(38.0f, 0, 0));     // 1.9 R
     auto* farImportant = new EntitySoundProxy(At(38.0f, 0, 0));
     PlaySoundOnProxy(nearby, "hum.wav", &oneShot);
     PlaySoundOnProxy(far, "hum.wav", &oneShot);

@@ -1,10 +1,10 @@
 // Sound entries: lookups with the name suffix, the play parameters an entry
 // gives, the refusals, and the table file.
 
+#include "sound/SoundEntriesContainer.h"
 #include "SoundTestSupport.h"
 #include "core/files/FileSystem.h"
 #include "core/resources/ResourceManager.h"
-#include "sound/SoundEntriesContainer.h"
 #include "sound/SoundInstance.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ protected:
     SoundEntriesContainer table_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SoundEntriesContainerTest, SuffixLookupsAndCopiedAnswers)
 {

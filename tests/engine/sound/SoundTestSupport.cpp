@@ -16,7 +16,7 @@ namespace {
 
 std::atomic<int64_t> gClockTicks{0};
 
-} // namespace
+}  // namespace
 
 PcmSound MakeTone(uint16_t channels, uint32_t sampleRate, double seconds, double hz, double amplitude)
 {
@@ -27,8 +27,8 @@ PcmSound MakeTone(uint16_t channels, uint32_t sampleRate, double seconds, double
     sound.samples.resize(frames * channels);
     for (size_t i = 0; i < frames; ++i)
         for (uint16_t c = 0; c < channels; ++c)
-            sound.samples[i * channels + c] =
-                int16_t(std::lround(32767.0 * amplitude * std::sin(2.0 * M_PI * hz * (c + 1) * double(i) / sampleRate)));
+            sound.samples[i * channels + c] = int16_t(
+                std::lround(32767.0 * amplitude * std::sin(2.0 * M_PI * hz * (c + 1) * double(i) / sampleRate)));
     return sound;
 }
 
@@ -151,4 +151,4 @@ double SoundEngineFixture::RmsBetween(double a, double b) const
     return Rms(sink.samples, size_t(a * kLoopbackSampleRate), size_t((b - a) * kLoopbackSampleRate));
 }
 
-} // namespace soundtest
+}  // namespace soundtest

@@ -60,4 +60,4 @@ private:
     double now_ = 0.0;
 };
 
-} // namespace soundtest
+}  // namespace soundtest

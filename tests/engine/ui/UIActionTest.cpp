@@ -311,4 +311,4 @@ TEST_F(UIDeletionTest, ParentReleaseTakesAPendingChild)
     EXPECT_EQ(CountingElement::released, 2);
 }
 
-} // namespace
+}  // namespace

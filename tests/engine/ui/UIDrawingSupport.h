@@ -38,9 +38,18 @@ inline std::ostream& operator<<(std::ostream& out, const PixelBox& box)
     return out << "(" << box.left << ", " << box.top << ") - (" << box.right << ", " << box.bottom << ")";
 }
 
-inline int Red(uint32_t pixel) { return int(pixel & 0xFF); }
-inline int Green(uint32_t pixel) { return int((pixel >> 8) & 0xFF); }
-inline int Blue(uint32_t pixel) { return int((pixel >> 16) & 0xFF); }
+inline int Red(uint32_t pixel)
+{
+    return int(pixel & 0xFF);
+}
+inline int Green(uint32_t pixel)
+{
+    return int((pixel >> 8) & 0xFF);
+}
+inline int Blue(uint32_t pixel)
+{
+    return int((pixel >> 16) & 0xFF);
+}
 
 class UIDrawingTest : public ::testing::Test, public UIElementOwner {
 protected:

@@ -240,4 +240,4 @@ TEST_F(UIDrawingTest, TouchTargetsAreRecordedAsDrawn)
     EXPECT_FALSE(screen_->TakeSelectionCandidates()) << "no new set until the next draw";
 }
 
-} // namespace
+}  // namespace

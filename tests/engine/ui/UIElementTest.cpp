@@ -216,7 +216,8 @@ TEST_F(UIAppSideTest, AtlasStreamsAreBounded)
         int32_t count;
     };
     const float values[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    for (const Bad& bad : {Bad{-1, 4}, Bad{0, -4}, Bad{UIPictureAtlas::kMaxVertices - 2, 4}, Bad{2000000000, 2000000000}}) {
+    for (const Bad& bad :
+         {Bad{-1, 4}, Bad{0, -4}, Bad{UIPictureAtlas::kMaxVertices - 2, 4}, Bad{2000000000, 2000000000}}) {
         atlas->SetAtlasData(PICTUREATLAS_COLOR4, bad.first, bad.count, values, 4);
         EXPECT_EQ(atlas->GetVertexCount(), 0) << bad.first << " " << bad.count;
     }
@@ -269,4 +270,4 @@ TEST_F(UIAppSideTest, LongFontNamesAreCutNotOverrun)
     EXPECT_TRUE(log.Contains("is cut to 255 characters"));
 }
 
-} // namespace
+}  // namespace

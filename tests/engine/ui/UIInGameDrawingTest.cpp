@@ -62,4 +62,4 @@ TEST_F(InGameUIDrawingTest, TreeLandsOnTheTopFaceThroughTheSceneCamera)
     }
 }
 
-} // namespace
+}  // namespace

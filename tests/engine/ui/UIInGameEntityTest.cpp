@@ -5,8 +5,8 @@
 #include "../scene/SceneTestSupport.h"
 #include "UITestSupport.h"
 
-#include "ui/UIInGameEntity.h"
 #include "ui/UIClasses.h"
+#include "ui/UIInGameEntity.h"
 #include "ui/UIRecipe.h"
 #include "ui/UIScreen.h"
 
@@ -111,7 +111,7 @@ TEST_F(InGameUITest, ZeroSizeComponentIsRefusedAtLoad)
     EXPECT_TRUE(InGameUITemplate::IsUsableSize(Vector(1, -1, 1, 0)));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -241,4 +241,4 @@ TEST_F(EntityTrackingTest, HiddenWithItsEntity)
     EXPECT_TRUE(marker->IsVisible());
 }
 
-} // namespace
+}  // namespace

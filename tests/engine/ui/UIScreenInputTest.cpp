@@ -175,4 +175,4 @@ TEST_F(UIScreenInputTest, TouchSequencesTable)
     }
 }
 
-} // namespace
+}  // namespace

@@ -88,4 +88,4 @@ TEST_F(UITemplateViewTest, RestartingATemplateThatIsNoEffectPlaysNothing)
     EXPECT_EQ(unknown->GetEffect(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -25,8 +25,8 @@ TEST(UITextFontSizeTest, PixelSizesAreQuantised)
         int requested;
         int used;
     };
-    const Case cases[] = {{8, 8}, {13, 12}, {19, 16}, {40, 36}, {64, 60}, {100, 100}, {101, 100},
-                          {150, 140}, {255, 240}, {300, 255}};
+    const Case cases[] = {{8, 8},     {13, 12},   {19, 16},   {40, 36},   {64, 60},
+                          {100, 100}, {101, 100}, {150, 140}, {255, 240}, {300, 255}};
     for (const Case& c : cases)
         EXPECT_EQ(UITextBase::QuantiseFontSize(c.requested), c.used) << c.requested;
 }
@@ -319,4 +319,4 @@ TEST_F(UITextTest, SmoothChangeOfAnEmptyTextFadesTheNewOneIn)
     EXPECT_FALSE(text->GetLocalizationId().Get());
 }
 
-} // namespace
+}  // namespace

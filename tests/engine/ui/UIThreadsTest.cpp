@@ -139,4 +139,4 @@ TEST_F(UIThreadsTest, DeletedElementsComeBackOnePerFrame)
     EXPECT_EQ(screen_->GetFirstChild(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -7,10 +7,10 @@
 
 #include "ui/UIAction.h"
 #include "ui/UIButton.h"
+#include "ui/UIClasses.h"
 #include "ui/UIClickHandler.h"
 #include "ui/UIConsolePanel.h"
 #include "ui/UIList.h"
-#include "ui/UIClasses.h"
 #include "ui/UIRecipe.h"
 #include "ui/UIRoundList.h"
 #include "ui/UIScreen.h"
@@ -153,12 +153,12 @@ TEST_F(UIAppSideTest, ButtonShowRemovesEveryAction)
 
 struct EditCase {
     const char* name;
-    const char* start;     // the text set first (cursor at its end)
+    const char* start;  // the text set first (cursor at its end)
     int32_t maximum;
-    int32_t cursor;        // cursor placed before the edit (-1: keep)
-    int32_t selectStart;   // selection before the edit (-1: none)
+    int32_t cursor;       // cursor placed before the edit (-1: keep)
+    int32_t selectStart;  // selection before the edit (-1: none)
     int32_t selectLength;
-    const char* typed;     // characters typed; '<' deletes backwards
+    const char* typed;  // characters typed; '<' deletes backwards
     const char* expected;
     int32_t expectedCursor;
 };
@@ -536,7 +536,8 @@ UIElementRecipe* Node(UIElementRecipe* recipe, const char* name, Vector size, Ve
 }
 
 // A button with its mark icon and a "Touched" preset (a colour).
-UIElementRecipe* MarkedButton(const char* name, Vector size = Vector(40, 20, 0, 0), Vector position = Vector(0, 0, 0, 1))
+UIElementRecipe* MarkedButton(const char* name, Vector size = Vector(40, 20, 0, 0),
+                              Vector position = Vector(0, 0, 0, 1))
 {
     UIElementRecipe* button = Node(new UIButtonRecipe(), name, size, position);
     button->AddChild(Node(new UIPictureRecipe(), UIButton::kMarkIconName, Vector(8, 8, 0, 0)));
@@ -576,8 +577,8 @@ protected:
         for (int i = 0; i < 3; ++i) {
             UIElementRecipe* tab = Node(new UIElementRecipe(), "Tab0", Vector(300, 200, 0, 0));
             // The pages' own sizes differ; the first one's is shared out.
-            tab->AddChild(Node(new UIElementRecipe(), UITabbedContainer::kPageName, Vector(300.0f - 50.0f * i, 150, 0, 0),
-                               Vector(0, 50, 0, 1)));
+            tab->AddChild(Node(new UIElementRecipe(), UITabbedContainer::kPageName,
+                               Vector(300.0f - 50.0f * i, 150, 0, 0), Vector(0, 50, 0, 1)));
             if (i < 2)  // the third tab has a page and no button
                 tab->AddChild(MarkedButton(UITabbedContainer::kButtonName, Vector(80, 40, 0, 0), Vector(10, 0, 0, 1)));
             tabs->AddChild(tab);
@@ -610,11 +611,12 @@ TEST_F(UIContainerRecipeTest, EachRecipeMakesItsWidget)
         return out;
     }();
     const std::string tab = "Tab0:UIElement(Tab:UIElement,TabButton:UIPicture/button(MarkIcon:UIPicture))";
-    EXPECT_EQ(Shape(*container_),
-              ":UIElement(Wheel:UIElement/round(:UIElement(" + entries + "))," +
-                  "Modes:UIElement/radio(A:UIPicture/button(MarkIcon:UIPicture),B:UIPicture/button(MarkIcon:UIPicture)," +
-                  "C:UIPicture/button(MarkIcon:UIPicture),Caption:UIText)," + "Tabs:UIElement/tabs(" + tab + "," + tab +
-                  ",Tab0:UIElement(Tab:UIElement)))");
+    EXPECT_EQ(
+        Shape(*container_),
+        ":UIElement(Wheel:UIElement/round(:UIElement(" + entries + "))," +
+            "Modes:UIElement/radio(A:UIPicture/button(MarkIcon:UIPicture),B:UIPicture/button(MarkIcon:UIPicture)," +
+            "C:UIPicture/button(MarkIcon:UIPicture),Caption:UIText)," + "Tabs:UIElement/tabs(" + tab + "," + tab +
+            ",Tab0:UIElement(Tab:UIElement)))");
     EXPECT_STREQ(root_.GetChildren()[1]->GetElementClassName(), "UIRadioButtonContainerRecipe");
     EXPECT_STREQ(root_.GetChildren()[2]->GetElementClassName(), "UITabbedContainerRecipe");
     EXPECT_STREQ(root_.GetChildren()[0]->GetElementClassName(), "UIRoundList");
@@ -883,4 +885,4 @@ TEST(UIRecipeClassTest, ScreenRecipeIsNeverDisabled)
     EXPECT_EQ(plain.GetDisabled(), 0u);
 }
 
-} // namespace
+}  // namespace

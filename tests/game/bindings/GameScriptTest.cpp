@@ -92,8 +92,8 @@ TEST_F(GameScriptTest, TypeConstantsAndTestHelpers)
     const struct {
         const char* name;
         double value;
-    } constants[] = {{"ENTITY_VKT_TOWERMARKER", 256}, {"ENTITY_VKT_PATHRENDERER", 261},
-                     {"ENTITY_VKT_LEVELPARAMS", 268}, {"ENTITY_VKT_ABILITYTIMEOUTMULTIPLIER", 273},
+    } constants[] = {{"ENTITY_VKT_TOWERMARKER", 256},          {"ENTITY_VKT_PATHRENDERER", 261},
+                     {"ENTITY_VKT_LEVELPARAMS", 268},          {"ENTITY_VKT_ABILITYTIMEOUTMULTIPLIER", 273},
                      {"ENTITY_VKT_REMOTECONNECTORARRAY", 274}, {"ENTITY_VKT_SQUAD_TRIGGER", 275}};
     for (const auto& constant : constants)
         EXPECT_EQ(Number(constant.name), constant.value) << constant.name;
@@ -179,7 +179,8 @@ TEST_F(GameScriptTest, HackedCounterTurnsOnesAfterTheFirstDigitToZeros)
 
 TEST_F(GameScriptTest, ScriptsCreateTheMissionSelectorPath)
 {
-    ASSERT_TRUE(Run("kept = VKTMissionSelectorPathRenderer:new(); dropped = VKTMissionSelectorPathRenderer:new_local()"));
+    ASSERT_TRUE(
+        Run("kept = VKTMissionSelectorPathRenderer:new(); dropped = VKTMissionSelectorPathRenderer:new_local()"));
     EXPECT_EQ(Text("tolua.type(kept)"), "VKTMissionSelectorPathRenderer");
     EXPECT_EQ(Text("tolua.type(dropped)"), "VKTMissionSelectorPathRenderer");
     lua_State* L = gLuaWrapper.GetState();
@@ -261,4 +262,4 @@ TEST_F(GameScriptTest, TheRotatingShieldTurnsToCoverTheMostAttackers)
             << r.call << ": " << ErrorOf(r.call);
 }
 
-} // namespace
+}  // namespace

@@ -182,8 +182,8 @@ TEST_F(EndlessTest, SetUpTurnsPlacedTowersIntoPlacementsAndAreas)
 
 TEST_F(EndlessTest, SetUpReadsTheLevelParametersAndMakesTheGameTriggers)
 {
-    auto* params = dynamic_cast<VKTLevelParamsEntity*>(
-        gEntityManager.CreateEntityInGame("iPHONE/GAMEPLAY/LevelParams", nullptr));
+    auto* params =
+        dynamic_cast<VKTLevelParamsEntity*>(gEntityManager.CreateEntityInGame("iPHONE/GAMEPLAY/LevelParams", nullptr));
     ASSERT_NE(nullptr, params);
     params->countResources = 777;
     params->countRepair = 3;
@@ -524,4 +524,4 @@ TEST_F(EndlessWallsTest, GeneratorWallsRiseWithTheWaveAndSinkWhenItIsWon)
     gGameSession->AdoptWaveManager(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -136,9 +136,9 @@ TEST_F(AbilityTest, RepairHealsUnitsStrictlyInsideAndCountsOnlyThoseItBroughtBac
     // The profile's achievements: the unit brought back from below 60 %
     // counts once for "Repairman", the hit points healed for "MilitaryNurse".
     const AchievementParams& thresholds = gUnitsConfig->GetAchievementParams();
-    const std::vector<std::string> expected = {
-        "Repairman +1/" + std::to_string(thresholds.Get("Repairman")),
-        "MilitaryNurse " + std::to_string(uint32_t(repairHealed)) + ">=" + std::to_string(thresholds.Get("MilitaryNurse"))};
+    const std::vector<std::string> expected = {"Repairman +1/" + std::to_string(thresholds.Get("Repairman")),
+                                               "MilitaryNurse " + std::to_string(uint32_t(repairHealed)) +
+                                                   ">=" + std::to_string(thresholds.Get("MilitaryNurse"))};
     EXPECT_EQ(host.achievements, expected);
 }
 
@@ -277,7 +277,8 @@ TEST_F(AbilityTest, AnAirstrikeExplosionRidesOnItsTargetAndAStrikeWithoutItsExpl
     ASSERT_EQ(CountOf(log, "hit AIRSTRIKE A "), 1u) << log;
     int blasts = 0;
     for (int i = 0; i < a->GetEntity()->GetChildrenCount(); ++i)
-        if (const Entity* child = a->GetEntity()->GetChild(i); child && child->GetTemplate() &&
+        if (const Entity* child = a->GetEntity()->GetChild(i);
+            child && child->GetTemplate() &&
             std::string(child->GetTemplate()->GetResourceName()).find("Airstrike_Explosion") != std::string::npos)
             ++blasts;
     EXPECT_EQ(blasts, 1);
@@ -380,9 +381,9 @@ TEST_F(AbilityTest, EveryKindSurvivesACheckpointRoundTripByteForByte)
         float stepsFor;  // seconds stepped before the checkpoint
         bool sameBytes;  // false: a strike under way draws its random points again
     } cases[] = {
-        {ABILITY_BOOST, 0.5f, true},     {ABILITY_REPAIR, 0.5f, true},     {ABILITY_SMOKE, 0.5f, true},
-        {ABILITY_EMP, 0.5f, true},       {ABILITY_SLOWDOWN, 0.5f, true},   {ABILITY_CLOAK, 0.5f, true},
-        {ABILITY_DECOY, 0.5f, true},     {ABILITY_AIRSTRIKE, 3.0f, true},  {ABILITY_DAMPER, 0.5f, true},
+        {ABILITY_BOOST, 0.5f, true},     {ABILITY_REPAIR, 0.5f, true},      {ABILITY_SMOKE, 0.5f, true},
+        {ABILITY_EMP, 0.5f, true},       {ABILITY_SLOWDOWN, 0.5f, true},    {ABILITY_CLOAK, 0.5f, true},
+        {ABILITY_DECOY, 0.5f, true},     {ABILITY_AIRSTRIKE, 3.0f, true},   {ABILITY_DAMPER, 0.5f, true},
         {ABILITY_ARTILLERY, 1.0f, true}, {ABILITY_ARTILLERY2, 5.5f, false},
     };
     for (const auto& c : cases) {
@@ -441,4 +442,4 @@ TEST_F(AbilityTest, ADamagedCheckpointFailsCleanlyAndATimeOfZeroEndsWithoutDivid
     EXPECT_EQ(gAbilities.GetCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,6 @@
 #include "core/math/RandomGenerator.h"
 #include "scene/EntityManager.h"
 
-
 using namespace battletest;
 
 namespace {
@@ -74,7 +73,7 @@ int CountEvents(const std::string& text, const std::string& event)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(BattleLogTest, ASeededBattleRepeatsAndMatchesTheStoredLog)
 {

@@ -99,8 +99,7 @@ void BattleFixture::Step()
     gGameSession->Update();
 }
 
-MeshEntity* BattleFixture::PlaceMesh(const char* templatePath, const char* name, const Vector& position,
-                                     float heading)
+MeshEntity* BattleFixture::PlaceMesh(const char* templatePath, const char* name, const Vector& position, float heading)
 {
     Entity* entity = gEntityManager.CreateEntityInGame(templatePath, nullptr);
     EXPECT_NE(entity, nullptr) << templatePath;
@@ -218,4 +217,4 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-} // namespace battletest
+}  // namespace battletest

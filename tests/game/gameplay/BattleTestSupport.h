@@ -179,4 +179,4 @@ std::vector<std::string> Lines(const std::string& text);
 void CompareWithStoredLog(const std::string& text, const char* path,
                           std::vector<std::string> (*prepare)(const std::string&) = Lines);
 
-} // namespace battletest
+}  // namespace battletest

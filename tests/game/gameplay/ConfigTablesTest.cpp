@@ -32,14 +32,14 @@ std::unique_ptr<TowersConfig> TowersNamed(std::initializer_list<const char*> nam
     for (const char* name : names) {
         if (!entries.empty())
             entries += ",";
-        entries += R"({ "Entry name": ")" + std::string(name) + R"(", "Params": { "HP": )" + std::to_string(hp++) +
-                   " } }";
+        entries +=
+            R"({ "Entry name": ")" + std::string(name) + R"(", "Params": { "HP": )" + std::to_string(hp++) + " } }";
     }
     return Cook<TowersConfig>(R"({ "class": "TowersConfig", "properties": { "Towers Config entries": [)" + entries +
                               "] } }");
 }
 
-} // namespace
+}  // namespace
 
 TEST(TowersConfigTest, NameTableMatchesTypeNamesWithoutCaseAndLaterDuplicatesWin)
 {
@@ -135,8 +135,9 @@ TEST(UnitFactoryTest, StatisticsFollowTheUnitsConfiguration)
         const char* name;
         int kind;
     };
-    for (const Case& hero : {Case{"heal_hero", ABILITY_REPAIR}, Case{"EMP_HERO", ABILITY_EMP},
-                             Case{"Slowdown_Hero", ABILITY_SLOWDOWN}, Case{"HEAL", ABILITY_NONE}, Case{nullptr, ABILITY_NONE}})
+    for (const Case& hero :
+         {Case{"heal_hero", ABILITY_REPAIR}, Case{"EMP_HERO", ABILITY_EMP}, Case{"Slowdown_Hero", ABILITY_SLOWDOWN},
+          Case{"HEAL", ABILITY_NONE}, Case{nullptr, ABILITY_NONE}})
         EXPECT_EQ(UnitFactory::GetHeroAbilityKind(hero.name), hero.kind) << (hero.name ? hero.name : "null");
 }
 

@@ -35,7 +35,7 @@ void ExpectCell(const DamageCell& cell, float damage, float shield, const char* 
     EXPECT_FLOAT_EQ(cell.shieldFactor, shield) << what;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(DamageConfigTest, TowerOnUnitCellsForTheThreeDifficultiesAndTheShieldFactor)
 {

@@ -17,10 +17,10 @@
 #include "game/gameplay/TowersConfig.h"
 #include "game/gameplay/UnitsConfig.h"
 
+#include "core/CoreClasses.h"
 #include "core/files/FileSystem.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
-#include "core/CoreClasses.h"
 #include "game/gameplay/GameplayConfigClasses.h"
 #include "sound/SoundClasses.h"
 
@@ -78,7 +78,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DemoGameDataTest, EachCookedFileReadsBackEqualToItsSource)
 {

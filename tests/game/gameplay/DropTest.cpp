@@ -90,9 +90,9 @@ TEST_F(DropTest, ADropReadFromACheckpointGoesOnFromItsSavedState)
 {
     const struct {
         uint32_t saved;
-        uint32_t afterRefresh;   // RefreshVisuals: states 2 and 3 land at once
+        uint32_t afterRefresh;  // RefreshVisuals: states 2 and 3 land at once
         bool hasPickup;
-        uint32_t afterOneStep;   // a read drop is due at once
+        uint32_t afterOneStep;  // a read drop is due at once
     } cases[] = {
         {DROPSTATE_WAITING, DROPSTATE_WAITING, false, DROPSTATE_DELIVERY},
         {DROPSTATE_DELIVERY, DROPSTATE_DELIVERY, false, DROPSTATE_DELIVERING},
@@ -122,4 +122,4 @@ TEST_F(DropTest, ADropReadFromACheckpointGoesOnFromItsSavedState)
     }
 }
 
-} // namespace
+}  // namespace

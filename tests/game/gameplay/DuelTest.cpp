@@ -157,4 +157,4 @@ TEST_F(DuelTest, AUnitFiresJustInsideItsAimingConeAndHoldsJustOutside)
     }
 }
 
-} // namespace
+}  // namespace

@@ -2,9 +2,8 @@
 // section saved, restored and saved again is the same to the byte; every
 // cut of a section, a count or a string beyond what it can hold and a boss
 // the game cannot restore fail the restore with a message, and a failed
-// restore changes nothing (no entity moved or hidden, no decoy replaced); the towers, drops and decoys stored through the factory's
-// properties come back and get their entities again. Also the factory's
-// drop slots and area query.
+// restore changes nothing (no entity moved or hidden, no decoy replaced); the towers, drops and decoys stored through
+// the factory's properties come back and get their entities again. Also the factory's drop slots and area query.
 
 #include "BattleTestSupport.h"
 
@@ -65,7 +64,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FactoryCheckpointTest, SaveRestoreSaveIsByteIdentical)
 {

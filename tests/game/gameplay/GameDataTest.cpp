@@ -16,10 +16,10 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
 
-#include "sound/SoundEntriesContainer.h"
 #include "core/CoreClasses.h"
 #include "game/gameplay/GameplayConfigClasses.h"
 #include "sound/SoundClasses.h"
+#include "sound/SoundEntriesContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -67,15 +67,15 @@ public:
     void Reset() override
     {
         SafePointerBase::Reset();
-        sawDependencies = gUnitsConfig && gTowersConfig && gDamageConfig && gGameSession && gSpeechConfig &&
-                          gSpeechPlayer;
+        sawDependencies =
+            gUnitsConfig && gTowersConfig && gDamageConfig && gGameSession && gSpeechConfig && gSpeechPlayer;
         destroyed = true;
     }
     bool destroyed = false;
     bool sawDependencies = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GameDataTest, InitCreatesEverySingletonOnceAndReloadsTheFiles)
 {
@@ -116,13 +116,14 @@ TEST_F(GameDataTest, MissingDamageFileRefusesTheLevelWithAClearLine)
     mounts_.Remove("common/iPhoneDamageConfig.bin");
     InitGameData();
     EXPECT_STREQ(GetMissingGameData(), "common/iPhoneDamageConfig.bin");
-    EXPECT_TRUE(console_.Contains("InitGameData: common/iPhoneDamageConfig.bin is missing or unreadable; no level can start"));
+    EXPECT_TRUE(
+        console_.Contains("InitGameData: common/iPhoneDamageConfig.bin is missing or unreadable; no level can start"));
     // The table stays neutral...
     EXPECT_EQ(gDamageConfig->GetTowerOnUnitCell(DIFFICULTY_NORMAL, TOWER_C, UNIT_TANK_A).damageFactor, 1.0f);
     // ...and no level starts on it.
     EXPECT_FALSE(gGameSession->LoadLevelData("Demo", false));
-    EXPECT_TRUE(console_.Contains(
-        "GameSession: level Demo cannot start: common/iPhoneDamageConfig.bin could not be read"));
+    EXPECT_TRUE(
+        console_.Contains("GameSession: level Demo cannot start: common/iPhoneDamageConfig.bin could not be read"));
 }
 
 TEST_F(GameDataTest, RequiredFilesThatCannotBeUsedRefuseLevels)
@@ -303,7 +304,8 @@ TEST_F(GameDataTest, EndlessArenaStartingPastItsLastWaveIsRefused)
     };
     for (const Case& c : {Case{0, true}, Case{2, true}, Case{3, false}, Case{4000000000u, false}}) {
         const std::string source = R"({ "class": "Endless1Config", "properties": {
-            "BasicInfo": { "InitialWave": )" + std::to_string(c.initialWave) + R"(, "WaveCount": 2 },
+            "BasicInfo": { "InitialWave": )" +
+                                   std::to_string(c.initialWave) + R"(, "WaveCount": 2 },
             "SpawnQue": { "Que": [ { "Name": "START", "QueMembers": ["AREA_1"] } ] },
             "Waves": [ { "SpawnAreas": [] }, { "SpawnAreas": [] } ] } })";
         mounts_.Write("scenes/Arena.Endless.Bin", SolidFile(CookPayload(source)));

@@ -2,8 +2,8 @@
 
 #include "JsonCooker.h"
 
-#include "core/files/FileSystem.h"
 #include "core/CoreClasses.h"
+#include "core/files/FileSystem.h"
 #include "game/gameplay/GameplayConfigClasses.h"
 
 #include <gtest/gtest.h>
@@ -125,4 +125,4 @@ const char* const kSmallDamageSource = R"({
   }
 })";
 
-} // namespace gameplaytest
+}  // namespace gameplaytest

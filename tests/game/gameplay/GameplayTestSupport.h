@@ -58,4 +58,4 @@ extern const char* const kSmallTowersSource;
 extern const char* const kSmallUnitsSource;
 extern const char* const kSmallDamageSource;
 
-} // namespace gameplaytest
+}  // namespace gameplaytest

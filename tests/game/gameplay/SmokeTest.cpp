@@ -68,7 +68,7 @@ float HorizontalDistance(const Vector& a, const Vector& b)
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SmokeTest, EveryArmedTowerKindLandsLessOnATargetInSmoke)
 {
@@ -78,8 +78,8 @@ TEST_F(SmokeTest, EveryArmedTowerKindLandsLessOnATargetInSmoke)
         bool someLandings;  // an exact shot now and then (the ray's, by its timing, may not come)
     };
     const Row rows[] = {
-        {TOWER_C, 0.5f, true},         {TOWER_LASER_BOSS, 0.5f, true}, {TOWER_A, 0.6f, true},
-        {TOWER_RAY, 0.6f, false},       {TOWER_SCORCHER, 0.5f, false},  {TOWER_FLAMER, 0.6f, true},
+        {TOWER_C, 0.5f, true},    {TOWER_LASER_BOSS, 0.5f, true}, {TOWER_A, 0.6f, true},
+        {TOWER_RAY, 0.6f, false}, {TOWER_SCORCHER, 0.5f, false},  {TOWER_FLAMER, 0.6f, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(kTowerTypeNames[row.type]);

@@ -71,8 +71,8 @@ TEST_F(SpecialTowerTest, TheVacuumChargesByTheKindOfTheAbilityItDrawsIn)
         int kind;
         float rate;
     } cases[] = {
-        {ABILITY_BOOST, v.boostHero},   {ABILITY_REPAIR, v.healHero}, {ABILITY_SMOKE, v.smokeHero},
-        {ABILITY_DECOY, v.decoyHero},   {ABILITY_EMP, 0.0f},          {ABILITY_SLOWDOWN, 0.0f},
+        {ABILITY_BOOST, v.boostHero}, {ABILITY_REPAIR, v.healHero}, {ABILITY_SMOKE, v.smokeHero},
+        {ABILITY_DECOY, v.decoyHero}, {ABILITY_EMP, 0.0f},          {ABILITY_SLOWDOWN, 0.0f},
         {ABILITY_CLOAK, 0.0f},
     };
     for (const auto& c : cases) {
@@ -168,4 +168,4 @@ TEST_F(SpecialTowerTest, ADecoyNearTheDamperDrawsTheRocketWithTheSquadOutOfRange
     EXPECT_NE(log.find("damper rocket D at=2.0,0.0,2.0 decoy"), std::string::npos) << log;
 }
 
-} // namespace
+}  // namespace

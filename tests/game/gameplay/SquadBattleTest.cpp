@@ -16,8 +16,8 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
 
-#include "core/math/RandomGenerator.h"
 #include "Engine/loop/Game.h"
+#include "core/math/RandomGenerator.h"
 #include "render/effects/FakeShadows.h"
 #include "scene/EntityManager.h"
 #include "scene/mesh/MeshEntity.h"
@@ -48,7 +48,6 @@ protected:
         for (GameEntity* removed : squad.removed)
             std::erase(squad.units, removed);
     }
-
 };
 
 // The log's lines with those of one step in sorted order: the hits of one
@@ -75,7 +74,7 @@ bool HasLine(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SquadBattleTest, ASeededSquadFightRepeatsAndMatchesTheStoredLog)
 {
@@ -111,9 +110,9 @@ TEST_F(SquadBattleTest, ASeededSquadFightRepeatsAndMatchesTheStoredLog)
     ASSERT_EQ(StepSortedLines(first), StepSortedLines(second)) << "the same seed gave two different fights";
 
     // Every unit and every special tower fought.
-    for (const char* line : {"fired APC.1 ", "fired Crawler.1 ", "fired Tank.1 ", "hit Flamer.U1 ", "fired Ray.1 ",
-                             "fired Scorcher.1 ", "fired Flamer.1 ", "fired Behemoth.1 ", "hit Crawler.1 C.1",
-                             "destroyed"})
+    for (const char* line :
+         {"fired APC.1 ", "fired Crawler.1 ", "fired Tank.1 ", "hit Flamer.U1 ", "fired Ray.1 ", "fired Scorcher.1 ",
+          "fired Flamer.1 ", "fired Behemoth.1 ", "hit Crawler.1 C.1", "destroyed"})
         EXPECT_TRUE(HasLine(first, line)) << line << " missing from\n" << first;
 
     CompareWithStoredLog(first, kExpectedLog, StepSortedLines);
@@ -202,9 +201,9 @@ TEST_F(SquadBattleTest, AUnitMayBeSoldOnlyWhileTheSquadAndTheMoneyCouldBuyACheap
     const uint32_t apcCost = gUnitFactory->GetUnitCost(UNIT_TANK_A);
     struct Case {
         const char* what;
-        float health;       // share of the APC's hit points
+        float health;  // share of the APC's hit points
         uint32_t money;
-        bool selling;       // the level allows selling
+        bool selling;  // the level allows selling
         bool expected;
     } cases[] = {
         {"full health is worth a new APC", 1.0f, 0, true, true},
@@ -265,8 +264,11 @@ TEST_F(SquadBattleTest, TheSquadsKindsCastTheirHeadsShadowFromTheirShadowBone)
         uint32_t kind;
         bool projected;
     };
-    const Case cases[] = {{UNIT_TANK_A, true},     {UNIT_SOLDIERS, true}, {UNIT_TANK_A_BIG, true},
-                          {UNIT_FLAMER, true},     {UNIT_SUPPORT, false}};
+    const Case cases[] = {{UNIT_TANK_A, true},
+                          {UNIT_SOLDIERS, true},
+                          {UNIT_TANK_A_BIG, true},
+                          {UNIT_FLAMER, true},
+                          {UNIT_SUPPORT, false}};
     float x = 0.0f;
     for (const Case& c : cases) {
         const std::string name = kUnitKindNames[c.kind];

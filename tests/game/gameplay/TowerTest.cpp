@@ -25,7 +25,7 @@ namespace {
 
 class TowerTest : public BattleFixture {};
 
-} // namespace
+}  // namespace
 
 TEST_F(TowerTest, EachTypesDestructionPaysAndReportsAsItsTypeSays)
 {
@@ -37,13 +37,20 @@ TEST_F(TowerTest, EachTypesDestructionPaysAndReportsAsItsTypeSays)
         bool squadCounts;
     };
     const Row rows[] = {
-        {TOWER_C, true, true, true, true},           {TOWER_SCORCHER, true, true, true, true},
-        {TOWER_RAY, true, true, true, true},         {TOWER_A, true, true, true, true},
-        {TOWER_GEN, false, true, false, false},      {TOWER_RES, false, false, false, false},
-        {TOWER_VACUUM, true, true, true, true},      {TOWER_DAMPER, true, true, true, true},
-        {TOWER_BARYKADA_1, true, true, false, true}, {TOWER_BARYKADA_2, true, true, false, true},
-        {TOWER_GENERATOR_1, true, true, false, true}, {TOWER_GENERATOR_2, true, true, false, true},
-        {TOWER_LASER_BOSS, true, true, true, true},  {TOWER_FLAMER, true, true, true, true},
+        {TOWER_C, true, true, true, true},
+        {TOWER_SCORCHER, true, true, true, true},
+        {TOWER_RAY, true, true, true, true},
+        {TOWER_A, true, true, true, true},
+        {TOWER_GEN, false, true, false, false},
+        {TOWER_RES, false, false, false, false},
+        {TOWER_VACUUM, true, true, true, true},
+        {TOWER_DAMPER, true, true, true, true},
+        {TOWER_BARYKADA_1, true, true, false, true},
+        {TOWER_BARYKADA_2, true, true, false, true},
+        {TOWER_GENERATOR_1, true, true, false, true},
+        {TOWER_GENERATOR_2, true, true, false, true},
+        {TOWER_LASER_BOSS, true, true, true, true},
+        {TOWER_FLAMER, true, true, true, true},
         {TOWER_FLAMER_BOSS, false, false, true, false},
     };
     for (const Row& row : rows) {

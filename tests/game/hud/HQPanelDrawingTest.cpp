@@ -140,9 +140,9 @@ protected:
 enum class Drawn { UnitTile, BuyTile, ExitTile, Nothing };
 
 struct Hit {
-    float x, y;     // normalised screen position
-    int slot;       // -1: no slot
-    int button;     // -1: the slot itself, else its action button
+    float x, y;  // normalised screen position
+    int slot;    // -1: no slot
+    int button;  // -1: the slot itself, else its action button
     Drawn drawn;
 };
 
@@ -314,7 +314,7 @@ TEST_F(HQPanelDrawingTest, ASupplyUnitsAbilitiesAreDrawnInARowWhereTheyAreTapped
     }
 }
 
-} // namespace
+}  // namespace
 
 // The endless mode's HUD over a grey world: the score bar's strip across
 // the top, and the wave card in the middle while it is shown.

@@ -93,10 +93,7 @@ public:
         stats.shield = kind == kSupport ? 80.0f : 0.0f;
         return stats;
     }
-    uint32_t GetSupplyCharges(int position, uint32_t level) const override
-    {
-        return uint32_t(position) + level + 1;
-    }
+    uint32_t GetSupplyCharges(int position, uint32_t level) const override { return uint32_t(position) + level + 1; }
     bool BuyUnit(int kind) override
     {
         orders.push_back("buy " + std::to_string(kind));
@@ -439,7 +436,7 @@ TEST_F(HQPanelTest, TheBlocksAreSavedAndRead)
     EXPECT_TRUE(panel_->IsExitAllowed()) << "nothing applied";
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(HQPanelTest, ActionButtonsCarryInfoPanelsOnTheirSlotsSide)
 {

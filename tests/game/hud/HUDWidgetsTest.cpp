@@ -5,8 +5,8 @@
 #include "engine/scene/SceneTestSupport.h"
 
 #include "game/entities/RemoteConnectorArray.h"
-#include "game/hud/HealthBars.h"
 #include "game/hud/HUDElement.h"
+#include "game/hud/HealthBars.h"
 #include "game/hud/InWorldMarkers.h"
 #include "game/hud/TargeterOverlay.h"
 
@@ -47,8 +47,8 @@ TEST(HUDElementTest, ShownOnlyWhileEveryRequesterAllows)
     };
     const Vote votes[] = {
         {&first, false, false, 1},  {&first, false, false, 1},  // the same vote twice counts once
-        {&second, false, false, 2}, {&first, true, false, 1},  {&second, true, true, 0},
-        {&second, true, true, 0},  // an allowing vote never takes the count below 0
+        {&second, false, false, 2}, {&first, true, false, 1},
+        {&second, true, true, 0},   {&second, true, true, 0},  // an allowing vote never takes the count below 0
     };
     for (const Vote& vote : votes) {
         element->RequestVisible(vote.visible, *vote.requester, false);
@@ -205,4 +205,4 @@ TEST(RemoteConnectorArrayTest, EntriesKeepTheirValuesAndRefuseOutsideIndices)
     EXPECT_TRUE(console.Contains("GetActiveOutFlagIndex: no entry 1000"));
 }
 
-} // namespace
+}  // namespace

@@ -6,8 +6,8 @@
 #include "../gameplay/BattleTestSupport.h"
 
 #include "game/hud/AbilityButtons.h"
-#include "game/hud/HealthBars.h"
 #include "game/hud/HUDElement.h"
+#include "game/hud/HealthBars.h"
 #include "game/hud/InWorldMarkers.h"
 #include "game/hud/MainScreen.h"
 #include "game/hud/TargeterOverlay.h"
@@ -133,8 +133,7 @@ public:
     void SetFastForward(int, uint32_t) override {}
     int ToggleTacticalView() override { return 1; }
     bool CanSquadMove() const override { return true; }
-    void AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount,
-                       uint32_t threshold) override
+    void AddUsageCount(const char* name, uint32_t count, uint32_t index, uint32_t amount, uint32_t threshold) override
     {
         usage.push_back(std::string(name) + " " + std::to_string(count) + " " + std::to_string(index) + " " +
                         std::to_string(amount) + " " + std::to_string(threshold));
@@ -276,7 +275,7 @@ TEST_F(AbilityColumnTest, BlockedKindShowsItsBlockedRowWhateverItsState)
     EXPECT_FLOAT_EQ(smoke->GetPicture()->GetMappingOffset().y, 0.0f);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -323,4 +322,4 @@ TEST_F(EtaMarkerLayerTest, MarkersRideOnAnchorsThatClearTakesAlong)
     EXPECT_EQ(layer->GetContainer()->GetFirstChild(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -5,10 +5,10 @@
 #include "engine/scene/SceneTestSupport.h"
 
 #include "game/hud/AbilityButtons.h"
-#include "game/hud/HealthBars.h"
 #include "game/hud/HQPanelBase.h"
 #include "game/hud/HUDButtons.h"
 #include "game/hud/HUDTextBoxes.h"
+#include "game/hud/HealthBars.h"
 #include "game/hud/InWorldMarkers.h"
 #include "game/hud/InfoPanel.h"
 #include "game/hud/MainScreen.h"
@@ -181,10 +181,8 @@ TEST_F(MainScreenTest, EachCameraModeShowsItsLayout)
         int buttonState;
     };
     const Row rows[] = {
-        {1, true, false, true, false, true, true, true, 0},
-        {2, false, false, true, true, false, true, false, 4},
-        {3, false, true, true, true, false, true, false, 4},
-        {1, true, false, true, false, true, true, true, 0},
+        {1, true, false, true, false, true, true, true, 0},      {2, false, false, true, true, false, true, false, 4},
+        {3, false, true, true, true, false, true, false, 4},     {1, true, false, true, false, true, true, true, 0},
         {8, false, false, false, false, false, false, false, 0},
     };
     AbilityButton* disabled = screen_->GetAbilityColumn()->GetButton(6);
@@ -280,8 +278,7 @@ TEST_F(MainScreenTest, TacticalButtonTogglesTheViewWithItsSound)
     host_.nextMode = 1;
     EXPECT_TRUE(screen_->HandleTouch(SideButton(SideButtonColumn::kTactical), 2, false, 0));
     EXPECT_EQ(Played("TacticalExit"), 1);
-    EXPECT_FALSE(screen_->HandleTouch(SideButton(SideButtonColumn::kTactical), 3, true, 0))
-        << "a drag is not a tap";
+    EXPECT_FALSE(screen_->HandleTouch(SideButton(SideButtonColumn::kTactical), 3, true, 0)) << "a drag is not a tap";
 }
 
 TEST_F(MainScreenTest, SpeechBoxTakesItsContinueTapOnlyInModeOne)
@@ -462,7 +459,7 @@ TEST_F(MainScreenTest, SavedStateComesBackAndACutStateIsRefused)
     EXPECT_TRUE(panel_->blocks[0]);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MainScreenTest, ScoreBarFollowsTheSessionsMoneyAndScore)
 {

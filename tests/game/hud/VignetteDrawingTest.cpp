@@ -83,4 +83,4 @@ TEST_F(VignetteDrawingTest, DarkensTheEdgesAndLeavesTheMiddle)
     }
 }
 
-} // namespace
+}  // namespace

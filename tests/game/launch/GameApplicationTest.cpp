@@ -53,4 +53,4 @@ TEST(GameApplicationTest, FastForwardLastsWhileAnyRequesterHoldsIt)
     EXPECT_EQ(application.GetSpeedUpMask(), 0u);
 }
 
-} // namespace
+}  // namespace

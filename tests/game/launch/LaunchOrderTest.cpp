@@ -111,8 +111,8 @@ protected:
         if (gameCenter != calls.end()) {
             const std::string line = *gameCenter;
             calls.erase(gameCenter);
-            auto push = std::find_if(calls.begin(), calls.end(),
-                                     [](const std::string& c) { return c.rfind("Push.", 0) == 0; });
+            auto push =
+                std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Push.", 0) == 0; });
             calls.insert(push, line);
         }
         return calls;
@@ -157,7 +157,7 @@ std::vector<std::string> LaunchCalls(const char* answer, const char* push)
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(LaunchOrderTest, CriteriaMetStartsTheGameAndRegistersForPush)
 {
@@ -187,9 +187,12 @@ TEST_F(LaunchOrderTest, PendingDialogShowsTheGateScreensBeforeTheGameStarts)
 {
     Launch("pending dialog", "criteria met");
     const std::vector<std::string> calls = Calls();
-    const std::vector<std::string> expected = {"Terms.Evaluate", "Terms.ageVerificationPendingDialogDisplay",
-                                               "Terms.ShowUI", "Terms.ageVerificationCriteriaMet",
-                                               "Shell.ContinueToImageMode", "Shell.StartGameActiveMode"};
+    const std::vector<std::string> expected = {"Terms.Evaluate",
+                                               "Terms.ageVerificationPendingDialogDisplay",
+                                               "Terms.ShowUI",
+                                               "Terms.ageVerificationCriteriaMet",
+                                               "Shell.ContinueToImageMode",
+                                               "Shell.StartGameActiveMode"};
     const auto first = std::find(calls.begin(), calls.end(), expected[0]);
     ASSERT_NE(first, calls.end());
     EXPECT_EQ(std::vector<std::string>(first, first + long(expected.size())), expected);
@@ -248,9 +251,9 @@ TEST_F(LaunchOrderTest, FeedPostBeforeLoginIsSentOnceAfterTheLoginAndTheTokenGoe
     std::string token;
     EXPECT_TRUE(keychain_->GetItem(TessaryAppDelegate::kSocialKeychainService, "FBAccessTokenKey", token));
     EXPECT_EQ(token, "token-123");
-    EXPECT_EQ(ServiceFiles::GetMode(keychain_->ItemPath(TessaryAppDelegate::kSocialKeychainService,
-                                                        "FBAccessTokenKey")),
-              0600);
+    EXPECT_EQ(
+        ServiceFiles::GetMode(keychain_->ItemPath(TessaryAppDelegate::kSocialKeychainService, "FBAccessTokenKey")),
+        0600);
     EXPECT_FALSE(defaults_->Has("FBAccessTokenKey"));
     EXPECT_EQ(ReadHostFile(defaults_->GetPath()).find("token-123"), std::string::npos);
 

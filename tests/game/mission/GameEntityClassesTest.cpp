@@ -5,8 +5,8 @@
 
 #include "game/entities/GameEntityClasses.h"
 
-#include "scene/EntityTypeHierarchy.h"
 #include "game/entities/EntityClasses.h"
+#include "scene/EntityTypeHierarchy.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,18 @@ TEST(GameEntityClassesTest, GameTriggerKindsMakeTheirEntityClasses)
         uint32_t kind;
         const std::type_info* made;  // null: no entity
     } cases[] = {
-        {0, &typeid(VKTiPhoneTriggerEntity)},        {1, nullptr},
-        {2, &typeid(VKTiPhoneChatBoxTriggerEntity)}, {3, &typeid(VKTiPhoneTriggerEntity)},
-        {4, &typeid(VKTiPhoneTriggerEntity)},        {5, &typeid(VKTiPhoneDialogTriggerEntity)},
-        {6, &typeid(VKTiPhoneDialogTriggerEntity)},  {7, &typeid(VKTiPhoneTriggerEntity)},
-        {8, &typeid(VKTiPhoneDialogTriggerEntity)},  {9, &typeid(VKTiPhoneDamageAreaEntity)},
-        {10, &typeid(VKTiPhoneBurnAreaEntity)},      {11, nullptr},
+        {0, &typeid(VKTiPhoneTriggerEntity)},
+        {1, nullptr},
+        {2, &typeid(VKTiPhoneChatBoxTriggerEntity)},
+        {3, &typeid(VKTiPhoneTriggerEntity)},
+        {4, &typeid(VKTiPhoneTriggerEntity)},
+        {5, &typeid(VKTiPhoneDialogTriggerEntity)},
+        {6, &typeid(VKTiPhoneDialogTriggerEntity)},
+        {7, &typeid(VKTiPhoneTriggerEntity)},
+        {8, &typeid(VKTiPhoneDialogTriggerEntity)},
+        {9, &typeid(VKTiPhoneDamageAreaEntity)},
+        {10, &typeid(VKTiPhoneBurnAreaEntity)},
+        {11, nullptr},
         {1000, nullptr},
     };
     for (const Case& c : cases) {
@@ -152,4 +158,4 @@ TEST(GameEntityClassesTest, TypeHierarchy)
     EXPECT_STREQ(EntityTypeHierarchy::GetTemplateClassName(ENTITY_VKT_IPHONETRIGGER), "VKTiPhoneTriggerTemplate");
 }
 
-} // namespace
+}  // namespace

@@ -220,7 +220,8 @@ TEST_F(GameTriggersTest, TheEndZoneIsLeftByTheLastUnitWhenItReactsToTheLast)
         Enter(entity, last);
         EXPECT_TRUE(gGameSession->IsSquadInEndZone());
         Exit(entity, lead);
-        EXPECT_EQ(gGameSession->IsSquadInEndZone(), reactToLast) << "the lead leaves first, react to last " << reactToLast;
+        EXPECT_EQ(gGameSession->IsSquadInEndZone(), reactToLast)
+            << "the lead leaves first, react to last " << reactToLast;
         Exit(entity, last);
         EXPECT_FALSE(gGameSession->IsSquadInEndZone());
         gEntityManager.DestroyEntity(entity);
@@ -302,8 +303,8 @@ TEST_F(GameTriggersTest, SwitchedOnWithRefireTheEntitiesInsideEnterAgain)
 
 TEST_F(GameTriggersTest, AbilitiesPlacedInsideMultiplierTriggersAreScaled)
 {
-    auto* outer = dynamic_cast<VKTiPhoneAbilityTimeoutMultiplierEntity*>(gEntityManager.CreateEntityInGame(
-        "iPHONE/GAMEPLAY/TRIGGERS/AbilityTimeoutMultiplier", nullptr));
+    auto* outer = dynamic_cast<VKTiPhoneAbilityTimeoutMultiplierEntity*>(
+        gEntityManager.CreateEntityInGame("iPHONE/GAMEPLAY/TRIGGERS/AbilityTimeoutMultiplier", nullptr));
     ASSERT_NE(outer, nullptr);
     const auto* factors = outer->GetMultiplierTemplate();
     ASSERT_NE(factors, nullptr);
@@ -343,4 +344,4 @@ TEST_F(GameTriggersTest, AbilitiesPlacedInsideMultiplierTriggersAreScaled)
     gEntityManager.DestroyEntity(inner);
 }
 
-} // namespace
+}  // namespace

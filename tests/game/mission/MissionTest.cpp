@@ -147,7 +147,8 @@ protected:
     }
     VKTLevelParamsEntity* PlaceLevelParams(const char* unitsQue)
     {
-        auto* params = dynamic_cast<VKTLevelParamsEntity*>(Place("iPHONE/GAMEPLAY/LevelParams", "Params", Vector(0, 0, 0, 1)));
+        auto* params =
+            dynamic_cast<VKTLevelParamsEntity*>(Place("iPHONE/GAMEPLAY/LevelParams", "Params", Vector(0, 0, 0, 1)));
         if (params && unitsQue) {
             params->isUnitsSetBeforeStart = true;
             params->unitsQue.Set(unitsQue);
@@ -232,7 +233,8 @@ TEST_F(MissionTest, ALevelIsSetUpOnlyOnDataItCanUse)
         EXPECT_EQ(levels.missions, c.missions);
         EXPECT_EQ(levels.managers, c.managers);
     }
-    EXPECT_TRUE(console.Contains("GameSession: endless level NoSuchArena cannot start without its endless configuration"));
+    EXPECT_TRUE(
+        console.Contains("GameSession: endless level NoSuchArena cannot start without its endless configuration"));
     gEntityManager.SetSceneFileName(scene.c_str());
     SetBattleHost(&host);
 }
@@ -363,7 +365,8 @@ TEST_F(MissionTest, TheScenesRouteRibbonShowsTheTransportersWayAheadOfIt)
     end->SetLocalPosition(Vector(5, 0, 30, 1));
     start->AddConnection(end);
     start->RecalculateConnections();
-    auto* ribbon = dynamic_cast<VKTPathRendererEntity*>(Place("iPHONE/GAMEPLAY/RouteRibbon", "Ribbon", Vector(0, 0, 0, 1)));
+    auto* ribbon =
+        dynamic_cast<VKTPathRendererEntity*>(Place("iPHONE/GAMEPLAY/RouteRibbon", "Ribbon", Vector(0, 0, 0, 1)));
     ASSERT_NE(ribbon, nullptr);
     Start();
     // Samples every 2.5 along the 60 of the leg, and its end.
@@ -594,4 +597,4 @@ TEST(MissionIdsTest, LevelAndLeaderboardIds)
     EXPECT_STREQ(SinglePlayerMission::GetTotalLeaderboardId(2), "TessaryVelmo_ArtOfWar");
 }
 
-} // namespace
+}  // namespace

@@ -35,8 +35,7 @@ protected:
     // passes have run everything (one pass may post for the next).
     std::vector<bool> RunMainThread()
     {
-        while (MainQueue::Shared().RunPending() > 0) {
-        }
+        while (MainQueue::Shared().RunPending() > 0) {}
         return overlays_;
     }
     std::vector<std::string> Scores() const
@@ -56,7 +55,7 @@ protected:
     std::vector<bool> overlays_;
 };
 
-} // namespace
+}  // namespace
 
 // Scores reported while the sign-in is refused wait, every one in order, and
 // all reach the leaderboards once a sign-in succeeds.

@@ -1,5 +1,5 @@
-#include "game/online/Analytics.h"
 #include "game/online/InAppStore.h"
+#include "game/online/Analytics.h"
 #include "game/online/RateDelegate.h"
 
 #include "platform/services/AnalyticsService.h"
@@ -73,7 +73,7 @@ protected:
     Receiver receiver_;
 };
 
-} // namespace
+}  // namespace
 
 // Each outcome reaches the receiver once, at the first frame after the
 // store's thread settled it; a handled transaction is finished, one the

@@ -65,7 +65,7 @@ protected:
     uint32_t requestId_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 // Every answer the server gives is checked before anyone sees it.
 TEST_F(ServerRequestsTest, AnswersAreCheckedAndBadOnesRefused)

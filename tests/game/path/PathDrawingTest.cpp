@@ -38,8 +38,7 @@ protected:
     // square around the origin (tactical view), as a mesh build does.
     void PostStrip(uint32_t count)
     {
-        const PathVertex square[4] = {
-            {-3, 0, -3, 0, 0}, {3, 0, -3, 0, 1}, {-3, 0, 3, 6, 0}, {3, 0, 3, 6, 1}};
+        const PathVertex square[4] = {{-3, 0, -3, 0, 0}, {3, 0, -3, 0, 1}, {-3, 0, 3, 6, 0}, {3, 0, 3, 6, 1}};
         const uint32_t bytes = sizeof(uint32_t) + sizeof(PathVertex*) + 1;
         ASSERT_TRUE(R().BeginObjectCommand(&VKTPathV2::HandleCommand, VKTPathV2::COMMAND_STRIP, path_.get(), bytes));
         auto* copy = new PathVertex[count];  // the render thread frees it
@@ -91,4 +90,4 @@ TEST_F(PathDrawingTest, AStripIsDrawnFromItsThirdVertexOn)
     EXPECT_EQ(1u, path_->GetDrawCount());
 }
 
-} // namespace
+}  // namespace

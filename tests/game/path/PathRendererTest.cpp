@@ -51,7 +51,7 @@ std::vector<float> Zs(const DynArray<Vector>& points)
     return zs;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PathRendererTest, ConnectionsAreSampledEveryStepFromBothEnds)
 {
@@ -280,9 +280,9 @@ TEST(PathSignalClockTest, TheSignalRunsToTheRoutesEndThenRestsForItsTimeout)
         double now;
         float position;
     } steps[] = {
-        {10.0, 100.0f * scale}, {11.5, 400.0f * scale}, {12.9, 680.0f * scale},
-        {13.5, PathSignalClock::kNone}, {16.9, PathSignalClock::kNone},
-        {17.1, PathSignalClock::kNone},  // over: a new signal starts now
+        {10.0, 100.0f * scale},         {11.5, 400.0f * scale},
+        {12.9, 680.0f * scale},         {13.5, PathSignalClock::kNone},
+        {16.9, PathSignalClock::kNone}, {17.1, PathSignalClock::kNone},  // over: a new signal starts now
         {18.1, 300.0f * scale},
     };
     for (const auto& step : steps)

@@ -450,4 +450,4 @@ TEST_F(PathTest, EmptySceneGivesAnEmptyGraphAndRoute)
     EXPECT_TRUE(path_.GetStripVertices().empty());
 }
 
-} // namespace
+}  // namespace

@@ -103,7 +103,7 @@ TEST_F(AchievementsTest, WaitingAchievementsReportOnlyWhenCompleted)
 
 TEST_F(AchievementsTest, PerMissionAchievementsCountOnlyInTheirOwnLevelAndNeverOnceFailed)
 {
-    const uint32_t medalOfValor = 24; // level 2 of the campaign, no components
+    const uint32_t medalOfValor = 24;  // level 2 of the campaign, no components
     // Failed (as after every load): it neither completes nor reports a share (no NaN).
     manager_.IncrementComponent(medalOfValor, 0);
     EXPECT_FALSE(manager_.IsCompleted(medalOfValor));
@@ -133,7 +133,7 @@ TEST_F(AchievementsTest, PerMissionAchievementsCountOnlyInTheirOwnLevelAndNeverO
 
 TEST_F(AchievementsTest, CompletedAchievementsStayCompletedThroughASaveAndCopiesMerge)
 {
-    manager_.IncrementComponent(7, 16); // psycheout, instant
+    manager_.IncrementComponent(7, 16);  // psycheout, instant
     for (int i = 0; i < 3; ++i)
         manager_.IncrementComponent(3, 7);
     ASSERT_TRUE(manager_.IsCompleted(7));
@@ -163,4 +163,4 @@ TEST_F(AchievementsTest, CompletedAchievementsStayCompletedThroughASaveAndCopies
     EXPECT_TRUE(loaded.IsCompleted(7));
 }
 
-} // namespace
+}  // namespace

@@ -56,7 +56,8 @@ TEST_F(PCMacProfileTest, ChainWordsRefuseIndexesOutsideTheFourChains)
     const struct Case {
         PCMacGamerProfile::ChainArray array;
         uint32_t fresh0;
-    } cases[] = {{PCMacGamerProfile::LAST_UNLOCKED, 1}, {PCMacGamerProfile::LAST_FINISHED, 0},
+    } cases[] = {{PCMacGamerProfile::LAST_UNLOCKED, 1},
+                 {PCMacGamerProfile::LAST_FINISHED, 0},
                  {PCMacGamerProfile::LAST_PRESENTED, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(profile->GetChainWord(c.array, 0), c.fresh0);
@@ -106,4 +107,4 @@ TEST_F(PCMacProfileTest, SectionsAndTheirOperationsSurviveTheNextLogIn)
     EXPECT_FALSE(profile->CheckProgressFlag("Intro"));
 }
 
-} // namespace
+}  // namespace

@@ -215,4 +215,4 @@ TEST_F(GameProfileListTest, DeletingAProfileRemovesItsFilesAndKeepsTheOthers)
     EXPECT_EQ(static_cast<iPhoneGamerProfile*>(list.GetLoggedInProfile())->GetMissionScore("M01"), 100u);
 }
 
-} // namespace
+}  // namespace

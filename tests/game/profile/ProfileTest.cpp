@@ -385,4 +385,4 @@ TEST_F(ProfileTest, EndlessHQOffersTheUnitsOfTheFinishedCampaignLevels)
     }
 }
 
-} // namespace
+}  // namespace

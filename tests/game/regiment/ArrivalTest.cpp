@@ -144,4 +144,4 @@ TEST_F(ArrivalTest, AircraftComesInAlongTheColumnOrFromARandomSide)
     }
 }
 
-} // namespace
+}  // namespace

@@ -303,10 +303,9 @@ TEST_F(RegimentTest, UpgradingCostsTheNextLevelUpToThree)
         uint32_t resourcesAfter;
     };
     const Step steps[] = {
-        {79, false, 0, 79},  // level 1 costs 80
-        {80, true, 1, 0},
-        {200, true, 2, 80},  // level 2 costs 120
-        {180, true, 3, 0},   // level 3 costs 180
+        {79, false, 0, 79},                          // level 1 costs 80
+        {80, true, 1, 0},       {200, true, 2, 80},  // level 2 costs 120
+        {180, true, 3, 0},                           // level 3 costs 180
         {1000, false, 3, 1000},
     };
     for (const Step& step : steps) {
@@ -495,8 +494,11 @@ TEST_F(RegimentTest, CheckpointRestoresTheSquadOnItsRoad)
         std::vector<PathElement*> recordPoints;
     };
     auto look = [this] {
-        Seen seen{regiment->GetSquadPosition(), regiment->GetRotation(), regiment->GetHistoryCount(),
-                  {regiment->GetCurrentPoint(), regiment->GetNextPoint(), regiment->GetPointAfterNext()}, {}};
+        Seen seen{regiment->GetSquadPosition(),
+                  regiment->GetRotation(),
+                  regiment->GetHistoryCount(),
+                  {regiment->GetCurrentPoint(), regiment->GetNextPoint(), regiment->GetPointAfterNext()},
+                  {}};
         for (int k = 0; k < regiment->GetHistoryCount(); ++k)
             for (PathElement* point : {regiment->GetHistoryRecord(k)->from, regiment->GetHistoryRecord(k)->to,
                                        regiment->GetHistoryRecord(k)->after})
@@ -535,4 +537,4 @@ TEST_F(RegimentTest, CheckpointRestoresTheSquadOnItsRoad)
     EXPECT_TRUE(console.Contains("Regiment: the squad's checkpoint section is damaged"));
 }
 
-} // namespace
+}  // namespace

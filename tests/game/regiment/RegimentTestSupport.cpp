@@ -111,4 +111,4 @@ void RegimentFixture::SetResources(uint32_t amount)
     gGameSession->AddResources(amount, false);
 }
 
-} // namespace regimenttest
+}  // namespace regimenttest

@@ -55,4 +55,4 @@ private:
     Entity* graph_ = nullptr;
 };
 
-} // namespace regimenttest
+}  // namespace regimenttest

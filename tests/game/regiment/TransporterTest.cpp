@@ -142,4 +142,4 @@ TEST_F(TransporterTest, MarksTheTowersThatThreatenTheRestOfItsWay)
     EXPECT_EQ(transporter->GetHazardCount(), 0);
 }
 
-} // namespace
+}  // namespace

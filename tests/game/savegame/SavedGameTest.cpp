@@ -110,9 +110,9 @@ TEST(SavedGameHeaderTest, ReadsEachModeAndRefusesEveryCutAndOverlongLength)
     };
     std::string longScene = MakeSave(SAVEDGAME_LEVEL_START, std::string(1024, 'a'));
     std::string sessionBeyond = MakeSave(SAVEDGAME_LEVEL_START);
-    sessionBeyond[8 + 4 + 11] = '\x07'; // claims 7 bytes, holds 6
+    sessionBeyond[8 + 4 + 11] = '\x07';  // claims 7 bytes, holds 6
     std::string huge = MakeSave(SAVEDGAME_LEVEL_START);
-    std::memset(&huge[8], 0xFF, 4); // a scene length of 4 GB
+    std::memset(&huge[8], 0xFF, 4);  // a scene length of 4 GB
     const Case refused[] = {
         {"another version", MakeSave(SAVEDGAME_LEVEL_START, "DemoMission", 6, "", kVersion + 1)},
         {"unknown mode", MakeSave(3)},
@@ -271,7 +271,7 @@ TEST_F(SavedGameTest, TheNewerCopyWinsAndAStaleOrDamagedCloudCopyNeverReplacesTh
     const std::string cloud = MakeSave(SAVEDGAME_CHECKPOINT, "CloudScene");
     struct Case {
         const char* what;
-        uint64_t localStamps; // saves stored on this device
+        uint64_t localStamps;  // saves stored on this device
         std::string cloudBytes;
         uint64_t cloudStamp;
         SavedGameSource expected;
@@ -307,4 +307,4 @@ TEST_F(SavedGameTest, TheNewerCopyWinsAndAStaleOrDamagedCloudCopyNeverReplacesTh
     }
 }
 
-} // namespace
+}  // namespace

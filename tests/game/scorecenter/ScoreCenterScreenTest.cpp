@@ -14,6 +14,7 @@
 
 #include "ui/UIAction.h"
 #include "ui/UIButton.h"
+#include "ui/UIClasses.h"
 #include "ui/UIList.h"
 #include "ui/UIPicture.h"
 #include "ui/UIRecipe.h"
@@ -95,15 +96,19 @@ protected:
         RegisterUIClasses();
         gNow = 0.0f;
         ScoreCenterTab::SetClock(&FakeNow);
-        UIElementRecipe* screen = Node(new UIElementRecipe(), ScoreCenterScreen::kSubrecipeName, Vector(960, 640, 0, 0));
-        UIElementRecipe* tabs = Node(new UITabbedContainerRecipe(), ScoreCenterScreen::kTabsName, Vector(900, 560, 0, 0));
+        UIElementRecipe* screen =
+            Node(new UIElementRecipe(), ScoreCenterScreen::kSubrecipeName, Vector(960, 640, 0, 0));
+        UIElementRecipe* tabs =
+            Node(new UITabbedContainerRecipe(), ScoreCenterScreen::kTabsName, Vector(900, 560, 0, 0));
         for (int s = 0; s < ScoreCenterScreen::kSlots; ++s) {
-            UIElementRecipe* slot = Node(new UIElementRecipe(), ScoreCenterScreen::kSlotNames[s], Vector(900, 560, 0, 0));
-            UIElementRecipe* page = Node(new UIElementRecipe(), "Tab", Vector(900.0f - 20.0f * float(s), 480, 0, 0),
-                                         Vector(0, 60, 0, 1));
+            UIElementRecipe* slot =
+                Node(new UIElementRecipe(), ScoreCenterScreen::kSlotNames[s], Vector(900, 560, 0, 0));
+            UIElementRecipe* page =
+                Node(new UIElementRecipe(), "Tab", Vector(900.0f - 20.0f * float(s), 480, 0, 0), Vector(0, 60, 0, 1));
             if (s == ScoreCenterScreen::SLOT_ACHIEVEMENTS) {
                 UIElementRecipe* list = Node(new UIListRecipe(), AchievementsTab::kListName, Vector(860, 400, 0, 0));
-                UIElementRecipe* entry = Node(new UIElementRecipe(), AchievementsTab::kEntryName, Vector(860, 80, 0, 0));
+                UIElementRecipe* entry =
+                    Node(new UIElementRecipe(), AchievementsTab::kEntryName, Vector(860, 80, 0, 0));
                 for (const char* name : {"Title", "Description", "Progress"})
                     entry->AddChild(Text(name));
                 entry->AddChild(Node(new UIPictureRecipe(), "Icon", Vector(64, 64, 0, 0)));
@@ -120,8 +125,8 @@ protected:
         screen->AddChild(Node(new UIButtonRecipe(), "CloseButton", Vector(40, 40, 0, 0)));
         root_.AddChild(screen);
         root_.AddChild(Node(new UIScreenRecipe(), "NoTabs", Vector(960, 640, 0, 0)));
-        UIElementRecipe* panel = Node(new UIElementRecipe(), ScoreCenterNotifier::kSubrecipeName,
-                                      Vector(400, 90, 0, 0), Vector(0, 10, 0, 1));
+        UIElementRecipe* panel = Node(new UIElementRecipe(), ScoreCenterNotifier::kSubrecipeName, Vector(400, 90, 0, 0),
+                                      Vector(0, 10, 0, 1));
         panel->AddChild(Node(new UIPictureRecipe(), "NotifyImage", Vector(64, 64, 0, 0)));
         panel->AddChild(Text("NotifyMessage"));
         panel->AddChild(Text("AdditionalNotifyMessage"));
@@ -422,4 +427,4 @@ TEST_F(ScoreCenterScreenTest, StickyMessageStaysDownUntilReleased)
     EXPECT_EQ(notifier->GetState(), ScoreCenterNotifier::STATE_SLIDING_UP);
 }
 
-} // namespace
+}  // namespace

@@ -53,8 +53,8 @@ protected:
         data.rivals = {{"Kestrel", {{"Campaign", 48000}}}, {"Fen", {{"Campaign", 12000}}}, {"Tern", {{"Other", 5}}}};
         data.friends = {{"Kestrel", "k@example.org", 0}};
         data.challengers = {{"Fen", "", 12000}};
-        service_ = std::make_unique<DemoScoreService>(GameServices::DefaultPath(folder_.Path()), data, kGameId,
-                                                      kSecret);
+        service_ =
+            std::make_unique<DemoScoreService>(GameServices::DefaultPath(folder_.Path()), data, kGameId, kSecret);
         service_->Mount(server_, nullptr);
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
@@ -71,8 +71,8 @@ protected:
 
     ScoreServiceClient& Client(const char* secret = kSecret)
     {
-        client_ = std::make_unique<ScoreServiceClient>(std::make_unique<HttpScoreServiceTransport>(
-            "http://127.0.0.1:" + std::to_string(port_), kGameId, secret));
+        client_ = std::make_unique<ScoreServiceClient>(
+            std::make_unique<HttpScoreServiceTransport>("http://127.0.0.1:" + std::to_string(port_), kGameId, secret));
         return *client_;
     }
     // The tab's side and the client's, a frame at a time, until the request
@@ -221,11 +221,13 @@ TEST(ScoreServiceTransportTest, OnlyPlainHttpAddressesAreUsable)
     const struct {
         const char* address;
         bool usable;
-    } table[] = {{"http://127.0.0.1:8080", true}, {"http://localhost", true}, {"http://host:0", false},
-                 {"http://host:99999", false},     {"https://host", false},   {"http://", false},
-                 {"http://host/path", false},      {"", false},               {"http://host:12x", false}};
+    } table[] = {{"http://127.0.0.1:8080", true}, {"http://localhost", true},
+                 {"http://host:0", false},        {"http://host:99999", false},
+                 {"https://host", false},         {"http://", false},
+                 {"http://host/path", false},     {"", false},
+                 {"http://host:12x", false}};
     for (const auto& row : table)
         EXPECT_EQ(HttpScoreServiceTransport(row.address, "id", "secret").IsUsable(), row.usable) << row.address;
 }
 
-} // namespace
+}  // namespace

@@ -136,4 +136,4 @@ TEST(ScoreServiceLeaderboardsListTest, MissingFilesLeaveEmptyLists)
     EXPECT_EQ(leaderboards.GetLeaderboardCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -219,4 +219,4 @@ TEST(ScoreServiceChallengesRequestTest, SelectionsListsAndPoints)
     EXPECT_FALSE(request.IsDone());
 }
 
-} // namespace
+}  // namespace

@@ -4,7 +4,9 @@
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/sequences/SequenceTestSupport.h"
 
+#include "Engine/composition/CameraServices.h"
 #include "Engine/composition/EngineSubsystems.h"
+#include "core/reflection/ClassDescriptor.h"
 #include "game/hud/MainScreen.h"
 #include "game/hud/QuietMainScreenHost.h"
 #include "game/hud/ScreenFade.h"
@@ -12,10 +14,8 @@
 #include "game/sequences/GameSequenceActions.h"
 #include "game/sequences/MarkerActions.h"
 #include "game/sequences/ScreenEffectActions.h"
-#include "Engine/composition/CameraServices.h"
 #include "scene/camera/CameraService.h"
 #include "scene/camera/GameCameraController.h"
-#include "core/reflection/ClassDescriptor.h"
 #include "sequences/SequenceActionFactory.h"
 
 #include <memory>
@@ -138,9 +138,10 @@ TEST_F(GameSequenceActionsTest, CameraGoesToAFlagOverItsTimeJumpsWhenSkippedAndF
     flag->SetGlobalPosition(Vector(-6, 0, -6, 1));
 
     // An unknown flag leaves the camera alone; the action still lasts its Time.
-    Sequence* sequence = Run({MakeAction("SequenceActionCameraGoToPosition", {{"FlagName", "NoSuchFlag"}, {"Time", "1"}}),
-                              MakeAction("SequenceActionCameraGoToPosition", {{"FlagName", "BUNKER01"}, {"Time", "2"}}),
-                              MakeAction("SequenceActionStartFollowSquad")});
+    Sequence* sequence =
+        Run({MakeAction("SequenceActionCameraGoToPosition", {{"FlagName", "NoSuchFlag"}, {"Time", "1"}}),
+             MakeAction("SequenceActionCameraGoToPosition", {{"FlagName", "BUNKER01"}, {"Time", "2"}}),
+             MakeAction("SequenceActionStartFollowSquad")});
     gSequenceSystem.Update();
     EXPECT_EQ(controller->GetCurrentSubcontroller(), followView);
     EXPECT_FALSE(controller->IsBlending());
@@ -185,11 +186,11 @@ TEST_F(GameSequenceActionsTest, TacticalMarkersLabelTheirFlagsAndSoundOnceTogeth
     ASSERT_EQ(MainScreen::GetCurrent(), screen);
     gMarkerNow = Time::FromSeconds(10.0);
     gMarkerSoundChannels.clear();
-    SequenceActionPlaceTacticalMarker::SetSoundHooks(
-        [] { return gMarkerNow; }, [](const char* entry, int channel) {
-            EXPECT_STREQ(entry, "TacticalMarker");
-            gMarkerSoundChannels.push_back(channel);
-        });
+    SequenceActionPlaceTacticalMarker::SetSoundHooks([] { return gMarkerNow; },
+                                                     [](const char* entry, int channel) {
+                                                         EXPECT_STREQ(entry, "TacticalMarker");
+                                                         gMarkerSoundChannels.push_back(channel);
+                                                     });
     Entity* bunker = Make(nullptr, "Bunker01");
     Entity* depot = Make(nullptr, "Depot");
     TargeterOverlay* targeter = screen->GetTargeter();
@@ -250,4 +251,4 @@ TEST_F(GameSequenceActionsTest, GameActionClassesAreMadeByNameAndListedForScript
     EXPECT_EQ(marker->GetClassDescriptor(), SequenceActionPlaceTacticalMarkerSchema::GetStaticClassDescriptor());
 }
 
-} // namespace
+}  // namespace

@@ -8,10 +8,10 @@
 
 #include "game/tactical/TacticalController.h"
 
+#include "scene/Entity.h"
 #include "scene/camera/CameraCurves.h"
 #include "scene/camera/GameCameraController.h"
 #include "scene/camera/QCRTSCameraSubcontroller.h"
-#include "scene/Entity.h"
 #include "scene/services/EntityBlender.h"
 
 #include <gtest/gtest.h>
@@ -436,20 +436,14 @@ TEST_F(TacticalControllerTest, PinchZoomStaysInItsRangesAndSnapsBack)
     struct Case {
         uint32_t mode;
         int deviceKind;
-        float spread;       // finger distance over the start distance
-        float storedZoom;   // while the fingers are down
-        float rubberZoom;   // the field of view's zoom while down
+        float spread;      // finger distance over the start distance
+        float storedZoom;  // while the fingers are down
+        float rubberZoom;  // the field of view's zoom while down
     };
     const Case cases[] = {
-        {1, 1, 1.2f, 1.2f, 1.2f},
-        {1, 1, 2.0f, 1.35f, 1.45f},
-        {1, 1, 0.5f, 0.85f, 0.75f},
-        {1, 3, 2.0f, 1.15f, 1.25f},
-        {1, 3, 0.5f, 0.85f, 0.7f},
-        {2, 1, 2.0f, 1.4f, 1.5f},
-        {2, 1, 0.5f, 0.95f, 0.85f},
-        {2, 4, 2.0f, 1.2f, 1.3f},
-        {2, 4, 0.5f, 0.9f, 0.75f},
+        {1, 1, 1.2f, 1.2f, 1.2f},   {1, 1, 2.0f, 1.35f, 1.45f}, {1, 1, 0.5f, 0.85f, 0.75f},
+        {1, 3, 2.0f, 1.15f, 1.25f}, {1, 3, 0.5f, 0.85f, 0.7f},  {2, 1, 2.0f, 1.4f, 1.5f},
+        {2, 1, 0.5f, 0.95f, 0.85f}, {2, 4, 2.0f, 1.2f, 1.3f},   {2, 4, 0.5f, 0.9f, 0.75f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " kind " << c.deviceKind << " spread " << c.spread);
@@ -486,7 +480,7 @@ TEST_F(TacticalControllerTest, PinchZoomStaysInItsRangesAndSnapsBack)
 TEST_F(TacticalControllerTest, DragMovesTheViewWithinTheHardBoxAndComesBackIntoTheInnerBox)
 {
     struct Case {
-        float toX, toY;       // the finger's end (from the screen's centre)
+        float toX, toY;          // the finger's end (from the screen's centre)
         float expectX, expectZ;  // where the drag drives the view
     };
     // The road box is -200 .. 200; its hard box -300 .. 300.
@@ -696,4 +690,4 @@ TEST_F(TacticalControllerTest, ATapOnTheMapTurnsAJunction)
     EXPECT_EQ(world_->Count("junction 40"), 1);
 }
 
-} // namespace
+}  // namespace

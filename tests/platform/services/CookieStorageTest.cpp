@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kNow = 1400000000.0;
 
-} // namespace
+}  // namespace
 
 TEST(CookieStorageTest, SetCookieHeadersAreReadForTheHostThatSentThem)
 {
@@ -29,20 +29,20 @@ TEST(CookieStorageTest, SetCookieHeadersAreReadForTheHostThatSentThem)
         bool accepted;
         const char* domain;
         const char* path;
-        double expires; // 0: a session cookie
+        double expires;  // 0: a session cookie
     };
     const Case cases[] = {
-        { "JSESSIONID=abc; Path=/; HttpOnly", true, "social.test", "/", 0 },
-        { "R=1; Max-Age=60", true, "social.test", "/", kNow + 60 },
-        { "R=1; Max-Age=60; Expires=Wed, 21 Oct 2015 07:28:00 GMT", true, "social.test", "/", kNow + 60 },
-        { "R=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT", true, "social.test", "/", 1445412480.0 },
-        { "R=1; Domain=.social.test; Path=/lite", true, "social.test", "/lite", 0 },
-        { "R=1; Domain=test", true, "test", "/", 0 },
-        { "R=1; Domain=evil.test", false, "", "", 0 },
-        { "R=1; Domain=ocial.test", false, "", "", 0 },
-        { "no-equals-sign", false, "", "", 0 },
-        { "=value", false, "", "", 0 },
-        { "A\x01=1", false, "", "", 0 },
+        {"JSESSIONID=abc; Path=/; HttpOnly", true, "social.test", "/", 0},
+        {"R=1; Max-Age=60", true, "social.test", "/", kNow + 60},
+        {"R=1; Max-Age=60; Expires=Wed, 21 Oct 2015 07:28:00 GMT", true, "social.test", "/", kNow + 60},
+        {"R=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT", true, "social.test", "/", 1445412480.0},
+        {"R=1; Domain=.social.test; Path=/lite", true, "social.test", "/lite", 0},
+        {"R=1; Domain=test", true, "test", "/", 0},
+        {"R=1; Domain=evil.test", false, "", "", 0},
+        {"R=1; Domain=ocial.test", false, "", "", 0},
+        {"no-equals-sign", false, "", "", 0},
+        {"=value", false, "", "", 0},
+        {"A\x01=1", false, "", "", 0},
     };
     for (const Case& c : cases) {
         const std::optional<HttpCookie> cookie = ParseSetCookie(c.header, "Social.Test", kNow);
@@ -58,9 +58,9 @@ TEST(CookieStorageTest, SetCookieHeadersAreReadForTheHostThatSentThem)
 TEST(CookieStorageTest, RequestsGetTheCookiesOfTheirHostPathAndScheme)
 {
     CookieStorage storage(nullptr);
-    storage.SetCookiesFromResponse(
-        "https://social.test/lite/login", { "S=1; Path=/lite; Secure", "A=2", "OLD=3; Max-Age=0" }, kNow);
-    storage.SetCookiesFromResponse("https://elsewhere.test/", { "E=4" }, kNow);
+    storage.SetCookiesFromResponse("https://social.test/lite/login",
+                                   {"S=1; Path=/lite; Secure", "A=2", "OLD=3; Max-Age=0"}, kNow);
+    storage.SetCookiesFromResponse("https://elsewhere.test/", {"E=4"}, kNow);
     EXPECT_EQ(storage.CookieHeaderForUrl("https://social.test/lite/page", kNow), "S=1; A=2");
     EXPECT_EQ(storage.CookieHeaderForUrl("http://social.test/lite/page", kNow), "A=2") << "secure only over https";
     EXPECT_EQ(storage.CookieHeaderForUrl("https://social.test/literal", kNow), "A=2") << "a path is a whole segment";
@@ -68,9 +68,9 @@ TEST(CookieStorageTest, RequestsGetTheCookiesOfTheirHostPathAndScheme)
     EXPECT_EQ(storage.CookieHeaderForUrl("https://notsocial.test/", kNow), "");
     EXPECT_EQ(storage.Cookies(kNow).size(), 3u) << "an expired cookie deletes its slot";
 
-    storage.SetCookiesFromResponse("https://social.test/", { "A=5" }, kNow);
+    storage.SetCookiesFromResponse("https://social.test/", {"A=5"}, kNow);
     EXPECT_EQ(storage.CookieHeaderForUrl("https://social.test/", kNow), "A=5") << "the same slot is replaced";
-    storage.SetCookiesFromResponse("https://social.test/", { "T=1; Max-Age=10" }, kNow);
+    storage.SetCookiesFromResponse("https://social.test/", {"T=1; Max-Age=10"}, kNow);
     EXPECT_EQ(storage.CookieHeaderForUrl("https://social.test/", kNow + 11), "A=5") << "expired cookies are not sent";
 }
 
@@ -80,7 +80,7 @@ TEST(CookieStorageTest, CookiesLiveInTheOwnerOnlyKeychainAcrossLaunches)
     DeviceFolder::Set(device.Path().c_str());
     {
         CookieStorage storage(std::make_shared<Keychain>());
-        storage.SetCookiesFromResponse("https://social.test/", { "JSESSIONID=very-secret-value; Max-Age=600" }, kNow);
+        storage.SetCookiesFromResponse("https://social.test/", {"JSESSIONID=very-secret-value; Max-Age=600"}, kNow);
     }
     CookieStorage again(std::make_shared<Keychain>());
     EXPECT_EQ(again.CookieHeaderForUrl("https://social.test/", kNow), "JSESSIONID=very-secret-value");
@@ -108,7 +108,7 @@ TEST(UbiquityContainerTest, OnlyContainersTheDeviceHasAndPlainNamesAnswer)
     EXPECT_EQ(UbiquityContainer::URLForUbiquityContainerIdentifier("test1"), "");
     ASSERT_TRUE(UbiquityContainer::CreateContainer("test1"));
     EXPECT_EQ(UbiquityContainer::URLForUbiquityContainerIdentifier("test1"), device / "Ubiquity/test1");
-    for (const char* name : { "..", "../test1", "a/b", "" })
+    for (const char* name : {"..", "../test1", "a/b", ""})
         EXPECT_FALSE(UbiquityContainer::CreateContainer(name)) << name;
     DeviceFolder::Set(nullptr);
 }

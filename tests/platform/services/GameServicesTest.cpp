@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <cmath>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +43,7 @@ bool SignIn(GameServices& services)
     return services.Authenticate(code, text);
 }
 
-} // namespace
+}  // namespace
 
 // What one process reports, another process reads, also after the first is gone.
 TEST_F(GameServicesTest, ReportsReachAnotherProcessThroughTheDatabase)
@@ -111,10 +111,13 @@ TEST_F(GameServicesTest, RefusedPlayerCannotReportAndBadValuesAreRefused)
     const struct {
         const char* identifier;
         double percent;
-    } refused[] = {{"", 10.0}, {"two words", 10.0}, {"Multitasker", std::nan("")},
-                   {"Xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-                    10.0}};
+    } refused[] = {
+        {"", 10.0},
+        {"two words", 10.0},
+        {"Multitasker", std::nan("")},
+        {"Xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+         10.0}};
     for (const auto& bad : refused) {
         EXPECT_FALSE(services.ReportAchievement(bad.identifier, bad.percent, code, text)) << bad.identifier;
         EXPECT_EQ(code, GameServices::kErrorInvalidParameter);
@@ -134,13 +137,14 @@ TEST_F(GameServicesTest, MigratesOlderSchemaAndRefusesNewer)
     const std::string path = Database();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE local_player (id TEXT PRIMARY KEY, alias TEXT NOT NULL, signed_in_at INTEGER NOT "
-                           "NULL); CREATE TABLE achievements (player TEXT NOT NULL, identifier TEXT NOT NULL, percent REAL "
-                           "NOT NULL, reported_at INTEGER NOT NULL, PRIMARY KEY (player, identifier));"
-                           "INSERT INTO achievements VALUES ('G:0001', 'CovertOp', 100, 0); PRAGMA user_version = 1;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "CREATE TABLE local_player (id TEXT PRIMARY KEY, alias TEXT NOT NULL, signed_in_at INTEGER NOT "
+                     "NULL); CREATE TABLE achievements (player TEXT NOT NULL, identifier TEXT NOT NULL, percent REAL "
+                     "NOT NULL, reported_at INTEGER NOT NULL, PRIMARY KEY (player, identifier));"
+                     "INSERT INTO achievements VALUES ('G:0001', 'CovertOp', 100, 0); PRAGMA user_version = 1;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     {
         GameServices services(path);

@@ -38,7 +38,7 @@ std::string Get(UbiquitousKeyValueStore& store, const char* key)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(KeyValueStoreTest, ValuesPersistInOwnerOnlyFilesAcrossInstances)
 {
@@ -109,9 +109,8 @@ TEST_F(KeyValueStoreTest, AnIncomingChangeThatCannotBeStoredStaysUntilItIs)
     UbiquitousKeyValueStore store(Folder());
     ASSERT_TRUE(store.Open());
     std::vector<std::string> heard;
-    store.SetExternalChangeHandler([&](const std::vector<std::string>& keys) {
-        heard.insert(heard.end(), keys.begin(), keys.end());
-    });
+    store.SetExternalChangeHandler(
+        [&](const std::vector<std::string>& keys) { heard.insert(heard.end(), keys.begin(), keys.end()); });
     const std::string incoming = Folder() + "/Incoming/" + ServiceFiles::ToHex("progress") + ".value";
     const std::string local = Folder() + "/" + ServiceFiles::ToHex("progress") + ".value";
     WriteHostFile(incoming, "from the other device");

@@ -28,7 +28,7 @@ RatingPromptSettings LaunchRatingSettings()
     return settings;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RatingPromptTest, FirstSignificantEventPromptsAndTheAnswerDecidesTheNext)
 {
@@ -74,7 +74,7 @@ public:
     int failed = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SocialClientTest, SessionLoginAndPosts)
 {
@@ -137,7 +137,7 @@ protected:
     LaunchSettings settings_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LaunchSettingsTest, ReadsEveryValueOfTheLaunch)
 {
@@ -149,7 +149,8 @@ TEST_F(LaunchSettingsTest, ReadsEveryValueOfTheLaunch)
         "Publisher application id": "tessary-velmo",
         "Publisher version": "1.0",
         "Publisher theme": "tessary_velmo_01",
-        "Publisher secret key": ")") + kSecret + R"(",
+        "Publisher secret key": ")") +
+                     kSecret + R"(",
         "Terms gate answer": "not met"
     })"));
     EXPECT_EQ(settings_.appStoreId, "100200300");

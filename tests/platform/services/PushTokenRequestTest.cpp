@@ -26,7 +26,7 @@ PushServerSettings Settings(const std::string& server)
 
 const std::string kToken = "0123456789ABCDEFfedcba9876543210";
 
-} // namespace
+}  // namespace
 
 // The query worked out by hand: token1 XORs each token digit with the key's
 // digit at its place (0^3=3, 1^A=b, 2^9=b, 3^F=c, ...; from the 17th digit
@@ -46,8 +46,10 @@ TEST(PushTokenRequestTest, UrlAndCheckValueAsWorkedByHand)
     EXPECT_EQ(PushTokenRequest::ScrambleToken("z0", "3A"), "3a");
     // 64 digits use the 16-digit key four times over.
     const std::string longToken(64, '0');
-    EXPECT_EQ(PushTokenRequest::ScrambleToken(longToken, settings.scrambleKey), "3a9f0c7e5b2d8146" "3a9f0c7e5b2d8146"
-                                                                                "3a9f0c7e5b2d8146" "3a9f0c7e5b2d8146");
+    EXPECT_EQ(PushTokenRequest::ScrambleToken(longToken, settings.scrambleKey), "3a9f0c7e5b2d8146"
+                                                                                "3a9f0c7e5b2d8146"
+                                                                                "3a9f0c7e5b2d8146"
+                                                                                "3a9f0c7e5b2d8146");
 }
 
 // The request reaches a server on this machine exactly as built; the token is

@@ -72,7 +72,8 @@ TEST_F(ControlsTest, ASliderMovesOnlyFromItsThumbAndReportsEachChange)
     slider->SetMaximumValue(30);
     layer.Root().AddSubview(slider);
     std::vector<float> values;
-    slider->AddAction(Control::EVENT_VALUE_CHANGED, [&](Control& c) { values.push_back(static_cast<Slider&>(c).Value()); });
+    slider->AddAction(Control::EVENT_VALUE_CHANGED,
+                      [&](Control& c) { values.push_back(static_cast<Slider&>(c).Value()); });
 
     // A touch on the track away from the thumb moves nothing.
     Down({300, 115});
@@ -119,9 +120,8 @@ TEST_F(ControlsTest, ATextFieldOffersEachChangeAndAnnouncesTheAcceptedOnes)
     field->SetDelegate(&rules);
     layer.Root().AddSubview(field);
     std::vector<std::string> notes;
-    NotificationCenter::Default().AddObserver(this, "", nullptr, [&](const Notification& n) {
-        notes.push_back(n.name);
-    });
+    NotificationCenter::Default().AddObserver(this, "", nullptr,
+                                              [&](const Notification& n) { notes.push_back(n.name); });
 
     EXPECT_FALSE(layer.InsertText("1"));  // not editing yet: no first responder
     Tap({40, 20});
@@ -184,4 +184,4 @@ TEST_F(ControlsTest, AnAlertTakesEveryTouchAndATappedButtonDismissesItWithItsInd
     EXPECT_EQ(delegate.indexes, (std::vector<int>{0, 0}));
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
+#include "platform/views/ViewLayer.h"
 #include "platform/views/Image.h"
 #include "platform/views/View.h"
 #include "platform/views/ViewController.h"
-#include "platform/views/ViewLayer.h"
 
 #include "platform/services/MainQueue.h"
 
@@ -120,7 +120,7 @@ TEST_F(ViewLayerTest, RenderDrawsTheTreeAtTheLayerScaleAndNothingWhenNothingShow
     const auto picture = layer.Picture();
     ASSERT_FALSE(picture->IsEmpty());
     EXPECT_EQ(picture->GetPixel(21, 41), 0xFF0000FFu);   // (10.5, 20.5) points: red
-    EXPECT_EQ(picture->GetPixel(19, 39), 0u);           // outside: clear
+    EXPECT_EQ(picture->GetPixel(19, 39), 0u);            // outside: clear
     EXPECT_EQ(picture->GetPixel(79, 119), 0xFF0000FFu);  // the far corner, still inside
     EXPECT_EQ(picture->GetPixel(80, 120), 0u);
     const uint32_t blue = picture->GetPixel(205, 205);
@@ -196,4 +196,4 @@ TEST(ImageTest, NinePatchKeepsTheCapsAndStretchesTheMiddle)
     cairo_surface_destroy(surface);
 }
 
-} // namespace
+}  // namespace

@@ -62,9 +62,9 @@ TEST_F(ViewOverlayGLViewTest, TheViewsShowOverThePresentedFrameAndTheRenderersSt
 
     FrameImage frame;
     ASSERT_TRUE(view->CopyPresentedFrame(frame));
-    EXPECT_EQ(frame.GetPixel(2, 2), 0xFF0000FFu);    // the red view, top left
-    EXPECT_EQ(frame.GetPixel(20, 2), 0xFFFF0000u);   // blue game frame
-    const uint32_t mixed = frame.GetPixel(50, 25);   // white at half over blue
+    EXPECT_EQ(frame.GetPixel(2, 2), 0xFF0000FFu);   // the red view, top left
+    EXPECT_EQ(frame.GetPixel(20, 2), 0xFFFF0000u);  // blue game frame
+    const uint32_t mixed = frame.GetPixel(50, 25);  // white at half over blue
     EXPECT_NEAR(double(mixed & 0xFF), 128.0, 3.0);
     EXPECT_NEAR(double((mixed >> 16) & 0xFF), 255.0, 1.0);
 
@@ -93,4 +93,4 @@ TEST_F(ViewOverlayGLViewTest, WithNothingShownPresentsPassThrough)
     EXPECT_EQ(frame.GetPixel(2, 2), 0xFFFF0000u);
 }
 
-} // namespace
+}  // namespace

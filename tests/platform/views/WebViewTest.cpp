@@ -1,5 +1,5 @@
-#include "platform/views/ViewLayer.h"
 #include "platform/views/WebView.h"
+#include "platform/views/ViewLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +89,4 @@ TEST_F(WebViewTest, ScriptsAreNeverShownOrRunAndARefusedDocumentLeavesTheViewEmp
     EXPECT_NE(web->Text().find("Hello"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -43,7 +43,8 @@ TEST(KeychainWrapperTest, AnItemThatCannotBeDecodedIsLeftUntouched)
     std::string data;
     ASSERT_EQ(keychain.CopyItemData(query, data), KEYCHAIN_SUCCESS);
     EXPECT_EQ(data, "written by someone else");
-    EXPECT_TRUE(console.Contains("Lumeret Error:  [KeychainWrapper] the item of the service uniqueid cannot be decoded"));
+    EXPECT_TRUE(
+        console.Contains("Lumeret Error:  [KeychainWrapper] the item of the service uniqueid cannot be decoded"));
 }
 
 TEST(KeychainWrapperTest, SharedGroupsAreTriedInOrder)

@@ -35,7 +35,10 @@ namespace {
 constexpr const char* kHost = "social.lumeret.test";
 
 double gNow = 1000000.0;
-double TestNow() { return gNow; }
+double TestNow()
+{
+    return gNow;
+}
 
 HttpCookie Cookie(const std::string& name, const std::string& value, const std::string& domain = kHost)
 {
@@ -56,7 +59,7 @@ LMDataSharingData Record(const std::string& uuid, double uuidTime, const std::st
     if (uuidTime >= 0.0)
         record.uuidTimestamp = uuidTime;
     if (!token.empty())
-        record.cookies = std::vector<HttpCookie> { Cookie("JSESSIONID", token) };
+        record.cookies = std::vector<HttpCookie>{Cookie("JSESSIONID", token)};
     if (cookieTime >= 0.0)
         record.cookieTimestamp = cookieTime;
     return record;
@@ -86,9 +89,7 @@ std::string AllFilesUnder(const std::string& folder)
 class MemoryStore : public LMDataSharingStore {
 public:
     explicit MemoryStore(std::string className, bool ready = true, bool keepsCookies = true)
-        : className_(std::move(className))
-        , ready_(ready)
-        , keepsCookies_(keepsCookies)
+        : className_(std::move(className)), ready_(ready), keepsCookies_(keepsCookies)
     {
     }
     LMDataSharingDataRef DataFromStore() override { return record_ ? record_->Copy() : nullptr; }
@@ -119,7 +120,7 @@ protected:
     SdkEnvironment sdk_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DataSharingTest, MergeDecidesTheIdentifierAndTheCookiesApart)
 {
@@ -132,17 +133,17 @@ TEST_F(DataSharingTest, MergeDecidesTheIdentifierAndTheCookiesApart)
         const char* token;
     };
     const Case cases[] = {
-        { "the older identifier wins", Record("A", 200, "", -1), Record("B", 100, "", -1), true, "B", "" },
-        { "a younger identifier loses", Record("A", 100, "", -1), Record("B", 200, "", -1), true, "A", "" },
-        { "equal identifier times decide nothing", Record("A", 100, "", -1), Record("B", 100, "", -1), false, "A", "" },
-        { "only the other has an identifier", Record("", -1, "", -1), Record("B", 100, "", -1), true, "B", "" },
-        { "a token beats none even when older", Record("", -1, "", 900), Record("", -1, "T1", 10), true, "", "T1" },
-        { "two tokens: the later change wins", Record("", -1, "T1", 10), Record("", -1, "T2", 20), true, "", "T2" },
-        { "two tokens, equal times: the receiver's stay", Record("", -1, "T1", 10), Record("", -1, "T2", 10), false, "",
-            "T1" },
-        { "the same token, equal times: the receiver's stay", Record("", -1, "T1", 10), Record("", -1, "T1", 10), false,
-            "", "T1" },
-        { "nothing to decide", Record("", -1, "", -1), Record("", -1, "", -1), false, "", "" },
+        {"the older identifier wins", Record("A", 200, "", -1), Record("B", 100, "", -1), true, "B", ""},
+        {"a younger identifier loses", Record("A", 100, "", -1), Record("B", 200, "", -1), true, "A", ""},
+        {"equal identifier times decide nothing", Record("A", 100, "", -1), Record("B", 100, "", -1), false, "A", ""},
+        {"only the other has an identifier", Record("", -1, "", -1), Record("B", 100, "", -1), true, "B", ""},
+        {"a token beats none even when older", Record("", -1, "", 900), Record("", -1, "T1", 10), true, "", "T1"},
+        {"two tokens: the later change wins", Record("", -1, "T1", 10), Record("", -1, "T2", 20), true, "", "T2"},
+        {"two tokens, equal times: the receiver's stay", Record("", -1, "T1", 10), Record("", -1, "T2", 10), false, "",
+         "T1"},
+        {"the same token, equal times: the receiver's stay", Record("", -1, "T1", 10), Record("", -1, "T1", 10), false,
+         "", "T1"},
+        {"nothing to decide", Record("", -1, "", -1), Record("", -1, "", -1), false, "", ""},
     };
     for (const Case& c : cases) {
         LMDataSharingData receiver = c.receiver;
@@ -191,7 +192,7 @@ TEST_F(DataSharingTest, AFirstLaunchMakesOneIdentityAndWritesItToEveryReadyStore
     auto first = std::make_shared<MemoryStore>("First");
     auto second = std::make_shared<MemoryStore>("Second");
     auto waiting = std::make_shared<MemoryStore>("Waiting", false);
-    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = { first, second, waiting };
+    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = {first, second, waiting};
     LMDataSharing engine(&stores);
     const std::string uuid = engine.Uuid();
     EXPECT_EQ(uuid.size(), 36u);
@@ -208,11 +209,11 @@ TEST_F(DataSharingTest, AFirstLaunchMakesOneIdentityAndWritesItToEveryReadyStore
 
     // The waiting store becomes ready: its notification resolves and writes it.
     int updates = 0;
-    NotificationCenter::Default().AddObserver(
-        &updates, LMDataSharing::kUpdated, &engine, [&](const Notification&) { ++updates; });
+    NotificationCenter::Default().AddObserver(&updates, LMDataSharing::kUpdated, &engine,
+                                              [&](const Notification&) { ++updates; });
     waiting->ready_ = true;
-    NotificationCenter::Default().Post(
-        LMDataSharing::kStoreReady, static_cast<const LMDataSharingStore*>(waiting.get()));
+    NotificationCenter::Default().Post(LMDataSharing::kStoreReady,
+                                       static_cast<const LMDataSharingStore*>(waiting.get()));
     NotificationCenter::Default().RemoveObserver(&updates);
     EXPECT_EQ(updates, 1);
     ASSERT_TRUE(waiting->record_);
@@ -229,7 +230,7 @@ TEST_F(DataSharingTest, TheOldestIdentityWinsInEveryStoreAndALoginSpreads)
     older->record_ = Record("OLD", 100, "", -1).Copy();
     cookies->record_ = Record("", -1, "TOKEN", 1).Copy();
     auto plain = std::make_shared<MemoryStore>("Plain", true, false);
-    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = { younger, older, cookies, plain };
+    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = {younger, older, cookies, plain};
     LMDataSharing engine(&stores);
     EXPECT_EQ(engine.Uuid(), "OLD");
     // A store that may not hold secrets gets the identity without cookies,
@@ -239,7 +240,7 @@ TEST_F(DataSharingTest, TheOldestIdentityWinsInEveryStoreAndALoginSpreads)
     EXPECT_FALSE(plain->record_->cookies);
     engine.ResolveDssImplementations();
     EXPECT_EQ(plain->writes_, 1);
-    for (const auto& store : { younger, older, cookies }) {
+    for (const auto& store : {younger, older, cookies}) {
         ASSERT_TRUE(store->record_);
         EXPECT_EQ(store->record_->uuid.value_or(""), "OLD") << store->className_;
         EXPECT_EQ(store->record_->SecurityTokenFromCookies().value_or(""), "TOKEN") << store->className_;
@@ -250,7 +251,7 @@ TEST_F(DataSharingTest, StoresOfLoginCookiesAloneStillGiveAnIdentity)
 {
     auto cookies = std::make_shared<MemoryStore>("Cookies");
     cookies->record_ = Record("", -1, "TOKEN", 1).Copy();
-    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = { cookies };
+    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = {cookies};
     LMDataSharing engine(&stores);
     EXPECT_EQ(engine.Uuid().size(), 36u);
     EXPECT_EQ(cookies->record_->SecurityTokenFromCookies().value_or(""), "TOKEN");
@@ -263,12 +264,12 @@ TEST_F(DataSharingTest, WithoutStoresTheEngineIsSettledAndWithThemAfterItsWait)
     EXPECT_EQ(none.Uuid(), "");
 
     auto never = std::make_shared<MemoryStore>("Never", false);
-    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = { never };
+    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = {never};
     LMDataSharing engine(&stores);
     EXPECT_FALSE(engine.IsUpdated());
     int updates = 0;
-    NotificationCenter::Default().AddObserver(
-        &updates, LMDataSharing::kUpdated, &engine, [&](const Notification&) { ++updates; });
+    NotificationCenter::Default().AddObserver(&updates, LMDataSharing::kUpdated, &engine,
+                                              [&](const Notification&) { ++updates; });
     LMTimer::FireAllNow();
     MainQueue::Shared().RunPending();
     NotificationCenter::Default().RemoveObserver(&updates);
@@ -282,7 +283,7 @@ TEST_F(DataSharingTest, TheDataStoreKeepsTheIdentifierButNeverTheLoginCookies)
     auto local = std::make_shared<LMLocalDataSharingStore>();
     keychain->PutDataToStore(Record("KEPT", 100, "session-token-value", 10));
     ASSERT_TRUE(keychain->IsReady());
-    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = { local, keychain };
+    const std::vector<std::shared_ptr<LMDataSharingStore>> stores = {local, keychain};
     LMDataSharing engine(&stores);
     EXPECT_EQ(engine.Uuid(), "KEPT");
     LMDataStore::SharedInstance().WriteToFile();
@@ -298,7 +299,7 @@ TEST_F(DataSharingTest, TheDataStoreKeepsTheIdentifierButNeverTheLoginCookies)
 
 TEST_F(DataSharingTest, AKeychainStoreWithoutAccessIsNeverReady)
 {
-    auto keychain = std::make_shared<Keychain>(sdk_.Device() + "/OtherKeychain"); // entitled to no shared group
+    auto keychain = std::make_shared<Keychain>(sdk_.Device() + "/OtherKeychain");  // entitled to no shared group
     KeychainWrapper::SetSdkKeychain(keychain);
     ConsoleCapture console;
     LMKeychainDataSharingStore store;

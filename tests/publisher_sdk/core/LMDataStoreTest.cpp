@@ -18,7 +18,7 @@ double TestNow()
     return gNow;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LMDataStoreTest, AFreshInstallationAnswersTheDefaults)
 {
@@ -106,7 +106,8 @@ TEST(LMDataStoreTest, AnUnreadableFileIsAnEmptyStoreKeptAsideAndAnInterruptedWri
         LMDataStore& store = LMDataStore::SharedInstance();
         EXPECT_TRUE(store.Dictionary().empty());
         // Said, and the damaged file kept where the next write does not replace it.
-        EXPECT_TRUE(console.Contains("does not read; it starts empty and the damaged file is kept as DataStore.damaged"))
+        EXPECT_TRUE(
+            console.Contains("does not read; it starts empty and the damaged file is kept as DataStore.damaged"))
             << console.Matching("DataStore");
         EXPECT_EQ(ReadHostFile(LMDataStore::SaveFilePath() + ".damaged"), "garbage, not an archive");
         store.Dictionary()["userid"] = LMValue::Object(std::make_shared<LMUniqueId>("KEEP-ME"));
@@ -164,7 +165,8 @@ TEST(LMDataStoreTest, ARepeatedBannerImpressionCountsOncePerRotation)
     for (const auto& step : cases) {
         gNow = 100.0 + step.after;
         store.LogImpressionData(impression("a"), "lite_banner", true);
-        const LMArray& record = *(*LMDictionaryGet(store.Dictionary(), "currentimpressiondata").ArrayRef())[0].ArrayRef();
+        const LMArray& record =
+            *(*LMDictionaryGet(store.Dictionary(), "currentimpressiondata").ArrayRef())[0].ArrayRef();
         EXPECT_EQ(record[5].ArrayRef()->size(), step.stamps) << step.after;
     }
     // Other types always count; an impression without an id is ignored.

@@ -22,40 +22,40 @@ constexpr const char* kRoot = "https://social.lumeret.test/lite/";
 LMPrivateSession& StartSession(SdkEnvironment& sdk)
 {
     sdk.WriteDefaultTheme("url_theme");
-    EXPECT_TRUE(LumeretCorvelSession::InitWithAppID(
-        "Tessary-Velmo", nullptr, 1.0, "url_theme", "abcdefghij0123456789klmnopqrst"));
+    EXPECT_TRUE(LumeretCorvelSession::InitWithAppID("Tessary-Velmo", nullptr, 1.0, "url_theme",
+                                                    "abcdefghij0123456789klmnopqrst"));
     MainQueue::Shared().RunPending();
     return *LMPrivateSession::SharedInstanceIfExists();
 }
 
-} // namespace
+}  // namespace
 
 TEST(IncomingUrlTest, OnlyKnownPagesAreAcceptedAndTheirValuesEscapedAgain)
 {
     SdkEnvironment sdk;
     struct Case {
         const char* text;
-        const char* pageUrl; // null: refused
+        const char* pageUrl;  // null: refused
     };
     const Case cases[] = {
-        { "tessary://specific_challenge.luid?challengeID=42", "specific_challenge.luid?challengeID=42" },
-        { "https://social.lumeret.test/lite/leaderboard_global.luid", "leaderboard_global.luid" },
-        { "challenge_results.luid?id=7", "challenge_results.luid?id=7" },
+        {"tessary://specific_challenge.luid?challengeID=42", "specific_challenge.luid?challengeID=42"},
+        {"https://social.lumeret.test/lite/leaderboard_global.luid", "leaderboard_global.luid"},
+        {"challenge_results.luid?id=7", "challenge_results.luid?id=7"},
         // A value cannot add parameters or leave the query.
-        { "tessary://specific_challenge.luid?challengeID=1%26admin%3Dtrue",
-            "specific_challenge.luid?challengeID=1%26admin%3Dtrue" },
-        { "tessary://specific_challenge.luid?challengeID=%22%3E%3Cscript%3E",
-            "specific_challenge.luid?challengeID=%22%3E%3Cscript%3E" },
+        {"tessary://specific_challenge.luid?challengeID=1%26admin%3Dtrue",
+         "specific_challenge.luid?challengeID=1%26admin%3Dtrue"},
+        {"tessary://specific_challenge.luid?challengeID=%22%3E%3Cscript%3E",
+         "specific_challenge.luid?challengeID=%22%3E%3Cscript%3E"},
         // Parameter names that are no plain names are dropped.
-        { "tessary://specific_challenge.luid?a.b=1&ok=2", "specific_challenge.luid?ok=2" },
-        { "https://evil.example/lite/specific_challenge.luid", nullptr },
-        { "javascript:alert(1)//specific_challenge.luid", nullptr },
-        { "tessary://../../etc/specific_challenge.luid", nullptr },
-        { "tessary://unknown_page.luid", nullptr },
-        { "tessary://specific_challenge.luid\r\nX-Injected: 1", nullptr },
-        { "tessary://specific_challenge.luid x", nullptr },
-        { "", nullptr },
-        { "x", nullptr },
+        {"tessary://specific_challenge.luid?a.b=1&ok=2", "specific_challenge.luid?ok=2"},
+        {"https://evil.example/lite/specific_challenge.luid", nullptr},
+        {"javascript:alert(1)//specific_challenge.luid", nullptr},
+        {"tessary://../../etc/specific_challenge.luid", nullptr},
+        {"tessary://unknown_page.luid", nullptr},
+        {"tessary://specific_challenge.luid\r\nX-Injected: 1", nullptr},
+        {"tessary://specific_challenge.luid x", nullptr},
+        {"", nullptr},
+        {"x", nullptr},
     };
     for (const Case& c : cases) {
         const std::optional<LMIncomingPage> page = LMPrivateSession::IncomingPageFromText(c.text);
@@ -82,8 +82,8 @@ TEST(IncomingUrlTest, APendingUrlOpensItsTabOnceAndAHostileOneIsNeverPending)
 
     // Launch options: the URL replaces the notification's href.
     EXPECT_TRUE(session.ApplicationDidFinishLaunchingWithOptions(
-        { { "UIApplicationLaunchOptionsRemoteNotificationKey", { { "href", "challenge_results.luid" } } },
-            { "UIApplicationLaunchOptionsURLKey", "tessary://leaderboard_global.luid" } }));
+        {{"UIApplicationLaunchOptionsRemoteNotificationKey", {{"href", "challenge_results.luid"}}},
+         {"UIApplicationLaunchOptionsURLKey", "tessary://leaderboard_global.luid"}}));
     EXPECT_EQ(session.PendingIncomingUrlString().value_or(""), "tessary://leaderboard_global.luid");
     const std::optional<LMIncomingPage> page = session.ActivateLumeretUIFromPendingUrl();
     ASSERT_TRUE(page);
@@ -107,10 +107,11 @@ TEST(IncomingUrlTest, RemoteNotificationsShowANoticeAndRefuseHostileHrefs)
         const char* title;
     };
     const Case cases[] = {
-        { "a challenge result", { { "href", "challenge_results.luid?id=3" }, { "aps", { { "alert", "You won" } } } },
-            "Incoming Challenge Result" },
-        { "no href", { { "aps", { { "alert", "Hi" } } } }, "Incoming Challenge" },
-        { "a hostile href", { { "href", "https://evil.example/challenge_results.luid" } }, "Incoming Challenge" },
+        {"a challenge result",
+         {{"href", "challenge_results.luid?id=3"}, {"aps", {{"alert", "You won"}}}},
+         "Incoming Challenge Result"},
+        {"no href", {{"aps", {{"alert", "Hi"}}}}, "Incoming Challenge"},
+        {"a hostile href", {{"href", "https://evil.example/challenge_results.luid"}}, "Incoming Challenge"},
     };
     for (const Case& c : cases) {
         const LMRemoteNotice notice = session.ApplicationDidReceiveRemoteNotification(c.payload);
@@ -124,19 +125,19 @@ TEST(IncomingUrlTest, RemoteNotificationsShowANoticeAndRefuseHostileHrefs)
     // With the interface open the notice goes to its challenges tab, with a
     // known page only.
     class Interface : public LMInterfaceController {
-        void WillRotateToInterfaceOrientation(int, double) override { }
-        void DidRotateFromInterfaceOrientation(int) override { }
+        void WillRotateToInterfaceOrientation(int, double) override {}
+        void DidRotateFromInterfaceOrientation(int) override {}
     } shown;
     session.SetRootViewController(&shown);
     LMRemoteNotice notice = session.ApplicationDidReceiveRemoteNotification(
-        { { "href", "challenge_results.luid?id=3&x=<b>" }, { "aps", { { "alert", "You won" } } } });
+        {{"href", "challenge_results.luid?id=3&x=<b>"}, {"aps", {{"alert", "You won"}}}});
     EXPECT_TRUE(notice.inInterface);
     EXPECT_EQ(notice.pageUrl, std::string(kRoot) + "challenge_results.luid?id=3&x=%3Cb%3E");
     EXPECT_EQ(notice.tab, "challengestab");
     notice = session.ApplicationDidReceiveRemoteNotification(
-        { { "href", "javascript:alert(1)" }, { "aps", { { "alert", "You won" } } } });
+        {{"href", "javascript:alert(1)"}, {"aps", {{"alert", "You won"}}}});
     EXPECT_FALSE(notice.shown);
-    notice = session.ApplicationDidReceiveRemoteNotification({ { "href", "challenge_results.luid" } });
+    notice = session.ApplicationDidReceiveRemoteNotification({{"href", "challenge_results.luid"}});
     EXPECT_FALSE(notice.shown) << "no aps alert";
     session.SetRootViewController(nullptr);
 }

@@ -28,7 +28,7 @@ LMValue EveryKind()
     return LMValue::Dictionary(root);
 }
 
-} // namespace
+}  // namespace
 
 TEST(LMKeyedArchiveTest, EveryKindComesBackWithItsKindAndValue)
 {
@@ -39,9 +39,9 @@ TEST(LMKeyedArchiveTest, EveryKindComesBackWithItsKindAndValue)
     const LMDictionary& root = *read.DictionaryRef();
     const LMArray& all = *LMDictionaryGet(root, "all").ArrayRef();
     ASSERT_EQ(all.size(), 8u);
-    const LMValue::Kind kinds[] = {LMValue::KIND_NULL,  LMValue::KIND_BOOL, LMValue::KIND_INT,
-                                   LMValue::KIND_DOUBLE, LMValue::KIND_DOUBLE, LMValue::KIND_DATE,
-                                   LMValue::KIND_DATA,  LMValue::KIND_DICTIONARY};
+    const LMValue::Kind kinds[] = {LMValue::KIND_NULL,   LMValue::KIND_BOOL,      LMValue::KIND_INT,
+                                   LMValue::KIND_DOUBLE, LMValue::KIND_DOUBLE,    LMValue::KIND_DATE,
+                                   LMValue::KIND_DATA,   LMValue::KIND_DICTIONARY};
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i].GetKind(), kinds[i]) << i;
         EXPECT_EQ(all[i], (*LMDictionaryGet(*original.DictionaryRef(), "all").ArrayRef())[i]) << i;
@@ -88,9 +88,13 @@ TEST(LMKeyedArchiveTest, ObjectsOfUnknownClassesAreWrittenBackUnchanged)
 
 TEST(LMKeyedArchiveTest, Base64MatchesTheStandardVectors)
 {
-    const std::pair<const char*, const char*> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}};
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
+                                                           {"foobar", "Zm9vYmFy"}};
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(LMKeyedArchive::EncodeBase64(plain), encoded);
         std::string decoded;

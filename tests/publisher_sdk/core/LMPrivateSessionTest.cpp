@@ -26,7 +26,7 @@ constexpr const char* kTheme = "tessary_test_theme";
 // The signatures below are MD5 digests (lower-case hexadecimal) of the
 // lower-cased texts "<values>" + "tessary-velmo" + kSecretKey +
 // "lumeretsalt" + "corvel", each worked out apart from this code.
-constexpr const char* kSessionSecret = "523b3256db8cb4140bd66bb972ccbf77";      // values: kUserId
+constexpr const char* kSessionSecret = "523b3256db8cb4140bd66bb972ccbf77";        // values: kUserId
 constexpr const char* kAchievementObtained = "533733984d40f8d76b7dd4b030e6d589";  // "1"
 constexpr const char* kAchievementLost = "a986cf185e8cc31dec209165afa63b51";      // "0"
 constexpr const char* kScore12_5 = "9385413b7c9232db540218940b6f5961";            // "12.500000"
@@ -56,7 +56,7 @@ std::vector<std::string> HeaderNames(const LMHttpRequest& request)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LMPrivateSessionTest, ARequestCarriesExactlyTheIdentifyingHeaders)
 {
@@ -124,8 +124,8 @@ TEST(LMPrivateSessionTest, CaseDoesNotChangeASignature)
     SdkEnvironment sdk;
     sdk.WriteDefaultTheme(kTheme);
     LMDataStore::SharedInstance().Dictionary()["userid"] = LMValue::Object(std::make_shared<LMUniqueId>(kUserId));
-    ASSERT_TRUE(LumeretCorvelSession::InitWithAppID("TESSARY-VELMO", nullptr, 1.0, kTheme,
-                                                    "ABCDEFGHIJ0123456789KLMNOPQRST"));
+    ASSERT_TRUE(
+        LumeretCorvelSession::InitWithAppID("TESSARY-VELMO", nullptr, 1.0, kTheme, "ABCDEFGHIJ0123456789KLMNOPQRST"));
     EXPECT_EQ(LMPrivateSession::SharedInstance()->SignatureForValues("12.500000"), kScore12_5);
 }
 
@@ -260,12 +260,18 @@ namespace {
 
 class RecordingShell : public LMInterfaceController {
 public:
-    void WillRotateToInterfaceOrientation(int orientation, double) override { calls.push_back("will " + std::to_string(orientation)); }
-    void DidRotateFromInterfaceOrientation(int orientation) override { calls.push_back("did " + std::to_string(orientation)); }
+    void WillRotateToInterfaceOrientation(int orientation, double) override
+    {
+        calls.push_back("will " + std::to_string(orientation));
+    }
+    void DidRotateFromInterfaceOrientation(int orientation) override
+    {
+        calls.push_back("did " + std::to_string(orientation));
+    }
     std::vector<std::string> calls;
 };
 
-} // namespace
+}  // namespace
 
 TEST(LMPrivateSessionTest, RotationsOutsideTheLockListAreIgnored)
 {
@@ -289,8 +295,8 @@ TEST(LMPrivateSessionTest, RotationsOutsideTheLockListAreIgnored)
     session.WillRotateToInterfaceOrientation(4, 0.3);
     session.DidRotateFromInterfaceOrientation(3);
     session.DidRotateFromInterfaceOrientation(3);  // only the first end counts
-    EXPECT_EQ(posted, (std::vector<std::string>{"LMOrientationWillChangeNotification",
-                                                "LMOrientationDidChangeNotification"}));
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{"LMOrientationWillChangeNotification", "LMOrientationDidChangeNotification"}));
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"will 4", "did 3"}));
     EXPECT_EQ(session.CurrentInterfaceOrientation(), 4);
     const LMAffineTransform transform = session.WorkaroundTransformForCurrentDeviceOrientation();
@@ -306,7 +312,9 @@ TEST(LMPrivateSessionTest, DeviceQueriesAnswerFromTheDevice)
     const struct {
         const char* version;
         bool two, three, four;
-    } versions[] = {{"2.2.1", true, false, false}, {"4.3", false, false, true}, {"10.0", false, false, false},
+    } versions[] = {{"2.2.1", true, false, false},
+                    {"4.3", false, false, true},
+                    {"10.0", false, false, false},
                     {"6.1", false, false, false}};
     for (const auto& test : versions) {
         DeviceInfo::Current().systemVersion = test.version;

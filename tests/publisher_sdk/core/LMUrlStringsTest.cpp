@@ -12,7 +12,7 @@ LMValue Params(std::initializer_list<std::pair<const char*, LMValue>> entries)
     return params;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LMUrlStringsTest, BuildsUrlTextsFromABaseAndParameters)
 {

@@ -2,7 +2,9 @@
 
 #include <cctype>
 
-LocalHttpServer::LocalHttpServer(Handler handler) : LocalHttpServer(std::move(handler), 0) {}
+LocalHttpServer::LocalHttpServer(Handler handler) : LocalHttpServer(std::move(handler), 0)
+{
+}
 
 LocalHttpServer::LocalHttpServer(Handler handler, int port) : handler_(std::move(handler))
 {

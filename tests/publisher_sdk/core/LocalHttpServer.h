@@ -15,7 +15,7 @@
 
 struct RecordedRequest {
     std::string method;
-    std::string path;    // with the query
+    std::string path;                                 // with the query
     std::multimap<std::string, std::string> headers;  // names in lower case
     std::string body;
 
@@ -30,7 +30,7 @@ struct RecordedRequest {
 struct ServerAnswer {
     int status = 200;
     std::string body;
-    std::string location;  // a "Location" header when not empty
+    std::string location;                 // a "Location" header when not empty
     std::vector<std::string> setCookies;  // a "Set-Cookie" header each
 };
 

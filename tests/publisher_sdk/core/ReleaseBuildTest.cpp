@@ -34,7 +34,8 @@ TEST(LumeretReleaseBuildTest, IdentityOverridesDoNotExist)
     session->ActivateLumeretSetting(LMPrivateSession::SETTING_SPOOF_USER_ID, LMValue::String("spoofed"));
     EXPECT_EQ(session->UserID(), "REAL-ID");
     EXPECT_EQ(session->SessionSecret(), secret);
-    EXPECT_TRUE(LMDictionaryGet(LMDataStore::SharedInstance().Dictionary(), "spoofuserid").IsString("left-by-a-test-build"));
+    EXPECT_TRUE(
+        LMDictionaryGet(LMDataStore::SharedInstance().Dictionary(), "spoofuserid").IsString("left-by-a-test-build"));
 
     MainQueue::Shared().Clear();
     LMPrivateSession::ReleaseSharedInstance();

@@ -1,5 +1,6 @@
 #include "SdkTestSupport.h"
 
+#include "ThemePackage.h"
 #include "publisher_sdk/core/KeychainWrapper.h"
 #include "publisher_sdk/core/LMClock.h"
 #include "publisher_sdk/core/LMDebugLog.h"
@@ -7,7 +8,6 @@
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LMUniqueId.h"
 #include "publisher_sdk/core/records/LMAnalyticData.h"
-#include "ThemePackage.h"
 
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/CookieStorage.h"
@@ -72,8 +72,9 @@ void SdkEnvironment::WriteThemePackage(const std::string& theme, const std::stri
 
 void SdkEnvironment::WriteDefaultTheme(const std::string& theme) const
 {
-    WriteThemePackage(theme, theme, {{"master.ltd", R"({"tablebackgroundcolor": "white"})"},
-                                     {"pulltab/config.ltd", R"({"items": []})"}});
+    WriteThemePackage(
+        theme, theme,
+        {{"master.ltd", R"({"tablebackgroundcolor": "white"})"}, {"pulltab/config.ltd", R"({"items": []})"}});
 }
 
 std::string MakeStoredZip(const std::vector<std::pair<std::string, std::string>>& entries)

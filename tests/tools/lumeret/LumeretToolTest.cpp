@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -62,15 +62,18 @@ protected:
                       std::string(R"({"Publisher application id": "Tessary-Velmo", "Publisher version": "1.0",)") +
                           R"("Publisher theme": "cli_theme", "Publisher secret key": ")" + kSecretKey + R"("})");
         WriteHostFile(scratch_ / "theme/master.ltd", R"({"tablebackgroundcolor": "white"})");
-        ASSERT_EQ(Run("pack-theme " + (scratch_ / "theme") + " cli_theme " + (scratch_ / "settings/cli_theme.lumerettheme"))
-                      .status,
-                  0);
+        ASSERT_EQ(
+            Run("pack-theme " + (scratch_ / "theme") + " cli_theme " + (scratch_ / "settings/cli_theme.lumerettheme"))
+                .status,
+            0);
     }
 
     std::vector<std::string> Arguments(const std::string& baseUrl) const
     {
-        std::vector<std::string> arguments = {LUMERET_TOOL,  "--quiet",   "--settings", scratch_ / "settings/Launch.json",
-                                              "--documents", scratch_ / "Documents", "--caches", scratch_ / "Caches",
+        std::vector<std::string> arguments = {LUMERET_TOOL,  "--quiet",
+                                              "--settings",  scratch_ / "settings/Launch.json",
+                                              "--documents", scratch_ / "Documents",
+                                              "--caches",    scratch_ / "Caches",
                                               "--device",    scratch_ / "Device"};
         if (!quiet_)
             arguments.erase(arguments.begin() + 1);
@@ -170,7 +173,7 @@ private:
     std::string output_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAcrossRuns)
 {
@@ -183,8 +186,8 @@ TEST_F(LumeretToolTest, StartsASessionPostsASignedAchievementAndKeepsTheUserIdAc
     const ToolRun post = Run("--ui-activated post-achievement ach_first_blood 1", server.BaseUrl());
     ASSERT_EQ(post.status, 0) << post.output;
     EXPECT_EQ(post.Line("signature"), kAchievementObtained);
-    const std::string path = std::string("/lite/achievement_obtained?achievementID=ach_first_blood&value=1&sig=") +
-                             kAchievementObtained;
+    const std::string path =
+        std::string("/lite/achievement_obtained?achievementID=ach_first_blood&value=1&sig=") + kAchievementObtained;
     EXPECT_TRUE(post.Has("result: " + server.BaseUrl() + path + " posted")) << post.output;
     EXPECT_EQ(post.Line("queue"), "0 waiting");
     const std::vector<RecordedRequest> requests = server.Requests();
@@ -269,8 +272,8 @@ TEST_F(LumeretToolTest, APostWaitingInAKilledProcessIsDeliveredOnceAfterTheResta
         port = probe.Port();
     }
     const std::string baseUrl = "http://127.0.0.1:" + std::to_string(port);
-    const std::string path = std::string("/lite/achievement_obtained?achievementID=ach_survivor&value=1&sig=") +
-                             kAchievementObtained;
+    const std::string path =
+        std::string("/lite/achievement_obtained?achievementID=ach_survivor&value=1&sig=") + kAchievementObtained;
     {
         std::vector<std::string> arguments = Arguments(baseUrl);
         for (const char* argument : {"--ui-activated", "--linger", "600", "post-achievement", "ach_survivor", "1"})

@@ -1,8 +1,8 @@
 #include "Engine/scripting/bindings/EngineCoreScriptFunctions.h"
 
+#include "Engine/composition/TovrinEngine.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameTimer.h"
-#include "Engine/composition/TovrinEngine.h"
 #include "core/base/Time.h"
 #include "core/config/OutlineParams.h"
 #include "core/math/HDRColor.h"
@@ -50,7 +50,7 @@ void SetOutlineColor(HDRColor& target, const Vector& color, float intensity)
     target.intensity *= intensity;
 }
 
-} // namespace
+}  // namespace
 
 bool EngineActivateExternalBrowser(TovrinEngine* engine, const char*)
 {
@@ -176,7 +176,9 @@ void GameEnableHardwareCursor(Game* game, bool enable, bool)
     game->EnableHardwareCursor(enable);
 }
 
-void GameSetHardwareCursor(Game*, const char*, int32_t, int32_t) {}
+void GameSetHardwareCursor(Game*, const char*, int32_t, int32_t)
+{
+}
 
 float GameGetScreenAspect(Game* game)
 {
@@ -367,9 +369,13 @@ int LuaWrapperExecuteFile(LuaWrapper* wrapper, const char* scriptName, const cha
     return wrapper->ExecuteFile(scriptName, folder, true);
 }
 
-void LuaWrapperNothing(LuaWrapper*) {}
+void LuaWrapperNothing(LuaWrapper*)
+{
+}
 
-void LuaWrapperProfilerCommand(LuaWrapper*, const char*) {}
+void LuaWrapperProfilerCommand(LuaWrapper*, const char*)
+{
+}
 
 // --- records the script owns -------------------------------------------------------------------------
 

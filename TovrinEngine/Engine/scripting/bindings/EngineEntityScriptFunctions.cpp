@@ -1,9 +1,9 @@
 #include "Engine/scripting/bindings/EngineEntityScriptFunctions.h"
 
 #include "Engine/composition/CameraServices.h"
+#include "Engine/composition/MeshEngineServices.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameTimer.h"
-#include "Engine/composition/MeshEngineServices.h"
 #include "core/base/GameConsole.h"
 #include "net/Player.h"
 #include "scene/Entity.h"
@@ -14,11 +14,17 @@
 
 namespace {
 
-uint8_t Slot(int32_t slot) { return slot >= 0 && slot < 255 ? uint8_t(slot) : uint8_t(255); }
+uint8_t Slot(int32_t slot)
+{
+    return slot >= 0 && slot < 255 ? uint8_t(slot) : uint8_t(255);
+}
 
-} // namespace
+}  // namespace
 
-void EntitySetPlayerOwner(Entity* entity, Player* player) { entity->SetPlayerOwner(player); }
+void EntitySetPlayerOwner(Entity* entity, Player* player)
+{
+    entity->SetPlayerOwner(player);
+}
 
 Player* EntityGetPlayerOwner(Entity* entity)
 {
@@ -53,10 +59,10 @@ void ProcTgtAnimSetTimer(ProceduralTargetingAnimation* animation, GameTimer* tim
         uint32_t flags;
     };
     const Clock clocks[] = {
-        { &gGame.GetGameTimer(), ANIMFLAG_GAMETIME },
-        { &gGame.GetGameplayTimer(), ANIMFLAG_GAMEPLAYTIME },
-        { &gGame.GetSmoothGameTimer(), ANIMFLAG_SMOOTHGAMETIME },
-        { &gGame.GetSmoothGameplayTimer(), ANIMFLAG_SMOOTHGAMEPLAYTIME },
+        {&gGame.GetGameTimer(), ANIMFLAG_GAMETIME},
+        {&gGame.GetGameplayTimer(), ANIMFLAG_GAMEPLAYTIME},
+        {&gGame.GetSmoothGameTimer(), ANIMFLAG_SMOOTHGAMETIME},
+        {&gGame.GetSmoothGameplayTimer(), ANIMFLAG_SMOOTHGAMEPLAYTIME},
     };
     if (!timer) {
         animation->SetTimer(nullptr);
@@ -69,6 +75,6 @@ void ProcTgtAnimSetTimer(ProceduralTargetingAnimation* animation, GameTimer* tim
             return;
         }
     }
-    gConsole.PrintWarningf(
-        CHANNEL_SCRIPT, "%s", "ProceduralTargetingAnimation:SetTimer: only the Game's clocks can drive an animation");
+    gConsole.PrintWarningf(CHANNEL_SCRIPT, "%s",
+                           "ProceduralTargetingAnimation:SetTimer: only the Game's clocks can drive an animation");
 }

@@ -18,7 +18,7 @@ int32_t AsSigned(uint32_t value)
     return value > uint32_t(INT32_MAX) ? int32_t(value - uint32_t(INT32_MAX) - 1u) + INT32_MIN : int32_t(value);
 }
 
-} // namespace
+}  // namespace
 
 int ProfilerEnable(Profiler* profiler, const char* filter, bool enable)
 {

@@ -47,7 +47,8 @@ struct Pack {
             }
             const std::string name = "Level" + std::to_string(i / 10) + "/Chunk" + std::to_string(i) + ".bin";
             std::filesystem::create_directories(std::filesystem::path(root + "/cooked/" + name).parent_path());
-            std::ofstream(root + "/cooked/" + name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            std::ofstream(root + "/cooked/" + name, std::ios::binary)
+                .write(bytes.data(), std::streamsize(bytes.size()));
             names.push_back(name);
         }
         ContainerBuilder builder({});
@@ -124,4 +125,4 @@ void BM_PlainRead(benchmark::State& state)
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace

@@ -88,8 +88,7 @@ void BM_BoostSpscQueue(benchmark::State& state)
         });
         for (int i = 0; i < kMessages; ++i) {
             payload.words[0] = uint32_t(i);
-            while (!queue->push(payload)) {
-            }
+            while (!queue->push(payload)) {}
         }
         consumer.join();
     }
@@ -104,4 +103,4 @@ BENCHMARK(BM_BoostSpscQueue<256>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommandQueue<4096>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BoostSpscQueue<4096>)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace

@@ -44,4 +44,4 @@ void BM_ZlibCrc32(benchmark::State& state)
 }
 BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -40,8 +40,8 @@ struct Scene {
         auto draw = [&](float range) { return (random.DrawFloat() * 2.0f - 1.0f) * range; };
         for (int i = 0; i < kCount; ++i) {
             Matrix m;
-            m.LoadComplexTransformation(Vector(draw(50), draw(5), draw(50), 1), Vector(draw(180), draw(180), draw(180), 0),
-                                        Vector(1, 1, 1, 0));
+            m.LoadComplexTransformation(Vector(draw(50), draw(5), draw(50), 1),
+                                        Vector(draw(180), draw(180), draw(180), 0), Vector(1, 1, 1, 0));
             matrices.push_back(m);
             points.push_back(Vector(draw(100), draw(100), draw(100), 1));
             const Vector c(draw(100), draw(10), draw(100), 1);
@@ -213,7 +213,7 @@ void BM_EngineOrientedBoxOverlap(benchmark::State& state)
 }
 BENCHMARK(BM_EngineOrientedBoxOverlap);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

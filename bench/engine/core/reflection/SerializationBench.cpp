@@ -70,6 +70,6 @@ void BM_ReadCheckedSolidForm(benchmark::State& state)
 }
 BENCHMARK(BM_ReadCheckedSolidForm);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -39,7 +39,8 @@ const std::vector<uint8_t>& CookedList()
         for (const Share& share : shares) {
             for (int i = 0; i < share.count; ++i) {
                 ResourceEntry& entry = share.entries->AddDefault();
-                const std::string name = std::string(share.folder) + std::to_string(i % 9) + "/item_" + std::to_string(i);
+                const std::string name =
+                    std::string(share.folder) + std::to_string(i % 9) + "/item_" + std::to_string(i);
                 entry.name_.Set(name.c_str());
                 entry.parameter_ = uint32_t(i);
                 entry.flags_ = uint32_t(i & 3);
@@ -122,7 +123,7 @@ void BM_HandWrittenDecoder(benchmark::State& state)
 }
 BENCHMARK(BM_HandWrittenDecoder)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -74,7 +74,7 @@ void BM_UnorderedMapInternRelease(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMapInternRelease)->Arg(500)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -53,4 +53,4 @@ TEST_F(CameraServicesTest, StartViewLooksDownAtTheCameraTarget)
     EXPECT_FALSE(service.Apply(false, 0));
 }
 
-} // namespace
+}  // namespace

@@ -10,8 +10,8 @@
 
 #include "engine/scene/mesh/MeshSourceTestSupport.h"
 
-#include "Engine/loop/Game.h"
 #include "Engine/composition/MeshEngineServices.h"
+#include "Engine/loop/Game.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
@@ -163,4 +163,4 @@ TEST_F(MeshServiceTest, TheStepAnimationListKeepsAHiddenMeshAimingUntilItsRotati
     EXPECT_FALSE(steps.Contains(mesh));
 }
 
-} // namespace
+}  // namespace

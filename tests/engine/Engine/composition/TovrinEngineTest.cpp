@@ -1,5 +1,5 @@
-#include "Engine/composition/EngineSubsystems.h"
 #include "Engine/composition/TovrinEngine.h"
+#include "Engine/composition/EngineSubsystems.h"
 #include "core/config/GameConfig.h"
 #include "core/config/ProjectConfig.h"
 #include "core/files/FileSystem.h"
@@ -122,7 +122,7 @@ protected:
     TovrinRenderer renderer_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TovrinEngineTest, StartsInItsFixedOrderAndStopsInReverse)
 {
@@ -130,9 +130,15 @@ TEST_F(TovrinEngineTest, StartsInItsFixedOrderAndStopsInReverse)
     ASSERT_TRUE(gTovrinEngine.Initialize(0, "Tessary", &settings_, false));
     EXPECT_TRUE(renderer_.IsStarted());
     const std::vector<std::string> startUp = {
-        "Scene.InitAnimationBuffer", "Scene.LoadTemplateRegistry", "Assets.LoadShaderDefinitions",
-        "Assets.CreatePostProcessAndLightmaps", "Sound.Start", "Sound.Sync", "Scene.InitSectorGrid",
-        "Assets.LoadFontConfig", "Scene.ApplyUISceneParameters",
+        "Scene.InitAnimationBuffer",
+        "Scene.LoadTemplateRegistry",
+        "Assets.LoadShaderDefinitions",
+        "Assets.CreatePostProcessAndLightmaps",
+        "Sound.Start",
+        "Sound.Sync",
+        "Scene.InitSectorGrid",
+        "Assets.LoadFontConfig",
+        "Scene.ApplyUISceneParameters",
     };
     EXPECT_EQ(gCalls, startUp);
 

@@ -10,7 +10,7 @@ Time Seconds(double s)
     return Time::FromSeconds(s);
 }
 
-} // namespace
+}  // namespace
 
 TEST(FrameTimingTest, LongFrameCountsAsTwoTenthsAndDropsTheRest)
 {
@@ -42,7 +42,7 @@ TEST(FrameTimingTest, SmoothSubStepTable)
         {0.05f, 1, 0.05f, 0.05f},                  // one short sub-step
         {0.0705f, 1, 1.0f / 15.0f, 1.0f / 15.0f},  // leftover 0.0038 s dropped
         {0.09f, 2, 1.0f / 15.0f, 0.09f - 1.0f / 15.0f},
-        {0.2f, 3, 1.0f / 15.0f, 1.0f / 15.0f},     // at most three at multiplier 1
+        {0.2f, 3, 1.0f / 15.0f, 1.0f / 15.0f},  // at most three at multiplier 1
     };
     for (const SubStepCase& c : cases) {
         FrameTiming timing;

@@ -16,7 +16,7 @@ using scenetest::VectorNear;
 
 using GameCameraQueriesTest = CameraServicesTestBase;
 
-} // namespace
+}  // namespace
 
 TEST_F(GameCameraQueriesTest, CentreOfTheScreenLooksAtTheCameraTarget)
 {

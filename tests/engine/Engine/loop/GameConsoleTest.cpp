@@ -105,4 +105,4 @@ TEST_F(GameConsoleTest, LogLinesOfAnyThreadReachThePanelAtTheNextFrame)
     EXPECT_STREQ(panel->GetLineText(0), "echoed");
 }
 
-} // namespace
+}  // namespace

@@ -68,7 +68,7 @@ protected:
     OneProductStore store_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GameDelegateTest, PurchaseResultIsReportedWithThePriceWhenKnown)
 {

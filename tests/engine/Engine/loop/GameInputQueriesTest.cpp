@@ -179,7 +179,7 @@ protected:
     StubScreen screen_;
 };
 
-} // namespace
+}  // namespace
 
 // --- rays through screen points ------------------------------------------------------------
 
@@ -221,10 +221,10 @@ TEST_F(GameInputQueriesTest, ScreenPointsLookThroughTheMatchingPointOfTheNearPla
         Vector point;
         Vector towards;
     } cases[] = {
-        {Vector(0, 0, 0, 0), Vector(-a, 1, 1, 0)},          // top left
-        {Vector(1, 0, 0, 0), Vector(a, 1, 1, 0)},           // top right
-        {Vector(0, 1, 0, 0), Vector(-a, -1, 1, 0)},         // bottom left
-        {Vector(1, 1, 0, 0), Vector(a, -1, 1, 0)},          // bottom right
+        {Vector(0, 0, 0, 0), Vector(-a, 1, 1, 0)},   // top left
+        {Vector(1, 0, 0, 0), Vector(a, 1, 1, 0)},    // top right
+        {Vector(0, 1, 0, 0), Vector(-a, -1, 1, 0)},  // bottom left
+        {Vector(1, 1, 0, 0), Vector(a, -1, 1, 0)},   // bottom right
         {Vector(0.75f, 0.25f, 0, 0), Vector(a / 2, 0.5f, 1, 0)},
     };
     for (const auto& c : cases) {

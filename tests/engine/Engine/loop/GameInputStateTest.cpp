@@ -31,7 +31,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(GameInputStateTest, TapWithinOneFrameIsFoundThenGoneAtFrameEnd)
 {

@@ -6,9 +6,9 @@
 
 #include "Engine/composition/EngineSequences.h"
 #include "Engine/composition/EngineSubsystems.h"
+#include "Engine/composition/TovrinEngine.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameDelegate.h"
-#include "Engine/composition/TovrinEngine.h"
 #include "core/config/GameConfig.h"
 #include "sequences/SequenceService.h"
 
@@ -59,8 +59,8 @@ protected:
 
 TEST_F(GameSequencesTest, FrameStepRunsTheSequencesAndTheDelegateStartsWhatActionsAskFor)
 {
-    gSequenceSystem.AddSequence(MakeSequence(
-        "Start", {MakeTrack({MakeAction("SequenceActionStartSequence", {{"Sequence", "Second"}})})}));
+    gSequenceSystem.AddSequence(
+        MakeSequence("Start", {MakeTrack({MakeAction("SequenceActionStartSequence", {{"Sequence", "Second"}})})}));
     gSequenceSystem.AddSequence(MakeSequence("Second", {MakeTrack({Probe("second")})}));
     ASSERT_NE(gSequenceSystem.StartSequence("Start", false, true), nullptr);
     gGame.FrameStep();
@@ -106,4 +106,4 @@ TEST_F(GameSequencesTest, SceneSwitchDropsThePreviousScenesSequences)
     EXPECT_EQ(gSequenceSystem.FindSequence("Start"), nullptr);
 }
 
-} // namespace
+}  // namespace

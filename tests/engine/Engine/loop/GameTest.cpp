@@ -1,10 +1,10 @@
-#include "Engine/composition/EngineSubsystems.h"
 #include "Engine/loop/Game.h"
-#include "Engine/loop/GameDelegate.h"
+#include "Engine/composition/EngineSubsystems.h"
 #include "Engine/composition/TovrinEngine.h"
+#include "Engine/loop/GameDelegate.h"
 #include "core/config/GameConfig.h"
-#include "core/profiler/ProfilerService.h"
 #include "core/files/FileSystem.h"
+#include "core/profiler/ProfilerService.h"
 #include "core/resources/ResourceManager.h"
 #include "scene/SceneService.h"
 
@@ -33,8 +33,14 @@ public:
         return !refuseScenes;
     }
     void OnInit() override { calls.push_back("OnInit"); }
-    void OnSwitchScene(const char* name) override { calls.push_back(std::string("OnSwitchScene ") + (name ? name : "")); }
-    void OnSwitchSceneAfterNetEntitiesDestroyed() override { calls.push_back("OnSwitchSceneAfterNetEntitiesDestroyed"); }
+    void OnSwitchScene(const char* name) override
+    {
+        calls.push_back(std::string("OnSwitchScene ") + (name ? name : ""));
+    }
+    void OnSwitchSceneAfterNetEntitiesDestroyed() override
+    {
+        calls.push_back("OnSwitchSceneAfterNetEntitiesDestroyed");
+    }
     void OnDuringSwitchScene() override { calls.push_back("OnDuringSwitchScene"); }
     const char* GetLightmapName() override
     {
@@ -99,7 +105,7 @@ protected:
     RecordingDelegate delegate_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GameTest, SceneSwitchCallsTheDelegateInOrder)
 {
@@ -110,13 +116,9 @@ TEST_F(GameTest, SceneSwitchCallsTheDelegateInOrder)
     EXPECT_FALSE(gGame.IsSceneSwitchPending());
     EXPECT_FALSE(Game::IsInputBlocked());
     const std::vector<std::string> expected = {
-        "MaySwitchScene Demo",
-        "OnSwitchScene Demo",
-        "OnSwitchSceneAfterNetEntitiesDestroyed",
+        "MaySwitchScene Demo", "OnSwitchScene Demo", "OnSwitchSceneAfterNetEntitiesDestroyed",
         "GetLightmapName",  // the scene was read: its lightmap is asked for
-        "OnDuringSwitchScene",
-        "OnAfterSwitchScene",
-        "OnFirstGameplaySceneReady",
+        "OnDuringSwitchScene", "OnAfterSwitchScene", "OnFirstGameplaySceneReady",
         "OnSceneLoaded",
     };
     ASSERT_GE(delegate_.calls.size(), expected.size());
@@ -250,7 +252,7 @@ public:
     std::vector<int> samples;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GameTest, FixedModeBracketsItsSectionsWithSamplesAndSmoothModeTakesNone)
 {

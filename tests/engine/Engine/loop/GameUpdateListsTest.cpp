@@ -1,6 +1,6 @@
+#include "Engine/loop/GameUpdateLists.h"
 #include "Engine/composition/EngineSubsystems.h"
 #include "Engine/loop/GameTimer.h"
-#include "Engine/loop/GameUpdateLists.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "net/MultiplayerService.h"
 #include "scene/services/EntityScheduling.h"
@@ -380,4 +380,4 @@ TEST(WeakEntityListTest, CompactionKeepsTheOrderOfLiveEntries)
     entityTemplate->ReleaseReference();
 }
 
-} // namespace
+}  // namespace

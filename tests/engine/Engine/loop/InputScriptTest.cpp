@@ -97,4 +97,4 @@ TEST_F(InputScriptTest, RefusesBadTimesWithFileAndLine)
     }
 }
 
-} // namespace
+}  // namespace

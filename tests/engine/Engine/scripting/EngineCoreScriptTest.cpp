@@ -4,9 +4,9 @@
 // UTF-16 records, the sound records, the constants, and a script error (the
 // game going on) for every kind of wrong argument.
 
-#include "Engine/scripting/EngineScriptBindings.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameTimer.h"
+#include "Engine/scripting/EngineScriptBindings.h"
 #include "Engine/scripting/LUAConfigHelper.h"
 #include "core/base/Time.h"
 #include "engine/core/files/TestSupport.h"
@@ -71,12 +71,24 @@ TEST_F(EngineCoreScriptTest, ConstantsHaveTheirValues)
         const char* name;
         double value;
     } cases[] = {
-        {"QRFSEFLAG_MASSIVEOUTLINEMODE", 2}, {"GFXQUALITY_VERYHIGH", 4},   {"GFXQUALITY_MAX", 5},
-        {"SUBTITLEMODE_OFF", 2},             {"QEMB_MIN", 65536},          {"QEMB_MIDDLE_DBLCLICK", 65541},
-        {"QEMB_MAX", 65542},                 {"CONTROLLERINDEX_ANY", 256}, {"NEWSCENEREQUEST_MULTIPLAYER_CLIENT", 2},
-        {"PROPERTY_DYNARRAY_OF_POLY_OBJECT_POINTERS", 7}, {"PROPERTY_UNSIGNED", 10}, {"PROPERTY_STRING", 12},
-        {"PROPERTY_FIRSTCUSTOMTYPE", 27},    {"INPUTMODE_TOUCH", 4},       {"INPUTEVENT_TOUCH_TAPMOVE", 4},
-        {"SOUNDSTARTFLAG_IPHONEMP3", 16},    {"SOUNDSTARTFLAG_IMPORTANT", 64}, {"SOUNDCLASS_MAX", 3},
+        {"QRFSEFLAG_MASSIVEOUTLINEMODE", 2},
+        {"GFXQUALITY_VERYHIGH", 4},
+        {"GFXQUALITY_MAX", 5},
+        {"SUBTITLEMODE_OFF", 2},
+        {"QEMB_MIN", 65536},
+        {"QEMB_MIDDLE_DBLCLICK", 65541},
+        {"QEMB_MAX", 65542},
+        {"CONTROLLERINDEX_ANY", 256},
+        {"NEWSCENEREQUEST_MULTIPLAYER_CLIENT", 2},
+        {"PROPERTY_DYNARRAY_OF_POLY_OBJECT_POINTERS", 7},
+        {"PROPERTY_UNSIGNED", 10},
+        {"PROPERTY_STRING", 12},
+        {"PROPERTY_FIRSTCUSTOMTYPE", 27},
+        {"INPUTMODE_TOUCH", 4},
+        {"INPUTEVENT_TOUCH_TAPMOVE", 4},
+        {"SOUNDSTARTFLAG_IPHONEMP3", 16},
+        {"SOUNDSTARTFLAG_IMPORTANT", 64},
+        {"SOUNDCLASS_MAX", 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(c.name), Eval(std::to_string(c.value))) << c.name;
@@ -118,12 +130,15 @@ TEST_F(EngineCoreScriptTest, TimeArithmeticIsInPlaceOnWholeTicks)
     } cases[] = {
         {"t = Time:Instance()", 0},
         {"t = Time:Instance() t:Add(0.5)", std::trunc(double(0.5f) * rate)},
-        {"t = Time:Instance() t:Add(1) t:Sub(0.25)", std::trunc(double(1.0f) * rate) - std::trunc(double(0.25f) * rate)},
+        {"t = Time:Instance() t:Add(1) t:Sub(0.25)",
+         std::trunc(double(1.0f) * rate) - std::trunc(double(0.25f) * rate)},
         {"local a = Time:Instance() a:Add(2) t = Time:Instance() t:Add(a, a)", 2 * std::trunc(2.0 * rate)},
         {"local a = Time:Instance() a:Add(2) t = Time:Instance() t:Sub(a, 0.5)",
          std::trunc(2.0 * rate) - std::trunc(0.5 * rate)},
-        {"local a = Time:Instance() a:Add(2) t = Time:Instance(a) t:Mul(1.5)", std::trunc(1.5 * std::trunc(2.0 * rate))},
-        {"local a = Time:Instance() a:Add(2) t = Time:Instance() t:Mul(a, 0.5)", std::trunc(0.5 * std::trunc(2.0 * rate))},
+        {"local a = Time:Instance() a:Add(2) t = Time:Instance(a) t:Mul(1.5)",
+         std::trunc(1.5 * std::trunc(2.0 * rate))},
+        {"local a = Time:Instance() a:Add(2) t = Time:Instance() t:Mul(a, 0.5)",
+         std::trunc(0.5 * std::trunc(2.0 * rate))},
         {"local a = Time:Instance() a:Add(3) t = Time:Instance() t:Set(a) t:Add(a)", 2 * std::trunc(3.0 * rate)},
         // A numeric string is a number: the seconds form.
         {"t = Time:Instance() t:Add('1')", std::trunc(rate)},
@@ -150,9 +165,11 @@ TEST_F(EngineCoreScriptTest, TimeArithmeticIsInPlaceOnWholeTicks)
 TEST_F(EngineCoreScriptTest, RecordsScriptsMakeBehaveAsTheirEngineOperations)
 {
     // A clock record: reset, ticking, pause counts.
-    EXPECT_EQ(Eval("(function() local g = GameTimer:Instance() g:Tick(0.5) g:Tick(0.25) "
-                   "return g:GetCurrentFrame() .. ',' .. g:GetGameTime():ToSeconds() .. ',' .. g:GetElapsedGameTime() end)()"),
-              "2,0.75,0.25");
+    EXPECT_EQ(
+        Eval(
+            "(function() local g = GameTimer:Instance() g:Tick(0.5) g:Tick(0.25) "
+            "return g:GetCurrentFrame() .. ',' .. g:GetGameTime():ToSeconds() .. ',' .. g:GetElapsedGameTime() end)()"),
+        "2,0.75,0.25");
     EXPECT_EQ(Eval("(function() local g = GameTimer:Instance() g:Pause(true) local c = GameTimer:Instance(g) "
                    "return tostring(c:IsPaused()) end)()"),
               "true");
@@ -181,8 +198,9 @@ TEST_F(EngineCoreScriptTest, RenamedClassesHideTheRuntimesEntries)
 {
     for (const char* name : {"SoundParamWrapper", "EntityAudioStub", "LOSResult"}) {
         const std::string n = name;
-        EXPECT_EQ(Eval(n + "['.collector'] == nil and " + n + ".tolua_ubox == nil and getmetatable(" + n + ") == false"),
-                  "true")
+        EXPECT_EQ(
+            Eval(n + "['.collector'] == nil and " + n + ".tolua_ubox == nil and getmetatable(" + n + ") == false"),
+            "true")
             << name;
     }
 }
@@ -210,4 +228,4 @@ TEST_F(EngineCoreScriptTest, WrongArgumentsAreScriptErrors)
     EXPECT_EQ(Eval("1 + 1"), "2");
 }
 
-} // namespace
+}  // namespace

@@ -3,8 +3,8 @@
 // replication switch, the Game's camera controller and the in-game UI
 // entity, each refusing wrong argument kinds with a script error.
 
-#include "Engine/scripting/EngineScriptBindings.h"
 #include "Engine/loop/Game.h"
+#include "Engine/scripting/EngineScriptBindings.h"
 #include "engine/core/files/TestSupport.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "net/Player.h"
@@ -49,7 +49,7 @@ protected:
     bool Run(const std::string& code) { return gLuaWrapper.ExecuteString(code.c_str()) == 1; }
 
     struct Scene : scenetest::SceneTest {
-        void TestBody() override { }
+        void TestBody() override {}
         using SceneTest::Make;
         using SceneTest::SetUp;
         using SceneTest::TearDown;
@@ -84,12 +84,12 @@ TEST_F(EngineEntityScriptTest, EngineAdditionsRefuseWrongKindsAndLeaveOtherKinds
     // No Game controller outside a running Game.
     EXPECT_EQ(Eval("gGame:GetCameraController()"), "nil");
     const char* wrong[][2] = {
-        { "unit:SetPlayerOwner(unit)", "Player expected, got Entity" },
-        { "unit:ReplicateAnimEnable(Vector(), 0, 0)", "Entity expected, got Vector" },
-        { "InGameUIEntity.SetUIElement(unit, nil)", "InGameUIEntity expected, got Entity" },
-        { "ProceduralTargetingAnimation.SetTimer(unit, gGame:GetGameplayTimer())",
-            "ProceduralTargetingAnimation expected, got Entity" },
-        { "Game.GetCameraController(unit)", "Game expected, got Entity" },
+        {"unit:SetPlayerOwner(unit)", "Player expected, got Entity"},
+        {"unit:ReplicateAnimEnable(Vector(), 0, 0)", "Entity expected, got Vector"},
+        {"InGameUIEntity.SetUIElement(unit, nil)", "InGameUIEntity expected, got Entity"},
+        {"ProceduralTargetingAnimation.SetTimer(unit, gGame:GetGameplayTimer())",
+         "ProceduralTargetingAnimation expected, got Entity"},
+        {"Game.GetCameraController(unit)", "Game expected, got Entity"},
     };
     for (const auto& w : wrong) {
         const std::string code = std::string("ok, message = pcall(function() ") + w[0] + " end)";
@@ -101,4 +101,4 @@ TEST_F(EngineEntityScriptTest, EngineAdditionsRefuseWrongKindsAndLeaveOtherKinds
     EXPECT_EQ(unit->GetPlayerOwner(), nullptr);
 }
 
-} // namespace
+}  // namespace

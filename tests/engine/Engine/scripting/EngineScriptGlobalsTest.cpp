@@ -129,8 +129,8 @@ TEST_F(EngineScriptGlobalsTest, SequencesStartByNameAndUnknownNamesAreReported)
     EXPECT_EQ(Eval("gSequenceSystem:GetSequenceIndex('Outro')"), "-1");
     EXPECT_EQ(Eval("gSequenceSystem:IsSequenceRunning('Intro')"), "false");
 
-    ASSERT_EQ(gLuaWrapper.ExecuteString("gSequenceSystem:StartSequence('Intro') gSequenceSystem:StartSequence('Outro')"),
-              1);
+    ASSERT_EQ(
+        gLuaWrapper.ExecuteString("gSequenceSystem:StartSequence('Intro') gSequenceSystem:StartSequence('Outro')"), 1);
     EXPECT_TRUE(gSequenceSystem.FindSequence("Intro")->IsRunning());
     EXPECT_EQ(Eval("gSequenceSystem:IsSequenceRunning('Intro')"), "true");
     EXPECT_TRUE(console_.Contains("Sequence Outro cannot be found!"));
@@ -151,7 +151,7 @@ TEST_F(EngineScriptGlobalsTest, ProfilerCountersAreShownAndHiddenByName)
     EXPECT_FALSE(gProfiler.IsShown(gcTime));
 }
 
-} // namespace
+}  // namespace
 
 // The settings helper changes the user settings the engine holds, clamping
 // what has a range and storing the rest as given.
@@ -162,7 +162,8 @@ TEST_F(EngineScriptGlobalsTest, SettingsHelperClampsWhatHasARange)
         const char* read;
         const char* expected;
     } cases[] = {
-        {"gConfigHelper:SetScreenResolutionScale(0.05)", "gConfigHelper:GetScreenResolutionScale()", "0.10000000149012"},
+        {"gConfigHelper:SetScreenResolutionScale(0.05)", "gConfigHelper:GetScreenResolutionScale()",
+         "0.10000000149012"},
         {"gConfigHelper:SetScreenResolutionScale(3)", "gConfigHelper:GetScreenResolutionScale()", "1"},
         {"gConfigHelper:SetBrightness(1.5)", "gConfigHelper:GetBrightness()", "1"},
         {"gConfigHelper:SetBrightness(-2)", "gConfigHelper:GetBrightness()", "0"},
@@ -199,7 +200,8 @@ TEST_F(EngineScriptGlobalsTest, SettingsHelperScaleStepsAndSubtitles)
     EXPECT_EQ(Eval("gConfigHelper:GetScreenModeDesc(2)"), "75%");
     EXPECT_EQ(Eval("gConfigHelper:GetScreenModeDesc(7)"), "100%");
     // The nearest step; a tie keeps the lower one.
-    for (const auto& [scale, mode] : {std::pair{0.55f, 0}, std::pair{0.7f, 2}, std::pair{0.95f, 3}, std::pair{1.0f, 4}}) {
+    for (const auto& [scale, mode] :
+         {std::pair{0.55f, 0}, std::pair{0.7f, 2}, std::pair{0.95f, 3}, std::pair{1.0f, 4}}) {
         settings_.GetRendererConfig().SetSemiResolutionScreenScale(scale);
         EXPECT_EQ(gConfigHelper.GetScreenMode(), mode) << scale;
     }

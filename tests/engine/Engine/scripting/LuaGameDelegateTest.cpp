@@ -2,9 +2,9 @@
 // class and the "Game" class, nothing reaches a script without a state, and
 // the resource reports collect script files once and pass text as data.
 
-#include "Engine/scripting/EngineScriptBindings.h"
-#include "Engine/loop/Game.h"
 #include "Engine/scripting/LuaGameDelegate.h"
+#include "Engine/loop/Game.h"
+#include "Engine/scripting/EngineScriptBindings.h"
 #include "core/files/FileSystem.h"
 #include "engine/core/files/TestSupport.h"
 #include "script/LuaWrapper.h"
@@ -113,16 +113,15 @@ TEST_F(LuaGameDelegateTest, AsksForScriptingAndForwardsEachSlot)
     delegate_.OnQuit();
     delegate_.OnClose();
     delegate_.OnAfterClose();
-    EXPECT_EQ(Calls(),
-              "TestDelegate.OnInit() TestDelegate.OnAfterInit() TestDelegate.OnSwitchScene(Demo) "
-              "TestDelegate.OnSwitchSceneAfterNetEntitiesDestroyed() TestDelegate.OnDuringSwitchScene() "
-              "TestDelegate.OnAfterSwitchScene() TestDelegate.OnActivate() TestDelegate.OnDeactivate() "
-              "TestDelegate.OnTick() TestDelegate.OnSmoothTick() TestDelegate.OnAfterTick() "
-              "TestDelegate.OnPauseTick() TestDelegate.OnTickInput() TestDelegate.OnInputEvent(2,4294967295) "
-              "TestDelegate.OnInputConfigChanged() TestDelegate.OnScreenResolutionChanged() "
-              "TestDelegate.OnGameHosted() TestDelegate.OnGameJoined() TestDelegate.OnGameDisconnected() "
-              "TestDelegate.OnPlayerConnecting() TestDelegate.OnQuit() TestDelegate.OnClose() "
-              "TestDelegate.OnAfterClose()");
+    EXPECT_EQ(Calls(), "TestDelegate.OnInit() TestDelegate.OnAfterInit() TestDelegate.OnSwitchScene(Demo) "
+                       "TestDelegate.OnSwitchSceneAfterNetEntitiesDestroyed() TestDelegate.OnDuringSwitchScene() "
+                       "TestDelegate.OnAfterSwitchScene() TestDelegate.OnActivate() TestDelegate.OnDeactivate() "
+                       "TestDelegate.OnTick() TestDelegate.OnSmoothTick() TestDelegate.OnAfterTick() "
+                       "TestDelegate.OnPauseTick() TestDelegate.OnTickInput() TestDelegate.OnInputEvent(2,4294967295) "
+                       "TestDelegate.OnInputConfigChanged() TestDelegate.OnScreenResolutionChanged() "
+                       "TestDelegate.OnGameHosted() TestDelegate.OnGameJoined() TestDelegate.OnGameDisconnected() "
+                       "TestDelegate.OnPlayerConnecting() TestDelegate.OnQuit() TestDelegate.OnClose() "
+                       "TestDelegate.OnAfterClose()");
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 }
 
@@ -200,4 +199,4 @@ TEST_F(LuaGameDelegateTest, MissingMainScriptIsReported)
     EXPECT_EQ(Calls(), "Game.OnInit()");
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,8 @@ const ClassNames kClasses[] = {
      "EnableGameplayPause PauseGameplay PauseGameplay2 IsGameplayPaused GetGameplayTime GetSmoothGameplayTime "
      "GetElapsedGameplayTime GetGameplayTimer ResetGameplayTime ResetSmoothGameplayTime ScheduleScriptCall "
      "DeleteScriptCalls MarkCurrentSceneAsNonGameplay GetMouseWheel GetMouseDoubleClickTime IsMouseButtonPressed "
-     "IsMouseButtonPressedForTheFirstTime IsMouseButtonReleasedForTheFirstTime IsKeyPressed IsKeyPressedForTheFirstTime "
+     "IsMouseButtonPressedForTheFirstTime IsMouseButtonReleasedForTheFirstTime IsKeyPressed "
+     "IsKeyPressedForTheFirstTime "
      "GetCursorPosition SetCursorPosition IsCursorOnGameWindow EnableHardwareCursor IsHardwareCursorEnabled "
      "SetHardwareCursor GetScreenAspect ScreenPointToWorld LoadScreenPointProjectedOnWorldPlane "
      "WorldPositionToScreenPoint IsXControllerPresent GetXControllerAnalogInput GetXControllerLeftTriggerInput "
@@ -50,7 +51,8 @@ const ClassNames kClasses[] = {
      "EnableControllerInput IsDIControllerPresent AppendDIDeviceName AppendDIKeyName GetDIControllerAnalogInput "
      "GetNewTap GetNewTapForUIElement IsTapWithinUIElement GetNextReleasedTap IsTapStillActive GetTapPosition "
      "CancelTapAsClick MarkTapRetrieved SetActiveUIScreen GetActiveUIScreen SetPreFSEUIScreen GetPreFSEUIScreen "
-     "SetLoadingUIScreen IsStandaloneBuild IsGameConsoleActive AppendGameConsoleLine BindKey RemoveAllKeyBinds GetCameraController",
+     "SetLoadingUIScreen IsStandaloneBuild IsGameConsoleActive AppendGameConsoleLine BindKey RemoveAllKeyBinds "
+     "GetCameraController",
      ""},
     {"SequenceSystem",
      "Enable StartSequence StopAllSequences Log GetSequenceCount GetSequenceIndex GetSequenceName GetTracksCount "
@@ -87,7 +89,8 @@ const ClassNames kClasses[] = {
     {"LuaUnicodeString", "new new_local Instance Clear AppendChar RemoveLastChar", ""},
     // The sound module.
     {"SoundParamWrapper",
-     "LoadDefaults DEFAULT Instance Flags Class Volume FrequencyRatio Channel LoopCount FullVolumeRange ZeroVolumeRange "
+     "LoadDefaults DEFAULT Instance Flags Class Volume FrequencyRatio Channel LoopCount FullVolumeRange "
+     "ZeroVolumeRange "
      "StereoSoundChannelDistance DopplerFactor StartDelay StreamingBufferSize",
      ""},
     {"SoundEngine",
@@ -105,9 +108,7 @@ const ClassNames kClasses[] = {
      ""},
     // The entity module.
     {"LOSResult", "Instance Result Entity Point Normal", ""},
-    {"SimpleGUID",
-     "ZERO",
-     ""},
+    {"SimpleGUID", "ZERO", ""},
     {"EntityManager",
      "CreateEntityInGame DestroyEntity FindEntityByName GetEntityByMID GetRootEntity GetSceneFileName "
      "GetLayerSystem CreateEntity LogMPEntities GetNearestFlag LOS GetActiveSceneParamsEntity",
@@ -115,9 +116,7 @@ const ClassNames kClasses[] = {
     {"EntityLayerSystem", "HideLayerInGame HideLayerGroupInGame", ""},
     {"LuaEntityPointer", "Instance Get Set IsNull SetNull", ""},
     {"EntitySetIterator", "new new_local Instance Init GetNext", ""},
-    {"NearEntitiesGatherer",
-     "Instance Init GetEntitiesNumber GetEntity",
-     ""},
+    {"NearEntitiesGatherer", "Instance Init GetEntitiesNumber GetEntity", ""},
     {"EntitiesVicinityMonitor",
      "Instance Init AddTestPosition CalculateEntitiesVicinityChange GetEntitiesChangedToNearNumber "
      "GetEntityChangedToNear GetEntitiesChangedToFarNumber GetEntityChangedToFar",
@@ -167,27 +166,20 @@ const ClassNames kClasses[] = {
      "SetRotationLimits2 SetRotationSpeed SetRotationSlowDownZone SetRotationCallbackListener "
      "SetRotationCallbackSpeed Stop SetTimer GetRotationVector SetRotationVector",
      ""},
-    {"LuaProcTgtAnimPointer",
-     "Instance Get Set IsNull SetNull",
-     ""},
+    {"LuaProcTgtAnimPointer", "Instance Get Set IsNull SetNull", ""},
     {"FlagEntity",
      "GetNeighbourCount GetNeighbour GetNeighbourDistance HasNeighbour GetGlobalPositionOnPath "
      "GetPathPositionNearestToGlobalPoint",
      ""},
     {"TriggerEntity",
-     "GetEntitiesInsideCount GetEntityInside IsActive IsInside Activate SetPositionMaxRange GetPositionMaxRange",
-     ""},
+     "GetEntitiesInsideCount GetEntityInside IsActive IsInside Activate SetPositionMaxRange GetPositionMaxRange", ""},
     {"ParticleEntity", "StartSpawning StopSpawning SetSpeedMultiplier", ""},
     {"SFXEntity",
      "SetSpeedMultiplier SetSpawnRateMultiplier SetDeleteAtStop ActivateLoop BreakLoop SetElementLocalColor "
      "SetElementSpeedMultiplier Restart AdvanceTime",
      ""},
-    {"SceneParametersEntity",
-     "Activate ActivateDefaultSceneParams DeactivateOverrideParams",
-     ""},
-    {"InGameUIEntity",
-     "SetUIElement",
-     ""},
+    {"SceneParametersEntity", "Activate ActivateDefaultSceneParams DeactivateOverrideParams", ""},
+    {"InGameUIEntity", "SetUIElement", ""},
 };
 
 // Constants of the three modules (all bound).
@@ -210,7 +202,8 @@ const char* kConstants =
     "LOSFLAG_FORCETWOSIDED LOSFLAG_EXACT LOSFLAG_QUERYWALKMAP LOSFLAG_ALLOWCOLLISIONDISABLE "
     "ENTITYCREATION_DONOTCREATERENDERINGCONTEXT ENTITYCREATION_NOGUIDGENERATION ENTITYCREATION_MULTIPLAYER_AUTHORITY "
     "ENTITYCREATION_MULTIPLAYER_PROXY MPPROPTYPE_UNKNOWN MPPROPTYPE_INT MPPROPTYPE_FLOAT MPPROPTYPE_FLOAT_POSY "
-    "MPPROPTYPE_FLOAT_ANIM_PROGRESS MPPROPTYPE_VEC_ANGLEY MPPROPTYPE_VEC_ANGLEXY MPPROPTYPE_VEC_SCALE MPPROPTYPE_VEC_POS "
+    "MPPROPTYPE_FLOAT_ANIM_PROGRESS MPPROPTYPE_VEC_ANGLEY MPPROPTYPE_VEC_ANGLEXY MPPROPTYPE_VEC_SCALE "
+    "MPPROPTYPE_VEC_POS "
     "MPPROPTYPE_BOOL MPPROPTYPE_ANIM MPPROPTYPE_ENTITY MPPROPFLAG_CALLBACK MPPROPFLAG_DISABLELERP "
     "MPPROPFLAG_OWNEDBYCLIENT ENTITY_NULL ENTITY_MESH ENTITY_FLAG ENTITY_GRAPH ENTITY_TRIGGER ENTITY_COMPOUND "
     "ENTITY_PARTICLE ENTITY_SFX ENTITY_LIGHT ENTITY_SCENEPARAMBOX ENTITY_UIRECIPE ENTITY_INGAMEUI "
@@ -251,15 +244,20 @@ protected:
     bool Knows(const std::string& className, const std::string& name)
     {
         lua_State* L = gLuaWrapper.GetState();
-        const std::string code = "local c = " + className +
-                                 " if c == nil then return false end "
-                                 "local ok, value = pcall(function() return c." + name + " end) "
-                                 "if ok and value ~= nil then return true end "
-                                 "local made = c.Instance and select(2, pcall(c.Instance, c)) "
-                                 "if made == nil and type(c.new_local) == 'function' then made = select(2, pcall(c.new_local, c)) end "
-                                 "if type(made) ~= 'userdata' then return false end "
-                                 "local okv, v = pcall(function() return made." + name + " end) "
-                                 "return okv and v ~= nil";
+        const std::string code =
+            "local c = " + className +
+            " if c == nil then return false end "
+            "local ok, value = pcall(function() return c." +
+            name +
+            " end) "
+            "if ok and value ~= nil then return true end "
+            "local made = c.Instance and select(2, pcall(c.Instance, c)) "
+            "if made == nil and type(c.new_local) == 'function' then made = select(2, pcall(c.new_local, c)) end "
+            "if type(made) ~= 'userdata' then return false end "
+            "local okv, v = pcall(function() return made." +
+            name +
+            " end) "
+            "return okv and v ~= nil";
         if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
             ADD_FAILURE() << className << "." << name << ": " << lua_tostring(L, -1);
             lua_pop(L, 1);
@@ -308,7 +306,8 @@ TEST_F(ScriptApiNamesTest, EveryListedNameIsBoundAndNoOtherIs)
             ++bound;
         }
         for (const std::string& name : Words(c.notBound)) {
-            EXPECT_FALSE(Knows(c.className, name)) << c.className << ":" << name << " is bound: move it to the bound list";
+            EXPECT_FALSE(Knows(c.className, name))
+                << c.className << ":" << name << " is bound: move it to the bound list";
             ++notBound;
         }
     }
@@ -325,4 +324,4 @@ TEST_F(ScriptApiNamesTest, EveryConstantIsANumber)
     }
 }
 
-} // namespace
+}  // namespace

@@ -79,7 +79,6 @@ public:
 
 class AppShellTest : public ::testing::Test {
 protected:
-
     // The three launch images at every size of the table, and the video.
     void WriteBundle(bool images, double videoSeconds)
     {
@@ -126,7 +125,7 @@ protected:
     std::unique_ptr<RunHarness> harness_ = std::make_unique<RunHarness>();
 };
 
-} // namespace
+}  // namespace
 
 TEST(LaunchImageNamesTest, SuffixBySizeAndPortraitPhones)
 {
@@ -161,15 +160,11 @@ TEST(DeviceModelTest, ClassAndScreenOfEachFamily)
         {"iPad1,1", true, 2, 1024, 768},   // no camera
         {"iPad2,1", true, 3, 1024, 768},   // camera, scale 1
         {"iPad3,4", true, 4, 2048, 1536},  // camera, scale 2
-        {"iPhone2,1", true, 0, 480, 320},
-        {"iPhone4,1", true, 1, 960, 640},
-        {"iPhone5,2", true, 5, 1136, 640},  // model number above 4
-        {"iPod4,1", true, 1, 960, 640},
-        {"iPod5,1", true, 1, 1136, 640},   // only a phone's number counts
-        {"iPhone", false, 0, 0, 0},
-        {"iPhoneX,1", false, 0, 0, 0},
-        {"Pixel7,1", false, 0, 0, 0},
-        {"", false, 0, 0, 0},
+        {"iPhone2,1", true, 0, 480, 320},  {"iPhone4,1", true, 1, 960, 640},
+        {"iPhone5,2", true, 5, 1136, 640},                                   // model number above 4
+        {"iPod4,1", true, 1, 960, 640},    {"iPod5,1", true, 1, 1136, 640},  // only a phone's number counts
+        {"iPhone", false, 0, 0, 0},        {"iPhoneX,1", false, 0, 0, 0},
+        {"Pixel7,1", false, 0, 0, 0},      {"", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
@@ -198,17 +193,41 @@ TEST_F(AppShellTest, LaunchSequenceEdgeCases)
         bool images;
         double video;
         const char* script;
-        std::vector<std::string> lines;    // console lines that must appear, in this order
-        std::vector<std::string> absent;   // lines that must not
+        std::vector<std::string> lines;   // console lines that must appear, in this order
+        std::vector<std::string> absent;  // lines that must not
     } cases[] = {
-        {"a touch during Default skips images and video", 1136, 640, true, 5.0, "t=0 down 0.5 0.5 1\nt=0 terminate\n",
-         {"launch image Default-568h@2x.png"}, {"intro video", "launch image Dravensol"}},
-        {"a size outside the table goes on to the video", 1280, 720, true, 5.0, "t=0 tap 0.5 0.5\nt=0 terminate\n",
-         {"no launch image for a 1280x720 screen", "intro video Start.mp4 playing (5.00 s"}, {"launch image D"}},
-        {"a missing image goes on to the video", 960, 640, false, 5.0, "t=0 tap 0.5 0.5\nt=0 terminate\n",
-         {"no launch image Default@2x.png", "intro video Start.mp4 playing"}, {}},
-        {"a missing video goes straight to game-active mode", 1280, 720, false, 0.0, "t=0 terminate\n",
-         {"Start.mp4 cannot be opened"}, {"intro video Start.mp4 playing"}},
+        {"a touch during Default skips images and video",
+         1136,
+         640,
+         true,
+         5.0,
+         "t=0 down 0.5 0.5 1\nt=0 terminate\n",
+         {"launch image Default-568h@2x.png"},
+         {"intro video", "launch image Dravensol"}},
+        {"a size outside the table goes on to the video",
+         1280,
+         720,
+         true,
+         5.0,
+         "t=0 tap 0.5 0.5\nt=0 terminate\n",
+         {"no launch image for a 1280x720 screen", "intro video Start.mp4 playing (5.00 s"},
+         {"launch image D"}},
+        {"a missing image goes on to the video",
+         960,
+         640,
+         false,
+         5.0,
+         "t=0 tap 0.5 0.5\nt=0 terminate\n",
+         {"no launch image Default@2x.png", "intro video Start.mp4 playing"},
+         {}},
+        {"a missing video goes straight to game-active mode",
+         1280,
+         720,
+         false,
+         0.0,
+         "t=0 terminate\n",
+         {"Start.mp4 cannot be opened"},
+         {"intro video Start.mp4 playing"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,8 +363,7 @@ TEST(MovieFileTest, ReadsTheMovieHeaderAndRefusesDamagedOnes)
     const std::string good = WriteMovieHeaderFile(2.5);
     double seconds = 0.0;
     std::string error;
-    ASSERT_TRUE(ReadMovieDuration(reinterpret_cast<const uint8_t*>(good.data()), good.size(), seconds, error))
-        << error;
+    ASSERT_TRUE(ReadMovieDuration(reinterpret_cast<const uint8_t*>(good.data()), good.size(), seconds, error)) << error;
     EXPECT_DOUBLE_EQ(seconds, 2.5);
 
     auto patched = [&](size_t offset, const std::string& bytes) {
@@ -373,8 +391,8 @@ TEST(MovieFileTest, ReadsTheMovieHeaderAndRefusesDamagedOnes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         error.clear();
-        EXPECT_FALSE(ReadMovieDuration(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), seconds,
-                                       error));
+        EXPECT_FALSE(
+            ReadMovieDuration(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), seconds, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }

@@ -57,7 +57,7 @@ protected:
     ApplicationThread thread_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ApplicationThreadTest, StartUpRunsInitEngineInOrderAndThenFrames)
 {
@@ -191,8 +191,9 @@ TEST_F(ApplicationThreadTest, ResizeRebuildsRenderingContextsAroundTheRenderer)
     thread_.RequestDeactivation(true);  // stops frames so the log holds only the resize
     std::vector<std::string> calls = services_.Calls();
     calls.erase(std::remove_if(calls.begin(), calls.end(),
-                               [](const std::string& c) { return c.rfind("Game.FrameStep", 0) == 0 ||
-                                                                 c.rfind("Game.RenderPass", 0) == 0; }),
+                               [](const std::string& c) {
+                                   return c.rfind("Game.FrameStep", 0) == 0 || c.rfind("Game.RenderPass", 0) == 0;
+                               }),
                 calls.end());
     const std::vector<std::string> expected = {
         "Renderer.Flush(1)",
@@ -231,7 +232,7 @@ int FramesBefore(const std::vector<std::string>& calls, const std::string& call)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ApplicationThreadTest, FrameKeyedInputReachesTheGameAtItsFrameWheneverItIsPosted)
 {

@@ -57,4 +57,4 @@ TEST(AnimationBufferTest, RefusesMoreThanTheWholeBufferAndWorksWithoutOne)
     EXPECT_FALSE(buffer.Allocate(16, region, generation));
 }
 
-} // namespace
+}  // namespace

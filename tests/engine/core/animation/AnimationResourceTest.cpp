@@ -147,4 +147,4 @@ TEST(AnimationResourceTest, LoadsThroughTheAnimationsFolder)
     FileSystem::UnmountAll();
 }
 
-} // namespace
+}  // namespace

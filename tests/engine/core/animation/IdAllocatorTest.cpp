@@ -31,4 +31,4 @@ TEST(IdAllocatorTest, ReusesTheMostRecentlyReleasedIdFirst)
     EXPECT_EQ(ids.Allocate(), 5u);
 }
 
-} // namespace
+}  // namespace

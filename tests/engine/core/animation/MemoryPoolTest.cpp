@@ -92,7 +92,7 @@ TEST(MemoryPoolTest, ExactFitWinsOverASmallerSurplusAndFullPoolAnswersNull)
     EXPECT_EQ(exact->GetOffset(), 48u);  // the first exact fit in address order
     MemoryPoolChunk* small = pool.AllocateChunk(20);
     ASSERT_NE(small, nullptr);
-    EXPECT_EQ(small->GetOffset(), 0u);   // 32 leaves less surplus than 48
+    EXPECT_EQ(small->GetOffset(), 0u);  // 32 leaves less surplus than 48
     EXPECT_EQ(pool.AllocateChunk(64), nullptr);
     ExpectConsistent(pool);
 }
@@ -136,4 +136,4 @@ TEST(MemoryPoolTest, DumpListsUsedChunksAndTheHighWatermark)
     EXPECT_TRUE(console.Contains("High watermark: 48"));
 }
 
-} // namespace
+}  // namespace

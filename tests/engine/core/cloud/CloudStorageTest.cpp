@@ -1,6 +1,6 @@
+#include "core/cloud/CloudStorage.h"
 #include "core/base/Memory.h"
 #include "core/cloud/CloudKeyValueStore.h"
-#include "core/cloud/CloudStorage.h"
 #include "core/cloud/iCloudFileHelper.h"
 #include "core/config/GameConfig.h"
 
@@ -108,7 +108,7 @@ protected:
     ConsoleCapture console_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CloudStorageTest, CompressedRecordIsMagicSizeAndAZlibStreamAndReadsBack)
 {
@@ -128,8 +128,8 @@ TEST_F(CloudStorageTest, CompressedRecordIsMagicSizeAndAZlibStreamAndReadsBack)
     EXPECT_EQ(store_.removals, 0);  // the new value replaces the old one, never removes it first
 
     EXPECT_EQ(Get("SavedGame", true), record);
-    EXPECT_TRUE(console_.Contains("SetDataForKey [SavedGame] - compressed 1000 into " +
-                                  std::to_string(stored.size()) + " bytes"));
+    EXPECT_TRUE(console_.Contains("SetDataForKey [SavedGame] - compressed 1000 into " + std::to_string(stored.size()) +
+                                  " bytes"));
     EXPECT_TRUE(console_.Contains("iCloud: Saving " + std::to_string(stored.size()) + " to key [SavedGame]"));
     EXPECT_TRUE(console_.Contains("GetDataForKey [SavedGame] - uncompressed " + std::to_string(stored.size()) +
                                   " into 1000 bytes"));
@@ -225,7 +225,7 @@ TEST_F(CloudStorageTest, CloudIsEnabledOnlyWithAStoreAndTheSetting)
         bool enableCloud;
         bool expected;
     } cases[] = {
-        {true, true, true, true},   {true, true, false, false}, {false, true, true, false},
+        {true, true, true, true},   {true, true, false, false},   {false, true, true, false},
         {true, false, true, false}, {false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -288,7 +288,7 @@ std::string DataOf(iCloudFileHelper& helper)
     return std::string(data.begin(), data.end());
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ICloudFileHelperTest, NoContainerGivesNoHelperAndTheResolverIsDeleted)
 {

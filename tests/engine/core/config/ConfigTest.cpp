@@ -56,18 +56,20 @@ void SetText(RTTIPropertiesBase& object, const char* property, const char* text)
     object.GetClassDescriptor()->FindProperty(property)->FromString(ToReflectedObject(&object), text);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ConfigTest, FreshSettingsHoldTheirDefaults)
 {
     const GameConfig settings;
     const std::vector<std::pair<const char*, const char*>> expected = {
-        {"Log frame info", "0"},        {"Mouse sensitivity", "1.000000"}, {"Input mode", "4"},
-        {"Full screen mode", "1"},      {"Music volume", "-1.000000"},     {"SFX volume", "-1.000000"},
-        {"Voice volume", "-1.000000"},  {"Port", "9876"},                  {"EnableCloud", "1"},
-        {"Text language", "12"},        {"Voice language", "1"},           {"Subtitle mode", "0"},
-        {"Window width", "800"},        {"Window height", "500"},          {"Use container files", "1"},
-        {"Push notifications", "0"},
+        {"Log frame info", "0"},       {"Mouse sensitivity", "1.000000"},
+        {"Input mode", "4"},           {"Full screen mode", "1"},
+        {"Music volume", "-1.000000"}, {"SFX volume", "-1.000000"},
+        {"Voice volume", "-1.000000"}, {"Port", "9876"},
+        {"EnableCloud", "1"},          {"Text language", "12"},
+        {"Voice language", "1"},       {"Subtitle mode", "0"},
+        {"Window width", "800"},       {"Window height", "500"},
+        {"Use container files", "1"},  {"Push notifications", "0"},
     };
     for (const auto& [property, value] : expected)
         EXPECT_EQ(Text(settings, property), value) << property;
@@ -227,8 +229,12 @@ TEST_F(ConfigTest, LanguageNamesMapBothWaysIncludingDefault)
         const char* back;
     };
     const std::vector<Row> rows = {
-        {"english", 1, "English"}, {"Korean", 10, "Korean"}, {"Default", 12, "Default"},
-        {"Klingon", 11, ""},       {"", 11, ""},             {nullptr, 11, ""},
+        {"english", 1, "English"},
+        {"Korean", 10, "Korean"},
+        {"Default", 12, "Default"},
+        {"Klingon", 11, ""},
+        {"", 11, ""},
+        {nullptr, 11, ""},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(GetLanguageIndex(row.name), row.index) << (row.name ? row.name : "null");
@@ -331,10 +337,14 @@ TEST_F(ConfigTest, ProjectSettingsAreRequired)
         const char* value;
         const char* logged;
     } refusals[] = {
-        {"World cell", "0", "makes no world"},          {"World cell", "-25", "makes no world"},
-        {"World range", "-2400", "makes no world"},     {"World range", "nan", "makes no world"},
-        {"World cell", "1e-30", "makes no world"},      {"World range", "3e38", "makes no world"},
-        {"UI screen width", "0", "gives the UI no screen"}, {"UI screen width", "-1280", "gives the UI no screen"},
+        {"World cell", "0", "makes no world"},
+        {"World cell", "-25", "makes no world"},
+        {"World range", "-2400", "makes no world"},
+        {"World range", "nan", "makes no world"},
+        {"World cell", "1e-30", "makes no world"},
+        {"World range", "3e38", "makes no world"},
+        {"UI screen width", "0", "gives the UI no screen"},
+        {"UI screen width", "-1280", "gives the UI no screen"},
         {"UI screen height", "0", "gives the UI no screen"},
     };
     for (const auto& [property, value, logged] : refusals) {

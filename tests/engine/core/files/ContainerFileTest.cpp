@@ -112,7 +112,7 @@ protected:
     std::map<std::string, std::string> files_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ContainerHashTest, MurmurHash2MatchesReferenceValues)
 {
@@ -155,8 +155,8 @@ TEST_F(ContainerFileTest, DataSplitAcrossPartsReadsLikeTheDirectory)
     ASSERT_TRUE(Pack(scratch_ / "cooked/Common", scratch_ / "pack/common.dat", options));
     ASSERT_TRUE(HostPathExists(scratch_ / "pack/common_001.dat"));
     ASSERT_TRUE(HostPathExists(scratch_ / "pack/common_001.idx"));
-    ASSERT_TRUE(FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1,
-                                           kContainerHashMultiplier, 1));
+    ASSERT_TRUE(
+        FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1, kContainerHashMultiplier, 1));
     ASSERT_TRUE(FileSystem::MountDirectory("dircommon", (scratch_ / "cooked/common").c_str()));
     auto* mount = static_cast<ContainerMount*>(FileSystem::FindMount("common"));
     EXPECT_EQ(mount->GetPairCount(), 2);
@@ -172,8 +172,8 @@ TEST_F(ContainerFileTest, LaterPartOverridesEarlierOne)
     ASSERT_TRUE(Pack(scratch_ / "patch", scratch_ / "patch.dat"));
     std::filesystem::rename(scratch_ / "patch.dat", scratch_ / "pack/common_001.dat");
     std::filesystem::rename(scratch_ / "patch.idx", scratch_ / "pack/common_001.idx");
-    ASSERT_TRUE(FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1,
-                                           kContainerHashMultiplier, 1));
+    ASSERT_TRUE(
+        FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1, kContainerHashMultiplier, 1));
     EXPECT_EQ(ReadInPieces("common/a.txt", 100), "patched a");
     EXPECT_EQ(ReadInPieces("common/b.txt", 100), "base b");
 }
@@ -218,15 +218,16 @@ TEST_F(ContainerFileTest, LargeReadsGoStraightIntoTheBufferWithOneRequest)
         uint32_t directReads;
     };
     const Case cases[] = {
-        {300001, {300001}, 1},               // the three blocks of the open, then one read of the rest
-        {300001, {1000, 200000, 5000}, 1},   // one large read in the middle, then blocks again
-        {98305, {98305}, 0},                 // one byte past the three blocks: not worth a request
-        {32769, {32769}, 0},                 // all of it requested at the open
-        {300001, {5000}, 0},                 // small pieces only
+        {300001, {300001}, 1},              // the three blocks of the open, then one read of the rest
+        {300001, {1000, 200000, 5000}, 1},  // one large read in the middle, then blocks again
+        {98305, {98305}, 0},                // one byte past the three blocks: not worth a request
+        {32769, {32769}, 0},                // all of it requested at the open
+        {300001, {5000}, 0},                // small pieces only
     };
     for (const Case& c : cases) {
         const std::string name = "Blocks/File" + std::to_string(c.size) + ".bin";
-        std::unique_ptr<InputStream> stream(FileSystem::OpenInputStream(("common/" + name).c_str(), nullptr, nullptr, 0));
+        std::unique_ptr<InputStream> stream(
+            FileSystem::OpenInputStream(("common/" + name).c_str(), nullptr, nullptr, 0));
         ASSERT_NE(stream, nullptr) << name;
         const auto& reader = static_cast<ContainerInputStream*>(stream.get())->GetReader();
         std::string bytes(c.size, '\0');
@@ -287,8 +288,8 @@ TEST_F(ContainerFileTest, IndexTruncatedByOneEntryIsRejected)
     const uint32_t count = uint32_t(files_.size());
     ASSERT_EQ(index.size(), 11 + 17 * count);
     WriteHostFile(scratch_ / "pack/common.idx", index.substr(0, index.size() - 17));
-    EXPECT_FALSE(FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1,
-                                            kContainerHashMultiplier, 1));
+    EXPECT_FALSE(
+        FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1, kContainerHashMultiplier, 1));
     EXPECT_TRUE(console.Contains("is truncated at entry " + std::to_string(count - 1)));
     EXPECT_TRUE(console.Contains("Unable to mount container: " + (scratch_ / "pack/common.dat")));
     EXPECT_EQ(FileSystem::FindMount("common"), nullptr);
@@ -347,8 +348,8 @@ TEST_F(ContainerFileTest, MissingOrShortDataFailsTheReadInsteadOfDeliveringStale
     // and "Text/Repeated.txt" sorts last).
     const std::string data = ReadHostFile(scratch_ / "pack/common.dat");
     WriteHostFile(scratch_ / "pack/common.dat", data.substr(0, data.size() - 10));
-    ASSERT_TRUE(FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1,
-                                           kContainerHashMultiplier, 1));
+    ASSERT_TRUE(
+        FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1, kContainerHashMultiplier, 1));
     EXPECT_EQ(ReadInPieces("common/Project.ConfigBin", 100), files_["Project.ConfigBin"]);
     EXPECT_EQ(ReadInPieces("common/Text/Repeated.txt", 1u << 30).substr(0, 9), "<short at");
     EXPECT_TRUE(console.Contains("which is missing or shorter"));
@@ -361,21 +362,22 @@ TEST_F(ContainerFileTest, MissingOrShortDataFailsTheReadInsteadOfDeliveringStale
     FileSystem::UnmountAll();
     gPhysicalFileReader.Stop();  // closes the handles
     ASSERT_TRUE(gPhysicalFileReader.Start());
-    ASSERT_TRUE(FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1,
-                                           kContainerHashMultiplier, 1));
+    ASSERT_TRUE(
+        FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1, kContainerHashMultiplier, 1));
     FileReader cut("common/Blocks/File300001.bin", nullptr, nullptr);
     ASSERT_TRUE(cut.IsOpen());
     std::string whole(cut.GetSize(), '\0');
     EXPECT_FALSE(cut.Read(whole.data(), uint32_t(whole.size())));
-    EXPECT_TRUE(console.Contains("File300001.bin needs 201697 bytes")) << console.Matching("needs");  // 300001 - 3 x 32768
+    EXPECT_TRUE(console.Contains("File300001.bin needs 201697 bytes"))
+        << console.Matching("needs");  // 300001 - 3 x 32768
 
     // Without its data file the index still answers, but reads fail.
     FileSystem::UnmountAll();
     gPhysicalFileReader.Stop();  // closes the handles
     ASSERT_TRUE(gPhysicalFileReader.Start());
     std::filesystem::remove(scratch_ / "pack/common.dat");
-    ASSERT_TRUE(FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1,
-                                           kContainerHashMultiplier, 1));
+    ASSERT_TRUE(
+        FileSystem::MountContainer("common", (scratch_ / "pack/common.dat").c_str(), 1, kContainerHashMultiplier, 1));
     EXPECT_TRUE(FileSystem::FileExists("common/Project.ConfigBin", nullptr, nullptr));
     FileReader reader("common/Project.ConfigBin", nullptr, nullptr);
     ASSERT_TRUE(reader.IsOpen());

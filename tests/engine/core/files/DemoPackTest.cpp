@@ -26,7 +26,7 @@ std::string ReadVirtual(const std::string& path)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DemoPackTest, ContainersHoldTheCookedFiles)
 {

@@ -28,7 +28,7 @@ bool HeldElsewhere(const std::string& path)
     return held;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FileLockTest, HeldFromAcquireToReleaseOrTheEndOfTheObject)
 {

@@ -1,6 +1,6 @@
+#include "core/files/FileStreams.h"
 #include "core/files/CrcFileStreams.h"
 #include "core/files/FileReader.h"
-#include "core/files/FileStreams.h"
 #include "core/files/FileSystem.h"
 
 #include "engine/core/files/TestSupport.h"
@@ -34,7 +34,7 @@ bool OpensAsFwsf(const std::string& path)
     return reader.IsOpen();
 }
 
-} // namespace
+}  // namespace
 
 TEST(FwsfFileTest, RoundTripsAndCarriesTheEngineCrc)
 {

@@ -1,7 +1,7 @@
+#include "core/files/FileSystem.h"
 #include "core/files/DataMounts.h"
 #include "core/files/DirectoryMount.h"
 #include "core/files/FileReader.h"
-#include "core/files/FileSystem.h"
 
 #include "engine/core/files/TestSupport.h"
 
@@ -38,7 +38,7 @@ protected:
     ScratchFolder scratch_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(BuildPathTest, ComposesDirectoryNameAndExtension)
 {
@@ -71,7 +71,8 @@ TEST(BuildPathTest, ComposesDirectoryNameAndExtension)
         {"x", nullptr, "common/..", "<refused>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Build(c.name, c.extension, c.directory), c.expected) << c.name << " in " << (c.directory ? c.directory : "-");
+        EXPECT_EQ(Build(c.name, c.extension, c.directory), c.expected)
+            << c.name << " in " << (c.directory ? c.directory : "-");
 }
 
 TEST_F(FileSystemTest, MountPointsMatchWithoutRegardToCaseAndStaySorted)

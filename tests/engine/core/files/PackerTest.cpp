@@ -27,7 +27,7 @@ std::pair<std::string, std::string> FindCollidingNames()
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(PackerTest, RefusesHashCollisionNamingBothFiles)
 {

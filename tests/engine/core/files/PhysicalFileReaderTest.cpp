@@ -19,7 +19,7 @@ public:
     void Hold() { PostCall(&GatedReader::WaitAtGate, 0); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(PhysicalFileReaderTest, RequestsCompleteInTicketOrderIntoTheirOwnBuffers)
 {

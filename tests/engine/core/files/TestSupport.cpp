@@ -119,4 +119,4 @@ void ConsoleCapture::Clear()
     lines_.clear();
 }
 
-} // namespace testsupport
+}  // namespace testsupport

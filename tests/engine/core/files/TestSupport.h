@@ -54,4 +54,4 @@ private:
     std::vector<std::string> lines_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

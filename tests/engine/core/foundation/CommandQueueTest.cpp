@@ -39,7 +39,7 @@ uint32_t U32At(const CommandQueue& queue, uint32_t offset)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CommandQueueTest, RecordsArePaddedToFourBytes)
 {
@@ -74,11 +74,11 @@ TEST(CommandQueueTest, WriteBeyondTheReservationIsRefused)
 // given offset by records the consumer reads at once; then a record of the
 // given payload is written.
 struct WrapCase {
-    uint32_t startOffset;      // where the tested record would begin
+    uint32_t startOffset;  // where the tested record would begin
     uint32_t payload;
-    bool expectWrapRecord;     // a wrap record is written at startOffset
-    uint32_t wrapLength;       // its length field
-    uint32_t expectedRecordAt; // where the tested record lands
+    bool expectWrapRecord;      // a wrap record is written at startOffset
+    uint32_t wrapLength;        // its length field
+    uint32_t expectedRecordAt;  // where the tested record lands
 };
 
 class CommandQueueWrapTest : public ::testing::TestWithParam<WrapCase> {};
@@ -115,21 +115,21 @@ TEST_P(CommandQueueWrapTest, LandsWhereTheRulesSay)
     EXPECT_FALSE(queue.BeginRead());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CommandQueueWrapTest,
-    ::testing::Values(
-        // 24 bytes left: a 16-byte payload fits exactly (8 + 16 = 24); the
-        // next offset would leave 0 bytes, so writing goes on at 0.
-        WrapCase{1000, 16, false, 0, 1000},
-        // 24 bytes left: 20 bytes do not fit, a wrap record of 16 fills the tail.
-        WrapCase{1000, 20, true, 16, 0},
-        // Exactly 8 bytes left: an empty record still fits there.
-        WrapCase{1016, 0, false, 0, 1016},
-        // Exactly 8 bytes left: a longer one writes a wrap record of length 0.
-        WrapCase{1016, 4, true, 0, 0}),
-    [](const ::testing::TestParamInfo<WrapCase>& param) {
-        return "At" + std::to_string(param.param.startOffset) + "Payload" + std::to_string(param.param.payload);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, CommandQueueWrapTest,
+                         ::testing::Values(
+                             // 24 bytes left: a 16-byte payload fits exactly (8 + 16 = 24); the
+                             // next offset would leave 0 bytes, so writing goes on at 0.
+                             WrapCase{1000, 16, false, 0, 1000},
+                             // 24 bytes left: 20 bytes do not fit, a wrap record of 16 fills the tail.
+                             WrapCase{1000, 20, true, 16, 0},
+                             // Exactly 8 bytes left: an empty record still fits there.
+                             WrapCase{1016, 0, false, 0, 1016},
+                             // Exactly 8 bytes left: a longer one writes a wrap record of length 0.
+                             WrapCase{1016, 4, true, 0, 0}),
+                         [](const ::testing::TestParamInfo<WrapCase>& param) {
+                             return "At" + std::to_string(param.param.startOffset) + "Payload" +
+                                    std::to_string(param.param.payload);
+                         });
 
 TEST(CommandQueueTest, FewerThanEightBytesAtTheEndSkipsToTheStart)
 {

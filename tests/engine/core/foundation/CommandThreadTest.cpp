@@ -47,7 +47,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(CommandThreadTest, StopOnANeverStartedThreadReturnsAtOnce)
 {

@@ -1,5 +1,5 @@
-#include "core/ids/BitVector.h"
 #include "core/ids/GUID.h"
+#include "core/ids/BitVector.h"
 
 #include <gtest/gtest.h>
 
@@ -74,5 +74,7 @@ TEST(BitVectorTest, TextRoundTripAndBadDigit)
     const uint32_t three[3] = {0x12345678, 0, 0xFFFFFFFF};
     char longText[25];
     BitVector::ToString(three, 3, longText);
-    EXPECT_STREQ(longText, "87654321" "00000000" "FFFFFFFF");
+    EXPECT_STREQ(longText, "87654321"
+                           "00000000"
+                           "FFFFFFFF");
 }

@@ -60,7 +60,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GameConsoleTest, WithoutASinkNothingIsFormattedOrHooked)
 {
@@ -110,8 +110,7 @@ TEST_F(GameConsoleTest, OnlyWhenChangedSendsOneFrameLinePerFrame)
     std::vector<std::string> texts;
     for (const auto& line : gLines)
         texts.push_back(line.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"[frame: 5/9]", "a", "b", "not a frame channel", "[frame: 5/10]",
-                                                "c"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"[frame: 5/9]", "a", "b", "not a frame channel", "[frame: 5/10]", "c"}));
 }
 
 TEST_F(GameConsoleTest, AppendedSuffixFitsInTheLineLimit)

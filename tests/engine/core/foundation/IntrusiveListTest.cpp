@@ -23,7 +23,7 @@ std::string Walk(const IntrusiveList<Node>& list)
     return forward == backward ? forward : forward + " but backwards " + backward;
 }
 
-} // namespace
+}  // namespace
 
 // Removing the first, a middle or the last element keeps both directions
 // linked and the ends right, and clears the removed element's pointers.

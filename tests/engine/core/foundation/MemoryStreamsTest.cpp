@@ -1,5 +1,5 @@
-#include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
+#include "core/files/FileReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "core/text/NameString.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
-#include "core/text/NameString.h"
 #include "core/text/TextUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/containers/DynArray.h"
 #include "core/containers/SafePointer.h"
+#include "core/containers/DynArray.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct ReportingPointer : SafePointer<Target> {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(SafePointerTest, DestroyingATargetNullsHoldersNewestFirst)
 {

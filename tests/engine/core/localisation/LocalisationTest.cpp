@@ -56,7 +56,7 @@ public:
     void SetTextSmooth(float, const char16_t* text) override { texts.push_back(text ? text : u"<null>"); }
 };
 
-} // namespace
+}  // namespace
 
 struct LanguageCase {
     uint32_t projectDefault;
@@ -91,9 +91,8 @@ TEST(StringManagerTest, LanguageChoiceTable)
 TEST(StringManagerTest, CompiledLookupWithFallbacks)
 {
     StringManager manager;
-    ASSERT_TRUE(LoadStrings(manager, {MakeString("Menu/Play", "Play", "Graj", 2), MakeString("Menu/Quit", nullptr,
-                                                                                              "Wyjdz"),
-                                      MakeString("A", "a")}));
+    ASSERT_TRUE(LoadStrings(manager, {MakeString("Menu/Play", "Play", "Graj", 2),
+                                      MakeString("Menu/Quit", nullptr, "Wyjdz"), MakeString("A", "a")}));
     const char* speaker = nullptr;
     EXPECT_EQ(std::u16string(manager.GetString("Menu/Play", LANGUAGE_KOREAN, &speaker, true)), u"Play");
     EXPECT_STREQ(speaker, "general");

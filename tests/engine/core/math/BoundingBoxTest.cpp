@@ -21,7 +21,7 @@ Matrix Placement(const Vector& position, const Vector& anglesDeg)
     return m;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BoundingBoxTest, AccumulatesFromInvalid)
 {
@@ -117,7 +117,8 @@ TEST(BoundingBoxTest, OrientedBoxesOverlap)
          Placement(Vector(0.5f, 0, 0, 1), Vector(10, 20, 30, 0)), 1},
         // A's vertical edge meets B's horizontal edge at x = 2 sqrt(2) = 2.83;
         // at 3.0 only the edge-edge axis separates them.
-        {"crossed edges overlapping", &centred, turnA, &centred, Placement(Vector(2.7f, 0, 0, 1), Vector(0, 45, 0, 0)), 1},
+        {"crossed edges overlapping", &centred, turnA, &centred, Placement(Vector(2.7f, 0, 0, 1), Vector(0, 45, 0, 0)),
+         1},
         {"crossed edges apart", &centred, turnA, &centred, Placement(Vector(3.0f, 0, 0, 1), Vector(0, 45, 0, 0)), 0},
     };
     for (const Case& c : cases) {
@@ -246,7 +247,7 @@ TEST(FrustumTest, BoxAcrossAPlaneIsInsideAndBoxBehindOnePlaneIsOutside)
     // Six planes of the box x, y, z in [-10, 10].
     const Vector planes[6] = {Vector(1, 0, 0, 10),  Vector(-1, 0, 0, 10), Vector(0, 1, 0, 10),
                               Vector(0, -1, 0, 10), Vector(0, 0, 1, 10),  Vector(0, 0, -1, 10)};
-    EXPECT_EQ(BoxAround(Vector(10, 0, 0, 1), 1.0f).TestFrustum(planes), 1);   // plane through its centre
+    EXPECT_EQ(BoxAround(Vector(10, 0, 0, 1), 1.0f).TestFrustum(planes), 1);     // plane through its centre
     EXPECT_EQ(BoxAround(Vector(11.5f, 0, 0, 1), 1.0f).TestFrustum(planes), 0);  // behind one plane only
     EXPECT_EQ(BoxAround(Vector(0, 0, 0, 1), 1.0f).TestFrustum(planes), 1);
 }

@@ -1,5 +1,5 @@
-#include "core/base/GameConsole.h"
 #include "core/CoreClasses.h"
+#include "core/base/GameConsole.h"
 #include "core/math/Envelope.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
@@ -76,7 +76,7 @@ private:
     std::vector<std::string> lines_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(EnvelopeSerializationTest, DescriptorsNameTheirPropertiesInOrder)
 {
@@ -121,12 +121,12 @@ TEST(EnvelopeSerializationTest, VectorEnvelopeBinaryForm)
 
     // Envelope's properties, then TEnvelopeVector's (the flattened class list).
     Bytes expected;
-    expected.U32(1).U8(1);                                 // "Linear", enabled
-    expected.U32(2).U32(0).U32(1024);                      // KeyTimes
-    expected.U32(2).U8(5).U8(6);                           // KeyFlags
-    expected.U32(1).U32(256).U32(768).Text("spin");        // Loops
-    expected.F32(1).F32(1).F32(1).F32(1);                  // Constant value
-    expected.U32(2);                                       // Keys
+    expected.U32(1).U8(1);                           // "Linear", enabled
+    expected.U32(2).U32(0).U32(1024);                // KeyTimes
+    expected.U32(2).U8(5).U8(6);                     // KeyFlags
+    expected.U32(1).U32(256).U32(768).Text("spin");  // Loops
+    expected.F32(1).F32(1).F32(1).F32(1);            // Constant value
+    expected.U32(2);                                 // Keys
     for (float f : {0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f})
         expected.F32(f);
     EXPECT_EQ(Serialize(envelope), expected.data);
@@ -134,8 +134,8 @@ TEST(EnvelopeSerializationTest, VectorEnvelopeBinaryForm)
     TEnvelopeVector read(ENVELOPECOMBINE_MULTIPLY);
     const std::vector<uint8_t> bytes = Serialize(envelope);
     ASSERT_TRUE(read.DeserializeFromMemory(bytes.data(), uint32_t(bytes.size()), 0));
-    EXPECT_TRUE(envelope.GetClassDescriptor()->ArePropertiesEqual(ToReflectedObject(&envelope),
-                                                                    ToReflectedObject(&read)));
+    EXPECT_TRUE(
+        envelope.GetClassDescriptor()->ArePropertiesEqual(ToReflectedObject(&envelope), ToReflectedObject(&read)));
     EXPECT_EQ(read.GetLoops()[0].Name, NameString("spin"));
     EXPECT_EQ(read.GetKeyFlags()[1], 6);
 }
@@ -184,7 +184,8 @@ TEST(EnvelopeSerializationTest, LoadingRefusesAnInconsistentEnvelope)
 
         ErrorLines errors;
         TEnvelopeVector read;
-        EXPECT_TRUE(read.DeserializeFromMemory(bytes.data(), uint32_t(bytes.size()), 0));  // the payload itself is whole
+        EXPECT_TRUE(
+            read.DeserializeFromMemory(bytes.data(), uint32_t(bytes.size()), 0));  // the payload itself is whole
         ASSERT_EQ(errors.Lines().size(), 1u);
         EXPECT_NE(errors.Lines()[0].find(c.logged), std::string::npos) << errors.Lines()[0];
         EXPECT_EQ(read.GetKeyCount(), 0);

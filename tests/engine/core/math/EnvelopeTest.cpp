@@ -49,14 +49,14 @@ void Play(const TEnvelopeVector& envelope, const Step* steps, int count)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(EnvelopeTest, LinearPlaybackCountsAKeyOnlyOnceTheTimeIsPastIt)
 {
     const TEnvelopeVector envelope = ThreeKeys();
     const Step steps[] = {
-        {"advance", 0.5f, nullptr, 0.5f, 0, false, 5.0f},    // midpoint of keys 0 and 1
-        {"advance", 0.5f, nullptr, 1.0f, 0, false, 10.0f},   // exactly on key 1: still segment 0, value key 1
+        {"advance", 0.5f, nullptr, 0.5f, 0, false, 5.0f},   // midpoint of keys 0 and 1
+        {"advance", 0.5f, nullptr, 1.0f, 0, false, 10.0f},  // exactly on key 1: still segment 0, value key 1
         {"advance", 0.5f, nullptr, 1.5f, 1, false, 15.0f},
         {"advance", 0.5f, nullptr, 2.0f, 1, false, 20.0f},   // at the last key: its value, not yet finished
         {"advance", 0.01f, nullptr, 2.01f, 2, true, 20.0f},  // strictly past it
@@ -182,7 +182,8 @@ TEST(EnvelopeTest, StepAndBezierInterpolation)
     for (float x : {0.1f, 0.5f, 0.95f}) {
         const float s = Envelope::SolveCubicBezierParameter(times, x);
         const float u = 1.0f - s;
-        const float curve = times[0] * u * u * u + times[1] * 3 * s * u * u + times[2] * 3 * s * s * u + times[3] * s * s * s;
+        const float curve =
+            times[0] * u * u * u + times[1] * 3 * s * u * u + times[2] * 3 * s * s * u + times[3] * s * s * s;
         EXPECT_NEAR(curve, x, 0.011f) << x;
     }
 }

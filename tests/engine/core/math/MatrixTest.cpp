@@ -20,7 +20,7 @@ void ExpectMatrixNear(const Matrix& actual, const Matrix& expected, float tolera
             EXPECT_NEAR(actual(i, j), expected(i, j), tolerance) << "element [" << i << "][" << j << "]";
 }
 
-} // namespace
+}  // namespace
 
 TEST(MatrixTest, RotationLoadersTurnTheUnitAxesLeftHanded)
 {

@@ -62,7 +62,7 @@ UnicodeTextRecord MakeRecord(std::initializer_list<uint16_t> units, uint32_t val
     return record;
 }
 
-} // namespace
+}  // namespace
 
 TEST(UnicodeTextRecordTest, RoundTripsWithNarrowOrWideUnits)
 {

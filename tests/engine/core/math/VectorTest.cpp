@@ -1,6 +1,6 @@
+#include "core/math/Vector.h"
 #include "core/math/HDRColor.h"
 #include "core/math/Matrix.h"
-#include "core/math/Vector.h"
 
 #include <gtest/gtest.h>
 
@@ -151,11 +151,8 @@ TEST(HDRColorTest, LerpReachesBothEndsExactly)
         uint8_t expected;
     };
     const Case cases[] = {
-        {255, 0, 1.0f, 0},
-        {0, 255, 1.0f, 255},
-        {255, 0, 0.5f, 127},  // k = 128: 255 * 128 / 255 = 128 subtracted
-        {0, 255, 0.5f, 128},
-        {10, 20, 0.0f, 10},
+        {255, 0, 1.0f, 0},   {0, 255, 1.0f, 255}, {255, 0, 0.5f, 127},  // k = 128: 255 * 128 / 255 = 128 subtracted
+        {0, 255, 0.5f, 128}, {10, 20, 0.0f, 10},
     };
     for (const Case& c : cases) {
         HDRColor out;

@@ -1,5 +1,5 @@
-#include "core/base/Time.h"
 #include "core/profiler/Profiler.h"
+#include "core/base/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@ int IndexOf(const char* name)
 void SpinFor(float milliseconds)
 {
     const Time start = Time::Now();
-    while ((Time::Now() - start).ToMilliseconds() < milliseconds) {
-    }
+    while ((Time::Now() - start).ToMilliseconds() < milliseconds) {}
 }
 
 class ProfilerTest : public ::testing::Test {
@@ -42,7 +41,7 @@ protected:
     Profiler profiler_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ProfilerTest, CounterTableHoldsTheSeventyThreeCountersInOrder)
 {
@@ -127,7 +126,8 @@ TEST_F(ProfilerTest, EnableProfilerSelectsByLowerCasedNamePart)
     const struct {
         const char* filter;
         int selected;
-    } filters[] = {{nullptr, 73}, {"", 73}, {"fps", 1}, {"Test", 15}, {"time", 11}, {"sent", 12}, {"nothing like it", 0}};
+    } filters[] = {{nullptr, 73},         {"", 73}, {"fps", 1}, {"Test", 15}, {"time", 11}, {"sent", 12},
+                   {"nothing like it", 0}};
     for (const auto& f : filters) {
         uint32_t words[kProfilerSetWords];
         EXPECT_EQ(Profiler::SelectCounters(f.filter, words), f.selected) << (f.filter ? f.filter : "(null)");
@@ -225,10 +225,10 @@ TEST_F(ProfilerTest, PanelTextUsesTheCountersFormatAndValueCount)
         std::vector<float> values;
         const char* expected;
     } cases[] = {
-        {"SoundTick", {1.0f, 2.0f, 3.0f}, "2.00/3.00"},       // average, maximum
-        {"NetLatency", {10.0f, 20.0f, 30.0f}, "10/20"},        // flagged: minimum, average
+        {"SoundTick", {1.0f, 2.0f, 3.0f}, "2.00/3.00"},         // average, maximum
+        {"NetLatency", {10.0f, 20.0f, 30.0f}, "10/20"},         // flagged: minimum, average
         {"NetTick (Other)", {4.0f, 8.0f}, "4.00/6.00"},         // flagged: minimum, average
-        {"RenderRound", {1.0f, 5.0f, 3.0f}, "1.00/3.00/5.00"}, // three values
+        {"RenderRound", {1.0f, 5.0f, 3.0f}, "1.00/3.00/5.00"},  // three values
         {"SoundInstances", {}, ""},                             // no samples
     };
     for (const auto& c : cases) {
@@ -260,8 +260,8 @@ TEST_F(ProfilerTest, SamplesFollowTheCounterKind)
     EXPECT_EQ(profiler_.GetHistoryValue(visible, 0), 12.0f);
     EXPECT_EQ(profiler_.GetHistoryValue(visible, 1), 0.0f);  // summed: back to 0
     EXPECT_EQ(profiler_.GetHistoryValue(frame, 0), 33.0f);
-    EXPECT_EQ(profiler_.GetHistoryValue(frame, 1), 33.0f);   // level: kept
-    EXPECT_EQ(profiler_.GetSampleCount(hidden), 0u);          // not shown: not sent
+    EXPECT_EQ(profiler_.GetHistoryValue(frame, 1), 33.0f);  // level: kept
+    EXPECT_EQ(profiler_.GetSampleCount(hidden), 0u);        // not shown: not sent
 
     // Replacing the set clears every history.
     profiler_.SetInGameProfilers(words);
@@ -339,7 +339,7 @@ public:
     std::vector<std::string> calls;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ProfilerTest, WithAChannelTheRenderSideChangesOnlyThroughIt)
 {
@@ -350,7 +350,7 @@ TEST_F(ProfilerTest, WithAChannelTheRenderSideChangesOnlyThroughIt)
     profiler_.Render(640, 480);
     profiler_.DisableProfiler("MainFrameTime");
     profiler_.Render(640, 480);
-    EXPECT_EQ(channel.calls, (std::vector<std::string>{"set 0 4 0 0", "samples 2=16", "draw 640x480", "set 1 4 0 0",
-                                                       "draw 640x480"}));
+    EXPECT_EQ(channel.calls,
+              (std::vector<std::string>{"set 0 4 0 0", "samples 2=16", "draw 640x480", "set 1 4 0 0", "draw 640x480"}));
     EXPECT_FALSE(profiler_.IsShownOnRenderSide(2));  // never applied here
 }

@@ -1,7 +1,7 @@
+#include "core/profiles/GamerProfile.h"
 #include "core/base/Memory.h"
 #include "core/files/FileSystem.h"
 #include "core/ids/Crc32.h"
-#include "core/profiles/GamerProfile.h"
 #include "core/resources/ResourceManager.h"
 #include "core/threads/Semaphore.h"
 
@@ -57,8 +57,8 @@ protected:
     void Setup() override { calls.push_back("Setup:" + std::string(GetName())); }
     void Retrieve() override { calls.push_back("Retrieve"); }
     // Another process's payload, "+", then this one's.
-    void* MergeStoredPayload(const char*, const void* stored, uint32_t storedLength, const void* data,
-                             uint32_t length, uint32_t* mergedLength) override
+    void* MergeStoredPayload(const char*, const void* stored, uint32_t storedLength, const void* data, uint32_t length,
+                             uint32_t* mergedLength) override
     {
         merged = std::string(static_cast<const char*>(stored), storedLength) + "+" +
                  std::string(static_cast<const char*>(data), length);
@@ -112,7 +112,10 @@ protected:
         FileSystem::UnmountAll();
     }
 
-    std::string Primary(const char* file = "progress") { return ReadHostFile(scratch_ / ("Player/" + std::string(file))); }
+    std::string Primary(const char* file = "progress")
+    {
+        return ReadHostFile(scratch_ / ("Player/" + std::string(file)));
+    }
     std::string Alternate(const char* file = "progress")
     {
         return ReadHostFile(scratch_ / ("Player/" + std::string(file) + ".alt"));
@@ -130,7 +133,7 @@ protected:
     TestSection profile_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GamerProfileTest, InitializeSetsUpThenRetrievesOnce)
 {
@@ -184,8 +187,12 @@ TEST_F(GamerProfileTest, LoadTakesTheNewerValidCopyAndEqualStampsTheAlternate)
         const char* expected;
         uint32_t expectedStamp;
     } cases[] = {
-        {5, 5, "alternate", 5}, {6, 5, "primary", 6}, {2, 3, "alternate", 3},
-        {0, 4, "alternate", 4}, {3, 0, "primary", 3}, {0, 0, "(none)", 0},
+        {5, 5, "alternate", 5},
+        {6, 5, "primary", 6},
+        {2, 3, "alternate", 3},
+        {0, 4, "alternate", 4},
+        {3, 0, "primary", 3},
+        {0, 0, "(none)", 0},
         // Unsigned comparison: a stamp that wrapped past 2^31 is still newer.
         {0x80000001u, 7, "primary", 0x80000001u},
     };

@@ -59,7 +59,7 @@ const std::vector<Declaration> kBaseline = {
     {PROPERTY_INT, "Offset", 0},
 };
 
-} // namespace
+}  // namespace
 
 TEST(ClassDescriptorTest, SignatureFollowsEveryDeclarationButNotMemberOffsets)
 {
@@ -73,7 +73,9 @@ TEST(ClassDescriptorTest, SignatureFollowsEveryDeclarationButNotMemberOffsets)
         {"name", {{PROPERTY_UNSIGNED, "Count", 0}, {PROPERTY_FLOAT, "Scales", 0}, {PROPERTY_INT, "Offset", 0}}},
         {"position", {{PROPERTY_FLOAT, "Scale", 0}, {PROPERTY_UNSIGNED, "Count", 0}, {PROPERTY_INT, "Offset", 0}}},
         {"group added",
-         {{PROPERTY_UNSIGNED, "Count", 0}, {PROPERTY_GROUP, "Misc", 0}, {PROPERTY_FLOAT, "Scale", 0},
+         {{PROPERTY_UNSIGNED, "Count", 0},
+          {PROPERTY_GROUP, "Misc", 0},
+          {PROPERTY_FLOAT, "Scale", 0},
           {PROPERTY_INT, "Offset", 0}}},
         {"property removed", {{PROPERTY_UNSIGNED, "Count", 0}, {PROPERTY_FLOAT, "Scale", 0}}},
     };
@@ -263,7 +265,7 @@ struct RegisteredRecord {
     TOVRIN_REFLECTED_RECORD(RegisteredRecord)
 };
 
-} // namespace
+}  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(RegisteredLate, "RegisteredLate", ReflectionRoot)
 {

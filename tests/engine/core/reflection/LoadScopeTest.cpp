@@ -62,7 +62,7 @@ protected:
     LoadScopeEndHandler previous_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LoadScopeTest, OutermostReadOpensTheScopeAndNestedReadsShareIt)
 {

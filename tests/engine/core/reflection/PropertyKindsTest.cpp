@@ -1,5 +1,5 @@
-#include "engine/core/files/TestSupport.h"
 #include "ReflectionTestClasses.h"
+#include "engine/core/files/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ std::string Text(const KindsRecord& record, const char* name)
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
 // Empty (default) and small forms of every kind.
 TEST(PropertyKindsTest, BinarySizesOfEmptyAndSmallValues)
@@ -59,8 +59,8 @@ TEST(PropertyKindsTest, BinarySizesOfEmptyAndSmallValues)
         {"Int", 4, [](KindsRecord& r) { r.i = -3; }, 4},
         {"Unsigned", 4, [](KindsRecord& r) { r.u = 7; }, 4},
         {"Short", 2, [](KindsRecord& r) { r.u16 = 7; }, 2},
-        {"Text", 1, [](KindsRecord& r) { r.text.Set("abc"); }, 4},                     // chars + 0
-        {"Wide", 2, [](KindsRecord& r) { r.wide.Set(u"ab"); }, 6},                     // units + 0 unit
+        {"Text", 1, [](KindsRecord& r) { r.text.Set("abc"); }, 4},  // chars + 0
+        {"Wide", 2, [](KindsRecord& r) { r.wide.Set(u"ab"); }, 6},  // units + 0 unit
         {"Vector", 16, [](KindsRecord& r) { r.vector.x = 1; }, 16},
         {"Vector3", 12, [](KindsRecord& r) { r.vector3.x = 1; }, 12},
         {"Box", 32, [](KindsRecord&) {}, 32},
@@ -68,19 +68,40 @@ TEST(PropertyKindsTest, BinarySizesOfEmptyAndSmallValues)
         {"Matrix", 64, [](KindsRecord&) {}, 64},
         {"Flag", 1, [](KindsRecord& r) { r.flag = true; }, 1},
         {"GUID", 16, [](KindsRecord& r) { GUID::Generate(r.guid); }, 16},
-        {"Name", 1, [](KindsRecord& r) { r.name.Set("abc"); }, 5},                     // 1, chars, 0
+        {"Name", 1, [](KindsRecord& r) { r.name.Set("abc"); }, 5},  // 1, chars, 0
         {"Color", 8, [](KindsRecord& r) { r.color = HDRColor(1, 2, 3, 4, 1.0f); }, 8},
         {"Char", 1, [](KindsRecord& r) { r.character = 'x'; }, 1},
         {"Byte", 1, [](KindsRecord& r) { r.byte = 200; }, 1},
         {"Bits", 12, [](KindsRecord& r) { r.bits.Set(70, true); }, 12},
         {"Block", 10, [](KindsRecord& r) { r.block.bytes[9] = 1; }, 10},
         {"Lists", 0, [](KindsRecord&) {}, 0},
-        {"Numbers", 4, [](KindsRecord& r) { r.numbers.Add(1); r.numbers.Add(2); r.numbers.Add(3); }, 16},
-        {"Texts", 4, [](KindsRecord& r) { r.texts.Add(OwnedText("a")); r.texts.AddDefault(); }, 7},  // 4 + "a\0" + "\0"
+        {"Numbers", 4,
+         [](KindsRecord& r) {
+             r.numbers.Add(1);
+             r.numbers.Add(2);
+             r.numbers.Add(3);
+         },
+         16},
+        {"Texts", 4,
+         [](KindsRecord& r) {
+             r.texts.Add(OwnedText("a"));
+             r.texts.AddDefault();
+         },
+         7},  // 4 + "a\0" + "\0"
         {"Pair", 8, [](KindsRecord&) {}, 8},
-        {"Pairs", 4, [](KindsRecord& r) { r.pairs.AddDefault(); r.pairs.AddDefault(); }, 20},
+        {"Pairs", 4,
+         [](KindsRecord& r) {
+             r.pairs.AddDefault();
+             r.pairs.AddDefault();
+         },
+         20},
         // count, null marker, marker + payload (u32 value + empty label)
-        {"Nodes", 4, [](KindsRecord& r) { r.nodes.Add(nullptr); r.nodes.Add(new TestNode); }, 4 + 1 + 1 + 5},
+        {"Nodes", 4,
+         [](KindsRecord& r) {
+             r.nodes.Add(nullptr);
+             r.nodes.Add(new TestNode);
+         },
+         4 + 1 + 1 + 5},
         // count, marker, "TestNode\0", payload
         {"Anything", 4, [](KindsRecord& r) { r.anything.Add(new TestNode); }, 4 + 1 + 9 + 5},
     };
@@ -232,17 +253,17 @@ TEST(PropertyKindsTest, ReadersFailInsteadOfReadingPastTheEnd)
     };
     const std::vector<Row> rows = {
         {"Unsigned", {1, 2, 3}},
-        {"Text", {'a', 'b'}},                        // no terminator
-        {"Wide", {'a', 0, 'b'}},                     // no zero unit
+        {"Text", {'a', 'b'}},     // no terminator
+        {"Wide", {'a', 0, 'b'}},  // no zero unit
         {"Name", {1, 'a'}},
         {"Name", {}},
-        {"Numbers", {2, 0, 0, 0, 1, 0, 0, 0}},       // two claimed, one present
-        {"Numbers", {0xFF, 0xFF, 0xFF, 0xFF}},       // huge count, nothing behind it
+        {"Numbers", {2, 0, 0, 0, 1, 0, 0, 0}},  // two claimed, one present
+        {"Numbers", {0xFF, 0xFF, 0xFF, 0xFF}},  // huge count, nothing behind it
         {"Texts", {3, 0, 0, 0, 'a', 0}},
-        {"Pairs", {1, 0, 0, 0, 1, 2, 3, 4}},         // element cut in half
-        {"Nodes", {2, 0, 0, 0, 0}},                  // second marker missing
-        {"Nodes", {1, 0, 0, 0, 1, 5, 0, 0, 0}},      // element payload without its label
-        {"Anything", {1, 0, 0, 0, 1, 'T', 'e'}},     // class name cut
+        {"Pairs", {1, 0, 0, 0, 1, 2, 3, 4}},      // element cut in half
+        {"Nodes", {2, 0, 0, 0, 0}},               // second marker missing
+        {"Nodes", {1, 0, 0, 0, 1, 5, 0, 0, 0}},   // element payload without its label
+        {"Anything", {1, 0, 0, 0, 1, 'T', 'e'}},  // class name cut
     };
     ConsoleCapture console;
     for (const Row& row : rows) {
@@ -268,8 +289,8 @@ TEST(PropertyKindsTest, ElementOfAnUnknownClassFailsTheWholeList)
     // count 2; element 1 of class "Unknown" with a 4-byte payload; element 2
     // a TestNode. The unknown element's length is not recorded, so the read
     // stops rather than misparse what follows.
-    const std::vector<uint8_t> bytes = {2, 0, 0, 0, 1, 'U', 'n', 'k', 'n', 'o', 'w', 'n', 0, 9, 9, 9, 9,
-                                        1, 'T', 'e', 's', 't', 'N', 'o', 'd', 'e', 0, 1, 0, 0, 0, 0};
+    const std::vector<uint8_t> bytes = {2, 0, 0,   0,   1,   'U', 'n', 'k', 'n', 'o', 'w', 'n', 0, 9, 9, 9,
+                                        9, 1, 'T', 'e', 's', 't', 'N', 'o', 'd', 'e', 0,   1,   0, 0, 0, 0};
     ConsoleCapture console;
     KindsRecord record;
     BinaryReader reader(bytes.data(), uint32_t(bytes.size()));

@@ -64,7 +64,8 @@ TOVRIN_CLASS_DESCRIPTOR(ZuluBase, "ZuluBase", ReflectionRoot)
 TOVRIN_CLASS_DESCRIPTOR(AlphaDerived, "AlphaDerived", ZuluBase)
 {
     descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Alpha", &AlphaDerived::alpha));
-    descriptor->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("Identity", &AlphaDerived::identity, PROPERTYFLAG_IDENTITY));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_UNSIGNED>("Identity", &AlphaDerived::identity, PROPERTYFLAG_IDENTITY));
 }
 
 void RegisterReflectionTestClasses()

@@ -1,5 +1,5 @@
-#include "engine/core/files/TestSupport.h"
 #include "ReflectionTestClasses.h"
+#include "engine/core/files/TestSupport.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -41,7 +41,9 @@ public:
     int afterCalls = 0;
 };
 
-TOVRIN_CLASS_DESCRIPTOR(NothingToStore, "NothingToStore", ReflectionRoot) {}
+TOVRIN_CLASS_DESCRIPTOR(NothingToStore, "NothingToStore", ReflectionRoot)
+{
+}
 
 std::vector<uint8_t> Solid(const RTTIPropertiesBase& object, uint32_t flags)
 {
@@ -72,7 +74,7 @@ bool SameNode(const TestNode& a, const TestNode& b)
 
 using testsupport::ScratchFolder;
 
-} // namespace
+}  // namespace
 
 // Golden bytes of one small object in the checked solid form.
 TEST(SolidSerializationTest, CheckedFormOfASmallObjectMatchesItsGoldenBytes)
@@ -80,10 +82,10 @@ TEST(SolidSerializationTest, CheckedFormOfASmallObjectMatchesItsGoldenBytes)
     // payload: u32 0x01020304, "ok\0"  -> 7 bytes
     // signature: TestNode's layout signature; CRC: engine CRC-32 of the payload.
     const std::vector<uint8_t> golden = {
-        0x07, 0x00, 0x00, 0x00,                          // size
-        0x73, 0x92, 0xDF, 0xA8,                          // layout signature 0xA8DF9273
-        0xB0, 0x2B, 0x25, 0x85,                          // CRC-32 0x85252BB0
-        0x04, 0x03, 0x02, 0x01, 'o', 'k', 0x00,          // payload
+        0x07, 0x00, 0x00, 0x00,                  // size
+        0x73, 0x92, 0xDF, 0xA8,                  // layout signature 0xA8DF9273
+        0xB0, 0x2B, 0x25, 0x85,                  // CRC-32 0x85252BB0
+        0x04, 0x03, 0x02, 0x01, 'o', 'k', 0x00,  // payload
     };
     const TestNode node = MakeNode();
     EXPECT_EQ(Solid(node, SERIALIZEFLAG_CHECKED), golden);

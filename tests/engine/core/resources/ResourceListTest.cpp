@@ -123,7 +123,7 @@ protected:
     ConsoleCapture console_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ResourceListTest, FileLayoutIsTheNineListsInOrder)
 {

@@ -1,6 +1,6 @@
+#include "core/resources/ResourceManager.h"
 #include "core/files/FileReader.h"
 #include "core/files/FileSystem.h"
-#include "core/resources/ResourceManager.h"
 #include "core/threads/Semaphore.h"
 
 #include "engine/core/files/TestSupport.h"
@@ -141,7 +141,7 @@ protected:
     ConsoleCapture console_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ResourceManagerTest, LoadReleaseEvictReloadOnTheResourceThread)
 {
@@ -253,8 +253,8 @@ TEST_F(ResourceManagerTest, RequestForARecordLoadedInBetweenIsSkipped)
     gGate.Signal();
     gResourceManager.Sync();
     EXPECT_EQ(gLoads, 1);
-    EXPECT_TRUE(console_.Contains(
-        "Resource load request skipped. The resource have already been loaded in between (a.tex)"));
+    EXPECT_TRUE(
+        console_.Contains("Resource load request skipped. The resource have already been loaded in between (a.tex)"));
     record->Release();
 }
 

@@ -1,6 +1,6 @@
+#include "core/resources/StreamingFileReader.h"
 #include "core/files/FileSystem.h"
 #include "core/resources/ResourceManager.h"
-#include "core/resources/StreamingFileReader.h"
 
 #include "engine/core/files/TestSupport.h"
 
@@ -45,7 +45,7 @@ protected:
     std::string bytes_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(StreamingFileReaderTest, DeliversTheFileThroughASmallRing)
 {

@@ -84,5 +84,5 @@ inline int ChannelOf(const FrameImage& frame, int x, int y, int shift)
     return int((frame.GetPixel(x, y) >> shift) & 0xFF);
 }
 
-#define ASSERT_ENVIRONMENT(environment) \
+#define ASSERT_ENVIRONMENT(environment)                                                                                \
     ASSERT_TRUE((environment).Failure().empty()) << "the renderer could not start: " << (environment).Failure()

@@ -250,8 +250,8 @@ protected:
         uint32_t calls = 0;
         RunOnRenderThread([&] {
             const uint32_t before = R().GetDrawStatistics().drawCalls;
-            font->DrawTextW(R(), text.c_str(), Matrix::ONE, Vector(1, 1, 1, 1), Vector(1, 1, 1, 1),
-                            Vector(0, 0, 0, 1), 0.0f, BLENDMODE_ALPHA, false, 0, -1, nullptr, nullptr, 0.0f, 1.0f);
+            font->DrawTextW(R(), text.c_str(), Matrix::ONE, Vector(1, 1, 1, 1), Vector(1, 1, 1, 1), Vector(0, 0, 0, 1),
+                            0.0f, BLENDMODE_ALPHA, false, 0, -1, nullptr, nullptr, 0.0f, 1.0f);
             calls = R().GetDrawStatistics().drawCalls - before;
         });
         return calls;
@@ -267,7 +267,8 @@ protected:
         environment_.BeginScreenFrame(kWidth, kHeight);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
         R().SetCamera(Matrix::ONE, projection, Matrix::ONE);
-        R().DrawText(font, place, Vector(1, 1, 1, 1), BLENDMODE_ALPHA, DEPTHFUNC_ALWAYS, 0, text, uint32_t(std::strlen(text)));
+        R().DrawText(font, place, Vector(1, 1, 1, 1), BLENDMODE_ALPHA, DEPTHFUNC_ALWAYS, 0, text,
+                     uint32_t(std::strlen(text)));
         FrameImage frame;
         EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
         return frame;
@@ -424,4 +425,4 @@ TEST_F(FontDrawingTest, GlyphsStandUpright)
     font->Release();
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 // Shader families: option masks and their text, option strings to variant
 // names, defines of a variant, the variant cache, and the definition file.
 
-#include "render/shaders/ShaderDefinitionFile.h"
 #include "render/shaders/ShaderDefinitions.h"
+#include "render/shaders/ShaderDefinitionFile.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -45,7 +45,10 @@ std::string MaskText(std::initializer_list<int> bits)
     return text;
 }
 
-std::string Zeros(int n) { return std::string(size_t(n), '0'); }
+std::string Zeros(int n)
+{
+    return std::string(size_t(n), '0');
+}
 
 TEST(ShaderOptionMaskTest, TextWritesEachWordLeastSignificantNibbleFirst)
 {
@@ -88,14 +91,14 @@ protected:
     // Indices: 0 A, 1 B, 2 C, 3 DISABLER (switches C off), 4 ENFORCER (switches
     // C on), 5 PIXEL_ONLY, 6 VERTEX_ONLY.
     std::unique_ptr<ShaderFamily> family_ = MakeFamily("Test", {
-        {"A", true, true, nullptr, nullptr},
-        {"B", true, true, nullptr, nullptr},
-        {"C", true, true, nullptr, nullptr},
-        {"DISABLER", true, true, "C", nullptr},
-        {"ENFORCER", true, true, nullptr, "C"},
-        {"PIXEL_ONLY", false, true, nullptr, nullptr},
-        {"VERTEX_ONLY", true, false, nullptr, nullptr},
-    });
+                                                                   {"A", true, true, nullptr, nullptr},
+                                                                   {"B", true, true, nullptr, nullptr},
+                                                                   {"C", true, true, nullptr, nullptr},
+                                                                   {"DISABLER", true, true, "C", nullptr},
+                                                                   {"ENFORCER", true, true, nullptr, "C"},
+                                                                   {"PIXEL_ONLY", false, true, nullptr, nullptr},
+                                                                   {"VERTEX_ONLY", true, false, nullptr, nullptr},
+                                                               });
 
     ShaderFamily::Variant Build(const char* options)
     {
@@ -133,7 +136,8 @@ TEST_F(ShaderFamilyTest, OrderCaseAndSeparatorsDoNotChangeTheVariant)
 
 TEST_F(ShaderFamilyTest, EnforcedOptionStaysOnWhateverTheOrder)
 {
-    for (const char* options : {"DISABLER ENFORCER", "ENFORCER DISABLER", "C DISABLER ENFORCER", "ENFORCER,C,DISABLER"}) {
+    for (const char* options :
+         {"DISABLER ENFORCER", "ENFORCER DISABLER", "C DISABLER ENFORCER", "ENFORCER,C,DISABLER"}) {
         const ShaderFamily::Variant variant = Build(options);
         EXPECT_TRUE(variant.vertexMask.Test(2)) << options;
         EXPECT_TRUE(variant.pixelMask.Test(2)) << options;
@@ -345,4 +349,4 @@ TEST_F(ShaderDefinitionFileTest, RefusesBrokenFilesWithoutKeepingAnything)
     }
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,10 @@ namespace {
 
 const std::string kDataRoot = TESSARY_DATA_DIR;
 
-std::string Zeros(int n) { return std::string(size_t(n), '0'); }
+std::string Zeros(int n)
+{
+    return std::string(size_t(n), '0');
+}
 
 // The demo's families as the build wrote them.
 DynArray<ShaderFamily*> ReadDemoFamilies(uint64_t& stamp)
@@ -86,25 +89,29 @@ TEST(ShaderManagerTest, DemoShaderSetLinksEveryBuiltInProgramOnMesa)
     environment.Renderer().Flush(1);
 
     const BuiltInProgram slots[] = {
-        BUILTINPROGRAM_COLOR,         BUILTINPROGRAM_MESH,          BUILTINPROGRAM_TEXTURED,
-        BUILTINPROGRAM_ALPHA_TEXTURED, BUILTINPROGRAM_SKINNED_MESH, BUILTINPROGRAM_OUTLINE_COMPOSITION,
-        BUILTINPROGRAM_FAKE_SHADOW,   BUILTINPROGRAM_LIGHTMAP_COMPOSITION, BUILTINPROGRAM_FONT,
-        BUILTINPROGRAM_FONT_OUTLINED, BUILTINPROGRAM_UI_UNTEXTURED, BUILTINPROGRAM_UI_TEXTURED,
+        BUILTINPROGRAM_COLOR,         BUILTINPROGRAM_MESH,
+        BUILTINPROGRAM_TEXTURED,      BUILTINPROGRAM_ALPHA_TEXTURED,
+        BUILTINPROGRAM_SKINNED_MESH,  BUILTINPROGRAM_OUTLINE_COMPOSITION,
+        BUILTINPROGRAM_FAKE_SHADOW,   BUILTINPROGRAM_LIGHTMAP_COMPOSITION,
+        BUILTINPROGRAM_FONT,          BUILTINPROGRAM_FONT_OUTLINED,
+        BUILTINPROGRAM_UI_UNTEXTURED, BUILTINPROGRAM_UI_TEXTURED,
     };
     for (BuiltInProgram slot : slots) {
         const LinkedShaderProgram* program = gShaderManager.GetBuiltInProgram(slot);
         ASSERT_NE(program, nullptr) << "slot " << slot;
         EXPECT_EQ(program->GetLinkCount(), 1u) << "slot " << slot;
         EXPECT_NE(program->GetProgramName(), 0u) << "slot " << slot << " did not link";
-        EXPECT_TRUE(program->HasUniform(SHADERUNIFORM_MODEL_VIEW_PROJ_MATRIX) || slot == BUILTINPROGRAM_OUTLINE_COMPOSITION)
+        EXPECT_TRUE(program->HasUniform(SHADERUNIFORM_MODEL_VIEW_PROJ_MATRIX) ||
+                    slot == BUILTINPROGRAM_OUTLINE_COMPOSITION)
             << "slot " << slot;
     }
     EXPECT_EQ(gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_UNUSED), nullptr);
-    EXPECT_EQ(gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_SKINNED_MESH)->GetUniform(SHADERUNIFORM_BONE_MATRICES).size,
-              96)
+    EXPECT_EQ(
+        gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_SKINNED_MESH)->GetUniform(SHADERUNIFORM_BONE_MATRICES).size, 96)
         << "the bone array's size comes from the active uniform, not the bracketed name";
     EXPECT_TRUE(gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_FONT)->HasUniform(SHADERUNIFORM_MAPPING_SCALE));
-    EXPECT_TRUE(gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_FONT_OUTLINED)->HasUniform(SHADERUNIFORM_USER_PSH_PARAMS));
+    EXPECT_TRUE(
+        gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_FONT_OUTLINED)->HasUniform(SHADERUNIFORM_USER_PSH_PARAMS));
     EXPECT_FALSE(gShaderManager.GetBuiltInProgram(BUILTINPROGRAM_FONT)->HasUniform(SHADERUNIFORM_USER_PSH_PARAMS));
 
     EXPECT_NE(gShaderManager.GetSystemTexture(SYSTEMTEXTURE_WHITE), nullptr) << log.Matching("texture");
@@ -185,8 +192,10 @@ TEST_F(ShaderRequestTest, SameFamilyAndOptionsShareOneProgram)
     ASSERT_NE(pixel1->GetFragmentShader(), nullptr);
 
     const int before = gShaderManager.GetProgramCount();
-    LinkedShaderProgram* first = gShaderManager.GetProgram(vertex1->GetVertexShader(), pixel1->GetFragmentShader(), false);
-    LinkedShaderProgram* second = gShaderManager.GetProgram(vertex2->GetVertexShader(), pixel2->GetFragmentShader(), false);
+    LinkedShaderProgram* first =
+        gShaderManager.GetProgram(vertex1->GetVertexShader(), pixel1->GetFragmentShader(), false);
+    LinkedShaderProgram* second =
+        gShaderManager.GetProgram(vertex2->GetVertexShader(), pixel2->GetFragmentShader(), false);
     environment_.Renderer().Flush(1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
@@ -222,7 +231,7 @@ public:
     Semaphore gate{0};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ShaderRequestTest, ProgramReleasedBeforeItsLinkJobGoesAfterIt)
 {
@@ -234,7 +243,8 @@ TEST_F(ShaderRequestTest, ProgramReleasedBeforeItsLinkJobGoesAfterIt)
     gate.Submit(false);
     environment_.Renderer().Flush(0);
     gate.entered.Wait();
-    LinkedShaderProgram* program = gShaderManager.GetProgram(vertex->GetVertexShader(), pixel->GetFragmentShader(), false);
+    LinkedShaderProgram* program =
+        gShaderManager.GetProgram(vertex->GetVertexShader(), pixel->GetFragmentShader(), false);
     ASSERT_NE(program, nullptr);
     gShaderManager.ReleaseProgram(program);
     // The queued link job still holds the program.
@@ -381,7 +391,7 @@ TEST(ShaderManagerTest, HardwareDepthOptionsFollowTheDeviceFlags)
     gShaderManager.SetHardwareDepthFlags(false, false);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -452,4 +462,4 @@ TEST(ShaderManagerTest, ASourceThatDoesNotCompileIsAnErrorAndCounted)
     EXPECT_GT(gShaderManager.GetShaderFailures(), failuresBefore);
 }
 
-} // namespace
+}  // namespace

@@ -79,4 +79,4 @@ TEST_F(SimpleShaderProgramTest, LoadTakesTheSourcesAndTheRendererLinksThem)
     vertex->Release();
 }
 
-} // namespace
+}  // namespace

@@ -55,8 +55,8 @@ TEST(TextureFileTest, MipSkippingModeFollowsTheLargerScreenSide)
         int mode;
     };
     const Case cases[] = {
-        {480, 320, 1}, {320, 480, 1}, {639, 400, 1}, {640, 480, 0}, {1024, 768, 0},
-        {2000, 1500, 0}, {2048, 1536, 2}, {1536, 2048, 2},
+        {480, 320, 1},  {320, 480, 1},   {639, 400, 1},   {640, 480, 0},
+        {1024, 768, 0}, {2000, 1500, 0}, {2048, 1536, 2}, {1536, 2048, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ComputeMipSkippingMode(c.width, c.height), c.mode) << c.width << "x" << c.height;
@@ -71,9 +71,15 @@ TEST(TextureFileTest, SkippedLevelsByModeAndFlag)
         uint32_t skip;
     };
     const Case cases[] = {
-        {1, TEXTUREFILE_DROPPABLE, 11, 2}, {0, TEXTUREFILE_DROPPABLE, 11, 1}, {2, TEXTUREFILE_DROPPABLE, 11, 0},
-        {1, 0, 11, 1},                     {0, 0, 11, 0},                     {2, 0, 11, 0},
-        {1, TEXTUREFILE_DROPPABLE, 1, 0},  {1, TEXTUREFILE_DROPPABLE, 2, 1},  {1, 0, 1, 0},
+        {1, TEXTUREFILE_DROPPABLE, 11, 2},
+        {0, TEXTUREFILE_DROPPABLE, 11, 1},
+        {2, TEXTUREFILE_DROPPABLE, 11, 0},
+        {1, 0, 11, 1},
+        {0, 0, 11, 0},
+        {2, 0, 11, 0},
+        {1, TEXTUREFILE_DROPPABLE, 1, 0},
+        {1, TEXTUREFILE_DROPPABLE, 2, 1},
+        {1, 0, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ComputeSkippedLevels(c.mode, c.flags, c.levels), c.skip)
@@ -212,7 +218,8 @@ TEST_F(TextureUploadTest, CubeMapFileKeepsItsSixFaces)
     {
         FileWriter writer(stream);
         ASSERT_TRUE(WriteTextureFile(writer, record, 0, data.data(), data.size()));
-        textures_.Write("Sky.texture", std::vector<uint8_t>(stream->GetData(), stream->GetData() + stream->GetLength()));
+        textures_.Write("Sky.texture",
+                        std::vector<uint8_t>(stream->GetData(), stream->GetData() + stream->GetLength()));
     }
     SetMipSkippingMode(2);
     R().Flush(1);
@@ -327,8 +334,8 @@ TEST_F(TextureUploadTest, BgraTexelsReachTheScreenWithRedAndBlueInPlace)
     // 2x2 texels of format 21 (B, G, R, A in memory): red, green, blue, white.
     const uint8_t bgra[] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
     GLCallRecorder recorder;
-    TextureUploadJob job(false, 2, 2, 1, TEXTUREFORMAT_A8R8G8B8, TEXTUREUPLOAD_CLAMP_U | TEXTUREUPLOAD_CLAMP_V,
-                         nullptr, bgra, sizeof(bgra), false);
+    TextureUploadJob job(false, 2, 2, 1, TEXTUREFORMAT_A8R8G8B8, TEXTUREUPLOAD_CLAMP_U | TEXTUREUPLOAD_CLAMP_V, nullptr,
+                         bgra, sizeof(bgra), false);
     job.Submit(true);
     R().Flush(1);
     const std::vector<const GLCallRecorder::Call*> uploads = Uploads(recorder);
@@ -367,4 +374,4 @@ TEST_F(TextureUploadTest, BgraTexelsReachTheScreenWithRedAndBlueInPlace)
     ReleaseTexture(texture);
 }
 
-} // namespace
+}  // namespace

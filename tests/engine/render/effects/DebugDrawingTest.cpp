@@ -170,9 +170,8 @@ TEST_F(DebugDrawingTest, ASolidBoxIsOpaqueAtFullAlphaAndBlendedBelow)
         int red, blue;
     } cases[] = {{1.0f, 255, 0}, {0.5f, 128, 128}};
     for (const Case& c : cases) {
-        const FrameImage frame = Frame([&] {
-            DebugDrawing::DrawSolidBox(R(), box, Matrix::ONE, Vector(1, 0, 0, c.alpha), 0, 1);
-        });
+        const FrameImage frame =
+            Frame([&] { DebugDrawing::DrawSolidBox(R(), box, Matrix::ONE, Vector(1, 0, 0, c.alpha), 0, 1); });
         const uint32_t pixel = frame.GetPixel(32, 32);
         EXPECT_NEAR(int(pixel & 0xFF), c.red, 2) << c.alpha;
         EXPECT_NEAR(int((pixel >> 16) & 0xFF), c.blue, 2) << c.alpha;
@@ -240,8 +239,7 @@ TEST_F(DebugDrawingTest, LightGizmosDrawTheirReachInTheLightsColour)
     }
 
     // The near falloff's circles at half the colour's brightness, inside the far ones.
-    const FrameImage point =
-        PostedFrame([&] { R().DrawDebugPointLight(Matrix::ONE, green, 1.0f, 2.0f); });
+    const FrameImage point = PostedFrame([&] { R().DrawDebugPointLight(Matrix::ONE, green, 1.0f, 2.0f); });
     const int half = CountPixels(point, [](uint32_t pixel) {
         return Green(pixel) > 100 && Green(pixel) < 160 && Red(pixel) < 60 && Blue(pixel) < 60;
     });
@@ -280,8 +278,7 @@ TEST_F(DebugDrawingTest, AFlagMarkerIsSolidAndStandsOnItsPole)
     placed = Matrix::Product(placed, down);
     const Vector green(0, 1, 0, 1);
     for (uint8_t mirrored : {uint8_t(0), uint8_t(1)}) {
-        const FrameImage frame =
-            PostedFrame([&] { R().DrawDebugFlag(placed, green, mirrored); }, Vector(5, 0, 0, 1));
+        const FrameImage frame = PostedFrame([&] { R().DrawDebugFlag(placed, green, mirrored); }, Vector(5, 0, 0, 1));
         int above = 0, below = 0;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
@@ -291,4 +288,4 @@ TEST_F(DebugDrawingTest, AFlagMarkerIsSolidAndStandsOnItsPole)
     }
 }
 
-} // namespace
+}  // namespace

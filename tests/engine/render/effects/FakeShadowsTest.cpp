@@ -186,8 +186,8 @@ protected:
     MeshRenderData* LoadGround()
     {
         MeshRenderData built;
-        const PlainVertex vertices[4] = {{{-4, 0, 4}, {0, 1, 0}}, {{4, 0, 4}, {0, 1, 0}},
-                                         {{4, 0, -4}, {0, 1, 0}}, {{-4, 0, -4}, {0, 1, 0}}};
+        const PlainVertex vertices[4] = {
+            {{-4, 0, 4}, {0, 1, 0}}, {{4, 0, 4}, {0, 1, 0}}, {{4, 0, -4}, {0, 1, 0}}, {{-4, 0, -4}, {0, 1, 0}}};
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
         const std::vector<VertexElement> declaration = PlainDeclaration();
         EXPECT_TRUE(built.SetGeometry(declaration.data(), uint32_t(declaration.size()), 4, sizeof(PlainVertex),
@@ -327,4 +327,4 @@ TEST_F(FakeShadowPassTest, TheCloudMapShadesTheGroundUnderItsDarkHalf)
     R().Flush(1);
 }
 
-} // namespace
+}  // namespace

@@ -311,8 +311,8 @@ TEST_F(PostprocessChainTest, AModalPaneShowsTheBlurredFrameOnlyOnceOneWasCapture
     EXPECT_GT(Red(on, 4, 32), 200) << "far from the edge the picture stays";
     EXPECT_LT(Red(on, 60, 32), 40);
     for (int x : {30, 33})
-        EXPECT_TRUE(Red(on, x, 32) > 40 && Red(on, x, 32) < 215) << "the edge is soft at " << x << ": "
-                                                                  << Red(on, x, 32);
+        EXPECT_TRUE(Red(on, x, 32) > 40 && Red(on, x, 32) < 215)
+            << "the edge is soft at " << x << ": " << Red(on, x, 32);
 
     // Switched on, every frame is blurred once.
     chain_.SetEnabled(true);
@@ -414,4 +414,4 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
     R().Flush(1);
 }
 
-} // namespace
+}  // namespace

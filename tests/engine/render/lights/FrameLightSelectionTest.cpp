@@ -45,7 +45,8 @@ protected:
                    [](RenderLight& light) { light.PostDirectionalAmbient(RenderLightAmbientValues()); });
     }
     void Publish() { FrameLightSelection::SetFrameLights(list_.data(), uint32_t(list_.size())); }
-    std::vector<const RenderLight*> Select(const BoundingBox4& box, uint32_t max = FrameLightSelection::kMaxLightsPerObject)
+    std::vector<const RenderLight*> Select(const BoundingBox4& box,
+                                           uint32_t max = FrameLightSelection::kMaxLightsPerObject)
     {
         const RenderLight* out[FrameLightSelection::kMaxLightsPerObject] = {};
         const uint32_t count = FrameLightSelection::Select(box, out, max);
@@ -82,11 +83,11 @@ TEST_F(FrameLightSelectionTest, SelectsTheLightsWhoseReachMeetsTheBoxStrongestFi
     // Table of lights around a one-metre box at the origin (the box's nearest
     // face is 0.5 m from the axis); the expected order is by the distance
     // factor at the box's centre (0, 0.5, 0).
-    RenderLight* far = AddPoint(Vector(6, 0.5f, 0, 1), 1, 6);          // 5.5 m away, reach 6: meets, weak
-    RenderLight* near = AddPoint(Vector(2, 0.5f, 0, 1), 1, 6);         // strong
-    AddPoint(Vector(8, 0.5f, 0, 1), 1, 6);                             // 7.5 m away: out of reach
+    RenderLight* far = AddPoint(Vector(6, 0.5f, 0, 1), 1, 6);   // 5.5 m away, reach 6: meets, weak
+    RenderLight* near = AddPoint(Vector(2, 0.5f, 0, 1), 1, 6);  // strong
+    AddPoint(Vector(8, 0.5f, 0, 1), 1, 6);                      // 7.5 m away: out of reach
     RenderLight* scaled = AddPoint(Vector(8, 0.5f, 0, 1), 1, 4, Vector(1, 1, 1, 1), 2.0f);  // reach 8 by its scale
-    AddAmbient();                                                       // never a per-object light
+    AddAmbient();                                                                           // never a per-object light
     Publish();
     const std::vector<const RenderLight*> selected = Select(kUnitBoxAtOrigin);
     ASSERT_EQ(selected.size(), 3u);
@@ -140,9 +141,7 @@ TEST_F(FrameLightSelectionTest, PackedRowsGiveTheFalloffAndConeFactors)
         const float d2 = at.Distance2(Vector(row[0].x, row[0].y, row[0].z, 1));
         return d2 * row[0].w + row[1].w;
     };
-    auto coneFactor = [](const Vector* row, const Vector& direction) {
-        return direction.Dot3(row[2]) + row[2].w;
-    };
+    auto coneFactor = [](const Vector* row, const Vector& direction) { return direction.Dot3(row[2]) + row[2].w; };
     EXPECT_NEAR(distanceFactor(rows, Vector(0, 2, 0, 1)), 1.0f, 1e-5f);
     EXPECT_NEAR(distanceFactor(rows, Vector(6, 4, 0, 1)), 0.0f, 1e-5f);
     EXPECT_FLOAT_EQ(rows[1].y, 0.5f);
@@ -157,4 +156,4 @@ TEST_F(FrameLightSelectionTest, PackedRowsGiveTheFalloffAndConeFactors)
     EXPECT_NEAR(coneFactor(spotRows, Vector(std::sin(edge), -std::cos(edge), 0, 0)), 0.0f, 1e-4f);
 }
 
-} // namespace
+}  // namespace

@@ -8,9 +8,9 @@
 
 #include "AssetTestSupport.h"
 
+#include "render/GLCallRecorder.h"
 #include "render/lights/FrameLightSelection.h"
 #include "render/lights/RenderLight.h"
-#include "render/GLCallRecorder.h"
 #include "render/mesh/InstancedDrawBatch.h"
 #include "render/mesh/MeshTaskFeature.h"
 #include "render/scene/SceneLightmaps.h"
@@ -151,8 +151,8 @@ TEST_F(MeshDrawingTest, ASkinnedInstanceFollowsItsBones)
     Matrix3x4 bone = Matrix3x4::ONE;
     bone.v[0].w = 1.2f;
     const FrameImage frame = Frame([&] {
-        R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1), 0, 0,
-                              &bone, 1);
+        R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1), 0, 0, &bone,
+                              1);
     });
     EXPECT_EQ(Blue(frame, 25, 32), 255);
     EXPECT_GT(Red(frame, 50, 32), 40);
@@ -294,8 +294,8 @@ TEST_F(MeshDrawingTest, TheInstancedBatchDrawsARunWithOneSetUpAndADrawPerInstanc
                 Matrix placed;
                 placed.LoadScale(0.2f);
                 placed.v[3] = Vector(float(i - 2), 0, 0, 1);
-                EXPECT_TRUE(gInstancedDrawBatch.Add(R(), mesh, placed, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false,
-                                                    0, false, 0));
+                EXPECT_TRUE(gInstancedDrawBatch.Add(R(), mesh, placed, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false, 0,
+                                                    false, 0));
             }
             recorder.Reset();
             gInstancedDrawBatch.Flush(R());
@@ -418,8 +418,8 @@ TEST_F(MeshDrawingTest, TheSunLightsAMeshInBothDeviceClasses)
             set.yaw = c.yaw;
             ApplyEnvironment(R(), set);
             const FrameImage frame = Frame([&] {
-                R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1),
-                                      0, 0, nullptr, 0);
+                R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, Vector(1, 0, 0, 1), 0,
+                                      0, nullptr, 0);
             });
             EXPECT_GE(Red(frame, 32, 32), c.minRed) << "class " << deviceClass << ", yaw " << c.yaw;
             EXPECT_LE(Red(frame, 32, 32), c.maxRed) << "class " << deviceClass << ", yaw " << c.yaw;
@@ -458,4 +458,4 @@ TEST_F(MeshDrawingTest, FogOfTheEnvironmentGrowsWithTheHeightBelowTheEye)
     Release(mesh);
 }
 
-} // namespace
+}  // namespace

@@ -51,8 +51,8 @@ inline MeshMaterial SolidMaterial(uint32_t firstTriangle, uint32_t triangleCount
 // The square (-1, -1, 0) to (1, 1, 0), its front (clockwise) towards -z.
 inline void BuildQuad(MeshRenderData& data)
 {
-    const PlainVertex vertices[4] = {{{-1, 1, 0}, {0, 0, -1}}, {{1, 1, 0}, {0, 0, -1}},
-                                     {{1, -1, 0}, {0, 0, -1}}, {{-1, -1, 0}, {0, 0, -1}}};
+    const PlainVertex vertices[4] = {
+        {{-1, 1, 0}, {0, 0, -1}}, {{1, 1, 0}, {0, 0, -1}}, {{1, -1, 0}, {0, 0, -1}}, {{-1, -1, 0}, {0, 0, -1}}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     const std::vector<VertexElement> declaration = PlainDeclaration();
     data.SetGeometry(declaration.data(), uint32_t(declaration.size()), 4, sizeof(PlainVertex), vertices, indices, 6);
@@ -62,4 +62,4 @@ inline void BuildQuad(MeshRenderData& data)
     preset.materials.Add(SolidMaterial(0, 2));
 }
 
-} // namespace meshrendertest
+}  // namespace meshrendertest

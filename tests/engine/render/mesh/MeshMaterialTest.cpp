@@ -66,14 +66,25 @@ TEST(MeshMaterialTest, AVersionTwentyMaterialReadsItsFieldsInOrder)
     // v 20: ranges, values, slots, carried word, family, options, three state
     // words, a fourth, flags, first and count, layer (v >= 22? no), mapping (v >= 21? no).
     const Bytes bytes = Bytes()
-                            .U32(1).U32(4).U32(2)               // one range: register 4, 2 vectors
-                            .U32(1).Vec(1, 2, 3, 4)             // one value
-                            .U32(1).Text("Tank").U32(0).U32(6)  // one slot
-                            .U32(77)                            // carried
-                            .Text("MeshSolid").Text("DIFFUSE_TEXTURE")
-                            .U32(0).U32(0).U32(1).U32(2)        // state words 0-3
-                            .U32(0x14)                          // flags
-                            .U32(10).U32(20);
+                            .U32(1)
+                            .U32(4)
+                            .U32(2)  // one range: register 4, 2 vectors
+                            .U32(1)
+                            .Vec(1, 2, 3, 4)  // one value
+                            .U32(1)
+                            .Text("Tank")
+                            .U32(0)
+                            .U32(6)   // one slot
+                            .U32(77)  // carried
+                            .Text("MeshSolid")
+                            .Text("DIFFUSE_TEXTURE")
+                            .U32(0)
+                            .U32(0)
+                            .U32(1)
+                            .U32(2)     // state words 0-3
+                            .U32(0x14)  // flags
+                            .U32(10)
+                            .U32(20);
     MeshMaterial material;
     uint32_t left = 1;
     ASSERT_TRUE(Read(bytes.Get(), 20, material, &left));
@@ -154,4 +165,4 @@ TEST(MeshMaterialTest, MappingDriftWrapsTheOffsetKeepingItsSign)
     EXPECT_EQ(transform, Vector(6, 8, 2.25f, 2));
 }
 
-} // namespace
+}  // namespace

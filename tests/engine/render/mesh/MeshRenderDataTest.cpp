@@ -246,18 +246,18 @@ class OldBlock {
 public:
     explicit OldBlock(uint32_t version) : version_(version)
     {
-        U32(0);                          // geometry flags
-        for (int i = 0; i < 6; ++i)      // three boxes
+        U32(0);                      // geometry flags
+        for (int i = 0; i < 6; ++i)  // three boxes
             F32(0).F32(0).F32(0).F32(1);
-        U32(0).U32(0);                   // two empty declarations
-        U32(0).U32(0);                   // vertex count and stride
-        Zeros(24);                       // vertex buffer description, no data
+        U32(0).U32(0);  // two empty declarations
+        U32(0).U32(0);  // vertex count and stride
+        Zeros(24);      // vertex buffer description, no data
         U32(0);
-        Zeros(20);                       // index buffer description
+        Zeros(20);  // index buffer description
         U32(0);
-        Zeros(20);                       // line indices
+        Zeros(20);  // line indices
         U32(0);
-        Zeros(24);                       // second vertex buffer
+        Zeros(24);  // second vertex buffer
         U32(0);
     }
     OldBlock& U32(uint32_t v) { return Raw(&v, 4); }
@@ -294,8 +294,8 @@ private:
 TEST(MeshRenderDataTest, AVersionElevenPresetHasNoName)
 {
     OldBlock block(11);
-    block.U32(1);                                                          // one preset, no name
-    block.U32(1);                                                          // one material (v 11)
+    block.U32(1);                                                           // one preset, no name
+    block.U32(1);                                                           // one material (v 11)
     block.U32(0).U32(0).Text("").Text("MeshSolid").Text("").U32(0).U32(0);  // no triangles
     const std::vector<uint8_t>& bytes = block.Finish();
     MeshRenderData read;
@@ -312,13 +312,13 @@ TEST(MeshRenderDataTest, AVersionThirtyThreePresetComputesItsGroupMask)
     OldBlock block(33);
     block.U32(1).Text("Default").U32(2);
     for (uint8_t layer : {uint8_t(1), uint8_t(5)}) {
-        block.U32(0).U32(0).U32(0).U32(0);                 // ranges, values, slots, carried word
+        block.U32(0).U32(0).U32(0).U32(0);  // ranges, values, slots, carried word
         block.Text("MeshSolid").Text("");
-        block.U32(0).U32(0).U32(0).U32(0).U32(0);          // four state words and the flags
-        block.U32(0).U32(0);                               // no triangles
-        block.U8(layer).U8(255).F32(0).F32(0);             // layer, attachment bone, desaturation
+        block.U32(0).U32(0).U32(0).U32(0).U32(0);  // four state words and the flags
+        block.U32(0).U32(0);                       // no triangles
+        block.U8(layer).U8(255).F32(0).F32(0);     // layer, attachment bone, desaturation
         for (int i = 0; i < 3; ++i)
-            block.F32(1).F32(1).F32(1).F32(1);             // mapping scale, offset, drift
+            block.F32(1).F32(1).F32(1).F32(1);  // mapping scale, offset, drift
     }
     const std::vector<uint8_t>& bytes = block.Finish();
     MeshRenderData read;
@@ -328,4 +328,4 @@ TEST(MeshRenderDataTest, AVersionThirtyThreePresetComputesItsGroupMask)
     EXPECT_EQ(read.GetPresetMask(0), 1u << 1);  // group 5 does not count
 }
 
-} // namespace
+}  // namespace

@@ -89,4 +89,4 @@ TEST_F(ParticleDrawingTest, AFrameShowsTheParticlesAtTheirEmitter)
     R().Flush(1);
 }
 
-} // namespace
+}  // namespace

@@ -220,9 +220,8 @@ TEST_F(ParticlePoolTest, OneParticleFollowsGravityDampingAndCircleVelocityStepBy
              d.circleVelocityVar = 0.0f;
          },
          4.0f, 0.1f, 2, Vector(5.6f, 0, 0, 0), Vector(3, 0, 0, 0)},
-        {"local gravity turns with the emitter",
-         [](ParticleSystem& d) { d.localGravity = Vector(0, 0, 10, 0); }, 4.0f, 0.1f, 1,
-         Vector(5.1f, 0, 0, 0), Vector(1, 0, 0, 0)},
+        {"local gravity turns with the emitter", [](ParticleSystem& d) { d.localGravity = Vector(0, 0, 10, 0); }, 4.0f,
+         0.1f, 1, Vector(5.1f, 0, 0, 0), Vector(1, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         ParticleSystem definition;
@@ -391,4 +390,4 @@ TEST(ParticlePoolLimitsTest, PoolSizeIsCappedWithParkingAndLogged)
     gParticlePool.Stop();
 }
 
-} // namespace
+}  // namespace

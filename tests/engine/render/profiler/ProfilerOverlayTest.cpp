@@ -1,6 +1,6 @@
+#include "render/profiler/ProfilerOverlay.h"
 #include "Engine/composition/EngineProfilerService.h"
 #include "core/profiler/Profiler.h"
-#include "render/profiler/ProfilerOverlay.h"
 
 #include "engine/render/assets/AssetTestSupport.h"
 #include "platform/gl/FrameImage.h"
@@ -14,9 +14,18 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
-uint8_t Red(uint32_t pixel) { return uint8_t(pixel); }
-uint8_t Green(uint32_t pixel) { return uint8_t(pixel >> 8); }
-uint8_t Blue(uint32_t pixel) { return uint8_t(pixel >> 16); }
+uint8_t Red(uint32_t pixel)
+{
+    return uint8_t(pixel);
+}
+uint8_t Green(uint32_t pixel)
+{
+    return uint8_t(pixel >> 8);
+}
+uint8_t Blue(uint32_t pixel)
+{
+    return uint8_t(pixel >> 16);
+}
 
 // The overlay on a started renderer over a headless Mesa view, with the demo
 // data's shaders and the overlay font.
@@ -50,7 +59,7 @@ protected:
     EngineProfilerService service_{profiler_, &overlay_};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ProfilerOverlayTest, NetFilterDrawsItsPanelsFromTheTopRightCorner)
 {

@@ -200,4 +200,4 @@ TEST(SceneLightmapsProjectionTest, TheCloudRectangleMapsToTheUnitSquareAndBack)
     }
 }
 
-} // namespace
+}  // namespace

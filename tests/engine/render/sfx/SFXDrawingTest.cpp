@@ -5,17 +5,17 @@
 
 #include "AssetTestSupport.h"
 
+#include "core/CoreClasses.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
-#include "render/shaders/RenderAssets.h"
 #include "render/RendererFeature.h"
+#include "render/shaders/RenderAssets.h"
 #include "scene/kinds/SFXEntity.h"
+#include "scene/sfx/SFXClasses.h"
 #include "scene/sfx/SFXDefinition.h"
 #include "scene/sfx/SFXEffects.h"
 #include "scene/sfx/SFXElementDefinitions.h"
 #include "scene/sfx/SFXRenderObject.h"
-#include "core/CoreClasses.h"
-#include "scene/sfx/SFXClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST_F(SFXDrawingTest, AQuadElementShowsWhereItsEffectPutItAndFades)
     SFXDefinition definition;
     auto* quad = new SFXQuadElementDefinition;
     quad->textureFileName = "System/White_4x4$cxy.dds";
-    quad->blendingMode = 1;  // "Alpha"
+    quad->blendingMode = 1;    // "Alpha"
     quad->faceCameraMode = 1;  // "Screen-full"
     quad->position.SetConstant(Vector(2, 0, 0, 1));
     quad->scale.SetConstant(Vector(2, 2, 2, 0));
@@ -117,4 +117,4 @@ TEST_F(SFXDrawingTest, TheCookedExplosionFlaresAndPlaysOut)
     R().Flush(1);
 }
 
-} // namespace
+}  // namespace

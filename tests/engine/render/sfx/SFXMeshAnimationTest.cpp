@@ -104,4 +104,4 @@ TEST_F(SFXMeshAnimationTest, AnAnimationTheTemplateLacksLeavesTheMeshUnposed)
     EXPECT_EQ(instance->GetBoneCount(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -8,9 +8,9 @@
 #include "scene/sfx/SFXElementInstances.h"
 #include "scene/sfx/SFXRenderObject.h"
 
+#include "core/CoreClasses.h"
 #include "core/reflection/BinaryReader.h"
 #include "render/RendererFeature.h"
-#include "core/CoreClasses.h"
 #include "scene/sfx/SFXClasses.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +134,10 @@ TEST_F(SFXTest, ViewMaskFollowsTheViewProperties)
         uint32_t mask;
     };
     const Case cases[] = {
-        {true, true, 2, 3}, {true, false, 0, 1}, {false, true, 0, 6}, {true, false, 1, 5},
+        {true, true, 2, 3},
+        {true, false, 0, 1},
+        {false, true, 0, 6},
+        {true, false, 1, 5},
     };
     for (const Case& c : cases) {
         SFXQuadElementDefinition quad;
@@ -547,4 +550,4 @@ TEST_F(SFXTest, RebuildAllInstancesLetsOtherThreadsMakeDefinitions)
     EXPECT_EQ(SFXDefinition::GetLiveCount(), live);
 }
 
-} // namespace
+}  // namespace

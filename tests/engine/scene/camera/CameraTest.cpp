@@ -97,11 +97,10 @@ TEST_F(CamerasTest, RotationsWrapAndClampAsScriptsExpect)
         float yaw, pitch;
     };
     const Case cases[] = {
-        {0, 0, 0, 200, 0, 90},      // fmod gives 200, then the clamp
-        {0, 0, 370, 0, 10, 0},      // 370 wraps to 10
-        {0, 0, 0, -100, 0, -90},
-        {350, 30, 20, 30, 10, 60},  // 370 -> 10
-        {0, 120, 0, 0, 0, 90},      // a stored 120 is clamped by the next rotation
+        {0, 0, 0, 200, 0, 90},                               // fmod gives 200, then the clamp
+        {0, 0, 370, 0, 10, 0},                               // 370 wraps to 10
+        {0, 0, 0, -100, 0, -90}, {350, 30, 20, 30, 10, 60},  // 370 -> 10
+        {0, 120, 0, 0, 0, 90},                               // a stored 120 is clamped by the next rotation
     };
     for (const Case& c : cases) {
         PerspectiveCamera camera;
@@ -162,7 +161,8 @@ TEST_F(CamerasTest, ControllerCameraWidensItsViewOnNarrowScreens)
         uint32_t width, height;
         float fov;
     };
-    const float widened = 2.0f * std::atan(std::tan(25.0f * MATH_DEG2RAD) * (16.0f / 9.0f) / (4.0f / 3.0f)) * MATH_RAD2DEG;
+    const float widened =
+        2.0f * std::atan(std::tan(25.0f * MATH_DEG2RAD) * (16.0f / 9.0f) / (4.0f / 3.0f)) * MATH_RAD2DEG;
     const Case cases[] = {{1024, 768, widened}, {1280, 720, 50.0f}, {2560, 1080, 50.0f}, {768, 1024, 0.0f}};
     for (const Case& c : cases) {
         GameCameraControllerCamera camera;
@@ -252,5 +252,5 @@ TEST_F(CamerasTest, ControllerListenerHearsTheGroundInView)
     EXPECT_EQ(camera.ComputeListenerMatrix(level), level);
 }
 
-} // namespace
-} // namespace cameratest
+}  // namespace
+}  // namespace cameratest

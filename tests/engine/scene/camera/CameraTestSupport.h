@@ -79,4 +79,4 @@ inline Vector Project(const BaseCamera& camera, const Vector& point)
     return Vector(p.x / p.w, p.y / p.w, p.z / p.w, 1.0f);
 }
 
-} // namespace cameratest
+}  // namespace cameratest

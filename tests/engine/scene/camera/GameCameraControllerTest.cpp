@@ -64,8 +64,11 @@ TEST_F(GameCameraControllerTest, BlendHalfwayWeighsPoseByTheCurve)
         float weight;
     };
     const float quarter = std::sin(0.25f * 3.14159265f);
-    const Case cases[] = {{GCCF_LINEAR, 0.5f}, {GCCF_SINE, 0.5f}, {GCCF_HALFSINE, quarter},
-                          {GCCF_INVHALFSINE, 1.0f - quarter}, {4, 0.5f - 0.5f * std::sin(0.25f * 3.14159265f)}};
+    const Case cases[] = {{GCCF_LINEAR, 0.5f},
+                          {GCCF_SINE, 0.5f},
+                          {GCCF_HALFSINE, quarter},
+                          {GCCF_INVHALFSINE, 1.0f - quarter},
+                          {4, 0.5f - 0.5f * std::sin(0.25f * 3.14159265f)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.curve);
         controller_->SetCurrentSubcontroller(a_, 0.0f, 0);
@@ -388,5 +391,5 @@ TEST_F(RTSCameraTest, UnscaledTimeKeepsItsPaceAndSurvivesAStoppedGame)
     EXPECT_TRUE(std::isfinite(rts_.GetPosition().x));
 }
 
-} // namespace
-} // namespace cameratest
+}  // namespace
+}  // namespace cameratest

@@ -1,5 +1,5 @@
-#include "CookedTemplatesTest.h"
 #include "scene/kinds/CompoundEntity.h"
+#include "CookedTemplatesTest.h"
 #include "scene/kinds/CompoundTemplate.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,8 @@ TEST_F(CompoundEntityTest, BuildsItsPartTreeFromACookedTemplate)
 
 TEST_F(CompoundEntityTest, StaticBoxPlacesNestedElementsUnderTheirParents)
 {
-    auto* compound = dynamic_cast<CompoundTemplate*>(TemplateRegistry::FindTemplateByName("Props/Compound", TEMPLATELOAD_CREATE));
+    auto* compound =
+        dynamic_cast<CompoundTemplate*>(TemplateRegistry::FindTemplateByName("Props/Compound", TEMPLATELOAD_CREATE));
     ASSERT_NE(compound, nullptr);
     // The nested box sits at (2, 5, 0): its parent's matrix applies too.
     EXPECT_EQ(compound->GetStaticBoundingBox(), BoundingBox4(Vector(-2.5f, 0, -0.5f, 1), Vector(2.5f, 6, 0.5f, 1)));
@@ -171,4 +172,4 @@ TEST_F(CompoundEntityTest, LayerReachesEveryPartOfTheTree)
         EXPECT_EQ(part->GetLayer(), 3);
 }
 
-} // namespace
+}  // namespace

@@ -1,12 +1,12 @@
-#include "MeshSource.h"
 #include "CookedTemplatesTest.h"
+#include "MeshSource.h"
 #include "engine/scene/services/ServicesTestSupport.h"
 #include "render/lights/RenderLight.h"
+#include "render/mesh/MeshRenderData.h"
 #include "scene/TemplateRegistry.h"
 #include "scene/kinds/CompoundEntity.h"
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
-#include "render/mesh/MeshRenderData.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
 #include "scene/services/EntityScheduling.h"
@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // The demo's light, crate stack and pulse, cooked from their sources in
 // data/templates with the templates and mesh sources they use.
 class DemoTemplatesTest : public CookedTemplatesTest {
@@ -40,7 +39,7 @@ protected:
             // The template sources go to the sources' folder, the meshes they import beside it.
             const std::string relative(file);
             const std::filesystem::path target(relative.rfind("templates/", 0) == 0 ? SourcePath(relative.substr(10))
-                                                                                     : folder_ / relative);
+                                                                                    : folder_ / relative);
             std::filesystem::create_directories(target.parent_path());
             std::filesystem::copy_file(data / file, target);
         }
@@ -166,4 +165,4 @@ TEST_F(DemoTemplatesTest, PulseTintsTheLampTheStackAndACrateButNotAPlainParent)
     SetGameEntitySchedulers(nullptr, nullptr);
 }
 
-} // namespace
+}  // namespace

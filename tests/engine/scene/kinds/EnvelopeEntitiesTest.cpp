@@ -1,9 +1,9 @@
+#include "scene/kinds/EnvelopeEntities.h"
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/ReflectionTypes.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "scene/EntityTypeHierarchy.h"
-#include "scene/kinds/EnvelopeEntities.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ TEST_F(EnvelopeEntitiesTest, TemplateReadWithoutEnvelopeDataKeepsTheConstantOfIt
     VectorEnvelopeTemplate vector;
     EXPECT_EQ(colour.GetEnvelope().GetConstant(), HDRColor::WHITE);
     EXPECT_EQ(vector.GetEnvelope().GetConstant(), Vector(1, 1, 1, 1));
-    for (const Envelope* envelope : {static_cast<const Envelope*>(&colour.GetEnvelope()),
-                                     static_cast<const Envelope*>(&vector.GetEnvelope())}) {
+    for (const Envelope* envelope :
+         {static_cast<const Envelope*>(&colour.GetEnvelope()), static_cast<const Envelope*>(&vector.GetEnvelope())}) {
         EXPECT_EQ(envelope->GetKeyCount(), 0);
         EXPECT_EQ(envelope->GetInterpolation(), uint32_t(ENVELOPEINTERPOLATION_LINEAR));
         EXPECT_TRUE(envelope->IsEnabled());
@@ -88,4 +88,4 @@ TEST_F(EnvelopeEntitiesTest, TemplateRoundTripsItsEnvelopeThroughTheBinaryForm)
     EXPECT_EQ(copy.GetEnvelope().FindLoop(NameString("Pulse")), 0);
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
+#include "scene/kinds/LightEntity.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "render/lights/RenderLight.h"
-#include "scene/kinds/LightEntity.h"
 
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
@@ -145,4 +145,4 @@ TEST(RenderLightTest, PointAfterDirectionalAmbientLeavesTheActiveListAndBumpsThe
     EXPECT_GT(RenderLight::GetActiveLightsChangeCounter(), listed);
 }
 
-} // namespace
+}  // namespace

@@ -2,12 +2,12 @@
 // commands apply at once): spawning, the emitter made anew with every render
 // object, and what the template's switches give the emitter.
 
+#include "scene/kinds/ParticleEntity.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/scene/services/ServicesTestSupport.h"
 #include "render/particles/ParticleEmitter.h"
 #include "render/particles/ParticleSpawner.h"
 #include "scene/SceneClasses.h"
-#include "scene/kinds/ParticleEntity.h"
 #include "scene/kinds/SFXEntity.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +112,4 @@ TEST_F(ParticleEntityTest, AnEffectReleasesTheSpawnerItWasGiven)
     EXPECT_EQ(spawner.Get(), nullptr) << "deleted with the effect";
 }
 
-} // namespace
+}  // namespace

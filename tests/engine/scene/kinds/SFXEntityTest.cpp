@@ -1,6 +1,6 @@
+#include "scene/kinds/SFXEntity.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/scene/services/ServicesTestSupport.h"
-#include "scene/kinds/SFXEntity.h"
 #include "scene/services/EntityScheduling.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +179,4 @@ TEST_F(SFXEntityTest, WithoutAnEffectsSystemScriptMethodsDoNothing)
     EXPECT_EQ(sfx->GetEffect(), nullptr);
 }
 
-} // namespace
+}  // namespace

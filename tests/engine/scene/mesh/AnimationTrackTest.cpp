@@ -51,8 +51,8 @@ protected:
     MeshHierarchy hierarchy_;
     MeshAnimationController controller_{1, 1, 1};
     // x from 0 at progress 0 to 10 at progress 1.
-    AnimationHandle slide_ = MakeAnimation(
-        "Slide", {{"Root", {}, {{0.0f, Vector(0, 0, 0, 0)}, {1.0f, Vector(10, 0, 0, 0)}}, {}}});
+    AnimationHandle slide_ =
+        MakeAnimation("Slide", {{"Root", {}, {{0.0f, Vector(0, 0, 0, 0)}, {1.0f, Vector(10, 0, 0, 0)}}, {}}});
 };
 
 TEST_F(SingleBoneTest, AutoFinishStartsTheFadeAtTheFinishTimeBeforeTheEnd)
@@ -80,7 +80,8 @@ TEST_F(SingleBoneTest, LoopingInterpolatesAcrossTheWrap)
 {
     // Keys at progress 0.1 (x 0) and 0.9 (x 4). At 0.95 the track is a
     // quarter of the way from the last key to the first: 0.05 / (0.1 + 0.1).
-    const auto wrap = MakeAnimation("Wrap", {{"Root", {}, {{0.1f, Vector(0, 0, 0, 0)}, {0.9f, Vector(4, 0, 0, 0)}}, {}}});
+    const auto wrap =
+        MakeAnimation("Wrap", {{"Root", {}, {{0.1f, Vector(0, 0, 0, 0)}, {0.9f, Vector(4, 0, 0, 0)}}, {}}});
     AnimationParams params = Params(0.0f, ANIMFLAG_LOOP);
     params.overrideProgress = 0.95f;
     Start(wrap.get(), 4.0f, params);
@@ -225,4 +226,4 @@ TEST_F(AimTest, WithoutATargetTheTrackTurnsBackToRest)
     EXPECT_NEAR(aim_->GetRotationVector().y, 0.0f, 0.05f);
 }
 
-} // namespace
+}  // namespace

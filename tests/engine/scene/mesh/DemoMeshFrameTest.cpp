@@ -16,11 +16,11 @@
 #include "render/mesh/MeshRenderData.h"
 #include "render/mesh/MeshTaskFeature.h"
 #include "render/shaders/RenderAssets.h"
+#include "scene/SceneRenderPass.h"
 #include "scene/mesh/MeshAnimationController.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshRenderingContext.h"
 #include "scene/mesh/MeshTemplate.h"
-#include "scene/SceneRenderPass.h"
 
 #include <gtest/gtest.h>
 
@@ -257,4 +257,4 @@ TEST_F(DemoMeshFrameTest, APaletteLargerThanOneRenderBatchReachesTheRenderThread
     R().Flush(1);
 }
 
-} // namespace
+}  // namespace

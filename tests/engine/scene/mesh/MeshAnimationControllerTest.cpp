@@ -66,7 +66,7 @@ TEST_F(ArmTest, PaletteFollowsTheKeysOverTime)
     const Row table[] = {
         {0.0f, Vector(1, 0, 0, 1), Vector(0, 2, 0, 1)},
         {1.0f, Vector(2, 0, 0, 1), Vector(1.0f - 0.70711f, 1.70711f, 0, 1)},  // p = 0.5
-        {1.0f, Vector(3, 0, 0, 1), Vector(1, 1, 0, 1)},                      // p = 1, held at the end
+        {1.0f, Vector(3, 0, 0, 1), Vector(1, 1, 0, 1)},                       // p = 1, held at the end
         {5.0f, Vector(3, 0, 0, 1), Vector(1, 1, 0, 1)},
     };
     for (const Row& row : table) {
@@ -80,8 +80,8 @@ TEST_F(ArmTest, PaletteFollowsTheKeysOverTime)
 TEST_F(ArmTest, TwoTracksOfEqualWeightBlendHalfAndHalf)
 {
     const auto rest = MakeAnimation("Rest", {{"Arm", {{0.0f, RotationZ(0)}}, {}, {}}});
-    const auto bent = MakeAnimation("Bent", {{"Root", {}, {{0.0f, Vector(2, 0, 0, 0)}}, {}},
-                                             {"Arm", {{0.0f, RotationZ(90)}}, {}, {}}});
+    const auto bent = MakeAnimation(
+        "Bent", {{"Root", {}, {{0.0f, Vector(2, 0, 0, 0)}}, {}}, {"Arm", {{0.0f, RotationZ(90)}}, {}, {}}});
     ASSERT_NE(Start(rest.get(), 1.0f, Params(0.0f, ANIMFLAG_KEEPOTHERS, 1)), nullptr);
     ASSERT_NE(Start(bent.get(), 1.0f, Params(0.0f, ANIMFLAG_KEEPOTHERS, 2)), nullptr);
     Evaluate();
@@ -234,11 +234,12 @@ protected:
     TestClock clock_;
     MeshHierarchy hierarchy_;
     MeshAnimationController controller_{4, 4, 2};
-    AnimationHandle turn_ = MakeAnimation(
-        "Turn", {{"Hull", {{0.0f, RotationZ(90)}}, {}, {}}, {"Ring", {{0.0f, RotationZ(90)}}, {}, {}},
-                 {"Gun", {{0.0f, RotationZ(90)}}, {}, {}}, {"Flag", {{0.0f, RotationZ(90)}}, {}, {}}});
-    AnimationHandle hold_ = MakeAnimation(
-        "Hold", {{"Ring", {{0.0f, RotationZ(0)}}, {}, {}}, {"Gun", {{0.0f, RotationZ(0)}}, {}, {}}});
+    AnimationHandle turn_ = MakeAnimation("Turn", {{"Hull", {{0.0f, RotationZ(90)}}, {}, {}},
+                                                   {"Ring", {{0.0f, RotationZ(90)}}, {}, {}},
+                                                   {"Gun", {{0.0f, RotationZ(90)}}, {}, {}},
+                                                   {"Flag", {{0.0f, RotationZ(90)}}, {}, {}}});
+    AnimationHandle hold_ =
+        MakeAnimation("Hold", {{"Ring", {{0.0f, RotationZ(0)}}, {}, {}}, {"Gun", {{0.0f, RotationZ(0)}}, {}, {}}});
 };
 
 TEST_F(NodeTreeTest, AChildTrackHidesItsAncestorsAndTheParentResumesAfterIt)
@@ -303,4 +304,4 @@ TEST_F(MountTest, MountedEntitiesFollowTheirSubobjectAndDropOutWhenDestroyed)
     EXPECT_TRUE(controller.MountToSubobject(0, second, Matrix::ONE, 0));
 }
 
-} // namespace
+}  // namespace

@@ -44,8 +44,8 @@ MeshTemplate* MakeQuads(const std::vector<Quad>& quads)
         const float corners[4][2] = {{q.left, 1}, {q.right, 1}, {q.right, -1}, {q.left, -1}};
         for (const auto& corner : corners)
             vertices.insert(vertices.end(), {corner[0], corner[1], q.z});
-        indices.insert(indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                                       uint16_t(base + 3)});
+        indices.insert(indices.end(),
+                       {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
     }
     const VertexElement declaration[] = {{0, 0, VERTEXTYPE_FLOAT3, 0, VERTEXUSAGE_POSITION, 0},
                                          {kVertexElementEndStream, 0, VERTEXTYPE_UNUSED, 0, 0, 0}};
@@ -131,8 +131,8 @@ TEST_F(MeshCollisionTest, TheMaskAndTheEntityFlagSwitchTestsOff)
     MeshEntity* mesh = Place(meshTemplate);
     const char* const losMask = "LOS mask";
     ASSERT_TRUE(meshTemplate->GetClassDescriptor()->FindProperty(losMask));
-    meshTemplate->GetClassDescriptor()->FindProperty(losMask)->FromString(static_cast<RTTIPropertiesBase*>(meshTemplate),
-                                                                          "6");
+    meshTemplate->GetClassDescriptor()->FindProperty(losMask)->FromString(
+        static_cast<RTTIPropertiesBase*>(meshTemplate), "6");
     EXPECT_EQ(Ray(mesh, Vector(0, 0, -5, 1), Vector(0, 0, 5, 1), 0, 2), 1);
     EXPECT_EQ(Ray(mesh, Vector(0, 0, -5, 1), Vector(0, 0, 5, 1), 0, 1), 0);
     mesh->RaiseFlag(ENTITYFLAG_DISABLE_LOS, false);
@@ -227,4 +227,4 @@ TEST_F(MeshCollisionTest, ASkinnedMeshIsTestedInItsPoseAndSkinnedOncePerStep)
     gAnimationBuffer.Release();
 }
 
-} // namespace
+}  // namespace

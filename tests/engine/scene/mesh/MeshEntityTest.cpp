@@ -157,8 +157,8 @@ TEST_F(MeshEntityTest, AnUnknownRenderPassRefusesTheSource)
 {
     BuiltMesh mesh;
     std::string error;
-    EXPECT_FALSE(BuildMeshFromSource(R"({"parts": [{"shape": "box"}], "render passes": ["deferred", "shiny"]})",
-                                     "test", mesh, error));
+    EXPECT_FALSE(BuildMeshFromSource(R"({"parts": [{"shape": "box"}], "render passes": ["deferred", "shiny"]})", "test",
+                                     mesh, error));
     EXPECT_NE(error.find("shiny"), std::string::npos) << error;
 }
 
@@ -254,4 +254,4 @@ TEST_F(MeshEntityTest, AProceduralTrackStartsAtFullWeightOnAKnownNode)
     EXPECT_TRUE(console.Contains("Cannot start animation because the node tail cannot be found"));
 }
 
-} // namespace
+}  // namespace

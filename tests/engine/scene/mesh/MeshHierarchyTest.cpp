@@ -152,4 +152,4 @@ TEST(MeshHierarchyTest, MoreThan255SubobjectsAreRefused)
     EXPECT_TRUE(built.Resize(255, 0));
 }
 
-} // namespace
+}  // namespace

@@ -79,4 +79,4 @@ TEST(MeshRenderingContextTest, APaletteLargerThanOneBatchArrivesWhole)
     object->Release();
 }
 
-} // namespace
+}  // namespace

@@ -313,4 +313,4 @@ TEST_F(MeshReplicationTest, TheEncodedRootStateIsIndexLoopAndProgressInTwoBytes)
     EXPECT_EQ(once->GetReplicatedEncAnimData(), 0x00u | (128u << 8));
 }
 
-} // namespace
+}  // namespace

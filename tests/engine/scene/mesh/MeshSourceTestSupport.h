@@ -31,4 +31,4 @@ inline MeshTemplate* MakeMeshTemplate(const char* source)
     return made;
 }
 
-} // namespace meshtest
+}  // namespace meshtest

@@ -9,13 +9,13 @@
 #include "MeshSource.h"
 #include "TemplateCooker.h"
 
+#include "TemplateClasses.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "render/mesh/MeshRenderData.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
-#include "TemplateClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ class SourceTree {
 public:
     SourceTree()
     {
-        root_ = fs::temp_directory_path() / ("tessary-meshes-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(counter_++));
+        root_ = fs::temp_directory_path() /
+                ("tessary-meshes-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(root_ / "meshes");
         fs::create_directories(root_ / "templates" / "Units");
     }
@@ -243,4 +243,4 @@ TEST_F(MeshTemplateTest, CutClassDataIsRefused)
     }
 }
 
-} // namespace
+}  // namespace

@@ -77,7 +77,7 @@ private:
     std::vector<AnimationResource*> buried_;
 };
 
-} // namespace
+}  // namespace
 
 void DeleteAfterTest::operator()(AnimationResource* animation) const
 {
@@ -133,12 +133,12 @@ Vector Skin(const Matrix3x4& bone, const Vector& point)
     for (int lane = 0; lane < 4; ++lane) {
         if (std::fabs(a[lane] - b[lane]) > tolerance) {
             std::ostringstream text;
-            text << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") differs from (" << b.x << ", "
-                 << b.y << ", " << b.z << ", " << b.w << ")";
+            text << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") differs from (" << b.x << ", " << b.y
+                 << ", " << b.z << ", " << b.w << ")";
             return ::testing::AssertionFailure() << text.str();
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-} // namespace meshtest
+}  // namespace meshtest

@@ -58,4 +58,4 @@ Vector Skin(const Matrix3x4& bone, const Vector& point);
 
 ::testing::AssertionResult Near(const Vector& a, const Vector& b, float tolerance = 1e-3f);
 
-} // namespace meshtest
+}  // namespace meshtest

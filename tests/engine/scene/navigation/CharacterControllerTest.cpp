@@ -119,8 +119,7 @@ TEST_F(CharacterControllerTest, SweptSphereMeetsFacesEdgesAndCorners)
         {"too short", Vector(0, -2, -2, 1), Vector(1, 0, 0, 0), 4.0f, false, 0.0f},
         {"moving away", Vector(0, -2, -2, 1), Vector(-1, 0, 0, 0), 10.0f, false, 0.0f},
         // Past the corner (5, -10, -10) diagonally off both edges: the corner.
-        {"corner", Vector(0, -10.3f, -10.3f, 1), Vector(1, 0, 0, 0), 10.0f, true,
-         5.0f - std::sqrt(0.25f - 0.18f)},
+        {"corner", Vector(0, -10.3f, -10.3f, 1), Vector(1, 0, 0, 0), 10.0f, true, 5.0f - std::sqrt(0.25f - 0.18f)},
         // Beside the edge z = -10 by 0.3: the edge, sqrt(0.25 - 0.09) = 0.4 before x = 5.
         {"edge", Vector(0, 0, -10.3f, 1), Vector(1, 0, 0, 0), 10.0f, true, 4.6f},
         {"clear", Vector(0, 0, -11, 1), Vector(1, 0, 0, 0), 10.0f, false, 0.0f},
@@ -264,7 +263,8 @@ TEST_F(CharacterControllerTest, SmoothingRoundsBendsButKeepsEndsAndSharpTurns)
         return path;
     };
     // A straight line stays where it is.
-    DynArray<TilePathPoint> line = make({Vector(0, 0, 0, 1), Vector(1, 0, 0, 1), Vector(2, 0, 0, 1), Vector(3, 0, 0, 1)});
+    DynArray<TilePathPoint> line =
+        make({Vector(0, 0, 0, 1), Vector(1, 0, 0, 1), Vector(2, 0, 0, 1), Vector(3, 0, 0, 1)});
     VerySimpleCharacterController::SmoothPath(line);
     EXPECT_NEAR(line[1].x, 1.0f, 1e-5f);
     EXPECT_NEAR(line[2].x, 2.0f, 1e-5f);
@@ -388,8 +388,8 @@ TEST_F(CharacterControllerTest, PausedGameplayHoldsTheWalkerOnItsPath)
     EXPECT_EQ(controller.GetState(), uint32_t(CHARACTERSTATE_FOLLOWING));
 }
 
-} // namespace
-} // namespace navtest
+}  // namespace
+}  // namespace navtest
 
 namespace navtest {
 namespace {
@@ -408,8 +408,7 @@ TEST_F(CharacterControllerTest, SearchesTheScenesWalkMap)
     WalkMapAdapter cells(map);
     TilePathSearch search;
     ASSERT_TRUE(search.Start(&cells, Vector(-6, 0, -6, 1), Vector(6, 0, -6, 1), 0, 400.0f));
-    while (search.Step(2048) == 1) {
-    }
+    while (search.Step(2048) == 1) {}
     DynArray<TilePathPoint> path;
     ASSERT_TRUE(search.GetPath(path));
     // Around the wall through row 7 (z = 6): the path climbs to it and back.
@@ -429,5 +428,5 @@ TEST_F(CharacterControllerTest, SearchesTheScenesWalkMap)
     EXPECT_TRUE(VectorNear(controller.GetReachablePoint(), Vector(6, 0, -6, 1)));
 }
 
-} // namespace
-} // namespace navtest
+}  // namespace
+}  // namespace navtest

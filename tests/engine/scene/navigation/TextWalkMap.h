@@ -13,7 +13,10 @@ namespace navtest {
 
 class TextWalkMap : public WalkMapCells {
 public:
-    explicit TextWalkMap(std::vector<std::string> rows, float cellSize = 1.0f) : rows_(std::move(rows)), cellSize_(cellSize) {}
+    explicit TextWalkMap(std::vector<std::string> rows, float cellSize = 1.0f)
+        : rows_(std::move(rows)), cellSize_(cellSize)
+    {
+    }
 
     uint32_t GetWidth() const override { return rows_.empty() ? 0 : uint32_t(rows_[0].size()); }
     uint32_t GetHeight() const override { return uint32_t(rows_.size()); }
@@ -23,12 +26,9 @@ public:
         if (z >= rows_.size() || x >= rows_[z].size())
             return 0;
         switch (rows_[z][x]) {
-        case '.':
-            return 1;
-        case 'o':
-            return 3;
-        default:
-            return 0;
+        case '.': return 1;
+        case 'o': return 3;
+        default: return 0;
         }
     }
     uint32_t GetCell(const Vector& position) const override
@@ -57,4 +57,4 @@ inline TextWalkMap OpenMap(uint32_t w, uint32_t h)
     return TextWalkMap(std::vector<std::string>(h, std::string(w, '.')));
 }
 
-} // namespace navtest
+}  // namespace navtest

@@ -77,8 +77,7 @@ DynArray<TilePathPoint> Search(TilePathSearch& search, const WalkMapCells& map, 
     DynArray<TilePathPoint> path;
     if (!search.Start(&map, from, to, options, maxCost))
         return path;
-    while (search.Step(2048) == 1) {
-    }
+    while (search.Step(2048) == 1) {}
     search.GetPath(path);
     return path;
 }
@@ -103,7 +102,7 @@ TEST(TilePathSearchTest, FindsTheShortestPathThroughAMaze)
     };
     const Case cases[] = {
         {Vector(0, 0, 0, 1), Vector(9, 0, 9, 1)},
-        {Vector(4, 0, 4, 1), Vector(0, 0, 9, 1)},   // out of the spiral's heart
+        {Vector(4, 0, 4, 1), Vector(0, 0, 9, 1)},  // out of the spiral's heart
         {Vector(2, 0, 2, 1), Vector(7, 0, 6, 1)},
         {Vector(9, 0, 0, 1), Vector(0, 0, 0, 1)},
     };
@@ -118,8 +117,8 @@ TEST(TilePathSearchTest, FindsTheShortestPathThroughAMaze)
         EXPECT_EQ(path[path.Count() - 1].cellZ, uint16_t(c.to.z));
         for (int i = 1; i < path.Count(); ++i)
             EXPECT_EQ(map.GetCellFlags(path[i].cellX, path[i].cellZ), 1);
-        const float best = ReferenceCost(map, uint32_t(c.from.x), uint32_t(c.from.z), uint32_t(c.to.x),
-                                         uint32_t(c.to.z));
+        const float best =
+            ReferenceCost(map, uint32_t(c.from.x), uint32_t(c.from.z), uint32_t(c.to.x), uint32_t(c.to.z));
         EXPECT_NEAR(PathCost(path), best, 1e-3f);
     }
 }
@@ -182,7 +181,8 @@ TEST(TilePathSearchTest, GoalInABlockedRegionLeadsToItsNearestBorderCell)
     EXPECT_EQ(path[path.Count() - 1].cellZ, 3);
 
     EXPECT_FALSE(search.Start(&map, Vector(0, 0, 6, 1), Vector(5.2f, 0, 3, 1), TILEPATH_STRICT_GOAL, 400.0f));
-    EXPECT_TRUE(console.Contains("Cannot find path. Destination tile cannot be found at position 5.200000,0.000000,3.000000"));
+    EXPECT_TRUE(
+        console.Contains("Cannot find path. Destination tile cannot be found at position 5.200000,0.000000,3.000000"));
     EXPECT_FALSE(search.HasResult());
 }
 
@@ -197,7 +197,8 @@ TEST(TilePathSearchTest, StartMustLieOnTheMapAndNearAPassableCell)
     TilePathSearch search;
     // Just off the map: no start, even with passable cells close by.
     EXPECT_FALSE(search.Start(&map, Vector(9.6f, 0, 1, 1), Vector(8, 0, 0, 1), 0, 400.0f));
-    EXPECT_TRUE(console.Contains("Cannot find path. Source tile cannot be found at position 9.600000,0.000000,1.000000"));
+    EXPECT_TRUE(
+        console.Contains("Cannot find path. Source tile cannot be found at position 9.600000,0.000000,1.000000"));
     // On a blocked cell: the nearest passable cell within 5 is the start.
     ASSERT_TRUE(search.Start(&map, Vector(3, 0, 1, 1), Vector(8, 0, 2, 1), 0, 400.0f));
     EXPECT_EQ(search.GetStartCell(), TileCellId(7, 1));
@@ -291,5 +292,5 @@ TEST(TilePathSearchTest, OpenListCapDropsTheCostliestAndReportsIt)
     EXPECT_NEAR(PathCost(path), ReferenceCost(open, 0, 0, 290, 150), 1e-2f);
 }
 
-} // namespace
-} // namespace navtest
+}  // namespace
+}  // namespace navtest

@@ -7,6 +7,7 @@
 #include "TemplateCooker.h"
 #include "engine/scene/SceneTestSupport.h"
 
+#include "SceneCookingClasses.h"
 #include "core/files/FileSystem.h"
 #include "scene/BinaryScene.h"
 #include "scene/EntityManager.h"
@@ -16,7 +17,6 @@
 #include "scene/roads/FlagEntity.h"
 #include "scene/roads/GraphEntity.h"
 #include "scene/roads/RoadMoverEntity.h"
-#include "SceneCookingClasses.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -106,7 +106,8 @@ TEST_F(DemoRoadTest, RoadLoadsWithItsJunctionAndStoredLengths)
         FlagEntity* to;
         float length;
     };
-    const Leg legs[] = {{start, bend, 0}, {bend, junction, 0}, {junction, north, 0}, {junction, east, 0}, {east, junction, 0}};
+    const Leg legs[] = {
+        {start, bend, 0}, {bend, junction, 0}, {junction, north, 0}, {junction, east, 0}, {east, junction, 0}};
     std::vector<float> stored;
     for (const Leg& leg : legs)
         stored.push_back(leg.from->GetNeighbourDistance(leg.to));
@@ -171,4 +172,4 @@ TEST_F(DemoRoadTest, TheConvoyDrivesTheRoadWithTheCameraTargetAboveIt)
     EXPECT_TRUE(VectorNear(target->GetGlobalPosition(), pose.v[3] + Vector(0, 1, 0, 0), 1e-3f));
 }
 
-} // namespace
+}  // namespace

@@ -129,10 +129,7 @@ TEST_F(FlagEntityTest, DistancesOutsideTheLegClampOrWrap)
         float expectedDistance;
     };
     const Case cases[] = {
-        {length + 1.0f, false, length},
-        {length + 1.0f, true, 1.0f},
-        {-3.0f, false, 0.0f},
-        {-3.0f, true, 0.0f},
+        {length + 1.0f, false, length},       {length + 1.0f, true, 1.0f}, {-3.0f, false, 0.0f}, {-3.0f, true, 0.0f},
         {2.5f * length, true, 0.5f * length},
     };
     for (const Case& c : cases) {
@@ -199,7 +196,7 @@ TEST_F(FlagEntityTest, NearestDistanceOnStraightLegIsTheProjection)
         float expected;
     };
     const Case cases[] = {
-        {Vector(5, 3, 0, 1), 5.0f},   {Vector(2.5f, 0, -7, 1), 2.5f}, {Vector(-4, 1, 0, 1), 0.0f},
+        {Vector(5, 3, 0, 1), 5.0f},   {Vector(2.5f, 0, -7, 1), 2.5f},  {Vector(-4, 1, 0, 1), 0.0f},
         {Vector(14, 0, 2, 1), 10.0f}, {Vector(9.99f, 0, 0, 1), 9.99f},
     };
     for (const Case& c : cases) {
@@ -403,5 +400,5 @@ TEST_F(FlagEntityTest, FlagSizeScalesTheMarkerBoxOfEveryFlag)
     EXPECT_EQ(flagTemplate_->GetWireframeColor(), HDRColor(76, 76, 255, 255, 1.0f));
 }
 
-} // namespace
-} // namespace roadtest
+}  // namespace
+}  // namespace roadtest

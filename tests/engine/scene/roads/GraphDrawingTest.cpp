@@ -217,8 +217,8 @@ TEST_F(GraphDrawingTest, PiecesBeyondOneBatchAreDrawnToo)
             FlagEntity* to = MakeFlag(graph, Vector(7, 0, 0, 1));
             std::vector<Vector> points;
             for (int i = 0; i < c.controlPoints; ++i)
-                points.push_back(Vector(-7.0f + 14.0f * float(i + 1) / float(c.controlPoints + 1), 0,
-                                        (i % 2) ? 0.3f : -0.3f, 1));
+                points.push_back(
+                    Vector(-7.0f + 14.0f * float(i + 1) / float(c.controlPoints + 1), 0, (i % 2) ? 0.3f : -0.3f, 1));
             Join(from, to, points);
             last = Vector(6.6f, 0, 0, 1);
         }
@@ -261,5 +261,5 @@ TEST_F(GraphDrawingTest, WithoutAGraphTemplateTheRenderObjectDropsItsGeometry)
     R().Flush(1);
 }
 
-} // namespace
-} // namespace roadtest
+}  // namespace
+}  // namespace roadtest

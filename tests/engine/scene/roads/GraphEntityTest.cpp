@@ -150,9 +150,9 @@ TEST_F(GraphEntityTest, TwoWayPairIsOneBandWithOppositeArrows)
     EXPECT_EQ(piece.end.y, 0.25f);
     EXPECT_EQ(std::max(piece.start.w, piece.end.w), 4.0f);
     ASSERT_EQ(geometry.arrows.Count(), 2);
-    EXPECT_TRUE(VectorNear(geometry.arrows[0].direction, Vector(-geometry.arrows[1].direction.x,
-                                                                -geometry.arrows[1].direction.y,
-                                                                -geometry.arrows[1].direction.z, 0)));
+    EXPECT_TRUE(VectorNear(
+        geometry.arrows[0].direction,
+        Vector(-geometry.arrows[1].direction.x, -geometry.arrows[1].direction.y, -geometry.arrows[1].direction.z, 0)));
     // The arrows sit 0.3 either side of the middle.
     EXPECT_NEAR(geometry.arrows[0].position.Distance(geometry.arrows[1].position), 0.6f, 1e-5f);
     EXPECT_NEAR(geometry.arrows[0].position.z + geometry.arrows[1].position.z, 4.0f, 1e-5f);
@@ -233,5 +233,5 @@ TEST_F(GraphEntityTest, AllFlagsInSetAsksEveryFlagsEntityIndex)
     EXPECT_TRUE(graph->AreAllFlagsInSet(bits.data()));
 }
 
-} // namespace
-} // namespace roadtest
+}  // namespace
+}  // namespace roadtest

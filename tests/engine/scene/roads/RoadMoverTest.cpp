@@ -127,5 +127,5 @@ TEST_F(RoadMoverTest, TheDriveCallbackMovesByTheGameTimeSinceTheLastOneCutAtAQua
     SetEntityClockSource(nullptr);
 }
 
-} // namespace
-} // namespace roadtest
+}  // namespace
+}  // namespace roadtest

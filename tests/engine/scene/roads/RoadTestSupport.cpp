@@ -95,4 +95,4 @@ float NearestDistance(const LegSamples& samples, const Vector& point)
     return distance;
 }
 
-} // namespace roadtest
+}  // namespace roadtest

@@ -42,4 +42,4 @@ Vector PointAtDistance(const LegSamples& samples, float distance);
 // The road distance of the sample nearest to point.
 float NearestDistance(const LegSamples& samples, const Vector& point);
 
-} // namespace roadtest
+}  // namespace roadtest

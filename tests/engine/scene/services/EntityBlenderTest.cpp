@@ -1,7 +1,7 @@
+#include "scene/services/EntityBlender.h"
 #include "ServicesTestSupport.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "scene/EntityRenderingContext.h"
-#include "scene/services/EntityBlender.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +140,4 @@ TEST_F(BlenderTest, CopyJoinsTheListWhenTheSourceIsInIt)
     EXPECT_FALSE(idleCopy.IsInList());
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
+#include "scene/services/EntityInitPasses.h"
 #include "ServicesTestSupport.h"
 #include "engine/scene/SceneTestSupport.h"
-#include "scene/services/EntityInitPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -165,4 +165,4 @@ TEST_F(InitPassesTest, PostLoadPassSkipsPartsOfCompoundsAndMarkedEntities)
     EXPECT_TRUE(plainReported);
 }
 
-} // namespace
+}  // namespace

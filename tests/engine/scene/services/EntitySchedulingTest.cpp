@@ -1,6 +1,6 @@
+#include "scene/services/EntityScheduling.h"
 #include "ServicesTestSupport.h"
 #include "engine/scene/SceneTestSupport.h"
-#include "scene/services/EntityScheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -288,4 +288,4 @@ TEST_F(SchedulingTest, CallbackIdZeroDestroysTheEntity)
     EXPECT_FALSE(watch);
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
+#include "scene/services/EntitySoundProxy.h"
 #include "core/threads/CommandThread.h"
 #include "engine/scene/SceneTestSupport.h"
-#include "scene/services/EntitySoundProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +166,4 @@ TEST_F(SoundProxyWithoutSoundTest, NoServiceNoProxy)
     EXPECT_EQ(entity->GetSoundProxy(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -39,7 +39,8 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    template <class Get> static std::vector<std::string> Names(int count, Get get)
+    template <class Get>
+    static std::vector<std::string> Names(int count, Get get)
     {
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i)
@@ -69,14 +70,14 @@ TEST_F(NearEntitiesGathererTest, EachVolumeTakesTheEntitiesOfTheMaskInsideIt)
     NearEntitiesGatherer gatherer;
     // The sphere measures in the x-z plane: the high flag is near.
     gatherer.Init(kFlags, Vector(0, 0, 0, 1), 10.0f);
-    EXPECT_EQ(Names(gatherer), (NameList { "High", "Origin", "Wide" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"High", "Origin", "Wide"}));
     gatherer.Init(kFlags, Vector(0, 0, 0, 1), 12.0f);
-    EXPECT_EQ(Names(gatherer), (NameList { "East12", "High", "Origin", "Wide" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"East12", "High", "Origin", "Wide"}));
     // The box forms test y too.
     gatherer.Init(kFlags, BoundingBox4(Vector(-20, -1, -20, 1), Vector(20, 1, 20, 1)));
-    EXPECT_EQ(Names(gatherer), (NameList { "East12", "Origin", "Wide" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"East12", "Origin", "Wide"}));
     gatherer.Init(kFlags, Vector(60, 0, 60, 1), BoundingBox4(Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1)));
-    EXPECT_EQ(Names(gatherer), (NameList { "Far" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"Far"}));
     // An oriented box turned 45 degrees around y, half sizes 2 along its axes.
     const float h = 1.41421356f;
     OBBox4 turned;
@@ -85,10 +86,10 @@ TEST_F(NearEntitiesGathererTest, EachVolumeTakesTheEntitiesOfTheMaskInsideIt)
     turned.Extent[1] = Vector(0, 2, 0, 0);
     turned.Extent[2] = Vector(-h, 0, h, 0);
     gatherer.Init(kFlags, turned);
-    EXPECT_EQ(Names(gatherer), (NameList { "East12" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"East12"}));
     // Both kinds through two mask bits; nothing for a mask of no kind.
     gatherer.Init(kFlags | (1u << ENTITY_TRIGGER), Vector(0, 0, 0, 1), 3.0f);
-    EXPECT_EQ(Names(gatherer), (NameList { "Origin", "Trigger" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"Origin", "Trigger"}));
     gatherer.Init(1u << ENTITY_MESH, Vector(0, 0, 0, 1), 100.0f);
     EXPECT_EQ(gatherer.GetEntitiesNumber(), 0);
 }
@@ -98,7 +99,7 @@ TEST_F(NearEntitiesGathererTest, QueriesOutsideTheGridScanItsBorderCells)
     Place(flag_, "Corner", Vector(98, 0, 98, 1));
     NearEntitiesGatherer gatherer;
     gatherer.Init(kFlags, Vector(104, 0, 104, 1), 10.0f);
-    EXPECT_EQ(Names(gatherer), (NameList { "Corner" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"Corner"}));
     gatherer.Init(kFlags, Vector(500, 0, 500, 1), 10.0f);
     EXPECT_EQ(gatherer.GetEntitiesNumber(), 0);
 }
@@ -111,7 +112,7 @@ TEST_F(NearEntitiesGathererTest, AGatheredEntityThatDiesReadsAsNull)
     gatherer.Init(kFlags, Vector(0, 0, 0, 1), 5.0f);
     ASSERT_EQ(gatherer.GetEntitiesNumber(), 2);
     gEntityManager.DestroyEntity(b);
-    EXPECT_EQ(Names(gatherer), (NameList { "(dead)", "A" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"(dead)", "A"}));
     EXPECT_EQ(gatherer.GetEntity(2), nullptr);
     EXPECT_EQ(gatherer.GetEntity(-1), nullptr);
 }
@@ -120,12 +121,12 @@ TEST_F(NearEntitiesGathererTest, PointInEntityBoxesUsesEachEntitysOwnBox)
 {
     Entity* big = Place(flag_, "Big", Vector(0, 0, 0, 1));
     big->SetLocalBoundingBox(BoundingBox4(Vector(-4, -4, -4, 1), Vector(4, 4, 4, 1)));
-    Place(flag_, "Small", Vector(2, 0, 0, 1)); // the unit cube around (2, 0, 0)
+    Place(flag_, "Small", Vector(2, 0, 0, 1));  // the unit cube around (2, 0, 0)
     NearEntitiesGatherer gatherer;
     gatherer.InitPointInEntityBoxes(kFlags, Vector(3, 0, 0, 1));
-    EXPECT_EQ(Names(gatherer), (NameList { "Big", "Small" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"Big", "Small"}));
     gatherer.InitPointInEntityBoxes(kFlags, Vector(-3, 0, 0, 1));
-    EXPECT_EQ(Names(gatherer), (NameList { "Big" }));
+    EXPECT_EQ(Names(gatherer), (NameList{"Big"}));
 }
 
 TEST_F(NearEntitiesGathererTest, TheMonitorReportsWhatCameNearAndWentFar)
@@ -138,36 +139,36 @@ TEST_F(NearEntitiesGathererTest, TheMonitorReportsWhatCameNearAndWentFar)
     monitor.AddTestPosition(Vector(0, 0, 0, 1), 5.0f);
     monitor.AddTestPosition(Vector(30, 0, 0, 1), 5.0f);
     auto nearNames = [&] {
-        return Names(
-            monitor.GetEntitiesChangedToNearNumber(), [&](int i) { return monitor.GetEntityChangedToNear(i); });
+        return Names(monitor.GetEntitiesChangedToNearNumber(),
+                     [&](int i) { return monitor.GetEntityChangedToNear(i); });
     };
     auto farNames = [&] {
         return Names(monitor.GetEntitiesChangedToFarNumber(), [&](int i) { return monitor.GetEntityChangedToFar(i); });
     };
 
     monitor.CalculateEntitiesVicinityChange();
-    EXPECT_EQ(nearNames(), (NameList { "A", "B" }));
-    EXPECT_EQ(farNames(), NameList {});
+    EXPECT_EQ(nearNames(), (NameList{"A", "B"}));
+    EXPECT_EQ(farNames(), NameList{});
     // Nothing moved: nothing changed.
     monitor.CalculateEntitiesVicinityChange();
-    EXPECT_EQ(nearNames(), NameList {});
-    EXPECT_EQ(farNames(), NameList {});
+    EXPECT_EQ(nearNames(), NameList{});
+    EXPECT_EQ(farNames(), NameList{});
     // A leaves, the far one comes, B stays.
     a->SetLocalPosition(Vector(0, 0, 40, 1));
     Entity* c = gEntityManager.FindEntityByName("C");
     c->SetLocalPosition(Vector(2, 0, 1, 1));
     monitor.CalculateEntitiesVicinityChange();
-    EXPECT_EQ(nearNames(), (NameList { "C" }));
-    EXPECT_EQ(farNames(), (NameList { "A" }));
+    EXPECT_EQ(nearNames(), (NameList{"C"}));
+    EXPECT_EQ(farNames(), (NameList{"A"}));
     // A near entity that dies is not reported as gone far.
     gEntityManager.DestroyEntity(b);
     monitor.CalculateEntitiesVicinityChange();
-    EXPECT_EQ(farNames(), NameList {});
+    EXPECT_EQ(farNames(), NameList{});
     // Init forgets what was near: what is near now comes near again.
     monitor.Init(kFlags);
     monitor.AddTestPosition(Vector(0, 0, 0, 1), 5.0f);
     monitor.CalculateEntitiesVicinityChange();
-    EXPECT_EQ(nearNames(), (NameList { "C" }));
+    EXPECT_EQ(nearNames(), (NameList{"C"}));
     EntitiesVicinityMonitor empty;
     empty.Init(kFlags);
     empty.CalculateEntitiesVicinityChange();
@@ -176,4 +177,4 @@ TEST_F(NearEntitiesGathererTest, TheMonitorReportsWhatCameNearAndWentFar)
     EXPECT_EQ(monitor.GetEntitiesChangedToNearNumber(), 0);
 }
 
-} // namespace
+}  // namespace

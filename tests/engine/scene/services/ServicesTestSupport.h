@@ -33,4 +33,4 @@ bool SetPropertyValue(RTTIPropertiesBase& object, const char* name, const T& val
     return property->ReadBinary(reader, ToReflectedObject(&object), 0);
 }
 
-} // namespace servicestest
+}  // namespace servicestest

@@ -46,7 +46,7 @@ std::vector<int> Exchange(const LMServerDataRef& record, bool post, StatusRecord
     return recorder.statuses;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LMAbstractServerDataTest, EnvelopesThatBuildNoRecordAreRefusedWithTheirReason)
 {
@@ -153,7 +153,8 @@ TEST(LMAbstractServerDataTest, ArchivedRecordsComeBackAsTheKindTheirEnvelopeName
     // bytes that are no archive of records give nothing.
     LMDictionary fields;
     fields["LMAbstractServerData"] = LMValue::String("{\"meta\": {\"type\": \"bogus\"}}");
-    const LMServerDataRef empty = std::dynamic_pointer_cast<LMAbstractServerData>(LMAbstractServerData::DecodeFromCoder(fields));
+    const LMServerDataRef empty =
+        std::dynamic_pointer_cast<LMAbstractServerData>(LMAbstractServerData::DecodeFromCoder(fields));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->DataType(), 0);
     EXPECT_FALSE(LMAbstractServerData::UnarchiveRecords("{\"archive\": 1}").has_value());
@@ -166,8 +167,8 @@ TEST_F(RecordsTest, EveryKindOfAnswerGivesItsStatus)
         int http;
         int status;
     };
-    const Case cases[] = {{200, 0}, {201, 0}, {202, 0}, {203, 3}, {204, 3}, {400, 3},
-                          {404, 3}, {410, 5}, {500, 3}, {503, 3}};
+    const Case cases[] = {{200, 0}, {201, 0}, {202, 0}, {203, 3}, {204, 3},
+                          {400, 3}, {404, 3}, {410, 5}, {500, 3}, {503, 3}};
     for (const Case& test : cases) {
         const std::string path = "/lite/answer" + std::to_string(test.http);
         server_.SetAnswer(path, test.http, "{}");
@@ -209,7 +210,8 @@ TEST_F(RecordsTest, RedirectsWithinTheHostReportByKind)
     server_.SetAnswer("/lite/final", 200, R"({"meta": {"type": "uidesc"}, "data": {"title": "Final"}})");
     // A null post answered from another URL: 6, whatever the final status.
     StatusRecorder post;
-    EXPECT_EQ(Exchange(std::make_shared<LMNullPost>(server_.BaseUrl() + "/lite/moved"), true, post), std::vector<int>{6});
+    EXPECT_EQ(Exchange(std::make_shared<LMNullPost>(server_.BaseUrl() + "/lite/moved"), true, post),
+              std::vector<int>{6});
     // A page: 0, and it takes the final URL as its own after the report.
     StatusRecorder get;
     auto page = std::make_shared<LMUIDescription>(server_.BaseUrl() + "/lite/moved", 100, 0);
@@ -246,7 +248,8 @@ TEST_F(RecordsTest, TheSdkHeadersGoToTheSocialHostAloneAndARedirectAwayIsRefused
     // A redirect from the social host to another host is not followed.
     const size_t before = other.Requests().size();
     StatusRecorder away;
-    EXPECT_EQ(Exchange(std::make_shared<LMNullPost>(server_.BaseUrl() + "/lite/away"), true, away), std::vector<int>{2});
+    EXPECT_EQ(Exchange(std::make_shared<LMNullPost>(server_.BaseUrl() + "/lite/away"), true, away),
+              std::vector<int>{2});
     EXPECT_EQ(other.Requests().size(), before);
 }
 

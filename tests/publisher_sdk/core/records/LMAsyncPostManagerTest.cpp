@@ -65,7 +65,7 @@ protected:
     bool onCell_ = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PostManagerTest, EveryKindIsTriedTwiceThenRestsUntilTheNetworkChangesAndIsAnnouncedOnce)
 {

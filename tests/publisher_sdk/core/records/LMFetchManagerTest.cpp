@@ -26,8 +26,8 @@ namespace {
 
 std::string PageEnvelope(const std::string& cache, const std::string& title = "Page")
 {
-    return R"({"meta": {"type": "uidesc", "timestamp": 1357000000}, "data": {"title": ")" + title +
-           R"(", "cache": ")" + cache + R"("}})";
+    return R"({"meta": {"type": "uidesc", "timestamp": 1357000000}, "data": {"title": ")" + title + R"(", "cache": ")" +
+           cache + R"("}})";
 }
 
 class FetchManagerTest : public RecordsTest {
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FetchManagerTest, APassRunsSixRecordsAndEveryUrgentOne)
 {
@@ -382,8 +382,8 @@ TEST_F(FetchManagerTest, TabPrefetchFollowsTheThemesCapabilities)
     for (const LMServerDataRef& record : manager.FetchQueue())
         queued.push_back(record->Url().substr(server_.SocialRoot().size()));
     std::sort(queued.begin(), queued.end());
-    EXPECT_EQ(queued, (std::vector<std::string>{"achievements.luid", "challenges.luid", "leaderboard.luid",
-                                                "profile.luid"}));
+    EXPECT_EQ(queued,
+              (std::vector<std::string>{"achievements.luid", "challenges.luid", "leaderboard.luid", "profile.luid"}));
     ASSERT_TRUE(Idle(manager));
     // A page fetched this run is not fetched again.
     const size_t before = server_.Count(std::string());
@@ -429,7 +429,7 @@ TEST_F(FetchManagerTest, TheSessionAndTheLoginHandlerHearTheResults)
 
     // An identity change stops the fetch queue and empties its caches.
     LMPrivateSession::SharedInstanceIfExists()->ActivateLumeretSetting(LMPrivateSession::SETTING_SPOOF_USER_ID,
-                                                                        LMValue::String("someone-else"));
+                                                                       LMValue::String("someone-else"));
     EXPECT_EQ(manager.StatusForURL(Url("me.luid")), 0);
     EXPECT_FALSE(manager.IsFetching());
     EXPECT_TRUE(LMLoginHandler::SharedInstance().IsFirstUiActivationToday());

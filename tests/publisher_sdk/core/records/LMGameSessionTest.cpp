@@ -22,16 +22,17 @@ namespace {
 constexpr const char* kRequestPath = "/lite/abconfigurations/request?sig=58ec29e2f6b3ed227c1940952e1f55dc";
 
 double gNow = 1400000000.0;
-double TestNow() { return gNow; }
+double TestNow()
+{
+    return gNow;
+}
 
 std::string Configuration(const std::string& name)
 {
-    nlohmann::json data = { { "type", "json" }, { "configuration", R"({"startingGold": 150})" } };
+    nlohmann::json data = {{"type", "json"}, {"configuration", R"({"startingGold": 150})"}};
     if (!name.empty())
         data["name"] = name;
-    return nlohmann::json {
-        { "meta", { { "type", "configurationdata" }, { "timestamp", 1 } } }, { "data", data }
-    }.dump();
+    return nlohmann::json{{"meta", {{"type", "configurationdata"}, {"timestamp", 1}}}, {"data", data}}.dump();
 }
 
 class GameSessionTest : public RecordsTest {
@@ -61,7 +62,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GameSessionTest, AConfigurationIsFetchedOnceADayAndAnnounced)
 {
@@ -96,9 +97,9 @@ TEST_F(GameSessionTest, ADefaultHoldsUntilADownloadReplacesIt)
     NotificationLog log;
     LMGameSession& game = LMGameSession::SharedInstance();
     EXPECT_EQ(game.GameSessionAnalytics().at("configuration").AsString(), "none");
-    game.InitialiseConfigurationWithData(nlohmann::json { { "waves", 3 } }, "xml");
+    game.InitialiseConfigurationWithData(nlohmann::json{{"waves", 3}}, "xml");
     EXPECT_FALSE(game.GameConfig());
-    game.InitialiseConfigurationWithData(nlohmann::json { { "waves", 3 } }, "json");
+    game.InitialiseConfigurationWithData(nlohmann::json{{"waves", 3}}, "json");
     ASSERT_TRUE(game.GameConfig());
     EXPECT_EQ(game.GameConfig()->ConfigName().value_or(""), "default");
     EXPECT_EQ(game.GameConfig()->ConfigData().value_or(""), R"({"waves":3})");

@@ -73,7 +73,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LoginHandlerTest, ALoginTheServerRemembersKeepsItsCookiesOutOfEveryFileAndLine)
 {
@@ -85,8 +85,9 @@ TEST_F(LoginHandlerTest, ALoginTheServerRemembersKeepsItsCookiesOutOfEveryFileAn
         answer.status = right ? 200 : 401;
         answer.body = "{}";
         if (right)
-            answer.setCookies = { std::string("JSESSIONID=") + kSessionValue + "; Path=/; HttpOnly",
-                std::string("SPRING_SECURITY_REMEMBER_ME_COOKIE=") + kRememberValue + "; Max-Age=1209600; Path=/" };
+            answer.setCookies = {std::string("JSESSIONID=") + kSessionValue + "; Path=/; HttpOnly",
+                                 std::string("SPRING_SECURITY_REMEMBER_ME_COOKIE=") + kRememberValue +
+                                     "; Max-Age=1209600; Path=/"};
     });
     LMSocialHost::Set(host.BaseUrl());
 
@@ -115,10 +116,10 @@ TEST_F(LoginHandlerTest, ALoginTheServerRemembersKeepsItsCookiesOutOfEveryFileAn
     LMFetchManager::SharedInstance().WriteToFile();
     SdkEnvironment::ReleaseSdk();
     const std::string atRest = AllFilesUnder(sdk_.Root(), sdk_.Device() + "/Keychain/");
-    for (const char* secret : { kPassword, "correct%20horse", kSessionValue, kRememberValue })
+    for (const char* secret : {kPassword, "correct%20horse", kSessionValue, kRememberValue})
         EXPECT_EQ(atRest.find(secret), std::string::npos) << secret;
     for (const std::string& line : console.Lines())
-        for (const char* secret : { kPassword, "correct%20horse", kSessionValue, kRememberValue })
+        for (const char* secret : {kPassword, "correct%20horse", kSessionValue, kRememberValue})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     // Yet the login is remembered across a restart (the keychain holds it).
     EXPECT_TRUE(LMLoginHandler::SharedInstance().IsUserLoggedIn());
@@ -137,11 +138,11 @@ TEST_F(LoginHandlerTest, OnlyARememberMeCookieThatHasNotExpiredIsALogin)
     HttpCookie otherName = RememberMe(now + 3600);
     otherName.name = "REMEMBER_ME";
     const Case cases[] = {
-        { "valid for an hour", RememberMe(now + 3600), true },
-        { "expired a second ago", RememberMe(now - 1), false },
-        { "a session cookie of the name (no expiry)", RememberMe(0, false), false },
-        { "another host's", otherHost, false },
-        { "another name", otherName, false },
+        {"valid for an hour", RememberMe(now + 3600), true},
+        {"expired a second ago", RememberMe(now - 1), false},
+        {"a session cookie of the name (no expiry)", RememberMe(0, false), false},
+        {"another host's", otherHost, false},
+        {"another name", otherName, false},
     };
     for (const Case& c : cases) {
         CookieStorage::Shared().SetCookie(c.cookie, now - 10);
@@ -162,25 +163,25 @@ TEST_F(LoginHandlerTest, OnlyTheUsersPostedAnswerDecidesTheTerms)
         bool accepted;
     };
     const Case cases[] = {
-        { "a fetched page", root + "terms.luid?termsAccepted=true", nullptr, 1, false },
-        { "the text in the path", root + "termsAccepted=true/x.luid?y=1", "YES", 1, false },
-        { "the text in another value", root + "terms.luid?next=termsAccepted=true", "YES", 1, false },
-        { "the text in the fragment", root + "terms.luid#termsAccepted=true", "YES", 1, false },
-        { "both answers at once", root + "terms.luid?termsAccepted=true&termsAccepted=false", "YES", 1, false },
-        { "another host", "https://elsewhere.test/lite/terms.luid?termsAccepted=true", "YES", 1, false },
-        { "not yet cached", root + "terms.luid?termsAccepted=true", "YES", 2, false },
-        { "the user's answer", root + "terms.luid?termsAccepted=true", "YES", 1, true },
+        {"a fetched page", root + "terms.luid?termsAccepted=true", nullptr, 1, false},
+        {"the text in the path", root + "termsAccepted=true/x.luid?y=1", "YES", 1, false},
+        {"the text in another value", root + "terms.luid?next=termsAccepted=true", "YES", 1, false},
+        {"the text in the fragment", root + "terms.luid#termsAccepted=true", "YES", 1, false},
+        {"both answers at once", root + "terms.luid?termsAccepted=true&termsAccepted=false", "YES", 1, false},
+        {"another host", "https://elsewhere.test/lite/terms.luid?termsAccepted=true", "YES", 1, false},
+        {"not yet cached", root + "terms.luid?termsAccepted=true", "YES", 2, false},
+        {"the user's answer", root + "terms.luid?termsAccepted=true", "YES", 1, true},
     };
     for (const Case& c : cases) {
         handler.SetTosAcceptedProxy(false);
-        nlohmann::json info = { { "url", c.url }, { "status", c.status } };
+        nlohmann::json info = {{"url", c.url}, {"status", c.status}};
         if (c.wasPost)
             info["waspost"] = c.wasPost;
-        handler.FetchUpdateNotification(Notification { c.url, nullptr, info });
+        handler.FetchUpdateNotification(Notification{c.url, nullptr, info});
         EXPECT_EQ(handler.IsUserTOSAccepted(), c.accepted) << c.what;
     }
-    handler.FetchUpdateNotification(Notification {
-        "", nullptr, { { "url", root + "terms.luid?termsAccepted=false" }, { "status", 1 }, { "waspost", "YES" } } });
+    handler.FetchUpdateNotification(Notification{
+        "", nullptr, {{"url", root + "terms.luid?termsAccepted=false"}, {"status", 1}, {"waspost", "YES"}}});
     EXPECT_FALSE(handler.IsUserTOSAccepted());
 }
 
@@ -195,11 +196,11 @@ TEST_F(LoginHandlerTest, ASwitchOrSignOutAsksForTheTermsAgainAndSaysWhich)
     EXPECT_FALSE(handler.IsFirstUiActivationToday());
     const Notification* change = log.Last(LMLoginHandler::kUserChange);
     ASSERT_TRUE(change);
-    EXPECT_EQ(change->userInfo, (nlohmann::json { { "status", "switched" } }));
+    EXPECT_EQ(change->userInfo, (nlohmann::json{{"status", "switched"}}));
 
     handler.TosWereAccepted();
     handler.UserWasSignedOut();
     EXPECT_FALSE(handler.IsUserTOSAccepted());
-    EXPECT_EQ(log.Last(LMLoginHandler::kUserChange)->userInfo, (nlohmann::json { { "status", "signout" } }));
+    EXPECT_EQ(log.Last(LMLoginHandler::kUserChange)->userInfo, (nlohmann::json{{"status", "signout"}}));
     EXPECT_TRUE(log.Last(LMPrivateSession::kUpdatePlayerInfo));
 }

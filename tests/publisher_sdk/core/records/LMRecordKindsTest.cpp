@@ -37,7 +37,7 @@ public:
     int postIndex = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RecordsTest, AnalyticsBodiesTakeTheWaitingUsageDataOnce)
 {

@@ -53,7 +53,7 @@ std::string TinyPng()
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LMUIDescriptionTest, ReadsThePageAndChecksEveryIndexAgainstIt)
 {
@@ -115,8 +115,8 @@ TEST(LMUIDescriptionTest, CacheAndControlWordsLayoutsAndActivationLinks)
     const auto none = PageWith({{"title", "x"}});
     EXPECT_FALSE(none->IsCacheControlInitial() || none->IsCacheControlMutable() || none->IsCacheControlNoCache());
 
-    const std::pair<const char*, int> layouts[] = {{"groupedtable", 1}, {"plaintable", 2}, {"toplevel", 3},
-                                                   {"GroupedTable", 0}, {"", 0}};
+    const std::pair<const char*, int> layouts[] = {
+        {"groupedtable", 1}, {"plaintable", 2}, {"toplevel", 3}, {"GroupedTable", 0}, {"", 0}};
     for (const auto& [text, layout] : layouts) {
         EXPECT_EQ(PageWith({{"uitype", text}})->UiType(), layout) << text;
         EXPECT_EQ(PageWith({{"uitype", text}})->UiTypeAsTableViewStyle(), layout == 1 ? 1 : 0) << text;
@@ -149,10 +149,11 @@ TEST_F(RecordsTest, PagesQueueTheirBannerImagesAndLinkedPages)
     ASSERT_TRUE(manager.ServerDataForURL(root + "old.img")->FreshThisSession());
 
     json data = json::object();
-    data["groups"] = json::array({json{{"items", json::array({json{{"type", "banner"}, {"image", "blank"}},
-                                                              json{{"type", "banner"}, {"image", root + "new.img"}},
-                                                              json{{"type", "lite_banner"}, {"image", root + "old.img"}},
-                                                              json{{"type", "text"}, {"image", root + "text.img"}}})}}});
+    data["groups"] =
+        json::array({json{{"items", json::array({json{{"type", "banner"}, {"image", "blank"}},
+                                                 json{{"type", "banner"}, {"image", root + "new.img"}},
+                                                 json{{"type", "lite_banner"}, {"image", root + "old.img"}},
+                                                 json{{"type", "text"}, {"image", root + "text.img"}}})}}});
     const auto page = PageWith(data);
     manager.StopFetching();
     const std::optional<std::vector<std::string>> queued = page->QueuePrefetchImageUrls();

@@ -52,8 +52,8 @@ size_t ScriptedServer::Count(const std::string& path) const
 
 NotificationLog::NotificationLog()
 {
-    NotificationCenter::Default().AddObserver(this, std::string(), nullptr,
-                                              [this](const Notification& notification) { entries_.push_back(notification); });
+    NotificationCenter::Default().AddObserver(
+        this, std::string(), nullptr, [this](const Notification& notification) { entries_.push_back(notification); });
 }
 
 NotificationLog::~NotificationLog()

@@ -137,7 +137,8 @@ TEST_F(ClientFactoryTest, ACancelledRequestNeverAnswers)
     factory.ClientForUrlString(server.BaseUrl()).Cancel(cancelled);
     // A later request on the same client is answered after the cancelled one would have been.
     bool answered = false;
-    factory.RequestForUrlString(server.BaseUrl() + "/kept", [&answered](const RestClient::Response&) { answered = true; });
+    factory.RequestForUrlString(server.BaseUrl() + "/kept",
+                                [&answered](const RestClient::Response&) { answered = true; });
     for (int i = 0; i < 500 && !answered; ++i)
         MainQueue::Shared().WaitForWork(0.02) && MainQueue::Shared().RunPending();
     EXPECT_TRUE(answered);
@@ -145,4 +146,4 @@ TEST_F(ClientFactoryTest, ACancelledRequestNeverAnswers)
     EXPECT_EQ(cancelledAnswers, 0);
 }
 
-} // namespace
+}  // namespace

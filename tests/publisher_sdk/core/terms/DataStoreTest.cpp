@@ -59,7 +59,8 @@ TEST_F(DataStoreTest, AnUnreadableFileStartsAnEmptyStoreAndIsKeptBesideTheNextOn
 {
     testsupport::ConsoleCapture console;
     ASSERT_TRUE(ServiceFiles::MakeFolder(sdk.Documents(), 0700));
-    ASSERT_TRUE(ServiceFiles::WriteFileAtomically(DataStore::SaveFilePathForID("Terms_DataStore"), "{\"archive\":", 0600));
+    ASSERT_TRUE(
+        ServiceFiles::WriteFileAtomically(DataStore::SaveFilePathForID("Terms_DataStore"), "{\"archive\":", 0600));
     DataStore store("Terms_DataStore");
     EXPECT_TRUE(store.Dictionary().empty());
     EXPECT_TRUE(console.Contains("The data store " + DataStore::SaveFilePathForID("Terms_DataStore") +
@@ -69,7 +70,8 @@ TEST_F(DataStoreTest, AnUnreadableFileStartsAnEmptyStoreAndIsKeptBesideTheNextOn
     ASSERT_TRUE(store.WriteToFileAndWait(true));
     EXPECT_EQ(DataStore("Terms_DataStore").CountryCode(), "GB");
     std::string damaged;
-    ASSERT_TRUE(ServiceFiles::ReadWholeFile(DataStore::SaveFilePathForID("Terms_DataStore") + ".damaged", damaged, 100));
+    ASSERT_TRUE(
+        ServiceFiles::ReadWholeFile(DataStore::SaveFilePathForID("Terms_DataStore") + ".damaged", damaged, 100));
     EXPECT_EQ(damaged, "{\"archive\":");
     // A store without an id has no file and answers every write.
     DataStore memoryOnly("");
@@ -77,4 +79,4 @@ TEST_F(DataStoreTest, AnUnreadableFileStartsAnEmptyStoreAndIsKeptBesideTheNextOn
     EXPECT_TRUE(memoryOnly.WriteToFileAndWait(true));
 }
 
-} // namespace
+}  // namespace

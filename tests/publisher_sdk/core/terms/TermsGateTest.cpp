@@ -1,11 +1,11 @@
 #include "publisher_sdk/core/SdkTestSupport.h"
 
+#include "publisher_sdk/core/LMClock.h"
 #include "publisher_sdk/core/terms/AgeVerificationViewController.h"
 #include "publisher_sdk/core/terms/DataStore.h"
 #include "publisher_sdk/core/terms/HtmlMarkup.h"
 #include "publisher_sdk/core/terms/Terms.h"
 #include "publisher_sdk/core/terms/TermsSharedData.h"
-#include "publisher_sdk/core/LMClock.h"
 
 #include "platform/services/MainQueue.h"
 #include "platform/views/Slider.h"
@@ -221,4 +221,4 @@ TEST(TermsMarkupTest, AScriptInTheDeclarationIsTextAndOnlyHttpsBecomesALink)
     EXPECT_EQ(HtmlMarkup::CssRGBString(Color::White(0.5f)), std::optional<std::string>("rgb(127,127,127)"));
 }
 
-} // namespace
+}  // namespace

@@ -1,13 +1,13 @@
 #include "publisher_sdk/core/LocalHttpServer.h"
 #include "publisher_sdk/core/SdkTestSupport.h"
 
+#include "publisher_sdk/core/LMHttpClient.h"
 #include "publisher_sdk/core/terms/DataStore.h"
 #include "publisher_sdk/core/terms/Terms.h"
 #include "publisher_sdk/core/terms/TermsHTTP.h"
 #include "publisher_sdk/core/terms/TermsServerData.h"
 #include "publisher_sdk/core/terms/TermsSettings.h"
 #include "publisher_sdk/core/terms/TermsSharedData.h"
-#include "publisher_sdk/core/LMHttpClient.h"
 
 #include "platform/services/MainQueue.h"
 
@@ -116,4 +116,4 @@ TEST_F(TermsServerTest, AnswersThatDoNotMapAreIgnoredAndBadFieldsKeepTheirDefaul
     EXPECT_TRUE(record->requiresReaccept);
 }
 
-} // namespace
+}  // namespace
