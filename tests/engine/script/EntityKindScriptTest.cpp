@@ -128,7 +128,8 @@ TEST_F(EntityKindScriptTest, SetIteratorsAreMadeByEveryForm)
     first->AddToSet("Pair", true);
     second->AddToSet("Pair", true);
     const Row rows[] = {
-        {"", "EntitySetIterator:new('Pair'):GetNext():GetName()", "First"},
+        // new: the script owns the iterator and deletes it (new_local and the call form are collected).
+        {"local i = EntitySetIterator:new('Pair') n = i:GetNext():GetName() i:delete()", "n", "First"},
         {"", "EntitySetIterator:new_local('Pair'):GetNext():GetName()", "First"},
         {"", "EntitySetIterator('Pair'):GetNext():GetName()", "First"},
         {"", "EntitySetIterator(gEntityManager:FindEntityByName('First')):GetNext():GetName()", "Second"},
