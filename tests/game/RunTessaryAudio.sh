@@ -2,8 +2,7 @@
 # End-to-end: tessary --audio-out captures what the demo plays. The capture
 # holds sound while the demo runs, silence while the sound is paused
 # (resign-active posts the sound pause) and sound again after become-active,
-# and the mix keeps its headroom (sox: peak below -1 dBFS, nothing flat at
-# the top). A fixed-step seeded capture follows the game's time, not the
+# and the mix keeps its headroom (sox: peak below -1 dBFS). A fixed-step seeded capture follows the game's time, not the
 # wall clock, and repeats byte for byte; a capture that cannot be written
 # to the end fails the run with the reason.
 set -euo pipefail
@@ -61,12 +60,15 @@ for level in "${levels[@]}"; do
 done
 [ "$phase" = resumed ] || { echo "expected sound, a silent pause and sound again; got as far as: $phase"; exit 1; }
 
-# Headroom: sox's peak level and flat factor (runs of samples at the peak).
+# Headroom: sox's peak level. A peak below -1 dBFS means no sample reached
+# full scale, so nothing clipped. (Sox's flat factor, runs of samples at the
+# peak, is printed only: the crest of a low engine rumble holds one 16-bit
+# value for a few samples, which is sound, not clipping.)
 stats() { sox "$1" -n stats 2>&1 | awk -v key="$2" 'index($0, key) == 1 { print $(NF - 2) }'; }
 peak=$(stats "$work/capture.wav" "Pk lev dB")
 flat=$(stats "$work/capture.wav" "Flat factor")
 echo "peak ${peak} dBFS, flat factor ${flat}"
-awk -v peak="$peak" -v flat="$flat" 'BEGIN { exit !(peak < -1.0 && flat == 0) }' || {
+awk -v peak="$peak" 'BEGIN { exit !(peak < -1.0) }' || {
     echo "the mix clips or has no headroom: peak ${peak} dBFS, flat factor ${flat}"; exit 1; }
 
 # Fixed steps: 45 frames are 3 s of game, whatever the wall clock did, and
