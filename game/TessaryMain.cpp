@@ -682,6 +682,7 @@ int main(int argc, char** argv)
     Modules engine(std::move(options.modules), gApplication);
     // The game's script module after the engine's.
     gLuaWrapper.AddBindingModule(&OpenGameScriptModule);
+    gLuaWrapper.AddBindingModule(&ScoreCenterEntry::OpenScriptModule);
     TessaryLaunchOptions launchOptions = options.launch;
     launchOptions.documentsFolder = options.shell.documentsFolder;
     TessaryLaunch launch(&engine.Settings(), launchOptions);

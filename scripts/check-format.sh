@@ -8,7 +8,9 @@
 #   scripts/check-format.sh --apply    format the whole tree in place
 #
 # The files are the tracked *.cpp and *.h files (git ls-files); outside a git
-# checkout, those found under the source folders. scripts/run-tests.sh runs
+# checkout, those found under the source folders. The layering test's fixture
+# tree is left as it is: its expected results name lines and include orders.
+# scripts/run-tests.sh runs
 # the check as a stage before the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,10 +35,10 @@ if [ "$#" -gt 0 ]; then
 else
   cd "$root"
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z -- '*.cpp' '*.h' | tr '\0' '\n' > "$list"
+    git ls-files -z -- '*.cpp' '*.h' ':!tests/layering/fixtures/*' | tr '\0' '\n' > "$list"
   else
     find TovrinEngine game platform publisher_sdk tools tests fuzz bench -type f \( -name '*.cpp' -o -name '*.h' \) \
-      | sort > "$list"
+      -not -path 'tests/layering/fixtures/*' | sort > "$list"
   fi
 fi
 while IFS= read -r file; do

@@ -1245,6 +1245,18 @@ void WriteServerAnswerSeeds()
     WriteSeed("server_answer", "wrong-kind", R"({"status":["ok"],"message":"x"})");
 }
 
+// The score service's answers (one answer given to every call): the demo
+// service's forms, and a mixed, damaged one.
+void WriteScoreServiceAnswerSeeds()
+{
+    WriteSeed("score_service_answers", "achievements", "Repairman\t100\nMilitaryNurse\t89\n");
+    WriteSeed("score_service_answers", "scores", "more\t1\n1\t48200\t0\tKestrel\n2\t30000\t1\tYou\n");
+    WriteSeed("score_service_answers", "players", "Kestrel\tkestrel@example.org\nMarrow Fen\t\n");
+    WriteSeed("score_service_answers", "history", "You\t0\tOddly Tern\t12900\n");
+    WriteSeed("score_service_answers", "damaged",
+              std::string("4\r\n\t\t\t\n") + std::string(300, 'x') + "\t-99999999999\n\xff\xfe\t\xc3\n");
+}
+
 // Script chunks: what the demo's scripts use (bit library, scheduled calls,
 // errors with their handler), a compiled chunk (refused), a runaway loop and
 // a memory hog (both stopped).
@@ -1365,6 +1377,7 @@ int main(int argc, char** argv)
     WriteRegimentCheckpointSeeds();
     WriteScriptSeeds();
     WriteServerAnswerSeeds();
+    WriteScoreServiceAnswerSeeds();
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             CopyCookedFiles(argv[i]);

@@ -51,6 +51,11 @@ void AchievementsTab::Enter()
     state_ = STATE_LOADING;
 }
 
+void AchievementsTab::ContentHook()
+{
+    Request().OnTabHook();
+}
+
 void AchievementsTab::GoOffline()
 {
     Request().Purge();

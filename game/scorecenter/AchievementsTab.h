@@ -35,6 +35,8 @@ public:
     void Enter() override;
     void OnEvent(int32_t id) override;
     void Tick() override;
+    // Passed to the request's hook.
+    void ContentHook() override;
 
 private:
     ScoreServiceAchievementsConfig& Request() const;

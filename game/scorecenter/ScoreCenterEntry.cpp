@@ -9,6 +9,10 @@
 
 #include "core/base/GameConsole.h"
 
+extern "C" {
+#include <lua.h>
+}
+
 namespace {
 
 struct EntryState {
@@ -16,7 +20,7 @@ struct EntryState {
     std::string gameId;
     std::string gameSecret;
     bool open = false;
-    bool opened = false;
+    bool sceneLoaded = false;
     std::unique_ptr<ScoreServiceClient> client;
     ScoreCenterScreen* screen = nullptr;
 };
@@ -37,7 +41,7 @@ void ScoreCenterEntry::Configure(const std::string& serviceAddress, const std::s
     state.gameId = gameId;
     state.gameSecret = gameSecret;
     state.open = open;
-    state.opened = false;
+    state.sceneLoaded = false;
 }
 
 void ScoreCenterEntry::Start()
@@ -61,9 +65,36 @@ void ScoreCenterEntry::Start()
 void ScoreCenterEntry::OnSceneLoaded()
 {
     EntryState& state = State();
-    if (!state.open || state.opened)
+    state.sceneLoaded = true;
+    if (state.open && !state.screen)
+        OpenNow();
+}
+
+void ScoreCenterEntry::Open()
+{
+    EntryState& state = State();
+    state.open = true;
+    if (!state.sceneLoaded) {
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: opens with the first scene");
         return;
-    state.opened = true;
+    }
+    if (!state.screen) {
+        OpenNow();
+        return;
+    }
+    if (!state.screen->IsHidden()) {
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: open already");
+        return;
+    }
+    state.screen->Show();
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: opened again");
+}
+
+void ScoreCenterEntry::OpenNow()
+{
+    EntryState& state = State();
+    // Asked for once: a recipe without a score centre is not built again.
+    state.open = false;
     auto* screen = new ScoreCenterScreen(kRecipeName, kNotifierRecipeName);
     screen->SetName("ScoreCenter");
     screen->SetUIResolution(gGame.GetScreenWidth(), gGame.GetScreenHeight());
@@ -77,6 +108,22 @@ void ScoreCenterEntry::OnSceneLoaded()
     screen->Show();
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: opened on its %s tab",
                     ScoreCenterScreen::kSlotNames[0]);
+}
+
+namespace {
+
+int OpenScoreCentreCommand(lua_State* /*L*/)
+{
+    ScoreCenterEntry::Open();
+    return 0;
+}
+
+}  // namespace
+
+int ScoreCenterEntry::OpenScriptModule(lua_State* L)
+{
+    lua_register(L, kOpenCommand, &OpenScoreCentreCommand);
+    return 0;
 }
 
 void ScoreCenterEntry::Shutdown()

@@ -28,9 +28,11 @@ ScoreCenterNotifier::ScoreCenterNotifier(UIElement* panel)
 {
     RaiseFlag(UIFLAG_TRANSPARENT);
     root_ = panel;
+    controller_.SetNotifier(this);
     if (!root_)
         return;
     AddChild(root_);
+    controller_.SetRoot(root_);
     const UIElementRecipe* recipe = root_->GetRecipe();
     const Vector size = recipe ? recipe->GetSize() : Vector();
     const Vector position = recipe ? recipe->GetPosition() : Vector(0, 0, 0, 1);

@@ -8,9 +8,13 @@
 //
 // The panel is the subrecipe "ScoreCenterNotifier" of the recipe it is
 // given, with "NotifyImage", "NotifyMessage" and "AdditionalNotifyMessage";
-// without it the notifier stays empty and queues nothing.
+// without it the notifier stays empty and queues nothing. The notifier has
+// a tab controller of its own, without a request, on the panel (its root)
+// and this notifier.
 //
 // Application thread.
+
+#include "game/scorecenter/ScoreCenterTab.h"
 
 #include "ui/UIScreen.h"
 
@@ -65,6 +69,7 @@ public:
     State GetState() const { return state_; }
     size_t GetMessageCount() const { return messages_.size(); }
     UIElement* GetPanel() const { return root_; }
+    ScoreCenterTab& GetController() { return controller_; }
     const Vector& GetRestPosition() const { return restPosition_; }
     float GetSlideDistance() const { return slideDistance_; }
 
@@ -72,6 +77,7 @@ private:
     bool PopMessage();
 
     std::vector<Message> messages_;
+    ScoreCenterTab controller_{nullptr};
     UIElement* root_ = nullptr;
     UIPicture* image_ = nullptr;
     UITextBase* messageText_ = nullptr;

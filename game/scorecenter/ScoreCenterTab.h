@@ -77,8 +77,14 @@ public:
     // A typed character for the tab's text input; true when taken.
     virtual bool OnCharacter(int8_t /*character*/, UIElement* /*focused*/) { return false; }
     virtual void SubmitScore(int32_t /*score*/, int32_t /*leaderboard*/) {}
+    // Hooks a derived tab may give a body: the Achievements tab passes the
+    // first to its request (which does nothing with it); the others are
+    // empty in every tab.
+    virtual void ContentHook() {}
+    virtual void PageHook() {}
     virtual bool GetValueAnswer() const { return false; }
     virtual void SelectLeaderboard(int32_t /*index*/) {}
+    virtual void ScreenHook() {}
 
     // --- the service --------------------------------------------------------------------------
     // The client every tab asks (null: the service counts as unreachable).

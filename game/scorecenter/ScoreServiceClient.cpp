@@ -15,9 +15,9 @@
 
 namespace {
 
-std::vector<std::vector<std::string>> Records(const std::string& body)
+ScoreServiceClient::Records SplitRecords(const std::string& body)
 {
-    std::vector<std::vector<std::string>> records;
+    ScoreServiceClient::Records records;
     std::istringstream lines(body);
     std::string line;
     while (std::getline(lines, line)) {
@@ -58,11 +58,17 @@ void ToLuaString(const std::string& utf8, LuaUnicodeString& out)
     out.AppendChar(0);
 }
 
-void CopyName(char16_t (&out)[32], const std::string& utf8)
+std::u16string Utf16(const std::string& utf8)
 {
     std::u16string units;
     if (!Utf8ToUtf16(utf8.c_str(), utf8.size(), units))
         units.clear();
+    return units;
+}
+
+void CopyName(char16_t (&out)[32], const std::string& utf8)
+{
+    const std::u16string units = Utf16(utf8);
     std::fill(out, out + 32, u'\0');
     for (size_t i = 0; i < units.size() && i < 31; ++i)
         out[i] = units[i];
@@ -149,8 +155,6 @@ void ScoreServiceClient::Begin(ScoreServiceRequest& request)
     // The achievements' states are one entry of their queue.
     if (request.GetKind() == ScoreServiceRequest::KIND_ACHIEVEMENTS)
         static_cast<ScoreServiceAchievementsConfig&>(request).QueueEntry(0);
-    if (Watched* watched = Find(request))
-        watched->stalled = false;
 }
 
 void ScoreServiceClient::Send(Watched& watched, std::string target, int32_t entryKind)
@@ -183,7 +187,6 @@ void ScoreServiceClient::Poll()
         found->inFlight = false;
         if (!call.reply.ok) {
             ++callsFailed_;
-            found->stalled = true;
             reachable_ = false;
             gConsole.PrintWarningf(CHANNEL_ENGINE, "ScoreServiceClient: %s failed (%s%s)",
                                    call.target.substr(0, 40).c_str(), call.reply.status ? "status " : "",
@@ -225,28 +228,89 @@ void ScoreServiceClient::Poll()
             break;
         }
         case ScoreServiceRequest::KIND_PROFILE:
-            if (!request.IsDone() && !watched.stalled) {
-                auto& profile = static_cast<ScoreServiceProfileRequest&>(request);
-                Send(watched, "/v1/profile?name=" + Encode(Utf8(profile.GetName())) +
-                                  "&email=" + Encode(Utf8(profile.GetEmail())));
-            }
-            break;
         case ScoreServiceRequest::KIND_FRIENDS:
-            if (!request.IsDone() && !watched.stalled)
-                Send(watched, "/v1/friends");
-            break;
-        case ScoreServiceRequest::KIND_CHALLENGES:
-            if (!request.IsDone() && !watched.stalled)
-                Send(watched, "/v1/challenges");
-            break;
+        case ScoreServiceRequest::KIND_CHALLENGES: SendPlayerWork(watched); break;
         }
+    }
+}
+
+void ScoreServiceClient::SendPlayerWork(Watched& watched)
+{
+    ScoreServiceRequest& request = *watched.request;
+    // The stored profile texts are asked for once, before any update.
+    if (request.GetKind() == ScoreServiceRequest::KIND_PROFILE && !watched.profileLoaded) {
+        watched.profileLoaded = true;
+        Send(watched, "/v1/profile", kProfileLoad);
+        return;
+    }
+    // Each piece of work goes out once; a failed one is not sent again.
+    if (request.IsDone() || request.GetEntriesTaken() <= watched.entriesSent)
+        return;
+    watched.entriesSent = request.GetEntriesTaken();
+    const int32_t work = int32_t(watched.entriesSent);
+    switch (request.GetKind()) {
+    case ScoreServiceRequest::KIND_PROFILE: {
+        auto& profile = static_cast<ScoreServiceProfileRequest&>(request);
+        Send(watched,
+             "/v1/profile/update?name=" + Encode(Utf8(profile.GetName())) +
+                 "&email=" + Encode(Utf8(profile.GetEmail())),
+             work);
+        return;
+    }
+    case ScoreServiceRequest::KIND_FRIENDS: {
+        auto& friends = static_cast<ScoreServiceFriendsRequest&>(request);
+        const ScoreServicePlayerRecord* target = friends.GetTarget();
+        switch (friends.GetOperation()) {
+        case ScoreServiceFriendsRequest::OP_SEARCH:
+            Send(watched, "/v1/friends/search?text=" + Encode(Utf8(friends.GetSearchText())), work);
+            return;
+        case ScoreServiceFriendsRequest::OP_ADD:
+        case ScoreServiceFriendsRequest::OP_REMOVE:
+            if (!target) {
+                request.MarkDone();  // the index named nobody: nothing to ask
+                return;
+            }
+            Send(watched,
+                 std::string(friends.GetOperation() == ScoreServiceFriendsRequest::OP_ADD ? "/v1/friends/add"
+                                                                                          : "/v1/friends/remove") +
+                     "?name=" + Encode(Utf8(target->name)) + "&email=" + Encode(Utf8(target->email)),
+                 work);
+            return;
+        default: Send(watched, "/v1/friends", work); return;
+        }
+    }
+    case ScoreServiceRequest::KIND_CHALLENGES: {
+        auto& challenges = static_cast<ScoreServiceChallengesRequest&>(request);
+        if (challenges.GetOperation() == ScoreServiceChallengesRequest::OP_CONFIRM) {
+            const ScoreServiceChallengesRequest::Confirmation& c = challenges.GetConfirmation();
+            const char* what = c.opponent == ScoreServiceChallengesRequest::kRandomOpponent ? "random"
+                               : c.opponent >= 0                                            ? "opponent"
+                               : c.directChallenge >= 0                                     ? "direct"
+                               : c.openChallenge >= 0                                       ? "open"
+                               : c.historyEntry == ScoreServiceChallengesRequest::kRematch  ? "rematch"
+                               : c.historyEntry >= 0                                        ? "history"
+                                                                                            : "none";
+            Send(watched, std::string("/v1/challenges/confirm?kind=") + what + "&name=" + Encode(Utf8(c.name)), work);
+            return;
+        }
+        const char* list = "open";
+        switch (challenges.GetOperation()) {
+        case ScoreServiceChallengesRequest::OP_DIRECT: list = "direct"; break;
+        case ScoreServiceChallengesRequest::OP_OPPONENTS: list = "opponents"; break;
+        case ScoreServiceChallengesRequest::OP_HISTORY: list = "history"; break;
+        default: break;
+        }
+        Send(watched, std::string("/v1/challenges?list=") + list, work);
+        return;
+    }
+    default: return;
     }
 }
 
 void ScoreServiceClient::Apply(Watched& watched, const Call& call)
 {
     ScoreServiceRequest& request = *watched.request;
-    const auto records = Records(call.reply.body);
+    const Records records = SplitRecords(call.reply.body);
     switch (request.GetKind()) {
     case ScoreServiceRequest::KIND_ACHIEVEMENTS: {
         auto& achievements = static_cast<ScoreServiceAchievementsConfig&>(request);
@@ -292,35 +356,70 @@ void ScoreServiceClient::Apply(Watched& watched, const Call& call)
         return;
     }
     case ScoreServiceRequest::KIND_PROFILE:
+    case ScoreServiceRequest::KIND_FRIENDS:
+    case ScoreServiceRequest::KIND_CHALLENGES: ApplyPlayerWork(watched, call, records); return;
+    }
+}
+
+void ScoreServiceClient::ApplyPlayerWork(Watched& watched, const Call& call, const Records& records)
+{
+    ScoreServiceRequest& request = *watched.request;
+    if (call.entryKind == kProfileLoad) {
+        // Texts the player is changing meanwhile stay.
+        if (request.IsDone() && !records.empty()) {
+            std::u16string name = Utf16(records[0][0]);
+            std::u16string email = Utf16(records[0].size() > 1 ? records[0][1] : std::string());
+            static_cast<ScoreServiceProfileRequest&>(request).SetStoredProfile(name.c_str(), email.c_str());
+        }
+        return;
+    }
+    // An answer to work the request has replaced meanwhile is dropped; the
+    // new work goes out at the next Poll.
+    if (call.entryKind != int32_t(request.GetEntriesTaken()))
+        return;
+    LuaUnicodeString name;
+    LuaUnicodeString email;
+    switch (request.GetKind()) {
+    case ScoreServiceRequest::KIND_PROFILE:
         static_cast<ScoreServiceProfileRequest&>(request).SetStatus(
             records.empty() ? 1u : uint32_t(Number(records[0][0], 0, 16, 1)));
-        request.MarkDone();
-        return;
+        break;
     case ScoreServiceRequest::KIND_FRIENDS: {
         auto& friends = static_cast<ScoreServiceFriendsRequest&>(request);
-        friends.GetFriends().clear();
-        LuaUnicodeString name;
-        LuaUnicodeString email;
+        const bool search = friends.GetOperation() == ScoreServiceFriendsRequest::OP_SEARCH;
+        // A reload, an addition and a removal all answer the whole friends list.
+        (search ? friends.GetSearchResults() : friends.GetFriends()).clear();
         for (const auto& fields : records) {
             ToLuaString(fields[0], name);
             ToLuaString(fields.size() > 1 ? fields[1] : std::string(), email);
-            friends.AddFriend(&name, &email);
+            if (search)
+                friends.AddSearchResult(&name, &email);
+            else
+                friends.AddFriend(&name, &email);
         }
-        request.MarkDone();
-        return;
+        break;
     }
     case ScoreServiceRequest::KIND_CHALLENGES: {
         auto& challenges = static_cast<ScoreServiceChallengesRequest&>(request);
-        LuaUnicodeString name;
+        if (challenges.GetOperation() == ScoreServiceChallengesRequest::OP_CONFIRM)
+            break;
+        auto points = [](const std::vector<std::string>& fields, size_t at) {
+            return fields.size() > at ? int32_t(Number(fields[at], -0x7fffffff, 0x7fffffff, 0)) : 0;
+        };
+        // Entries: name, points. The history: contender, points, contestant, points.
         for (const auto& fields : records) {
             ToLuaString(fields[0], name);
-            challenges.AddContestant(&name,
-                                     fields.size() > 1 ? int32_t(Number(fields[1], -0x7fffffff, 0x7fffffff, 0)) : 0);
+            challenges.AddEntry(&name, points(fields, 1));
+            if (challenges.GetOperation() == ScoreServiceChallengesRequest::OP_HISTORY) {
+                ToLuaString(fields.size() > 2 ? fields[2] : std::string(), name);
+                challenges.AddContestant(&name, points(fields, 3));
+            }
         }
-        request.MarkDone();
-        return;
+        break;
     }
+    default: break;
     }
+    request.MarkDone();
 }
 
 // --- texts ----------------------------------------------------------------------------------------------------------

@@ -5,15 +5,19 @@
 //
 // Poll (application thread, once per frame) looks at every attached
 // request: an entry a queue request has taken (achievements, leaderboards)
-// or a request without a queue that is not done (profile, friends,
-// challenges) goes to the worker as one GET; an answer that came back is
-// written into its request (achievements' shares, scores with the
-// more-entries flag, the value answer, the profile's status, friends and
-// contestants through AddFriend and AddContestant), then MarkReady (queue
-// requests) or MarkDone. A failed call leaves its request waiting (the tab's
-// time-out reports it) and makes the service unreachable until an answer
-// comes again; its entry is not sent again. An answer for a request that
-// was detached meanwhile is dropped.
+// or the new work of a request without a queue (profile, friends,
+// challenges: each operation that starts work) goes to the worker as one
+// GET; an answer that came back is written into its request (achievements'
+// shares, scores with the more-entries flag, the value answer, the
+// profile's status and stored texts, friends through AddFriend, search
+// results, the challenges' entries into list A and the history's
+// contestants through AddContestant), then MarkReady (queue requests) or
+// MarkDone. A failed call leaves its request waiting (the tab's time-out
+// reports it) and makes the service unreachable until an answer comes
+// again; its work is not sent again. An answer for a request that was
+// detached meanwhile, or for work the request has replaced since, is
+// dropped. The profile's stored texts are asked for once when the request
+// is attached.
 //
 // Service texts (one record per line, fields separated by tabs):
 //   /v1/achievements                 id, percent (0-100)
@@ -21,9 +25,17 @@
 //                                    rank, score, device user (0/1), name
 //   /v1/submit?board=B&score=S       nothing
 //   /v1/value?value=V                "1" or "0"
-//   /v1/profile?name=N&email=E       the status number
+//   /v1/profile                      name, e-mail (the stored texts)
+//   /v1/profile/update?name=N&email=E  the status number
 //   /v1/friends                      name, e-mail
-//   /v1/challenges                   name, points
+//   /v1/friends/search?text=T        name, e-mail (the players found)
+//   /v1/friends/add?name=N&email=E   the friends list, as /v1/friends
+//   /v1/friends/remove?name=N&email=E  the same
+//   /v1/challenges?list=L            L open, direct or opponents: name,
+//                                    points; L history: contender, points,
+//                                    contestant, points
+//   /v1/challenges/confirm?kind=K&name=N  nothing (K: opponent, random,
+//                                    direct, open, history or rematch)
 //
 // Threads: the public operations on the application thread; the transport
 // is called on the worker thread, which talks to it only through the two
@@ -66,14 +78,19 @@ public:
     static std::string Encode(const std::string& text);
     static std::string Utf8(const char16_t* text);
 
+    using Records = std::vector<std::vector<std::string>>;
+
 private:
     struct Watched {
         ScoreServiceRequest* request = nullptr;
         uint32_t serial = 0;       // tells the request's answers apart from an earlier one's
-        uint32_t entriesSent = 0;  // queue requests: entries sent so far
+        uint32_t entriesSent = 0;  // entries (queue requests) or pieces of work sent so far
         bool inFlight = false;
-        bool stalled = false;  // requests without a queue: the last call failed
+        bool profileLoaded = false;  // the profile's stored texts were asked for
     };
+    // The entry kind of the profile's load (the work of the requests
+    // without a queue is told by its number, 1 and up).
+    static constexpr int32_t kProfileLoad = -1;
     struct Call {
         uint32_t serial = 0;
         std::string target;
@@ -84,6 +101,8 @@ private:
     Watched* Find(ScoreServiceRequest& request);
     void Send(Watched& watched, std::string target, int32_t entryKind = 0);
     void Apply(Watched& watched, const Call& call);
+    void SendPlayerWork(Watched& watched);
+    void ApplyPlayerWork(Watched& watched, const Call& call, const Records& records);
     void Run();
 
     std::unique_ptr<ScoreServiceTransport> transport_;

@@ -1,8 +1,13 @@
 #pragma once
 // The three requests without a queue: the player's profile texts, the
 // friends list with its search, and the challenges lists with the tab's
-// selections. Each operation that starts work clears done; the service
-// client answers and calls MarkDone.
+// selections. Each operation that starts work clears done and counts one
+// more piece of work (GetEntriesTaken), which the service client sends
+// once; it writes the answer and calls MarkDone. The friends and
+// challenges requests say which operation the work is (GetOperation) and
+// keep what the client must send with it: the search text, the friend or
+// search result to remove or add, the selections a confirmation was made
+// with.
 //
 // Application thread.
 
@@ -24,8 +29,10 @@ public:
     const char16_t* GetEmail() const { return email_; }
     uint32_t GetStatus() const { return status_; }
     void Reset() override { status_ = 0; }
-    // The client's answer.
+    // The client's answers: the update's status, and the texts the service
+    // keeps for the player (neither clears done nor the status).
     void SetStatus(uint32_t status) { status_ = status; }
+    void SetStoredProfile(const char16_t* name, const char16_t* email);
 
 private:
     char16_t name_[kScoreServiceTextUnits] = {};
@@ -36,13 +43,17 @@ private:
 // The Friends tab's request: list A the friends, list B the search results.
 class ScoreServiceFriendsRequest : public ScoreServiceRequest {
 public:
+    enum Operation : int32_t { OP_NONE, OP_RELOAD, OP_SEARCH, OP_ADD, OP_REMOVE };
+
     Kind GetKind() const override { return KIND_FRIENDS; }
     bool IsFriendsRequest() const override { return true; }
     // Reloads the friends list: done cleared, the list emptied.
     void Reset() override;
-    void BeginRemove() { done_ = false; }
-    void BeginAdd() { done_ = false; }
-    // The text itself is not kept (the client is handed it).
+    // Removes friend i, or adds search result i, as a friend: done cleared.
+    void BeginRemove(int32_t friendIndex);
+    void BeginAdd(int32_t resultIndex);
+    // Done cleared, the search results emptied; the text (cut to 63 units)
+    // is kept for the client to send.
     void Search(const char16_t* text);
     void ClearSearchResults() { searchResults_.clear(); }
     std::vector<ScoreServicePlayerRecord>& GetFriends() { return friends_; }
@@ -52,9 +63,24 @@ public:
     // Whether search result i names one of the friends.
     bool IsAlreadyFriend(int32_t index) const;
 
+    // --- what the client sends -----------------------------------------------------------------
+    Operation GetOperation() const { return operation_; }
+    const char16_t* GetSearchText() const { return searchText_; }
+    // The friend (remove) or search result (add) the operation is about,
+    // null when the index named none when it began.
+    const ScoreServicePlayerRecord* GetTarget() const { return hasTarget_ ? &target_ : nullptr; }
+    // Appends a search result (the client's answer to a search).
+    int32_t AddSearchResult(const LuaUnicodeString* name, const LuaUnicodeString* email);
+
 private:
+    void Begin(Operation operation);
+
     std::vector<ScoreServicePlayerRecord> friends_;
     std::vector<ScoreServicePlayerRecord> searchResults_;
+    Operation operation_ = OP_NONE;
+    char16_t searchText_[kScoreServiceTextUnits] = {};
+    ScoreServicePlayerRecord target_;
+    bool hasTarget_ = false;
 };
 
 // The Challenges tab's request: list A (the entries; in the history the
@@ -62,6 +88,16 @@ private:
 // four selections (kNone when nothing is selected).
 class ScoreServiceChallengesRequest : public ScoreServiceRequest {
 public:
+    enum Operation : int32_t { OP_NONE, OP_OPEN, OP_DIRECT, OP_OPPONENTS, OP_HISTORY, OP_CONFIRM };
+    // The selections as Confirm found them, and the names they chose (the
+    // list records they pointed at; empty when none).
+    struct Confirmation {
+        int32_t opponent = -2;
+        int32_t directChallenge = -2;
+        int32_t openChallenge = -2;
+        int32_t historyEntry = -2;
+        char16_t name[kScoreServiceTextUnits] = {};
+    };
     static constexpr int32_t kNone = -2;
     static constexpr int32_t kRandomOpponent = -1;
     static constexpr int32_t kRematch = -1;
@@ -72,10 +108,10 @@ public:
     bool IsDone() const override { return done_ && counterA_ == counterB_; }
 
     // Each clears done and empties both lists.
-    void ListOpenChallenges() { BeginList(); }
-    void ListDirectChallenges() { BeginList(); }
-    void ListOpponents() { BeginList(); }
-    void ListHistory() { BeginList(); }
+    void ListOpenChallenges() { BeginList(OP_OPEN); }
+    void ListDirectChallenges() { BeginList(OP_DIRECT); }
+    void ListOpponents() { BeginList(OP_OPPONENTS); }
+    void ListHistory() { BeginList(OP_HISTORY); }
 
     void SelectRandomOpponent();
     void SetSelectedOpponent(int32_t index) { selectedOpponent_ = index; }
@@ -102,8 +138,14 @@ public:
     // Appends a contestant to list B; answers the new count.
     int32_t AddContestant(const LuaUnicodeString* name, int32_t value) override;
 
+    // --- what the client sends and answers -------------------------------------------------------
+    Operation GetOperation() const { return operation_; }
+    const Confirmation& GetConfirmation() const { return confirmation_; }
+    // Appends a record to list A (the entries, or the history's contender).
+    void AddEntry(const LuaUnicodeString* name, int32_t value);
+
 private:
-    void BeginList();
+    void BeginList(Operation operation);
 
     std::vector<ScoreServicePlayerRecord> listA_;
     std::vector<ScoreServicePlayerRecord> listB_;
@@ -114,4 +156,6 @@ private:
     int32_t selectedHistoryEntry_ = kNone;
     int32_t counterA_ = 0;
     int32_t counterB_ = 0;
+    Operation operation_ = OP_NONE;
+    Confirmation confirmation_;
 };

@@ -63,7 +63,8 @@ public:
     virtual void MarkDone() { done_ = true; }
     virtual void MarkReady() { ready_ = true; }
     bool IsReady() const { return ready_; }
-    // Counts the entries Execute has taken (the client answers each once).
+    // Counts the entries Execute has taken (queue requests) or the
+    // operations that started work (the others); the client answers each once.
     uint32_t GetEntriesTaken() const { return entriesTaken_; }
 
 protected:

@@ -184,20 +184,63 @@ void ScoreServiceProfileRequest::SetProfile(const char16_t* name, const char16_t
     CopyScoreServiceText(name_, name);
     CopyScoreServiceText(email_, email);
     done_ = false;
+    ++entriesTaken_;
+}
+
+void ScoreServiceProfileRequest::SetStoredProfile(const char16_t* name, const char16_t* email)
+{
+    CopyScoreServiceText(name_, name);
+    CopyScoreServiceText(email_, email);
 }
 
 // --- friends --------------------------------------------------------------------------------------------------------
 
-void ScoreServiceFriendsRequest::Reset()
+void ScoreServiceFriendsRequest::Begin(Operation operation)
 {
     done_ = false;
+    operation_ = operation;
+    hasTarget_ = false;
+    ++entriesTaken_;
+}
+
+void ScoreServiceFriendsRequest::Reset()
+{
+    Begin(OP_RELOAD);
     friends_.clear();
 }
 
-void ScoreServiceFriendsRequest::Search(const char16_t* /*text*/)
+void ScoreServiceFriendsRequest::BeginRemove(int32_t friendIndex)
 {
-    done_ = false;
+    Begin(OP_REMOVE);
+    if (friendIndex >= 0 && size_t(friendIndex) < friends_.size()) {
+        target_ = friends_[size_t(friendIndex)];
+        hasTarget_ = true;
+    }
+}
+
+void ScoreServiceFriendsRequest::BeginAdd(int32_t resultIndex)
+{
+    Begin(OP_ADD);
+    if (resultIndex >= 0 && size_t(resultIndex) < searchResults_.size()) {
+        target_ = searchResults_[size_t(resultIndex)];
+        hasTarget_ = true;
+    }
+}
+
+void ScoreServiceFriendsRequest::Search(const char16_t* text)
+{
+    Begin(OP_SEARCH);
+    CopyScoreServiceText(searchText_, text);
     searchResults_.clear();
+}
+
+int32_t ScoreServiceFriendsRequest::AddSearchResult(const LuaUnicodeString* name, const LuaUnicodeString* email)
+{
+    ScoreServicePlayerRecord record;
+    CopyScoreServiceText(record.name, name);
+    CopyScoreServiceText(record.email, email);
+    searchResults_.push_back(record);
+    return int32_t(searchResults_.size()) - 1;
 }
 
 int32_t ScoreServiceFriendsRequest::AddFriend(const LuaUnicodeString* name, const LuaUnicodeString* email)
@@ -223,9 +266,11 @@ bool ScoreServiceFriendsRequest::IsAlreadyFriend(int32_t index) const
 
 // --- challenges -----------------------------------------------------------------------------------------------------
 
-void ScoreServiceChallengesRequest::BeginList()
+void ScoreServiceChallengesRequest::BeginList(Operation operation)
 {
     done_ = false;
+    operation_ = operation;
+    ++entriesTaken_;
     listA_.clear();
     listB_.clear();
 }
@@ -238,7 +283,28 @@ void ScoreServiceChallengesRequest::SelectRandomOpponent()
 
 void ScoreServiceChallengesRequest::Confirm()
 {
+    // The selections go back to none here: the client sends them as they were.
+    Confirmation confirmation;
+    confirmation.opponent = selectedOpponent_;
+    confirmation.directChallenge = selectedDirectChallenge_;
+    confirmation.openChallenge = selectedOpenChallenge_;
+    confirmation.historyEntry = selectedHistoryEntry_;
+    // The opponent, a direct or open challenge and a history entry point into
+    // the list the page showed: list A, and in the history the contestant of list B.
+    auto nameIn = [&confirmation](const std::vector<ScoreServicePlayerRecord>& list, int32_t index) {
+        if (index >= 0 && size_t(index) < list.size())
+            CopyScoreServiceText(confirmation.name, list[size_t(index)].name);
+    };
+    if (confirmation.opponent == kRandomOpponent)
+        CopyScoreServiceText(confirmation.name, u"?");
+    nameIn(listA_, confirmation.opponent);
+    nameIn(listA_, confirmation.directChallenge);
+    nameIn(listA_, confirmation.openChallenge);
+    nameIn(listB_, confirmation.historyEntry == kRematch ? 0 : confirmation.historyEntry);
+    confirmation_ = confirmation;
     done_ = false;
+    operation_ = OP_CONFIRM;
+    ++entriesTaken_;
     ResetSelections();
 }
 
@@ -257,4 +323,12 @@ int32_t ScoreServiceChallengesRequest::AddContestant(const LuaUnicodeString* nam
     record.value = value;
     listB_.push_back(record);
     return int32_t(listB_.size());
+}
+
+void ScoreServiceChallengesRequest::AddEntry(const LuaUnicodeString* name, int32_t value)
+{
+    ScoreServicePlayerRecord record;
+    CopyScoreServiceText(record.name, name);
+    record.value = value;
+    listA_.push_back(record);
 }

@@ -55,7 +55,9 @@ TEST_F(LayeringTest, ReadmeTableHoldsTheLayers)
     const LayeringModule& sdk = *rules_.FindByName("publisher_sdk");
     for (const LayeringModule& module : rules_.Modules()) {
         const bool mayUseSdk = rules_.MayInclude(module, sdk);
-        EXPECT_EQ(mayUseSdk, module.name == "game" || module.name == "publisher_sdk") << module.name;
+        // (tools: the SDK's own command-line front end, lumeret.)
+        EXPECT_EQ(mayUseSdk, module.name == "game" || module.name == "publisher_sdk" || module.name == "tools")
+            << module.name;
         if (module.name != "core" && module.name != "platform" && module.name != "publisher_sdk") {
             EXPECT_FALSE(rules_.MayInclude(sdk, module)) << module.name;
         }

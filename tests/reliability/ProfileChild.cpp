@@ -10,6 +10,7 @@
 // holds: "score ID N" and "stat NAME N" lines. Exits 0 when every store was
 // queued, 3 otherwise, 2 on bad arguments.
 
+#include "game/profile/ProfileClasses.h"
 #include "game/profile/iPhoneGamerProfile.h"
 
 #include "core/base/Platform.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
         return 2;
     }
     InitializePlatform(nullptr);
+    // The achievements section is a list of component classes made by name.
+    RegisterProfileClasses();
     FileSystem::UnmountAll();
     if (!FileSystem::MountDirectory("project", argv[2]) || !gResourceManager.Start(true))
         return 3;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 #include <utility>
@@ -78,6 +79,7 @@ bool DemoScoreService::LoadDemoData(const std::string& path, DemoData& out, std:
                 contact.name = entry.at("name").get<std::string>();
                 contact.email = entry.value("email", std::string());
                 contact.points = entry.value("points", 0);
+                contact.direct = entry.value("direct", false);
                 (std::string(list) == "friends" ? out.friends : out.challengers).push_back(std::move(contact));
             }
     } catch (const nlohmann::json::exception& error) {
@@ -159,6 +161,125 @@ void DemoScoreService::Submit(const std::string& board, int64_t score)
     best = std::max(best, score);
 }
 
+std::string DemoScoreService::Profile() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (profileName_.empty() && profileEmail_.empty())
+        return std::string();
+    return Field(profileName_) + '\t' + Field(profileEmail_) + '\n';
+}
+
+std::string DemoScoreService::UpdateProfile(const std::string& name, const std::string& email)
+{
+    if (name.empty())
+        return "2\n";
+    if (!email.empty() && email.find('@') == std::string::npos)
+        return "4\n";
+    std::lock_guard<std::mutex> guard(lock_);
+    profileName_ = name;
+    profileEmail_ = email;
+    return "0\n";
+}
+
+std::string DemoScoreService::FriendsLocked() const
+{
+    std::ostringstream out;
+    for (const Contact& contact : data_.friends)
+        out << Field(contact.name) << '\t' << Field(contact.email) << '\n';
+    return out.str();
+}
+
+std::string DemoScoreService::Friends() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return FriendsLocked();
+}
+
+std::string DemoScoreService::SearchPlayers(const std::string& text) const
+{
+    auto lower = [](std::string value) {
+        for (char& c : value)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return value;
+    };
+    const std::string wanted = lower(text);
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<Contact> known;
+    for (const Player& rival : data_.rivals)
+        known.push_back({rival.name, std::string(), 0, false});
+    known.insert(known.end(), data_.friends.begin(), data_.friends.end());
+    known.insert(known.end(), data_.challengers.begin(), data_.challengers.end());
+    std::ostringstream out;
+    std::vector<std::string> listed;
+    for (const Contact& contact : known) {
+        if (wanted.empty() || std::find(listed.begin(), listed.end(), contact.name) != listed.end())
+            continue;
+        if (lower(contact.name).find(wanted) == std::string::npos &&
+            lower(contact.email).find(wanted) == std::string::npos)
+            continue;
+        listed.push_back(contact.name);
+        out << Field(contact.name) << '\t' << Field(contact.email) << '\n';
+    }
+    return out.str();
+}
+
+std::string DemoScoreService::AddFriend(const std::string& name, const std::string& email)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool known = std::any_of(data_.friends.begin(), data_.friends.end(),
+                                   [&name](const Contact& contact) { return contact.name == name; });
+    if (!name.empty() && !known)
+        data_.friends.push_back({name, email, 0, false});
+    return FriendsLocked();
+}
+
+std::string DemoScoreService::RemoveFriend(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    data_.friends.erase(std::remove_if(data_.friends.begin(), data_.friends.end(),
+                                       [&name](const Contact& contact) { return contact.name == name; }),
+                        data_.friends.end());
+    return FriendsLocked();
+}
+
+std::string DemoScoreService::Challenges(const std::string& list) const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    std::ostringstream out;
+    if (list == "history") {
+        for (const Contact& contact : history_)
+            out << Field(data_.playerName) << "\t0\t" << Field(contact.name) << '\t' << contact.points << '\n';
+    } else if (list == "opponents") {
+        for (const Player& rival : data_.rivals) {
+            int64_t best = 0;
+            for (const auto& score : rival.scores)
+                best = std::max(best, score.second);
+            out << Field(rival.name) << '\t' << std::min<int64_t>(best, 0x7fffffff) << '\n';
+        }
+    } else {
+        const bool direct = list == "direct";
+        for (const Contact& contact : data_.challengers)
+            if (contact.direct == direct)
+                out << Field(contact.name) << '\t' << contact.points << '\n';
+    }
+    return out.str();
+}
+
+void DemoScoreService::Confirm(const std::string& kind, const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    Contact challenged;
+    challenged.name = name;
+    if (kind == "random" && !data_.rivals.empty())
+        challenged.name = data_.rivals[history_.size() % data_.rivals.size()].name;
+    if (challenged.name.empty() || challenged.name == "?")
+        return;
+    for (const Contact& contact : data_.challengers)
+        if (contact.name == challenged.name)
+            challenged.points = contact.points;
+    history_.push_back(challenged);
+}
+
 void DemoScoreService::Mount(httplib::Server& server, std::FILE* log)
 {
     auto logLock = std::make_shared<std::mutex>();
@@ -195,23 +316,25 @@ void DemoScoreService::Mount(httplib::Server& server, std::FILE* log)
                    return std::string();
                }));
     server.Get("/v1/value", guarded([](const httplib::Request&) { return std::string("1\n"); }));
-    server.Get("/v1/profile", guarded([](const httplib::Request& request) {
-                   // 2: the name is taken (empty), 4: the address is malformed.
-                   if (request.get_param_value("name").empty())
-                       return std::string("2\n");
-                   const std::string email = request.get_param_value("email");
-                   return std::string(email.empty() || email.find('@') != std::string::npos ? "0\n" : "4\n");
+    auto param = [](const httplib::Request& request, const char* name) { return request.get_param_value(name); };
+    server.Get("/v1/profile", guarded([this](const httplib::Request&) { return Profile(); }));
+    server.Get("/v1/profile/update", guarded([this, param](const httplib::Request& request) {
+                   return UpdateProfile(param(request, "name"), param(request, "email"));
                }));
-    server.Get("/v1/friends", guarded([this](const httplib::Request&) {
-                   std::ostringstream out;
-                   for (const Contact& contact : data_.friends)
-                       out << Field(contact.name) << '\t' << Field(contact.email) << '\n';
-                   return out.str();
+    server.Get("/v1/friends", guarded([this](const httplib::Request&) { return Friends(); }));
+    server.Get("/v1/friends/search", guarded([this, param](const httplib::Request& request) {
+                   return SearchPlayers(param(request, "text"));
                }));
-    server.Get("/v1/challenges", guarded([this](const httplib::Request&) {
-                   std::ostringstream out;
-                   for (const Contact& contact : data_.challengers)
-                       out << Field(contact.name) << '\t' << contact.points << '\n';
-                   return out.str();
+    server.Get("/v1/friends/add", guarded([this, param](const httplib::Request& request) {
+                   return AddFriend(param(request, "name"), param(request, "email"));
+               }));
+    server.Get("/v1/friends/remove", guarded([this, param](const httplib::Request& request) {
+                   return RemoveFriend(param(request, "name"));
+               }));
+    server.Get("/v1/challenges",
+               guarded([this, param](const httplib::Request& request) { return Challenges(param(request, "list")); }));
+    server.Get("/v1/challenges/confirm", guarded([this, param](const httplib::Request& request) {
+                   Confirm(param(request, "kind"), param(request, "name"));
+                   return std::string();
                }));
 }

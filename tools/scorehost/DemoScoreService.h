@@ -6,7 +6,16 @@
 // game services database (achievements and their shares, the player's best
 // score of each leaderboard) and from a demo file of other players
 // (data/scorecenter/DemoScoreService.json: their scores, the player's
-// friends and challengers). Scores submitted to it are kept while it runs.
+// friends and challengers). Scores submitted to it, the player's profile
+// texts, the friends added and removed and the challenges confirmed are
+// kept while it runs.
+//
+// Friends: a search finds the known players (rivals, friends, challengers)
+// whose name or e-mail address holds the text, letter case aside; adding
+// and removing answer the new friends list. Challenges: the open ones are
+// the challengers not marked "direct", the direct ones those marked; the
+// opponents are the rivals (points: their best); the history holds each
+// confirmed challenge, the player (0 points) against the one challenged.
 //
 // Every request must carry the game's id and secret ("X-Game-Id",
 // "X-Game-Secret") as the launch settings give them; others get 403. The
@@ -35,6 +44,7 @@ public:
         std::string name;
         std::string email;
         int32_t points = 0;
+        bool direct = false;  // a challenge addressed to the player
     };
     struct DemoData {
         std::string playerName = "You";
@@ -60,12 +70,27 @@ public:
     std::string Achievements() const;
     std::string Scores(const std::string& board, int count) const;
     void Submit(const std::string& board, int64_t score);
+    std::string Profile() const;
+    // The status: 0 stored; 2 the name is empty; 4 the address has no '@'.
+    std::string UpdateProfile(const std::string& name, const std::string& email);
+    std::string Friends() const;
+    std::string SearchPlayers(const std::string& text) const;
+    std::string AddFriend(const std::string& name, const std::string& email);
+    std::string RemoveFriend(const std::string& name);
+    // list: "open", "direct", "opponents" or "history".
+    std::string Challenges(const std::string& list) const;
+    void Confirm(const std::string& kind, const std::string& name);
 
 private:
+    std::string FriendsLocked() const;
+
     std::string databasePath_;
     DemoData data_;
     std::string gameId_;
     std::string gameSecret_;
     mutable std::mutex lock_;
     std::map<std::string, int64_t> submitted_;
+    std::string profileName_;
+    std::string profileEmail_;
+    std::vector<Contact> history_;  // the ones challenged, with their points
 };

@@ -7,6 +7,7 @@
 #include "game/hud/MainScreen.h"
 #include "game/hud/QuietMainScreenHost.h"
 
+#include "Engine/composition/EngineClasses.h"
 #include "core/files/FileSystem.h"
 #include "scene/TemplateRegistry.h"
 #include "scene/sfx/SFXEffects.h"
@@ -31,6 +32,8 @@ protected:
     {
         UIDrawingTest::SetUp();
         SFXEffects::Install();
+        // The effect's template names its classes.
+        RegisterEngineClasses();
         ASSERT_TRUE(FileSystem::MountDirectory("templates", TESSARY_DATA_DIR "/Templates"));
         TemplateRegistry::Load(true);
         main_ = New<MainScreen>(&host_);

@@ -5,6 +5,7 @@
 // and no share reported for one without components), completed ones kept
 // as placeholders through a save, and the merge of another copy.
 
+#include "game/profile/ProfileClasses.h"
 #include "game/profile/TessaryAchievements.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ class AchievementsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A saved table is read back through its component classes, made by name.
+        RegisterProfileClasses();
         TessaryAchievementsManager::SetClock([this] { return now_; }, 1000);
         Configure(manager_);
         manager_.BuildTable();

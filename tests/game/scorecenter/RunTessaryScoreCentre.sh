@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # End-to-end: the demo mission played by taps (the README's mission: its
 # repairs unlock MilitaryNurse), then the demo score service (score_host) on
-# that player's game services and `tessary --score-centre --score-service URL`:
-# the score centre opens over the first scene, its Achievements tab asks the
-# service once and its frame shows each achievement's share as the services
-# report gives it (ScoreCentreFrames.py). Then the same with a launch
-# settings file whose game secret the service does not know: every request
-# is refused (403), and after the 20 s time-out (of the game's clock) the
-# notifier shows the connection warning over a list without progress.
+# that player's game services and `tessary --score-service URL --script
+# common/scripts/Demo --input OpenScoreCentre.input`: the scripted keys type
+# the console command that opens the score centre over the first scene, its
+# Achievements tab asks the service once and its frame shows each
+# achievement's share as the services report gives it (ScoreCentreFrames.py).
+# Then `tessary --score-centre` (opened at once) with a launch settings file
+# whose game secret the service does not know: every request is refused
+# (403), and after the 20 s time-out (of the game's clock) the notifier
+# shows the connection warning over a list without progress.
 set -euo pipefail
 tessary=$1
 pack=$2
 score_host=$3
 demo=$4
 taps=$5
+open_input=$6
 frames_check=$(cd "$(dirname "$0")" && pwd)/ScoreCentreFrames.py
 export PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(cd "$(dirname "$0")/.." && pwd)"
 host=""
@@ -33,28 +36,30 @@ start_host() {
 }
 trap '[ -z "$host" ] || kill "$host" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# open_score_centre NAME FRAMES [options]: the score centre over the first scene, a frame saved every 20.
+# open_score_centre NAME FRAMES [options]: tessary on the demo score service, a frame saved every 20.
 open_score_centre() {
     local name=$1 frames=$2
     shift 2
     "$tessary" --data "$pack" --documents "$work/won-documents" --device "$work/won-device" --no-startup-delay \
-        --frame-time 0.05 --frames "$frames" --dump-every 20 --dump-folder "$work/$name-frames" --score-centre \
+        --frame-time 0.05 --frames "$frames" --dump-every 20 --dump-folder "$work/$name-frames" \
         --score-service "http://127.0.0.1:$port" --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
         echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; exit 1; }
 }
 
 start_host online
-open_score_centre online 60
+open_score_centre online 100 --script common/scripts/Demo --input "$open_input"
+grep -q "ScoreCenter: opened on its Achievements tab" "$work/online.txt" || {
+    echo "the console command did not open the score centre"; grep -i "scorecenter\|lua" "$work/online.txt"; exit 1; }
 grep -q "ScoreCenter: 5 achievements listed (from the score service)" "$work/online.txt" || {
     echo "the Achievements tab was not filled from the service"; grep -i "scorecenter" "$work/online.txt"; exit 1; }
 [ "$(grep -c "GET /v1/achievements 200" "$work/online-requests.txt")" = 1 ] || {
     echo "the service was not asked once"; cat "$work/online-requests.txt"; exit 1; }
-python3 "$frames_check" "$work/report.txt" "$work/online-frames/frame_00060.png"
+python3 "$frames_check" "$work/report.txt" "$work/online-frames/frame_00100.png"
 
 # A secret the service does not know: refused, then the time-out's warning.
 sed 's/"Score service game secret": "[^"]*"/"Score service game secret": "not-the-secret"/' \
     "$pack/settings/Launch.json" > "$work/Refused.json"
-open_score_centre refused 460 --launch-settings "$work/Refused.json"
+open_score_centre refused 460 --score-centre --launch-settings "$work/Refused.json"
 grep -q "GET /v1/achievements 403" "$work/online-requests.txt" || {
     echo "the service did not refuse the wrong secret"; cat "$work/online-requests.txt"; exit 1; }
 ! grep -q "not-the-secret" "$work/online-requests.txt" "$work/refused.txt" || { echo "the secret was logged"; exit 1; }

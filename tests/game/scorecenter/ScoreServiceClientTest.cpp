@@ -50,9 +50,12 @@ protected:
         ASSERT_TRUE(services.ReportScore("Campaign", 30000, code, text));
 
         DemoScoreService::DemoData data;
-        data.rivals = {{"Kestrel", {{"Campaign", 48000}}}, {"Fen", {{"Campaign", 12000}}}, {"Tern", {{"Other", 5}}}};
-        data.friends = {{"Kestrel", "k@example.org", 0}};
-        data.challengers = {{"Fen", "", 12000}};
+        data.rivals = {{"Kestrel", {{"Campaign", 48000}}},
+                       {"Fen", {{"Campaign", 12000}}},
+                       {"Tern", {{"Other", 5}}},
+                       {"Pike & Shot", {{"Other", 7}}}};
+        data.friends = {{"Kestrel", "k@example.org", 0, false}};
+        data.challengers = {{"Fen", "", 12000, false}, {"Kestrel", "", 48000, true}};
         service_ =
             std::make_unique<DemoScoreService>(GameServices::DefaultPath(folder_.Path()), data, kGameId, kSecret);
         service_->Mount(server_, nullptr);
@@ -150,36 +153,171 @@ TEST_F(ScoreServiceClientTest, LeaderboardEntriesGoOutOneAtATimeAndFillTheResult
     EXPECT_TRUE(request.GetValueAnswer());
 }
 
-TEST_F(ScoreServiceClientTest, PlayerRequestsAreAnsweredAndMarkedDone)
+std::vector<std::u16string> Names(const std::vector<ScoreServicePlayerRecord>& list)
+{
+    std::vector<std::u16string> names;
+    for (const ScoreServicePlayerRecord& record : list)
+        names.push_back(record.name);
+    return names;
+}
+
+std::vector<int32_t> Values(const std::vector<ScoreServicePlayerRecord>& list)
+{
+    std::vector<int32_t> values;
+    for (const ScoreServicePlayerRecord& record : list)
+        values.push_back(record.value);
+    return values;
+}
+
+TEST_F(ScoreServiceClientTest, ProfileUpdatesAnswerTheirStatusAndTheStoredTextsComeBack)
 {
     ScoreServiceClient& client = Client();
     ScoreServiceProfileRequest profile;
-    ScoreServiceFriendsRequest friends;
-    ScoreServiceChallengesRequest challenges;
-    for (ScoreServiceRequest* request : std::vector<ScoreServiceRequest*>{&profile, &friends, &challenges})
-        client.Attach(*request);
+    client.Attach(profile);
+    client.Poll();  // the stored texts are asked for: none yet
+    client.Sync();
+    client.Poll();
+    EXPECT_EQ(Units(profile.GetName()), u"");
 
-    // Table: the profile's texts and the status the service gives them.
+    // Table: the profile's texts and the status the service gives them;
+    // only the accepted one is stored.
     const struct {
         const char16_t* name;
         const char16_t* email;
         uint32_t status;
-    } profiles[] = {{u"Ann", u"ann@example.org", 0}, {u"", u"x@y", 2}, {u"Ann", u"no-at-sign", 4}};
+    } profiles[] = {{u"Ann \u00e9 & co", u"ann@example.org", 0}, {u"", u"x@y", 2}, {u"Ann", u"no-at-sign", 4}};
     for (const auto& row : profiles) {
         profile.SetProfile(row.name, row.email);
         ASSERT_TRUE(Drive(profile));
         EXPECT_EQ(profile.GetStatus(), row.status) << std::string(row.email, row.email + 3);
     }
 
+    // The next start of the score centre finds the accepted texts.
+    ScoreServiceClient& next = Client();
+    ScoreServiceProfileRequest reopened;
+    next.Attach(reopened);
+    next.Poll();
+    next.Sync();
+    next.Poll();
+    EXPECT_EQ(Units(reopened.GetName()), u"Ann \u00e9 & co");
+    EXPECT_EQ(Units(reopened.GetEmail()), u"ann@example.org");
+    EXPECT_TRUE(reopened.IsDone());
+    EXPECT_EQ(next.GetCallsSent(), 1u) << "loading the texts starts no update";
+}
+
+TEST_F(ScoreServiceClientTest, FriendsReloadSearchAddAndRemove)
+{
+    ScoreServiceClient& client = Client();
+    ScoreServiceFriendsRequest friends;
+    client.Attach(friends);
+
     friends.Reset();
     ASSERT_TRUE(Drive(friends));
-    ASSERT_EQ(friends.GetFriends().size(), 1u);
-    EXPECT_EQ(Units(friends.GetFriends()[0].name), u"Kestrel");
+    EXPECT_EQ(Names(friends.GetFriends()), std::vector<std::u16string>{u"Kestrel"});
     EXPECT_EQ(Units(friends.GetFriends()[0].email), u"k@example.org");
 
-    challenges.ListOpponents();
+    // Table: the search text (sent as the player typed it, letter case
+    // aside) and the players found; each is listed once.
+    const struct {
+        const char16_t* text;
+        std::vector<std::u16string> found;
+    } searches[] = {{u"FE", {u"Fen"}},
+                    {u"example.org", {u"Kestrel"}},
+                    {u"e", {u"Kestrel", u"Fen", u"Tern", u"Pike & Shot"}},
+                    {u"& s", {u"Pike & Shot"}},
+                    {u"nobody", {}}};
+    for (const auto& row : searches) {
+        friends.Search(row.text);
+        ASSERT_TRUE(Drive(friends));
+        EXPECT_EQ(Names(friends.GetSearchResults()), row.found) << std::string(row.text, row.text + 2);
+        EXPECT_EQ(Names(friends.GetFriends()), std::vector<std::u16string>{u"Kestrel"}) << "a search keeps the friends";
+    }
+
+    friends.Search(u"e");
+    ASSERT_TRUE(Drive(friends));
+    EXPECT_TRUE(friends.IsAlreadyFriend(0));
+    EXPECT_FALSE(friends.IsAlreadyFriend(1));
+    friends.BeginAdd(1);  // Fen
+    ASSERT_TRUE(Drive(friends));
+    EXPECT_EQ(Names(friends.GetFriends()), (std::vector<std::u16string>{u"Kestrel", u"Fen"}));
+    EXPECT_TRUE(friends.IsAlreadyFriend(1)) << "the added result now shows as a friend";
+
+    friends.BeginRemove(0);  // Kestrel
+    ASSERT_TRUE(Drive(friends));
+    EXPECT_EQ(Names(friends.GetFriends()), std::vector<std::u16string>{u"Fen"});
+    friends.Reset();
+    ASSERT_TRUE(Drive(friends));
+    EXPECT_EQ(Names(friends.GetFriends()), std::vector<std::u16string>{u"Fen"}) << "the service kept the change";
+
+    // An index that names nobody asks the service nothing.
+    const uint32_t sent = client.GetCallsSent();
+    friends.BeginRemove(5);
+    EXPECT_FALSE(friends.IsDone());
+    ASSERT_TRUE(Drive(friends));
+    EXPECT_EQ(client.GetCallsSent(), sent);
+    EXPECT_EQ(Names(friends.GetFriends()), std::vector<std::u16string>{u"Fen"});
+}
+
+TEST_F(ScoreServiceClientTest, AnswerToReplacedWorkIsDroppedAndTheNewWorkGoesOut)
+{
+    ScoreServiceClient& client = Client();
+    ScoreServiceFriendsRequest friends;
+    client.Attach(friends);
+    friends.Search(u"Kes");
+    client.Poll();  // the first search is out
+    friends.Search(u"Tern");
+    ASSERT_TRUE(Drive(friends));
+    EXPECT_EQ(Names(friends.GetSearchResults()), std::vector<std::u16string>{u"Tern"});
+    EXPECT_EQ(client.GetCallsSent(), 2u);
+}
+
+TEST_F(ScoreServiceClientTest, ChallengesFillListAAndTheHistoryListB)
+{
+    ScoreServiceClient& client = Client();
+    ScoreServiceChallengesRequest challenges;
+    client.Attach(challenges);
+
+    // Table: the list asked for, then what list A holds.
+    const struct {
+        void (ScoreServiceChallengesRequest::*list)();
+        std::vector<std::u16string> names;
+        std::vector<int32_t> points;
+    } lists[] = {{&ScoreServiceChallengesRequest::ListOpenChallenges, {u"Fen"}, {12000}},
+                 {&ScoreServiceChallengesRequest::ListDirectChallenges, {u"Kestrel"}, {48000}},
+                 {&ScoreServiceChallengesRequest::ListOpponents,
+                  {u"Kestrel", u"Fen", u"Tern", u"Pike & Shot"},
+                  {48000, 12000, 5, 7}},
+                 {&ScoreServiceChallengesRequest::ListHistory, {}, {}}};
+    for (const auto& row : lists) {
+        (challenges.*row.list)();
+        ASSERT_TRUE(Drive(challenges));
+        EXPECT_EQ(Names(challenges.GetListA()), row.names);
+        EXPECT_EQ(Values(challenges.GetListA()), row.points);
+        EXPECT_TRUE(challenges.GetListB().empty());
+    }
+
+    // The open challenge picked on the main page is confirmed by its name,
+    // though Confirm sets the selections back to none.
+    challenges.ListOpenChallenges();
     ASSERT_TRUE(Drive(challenges));
+    challenges.SetSelectedOpenChallenge(0);
+    challenges.Confirm();
+    EXPECT_EQ(challenges.GetSelectedOpenChallenge(), ScoreServiceChallengesRequest::kNone);
+    ASSERT_TRUE(Drive(challenges));
+    challenges.ListHistory();
+    ASSERT_TRUE(Drive(challenges));
+    EXPECT_EQ(Names(challenges.GetListA()), std::vector<std::u16string>{u"You"});
+    EXPECT_EQ(Names(challenges.GetListB()), std::vector<std::u16string>{u"Fen"});
+    EXPECT_EQ(challenges.GetOwnPoints(), 0);
     EXPECT_EQ(challenges.GetOpponentPoints(), 12000);
+
+    // A rematch challenges the history's first contestant again.
+    challenges.Rematch();
+    challenges.Confirm();
+    ASSERT_TRUE(Drive(challenges));
+    challenges.ListHistory();
+    ASSERT_TRUE(Drive(challenges));
+    EXPECT_EQ(Names(challenges.GetListB()), (std::vector<std::u16string>{u"Fen", u"Fen"}));
 }
 
 TEST_F(ScoreServiceClientTest, RefusedCallLeavesTheRequestWaitingAndIsNotSentAgain)
@@ -199,6 +337,9 @@ TEST_F(ScoreServiceClientTest, RefusedCallLeavesTheRequestWaitingAndIsNotSentAga
     friends.Reset();
     EXPECT_FALSE(Drive(friends, 10));
     EXPECT_EQ(client.GetCallsSent(), 2u) << "a request without a queue is not asked again either";
+    friends.Search(u"Kes");
+    EXPECT_FALSE(Drive(friends, 10));
+    EXPECT_EQ(client.GetCallsSent(), 3u) << "new work goes out";
 }
 
 TEST_F(ScoreServiceClientTest, AnswerForADetachedRequestIsDropped)

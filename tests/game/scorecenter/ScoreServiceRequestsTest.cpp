@@ -179,9 +179,21 @@ TEST(ScoreServiceFriendsRequestTest, AddedFriendsAndSearchResults)
     EXPECT_FALSE(request.IsAlreadyFriend(3));
     EXPECT_FALSE(request.IsAlreadyFriend(-1));
 
-    request.Search(u"x");
+    // The search text is kept for the client, cut to 63 units; the friend
+    // or result an addition or removal is about is kept as it was.
+    const std::u16string longText(70, u's');
+    request.Search(longText.c_str());
+    EXPECT_EQ(std::u16string(request.GetSearchText()), longText.substr(0, 63));
+    EXPECT_EQ(request.GetOperation(), ScoreServiceFriendsRequest::OP_SEARCH);
     EXPECT_TRUE(request.GetSearchResults().empty());
     EXPECT_FALSE(request.IsDone());
+    request.GetSearchResults() = {stranger};
+    request.BeginAdd(0);
+    ASSERT_NE(request.GetTarget(), nullptr);
+    EXPECT_EQ(std::u16string(request.GetTarget()->name), u"b");
+    request.BeginRemove(int32_t(request.GetFriends().size()));
+    EXPECT_EQ(request.GetTarget(), nullptr) << "no such friend";
+    EXPECT_EQ(request.GetOperation(), ScoreServiceFriendsRequest::OP_REMOVE);
     request.MarkDone();
     request.Reset();
     EXPECT_TRUE(request.GetFriends().empty());
