@@ -1,10 +1,12 @@
-# cmake -DNM=<nm> -DCLASSES="A|B..." -DTOOLS="<path>;<path>..." -P CheckToolSymbols.cmake
+# cmake -DNM=<nm> -DCLASSES="A|B..." [-DALLOW="<regex>"] -DTOOLS="<path>;<path>..." -P CheckToolSymbols.cmake
 # The content tools link what cooking needs - each reflected class's schema -
 # and none of the game's behaviour, the engine's renderer or the sound
 # engine: no symbol of a member of the CLASSES (a regular expression of
 # class names, e.g. Game, MainScreen, the HUD, the mission, TovrinRenderer,
 # SoundEngine) may be in them. Fails naming each tool, how many such symbols
-# it holds and the first few.
+# it holds and the first few. ALLOW (optional) is a regular expression of
+# symbols that may stay, e.g. the classes' descriptors when only their
+# behaviour must be absent.
 set(forbidden "(^|[ (,<*&])(${CLASSES})::")
 set(failures "")
 foreach(tool ${TOOLS})
@@ -17,7 +19,7 @@ foreach(tool ${TOOLS})
   string(REPLACE "\n" ";" lines "${symbols}")
   set(found "")
   foreach(line ${lines})
-    if(line MATCHES "${forbidden}")
+    if(line MATCHES "${forbidden}" AND NOT (DEFINED ALLOW AND line MATCHES "${ALLOW}"))
       string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${line}")
       list(APPEND found "${name}")
     endif()

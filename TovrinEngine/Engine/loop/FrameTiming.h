@@ -43,7 +43,6 @@ public:
     Frame Advance(Time now, float multiplier, float timeFactor);
 
     Time GetLastFrameTime() const { return lastFrameTime_; }
-    Time GetAccumulatorBase() const { return accumulatorBase_; }
 
 private:
     Time lastFrameTime_;

@@ -38,7 +38,6 @@
 
 Game gGame;
 std::atomic<bool> Game::inputBlocked_{false};
-int Game::screenSizeClass_ = 0;
 
 namespace {
 
@@ -164,18 +163,11 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
     gConsole.SetLineHook(&Game::OnConsoleLine);
     screenWidth_ = width;
     screenHeight_ = height;
-    const uint32_t larger = width > height ? width : height;
-    if (larger > 2000)
-        screenSizeClass_ = 2;
-    else if (larger < 640)
-        screenSizeClass_ = 1;
     for (SafePointer<UIScreen>* slot : {&activeScreen_, &preFseScreen_, &mainScreen_, &overlayScreen_})
         if (UIScreen* screen = slot->Get())
             screen->SetUIResolution(width, height);
     // Textures skip their largest mipmap levels on small screens.
     SetMipSkippingMode(ComputeMipSkippingMode(width, height));
-    const unsigned memory = GetSystemMemoryMB();
-    lowMemoryDevice_ = memory != 0 && float(memory) < kLowMemoryMB;
 
     initialized_ = true;
     quitRequested_ = false;

@@ -39,7 +39,6 @@ enum NewSceneRequestFlags : uint32_t {
 
 class Game : public TouchOfferTarget {
 public:
-    static constexpr float kLowMemoryMB = 220.0f;
     static constexpr float kCloseWaitSeconds = 10.0f;
 
     Game();
@@ -81,7 +80,6 @@ public:
 
     // --- script methods -----------------------------------------------------------------
     void Quit();
-    bool IsQuitRequested() const { return quitRequested_; }
     bool IsActive() const { return initialized_; }
     bool IsFinalBuild() const { return true; }
     // The engine runs the game, not the editor (the settings' game mode).
@@ -278,8 +276,6 @@ public:
     uint32_t GetFrameStepCount() const { return frameSteps_; }
     uint32_t GetFramesRun() const { return framesRun_; }
     uint32_t GetStepsRun() const { return stepsRun_; }
-    bool IsLowMemoryDevice() const { return lowMemoryDevice_; }
-    static int GetScreenSizeClass() { return screenSizeClass_; }
 
     // TouchOfferTarget: touches go to the main screen, then the overlay screen.
     bool HasTouchScreen(bool began) const override;
@@ -374,11 +370,9 @@ private:
     bool sceneIsGameplay_ = true;
     bool firstGameplaySceneReported_ = false;
     bool memoryWarningPending_ = false;
-    bool lowMemoryDevice_ = false;
 
     static std::atomic<bool> inputBlocked_;
     std::atomic<uint32_t> sceneLoadFailures_{0};
-    static int screenSizeClass_;
 };
 
 extern Game gGame;

@@ -26,10 +26,6 @@ CameraListenerSink* GetCameraListenerSink()
 
 // --- BaseCamera ------------------------------------------------------------------------------
 
-TOVRIN_CLASS_DESCRIPTOR(BaseCamera, "BaseCamera", ReflectionRoot)
-{
-}
-
 void BaseCamera::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float minZ, float maxZ)
 {
     viewport_ = CameraViewport{x, y, width, height, minZ, maxZ};
@@ -98,12 +94,6 @@ void BaseCamera::UpdateSoundListener()
 }
 
 // --- YawPitchCamera -------------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(YawPitchCamera, "YawPitchCamera", BaseCamera)
-{
-    descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Yaw", &YawPitchCamera::yaw_));
-    descriptor->AddProperty(MakeProperty<PROPERTY_FLOAT>("Pitch", &YawPitchCamera::pitch_));
-}
 
 void YawPitchCamera::RotateLocal(float deltaYaw, float deltaPitch)
 {

@@ -16,10 +16,6 @@ constexpr float kShortestBlend = 0.001f;
 
 }  // namespace
 
-TOVRIN_CLASS_DESCRIPTOR(GameCameraController, "GameCameraController", GameCameraControllerCamera)
-{
-}
-
 GameCameraController::GameCameraController(uint32_t screenWidth, uint32_t screenHeight)
 {
     SetViewport(0, 0, screenWidth, screenHeight, 0.0f, 1.0f);

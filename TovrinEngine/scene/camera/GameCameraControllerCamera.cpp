@@ -22,17 +22,6 @@ Vector Flattened(const Vector& v)
 
 }  // namespace
 
-TOVRIN_CLASS_DESCRIPTOR(GameCameraControllerCamera, "GameCameraControllerCamera", BaseCamera)
-{
-    ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Position", &GameCameraControllerCamera::position_));
-    d->AddProperty(MakeProperty<PROPERTY_QUATERNION>("Rotation", &GameCameraControllerCamera::rotation_));
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Scale", &GameCameraControllerCamera::scale_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("FOV", &GameCameraControllerCamera::fov_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("zNear", &GameCameraControllerCamera::zNear_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("zFar", &GameCameraControllerCamera::zFar_));
-}
-
 float GameCameraControllerCamera::GetEffectiveFOV() const
 {
     const float aspect = GetAspect();

@@ -12,11 +12,6 @@ constexpr float kLensFar = 100.0f;
 
 }  // namespace
 
-TOVRIN_CLASS_DESCRIPTOR(PerspectiveCamera, "PerspectiveCamera", YawPitchCamera)
-{
-    descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Eye position", &PerspectiveCamera::eye_));
-}
-
 void PerspectiveCamera::MoveLocal(const Vector& offset)
 {
     eye_ += CameraToWorld(offset);

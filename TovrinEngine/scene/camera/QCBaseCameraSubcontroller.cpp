@@ -2,10 +2,6 @@
 
 #include "core/reflection/ClassDescriptor.h"
 
-TOVRIN_CLASS_DESCRIPTOR(QCBaseCameraSubcontroller, "QCBaseCameraSubcontroller", ReflectionRoot)
-{
-}
-
 void QCBaseCameraSubcontroller::Release()
 {
     // Script handles are safe pointers: deleting the object nulls them.

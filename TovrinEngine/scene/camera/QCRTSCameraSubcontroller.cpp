@@ -25,10 +25,6 @@ Vector Direction(const Vector& v)
 
 }  // namespace
 
-TOVRIN_CLASS_DESCRIPTOR(QCRTSCameraSubcontroller, "QCRTSCameraSubcontroller", QCBaseCameraSubcontroller)
-{
-}
-
 void QCRTSCameraSubcontroller::SetPosition(const Vector& position)
 {
     position_ = position;

@@ -6,16 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-TOVRIN_CLASS_DESCRIPTOR(TargetViewCamera, "TargetViewCamera", YawPitchCamera)
-{
-    ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Target position", &TargetViewCamera::target_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("View distance", &TargetViewCamera::distance_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("FOV", &TargetViewCamera::fov_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("zNear", &TargetViewCamera::zNear_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("zFar", &TargetViewCamera::zFar_));
-}
-
 Vector TargetViewCamera::GetForward() const
 {
     return CameraToWorld(Vector(0, 0, 1, 0));
