@@ -9,8 +9,8 @@
 #include "common/FuzzSupport.h"
 
 #include "core/base/Memory.h"
-#include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
+#include "core/cloud/MemoryKeyValueStore.h"
 #include "core/config/GameConfig.h"
 
 #include <cstring>
@@ -19,31 +19,7 @@
 
 namespace {
 
-class FuzzStore : public CloudKeyValueStore {
-public:
-    bool SetData(const char* key, const void* bytes, uint32_t size) override
-    {
-        values[key].assign(static_cast<const char*>(bytes), size);
-        return true;
-    }
-    void* CopyData(const char* key, uint32_t* size) override
-    {
-        const auto found = values.find(key);
-        if (found == values.end())
-            return nullptr;
-        void* copy = MemoryAllocate(found->second.size() ? found->second.size() : 1);
-        if (!found->second.empty())
-            std::memcpy(copy, found->second.data(), found->second.size());
-        *size = uint32_t(found->second.size());
-        return copy;
-    }
-    void RemoveObject(const char* key) override { values.erase(key); }
-    bool Synchronize() override { return true; }
-
-    std::map<std::string, std::string> values;
-};
-
-FuzzStore gStore;
+MemoryKeyValueStore gStore;
 GameConfig gSettings;
 
 std::string Take(void* data, uint32_t size)

@@ -14,8 +14,8 @@
 #include "game/profile/iPhoneGamerProfile.h"
 
 #include "core/base/Memory.h"
-#include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
+#include "core/cloud/MemoryKeyValueStore.h"
 #include "core/config/GameConfig.h"
 #include "core/files/FileSystem.h"
 #include "core/ids/Crc32.h"
@@ -102,39 +102,13 @@ TEST_F(ProfileTest, SectionsAreStoredInTheDocumentsAndReadBackByTheNextLogIn)
     EXPECT_EQ(profile->GetUnsignedStatValue("LittleCollector"), 7u);
 }
 
-// The cloud as two devices share it: a map of keys, counting the values set.
-class SharedCloud : public CloudKeyValueStore {
-public:
-    bool SetData(const char* key, const void* bytes, uint32_t size) override
-    {
-        values[key] = std::string(static_cast<const char*>(bytes), size);
-        ++sets;
-        return true;
-    }
-    void* CopyData(const char* key, uint32_t* size) override
-    {
-        const auto found = values.find(key);
-        if (found == values.end())
-            return nullptr;
-        void* copy = MemoryAllocate(found->second.size() + 1);
-        std::memcpy(copy, found->second.data(), found->second.size());
-        *size = uint32_t(found->second.size());
-        return copy;
-    }
-    void RemoveObject(const char* key) override { values.erase(key); }
-    bool Synchronize() override { return true; }
-
-    std::map<std::string, std::string> values;
-    int sets = 0;
-};
-
 // Two devices (two profile folders; the cloud keys carry no profile name)
 // share the cloud: each log-in takes in what the other reached and each
 // store sends the merged state up; a copy equal to ours is not sent again;
 // a damaged cloud copy is replaced by ours and loses nothing.
 TEST_F(ProfileTest, TheCloudCopyIsMergedOnLogInAndOnEveryStore)
 {
-    SharedCloud cloud;
+    MemoryKeyValueStore cloud;
     GameConfig settings;
     SetCloudKeyValueStore(&cloud);
     SetCloudSettings(&settings);

@@ -9,8 +9,8 @@
 #include "game/savegame/SavedGame.h"
 
 #include "core/base/Memory.h"
-#include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
+#include "core/cloud/MemoryKeyValueStore.h"
 #include "core/config/GameConfig.h"
 #include "core/files/FileReader.h"
 #include "core/files/FileSystem.h"
@@ -26,29 +26,6 @@ using namespace testsupport;
 namespace {
 
 constexpr uint32_t kVersion = 0x13572468u;
-
-class MapStore : public CloudKeyValueStore {
-public:
-    bool SetData(const char* key, const void* bytes, uint32_t size) override
-    {
-        values[key] = std::string(static_cast<const char*>(bytes), size);
-        return true;
-    }
-    void* CopyData(const char* key, uint32_t* size) override
-    {
-        const auto found = values.find(key);
-        if (found == values.end())
-            return nullptr;
-        void* copy = MemoryAllocate(found->second.size() + 1);
-        std::memcpy(copy, found->second.data(), found->second.size());
-        *size = uint32_t(found->second.size());
-        return copy;
-    }
-    void RemoveObject(const char* key) override { values.erase(key); }
-    bool Synchronize() override { return true; }
-
-    std::map<std::string, std::string> values;
-};
 
 void Word(std::string& bytes, uint32_t value)
 {
@@ -203,7 +180,7 @@ protected:
     }
 
     ScratchFolder scratch_;
-    MapStore store_;
+    MemoryKeyValueStore store_;
     GameConfig settings_;
     ConsoleCapture console_;
 };

@@ -1,6 +1,6 @@
 #include "core/cloud/CloudStorage.h"
 #include "core/base/Memory.h"
-#include "core/cloud/CloudKeyValueStore.h"
+#include "core/cloud/MemoryKeyValueStore.h"
 #include "core/cloud/iCloudFileHelper.h"
 #include "core/config/GameConfig.h"
 
@@ -17,38 +17,6 @@
 using namespace testsupport;
 
 namespace {
-
-// The platform store as the engine sees it: a map.
-class MapStore : public CloudKeyValueStore {
-public:
-    bool SetData(const char* key, const void* bytes, uint32_t size) override
-    {
-        if (refuse)
-            return false;  // as the platform's store when it cannot keep a value
-        values[key] = std::string(static_cast<const char*>(bytes), size);
-        return true;
-    }
-    void* CopyData(const char* key, uint32_t* size) override
-    {
-        const auto found = values.find(key);
-        if (found == values.end())
-            return nullptr;
-        void* copy = MemoryAllocate(found->second.size() + 1);
-        std::memcpy(copy, found->second.data(), found->second.size());
-        *size = uint32_t(found->second.size());
-        return copy;
-    }
-    void RemoveObject(const char* key) override
-    {
-        values.erase(key);
-        ++removals;
-    }
-    bool Synchronize() override { return true; }
-
-    std::map<std::string, std::string> values;
-    int removals = 0;
-    bool refuse = false;
-};
 
 uint32_t U32At(const std::string& bytes, size_t offset)
 {
@@ -103,7 +71,7 @@ protected:
         return value;
     }
 
-    MapStore store_;
+    MemoryKeyValueStore store_;
     GameConfig settings_;
     ConsoleCapture console_;
 };
