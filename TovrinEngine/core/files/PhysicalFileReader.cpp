@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 PhysicalFileReader gPhysicalFileReader;
@@ -140,16 +139,18 @@ void PhysicalFileReader::WaitForRead(uint32_t ticket) const
         return;
     const Time start = Time::Now();
     // The processor is kept for the first 100 microseconds: a block, and
-    // most of a large read, is there by then, and yielding on a busy machine
-    // can hand the rest of a time slice to another program. Longer waits
-    // yield, which also lets a reader thread woken onto this processor run.
+    // most of a large read, is there by then. A longer wait blocks until the
+    // reader thread completes another read, so a waiting caller neither
+    // holds a processor the kernel's copy or another program could use nor
+    // depends on the scheduler to run it again soon.
     constexpr int64_t kSpinMicroseconds = 100;
     for (int look = 1; !IsReadComplete(ticket); ++look) {
         if (look % 32 == 0 && (Time::Now() - start).ToMicroseconds() >= kSpinMicroseconds)
-            sched_yield();
-        else
-            CpuRelax();
+            break;
+        CpuRelax();
     }
+    for (uint32_t seen = GetCompletedReads(); int32_t(seen - ticket) < 0; seen = GetCompletedReads())
+        completed_.wait(seen, std::memory_order_seq_cst);
     waitTicks_.fetch_add((Time::Now() - start).ticks_, std::memory_order_relaxed);
 }
 
@@ -228,4 +229,5 @@ void PhysicalFileReader::HandleRead(CommandQueue& reader)
     // Whatever happened, the request completes, so a waiting consumer is
     // always released. The increment publishes the buffer and the status.
     completed_.fetch_add(1, std::memory_order_seq_cst);
+    completed_.notify_all();
 }

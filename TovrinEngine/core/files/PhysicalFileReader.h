@@ -51,8 +51,8 @@ public:
     bool IsReadComplete(uint32_t ticket) const { return int32_t(GetCompletedReads() - ticket) >= 0; }
     // Returns when the ticket's read finished. The expected wait is one read
     // (a 32 KB block, or a large read straight into a caller's buffer), so
-    // the caller spins rather than blocking: first keeping the processor for
-    // 100 microseconds, then yielding it.
+    // the caller first spins for 100 microseconds, then blocks until the
+    // thread completes a read.
     void WaitForRead(uint32_t ticket) const;
 
     // Running totals in seconds: time the reads took on the thread, time
