@@ -32,6 +32,9 @@ namespace {
 std::atomic<bool> gTerminationRequested{false};
 // The running shell's view, whose frame pacing a termination request wakes.
 std::atomic<FrameCaptureView*> gPacedView{nullptr};
+// The running shell's main-loop wake, which a termination request signals
+// (posting a semaphore is safe in a signal handler).
+std::atomic<Semaphore*> gLoopWake{nullptr};
 
 constexpr const char* kSystemVersion = "16.4";
 
@@ -59,12 +62,6 @@ std::string FormatNumber(double value)
     char text[32];
     std::snprintf(text, sizeof(text), "%.10g", value);
     return text;
-}
-
-void SleepSeconds(double seconds)
-{
-    timespec ts{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 }  // namespace
@@ -393,6 +390,7 @@ AppShell::AppShell(ApplicationThread& thread, TovrinRenderer& renderer)
 AppShell::~AppShell()
 {
     gPacedView.store(nullptr);
+    gLoopWake.store(nullptr);
     delete view_;
 }
 
@@ -403,6 +401,8 @@ void AppShell::RequestTermination()
     LuaWrapper::RequestInterrupt();
     if (FrameCaptureView* view = gPacedView.load())
         view->StopPacing();
+    if (Semaphore* wake = gLoopWake.load())
+        wake->Signal();
 }
 
 std::string AppShell::LaunchImageName(const char* baseName, uint32_t width, uint32_t height)
@@ -547,7 +547,13 @@ int AppShell::Run(const ShellOptions& options)
             stalled = true;
             break;
         }
-        SleepSeconds(0.002);
+        double nextDue = options_.seconds >= 0.0 ? options_.seconds : 1e30;
+        if (nextEvent < script.size() && !script[nextEvent].atFrame)
+            nextDue =
+                std::min(nextDue, (script[nextEvent].afterPrevious ? lastDispatch : 0.0) + script[nextEvent].when);
+        if (mode_ == MODE_IMAGES)
+            nextDue = std::min(nextDue, nextSplashTick_);
+        WaitForLoopEvent(now, nextDue);
     }
     const bool failed = thread_.HasStartupFailed();
     Terminate();
@@ -605,6 +611,9 @@ bool AppShell::Launch()
     view_->SetFrameDump(options_.dumpEvery, options_.dumpFolder);
     view_->SetFrameRate(options_.framesPerSecond);
     view_->SetFrameLimit(options_.frames);
+    view_->SetPresentWake(&loopWake_);
+    thread_.SetFrameWake(&loopWake_);
+    gLoopWake.store(&loopWake_);
     gPacedView.store(view_);
     renderer_.SetView(view_);
     renderer_.SetFastGPU(options_.fastGPU);
@@ -806,6 +815,18 @@ void AppShell::StartGameActiveMode()
 
 // While the launch images show, and while a shell's own views need them, the
 // renderer presents idle frames (the video has no picture to show here).
+void AppShell::WaitForLoopEvent(double now, double nextDue)
+{
+    // A window's events are only seen by polling it; headless, every event
+    // of the run wakes the loop and the poll only bounds a missed one.
+    const double poll = window_ ? 0.002 : 0.02;
+    const double wait = std::min(poll, nextDue - now);
+    if (wait > 0.0)
+        loopWake_.TimedWait(float(wait));
+    // Whatever else was signalled meanwhile is looked at by the same pass.
+    while (loopWake_.TryWait()) {}
+}
+
 void AppShell::UpdateIdleFrames()
 {
     double interval = IdleFrameInterval();

@@ -9,6 +9,7 @@
 // The run ends after a number of presented frames or seconds, or on
 // termination.
 
+#include "core/threads/Semaphore.h"
 #include "platform/gl/WindowGLView.h"
 
 #include <cstddef>
@@ -247,6 +248,10 @@ private:
     void OnVideoClick();
     void OnFinishVideo();
     void UpdateIdleFrames();
+    // Waits until the game performs or presents a frame, a termination is
+    // requested, or the given second of the run (never longer than a short
+    // poll: the window's events and the video's end are looked at then).
+    void WaitForLoopEvent(double now, double nextDue);
     void Dispatch(const ScriptedEvent& event);
     void ResignActive();
     void BecomeActive();
@@ -278,6 +283,9 @@ private:
     bool windowPaused_ = false;
     int64_t runStartTicks_ = 0;
     double idleInterval_ = 0.0;
+    // Signalled by the game's frames, the view's presents and termination
+    // requests; the main loop waits on it between passes.
+    Semaphore loopWake_{0};
     // Launch images: the current image, its alpha, the fade step and when the
     // next tick is due.
     std::string splash_;

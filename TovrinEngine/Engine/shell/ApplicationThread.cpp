@@ -308,6 +308,8 @@ void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t maj
         // The engine has shut itself down again: going on into the game would
         // drive stopped threads. The shell sees the failure and exits.
         startupFailed_.store(true);
+        if (frameWake_)
+            frameWake_->Signal();
         gConsole.PrintErrorf(CHANNEL_ENGINE, "ApplicationThread: engine start-up failed, the game does not start");
         return;
     }
@@ -367,6 +369,8 @@ void ApplicationThread::Run()
     services_.game->FrameStep();
     services_.game->RenderPass();
     frameCount_.store(frames + 1, std::memory_order_release);
+    if (frameWake_)
+        frameWake_->Signal();
 }
 
 bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)

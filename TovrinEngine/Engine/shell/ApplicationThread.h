@@ -133,6 +133,10 @@ public:
     void HoldFramesAt(uint32_t frame);
     // Any thread: the frames the thread has performed.
     uint32_t GetFrameCount() const { return frameCount_.load(std::memory_order_acquire); }
+    // Platform main thread, before BeginInitialization: signalled after each
+    // frame and when the start-up fails (null: none), so the main loop can
+    // wait for the game instead of polling it.
+    void SetFrameWake(Semaphore* wake) { frameWake_ = wake; }
 
     // --- queries ---------------------------------------------------------------
     int GetPlatformId() const { return platformId_; }
@@ -174,6 +178,7 @@ private:
     float startupDelay_ = 1.0f;
     int platformId_ = 0;
     Semaphore startGate_{0};
+    Semaphore* frameWake_ = nullptr;
 
     // Main-thread state.
     bool initializationRequested_ = false;

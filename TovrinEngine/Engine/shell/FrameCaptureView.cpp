@@ -62,6 +62,8 @@ bool FrameCaptureView::Present()
         return false;
     const bool presented = Inner().Present();
     const uint32_t count = Inner().GetPresentCount();
+    if (presentWake_)
+        presentWake_->Signal();
     if (presented && dumpEvery_ && count % uint32_t(dumpEvery_) == 0) {
         FrameImage image;
         char path[4096];

@@ -7,6 +7,7 @@
 // StopPacing signals (also from a signal handler), so a slow rate never holds
 // up a shut-down.
 
+#include "core/threads/Semaphore.h"
 #include "platform/gl/ForwardingGLView.h"
 
 #include <atomic>
@@ -27,6 +28,8 @@ public:
     // Presents no frame after the limit-th (negative: no limit); later
     // presents answer false and show nothing.
     void SetFrameLimit(int limit);
+    // Signalled after every present (null: none).
+    void SetPresentWake(Semaphore* wake) { presentWake_ = wake; }
 
     // Any thread, also a signal handler (async-signal-safe): ends the pacing
     // for good; a present waiting for its turn returns at once and no later
@@ -52,4 +55,5 @@ private:
     std::atomic<int> frameSaveFailures_{0};
     std::atomic<bool> pacingStopped_{false};
     int pacingWake_ = -1;  // eventfd StopPacing signals
+    Semaphore* presentWake_ = nullptr;
 };
