@@ -10,7 +10,10 @@
 // difference in wall time divided by the difference in frames is the cost
 // of one frame (start-up and shut-down cancel out). The game's threads run
 // as they do in play: logic on the application thread, drawing one frame
-// behind on the render thread, each frame presented and read back.
+// behind on the render thread, each frame presented and read back. The
+// player has accepted the terms before (the tests' AcceptTerms.sh writes
+// that state), so the frames measured are the battle's, not the age screen
+// of a first launch.
 
 #define EGL_NO_X11
 #include <EGL/egl.h>
@@ -75,6 +78,11 @@ void BM_DemoFrame(benchmark::State& state)
         return;
     }
     const std::string scratch = pattern;
+    const std::string accept = std::string("bash '") + TESSARY_ACCEPT_TERMS + "' '" + scratch + "/documents'";
+    if (std::system(accept.c_str()) != 0) {
+        state.SkipWithError("the terms state could not be written");
+        return;
+    }
     for (auto _ : state) {
         const double shortRun = PlayDemo(kShortRun, scratch);
         const double longRun = PlayDemo(kLongRun, scratch);
