@@ -171,6 +171,32 @@ int GuardedMessageHandler(lua_State* L)
     return 1;
 }
 
+// The registry keys of the last guarded handler made for PCall and of the
+// script handler it guards: the same handler is guarded once, not at every call.
+char gGuardedHandlerKey;
+char gHandlerOfGuardKey;
+
+// Replaces the script's handler on top of the stack by its guarded form.
+void ReplaceByGuardedHandler(lua_State* L)
+{
+    lua_pushlightuserdata(L, &gHandlerOfGuardKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_rawequal(L, -1, -2)) {
+        lua_pop(L, 2);
+        lua_pushlightuserdata(L, &gGuardedHandlerKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        return;
+    }
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, &gHandlerOfGuardKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushcclosure(L, &GuardedMessageHandler, 1);
+    lua_pushlightuserdata(L, &gGuardedHandlerKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 // xpcall(f, handler) with the handler guarded (upvalue 1: the original xpcall).
 int CallGuardedXpcall(lua_State* L)
 {
@@ -636,7 +662,7 @@ int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCoun
     bool handler = false;
     if (lua_isfunction(L, -1)) {
         handler = true;
-        lua_pushcclosure(L, &GuardedMessageHandler, 1);
+        ReplaceByGuardedHandler(L);
         lua_insert(L, functionIndex);
         status = Protected(argumentCount, resultCount, functionIndex);
         lua_remove(L, functionIndex);
@@ -731,6 +757,15 @@ bool LuaWrapper::PushIndexed(int tableIndex, const char* key, const char* contex
     lua_State* L = state_;
     if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX)
         tableIndex = lua_gettop(L) + tableIndex + 1;
+    // A table's own value needs no protection; only a metatable's __index
+    // runs script code or can raise.
+    if (lua_istable(L, tableIndex)) {
+        lua_pushstring(L, key);
+        lua_rawget(L, tableIndex);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, tableIndex))
+            return true;
+        lua_pop(L, 2);
+    }
     lua_pushcfunction(L, &IndexValue);
     lua_pushvalue(L, tableIndex);
     lua_pushstring(L, key);

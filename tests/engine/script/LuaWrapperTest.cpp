@@ -177,6 +177,29 @@ TEST_F(LuaWrapperTest, ErrorHandlerGlobalTakesTheMessage)
     EXPECT_NE(Text("handled[1]").find("first"), std::string::npos);
     EXPECT_FALSE(Console().Contains("Lua msg:"));
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+    // A handler the script puts in its place takes the next message, and
+    // without one the message is printed.
+    ASSERT_TRUE(Run("replaced = {}\n"
+                    "function _ERRORMESSAGE(message) table.insert(replaced, message) return message end"));
+    EXPECT_EQ(gLuaWrapper.ExecuteString("error('second')"), 0);
+    EXPECT_EQ(Number("#handled"), 1);
+    EXPECT_EQ(Number("#replaced"), 1);
+    ASSERT_TRUE(Run("_ERRORMESSAGE = nil"));
+    EXPECT_EQ(gLuaWrapper.ExecuteString("error('third')"), 0);
+    EXPECT_TRUE(Console().Contains("Lua msg:[string \"error('third')\"]:1: third"));
+    EXPECT_EQ(Number("#replaced"), 1);
+}
+
+TEST_F(LuaWrapperTest, GlobalFunctionsServedByTheGlobalsMetatableAreCalled)
+{
+    ASSERT_TRUE(Run("served = 0\n"
+                    "setmetatable(_G, {__index = function(t, k) if k == 'Lazy' then "
+                    "return function(n) served = served + n end end end})"));
+    gLuaWrapper.PushInteger(5);
+    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Lazy", 1, 0), 1);
+    EXPECT_EQ(Number("served"), 5);
+    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Missing", 0, 0), 0);
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 }
 
 TEST_F(LuaWrapperTest, TextArgumentsArriveUnchanged)

@@ -1,0 +1,73 @@
+// The cost of the engine calling a script: LuaWrapper::CallGlobalFunction
+// with one number argument and one result (the global looked up, the
+// script's error handler installed, the call protected and its instruction
+// budget counted), against the least a host can do for the same call on a
+// bare Lua state: lua_getglobal and lua_pcall without a handler.
+
+#include "RatioReporter.h"
+#include "script/LuaWrapper.h"
+
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+namespace {
+
+constexpr const char* kScript = "function Add(x) return x + 1 end\n"
+                                "function _ERRORMESSAGE(message) end\n";
+
+void BM_EngineCallGlobal(benchmark::State& state)
+{
+    if (!gLuaWrapper.Start() || gLuaWrapper.ExecuteString(kScript) != 1) {
+        state.SkipWithError("the script host did not start");
+        return;
+    }
+    double value = 0.0;
+    for (auto _ : state) {
+        gLuaWrapper.PushNumber(value);
+        if (gLuaWrapper.CallGlobalFunction("Add", 1, 1) != 1) {
+            state.SkipWithError("the call failed");
+            break;
+        }
+        value = lua_tonumber(gLuaWrapper.GetState(), -1);
+        gLuaWrapper.Pop(1);
+    }
+    benchmark::DoNotOptimize(value);
+    gLuaWrapper.Close();
+}
+BENCHMARK(BM_EngineCallGlobal);
+
+void BM_RawLuaPCall(benchmark::State& state)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_dostring(L, kScript) != 0) {
+        state.SkipWithError("the script did not load");
+        lua_close(L);
+        return;
+    }
+    double value = 0.0;
+    for (auto _ : state) {
+        lua_getglobal(L, "Add");
+        lua_pushnumber(L, value);
+        if (lua_pcall(L, 1, 1, 0) != 0) {
+            state.SkipWithError("the call failed");
+            break;
+        }
+        value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+    }
+    benchmark::DoNotOptimize(value);
+    lua_close(L);
+}
+BENCHMARK(BM_RawLuaPCall);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {
+                                       {"BM_EngineCallGlobal", "BM_RawLuaPCall", "<= 1.5x"},
+                                   });
+}
