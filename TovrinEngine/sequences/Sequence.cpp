@@ -31,6 +31,14 @@ void Sequence::AddTrack(SequenceTrack* track)
         tracks_.Add(track);
 }
 
+void Sequence::InsertTrack(int index, SequenceTrack* track)
+{
+    if (!track)
+        return;
+    index = index < 0 ? 0 : index > tracks_.Count() ? tracks_.Count() : index;
+    tracks_.Insert(index, track);
+}
+
 int Sequence::DropNullEntries()
 {
     int dropped = 0;

@@ -36,6 +36,8 @@ public:
     void SetName(const char* name) { name_ = name; }
     // Takes ownership; null is refused.
     void AddTrack(SequenceTrack* track);
+    // Takes ownership and inserts at index (clamped to 0..count); null is refused.
+    void InsertTrack(int index, SequenceTrack* track);
     void SetSkippable(bool skippable) { skippable_ = skippable; }
     void SetAfterSkip(const char* name) { afterSkip_ = name; }
     void SetDisabledInEditor(bool disabled) { unusedEditorFlag_ = disabled; }

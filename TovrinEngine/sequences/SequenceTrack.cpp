@@ -25,6 +25,17 @@ void SequenceTrack::AddAction(SequenceAction* action)
         actions_.Add(action);
 }
 
+SequenceAction* SequenceTrack::TakeAction(int index)
+{
+    if (index < 0 || index >= actions_.Count())
+        return nullptr;
+    SequenceAction* action = actions_[index];
+    actions_.RemoveAt(index);
+    if (currentAction_ > index)
+        --currentAction_;
+    return action;
+}
+
 SequenceAction* SequenceTrack::GetCurrentAction() const
 {
     return currentAction_ >= 0 && currentAction_ < actions_.Count() ? actions_[currentAction_] : nullptr;

@@ -36,6 +36,9 @@ public:
     // Takes ownership; null is refused.
     void AddAction(SequenceAction* action);
     void SetName(const char* name) { name_ = name; }
+    // Removes the action at index and hands it to the caller; null for an
+    // index out of range.
+    SequenceAction* TakeAction(int index);
 
     // --- running ---------------------------------------------------------------------------
     // Runs the track at the sequence clock's time now; answers 1 while an
