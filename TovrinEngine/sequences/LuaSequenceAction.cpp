@@ -12,14 +12,10 @@
 const char* LuaSequenceActionParam::GetTypeName() const
 {
     switch (type) {
-    case PROPERTY_BOOL:
-        return "bool";
-    case PROPERTY_INT:
-        return "int";
-    case PROPERTY_FLOAT:
-        return "float";
-    default:
-        return "string";
+    case PROPERTY_BOOL: return "bool";
+    case PROPERTY_INT: return "int";
+    case PROPERTY_FLOAT: return "float";
+    default: return "string";
     }
 }
 
@@ -205,15 +201,10 @@ template class LuaParamPropertyDescriptor<PropertyKinds::String>;
 PropertyDescriptor* MakeLuaParamProperty(const char* name, PropertyType type)
 {
     switch (type) {
-    case PROPERTY_BOOL:
-        return new LuaBoolParamProperty(name);
-    case PROPERTY_INT:
-        return new LuaIntParamProperty(name);
-    case PROPERTY_FLOAT:
-        return new LuaFloatParamProperty(name);
-    case PROPERTY_STRING:
-        return new LuaStringParamProperty(name);
-    default:
-        return nullptr;
+    case PROPERTY_BOOL: return new LuaBoolParamProperty(name);
+    case PROPERTY_INT: return new LuaIntParamProperty(name);
+    case PROPERTY_FLOAT: return new LuaFloatParamProperty(name);
+    case PROPERTY_STRING: return new LuaStringParamProperty(name);
+    default: return nullptr;
     }
 }

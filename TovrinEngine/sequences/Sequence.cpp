@@ -61,6 +61,8 @@ void Sequence::BeginRun(bool gameplayClock)
     localSemaphores_.Release();
     gameplayClock_ = gameplayClock ? 1 : 0;
     skippableNow_ = skippable_ ? 1 : 0;
+    runStartKnown_ = false;
+    runStart_ = Time(0);
     for (SequenceTrack* track : tracks_)
         track->Rewind();
 }
@@ -76,7 +78,7 @@ void Sequence::AbortCurrentActions()
 {
     for (SequenceTrack* track : tracks_) {
         SequenceAction* action = track->GetCurrentAction();
-        if (action && !action->IsDisabled())
+        if (action && !action->IsDisabled() && !track->IsWaitingForStartTime())
             action->OnAbort(this);
     }
 }
@@ -85,6 +87,10 @@ int Sequence::Update(Time clockNow)
 {
     if (stopRequest_)
         return 0;
+    if (!runStartKnown_) {
+        runStartKnown_ = true;
+        runStart_ = clockNow;
+    }
     const bool skipping = skipRequest_ != 0;
     int busy = 0;
     for (SequenceTrack* track : tracks_)

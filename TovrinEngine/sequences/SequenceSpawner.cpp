@@ -104,6 +104,7 @@ void SequenceSpawner::EndSequenceSpawn()
     Sequence* sequence = sequence_;
     sequence_ = nullptr;
     SequenceTrackBuilder::SplitIntoTracks(*sequence);
+    sequence->SetKeepsStartTimes(true);
     if (system_.GetSequenceIndex(sequence->GetName().c_str()) >= 0) {
         gConsole.PrintWarningf(CHANNEL_SCRIPT, "SequenceSpawner: a sequence %s exists already; the new one is dropped",
                                sequence->GetName().c_str());
