@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+SequenceActionFactory gSequenceActionFactory;
+
 namespace {
 
 // A script class of a catalogue that was cleared: its ClassFactory entry

@@ -110,3 +110,6 @@ public:
     static int GetSourceCount();
     static const char* GetSourceName(int index);
 };
+
+// The object scripts reach the catalogue through (its state is the catalogue's).
+extern SequenceActionFactory gSequenceActionFactory;

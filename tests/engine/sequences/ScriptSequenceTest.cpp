@@ -67,7 +67,8 @@ protected:
     {
         std::string text;
         for (int p = 0; p < action.GetParamCount(); ++p)
-            text += std::string(p ? " " : "") + action.GetParam(p).name.c_str() + ":" + action.GetParam(p).GetTypeName();
+            text +=
+                std::string(p ? " " : "") + action.GetParam(p).name.c_str() + ":" + action.GetParam(p).GetTypeName();
         return text;
     }
 };
@@ -108,8 +109,8 @@ TEST_F(ScriptSequenceTest, ScriptClassesMakeActionsWithTheParametersOfTheirChain
         const char* text;
         const char* printed;
     } cases[] = {
-        {"Count", "7", "7"}, {"Speed", "2.5", "2.500000"}, {"Boss", "1", "1"},
-        {"Title", "Hello", "Hello"}, {"Armor", "9", "9.000000"}, {"Time", "3", "3.000000"},
+        {"Count", "7", "7"},         {"Speed", "2.5", "2.500000"}, {"Boss", "1", "1"},
+        {"Title", "Hello", "Hello"}, {"Armor", "9", "9.000000"},   {"Time", "3", "3.000000"},
     };
     for (const auto& c : cases) {
         const PropertyDescriptor* property = instant->GetClassDescriptor()->FindProperty(c.property);
