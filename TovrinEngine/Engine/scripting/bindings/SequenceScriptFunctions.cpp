@@ -2,8 +2,8 @@
 
 #include "sequences/SequenceActionFactory.h"
 
-int SequenceFactoryRegisterClass(SequenceActionFactory*, const char* className, const char* baseClassName,
-                                 bool instant, const char* sourceName)
+int SequenceFactoryRegisterClass(SequenceActionFactory*, const char* className, const char* baseClassName, bool instant,
+                                 const char* sourceName)
 {
     return SequenceActionFactory::RegisterLuaSequenceActionClass(className, baseClassName, instant, sourceName);
 }
