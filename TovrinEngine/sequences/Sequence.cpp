@@ -31,6 +31,14 @@ void Sequence::AddTrack(SequenceTrack* track)
         tracks_.Add(track);
 }
 
+void Sequence::InsertTrack(int index, SequenceTrack* track)
+{
+    if (!track)
+        return;
+    index = index < 0 ? 0 : index > tracks_.Count() ? tracks_.Count() : index;
+    tracks_.Insert(index, track);
+}
+
 int Sequence::DropNullEntries()
 {
     int dropped = 0;
@@ -53,6 +61,8 @@ void Sequence::BeginRun(bool gameplayClock)
     localSemaphores_.Release();
     gameplayClock_ = gameplayClock ? 1 : 0;
     skippableNow_ = skippable_ ? 1 : 0;
+    runStartKnown_ = false;
+    runStart_ = Time(0);
     for (SequenceTrack* track : tracks_)
         track->Rewind();
 }
@@ -68,7 +78,7 @@ void Sequence::AbortCurrentActions()
 {
     for (SequenceTrack* track : tracks_) {
         SequenceAction* action = track->GetCurrentAction();
-        if (action && !action->IsDisabled())
+        if (action && !action->IsDisabled() && !track->IsWaitingForStartTime())
             action->OnAbort(this);
     }
 }
@@ -77,6 +87,10 @@ int Sequence::Update(Time clockNow)
 {
     if (stopRequest_)
         return 0;
+    if (!runStartKnown_) {
+        runStartKnown_ = true;
+        runStart_ = clockNow;
+    }
     const bool skipping = skipRequest_ != 0;
     int busy = 0;
     for (SequenceTrack* track : tracks_)

@@ -36,9 +36,18 @@ public:
     void SetName(const char* name) { name_ = name; }
     // Takes ownership; null is refused.
     void AddTrack(SequenceTrack* track);
+    // Takes ownership and inserts at index (clamped to 0..count); null is refused.
+    void InsertTrack(int index, SequenceTrack* track);
     void SetSkippable(bool skippable) { skippable_ = skippable; }
     void SetAfterSkip(const char* name) { afterSkip_ = name; }
     void SetDisabledInEditor(bool disabled) { unusedEditorFlag_ = disabled; }
+    // Built by a script: the waits it listed became its actions' Minimal
+    // start times, which then hold each action back until that many seconds
+    // of the run have passed (scene sequences never read them).
+    void SetKeepsStartTimes(bool keeps) { keepsStartTimes_ = keeps; }
+    bool KeepsStartTimes() const { return keepsStartTimes_; }
+    // The clock time of the run's first update (0 before it).
+    Time GetRunStart() const { return runStart_; }
 
     // --- running (the sequence system) ----------------------------------------------------
     // Runs every track in order at the clock's time; answers 1 while some
@@ -106,4 +115,7 @@ private:
     NameString afterSkip_;
     NameString editorPath_;  // the editor's folder; not used at run time
     bool unusedEditorFlag_ = false;
+    bool keepsStartTimes_ = false;  // not a property: scripts set it
+    bool runStartKnown_ = false;
+    Time runStart_;
 };

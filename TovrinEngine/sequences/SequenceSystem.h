@@ -179,7 +179,8 @@ public:
     const char* GetParamName(int s, int t, int a, int p) const;
     // The property's kind id.
     int GetParamType(int s, int t, int a, int p) const;
-    // The value of a property of that kind (bool, int, float, name string);
+    // The value of a property of that kind (bool, int, float, name string or
+    // string);
     // false, -1, -1 or null for an index out of range or another kind.
     bool GetBoolParamValue(int s, int t, int a, int p) const;
     int GetIntParamValue(int s, int t, int a, int p) const;

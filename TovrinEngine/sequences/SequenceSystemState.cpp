@@ -418,8 +418,13 @@ float SequenceSystem::GetFloatParamValue(int s, int t, int a, int p) const
 const char* SequenceSystem::GetStringParamValue(int s, int t, int a, int p) const
 {
     const SequenceAction* action = ActionAt(s, t, a);
-    const auto* property = AsScalar<PropertyKinds::Name>(ActionProperty(action, p));
-    return property ? property->GetValue(ToReflectedObject(action)) : nullptr;
+    const PropertyDescriptor* property = ActionProperty(action, p);
+    if (const auto* name = AsScalar<PropertyKinds::Name>(property))
+        return name->GetValue(ToReflectedObject(action));
+    // The string parameters of script-defined actions.
+    if (const auto* text = AsScalar<PropertyKinds::String>(property))
+        return text->GetValue(ToReflectedObject(action));
+    return nullptr;
 }
 
 bool SequenceSystem::IsSequenceDisabled(int s) const

@@ -25,6 +25,17 @@ void SequenceTrack::AddAction(SequenceAction* action)
         actions_.Add(action);
 }
 
+SequenceAction* SequenceTrack::TakeAction(int index)
+{
+    if (index < 0 || index >= actions_.Count())
+        return nullptr;
+    SequenceAction* action = actions_[index];
+    actions_.RemoveAt(index);
+    if (currentAction_ > index)
+        --currentAction_;
+    return action;
+}
+
 SequenceAction* SequenceTrack::GetCurrentAction() const
 {
     return currentAction_ >= 0 && currentAction_ < actions_.Count() ? actions_[currentAction_] : nullptr;
@@ -67,6 +78,15 @@ bool TickFinishes(SequenceAction& action, Sequence* sequence, Time clockNow, boo
     return seconds >= duration;
 }
 
+// Whether a sequence that keeps start times lets the action begin now.
+bool StartTimeReached(const SequenceAction& action, const Sequence* sequence, Time clockNow, bool skipping)
+{
+    if (skipping || !sequence->KeepsStartTimes() || action.GetMinimalStartTime() <= 0.0f)
+        return true;
+    const double run = double((clockNow - sequence->GetRunStart()).ticks_) / Time::TicksPerSecond();
+    return run >= double(action.GetMinimalStartTime());
+}
+
 // The sequence has been told to stop (by an action of its own, or by an
 // immediate stop-all run from inside this update).
 bool Halted(const Sequence* sequence)
@@ -84,6 +104,14 @@ int SequenceTrack::Update(Time clockNow, Sequence* sequence, bool skipping)
     while (!Halted(sequence)) {
         if (currentAction_ >= 0) {
             SequenceAction* action = actions_[currentAction_];
+            if (waitingForStartTime_) {
+                if (!StartTimeReached(*action, sequence, clockNow, skipping))
+                    return 1;
+                waitingForStartTime_ = false;
+                action->SetStartStamp(clockNow);
+                if (!action->IsDisabled())
+                    action->OnBegin(sequence, skipping);
+            }
             if (!action->IsDisabled() && !TickFinishes(*action, sequence, clockNow, skipping))
                 return 1;
             if (!action->IsDisabled())
@@ -93,6 +121,10 @@ int SequenceTrack::Update(Time clockNow, Sequence* sequence, bool skipping)
         currentAction_ = currentAction_ < -1 ? 0 : currentAction_ + 1;
         if (currentAction_ < count) {
             SequenceAction* next = actions_[currentAction_];
+            if (!StartTimeReached(*next, sequence, clockNow, skipping)) {
+                waitingForStartTime_ = true;
+                return 1;
+            }
             next->SetStartStamp(clockNow);
             if (!next->IsDisabled())
                 next->OnBegin(sequence, skipping);

@@ -8,6 +8,9 @@
 //      then OnBegin unless disabled; and ticks it at once (back to 1).
 // So a chain of actions that finish at once all run in one update, and a
 // 2 s action lets the next one begin in the update in which its 2 s are up.
+// In a sequence that keeps start times (built by a script) an action does
+// not begin before its Minimal start time has passed since the run's first
+// update: the track waits in front of it (not while skipping).
 // While skipping, every action is ticked once with elapsed = Time and
 // progress 1; one that keeps running holds its track there.
 //
@@ -36,6 +39,9 @@ public:
     // Takes ownership; null is refused.
     void AddAction(SequenceAction* action);
     void SetName(const char* name) { name_ = name; }
+    // Removes the action at index and hands it to the caller; null for an
+    // index out of range.
+    SequenceAction* TakeAction(int index);
 
     // --- running ---------------------------------------------------------------------------
     // Runs the track at the sequence clock's time now; answers 1 while an
@@ -43,7 +49,13 @@ public:
     // has been stopped.
     int Update(Time clockNow, Sequence* sequence, bool skipping);
     // Back to before the first action (sequence start).
-    void Rewind() { currentAction_ = -1; }
+    void Rewind()
+    {
+        currentAction_ = -1;
+        waitingForStartTime_ = false;
+    }
+    // The current action has not begun yet: its start time is still to come.
+    bool IsWaitingForStartTime() const { return waitingForStartTime_; }
 
     // --- queries -----------------------------------------------------------------------------
     const NameString& GetName() const { return name_; }
@@ -51,7 +63,11 @@ public:
     SequenceAction* GetAction(int index) const { return actions_[index]; }
     // -1 before the first action, the action count once done.
     int GetCurrentActionIndex() const { return currentAction_; }
-    void SetCurrentActionIndex(int index) { currentAction_ = index; }
+    void SetCurrentActionIndex(int index)
+    {
+        currentAction_ = index;
+        waitingForStartTime_ = false;
+    }
     // The current action, or null when the index is not that of an action.
     SequenceAction* GetCurrentAction() const;
 
@@ -61,5 +77,6 @@ public:
 private:
     DynArray<SequenceAction*> actions_;
     int currentAction_ = -1;
+    bool waitingForStartTime_ = false;
     NameString name_;
 };

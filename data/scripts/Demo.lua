@@ -8,7 +8,9 @@
 -- by itself when the barrel is destroyed. It also makes a crate again from
 -- its template's GUID, gathers the entities standing next to a crate, and
 -- watches the barrel's starting place with a vicinity monitor, which tells
--- when the barrel leaves it and when it comes back.
+-- when the barrel leaves it and when it comes back. And it defines a
+-- sequence action class of its own, builds a sequence of such steps with
+-- waits between them, logs the steps and runs the sequence.
 
 -- Reading entities: the yard's crates and what the scene root holds.
 local crates = {}
@@ -65,6 +67,67 @@ function DemoReport()
     gGame:GetGameTime():ElapsedTime(started)))
 end
 gGame:ScheduleScriptCall("DemoReport()", 2, SCRIPTCALL_GAMETIME)
+
+-- A sequence built by the script. DemoStep is an action class of this
+-- script with two parameters; the steps are listed one after another with
+-- waits between them. The first step takes no time, so the steps after it
+-- run in a track of their own; the waits become start times, which hold the
+-- second step back until 1 s and the third until 2 s into the run.
+-- Defining the class between BeginLuaActionsSync and EndLuaActionsSync lets
+-- the script run again without doubling its parameters.
+gSequenceActionFactory:BeginLuaActionsSync()
+local stepClass = gSequenceActionFactory:RegisterLuaSequenceActionClass("DemoStep", "", false, "Demo.lua")
+gSequenceActionFactory:AddLuaSequenceActionParam(stepClass, "Say", "string")
+gSequenceActionFactory:AddLuaSequenceActionParam(stepClass, "Number", "int")
+gSequenceActionFactory:EndLuaActionsSync()
+
+gSequenceSpawner:BeginSequenceSpawn("DemoScripted")
+gSequenceSpawner:AppendTrack("Steps")
+for _, step in ipairs({
+  {"DemoStep", {Say = "the convoy sets off", Number = "1", Time = "0"}},
+  {"SequenceActionWait", {Time = "1"}},
+  {"DemoStep", {Say = "the convoy reaches the bridge", Number = "2", Time = "0.5"}},
+  {"SequenceActionWait", {Time = "0.5"}},
+  {"DemoStep", {Say = "the convoy is home", Number = "3", Time = "0.5"}},
+}) do
+  if gSequenceSpawner:AppendAction(step[1]) then
+    for name, value in pairs(step[2]) do
+      gSequenceSpawner:AppendActionParam(name, value)
+    end
+  end
+end
+gSequenceSpawner:EndSequenceSpawn()
+
+-- The built sequence as the sequence system holds it: the tracks, and each
+-- step's parameters and start time ("Minimal start time", after its own two).
+local sequence = gSequenceSystem:GetSequenceIndex("DemoScripted")
+for t = 0, gSequenceSystem:GetTracksCount(sequence) - 1 do
+  for a = 0, gSequenceSystem:GetActionsCount(sequence, t) - 1 do
+    gConsole:Print(string.format("Demo.lua: scripted step %d \"%s\" in track %s at %.1f s (%s)",
+      gSequenceSystem:GetIntParamValue(sequence, t, a, 1), gSequenceSystem:GetStringParamValue(sequence, t, a, 0),
+      gSequenceSystem:GetTrackName(sequence, t), gSequenceSystem:GetFloatParamValue(sequence, t, a, 3),
+      gSequenceSystem:GetActionName(sequence, t, a)))
+  end
+end
+-- It starts once the level has started its own sequences (starting them
+-- stops every sequence that runs), and is watched until it ends.
+local sequenceStarted = Time:Instance()
+function DemoSequenceStart()
+  sequenceStarted:Set(gGame:GetGameTime())
+  gSequenceSystem:StartSequence("DemoScripted")
+  gConsole:Print(string.format("Demo.lua: the scripted sequence DemoScripted runs (%s)",
+    tostring(gSequenceSystem:IsSequenceRunning("DemoScripted"))))
+  gGame:ScheduleScriptCall("DemoSequenceWatch()", 1 / 15, SCRIPTCALL_GAMETIME)
+end
+function DemoSequenceWatch()
+  if gSequenceSystem:IsSequenceRunning("DemoScripted") then
+    gGame:ScheduleScriptCall("DemoSequenceWatch()", 1 / 15, SCRIPTCALL_GAMETIME)
+    return
+  end
+  gConsole:Print(string.format("Demo.lua: the scripted sequence DemoScripted finished after %.1f s of game time",
+    gGame:GetGameTime():ElapsedTime(sequenceStarted)))
+end
+gGame:ScheduleScriptCall("DemoSequenceStart()", 0.5, SCRIPTCALL_GAMETIME)
 
 local barrel = LuaEntityPointer:Instance(gEntityManager:FindEntityByName("Barrel01"))
 if barrel:IsNull() then

@@ -6,7 +6,11 @@
 # reads the settings helper and calls the game's own script module (the
 # rotating shield's angle search), makes a crate again from its template's
 # GUID, gathers the crates next to a crate, and watches the barrel leave its
-# starting place and come back with a vicinity monitor.
+# starting place and come back with a vicinity monitor. It also defines a
+# sequence action class with parameters, builds a sequence of its steps with
+# waits between them (split into two tracks after the zero-length first
+# step, the waits turned into start times), logs the steps and runs the
+# sequence, which ends once the last step's start time and length are over.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -46,5 +50,15 @@ grep -q "Demo.lua: 2.0 s of game time later the barrel is still rolling" "$work/
     echo "the demo script's scheduled report did not come after 2 s of game time"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
 grep -q "Demo.lua: the barrel has rolled a full circle" "$work/log.txt" || {
     echo "the barrel did not complete its circle"; exit 1; }
+for step in 'step 1 "the convoy sets off" in track Steps at 0.0 s (DemoStep)' \
+    'step 2 "the convoy reaches the bridge" in track Track001 at 1.0 s (DemoStep)' \
+    'step 3 "the convoy is home" in track Track001 at 2.0 s (DemoStep)'; do
+    grep -qF "Demo.lua: scripted $step" "$work/log.txt" || {
+        echo "the scripted sequence does not hold: $step"; grep -i "Demo.lua: scripted" "$work/log.txt"; exit 1; }
+done
+grep -q "Demo.lua: the scripted sequence DemoScripted runs (true)" "$work/log.txt" || {
+    echo "the scripted sequence did not start"; grep -i "Demo.lua" "$work/log.txt"; exit 1; }
+grep -q "Demo.lua: the scripted sequence DemoScripted finished after 2\.[5-7] s of game time" "$work/log.txt" || {
+    echo "the scripted sequence did not end 2.5 s into its run"; grep -i "DemoScripted" "$work/log.txt"; exit 1; }
 grep -q "Closing LUA wrapper" "$work/log.txt" || { echo "the Lua state was not closed"; exit 1; }
 echo "the demo script rolled the barrel a full circle"

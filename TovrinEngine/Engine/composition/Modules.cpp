@@ -40,7 +40,9 @@
 #include "script/LuaScriptService.h"
 #include "script/LuaWrapper.h"
 #include "script/ScriptBindingModules.h"
+#include "sequences/SequenceActionFactory.h"
 #include "sequences/SequenceService.h"
+#include "sequences/SequenceSpawner.h"
 #include "sequences/SequenceSystem.h"
 #include "sound/AudioDevice.h"
 #include "sound/SoundEngine.h"
@@ -161,6 +163,8 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     gLuaWrapper.AddEngineGlobal("gSoundEntriesContainer", "SoundEntriesContainer", &gSoundEntriesContainer);
     gLuaWrapper.AddEngineGlobal("gConfigHelper", "LUAConfigHelper", &gConfigHelper);
     gLuaWrapper.AddEngineGlobal("gSequenceSystem", "SequenceSystem", &gSequenceSystem);
+    gLuaWrapper.AddEngineGlobal("gSequenceActionFactory", "SequenceActionFactory", &gSequenceActionFactory);
+    gLuaWrapper.AddEngineGlobal("gSequenceSpawner", "SequenceSpawner", &gSequenceSpawner);
     gSubsystems.scripts = &parts.scripts;
     gEntityManager.SetScriptHooks(&parts.scripts);
     SetEntityInitPassScript(&parts.scripts);

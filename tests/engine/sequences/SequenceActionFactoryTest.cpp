@@ -82,15 +82,11 @@ TEST(SequenceActionFactoryTest, RegisteringAnUnknownNativeClassStoresMinusOne)
     EXPECT_EQ(SequenceActionFactory::GetEntry(before)->classIndex, -1);
 }
 
-SequenceAction* MakeProbeForScript(const SequenceActionFactory::Entry& entry)
-{
-    return Probe(entry.className.c_str());
-}
-
 TEST(SequenceActionFactoryTest, ScriptDefinedClassesTakeAKnownBaseOrSequenceAction)
 {
     sequencetest::RegisterSequenceTestActions();
-    const int first = SequenceActionFactory::RegisterScriptAction("ScriptedWave", "NoSuchBase", 1, "scripts/wave.lua");
+    const int first =
+        SequenceActionFactory::RegisterLuaSequenceActionClass("ScriptedWave", "NoSuchBase", true, "scripts/wave.lua");
     ASSERT_GE(first, 0);
     const int entries = SequenceActionFactory::GetEntryCount();
     const SequenceActionFactory::Entry* wave = SequenceActionFactory::FindEntry("ScriptedWave");
@@ -99,26 +95,30 @@ TEST(SequenceActionFactoryTest, ScriptDefinedClassesTakeAKnownBaseOrSequenceActi
     EXPECT_STREQ(wave->baseClassName.c_str(), "SequenceAction");
     EXPECT_EQ(wave->descriptor->GetBaseClass(), SequenceAction::GetStaticClassDescriptor());
 
-    // A second registration resets the entry and keeps its index.
-    EXPECT_EQ(SequenceActionFactory::RegisterScriptAction("ScriptedWave", "SequenceAction", 2, "other.lua"), first);
+    // A second registration keeps the entry as it was.
+    EXPECT_EQ(
+        SequenceActionFactory::RegisterLuaSequenceActionClass("ScriptedWave", "SequenceAction", false, "other.lua"),
+        first);
     EXPECT_EQ(SequenceActionFactory::GetEntryCount(), entries);
+    EXPECT_TRUE(wave->instant);
 
-    const int child =
-        SequenceActionFactory::RegisterScriptAction("ScriptedBoss", "ScriptedWave", 0, "scripts/wave.lua");
+    const int child = SequenceActionFactory::RegisterLuaSequenceActionClass("ScriptedBoss", "ScriptedWave", false,
+                                                                            "scripts/wave.lua");
     EXPECT_EQ(ClassRegistry::Find("ScriptedBoss")->GetBaseClass(), ClassRegistry::Find("ScriptedWave"));
-    EXPECT_EQ(SequenceActionFactory::FindEntry("ScriptedBoss")->scriptTextIndex, wave->scriptTextIndex)
-        << "a script text is kept once";
+    EXPECT_EQ(SequenceActionFactory::FindEntry("ScriptedBoss")->sourceIndex, wave->sourceIndex)
+        << "a source name is kept once";
 
-    // Instances come from the script layer.
-    testsupport::ConsoleCapture console;
-    EXPECT_EQ(ClassFactory::Create("ScriptedBoss"), nullptr);
-    EXPECT_TRUE(console.Contains("the script action ScriptedBoss cannot be made without the script layer"));
-    SequenceActionFactory::SetScriptActionCreator(&MakeProbeForScript);
+    // Instances are made by name like any action's.
     std::unique_ptr<RTTIPropertiesBase> made(ClassFactory::Create("ScriptedBoss"));
-    EXPECT_NE(made, nullptr);
+    auto* action = dynamic_cast<SequenceAction*>(made.get());
+    ASSERT_NE(action, nullptr);
+    EXPECT_STREQ(action->GetClassName(), "ScriptedBoss");
+    EXPECT_EQ(action->GetClassDescriptor(), ClassRegistry::Find("ScriptedBoss"));
     EXPECT_EQ(SequenceActionFactory::CreateScriptAction(-1), nullptr);
     EXPECT_EQ(SequenceActionFactory::CreateScriptAction(child + 1000), nullptr);
-    SequenceActionFactory::SetScriptActionCreator(nullptr);
+    EXPECT_EQ(SequenceActionFactory::CreateScriptAction(ClassFactory::GetClassIndex("SequenceActionStopSequence")),
+              nullptr)
+        << "native classes are not made by the script creator";
 }
 
 }  // namespace

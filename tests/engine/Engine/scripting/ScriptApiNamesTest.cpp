@@ -59,11 +59,12 @@ const ClassNames kClasses[] = {
      "GetTrackName GetActionsCount GetActionName GetParamCount GetParamName GetParamType GetBoolParamValue "
      "GetIntParamValue GetFloatParamValue GetStringParamValue IsSequenceDisabled IsActionDisabled",
      ""},
-    {"SequenceActionFactory", "",
+    {"SequenceActionFactory",
      "RegisterLuaSequenceActionClass AddLuaSequenceActionParam BeginLuaActionsSync EndLuaActionsSync IsOutdated "
-     "SetOutdated AddSequenceActionLookupParamName"},
-    {"SequenceSpawner", "",
-     "BeginSequenceSpawn AppendTrack AppendAction AppendActionParam EndSequenceSpawn GetLuaSequenceFilename"},
+     "SetOutdated AddSequenceActionLookupParamName",
+     ""},
+    {"SequenceSpawner",
+     "BeginSequenceSpawn AppendTrack AppendAction AppendActionParam EndSequenceSpawn GetLuaSequenceFilename", ""},
     {"GameConsole", "Print PrintWarning PrintError Toggle Show Hide Cls", ""},
     {"Time", "ZERO Instance Set Log ToSeconds LoadHardwareTime ElapsedTime Add Sub Mul", ""},
     {"EngineTimer", "GetSystemTime GetElapsedSystemTime GetSystemFrame", ""},
