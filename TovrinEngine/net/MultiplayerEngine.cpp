@@ -46,7 +46,7 @@ uint64_t MultiplayerEngine::Now() const
 
 void MultiplayerEngine::Host(uint16_t port)
 {
-    PostMessageWith(COMMAND_HOST, uint32_t(port ? port : kDefaultNetPort));
+    PostMessageWith(COMMAND_HOST, uint32_t(port ? port : configuredPort_));
 }
 
 void MultiplayerEngine::Join(const char* host, uint16_t port, uint16_t secondPort)
@@ -56,8 +56,8 @@ void MultiplayerEngine::Join(const char* host, uint16_t port, uint16_t secondPor
     const uint32_t length = uint32_t(std::strlen(name));
     if (!BeginMessage(COMMAND_JOIN, 8 + length + 1))
         return;
-    Queue().WriteValue(uint32_t(port ? port : kDefaultNetPort));
-    Queue().WriteValue(uint32_t(secondPort ? secondPort : kDefaultNetPort));
+    Queue().WriteValue(uint32_t(port ? port : configuredPort_));
+    Queue().WriteValue(uint32_t(secondPort ? secondPort : configuredPort_));
     Queue().Write(name, length + 1);
     EndMessage();
 }
@@ -418,7 +418,16 @@ bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
         SendPass(time);
         break;
     }
-    default:  // 12 verdicts, 13 entity updates and 18 parameters change nothing here
+    case COMMAND_VERDICT: {
+        // Only a player the game accepted joins the session.
+        uint32_t peer = 0;
+        uint8_t verdict = 0;
+        reader.ReadValue(peer);
+        reader.ReadValue(verdict);
+        session_.AnswerConnecting(int32_t(peer), verdict != 0 && role_ == Role::SERVER, *this);
+        break;
+    }
+    default:  // 13 entity updates and 18 parameters change nothing here
         break;
     }
     return true;
@@ -695,7 +704,10 @@ void MultiplayerEngine::OnJoinStarted()
 
 void MultiplayerEngine::OnPeerConnecting(int32_t peer)
 {
-    if (state_ != State::CLOSING)
+    // A closing session takes nobody; otherwise the game decides.
+    if (state_ == State::CLOSING)
+        session_.AnswerConnecting(peer, false, *this);
+    else
         PostCallback(CALLBACK_CONNECTING, uint32_t(peer));
 }
 
