@@ -3,4 +3,6 @@
 #include "core/reflection/ClassDescriptor.h"
 
 // No properties: players are made by the multiplayer engine, never read from data.
-TOVRIN_CLASS_DESCRIPTOR(Player, "Player", ReflectionRoot) {}
+TOVRIN_CLASS_DESCRIPTOR(Player, "Player", ReflectionRoot)
+{
+}

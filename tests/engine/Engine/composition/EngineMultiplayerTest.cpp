@@ -126,7 +126,8 @@ protected:
         server_.Engine().Host(kPort);
         ASSERT_TRUE(FrameUntil([&] { return server_.delegate.Saw("hosted 0"); }));
         client_.Engine().Join("localhost", kPort);
-        ASSERT_TRUE(FrameUntil([&] { return client_.delegate.Saw("joined 0") && server_.delegate.Saw("connected 1"); }));
+        ASSERT_TRUE(
+            FrameUntil([&] { return client_.delegate.Saw("joined 0") && server_.delegate.Saw("connected 1"); }));
     }
 
     InProcessNetwork network_{7};

@@ -65,8 +65,10 @@ protected:
         gLuaWrapper.RegisterClass("NetDelegate", "");
         ASSERT_EQ(gLuaWrapper.ExecuteString(kScript), 1);
         auto sessions = [this] { return std::make_unique<DatagramSession>(network_.CreateSocket()); };
-        host_ = std::make_unique<EngineMultiplayer>(sessions, [this] { return &scripted_; }, &gLuaWrapper);
-        joiner_ = std::make_unique<EngineMultiplayer>(sessions, [this] { return &joinerDelegate_; }, nullptr);
+        host_ = std::make_unique<EngineMultiplayer>(
+            sessions, [this] { return &scripted_; }, &gLuaWrapper);
+        joiner_ = std::make_unique<EngineMultiplayer>(
+            sessions, [this] { return &joinerDelegate_; }, nullptr);
         for (EngineMultiplayer* service : {host_.get(), joiner_.get()}) {
             service->ResetFrameClock();
             service->CreateEngine();
