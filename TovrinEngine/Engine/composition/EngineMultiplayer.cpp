@@ -4,6 +4,7 @@
 #include "Engine/composition/TovrinEngine.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameDelegate.h"
+#include "Engine/scripting/ReplicatedMethods.h"
 #include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
 #include "core/profiler/ProfilerCounters.h"
@@ -76,7 +77,10 @@ EngineMultiplayer::~EngineMultiplayer()
 
 void EngineMultiplayer::Publish(MultiplayerEngine* engine)
 {
-    if (!scripts_ || !scripts_->IsRunning())
+    if (!scripts_)
+        return;
+    SetReplicatedMethodEngine(engine);
+    if (!scripts_->IsRunning())
         return;
     scripts_->SetGlobalObject(engine, "MultiplayerEngine", "gMultiplayerEngine");
     scripts_->SetGlobalObject(engine, "MultiplayerEngine", "gm");

@@ -3,8 +3,9 @@
 // creates the multiplayer engine when it starts (Game::Init) and deletes it
 // when it closes; while it exists the engine thread runs on its own network
 // session (UDP unless a test gives another transport), scripts reach it as
-// the globals gMultiplayerEngine and gm, and its results reach the Game's
-// delegate. The Game's frame drives it (Engine/loop/GameUpdateLists.h): once
+// the globals gMultiplayerEngine and gm (and the replicated script methods
+// send through it, Engine/scripting/ReplicatedMethods.h), and its results
+// reach the Game's delegate. The Game's frame drives it (Engine/loop/GameUpdateLists.h): once
 // per network step the send pass (FlushReplication at the replication time,
 // the network clock plus STATE_UPDATE_LAG_S), every frame the received
 // messages (MultiplayerEngine::ProcessMessages). The network frame clock and

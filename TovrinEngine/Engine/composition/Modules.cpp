@@ -14,6 +14,7 @@
 #include "Engine/loop/GameTimer.h"
 #include "Engine/scripting/EngineScriptBindings.h"
 #include "Engine/scripting/LUAConfigHelper.h"
+#include "Engine/scripting/ReplicatedMethods.h"
 #include "Engine/shell/EngineApplicationServices.h"
 #include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
@@ -223,6 +224,7 @@ EngineProfilerService& Modules::Profiler()
 
 void AddEngineScriptModules(LuaWrapper& lua)
 {
+    lua.AddBindingModule(&OpenReplicatedMethods);
     lua.AddBindingModule(&tolua_EngineScript_open);
     lua.AddBindingModule(&tolua_EntityScript_open);
     lua.AddBindingModule(&tolua_EngineEntityScript_open);

@@ -20,7 +20,6 @@ int tolua_NetScript_open(lua_State* L);
 int tolua_EngineEntityScript_open(lua_State* L);
 
 // Adds the engine's binding modules to the script host in their open order:
-// engine core, entities, the engine's entity additions, sound, network, math (the game's own
-// modules follow them).
-// Application thread, before the host starts.
+// the replicated-method globals (Engine/scripting/ReplicatedMethods.h), engine core, entities, the engine's entity
+// additions, sound, network, math (the game's own modules follow them). Application thread, before the host starts.
 void AddEngineScriptModules(LuaWrapper& lua);

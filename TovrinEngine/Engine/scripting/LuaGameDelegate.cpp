@@ -1,6 +1,7 @@
 #include "Engine/scripting/LuaGameDelegate.h"
 
 #include "Engine/loop/Game.h"
+#include "Engine/scripting/ReplicatedMethods.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileSystem.h"
 #include "scene/services/EntityInitPasses.h"
@@ -344,6 +345,16 @@ void LuaGameDelegate::OnPlayerDisconnected(Player* player, uint32_t reason)
     wrapper_.PushObjectAs(player, "Player");
     wrapper_.PushUnsigned(reason);
     CallDelegate("OnPlayerDisconnected", 2);
+}
+
+void LuaGameDelegate::OnEntityPropertiesReplicated(Entity* entity)
+{
+    SetEntityReplicatedProperty(wrapper_, entity);
+}
+
+void LuaGameDelegate::OnReplicatedMethodCall(Player* player, const NetMessage& message)
+{
+    CallReplicatedMethod(wrapper_, player, message);
 }
 
 void LuaGameDelegate::OnTornOff(Entity* entity)

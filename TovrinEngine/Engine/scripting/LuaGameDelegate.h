@@ -97,6 +97,10 @@ public:
     void OnPlayerConnected(Player* player) override;
     void OnPlayerReady(Player* player) override;
     void OnPlayerDisconnected(Player* player, uint32_t reason) override;
+    // The replicated script methods (Engine/scripting/ReplicatedMethods.h):
+    // the entity's "OnPropertiesReplicated", and a received call.
+    void OnEntityPropertiesReplicated(Entity* entity) override;
+    void OnReplicatedMethodCall(Player* player, const NetMessage& message) override;
     // "OnTornOff" on the entity's own script class.
     void OnTornOff(Entity* entity) override;
 
