@@ -2,8 +2,8 @@
 // 25-byte header, template entries, acknowledgements, method-call records
 // and text records, every read bounded by the datagram's length.
 //
-// Oracle: an accepted packet written again from what was read is accepted
-// again with the same header and items.
+// Oracle: an accepted packet names no entity id past 2047, and written again
+// from what was read it is accepted again with the same header and items.
 
 #include "common/FuzzSupport.h"
 
@@ -41,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const PacketReader& header = first.header;
     FUZZ_CHECK(size <= netbits::kPacketBytes);
+    // An accepted call names entities by multiplayer ids up to 2047 (none).
+    for (const ReceivedCall& call : first.calls)
+        for (int i = 0; i < call.message.GetArgCount(); ++i)
+            if (call.message.GetArgType(i) == NETARG_ENTITY)
+                FUZZ_CHECK(call.message.GetEntityId(i) <= NetMessage::kNoEntity);
 
     PacketWriter writer;
     writer.SetHeader(header.GetUpdateTimeUs(), header.GetLastCallReceived(), header.GetLastTextReceived());

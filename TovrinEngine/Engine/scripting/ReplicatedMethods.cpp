@@ -133,8 +133,7 @@ int DecoratedMethod(lua_State* L)
             return 0;
         }
     if (log)
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_NET, "Calling replicated method %s:%s remotely", className,
-                        methodName);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_NET, "Calling replicated method %s:%s remotely", className, methodName);
     if (gEngine)
         gEngine->SendMethodCall(owner, message, reliable);
     return 0;
@@ -353,8 +352,7 @@ bool PushMPMethodCallArg(LuaWrapper& wrapper, const NetMessage& message, int arg
     }
     case NETARG_VECTOR: ScriptPushOwned(L, new Vector(message.GetVector(argument)), "Vector"); return true;
     case NETARG_BYTES:
-        lua_pushlstring(L, reinterpret_cast<const char*>(message.GetBytes(argument)),
-                        message.GetBytesLength(argument));
+        lua_pushlstring(L, reinterpret_cast<const char*>(message.GetBytes(argument)), message.GetBytesLength(argument));
         return true;
     default:
         gConsole.Printf(SEVERITY_WARNING, CHANNEL_NET, "PushMPMethodCallArg - Unknown type [type:%d]",

@@ -6,11 +6,11 @@
 // session: players' server methods run here, and the decorator's limits and
 // refusals.
 
+#include "Engine/scripting/ReplicatedMethods.h"
 #include "Engine/composition/EngineMultiplayer.h"
 #include "Engine/loop/Game.h"
 #include "Engine/scripting/EngineScriptBindings.h"
 #include "Engine/scripting/LuaGameDelegate.h"
-#include "Engine/scripting/ReplicatedMethods.h"
 #include "engine/core/files/TestSupport.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "net/DatagramSession.h"
@@ -88,8 +88,10 @@ protected:
     void StartSession()
     {
         auto sessions = [this] { return std::make_unique<DatagramSession>(network_.CreateSocket()); };
-        host_ = std::make_unique<EngineMultiplayer>(sessions, [this] { return &scripted_; }, &gLuaWrapper);
-        joiner_ = std::make_unique<EngineMultiplayer>(sessions, [this] { return &joinerDelegate_; }, nullptr);
+        host_ = std::make_unique<EngineMultiplayer>(
+            sessions, [this] { return &scripted_; }, &gLuaWrapper);
+        joiner_ = std::make_unique<EngineMultiplayer>(
+            sessions, [this] { return &joinerDelegate_; }, nullptr);
         for (EngineMultiplayer* service : {host_.get(), joiner_.get()}) {
             service->ResetFrameClock();
             service->CreateEngine();
@@ -97,9 +99,8 @@ protected:
         host_->GetEngine()->Host(41600);
         ASSERT_TRUE(FrameUntil([&] { return host_->IsMultiplayerGame(); }));
         joiner_->GetEngine()->Join("localhost", 41600);
-        ASSERT_TRUE(FrameUntil([&] {
-            return joinerDelegate_.joined && host_->GetEngine()->GetRemotePlayer(0)->IsConnected();
-        }));
+        ASSERT_TRUE(FrameUntil(
+            [&] { return joinerDelegate_.joined && host_->GetEngine()->GetRemotePlayer(0)->IsConnected(); }));
     }
     void Frame()
     {
@@ -179,7 +180,8 @@ TEST_F(ReplicatedMethodsTest, MethodsRunWhereTheirDirectionAndOwnerSayAndTravelO
     Player* remote = engine.GetRemotePlayer(0);
     MakeUnit("Mine", 5, engine.GetLocalPlayer());
     MakeUnit("Theirs", 6, remote);
-    ASSERT_TRUE(Run("mine = gEntityManager:FindEntityByName('Mine') theirs = gEntityManager:FindEntityByName('Theirs')"));
+    ASSERT_TRUE(
+        Run("mine = gEntityManager:FindEntityByName('Mine') theirs = gEntityManager:FindEntityByName('Theirs')"));
 
     // Toward clients, owned here: runs here and answers.
     EXPECT_EQ(Eval("select('#', mine:Hit(3)) .. ' ' .. mine:Hit(4)"), "2 8");
@@ -266,8 +268,7 @@ TEST_F(ReplicatedMethodsTest, ArgumentsThatCannotTravelStopTheCall)
         console_.Clear();
         EXPECT_EQ(Eval("select('#', theirs:Hit(" + std::string(c.argument) + "))"), "0") << c.argument;
         EXPECT_TRUE(console_.Contains(c.line)) << c.argument << console_.Matching("ToMPMethodCallArg");
-        EXPECT_TRUE(console_.Contains("Error while retriving argument [function:Entity:Hit 0] [arg:1]"))
-            << c.argument;
+        EXPECT_TRUE(console_.Contains("Error while retriving argument [function:Entity:Hit 0] [arg:1]")) << c.argument;
     }
     EXPECT_EQ(Hits(), "");
 }
