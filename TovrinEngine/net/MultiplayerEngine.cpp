@@ -630,6 +630,9 @@ void MultiplayerEngine::ReceiveGamePacket(PeerRecord& peer, const uint8_t* data,
     if (peer.partsExpected != 0 && peer.partsExpected == peer.partsReceived)
         PostCallback(CALLBACK_UPDATE_TIME, localTime);
 
+    if (!packet.updates.empty() && receivedUpdates_.fetch_add(packet.updates.size(), std::memory_order_relaxed) == 0)
+        gConsole.Printf(SEVERITY_WARNING, kChannel,
+                        "MultiplayerEngine: entity updates arrive; they are not applied yet");
     for (const ReceivedTemplate& entry : packet.templates) {
         GUID guid;
         std::memcpy(guid.bytes, entry.guid, 16);

@@ -154,6 +154,8 @@ public:
     // Received packets dropped as repeats of one taken before.
     uint64_t GetRepeatedPackets() const { return repeatedPackets_.load(std::memory_order_relaxed); }
     uint64_t GetSentPackets() const { return sentPackets_.load(std::memory_order_relaxed); }
+    // Entity updates read from accepted packets (read and checked, not applied yet).
+    uint64_t GetReceivedEntityUpdates() const { return receivedUpdates_.load(std::memory_order_relaxed); }
 
     // --- NetworkSessionListener (engine thread) --------------------------------------------
     void OnHostStarted() override;
@@ -259,4 +261,5 @@ private:
     std::atomic<uint64_t> refusedPackets_{0};
     std::atomic<uint64_t> sentPackets_{0};
     std::atomic<uint64_t> repeatedPackets_{0};
+    std::atomic<uint64_t> receivedUpdates_{0};
 };
