@@ -1,6 +1,7 @@
 #include "net/MultiplayerEngine.h"
 
 #include "core/base/GameConsole.h"
+#include "core/profiler/Profiler.h"
 #include "net/GamePacket.h"
 #include "net/MultiplayerDelegate.h"
 #include "net/Player.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int kChannel = CHANNEL_NET;
+// A thread sharing its counter with the profiler's owner (Profiler.h).
+constexpr int kProfilerSharedMode = 2;
 
 uint64_t SteadyMicroseconds()
 {
@@ -320,7 +323,8 @@ void MultiplayerEngine::PostCallback(uint32_t id, const T&... values)
 
 void MultiplayerEngine::Run()
 {
-    session_.Poll(*this, Now());
+    const uint64_t passStart = Now();
+    session_.Poll(*this, passStart);
     CommandThread::Run();
     const uint64_t now = Now();
     for (PeerRecord& peer : peers_) {
@@ -334,6 +338,8 @@ void MultiplayerEngine::Run()
     SetWaitMode(GetConfiguredWait());
     if (resetPending_)
         ResetPeers();
+    // The pass's length, shown with the other threads' counters.
+    gProfiler.SetCounterValue(PROFILER_NETTICK_OTHER, float(Now() - passStart) / 1000.0f, kProfilerSharedMode);
 }
 
 bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)

@@ -4,8 +4,10 @@
 #include "Engine/scripting/ReplicatedMethods.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileSystem.h"
+#include "net/Player.h"
 #include "scene/services/EntityInitPasses.h"
 #include "script/LuaWrapper.h"
+#include "script/bindings/EntityKindScriptFunctions.h"
 
 #include <cstring>
 #include <string>
@@ -330,18 +332,21 @@ bool LuaGameDelegate::OnPlayerConnecting(int32_t)
 
 void LuaGameDelegate::OnPlayerConnected(Player* player)
 {
+    WatchScriptValue(player, "Player");
     wrapper_.PushObjectAs(player, "Player");
     CallDelegate("OnPlayerConnected", 1);
 }
 
 void LuaGameDelegate::OnPlayerReady(Player* player)
 {
+    WatchScriptValue(player, "Player");
     wrapper_.PushObjectAs(player, "Player");
     CallDelegate("OnPlayerReady", 1);
 }
 
 void LuaGameDelegate::OnPlayerDisconnected(Player* player, uint32_t reason)
 {
+    WatchScriptValue(player, "Player");
     wrapper_.PushObjectAs(player, "Player");
     wrapper_.PushUnsigned(reason);
     CallDelegate("OnPlayerDisconnected", 2);

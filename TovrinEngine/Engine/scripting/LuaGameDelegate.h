@@ -93,7 +93,8 @@ public:
     // "OnPlayerConnecting" without arguments and with one result: its truth
     // (false without a state).
     bool OnPlayerConnecting(int32_t peer) override;
-    // Players as script objects of class "Player".
+    // Players as script objects of class "Player" (emptied when the engine
+    // lets the player go).
     void OnPlayerConnected(Player* player) override;
     void OnPlayerReady(Player* player) override;
     void OnPlayerDisconnected(Player* player, uint32_t reason) override;

@@ -48,6 +48,7 @@ accept = true
 function NetDelegate:OnGameHosted(result) table.insert(events, 'hosted ' .. result) end
 function NetDelegate:OnPlayerConnecting() table.insert(events, 'connecting') return accept end
 function NetDelegate:OnPlayerConnected(player)
+  lastPlayer = player
   table.insert(events, 'connected ' .. player:GetPeerID() .. ' ' .. tostring(player:IsLocal()))
 end
 function NetDelegate:OnPlayerDisconnected(player, reason)
@@ -143,10 +144,13 @@ TEST_F(NetScriptTest, ScriptsHostThroughGmAndMeetTheJoiningPlayer)
     ASSERT_TRUE(FrameUntil([&] { return EventsHave("left 1 0"); })) << Events();
     EXPECT_EQ(joinerDelegate_.ended, std::vector<uint32_t>{NETERROR_OK});
 
-    // The Game's close takes the engine away from scripts.
+    // The Game's close takes the engine away from scripts; a player a script
+    // kept is emptied with it, never left pointing at a freed player.
+    EXPECT_EQ(Eval("lastPlayer:GetPeerID()"), "1");
     host_->DeleteEngine();
     EXPECT_EQ(Eval("gm"), "nil");
     EXPECT_EQ(Eval("gMultiplayerEngine"), "nil");
+    EXPECT_EQ(Eval("pcall(function() return lastPlayer:GetPeerID() end)"), "false");
 }
 
 TEST_F(NetScriptTest, APlayerTheScriptRefusesNeverJoins)
