@@ -293,4 +293,20 @@ TEST_F(ReplicatedMethodsTest, DecorationsAreCheckedCountedAndReset)
     EXPECT_TRUE(console_.Contains("Decorating replicated method M254 of class Entity with proxy method id 0"));
 }
 
+TEST_F(ReplicatedMethodsTest, ArrivedPropertiesReachTheEntitysScript)
+{
+    Entity* unit = scene_.Make(nullptr, "Unit");
+    // Without a handler nothing happens; a failing handler is reported and the next arrives.
+    scripted_.OnEntityPropertiesReplicated(unit);
+    ASSERT_TRUE(Run("function Entity:OnPropertiesReplicated() table.insert(hits, 'arrived ' .. self:GetName()) end"));
+    scripted_.OnEntityPropertiesReplicated(unit);
+    ASSERT_TRUE(Run("function Entity:OnPropertiesReplicated() error('bad handler') end"));
+    scripted_.OnEntityPropertiesReplicated(unit);
+    EXPECT_TRUE(console_.Contains("SetEntityReplicatedProperty - callback"));
+    ASSERT_TRUE(Run("Entity.OnPropertiesReplicated = nil"));
+    scripted_.OnEntityPropertiesReplicated(unit);
+    EXPECT_EQ(Hits(), "arrived Unit");
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
 }  // namespace
