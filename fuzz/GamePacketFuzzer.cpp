@@ -1,9 +1,10 @@
 // Game packets as the multiplayer engine receives them from a peer: the
-// 25-byte header, template entries, acknowledgements, method-call records
-// and text records, every read bounded by the datagram's length.
+// 25-byte header, template entries, entity updates, acknowledgements,
+// method-call records and text records, every read bounded by the
+// datagram's length.
 //
-// Oracle: an accepted packet written again from what was read is accepted
-// again with the same header and items.
+// Oracle: an accepted packet names no entity id past 2047, and written again
+// from what was read it is accepted again with the same header and items.
 
 #include "common/FuzzSupport.h"
 
@@ -24,6 +25,14 @@ bool SameCall(const ReceivedCall& a, const ReceivedCall& b)
     return true;
 }
 
+bool SameUpdate(const EntityUpdateItem& a, const EntityUpdateItem& b)
+{
+    return a.id == b.id && a.flags == b.flags && a.templateIndex == b.templateIndex &&
+           a.creationVersion == b.creationVersion && a.parentId == b.parentId && a.isOwner == b.isOwner &&
+           a.changedMask == b.changedMask && a.snapshotBits == b.snapshotBits &&
+           std::memcmp(a.snapshot, b.snapshot, (a.snapshotBits + 7u) / 8u) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -41,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const PacketReader& header = first.header;
     FUZZ_CHECK(size <= netbits::kPacketBytes);
+    // An accepted call names entities by multiplayer ids up to 2047 (none).
+    for (const ReceivedCall& call : first.calls)
+        for (int i = 0; i < call.message.GetArgCount(); ++i)
+            if (call.message.GetArgType(i) == NETARG_ENTITY)
+                FUZZ_CHECK(call.message.GetEntityId(i) <= NetMessage::kNoEntity);
 
     PacketWriter writer;
     writer.SetHeader(header.GetUpdateTimeUs(), header.GetLastCallReceived(), header.GetLastTextReceived());
@@ -48,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writer.SetPartCount(header.GetPartCount());
     for (const ReceivedTemplate& entry : first.templates)
         writer.WriteTemplateEntry(entry.index, entry.guid);
+    for (const EntityUpdateItem& update : first.updates)
+        FUZZ_CHECK(WriteEntityUpdateItem(writer, update));
     for (uint16_t ack : first.acks)
         writer.WriteAck(ack);
     for (const ReceivedCall& call : first.calls)
@@ -67,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(second.header.GetUpdateTimeUs() == header.GetUpdateTimeUs());
     FUZZ_CHECK(second.header.GetPacketId() == header.GetPacketId());
     FUZZ_CHECK(second.templates.size() == first.templates.size());
+    FUZZ_CHECK(second.updates.size() == first.updates.size());
+    for (size_t i = 0; i < first.updates.size(); ++i)
+        FUZZ_CHECK(SameUpdate(first.updates[i], second.updates[i]));
     FUZZ_CHECK(second.acks == first.acks);
     FUZZ_CHECK(second.calls.size() == first.calls.size());
     for (size_t i = 0; i < first.calls.size(); ++i)

@@ -90,6 +90,12 @@ void DatagramSession::Disconnect(bool force)
 {
     if (role_ == Role::NONE)
         return;
+    // Peers still waiting for a verdict are refused: they never joined.
+    for (size_t i = peers_.size(); i-- > 0;)
+        if (peers_[i].state == PeerState::AWAITING) {
+            SendFrame(peers_[i], FRAME_REFUSE);
+            peers_.erase(peers_.begin() + long(i));
+        }
     for (Peer& peer : peers_) {
         SendFrame(peer, FRAME_BYE);
         peer.state = PeerState::LEAVING;
@@ -163,15 +169,10 @@ void DatagramSession::Handle(NetworkSessionListener& listener, const NetAddress&
         Peer added;
         added.id = nextPeerId_++;
         added.address = from;
-        added.state = PeerState::CONNECTED;
+        added.state = PeerState::AWAITING;
         added.lastHeardUs = nowUs_;
         peers_.push_back(added);
-        const int32_t id = added.id;
-        SendFrame(peers_.back(), FRAME_ACCEPT);
-        gConsole.Printf(SEVERITY_PRINT, kChannel, "Network session: peer %d connected from port %u", int(id),
-                        unsigned(from.port));
-        listener.OnPeerConnecting(id);
-        listener.OnPeerConnected(id);
+        listener.OnPeerConnecting(added.id);
         return;
     }
     peer->lastHeardUs = nowUs_;
@@ -196,7 +197,19 @@ void DatagramSession::Handle(NetworkSessionListener& listener, const NetAddress&
             listener.OnPeerConnected(id);
         }
         return;
+    case FRAME_REFUSE:
+        if (role_ == Role::CLIENT && peer->state == PeerState::CONNECTING) {
+            gConsole.Printf(SEVERITY_WARNING, kChannel, "Network session: the host refused us");
+            RemovePeer(id);
+            CloseIfIdle();
+            listener.OnPeerDisconnected(id, NETERROR_REJECTED);
+        }
+        return;
     case FRAME_BYE:
+        if (peer->state == PeerState::AWAITING) {
+            RemovePeer(id);
+            return;
+        }
         SendFrame(*peer, FRAME_BYE_ANSWER);
         gConsole.Printf(SEVERITY_PRINT, kChannel, "Network session: peer %d left", int(id));
         RemovePeer(id);
@@ -214,6 +227,24 @@ void DatagramSession::Handle(NetworkSessionListener& listener, const NetAddress&
     case FRAME_KEEPALIVE: return;
     default: dropped_.fetch_add(1, std::memory_order_relaxed); return;
     }
+}
+
+void DatagramSession::AnswerConnecting(int32_t id, bool accept, NetworkSessionListener& listener)
+{
+    Peer* peer = FindPeer(id);
+    if (role_ != Role::HOST || !peer || peer->state != PeerState::AWAITING)
+        return;
+    if (!accept || leaving_) {
+        SendFrame(*peer, FRAME_REFUSE);
+        gConsole.Printf(SEVERITY_PRINT, kChannel, "Network session: peer %d refused", int(id));
+        RemovePeer(id);
+        return;
+    }
+    peer->state = PeerState::CONNECTED;
+    SendFrame(*peer, FRAME_ACCEPT);
+    gConsole.Printf(SEVERITY_PRINT, kChannel, "Network session: peer %d connected from port %u", int(id),
+                    unsigned(peer->address.port));
+    listener.OnPeerConnected(id);
 }
 
 void DatagramSession::Poll(NetworkSessionListener& listener, uint64_t nowUs)
@@ -243,6 +274,10 @@ void DatagramSession::Poll(NetworkSessionListener& listener, uint64_t nowUs)
         if (!peer)
             continue;
         if (nowUs - peer->lastHeardUs > timeoutUs_ && nowUs > peer->lastHeardUs) {
+            if (peer->state == PeerState::AWAITING) {  // never connected: nothing to report
+                RemovePeer(id);
+                continue;
+            }
             gConsole.Printf(SEVERITY_WARNING, kChannel, "Network session: peer %d timed out", int(id));
             RemovePeer(id);
             listener.OnPeerDisconnected(id, NETERROR_TIMEOUT);

@@ -11,10 +11,13 @@
 //   4 bye            the sender leaves; answered by 5
 //   5 bye answer
 //   6 keep-alive     sent when nothing else went out for 200 ms
+//   7 refuse         the host would not take the client
 //
-// The host takes a connect only from an address it does not know yet, while
-// fewer than kMaxPeers are connected and only with the right tag; everything
-// else from an unknown address is dropped and counted. A client repeats its
+// The host considers a connect only from an address it does not know yet,
+// while fewer than kMaxPeers are known and only with the right tag;
+// everything else from an unknown address is dropped and counted. Such a
+// peer waits, unanswered, for the engine's verdict (AnswerConnecting): only
+// an accepted one is told so and may send game packets. A client repeats its
 // connect every 250 ms until accepted; a peer silent for the time-out is
 // reported gone with NETERROR_TIMEOUT, as is a join the host never answers.
 // Engine thread only.
@@ -40,6 +43,7 @@ public:
     void Host(uint16_t port, NetworkSessionListener& listener) override;
     void Join(const char* host, uint16_t port, NetworkSessionListener& listener) override;
     void Disconnect(bool force) override;
+    void AnswerConnecting(int32_t peer, bool accept, NetworkSessionListener& listener) override;
     bool Send(int32_t peer, const uint8_t* data, uint32_t size, uint32_t kind) override;
     void Poll(NetworkSessionListener& listener, uint64_t nowUs) override;
     uint32_t MaxPacketBytes() const override { return kMaxDatagram - 1; }
@@ -57,8 +61,10 @@ private:
         FRAME_BYE = 4,
         FRAME_BYE_ANSWER = 5,
         FRAME_KEEPALIVE = 6,
+        FRAME_REFUSE = 7,
     };
-    enum class PeerState { CONNECTING, CONNECTED, LEAVING };
+    // AWAITING: a host's peer before the engine's verdict.
+    enum class PeerState { CONNECTING, AWAITING, CONNECTED, LEAVING };
     struct Peer {
         int32_t id = -1;
         NetAddress address;

@@ -1,6 +1,7 @@
 #include "net/MultiplayerEngine.h"
 
 #include "core/base/GameConsole.h"
+#include "core/profiler/Profiler.h"
 #include "net/GamePacket.h"
 #include "net/MultiplayerDelegate.h"
 #include "net/Player.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int kChannel = CHANNEL_NET;
+// A thread sharing its counter with the profiler's owner (Profiler.h).
+constexpr int kProfilerSharedMode = 2;
 
 uint64_t SteadyMicroseconds()
 {
@@ -46,7 +49,7 @@ uint64_t MultiplayerEngine::Now() const
 
 void MultiplayerEngine::Host(uint16_t port)
 {
-    PostMessageWith(COMMAND_HOST, uint32_t(port ? port : kDefaultNetPort));
+    PostMessageWith(COMMAND_HOST, uint32_t(port ? port : configuredPort_));
 }
 
 void MultiplayerEngine::Join(const char* host, uint16_t port, uint16_t secondPort)
@@ -56,8 +59,8 @@ void MultiplayerEngine::Join(const char* host, uint16_t port, uint16_t secondPor
     const uint32_t length = uint32_t(std::strlen(name));
     if (!BeginMessage(COMMAND_JOIN, 8 + length + 1))
         return;
-    Queue().WriteValue(uint32_t(port ? port : kDefaultNetPort));
-    Queue().WriteValue(uint32_t(secondPort ? secondPort : kDefaultNetPort));
+    Queue().WriteValue(uint32_t(port ? port : configuredPort_));
+    Queue().WriteValue(uint32_t(secondPort ? secondPort : configuredPort_));
     Queue().Write(name, length + 1);
     EndMessage();
 }
@@ -320,7 +323,8 @@ void MultiplayerEngine::PostCallback(uint32_t id, const T&... values)
 
 void MultiplayerEngine::Run()
 {
-    session_.Poll(*this, Now());
+    const uint64_t passStart = Now();
+    session_.Poll(*this, passStart);
     CommandThread::Run();
     const uint64_t now = Now();
     for (PeerRecord& peer : peers_) {
@@ -334,6 +338,8 @@ void MultiplayerEngine::Run()
     SetWaitMode(GetConfiguredWait());
     if (resetPending_)
         ResetPeers();
+    // The pass's length, shown with the other threads' counters.
+    gProfiler.SetCounterValue(PROFILER_NETTICK_OTHER, float(Now() - passStart) / 1000.0f, kProfilerSharedMode);
 }
 
 bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
@@ -418,7 +424,16 @@ bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
         SendPass(time);
         break;
     }
-    default:  // 12 verdicts, 13 entity updates and 18 parameters change nothing here
+    case COMMAND_VERDICT: {
+        // Only a player the game accepted joins the session.
+        uint32_t peer = 0;
+        uint8_t verdict = 0;
+        reader.ReadValue(peer);
+        reader.ReadValue(verdict);
+        session_.AnswerConnecting(int32_t(peer), verdict != 0 && role_ == Role::SERVER, *this);
+        break;
+    }
+    default:  // 13 entity updates and 18 parameters change nothing here
         break;
     }
     return true;
@@ -621,6 +636,9 @@ void MultiplayerEngine::ReceiveGamePacket(PeerRecord& peer, const uint8_t* data,
     if (peer.partsExpected != 0 && peer.partsExpected == peer.partsReceived)
         PostCallback(CALLBACK_UPDATE_TIME, localTime);
 
+    if (!packet.updates.empty() && receivedUpdates_.fetch_add(packet.updates.size(), std::memory_order_relaxed) == 0)
+        gConsole.Printf(SEVERITY_WARNING, kChannel,
+                        "MultiplayerEngine: entity updates arrive; they are not applied yet");
     for (const ReceivedTemplate& entry : packet.templates) {
         GUID guid;
         std::memcpy(guid.bytes, entry.guid, 16);
@@ -695,7 +713,10 @@ void MultiplayerEngine::OnJoinStarted()
 
 void MultiplayerEngine::OnPeerConnecting(int32_t peer)
 {
-    if (state_ != State::CLOSING)
+    // A closing session takes nobody; otherwise the game decides.
+    if (state_ == State::CLOSING)
+        session_.AnswerConnecting(peer, false, *this);
+    else
         PostCallback(CALLBACK_CONNECTING, uint32_t(peer));
 }
 

@@ -97,10 +97,15 @@ public:
     void SetClock(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
     // Called from ProcessMessages; null: results are only logged.
     void SetDelegate(MultiplayerDelegate* delegate) { delegate_ = delegate; }
+    // The port hosted and joined when none is given (the settings' "Port";
+    // kDefaultNetPort until set). Application thread.
+    void SetConfiguredPort(uint16_t port) { configuredPort_ = port ? port : kDefaultNetPort; }
+    uint16_t GetConfiguredPort() const { return configuredPort_; }
 
     // --- application thread -----------------------------------------------------------------
-    // port 0: the default port.
+    // port 0: the configured port.
     void Host(uint16_t port);
+    // host null: "localhost". port and secondPort 0: the configured port.
     void Join(const char* host, uint16_t port, uint16_t secondPort = 0);
     void Disconnect(bool force);
     void SetNetworkParams(const uint32_t params[6]);
@@ -126,10 +131,22 @@ public:
     // The server's update time of the last complete update, local clock.
     uint64_t GetReceivedUpdateTimeUs() const { return receivedUpdateTimeUs_; }
 
-    // Lobby operations: this transport has no lobby.
+    // Lobby operations: this transport has no lobby; they change nothing and
+    // answer fixed values.
     void LobbyCreatePrivate() {}
+    void LobbyAcceptJoinRequest() {}
     void LobbyLeave() {}
+    void LobbySetReady(bool) {}
+    void LobbySetSkill(uint32_t) {}
+    void LobbyInviteFriend() {}
+    void LobbySwitchSides() {}
+    void LobbyAutoMatch(uint32_t, uint32_t) {}
+    void LobbyStopAutoMatch() {}
     uint32_t LobbyTeamToMemberID(uint32_t) const { return 0; }
+    const char* LobbyGetMemberName(uint32_t) const { return nullptr; }
+    int32_t LobbyGetMemberAvatar(uint32_t) const { return -1; }
+    int32_t LobbyGetMemberSkill(uint32_t) const { return -1; }
+    bool LobbyGetMemberReady(uint32_t) const { return false; }
 
     // --- statistics (any thread) ----------------------------------------------------------
     // Received packets refused as short, truncated or beyond the record limits.
@@ -137,6 +154,8 @@ public:
     // Received packets dropped as repeats of one taken before.
     uint64_t GetRepeatedPackets() const { return repeatedPackets_.load(std::memory_order_relaxed); }
     uint64_t GetSentPackets() const { return sentPackets_.load(std::memory_order_relaxed); }
+    // Entity updates read from accepted packets (read and checked, not applied yet).
+    uint64_t GetReceivedEntityUpdates() const { return receivedUpdates_.load(std::memory_order_relaxed); }
 
     // --- NetworkSessionListener (engine thread) --------------------------------------------
     void OnHostStarted() override;
@@ -224,6 +243,7 @@ private:
 
     // Application thread state.
     MultiplayerDelegate* delegate_ = nullptr;
+    uint16_t configuredPort_ = kDefaultNetPort;
     SessionMode mode_ = SessionMode::NONE;
     uint32_t inSession_ = 0;
     std::unique_ptr<Player> localPlayer_;
@@ -241,4 +261,5 @@ private:
     std::atomic<uint64_t> refusedPackets_{0};
     std::atomic<uint64_t> sentPackets_{0};
     std::atomic<uint64_t> repeatedPackets_{0};
+    std::atomic<uint64_t> receivedUpdates_{0};
 };

@@ -31,7 +31,7 @@ bool NetMessage::AddInt(int32_t value)
 }
 bool NetMessage::AddEntityId(uint16_t multiplayerId)
 {
-    return Append(NETARG_ENTITY, &multiplayerId, 2);
+    return multiplayerId <= kNoEntity && Append(NETARG_ENTITY, &multiplayerId, 2);
 }
 
 bool NetMessage::AddVector(const Vector& value)
@@ -166,6 +166,8 @@ bool NetMessage::Read(PacketReader& reader)
             }
         } else if (size) {
             ok = size <= kDataBytes - dataLength_ && reader.ReadBits(data_ + dataLength_, size * 8);
+            // Multiplayer ids end at 2047 (none): a larger one names no entity anywhere.
+            ok = ok && (type != NETARG_ENTITY || GetEntityId(i) <= kNoEntity);
         }
         if (!ok) {
             *this = NetMessage();

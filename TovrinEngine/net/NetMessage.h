@@ -16,7 +16,7 @@
 //
 // Types 6 and 7 are never produced; a reader keeps their slot and reads no
 // data. The record's limits (8 arguments, 256 data bytes, strings of 255
-// bytes) are kept on both sides: an append that would break them is refused
+// bytes, entity ids up to 2047) are kept on both sides: an append that would break them is refused
 // and leaves the record as it was, and Read refuses a received record that
 // breaks them. Any thread owns its own copy.
 

@@ -8,6 +8,9 @@
 // the multiplayer engine's thread. Peer ids: the host numbers its peers from
 // 1; a client knows its host as peer 0; -1 is never used.
 //
+// A peer that asks to join is reported connecting; it is connected only once
+// the engine accepted it (AnswerConnecting).
+//
 // NetworkSessionListener: the reports, in this order: the host is up, a
 // session error, a join has begun, a peer is connecting, connected or gone,
 // a packet arrived, and the chat and lobby reports of transports that have
@@ -45,6 +48,11 @@ public:
     // timed out). Forced: peers are told and dropped at once, unreported, and
     // the session is closed.
     virtual void Disconnect(bool force) = 0;
+    // The host's verdict on a peer it reported connecting: accepted, the peer
+    // is told and reported connected (OnPeerConnected); refused, it is told
+    // and forgotten, never reported connected. A client that is refused
+    // reports OnPeerDisconnected(0, NETERROR_REJECTED).
+    virtual void AnswerConnecting(int32_t peer, bool accept, NetworkSessionListener& listener) = 0;
     virtual bool Send(int32_t peer, const uint8_t* data, uint32_t size, uint32_t kind) = 0;
     // Delivers what has arrived and reports time-outs. nowUs: the engine's clock.
     virtual void Poll(NetworkSessionListener& listener, uint64_t nowUs) = 0;

@@ -1,15 +1,20 @@
 #pragma once
 // Player: one participant of a multiplayer session as scripts see it (class
-// "Player"): the local player, or a remote player known by its peer id. The
-// multiplayer engine creates and owns them. Application thread only.
+// "Player", a reflected class without properties): the local player, or a
+// remote player known by its peer id. The multiplayer engine creates and
+// owns them; entities hold their owning player weakly. Application thread
+// only.
 
 #include "core/containers/SafePointer.h"
+#include "core/reflection/RTTIPropertiesBase.h"
+#include "core/reflection/ReflectedClass.h"
 
 #include <cstdint>
 
-// A safe-pointer target: entities hold their owning player weakly.
-class Player : public SafePointerTarget {
+class Player : public RTTIPropertiesBase {
 public:
+    TOVRIN_REFLECTED_CLASS(Player)
+
     static constexpr uint32_t kNoController = 256;
 
     Player(bool local, int32_t peerId) : local_(local), peerId_(peerId) {}
@@ -20,14 +25,15 @@ public:
     int32_t GetPeerId() const { return peerId_; }
     uint32_t GetControllerIndex() const { return controllerIndex_; }
     void SetControllerIndex(uint32_t index) { controllerIndex_ = index; }
-    // The entity the player controls (the entity layer keeps it); null when none.
-    void* GetControlledEntity() const { return controlledEntity_; }
-    void SetControlledEntity(void* entity) { controlledEntity_ = entity; }
+    // The entity the player controls, held weakly (it goes null when the
+    // entity dies); null when none. The entity layer gives it its type.
+    SafePointerTarget* GetControlledEntity() const { return controlledEntity_.Get(); }
+    void SetControlledEntity(SafePointerTarget* entity) { controlledEntity_.Set(entity); }
 
 private:
     bool local_ = false;
     bool connected_ = false;
-    void* controlledEntity_ = nullptr;
+    SafePointer<SafePointerTarget> controlledEntity_;
     uint32_t controllerIndex_ = kNoController;
     int32_t peerId_ = -1;
 };

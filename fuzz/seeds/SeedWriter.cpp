@@ -379,6 +379,21 @@ void WriteGamePacketSeeds()
     all.SetPartCount(1);
     const uint8_t guid[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 1, 2, 3, 4, 5, 6, 7, 8};
     all.WriteTemplateEntry(1, guid);
+    EntityUpdateItem created;
+    created.id = 12;
+    created.flags = EntityUpdateItem::FLAG_CREATE | EntityUpdateItem::FLAG_STATE;
+    created.templateIndex = 1;
+    created.creationVersion = 1;
+    created.changedMask = 0x7;
+    created.snapshotBits = 68;  // position (32), height (16) and rotation (10) and some
+    for (uint8_t& byte : created.snapshot)
+        byte = 0x5A;
+    created.snapshot[8] &= 0x0F;
+    WriteEntityUpdateItem(all, created);
+    EntityUpdateItem destroyed;
+    destroyed.id = 3;
+    destroyed.flags = EntityUpdateItem::FLAG_DESTROY;
+    WriteEntityUpdateItem(all, destroyed);
     all.WriteAck(76);
     all.WriteAck(75);
     NetMessage call;

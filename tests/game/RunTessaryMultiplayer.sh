@@ -1,34 +1,45 @@
 #!/usr/bin/env bash
-# End-to-end: two tessary processes on this machine, one hosting on a free
-# UDP port and one joining it, exchange ten reliable calls each way in order
-# and part cleanly; both logs show the peer connecting and leaving.
+# End-to-end: the README's two multiplayer commands, exactly as it shows them
+# (one tessary hosting in the background, one joining, then wait), on a UDP
+# port the system picks in place of the README's fixed one:
+#   RunTessaryMultiplayer.sh <source folder> <build folder>
+# The two exchange ten reliable calls each way in order and part cleanly;
+# their console (standard output) shows the peer connecting and leaving.
 set -euo pipefail
-tessary=$1
+source_dir=$(cd "$1" && pwd)
+build_dir=$(cd "$2" && pwd)
+readme=$source_dir/README.md
+
+host_line=$(grep -m1 -E '^build/game/tessary --host [0-9]+ &$' "$readme") ||
+  { echo "the README shows no 'build/game/tessary --host PORT &' line"; exit 1; }
+readme_port=$(sed -E 's/.*--host ([0-9]+).*/\1/' <<< "$host_line")
+join_line=$(grep -m1 -E "^build/game/tessary --join 127\.0\.0\.1:$readme_port; wait$" "$readme") ||
+  { echo "the README shows no 'build/game/tessary --join 127.0.0.1:$readme_port; wait' line"; exit 1; }
 
 work=$(mktemp -d)
-host_pid=
-trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 # A port the system has just handed out and taken back.
 port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
+commands=$(printf '%s\n%s\n' "$host_line" "$join_line" |
+  sed -E "s#^build/#$build_dir/#; s#--host $readme_port #--host $port #; s#127\.0\.0\.1:$readme_port;#127.0.0.1:$port;#")
+echo "$commands"
 
-"$tessary" --host "$port" --log-file "$work/host.txt" > "$work/host.out" 2>&1 &
-host_pid=$!
-# The joining side repeats its request until the host answers.
-"$tessary" --join "127.0.0.1:$port" --log-file "$work/join.txt" > "$work/join.out" 2>&1 || {
-    echo "the joining tessary exited with status $?"; cat "$work/join.out" "$work/host.out"; exit 1; }
 status=0
-wait "$host_pid" || status=$?
-host_pid=
-[ "$status" = 0 ] || { echo "the hosting tessary exited with status $status"; cat "$work/host.out"; exit 1; }
+(cd "$work" && timeout 90 bash -c "$commands") > "$work/console.txt" 2>&1 < /dev/null || status=$?
+[ "$status" = 0 ] || { echo "the commands ended with status $status"; cat "$work/console.txt"; exit 1; }
 
 check() {
-    grep -q "$2" "$work/$1" || { echo "$1 lacks '$2'"; cat "$work/$1"; exit 1; }
+  local count
+  count=$(grep -c -E "$1" "$work/console.txt" || true)
+  [ "$count" = "$2" ] || { echo "expected $2 console lines matching '$1', found $count"; cat "$work/console.txt"; exit 1; }
 }
-check host.txt "peer 1 connected"
-check host.txt "reliable call 9 received"
-check host.txt "peer 1 left (reason 0)"
-check join.txt "joined (result 0)"
-check join.txt "reliable call 1009 received"
-check join.txt "session ended (reason 0)"
-[ "$(grep -c 'reliable call' "$work/host.txt")" = 10 ] || { echo "the host took a call twice"; exit 1; }
+check "Multiplayer: hosted \(result 0\)" 1
+check "Multiplayer: joined \(result 0\)" 1
+check "Multiplayer: peer 1 connected" 1
+check "Multiplayer: reliable call [0-9] received" 10
+check "Multiplayer: reliable call 10[0-9][0-9] received" 10
+check "Multiplayer: peer 1 left \(reason 0\)" 1
+check "Multiplayer: session ended \(reason 0\)" 2
+# Both processes finished their exchange: the host once its client had gone.
+check "Multiplayer: session over \(ok\)" 2
 echo "host and client exchanged their calls and parted"

@@ -2,6 +2,7 @@
 
 #include "Engine/composition/CameraServices.h"
 #include "Engine/composition/EngineClasses.h"
+#include "Engine/composition/EngineMultiplayer.h"
 #include "Engine/composition/EngineProfilerService.h"
 #include "Engine/composition/EngineSFX.h"
 #include "Engine/composition/EngineSequences.h"
@@ -13,6 +14,7 @@
 #include "Engine/loop/GameTimer.h"
 #include "Engine/scripting/EngineScriptBindings.h"
 #include "Engine/scripting/LUAConfigHelper.h"
+#include "Engine/scripting/ReplicatedMethods.h"
 #include "Engine/shell/EngineApplicationServices.h"
 #include "core/base/GameConsole.h"
 #include "core/config/GameConfig.h"
@@ -85,6 +87,8 @@ struct Modules::Parts {
     // A scene's sequence block goes to the sequence system.
     EntitySceneService scene{&GetEngineSequenceService(), &profiler};
     LuaScriptService scripts{gLuaWrapper};
+    // The multiplayer engine over UDP, its results to the Game's delegate.
+    EngineMultiplayer multiplayer{nullptr, nullptr, &gLuaWrapper};
     EngineApplicationServices services;
 };
 
@@ -168,6 +172,10 @@ Modules::Modules(ModuleOptions options, GameDelegate& delegate) : parts_(std::ma
     gSubsystems.scripts = &parts.scripts;
     gEntityManager.SetScriptHooks(&parts.scripts);
     SetEntityInitPassScript(&parts.scripts);
+
+    // 9. Multiplayer: the Game creates the engine when it starts and
+    //    publishes it to scripts; the frame step drives it.
+    gSubsystems.multiplayer = &parts.multiplayer;
 }
 
 Modules::~Modules()
@@ -175,6 +183,8 @@ Modules::~Modules()
     Parts& parts = *parts_;
     const EngineSubsystems inert = EngineSubsystems::Inert();
 
+    parts.multiplayer.DeleteEngine();
+    gSubsystems.multiplayer = inert.multiplayer;
     SetEntityInitPassScript(nullptr);
     gEntityManager.SetScriptHooks(nullptr);
     gSubsystems.scripts = inert.scripts;
@@ -218,9 +228,11 @@ EngineProfilerService& Modules::Profiler()
 
 void AddEngineScriptModules(LuaWrapper& lua)
 {
+    lua.AddBindingModule(&OpenReplicatedMethods);
     lua.AddBindingModule(&tolua_EngineScript_open);
     lua.AddBindingModule(&tolua_EntityScript_open);
     lua.AddBindingModule(&tolua_EngineEntityScript_open);
     lua.AddBindingModule(&tolua_SoundScript_open);
+    lua.AddBindingModule(&tolua_NetScript_open);
     lua.AddBindingModule(&tolua_CoreScript_open);
 }

@@ -5,8 +5,8 @@
 // sound, sequence and profiler adapters, the script host, the render assets
 // and the renderer's hooks, and installs every seam between them in one
 // ordered list (Modules.cpp); destroying it takes them out again in reverse
-// order. What is not built yet (multiplayer) keeps the inert stand-in of its
-// slot in gSubsystems (Engine/composition/EngineSubsystems.h).
+// order, down to the inert stand-ins of gSubsystems
+// (Engine/composition/EngineSubsystems.h).
 //
 // A game hands it its options and its GameDelegate, nothing else, and runs
 // its shell on what it offers:

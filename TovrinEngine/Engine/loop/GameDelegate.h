@@ -13,8 +13,8 @@
 
 class Entity;
 class LeaderboardViewer;
-class NetPlayer;
-class ReplicatedCall;
+class NetMessage;
+class Player;
 class Sequence;
 
 class GameDelegate {
@@ -84,11 +84,13 @@ public:
     virtual void OnXBoxLiveLoginFinished() {}
     virtual void OnLanguageChanged() {}
     virtual void ReservedHookH() {}
-    virtual void OnChatMessage(const char* /*sender*/, const char* /*text*/) {}
+    // A chat line of the multiplayer session (UTF-8): flag, chat entry type
+    // (ECHATENTRYTYPE_*, net/NetConstants.h) and the display line.
+    virtual void OnChatMessage(uint32_t /*flag*/, uint32_t /*type*/, const char* /*line*/) {}
     virtual void OnLobbyUpdated() {}
     virtual void OnLobbyJoinRequested() {}
-    virtual void OnLobbyGameStartRequest() {}
-    virtual void OnLobbyError() {}
+    virtual void OnLobbyGameStartRequest(bool /*start*/) {}
+    virtual void OnLobbyError(uint32_t /*error*/) {}
     virtual void OnKeyEvent(int /*keyCode*/) {}
     virtual void OnCloudKeyValueChanged() {}
     virtual void OnScriptClose() {}
@@ -128,15 +130,20 @@ public:
     virtual bool OnPurchaseCompleted(const NameString& /*productId*/, bool /*success*/) { return true; }
 
     // --- multiplayer --------------------------------------------------------------------
-    virtual void OnGameHosted() {}
-    virtual void OnGameJoined() {}
-    virtual void OnGameDisconnected() {}
-    virtual bool OnPlayerConnecting(NetPlayer* /*player*/) { return false; }
-    virtual void OnPlayerConnected(NetPlayer* /*player*/) {}
-    virtual void OnPlayerReady(NetPlayer* /*player*/) {}
-    virtual void OnPlayerDisconnected(NetPlayer* /*player*/) {}
-    virtual void OnReplicatedCall(Entity* /*target*/, ReplicatedCall* /*call*/) {}
-    virtual void OnReplicatedEvent(int /*first*/, int /*second*/) {}
+    // The session's results and reports (NETERROR_* results and reasons,
+    // net/NetConstants.h); players may be null when none has the peer's id.
+    virtual void OnGameHosted(uint32_t /*result*/) {}
+    virtual void OnGameJoined(uint32_t /*result*/) {}
+    virtual void OnGameDisconnected(uint32_t /*reason*/) {}
+    // A server's verdict on a connecting peer: false refuses it.
+    virtual bool OnPlayerConnecting(int32_t /*peer*/) { return false; }
+    virtual void OnPlayerConnected(Player* /*player*/) {}
+    virtual void OnPlayerReady(Player* /*player*/) {}
+    virtual void OnPlayerDisconnected(Player* /*player*/, uint32_t /*reason*/) {}
+    // An entity's replicated properties arrived.
+    virtual void OnEntityPropertiesReplicated(Entity* /*entity*/) {}
+    // A replicated method call of the peer that player stands for.
+    virtual void OnReplicatedMethodCall(Player* /*player*/, const NetMessage& /*message*/) {}
     virtual void OnTornOff(Entity* /*entity*/) {}
     virtual void ReservedHookL() {}
     virtual void ReservedHookM() {}

@@ -11,12 +11,15 @@ class LuaWrapper;
 
 int tolua_EngineScript_open(lua_State* L);
 int tolua_SoundScript_open(lua_State* L);
+// The network module (bindings/NetScript.pkg), opened fourth, after sound:
+// the player, the multiplayer engine and the network constants.
+int tolua_NetScript_open(lua_State* L);
 // The engine's entity additions (bindings/EngineEntityScript.pkg), opened
 // right after the entity module: the functions of entity classes that reach
 // the layers above the scene.
 int tolua_EngineEntityScript_open(lua_State* L);
 
 // Adds the engine's binding modules to the script host in their open order:
-// engine core, entities, the engine's entity additions, sound, math (the game's own module follows them).
-// Application thread, before the host starts.
+// the replicated-method globals (Engine/scripting/ReplicatedMethods.h), engine core, entities, the engine's entity
+// additions, sound, network, math (the game's own modules follow them). Application thread, before the host starts.
 void AddEngineScriptModules(LuaWrapper& lua);

@@ -1,10 +1,13 @@
 #include "Engine/scripting/LuaGameDelegate.h"
 
 #include "Engine/loop/Game.h"
+#include "Engine/scripting/ReplicatedMethods.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileSystem.h"
+#include "net/Player.h"
 #include "scene/services/EntityInitPasses.h"
 #include "script/LuaWrapper.h"
+#include "script/bindings/EntityKindScriptFunctions.h"
 
 #include <cstring>
 #include <string>
@@ -268,11 +271,12 @@ void LuaGameDelegate::OnXBoxLiveLoginFinished()
     CallGame("OnXBoxLiveLoginFinished");
 }
 
-void LuaGameDelegate::OnChatMessage(const char* sender, const char* text)
+void LuaGameDelegate::OnChatMessage(uint32_t flag, uint32_t type, const char* line)
 {
-    wrapper_.PushString(sender);
-    wrapper_.PushString(text);
-    CallGame("OnChatMessage", 2);
+    wrapper_.PushBoolean(flag != 0);
+    wrapper_.PushUnsigned(type);
+    wrapper_.PushString(line);
+    CallGame("OnChatMessage", 3);
 }
 
 void LuaGameDelegate::OnLobbyUpdated()
@@ -285,32 +289,37 @@ void LuaGameDelegate::OnLobbyJoinRequested()
     CallGame("OnLobbyJoinRequested");
 }
 
-void LuaGameDelegate::OnLobbyGameStartRequest()
+void LuaGameDelegate::OnLobbyGameStartRequest(bool start)
 {
-    CallGame("OnLobbyGameStartRequest");
+    wrapper_.PushBoolean(start);
+    CallGame("OnLobbyGameStartRequest", 1);
 }
 
-void LuaGameDelegate::OnLobbyError()
+void LuaGameDelegate::OnLobbyError(uint32_t error)
 {
-    CallGame("OnLobbyError");
+    wrapper_.PushUnsigned(error);
+    CallGame("OnLobbyError", 1);
 }
 
-void LuaGameDelegate::OnGameHosted()
+void LuaGameDelegate::OnGameHosted(uint32_t result)
 {
-    CallDelegate("OnGameHosted");
+    wrapper_.PushUnsigned(result);
+    CallDelegate("OnGameHosted", 1);
 }
 
-void LuaGameDelegate::OnGameJoined()
+void LuaGameDelegate::OnGameJoined(uint32_t result)
 {
-    CallDelegate("OnGameJoined");
+    wrapper_.PushUnsigned(result);
+    CallDelegate("OnGameJoined", 1);
 }
 
-void LuaGameDelegate::OnGameDisconnected()
+void LuaGameDelegate::OnGameDisconnected(uint32_t reason)
 {
-    CallDelegate("OnGameDisconnected");
+    wrapper_.PushUnsigned(reason);
+    CallDelegate("OnGameDisconnected", 1);
 }
 
-bool LuaGameDelegate::OnPlayerConnecting(NetPlayer*)
+bool LuaGameDelegate::OnPlayerConnecting(int32_t)
 {
     if (!wrapper_.IsRunning())
         return false;
@@ -321,22 +330,36 @@ bool LuaGameDelegate::OnPlayerConnecting(NetPlayer*)
     return accept;
 }
 
-void LuaGameDelegate::OnPlayerConnected(NetPlayer* player)
+void LuaGameDelegate::OnPlayerConnected(Player* player)
 {
+    WatchScriptValue(player, "Player");
     wrapper_.PushObjectAs(player, "Player");
     CallDelegate("OnPlayerConnected", 1);
 }
 
-void LuaGameDelegate::OnPlayerReady(NetPlayer* player)
+void LuaGameDelegate::OnPlayerReady(Player* player)
 {
+    WatchScriptValue(player, "Player");
     wrapper_.PushObjectAs(player, "Player");
     CallDelegate("OnPlayerReady", 1);
 }
 
-void LuaGameDelegate::OnPlayerDisconnected(NetPlayer* player)
+void LuaGameDelegate::OnPlayerDisconnected(Player* player, uint32_t reason)
 {
+    WatchScriptValue(player, "Player");
     wrapper_.PushObjectAs(player, "Player");
-    CallDelegate("OnPlayerDisconnected", 1);
+    wrapper_.PushUnsigned(reason);
+    CallDelegate("OnPlayerDisconnected", 2);
+}
+
+void LuaGameDelegate::OnEntityPropertiesReplicated(Entity* entity)
+{
+    SetEntityReplicatedProperty(wrapper_, entity);
+}
+
+void LuaGameDelegate::OnReplicatedMethodCall(Player* player, const NetMessage& message)
+{
+    CallReplicatedMethod(wrapper_, player, message);
 }
 
 void LuaGameDelegate::OnTornOff(Entity* entity)

@@ -80,19 +80,28 @@ public:
     void OnInputConfigChanged() override;
     void OnScreenResolutionChanged() override;
     void OnXBoxLiveLoginFinished() override;
-    void OnChatMessage(const char* sender, const char* text) override;
+    // "OnChatMessage" on "Game" (flag as a boolean, chat entry type, the line).
+    void OnChatMessage(uint32_t flag, uint32_t type, const char* line) override;
     void OnLobbyUpdated() override;
     void OnLobbyJoinRequested() override;
-    void OnLobbyGameStartRequest() override;
-    void OnLobbyError() override;
-    void OnGameHosted() override;
-    void OnGameJoined() override;
-    void OnGameDisconnected() override;
-    // "OnPlayerConnecting" with one result: its truth (false without a state).
-    bool OnPlayerConnecting(NetPlayer* player) override;
-    void OnPlayerConnected(NetPlayer* player) override;
-    void OnPlayerReady(NetPlayer* player) override;
-    void OnPlayerDisconnected(NetPlayer* player) override;
+    void OnLobbyGameStartRequest(bool start) override;
+    void OnLobbyError(uint32_t error) override;
+    // The session's results and reasons as integers.
+    void OnGameHosted(uint32_t result) override;
+    void OnGameJoined(uint32_t result) override;
+    void OnGameDisconnected(uint32_t reason) override;
+    // "OnPlayerConnecting" without arguments and with one result: its truth
+    // (false without a state).
+    bool OnPlayerConnecting(int32_t peer) override;
+    // Players as script objects of class "Player" (emptied when the engine
+    // lets the player go).
+    void OnPlayerConnected(Player* player) override;
+    void OnPlayerReady(Player* player) override;
+    void OnPlayerDisconnected(Player* player, uint32_t reason) override;
+    // The replicated script methods (Engine/scripting/ReplicatedMethods.h):
+    // the entity's "OnPropertiesReplicated", and a received call.
+    void OnEntityPropertiesReplicated(Entity* entity) override;
+    void OnReplicatedMethodCall(Player* player, const NetMessage& message) override;
     // "OnTornOff" on the entity's own script class.
     void OnTornOff(Entity* entity) override;
 

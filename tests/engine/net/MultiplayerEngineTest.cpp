@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -364,13 +365,112 @@ TEST(GamePacketTest, RefusedPacketsAndTheirReasons)
              p[22] = 0xEA;
          },
          GamePacketVerdict::TRUNCATED},
-        {"claims entity updates", [](auto& p) { p[17] = 1; }, GamePacketVerdict::ENTITY_UPDATES},
         {"bytes behind the last item", [](auto& p) { p.push_back(0); }, GamePacketVerdict::TRAILING_BYTES},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> spoilt = packet;
         c.spoil(spoilt);
         EXPECT_EQ(ParseGamePacket(spoilt.data(), uint32_t(spoilt.size()), contents), c.verdict) << c.what;
+    }
+}
+
+// Entity updates (section 1): every part round-trips; what no writer makes
+// is refused, on writing and on reading.
+TEST(GamePacketTest, EntityUpdatesRoundTripAndHostileOnesAreRefused)
+{
+    EntityUpdateItem created;
+    created.id = 2046;
+    created.flags = EntityUpdateItem::FLAG_CREATE | EntityUpdateItem::FLAG_STATE;
+    created.templateIndex = 200;
+    created.creationVersion = 254;
+    created.parentId = 2047;
+    created.isOwner = true;
+    created.changedMask = (uint64_t(1) << 50) | 0x7;
+    created.snapshotBits = 150;  // the long form
+    for (int i = 0; i < 19; ++i)
+        created.snapshot[i] = uint8_t(0xA5 ^ i);
+    created.snapshot[18] &= 0x3F;  // bits past 150 are not sent
+    EntityUpdateItem destroyed;
+    destroyed.id = 0;
+    destroyed.flags = EntityUpdateItem::FLAG_DESTROY;
+    EntityUpdateItem torn;
+    torn.id = 17;
+    torn.flags = EntityUpdateItem::FLAG_STATE | EntityUpdateItem::FLAG_DESTROY | EntityUpdateItem::FLAG_TEAR_OFF;
+    torn.changedMask = 0x100;
+    torn.snapshotBits = 9;
+    torn.snapshot[0] = 0xFF;
+    torn.snapshot[1] = 0x01;
+
+    PacketWriter writer;
+    for (const EntityUpdateItem* update : {&created, &destroyed, &torn})
+        ASSERT_TRUE(WriteEntityUpdateItem(writer, *update));
+    std::vector<uint8_t> packet(netbits::kPacketBytes);
+    packet.resize(writer.Finish(packet.data()));
+    GamePacketContents contents;
+    ASSERT_EQ(ParseGamePacket(packet.data(), uint32_t(packet.size()), contents), GamePacketVerdict::OK);
+    ASSERT_EQ(contents.updates.size(), 3u);
+    const EntityUpdateItem& back = contents.updates[0];
+    EXPECT_EQ(back.id, 2046);
+    EXPECT_EQ(back.flags, created.flags);
+    EXPECT_EQ(back.templateIndex, 200);
+    EXPECT_EQ(back.creationVersion, 254);
+    EXPECT_EQ(back.parentId, 2047);
+    EXPECT_TRUE(back.isOwner);
+    EXPECT_EQ(back.changedMask, created.changedMask);
+    EXPECT_EQ(back.snapshotBits, 150);
+    EXPECT_EQ(std::memcmp(back.snapshot, created.snapshot, 19), 0);
+    EXPECT_EQ(contents.updates[1].flags, EntityUpdateItem::FLAG_DESTROY);
+    EXPECT_EQ(contents.updates[1].changedMask, 0u);
+    EXPECT_EQ(contents.updates[2].changedMask, 0x100u);
+    EXPECT_EQ(contents.updates[2].snapshotBits, 9);
+    EXPECT_EQ(contents.updates[2].snapshot[1], 0x01);
+
+    // Updates no reader takes are not written.
+    struct Unwritable {
+        const char* what;
+        std::function<void(EntityUpdateItem&)> spoil;
+    };
+    const Unwritable unwritable[] = {
+        {"id 2047, no entity", [](auto& u) { u.id = 2047; }},
+        {"parent past 2047", [](auto& u) { u.parentId = 2048; }},
+        {"a 52nd field", [](auto& u) { u.changedMask |= uint64_t(1) << 51; }},
+        {"a snapshot of 2048 bits", [](auto& u) { u.snapshotBits = 2048; }},
+    };
+    for (const Unwritable& c : unwritable) {
+        EntityUpdateItem update = created;
+        c.spoil(update);
+        PacketWriter refused;
+        EXPECT_FALSE(WriteEntityUpdateItem(refused, update)) << c.what;
+        EXPECT_EQ(refused.SectionBits(netbits::SECTION_ENTITIES), 0u) << c.what;
+    }
+
+    // A peer's hand-made updates: raw fields as (value, width) pairs.
+    struct Hostile {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint32_t>> fields;
+        GamePacketVerdict verdict;
+    };
+    const Hostile hostile[] = {
+        {"id 2047", {{2047, 11}, {2, 4}}, GamePacketVerdict::BAD_RECORD},
+        {"the mask's eighth byte", {{5, 11}, {1, 4}, {0x80, 8}}, GamePacketVerdict::BAD_RECORD},
+        {"field 51", {{5, 11}, {1, 4}, {0x40, 8}, {0x08, 8}, {0, 1}, {0, 7}}, GamePacketVerdict::BAD_RECORD},
+        {"a snapshot longer than the packet",
+         {{5, 11}, {1, 4}, {0x01, 8}, {1, 8}, {1, 1}, {2047, 11}},
+         GamePacketVerdict::TRUNCATED},
+        {"a create cut short", {{5, 11}, {4, 4}, {3, 8}}, GamePacketVerdict::TRUNCATED},
+        {"field 50, the last there is",
+         {{5, 11}, {1, 4}, {0x40, 8}, {0x04, 8}, {0, 1}, {1, 7}, {1, 1}},
+         GamePacketVerdict::OK},
+    };
+    for (const Hostile& c : hostile) {
+        PacketWriter raw;
+        raw.BeginSection(netbits::SECTION_ENTITIES);
+        for (const auto& [value, width] : c.fields)
+            raw.WriteBits(&value, width);
+        raw.EndSection();
+        std::vector<uint8_t> bytes(netbits::kPacketBytes);
+        bytes.resize(raw.Finish(bytes.data()));
+        EXPECT_EQ(ParseGamePacket(bytes.data(), uint32_t(bytes.size()), contents), c.verdict) << c.what;
     }
 }
 

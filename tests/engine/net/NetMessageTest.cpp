@@ -165,4 +165,33 @@ TEST(NetMessageTest, LimitsAreKeptOnBothSides)
     EXPECT_FALSE(back.Read(reader));
 }
 
+TEST(NetMessageTest, EntityIdsEndAtTheNoEntityId)
+{
+    NetMessage refused;
+    EXPECT_FALSE(refused.AddEntityId(NetMessage::kNoEntity + 1));
+    EXPECT_EQ(refused.GetArgCount(), 0);
+    // A peer's record naming an id past 2047 is refused; 2047 itself is "no entity".
+    for (const uint16_t id : {uint16_t(2046), uint16_t(2047), uint16_t(2048), uint16_t(65535)}) {
+        PacketWriter writer;
+        writer.BeginSection(netbits::SECTION_CALLS);
+        const uint8_t method = 4;
+        const uint8_t count = 1;
+        const uint8_t type = NETARG_ENTITY;
+        writer.WriteBits(&method, 8);
+        writer.WriteBits(&count, 4);
+        writer.WriteBits(&type, 3);
+        writer.WriteBits(&id, 16);
+        writer.EndSection();
+        std::vector<uint8_t> packet(netbits::kPacketBytes);
+        packet.resize(writer.Finish(packet.data()));
+        PacketReader reader;
+        ASSERT_TRUE(reader.Init(packet.data(), uint32_t(packet.size())));
+        NetMessage received;
+        EXPECT_EQ(received.Read(reader), id <= NetMessage::kNoEntity) << id;
+        if (id <= NetMessage::kNoEntity) {
+            EXPECT_EQ(received.GetEntityId(0), id);
+        }
+    }
+}
+
 }  // namespace

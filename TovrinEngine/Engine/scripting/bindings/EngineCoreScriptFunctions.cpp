@@ -3,6 +3,7 @@
 #include "Engine/composition/TovrinEngine.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameTimer.h"
+#include "Engine/scripting/ReplicatedMethods.h"
 #include "core/base/Time.h"
 #include "core/config/OutlineParams.h"
 #include "core/math/HDRColor.h"
@@ -371,6 +372,11 @@ int LuaWrapperExecuteFile(LuaWrapper* wrapper, const char* scriptName, const cha
 
 void LuaWrapperNothing(LuaWrapper*)
 {
+}
+
+void LuaWrapperResetReplication(LuaWrapper* wrapper)
+{
+    ResetReplicatedMethods(wrapper->GetState());
 }
 
 void LuaWrapperProfilerCommand(LuaWrapper*, const char*)

@@ -93,9 +93,10 @@ void OutlineSetSoftness(OutlineParams* params, float softness);
 
 // --- LuaWrapper ------------------------------------------------------------------------------------
 int LuaWrapperExecuteFile(LuaWrapper* wrapper, const char* scriptName, const char* folder);
-// The memory report, the replication reset and the profiler commands of the
-// original platform: nothing here.
+// The memory report and the profiler commands of the original platform:
+// nothing here.
 void LuaWrapperNothing(LuaWrapper* wrapper);
+void LuaWrapperResetReplication(LuaWrapper* wrapper);
 void LuaWrapperProfilerCommand(LuaWrapper* wrapper, const char* command);
 
 // --- records the script owns (made with the engine allocator) ----------------------------------------

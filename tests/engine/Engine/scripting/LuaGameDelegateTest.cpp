@@ -106,10 +106,10 @@ TEST_F(LuaGameDelegateTest, AsksForScriptingAndForwardsEachSlot)
     delegate_.OnInputEvent(2, 4294967295u);
     delegate_.OnInputConfigChanged();
     delegate_.OnScreenResolutionChanged();
-    delegate_.OnGameHosted();
-    delegate_.OnGameJoined();
-    delegate_.OnGameDisconnected();
-    EXPECT_TRUE(delegate_.OnPlayerConnecting(nullptr));
+    delegate_.OnGameHosted(0);
+    delegate_.OnGameJoined(6);
+    delegate_.OnGameDisconnected(3);
+    EXPECT_TRUE(delegate_.OnPlayerConnecting(1));
     delegate_.OnQuit();
     delegate_.OnClose();
     delegate_.OnAfterClose();
@@ -119,7 +119,7 @@ TEST_F(LuaGameDelegateTest, AsksForScriptingAndForwardsEachSlot)
                        "TestDelegate.OnTick() TestDelegate.OnSmoothTick() TestDelegate.OnAfterTick() "
                        "TestDelegate.OnPauseTick() TestDelegate.OnTickInput() TestDelegate.OnInputEvent(2,4294967295) "
                        "TestDelegate.OnInputConfigChanged() TestDelegate.OnScreenResolutionChanged() "
-                       "TestDelegate.OnGameHosted() TestDelegate.OnGameJoined() TestDelegate.OnGameDisconnected() "
+                       "TestDelegate.OnGameHosted(0) TestDelegate.OnGameJoined(6) TestDelegate.OnGameDisconnected(3) "
                        "TestDelegate.OnPlayerConnecting() TestDelegate.OnQuit() TestDelegate.OnClose() "
                        "TestDelegate.OnAfterClose()");
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
@@ -129,15 +129,16 @@ TEST_F(LuaGameDelegateTest, LobbyChatAndScriptEventsGoToTheGameClass)
 {
     StartWithRecorder();
     delegate_.OnXBoxLiveLoginFinished();
-    delegate_.OnChatMessage("Ann", "it's \"late\"");
+    delegate_.OnChatMessage(1, 1, "Ann: it's \"late\"");
     delegate_.OnLobbyUpdated();
     delegate_.OnLobbyJoinRequested();
-    delegate_.OnLobbyGameStartRequest();
-    delegate_.OnLobbyError();
+    delegate_.OnLobbyGameStartRequest(true);
+    delegate_.OnLobbyError(8);
     delegate_.OnScriptClose();
-    EXPECT_EQ(Calls(), "Game.OnXBoxLiveLoginFinished() Game.OnChatMessage(Ann,it's \"late\") Game.OnLobbyUpdated() "
-                       "Game.OnLobbyJoinRequested() Game.OnLobbyGameStartRequest() Game.OnLobbyError() "
-                       "Game.OnClose()");
+    EXPECT_EQ(Calls(),
+              "Game.OnXBoxLiveLoginFinished() Game.OnChatMessage(true,1,Ann: it's \"late\") Game.OnLobbyUpdated() "
+              "Game.OnLobbyJoinRequested() Game.OnLobbyGameStartRequest(true) Game.OnLobbyError(8) "
+              "Game.OnClose()");
 }
 
 TEST_F(LuaGameDelegateTest, ScriptErrorInAnEventIsLoggedAndTheNextEventStillArrives)
@@ -154,8 +155,8 @@ TEST_F(LuaGameDelegateTest, WithoutAStateOnlyTheEnginePartsRun)
 {
     delegate_.OnInit();
     delegate_.OnTick();
-    delegate_.OnChatMessage("a", "b");
-    EXPECT_FALSE(delegate_.OnPlayerConnecting(nullptr));
+    delegate_.OnChatMessage(0, 0, "a: b");
+    EXPECT_FALSE(delegate_.OnPlayerConnecting(1));
     delegate_.OnClose();
     EXPECT_FALSE(console_.Contains("LUA"));
 }

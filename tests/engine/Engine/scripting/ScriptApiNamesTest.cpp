@@ -181,9 +181,16 @@ const ClassNames kClasses[] = {
      ""},
     {"SceneParametersEntity", "Activate ActivateDefaultSceneParams DeactivateOverrideParams", ""},
     {"InGameUIEntity", "SetUIElement", ""},
+    {"Player", "IsLocal GetPlayerController SetPlayerController GetControllerIndex GetPeerID", ""},
+    {"MultiplayerEngine",
+     "Host Join Disconnect SetNetworkParams SendChatMessageUnicharPtr LobbyCreatePrivate LobbyAcceptJoinRequest "
+     "LobbyLeave LobbyTeamToMemberID LobbyGetMemberName LobbyGetMemberAvatar LobbyGetMemberSkill LobbyGetMemberReady "
+     "LobbySetReady LobbySetSkill LobbyInviteFriend LobbySwitchSides LobbyAutoMatch LobbyStopAutoMatch "
+     "IsMultiplayerGame IsServer IsClient InitRemotePlayers GetLocalPlayer GetRemotePlayer SynchronizePlayer h j d fd",
+     ""},
 };
 
-// Constants of the three modules (all bound).
+// Constants of the modules (all bound); the network errors live in the table Network.
 const char* kConstants =
     "QRFSEFLAG_MASSIVEOUTLINEMODE GFXQUALITY_ULTRALOW GFXQUALITY_LOW GFXQUALITY_MEDIUM GFXQUALITY_HIGH "
     "GFXQUALITY_VERYHIGH GFXQUALITY_MAX SUBTITLEMODE_DEFAULT SUBTITLEMODE_ON SUBTITLEMODE_OFF QEMB_MIN QEMB_LEFT "
@@ -217,7 +224,13 @@ const char* kConstants =
     "ANIMFLAG_SYSTEMTIME ANIMFLAG_SMOOTHGAMEPLAYTIME ANIMFLAG_SMOOTHGAMETIME ANIMFLAG_PROCCALLBACKS "
     "MESH_SHADER_PRESET_USE_CUSTOM_TEMPORARY ACTIVATESCENEPARAMSETFLAG_BYGAMETIME "
     "ACTIVATESCENEPARAMSETFLAG_BYGAMEPLAYTIME ACTIVATESCENEPARAMSETFLAG_BYSYSTEMTIME "
-    "ACTIVATESCENEPARAMSETFLAG_OVERRIDEMODE ACTIVATESCENEPARAMSETFLAG_KILLOVERRIDEMODEIFANY";
+    "ACTIVATESCENEPARAMSETFLAG_OVERRIDEMODE ACTIVATESCENEPARAMSETFLAG_KILLOVERRIDEMODEIFANY ELOBBYMEMBERID_SELF "
+    "ELOBBYMEMBERID_PEER ELOBBYMEMBERID_MAX ELOBBYTEAM_TOWERS ELOBBYTEAM_SQUAD ELOBBYTEAM_ANY ECHATENTRYTYPE_HOST_MSG "
+    "ECHATENTRYTYPE_PEER_MSG ECHATENTRYTYPE_PEER_JOINS ECHATENTRYTYPE_PEER_LEAVES ECHATENTRYTYPE_SWITCHED_SIDES "
+    "ECHATENTRYTYPE_MAX REPLICATEMETHOD_NOLOG LOBBY_MIN_SKILL LOBBY_MAX_SKILL LOBBY_DEFAULT_SKILL STATE_UPDATE_LAG_S "
+    "Network.NETERROR_OK Network.NETERROR_INVALID_ADDRESS Network.NETERROR_PORT_IN_USE Network.NETERROR_TIMEOUT "
+    "Network.NETERROR_REJECTED Network.NETERROR_INPROGRESS Network.NETERROR_INVALIDSTATE "
+    "Network.NETERROR_NOT_SUPPORTED Network.NETERROR_UNRECOVERABLE";
 
 std::vector<std::string> Words(const char* text)
 {
@@ -319,7 +332,9 @@ TEST_F(ScriptApiNamesTest, EveryConstantIsANumber)
 {
     lua_State* L = gLuaWrapper.GetState();
     for (const std::string& name : Words(kConstants)) {
-        lua_getglobal(L, name.c_str());
+        const std::string read = "return " + name;
+        ASSERT_EQ(luaL_loadstring(L, read.c_str()), 0) << name;
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << name << ": " << lua_tostring(L, -1);
         EXPECT_EQ(lua_type(L, -1), LUA_TNUMBER) << name;
         lua_pop(L, 1);
     }

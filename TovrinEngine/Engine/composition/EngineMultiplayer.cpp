@@ -1,0 +1,239 @@
+#include "Engine/composition/EngineMultiplayer.h"
+
+#include "Engine/composition/EngineSubsystems.h"
+#include "Engine/composition/TovrinEngine.h"
+#include "Engine/loop/Game.h"
+#include "Engine/loop/GameDelegate.h"
+#include "Engine/scripting/ReplicatedMethods.h"
+#include "core/base/GameConsole.h"
+#include "core/config/GameConfig.h"
+#include "core/profiler/ProfilerCounters.h"
+#include "core/profiler/ProfilerService.h"
+#include "net/DatagramSession.h"
+#include "net/MultiplayerEngine.h"
+#include "net/NetConstants.h"
+#include "net/ServerRequestThread.h"
+#include "net/UdpSocket.h"
+#include "scene/EntityManager.h"
+#include "script/LuaWrapper.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint64_t kStateUpdateLagUs = uint64_t(STATE_UPDATE_LAG_S * 1000000.0f + 0.5f);
+
+// UTF-16 (zero-terminated) to UTF-8; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(const uint16_t* text)
+{
+    std::string out;
+    for (size_t i = 0; text && text[i]; ++i) {
+        uint32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = 0xFFFD;
+        }
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+uint64_t ReplicationTimeUs(uint64_t networkClockUs)
+{
+    return networkClockUs + kStateUpdateLagUs;
+}
+
+EngineMultiplayer::EngineMultiplayer(SessionFactory sessions, DelegateSource delegates, LuaWrapper* scripts)
+    : sessions_(std::move(sessions)), delegates_(std::move(delegates)), scripts_(scripts)
+{
+    if (!sessions_)
+        sessions_ = [] { return std::make_unique<DatagramSession>(std::make_unique<UdpSocket>()); };
+    if (!delegates_)
+        delegates_ = [] { return gGame.GetDelegate(); };
+}
+
+EngineMultiplayer::~EngineMultiplayer()
+{
+    DeleteEngine();
+}
+
+void EngineMultiplayer::Publish(MultiplayerEngine* engine)
+{
+    if (!scripts_)
+        return;
+    SetReplicatedMethodEngine(engine);
+    if (!scripts_->IsRunning())
+        return;
+    scripts_->SetGlobalObject(engine, "MultiplayerEngine", "gMultiplayerEngine");
+    scripts_->SetGlobalObject(engine, "MultiplayerEngine", "gm");
+}
+
+void EngineMultiplayer::CreateEngine()
+{
+    if (engine_)
+        return;
+    session_ = sessions_();
+    engine_ = std::make_unique<MultiplayerEngine>(*session_);
+    engine_->SetDelegate(this);
+    if (GameConfig* settings = gTovrinEngine.GetSettings())
+        engine_->SetConfiguredPort(uint16_t(settings->GetPort()));
+    engine_->InitRemotePlayers(1);
+    if (!engine_->Start())
+        gConsole.Printf(SEVERITY_ERROR, CHANNEL_NET, "Multiplayer: the engine thread could not start");
+    Publish(engine_.get());
+}
+
+void EngineMultiplayer::DeleteEngine()
+{
+    if (!engine_)
+        return;
+    Publish(nullptr);
+    engine_.reset();
+    session_.reset();
+}
+
+bool EngineMultiplayer::IsMultiplayerGame() const
+{
+    return engine_ && engine_->IsMultiplayerGame();
+}
+
+bool EngineMultiplayer::HasAuthority() const
+{
+    return !engine_ || engine_->HasAuthority();
+}
+
+void EngineMultiplayer::StepUpdate(float)
+{
+    if (engine_ && engine_->IsRunning())
+        engine_->FlushReplication(ReplicationTimeUs(now_));
+}
+
+void EngineMultiplayer::ProcessReceivedMessages()
+{
+    if (!engine_)
+        return;
+    engine_->ProcessMessages();
+    gSubsystems.profiler->SetCounter(PROFILER_NETMID, float(gEntityManager.GetMultiplayerIdCount()));
+}
+
+void EngineMultiplayer::AdvanceFrameClock()
+{
+    now_ = uint64_t((Time::Now() - start_).ToMicroseconds());
+}
+
+void EngineMultiplayer::StartServerRequests()
+{
+    gServerRequestThread.Start();
+}
+
+void EngineMultiplayer::StopServerRequests()
+{
+    gServerRequestThread.Stop();
+}
+
+// --- results to the game delegate -----------------------------------------------------------------
+
+GameDelegate* EngineMultiplayer::Delegate() const
+{
+    return delegates_();
+}
+
+void EngineMultiplayer::OnChatMessage(uint32_t value, uint32_t type, const uint16_t* line)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnChatMessage(value, type, ToUtf8(line).c_str());
+}
+
+void EngineMultiplayer::OnLobbyUpdated()
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnLobbyUpdated();
+}
+
+void EngineMultiplayer::OnLobbyJoinRequested()
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnLobbyJoinRequested();
+}
+
+void EngineMultiplayer::OnLobbyGameStartRequest(uint8_t value)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnLobbyGameStartRequest(value != 0);
+}
+
+void EngineMultiplayer::OnLobbyError(uint32_t error)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnLobbyError(error);
+}
+
+void EngineMultiplayer::OnGameHosted(uint32_t result)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnGameHosted(result);
+}
+
+void EngineMultiplayer::OnGameJoined(uint32_t result)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnGameJoined(result);
+}
+
+void EngineMultiplayer::OnGameDisconnected(uint32_t reason)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnGameDisconnected(reason);
+    // The session's ids and its entity events go with it.
+    gEntityManager.ResetMultiplayerIds();
+    gEntityManager.ClearMultiplayerIdBitmap();
+    gGame.GetUpdateLists().ClearMultiplayerEntityEvents();
+}
+
+bool EngineMultiplayer::OnPlayerConnecting(int32_t peer)
+{
+    GameDelegate* delegate = Delegate();
+    return delegate && delegate->OnPlayerConnecting(peer);
+}
+
+void EngineMultiplayer::OnPlayerConnected(Player* player)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnPlayerConnected(player);
+}
+
+void EngineMultiplayer::OnPlayerReady(Player* player)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnPlayerReady(player);
+}
+
+void EngineMultiplayer::OnPlayerDisconnected(Player* player, uint32_t reason)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnPlayerDisconnected(player, reason);
+}
+
+void EngineMultiplayer::OnReplicatedMethodCall(Player* player, const NetMessage& message)
+{
+    if (GameDelegate* delegate = Delegate())
+        delegate->OnReplicatedMethodCall(player, message);
+}
