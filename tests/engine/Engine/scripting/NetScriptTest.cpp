@@ -141,7 +141,8 @@ TEST_F(NetScriptTest, ScriptsHostThroughGmAndMeetTheJoiningPlayer)
     EXPECT_EQ(Eval("gm:GetLocalPlayer():IsLocal()"), "true");
 
     joiner_->GetEngine()->Disconnect(false);
-    ASSERT_TRUE(FrameUntil([&] { return EventsHave("left 1 0"); })) << Events();
+    // Both sides hear of the parting, each in its own time.
+    ASSERT_TRUE(FrameUntil([&] { return EventsHave("left 1 0") && !joinerDelegate_.ended.empty(); })) << Events();
     EXPECT_EQ(joinerDelegate_.ended, std::vector<uint32_t>{NETERROR_OK});
 
     // The Game's close takes the engine away from scripts; a player a script
