@@ -7,6 +7,7 @@
 
 #include "Engine/composition/EngineMultiplayer.h"
 #include "Engine/loop/GameDelegate.h"
+#include "FramesUntil.h"
 #include "engine/core/files/TestSupport.h"
 #include "net/DatagramSession.h"
 #include "net/InProcessNetwork.h"
@@ -115,11 +116,9 @@ protected:
         for (Side* side : {&server_, &client_})
             side->service->ProcessReceivedMessages();
     }
-    bool FrameUntil(const std::function<bool()>& done, int limit = 4000)
+    bool FrameUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < limit && !done(); ++i)
-            Frame();
-        return done();
+        return testsupport::FramesUntil([this] { Frame(); }, done);
     }
     void Connect()
     {

@@ -4,6 +4,7 @@
 // engine in the same process (no scripts) joins over a lossy in-process
 // network; both are driven the way the Game's frame drives them.
 
+#include "../composition/FramesUntil.h"
 #include "Engine/composition/EngineMultiplayer.h"
 #include "Engine/scripting/EngineScriptBindings.h"
 #include "Engine/scripting/LuaGameDelegate.h"
@@ -93,11 +94,9 @@ protected:
         for (EngineMultiplayer* service : {host_.get(), joiner_.get()})
             service->ProcessReceivedMessages();
     }
-    bool FrameUntil(const std::function<bool()>& done, int limit = 4000)
+    bool FrameUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < limit && !done(); ++i)
-            Frame();
-        return done();
+        return testsupport::FramesUntil([this] { Frame(); }, done);
     }
     // The value of the script expression as text ("nil" for nil).
     std::string Eval(const std::string& expression)

@@ -7,6 +7,7 @@
 // refusals.
 
 #include "Engine/scripting/ReplicatedMethods.h"
+#include "../composition/FramesUntil.h"
 #include "Engine/composition/EngineMultiplayer.h"
 #include "Engine/loop/Game.h"
 #include "Engine/scripting/EngineScriptBindings.h"
@@ -112,11 +113,9 @@ protected:
         for (EngineMultiplayer* service : {host_.get(), joiner_.get()})
             service->ProcessReceivedMessages();
     }
-    bool FrameUntil(const std::function<bool()>& done, int limit = 4000)
+    bool FrameUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < limit && !done(); ++i)
-            Frame();
-        return done();
+        return testsupport::FramesUntil([this] { Frame(); }, done);
     }
     // A few frames: whatever was sent has arrived (the network loses nothing here).
     void Settle()
