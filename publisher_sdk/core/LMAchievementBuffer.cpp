@@ -173,8 +173,7 @@ void LMAchievementBuffer::DoPostGameCenterAchievement(const std::string& gameCen
 {
     LMDebugLog("Posting result for GameCenter achievement");
     ScheduleGameCenterReport(
-        LMValue::Object(std::make_shared<LMGameCenterAchievement>(gameCenterId, obtained ? 100.0 : 0.0)),
-        gameCenterId);
+        LMValue::Object(std::make_shared<LMGameCenterAchievement>(gameCenterId, obtained ? 100.0 : 0.0)), gameCenterId);
 }
 
 void LMAchievementBuffer::DoPostGameCenterAchievementProgress(double percentage, const std::string& gameCenterId)
@@ -188,24 +187,24 @@ void LMAchievementBuffer::DoPostGameCenterLeaderboardResult(double result, const
     LMDebugLog("Posting result to GameCenter leader board");
     if (!std::isfinite(result))
         return;
-    ScheduleGameCenterReport(LMValue::Object(std::make_shared<LMGameCenterScore>(category, int64_t(std::trunc(result)))),
-                             category);
+    ScheduleGameCenterReport(
+        LMValue::Object(std::make_shared<LMGameCenterScore>(category, int64_t(std::trunc(result)))), category);
 }
 
 void LMAchievementBuffer::ClearPostQueueForAchievementId(const std::string& achievementId)
 {
     const LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
     if (session && session->PostManager())
-        session->PostManager()->ClearPostsWithPartialUrlString("achievementID=" +
-                                                               LMPrivateSession::EscapeReportId(achievementId) + "&");
+        session->PostManager()->ClearPostsWithPartialUrlString(
+            "achievementID=" + LMPrivateSession::EscapeReportId(achievementId) + "&");
 }
 
 void LMAchievementBuffer::ClearPostQueueForLeaderboardId(const std::string& leaderboardId)
 {
     const LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
     if (session && session->PostManager())
-        session->PostManager()->ClearPostsWithPartialUrlString("leaderboardID=" +
-                                                               LMPrivateSession::EscapeReportId(leaderboardId) + "&");
+        session->PostManager()->ClearPostsWithPartialUrlString(
+            "leaderboardID=" + LMPrivateSession::EscapeReportId(leaderboardId) + "&");
 }
 
 void LMAchievementBuffer::ClearAchievementsCache()

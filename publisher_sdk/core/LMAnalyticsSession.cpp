@@ -249,7 +249,8 @@ nlohmann::json LMAnalyticsSession::GameSessionAnalytics() const
 {
     nlohmann::json analytics = nlohmann::json::object();
     const LMGameSession* game = LMGameSession::SharedInstanceIfExists();
-    const LMDictionary values = game ? game->GameSessionAnalytics() : LMDictionary{{"configuration", LMValue::String("none")}};
+    const LMDictionary values =
+        game ? game->GameSessionAnalytics() : LMDictionary{{"configuration", LMValue::String("none")}};
     for (const auto& [key, value] : values)
         analytics[key] = LMValueToJson(value);
     return analytics;

@@ -167,7 +167,8 @@ bool LMGameCenterPostManager::HasItemBeenPostedAndFailed(const LMValue& report, 
 void LMGameCenterPostManager::ProcessOutstandingData()
 {
     LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    if (session && session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_AVOID_BACKGROUND_ACTIVITY).IsString("YES"))
+    if (session &&
+        session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_AVOID_BACKGROUND_ACTIVITY).IsString("YES"))
         return;
     WriteToFile();
     if (queues_.empty())
@@ -206,9 +207,9 @@ void LMGameCenterPostManager::DoGameCenterPost(const LMValue& report, const std:
     requestsBeingProcessed_[user].push_back(report);
     int code = 0;
     std::string text;
-    const bool success = score ? services->ReportScore(score->category, score->value, code, text)
-                               : services->ReportAchievement(achievement->identifier, achievement->percentComplete,
-                                                             code, text);
+    const bool success =
+        score ? services->ReportScore(score->category, score->value, code, text)
+              : services->ReportAchievement(achievement->identifier, achievement->percentComplete, code, text);
     if (!success) {
         LMLog(score ? "An error occured posting to the game center leaderboards"
                     : "An error occured when posting Game Center acheivement");

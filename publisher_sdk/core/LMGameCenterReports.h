@@ -17,7 +17,8 @@
 class LMGameCenterScore : public LMArchivable {
 public:
     static constexpr const char* kClassName = "GKScore";
-    LMGameCenterScore(std::string categoryName, int64_t scoreValue) : category(std::move(categoryName)), value(scoreValue)
+    LMGameCenterScore(std::string categoryName, int64_t scoreValue)
+        : category(std::move(categoryName)), value(scoreValue)
     {
     }
 

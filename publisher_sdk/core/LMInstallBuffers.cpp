@@ -63,8 +63,8 @@ void LMOffersBuffer::ClearPostQueueForOfferId(const std::string& offerId)
 {
     const LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
     if (session && session->PostManager())
-        session->PostManager()->ClearPostsWithPartialUrlString("offerID=" +
-                                                               LMUrlStrings::EscapeQueryComponent(offerId) + "&");
+        session->PostManager()->ClearPostsWithPartialUrlString(
+            "offerID=" + LMUrlStrings::EscapeQueryComponent(offerId) + "&");
 }
 
 void LMOffersBuffer::ClearBuffer()

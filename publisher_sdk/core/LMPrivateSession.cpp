@@ -11,6 +11,8 @@
 #include "LMHttpClient.h"
 #include "LMInstallBuffers.h"
 #include "LMLoginHandler.h"
+#include "LMSKProductInfo.h"
+#include "LMSKTransactionHandler.h"
 #include "LMSocialHost.h"
 #include "LMTheming.h"
 #include "LMUniqueId.h"
@@ -1088,6 +1090,13 @@ void LMPrivateSession::ActivateLumeretSetting(int setting, const LMValue& value)
     case SETTING_AVOID_BACKGROUND_ACTIVITY:
         if (value.IsString("NO") && postManager_)
             postManager_->StartPosting();
+        break;
+    case SETTING_PRODUCT_IDS:
+        // The store's products are asked for and purchases observed.
+        if ((value.IsArray() && !value.ArrayRef()->empty()) || (value.IsString() && !value.AsString().empty())) {
+            LMSKProductInfo::SharedInstance().StartUpdating();
+            LMSKTransactionHandler::SharedInstance();
+        }
         break;
     case SETTING_SILENCE_DEBUG_LOG:
         if (value.IsString())

@@ -39,6 +39,7 @@
 #include <vector>
 
 class GameServices;
+class PaymentQueue;
 class Keychain;
 class LMAchievementBuffer;
 class LMAnalyticsSession;
@@ -287,6 +288,13 @@ public:
     void StartGameCenterPostManager();
     LMGameCenterPostManager* GameCenterPostManager() const { return gcPostManager_.get(); }
 
+    // --- store -----------------------------------------------------------------------------------------
+    // The platform's payment queue the StoreKit bridge uses (not owned; null: none).
+    // Setting 6 (product ids: a list, or a text of ids separated by commas)
+    // starts LMSKProductInfo and LMSKTransactionHandler.
+    void SetPaymentQueue(PaymentQueue* queue) { paymentQueue_ = queue; }
+    PaymentQueue* GetPaymentQueue() const { return paymentQueue_; }
+
     // --- buffers, popups -------------------------------------------------------------------------------
     // The achievement, offers and leaderboard buffers (once).
     void SetupBuffers();
@@ -427,6 +435,7 @@ private:
     std::unique_ptr<LMDataSharing> dataSharing_;
     std::optional<std::string> pendingIncomingUrlString_;
     GameServices* gameServices_ = nullptr;
+    PaymentQueue* paymentQueue_ = nullptr;
     std::unique_ptr<LMGameCenterPostManager> gcPostManager_;
     std::unique_ptr<LMAchievementBuffer> achievementBuffer_;
     std::unique_ptr<LMOffersBuffer> offerBuffer_;
