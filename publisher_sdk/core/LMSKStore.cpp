@@ -8,7 +8,7 @@
 #include "LMPrivateSession.h"
 #include "LMSocialHost.h"
 #include "records/LMAsyncPostManager.h"
-#include "records/LMUIDescription.h"
+#include "records/LMPlayerData.h"
 
 #include "platform/services/MainQueue.h"
 
@@ -240,7 +240,10 @@ bool LMSKTransactionHandler::PostReceipt(const PaymentTransaction& transaction, 
                    kLumeretErrorPrefix, transaction.productId.c_str());
         return false;
     }
-    auto record = std::make_shared<LMUIDescription>(LMSocialHost::SocialRoot() + kReceiptPath, 500, 0);
+    // A page record posted is not kept across a restart; the host answers
+    // the purchase with the player's profile (its new balance), and such a
+    // record waits in the queue's file until the host took it.
+    auto record = std::make_shared<LMPlayerData>(LMSocialHost::SocialRoot() + kReceiptPath);
     record->SetPostData(ReceiptReportBody(transaction.productId, base64Receipt));
     // Scheduling writes the queue file before it returns.
     posts->ScheduleDataForPost(record);

@@ -71,8 +71,7 @@ protected:
     // The passes that successes queued, until none is left.
     static void RunPasses()
     {
-        while (MainQueue::Shared().RunPending() > 0) {
-        }
+        while (MainQueue::Shared().RunPending() > 0) {}
     }
 
     GameServices services_{sdk_.Root() + "/GameServices.sqlite"};
@@ -193,12 +192,13 @@ TEST_F(GameCenterPostManagerTest, TheFileIsReadInItsOlderFormAndADamagedOneLeave
         std::vector<std::string> none;
     };
     const Case cases[] = {
-        {"an array root is the none queue", LMKeyedArchive::ArchivedData(LMValue::Array(older)),
+        {"an array root is the none queue",
+         LMKeyedArchive::ArchivedData(LMValue::Array(older)),
          {"board.a=2", "first_win@100"}},
         {"a string root", LMKeyedArchive::ArchivedData(LMValue::String("queue")), {}},
         {"a player whose queue is no array",
-         LMKeyedArchive::ArchivedData(LMValue::Dictionary(
-             std::make_shared<LMDictionary>(LMDictionary{{"G:alice", LMValue::Int(3)}}))),
+         LMKeyedArchive::ArchivedData(
+             LMValue::Dictionary(std::make_shared<LMDictionary>(LMDictionary{{"G:alice", LMValue::Int(3)}}))),
          {}},
         {"no archive", "GCPostManager", {}},
     };
