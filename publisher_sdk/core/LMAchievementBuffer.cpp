@@ -187,8 +187,10 @@ void LMAchievementBuffer::DoPostGameCenterLeaderboardResult(double result, const
     LMDebugLog("Posting result to GameCenter leader board");
     if (!std::isfinite(result))
         return;
-    ScheduleGameCenterReport(
-        LMValue::Object(std::make_shared<LMGameCenterScore>(category, int64_t(std::trunc(result)))), category);
+    // Truncated toward zero; beyond the 64-bit range the score stays at its ends.
+    const double clamped = std::clamp(std::trunc(result), -9.2e18, 9.2e18);
+    ScheduleGameCenterReport(LMValue::Object(std::make_shared<LMGameCenterScore>(category, int64_t(clamped))),
+                             category);
 }
 
 void LMAchievementBuffer::ClearPostQueueForAchievementId(const std::string& achievementId)

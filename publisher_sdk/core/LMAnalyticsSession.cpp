@@ -7,6 +7,7 @@
 #include "LMUniqueId.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -16,12 +17,21 @@ LMValue Stored(const char* key)
     return LMDictionaryGet(LMDataStore::SharedInstance().Dictionary(), key);
 }
 
+// Whole minutes as a 32-bit integer: values beyond its range (a clock or a
+// stored time far off) stay at its ends.
+int ClampedMinutes(double minutes)
+{
+    if (std::isnan(minutes))
+        return -1;
+    return int(std::clamp(minutes, double(INT_MIN + 1), double(INT_MAX)));
+}
+
 int StoredInt(const char* key, int otherwise)
 {
     const LMValue value = Stored(key);
     if (!value.IsNumber() || !std::isfinite(value.AsDouble()))
         return otherwise;
-    return int(value.AsInt());
+    return int(std::clamp<int64_t>(value.AsInt(), INT_MIN + 1, INT_MAX));
 }
 
 // A stored time in seconds since 1970, or nothing.
@@ -74,7 +84,7 @@ void LMAnalyticsSession::InitialiseAnalyticsDataAndBeginNewSession(bool begin)
     previousSessionMinsSinceLastSession_ = StoredInt("analyticsprevsessioninterval", -1);
     currentSessionLastSessionMinutes_ = StoredInt("currentsessionmins", -1);
     const std::optional<double> lastStamp = StoredTime("lastsessioninterval");
-    currentSessionMinsSinceLastSession_ = lastStamp ? int((now - *lastStamp) / 60.0) : -1;
+    currentSessionMinsSinceLastSession_ = lastStamp ? ClampedMinutes(std::trunc((now - *lastStamp) / 60.0)) : -1;
     currentSessionPostIndex_ = StoredInt("analyticssessionidx", 0);
 
     analyticsCurrentSessionId_.reset();
@@ -138,7 +148,8 @@ void LMAnalyticsSession::SetupAnalyticsTimer()
 
 void LMAnalyticsSession::EveryMinuteMethod()
 {
-    ++currentSessionMinutes_;
+    if (currentSessionMinutes_ < INT_MAX)
+        ++currentSessionMinutes_;
     ClockSessionMinutes(currentSessionMinutes_);
 }
 
@@ -221,7 +232,7 @@ double LMAnalyticsSession::AnalyticsSessionStartTimestamp() const
 
 int LMAnalyticsSession::AnalyticsSessionTimeSinceStart() const
 {
-    return int((AnalyticsNow() - AnalyticsSessionStartTimestamp()) / 60.0);
+    return ClampedMinutes(std::trunc((AnalyticsNow() - AnalyticsSessionStartTimestamp()) / 60.0));
 }
 
 double LMAnalyticsSession::AnalyticsSessionCurrentTimestamp() const
@@ -234,7 +245,7 @@ int LMAnalyticsSession::AnalyticsMinutesSinceLastSessionData() const
     const std::optional<double> last = StoredTime("lastsessiondatainterval");
     if (!last)
         return -1;
-    return int(std::ceil((AnalyticsNow() - *last) / 60.0));
+    return ClampedMinutes(std::ceil((AnalyticsNow() - *last) / 60.0));
 }
 
 int LMAnalyticsSession::AnalyticsMinutesSinceLastStoredData() const
@@ -242,7 +253,7 @@ int LMAnalyticsSession::AnalyticsMinutesSinceLastStoredData() const
     const std::optional<double> last = StoredTime("lastsessioninterval");
     if (!last)
         return -1;
-    return int((LMClock::Now() - *last) / 60.0);
+    return ClampedMinutes(std::trunc((LMClock::Now() - *last) / 60.0));
 }
 
 nlohmann::json LMAnalyticsSession::GameSessionAnalytics() const
@@ -260,7 +271,8 @@ void LMAnalyticsSession::AnalyticsUpdateCurrentSessionDataForNextPost()
 {
     LMDataStore& store = LMDataStore::SharedInstance();
     store.Dictionary()["lastsessiondatainterval"] = LMValue::Double(AnalyticsNow());
-    ++currentSessionPostIndex_;
+    if (currentSessionPostIndex_ < INT_MAX)
+        ++currentSessionPostIndex_;
     store.Dictionary()["analyticssessionidx"] = LMValue::Double(currentSessionPostIndex_);
     store.WriteToFile();
 }
