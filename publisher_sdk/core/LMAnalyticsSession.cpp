@@ -92,6 +92,9 @@ void LMAnalyticsSession::InitialiseAnalyticsDataAndBeginNewSession(bool begin)
 
     if (const std::optional<double> start = StoredTime("lastsessionstarttime")) {
         previousSessionStartTimestamp_ = *start;
+    } else if (!lastStamp && currentSessionLastSessionMinutes_ < 0) {
+        // No earlier session: its start is this one's.
+        previousSessionStartTimestamp_ = currentSessionStartTimestamp_;
     } else {
         // A value that was never stored adds nothing: without an earlier
         // session its start is this one's, not minutes ahead of the clock.

@@ -63,5 +63,6 @@ for analytics_key in clientsessionid lastsessionlength minssincelast gamesession
 done
 ! grep -qF "$key" "$work/game.txt" "$work/game.out" "$work/lumeret.txt" "$work/host.log" || {
     echo "a log line holds the secret key"; exit 1; }
+grep "^REPORT" "$work/host.log"
 echo "the host took $(reports achievement_obtained) achievement and $(reports leaderboard_score_obtained)" \
      "score reports, all signed; the analytics report carries the session keys"

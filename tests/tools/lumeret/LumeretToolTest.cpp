@@ -368,8 +368,11 @@ TEST_F(LumeretToolTest, AnalyticsPostsCarryTheSessionKeysAndTheirPostIndexMovesO
     const nlohmann::json first = nlohmann::json::parse(requests[0].body)["data"];
     EXPECT_EQ(first["clientsessionid"].get<std::string>().size(), 36u) << "the first run's own session";
     EXPECT_EQ(first["lastsessionlength"], -1) << "no earlier session";
-    EXPECT_EQ(nlohmann::json::parse(requests[1].body)["data"]["lastsessionlength"], 0)
-        << "the first run clocked no whole minute";
+    // The second run reports the first as an earlier session whose final
+    // report was not made: its length is the minutes the first run clocked.
+    const nlohmann::json second = nlohmann::json::parse(requests[1].body)["data"];
+    EXPECT_EQ(second["extrasessiondata"]["clientSessionFinalPost"], true);
+    EXPECT_EQ(second["extrasessiondata"]["currentSessionDuration"], 0) << "the first run clocked no whole minute";
 }
 
 TEST_F(LumeretToolTest, ReportValuesThatAreNoFiniteNumberAreRefusedBeforeAnythingIsQueued)
