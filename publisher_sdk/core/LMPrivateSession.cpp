@@ -1066,8 +1066,15 @@ bool LMPrivateSession::PostAnalyticsReport()
 {
     if (analyticsPostPath_.empty() || !postManager_)
         return false;
+    const std::string url = SocialRoot() + analyticsPostPath_;
+    // While the host cannot be reached one report waits: launches do not
+    // pile them up in the queue's file.
+    for (const LMServerDataRef& waiting : postManager_->ServerDataArray())
+        if (dynamic_cast<const LMAnalyticData*>(waiting.get()) && waiting->Url() == url &&
+            !waiting->NetworkOpInProgress())
+            return false;
     auto record = std::make_shared<LMAnalyticData>();
-    record->SetUrl(SocialRoot() + analyticsPostPath_);
+    record->SetUrl(url);
     if (!record->PopulateWithCurrentData())
         return false;
     postManager_->ScheduleDataForPost(record);

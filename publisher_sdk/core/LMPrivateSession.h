@@ -314,7 +314,8 @@ public:
     // A due analytics report is posted to "<social root><path>" (empty: none is sent).
     void SetAnalyticsPostPath(const std::string& path) { analyticsPostPath_ = path; }
     // An analytics record of the current data on the post queue; false
-    // while the user opted out or without a queue or path.
+    // while the user opted out, without a queue or path, or while an earlier
+    // report to the path waits unsent (it goes first).
     bool PostAnalyticsReport();
 
     // --- settings ------------------------------------------------------------------------------------

@@ -174,3 +174,24 @@ TEST_F(AnalyticsSessionTest, TheSessionsAnalyticsRecordCarriesTheSessionKeysAndT
     Analytics().AnalyticsDidBecomeActive();
     EXPECT_EQ(Analytics().AnalyticsSessionPostIndex(), 2) << "a new session does not reset it";
 }
+
+TEST_F(AnalyticsSessionTest, OneReportWaitsWhileTheHostRefusesThemAlsoAcrossLaunches)
+{
+    server_.SetAnswer("/lite/analytics.luid", 503);
+    const auto idleAfter = [this](size_t attempts) {
+        return RunMainQueueUntil([this, attempts] {
+            const LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+            return server_.Count("/lite/analytics.luid") >= attempts && !session->PostManager()->IsPostInProgress();
+        });
+    };
+    LMPrivateSession::SharedInstance()->SetAnalyticsPostPath("analytics.luid");
+    ASSERT_TRUE(LMPrivateSession::SharedInstance()->PostAnalyticsReport());
+    ASSERT_TRUE(idleAfter(2));
+    EXPECT_FALSE(LMPrivateSession::SharedInstance()->PostAnalyticsReport());
+
+    Restart(1.0);
+    LMPrivateSession::SharedInstance()->SetAnalyticsPostPath("analytics.luid");
+    ASSERT_TRUE(idleAfter(4)) << "the waiting report is tried again at the launch";
+    EXPECT_FALSE(LMPrivateSession::SharedInstance()->PostAnalyticsReport());
+    EXPECT_EQ(LMPrivateSession::SharedInstance()->PostManager()->ServerDataArray().size(), 1u);
+}
