@@ -8,8 +8,10 @@
 
 #include "publisher_sdk/core/LMGameCenterPostManager.h"
 #include "publisher_sdk/core/LMGameCenterReports.h"
+#include "publisher_sdk/core/LMHttpClient.h"
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
+#include "publisher_sdk/core/records/LMAnalyticData.h"
 
 #include "platform/services/GameServices.h"
 #include "platform/services/MainQueue.h"
@@ -211,4 +213,37 @@ TEST_F(GameCenterPostManagerTest, TheFileIsReadInItsOlderFormAndADamagedOneLeave
             EXPECT_TRUE(manager.Queues().empty());
         }
     }
+}
+
+TEST_F(GameCenterPostManagerTest, OnlySettingFiveYesTurnsSupportOnAndTheSignedInPlayerIsNamedAndSigned)
+{
+    struct Case {
+        LMValue setting;
+        bool on;
+    };
+    const Case cases[] = {
+        {LMValue::String("YES"), true}, {LMValue::String("yes"), false}, {LMValue::Int(1), false}, {LMValue(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on ? "on" : "off");
+        session_->ActivateLumeretSetting(LMPrivateSession::SETTING_GAME_CENTER, c.setting);
+        EXPECT_EQ(session_->IsGameCenterSupportEnabled(), c.on);
+    }
+    session_->ActivateLumeretSetting(LMPrivateSession::SETTING_GAME_CENTER, LMValue::String("YES"));
+    SignIn("G:alice");
+    EXPECT_EQ(session_->GameCenterPlayerId(), "G:alice");
+    EXPECT_EQ(session_->GameCenterSecret(), session_->SignatureForValues("G:alice" + session_->Identity()));
+    LMHttpRequest request;
+    session_->AddHeadersToURLRequest(request);
+    EXPECT_EQ(request.Header("x-lumeret-gcid").value_or(""), "G:alice");
+    LMAnalyticData analytics;
+    ASSERT_TRUE(analytics.PopulateWithCurrentData());
+    EXPECT_EQ(analytics.MainDataDictionary()["gkplayerid"], "G:alice");
+
+    // Signed out on the device: the identity and its headers go.
+    services_.SetPlayer("G:bob");
+    session_->DoGameCenterLocalPlayerAuthenticationChanged();
+    EXPECT_TRUE(session_->GameCenterSecret().empty());
+    LMHttpRequest after;
+    session_->AddHeadersToURLRequest(after);
+    EXPECT_FALSE(after.Header("x-lumeret-gcid").has_value());
 }
