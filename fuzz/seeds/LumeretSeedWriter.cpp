@@ -6,12 +6,14 @@
 // data store ("lumeret_terms_state"), record envelopes and queue files
 // ("lumeret_envelope"), pages and a picture ("lumeret_page"), cookie
 // headers and stored jars ("lumeret_cookies"), identity documents and
-// incoming URLs ("lumeret_identity").
+// incoming URLs ("lumeret_identity"), Game Center post queue files and
+// analytics session values ("lumeret_game_center_queue").
 //
 //   lumeret_seed_writer <corpus root>
 
 #include "ThemePackage.h"
 #include "publisher_sdk/core/LMCloudDataSharingStore.h"
+#include "publisher_sdk/core/LMGameCenterReports.h"
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMUniqueId.h"
 #include "publisher_sdk/core/records/LMDataRecords.h"
@@ -228,6 +230,27 @@ void WriteIdentitySeeds(const fs::path& root)
     WriteSeed(root, "lumeret_identity", "href", "challenge_results.luid?id=3");
 }
 
+void WriteGameCenterSeeds(const fs::path& root)
+{
+    const auto score = LMValue::Object(std::make_shared<LMGameCenterScore>("M02", 2342));
+    const auto achievement = LMValue::Object(std::make_shared<LMGameCenterAchievement>("tessaryvelmo_threat", 60.0));
+    auto queues = std::make_shared<LMDictionary>();
+    (*queues)["G:0001"] = LMValue::Array(std::make_shared<LMArray>(LMArray{score, achievement}));
+    (*queues)["none"] = LMValue::Array(std::make_shared<LMArray>(LMArray{score}));
+    WriteSeed(root, "lumeret_game_center_queue", "queues", LMKeyedArchive::ArchivedData(LMValue::Dictionary(queues)));
+    WriteSeed(root, "lumeret_game_center_queue", "older-array",
+              LMKeyedArchive::ArchivedData(LMValue::Array(std::make_shared<LMArray>(LMArray{achievement}))));
+    auto store = std::make_shared<LMDictionary>();
+    (*store)["currentsessionmins"] = LMValue::Int(12);
+    (*store)["lastsessioninterval"] = LMValue::Double(1.9e9);
+    (*store)["lastsessiondatainterval"] = LMValue::Double(1.8999e9);
+    (*store)["analyticssessionidx"] = LMValue::Double(4.0);
+    (*store)["lastanalyticssessionid"] = LMValue::String("0F8FAD5B-D9CB-469F-A165-70867728950E");
+    (*store)["postedfinalsessiondataonexit"] = LMValue::String("YES");
+    WriteSeed(root, "lumeret_game_center_queue", "analytics-store",
+              LMKeyedArchive::ArchivedData(LMValue::Dictionary(store)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -242,5 +265,6 @@ int main(int argc, char** argv)
     WriteTermsSeeds(root);
     WriteRecordSeeds(root);
     WriteIdentitySeeds(root);
+    WriteGameCenterSeeds(root);
     return 0;
 }

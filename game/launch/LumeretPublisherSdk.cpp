@@ -2,6 +2,7 @@
 
 #include "publisher_sdk/core/LMGameSession.h"
 #include "publisher_sdk/core/LMHttpClient.h"
+#include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMReleaseSdk.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LumeretCorvelSession.h"
@@ -12,6 +13,7 @@
 
 #include "core/base/GameConsole.h"
 #include "platform/services/LaunchSettings.h"
+#include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 
 #include <cstdlib>
@@ -19,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// Where the game's analytics reports go on the social root.
+constexpr const char* kAnalyticsPath = "analytics.luid";
 
 // The game's side of the SDK's gate: made at once, decides at Evaluate, and
 // shows its screen on the root view controller the shell gave.
@@ -96,8 +101,30 @@ bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
     const double version = std::strtod(config.version.c_str(), nullptr);
     if (!LumeretCorvelSession::InitWithAppID(config.applicationId, nullptr, version, config.theme, config.secretKey))
         return false;
+    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists()) {
+        // The signed achievement and score reports, and an analytics report
+        // of this launch once the session's start-up has run.
+        session->SetupBuffers();
+        session->SetAnalyticsPostPath(kAnalyticsPath);
+        MainQueue::Shared().Post([] {
+            if (LMPrivateSession* started = LMPrivateSession::SharedInstanceIfExists())
+                started->PostAnalyticsReport();
+        });
+    }
     ReadABConfiguration();
     return true;
+}
+
+void LumeretPublisherSdk::MirrorAchievement(const std::string& identifier, double percent)
+{
+    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
+        session->PostAchievement(identifier, percent >= 100.0, std::string(), false, std::string());
+}
+
+void LumeretPublisherSdk::MirrorScore(const std::string& category, int64_t value)
+{
+    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
+        session->PostLeaderboardResult(double(value), category, false, std::string(), false);
 }
 
 void LumeretPublisherSdk::ReadABConfiguration()

@@ -12,6 +12,7 @@
 
 #include "game/launch/PublisherSdk.h"
 
+#include <cstdint>
 #include <string>
 
 class LumeretPublisherSdk : public PublisherSdk {
@@ -28,6 +29,13 @@ public:
     void DidRotateFromInterfaceOrientation(int orientation) override;
     LumeretTerms* CreateTerms(LumeretTermsDelegate* delegate, bool preCOPPA, int complianceLevel) override;
     void SetRootViewController(ViewController* controller) override { rootViewController_ = controller; }
+
+    // Main thread: the game's achievement shares and scores become the SDK's
+    // signed reports to the social host (a share of 100 as obtained, less as
+    // not obtained; a score as a higher-is-better result); nothing without a
+    // started session. The game's own Game Center reports stay its own.
+    static void MirrorAchievement(const std::string& identifier, double percent);
+    static void MirrorScore(const std::string& category, int64_t value);
 
 private:
     // The game's A/B configuration: read from the keychain cache, downloaded

@@ -20,6 +20,7 @@
 #include "platform/services/GameServices.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
+#include "platform/services/MainQueue.h"
 #include "platform/services/PaymentQueue.h"
 #include "platform/services/PushNotifications.h"
 #include "platform/services/PushTokenRequest.h"
@@ -99,6 +100,15 @@ void TessaryLaunch::StartOnlineServices()
     gameServices_ = std::make_unique<GameServices>(GameServices::DefaultPath(ApplicationFolders::Documents()));
     gameServices_->SetSignInAccepted(launch.gameCenterSignIn == "accepted");
     gGameCenterBridge.Start(gameServices_->Open() ? gameServices_.get() : nullptr);
+    // The publisher SDK reports the same achievements and scores to its host (main thread).
+    gGameCenterBridge.SetReportMirror(
+        [](const std::string& identifier, double percent) {
+            MainQueue::Shared().Post(
+                [identifier, percent] { LumeretPublisherSdk::MirrorAchievement(identifier, percent); });
+        },
+        [](const std::string& category, int64_t value) {
+            MainQueue::Shared().Post([category, value] { LumeretPublisherSdk::MirrorScore(category, value); });
+        });
 
     paymentQueue_ = std::make_unique<PaymentQueue>();
     TransactionState outcome = TransactionState::Failed;
@@ -145,6 +155,7 @@ void TessaryLaunch::Shutdown()
     if (gOnlineServices.storeBridge == inAppStore_.get())
         gOnlineServices.storeBridge = nullptr;
     gGameCenterBridge.Shutdown();
+    gGameCenterBridge.SetReportMirror(nullptr, nullptr);
     pushRequest_->Sync();
     rating_->SetDelegate(nullptr);
 }

@@ -24,6 +24,13 @@ void GameCenterBridge::SetOverlayHandler(std::function<void(bool)> overlay)
     *overlay_ = std::move(overlay);
 }
 
+void GameCenterBridge::SetReportMirror(std::function<void(const std::string&, double)> achievement,
+                                       std::function<void(const std::string&, int64_t)> score)
+{
+    mirrorAchievement_ = std::move(achievement);
+    mirrorScore_ = std::move(score);
+}
+
 void GameCenterBridge::Start(GameServices* services)
 {
     Shutdown();
@@ -114,6 +121,8 @@ void GameCenterBridge::SignInThen(const std::function<void(bool)>& then)
 
 void GameCenterBridge::ReportAchievement(const char* identifier, float percent, bool /*showBanner*/)
 {
+    if (identifier && mirrorAchievement_)
+        mirrorAchievement_(identifier, double(percent));
     if (!identifier || !enabled_)
         return;
     queue_->Post([this, id = std::string(identifier), percent]() {
@@ -131,6 +140,8 @@ void GameCenterBridge::ReportAchievement(const char* identifier, float percent, 
 
 void GameCenterBridge::ReportScore(int64_t value, const char* category)
 {
+    if (category && mirrorScore_)
+        mirrorScore_(category, value);
     if (!enabled_)
         return;
     {

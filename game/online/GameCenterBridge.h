@@ -46,6 +46,12 @@ public:
     // Main thread: who is asked for the overlay from now on (null: nobody).
     // May be set before Start; kept across Start and Shutdown.
     void SetOverlayHandler(std::function<void(bool)> overlay);
+    // Main thread, before reports start: every achievement share and score
+    // the game reports is also handed to these (the publisher SDK's
+    // reports), on the reporting thread, whether or not game services are on.
+    // Null: none.
+    void SetReportMirror(std::function<void(const std::string& identifier, double percent)> achievement,
+                         std::function<void(const std::string& category, int64_t value)> score);
 
     // --- application thread ----------------------------------------------------------------
     void Authenticate();
@@ -83,6 +89,8 @@ private:
     std::mutex delegateLock_;
     // Runs on the main thread when a Game Center view covers the game (true) or goes.
     std::shared_ptr<std::function<void(bool)>> overlay_ = std::make_shared<std::function<void(bool)>>();
+    std::function<void(const std::string&, double)> mirrorAchievement_;
+    std::function<void(const std::string&, int64_t)> mirrorScore_;
     mutable std::mutex pendingLock_;
     std::deque<PendingScore> pending_;
 };

@@ -174,6 +174,16 @@ void GameServices::SetSignInAccepted(bool accepted)
     signInAccepted_ = accepted;
 }
 
+void GameServices::SetPlayer(const std::string& playerId)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (playerId == playerId_)
+        return;
+    playerId_ = playerId;
+    authenticated_ = false;
+    Record("GameCenter.SetPlayer " + playerId);
+}
+
 bool GameServices::IsAuthenticated() const
 {
     std::lock_guard<std::mutex> hold(lock_);
@@ -199,7 +209,7 @@ bool GameServices::Authenticate(int& errorCode, std::string& errorText)
                           " ON CONFLICT (id) DO UPDATE SET signed_in_at = excluded.signed_in_at");
     if (!upsert)
         return false;
-    sqlite3_bind_text(*upsert, 1, kPlayerId, -1, SQLITE_STATIC);
+    sqlite3_bind_text(*upsert, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(*upsert, 2, Now());
     if (sqlite3_step(*upsert) != SQLITE_DONE) {
         errorCode = kErrorUnknown;
@@ -230,7 +240,7 @@ bool GameServices::ReportAchievement(const std::string& identifier, double perce
                           " percent = max(percent, excluded.percent), reported_at = excluded.reported_at");
     if (!upsert)
         return false;
-    sqlite3_bind_text(*upsert, 1, kPlayerId, -1, SQLITE_STATIC);
+    sqlite3_bind_text(*upsert, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(*upsert, 2, identifier.c_str(), int(identifier.size()), SQLITE_TRANSIENT);
     sqlite3_bind_double(*upsert, 3, percent);
     sqlite3_bind_int64(*upsert, 4, Now());
@@ -261,7 +271,7 @@ bool GameServices::ReportScore(const std::string& leaderboard, int64_t value, in
     Statement insert(db_, "INSERT INTO scores (player, leaderboard, value, reported_at) VALUES (?1, ?2, ?3, ?4)");
     if (!insert)
         return false;
-    sqlite3_bind_text(*insert, 1, kPlayerId, -1, SQLITE_STATIC);
+    sqlite3_bind_text(*insert, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(*insert, 2, leaderboard.c_str(), int(leaderboard.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(*insert, 3, value);
     sqlite3_bind_int64(*insert, 4, Now());
@@ -286,7 +296,7 @@ std::vector<GameServicesAchievement> GameServices::LoadAchievements() const
     Statement select(db_, "SELECT identifier, percent FROM achievements WHERE player = ?1 ORDER BY identifier");
     if (!select)
         return out;
-    sqlite3_bind_text(*select, 1, kPlayerId, -1, SQLITE_STATIC);
+    sqlite3_bind_text(*select, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(*select) == SQLITE_ROW) {
         GameServicesAchievement achievement;
         const unsigned char* text = sqlite3_column_text(*select, 0);
@@ -306,7 +316,7 @@ std::vector<GameServicesScore> GameServices::LoadScores() const
                           " GROUP BY leaderboard ORDER BY leaderboard");
     if (!select)
         return out;
-    sqlite3_bind_text(*select, 1, kPlayerId, -1, SQLITE_STATIC);
+    sqlite3_bind_text(*select, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(*select) == SQLITE_ROW) {
         GameServicesScore score;
         const unsigned char* text = sqlite3_column_text(*select, 0);

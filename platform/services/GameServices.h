@@ -61,6 +61,9 @@ public:
 
     // --- the device's side ---------------------------------------------------------------
     void SetSignInAccepted(bool accepted);
+    // The account that signs in on this device ("G:0001" unless set). Another
+    // id signs the current player out: reports wait until it signs in.
+    void SetPlayer(const std::string& playerId);
     void SetCallLog(PlatformCallLog* log) { log_ = log; }
 
     // --- the local player -------------------------------------------------------------------
@@ -68,7 +71,8 @@ public:
     // Signs the local player in. False with the error's code and text when the
     // device refuses (the player stays signed out).
     bool Authenticate(int& errorCode, std::string& errorText);
-    const char* GetPlayerId() const { return kPlayerId; }
+    // The device's player id (valid until the next SetPlayer).
+    const char* GetPlayerId() const { return playerId_.c_str(); }
 
     // --- reports (signed in) --------------------------------------------------------------
     // Keeps the higher of the stored and the given share (0-100; NaN refused).
@@ -84,7 +88,7 @@ public:
     int GetSchemaVersion() const;
 
 private:
-    static constexpr const char* kPlayerId = "G:0001";
+    static constexpr const char* kDefaultPlayerId = "G:0001";
     bool OpenWith(int flags, bool migrate);
     bool Migrate();
     bool Execute(const char* sql) const;
@@ -96,5 +100,6 @@ private:
     sqlite3* db_ = nullptr;
     bool signInAccepted_ = true;
     bool authenticated_ = false;
+    std::string playerId_ = kDefaultPlayerId;
     PlatformCallLog* log_ = nullptr;
 };

@@ -77,7 +77,7 @@ void PaymentQueue::SetProductsRequestError(const std::string& error)
 void PaymentQueue::AddUnfinishedTransaction(const std::string& productId, TransactionState state)
 {
     std::lock_guard<std::mutex> hold(lock_);
-    transactions_.push_back(PaymentTransaction{nextId_++, productId, state});
+    transactions_.push_back(PaymentTransaction{nextId_++, productId, state, std::string()});
 }
 
 bool PaymentQueue::CanMakePayments() const
@@ -114,6 +114,10 @@ void PaymentQueue::Notify(std::vector<PaymentTransaction> transactions, PaymentT
 
 void PaymentQueue::Deliver(const std::vector<PaymentTransaction>& transactions, PaymentTransactionObserver* only)
 {
+    std::vector<PaymentTransaction> withReceipts = transactions;
+    for (PaymentTransaction& transaction : withReceipts)
+        if (transaction.state == TransactionState::Purchased || transaction.state == TransactionState::Restored)
+            transaction.receipt = "receipt " + std::to_string(transaction.id) + " " + transaction.productId;
     std::lock_guard<std::mutex> notifying(notifyLock_);
     std::vector<PaymentTransactionObserver*> observers;
     {
@@ -122,7 +126,7 @@ void PaymentQueue::Deliver(const std::vector<PaymentTransaction>& transactions, 
     }
     for (PaymentTransactionObserver* observer : observers)
         if (!only || observer == only)
-            observer->PaymentQueueUpdatedTransactions(transactions);
+            observer->PaymentQueueUpdatedTransactions(withReceipts);
 }
 
 void PaymentQueue::RequestProducts(const std::set<std::string>& ids, std::function<void(const ProductsAnswer&)> done)
@@ -158,7 +162,7 @@ bool PaymentQueue::AddPayment(const std::string& productId)
                                        [&](const StoreProduct& product) { return product.id == productId; });
         if (!known || !canMakePayments_)
             return false;
-        transaction = PaymentTransaction{nextId_++, productId, TransactionState::Purchasing};
+        transaction = PaymentTransaction{nextId_++, productId, TransactionState::Purchasing, std::string()};
         transactions_.push_back(transaction);
         if (!nextOutcomes_.empty()) {
             outcome = nextOutcomes_.front();
@@ -205,7 +209,7 @@ void PaymentQueue::RestoreCompletedTransactions()
     {
         std::lock_guard<std::mutex> hold(lock_);
         for (const std::string& id : bought_) {
-            restored.push_back(PaymentTransaction{nextId_++, id, TransactionState::Restored});
+            restored.push_back(PaymentTransaction{nextId_++, id, TransactionState::Restored, std::string()});
             transactions_.push_back(restored.back());
         }
     }

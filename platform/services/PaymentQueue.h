@@ -39,6 +39,9 @@ struct PaymentTransaction {
     uint64_t id = 0;
     std::string productId;
     TransactionState state = TransactionState::Purchasing;
+    // The store's receipt of a purchased or restored transaction (bytes, as
+    // the store signs them; empty before): "receipt <id> <product id>" here.
+    std::string receipt;
 };
 
 struct StoreProduct {

@@ -1,23 +1,33 @@
 #include "LMPrivateSession.h"
 
 #include "KeychainWrapper.h"
+#include "LMAchievementBuffer.h"
+#include "LMAnalyticsSession.h"
 #include "LMClock.h"
 #include "LMDataSharing.h"
 #include "LMDataStore.h"
 #include "LMDebugLog.h"
+#include "LMGameCenterPostManager.h"
 #include "LMHttpClient.h"
+#include "LMInstallBuffers.h"
 #include "LMLoginHandler.h"
+#include "LMSKProductInfo.h"
+#include "LMSKTransactionHandler.h"
 #include "LMSocialHost.h"
 #include "LMTheming.h"
 #include "LMUniqueId.h"
 #include "LMUrlStrings.h"
+#include "records/LMAnalyticData.h"
 #include "records/LMAsyncPostManager.h"
+#include "records/LMDataRecords.h"
 #include "records/LMDeviceToken.h"
 #include "records/LMFetchManager.h"
+#include "records/LMNullPost.h"
 #include "records/LMUIDescription.h"
 
 #include "platform/services/CookieStorage.h"
 #include "platform/services/DeviceInfo.h"
+#include "platform/services/GameServices.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
@@ -121,8 +131,17 @@ LMPrivateSession::~LMPrivateSession()
     NotificationCenter::Default().RemoveObserver(this);
     NotificationCenter::Default().RemoveObserver(&waitingForAddressThemeMaster_);
     NotificationCenter::Default().RemoveObserver(&dataSharing_);
+    NotificationCenter::Default().RemoveObserver(&historicLeaderboardObserver_);
+    NotificationCenter::Default().RemoveObserver(&historicAchievementObserver_);
     dataSharing_.reset();
+    achievementBuffer_.reset();
+    offerBuffer_.reset();
+    leaderboardBuffer_.reset();
+    gcPostManager_.reset();
     postManager_.reset();
+    if (LMAnalyticData::SessionSource() == analytics_.get())
+        LMAnalyticData::SetSessionSource(nullptr);
+    analytics_.reset();
 }
 
 bool LMPrivateSession::Init()
@@ -137,6 +156,9 @@ bool LMPrivateSession::Init()
     gcPlayerID_.clear();
     gcPlayerAlias_.clear();
     gcSecret_.clear();
+    analytics_ = std::make_unique<LMAnalyticsSession>();
+    analytics_->SetReportHandler([this] { PostAnalyticsReport(); });
+    LMAnalyticData::SetSessionSource(analytics_.get());
     // Every result of the fetch queue, whichever name it has.
     NotificationCenter::Default().AddObserver(this, std::string(), nullptr, [this](const Notification& notification) {
         const LMFetchManager* fetchManager = LMFetchManager::SharedInstanceIfExists();
@@ -157,6 +179,7 @@ void LMPrivateSession::PostInitialisation()
         lastViewedLumeretTimestamp_ = lastViewed.AsDouble();
     else
         UpdateLumeretLastViewedTimestamp();
+    analytics_->InitialiseAnalyticsDataAndBeginNewSession(true);
     // The session start's pass ran before the last-viewed time was known, so
     // the signed reports kept from an earlier run waited; they may go now.
     if (postManager_)
@@ -750,12 +773,28 @@ std::string LMPrivateSession::SocialRoot() const
     return LMSocialHost::SocialRoot();
 }
 
+std::string LMPrivateSession::EscapeReportId(const std::string& id)
+{
+    return LMUrlStrings::EscapeQueryComponent(id);
+}
+
 std::string LMPrivateSession::SignedUrl(const char* path, const char* idName, const char* valueName,
                                         const std::string& id, const std::string& value) const
 {
-    // The id is not signed; the value is, as it stands in the URL.
-    return SocialRoot() + path + "?" + idName + "=" + id + "&" + valueName + "=" + value +
+    // The id is not signed; the value is, as it stands in the URL. The id is
+    // escaped so that "&", "=" or a space in it stays part of the id.
+    return SocialRoot() + path + "?" + idName + "=" + EscapeReportId(id) + "&" + valueName + "=" + value +
            "&sig=" + SignatureForValues(value);
+}
+
+bool LMPrivateSession::PostInstallReport(const std::string& offerId)
+{
+    if (!postManager_)
+        return false;
+    const std::string url = SocialRoot() + "post_app_install?offerID=" + EscapeReportId(offerId) +
+                            "&value=1&sig=" + SignatureForValues("1");
+    postManager_->ScheduleDataForPost(std::make_shared<LMNullPost>(url));
+    return true;
 }
 
 std::string LMPrivateSession::AchievementReportUrl(const std::string& achievementId, bool obtained) const
@@ -788,8 +827,258 @@ void LMPrivateSession::UpdateSecretForGameCenterPlayerId()
 
 bool LMPrivateSession::IsGameCenterSupportEnabled() const
 {
-    // Game Center is not available on this platform yet.
-    return false;
+    return IsGameCenterAvailableOnDevice() && ValueForWorkaroundSetting(SETTING_GAME_CENTER).IsString("YES");
+}
+
+void LMPrivateSession::AuthenticateLocalPlayerWithCompletionHandler(
+    const std::function<void(const std::optional<LMError>&)>& done)
+{
+    if (!IsGameCenterSupportEnabled())
+        return;
+    StartGameCenterPostManager();
+    if (gameServices_->IsAuthenticated()) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    int code = 0;
+    std::string text;
+    const bool signedIn = gameServices_->Authenticate(code, text);
+    DoGameCenterLocalPlayerAuthenticationChanged();
+    if (done)
+        done(signedIn ? std::nullopt : std::optional<LMError>(LMError::Make("GKErrorDomain", code, text)));
+}
+
+bool LMPrivateSession::IsLocalPlayerAuthenticated() const
+{
+    return IsGameCenterSupportEnabled() && gameServices_->IsAuthenticated();
+}
+
+std::optional<std::string> LMPrivateSession::GetGameCenterLocalPlayerID() const
+{
+    if (!IsLocalPlayerAuthenticated())
+        return std::nullopt;
+    return std::string(gameServices_->GetPlayerId());
+}
+
+std::optional<std::string> LMPrivateSession::GetGameCenterLocalPlayerAlias() const
+{
+    if (!IsLocalPlayerAuthenticated())
+        return std::nullopt;
+    return std::string("Player");
+}
+
+bool LMPrivateSession::IsGameCenterLocalPlayerUnderAge() const
+{
+    return !IsGameCenterSupportEnabled();
+}
+
+void LMPrivateSession::DoGameCenterLocalPlayerAuthenticationChanged()
+{
+    if (IsLocalPlayerAuthenticated()) {
+        HandleGameCenterUserLoginWithID(*GetGameCenterLocalPlayerID(), GetGameCenterLocalPlayerAlias().value_or(""));
+        if (gcPostManager_)
+            gcPostManager_->ConvertNullUserDataToUseCurrentGameCenterUser();
+    } else {
+        HandleGameCenterUserLogout();
+    }
+}
+
+void LMPrivateSession::HandleGameCenterUserLoginWithID(const std::string& playerId, const std::string& alias)
+{
+    if (playerId == gcPlayerID_)
+        return;
+    gcPlayerID_ = playerId;
+    gcPlayerAlias_ = alias;
+    UpdateSecretForGameCenterPlayerId();
+}
+
+void LMPrivateSession::HandleGameCenterUserLogout()
+{
+    if (gcPlayerID_.empty())
+        return;
+    gcPlayerID_.clear();
+    gcPlayerAlias_.clear();
+    gcSecret_.clear();
+}
+
+bool LMPrivateSession::PostAchievement(const std::string& achievementId, bool obtained, const std::string& description,
+                                       bool alwaysPopup, const std::string& gameCenterId)
+{
+    if (obtained)
+        LMDataStore::SharedInstance().RemoveTextForToken(gameCenterId);
+    if (!achievementBuffer_)
+        return false;
+    return achievementBuffer_->PostAchievement(achievementId, obtained, description, alwaysPopup, gameCenterId);
+}
+
+void LMPrivateSession::PostAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
+                                               double percentComplete, const std::string& description)
+{
+    if (percentComplete == 100.0)
+        PostAchievement(achievementId, true, description, false, gameCenterId);
+    else if (achievementBuffer_ && IsGameCenterSupportEnabled() && !gameCenterId.empty())
+        achievementBuffer_->DoPostGameCenterAchievementProgress(percentComplete, gameCenterId);
+    LMDataStore::SharedInstance().SetTextForToken(description, achievementId);
+}
+
+void LMPrivateSession::PostLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
+                                             const std::string& gameCenterLeaderboardId, bool isTimeBased)
+{
+    if (achievementBuffer_)
+        achievementBuffer_->PostLeaderboardResult(result, leaderboardId, lowestValFirst, gameCenterLeaderboardId,
+                                                  isTimeBased);
+}
+
+bool LMPrivateSession::CanSyncGameCenterData() const
+{
+    const LMValue last = LMDictionaryGet(LMDataStore::SharedInstance().Dictionary(), "gcsync");
+    if (!last.IsNumber())
+        return true;
+    return LMClock::Now() - last.AsDouble() > 3600.0;
+}
+
+void LMPrivateSession::DoGameCenterSync()
+{
+    if (!CanSyncGameCenterData()) {
+        PresentPopupNotification("Game Center Sync", "Too soon since last sync, please try again in the future");
+        return;
+    }
+    LMDataStore& store = LMDataStore::SharedInstance();
+    store.Dictionary().erase("postedhistoricleaderboarddata");
+    store.Dictionary().erase("postedhistoricachievementdata");
+    store.Dictionary()["gcsync"] = LMValue::Double(LMClock::Now());
+    store.WriteToFile();
+    RequestHistoricLeaderboardAndAchievementData();
+}
+
+void LMPrivateSession::RequestHistoricLeaderboardAndAchievementData()
+{
+    if (!IsGameCenterSupportEnabled() || !LMLoginHandler::SharedInstance().IsUserLoggedIn() ||
+        !IsLocalPlayerAuthenticated())
+        return;
+    LMDataStore& store = LMDataStore::SharedInstance();
+    LMFetchManager& fetchManager = LMFetchManager::SharedInstance();
+    bool requested = false;
+    const auto request = [&](const char* flag, const void* owner, LMServerDataRef record,
+                             void (LMPrivateSession::*handler)(const std::string&)) {
+        if (LMDictionaryGet(store.Dictionary(), flag).IsString("YES"))
+            return;
+        const std::string url = record->Url();
+        NotificationCenter::Default().RemoveObserver(owner);
+        NotificationCenter::Default().AddObserver(
+            owner, url, &fetchManager, [this, handler](const Notification& notification) {
+                const auto& info = notification.userInfo;
+                if (info.is_object() && info.contains("url") && info["url"].is_string())
+                    (this->*handler)(info["url"].get<std::string>());
+            });
+        fetchManager.QueueServerDataForFetch(record, 500, 0);
+        requested = true;
+    };
+    request("postedhistoricleaderboarddata", &historicLeaderboardObserver_,
+            std::make_shared<LMGameCenterLeaderboardData>(SocialRoot() + "game_center_leaderboards"),
+            &LMPrivateSession::PostHistoricLeaderboardDataToGameCenter);
+    request("postedhistoricachievementdata", &historicAchievementObserver_,
+            std::make_shared<LMGameCenterAchievementData>(SocialRoot() + "game_center_achievements"),
+            &LMPrivateSession::PostHistoricAchievementDataToGameCenter);
+    if (requested)
+        PresentPopupNotification("Game Center Sync", "Syncronising with Game Center");
+}
+
+void LMPrivateSession::PostHistoricLeaderboardDataToGameCenter(const std::string& url)
+{
+    if (!IsGameCenterSupportEnabled())
+        return;
+    LMFetchManager& fetchManager = LMFetchManager::SharedInstance();
+    const LMServerDataRef record = fetchManager.ServerDataForURL(url);
+    if (!dynamic_cast<const LMGameCenterLeaderboardData*>(record.get()))
+        return;
+    const nlohmann::json& data = record->MainDataDictionary();
+    if (data.is_object() && achievementBuffer_)
+        for (const auto& [key, value] : data.items())
+            if (key != "meta" && value.is_number())
+                achievementBuffer_->DoPostGameCenterLeaderboardResult(value.get<double>(), key);
+    NotificationCenter::Default().RemoveObserver(&historicLeaderboardObserver_);
+    if (data.is_object()) {
+        LMDataStore::SharedInstance().Dictionary()["postedhistoricleaderboarddata"] = LMValue::String("YES");
+        LMDataStore::SharedInstance().WriteToFile();
+    }
+}
+
+void LMPrivateSession::PostHistoricAchievementDataToGameCenter(const std::string& url)
+{
+    if (!IsGameCenterSupportEnabled())
+        return;
+    LMFetchManager& fetchManager = LMFetchManager::SharedInstance();
+    const LMServerDataRef record = fetchManager.ServerDataForURL(url);
+    if (!dynamic_cast<const LMGameCenterAchievementData*>(record.get()))
+        return;
+    const nlohmann::json& data = record->MainDataDictionary();
+    if (data.is_object() && achievementBuffer_)
+        for (const auto& [key, value] : data.items())
+            if (key != "meta" && value.is_string() && std::strtod(value.get<std::string>().c_str(), nullptr) == 1.0)
+                achievementBuffer_->DoPostGameCenterAchievement(key, true);
+    NotificationCenter::Default().RemoveObserver(&historicAchievementObserver_);
+    if (data.is_object()) {
+        LMDataStore::SharedInstance().Dictionary()["postedhistoricachievementdata"] = LMValue::String("YES");
+        LMDataStore::SharedInstance().WriteToFile();
+    }
+}
+
+void LMPrivateSession::DisplayGKLeaderboardViewControllerWithCategory(const std::string& category)
+{
+    if (IsGameCenterSupportEnabled())
+        gameServices_->PresentLeaderboard(category);
+}
+
+void LMPrivateSession::StartGameCenterPostManager()
+{
+    if (!IsGameCenterSupportEnabled() || gcPostManager_)
+        return;
+    gcPostManager_ = std::make_unique<LMGameCenterPostManager>();
+    gcPostManager_->StartPosting();
+}
+
+void LMPrivateSession::SetupBuffers()
+{
+    if (!achievementBuffer_)
+        achievementBuffer_ = std::make_unique<LMAchievementBuffer>();
+    if (!offerBuffer_)
+        offerBuffer_ = std::make_unique<LMOffersBuffer>();
+    if (!leaderboardBuffer_)
+        leaderboardBuffer_ = std::make_unique<LMLeaderboardBuffer>();
+}
+
+void LMPrivateSession::PostOffer(const std::string& offerId)
+{
+    if (offerBuffer_)
+        offerBuffer_->PostOffer(offerId);
+}
+
+void LMPrivateSession::PresentPopupNotification(const std::string& title, const std::string& body)
+{
+    lastPopup_ = {title, body};
+    ++popupCount_;
+    LMDebugLog("[LMPrivateSession] popup: %s - %s", title.c_str(), body.c_str());
+}
+
+bool LMPrivateSession::PostAnalyticsReport()
+{
+    if (analyticsPostPath_.empty() || !postManager_)
+        return false;
+    const std::string url = SocialRoot() + analyticsPostPath_;
+    // While the host cannot be reached one report waits: launches do not
+    // pile them up in the queue's file.
+    for (const LMServerDataRef& waiting : postManager_->ServerDataArray())
+        if (dynamic_cast<const LMAnalyticData*>(waiting.get()) && waiting->Url() == url &&
+            !waiting->NetworkOpInProgress())
+            return false;
+    auto record = std::make_shared<LMAnalyticData>();
+    record->SetUrl(url);
+    if (!record->PopulateWithCurrentData())
+        return false;
+    postManager_->ScheduleDataForPost(record);
+    return true;
 }
 
 // --- settings ---------------------------------------------------------------------------------------
@@ -808,6 +1097,13 @@ void LMPrivateSession::ActivateLumeretSetting(int setting, const LMValue& value)
     case SETTING_AVOID_BACKGROUND_ACTIVITY:
         if (value.IsString("NO") && postManager_)
             postManager_->StartPosting();
+        break;
+    case SETTING_PRODUCT_IDS:
+        // The store's products are asked for and purchases observed.
+        if ((value.IsArray() && !value.ArrayRef()->empty()) || (value.IsString() && !value.AsString().empty())) {
+            LMSKProductInfo::SharedInstance().StartUpdating();
+            LMSKTransactionHandler::SharedInstance();
+        }
         break;
     case SETTING_SILENCE_DEBUG_LOG:
         if (value.IsString())

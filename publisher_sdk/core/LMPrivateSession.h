@@ -31,13 +31,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class GameServices;
+class PaymentQueue;
 class Keychain;
+class LMAchievementBuffer;
+class LMAnalyticsSession;
+class LMGameCenterPostManager;
+class LMLeaderboardBuffer;
+class LMOffersBuffer;
 class KeychainWrapper;
 class LMDataSharing;
 class LMAsyncPostManager;
@@ -225,9 +233,90 @@ public:
     std::string ChallengeResultUrl(const std::string& challengeId, double result) const;
     // "<root>abconfigurations/request?sig=<sig>".
     std::string ABConfigurationRequestUrl() const;
+    // "<root>post_app_install?offerID=<id>&value=1&sig=<sig>" scheduled on the
+    // post queue; false when the URL cannot be formed or there is no queue.
+    bool PostInstallReport(const std::string& offerId);
+    // A report's id as it stands in the query ("&", "=", spaces and the like escaped).
+    static std::string EscapeReportId(const std::string& id);
+
+    // --- Game Center ---------------------------------------------------------------------------------
+    // The platform's game services the reports go to (not owned; null: no
+    // Game Center on this device).
+    void SetGameServices(GameServices* services) { gameServices_ = services; }
+    GameServices* GetGameServices() const { return gameServices_; }
+    bool IsGameCenterAvailableOnDevice() const { return gameServices_ != nullptr; }
+    // Available and setting 5 is exactly "YES"; every other Game Center
+    // operation is a no-op without it.
+    bool IsGameCenterSupportEnabled() const;
+    // Signs the local player in (the post queue is started first); the
+    // handler gets nothing or the error. Not called while support is off.
+    void AuthenticateLocalPlayerWithCompletionHandler(const std::function<void(const std::optional<LMError>&)>& done);
+    bool IsLocalPlayerAuthenticated() const;
+    // The platform's player id and alias (nothing while support is off).
+    std::optional<std::string> GetGameCenterLocalPlayerID() const;
+    std::optional<std::string> GetGameCenterLocalPlayerAlias() const;
+    // A player that cannot be asked counts as under age.
+    bool IsGameCenterLocalPlayerUnderAge() const;
+    // The platform's sign-in changed: the player's identity is taken (and the
+    // reports made without a player move to it), or dropped.
+    void DoGameCenterLocalPlayerAuthenticationChanged();
+    void HandleGameCenterUserLoginWithID(const std::string& playerId, const std::string& alias);
+    void HandleGameCenterUserLogout();
     // The Game Center secret for the known player id (none without one).
     void UpdateSecretForGameCenterPlayerId();
-    bool IsGameCenterSupportEnabled() const;
+    const std::string& GameCenterPlayerId() const { return gcPlayerID_; }
+    // The reporting operations: through the achievement buffer (made by
+    // SetupBuffers; nothing without it). PostAchievement answers whether the
+    // report counts as shown.
+    bool PostAchievement(const std::string& achievementId, bool obtained, const std::string& description,
+                         bool alwaysPopup, const std::string& gameCenterId);
+    void PostAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
+                                 double percentComplete, const std::string& description);
+    void PostLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
+                               const std::string& gameCenterLeaderboardId, bool isTimeBased);
+    // At most once an hour ("gcsync" in the data store).
+    bool CanSyncGameCenterData() const;
+    void DoGameCenterSync();
+    // Copies the host's achievements and best scores into Game Center once
+    // (signed in at the host and in Game Center).
+    void RequestHistoricLeaderboardAndAchievementData();
+    void PostHistoricLeaderboardDataToGameCenter(const std::string& url);
+    void PostHistoricAchievementDataToGameCenter(const std::string& url);
+    // The platform's leaderboard screen (recorded by the stand-in).
+    void DisplayGKLeaderboardViewControllerWithCategory(const std::string& category);
+    // Makes and starts the Game Center post queue once (support on).
+    void StartGameCenterPostManager();
+    LMGameCenterPostManager* GameCenterPostManager() const { return gcPostManager_.get(); }
+
+    // --- store -----------------------------------------------------------------------------------------
+    // The platform's payment queue the StoreKit bridge uses (not owned; null: none).
+    // Setting 6 (product ids: a list, or a text of ids separated by commas)
+    // starts LMSKProductInfo and LMSKTransactionHandler.
+    void SetPaymentQueue(PaymentQueue* queue) { paymentQueue_ = queue; }
+    PaymentQueue* GetPaymentQueue() const { return paymentQueue_; }
+
+    // --- buffers, popups -------------------------------------------------------------------------------
+    // The achievement, offers and leaderboard buffers (once).
+    void SetupBuffers();
+    LMAchievementBuffer* AchievementBuffer() const { return achievementBuffer_.get(); }
+    LMOffersBuffer* OfferBuffer() const { return offerBuffer_.get(); }
+    LMLeaderboardBuffer* LeaderboardBuffer() const { return leaderboardBuffer_.get(); }
+    void PostOffer(const std::string& offerId);
+    // The session's popup notice: logged ("[LMPrivateSession] popup: TITLE - BODY")
+    // and kept as the last one shown.
+    void PresentPopupNotification(const std::string& title, const std::string& body);
+    const std::pair<std::string, std::string>& LastPopup() const { return lastPopup_; }
+    int PopupCount() const { return popupCount_; }
+
+    // --- analytics -----------------------------------------------------------------------------------
+    // The usage-session bookkeeping; its values fill every analytics record.
+    LMAnalyticsSession& Analytics() { return *analytics_; }
+    // A due analytics report is posted to "<social root><path>" (empty: none is sent).
+    void SetAnalyticsPostPath(const std::string& path) { analyticsPostPath_ = path; }
+    // An analytics record of the current data on the post queue; false
+    // while the user opted out, without a queue or path, or while an earlier
+    // report to the path waits unsent (it goes first).
+    bool PostAnalyticsReport();
 
     // --- settings ------------------------------------------------------------------------------------
     // Stores (nil removes) the setting and applies its immediate effect
@@ -346,6 +435,19 @@ private:
     std::unique_ptr<LMAsyncPostManager> postManager_;
     std::unique_ptr<LMDataSharing> dataSharing_;
     std::optional<std::string> pendingIncomingUrlString_;
+    GameServices* gameServices_ = nullptr;
+    PaymentQueue* paymentQueue_ = nullptr;
+    std::unique_ptr<LMGameCenterPostManager> gcPostManager_;
+    std::unique_ptr<LMAchievementBuffer> achievementBuffer_;
+    std::unique_ptr<LMOffersBuffer> offerBuffer_;
+    std::unique_ptr<LMLeaderboardBuffer> leaderboardBuffer_;
+    std::pair<std::string, std::string> lastPopup_;
+    int popupCount_ = 0;
+    std::unique_ptr<LMAnalyticsSession> analytics_;
+    std::string analyticsPostPath_;
+    // Owners of the historic sync's subscriptions to the fetch queue.
+    char historicLeaderboardObserver_ = 0;
+    char historicAchievementObserver_ = 0;
 
     void SetPendingIncomingUrl(const std::string& text);
 };

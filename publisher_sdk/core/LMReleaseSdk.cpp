@@ -4,12 +4,17 @@
 #include "LMGameSession.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
+#include "LMSKProductInfo.h"
+#include "LMSKTransactionHandler.h"
 #include "LMTheming.h"
 #include "LumeretCorvelSession.h"
 #include "records/LMFetchManager.h"
 
 void LMReleaseSdkSingletons()
 {
+    // The store's observer goes first: it reaches the session.
+    LMSKTransactionHandler::ReleaseSharedInstance();
+    LMSKProductInfo::ReleaseSharedInstance();
     LMPrivateLumeretCorvelSession::ReleaseSharedInstance();
     LMPrivateSession::ReleaseSharedInstance();
     LMFetchManager::ReleaseSharedInstance();

@@ -19,10 +19,21 @@
 // answers a "configurationdata" envelope whose configuration ("variant_a"
 // or "variant_b") follows the request's user id. Passwords and cookie
 // values are never logged.
+//
+// Signed reports: a POST to "/lite/achievement_obtained",
+// "/lite/leaderboard_score_obtained" or "/lite/post_app_install" is logged
+// as "REPORT <page> <id name>=<id> value=<value> signature=valid" (or
+// "signature=invalid"), its signature checked with the secret key of the
+// request's application id ("x-lumeret-appid") from the environment's
+// LUMERET_HOST_APP_KEYS ("appid:key,..."; every signature is invalid
+// without one). Keys are never logged. A POST to "/lite/analytics.luid" is
+// logged as "ANALYTICS" followed by the analytics session keys its body holds.
 
 #include <httplib.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -34,11 +45,11 @@
 
 namespace {
 
-// "user:password,user:password" from the environment.
-std::map<std::string, std::string> Accounts()
+// "name:secret,name:secret" from the environment variable.
+std::map<std::string, std::string> Accounts(const char* variable)
 {
     std::map<std::string, std::string> accounts;
-    const char* text = std::getenv("LUMERET_HOST_ACCOUNTS");
+    const char* text = std::getenv(variable);
     std::string list = text ? text : "";
     size_t start = 0;
     while (start < list.size()) {
@@ -50,6 +61,27 @@ std::map<std::string, std::string> Accounts()
         start = end + 1;
     }
     return accounts;
+}
+
+// The signature of a signed report's value: MD5 of the lower-cased value,
+// application id, key and the two signing texts the SDK and the server share,
+// in lower-case hexadecimal.
+std::string Signature(const std::string& value, const std::string& appId, const std::string& key)
+{
+    std::string text = value + appId + key + "lumeretsalt" + "corvel";
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1)
+        return std::string();
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
 }
 
 std::string RandomHex(std::mt19937_64& random)
@@ -66,8 +98,8 @@ std::string RandomHex(std::mt19937_64& random)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: [LUMERET_HOST_ACCOUNTS=user:password,...] terms_server PORT_FILE REQUEST_LOG [AGE]\n");
+        std::fprintf(stderr, "usage: [LUMERET_HOST_ACCOUNTS=user:password,...] [LUMERET_HOST_APP_KEYS=appid:key,...] "
+                             "terms_server PORT_FILE REQUEST_LOG [AGE]\n");
         return 2;
     }
     const std::string portFile = argv[1];
@@ -81,7 +113,7 @@ int main(int argc, char** argv)
                                ", \"version\": 2, \"countryCode\": \"GB\", \"requiresTermsAccept\": true}";
     std::mutex logLock;
     httplib::Server server;
-    const std::map<std::string, std::string> accounts = Accounts();
+    const std::map<std::string, std::string> accounts = Accounts("LUMERET_HOST_ACCOUNTS");
     std::mt19937_64 random(std::random_device{}());
     server.Post("/lite/j_spring_security_check", [&](const httplib::Request& request, httplib::Response& response) {
         const std::string user = request.get_param_value("j_username");
@@ -123,7 +155,35 @@ int main(int argc, char** argv)
         response.set_content(record, "application/json");
     });
     const std::string downFile = std::string(argv[2]) + ".down";
+    const std::map<std::string, std::string> appKeys = Accounts("LUMERET_HOST_APP_KEYS");
+    // The id parameter of each signed report page.
+    const std::map<std::string, std::string> reports = {{"/lite/achievement_obtained", "achievementID"},
+                                                        {"/lite/leaderboard_score_obtained", "leaderboardID"},
+                                                        {"/lite/post_app_install", "offerID"}};
     server.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        const auto report = reports.find(request.path);
+        if (report != reports.end()) {
+            const std::string value = request.get_param_value("value");
+            const auto key = appKeys.find(request.get_header_value("x-lumeret-appid"));
+            const bool valid = key != appKeys.end() && !value.empty() &&
+                               request.get_param_value("sig") == Signature(value, key->first, key->second);
+            std::lock_guard<std::mutex> guard(logLock);
+            std::fprintf(log, "REPORT %s %s=%s value=%s signature=%s\n", request.path.substr(6).c_str(),
+                         report->second.c_str(), request.get_param_value(report->second.c_str()).c_str(), value.c_str(),
+                         valid ? "valid" : "invalid");
+            std::fflush(log);
+        }
+        if (request.path == "/lite/analytics.luid") {
+            // Which of the analytics session keys the body carries.
+            std::string keys;
+            for (const char* key : {"clientsessionid", "lastsessionlength", "minssincelast", "gamesession",
+                                    "extrasessiondata", "clientSessionPostIndex", "clientSessionStartTimestamp"})
+                if (request.body.find(std::string("\"") + key + "\"") != std::string::npos)
+                    keys += std::string(" ") + key;
+            std::lock_guard<std::mutex> guard(logLock);
+            std::fprintf(log, "ANALYTICS%s\n", keys.c_str());
+            std::fflush(log);
+        }
         std::FILE* down = std::fopen(downFile.c_str(), "r");
         response.status = down ? 503 : 200;
         if (down)

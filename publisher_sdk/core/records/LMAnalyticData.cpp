@@ -119,6 +119,10 @@ bool LMAnalyticData::PopulateWithCurrentData()
         data["gameusage"] = LMValueToJson(gameUsage);
         store.ClearReadyToGoGameUsageData();
     }
+    const std::optional<std::string> player =
+        session && session->IsGameCenterSupportEnabled() ? session->GetGameCenterLocalPlayerID() : std::nullopt;
+    if (player)
+        data["gkplayerid"] = *player;
     if (analytics)
         analytics->AnalyticsUpdateCurrentSessionDataForNextPost();
     return true;

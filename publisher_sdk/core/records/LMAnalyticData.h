@@ -13,14 +13,14 @@
 //   "analyticsversion" 3, "appid", "appversion", "lastsessionlength",
 //   "minssincelast", "gamesession", "connection" ("cell", "wifi", "none"),
 //   "usage", "impression", "gameusage" (the data store's ready-to-go data,
-//   taken and cleared; each left out when none), "gkplayerid" (Game Center
-//   support is off on this platform: left out).
+//   taken and cleared; each left out when none), "gkplayerid" (the signed-in
+//   Game Center player, only while Game Center support is on).
 //
 // The analytics session's values come from the session's analytics
-// bookkeeping through LMAnalyticsSessionSource; without one, the keys it
-// gives are left out. A user who opted out (the data store's "useroptout")
-// gets no analytics body: nothing is gathered or taken, and the post queue
-// drops analytics records unsent.
+// bookkeeping through LMAnalyticsSessionSource (LMAnalyticsSession.h, set by
+// the private session); without one, the keys it gives are left out. A user who opted out (the data store's
+// "useroptout") gets no analytics body: nothing is gathered or taken, and the post queue drops analytics records
+// unsent.
 //
 // Main thread.
 

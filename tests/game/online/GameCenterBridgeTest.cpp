@@ -144,6 +144,30 @@ TEST_F(GameCenterBridgeTest, SwitchedOffBridgeDoesNothing)
     EXPECT_TRUE(log_.Calls().empty());
 }
 
+// Every report is also handed to the mirror (the publisher SDK), whether or
+// not the bridge is on.
+TEST_F(GameCenterBridgeTest, ReportsReachTheMirrorAlsoWhenTheBridgeIsOff)
+{
+    std::vector<std::string> mirrored;
+    for (GameCenterBridge* bridge : {&bridge_, static_cast<GameCenterBridge*>(nullptr)}) {
+        GameCenterBridge off;
+        GameCenterBridge& target = bridge ? *bridge : off;
+        target.SetReportMirror(
+            [&](const std::string& id, double percent) { mirrored.push_back(id + " " + std::to_string(int(percent))); },
+            [&](const std::string& category, int64_t value) {
+                mirrored.push_back(category + "=" + std::to_string(value));
+            });
+        target.ReportAchievement("CovertOp", 40.0f, true);
+        target.ReportScore(1200, "TessaryVelmo_Mission2");
+        target.SetReportMirror(nullptr, nullptr);
+        target.ReportScore(5, "TessaryVelmo_Mission1");
+    }
+    EXPECT_EQ(mirrored, (std::vector<std::string>{"CovertOp 40", "TessaryVelmo_Mission2=1200", "CovertOp 40",
+                                                  "TessaryVelmo_Mission2=1200"}));
+    bridge_.Sync();
+    EXPECT_EQ(Scores(), (std::vector<std::string>{"TessaryVelmo_Mission2 1200", "TessaryVelmo_Mission1 5"}));
+}
+
 // Scores still waiting when the game closes are dropped, and said so.
 TEST_F(GameCenterBridgeTest, ShutdownDropsWaitingScoresLoudly)
 {

@@ -167,3 +167,31 @@ TEST_F(GameServicesTest, MigratesOlderSchemaAndRefusesNewer)
     std::string text;
     EXPECT_FALSE(newer.Authenticate(code, text));
 }
+
+// Each account of the device keeps its own achievements and scores; another
+// account signs the current player out until it signs in itself.
+TEST_F(GameServicesTest, EachAccountKeepsItsOwnReportsAndSwitchingSignsOut)
+{
+    GameServices services(Database());
+    ASSERT_TRUE(services.Open());
+    int code = 0;
+    std::string text;
+    ASSERT_TRUE(SignIn(services));
+    EXPECT_STREQ(services.GetPlayerId(), "G:0001");
+    ASSERT_TRUE(services.ReportScore("TessaryVelmo_Mission2", 700, code, text));
+
+    services.SetPlayer("G:0002");
+    EXPECT_FALSE(services.IsAuthenticated());
+    EXPECT_FALSE(services.ReportScore("TessaryVelmo_Mission2", 900, code, text));
+    EXPECT_EQ(code, GameServices::kErrorNotAuthenticated);
+    ASSERT_TRUE(SignIn(services));
+    ASSERT_TRUE(services.ReportAchievement("Multitasker", 100.0, code, text));
+    EXPECT_TRUE(services.LoadScores().empty()) << "the first account's score is not this one's";
+    ASSERT_EQ(services.LoadAchievements().size(), 1u);
+
+    services.SetPlayer("G:0001");
+    ASSERT_TRUE(SignIn(services));
+    ASSERT_EQ(services.LoadScores().size(), 1u);
+    EXPECT_EQ(services.LoadScores()[0].value, 700);
+    EXPECT_TRUE(services.LoadAchievements().empty());
+}

@@ -341,6 +341,40 @@ TEST_F(LumeretToolTest, PostsEveryRecordKindAndFetchesAPage)
     EXPECT_EQ(Run("fetch missing.luid", server.BaseUrl()).status, 1);
 }
 
+TEST_F(LumeretToolTest, AnalyticsPostsCarryTheSessionKeysAndTheirPostIndexMovesOnAcrossRuns)
+{
+    LocalHttpServer server([](const RecordedRequest&, ServerAnswer&) {});
+    for (int run = 0; run < 2; ++run) {
+        const ToolRun analytics = Run("post-analytics analytics.luid", server.BaseUrl());
+        ASSERT_EQ(analytics.status, 0) << analytics.output;
+    }
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const nlohmann::json body = nlohmann::json::parse(requests[size_t(run)].body, nullptr, false);
+        ASSERT_TRUE(body.is_object());
+        const nlohmann::json& data = body["data"];
+        ASSERT_TRUE(data.contains("clientsessionid")) << data.dump();
+        EXPECT_TRUE(data["clientsessionid"].is_string());
+        ASSERT_TRUE(data.contains("lastsessionlength") && data.contains("minssincelast"));
+        EXPECT_EQ(data["gamesession"], nlohmann::json({{"configuration", "none"}}));
+        const nlohmann::json& extra = data["extrasessiondata"];
+        EXPECT_EQ(extra["clientSessionPostIndex"], run);
+        ASSERT_TRUE(extra.contains("clientSessionStartTimestamp"));
+        EXPECT_LE(extra["clientSessionStartTimestamp"].get<double>(), extra["clientSessionTimestamp"].get<double>())
+            << "no session starts in the future";
+    }
+    const nlohmann::json first = nlohmann::json::parse(requests[0].body)["data"];
+    EXPECT_EQ(first["clientsessionid"].get<std::string>().size(), 36u) << "the first run's own session";
+    EXPECT_EQ(first["lastsessionlength"], -1) << "no earlier session";
+    // The second run reports the first as an earlier session whose final
+    // report was not made: its length is the minutes the first run clocked.
+    const nlohmann::json second = nlohmann::json::parse(requests[1].body)["data"];
+    EXPECT_EQ(second["extrasessiondata"]["clientSessionFinalPost"], true);
+    EXPECT_EQ(second["extrasessiondata"]["currentSessionDuration"], 0) << "the first run clocked no whole minute";
+}
+
 TEST_F(LumeretToolTest, ReportValuesThatAreNoFiniteNumberAreRefusedBeforeAnythingIsQueued)
 {
     LocalHttpServer server([](const RecordedRequest&, ServerAnswer& answer) { answer.body = "{}"; });
