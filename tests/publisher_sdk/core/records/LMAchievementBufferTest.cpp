@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -94,14 +95,21 @@ TEST_F(AchievementBufferTest, IdsWithQueryCharactersReachTheHostWholeAndSigned)
     const auto scores = Reports("leaderboard_score_obtained");
     ASSERT_EQ(achievements.size(), std::size(ids));
     ASSERT_EQ(scores.size(), std::size(ids));
-    for (size_t i = 0; i < std::size(ids); ++i) {
-        SCOPED_TRACE(ids[i]);
-        EXPECT_EQ(achievements[i].at("achievementID"), ids[i]);
-        EXPECT_EQ(achievements[i].at("value"), "1");
-        EXPECT_EQ(achievements[i].at("sig"), session_->SignatureForValues("1"));
-        EXPECT_EQ(scores[i].at("leaderboardID"), ids[i]);
-        EXPECT_EQ(scores[i].at("value"), "1234.500000");
-        EXPECT_EQ(scores[i].at("sig"), session_->SignatureForValues("1234.500000"));
+    // Up to six reports travel at once: the host may get them in any order.
+    std::map<std::string, std::map<std::string, std::string>> achievementOf;
+    std::map<std::string, std::map<std::string, std::string>> scoreOf;
+    for (const auto& query : achievements)
+        achievementOf[query.at("achievementID")] = query;
+    for (const auto& query : scores)
+        scoreOf[query.at("leaderboardID")] = query;
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(achievementOf.count(id), 1u);
+        ASSERT_EQ(scoreOf.count(id), 1u);
+        EXPECT_EQ(achievementOf[id].at("value"), "1");
+        EXPECT_EQ(achievementOf[id].at("sig"), session_->SignatureForValues("1"));
+        EXPECT_EQ(scoreOf[id].at("value"), "1234.500000");
+        EXPECT_EQ(scoreOf[id].at("sig"), session_->SignatureForValues("1234.500000"));
     }
 }
 
@@ -124,11 +132,15 @@ TEST_F(AchievementBufferTest, OnlyChangedStatesAndBetterResultsAreSent)
         SCOPED_TRACE(c.name);
         for (double result : c.results)
             buffer_->PostLeaderboardResult(result, c.name, c.lowestFirst, "", false);
+        // Up to six reports travel at once: the host may get them in any order.
         std::vector<std::string> sent;
         for (const auto& query : Reports("leaderboard_score_obtained"))
             if (query.at("leaderboardID") == c.name)
                 sent.push_back(query.at("value"));
-        EXPECT_EQ(sent, c.sent);
+        std::vector<std::string> expected = c.sent;
+        std::sort(sent.begin(), sent.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sent, expected);
     }
 
     buffer_->PostAchievement("medal", true, "", false, "");
@@ -137,7 +149,8 @@ TEST_F(AchievementBufferTest, OnlyChangedStatesAndBetterResultsAreSent)
     std::vector<std::string> values;
     for (const auto& query : Reports("achievement_obtained"))
         values.push_back(query.at("value"));
-    EXPECT_EQ(values, (std::vector<std::string>{"1", "0"}));
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{"0", "1"}));
 
     // A time-based board sends its first result of the run however it compares.
     buffer_->PostLeaderboardResult(50.0, "timed", true, "", true);
