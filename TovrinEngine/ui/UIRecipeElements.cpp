@@ -45,11 +45,10 @@ struct ElementMaker {
 template <class R>
 constexpr ElementMaker MakerOf()
 {
-    return {&R::GetStaticClassDescriptor,
-            [](const UIElementRecipe& recipe) { return static_cast<const R&>(recipe).MakeElement(); },
-            [](const UIElementRecipe& recipe, UIElement& element) {
-                static_cast<const R&>(recipe).SetUpElement(element);
-            }};
+    return {
+        &R::GetStaticClassDescriptor,
+        [](const UIElementRecipe& recipe) { return static_cast<const R&>(recipe).MakeElement(); },
+        [](const UIElementRecipe& recipe, UIElement& element) { static_cast<const R&>(recipe).SetUpElement(element); }};
 }
 
 const ElementMaker kElementMakers[] = {

@@ -12,5 +12,5 @@ void RegisterTemplateCookingClasses()
     RegisterSceneClasses();
     RegisterSFXClasses();
     RegisterUIClassSchemas();
-    RegisterEntityClasses();
+    RegisterEntityClassSchemas();
 }
