@@ -93,6 +93,7 @@ TovrinRenderer::TovrinRenderer() : CommandThread("Renderer", kRingBytes, false, 
     SetSignalOnCommit(false);
     CreateMessageCountSemaphore();
     gRendererInstance.store(this, std::memory_order_release);
+    RendererPosts::Enter(this);
 }
 
 TovrinRenderer::~TovrinRenderer()
@@ -102,6 +103,7 @@ TovrinRenderer::~TovrinRenderer()
     FreeSectorGrid();
     TovrinRenderer* self = this;
     gRendererInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    RendererPosts::Leave(this);
 }
 
 TovrinRenderer* TovrinRenderer::GetInstance()

@@ -26,6 +26,7 @@
 #include "render/GLStateCache.h"
 #include "render/RenderTask.h"
 #include "render/RendererFeature.h"
+#include "render/RendererPosts.h"
 #include "render/ResourceCreationQueue.h"
 #include "render/ScreenDescription.h"
 #include "render/SharedShapes.h"
@@ -124,7 +125,7 @@ struct RenderSectorGrid {
     RenderSectorCell* cells = nullptr;
 };
 
-class TovrinRenderer final : public CommandThread {
+class TovrinRenderer final : public CommandThread, public RendererPosts {
 public:
     static constexpr uint32_t kRingBytes = 262144;
     static constexpr uint32_t kIdleCyclesBeforeSleep = 16;
@@ -185,6 +186,7 @@ public:
     void Close();
     void Stop() override { Close(); }
     bool IsStarted() const { return started_; }
+    bool IsPosting() const override { return started_; }
     // Hands the open batch over when the calling thread is the one that posts
     // the tasks (any thread may call it). A thread about to wait for a job
     // calls it first: the job may be stamped with tasks of that batch, and
@@ -239,7 +241,7 @@ public:
     // queue, posts the new description (5) and flushes with waiting.
     void ChangeScreenResolution(uint32_t value, uint32_t width, uint32_t height, bool semiResolution, uint8_t flag);
     void SetSectorGrid(const BoundingBox4& box, uint32_t cellSize);  // 6
-    void SetSectorGridFloor(float height);                           // 7
+    void SetSectorGridFloor(float height) override;                  // 7
     void RequestSettingsRefresh();                                   // 8
     void Pause();                                                    // 10
     void Resume();                                                   // 11
@@ -285,22 +287,22 @@ public:
     // RENDERTASK_OBJECT_COMMAND's header; the caller writes argumentBytes more. False when the
     // task could not be begun (nothing may be written).
     bool BeginObjectCommand(RenderCommandHandler handler, uint32_t command, const void* object, uint32_t argumentBytes);
-    void BeginScene();                                                                      // 48
-    void RenderScene(const Vector& clearColor, uint32_t renderFlags, uint8_t target);       // 49
-    void ReleaseObjectInFrame(TovrinRendererObject* object);                                // 50
-    void FinishGPU();                                                                       // 52
-    void DrawDebugBox(const BoundingBox4& box, const Matrix& matrix, const Vector& color);  // 54
+    void BeginScene();                                                                               // 48
+    void RenderScene(const Vector& clearColor, uint32_t renderFlags, uint8_t target);                // 49
+    void ReleaseObjectInFrame(TovrinRendererObject* object);                                         // 50
+    void FinishGPU();                                                                                // 52
+    void DrawDebugBox(const BoundingBox4& box, const Matrix& matrix, const Vector& color) override;  // 54
     void DrawDebugSolidBox(const BoundingBox4& box, const Matrix& matrix, const Vector& color, uint8_t mirrored,
-                           uint8_t depthTest);                        // 55
-    void DrawDebugSphere(const Matrix& matrix, const Vector& color);  // 56
+                           uint8_t depthTest);                                 // 55
+    void DrawDebugSphere(const Matrix& matrix, const Vector& color) override;  // 56
     void DrawDebugPointLight(const Matrix& matrix, const Vector& color, float minFalloff, float maxFalloff);
     void DrawDebugSpotLight(const Matrix& matrix, const Vector& color, float minFalloff, float maxFalloff,
                             float spotWidth);
     void DrawDebugTubeLight(const Matrix& matrix, const Vector& color, float minFalloff, float maxFalloff,
                             float halfLength);
     void DrawDebugDirectionalLight(const Matrix& matrix, const Vector& color);
-    void DrawDebugMarker(const Matrix& matrix, uint8_t flag);
-    void DrawDebugFlag(const Matrix& matrix, const Vector& color, uint8_t flag);
+    void DrawDebugMarker(const Matrix& matrix, uint8_t flag) override;
+    void DrawDebugFlag(const Matrix& matrix, const Vector& color, uint8_t flag) override;
     // RENDERTASK_DRAW_INSTANCED_MESH and RENDERTASK_DRAW_INSTANCED_MESH_BONES.
     // Bone matrices that do not fit one batch are cut (logged).
     void DrawInstancedMesh(MeshRenderData* mesh, const Matrix& instance, const Matrix& second,

@@ -313,6 +313,13 @@ void EntityRenderingContext::PostVisible(bool visible)
     Post(RENDERCONTEXTCOMMAND_VISIBLE, arguments);
 }
 
+void EntityRenderingContext::SubmitToRenderer(uint32_t flags)
+{
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    if (renderer && renderer->IsStarted())
+        renderer->SubmitRenderObject(this, flags);
+}
+
 // --- the renderer's sector grid ----------------------------------------------------------------
 
 BoundingBox4 EntityRenderingContext::GetWorldBoundingBox() const

@@ -84,14 +84,20 @@ public:
     virtual void SubmitFrameLights(SceneRenderPass& /*pass*/, uint32_t /*flags*/) {}
 
     // --- commands (application thread; each posts one object command) ----------------
-    void PostPlace();                                        // 0
-    void PostCopyPass(const EntityRenderingContext* other);  // 1
-    void PostTransform(const Matrix& world, const Matrix& inverseWorld, uint8_t mirrored,
-                       const BoundingBox4& localBox);  // 3
-    void PostLayer(uint8_t layerId);                   // 4
-    void PostBaseColor(const Vector& color);           // 6
-    void PostLocalColor(const Vector& color);          // 7
-    void PostVisible(bool visible);                    // 8
+    // Virtual, after the operations above, so that the entity reaches them
+    // through its context alone: a program that only declares entities (the
+    // content tools) links none of the posting.
+    virtual void PostPlace();                                        // 0
+    virtual void PostCopyPass(const EntityRenderingContext* other);  // 1
+    virtual void PostTransform(const Matrix& world, const Matrix& inverseWorld, uint8_t mirrored,
+                               const BoundingBox4& localBox);  // 3
+    virtual void PostLayer(uint8_t layerId);                   // 4
+    virtual void PostBaseColor(const Vector& color);           // 6
+    virtual void PostLocalColor(const Vector& color);          // 7
+    virtual void PostVisible(bool visible);                    // 8
+    // Submits the object to the running renderer's frame with the flags;
+    // nothing while no renderer runs.
+    virtual void SubmitToRenderer(uint32_t flags);
 
     // --- drawing (render thread) ----------------------------------------------------------
     // Stamps the frame and draws with the world matrix, turned towards the

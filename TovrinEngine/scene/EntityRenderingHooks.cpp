@@ -5,7 +5,9 @@
 // Render objects come from the drawable entity kinds (CreateRenderingContext);
 // an entity without one skips every command below. Each command is posted to
 // the renderer thread as an object command of EntityRenderingContext (place 0,
-// copy pass 1, release 2, transform 3, layer 4, base colour 6, visible 8).
+// copy pass 1, release 2, transform 3, layer 4, base colour 6, visible 8),
+// through the context's virtual operations: nothing here reaches the
+// renderer itself.
 // Trigger tracking lives in TriggerTracking.cpp.
 
 #include "scene/Entity.h"
@@ -13,7 +15,6 @@
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
-#include "render/TovrinRenderer.h"
 #include "scene/EntityRenderingContext.h"
 #include "scene/EntityRenderingFlags.h"
 #include "scene/EntityTemplate.h"
@@ -68,9 +69,8 @@ void Entity::PostRenderingCopyPass(const EntityRenderingContext* other)
 
 void Entity::SubmitRenderingContext(uint32_t flags)
 {
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    if (renderingContext_ && renderer && renderer->IsStarted())
-        renderer->SubmitRenderObject(renderingContext_, flags);
+    if (renderingContext_)
+        renderingContext_->SubmitToRenderer(flags);
 }
 
 bool Entity::GetRenderingContextBounds(BoundingBox4& out) const

@@ -88,6 +88,15 @@ Entity* EntityTemplate::CreateEntityInstance()
     return new Entity;
 }
 
+Entity* EntityTemplate::CreateRegisteredEntity(const char* className)
+{
+    RTTIPropertiesBase* made = ClassFactory::Create(className);
+    Entity* entity = dynamic_cast<Entity*>(made);
+    if (!entity)
+        delete made;
+    return entity;
+}
+
 int EntityTemplate::DrawWireframe(const Matrix&, const Vector&, uint32_t, uint32_t)
 {
     return 0;

@@ -66,6 +66,11 @@ public:
     virtual uint32_t GetType() const { return type_; }
     // A new entity of the kind's entity class; the manager initialises it.
     virtual Entity* CreateEntityInstance();
+    // A new entity of the class registered under that name (ClassFactory):
+    // a kind whose entity has a schema apart from its behaviour creates it
+    // so - the engine registers the behaviour class under the name, the
+    // content tools the schema. Null when no class by that name is an entity.
+    static Entity* CreateRegisteredEntity(const char* className);
     virtual const char* GetEntityClassName() const { return "Entity"; }
     virtual void SetResourceFlags(uint32_t bits) { resourceFlags_ |= bits; }
     // Nothing in the base; answers 0.

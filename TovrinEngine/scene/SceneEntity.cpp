@@ -2,7 +2,7 @@
 
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
-#include "render/TovrinRenderer.h"
+#include "render/RendererPosts.h"
 #include "render/scene/SceneParameterReceiver.h"
 #include "scene/EntityManager.h"
 #include "scene/SceneParametersEntity.h"
@@ -65,8 +65,7 @@ void SceneEntity::ApplyWorldFloor()
     if (gEntityManager.GetRootEntity() != this)
         return;
     gEntityManager.SetUniverseMinY(universeMinY_);
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    if (renderer && renderer->IsStarted())
+    if (RendererPosts* renderer = RendererPosts::GetRunningInstance())
         renderer->SetSectorGridFloor(universeMinY_);
 }
 

@@ -3,7 +3,7 @@
 #include "core/math/OBBox4.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
-#include "render/TovrinRenderer.h"
+#include "render/RendererPosts.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/TemplateWireframeColor.h"
@@ -28,7 +28,7 @@ bool IsTrigger(const Entity* entity)
 
 void DrawShape(const TriggerTemplate& trigger, const Matrix& matrix, uint32_t flags)
 {
-    TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
+    RendererPosts* renderer = RendererPosts::GetRunningInstance();
     if (!renderer)
         return;
     const Vector colour = (flags & 2) ? Vector(1, 1, 1, 1) : trigger.GetWireframeColor().ToVector();

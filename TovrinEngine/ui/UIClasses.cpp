@@ -3,31 +3,14 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "ui/UIElement.h"
 #include "ui/UIInGameEntity.h"
-#include "ui/UIRecipe.h"
-#include "ui/UIRecipeTemplate.h"
 
 void RegisterUIClasses()
 {
-    static const ReflectedClassEntry kClasses[] = {
-        CreatableClass<UIElementPreset>(),
-        CreatableClass<UIElementRecipe>(),
-        CreatableClass<UIPictureRecipe>(),
-        CreatableClass<UIButtonRecipe>(),
-        CreatableClass<UITextRecipe>(),
-        CreatableClass<UIUniTextInputRecipe>(),
-        CreatableClass<UIRoundedRectRecipe>(),
-        CreatableClass<UITemplateViewRecipe>(),
-        CreatableClass<UIScreenRecipe>(),
-        CreatableClass<UIListRecipe>(),
-        CreatableClass<UIRoundListRecipe>(),
-        CreatableClass<UIRadioButtonContainerRecipe>(),
-        CreatableClass<UITabbedContainerRecipe>(),
-        CreatableClass<UIClipboardRecipe>(),
-        DescribedClass<UIElement>(),
-        CreatableClass<InGameUITemplate>(),
-        DescribedClass<InGameUIEntity>(),
-        CreatableClass<UIRecipeTemplate>(),
-        DescribedClass<UIRecipeEntity>(),
+    // The behaviour classes take their schemas' names first (the schema list
+    // then keeps them).
+    static const ReflectedClassEntry kBehaviours[] = {
+        CreatableClass<InGameUIEntity>(),
     };
-    RegisterClasses(kClasses);
+    RegisterClasses(kBehaviours);
+    RegisterUIClassSchemas();
 }

@@ -4,17 +4,9 @@
 #include "ui/UIElement.h"
 
 #include "scene/EntityRenderingContext.h"
-#include "scene/EntityTypeHierarchy.h"
-#include "scene/EntityTypes.h"
 #include "scene/kinds/KindTemplateDefaults.h"
 
 #include "render/TovrinRenderer.h"
-
-#include "core/base/GameConsole.h"
-#include "core/reflection/ClassDescriptor.h"
-#include "core/reflection/PropertyTemplates.h"
-
-#include <cmath>
 
 namespace {
 
@@ -44,48 +36,7 @@ private:
 
 }  // namespace
 
-// --- InGameUITemplate ----------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(InGameUITemplate, "InGameUITemplate", EntityTemplate)
-{
-    descriptor->AddProperty(MakeProperty<PROPERTY_VECTOR>("Size", &InGameUITemplate::size_));
-    EntityTypeHierarchy::SetEntry(ENTITY_INGAMEUI, ENTITY_NULL, "InGameUITemplate");
-}
-
-InGameUITemplate::InGameUITemplate()
-{
-    SetType(ENTITY_INGAMEUI);
-}
-
-Entity* InGameUITemplate::CreateEntityInstance()
-{
-    return new InGameUIEntity();
-}
-
-bool InGameUITemplate::IsUsableSize(const Vector& size)
-{
-    for (float value : {size.x, size.y, size.z})
-        if (!std::isfinite(value) || value == 0.0f)
-            return false;
-    return true;
-}
-
-bool InGameUITemplate::LoadClassData(FileReader& /*reader*/, uint32_t /*version*/)
-{
-    if (IsUsableSize(size_))
-        return true;
-    gConsole.PrintErrorf(CHANNEL_DATA,
-                         "InGameUITemplate %s: \"Size\" (%g, %g, %g) needs three components that are not 0",
-                         GetTemplateName(), double(size_.x), double(size_.y), double(size_.z));
-    size_ = Vector(100.0f, 100.0f, 100.0f, 0.0f);
-    return false;
-}
-
 // --- InGameUIEntity ------------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(InGameUIEntity, "InGameUIEntity", Entity)
-{
-}
 
 InGameUIEntity::InGameUIEntity() = default;
 

@@ -31,6 +31,7 @@ public:
 
     InGameUITemplate();
     const char* GetClassName() const override { return "InGameUITemplate"; }
+    // The class registered as "InGameUIEntity" (InGameUIEntity in the engine).
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "InGameUIEntity"; }
     // Refuses a "Size" with a component that is 0 or not finite (the UI
@@ -47,10 +48,16 @@ private:
     Vector size_ = Vector(100.0f, 100.0f, 100.0f, 0.0f);
 };
 
-class InGameUIEntity : public Entity {
+// The entity's schema: its descriptor under "InGameUIEntity" and none of
+// its behaviour. The content tools create it (UIInGameTemplate.cpp); the
+// engine registers InGameUIEntity under the same name (UIClasses.h).
+class InGameUIEntitySchema : public Entity {
 public:
-    TOVRIN_REFLECTED_CLASS(InGameUIEntity)
+    TOVRIN_REFLECTED_CLASS(InGameUIEntitySchema)
+};
 
+class InGameUIEntity : public InGameUIEntitySchema {
+public:
     InGameUIEntity();
     // Releases the attached element.
     ~InGameUIEntity() override;

@@ -116,9 +116,14 @@ public:
     virtual const char* GetElementClassName() const { return "UIElement"; }
     // A new element of that class with its constructor defaults; null when
     // the recipe makes none.
-    virtual UIElement* CreateElement() const;
+    UIElement* CreateElement() const;
     // Sets the element's properties from the recipe.
-    virtual void ApplyToElement(UIElement& element) const;
+    void ApplyToElement(UIElement& element) const;
+    // What the two above do for this class; each recipe class has its own
+    // or its base's (UIRecipeElements.cpp picks them by the recipe's class).
+    // They are no virtual operations, so the recipes' data links no element.
+    UIElement* MakeElement() const;
+    void SetUpElement(UIElement& element) const;
     // "Disabled" No -> Yes -> In game -> No.
     virtual void CycleDisabled();
     // The resources the recipe keeps loaded (picture recipes: the texture).
@@ -192,8 +197,8 @@ public:
     ~UIPictureRecipe() override;
     const char* GetClassName() const override { return "UIPictureRecipe"; }
     const char* GetElementClassName() const override { return "UIPicture"; }
-    UIElement* CreateElement() const override;
-    void ApplyToElement(UIElement& element) const override;
+    UIElement* MakeElement() const;
+    void SetUpElement(UIElement& element) const;
     UIElementRecipe* CreateNew() const override { return new UIPictureRecipe(); }
     // After reading: the texture is asked for (unless disabled).
     void OnAfterDeserialize(uint32_t flags) override;
@@ -237,8 +242,8 @@ public:
     UIButtonRecipe();
     const char* GetClassName() const override { return "UIButtonRecipe"; }
     const char* GetElementClassName() const override { return "UIButton"; }
-    UIElement* CreateElement() const override;
-    void ApplyToElement(UIElement& element) const override;
+    UIElement* MakeElement() const;
+    void SetUpElement(UIElement& element) const;
     UIElementRecipe* CreateNew() const override { return new UIButtonRecipe(); }
 
 private:
@@ -252,8 +257,8 @@ public:
     TOVRIN_REFLECTED_CLASS(UITextRecipe)
     const char* GetClassName() const override { return "UITextRecipe"; }
     const char* GetElementClassName() const override { return "UIText"; }
-    UIElement* CreateElement() const override;
-    void ApplyToElement(UIElement& element) const override;
+    UIElement* MakeElement() const;
+    void SetUpElement(UIElement& element) const;
     UIElementRecipe* CreateNew() const override { return new UITextRecipe(); }
     // "Character spacing" plus the lo-res offset at a UI resolution of at
     // most 640 wide or 480 high, within -1000 .. 1000.
@@ -299,7 +304,7 @@ public:
     UIUniTextInputRecipe();
     const char* GetClassName() const override { return "UIUniTextInputRecipe"; }
     const char* GetElementClassName() const override { return "UIUniTextInput"; }
-    UIElement* CreateElement() const override;
+    UIElement* MakeElement() const;
     UIElementRecipe* CreateNew() const override { return new UIUniTextInputRecipe(); }
 
 private:
@@ -311,8 +316,8 @@ public:
     TOVRIN_REFLECTED_CLASS(UIRoundedRectRecipe)
     const char* GetClassName() const override { return "UIRoundedRectRecipe"; }
     const char* GetElementClassName() const override { return "UIRoundedRect"; }
-    UIElement* CreateElement() const override;
-    void ApplyToElement(UIElement& element) const override;
+    UIElement* MakeElement() const;
+    void SetUpElement(UIElement& element) const;
     UIElementRecipe* CreateNew() const override { return new UIRoundedRectRecipe(); }
 
 private:
@@ -325,8 +330,8 @@ public:
     TOVRIN_REFLECTED_CLASS(UITemplateViewRecipe)
     const char* GetClassName() const override { return "UITemplateViewRecipe"; }
     const char* GetElementClassName() const override { return "UITemplateView"; }
-    UIElement* CreateElement() const override;
-    void ApplyToElement(UIElement& element) const override;
+    UIElement* MakeElement() const;
+    void SetUpElement(UIElement& element) const;
     UIElementRecipe* CreateNew() const override { return new UITemplateViewRecipe(); }
 
 private:
@@ -342,7 +347,7 @@ public:
     UIScreenRecipe();
     const char* GetClassName() const override { return "UIScreenRecipe"; }
     const char* GetElementClassName() const override { return "UIScreen"; }
-    UIElement* CreateElement() const override;
+    UIElement* MakeElement() const;
     UIElementRecipe* CreateNew() const override { return new UIScreenRecipe(); }
     // A screen recipe is never disabled.
     void OnPropertyChanged(const char* propertyName) override;
@@ -356,9 +361,9 @@ public:
     UIListRecipe();
     const char* GetClassName() const override { return "UIListRecipe"; }
     const char* GetElementClassName() const override { return "UIList"; }
-    UIElement* CreateElement() const override;
+    UIElement* MakeElement() const;
     // A list is always drawn (never transparent).
-    void ApplyToElement(UIElement& element) const override;
+    void SetUpElement(UIElement& element) const;
     UIElementRecipe* CreateNew() const override { return new UIListRecipe(); }
 };
 
@@ -367,9 +372,9 @@ public:
     TOVRIN_REFLECTED_CLASS(UIRoundListRecipe)
     const char* GetClassName() const override { return "UIRoundListRecipe"; }
     const char* GetElementClassName() const override { return "UIRoundList"; }
-    UIElement* CreateElement() const override;
+    UIElement* MakeElement() const;
     // The list's, then the range.
-    void ApplyToElement(UIElement& element) const override;
+    void SetUpElement(UIElement& element) const;
     UIElementRecipe* CreateNew() const override { return new UIRoundListRecipe(); }
     void SetRange(int32_t from, int32_t to)
     {
@@ -389,7 +394,7 @@ public:
     TOVRIN_REFLECTED_CLASS(UIRadioButtonContainerRecipe)
     const char* GetClassName() const override { return "UIRadioButtonContainerRecipe"; }
     const char* GetElementClassName() const override { return "UIRadioButtonContainerRecipe"; }
-    UIElement* CreateElement() const override;
+    UIElement* MakeElement() const;
     UIElementRecipe* CreateNew() const override { return new UIRadioButtonContainerRecipe(); }
 };
 
@@ -398,7 +403,7 @@ public:
     TOVRIN_REFLECTED_CLASS(UITabbedContainerRecipe)
     const char* GetClassName() const override { return "UITabbedContainerRecipe"; }
     const char* GetElementClassName() const override { return "UITabbedContainerRecipe"; }
-    UIElement* CreateElement() const override;
+    UIElement* MakeElement() const;
     UIElementRecipe* CreateNew() const override { return new UITabbedContainerRecipe(); }
 };
 
@@ -408,6 +413,6 @@ public:
     const char* GetClassName() const override { return "UIClipboardRecipe"; }
     const char* GetElementClassName() const override { return "Undefined"; }
     // Makes no element: a clipboard node and its children are skipped.
-    UIElement* CreateElement() const override { return nullptr; }
+    UIElement* MakeElement() const { return nullptr; }
     UIElementRecipe* CreateNew() const override { return new UIClipboardRecipe(); }
 };

@@ -4,16 +4,11 @@
 #include "game/entities/PathRendererRenderObject.h"
 
 #include "core/math/Matrix.h"
-#include "core/reflection/ClassDescriptor.h"
-#include "core/reflection/PropertyTemplates.h"
 #include "core/resources/ResourceManager.h"
 #include "render/shaders/LinkedShaderProgram.h"
 #include "render/shaders/ShaderManager.h"
 #include "render/shaders/ShaderSource.h"
 #include "render/textures/TextureResource.h"
-#include "scene/EntityRenderingFlags.h"
-#include "scene/EntityTypeHierarchy.h"
-#include "scene/EntityTypes.h"
 #include "scene/roads/FlagEntity.h"
 
 #include <algorithm>
@@ -28,9 +23,6 @@ constexpr int kKernel = 10;
 constexpr float kSharpTurn = -0.3f;
 constexpr float kClosedDistance2 = 0.01f;
 constexpr float kQuantum = 32767.0f;
-
-const char* const kBlendModes[] = {"None",     "Alpha",    "Add",          "Add+Alpha", "Inv alpha",
-                                   "Subtract", "Modulate", "Modulate inv", "Min",       nullptr};
 
 Vector Position(const Vector& p)
 {
@@ -74,45 +66,14 @@ uint16_t RouteDistance(float length)
 
 // --- the template ------------------------------------------------------------------------------------------
 
-VKTPathRendererTemplate::VKTPathRendererTemplate()
-{
-    SetType(ENTITY_VKT_PATHRENDERER);
-}
-
-TOVRIN_CLASS_DESCRIPTOR(VKTPathRendererTemplate, "VKTPathRendererTemplate", EntityTemplate)
-{
-    using C = VKTPathRendererTemplate;
-    ClassDescriptor* d = descriptor;
-    EntityTypeHierarchy::SetEntry(ENTITY_VKT_PATHRENDERER, ENTITY_UNKNOWN, "VKTPathRendererTemplate");
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Smoothness", &C::smoothness_));
-    d->AddProperty(MakeGroup("Tactical mode"));
-    d->AddProperty(
-        MakeProperty<PROPERTY_NAMESTRING>("Texture file name", &C::texture_, PROPERTYFLAG_RESOURCE, "Textures"));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Blend mode", &C::blendMode_, kBlendModes));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Width", &C::width_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Level", &C::level_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Depth offset", &C::depthOffset_));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color", &C::color_));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Signal color", &C::signalColor_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Signal timeout", &C::signalTimeout_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Signal velocity", &C::signalVelocity_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Mapping scale", &C::mappingScale_));
-    d->AddProperty(MakeGroup("Battlefield mode"));
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Battlefield texture file name", &C::bfTexture_,
-                                                     PROPERTYFLAG_RESOURCE, "Textures"));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Battlefield Blend mode", &C::bfBlendMode_, kBlendModes));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Battlefield width", &C::bfWidth_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Battlefield level", &C::bfLevel_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Battlefield depth offset", &C::bfDepthOffset_));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Battlefield color", &C::bfColor_));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Battlefield signal color", &C::bfSignalColor_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Battlefield signal timeout", &C::bfSignalTimeout_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Battlefield signal velocity", &C::bfSignalVelocity_));
-}
-
 VKTPathRendererTemplate::~VKTPathRendererTemplate()
 {
     ReleaseResources();
+}
+
+Entity* VKTPathRendererTemplate::CreateEntityInstance()
+{
+    return new VKTPathRendererEntity;
 }
 
 bool VKTPathRendererTemplate::LoadBinaryTemplate()
@@ -164,32 +125,7 @@ void VKTPathRendererTemplate::ReloadResources(int loadMode)
         program_ = gShaderManager.GetProgram(sources_[0]->GetVertexShader(), sources_[1]->GetFragmentShader(), false);
 }
 
-VKTPathRendererTemplate::Look VKTPathRendererTemplate::GetLook(bool battlefield) const
-{
-    Look look;
-    look.texture = battlefield ? bfTexture_ : texture_;
-    look.blendMode = battlefield ? bfBlendMode_ : blendMode_;
-    look.width = battlefield ? bfWidth_ : width_;
-    look.level = battlefield ? bfLevel_ : level_;
-    look.depthOffset = battlefield ? bfDepthOffset_ : depthOffset_;
-    look.color = battlefield ? bfColor_ : color_;
-    look.signalColor = battlefield ? bfSignalColor_ : signalColor_;
-    look.signalTimeout = battlefield ? bfSignalTimeout_ : signalTimeout_;
-    look.signalVelocity = battlefield ? bfSignalVelocity_ : signalVelocity_;
-    return look;
-}
-
-Entity* VKTPathRendererTemplate::CreateEntityInstance()
-{
-    return new VKTPathRendererEntity;
-}
-
 // --- the entity --------------------------------------------------------------------------------------------
-
-VKTPathRendererEntity::VKTPathRendererEntity()
-{
-    RaiseEnforcedRenderingFlags(*this, kEnforcedRendering);
-}
 
 EntityRenderingContext* VKTPathRendererEntity::CreateRenderingContext()
 {
@@ -201,10 +137,6 @@ EntityRenderingContext* VKTPathRendererEntity::CreateRenderingContext()
 VKTPathRendererRenderObject* VKTPathRendererEntity::GetRenderObject() const
 {
     return static_cast<VKTPathRendererRenderObject*>(GetRenderingContext());
-}
-
-TOVRIN_CLASS_DESCRIPTOR(VKTPathRendererEntity, "VKTPathRendererEntity", Entity)
-{
 }
 
 void VKTPathRendererEntity::BeginPath()

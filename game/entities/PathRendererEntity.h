@@ -23,7 +23,8 @@
 // The template (VKTPathRendererTemplate) holds the look of the tactical
 // and the battlefield view: texture, blend mode, width, height above the
 // road, depth offset, colour, the signal (a light pulse running ahead of the
-// squad: its colour, pause and speed) and the texture's mapping scale. It
+// squad: its colour, pause and speed) and the texture's mapping scale (its
+// schema, PathRendererSchemas.h, which the content tools cook with). It
 // loads the two textures and the program of the shader family "VKTPathV2"
 // (variant "QUANTISED") when it is loaded and after every property change.
 //
@@ -37,8 +38,7 @@
 #include "core/math/HDRColor.h"
 #include "core/math/Vector.h"
 #include "core/text/NameString.h"
-#include "scene/Entity.h"
-#include "scene/EntityTemplate.h"
+#include "game/entities/PathRendererSchemas.h"
 
 #include <cstdint>
 #include <vector>
@@ -49,40 +49,18 @@ class ShaderSource;
 class TextureResource;
 class VKTPathRendererRenderObject;
 
-class VKTPathRendererTemplate : public EntityTemplate {
+class VKTPathRendererTemplate : public VKTPathRendererTemplateSchema {
 public:
-    // The look of one view.
-    struct Look {
-        NameString texture;
-        uint32_t blendMode = 1;  // 0 "None" .. 8 "Min"; 1 "Alpha"
-        float width = 4.0f;
-        float level = 0.5f;
-        float depthOffset = 0.0f;
-        HDRColor color = HDRColor(255, 255, 255, 255, 1.0f);
-        HDRColor signalColor = HDRColor(255, 255, 255, 255, 4.0f);
-        float signalTimeout = 4.0f;
-        float signalVelocity = 200.0f;
-    };
-
     static constexpr const char* kShaderFamily = "VKTPathV2";
     static constexpr const char* kShaderOptions = "QUANTISED";
 
-    VKTPathRendererTemplate();
     ~VKTPathRendererTemplate() override;
-    TOVRIN_REFLECTED_CLASS(Look)
-    const char* GetClassName() const override { return "VKTPathRendererTemplate"; }
+    // A VKTPathRendererEntity.
     Entity* CreateEntityInstance() override;
-    const char* GetEntityClassName() const override { return "VKTPathRendererEntity"; }
     // The base load; when it succeeds, the look's resources are loaded on this thread.
     bool LoadBinaryTemplate() override;
     // The resources are loaded again, then the entities are told.
     void OnPropertyChanged(const char* propertyName) override;
-
-    float GetSmoothness() const { return smoothness_; }
-    void SetSmoothness(float smoothness) { smoothness_ = smoothness; }
-    float GetMappingScale() const { return mappingScale_; }
-    // The tactical view's look, or the battlefield's.
-    Look GetLook(bool battlefield) const;
 
     // --- resources -----------------------------------------------------------------------
     // Releases them and loads them again (RESOURCELOAD_NOW on this thread,
@@ -96,29 +74,6 @@ public:
     LinkedShaderProgram* GetProgram() const { return program_; }
 
 private:
-    float smoothness_ = 3.2f;
-    // "Tactical mode"
-    NameString texture_;
-    uint32_t blendMode_ = 1;
-    float width_ = 4.0f;
-    float level_ = 0.5f;
-    float depthOffset_ = 0.0f;
-    HDRColor color_ = HDRColor(255, 255, 255, 255, 1.0f);
-    HDRColor signalColor_ = HDRColor(255, 255, 255, 255, 4.0f);
-    float signalTimeout_ = 4.0f;
-    float signalVelocity_ = 200.0f;
-    float mappingScale_ = 1.0f;
-    // "Battlefield mode"
-    NameString bfTexture_;
-    uint32_t bfBlendMode_ = 1;
-    float bfWidth_ = 4.0f;
-    float bfLevel_ = 0.5f;
-    float bfDepthOffset_ = 0.0f;
-    HDRColor bfColor_ = HDRColor(255, 255, 255, 255, 1.0f);
-    HDRColor bfSignalColor_ = HDRColor(255, 255, 255, 255, 4.0f);
-    float bfSignalTimeout_ = 4.0f;
-    float bfSignalVelocity_ = 200.0f;
-
     TextureResource* textures_[2] = {};
     ShaderSource* sources_[2] = {};
     LinkedShaderProgram* program_ = nullptr;
@@ -147,16 +102,12 @@ struct PathRibbon {
 // The ribbon of a finished route (nothing for fewer than three points).
 void BuildPathRibbon(const DynArray<Vector>& points, bool closed, PathRibbon& out);
 
-class VKTPathRendererEntity : public Entity {
+class VKTPathRendererEntity : public VKTPathRendererEntitySchema {
 public:
     static constexpr float kSampleSpacing = 2.5f;
     static constexpr int kMaxPoints = 65536;
     static constexpr uint32_t kNoMark = 0xFFFFFFFFu;
-    // Drawn without the entity's own culling box (the route may span the scene).
-    static constexpr uint32_t kEnforcedRendering = 32;
 
-    VKTPathRendererEntity();
-    TOVRIN_REFLECTED_CLASS(VKTPathRendererEntity)
     // The render object, with the route and the distances.
     EntityRenderingContext* CreateRenderingContext() override;
     bool HasDynamicRenderingContext() const override { return true; }

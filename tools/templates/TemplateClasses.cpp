@@ -11,6 +11,6 @@ void RegisterTemplateCookingClasses()
     RegisterCoreClasses();
     RegisterSceneClasses();
     RegisterSFXClasses();
-    RegisterUIClasses();
-    RegisterEntityClasses();
+    RegisterUIClassSchemas();
+    RegisterEntityClassSchemas();
 }

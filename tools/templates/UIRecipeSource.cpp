@@ -32,6 +32,6 @@ bool FillRecipe(EntityTemplate& made, const Json& value, const std::string& sour
 
 void RegisterUIRecipeSource()
 {
-    RegisterUIClasses();
+    RegisterUIClassSchemas();
     TemplateCooker::SetClassDataSource("UIRecipeTemplate", "recipe", &FillRecipe);
 }

@@ -4,7 +4,7 @@
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
-#include "render/TovrinRenderer.h"
+#include "render/RendererPosts.h"
 #include "render/particles/ParticleSpawner.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/KindTemplateDefaults.h"
@@ -281,7 +281,7 @@ void SFXEntity::DrawSetMarkers(uint32_t flags)
     const bool selected = (flags & 2) != 0;
     const Vector colour =
         selected || !GetTemplate() ? Vector(1, 1, 1, 1) : GetTemplate()->GetWireframeColor().ToVector();
-    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance()) {
+    if (RendererPosts* renderer = RendererPosts::GetRunningInstance()) {
         if (selected)
             renderer->DrawDebugMarker(GetGlobalLocationMatrix(), 1);
         renderer->DrawDebugBox(BoundingBox4::UNITCUBE3D, GetGlobalLocationMatrix(), colour);

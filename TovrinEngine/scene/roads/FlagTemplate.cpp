@@ -3,7 +3,7 @@
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
-#include "render/TovrinRenderer.h"
+#include "render/RendererPosts.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/roads/FlagEntity.h"
 #include "scene/roads/RoadTemplateColor.h"
@@ -64,7 +64,7 @@ int FlagTemplate::DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags)
 
 void FlagTemplate::PostFlagDrawing(const Matrix& matrix, uint32_t flags) const
 {
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    RendererPosts* renderer = RendererPosts::GetInstance();
     if (!renderer)
         return;
     const Vector colour = (flags & 2) ? Vector(1, 1, 1, 1) : GetWireframeColor().ToVector();
