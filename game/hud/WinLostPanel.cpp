@@ -65,6 +65,12 @@ MedalLine::MedalLine()
     AddChild(name_);
 }
 
+void MedalLine::Place(float x, float y)
+{
+    x_ = x;
+    SetPosition(x, y);
+}
+
 bool MedalLine::Set(uint32_t distinction, uint32_t level)
 {
     static const char* const kLevels[] = {nullptr, "iPhone/Menu/WinLost/MedalBronze", "iPhone/Menu/WinLost/MedalSilver",
@@ -244,7 +250,7 @@ void WinLostPanel::Update()
         if (Due()) {
             skip_ = false;
             labels_[ROW_DIFFICULTY]->SetLocalizedText(s.difficulty == 1 ? "System/UI/Menu/Normal"
-                                                                         : "System/UI/Menu/Hardcore");
+                                                                        : "System/UI/Menu/Hardcore");
             labels_[ROW_DIFFICULTY]->Show();
             char text[16];
             std::snprintf(text, sizeof(text), "x%.0f", double(s.scoreMultiplier));
@@ -340,7 +346,7 @@ void WinLostPanel::ShowMedals()
     for (uint32_t distinction = 0; distinction < 2; ++distinction) {
         if (!lines[used]->Set(distinction, levels[distinction]))
             continue;
-        lines[used]->SetPosition(x0 + 250.0f * float(used), 50.0f);
+        lines[used]->Place(x0 + 250.0f * float(used), 50.0f);
         lines[used]->Show();
         ++used;
     }
@@ -355,8 +361,8 @@ void WinLostPanel::ShowUnlockUnit()
 {
     if (summary_.unitUnlocked < UNIT_KIND_COUNT) {
         static const char* const kNames[UNIT_KIND_COUNT] = {
-            "System/UnitNames/Tank",  "System/UnitNames/APC",         "System/UnitNames/Shielder",
-            "System/UnitNames/Crawler", "System/UnitNames/Decoy",     "System/UnitNames/VIP Carrier",
+            "System/UnitNames/Tank",         "System/UnitNames/APC",   "System/UnitNames/Shielder",
+            "System/UnitNames/Crawler",      "System/UnitNames/Decoy", "System/UnitNames/VIP Carrier",
             "System/UnitNames/Supply Truck", "System/UnitNames/Flamer"};
         unitName_->SetLocalizedText(kNames[summary_.unitUnlocked]);
         unitPicture_->SetTextureTile(float(summary_.unitUnlocked % 4), float(summary_.unitUnlocked / 4), 4.0f, 4.0f);
@@ -421,9 +427,9 @@ void WinLostPanel::ApplyVisibility(bool visible, bool immediate)
     else
         titleKey_ = s.won ? "iPhone/Menu/WinLost/VictoryRegular" : "iPhone/Menu/WinLost/DefeatRegular";
     title_->SetLocalizedText(titleKey_.c_str());
-    const char* subtitleKey = endless                                  ? "iPhone/Menu/WinLost/Wave"
+    const char* subtitleKey = endless                                ? "iPhone/Menu/WinLost/Wave"
                               : s.kind == MissionSummary::KIND_TRIAL ? "iPhone/Menu/MissionSelector/Trial"
-                                                                      : "iPhone/Menu/WinLost/Mission";
+                                                                     : "iPhone/Menu/WinLost/Mission";
     subtitle_->SetLocalizedText(subtitleKey);
     char number[16];
     std::snprintf(number, sizeof(number), " %02u ", s.levelNumber);

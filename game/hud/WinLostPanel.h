@@ -59,9 +59,13 @@ public:
     // distinction 0 ruthlessness, 1 efficiency; level 1-3. False (nothing
     // changed) for other values.
     bool Set(uint32_t distinction, uint32_t level);
+    // Placed in the medal block, x from its centre.
+    void Place(float x, float y);
+    float GetPlacedX() const { return x_; }
     const std::string& GetLevelKey() const { return levelKey_; }
 
 private:
+    float x_ = 0.0f;
     UIPicture* picture_ = nullptr;
     UIText* level_ = nullptr;
     UIText* name_ = nullptr;

@@ -49,9 +49,10 @@ bool SummaryPanelShown()
 
 void ShowSummary(const MissionSummary& summary, bool hideHint)
 {
-    gBattleEventLog.Record("panel %s level=%s score=%u bonus=%u,%u,%u medals=%u,%u best=%u", summary.won ? "win" : "lost",
-                           summary.levelId, summary.totalScore, summary.resourceBonus, summary.squadBonus,
-                           summary.abilityBonus, summary.ruthlessness, summary.efficiency, summary.best);
+    gBattleEventLog.Record("panel %s level=%s score=%u bonus=%u,%u,%u medals=%u,%u best=%u",
+                           summary.won ? "win" : "lost", summary.levelId, summary.totalScore, summary.resourceBonus,
+                           summary.squadBonus, summary.abilityBonus, summary.ruthlessness, summary.efficiency,
+                           summary.best);
     MainScreen* hud = MainScreen::GetCurrent();
     if (!hud)
         return;
