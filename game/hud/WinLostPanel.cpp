@@ -294,6 +294,8 @@ void WinLostPanel::Update()
     case 7:
         if (Due()) {
             skip_ = false;
+            scoreBlock_->RemoveAllActions();
+            scoreBlock_->Hide();
             if (medalCount_ > 0)
                 ShowMedals();
             else
@@ -302,8 +304,10 @@ void WinLostPanel::Update()
         break;
     case 8:
         if (Due()) {
+            // The page stands whole once due (its fade runs on the wall clock).
             skip_ = false;
-            medalBlock_->Show();
+            medalBlock_->RemoveAllActions();
+            medalBlock_->ShowAndBlendIn(0.0f);
             state_ = 9;
         }
         break;
@@ -320,6 +324,7 @@ void WinLostPanel::Update()
     case 13:
         if (Due()) {
             skip_ = false;
+            medalBlock_->RemoveAllActions();
             medalBlock_->Hide();
             ShowUnlockUnit();
         }
@@ -327,7 +332,8 @@ void WinLostPanel::Update()
     case 14:
         if (Due()) {
             skip_ = false;
-            unitBlock_->Show();
+            unitBlock_->RemoveAllActions();
+            unitBlock_->ShowAndBlendIn(0.0f);
             state_ = kFinished;
         }
         break;

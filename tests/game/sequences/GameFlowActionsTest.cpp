@@ -227,8 +227,11 @@ TEST_F(GameFlowActionsTest, MenuPagesAndMedalNamesAfterAWin)
         bool trial;
         uint32_t page;
     };
-    const Case cases[] = {{true, false, 0, false, 6}, {false, true, 1, false, 3}, {false, true, 2, false, 4},
-                          {false, false, 0, true, 5}, {false, false, 0, false, 2}};
+    const Case cases[] = {{true, false, 0, false, 6},
+                          {false, true, 1, false, 3},
+                          {false, true, 2, false, 4},
+                          {false, false, 0, true, 5},
+                          {false, false, 0, false, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(MenuReturnPage(c.completed, c.endless, c.endlessNumber, c.trial), c.page);
     EXPECT_STREQ(MedalName(0), "NONE");
@@ -293,8 +296,8 @@ TEST_F(GameFlowActionsTest, AnArenaWonShowsItsCardAndLeavesForTheMenuOnlyOnceThe
     gHudNow = gHudNow + Time::FromSeconds(0.5);
     Step(0.1);
     EXPECT_FALSE(sequence->IsRunning());
-    EXPECT_EQ(flow_.calls, (std::vector<std::string>{"record won", "end page 2",
-                                                     std::string("switch ") + GetMainMenuSceneName()}));
+    EXPECT_EQ(flow_.calls,
+              (std::vector<std::string>{"record won", "end page 2", std::string("switch ") + GetMainMenuSceneName()}));
     hud->Release();
     ScreenFade::SetActive(nullptr);
     MainScreen::SetEngineClock(nullptr);
