@@ -121,6 +121,13 @@ void GameApplication::SetFastForward(int on, uint32_t bits)
 BattleMission* GameApplication::CreateMission(Entity*)
 {
     missionEndTime_ = -1.0f;
+    // A campaign level's own achievement can be earned only above the casual difficulty.
+    if (profile_ && gGameSession) {
+        TessaryAchievementsManager& achievements = profile_->GetAchievements();
+        if (gGameSession->GetCurrentLevelChain() == 0)
+            achievements.MarkCurrentMissionAchievementAsFailed(gGameSession->GetDifficulty() == 0);
+        achievements.OnMissionStart();
+    }
     return new SinglePlayerMission(this);
 }
 
@@ -225,6 +232,8 @@ LevelEndRecord GameApplication::RecordLevelResults(bool won)
     levelEnd_ = LevelEndRecord();
     levelEnd_.previousBest = level[0] ? profile_->GetMissionScore(level) : 0;
     const bool mission = gGameSession->HasMission();
+    if (mission)
+        CheckMissionAchievement();
     if (won || !mission) {
         const uint32_t score = won ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore());
         const MissionResultsRecord record = StoreMissionResults(won, score);

@@ -210,6 +210,10 @@ public:
     // threat, warmonger, humanity's hero, all in the family (its type) and
     // blitzkrieg.
     void OnTowerDestroyedInBattle(int towerType) override;
+    // The profile's achievements (game/profile/AchievementEvents.h).
+    void OnAchievementEvent(int event, int kind, int value) override;
+    // The running campaign level's own achievement judged (chain 0 only).
+    void CheckMissionAchievement();
     // A campaign level's SinglePlayerMission.
     BattleMission* CreateMission(Entity* levelParams) override;
     // The endless wave manager (reading the session's endless configuration).
