@@ -636,6 +636,14 @@ void GameApplication::UpdateTactical()
     tactical_->Update();
 }
 
+void GameApplication::OnActivate(bool)
+{
+    if (profile_) {
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES, "GameApplication: the profile takes in the cloud's copy");
+        profile_->MergeFromCloud();
+    }
+}
+
 void GameApplication::OnPauseTick()
 {
     if (missionEndTime_ >= 0.0f) {

@@ -118,6 +118,9 @@ public:
     // hold-to-fast-forward bit (bit 0) of the speed-up mask; in a level the
     // tactical controller still reads the taps and the HUD goes on updating.
     void OnPauseTick() override;
+    // Back to the front: the cloud's copy of the profile merged in (another
+    // device may have played meanwhile).
+    void OnActivate(bool overlay) override;
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
     void OnPostWorldDraw() override;
