@@ -303,7 +303,7 @@ void GameApplication::OnTowerDestroyedInBattle(int towerType)
 void GameApplication::OnAchievementEvent(int event, int kind, int value)
 {
     if (profile_)
-        ApplyAchievementEvent(profile_->GetAchievements(), event, kind, value);
+        ApplyAchievementEvent(profile_->GetAchievements(), event, kind, value, GetMission() != nullptr);
 }
 
 void GameApplication::CheckMissionAchievement()

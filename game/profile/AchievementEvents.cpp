@@ -33,9 +33,16 @@ uint32_t PimpComponent(int type)
     }
 }
 
+// A level's own achievement fails only while a campaign mission is played.
+void Fail(TessaryAchievementsManager& achievements, bool mission, uint32_t achievement)
+{
+    if (mission)
+        achievements.MarkAchievementAsFailed(achievement, true);
+}
+
 }  // namespace
 
-void ApplyAchievementEvent(TessaryAchievementsManager& achievements, int event, int kind, int value)
+void ApplyAchievementEvent(TessaryAchievementsManager& achievements, int event, int kind, int value, bool mission)
 {
     switch (event) {
     case ACHIEVEMENT_EVENT_PICKUP_COLLECTED:
@@ -48,10 +55,10 @@ void ApplyAchievementEvent(TessaryAchievementsManager& achievements, int event, 
             achievements.IncrementComponent(2, component);
         }
         if (kind == ABILITY_BOOST)
-            achievements.MarkAchievementAsFailed(24, true);
+            Fail(achievements, mission, 24);
         break;
     case ACHIEVEMENT_EVENT_UNIT_UPGRADED:
-        achievements.MarkAchievementAsFailed(26, true);
+        Fail(achievements, mission, 26);
         if (value == 1 && kind != UNIT_DECOY && kind != UNIT_VIP)
             achievements.IncrementComponent(14, 28);
         if (value == 3)
@@ -61,24 +68,24 @@ void ApplyAchievementEvent(TessaryAchievementsManager& achievements, int event, 
     case ACHIEVEMENT_EVENT_UNIT_BOUGHT:
         achievements.IncrementComponent(13, 27);
         if (kind != UNIT_TANK_A_BIG)
-            achievements.MarkAchievementAsFailed(26, true);
+            Fail(achievements, mission, 26);
         break;
     case ACHIEVEMENT_EVENT_UNIT_SOLD:
         if (kind == UNIT_SUPPORT)
-            achievements.MarkAchievementAsFailed(27, true);
+            Fail(achievements, mission, 27);
         break;
     case ACHIEVEMENT_EVENT_UNIT_DESTROYED:
         if (kind == UNIT_DECOY)
             break;
-        achievements.MarkAchievementAsFailed(23, true);
-        achievements.MarkAchievementAsFailed(24, true);
+        Fail(achievements, mission, 23);
+        Fail(achievements, mission, 24);
         if (kind == UNIT_SUPPORT)
-            achievements.MarkAchievementAsFailed(27, true);
+            Fail(achievements, mission, 27);
         break;
     case ACHIEVEMENT_EVENT_SUPPLY_DROP: achievements.IncrementComponent(11, 25); break;
     case ACHIEVEMENT_EVENT_SPECIAL_SHOT: achievements.IncrementComponent(12, 26); break;
     case ACHIEVEMENT_EVENT_CONVOY_DROP: achievements.IncrementComponent(9, 18); break;
-    case ACHIEVEMENT_EVENT_VACUUM_EXPLOSION: achievements.MarkAchievementAsFailed(32, true); break;
+    case ACHIEVEMENT_EVENT_VACUUM_EXPLOSION: Fail(achievements, mission, 32); break;
     case ACHIEVEMENT_EVENT_RESOURCES_EARNED:
         if (value > 0) {
             achievements.SetComponentValue(15, 29, value, false);

@@ -17,10 +17,11 @@
 //   vacuum explosion                                 fails cautious captain
 //   resources earned                                 pocket change, banker (by the amount)
 //
-// The manager keeps the per-mission achievements to their own campaign level.
+// The manager keeps the per-mission achievements to their own campaign level;
+// nothing fails them outside a campaign mission (mission false: an arena).
 
 #include <cstdint>
 
 class TessaryAchievementsManager;
 
-void ApplyAchievementEvent(TessaryAchievementsManager& achievements, int event, int kind, int value);
+void ApplyAchievementEvent(TessaryAchievementsManager& achievements, int event, int kind, int value, bool mission);

@@ -453,8 +453,12 @@ void TessaryAchievementsManager::MarkAchievementAsFailed(uint32_t index, bool fa
         levelQuery_(chain, level);
     if (chain != 0 || index >= uint32_t(achievements_.Count()) || IsCompleted(index) || !achievements_[int(index)])
         return;
+    // A change of state, told once: not a fault of the game.
+    if (achievements_[int(index)]->failed == failed)
+        return;
     achievements_[int(index)]->failed = failed;
-    gConsole.PrintWarningf(CHANNEL_DATA, "Achievement failed: %s", achievements_[int(index)]->gameCenterId.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_DATA, "Achievement %s: %s", failed ? "failed" : "open again",
+                    achievements_[int(index)]->gameCenterId.c_str());
 }
 
 void TessaryAchievementsManager::MarkCurrentMissionAchievementAsFailed(bool failed)

@@ -254,7 +254,7 @@ TEST_F(AchievementsTest, BattleEventsAdvanceAndFailTheirAchievements)
         SCOPED_TRACE(c.achievement);
         manager_.Reset(false);
         reports_.clear();
-        ApplyAchievementEvent(manager_, c.event, c.kind, c.value);
+        ApplyAchievementEvent(manager_, c.event, c.kind, c.value, true);
         const std::vector<float> shares = ReportsOf(manager_.GetAchievement(c.achievement)->gameCenterId.c_str());
         if (c.percent < 0.0f) {
             EXPECT_TRUE(shares.empty());
@@ -265,8 +265,8 @@ TEST_F(AchievementsTest, BattleEventsAdvanceAndFailTheirAchievements)
     }
     // Reaching level 1 is top gear at once; a convoy drop completes the convoy.
     manager_.Reset(false);
-    ApplyAchievementEvent(manager_, ACHIEVEMENT_EVENT_UNIT_UPGRADED, UNIT_TANK_A, 1);
-    ApplyAchievementEvent(manager_, ACHIEVEMENT_EVENT_CONVOY_DROP, 0, 6);
+    ApplyAchievementEvent(manager_, ACHIEVEMENT_EVENT_UNIT_UPGRADED, UNIT_TANK_A, 1, true);
+    ApplyAchievementEvent(manager_, ACHIEVEMENT_EVENT_CONVOY_DROP, 0, 6, true);
     EXPECT_TRUE(manager_.IsCompleted(14));
     EXPECT_TRUE(manager_.IsCompleted(9));
 
@@ -297,7 +297,9 @@ TEST_F(AchievementsTest, BattleEventsAdvanceAndFailTheirAchievements)
         manager_.Reset(false);
         level_ = f.level;
         manager_.MarkCurrentMissionAchievementAsFailed(false);
-        ApplyAchievementEvent(manager_, f.event, f.kind, 1);
+        ApplyAchievementEvent(manager_, f.event, f.kind, 1, false);
+        EXPECT_FALSE(manager_.GetAchievement(f.level + 22)->failed) << "an arena fails nothing";
+        ApplyAchievementEvent(manager_, f.event, f.kind, 1, true);
         EXPECT_EQ(manager_.GetAchievement(f.level + 22)->failed, f.fails);
     }
 }
