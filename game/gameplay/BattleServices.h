@@ -114,6 +114,7 @@ enum AchievementEvent : int {
     ACHIEVEMENT_EVENT_CONVOY_DROP,           // six combat units landed in one drop
     ACHIEVEMENT_EVENT_VACUUM_EXPLOSION,      // a vacuum tower blew up without being activated
     ACHIEVEMENT_EVENT_RESOURCES_EARNED,      // value: the resources earned
+    ACHIEVEMENT_EVENT_TIME_LIMIT_CLEARED,    // a limit cleared after more than 110 s of it ran
 };
 
 class BattleHost {

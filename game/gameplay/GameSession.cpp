@@ -541,9 +541,10 @@ int64_t GameSession::GetAbilityLastUse(int kind) const
 
 void GameSession::SetTimeLimit(float seconds)
 {
-    // Clearing a limit after more than 110 s of it fails per-mission
-    // achievement 30 of the player's profile, which the battle does not
-    // reach yet.
+    // Clearing a limit after more than 110 s of it fails the level's own achievement.
+    if (seconds == 0.0f && timeLimit_ - levelTimeLeft_ > 110.0f)
+        if (BattleHost* host = GetBattleHost())
+            host->OnAchievementEvent(ACHIEVEMENT_EVENT_TIME_LIMIT_CLEARED, 0, 0);
     timeLimit_ = seconds;
     levelTimeLeft_ = seconds;
 }

@@ -86,6 +86,7 @@ void ApplyAchievementEvent(TessaryAchievementsManager& achievements, int event, 
     case ACHIEVEMENT_EVENT_SPECIAL_SHOT: achievements.IncrementComponent(12, 26); break;
     case ACHIEVEMENT_EVENT_CONVOY_DROP: achievements.IncrementComponent(9, 18); break;
     case ACHIEVEMENT_EVENT_VACUUM_EXPLOSION: Fail(achievements, mission, 32); break;
+    case ACHIEVEMENT_EVENT_TIME_LIMIT_CLEARED: Fail(achievements, mission, 30); break;
     case ACHIEVEMENT_EVENT_RESOURCES_EARNED:
         if (value > 0) {
             achievements.SetComponentValue(15, 29, value, false);

@@ -15,6 +15,7 @@
 //                                                    shielder also fails protector
 //   supply drop, special shot, convoy drop           main supplier, fire away, convoy
 //   vacuum explosion                                 fails cautious captain
+//   time limit cleared after 110 s of it             fails sudden strike
 //   resources earned                                 pocket change, banker (by the amount)
 //
 // The manager keeps the per-mission achievements to their own campaign level;

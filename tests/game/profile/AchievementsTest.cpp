@@ -289,6 +289,7 @@ TEST_F(AchievementsTest, BattleEventsAdvanceAndFailTheirAchievements)
         {ACHIEVEMENT_EVENT_UNIT_DESTROYED, UNIT_SUPPORT, 5, true},
         {ACHIEVEMENT_EVENT_UNIT_SOLD, UNIT_TANK_A, 5, false},
         {ACHIEVEMENT_EVENT_VACUUM_EXPLOSION, 0, 10, true},
+        {ACHIEVEMENT_EVENT_TIME_LIMIT_CLEARED, 0, 8, true},
     };
     MissionAchievementFacts won;
     won.won = true;
