@@ -56,6 +56,12 @@ std::atomic<uint32_t> gRunFailures{0};
 // The time multiplier of fast forward.
 constexpr float kFastForward = 3.0f;
 
+// The engine clock of a fixed-frame run: the logic steps run so far.
+Time StepClock()
+{
+    return Time::FromSeconds(double(gGame.GetStepsRun()) / 15.0);
+}
+
 }  // namespace
 
 void GameApplication::SetArenaScene(const char* sceneName)
@@ -115,6 +121,13 @@ void GameApplication::SetFastForward(int on, uint32_t bits)
 BattleMission* GameApplication::CreateMission(Entity*)
 {
     missionEndTime_ = -1.0f;
+    // A campaign level's own achievement can be earned only above the casual difficulty.
+    if (profile_ && gGameSession) {
+        TessaryAchievementsManager& achievements = profile_->GetAchievements();
+        if (gGameSession->GetCurrentLevelChain() == 0)
+            achievements.MarkCurrentMissionAchievementAsFailed(gGameSession->GetDifficulty() == 0);
+        achievements.OnMissionStart();
+    }
     return new SinglePlayerMission(this);
 }
 
@@ -194,32 +207,83 @@ void GameApplication::LogInProfile()
         profile_->StoreProgress();
 }
 
-void GameApplication::StoreMissionResults(bool won, uint32_t score)
+MissionResultsRecord GameApplication::StoreMissionResults(bool won, uint32_t score)
 {
     const MissionResultsRecord record = ::StoreMissionResults(profile_, won, score);
     if (!record.recorded)
-        return;
+        return record;
     char level[64];
     gGameSession->GetLevelId(level, sizeof(level));
     gBattleEventLog.Record("results level=%s %s score=%u best=%u medals=%u,%u%s%s", level, won ? "won" : "lost", score,
                            profile_->GetMissionScore(level), gGameSession->GetRuthlessnessMedal(),
                            gGameSession->GetEfficiencyMedal(), record.flag ? " flag=" : "",
                            record.flag ? record.flag : "");
+    return record;
 }
 
-void GameApplication::RecordLevelResults(bool won)
+LevelEndRecord GameApplication::RecordLevelResults(bool won)
 {
     if (levelResultsRecorded_ || !gGameSession || !profile_)
-        return;
+        return levelEnd_;
     levelResultsRecorded_ = true;
     gGameSession->EvaluateDistinctions();
+    char level[64];
+    gGameSession->GetLevelId(level, sizeof(level));
+    levelEnd_ = LevelEndRecord();
+    levelEnd_.previousBest = level[0] ? profile_->GetMissionScore(level) : 0;
     const bool mission = gGameSession->HasMission();
-    if (won || !mission)
-        StoreMissionResults(won, won ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore()));
-    if (!won)
-        return;
+    if (mission)
+        CheckMissionAchievement();
+    if (won || !mission) {
+        const uint32_t score = won ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore());
+        const MissionResultsRecord record = StoreMissionResults(won, score);
+        levelEnd_.recorded = record.recorded;
+        levelEnd_.newRuthlessness = record.newRuthlessness;
+        levelEnd_.newEfficiency = record.newEfficiency;
+    }
+    // Only a campaign level opens the next one: an arena's chain is not the campaign's.
+    if (!won || !mission)
+        return levelEnd_;
     if (const uint32_t opened = UnlockNextLevel(profile_))
         gBattleEventLog.Record("results opened level=%u chain=%u", opened, gGameSession->GetCurrentLevelChain());
+    return levelEnd_;
+}
+
+void GameApplication::LogAnalyticsEvent(const char* event, const char* ruthlessness, const char* efficiency)
+{
+    if (ruthlessness && efficiency)
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: analytics %s Ruthlessness=%s Efficiency=%s",
+                        event, ruthlessness, efficiency);
+    else
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: analytics %s", event);
+}
+
+void GameApplication::EndLevel(uint32_t menuReturnPage)
+{
+    RecordMissionEnd();
+    menuReturnPage_ = menuReturnPage;
+    if (gGameSession)
+        gGameSession->DestroyModeObjects();
+}
+
+void GameApplication::SwitchScene(const char* scene)
+{
+    std::string target = scene ? scene : "";
+    if (target.empty() || target == GetMainMenuSceneName())
+        target = firstScene_;
+    if (target.empty())
+        return;
+    gBattleEventLog.Record("flow switch-scene %s", target.c_str());
+    gGame.SwitchScene(target.c_str(), 0, nullptr);
+}
+
+void GameApplication::ShowInterruptionMenu()
+{
+    const char* scene = gEntityManager.GetSceneFileName();
+    if (!scene || !scene[0])
+        return;
+    gBattleEventLog.Record("flow restart %s", scene);
+    gGame.SwitchScene(scene, 0, nullptr);
 }
 
 bool GameApplication::ShowTriggerText(const char* textKey, bool stopGameplay, float seconds, bool endOnTouch)
@@ -304,6 +368,10 @@ void GameApplication::OnInit()
     fade_.Reset();
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
+    SetGameFlowHost(this);
+    // A run of fixed frame times repeats: the HUD's panels then count logic steps, not the wall clock.
+    if (gGame.GetFixedFrameTime() > 0.0f)
+        MainScreen::SetEngineClock(StepClock);
     path_ = std::make_unique<VKTPathV2>();
     path_->ConfigureDefaultLook();
     // No junction switches while a modal panel of the HUD pauses the game.
@@ -364,6 +432,8 @@ void GameApplication::OnClose()
     mainScreen_.Set(nullptr);
     GameDelegate::OnClose();
     ClearDataFileNames();
+    MainScreen::SetEngineClock(nullptr);
+    SetGameFlowHost(nullptr);
     SetBattleHost(nullptr);
     ReleaseGameData();
 }
@@ -381,6 +451,9 @@ void GameApplication::OnSceneLoaded()
     if (regiment_)
         regiment_->ClearRoute();
     const char* scene = gEntityManager.GetSceneFileName();
+    // The scene the game began with: where a level's end leaves to until the menus exist.
+    if (firstScene_.empty() && scene)
+        firstScene_ = scene;
     const bool arena = !gArenaScene.empty() && scene && gArenaScene == scene;
     // The switch is asked at the first step: the one in progress clears it.
     arenaSwitchDue_ = !gArenaScene.empty() && !arena && !gArenaSwitched;
@@ -390,6 +463,7 @@ void GameApplication::OnSceneLoaded()
     continueDue_ = gContinue && !gContinued;
     restoredCheckpoint_ = false;
     missionEndTime_ = -1.0f;
+    pausedAfterEnd_ = 0.0f;
     missionEndRecorded_ = false;
     levelResultsRecorded_ = false;
     if (gUnitFactory)
@@ -541,8 +615,14 @@ void GameApplication::StepLevel()
     gUnitFactory->Update();
     gUnitFactory->ClearLocalDecoyEffects();
     UpdateTactical();
+    QuitAfterMissionIfDue();
+}
+
+void GameApplication::QuitAfterMissionIfDue()
+{
+    // The end panel pauses the game clock: its paused steps count too.
     if (gQuitAfterMission >= 0.0f && missionEndTime_ >= 0.0f &&
-        gGame.GetGameTime() - missionEndTime_ >= gQuitAfterMission) {
+        gGame.GetGameTime() - missionEndTime_ + pausedAfterEnd_ >= gQuitAfterMission) {
         RecordMissionEnd();
         AppShell::RequestTermination();
     }
@@ -556,8 +636,20 @@ void GameApplication::UpdateTactical()
     tactical_->Update();
 }
 
+void GameApplication::OnActivate(bool)
+{
+    if (profile_) {
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES, "GameApplication: the profile takes in the cloud's copy");
+        profile_->MergeFromCloud();
+    }
+}
+
 void GameApplication::OnPauseTick()
 {
+    if (missionEndTime_ >= 0.0f) {
+        pausedAfterEnd_ += kLogicStepSeconds;
+        QuitAfterMissionIfDue();
+    }
     SetFastForward(0, 1u);
     if (GetMission())
         UpdateTactical();

@@ -58,10 +58,12 @@
 #include "game/hud/ScreenFade.h"
 #include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
+#include "game/profile/MissionResults.h"
 #include "game/profile/TessaryProfileList.h"
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
 #include "game/savegame/SavedGame.h"
+#include "game/sequences/GameFlowActions.h"
 #include "game/tactical/GameTacticalWorld.h"
 #include "game/tactical/TacticalController.h"
 
@@ -70,7 +72,11 @@
 
 class SinglePlayerMission;
 
-class GameApplication : public GameDelegate, public BattleHost, public MissionHost, public MainScreenHost {
+class GameApplication : public GameDelegate,
+                        public BattleHost,
+                        public MissionHost,
+                        public MainScreenHost,
+                        public GameFlowHost {
 public:
     // The sequence every scene starts with.
     static constexpr const char* kStartSequence = "Start";
@@ -112,6 +118,9 @@ public:
     // hold-to-fast-forward bit (bit 0) of the speed-up mask; in a level the
     // tactical controller still reads the taps and the HUD goes on updating.
     void OnPauseTick() override;
+    // Back to the front: the cloud's copy of the profile merged in (another
+    // device may have played meanwhile).
+    void OnActivate(bool overlay) override;
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
     void OnPostWorldDraw() override;
@@ -204,6 +213,10 @@ public:
     // threat, warmonger, humanity's hero, all in the family (its type) and
     // blitzkrieg.
     void OnTowerDestroyedInBattle(int towerType) override;
+    // The profile's achievements (game/profile/AchievementEvents.h).
+    void OnAchievementEvent(int event, int kind, int value) override;
+    // The running campaign level's own achievement judged (chain 0 only).
+    void CheckMissionAchievement();
     // A campaign level's SinglePlayerMission.
     BattleMission* CreateMission(Entity* levelParams) override;
     // The endless wave manager (reading the session's endless configuration).
@@ -243,11 +256,25 @@ public:
     // The logged-in profile; null before OnInit and after OnClose.
     iPhoneGamerProfile* GetCurrentProfile() const { return profile_; }
     // What a finished level leaves in the profile (game/profile/MissionResults.h).
-    void StoreMissionResults(bool won, uint32_t score);
+    MissionResultsRecord StoreMissionResults(bool won, uint32_t score);
     // The level's medals and final score, its results stored (a lost
-    // mission stores none: only a lost arena does) and, when won, the next
-    // level opened.
-    void RecordLevelResults(bool won);
+    // mission stores none: only a lost arena does) and, when a mission was
+    // won, the next level opened (an arena opens no campaign level). Once
+    // per level; answers what the profile held before.
+    LevelEndRecord RecordLevelResults(bool won);
+
+    // --- GameFlowHost (the level's end and the flow actions) ---------------------------------------
+    LevelEndRecord RecordLevelEnd(bool won) override { return RecordLevelResults(won); }
+    // The analytics event with its medal names, on the console.
+    void LogAnalyticsEvent(const char* event, const char* ruthlessness, const char* efficiency) override;
+    // The end line told, the return page kept, the mission and arena released.
+    void EndLevel(uint32_t menuReturnPage) override;
+    // A scene the data does not hold (the main menu, until it exists) is the
+    // game's first scene.
+    void SwitchScene(const char* scene) override;
+    // Until the interruption menu exists: the level starts again.
+    void ShowInterruptionMenu() override;
+    uint32_t GetMenuReturnPage() const { return menuReturnPage_; }
 
     // --- the saved game (SavedGame.h) -------------------------------------------------------------
     // 0 erases (a header of mode 0), 1 a level-start save, 2 a checkpoint.
@@ -256,7 +283,7 @@ public:
     // a level-start save whose chain holds no such level (also a trial chain
     // with no level unlocked). The checkpoint event goes to the event log
     // ("checkpoint saved scene=... resources=... units=... towers=...").
-    bool SaveGame(int mode);
+    bool SaveGame(int mode) override;
     // The header and the mode's blocks: the session, then for a checkpoint
     // the road path, the factory, the entity blinks, the squad, the mission,
     // the HUD, the placed abilities and the sequences.
@@ -276,6 +303,9 @@ public:
     const NameString& GetSavedSceneName() const { return savedSceneName_; }
 
 private:
+    static constexpr float kLogicStepSeconds = 1.0f / 15.0f;
+    // "--quit-after-mission": the run ends once its seconds passed since the level's end.
+    void QuitAfterMissionIfDue();
     // The squad, resources and towers as the event log tells them at a
     // checkpoint and after a continue.
     std::string DescribeLevelState() const;
@@ -337,6 +367,11 @@ private:
     TessaryProfileList profiles_;
     iPhoneGamerProfile* profile_ = nullptr;
     bool levelResultsRecorded_ = false;
+    // Game seconds paused since the level ended (the end panel's modal pause).
+    float pausedAfterEnd_ = 0.0f;
+    LevelEndRecord levelEnd_;
+    uint32_t menuReturnPage_ = 0;
+    std::string firstScene_;
     SavedGame savedGame_;
     NameString savedSceneName_;
     bool continueDue_ = false;

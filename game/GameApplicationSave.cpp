@@ -12,6 +12,7 @@
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/mission/SinglePlayerMission.h"
+#include "game/profile/AchievementEvents.h"
 
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
@@ -46,6 +47,12 @@ const LevelInfo* LevelToSave(const iPhoneGamerProfile* profile)
     const uint32_t number =
         LevelNumberToSave(chain, gGameSession->GetCurrentLevelNumber(), gLevelsList->GetLevelCount(chain), unlocked);
     return number == 0 ? nullptr : gLevelsList->GetLevelAt(chain, number);
+}
+
+bool IsCombatTower(int type)
+{
+    return type == TOWER_C || type == TOWER_SCORCHER || type == TOWER_RAY || type == TOWER_A || type == TOWER_VACUUM ||
+           type == TOWER_DAMPER || type == TOWER_FLAMER;
 }
 
 }  // namespace
@@ -276,6 +283,11 @@ void GameApplication::OnTowerDestroyedInBattle(int towerType)
                     {TOWER_VACUUM, 12}, {TOWER_DAMPER, 13},   {TOWER_FLAMER, 11}};
     if (!profile_)
         return;
+    // Three levels' own achievements are judged on every tower that falls.
+    const uint32_t level = gGameSession ? gGameSession->GetCurrentLevelNumber() : 0;
+    if ((level == 3 && towerType == TOWER_SCORCHER) || (level == 11 && IsCombatTower(towerType)) ||
+        (level == 12 && towerType == TOWER_GEN))
+        CheckMissionAchievement();
     for (const auto& counted : kCounted) {
         if (counted.type != towerType)
             continue;
@@ -286,4 +298,31 @@ void GameApplication::OnTowerDestroyedInBattle(int towerType)
         achievements.IncrementComponent(6, counted.familyComponent);
         achievements.IncrementComponent(8, 17);
     }
+}
+
+void GameApplication::OnAchievementEvent(int event, int kind, int value)
+{
+    if (profile_)
+        ApplyAchievementEvent(profile_->GetAchievements(), event, kind, value, GetMission() != nullptr);
+}
+
+void GameApplication::CheckMissionAchievement()
+{
+    const SinglePlayerMission* mission = GetMission();
+    if (!profile_ || !gGameSession || !mission || gGameSession->GetCurrentLevelChain() != 0)
+        return;
+    MissionAchievementFacts facts;
+    facts.won = gGameSession->IsLevelFinished() && mission->GetResult() == MISSION_WON;
+    facts.boostsAvailable = gGameSession->GetAbilityCount(ABILITY_BOOST);
+    facts.unitsBought = uint32_t(gGameSession->GetUnitsBought());
+    facts.anyUnitOnFire = gGameSession->WasAnyUnitOnFire();
+    for (int i = 0; gUnitFactory && i < gUnitFactory->GetTowerCount(); ++i) {
+        const Tower* tower = gUnitFactory->GetTower(i);
+        if (!tower || tower->IsDestroyed())
+            continue;
+        facts.combatTowersStanding += IsCombatTower(int(tower->GetType())) ? 1 : 0;
+        facts.generatorsStanding += tower->GetType() == TOWER_GEN ? 1 : 0;
+    }
+    if (profile_->GetAchievements().CheckMissionAchievement(gGameSession->GetCurrentLevelNumber(), facts))
+        gBattleEventLog.Record("achievement level=%u completed", gGameSession->GetCurrentLevelNumber());
 }

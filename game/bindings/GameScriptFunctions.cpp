@@ -1,5 +1,7 @@
 #include "game/bindings/GameScriptFunctions.h"
 
+#include "game/profile/PCMacGamerProfile.h"
+
 #include "game/entities/GameEntityClasses.h"
 #include "game/entities/PathRendererEntity.h"
 #include "game/entities/RemoteConnectorArray.h"
@@ -320,4 +322,51 @@ int OpenGameScriptModule(lua_State* L)
     tolua_GameScript_open(L);
     RegisterGameplayScriptFunctions(L);
     return 0;
+}
+
+// --- the scriptable profile's chain words ---------------------------------------------------------------------
+
+namespace {
+
+unsigned int ChainWord(PCMacGamerProfile* profile, PCMacGamerProfile::ChainArray array, unsigned int index)
+{
+    return profile ? profile->GetChainWord(array, index) : 0;
+}
+
+bool SetChainWord(PCMacGamerProfile* profile, PCMacGamerProfile::ChainArray array, unsigned int value,
+                  unsigned int index)
+{
+    return profile && profile->SetChainWord(array, value, index);
+}
+
+}  // namespace
+
+unsigned int PCMacGetLastUnlockedMissionNumericalId(PCMacGamerProfile* profile, unsigned int index)
+{
+    return ChainWord(profile, PCMacGamerProfile::LAST_UNLOCKED, index);
+}
+
+bool PCMacSetLastUnlockedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index)
+{
+    return SetChainWord(profile, PCMacGamerProfile::LAST_UNLOCKED, value, index);
+}
+
+unsigned int PCMacGetLastFinishedMissionNumericalId(PCMacGamerProfile* profile, unsigned int index)
+{
+    return ChainWord(profile, PCMacGamerProfile::LAST_FINISHED, index);
+}
+
+bool PCMacSetLastFinishedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index)
+{
+    return SetChainWord(profile, PCMacGamerProfile::LAST_FINISHED, value, index);
+}
+
+unsigned int PCMacGetLastPresentedMissionNumericalId(PCMacGamerProfile* profile, unsigned int index)
+{
+    return ChainWord(profile, PCMacGamerProfile::LAST_PRESENTED, index);
+}
+
+bool PCMacSetLastPresentedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index)
+{
+    return SetChainWord(profile, PCMacGamerProfile::LAST_PRESENTED, value, index);
 }

@@ -59,6 +59,16 @@ const char* VKTCheckpointGetTowerAwarenessName(const VKTCheckpointEntity* checkp
 void VKTPathRendererAddGraphSegment(VKTPathRendererEntity* path, Entity* start, Entity* end, float offset,
                                     bool markStart, bool negateFirst, bool negateEnd);
 
+// The scriptable profile's chain words (PCMacGamerProfile::GetChainWord,
+// SetChainWord) under their script names; a null profile answers 0 / false.
+class PCMacGamerProfile;
+unsigned int PCMacGetLastUnlockedMissionNumericalId(PCMacGamerProfile* profile, unsigned int index);
+bool PCMacSetLastUnlockedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index);
+unsigned int PCMacGetLastFinishedMissionNumericalId(PCMacGamerProfile* profile, unsigned int index);
+bool PCMacSetLastFinishedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index);
+unsigned int PCMacGetLastPresentedMissionNumericalId(PCMacGamerProfile* profile, unsigned int index);
+bool PCMacSetLastPresentedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index);
+
 // Sets bit outIndex of the entry's disabled set; the flag is not read.
 void VKTRemoteConnectorArraySetOutIndexDisabled(VKTRemoteConnectorArrayEntity* array, unsigned int entry,
                                                 unsigned int outIndex, bool flag);

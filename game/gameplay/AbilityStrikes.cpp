@@ -70,7 +70,8 @@ std::string FormatArtilleryCountdown(float seconds)
     const int m = total / 60;
     const int s = total - 60 * m;
     char text[32];
-    std::snprintf(text, sizeof text, s < 10 ? "0%d:0%d" : "0%d:%d", m, s);
+    // Two digits at least for the minutes: "01:15", "10:05".
+    std::snprintf(text, sizeof text, "%02d:%02d", m, s);
     return text;
 }
 

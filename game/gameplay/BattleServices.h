@@ -101,11 +101,31 @@ public:
     virtual void SetTriggersActive(bool active) = 0;
 };
 
+// What the battle tells the player's achievements (BattleHost::OnAchievementEvent).
+enum AchievementEvent : int {
+    ACHIEVEMENT_EVENT_PICKUP_COLLECTED = 0,  // kind: the ability kind collected
+    ACHIEVEMENT_EVENT_ABILITY_PLACED,        // kind: the ability kind placed
+    ACHIEVEMENT_EVENT_UNIT_UPGRADED,         // kind: the unit type; value: the level reached
+    ACHIEVEMENT_EVENT_UNIT_BOUGHT,           // kind: the unit type
+    ACHIEVEMENT_EVENT_UNIT_SOLD,             // kind: the unit type
+    ACHIEVEMENT_EVENT_UNIT_DESTROYED,        // kind: the unit type
+    ACHIEVEMENT_EVENT_SUPPLY_DROP,           // a supply truck left a pickup
+    ACHIEVEMENT_EVENT_SPECIAL_SHOT,          // a crawler fired its special shot
+    ACHIEVEMENT_EVENT_CONVOY_DROP,           // six combat units landed in one drop
+    ACHIEVEMENT_EVENT_VACUUM_EXPLOSION,      // a vacuum tower blew up without being activated
+    ACHIEVEMENT_EVENT_RESOURCES_EARNED,      // value: the resources earned
+    ACHIEVEMENT_EVENT_TIME_LIMIT_CLEARED,    // a limit cleared after more than 110 s of it ran
+};
+
 class BattleHost {
 public:
     virtual ~BattleHost() = default;
     // A tower of that type was destroyed in the battle (the achievements count it).
     virtual void OnTowerDestroyedInBattle(int /*towerType*/) {}
+    // Something the player's achievements count (AchievementEvent), with its
+    // kind (ability kind, unit type) and a value (the upgrade level reached,
+    // the resources earned).
+    virtual void OnAchievementEvent(int /*event*/, int /*kind*/, int /*value*/) {}
     // The squad; null when the level has none.
     virtual BattleSquad* GetSquad() = 0;
     // Starts a named sequence (a tower's destruction script); "Win" and

@@ -368,9 +368,8 @@ int GameEntity::DestroyUnit(bool silent)
 {
     destroyed_ = true;
     LogDestroyed(nullptr);
-    // Achievements 23, 24 (and 27 for SUPPORT) fail with any lost unit but a
-    // decoy: they belong to the player's profile, which the battle does not
-    // reach yet.
+    if (BattleHost* host = GetBattleHost())
+        host->OnAchievementEvent(ACHIEVEMENT_EVENT_UNIT_DESTROYED, type_, 0);
     if (type_ == UNIT_TANK_A_BIG && gUnitFactory)
         gUnitFactory->RemoveDropOfEntity(this);
     if (type_ != UNIT_DECOY) {

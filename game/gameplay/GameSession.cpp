@@ -365,10 +365,11 @@ void GameSession::AddScore(float points, bool count)
         score_ += points * comboMultiplier_ * GetScoreMultiplier();
 }
 
-uint32_t GameSession::AddResources(uint32_t amount, bool /*count*/)
+uint32_t GameSession::AddResources(uint32_t amount, bool count)
 {
-    // Counted amounts also advance achievements 15 and 16 of the player's
-    // profile, which the battle does not reach yet.
+    if (count && amount > 0)
+        if (BattleHost* host = GetBattleHost())
+            host->OnAchievementEvent(ACHIEVEMENT_EVENT_RESOURCES_EARNED, 0, int(amount));
     resources_ += amount;
     return resources_;
 }
@@ -414,8 +415,11 @@ void GameSession::CountUnitLost(uint32_t investedResources)
 
 void GameSession::AddAbilityUse(int kind)
 {
-    if (kind >= 0 && kind < ABILITY_KIND_COUNT)
-        ++abilitiesAvailable_.count[kind];
+    if (kind < 0 || kind >= ABILITY_KIND_COUNT)
+        return;
+    ++abilitiesAvailable_.count[kind];
+    if (BattleHost* host = GetBattleHost())
+        host->OnAchievementEvent(ACHIEVEMENT_EVENT_PICKUP_COLLECTED, kind, 0);
 }
 
 void GameSession::CountObjectiveTowerDestroyed()
@@ -525,6 +529,8 @@ bool GameSession::ConsumeAbility(int kind, float cooldownSeconds)
         return false;
     abilityLastUse_[kind] = now;
     --abilitiesAvailable_.count[kind];
+    if (BattleHost* host = GetBattleHost())
+        host->OnAchievementEvent(ACHIEVEMENT_EVENT_ABILITY_PLACED, kind, 0);
     return true;
 }
 
@@ -535,9 +541,10 @@ int64_t GameSession::GetAbilityLastUse(int kind) const
 
 void GameSession::SetTimeLimit(float seconds)
 {
-    // Clearing a limit after more than 110 s of it fails per-mission
-    // achievement 30 of the player's profile, which the battle does not
-    // reach yet.
+    // Clearing a limit after more than 110 s of it fails the level's own achievement.
+    if (seconds == 0.0f && timeLimit_ - levelTimeLeft_ > 110.0f)
+        if (BattleHost* host = GetBattleHost())
+            host->OnAchievementEvent(ACHIEVEMENT_EVENT_TIME_LIMIT_CLEARED, 0, 0);
     timeLimit_ = seconds;
     levelTimeLeft_ = seconds;
 }

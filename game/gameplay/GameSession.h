@@ -197,6 +197,8 @@ public:
     void SetStartAbilityCount(int kind, uint32_t count);
     uint32_t GetAbilityCount(int kind) const;
     void AddUnitsBought(int n) { unitsBought_ += n; }
+    int32_t GetUnitsBought() const { return unitsBought_; }
+    bool WasAnyUnitOnFire() const { return wasAnyUnitOnFire_; }
     void AddUnitsUpgraded(int n) { unitsUpgraded_ += n; }
     // 0 with more than 110 s of the old limit used fails a per-mission
     // achievement; then both the limit and the time left become seconds.

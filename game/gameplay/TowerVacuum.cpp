@@ -287,8 +287,9 @@ void Tower::UpdateVacuumDischarge()
         mission->CollectTowerSpawnsInRadius(pendingSpawns_, centre, range_);
     else if (BattleWaveManager* waves = gGameSession ? gGameSession->GetWaveManager() : nullptr)
         waves->CollectVacuumSpawns(pendingSpawns_, centre, range_);
-    // Achievement 32 (a discharge not started by activation) belongs to the
-    // player's profile, which the battle does not reach yet.
+    if (!activatedDischarge_)
+        if (BattleHost* host = GetBattleHost())
+            host->OnAchievementEvent(ACHIEVEMENT_EVENT_VACUUM_EXPLOSION, 0, 0);
     activatedDischarge_ = false;
     BattleEffects::PlaySound("VacuumExplode", entity);
     if (gUnitFactory)

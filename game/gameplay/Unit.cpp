@@ -656,10 +656,10 @@ bool Unit::UpgradeUnit(uint32_t level, uint32_t supplyChoice)
     }
     if (gGameSession)
         gGameSession->AddUnitsUpgraded(1);
-    // Achievement 26 fails with any upgrade: it belongs to the player's
-    // profile, which the battle does not reach yet.
     const uint32_t old = upgradeLevel_;
     upgradeLevel_ = level;
+    if (BattleHost* host = GetBattleHost())
+        host->OnAchievementEvent(ACHIEVEMENT_EVENT_UNIT_UPGRADED, type_, int(level));
     if (level > old) {
         if (type_ == UNIT_SUPPORT) {
             const UnitUpgrade& upgrade = entry.upgrades[int(level - 1)];

@@ -217,6 +217,8 @@ void Unit::UpdatePower()
                 carriedDrop_.Set(drop);
                 carryingDrop_ = true;
                 gBattleEventLog.Record("supply %s drop type=%u", GetLogName(), spawnAbilityType_);
+                if (BattleHost* host = GetBattleHost())
+                    host->OnAchievementEvent(ACHIEVEMENT_EVENT_SUPPLY_DROP, type_, 0);
                 if (now - gLastSupplySoundTime > BattleClock::Ticks(kSupplySoundGap)) {
                     BattleEffects::PlaySound("SupplyAbilityCreated", entity);
                     gLastSupplySoundTime = now;
@@ -375,8 +377,8 @@ void Unit::FireRageShot()
             }
     }
     StartExplosionQuake();
-    // Achievement 12 (component 26) belongs to the player's profile, which
-    // the battle does not reach yet.
+    if (BattleHost* host = GetBattleHost())
+        host->OnAchievementEvent(ACHIEVEMENT_EVENT_SPECIAL_SHOT, type_, 0);
 }
 
 // --- checkpoint ---------------------------------------------------------------------------------------------

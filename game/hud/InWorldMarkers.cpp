@@ -19,7 +19,8 @@
 void EtaMarker::Format(float seconds, char* out, uint32_t size)
 {
     const int whole = seconds > 0.0f ? int(seconds) : 0;
-    std::snprintf(out, size, "0%d:%02d", whole / 60, whole % 60);
+    // Two digits at least for the minutes: "01:15", "10:05".
+    std::snprintf(out, size, "%02d:%02d", whole / 60, whole % 60);
 }
 
 EtaMarker::EtaMarker(float seconds)

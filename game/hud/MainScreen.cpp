@@ -11,6 +11,7 @@
 #include "game/hud/ScreenFade.h"
 #include "game/hud/TargeterOverlay.h"
 #include "game/hud/TriggerTextBox.h"
+#include "game/hud/WinLostPanel.h"
 
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/Ability.h"
@@ -90,6 +91,11 @@ MainScreen* MainScreen::GetCurrent()
 void MainScreen::SetEngineClock(EngineClockSource clock)
 {
     gEngineClock = clock ? clock : EngineClock;
+}
+
+Time MainScreen::EngineNow()
+{
+    return gEngineClock();
 }
 
 MainScreen::MainScreen(MainScreenHost* host, float width, float height) : host_(host), width_(width), height_(height)
@@ -176,6 +182,10 @@ void MainScreen::Build(float width, float height)
     AddChild(infoPanel_);
     infoPanel_->RequestVisible(false, own_.info, true);
 
+    winLost_ = new WinLostPanel(*this, width, height);
+    AddChild(winLost_);
+    winLost_->RequestVisible(false, own_.winLost, true);
+
     placeholder_ = new HUDPlaceholder();
     AddChild(placeholder_);
 
@@ -236,6 +246,7 @@ void MainScreen::OnProjectionUpdated(const UIProjection& projection, uint32_t, u
 
 void MainScreen::Update()
 {
+    winLost_->Update();
     abilities_->UpdateAll();
     healthBarsA_->Update();
     healthBarsB_->Update();
@@ -320,7 +331,7 @@ HUDElement* MainScreen::GetHUDSetMember(int index) const
     case HUDSET_INFO_PANEL: return infoPanel_;
     case HUDSET_HQ: return hqPanel_;
     case HUDSET_ETA: return etaLayer_;
-    default: return nullptr;  // the win/lost panel, or no member
+    default: return nullptr;  // the win/lost panel (it steps the rest back itself), or no member
     }
 }
 
@@ -399,6 +410,7 @@ void MainScreen::ResetForLevel()
     scoreBar_->Reset();
     scoreBar_->RequestVisible(false, own_.scoreBar, true);
     infoPanel_->RequestVisible(false, own_.info, true);
+    winLost_->RequestVisible(false, own_.winLost, true);
     speech_->RequestVisible(false, own_.speech, true);
     hint_->RequestVisible(false, own_.hint, true);
     screenText_->RequestVisible(false, own_.screenText, true);
@@ -425,6 +437,14 @@ bool MainScreen::HandleTouch(int64_t elementId, uint32_t tapId, bool dragging, u
         return true;
     }
     const uint32_t element = elementId > 0 ? uint32_t(elementId) : 0;
+    // The level's end card takes every tap while shown; one on the finished card closes it.
+    if (IsSummaryPanelShown()) {
+        if (winLost_->OnTap(elementId)) {
+            PlayHUDSound("MainScreenButtonPressed");
+            ShowSummaryPanel(false);
+        }
+        return true;
+    }
     // 2. The speed-up group's objective and menu buttons act on release.
     if (HUDIconButton* button = speedUp_->FindButton(element)) {
         if (button->GetRole() == SpeedUpButton::kObjective || button->GetRole() == SpeedUpButton::kMenu) {
@@ -882,6 +902,21 @@ void MainScreen::ShowWavePanel(bool shown)
 bool MainScreen::IsWavePanelShown() const
 {
     return own_.info == 1 && infoPanel_->GetHideCount() == 0;
+}
+
+void MainScreen::SetSummary(const MissionSummary& summary)
+{
+    winLost_->SetSummary(summary);
+}
+
+void MainScreen::ShowSummaryPanel(bool shown)
+{
+    winLost_->RequestVisible(shown, own_.winLost, false);
+}
+
+bool MainScreen::IsSummaryPanelShown() const
+{
+    return own_.winLost == 1 && winLost_->GetHideCount() == 0;
 }
 
 void MainScreen::ShowWaveInfo(uint32_t wave, int towersSpawned, float timeLimit, bool modal)

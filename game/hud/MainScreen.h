@@ -52,6 +52,8 @@ class HQPanelBase;
 class InfoPanel;
 class MainScreen;
 class ScoreBar;
+class WinLostPanel;
+struct MissionSummary;
 class ScreenTextBox;
 class SideButtonColumn;
 class SpeechBox;
@@ -126,6 +128,8 @@ public:
     // install their own; null restores it).
     using EngineClockSource = Time (*)();
     static void SetEngineClock(EngineClockSource clock);
+    // The engine clock's time as the HUD reads it.
+    static Time EngineNow();
 
     // Sets the UI layout size, the HUD metrics, then builds the members.
     // The newest main screen is the current one while it lives.
@@ -230,6 +234,12 @@ public:
     // The endless mode's wave card filled and shown: the wave's number, the
     // towers it spawned and the time a wave has; modal pauses the game.
     void ShowWaveInfo(uint32_t wave, int towersSpawned, float timeLimit, bool modal);
+    // The level's end: the win/lost panel filled, shown or hidden. A tap on
+    // the finished card hides it (the sequence action that showed it then
+    // ends).
+    void SetSummary(const MissionSummary& summary);
+    void ShowSummaryPanel(bool shown);
+    bool IsSummaryPanelShown() const;
     // The score bar's combo text (the game session's kills in a row).
     void SetComboDisplay(bool on, float multiplier);
     // The tactical hint (a camera controller's) is running: unforced hints
@@ -279,6 +289,7 @@ public:
     HQPanelBase* GetHQPanel() const { return hqPanel_; }
     ScoreBar* GetScoreBar() const { return scoreBar_; }
     InfoPanel* GetInfoPanel() const { return infoPanel_; }
+    WinLostPanel* GetWinLostPanel() const { return winLost_; }
     UIBlur* GetBlur() const { return blur_; }
     UITemplateView* GetVignette() const { return vignette_; }
     HUDElement* GetFloatingTextLayer() const { return floatingText_; }
@@ -304,6 +315,7 @@ private:
         HUDRequester speech = 1;
         HUDRequester scoreBar = 1;  // the layout's
         HUDRequester info = 1;
+        HUDRequester winLost = 1;
     };
     // The four bytes HideInterface / ShowInterface vote through (saved).
     struct InterfaceBlock {
@@ -342,6 +354,7 @@ private:
     HUDElement* floatingText_ = nullptr;
     HQPanelBase* hqPanel_ = nullptr;
     InfoPanel* infoPanel_ = nullptr;
+    WinLostPanel* winLost_ = nullptr;
     HUDPlaceholder* placeholder_ = nullptr;
     ScoreBar* scoreBar_ = nullptr;
     ScreenTextBox* screenText_ = nullptr;

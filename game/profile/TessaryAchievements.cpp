@@ -453,8 +453,12 @@ void TessaryAchievementsManager::MarkAchievementAsFailed(uint32_t index, bool fa
         levelQuery_(chain, level);
     if (chain != 0 || index >= uint32_t(achievements_.Count()) || IsCompleted(index) || !achievements_[int(index)])
         return;
+    // A change of state, told once: not a fault of the game.
+    if (achievements_[int(index)]->failed == failed)
+        return;
     achievements_[int(index)]->failed = failed;
-    gConsole.PrintWarningf(CHANNEL_DATA, "Achievement failed: %s", achievements_[int(index)]->gameCenterId.c_str());
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_DATA, "Achievement %s: %s", failed ? "failed" : "open again",
+                    achievements_[int(index)]->gameCenterId.c_str());
 }
 
 void TessaryAchievementsManager::MarkCurrentMissionAchievementAsFailed(bool failed)
@@ -465,6 +469,47 @@ void TessaryAchievementsManager::MarkCurrentMissionAchievementAsFailed(bool fail
         levelQuery_(chain, level);
     if (level >= 1 && level <= 12)
         MarkAchievementAsFailed(level + 22, failed);
+}
+
+bool TessaryAchievementsManager::CheckMissionAchievement(uint32_t level, const MissionAchievementFacts& facts)
+{
+    uint32_t chain = 0xFFFFFFFFu;
+    uint32_t current = 0;
+    if (levelQuery_)
+        levelQuery_(chain, current);
+    if (chain != 0 || level < 1 || level > 12)
+        return false;
+    const uint32_t index = level + 22;
+    if (index >= uint32_t(achievements_.Count()))
+        return false;
+    TessaryAchievement* achievement = achievements_[int(index)];
+    if (!achievement || achievement->id == TessaryAchievementComponent::kPlaceholder || achievement->failed)
+        return false;
+    bool holds = false;
+    switch (achievement->id) {
+    case 23: holds = facts.won && facts.boostsAvailable > 3; break;
+    case 24:
+    case 26:
+    case 27:
+    case 30:
+    case 31:
+    case 32: holds = facts.won; break;
+    case 25: {
+        const TessaryAchievementComponent* headOn = GetComponent(37);
+        holds = headOn && headOn->IsCompleted();
+        break;
+    }
+    case 28: holds = facts.won && facts.combatTowersStanding == 0; break;
+    case 29: holds = facts.won && facts.unitsBought == 1; break;
+    case 33: holds = !facts.combatTowerInInfection; break;
+    case 34: holds = !facts.anyUnitOnFire && facts.generatorsStanding == 0; break;
+    default: break;
+    }
+    if (!holds)
+        return false;
+    Report(*achievement, 100.0f);
+    CompleteAchievement(index);
+    return true;
 }
 
 void TessaryAchievementsManager::OnMissionStart()

@@ -111,6 +111,18 @@ public:
     bool failed = true;  // not saved
 };
 
+// What a campaign level's own achievement is judged on at its end (the game
+// gathers it from the session, the unit factory and the scene).
+struct MissionAchievementFacts {
+    bool won = false;                   // the level finished and won
+    uint32_t boostsAvailable = 0;       // BOOST abilities left
+    uint32_t combatTowersStanding = 0;  // combat towers the factory still holds
+    uint32_t unitsBought = 0;
+    bool combatTowerInInfection = false;  // a standing combat tower inside an infection trigger
+    bool anyUnitOnFire = false;
+    uint32_t generatorsStanding = 0;  // TOWER_GEN towers the factory still holds
+};
+
 class TessaryAchievementsManager : public RTTIPropertiesBase {
 public:
     static constexpr uint32_t kAchievementCount = 35;
@@ -146,6 +158,12 @@ public:
     void MarkAchievementAsFailed(uint32_t achievement, bool failed);
     void MarkCurrentMissionAchievementAsFailed(bool failed);
     void OnMissionStart();
+    // Campaign level 1-12 of chain 0: its own achievement (level + 22),
+    // neither completed nor failed, completes when the level's condition
+    // holds (won for most; more boosts than 3 left; no combat tower left;
+    // one unit bought; five head-on kills; no combat tower in an infection
+    // area; nothing on fire and no generator left). Answers whether it did.
+    bool CheckMissionAchievement(uint32_t level, const MissionAchievementFacts& facts);
     // What another copy (the cloud's) reached, component by component.
     void Merge(const TessaryAchievementsManager& other);
 

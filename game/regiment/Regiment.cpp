@@ -2,6 +2,7 @@
 
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/BattleEventLog.h"
+#include "game/gameplay/BattleServices.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/SafePointerArrayProperty.h"
@@ -455,6 +456,8 @@ bool Regiment::BuyUnit(int unitType)
             openArrival_->AddUnit(unit);
         if (unitType != UNIT_DECOY && unitType != UNIT_VIP)
             gGameSession->AddUnitsBought(1);
+        if (BattleHost* host = GetBattleHost())
+            host->OnAchievementEvent(ACHIEVEMENT_EVENT_UNIT_BOUGHT, unitType, 0);
         gBattleEventLog.Record("bought %s cost=%u resources=%u", unit->GetLogName(), cost,
                                gGameSession->GetResources());
         bought = true;
@@ -493,6 +496,8 @@ bool Regiment::SellUnit(int index)
     const uint32_t value = gUnitFactory ? gUnitFactory->GetUnitValue(unit) : 0;
     const uint32_t total = gGameSession ? gGameSession->AddResources(value, false) : value;
     gBattleEventLog.Record("sold %s value=%u resources=%u", unit->GetLogName(), value, total);
+    if (BattleHost* host = GetBattleHost())
+        host->OnAchievementEvent(ACHIEVEMENT_EVENT_UNIT_SOLD, unit->GetType(), 0);
     if (unit->GetType() == UNIT_TANK_A_BIG && gUnitFactory)
         gUnitFactory->RemoveDropOfEntity(unit);
     if (openArrival_)

@@ -2,6 +2,7 @@
 
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/BattleEventLog.h"
+#include "game/gameplay/BattleServices.h"
 #include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/regiment/Regiment.h"
@@ -111,8 +112,9 @@ int UnitArrival::Update()
     effect_.Set(effect);
     BattleEffects::PlaySound(kAircraftSound, effect);
     gBattleEventLog.Record("drop aircraft units=%d", units_.Count());
-    // Achievement 9 (a drop of six combat units) belongs to the player's
-    // profile, which the battle does not reach yet.
+    if (units_.Count() >= 6)
+        if (BattleHost* host = GetBattleHost())
+            host->OnAchievementEvent(ACHIEVEMENT_EVENT_CONVOY_DROP, 0, units_.Count());
     state_ = STATE_PLACED;
     return 0;
 }

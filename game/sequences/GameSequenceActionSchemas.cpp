@@ -31,6 +31,19 @@ const SequenceActionClass kGameActionClasses[] = {
     {CreatableClass<SequenceActionActivateEnergizerSchema>(), SEQUENCEACTION_LISTED},
     {CreatableClass<SequenceActionPlaceTacticalMarkerSchema>(), SEQUENCEACTION_LISTED},
     {CreatableClass<SequenceActionRemoveTacticalMarkerSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionGameplayStartSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionGameplayStopSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionStartGameSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionStopGameSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSaveGameSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSetTimeLimitSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSwitchSceneSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionWaitFixedTimePerUnitSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPauseCombatSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBlockCombatSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionShowWinPanelSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionShowLostPanelSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionMarkCurrentMissionAchievementAsFailedSchema>(), SEQUENCEACTION_LISTED},
 };
 
 }  // namespace

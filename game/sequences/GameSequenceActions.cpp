@@ -35,6 +35,19 @@ void RegisterGameSequenceActions()
         CreatableClass<SequenceActionActivateEnergizer>(),
         CreatableClass<SequenceActionPlaceTacticalMarker>(),
         CreatableClass<SequenceActionRemoveTacticalMarker>(),
+        CreatableClass<SequenceActionGameplayStart>(),
+        CreatableClass<SequenceActionGameplayStop>(),
+        CreatableClass<SequenceActionStartGame>(),
+        CreatableClass<SequenceActionStopGame>(),
+        CreatableClass<SequenceActionSaveGame>(),
+        CreatableClass<SequenceActionSetTimeLimit>(),
+        CreatableClass<SequenceActionSwitchScene>(),
+        CreatableClass<SequenceActionWaitFixedTimePerUnit>(),
+        CreatableClass<SequenceActionPauseCombat>(),
+        CreatableClass<SequenceActionBlockCombat>(),
+        CreatableClass<SequenceActionShowWinPanel>(),
+        CreatableClass<SequenceActionShowLostPanel>(),
+        CreatableClass<SequenceActionMarkCurrentMissionAchievementAsFailed>(),
     };
     RegisterClasses(kBehaviours);
     RegisterGameSequenceActionSchemas();

@@ -11,9 +11,9 @@
 # frames, from the view over the whole arena, show the road, the route's
 # ribbon with its arrow over the crossroads and the waves' towers
 # (ArenaFrames.py). Both runs play for the same player: the first run's win
-# is stored in the profile and opens the campaign's second level, so the
-# second run's HQ also offers the unit the first level unlocks (the supply
-# truck, kind 6).
+# is stored in the profile but opens no campaign level (an arena is not the
+# campaign's chain), so the second run's HQ offers the same units. The arena
+# ends on its win panel, whose score is the results' score.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -46,10 +46,13 @@ done
 [ "$(grep -Ec " walls generator_maly_sciany-1_00[034] rise" "$work/first.log")" -eq 5 ] &&
     [ "$(grep -Ec " walls generator_maly_sciany-1_00[034] sink" "$work/first.log")" -eq 4 ] || {
     echo "the generator walls did not rise and sink with the waves"; grep -E " (walls|wave) " "$work/first.log"; exit 1; }
-grep -q " endless-hq kinds=0,1,2,3$" "$work/first.log" && grep -q " endless-hq kinds=0,1,2,3,6$" "$work/second.log" || {
+grep -q " endless-hq kinds=0,1,2,3$" "$work/first.log" && grep -q " endless-hq kinds=0,1,2,3$" "$work/second.log" || {
     echo "the endless HQ did not follow the profile"; grep " endless-hq " "$work/first.log" "$work/second.log"; exit 1; }
-grep -q " results level=Arena01 won score=" "$work/first.log" && grep -q " results opened level=2 chain=0" "$work/first.log" || {
-    echo "the arena's results are not in the log"; grep " results " "$work/first.log"; exit 1; }
+grep -q " results level=Arena01 won score=" "$work/first.log" && ! grep -q " results opened " "$work/first.log" || {
+    echo "the arena's results are not in the log, or it opened a campaign level"; grep " results " "$work/first.log"; exit 1; }
+score=$(grep -o " results level=Arena01 won score=[0-9]*" "$work/first.log" | grep -o "[0-9]*$")
+grep -q " panel win level=Arena01 score=$score " "$work/first.log" || {
+    echo "the arena did not end on its win panel with the score $score"; grep -E " (panel|results) " "$work/first.log"; exit 1; }
 [ -s "$work/documents/iPhoneDefUser/progress" ] || { echo "the profile's progress was not stored"; exit 1; }
 grep -Eq "spawn TOWER_[A-Z_]+\.W1\.P[0-9]+ placement=[0-9]+ drop=[0-8]" "$work/first.log" || {
     echo "the log shows no spawned tower"; exit 1; }

@@ -9,7 +9,8 @@
 # saved, and the level is won; the towers destroyed count towards the
 # achievements the game services report. A third run on a copy of the documents
 # whose save was cut short is refused with a line and starts the level
-# afresh; the player's profile is still there.
+# afresh; the player's profile is still there. The win of the last level of
+# the campaign erases the save: nothing is left to continue.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -21,6 +22,9 @@ saved=$(grep " checkpoint saved scene=DemoMission " "$work/first.log" | tail -n 
     echo "the first run saved no checkpoint"; grep " trigger " "$work/first.log"; exit 1; }
 grep -q "GameApplication: saved the game (mode 2, " "$work/first.txt" || { echo "no checkpoint written"; exit 1; }
 [ -s "$work/first-documents/SavedGame.bin" ] || { echo "no saved game in the documents"; ls "$work/first-documents"; exit 1; }
+# The documents as the first run left them, for the cut save below.
+mkdir -p "$work/cut-documents"
+cp -r "$work/first-documents/." "$work/cut-documents/"
 
 # The second run continues on the same documents and device.
 "$tessary" --data "$pack" --documents "$work/first-documents" --device "$work/first-device" --no-startup-delay \
@@ -43,6 +47,14 @@ case "$last" in
     *" mission won level=M02 score="*) ;;
     *) echo "the continued mission was not won: $last"; exit 1 ;;
 esac
+# The demo mission is the campaign's last level: its win erases the save.
+grep -q "GameApplication: saved the game (mode 0, " "$work/second.txt" || {
+    echo "the win did not erase the save"; grep "saved the game" "$work/second.txt"; exit 1; }
+"$tessary" --data "$pack" --documents "$work/first-documents" --device "$work/first-device" --no-startup-delay \
+    --continue --fixed-step --seed 2024 --log-file "$work/after.txt" --frames 30 > "$work/after.out" 2>&1 || {
+    echo "tessary (after the win) exited with status $?"; tail -20 "$work/after.out"; exit 1; }
+grep -q "Tessary: there is no saved game to continue" "$work/after.txt" || {
+    echo "the erased save was continued"; grep -i "continu" "$work/after.txt" | head; exit 1; }
 
 # The towers destroyed over both runs count for the achievements, which the
 # game services hold for the player.
@@ -52,10 +64,9 @@ grep -q "^  tessaryvelmo_threat [0-9.]*%$" "$work/report.txt" && grep -q "^  tes
     echo "the destroyed towers were not reported as achievement progress"; cat "$work/report.txt"; exit 1; }
 
 # A save cut short: refused with a line, the level starts afresh, the profile stays.
-mkdir -p "$work/cut-documents"
-cp -r "$work/first-documents/." "$work/cut-documents/"
-rm -f "$work/cut-documents/SavedGame.bin"
-head -c 100 "$work/first-documents/SavedGame.bin" > "$work/cut-documents/SavedGame.bin"
+full=$(mktemp -p "$work")
+cp "$work/cut-documents/SavedGame.bin" "$full"
+head -c 100 "$full" > "$work/cut-documents/SavedGame.bin"
 "$tessary" --data "$pack" --documents "$work/cut-documents" --device "$work/cut-device" --no-startup-delay \
     --continue --level DemoMission --fixed-step --seed 2024 --log-file "$work/cut.txt" --frames 30 \
     --event-log "$work/cut.log" > "$work/cut.out" 2>&1 || {

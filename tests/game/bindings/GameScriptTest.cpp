@@ -4,14 +4,19 @@
 // and the rotating shield's angle search with its argument checks.
 
 #include "ScriptTestSupport.h"
+#include "engine/core/files/TestSupport.h"
 #include "engine/scene/SceneTestSupport.h"
 
 #include "game/bindings/GameScriptFunctions.h"
 #include "game/entities/GameEntityClasses.h"
 #include "game/entities/PathRendererEntity.h"
 #include "game/entities/RemoteConnectorArray.h"
+#include "game/profile/PCMacGamerProfile.h"
 #include "game/ui/MissionSelectorPathRenderer.h"
 
+#include "core/files/FileSystem.h"
+#include "core/profiles/GamerProfile.h"
+#include "core/resources/ResourceManager.h"
 #include "scene/EntityManager.h"
 #include "scene/roads/FlagEntity.h"
 #include "scene/roads/FlagTemplate.h"
@@ -260,6 +265,67 @@ TEST_F(GameScriptTest, TheRotatingShieldTurnsToCoverTheMostAttackers)
     for (const auto& r : refused)
         EXPECT_NE(ErrorOf(r.call).find(std::string("error in function '") + r.function + "'"), std::string::npos)
             << r.call << ": " << ErrorOf(r.call);
+}
+
+// The desktop profile as scripts drive it: every operation under its script
+// name, the chain words refusing a chain outside 0-3, and a profile not
+// logged in answering 0 and false.
+class ProfileScriptTest : public LuaTest {
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        ASSERT_TRUE(FileSystem::MountDirectory("project", scratch_.Path().c_str()));
+        ASSERT_TRUE(gResourceManager.Start(true));
+        ASSERT_TRUE(profile_.LogIn("Player"));
+        gLuaWrapper.AddEngineGlobal("profile", "PCMacGamerProfile", &profile_);
+        gLuaWrapper.AddEngineGlobal("stranger", "PCMacGamerProfile", &stranger_);
+        StartWith({&tolua_CoreScript_open, &OpenGameScriptModule});
+    }
+    void TearDown() override
+    {
+        LuaTest::TearDown();
+        GamerProfile::WaitForStores();
+        gResourceManager.Stop();
+    }
+    testsupport::ScratchFolder scratch_;
+    PCMacGamerProfile profile_;
+    PCMacGamerProfile stranger_;
+};
+
+TEST_F(ProfileScriptTest, ScriptsReadAndWriteTheProfileThroughItsScriptNames)
+{
+    ASSERT_TRUE(Run("ok = profile:SetLastUnlockedMissionNumericalId(7, 2)\n"
+                    "refused = profile:SetLastFinishedMissionNumericalId(9, 4)\n"
+                    "profile:SetLastPresentedMissionNumericalId(3, 0)\n"
+                    "profile:StoreMissionScore('M03', 1200)\n"
+                    "profile:StoreMissionDistinctionLevel('M03', 'Efficiency', 2)\n"
+                    "profile:RaiseMissionFlag('M03', 'MissionDone_Normal')\n"
+                    "profile:UnlockEndlessMode('Arena01')\n"
+                    "profile:UpdateFloatStatValue('Distance', 2.5)\n"
+                    "profile:UnlockAchievement('Eureka')"));
+    EXPECT_TRUE(Truth("ok"));
+    EXPECT_FALSE(Truth("refused")) << "chain 4 is no chain";
+    EXPECT_EQ(Number("profile:GetLastUnlockedMissionNumericalId(2)"), 7.0);
+    EXPECT_EQ(Number("profile:GetLastUnlockedMissionNumericalId(0)"), 1.0) << "chain 0 opens level 1";
+    EXPECT_EQ(Number("profile:GetLastFinishedMissionNumericalId(4)"), 0.0);
+    EXPECT_EQ(Number("profile:GetLastPresentedMissionNumericalId(0)"), 3.0);
+    EXPECT_EQ(Number("profile:GetMissionScore('M03')"), 1200.0);
+    EXPECT_EQ(Number("profile:GetTotalScoreForAllMissions()"), 1200.0);
+    EXPECT_EQ(Number("profile:GetMissionDistinctionLevel('M03', 'Efficiency')"), 2.0);
+    EXPECT_TRUE(Truth("profile:CheckMissionFlag('M03', 'MissionDone_Normal')"));
+    EXPECT_TRUE(Truth("profile:IsEndlessModeUnlocked('Arena01')"));
+    EXPECT_EQ(Number("profile:GetFloatStatValue('Distance')"), 2.5);
+    EXPECT_TRUE(Truth("profile:IsAchievementUnlocked('Eureka')"));
+    EXPECT_FALSE(Truth("profile:UnlockAward('Any')"));
+    EXPECT_TRUE(Truth("profile:StoreProgress() and profile:StoreResults() and profile:StoreStats()"));
+    ASSERT_TRUE(Run("profile:DebugResetResults()"));
+    EXPECT_EQ(Number("profile:GetMissionScore('M03')"), 0.0);
+
+    // Not logged in: nothing read, nothing set.
+    EXPECT_FALSE(Truth("stranger:SetLastUnlockedMissionNumericalId(5, 0)"));
+    EXPECT_EQ(Number("stranger:GetLastUnlockedMissionNumericalId(0)"), 0.0);
+    EXPECT_FALSE(Truth("stranger:StoreProgress()"));
 }
 
 }  // namespace

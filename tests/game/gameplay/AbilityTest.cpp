@@ -331,6 +331,7 @@ TEST_F(AbilityTest, ArtilleryCountsDownThenHitsTowersAndTheSquadsOwnUnitsByTheir
     EXPECT_LT(tower->GetHP(), tower->GetMaxHP());
     EXPECT_EQ(FormatArtilleryCountdown(5.0f), "00:05");
     EXPECT_EQ(FormatArtilleryCountdown(75.5f), "01:15");
+    EXPECT_EQ(FormatArtilleryCountdown(605.0f), "10:05");
 }
 
 TEST_F(AbilityTest, TheDamperFieldSwitchesUnitsInsideOffUntilItsMarkersAreTappedInOrder)

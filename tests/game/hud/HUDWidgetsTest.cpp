@@ -120,7 +120,8 @@ TEST(EtaMarkerTest, CountdownDropsFractions)
     const struct {
         float seconds;
         const char* text;
-    } cases[] = {{75.0f, "01:15"}, {5.0f, "00:05"}, {59.99f, "00:59"}, {0.0f, "00:00"}, {-3.0f, "00:00"}};
+    } cases[] = {{75.0f, "01:15"}, {5.0f, "00:05"},   {59.99f, "00:59"},  {0.0f, "00:00"},
+                 {-3.0f, "00:00"}, {605.0f, "10:05"}, {6000.0f, "100:00"}};
     for (const auto& c : cases) {
         char text[32];
         EtaMarker::Format(c.seconds, text, sizeof(text));

@@ -15,6 +15,7 @@
 #include "game/hud/ScoreBar.h"
 #include "game/hud/TargeterOverlay.h"
 #include "game/hud/TriggerTextBox.h"
+#include "game/hud/WinLostPanel.h"
 
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
@@ -532,4 +533,193 @@ TEST_F(MainScreenTest, WaveCardStepsTheHUDBackUntilATapClosesIt)
     EXPECT_FALSE(screen_->IsWavePanelShown());
     EXPECT_FALSE(gGame.GetGameplayTimer().IsPaused());
     EXPECT_EQ(screen_->GetModalCount(), 0);
+}
+
+// --- the win/lost panel --------------------------------------------------------------------------------------------
+
+MissionSummary WonSummary(uint32_t best, uint32_t ruthlessness, uint32_t efficiency)
+{
+    MissionSummary summary;
+    summary.won = true;
+    summary.levelNumber = 2;
+    summary.baseScore = 1000;
+    summary.resourceBonus = 450;
+    summary.squadBonus = 112;
+    summary.abilityBonus = 1000;
+    summary.difficulty = 1;
+    summary.scoreMultiplier = 1.0f;
+    summary.totalScore = 2562;
+    summary.best = best;
+    summary.ruthlessness = ruthlessness;
+    summary.efficiency = efficiency;
+    return summary;
+}
+
+class WinLostPanelTest : public MainScreenTest {
+protected:
+    WinLostPanel* Panel() const { return screen_->GetWinLostPanel(); }
+    void Show(const MissionSummary& summary)
+    {
+        screen_->SetSummary(summary);
+        screen_->ShowSummaryPanel(true);
+    }
+    // The engine clock moves on, then one HUD step.
+    void Step(double seconds)
+    {
+        gFakeNow = gFakeNow + Time::FromSeconds(seconds);
+        screen_->Update();
+    }
+    // Steps of a tenth of a second until the panel reaches the state (at most 10 s).
+    void StepUntil(int state)
+    {
+        for (int i = 0; i < 100 && Panel()->GetState() != state; ++i)
+            Step(0.1);
+        ASSERT_EQ(Panel()->GetState(), state);
+    }
+    bool TapCard() { return screen_->HandleTouch(Panel()->GetCard()->GetId(), 7, false, 0); }
+};
+
+TEST_F(WinLostPanelTest, AWinCountsTheBonusesUpThenTurnsToTheMedalsAndClosesOnTheFinishedCard)
+{
+    Show(WonSummary(0, 0, 3));
+    ASSERT_TRUE(screen_->IsSummaryPanelShown());
+    EXPECT_TRUE(gGame.GetGameplayTimer().IsPaused()) << "the card pauses the game";
+    EXPECT_FALSE(Shown(screen_->GetScoreBar())) << "only the card shows";
+    EXPECT_EQ(Panel()->GetTitleKey(), "iPhone/Menu/WinLost/VictoryRegular");
+    EXPECT_EQ(Panel()->GetSubtitle(), "iPhone/Menu/WinLost/Mission 02 ");
+    EXPECT_FLOAT_EQ(Panel()->GetCardHeight(), WinLostPanel::kTallCardHeight);
+    EXPECT_EQ(Panel()->GetTotalShown(), 1000u) << "the count starts from the level's own score";
+    EXPECT_EQ(Panel()->GetMedalCount(), 1);
+
+    Step(0.4);
+    EXPECT_EQ(Panel()->GetState(), 0) << "the first row waits half a second";
+    Step(0.2);
+    EXPECT_EQ(Panel()->GetState(), 1);
+    Step(0.15);
+    EXPECT_EQ(Panel()->GetTotalShown(), 1000u) << "the total moves only when a row ends";
+    Step(0.2);
+    EXPECT_EQ(Panel()->GetState(), 2);
+    EXPECT_EQ(Panel()->GetTotalShown(), 1450u);
+    // A tap during a count ends it at once.
+    EXPECT_TRUE(TapCard());
+    EXPECT_TRUE(screen_->IsSummaryPanelShown()) << "a tap before the end does not close the card";
+    Step(0.0);
+    EXPECT_EQ(Panel()->GetState(), 3);
+    EXPECT_EQ(Panel()->GetTotalShown(), 1562u);
+    StepUntil(6);
+    EXPECT_EQ(Panel()->GetTotalShown(), 2562u);
+    EXPECT_EQ(Panel()->GetHighScoreKey(), "iPhone/Menu/WinLost/NewHighScore");
+    // The medal page waits for a tap.
+    Step(2.0);
+    EXPECT_EQ(Panel()->GetState(), 6);
+    EXPECT_FALSE(Panel()->AreMedalsShown());
+    TapCard();
+    StepUntil(WinLostPanel::kFinished);
+    EXPECT_TRUE(Panel()->AreMedalsShown());
+    EXPECT_EQ(Panel()->GetMedalLine(0)->GetLevelKey(), "iPhone/Menu/WinLost/MedalGold");
+    EXPECT_FALSE(Panel()->IsUnitPageShown()) << "nothing was unlocked";
+
+    EXPECT_TRUE(TapCard());
+    EXPECT_FALSE(screen_->IsSummaryPanelShown());
+    EXPECT_EQ(screen_->GetModalCount(), 0);
+}
+
+TEST_F(WinLostPanelTest, NewHighScoreOnlyWhenTheTotalBeatsTheBestStoredBefore)
+{
+    struct Case {
+        uint32_t best;
+        const char* key;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {0, "iPhone/Menu/WinLost/NewHighScore", 2562},
+        {2561, "iPhone/Menu/WinLost/NewHighScore", 2562},
+        {2562, "iPhone/Menu/WinLost/HighScore", 2562},
+        {9000, "iPhone/Menu/WinLost/HighScore", 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.best);
+        Show(WonSummary(c.best, 0, 0));
+        StepUntil(WinLostPanel::kFinished);
+        EXPECT_EQ(Panel()->GetHighScoreKey(), c.key);
+        EXPECT_EQ(Panel()->GetHighScoreShown(), c.shown);
+        EXPECT_TRUE(TapCard()) << "no medal and nothing unlocked: the first tap after the count closes";
+        EXPECT_FALSE(screen_->IsSummaryPanelShown());
+    }
+}
+
+TEST_F(WinLostPanelTest, PagesFollowWhatTheLevelEarned)
+{
+    struct Case {
+        uint32_t ruthlessness, efficiency, unit;
+        int medals;
+        bool unitPage;
+    };
+    const Case cases[] = {{2, 3, 8, 2, false}, {0, 0, 6, 0, true}, {1, 0, 7, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.medals);
+        MissionSummary summary = WonSummary(0, c.ruthlessness, c.efficiency);
+        summary.unitUnlocked = c.unit;
+        Show(summary);
+        StepUntil(6);
+        for (int page = 0; page < 3 && Panel()->GetState() != WinLostPanel::kFinished; ++page) {
+            TapCard();
+            Step(0.0);
+            Step(1.0);
+            Step(1.0);
+        }
+        ASSERT_EQ(Panel()->GetState(), WinLostPanel::kFinished);
+        EXPECT_EQ(Panel()->GetMedalCount(), c.medals);
+        EXPECT_EQ(Panel()->IsUnitPageShown(), c.unitPage);
+        EXPECT_EQ(Panel()->AreMedalsShown(), c.medals > 0 && !c.unitPage) << "the medals give way to the unit";
+        EXPECT_TRUE(TapCard());
+    }
+    // Two medals sit 250 apart around the centre.
+    Show(WonSummary(0, 1, 2));
+    StepUntil(6);
+    TapCard();
+    StepUntil(WinLostPanel::kFinished);
+    EXPECT_FLOAT_EQ(Panel()->GetMedalLine(0)->GetPlacedX(), -125.0f);
+    EXPECT_FLOAT_EQ(Panel()->GetMedalLine(1)->GetPlacedX(), 125.0f);
+    EXPECT_EQ(Panel()->GetMedalLine(1)->GetLevelKey(), "iPhone/Menu/WinLost/MedalSilver");
+    TapCard();
+}
+
+TEST_F(WinLostPanelTest, ALostMissionShowsTheShortCardThatTheFirstTapCloses)
+{
+    MissionSummary lost;
+    lost.levelNumber = 12;
+    lost.baseScore = lost.totalScore = 800;
+    Show(lost);
+    EXPECT_EQ(Panel()->GetTitleKey(), "iPhone/Menu/WinLost/DefeatRegular");
+    EXPECT_EQ(Panel()->GetSubtitle(), "iPhone/Menu/WinLost/Mission 12 ");
+    EXPECT_FLOAT_EQ(Panel()->GetCardHeight(), WinLostPanel::kShortCardHeight);
+    EXPECT_EQ(Panel()->GetState(), WinLostPanel::kFinished);
+    screen_->HandleTouch(12345, 7, false, 0);
+    EXPECT_TRUE(screen_->IsSummaryPanelShown()) << "a tap off the card does not close it";
+    EXPECT_TRUE(TapCard());
+    EXPECT_FALSE(screen_->IsSummaryPanelShown());
+    EXPECT_FALSE(gGame.GetGameplayTimer().IsPaused());
+
+    // A lost arena counts its score like a win, under the endless titles.
+    lost.kind = MissionSummary::KIND_ENDLESS;
+    lost.levelNumber = 4;
+    Show(lost);
+    EXPECT_EQ(Panel()->GetTitleKey(), "iPhone/Menu/WinLost/DefeatEndless");
+    EXPECT_EQ(Panel()->GetSubtitle(), "iPhone/Menu/WinLost/Wave 04 ");
+    EXPECT_FLOAT_EQ(Panel()->GetCardHeight(), WinLostPanel::kTallCardHeight);
+    EXPECT_EQ(Panel()->GetState(), 0);
+    StepUntil(WinLostPanel::kFinished);
+    EXPECT_EQ(Panel()->GetTotalShown(), 800u);
+    EXPECT_TRUE(TapCard());
+}
+
+TEST(MedalLineTest, TakesOnlyTheTwoDistinctionsAndTheThreeMedals)
+{
+    MedalLine line;
+    EXPECT_FALSE(line.Set(2, 1));
+    EXPECT_FALSE(line.Set(0, 0));
+    EXPECT_FALSE(line.Set(1, 4));
+    EXPECT_TRUE(line.Set(1, 1));
+    EXPECT_EQ(line.GetLevelKey(), "iPhone/Menu/WinLost/MedalBronze");
 }

@@ -5,6 +5,9 @@
 // and no share reported for one without components), completed ones kept
 // as placeholders through a save, and the merge of another copy.
 
+#include "game/gameplay/BattleServices.h"
+#include "game/gameplay/GameplayTypes.h"
+#include "game/profile/AchievementEvents.h"
 #include "game/profile/ProfileClasses.h"
 #include "game/profile/TessaryAchievements.h"
 
@@ -164,6 +167,142 @@ TEST_F(AchievementsTest, CompletedAchievementsStayCompletedThroughASaveAndCopies
     EXPECT_FLOAT_EQ(loaded.GetPercentComplete(3), 80.0f);
     EXPECT_FALSE(loaded.IsCompleted(3));
     EXPECT_TRUE(loaded.IsCompleted(7));
+}
+
+TEST_F(AchievementsTest, EachLevelsOwnAchievementCompletesOnItsConditionAtTheEnd)
+{
+    MissionAchievementFacts won;
+    won.won = true;
+    struct Case {
+        uint32_t level;
+        MissionAchievementFacts facts;
+        bool completes;
+    };
+    MissionAchievementFacts boosts = won;
+    boosts.boostsAvailable = 4;
+    MissionAchievementFacts threeBoosts = won;
+    threeBoosts.boostsAvailable = 3;
+    MissionAchievementFacts towersLeft = won;
+    towersLeft.combatTowersStanding = 1;
+    MissionAchievementFacts oneBought = won;
+    oneBought.unitsBought = 1;
+    MissionAchievementFacts twoBought = won;
+    twoBought.unitsBought = 2;
+    MissionAchievementFacts lost;
+    MissionAchievementFacts infected;
+    infected.combatTowerInInfection = true;
+    MissionAchievementFacts onFire;
+    onFire.anyUnitOnFire = true;
+    MissionAchievementFacts generator;
+    generator.generatorsStanding = 1;
+    const Case cases[] = {
+        {1, boosts, true},      {1, threeBoosts, false}, {2, won, true},       {2, lost, false},
+        {6, won, true},         {6, towersLeft, false},  {7, oneBought, true}, {7, twoBought, false},
+        {11, lost, true},       {11, infected, false},   {12, lost, true},     {12, onFire, false},
+        {12, generator, false}, {3, won, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        manager_.Reset(false);
+        level_ = c.level;
+        manager_.MarkCurrentMissionAchievementAsFailed(false);
+        EXPECT_EQ(manager_.CheckMissionAchievement(c.level, c.facts), c.completes);
+        EXPECT_EQ(manager_.IsCompleted(c.level + 22), c.completes);
+    }
+    // Level 3's needs five head-on kills in the mission.
+    manager_.Reset(false);
+    level_ = 3;
+    manager_.MarkCurrentMissionAchievementAsFailed(false);
+    for (int i = 0; i < 5; ++i)
+        manager_.IncrementComponent(25, 37);
+    EXPECT_TRUE(manager_.IsCompleted(25)) << "the counter completes it as it reaches five";
+
+    // Failed, another chain, or a level outside the campaign's twelve: nothing.
+    manager_.Reset(false);
+    level_ = 2;
+    EXPECT_FALSE(manager_.CheckMissionAchievement(2, won)) << "failed since it was made";
+    manager_.MarkCurrentMissionAchievementAsFailed(false);
+    chain_ = 1;
+    EXPECT_FALSE(manager_.CheckMissionAchievement(2, won));
+    chain_ = 0;
+    EXPECT_FALSE(manager_.CheckMissionAchievement(13, won));
+    EXPECT_TRUE(manager_.CheckMissionAchievement(2, won));
+    EXPECT_FALSE(manager_.CheckMissionAchievement(2, won)) << "completed once";
+}
+
+TEST_F(AchievementsTest, BattleEventsAdvanceAndFailTheirAchievements)
+{
+    struct Case {
+        int event, kind, value;
+        uint32_t achievement;
+        float percent;  // the share reported last; negative: none
+    };
+    const Case cases[] = {
+        {ACHIEVEMENT_EVENT_PICKUP_COLLECTED, ABILITY_BOOST, 0, 0, 10.0f},
+        {ACHIEVEMENT_EVENT_PICKUP_COLLECTED, 3, 0, 0, -1.0f},
+        {ACHIEVEMENT_EVENT_ABILITY_PLACED, 7, 0, 1, 1.0f},
+        {ACHIEVEMENT_EVENT_ABILITY_PLACED, 7, 0, 2, 4.0f},
+        {ACHIEVEMENT_EVENT_UNIT_UPGRADED, UNIT_TANK_A_BIG, 3, 10, 100.0f / 6.0f},
+        {ACHIEVEMENT_EVENT_UNIT_UPGRADED, UNIT_DECOY, 1, 14, -1.0f},
+        {ACHIEVEMENT_EVENT_UNIT_BOUGHT, UNIT_SOLDIERS, 0, 13, 10.0f},
+        {ACHIEVEMENT_EVENT_SUPPLY_DROP, UNIT_SUPPLY, 0, 11, 10.0f},
+        {ACHIEVEMENT_EVENT_SPECIAL_SHOT, UNIT_TANK_A_BIG, 0, 12, 10.0f},
+        {ACHIEVEMENT_EVENT_RESOURCES_EARNED, 0, 250, 15, 10.0f},
+        {ACHIEVEMENT_EVENT_RESOURCES_EARNED, 0, 250, 16, 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.achievement);
+        manager_.Reset(false);
+        reports_.clear();
+        ApplyAchievementEvent(manager_, c.event, c.kind, c.value, true);
+        const std::vector<float> shares = ReportsOf(manager_.GetAchievement(c.achievement)->gameCenterId.c_str());
+        if (c.percent < 0.0f) {
+            EXPECT_TRUE(shares.empty());
+            continue;
+        }
+        ASSERT_FALSE(shares.empty()) << "nothing reported";
+        EXPECT_NEAR(shares.back(), c.percent, 0.01f);
+    }
+    // Reaching level 1 is top gear at once; a convoy drop completes the convoy.
+    manager_.Reset(false);
+    ApplyAchievementEvent(manager_, ACHIEVEMENT_EVENT_UNIT_UPGRADED, UNIT_TANK_A, 1, true);
+    ApplyAchievementEvent(manager_, ACHIEVEMENT_EVENT_CONVOY_DROP, 0, 6, true);
+    EXPECT_TRUE(manager_.IsCompleted(14));
+    EXPECT_TRUE(manager_.IsCompleted(9));
+
+    // What fails the levels' own achievements, each in its own level.
+    struct Failure {
+        int event, kind;
+        uint32_t level;
+        bool fails;
+    };
+    const Failure failures[] = {
+        {ACHIEVEMENT_EVENT_UNIT_DESTROYED, UNIT_TANK_A, 1, true},
+        {ACHIEVEMENT_EVENT_UNIT_DESTROYED, UNIT_DECOY, 1, false},
+        {ACHIEVEMENT_EVENT_UNIT_DESTROYED, UNIT_SOLDIERS, 2, true},
+        {ACHIEVEMENT_EVENT_ABILITY_PLACED, ABILITY_BOOST, 2, true},
+        {ACHIEVEMENT_EVENT_ABILITY_PLACED, 1, 2, false},
+        {ACHIEVEMENT_EVENT_UNIT_UPGRADED, UNIT_TANK_A_BIG, 4, true},
+        {ACHIEVEMENT_EVENT_UNIT_BOUGHT, UNIT_TANK_A, 4, true},
+        {ACHIEVEMENT_EVENT_UNIT_BOUGHT, UNIT_TANK_A_BIG, 4, false},
+        {ACHIEVEMENT_EVENT_UNIT_SOLD, UNIT_SUPPORT, 5, true},
+        {ACHIEVEMENT_EVENT_UNIT_DESTROYED, UNIT_SUPPORT, 5, true},
+        {ACHIEVEMENT_EVENT_UNIT_SOLD, UNIT_TANK_A, 5, false},
+        {ACHIEVEMENT_EVENT_VACUUM_EXPLOSION, 0, 10, true},
+        {ACHIEVEMENT_EVENT_TIME_LIMIT_CLEARED, 0, 8, true},
+    };
+    MissionAchievementFacts won;
+    won.won = true;
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.level);
+        manager_.Reset(false);
+        level_ = f.level;
+        manager_.MarkCurrentMissionAchievementAsFailed(false);
+        ApplyAchievementEvent(manager_, f.event, f.kind, 1, false);
+        EXPECT_FALSE(manager_.GetAchievement(f.level + 22)->failed) << "an arena fails nothing";
+        ApplyAchievementEvent(manager_, f.event, f.kind, 1, true);
+        EXPECT_EQ(manager_.GetAchievement(f.level + 22)->failed, f.fails);
+    }
 }
 
 }  // namespace

@@ -180,6 +180,39 @@ TEST_F(ProfileTest, TheCloudCopyIsMergedOnLogInAndOnEveryStore)
     SetCloudKeyValueStore(nullptr);
 }
 
+// A game brought back to the front takes in what another device reached
+// meanwhile, without a store of its own.
+TEST_F(ProfileTest, ActivationMergesWhatAnotherDeviceStoredMeanwhile)
+{
+    SharedCloud cloud;
+    GameConfig settings;
+    SetCloudKeyValueStore(&cloud);
+    SetCloudSettings(&settings);
+    auto a = std::make_unique<iPhoneGamerProfile>(gLevelsList);
+    ASSERT_TRUE(a->Initialize("DeviceA"));
+    a->SetLastUnlockedLevel(2, 0);
+    {
+        auto b = std::make_unique<iPhoneGamerProfile>(gLevelsList);
+        ASSERT_TRUE(b->Initialize("DeviceB"));
+        b->SetLastUnlockedLevel(6, 0);
+        b->StoreMissionScore("M05", 700);
+        b->GetAchievements().IncrementComponent(13, 27);
+        EXPECT_TRUE(b->StoreProgress() && b->StoreResults() && b->StoreAchievements());
+    }
+    GamerProfile::WaitForStores();
+    EXPECT_EQ(a->GetLastUnlockedLevel(0), 2u) << "nothing came in before the activation";
+    a->MergeFromCloud();
+    EXPECT_EQ(a->GetLastUnlockedLevel(0), 6u);
+    EXPECT_EQ(a->GetMissionScore("M05"), 700u);
+    const auto* arsenal = static_cast<const TessaryAchievementCounterComponent*>(a->GetAchievements().GetComponent(27));
+    ASSERT_NE(arsenal, nullptr);
+    EXPECT_EQ(arsenal->count, 1u) << "the other device's counted purchase came in";
+    a.reset();
+    GamerProfile::WaitForStores();
+    SetCloudSettings(nullptr);
+    SetCloudKeyValueStore(nullptr);
+}
+
 // A copy whose CRC is right but whose record does not read (another build's
 // bytes): said, set aside, and the older copy read instead of the defaults.
 TEST_F(ProfileTest, ANewerCopyWhoseRecordDoesNotReadIsKeptAsideAndTheOlderIsRead)

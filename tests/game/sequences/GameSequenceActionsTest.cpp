@@ -230,9 +230,26 @@ TEST_F(GameSequenceActionsTest, TacticalMarkersLabelTheirFlagsAndSoundOnceTogeth
 
 TEST_F(GameSequenceActionsTest, GameActionClassesAreMadeByNameAndListedForScripts)
 {
-    for (const char* name : {"SequenceActionFade", "SequenceActionHideFade", "SequenceActionWait",
-                             "SequenceActionCameraGoToPosition", "SequenceActionStartFollowSquad",
-                             "SequenceActionPlaceTacticalMarker", "SequenceActionRemoveTacticalMarker"}) {
+    for (const char* name : {"SequenceActionFade",
+                             "SequenceActionHideFade",
+                             "SequenceActionWait",
+                             "SequenceActionCameraGoToPosition",
+                             "SequenceActionStartFollowSquad",
+                             "SequenceActionPlaceTacticalMarker",
+                             "SequenceActionRemoveTacticalMarker",
+                             "SequenceActionGameplayStart",
+                             "SequenceActionGameplayStop",
+                             "SequenceActionStartGame",
+                             "SequenceActionStopGame",
+                             "SequenceActionSaveGame",
+                             "SequenceActionSetTimeLimit",
+                             "SequenceActionSwitchScene",
+                             "SequenceActionWaitFixedTimePerUnit",
+                             "SequenceActionPauseCombat",
+                             "SequenceActionBlockCombat",
+                             "SequenceActionShowWinPanel",
+                             "SequenceActionShowLostPanel",
+                             "SequenceActionMarkCurrentMissionAchievementAsFailed"}) {
         std::unique_ptr<RTTIPropertiesBase> object(ClassFactory::Create(name));
         auto* action = dynamic_cast<SequenceAction*>(object.get());
         ASSERT_NE(action, nullptr) << name;
