@@ -184,7 +184,7 @@ TEST_F(ProfileTest, TheCloudCopyIsMergedOnLogInAndOnEveryStore)
 // meanwhile, without a store of its own.
 TEST_F(ProfileTest, ActivationMergesWhatAnotherDeviceStoredMeanwhile)
 {
-    SharedCloud cloud;
+    MemoryKeyValueStore cloud;
     GameConfig settings;
     SetCloudKeyValueStore(&cloud);
     SetCloudSettings(&settings);
