@@ -7,9 +7,9 @@
 # is cleared by tapping its markers in order, a repair is placed on the
 # squad, an airstrike on the shell tower (hit once, no random point in its
 # place), a decoy ahead of the squad with its decoy unit, a smoke over the
-# squad; the shell tower's SMOKE pickup lands and a tap collects it; the
-# second repair tapped once the mission is won is refused ("level over")
-# and the score stored is the one the end line tells. The event log tells each
+# squad; the shell tower's SMOKE pickup lands and a tap collects it; once
+# the mission is won the win panel takes the taps and the score stored is
+# the one the end line tells. The event log tells each
 # placement, the strikes and the drop; the run's log holds no effect that
 # showed nothing; the mission is won.
 set -euo pipefail
@@ -27,8 +27,7 @@ expected=(" ability placed DAMPER at=.* scripted" " ability damper markers=4" " 
           " ability placed DECOY at=" " ability decoy at=" " ability ended REPAIR healed="
           " ability strike AIRSTRIKE targets=1 " " hit AIRSTRIKE ShellNorth damage=" " ability ended AIRSTRIKE"
           " ability placed SMOKE at=" " drop type=2 at=14.0,0.0,40.0" " ability ended DECOY" " drop landed type=2 "
-          " drop collected type=2 uses=1" " results level=M02 won score=" " ability refused REPAIR at=.* level over"
-          " mission won level=M02 ")
+          " drop collected type=2 uses=1" " results level=M02 won score=" " mission won level=M02 ")
 line=0
 for event in "${expected[@]}"; do
     found=$(grep -n -- "$event" "$log" | head -n 1 | cut -d: -f1 || true)
@@ -53,7 +52,7 @@ case "$last" in
     *" mission won level=M02 score="*) ;;
     *) echo "the log does not end with the mission won: $last"; exit 1 ;;
 esac
-# The repair refused after the win changed nothing: the score stored is the end line's.
+# The score stored is the end line's.
 stored=$(sed -n 's/.* results level=M02 won score=\([0-9]*\) .*/\1/p' "$log")
 [ "$stored" = "$(echo "$last" | sed 's/.*score=\([0-9]*\).*/\1/')" ] || {
     echo "the stored score ($stored) is not the end line's: $last"; exit 1; }
