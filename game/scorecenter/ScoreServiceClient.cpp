@@ -443,30 +443,5 @@ std::string ScoreServiceClient::Encode(const std::string& text)
 
 std::string ScoreServiceClient::Utf8(const char16_t* text)
 {
-    std::string out;
-    for (; text && *text; ++text) {
-        uint32_t code = *text;
-        if (code >= 0xD800 && code < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (uint32_t(text[1]) - 0xDC00);
-            ++text;
-        } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
+    return Utf16ToUtf8(text);
 }

@@ -1,4 +1,5 @@
 #include "Engine/composition/EngineMultiplayer.h"
+#include "core/text/TextUtils.h"
 
 #include "Engine/composition/EngineSubsystems.h"
 #include "Engine/composition/TovrinEngine.h"
@@ -22,37 +23,6 @@
 namespace {
 
 constexpr uint64_t kStateUpdateLagUs = uint64_t(STATE_UPDATE_LAG_S * 1000000.0f + 0.5f);
-
-// UTF-16 (zero-terminated) to UTF-8; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(const uint16_t* text)
-{
-    std::string out;
-    for (size_t i = 0; text && text[i]; ++i) {
-        uint32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -159,7 +129,7 @@ GameDelegate* EngineMultiplayer::Delegate() const
 void EngineMultiplayer::OnChatMessage(uint32_t value, uint32_t type, const uint16_t* line)
 {
     if (GameDelegate* delegate = Delegate())
-        delegate->OnChatMessage(value, type, ToUtf8(line).c_str());
+        delegate->OnChatMessage(value, type, Utf16ToUtf8(line).c_str());
 }
 
 void EngineMultiplayer::OnLobbyUpdated()

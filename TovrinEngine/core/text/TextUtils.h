@@ -38,3 +38,7 @@ bool IsValidUtf8(const char* text, size_t size);
 // to out; false at the first malformed sequence (out then holds the units
 // before it).
 bool Utf8ToUtf16(const char* text, size_t size, std::u16string& out);
+// A zero-terminated UTF-16 text (null: none) as UTF-8; a lone surrogate
+// becomes U+FFFD.
+std::string Utf16ToUtf8(const char16_t* text);
+std::string Utf16ToUtf8(const uint16_t* text);

@@ -210,4 +210,24 @@ TEST(TextUtilsTest, Utf8SequencesAreDecodedOrRefused)
     const std::string broken = "ab\xC3";
     EXPECT_FALSE(Utf8ToUtf16(broken.data(), broken.size(), wide));
     EXPECT_EQ(wide, u"ab") << "the units before the malformed sequence";
+
+    // Back to UTF-8: a pair joins, a lone surrogate of either half is U+FFFD.
+    const struct {
+        std::u16string units;
+        std::string bytes;
+    } back[] = {
+        {u"a\u00e9\u20ac", "a\xC3\xA9\xE2\x82\xAC"},
+        {{char16_t(0xD83D), char16_t(0xDE00)}, "\xF0\x9F\x98\x80"},
+        {{char16_t(0xD83D), u'x'}, "\xEF\xBF\xBDx"},
+        {{char16_t(0xDE00), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {u"", ""},
+    };
+    for (const auto& c : back) {
+        EXPECT_EQ(Utf16ToUtf8(c.units.c_str()), c.bytes) << testing::PrintToString(c.bytes);
+        uint16_t raw[8] = {};
+        for (size_t i = 0; i < c.units.size() && i < 7; ++i)
+            raw[i] = c.units[i];
+        EXPECT_EQ(Utf16ToUtf8(raw), c.bytes);
+    }
+    EXPECT_EQ(Utf16ToUtf8(static_cast<const char16_t*>(nullptr)), "");
 }
