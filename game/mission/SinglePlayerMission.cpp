@@ -178,6 +178,20 @@ void SinglePlayerMission::GetLevelId(uint32_t number, uint32_t chain, char* out,
 
 // --- set-up -------------------------------------------------------------------------------------------
 
+namespace {
+
+// The unit kinds the level offers (two kinds no level offers stay off).
+void OfferUnitKinds(const VKTLevelParamsEntity& params, GameSession& session)
+{
+    const bool offered[UNIT_KIND_COUNT] = {
+        params.availableAPC,    params.availableCrawler, params.availableShielder, params.availableTank, false, false,
+        params.availableSupply, params.availableFlamer};
+    for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
+        session.SetUnitKindAvailable(kind, offered[kind]);
+}
+
+}  // namespace
+
 void SinglePlayerMission::ReadLevelParams(Entity* entity, bool restoring)
 {
     const auto* params = dynamic_cast<const VKTLevelParamsEntity*>(entity);
@@ -187,16 +201,7 @@ void SinglePlayerMission::ReadLevelParams(Entity* entity, bool restoring)
     // A restore keeps the saved session's values and takes only the
     // level's rules that the session does not save.
     if (restoring) {
-        const bool offered[UNIT_KIND_COUNT] = {params->availableAPC,
-                                               params->availableCrawler,
-                                               params->availableShielder,
-                                               params->availableTank,
-                                               false,
-                                               false,
-                                               params->availableSupply,
-                                               params->availableFlamer};
-        for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
-            session.SetUnitKindAvailable(kind, offered[kind]);
+        OfferUnitKinds(*params, session);
         session.SetLevelSwitches(!params->blockSell, params->debugUnitsAttack, params->debugTowersAttack);
         return;
     }
@@ -205,16 +210,7 @@ void SinglePlayerMission::ReadLevelParams(Entity* entity, bool restoring)
                                params->countSlowdown, params->countCloak,  params->countDecoy, params->countAirstrike};
     for (int kind = 0; kind < int(sizeof(counts) / sizeof(counts[0])); ++kind)
         session.SetStartAbilityCount(kind, counts[kind]);
-    const bool offered[UNIT_KIND_COUNT] = {params->availableAPC,
-                                           params->availableCrawler,
-                                           params->availableShielder,
-                                           params->availableTank,
-                                           false,
-                                           false,
-                                           params->availableSupply,
-                                           params->availableFlamer};
-    for (int kind = 0; kind < UNIT_KIND_COUNT; ++kind)
-        session.SetUnitKindAvailable(kind, offered[kind]);
+    OfferUnitKinds(*params, session);
     SetTimeLimit(params->timeLimit);
     if (params->isUnitsSetBeforeStart)
         initialSquad_ = params->unitsQue;
