@@ -103,19 +103,7 @@ protected:
         MultiplayerEngine& Engine() const { return *service->GetEngine(); }
     };
 
-    // One frame as the Game runs it on both sides: the network clock, the
-    // send pass of a network step (synced with the engine thread), then the
-    // received messages.
-    void Frame()
-    {
-        for (Side* side : {&server_, &client_}) {
-            side->service->AdvanceFrameClock();
-            side->service->StepUpdate(0.0f);
-            side->Engine().Sync();
-        }
-        for (Side* side : {&server_, &client_})
-            side->service->ProcessReceivedMessages();
-    }
+    void Frame() { testsupport::StepMultiplayerFrame({server_.service.get(), client_.service.get()}); }
     bool FrameUntil(const std::function<bool()>& done)
     {
         return testsupport::FramesUntil([this] { Frame(); }, done);

@@ -84,16 +84,7 @@ protected:
         gLuaWrapper.ClearSetup();
     }
 
-    void Frame()
-    {
-        for (EngineMultiplayer* service : {host_.get(), joiner_.get()}) {
-            service->AdvanceFrameClock();
-            service->StepUpdate(0.0f);
-            service->GetEngine()->Sync();
-        }
-        for (EngineMultiplayer* service : {host_.get(), joiner_.get()})
-            service->ProcessReceivedMessages();
-    }
+    void Frame() { testsupport::StepMultiplayerFrame({host_.get(), joiner_.get()}); }
     bool FrameUntil(const std::function<bool()>& done)
     {
         return testsupport::FramesUntil([this] { Frame(); }, done);

@@ -103,16 +103,7 @@ protected:
         ASSERT_TRUE(FrameUntil(
             [&] { return joinerDelegate_.joined && host_->GetEngine()->GetRemotePlayer(0)->IsConnected(); }));
     }
-    void Frame()
-    {
-        for (EngineMultiplayer* service : {host_.get(), joiner_.get()}) {
-            service->AdvanceFrameClock();
-            service->StepUpdate(0.0f);
-            service->GetEngine()->Sync();
-        }
-        for (EngineMultiplayer* service : {host_.get(), joiner_.get()})
-            service->ProcessReceivedMessages();
-    }
+    void Frame() { testsupport::StepMultiplayerFrame({host_.get(), joiner_.get()}); }
     bool FrameUntil(const std::function<bool()>& done)
     {
         return testsupport::FramesUntil([this] { Frame(); }, done);
