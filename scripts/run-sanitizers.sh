@@ -63,12 +63,15 @@ tsan_programs=(
 # optimised build, which is what keeps CI within its budget, and the tests
 # spend most of their time outside our code (GL driver, processes). No
 # benchmarks. The gcc build stays the warning gate, so warnings are not
-# errors here.
+# errors here. Programs link position-dependent: an instrumented program's
+# dynamic relocations are a quarter of its size, and the build holds over a
+# hundred programs.
 sanitizer_flags=(
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -gline-tables-only -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -gline-tables-only -DNDEBUG"
+  -DCMAKE_EXE_LINKER_FLAGS=-no-pie
   -DTESSARY_WERROR=OFF -DTESSARY_BUILD_BENCH=OFF
 )
 

@@ -9,7 +9,9 @@
 # (scripts/run-sanitizers.sh asan, tsan) and short fuzz runs
 # (scripts/run-fuzz.sh). Their output goes to <build>/reliability-stages/
 # and their results are tests of the suite (reliability.stage.*), so the
-# summary counts them and a stage that failed fails the run.
+# summary counts them and a stage that failed fails the run. A sanitizer
+# build whose stages passed is removed before the next one is built (the
+# disk then holds one at a time); TESSARY_KEEP_STAGE_BUILDS=1 keeps them.
 #
 # The stages always run in CI (.ci/run). The whole run has a budget,
 # TESSARY_CI_BUDGET seconds from the start: 4800 by default, CI's limit of 90
@@ -36,7 +38,9 @@ export TESSARY_TIMEOUT_SCALE=${TESSARY_TIMEOUT_SCALE:-2}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_WERROR=ON \
   -DTESSARY_BUILD_TESTS=ON -DTESSARY_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"
-echo "run-tests: built in $SECONDS s"
+# disk_free: what is left on the build's disk, for the run's log.
+disk_free() { df -h --output=avail "$build_dir" | tail -n 1 | tr -d ' '; }
+echo "run-tests: built in $SECONDS s ($(disk_free) left on the disk)"
 
 stages="$build_dir/reliability-stages"
 budget=${TESSARY_CI_BUDGET:-4800}
@@ -57,18 +61,34 @@ run_stage() {
   JOBS=$jobs timeout --kill-after=30 "$left" "$@" > "$stages/$name.log" 2>&1 || status=$?
   echo "$status" > "$stages/$name.status"
   if [ "$status" -eq 0 ]; then
-    echo "reliability: $name passed in $((SECONDS - start)) s"
+    echo "reliability: $name passed in $((SECONDS - start)) s ($(disk_free) left on the disk)"
   elif [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "reliability: $name FAILED: stopped after $((SECONDS - start)) s, at the end of the CI budget of $budget s" \
          "(log: $stages/$name.log)" | tee -a "$stages/$name.log"
   else
-    echo "reliability: $name FAILED in $((SECONDS - start)) s (log: $stages/$name.log)"
+    echo "reliability: $name FAILED in $((SECONDS - start)) s (log: $stages/$name.log; $(disk_free) left on the disk)"
   fi
+}
+# drop_stage_build DIR NAME...: removes a sanitizer build once every stage
+# that used it passed (a failed stage keeps its build, findings and logs), so
+# the disk holds one sanitizer build at a time next to the suite's.
+# TESSARY_KEEP_STAGE_BUILDS=1 keeps them all.
+drop_stage_build() {
+  local dir=$1 name
+  shift
+  [ "${TESSARY_KEEP_STAGE_BUILDS:-0}" = 0 ] || return 0
+  for name in "$@"; do
+    [ "$(cat "$stages/$name.status" 2>/dev/null)" = 0 ] || return 0
+  done
+  rm -rf "$dir"
+  echo "reliability: removed $dir after its stages passed (TESSARY_KEEP_STAGE_BUILDS=1 keeps it)"
 }
 if [ "${TESSARY_RELIABILITY:-1}" != 0 ]; then
   run_stage asan bash scripts/run-sanitizers.sh asan
-  run_stage tsan bash scripts/run-sanitizers.sh tsan
   run_stage fuzz bash scripts/run-fuzz.sh --seconds 5
+  drop_stage_build "${ASAN_BUILD_DIR:-build-asan}" asan fuzz
+  run_stage tsan bash scripts/run-sanitizers.sh tsan
+  drop_stage_build "${TSAN_BUILD_DIR:-build-tsan}" tsan
 else
   echo "reliability: the stages were left out (TESSARY_RELIABILITY=0)"
 fi
