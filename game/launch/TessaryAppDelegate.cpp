@@ -193,6 +193,7 @@ void TessaryAppDelegate::StartGameActiveMode()
 
 void TessaryAppDelegate::OnTerminate()
 {
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationWillTerminate, nullptr);
     terms_.reset();
 }
 
@@ -309,6 +310,7 @@ void TessaryAppDelegate::Record(const std::string& call) const
 // Entering the background synchronises the iCloud key-value store.
 void TessaryAppDelegate::OnEnteredBackground()
 {
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationDidEnterBackground, nullptr);
     if (services_.cloudStore)
         services_.cloudStore->Synchronize();
 }
@@ -361,4 +363,15 @@ bool TessaryAppDelegate::OnTouchBeforeGame(::WindowEventSink::TouchPhase phase, 
 void TessaryAppDelegate::OnEnteringForeground()
 {
     NotificationCenter::Default().Post(ViewNotifications::kApplicationWillEnterForeground, nullptr);
+}
+
+// The publisher SDK's session follows these (its analytics session's clock).
+void TessaryAppDelegate::OnBecameActive()
+{
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationDidBecomeActive, nullptr);
+}
+
+void TessaryAppDelegate::OnResigningActive()
+{
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationWillResignActive, nullptr);
 }

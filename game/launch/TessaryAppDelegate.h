@@ -116,6 +116,8 @@ protected:
     GLView* DecorateView(GLView* inner) override;
     bool OnTouchBeforeGame(::WindowEventSink::TouchPhase phase, float x, float y, uint32_t touch) override;
     void OnEnteringForeground() override;
+    void OnBecameActive() override;
+    void OnResigningActive() override;
     // Idle frames carry the views while they show and the game draws none.
     double IdleFrameInterval() const override;
 

@@ -42,10 +42,9 @@ void GameCenterDelegate::DisplayLeaderboards(const std::string& /*category*/)
     if (!tempViewController_.empty())
         return;
     tempViewController_ = "leaderboard";
-    if (services_)
-        services_->PresentLeaderboard(std::string());
-    // The headless device has nobody to look at the view: it is closed at once.
-    LeaderboardViewControllerDidFinish();
+    // The device calls back when the view closes (the headless one at once).
+    if (!services_ || !services_->PresentLeaderboard(std::string(), [this] { LeaderboardViewControllerDidFinish(); }))
+        LeaderboardViewControllerDidFinish();
 }
 
 void GameCenterDelegate::DisplayAchievements()
@@ -53,7 +52,8 @@ void GameCenterDelegate::DisplayAchievements()
     if (!tempViewController_.empty())
         return;
     tempViewController_ = "achievements";
-    AchievementViewControllerDidFinish();
+    if (!services_ || !services_->PresentAchievements([this] { AchievementViewControllerDidFinish(); }))
+        AchievementViewControllerDidFinish();
 }
 
 void GameCenterDelegate::LeaderboardViewControllerDidFinish()

@@ -1,5 +1,6 @@
 #include "platform/services/GameServices.h"
 
+#include "platform/services/NotificationCenter.h"
 #include "platform/services/PlatformCallLog.h"
 #include "platform/services/ServiceFiles.h"
 
@@ -23,6 +24,9 @@ constexpr const char* kMigrations[] = {
     "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, player TEXT NOT NULL, leaderboard TEXT NOT NULL,"
     " value INTEGER NOT NULL, reported_at INTEGER NOT NULL);"
     "CREATE INDEX scores_by_leaderboard ON scores (player, leaderboard, value);",
+    // 2 -> 3: each account's friends.
+    "CREATE TABLE friends (player TEXT NOT NULL, friend TEXT NOT NULL, alias TEXT NOT NULL,"
+    " PRIMARY KEY (player, friend));",
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == GameServices::kSchemaVersion);
 
@@ -176,12 +180,100 @@ void GameServices::SetSignInAccepted(bool accepted)
 
 void GameServices::SetPlayer(const std::string& playerId)
 {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (playerId == playerId_)
+            return;
+        playerId_ = playerId;
+        authenticated_ = false;
+        Record("GameCenter.SetPlayer " + playerId);
+    }
+    PostChange(true);
+}
+
+void GameServices::PostChange(bool playerChanged)
+{
+    NotificationCenter::Default().Post(kAuthenticationDidChange, this);
+    if (playerChanged)
+        NotificationCenter::Default().Post(kPlayerDidChange, this);
+}
+
+bool GameServices::SetFriends(const std::vector<GameServicesPlayer>& friends)
+{
     std::lock_guard<std::mutex> hold(lock_);
-    if (playerId == playerId_)
-        return;
-    playerId_ = playerId;
-    authenticated_ = false;
-    Record("GameCenter.SetPlayer " + playerId);
+    for (const GameServicesPlayer& player : friends) {
+        if (!IsValidIdentifier(player.id) || player.alias.size() > kMaxIdentifierBytes) {
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: a friend's id or alias is not valid");
+            return false;
+        }
+    }
+    if (!db_ || !Execute("BEGIN IMMEDIATE"))
+        return false;
+    bool written = false;
+    {
+        Statement clear(db_, "DELETE FROM friends WHERE player = ?1");
+        Statement insert(db_, "INSERT OR REPLACE INTO friends (player, friend, alias) VALUES (?1, ?2, ?3)");
+        if (clear && insert) {
+            sqlite3_bind_text(*clear, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
+            written = sqlite3_step(*clear) == SQLITE_DONE;
+            for (const GameServicesPlayer& player : friends) {
+                if (!written)
+                    break;
+                sqlite3_reset(*insert);
+                sqlite3_bind_text(*insert, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(*insert, 2, player.id.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(*insert, 3, player.alias.c_str(), -1, SQLITE_TRANSIENT);
+                written = sqlite3_step(*insert) == SQLITE_DONE;
+            }
+        }
+    }
+    Execute(written ? "COMMIT" : "ROLLBACK");
+    return written;
+}
+
+void GameServices::SetScreensStayOpen(bool stay)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    screensStayOpen_ = stay;
+}
+
+void GameServices::FinishScreen()
+{
+    std::function<void()> didFinish;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!screenShown_)
+            return;
+        screenShown_ = false;
+        didFinish = std::move(screenDidFinish_);
+        screenDidFinish_ = nullptr;
+        Record("GameCenter.CloseScreen");
+    }
+    if (didFinish)
+        didFinish();
+}
+
+bool GameServices::PresentScreen(const std::string& call, std::function<void()> didFinish)
+{
+    bool closeNow = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (screenShown_)
+            return false;
+        Record(call);
+        screenShown_ = true;
+        screenDidFinish_ = std::move(didFinish);
+        closeNow = !screensStayOpen_;
+    }
+    if (closeNow)
+        FinishScreen();
+    return true;
+}
+
+bool GameServices::IsScreenShown() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return screenShown_;
 }
 
 bool GameServices::IsAuthenticated() const
@@ -192,7 +284,20 @@ bool GameServices::IsAuthenticated() const
 
 bool GameServices::Authenticate(int& errorCode, std::string& errorText)
 {
-    std::lock_guard<std::mutex> hold(lock_);
+    bool wasSignedIn = false;
+    bool signedIn = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        wasSignedIn = authenticated_;
+        signedIn = SignIn(errorCode, errorText);
+    }
+    if (signedIn != wasSignedIn)
+        PostChange(false);
+    return signedIn;
+}
+
+bool GameServices::SignIn(int& errorCode, std::string& errorText)
+{
     Record(std::string("GameCenter.Authenticate ") + (signInAccepted_ ? "accepted" : "refused"));
     if (!signInAccepted_) {
         authenticated_ = false;
@@ -284,9 +389,56 @@ bool GameServices::ReportScore(const std::string& leaderboard, int64_t value, in
     return true;
 }
 
-void GameServices::PresentLeaderboard(const std::string& category)
+bool GameServices::PresentLeaderboard(const std::string& category, std::function<void()> didFinish)
 {
-    Record("GameCenter.ShowLeaderboard " + (category.empty() ? std::string("(default)") : category));
+    return PresentScreen("GameCenter.ShowLeaderboard " + (category.empty() ? std::string("(default)") : category),
+                         std::move(didFinish));
+}
+
+bool GameServices::PresentAchievements(std::function<void()> didFinish)
+{
+    return PresentScreen("GameCenter.ShowAchievements", std::move(didFinish));
+}
+
+bool GameServices::LoadFriendIds(std::vector<std::string>& ids, int& errorCode, std::string& errorText) const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    ids.clear();
+    if (!authenticated_) {
+        errorCode = kErrorNotAuthenticated;
+        errorText = "The local player is not signed in.";
+        return false;
+    }
+    Statement select(db_, "SELECT friend FROM friends WHERE player = ?1 ORDER BY friend");
+    if (!select) {
+        errorCode = kErrorUnknown;
+        errorText = "The game services' database is not open.";
+        return false;
+    }
+    sqlite3_bind_text(*select, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(*select) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(*select, 0);
+        ids.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    return true;
+}
+
+std::vector<GameServicesPlayer> GameServices::LoadPlayers(const std::vector<std::string>& ids) const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<GameServicesPlayer> out;
+    Statement select(db_, "SELECT alias FROM friends WHERE friend = ?1 LIMIT 1");
+    if (!select)
+        return out;
+    for (const std::string& id : ids) {
+        sqlite3_reset(*select);
+        sqlite3_bind_text(*select, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(*select) != SQLITE_ROW)
+            continue;
+        const unsigned char* text = sqlite3_column_text(*select, 0);
+        out.push_back({id, text ? reinterpret_cast<const char*>(text) : ""});
+    }
+    return out;
 }
 
 std::vector<GameServicesAchievement> GameServices::LoadAchievements() const

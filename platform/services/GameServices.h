@@ -8,14 +8,24 @@
 // user_version says how far it is).
 //
 // The device's side: whether the local player's sign-in is accepted
-// (SetSignInAccepted; the launch setting "Game Center sign-in"). A player who
-// is not signed in cannot report: the call fails with kErrorNotAuthenticated.
-// The stand-in has no network: each call finishes before it returns.
+// (SetSignInAccepted; the launch setting "Game Center sign-in"), the account
+// that signs in and its friends. A player who is not signed in cannot report
+// or list friends: the call fails with kErrorNotAuthenticated. The stand-in
+// has no network: each call finishes before it returns.
 //
-// Any thread: one lock. The connection waits up to 5 s for another process
-// that holds the database.
+// A change of the account or of its sign-in is posted on the default
+// notification centre (kPlayerDidChange, kAuthenticationDidChange; the
+// sender is this object), on the thread that made it, after the change.
+//
+// The platform's screens (leaderboards, achievements) are recorded; one is
+// shown at a time. The headless device closes a screen at once unless told to
+// keep it up (SetScreensStayOpen), when FinishScreen closes it.
+//
+// Any thread: one lock (handlers run outside it). The connection waits up to
+// 5 s for another process that holds the database.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +39,11 @@ struct GameServicesAchievement {
     bool completed = false;  // percent reached 100
 };
 
+struct GameServicesPlayer {
+    std::string id;
+    std::string alias;
+};
+
 struct GameServicesScore {
     std::string leaderboard;
     int64_t value = 0;  // the best reported
@@ -37,7 +52,10 @@ struct GameServicesScore {
 
 class GameServices {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
+    // The notifications of a change of the player, as the phone names them.
+    static constexpr const char* kPlayerDidChange = "GKPlayerDidChangeNotificationName";
+    static constexpr const char* kAuthenticationDidChange = "GKPlayerAuthenticationDidChangeNotificationName";
     // Error codes of a failed call.
     static constexpr int kErrorUnknown = 1;
     static constexpr int kErrorNotAuthenticated = 6;
@@ -64,6 +82,12 @@ public:
     // The account that signs in on this device ("G:0001" unless set). Another
     // id signs the current player out: reports wait until it signs in.
     void SetPlayer(const std::string& playerId);
+    // The current account's friends (replacing those kept; ids and aliases as
+    // identifiers are checked). False (logged) when one is not valid.
+    bool SetFriends(const std::vector<GameServicesPlayer>& friends);
+    void SetScreensStayOpen(bool stay);
+    // Closes the screen shown, if any; its finish handler runs on this thread.
+    void FinishScreen();
     void SetCallLog(PlatformCallLog* log) { log_ = log; }
 
     // --- the local player -------------------------------------------------------------------
@@ -73,14 +97,23 @@ public:
     bool Authenticate(int& errorCode, std::string& errorText);
     // The device's player id (valid until the next SetPlayer).
     const char* GetPlayerId() const { return playerId_.c_str(); }
+    // The signed-in player's friends' ids (ordered). False with the error's
+    // code and text when the player is not signed in.
+    bool LoadFriendIds(std::vector<std::string>& ids, int& errorCode, std::string& errorText) const;
+    // The players of the given ids that the device knows, in the given order;
+    // an unknown id is left out.
+    std::vector<GameServicesPlayer> LoadPlayers(const std::vector<std::string>& ids) const;
 
     // --- reports (signed in) --------------------------------------------------------------
     // Keeps the higher of the stored and the given share (0-100; NaN refused).
     bool ReportAchievement(const std::string& identifier, double percent, int& errorCode, std::string& errorText);
     bool ReportScore(const std::string& leaderboard, int64_t value, int& errorCode, std::string& errorText);
-    // The leaderboard view: recorded ("GameCenter.ShowLeaderboard <category>");
-    // the headless device closes it at once.
-    void PresentLeaderboard(const std::string& category);
+    // The leaderboard and achievement screens: recorded ("GameCenter.ShowLeaderboard
+    // <category>", "GameCenter.ShowAchievements"); didFinish runs when the
+    // screen closes. False (nothing shown) while another screen is up.
+    bool PresentLeaderboard(const std::string& category, std::function<void()> didFinish = {});
+    bool PresentAchievements(std::function<void()> didFinish = {});
+    bool IsScreenShown() const;
 
     // --- what is kept (any state of sign-in) ---------------------------------------------
     std::vector<GameServicesAchievement> LoadAchievements() const;
@@ -94,6 +127,9 @@ private:
     bool Execute(const char* sql) const;
     void Record(const std::string& call) const;
     static bool IsValidIdentifier(const std::string& identifier);
+    bool SignIn(int& errorCode, std::string& errorText);  // under the lock
+    bool PresentScreen(const std::string& call, std::function<void()> didFinish);
+    void PostChange(bool playerChanged);
 
     std::string path_;
     mutable std::mutex lock_;
@@ -101,5 +137,8 @@ private:
     bool signInAccepted_ = true;
     bool authenticated_ = false;
     std::string playerId_ = kDefaultPlayerId;
+    bool screensStayOpen_ = false;
+    bool screenShown_ = false;
+    std::function<void()> screenDidFinish_;
     PlatformCallLog* log_ = nullptr;
 };

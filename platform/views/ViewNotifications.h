@@ -11,7 +11,12 @@ constexpr const char* kKeyboardWillShow = "UIKeyboardWillShowNotification";
 constexpr const char* kKeyboardDidShow = "UIKeyboardDidShowNotification";
 constexpr const char* kKeyboardWillHide = "UIKeyboardWillHideNotification";
 constexpr const char* kKeyboardDidHide = "UIKeyboardDidHideNotification";
-// Posted by the shell when the application returns from the background.
+// Posted by the game's application delegate as the shell's lifecycle moves.
 constexpr const char* kApplicationWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
+constexpr const char* kApplicationDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
+constexpr const char* kApplicationDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+constexpr const char* kApplicationWillResignActive = "UIApplicationWillResignActiveNotification";
+constexpr const char* kApplicationWillTerminate = "UIApplicationWillTerminateNotification";
+constexpr const char* kApplicationSignificantTimeChange = "UIApplicationSignificantTimeChangeNotification";
 
 }  // namespace ViewNotifications

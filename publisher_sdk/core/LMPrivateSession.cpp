@@ -31,6 +31,7 @@
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/views/ViewNotifications.h"
 
 #include <openssl/evp.h>
 
@@ -133,6 +134,7 @@ LMPrivateSession::~LMPrivateSession()
     NotificationCenter::Default().RemoveObserver(&dataSharing_);
     NotificationCenter::Default().RemoveObserver(&historicLeaderboardObserver_);
     NotificationCenter::Default().RemoveObserver(&historicAchievementObserver_);
+    UnregisterFromGameCenterNotifications();
     dataSharing_.reset();
     achievementBuffer_.reset();
     offerBuffer_.reset();
@@ -165,6 +167,15 @@ bool LMPrivateSession::Init()
         if (fetchManager && notification.object == fetchManager)
             FetchUpdateNotification(notification.userInfo);
     });
+    // The application's lifecycle drives the analytics session; entering the
+    // background or the foreground and termination change nothing of it.
+    NotificationCenter::Default().AddObserver(this, ViewNotifications::kApplicationDidBecomeActive, nullptr,
+                                              [this](const Notification&) { analytics_->AnalyticsDidBecomeActive(); });
+    NotificationCenter::Default().AddObserver(this, ViewNotifications::kApplicationWillResignActive, nullptr,
+                                              [this](const Notification&) { analytics_->AnalyticsWillResignActive(); });
+    NotificationCenter::Default().AddObserver(
+        this, ViewNotifications::kApplicationSignificantTimeChange, nullptr,
+        [this](const Notification&) { analytics_->AnalyticsSignificantTimeChange(); });
     MainQueue::Shared().Post([] {
         if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
             session->PostInitialisation();
@@ -873,6 +884,29 @@ bool LMPrivateSession::IsGameCenterLocalPlayerUnderAge() const
     return !IsGameCenterSupportEnabled();
 }
 
+void LMPrivateSession::RegisterForGameCenterNotifications()
+{
+    if (!IsGameCenterAvailableOnDevice() || followsGameCenter_)
+        return;
+    followsGameCenter_ = true;
+    NotificationCenter::Default().AddObserver(&followsGameCenter_, GameServices::kPlayerDidChange, nullptr,
+                                              [this](const Notification&) { DoGameCenterLocalPlayerChanged(); });
+    NotificationCenter::Default().AddObserver(
+        &followsGameCenter_, GameServices::kAuthenticationDidChange, nullptr,
+        [this](const Notification&) { DoGameCenterLocalPlayerAuthenticationChanged(); });
+}
+
+void LMPrivateSession::UnregisterFromGameCenterNotifications()
+{
+    NotificationCenter::Default().RemoveObserver(&followsGameCenter_);
+    followsGameCenter_ = false;
+}
+
+void LMPrivateSession::DoGameCenterLocalPlayerChanged()
+{
+    RequestHistoricLeaderboardAndAchievementData();
+}
+
 void LMPrivateSession::DoGameCenterLocalPlayerAuthenticationChanged()
 {
     if (IsLocalPlayerAuthenticated()) {
@@ -1027,8 +1061,77 @@ void LMPrivateSession::PostHistoricAchievementDataToGameCenter(const std::string
 
 void LMPrivateSession::DisplayGKLeaderboardViewControllerWithCategory(const std::string& category)
 {
-    if (IsGameCenterSupportEnabled())
-        gameServices_->PresentLeaderboard(category);
+    if (!IsGameCenterSupportEnabled() || gkLeaderboardShown_ || gameServices_->IsScreenShown())
+        return;
+    gkLeaderboardShown_ = true;
+    if (!gameServices_->PresentLeaderboard(category, [this] { LeaderboardViewControllerDidFinish(); }))
+        gkLeaderboardShown_ = false;
+}
+
+void LMPrivateSession::DisplayGKAchievementViewController()
+{
+    if (!IsGameCenterSupportEnabled() || gkAchievementShown_ || gameServices_->IsScreenShown())
+        return;
+    gkAchievementShown_ = true;
+    if (!gameServices_->PresentAchievements([this] { AchievementViewControllerDidFinish(); }))
+        gkAchievementShown_ = false;
+}
+
+void LMPrivateSession::LeaderboardViewControllerDidFinish()
+{
+    gkLeaderboardShown_ = false;
+}
+
+void LMPrivateSession::AchievementViewControllerDidFinish()
+{
+    gkAchievementShown_ = false;
+}
+
+std::optional<std::vector<std::string>> LMPrivateSession::GetGameCenterLocalPlayerFriendIDsList() const
+{
+    if (!IsGameCenterSupportEnabled())
+        return std::nullopt;
+    std::vector<std::string> ids;
+    int code = 0;
+    std::string text;
+    if (!gameServices_->LoadFriendIds(ids, code, text))
+        return std::nullopt;
+    return ids;
+}
+
+void LMPrivateSession::GetGameCenterLocalPlayerFriendIDsListWithCompletionHandler(const FriendIdsHandler& done) const
+{
+    if (!done)
+        return;
+    if (!IsGameCenterSupportEnabled()) {
+        done(std::nullopt, std::nullopt);
+        return;
+    }
+    std::vector<std::string> ids;
+    int code = 0;
+    std::string text;
+    if (gameServices_->LoadFriendIds(ids, code, text))
+        done(ids, std::nullopt);
+    else
+        done(std::nullopt, LMError::Make("GKErrorDomain", code, text));
+}
+
+void LMPrivateSession::GetGameCenterLocalPlayerFriendsListWithCompletionHandler(const FriendsHandler& done) const
+{
+    if (!done)
+        return;
+    if (!IsGameCenterSupportEnabled()) {
+        done(std::nullopt, std::nullopt);
+        return;
+    }
+    GetGameCenterLocalPlayerFriendIDsListWithCompletionHandler(
+        [this, &done](const std::optional<std::vector<std::string>>& ids, const std::optional<LMError>& error) {
+            if (error || !ids) {
+                done(std::nullopt, error);
+                return;
+            }
+            done(gameServices_->LoadPlayers(*ids), std::nullopt);
+        });
 }
 
 void LMPrivateSession::StartGameCenterPostManager()

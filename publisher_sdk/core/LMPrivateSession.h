@@ -39,6 +39,7 @@
 #include <vector>
 
 class GameServices;
+struct GameServicesPlayer;
 class PaymentQueue;
 class Keychain;
 class LMAchievementBuffer;
@@ -257,9 +258,15 @@ public:
     std::optional<std::string> GetGameCenterLocalPlayerAlias() const;
     // A player that cannot be asked counts as under age.
     bool IsGameCenterLocalPlayerUnderAge() const;
+    // Follows the platform's player and sign-in changes (the two handlers
+    // below); the session stops following them when it is destroyed.
+    void RegisterForGameCenterNotifications();
+    void UnregisterFromGameCenterNotifications();
     // The platform's sign-in changed: the player's identity is taken (and the
     // reports made without a player move to it), or dropped.
     void DoGameCenterLocalPlayerAuthenticationChanged();
+    // Another player uses the device: the host's history is copied to it.
+    void DoGameCenterLocalPlayerChanged();
     void HandleGameCenterUserLoginWithID(const std::string& playerId, const std::string& alias);
     void HandleGameCenterUserLogout();
     // The Game Center secret for the known player id (none without one).
@@ -282,8 +289,24 @@ public:
     void RequestHistoricLeaderboardAndAchievementData();
     void PostHistoricLeaderboardDataToGameCenter(const std::string& url);
     void PostHistoricAchievementDataToGameCenter(const std::string& url);
-    // The platform's leaderboard screen (recorded by the stand-in).
+    // The local player's friends. The list form answers nothing while
+    // support is off or the player cannot list them; the handlers get the
+    // ids or players, or the error (nothing at all while support is off).
+    std::optional<std::vector<std::string>> GetGameCenterLocalPlayerFriendIDsList() const;
+    using FriendIdsHandler =
+        std::function<void(const std::optional<std::vector<std::string>>&, const std::optional<LMError>&)>;
+    using FriendsHandler =
+        std::function<void(const std::optional<std::vector<GameServicesPlayer>>&, const std::optional<LMError>&)>;
+    void GetGameCenterLocalPlayerFriendIDsListWithCompletionHandler(const FriendIdsHandler& done) const;
+    void GetGameCenterLocalPlayerFriendsListWithCompletionHandler(const FriendsHandler& done) const;
+    // The platform's leaderboard and achievement screens (recorded by the
+    // stand-in): never stacked, and not while another platform screen is up.
     void DisplayGKLeaderboardViewControllerWithCategory(const std::string& category);
+    void DisplayGKAchievementViewController();
+    void LeaderboardViewControllerDidFinish();
+    void AchievementViewControllerDidFinish();
+    bool IsGKLeaderboardShown() const { return gkLeaderboardShown_; }
+    bool IsGKAchievementShown() const { return gkAchievementShown_; }
     // Makes and starts the Game Center post queue once (support on).
     void StartGameCenterPostManager();
     LMGameCenterPostManager* GameCenterPostManager() const { return gcPostManager_.get(); }
@@ -424,6 +447,9 @@ private:
     std::string gcPlayerID_;
     std::string gcPlayerAlias_;
     std::string gcSecret_;
+    bool gkLeaderboardShown_ = false;
+    bool gkAchievementShown_ = false;
+    bool followsGameCenter_ = false;
     double lastViewedLumeretTimestamp_ = 0.0;
     std::unique_ptr<std::map<int, LMValue>> lumeretWorkaroundSettings_;
     bool consumeNextDidRotate_ = false;

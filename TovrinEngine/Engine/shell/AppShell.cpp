@@ -921,6 +921,7 @@ void AppShell::ResignActive()
 {
     if (!active_)
         return;
+    OnResigningActive();
     active_ = false;
     movie_->Pause(Now());
     thread_.RequestDeactivation(true);
@@ -935,6 +936,7 @@ void AppShell::BecomeActive()
     thread_.ResumeSound();
     movie_->Resume(Now());
     thread_.RequestActivation(true);
+    OnBecameActive();
 }
 
 void AppShell::EnterBackground()

@@ -219,6 +219,10 @@ protected:
     virtual bool OnTouchBeforeGame(WindowEventSink::TouchPhase, float, float, uint32_t) { return false; }
     // The application returns to the foreground (before the frames resume).
     virtual void OnEnteringForeground() {}
+    // The application became active (after the frames resumed) or is about
+    // to become inactive (before they pause).
+    virtual void OnBecameActive() {}
+    virtual void OnResigningActive() {}
     // Seconds between the idle frames a shell's own views need while the
     // game draws none (0: none). The launch images and the video have theirs.
     virtual double IdleFrameInterval() const { return 0.0; }

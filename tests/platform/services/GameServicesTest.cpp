@@ -1,4 +1,5 @@
 #include "platform/services/GameServices.h"
+#include "platform/services/NotificationCenter.h"
 #include "platform/services/PlatformCallLog.h"
 
 #include "engine/core/files/TestSupport.h"
@@ -149,7 +150,7 @@ TEST_F(GameServicesTest, MigratesOlderSchemaAndRefusesNewer)
     {
         GameServices services(path);
         ASSERT_TRUE(services.Open());
-        EXPECT_EQ(services.GetSchemaVersion(), 2);
+        EXPECT_EQ(services.GetSchemaVersion(), GameServices::kSchemaVersion);
         ASSERT_EQ(services.LoadAchievements().size(), 1u);
         EXPECT_EQ(services.LoadAchievements()[0].identifier, "CovertOp");
         ASSERT_TRUE(SignIn(services));
@@ -162,7 +163,7 @@ TEST_F(GameServicesTest, MigratesOlderSchemaAndRefusesNewer)
     sqlite3_close(db);
     GameServices newer(path);
     EXPECT_FALSE(newer.Open());
-    EXPECT_TRUE(console_.Contains("newer than this program's 2"));
+    EXPECT_TRUE(console_.Contains("newer than this program's " + std::to_string(GameServices::kSchemaVersion)));
     int code = 0;
     std::string text;
     EXPECT_FALSE(newer.Authenticate(code, text));
@@ -194,4 +195,48 @@ TEST_F(GameServicesTest, EachAccountKeepsItsOwnReportsAndSwitchingSignsOut)
     ASSERT_EQ(services.LoadScores().size(), 1u);
     EXPECT_EQ(services.LoadScores()[0].value, 700);
     EXPECT_TRUE(services.LoadAchievements().empty());
+}
+
+// Friends belong to the account that set them and outlive the process; a
+// change of account or sign-in is posted after it is made.
+TEST_F(GameServicesTest, FriendsAreKeptPerAccountAndPlayerChangesArePosted)
+{
+    std::vector<std::string> posted;
+    int owner = 0;
+    {
+        GameServices services(Database());
+        ASSERT_TRUE(services.Open());
+        NotificationCenter::Default().AddObserver(&owner, std::string(), &services, [&](const Notification& n) {
+            posted.push_back(n.name + (services.IsAuthenticated() ? " in" : " out"));
+        });
+        ASSERT_TRUE(services.SetFriends({{"G:amy", "Amy"}}));
+        ASSERT_TRUE(SignIn(services));
+        ASSERT_TRUE(SignIn(services));  // no change, nothing posted
+        services.SetPlayer("G:0002");
+        ASSERT_TRUE(services.SetFriends({{"G:zed", "Zed"}, {"G:amy", "Amy"}}));
+        std::vector<std::string> ids;
+        int code = 0;
+        std::string text;
+        EXPECT_FALSE(services.LoadFriendIds(ids, code, text));
+        EXPECT_EQ(code, GameServices::kErrorNotAuthenticated);
+        NotificationCenter::Default().RemoveObserver(&owner);
+    }
+    EXPECT_EQ(posted, (std::vector<std::string>{
+                          "GKPlayerAuthenticationDidChangeNotificationName in",
+                          "GKPlayerAuthenticationDidChangeNotificationName out",
+                          "GKPlayerDidChangeNotificationName out",
+                      }));
+
+    GameServices reopened(Database());
+    ASSERT_TRUE(reopened.Open());
+    ASSERT_TRUE(SignIn(reopened));
+    std::vector<std::string> ids;
+    int code = 0;
+    std::string text;
+    ASSERT_TRUE(reopened.LoadFriendIds(ids, code, text));
+    EXPECT_EQ(ids, std::vector<std::string>{"G:amy"}) << "the first account's";
+    const std::vector<GameServicesPlayer> players = reopened.LoadPlayers({"G:zed", "G:nobody", "G:amy"});
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0].alias, "Zed");
+    EXPECT_EQ(players[1].alias, "Amy");
 }

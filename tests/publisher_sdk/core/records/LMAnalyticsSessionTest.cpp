@@ -14,6 +14,8 @@
 #include "publisher_sdk/core/records/LMAsyncPostManager.h"
 
 #include "platform/services/MainQueue.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/views/ViewNotifications.h"
 
 #include <nlohmann/json.hpp>
 
@@ -105,6 +107,33 @@ TEST_F(AnalyticsSessionTest, BecomingActiveContinuesUpToFiveMinutesAfterTheLastS
         EXPECT_EQ(LMDataStore::SharedInstance().AppSessionCountSinceInstall(), sessions + (c.begins ? 1 : 0));
         EXPECT_EQ(analytics.CurrentSessionStartTimestamp() == gNow, c.begins);
     }
+}
+
+TEST_F(AnalyticsSessionTest, TheApplicationsLifecycleNotificationsDriveTheSession)
+{
+    LMAnalyticsSession& analytics = Analytics();
+    const int sessions = LMDataStore::SharedInstance().AppSessionCountSinceInstall();
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationWillResignActive, nullptr);
+    EXPECT_FALSE(analytics.IsTimerRunning());
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationDidEnterBackground, nullptr);
+    gNow += 600.0;
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationWillEnterForeground, nullptr);
+    EXPECT_FALSE(analytics.IsTimerRunning()) << "only becoming active resumes the clock";
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationDidBecomeActive, nullptr);
+    EXPECT_TRUE(analytics.IsTimerRunning());
+    EXPECT_EQ(LMDataStore::SharedInstance().AppSessionCountSinceInstall(), sessions + 1);
+    EXPECT_DOUBLE_EQ(analytics.CurrentSessionStartTimestamp(), gNow);
+
+    reports_ = 0;
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationSignificantTimeChange, nullptr);
+    analytics.ClockSessionMinutes(0);
+    EXPECT_EQ(reports_, 1);
+
+    // A released session follows nothing.
+    SdkEnvironment::ReleaseSdk();
+    NotificationCenter::Default().Post(ViewNotifications::kApplicationDidBecomeActive, nullptr);
+    ASSERT_TRUE(StartSession());
+    Hook();
 }
 
 TEST_F(AnalyticsSessionTest, TheMinuteClockMarksAReportDueOnlyWhenNoneWasMadeOrAfterThirtyMinutesWithUsage)

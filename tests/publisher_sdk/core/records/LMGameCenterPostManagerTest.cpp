@@ -247,3 +247,93 @@ TEST_F(GameCenterPostManagerTest, OnlySettingFiveYesTurnsSupportOnAndTheSignedIn
     session_->AddHeadersToURLRequest(after);
     EXPECT_FALSE(after.Header("x-lumeret-gcid").has_value());
 }
+
+TEST_F(GameCenterPostManagerTest, FollowingThePlatformsNotificationsTakesAndDropsThePlayerOnlyOnceRegistered)
+{
+    services_.SetPlayer("G:alice");
+    int code = 0;
+    std::string text;
+    ASSERT_TRUE(services_.Authenticate(code, text));
+    EXPECT_TRUE(session_->GameCenterPlayerId().empty()) << "not followed before registering";
+
+    session_->RegisterForGameCenterNotifications();
+    session_->RegisterForGameCenterNotifications();  // once only
+    services_.SetPlayer("G:bob");
+    ASSERT_TRUE(services_.Authenticate(code, text));
+    EXPECT_EQ(session_->GameCenterPlayerId(), "G:bob");
+    EXPECT_FALSE(session_->GameCenterSecret().empty());
+
+    services_.SetPlayer("G:carol");  // signs G:bob out
+    EXPECT_TRUE(session_->GameCenterPlayerId().empty());
+    EXPECT_TRUE(session_->GameCenterSecret().empty());
+
+    session_->UnregisterFromGameCenterNotifications();
+    ASSERT_TRUE(services_.Authenticate(code, text));
+    EXPECT_TRUE(session_->GameCenterPlayerId().empty());
+}
+
+TEST_F(GameCenterPostManagerTest, FriendsAreListedForTheSignedInPlayerAndTheirAliasesFollowTheirIds)
+{
+    ASSERT_TRUE(services_.SetFriends({{"G:zed", "Zed"}, {"G:amy", "Amy"}}));
+    std::optional<std::vector<std::string>> ids;
+    std::optional<LMError> error;
+    const auto keepIds = [&](const std::optional<std::vector<std::string>>& i, const std::optional<LMError>& e) {
+        ids = i;
+        error = e;
+    };
+    session_->GetGameCenterLocalPlayerFriendIDsListWithCompletionHandler(keepIds);
+    EXPECT_FALSE(ids.has_value());
+    ASSERT_TRUE(error.has_value()) << "not signed in";
+    EXPECT_EQ(error->code, GameServices::kErrorNotAuthenticated);
+    EXPECT_FALSE(session_->GetGameCenterLocalPlayerFriendIDsList().has_value());
+
+    SignIn("G:0001");
+    EXPECT_EQ(session_->GetGameCenterLocalPlayerFriendIDsList(), (std::vector<std::string>{"G:amy", "G:zed"}));
+    std::optional<std::vector<GameServicesPlayer>> players;
+    session_->GetGameCenterLocalPlayerFriendsListWithCompletionHandler(
+        [&](const std::optional<std::vector<GameServicesPlayer>>& p, const std::optional<LMError>& e) {
+            players = p;
+            error = e;
+        });
+    EXPECT_FALSE(error.has_value());
+    ASSERT_TRUE(players.has_value());
+    ASSERT_EQ(players->size(), 2u);
+    EXPECT_EQ((*players)[0].alias, "Amy");
+    EXPECT_EQ((*players)[1].alias, "Zed");
+
+    // Support off: nothing, and no error either.
+    session_->ActivateLumeretSetting(LMPrivateSession::SETTING_GAME_CENTER, LMValue::String("NO"));
+    bool called = false;
+    session_->GetGameCenterLocalPlayerFriendIDsListWithCompletionHandler(
+        [&](const std::optional<std::vector<std::string>>& i, const std::optional<LMError>& e) {
+            called = true;
+            EXPECT_FALSE(i.has_value());
+            EXPECT_FALSE(e.has_value());
+        });
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(services_.SetFriends({{"two words", "X"}})) << "ids are checked";
+}
+
+TEST_F(GameCenterPostManagerTest, ThePlatformScreensAreNeverStackedAndCloseThroughTheirFinishCallbacks)
+{
+    services_.SetScreensStayOpen(true);
+    session_->DisplayGKLeaderboardViewControllerWithCategory("TessaryVelmo_Campaign");
+    EXPECT_TRUE(session_->IsGKLeaderboardShown());
+    session_->DisplayGKAchievementViewController();
+    EXPECT_FALSE(session_->IsGKAchievementShown()) << "another platform screen is up";
+    session_->DisplayGKLeaderboardViewControllerWithCategory("again");
+    services_.FinishScreen();
+    EXPECT_FALSE(session_->IsGKLeaderboardShown());
+    EXPECT_FALSE(services_.IsScreenShown());
+
+    session_->DisplayGKAchievementViewController();
+    EXPECT_TRUE(session_->IsGKAchievementShown());
+    services_.FinishScreen();
+    EXPECT_FALSE(session_->IsGKAchievementShown());
+
+    // The headless device closes a screen at once.
+    services_.SetScreensStayOpen(false);
+    session_->DisplayGKAchievementViewController();
+    EXPECT_FALSE(session_->IsGKAchievementShown());
+    EXPECT_FALSE(services_.IsScreenShown());
+}

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class RecordingObserver : public LMSKTransactionObserver {
@@ -134,8 +136,13 @@ TEST_F(StoreKitTest, EveryTransactionOfABatchIsReportedAndFinishedOnceItsReceipt
                 transaction.receipt = "receipt " + std::to_string(transaction.id) + " " + transaction.productId;
         LMSKTransactionHandler::SharedInstance().PaymentQueueUpdatedTransactionsOnMain(batch);
         ASSERT_TRUE(QueueIdle());
+        // The posts of one batch travel at once: the host may take them in any order.
         const std::vector<std::string> all = Receipts();
-        EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), c.receipts);
+        std::vector<std::string> received(all.begin() + long(before), all.end());
+        std::vector<std::string> expected = c.receipts;
+        std::sort(received.begin(), received.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(received, expected);
         EXPECT_EQ(observer_.calls, c.observer);
         EXPECT_EQ(store_.GetTransactions().size(), c.unfinished);
         for (const PaymentTransaction& left : store_.GetTransactions())
