@@ -56,8 +56,7 @@ int SequenceActionValidateUnitCountOfType::EvaluateCondition()
                                                "will be fired if squad exists.");
     const uint32_t kind = GetUnitTypeFromName(unitType_.c_str());
     if (kind >= UNIT_KIND_COUNT) {
-        gConsole.PrintErrorf(CHANNEL_LEVEL, "ValidateUnitCountOfType: Couldn't find unit type: %s",
-                             unitType_.c_str());
+        gConsole.PrintErrorf(CHANNEL_LEVEL, "ValidateUnitCountOfType: Couldn't find unit type: %s", unitType_.c_str());
         return 0;
     }
     const BattleSquad* squad = PlayerSquad();

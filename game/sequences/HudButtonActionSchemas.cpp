@@ -4,17 +4,17 @@
 #include "core/reflection/PropertyTemplates.h"
 
 #define TESSARY_ABILITY_BUTTON_DESCRIPTORS(Name)                                                                       \
-    TOVRIN_CLASS_DESCRIPTOR(SequenceActionEnableButton##Name##Schema, "SequenceActionEnableButton" #Name,             \
+    TOVRIN_CLASS_DESCRIPTOR(SequenceActionEnableButton##Name##Schema, "SequenceActionEnableButton" #Name,              \
                             SequenceAction)                                                                            \
     {                                                                                                                  \
     }                                                                                                                  \
-    TOVRIN_CLASS_DESCRIPTOR(SequenceActionDisableButton##Name##Schema, "SequenceActionDisableButton" #Name,           \
+    TOVRIN_CLASS_DESCRIPTOR(SequenceActionDisableButton##Name##Schema, "SequenceActionDisableButton" #Name,            \
                             SequenceAction)                                                                            \
     {                                                                                                                  \
         descriptor->AddProperty(                                                                                       \
             MakeProperty<PROPERTY_BOOL>("Visible", &SequenceActionDisableButton##Name##Schema::visible_));             \
     }                                                                                                                  \
-    TOVRIN_CLASS_DESCRIPTOR(SequenceActionBlinkButton##Name##Schema, "SequenceActionBlinkButton" #Name,               \
+    TOVRIN_CLASS_DESCRIPTOR(SequenceActionBlinkButton##Name##Schema, "SequenceActionBlinkButton" #Name,                \
                             SequenceAction)                                                                            \
     {                                                                                                                  \
     }

@@ -66,7 +66,7 @@ int SequenceActionBlinkAbilityButton<Schema, Kind>::OnTick(Sequence*, float, flo
 {
     const MainScreen* screen = MainScreen::GetCurrent();
     return screen && screen->GetAbilityButtonState(Kind) == kBlinkingState ? SEQUENCEACTION_RUNNING
-                                                                            : SEQUENCEACTION_FINISHED;
+                                                                           : SEQUENCEACTION_FINISHED;
 }
 
 #define TESSARY_ABILITY_BUTTON_INSTANCES(Name, Kind)                                                                   \

@@ -4,9 +4,9 @@
 #include "game/gameplay/Ability.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/gameplay/GameData.h"
+#include "game/gameplay/GameEntity.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/GameplayTypes.h"
-#include "game/gameplay/Unit.h"
 #include "game/mission/SinglePlayerMission.h"
 
 #include "scene/services/SoundParams.h"
@@ -87,7 +87,8 @@ int CountSquadUnitsOfKind(const BattleSquad& squad, int unitKind)
 {
     int count = 0;
     for (int i = 0; i < squad.GetUnitCount(); ++i)
-        if (const auto* unit = dynamic_cast<const Unit*>(squad.GetUnit(i)); unit && int(unit->GetType()) == unitKind)
+        if (const GameEntity* unit = squad.GetUnit(i);
+            unit && (unit->GetFamilyFlags() & GAMEENTITY_UNIT) != 0 && int(unit->GetType()) == unitKind)
             ++count;
     return count;
 }
