@@ -67,10 +67,11 @@ TEST_F(MissionActionCookTest, EveryGameActionIsCookedAndReadBackAsItsBehaviour)
 {
     const std::vector<std::string> names = GameActionNames();
     for (const char* expected :
-         {"SequenceActionValidateRoadConnections", "SequenceActionValidateTacticalEnter", "SequenceActionCheckUnitCount",
-          "SequenceActionNoMoreLocalDecoys", "SequenceActionBlinkButtonUpgrade", "SequenceActionEnableButtonEmp",
-          "SequenceActionShowTowerDropVisuals", "SequenceActionShowIntro", "SequenceActionRemoveObjectiveMarker",
-          "SequenceActionQuake", "SequenceActionActivateFse", "SequenceActionBlinkEntity"})
+         {"SequenceActionValidateRoadConnections", "SequenceActionValidateTacticalEnter",
+          "SequenceActionCheckUnitCount", "SequenceActionNoMoreLocalDecoys", "SequenceActionBlinkButtonUpgrade",
+          "SequenceActionEnableButtonEmp", "SequenceActionShowTowerDropVisuals", "SequenceActionShowIntro",
+          "SequenceActionRemoveObjectiveMarker", "SequenceActionQuake", "SequenceActionActivateFse",
+          "SequenceActionBlinkEntity"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 
     std::string actions;
@@ -97,10 +98,9 @@ TEST_F(MissionActionCookTest, EveryGameActionIsCookedAndReadBackAsItsBehaviour)
               nullptr);
 
     // The six ability-button classes scripts do not see are still made from scenes.
-    for (const char* unlisted :
-         {"SequenceActionEnableButtonBoost", "SequenceActionDisableButtonBoost", "SequenceActionEnableButtonEmp",
-          "SequenceActionDisableButtonEmp", "SequenceActionEnableButtonSlowdown",
-          "SequenceActionDisableButtonSlowdown"}) {
+    for (const char* unlisted : {"SequenceActionEnableButtonBoost", "SequenceActionDisableButtonBoost",
+                                 "SequenceActionEnableButtonEmp", "SequenceActionDisableButtonEmp",
+                                 "SequenceActionEnableButtonSlowdown", "SequenceActionDisableButtonSlowdown"}) {
         EXPECT_EQ(SequenceActionFactory::FindEntry(unlisted), nullptr) << unlisted;
         EXPECT_NE(std::find(names.begin(), names.end(), unlisted), names.end()) << unlisted;
     }
@@ -143,9 +143,8 @@ TEST_F(MissionActionCookTest, PropertiesAreWrittenWithTheirKindsAndCheckedAgains
         {R"({ "class": "SequenceActionDisableButtonRepair", "properties": { "Visible": 3.5 } })", "\"Visible\""},
     };
     for (const auto& c : refused) {
-        EXPECT_FALSE(Cook(std::string("[ { \"Name\": \"Bad\", \"Tracks\": [ { \"Actions\": [ ") + c.action +
-                              " ] } ] } ]",
-                          bytes))
+        EXPECT_FALSE(Cook(
+            std::string("[ { \"Name\": \"Bad\", \"Tracks\": [ { \"Actions\": [ ") + c.action + " ] } ] } ]", bytes))
             << c.action;
         EXPECT_NE(error_.find(c.error), std::string::npos) << error_;
     }

@@ -149,7 +149,8 @@ protected:
     {
         gSequenceSystem.Clear();
         for (const char* name : {"Next", "Yes", "No", "Hurt"})
-            gSequenceSystem.AddSequence(MakeSequence(name, {MakeTrack({MakeAction("SequenceAction", {{"Time", "60"}})})}));
+            gSequenceSystem.AddSequence(
+                MakeSequence(name, {MakeTrack({MakeAction("SequenceAction", {{"Time", "60"}})})}));
         gSequenceSystem.AddSequence(MakeSequence("S", {MakeTrack(actions)}, true));
         return gSequenceSystem.StartSequence("S", false, true);
     }
@@ -179,7 +180,8 @@ protected:
         std::vector<uint8_t> saved(out.GetData(), out.GetData() + out.GetLength());
         gSequenceSystem.Clear();
         for (const char* name : {"Next", "Yes", "No", "Hurt"})
-            gSequenceSystem.AddSequence(MakeSequence(name, {MakeTrack({MakeAction("SequenceAction", {{"Time", "60"}})})}));
+            gSequenceSystem.AddSequence(
+                MakeSequence(name, {MakeTrack({MakeAction("SequenceAction", {{"Time", "60"}})})}));
         gSequenceSystem.AddSequence(MakeSequence("S", {MakeTrack(freshActions)}, true));
         MemoryInputStream in(saved.data(), uint32_t(saved.size()));
         ASSERT_TRUE(gSequenceSystem.LoadState(in));
@@ -219,11 +221,16 @@ TEST_F(MissionActionsTest, WaitsHoldTheirTrackUntilThePlayerHasDoneWhatTheyAsk)
     auto nothing = [] {};
     const WaitCase cases[] = {
         {"buy N counts only units bought after it began",
-         [] { return MakeAction("SequenceActionValidateBuyNUnits", {{"N", "3"}}); },
-         [&] { session_.AddUnitsBought(4); }, [&] { session_.AddUnitsBought(2); },
-         [&] { session_.AddUnitsBought(1); }, nullptr},
-        {"money", [] { return MakeAction("SequenceActionValidateAndWaitForMoney", {{"Money", "100"}}); }, nothing,
-         [&] { session_.AddResources(99, false); }, [&] { session_.AddResources(1, false); }, nullptr},
+         [] {
+             return MakeAction("SequenceActionValidateBuyNUnits", {{"N", "3"}});
+         },
+         [&] { session_.AddUnitsBought(4); }, [&] { session_.AddUnitsBought(2); }, [&] { session_.AddUnitsBought(1); },
+         nullptr},
+        {"money",
+         [] {
+             return MakeAction("SequenceActionValidateAndWaitForMoney", {{"Money", "100"}});
+         },
+         nothing, [&] { session_.AddResources(99, false); }, [&] { session_.AddResources(1, false); }, nullptr},
         {"unit count below the step",
          [] {
              return MakeAction("SequenceActionValidateUnitCount",
@@ -235,15 +242,16 @@ TEST_F(MissionActionsTest, WaitsHoldTheirTrackUntilThePlayerHasDoneWhatTheyAsk)
          },
          nothing, [&] { squad_.units.erase(squad_.units.begin()); }, "Next"},
         {"an ability of any of the eleven kinds, BOOST too",
-         [] { return MakeAction("SequenceActionWaitForAbility", {{"Type", "bOoSt"}, {"Sequence", "Next"}}); },
+         [] {
+             return MakeAction("SequenceActionWaitForAbility", {{"Type", "bOoSt"}, {"Sequence", "Next"}});
+         },
          nothing, [&] { gAbilities.Place(ABILITY_SMOKE, Vector(0, 0, 0, 1), false, nullptr); },
          [&] { gAbilities.Place(ABILITY_BOOST, Vector(0, 0, 0, 1), false, nullptr); }, "Next"},
         {"unit upgraded", [] { return MakeAction("SequenceActionValidateUnitUpgraded"); },
          [&] { session_.AddUnitsUpgraded(2); }, nothing, [&] { session_.AddUnitsUpgraded(1); }, nullptr},
         {"supply switch", [] { return MakeAction("SequenceActionValidateSupplyActiveAbilitySwitch"); },
          [&] { session_.CountSupplySwitch(); }, nothing, [&] { session_.CountSupplySwitch(); }, nullptr},
-        {"tactical map entered and settled", [] { return MakeAction("SequenceActionValidateTacticalEnter"); },
-         nothing,
+        {"tactical map entered and settled", [] { return MakeAction("SequenceActionValidateTacticalEnter"); }, nothing,
          [&] {
              mission_.mode = 2;
              mission_.switching = true;
@@ -277,7 +285,10 @@ TEST_F(MissionActionsTest, WaitsHoldTheirTrackUntilThePlayerHasDoneWhatTheyAsk)
              holder->SetHP(10.0f);
          },
          [&] { holder->SetHP(50.0f); }, [&] { holder->SetHP(51.0f); }, "Hurt"},
-        {"squad healthy again", [] { return MakeAction("SequenceActionValidateSquadHealth", {{"Min", "0.5"}}); },
+        {"squad healthy again",
+         [] {
+             return MakeAction("SequenceActionValidateSquadHealth", {{"Min", "0.5"}});
+         },
          [&] {
              tank = AddSquadUnit(UNIT_TANK_A, 100.0f);
              tank->SetHP(40.0f);
@@ -331,9 +342,9 @@ TEST_F(MissionActionsTest, HealthWaitsAcceptOnlyGameEntitiesAndEndOnWhatIsMissin
     } cases[] = {{"JustAFlag", "-1"}, {"NoSuchThing", "-1"}, {"", "-1"}, {"", "0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.entity) + " " + c.squadIndex);
-        Sequence* sequence = Run({MakeAction("SequenceActionValidateEntityHp", {{"Entity", c.entity},
-                                                                                {"SquadIndex", c.squadIndex},
-                                                                                {"Sequence", "Hurt"}})});
+        Sequence* sequence =
+            Run({MakeAction("SequenceActionValidateEntityHp",
+                            {{"Entity", c.entity}, {"SquadIndex", c.squadIndex}, {"Sequence", "Hurt"}})});
         Step();
         EXPECT_FALSE(sequence->IsRunning());
         EXPECT_FALSE(Started("Hurt"));
@@ -353,21 +364,42 @@ TEST_F(MissionActionsTest, WaitsWithoutSquadPanelOrMissionEndOrWaitSafely)
         Maker make;
         bool ends;
     } cases[] = {
-        {[] { return MakeAction("SequenceActionValidateSquadHealth", {{"Min", "0.5"}}); }, true},
-        {[] { return MakeAction("SequenceActionValidateUnitCount", {{"UnitType", "TANK"}}); }, true},
-        {[] { return MakeAction("SequenceActionValidateEntityHp", {{"SquadIndex", "0"}}); }, true},
-        {[] { return MakeAction("SequenceActionValidateUnitSwitch", {{"CheckFirstUnitHasMostHp", "1"}}); }, false},
+        {[] {
+             return MakeAction("SequenceActionValidateSquadHealth", {{"Min", "0.5"}});
+         },
+         true},
+        {[] {
+             return MakeAction("SequenceActionValidateUnitCount", {{"UnitType", "TANK"}});
+         },
+         true},
+        {[] {
+             return MakeAction("SequenceActionValidateEntityHp", {{"SquadIndex", "0"}});
+         },
+         true},
+        {[] {
+             return MakeAction("SequenceActionValidateUnitSwitch", {{"CheckFirstUnitHasMostHp", "1"}});
+         },
+         false},
         {[] { return MakeAction("SequenceActionValidateUnitSwitch"); }, false},
         {[] { return MakeAction("SequenceActionValidateOpenHQPanel"); }, false},
         {[] { return MakeAction("SequenceActionValidateCloseHQPanel"); }, false},
         {[] { return MakeAction("SequenceActionValidateBuyNUnits"); }, false},
         {[] { return MakeAction("SequenceActionWaitUntilTransportedSafe"); }, false},
         {[] { return MakeAction("SequenceActionOpenHQPanel"); }, true},
-        {[] { return MakeAction("SequenceActionOpenInfoPanel", {{"Mission", "1"}}); }, true},
+        {[] {
+             return MakeAction("SequenceActionOpenInfoPanel", {{"Mission", "1"}});
+         },
+         true},
         {[] { return MakeAction("SequenceActionBlinkUnits"); }, false},
         {[] { return MakeAction("SequenceActionBlinkButtonRepair"); }, true},
-        {[] { return MakeAction("SequenceActionValidateLiveTowers", {{"Count", "1"}, {"Yes", "Yes"}}); }, true},
-        {[] { return MakeAction("SequenceActionCheckUnitCount", {{"IfNo", "No"}}); }, true},
+        {[] {
+             return MakeAction("SequenceActionValidateLiveTowers", {{"Count", "1"}, {"Yes", "Yes"}});
+         },
+         true},
+        {[] {
+             return MakeAction("SequenceActionCheckUnitCount", {{"IfNo", "No"}});
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
@@ -434,8 +466,8 @@ TEST_F(MissionActionsTest, WaitsRestoredFromACheckpointKeepTheirBaselines)
     Make(nullptr, "Marker1")->SetGlobalPosition(Vector(10, 0, 0, 1));
     Run({MakeAction("SequenceActionValidateAbilityPlacedOnMarker", {{"Marker", "Marker1"}, {"Ability", "EMP"}})});
     Step();
-    SaveAndRestore({MakeAction("SequenceActionValidateAbilityPlacedOnMarker",
-                               {{"Marker", "Marker1"}, {"Ability", "EMP"}})});
+    SaveAndRestore(
+        {MakeAction("SequenceActionValidateAbilityPlacedOnMarker", {{"Marker", "Marker1"}, {"Ability", "EMP"}})});
     Step();
     EXPECT_TRUE(Started("S")) << "the kind came back with it";
     gAbilities.Place(ABILITY_EMP, Vector(25, 0, 0, 1), false, nullptr);
@@ -445,8 +477,8 @@ TEST_F(MissionActionsTest, WaitsRestoredFromACheckpointKeepTheirBaselines)
     battletest::TestUnit* unit = AddSquadUnit(UNIT_SOLDIERS, 100.0f);
     Run({MakeAction("SequenceActionValidateEntityHp", {{"SquadIndex", "0"}, {"Value", "50"}, {"Greater", "0"}})});
     Step();
-    SaveAndRestore({MakeAction("SequenceActionValidateEntityHp",
-                               {{"SquadIndex", "0"}, {"Value", "50"}, {"Greater", "0"}})});
+    SaveAndRestore(
+        {MakeAction("SequenceActionValidateEntityHp", {{"SquadIndex", "0"}, {"Value", "50"}, {"Greater", "0"}})});
     Step();
     EXPECT_TRUE(Started("S"));
     unit->SetHP(20.0f);
@@ -465,10 +497,14 @@ TEST_F(MissionActionsTest, BranchesStartTheirSequenceOnceAtBegin)
         const char* starts;  // "Yes", "No" or null for none
     } cases[] = {
         {"exactly the money", [&] { session_.AddResources(100, false); },
-         [] { return MakeAction("SequenceActionValidateMoney", {{"Money", "100"}, {"Yes", "Yes"}, {"No", "No"}}); },
+         [] {
+             return MakeAction("SequenceActionValidateMoney", {{"Money", "100"}, {"Yes", "Yes"}, {"No", "No"}});
+         },
          "Yes"},
         {"more money", [&] { session_.AddResources(101, false); },
-         [] { return MakeAction("SequenceActionValidateMoney", {{"Money", "100"}, {"Yes", "Yes"}, {"No", "No"}}); },
+         [] {
+             return MakeAction("SequenceActionValidateMoney", {{"Money", "100"}, {"Yes", "Yes"}, {"No", "No"}});
+         },
          "No"},
         {"ability uses", [&] { session_.SetAbilityCount(ABILITY_CLOAK, 2); },
          [] {
@@ -477,12 +513,20 @@ TEST_F(MissionActionsTest, BranchesStartTheirSequenceOnceAtBegin)
          },
          "Yes"},
         {"kind above 10", [] {},
-         [] { return MakeAction("SequenceActionValidateAbility", {{"Ability", "11"}, {"Yes", "Yes"}, {"No", "No"}}); },
+         [] {
+             return MakeAction("SequenceActionValidateAbility", {{"Ability", "11"}, {"Yes", "Yes"}, {"No", "No"}});
+         },
          "No"},
         {"not a trial", [] {},
-         [] { return MakeAction("SequenceActionCheckCommanderTrial", {{"Yes", "Yes"}, {"No", "No"}}); }, "No"},
+         [] {
+             return MakeAction("SequenceActionCheckCommanderTrial", {{"Yes", "Yes"}, {"No", "No"}});
+         },
+         "No"},
         {"live towers outside a campaign mission", [] {},
-         [] { return MakeAction("SequenceActionValidateLiveTowers", {{"Yes", "Yes"}, {"No", "No"}}); }, nullptr},
+         [] {
+             return MakeAction("SequenceActionValidateLiveTowers", {{"Yes", "Yes"}, {"No", "No"}});
+         },
+         nullptr},
         {"unit kinds with a step of 0", [&] { AddSquadUnit(UNIT_SOLDIERS, 10.0f); },
          [] {
              return MakeAction("SequenceActionValidateUnitCountOfType",
@@ -506,10 +550,15 @@ TEST_F(MissionActionsTest, BranchesStartTheirSequenceOnceAtBegin)
              AddSquadUnit(UNIT_SOLDIERS, 10.0f);
              AddSquadUnit(UNIT_TANK_A, 10.0f);
          },
-         [] { return MakeAction("SequenceActionCheckUnitCount", {{"Count", "2"}, {"IfYes", "Yes"}, {"IfNo", "No"}}); },
+         [] {
+             return MakeAction("SequenceActionCheckUnitCount", {{"Count", "2"}, {"IfYes", "Yes"}, {"IfNo", "No"}});
+         },
          "Yes"},
         {"no decoys", [] {},
-         [] { return MakeAction("SequenceActionNoMoreLocalDecoys", {{"IfYes", "Yes"}, {"IfNo", "No"}}); }, "Yes"},
+         [] {
+             return MakeAction("SequenceActionNoMoreLocalDecoys", {{"IfYes", "Yes"}, {"IfNo", "No"}});
+         },
+         "Yes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -533,7 +582,8 @@ TEST_F(MissionActionsTest, ButtonActionsSwitchAndBlinkTheHUDControls)
 {
     AbilityButtonColumn* column = screen_->GetAbilityColumn();
     Run({MakeAction("SequenceActionEnableButtonCloak"), MakeAction("SequenceActionEnableButtonEmp"),
-         MakeAction("SequenceActionDisableButtonCloak"), MakeAction("SequenceActionDisableButtonEmp", {{"Visible", "1"}})});
+         MakeAction("SequenceActionDisableButtonCloak"),
+         MakeAction("SequenceActionDisableButtonEmp", {{"Visible", "1"}})});
     Step();
     EXPECT_FALSE(column->GetButton(ABILITY_CLOAK)->IsShownFlag()) << "hidden";
     EXPECT_TRUE(column->GetButton(ABILITY_EMP)->IsShownFlag()) << "kept in the disabled look";
@@ -613,9 +663,14 @@ TEST_F(MissionActionsTest, InfoPanelsShowTheirReportPauseWhileOpenAndGiveThePaus
                                {{"UnitName", "U1"}, {"TowerName", "T1"}, {"LangPath", "Body"}});
          },
          "iPhone/MissionCommon/title_unit_report", "U1"},
-        {[] { return MakeAction("SequenceActionOpenInfoPanel", {{"ElseName", "E1"}, {"LangPath", "Body"}}); },
+        {[] {
+             return MakeAction("SequenceActionOpenInfoPanel", {{"ElseName", "E1"}, {"LangPath", "Body"}});
+         },
          "iPhone/MissionCommon/title_resource_report", "E1"},
-        {[] { return MakeAction("SequenceActionOpenInfoPanel", {{"LangPath", "Body"}}); }, "", ""},
+        {[] {
+             return MakeAction("SequenceActionOpenInfoPanel", {{"LangPath", "Body"}});
+         },
+         "", ""},
         {[] {
              return MakeAction("SequenceActionOpenInfoPanel",
                                {{"UnitName", "U2"}, {"LangPath", "Body"}, {"DebugText", "plain"}});
@@ -697,8 +752,8 @@ TEST_F(MissionActionsTest, InterfaceHQPanelAndEtaActions)
 TEST_F(MissionActionsTest, HintsTextsSpeechSoundsAndIntrosShowForTheirTimeAndStopTheirVoices)
 {
     HintBox* hint = screen_->GetHintBox();
-    Run({MakeAction("SequenceActionShowHint", {{"LangPath", "Hint/Buy"}}), MakeAction("SequenceAction", {{"Time", "2"}}),
-         MakeAction("SequenceActionHideHint")});
+    Run({MakeAction("SequenceActionShowHint", {{"LangPath", "Hint/Buy"}}),
+         MakeAction("SequenceAction", {{"Time", "2"}}), MakeAction("SequenceActionHideHint")});
     Step();
     EXPECT_EQ(hint->GetHideCount(), 0);
     EXPECT_STREQ(hint->GetTextBox()->GetLocalizationId().c_str(), "Hint/Buy");
@@ -724,10 +779,10 @@ TEST_F(MissionActionsTest, HintsTextsSpeechSoundsAndIntrosShowForTheirTimeAndSto
     SequenceActionPlaySpeech::SetSubtitleSource([] { return false; });
     gSequenceSystem.Clear();
     gSequenceSystem.AddSequence(MakeSequence(
-        "Two", {MakeTrack({MakeAction("SequenceActionPlaySpeech", {{"LangPath", "A"}, {"Time", "3"}})}, "a"),
-                MakeTrack({MakeAction("SequenceActionPlaySpeech",
-                                      {{"LangPath", "B"}, {"Time", "1"}, {"Transparent", "0"}})},
-                          "b")}));
+        "Two",
+        {MakeTrack({MakeAction("SequenceActionPlaySpeech", {{"LangPath", "A"}, {"Time", "3"}})}, "a"),
+         MakeTrack({MakeAction("SequenceActionPlaySpeech", {{"LangPath", "B"}, {"Time", "1"}, {"Transparent", "0"}})},
+                   "b")}));
     gSequenceSystem.StartSequence("Two", false, true);
     Step();
     EXPECT_EQ(SequenceActionPlaySpeech::GetPlayingSpeechCount(), 2);
