@@ -8,6 +8,8 @@
 #include "game/path/VKTPathV2.h"
 #include "game/sequences/MissionActionHost.h"
 
+#include "ui/UIPicture.h"
+
 #include <string>
 
 namespace {
@@ -108,7 +110,13 @@ void SequenceActionActivateHQPanelExit::OnBegin(Sequence*, bool)
 
 void SequenceActionOpenInfoPanel::Preload(int, DynArray<NameString>&)
 {
-    // The card's icon texture is loaded with the card's texture set.
+    if (icon_.IsEmpty())
+        return;
+    // A picture that loads the icon's texture and goes at once: the texture
+    // is there before the card needs it.
+    auto* picture = new UIPicture();
+    picture->SetTexture(icon_.c_str());
+    picture->Release();
 }
 
 void SequenceActionOpenInfoPanel::OnBegin(Sequence*, bool skipping)
