@@ -141,6 +141,43 @@ MissionTransporter* GameApplication::CreateTransporter(Entity* startFlag)
     return LevelTransporter::Create(startFlag);
 }
 
+// --- what the mission actions read ------------------------------------------------------------------------------
+
+int GameApplication::GetCameraMode() const
+{
+    return tactical_ ? int(tactical_->GetCameraMode()) : 1;
+}
+
+bool GameApplication::IsCameraSwitching() const
+{
+    return tactical_ && tactical_->IsTransitionInProgress();
+}
+
+float GameApplication::GetGameSpeed() const
+{
+    return speedUpMask_ ? kFastForward : 1.0f;
+}
+
+void GameApplication::BlinkEntity(const char* name, bool enable, const Vector& colour, float speed)
+{
+    if (!name || !name[0]) {
+        gConsole.PrintWarningf(CHANNEL_LEVEL, "GameApplication: BlinkEntity without an entity name");
+        return;
+    }
+    if (!gEntityManager.FindEntityByName(name)) {
+        gConsole.PrintWarningf(CHANNEL_LEVEL, "GameApplication: BlinkEntity: no entity %s", name);
+        return;
+    }
+    gBattleEventLog.Record("sequence blink-entity %s %s rgb=%.2f,%.2f,%.2f speed=%.2f", name, enable ? "on" : "off",
+                           double(colour.x), double(colour.y), double(colour.z), double(speed));
+}
+
+void GameApplication::SetNoUnitLostObjective()
+{
+    if (SinglePlayerMission* mission = GetMission())
+        mission->SetNoUnitLostObjective(true);
+}
+
 bool GameApplication::PlaysArena() const
 {
     return gGameSession && gGameSession->GetWaveManager() && !gGameSession->HasMission();
@@ -369,6 +406,7 @@ void GameApplication::OnInit()
     ScreenFade::SetActive(&fade_);
     SetBattleHost(this);
     SetGameFlowHost(this);
+    SetMissionActionHost(this);
     // A run of fixed frame times repeats: the HUD's panels then count logic steps, not the wall clock.
     if (gGame.GetFixedFrameTime() > 0.0f)
         MainScreen::SetEngineClock(StepClock);
@@ -434,6 +472,7 @@ void GameApplication::OnClose()
     ClearDataFileNames();
     MainScreen::SetEngineClock(nullptr);
     SetGameFlowHost(nullptr);
+    SetMissionActionHost(nullptr);
     SetBattleHost(nullptr);
     ReleaseGameData();
 }

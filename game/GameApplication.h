@@ -64,6 +64,7 @@
 #include "game/regiment/Regiment.h"
 #include "game/savegame/SavedGame.h"
 #include "game/sequences/GameFlowActions.h"
+#include "game/sequences/MissionActionHost.h"
 #include "game/tactical/GameTacticalWorld.h"
 #include "game/tactical/TacticalController.h"
 
@@ -76,7 +77,8 @@ class GameApplication : public GameDelegate,
                         public BattleHost,
                         public MissionHost,
                         public MainScreenHost,
-                        public GameFlowHost {
+                        public GameFlowHost,
+                        public MissionActionHost {
 public:
     // The sequence every scene starts with.
     static constexpr const char* kStartSequence = "Start";
@@ -274,6 +276,19 @@ public:
     void SwitchScene(const char* scene) override;
     // Until the interruption menu exists: the level starts again.
     void ShowInterruptionMenu() override;
+
+    // --- MissionActionHost: what the mission actions read of the game ---------------------------------
+    int GetCameraMode() const override;
+    bool IsCameraSwitching() const override;
+    VKTPathV2* GetRoadPath() override { return path_.get(); }
+    float GetGameSpeed() const override;
+    // The tactical map's entity blinks are not drawn yet: the request is
+    // checked (an empty or unknown name is warned about) and told to the event log.
+    void BlinkEntity(const char* name, bool enable, const Vector& colour, float speed) override;
+    // The mission's transporter carries no escort objects yet: -1.
+    int GetTransporterEscortState() const override { return -1; }
+    // The campaign mission's objective (nothing outside one).
+    void SetNoUnitLostObjective() override;
     uint32_t GetMenuReturnPage() const { return menuReturnPage_; }
 
     // --- the saved game (SavedGame.h) -------------------------------------------------------------

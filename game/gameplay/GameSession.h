@@ -200,6 +200,13 @@ public:
     int32_t GetUnitsBought() const { return unitsBought_; }
     bool WasAnyUnitOnFire() const { return wasAnyUnitOnFire_; }
     void AddUnitsUpgraded(int n) { unitsUpgraded_ += n; }
+    int32_t GetUnitsUpgraded() const { return unitsUpgraded_; }
+    // A mission tops the kind's uses up (no pickup is counted).
+    void SetAbilityCount(int kind, uint32_t count)
+    {
+        if (kind >= 0 && kind < ABILITY_KIND_COUNT)
+            abilitiesAvailable_.count[kind] = count;
+    }
     // 0 with more than 110 s of the old limit used fails a per-mission
     // achievement; then both the limit and the time left become seconds.
     void SetTimeLimit(float seconds);
@@ -209,11 +216,18 @@ public:
     void ShowMissionObjective(bool visible, const NameString& text);
     // "MissionObjective": the text of the HUD's objective button (empty: none).
     const NameString& GetMissionObjective() const { return missionObjective_; }
+    void SetMissionObjective(const NameString& text) { missionObjective_ = text; }
     void SetCheckpointDescriptionsVisible(bool visible);
     bool AreDropVisualsVisible() const { return dropVisualsVisible_; }
+    void SetDropVisualsVisible(bool visible) { dropVisualsVisible_ = visible; }
     // The road path's countdown markers and the entities they count from.
     bool AreETAMarkersVisible() const { return etaMarkersVisible_; }
     const DynArray<NameString>& GetETAMarkersNodes() const { return etaMarkersNodes_; }
+    void SetETAMarkers(bool visible, const DynArray<NameString>& nodes)
+    {
+        etaMarkersVisible_ = visible;
+        etaMarkersNodes_ = nodes;
+    }
     // The level's switches the mission copies from its level parameters.
     void SetLevelSwitches(bool sellingAllowed, bool debugUnitsAttack, bool debugTowersAttack);
     bool IsSellingAllowed() const { return sellingAllowed_; }

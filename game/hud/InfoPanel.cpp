@@ -85,6 +85,50 @@ void InfoPanel::ShowWaveInfo(uint32_t wave, int towersSpawned, float timeLimit, 
     time_->SetText(text);
 }
 
+void InfoPanel::ShowReport(const char* unitName, const char* towerName, const char* abilityName, const char* elseName,
+                           const char* bodyKey, const char* plainText, const char* icon, const Vector& iconMapping)
+{
+    modal_ = false;
+    reportIcon_ = icon ? icon : "";
+    reportIconMapping_ = iconMapping;
+    const bool hasPlainText = plainText && plainText[0];
+    if (hasPlainText || !bodyKey || !bodyKey[0])
+        return;
+    static const char* const kTitles[4] = {
+        "iPhone/MissionCommon/title_unit_report",
+        "iPhone/MissionCommon/title_enemy_report",
+        "iPhone/MissionCommon/title_ability_unlocked",
+        "iPhone/MissionCommon/title_resource_report",
+    };
+    const char* names[4] = {unitName, towerName, abilityName, elseName};
+    for (int i = 0; i < 4; ++i) {
+        if (!names[i] || !names[i][0])
+            continue;
+        reportTitle_ = kTitles[i];
+        reportName_ = names[i];
+        reportBody_ = bodyKey;
+        title_->SetLocalizedText(kTitles[i]);
+        towersLabel_->SetLocalizedText(names[i]);
+        towers_->SetText("");
+        timeLabel_->SetLocalizedText(bodyKey);
+        time_->SetText("");
+        return;
+    }
+}
+
+void InfoPanel::ShowMissionGoal(const char* goalKey)
+{
+    modal_ = false;
+    reportTitle_ = "iPhone/MissionCommon/title_mission_goal";
+    reportName_.clear();
+    reportBody_ = goalKey ? goalKey : "";
+    title_->SetLocalizedText(reportTitle_.c_str());
+    towersLabel_->SetText("");
+    towers_->SetText("");
+    timeLabel_->SetLocalizedText(reportBody_.c_str());
+    time_->SetText("");
+}
+
 bool InfoPanel::IsCloseTap(int64_t elementId) const
 {
     return elementId == -1 || (elementId > 0 && uint32_t(elementId) == tapArea_->GetId());

@@ -31,6 +31,16 @@ public:
     // The wave card: "Wave <wave>", the towers it spawned and the time a
     // wave has ("m:ss" of timeLimit seconds). modal: showing it pauses the game.
     void ShowWaveInfo(uint32_t wave, int towersSpawned, float timeLimit, bool modal);
+    // A mission's report card. With no plain text, a body key and a name,
+    // the title follows the first name given (unit report, enemy report,
+    // ability unlocked, resource report), the name shows under it and the
+    // body key below; otherwise title, name and body stay as they were.
+    // The icon (a texture, with its rectangle u0 v0 u1 v1) is kept for the
+    // card's picture.
+    void ShowReport(const char* unitName, const char* towerName, const char* abilityName, const char* elseName,
+                    const char* bodyKey, const char* plainText, const char* icon, const Vector& iconMapping);
+    // The mission-goal card: the goal title over the goal's key.
+    void ShowMissionGoal(const char* goalKey);
     // The tap closes the card: a tap on it, or the back request (-1).
     bool IsCloseTap(int64_t elementId) const;
 
@@ -39,6 +49,10 @@ public:
     const std::string& GetTowersText() const { return towersText_; }
     const std::string& GetTimeText() const { return timeText_; }
     bool IsModal() const { return modal_; }
+    const std::string& GetReportTitle() const { return reportTitle_; }
+    const std::string& GetReportName() const { return reportName_; }
+    const std::string& GetReportBody() const { return reportBody_; }
+    const std::string& GetReportIcon() const { return reportIcon_; }
     UIElement* GetTapArea() const { return tapArea_; }
 
 protected:
@@ -58,6 +72,11 @@ private:
     uint32_t waveShown_ = 0;
     std::string towersText_;
     std::string timeText_;
+    std::string reportTitle_;
+    std::string reportName_;
+    std::string reportBody_;
+    std::string reportIcon_;
+    Vector reportIconMapping_ = Vector(0.0f, 0.0f, 1.0f, 1.0f);
     bool modal_ = false;
     bool pushed_ = false;
     bool steppedBack_ = false;

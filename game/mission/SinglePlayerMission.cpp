@@ -406,6 +406,7 @@ void SinglePlayerMission::StartMission()
     abilitiesUsed_ = {};
     initialSquadSetFlag_ = false;
     diversityAchievementFlag_ = false;
+    noUnitLost_ = false;
     result_ = MISSION_RUNNING;
     SetUp(false);
     for (ObjectiveEntry& entry : entries_) {
@@ -768,4 +769,11 @@ bool SinglePlayerMission::ReadState(FileReader& in)
         if (Entity* entity = triggers_[int(i)].Get(); entity && components[i])
             entity->SetDelegate(components[i].release());
     return true;
+}
+
+void SinglePlayerMission::OnUnitLost()
+{
+    ClearDiversity();
+    if (noUnitLost_ && result_ == MISSION_RUNNING)
+        FailMission();
 }

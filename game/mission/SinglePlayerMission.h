@@ -156,7 +156,10 @@ public:
     void ClearObjectiveStanding(int spawnIndex) override;
     void MarkObjectiveDestroyed(int) override {}
     void CountObjectiveTower(int change) override;
-    void OnUnitLost() override { ClearDiversity(); }
+    // With the no-unit-lost objective set, a lost unit loses the mission.
+    void OnUnitLost() override;
+    void SetNoUnitLostObjective(bool on) { noUnitLost_ = on; }
+    bool HasNoUnitLostObjective() const { return noUnitLost_; }
     // The destroyed share of the counted objective towers; 0 when the level
     // counts none.
     float GetRuthlessness() const override;
@@ -202,6 +205,7 @@ private:
     AbilitiesUsedRecord abilitiesUsed_;
     bool initialSquadSetFlag_ = false;
     bool diversityAchievementFlag_ = false;
+    bool noUnitLost_ = false;
     DynArray<TacticalMarkerDef> tacticalMarkerDefs_;
 
     // --- runtime ---

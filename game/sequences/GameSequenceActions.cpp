@@ -1,12 +1,17 @@
 #include "game/sequences/GameSequenceActions.h"
 
+#include "game/sequences/BranchActions.h"
 #include "game/sequences/CameraActions.h"
 #include "game/sequences/EndlessActions.h"
 #include "game/sequences/GameFlowActions.h"
 #include "game/sequences/GameSequenceActionSchemas.h"
+#include "game/sequences/HudButtonActions.h"
 #include "game/sequences/MarkerActions.h"
+#include "game/sequences/PanelActions.h"
 #include "game/sequences/ScreenEffectActions.h"
+#include "game/sequences/SpeechActions.h"
 #include "game/sequences/TowerActions.h"
+#include "game/sequences/ValidationActions.h"
 
 #include "sequences/SequenceActionRegistration.h"
 
@@ -48,6 +53,94 @@ void RegisterGameSequenceActions()
         CreatableClass<SequenceActionShowWinPanel>(),
         CreatableClass<SequenceActionShowLostPanel>(),
         CreatableClass<SequenceActionMarkCurrentMissionAchievementAsFailed>(),
+        CreatableClass<SequenceActionValidateRoadConnections>(),
+        CreatableClass<SequenceActionValidateSquadHealth>(),
+        CreatableClass<SequenceActionValidateTacticalExit>(),
+        CreatableClass<SequenceActionValidateUnitSwitch>(),
+        CreatableClass<SequenceActionValidateBuyNUnits>(),
+        CreatableClass<SequenceActionValidateCloseHQPanel>(),
+        CreatableClass<SequenceActionValidateOpenHQPanel>(),
+        CreatableClass<SequenceActionValidateAndWaitForMoney>(),
+        CreatableClass<SequenceActionValidateUnitCount>(),
+        CreatableClass<SequenceActionWaitUntilTransportedSafe>(),
+        CreatableClass<SequenceActionWaitForAbility>(),
+        CreatableClass<SequenceActionValidateEntityHp>(),
+        CreatableClass<SequenceActionValidateAbilityPlacedOnMarker>(),
+        CreatableClass<SequenceActionValidateUnitUpgraded>(),
+        CreatableClass<SequenceActionValidateSupplyActiveAbilitySwitch>(),
+        CreatableClass<SequenceActionValidateTacticalEnter>(),
+        CreatableClass<SequenceActionObjectiveNoUnitLost>(),
+        CreatableClass<SequenceActionValidateMoney>(),
+        CreatableClass<SequenceActionValidateAbility>(),
+        CreatableClass<SequenceActionValidateLiveTowers>(),
+        CreatableClass<SequenceActionCheckCommanderTrial>(),
+        CreatableClass<SequenceActionNoMoreLocalDecoys>(),
+        CreatableClass<SequenceActionValidateUnitCountOfType>(),
+        CreatableClass<SequenceActionValidateTowerFromSetAlive>(),
+        CreatableClass<SequenceActionValidateTwoGeneratorsLeft>(),
+        CreatableClass<SequenceActionCheckUnitCount>(),
+        CreatableClass<SequenceActionDisableButtonRepair>(),
+        CreatableClass<SequenceActionEnableButtonRepair>(),
+        CreatableClass<SequenceActionDisableButtonSmoke>(),
+        CreatableClass<SequenceActionEnableButtonSmoke>(),
+        CreatableClass<SequenceActionDisableButtonCloak>(),
+        CreatableClass<SequenceActionEnableButtonCloak>(),
+        CreatableClass<SequenceActionDisableButtonBoost>(),
+        CreatableClass<SequenceActionEnableButtonBoost>(),
+        CreatableClass<SequenceActionDisableButtonEmp>(),
+        CreatableClass<SequenceActionEnableButtonEmp>(),
+        CreatableClass<SequenceActionDisableButtonSlowdown>(),
+        CreatableClass<SequenceActionEnableButtonSlowdown>(),
+        CreatableClass<SequenceActionDisableButtonDecoy>(),
+        CreatableClass<SequenceActionEnableButtonDecoy>(),
+        CreatableClass<SequenceActionDisableButtonAirstrike>(),
+        CreatableClass<SequenceActionEnableButtonAirstrike>(),
+        CreatableClass<SequenceActionDisableButtonTactical>(),
+        CreatableClass<SequenceActionEnableButtonTactical>(),
+        CreatableClass<SequenceActionDisableButtonHQ>(),
+        CreatableClass<SequenceActionEnableButtonHQ>(),
+        CreatableClass<SequenceActionBlinkButtonSmoke>(),
+        CreatableClass<SequenceActionBlinkButtonCloak>(),
+        CreatableClass<SequenceActionBlinkButtonBoost>(),
+        CreatableClass<SequenceActionBlinkButtonEmp>(),
+        CreatableClass<SequenceActionBlinkButtonSlowdown>(),
+        CreatableClass<SequenceActionBlinkButtonRepair>(),
+        CreatableClass<SequenceActionBlinkButtonDecoy>(),
+        CreatableClass<SequenceActionBlinkButtonAirstrike>(),
+        CreatableClass<SequenceActionBlinkButtonTactical>(),
+        CreatableClass<SequenceActionBlinkButtonHQ>(),
+        CreatableClass<SequenceActionBlinkSpeedUp>(),
+        CreatableClass<SequenceActionBlinkUnits>(),
+        CreatableClass<SequenceActionBlinkButtonUpgrade>(),
+        CreatableClass<SequenceActionOpenHQPanel>(),
+        CreatableClass<SequenceActionOpenInfoPanel>(),
+        CreatableClass<SequenceActionHideInterface>(),
+        CreatableClass<SequenceActionShowInterface>(),
+        CreatableClass<SequenceActionShowPath>(),
+        CreatableClass<SequenceActionHidePath>(),
+        CreatableClass<SequenceActionOpenHQPanelWithBlockedCloseButton>(),
+        CreatableClass<SequenceActionCloseHQPanel>(),
+        CreatableClass<SequenceActionOpenWavePanel>(),
+        CreatableClass<SequenceActionShowEta>(),
+        CreatableClass<SequenceActionShowCheckpointDescriptions>(),
+        CreatableClass<SequenceActionActivateHQPanelExit>(),
+        CreatableClass<SequenceActionShowTowerDropVisuals>(),
+        CreatableClass<SequenceActionPlaySpeech>(),
+        CreatableClass<SequenceActionPlaySound>(),
+        CreatableClass<SequenceActionShowHint>(),
+        CreatableClass<SequenceActionHideHint>(),
+        CreatableClass<SequenceActionShowScreenText>(),
+        CreatableClass<SequenceActionBlockSpeechSystem>(),
+        CreatableClass<SequenceActionUnblockSpeechSystem>(),
+        CreatableClass<SequenceActionStaticTacticalHint>(),
+        CreatableClass<SequenceActionShowIntro>(),
+        CreatableClass<SequenceActionHideObjectiveMarkers>(),
+        CreatableClass<SequenceActionShowObjectiveMarkers>(),
+        CreatableClass<SequenceActionAddObjectiveMarker>(),
+        CreatableClass<SequenceActionRemoveObjectiveMarker>(),
+        CreatableClass<SequenceActionQuake>(),
+        CreatableClass<SequenceActionActivateFse>(),
+        CreatableClass<SequenceActionBlinkEntity>(),
     };
     RegisterClasses(kBehaviours);
     RegisterGameSequenceActionSchemas();

@@ -19,3 +19,24 @@ TOVRIN_CLASS_DESCRIPTOR(SequenceActionRemoveTacticalMarkerSchema, "SequenceActio
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("FlagName", &C::flagName_));
 }
+
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionAddObjectiveMarkerSchema, "SequenceActionAddObjectiveMarker", SequenceAction)
+{
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_NAMESTRING>("EntityName", &SequenceActionAddObjectiveMarkerSchema::entityName_));
+}
+
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionRemoveObjectiveMarkerSchema, "SequenceActionRemoveObjectiveMarker",
+                        SequenceAction)
+{
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_NAMESTRING>("EntityName", &SequenceActionRemoveObjectiveMarkerSchema::entityName_));
+}
+
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionShowObjectiveMarkersSchema, "SequenceActionShowObjectiveMarkers", SequenceAction)
+{
+}
+
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionHideObjectiveMarkersSchema, "SequenceActionHideObjectiveMarkers", SequenceAction)
+{
+}

@@ -26,3 +26,29 @@ public:
 protected:
     NameString flagName_;
 };
+
+class SequenceActionAddObjectiveMarkerSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionAddObjectiveMarkerSchema)
+
+protected:
+    NameString entityName_;
+};
+
+class SequenceActionRemoveObjectiveMarkerSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionRemoveObjectiveMarkerSchema)
+
+protected:
+    NameString entityName_;
+};
+
+class SequenceActionShowObjectiveMarkersSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionShowObjectiveMarkersSchema)
+};
+
+class SequenceActionHideObjectiveMarkersSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionHideObjectiveMarkersSchema)
+};

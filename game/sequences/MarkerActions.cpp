@@ -4,6 +4,7 @@
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/gameplay/UnitFactory.h"
 #include "game/hud/MainScreen.h"
 #include "game/mission/SinglePlayerMission.h"
 
@@ -54,7 +55,7 @@ Entity* MarkerEntity(const NameString& flagName)
     return area ? area->GetCoreEntity() : nullptr;
 }
 
-SinglePlayerMission* CampaignMission()
+SinglePlayerMission* SessionMission()
 {
     return gGameSession ? dynamic_cast<SinglePlayerMission*>(gGameSession->GetMission()) : nullptr;
 }
@@ -77,7 +78,7 @@ void SequenceActionPlaceTacticalMarker::OnBegin(Sequence*, bool skipping)
         if (screen)
             screen->AddTargeterLabel(entity, langPath_.c_str(), debugText_.c_str(), false,
                                      Vector(1.0f, 1.0f, 1.0f, 1.0f));
-        if (SinglePlayerMission* mission = CampaignMission())
+        if (SinglePlayerMission* mission = SessionMission())
             mission->AddTacticalMarker(flagName_.c_str(), langPath_.c_str(), debugText_.c_str());
         gBattleEventLog.Record("sequence tactical-marker %s label=%s%s", entity->GetName(),
                                debugText_.IsEmpty() ? langPath_.c_str() : debugText_.c_str(), screen ? "" : " no-hud");
@@ -95,6 +96,34 @@ void SequenceActionRemoveTacticalMarker::OnBegin(Sequence*, bool)
             screen->RemoveTacticalMarker(entity);
         gBattleEventLog.Record("sequence tactical-marker-removed %s", entity->GetName());
     }
-    if (SinglePlayerMission* mission = CampaignMission())
+    if (SinglePlayerMission* mission = SessionMission())
         mission->RemoveTacticalMarker(flagName_.c_str());
+}
+
+// --- objective markers ---------------------------------------------------------------------------------------------
+
+void SequenceActionAddObjectiveMarker::OnBegin(Sequence*, bool)
+{
+    if (gUnitFactory)
+        gUnitFactory->AddObjectiveMarker(entityName_.c_str());
+}
+
+void SequenceActionRemoveObjectiveMarker::OnBegin(Sequence*, bool)
+{
+    if (gUnitFactory)
+        gUnitFactory->RemoveObjectiveMarker(entityName_.c_str());
+}
+
+void SequenceActionShowObjectiveMarkers::OnBegin(Sequence*, bool skipping)
+{
+    if (gUnitFactory)
+        gUnitFactory->SetObjectiveMarkersVisible(true);
+    if (!skipping)
+        PlayMarkerSound();
+}
+
+void SequenceActionHideObjectiveMarkers::OnBegin(Sequence*, bool)
+{
+    if (gUnitFactory)
+        gUnitFactory->SetObjectiveMarkersVisible(false);
 }

@@ -1,8 +1,15 @@
 #pragma once
-// Tactical marker actions: a mission points the player at a place with a
-// labelled targeter ring of the HUD (the tactical map shows it) over a flag
-// entity, and takes it away again. Both act once as they begin and then last
-// their Time. Application thread only.
+// Marker actions: a mission points the player at a place with a labelled
+// targeter ring of the HUD (the tactical map shows it) over a flag entity, or
+// with a 3-D objective marker over a named entity, and takes them away
+// again. Each acts once as it begins and then lasts its Time. Application
+// thread only.
+//
+//   SequenceActionAddObjectiveMarker    a marker over "EntityName" (the unit factory warns
+//                                       about a second one or a missing entity)
+//   SequenceActionRemoveObjectiveMarker the marker over "EntityName" goes
+//   SequenceActionShowObjectiveMarkers  every objective marker shown, with the marker sound
+//   SequenceActionHideObjectiveMarkers  every objective marker hidden
 //
 //   SequenceActionPlaceTacticalMarker   "FlagName" gets a white label ("LangPath" localised,
 //                                       or "DebugText" when that is set); the running
@@ -34,6 +41,26 @@ public:
 };
 
 class SequenceActionRemoveTacticalMarker : public SequenceActionRemoveTacticalMarkerSchema {
+public:
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+class SequenceActionAddObjectiveMarker : public SequenceActionAddObjectiveMarkerSchema {
+public:
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+class SequenceActionRemoveObjectiveMarker : public SequenceActionRemoveObjectiveMarkerSchema {
+public:
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+class SequenceActionShowObjectiveMarkers : public SequenceActionShowObjectiveMarkersSchema {
+public:
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+class SequenceActionHideObjectiveMarkers : public SequenceActionHideObjectiveMarkersSchema {
 public:
     void OnBegin(Sequence* sequence, bool skipping) override;
 };

@@ -228,6 +228,64 @@ TEST_F(GameSequenceActionsTest, TacticalMarkersLabelTheirFlagsAndSoundOnceTogeth
     EXPECT_EQ(MainScreen::GetCurrent(), nullptr);
 }
 
+// The quake shakes the Game's camera for its Time; a skipped one does not
+// shake, and one whose sequence is skipped while it shakes stops at once.
+TEST_F(GameSequenceActionsTest, QuakeShakesForItsTimeAndStopsWhenSkipped)
+{
+    GameCameraController* controller = GetGameCameraController();
+    ASSERT_NE(controller, nullptr);
+    Sequence* sequence = Run({MakeAction("SequenceActionQuake")});
+    gSequenceSystem.Update();
+    EXPECT_TRUE(controller->IsShaking());
+    Step(1.0);
+    EXPECT_TRUE(sequence->IsRunning()) << "1.2 s by default";
+    Step(0.3);
+    EXPECT_FALSE(sequence->IsRunning());
+    controller->ResetCameraShakeEffect();
+
+    gSequenceSystem.Clear();
+    sequence = Run({MakeAction("SequenceActionQuake", {{"Time", "5"}})});
+    gSequenceSystem.Update();
+    ASSERT_TRUE(controller->IsShaking());
+    sequence->SetSkippableNow(true);
+    ASSERT_TRUE(gSequenceSystem.Skip());
+    gSequenceSystem.Update();
+    EXPECT_FALSE(sequence->IsRunning());
+    EXPECT_FALSE(controller->IsShaking()) << "stopped by the skip";
+
+    gSequenceSystem.Clear();
+    sequence = Run({MakeAction("SequenceAction", {{"Time", "5"}}), MakeAction("SequenceActionQuake")});
+    sequence->SetSkippableNow(true);
+    ASSERT_TRUE(gSequenceSystem.Skip());
+    gSequenceSystem.Update();
+    EXPECT_FALSE(controller->IsShaking()) << "a skipped quake does not shake";
+}
+
+// Showing the objective markers sounds the marker sound under the same
+// half-second pause as the tactical markers.
+TEST_F(GameSequenceActionsTest, ShownObjectiveMarkersShareTheMarkerSoundsPause)
+{
+    QuietMainScreenHost host;
+    MainScreen* screen = new MainScreen(&host);
+    gMarkerNow = Time::FromSeconds(20.0);
+    gMarkerSoundChannels.clear();
+    SequenceActionPlaceTacticalMarker::SetSoundHooks(
+        [] { return gMarkerNow; }, [](const char*, int channel) { gMarkerSoundChannels.push_back(channel); });
+    Make(nullptr, "Bunker01");
+    Run({PlaceMarker("Bunker01", "")});
+    gSequenceSystem.Update();
+    EXPECT_EQ(gMarkerSoundChannels.size(), 1u);
+    for (const auto& [later, sounds] : {std::pair{0.3, 1u}, std::pair{0.6, 2u}}) {
+        gMarkerNow = gMarkerNow + Time::FromSeconds(later);
+        gSequenceSystem.Clear();
+        Run({MakeAction("SequenceActionShowObjectiveMarkers"), MakeAction("SequenceActionHideObjectiveMarkers")});
+        gSequenceSystem.Update();
+        EXPECT_EQ(gMarkerSoundChannels.size(), sounds) << later;
+    }
+    SequenceActionPlaceTacticalMarker::SetSoundHooks(nullptr, nullptr);
+    screen->Release();
+}
+
 TEST_F(GameSequenceActionsTest, GameActionClassesAreMadeByNameAndListedForScripts)
 {
     for (const char* name : {"SequenceActionFade",

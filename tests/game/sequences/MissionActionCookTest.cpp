@@ -1,0 +1,153 @@
+// Every game action class in a readable scene source: the scene cooker
+// checks the properties against the class, and the game reads each action
+// back by name as its behaviour class with the values written.
+
+#include "engine/sequences/SequenceTestSupport.h"
+
+#include "SceneCooker.h"
+#include "engine/core/files/TestSupport.h"
+
+#include "core/math/BoundingBox4.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "game/sequences/GameSequenceActions.h"
+#include "game/sequences/HudButtonActions.h"
+#include "game/sequences/ValidationActions.h"
+#include "scene/BinaryScene.h"
+#include "scene/EntityManager.h"
+#include "scene/SceneEntity.h"
+#include "sequences/SequenceActionFactory.h"
+
+#include <string>
+#include <vector>
+
+using namespace sequencetest;
+
+namespace {
+
+class MissionActionCookTest : public SequenceTest {
+protected:
+    void SetUp() override
+    {
+        SequenceTest::SetUp();
+        RegisterGameSequenceActions();
+        SceneEntity::Install();
+        gEntityManager.InitSectorGrid(BoundingBox4(Vector(-100, -25, -100, 1), Vector(100, 200, 100, 1)), 10.0f);
+    }
+    void TearDown() override
+    {
+        gEntityManager.DestroyScene();
+        gEntityManager.SetRootFactory(nullptr);
+        SequenceTest::TearDown();
+    }
+    bool Cook(const std::string& sequences, std::vector<uint8_t>& bytes)
+    {
+        if (cooker_.Cook("{ \"sequences\": " + sequences + " }", "Cooked", bytes))
+            return true;
+        error_ = cooker_.Error();
+        return false;
+    }
+    // The game's action classes: every class the factory holds after the
+    // engine's last one whose name begins "SequenceAction".
+    static std::vector<std::string> GameActionNames()
+    {
+        std::vector<std::string> names;
+        const int first = ClassFactory::GetClassIndex("SequenceActionWaitForGlobalCountingSemaphoreToReach") + 1;
+        for (int i = first; i < ClassFactory::GetClassCount(); ++i) {
+            const std::string name = ClassFactory::GetClassNameAt(i);
+            if (name.rfind("SequenceAction", 0) == 0 && name != "SequenceActionTestProbe")
+                names.push_back(name);
+        }
+        return names;
+    }
+    SceneCooker cooker_;
+    std::string error_;
+};
+
+TEST_F(MissionActionCookTest, EveryGameActionIsCookedAndReadBackAsItsBehaviour)
+{
+    const std::vector<std::string> names = GameActionNames();
+    for (const char* expected :
+         {"SequenceActionValidateRoadConnections", "SequenceActionValidateTacticalEnter",
+          "SequenceActionCheckUnitCount", "SequenceActionNoMoreLocalDecoys", "SequenceActionBlinkButtonUpgrade",
+          "SequenceActionEnableButtonEmp", "SequenceActionShowTowerDropVisuals", "SequenceActionShowIntro",
+          "SequenceActionRemoveObjectiveMarker", "SequenceActionQuake", "SequenceActionActivateFse",
+          "SequenceActionBlinkEntity"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+
+    std::string actions;
+    for (const std::string& name : names)
+        actions += std::string(actions.empty() ? "" : ", ") + "{ \"class\": \"" + name + "\" }";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Cook("[ { \"Name\": \"All\", \"Tracks\": [ { \"Actions\": [ " + actions + " ] } ] } ]", bytes))
+        << error_;
+    ASSERT_TRUE(BinaryScene::Read(gEntityManager, bytes.data(), uint32_t(bytes.size()), BINARYSCENELOAD_SEQUENCES, 0,
+                                  &gSequenceSystem, nullptr));
+    const Sequence* all = gSequenceSystem.FindSequence("All");
+    ASSERT_NE(all, nullptr);
+    const SequenceTrack* track = all->GetTrack(0);
+    ASSERT_EQ(track->GetActionCount(), int(names.size()));
+    for (int i = 0; i < track->GetActionCount(); ++i) {
+        const SequenceAction* action = track->GetAction(i);
+        EXPECT_STREQ(action->GetClassName(), names[size_t(i)].c_str());
+        // Made by the behaviour class, which answers the schema's descriptor.
+        std::unique_ptr<RTTIPropertiesBase> byName(ClassFactory::Create(names[size_t(i)].c_str()));
+        EXPECT_EQ(typeid(*action), typeid(*byName)) << names[size_t(i)];
+    }
+    EXPECT_NE(dynamic_cast<const SequenceActionValidateRoadConnections*>(track->GetAction(
+                  int(std::find(names.begin(), names.end(), "SequenceActionValidateRoadConnections") - names.begin()))),
+              nullptr);
+
+    // The six ability-button classes scripts do not see are still made from scenes.
+    for (const char* unlisted : {"SequenceActionEnableButtonBoost", "SequenceActionDisableButtonBoost",
+                                 "SequenceActionEnableButtonEmp", "SequenceActionDisableButtonEmp",
+                                 "SequenceActionEnableButtonSlowdown", "SequenceActionDisableButtonSlowdown"}) {
+        EXPECT_EQ(SequenceActionFactory::FindEntry(unlisted), nullptr) << unlisted;
+        EXPECT_NE(std::find(names.begin(), names.end(), unlisted), names.end()) << unlisted;
+    }
+    EXPECT_NE(SequenceActionFactory::FindEntry("SequenceActionBlinkButtonEmp"), nullptr);
+}
+
+TEST_F(MissionActionCookTest, PropertiesAreWrittenWithTheirKindsAndCheckedAgainstTheClass)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Cook(R"([ { "Name": "Props", "Tracks": [ { "Actions": [
+        { "class": "SequenceActionValidateEntityHp",
+          "properties": { "Entity": "Bunker", "SquadIndex": -1, "Value": 40.5, "Greater": false, "Sequence": "Hurt" } },
+        { "class": "SequenceActionDisableButtonCloak", "properties": { "Visible": true } },
+        { "class": "SequenceActionShowIntro", "properties": { "LangPath": "Intro/1", "ShowTime": 2.5, "Index": 3 } },
+        { "class": "SequenceActionQuake", "properties": { "ConstantScale": true } } ] } ] } ])",
+                     bytes))
+        << error_;
+    ASSERT_TRUE(BinaryScene::Read(gEntityManager, bytes.data(), uint32_t(bytes.size()), BINARYSCENELOAD_SEQUENCES, 0,
+                                  &gSequenceSystem, nullptr));
+    const SequenceSystem& s = gSequenceSystem;
+    // Own properties come first, then the base's.
+    EXPECT_STREQ(s.GetStringParamValue(0, 0, 0, 0), "Bunker");
+    EXPECT_EQ(s.GetIntParamValue(0, 0, 0, 1), -1);
+    EXPECT_FLOAT_EQ(s.GetFloatParamValue(0, 0, 0, 2), 40.5f);
+    EXPECT_FALSE(s.GetBoolParamValue(0, 0, 0, 3));
+    EXPECT_STREQ(s.GetStringParamValue(0, 0, 0, 4), "Hurt");
+    EXPECT_TRUE(s.GetBoolParamValue(0, 0, 1, 0));
+    EXPECT_STREQ(s.GetParamName(0, 0, 2, 5), "Index");
+    EXPECT_EQ(s.GetIntParamValue(0, 0, 2, 5), 3);
+    EXPECT_TRUE(s.GetBoolParamValue(0, 0, 3, 5));
+    const SequenceAction* quake = s.FindSequence("Props")->GetTrack(0)->GetAction(3);
+    EXPECT_FLOAT_EQ(quake->GetTime(), 1.2f) << "the quake's own default length";
+
+    const struct {
+        const char* action;
+        const char* error;
+    } refused[] = {
+        {R"({ "class": "SequenceActionShowHint", "properties": { "Text": "x" } })", "Text"},
+        {R"({ "class": "SequenceActionValidateBuyNUnits", "properties": { "N": "three" } })", "\"N\""},
+        {R"({ "class": "SequenceActionDisableButtonRepair", "properties": { "Visible": 3.5 } })", "\"Visible\""},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(Cook(
+            std::string("[ { \"Name\": \"Bad\", \"Tracks\": [ { \"Actions\": [ ") + c.action + " ] } ] } ]", bytes))
+            << c.action;
+        EXPECT_NE(error_.find(c.error), std::string::npos) << error_;
+    }
+}
+
+}  // namespace
