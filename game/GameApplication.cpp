@@ -974,3 +974,8 @@ void GameApplication::ShowEtaMarkers()
     gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: %d countdown markers on the route",
                     int(path_->GetEtaMarkers().size()));
 }
+
+bool GameApplication::ReplicatesEntity(Entity* entity)
+{
+    return entity && entity->GetTemplate() && !entity->IsHidden();
+}
