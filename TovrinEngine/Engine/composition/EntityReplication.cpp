@@ -100,8 +100,8 @@ bool EncodeOne(const ReplicatedPropertySet& set, uint32_t index, PropertySnapsho
         break;
     case MPPROPTYPE_ANIM: {
         const float progress = value.anim.time < 0.0f ? 0.0f : value.anim.time > 1.0f ? 1.0f : value.anim.time;
-        const uint8_t packed = value.anim.index == 255 ? 255 : uint8_t((value.anim.index & 0x7F) |
-                                                                      ((value.anim.flags & 1) ? 0x80 : 0));
+        const uint8_t packed =
+            value.anim.index == 255 ? 255 : uint8_t((value.anim.index & 0x7F) | ((value.anim.flags & 1) ? 0x80 : 0));
         width = 16;
         bits = uint64_t(packed) | (uint64_t(uint8_t(progress * 255.0f + 0.5f)) << 8);
         break;
@@ -246,7 +246,11 @@ bool DecodeReplicatedProperties(ReplicatedPropertySet& set, PropertySnapshot& sn
 
 // --- EntityReplication ---------------------------------------------------------------------------------------
 
-EntityReplication::EntityReplication(EngineSource engine) : engine_(std::move(engine)) {}
+EntityReplication::EntityReplication(EngineSource engine)
+    : engine_(std::move(engine)),
+      templates_([](const GUID& guid) { return TemplateRegistry::FindTemplateByGUID(guid, TEMPLATELOAD_CREATE); })
+{
+}
 
 EntityReplication::~EntityReplication() = default;
 
@@ -288,6 +292,7 @@ void EntityReplication::OnEntityCreated(Entity* entity)
     gEntityManager.SetReplicatedEntity(id, entity);
     entity->SetMultiplayerId(id);
     destroyPosted_[id] = false;
+    served_[id] = entity;
     Pend(entity, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE);
 }
 
@@ -299,13 +304,20 @@ void EntityReplication::OnEntityDirty(Entity* entity)
 
 void EntityReplication::OnEntityDestroyed(Entity* entity)
 {
-    if (!entity || !Serving() || !entity->IsMultiplayerAuthority())
+    if (entity && entity->IsMultiplayerAuthority())
+        AnnounceDestruction(entity);
+}
+
+void EntityReplication::AnnounceDestruction(Entity* entity)
+{
+    if (!Serving())
         return;
     const uint16_t id = entity->GetMultiplayerId();
     if (id >= NULL_ENTITY_MULTIPLAYER_ID || destroyPosted_[id])
         return;
     const uint8_t flags = pendingFlags_[id];
     pendingFlags_[id] = 0;
+    served_[id] = nullptr;
     if (flags & ENTITYUPDATE_CREATE) {
         gConsole.Printf(SEVERITY_WARNING, kChannel,
                         "Created and destroyed authoritive entity mid:%d in same frame before flushing update. "
@@ -333,10 +345,11 @@ void EntityReplication::OnEntityTornOff(Entity* entity)
 
 void EntityReplication::ReleaseReplicationDescriptor(Entity* entity)
 {
-    // An authority entity that goes without its destruction being announced
-    // (destroyed directly) is announced now, or the clients would keep it.
-    if (entity->IsMultiplayerAuthority())
-        OnEntityDestroyed(entity);
+    // An authority entity destroyed directly (its role already dropped by
+    // the network teardown) is announced now, or the clients would keep it.
+    const uint16_t id = entity->GetMultiplayerId();
+    if (id < NULL_ENTITY_MULTIPLAYER_ID && served_[id] == entity)
+        AnnounceDestruction(entity);
     delete SetOf(entity);
     entity->SetReplicationDescriptor(nullptr);
 }
@@ -367,8 +380,8 @@ void EntityReplication::PostUpdate(Entity* entity, uint8_t flags)
         if (const EntityTemplate* entityTemplate = entity->GetTemplate())
             update->templateGuid = entityTemplate->GetGUID();
         const Entity* parent = entity->GetParent();
-        update->parentId = parent && parent != gEntityManager.GetRootEntity() ? parent->GetMultiplayerId()
-                                                                             : EntityUpdate::kNoId;
+        update->parentId =
+            parent && parent != gEntityManager.GetRootEntity() ? parent->GetMultiplayerId() : EntityUpdate::kNoId;
     }
     if (flags & ENTITYUPDATE_STATE) {
         const ReplicatedPropertySet& set = *SetOf(entity);
@@ -455,6 +468,7 @@ void EntityReplication::OnIdFreed(uint16_t id)
     if (id >= NULL_ENTITY_MULTIPLAYER_ID)
         return;
     destroyPosted_[id] = false;
+    served_[id] = nullptr;
     if (Entity* entity = gEntityManager.GetReplicatedEntity(id))
         if (entity->GetMultiplayerId() == id)
             entity->SetMultiplayerId(NULL_ENTITY_MULTIPLAYER_ID);
@@ -487,7 +501,7 @@ void EntityReplication::Apply(const EntityUpdate& update)
     }
     bool created = false;
     if (update.Creates() && !gEntityManager.GetReplicatedEntity(id)) {
-        EntityTemplate* entityTemplate = TemplateRegistry::FindTemplateByGUID(update.templateGuid, TEMPLATELOAD_CREATE);
+        EntityTemplate* entityTemplate = templates_ ? templates_(update.templateGuid) : nullptr;
         if (!entityTemplate) {
             gConsole.Printf(SEVERITY_ERROR, kChannel,
                             "Couldn't create replicated entity with id %u. Entity template with GUID %s doesn't exist.",
@@ -502,8 +516,8 @@ void EntityReplication::Apply(const EntityUpdate& update)
         Entity* entity =
             gEntityManager.CreateEntity(entityTemplate, parent, Matrix::ONE, ENTITYCREATION_MULTIPLAYER_PROXY, nullptr);
         if (!entity) {
-            gConsole.Printf(SEVERITY_ERROR, kChannel, "Couldn't create replicated entity with id %u. CreateEntity failed!",
-                            unsigned(id));
+            gConsole.Printf(SEVERITY_ERROR, kChannel,
+                            "Couldn't create replicated entity with id %u. CreateEntity failed!", unsigned(id));
             return;
         }
         gEntityManager.InitMPProperties(entity);

@@ -33,14 +33,14 @@
 #include <vector>
 
 class Entity;
+class EntityTemplate;
 class MultiplayerEngine;
 class ReplicatedPropertySet;
 
 // Snapshot encoding of a property set, in index order: every property's
 // bits (the types' quantisation); immediateMask gets the properties set
 // immediate. False when the set does not fit a snapshot.
-bool EncodeReplicatedProperties(const ReplicatedPropertySet& set, PropertySnapshot& snapshot,
-                                uint64_t& immediateMask);
+bool EncodeReplicatedProperties(const ReplicatedPropertySet& set, PropertySnapshot& snapshot, uint64_t& immediateMask);
 // Reads the properties of changedMask from the snapshot into the set. False
 // (nothing read) when the mask names a property past the set's count or the
 // snapshot ends before the last of them.
@@ -52,6 +52,8 @@ public:
     using EngineSource = std::function<MultiplayerEngine*()>;
     // Which entity created during a server session the game replicates.
     using ReplicationFilter = std::function<bool(Entity*)>;
+    // The template of a GUID for a client's creations (default: the registry's, loaded when needed).
+    using TemplateSource = std::function<EntityTemplate*(const GUID&)>;
     // What the Game does for a client (null: destroy and tear off at once).
     class Events {
     public:
@@ -64,6 +66,7 @@ public:
     ~EntityReplication() override;
     void SetFilter(ReplicationFilter filter) { filter_ = std::move(filter); }
     void SetEvents(Events* events) { events_ = events; }
+    void SetTemplateSource(TemplateSource source) { templates_ = std::move(source); }
 
     // --- server -------------------------------------------------------------------------------
     // The pending updates to the engine, then the send pass at updateTimeUs.
@@ -103,15 +106,20 @@ private:
     bool Serving() const;
     void Pend(Entity* entity, uint8_t flags);
     void PostUpdate(Entity* entity, uint8_t flags);
+    // Destruction of one of the server's replicated entities (pending: forgotten).
+    void AnnounceDestruction(Entity* entity);
     void CopyTransforms();
 
     EngineSource engine_;
     ReplicationFilter filter_;
+    TemplateSource templates_;
     Events* events_ = nullptr;
     uint8_t pendingFlags_[kMultiplayerIdTableSize] = {};
     std::vector<uint16_t> pending_;
     // Ids whose destruction went to the engine and are not free yet.
     bool destroyPosted_[kMultiplayerIdTableSize] = {};
+    // The server's entity of each id it handed out (compared, never followed).
+    const Entity* served_[kMultiplayerIdTableSize] = {};
     int64_t lastCompleteUpdate_ = 0;
     Counts counts_;
 };
