@@ -103,8 +103,7 @@ TEST_F(EntityReplicationTest, EveryPropertyKindTravelsWithinItsQuantisation)
     target->SetMultiplayerId(33);
     gEntityManager.SetReplicatedEntity(33, target);
     const Layout layouts[] = {
-        {"int 0-255 widened to 511: 300 travels",
-         [](auto& s) { return s.AddInt(0, MPPROPTYPE_INT, 0, 0, 255, "I"); },
+        {"int 0-255 widened to 511: 300 travels", [](auto& s) { return s.AddInt(0, MPPROPTYPE_INT, 0, 0, 255, "I"); },
          [](auto& s, int i) { s.SetInt(i, 300, false); }, [](const auto& s, int i) { EXPECT_EQ(s.GetInt(i), 300); }},
         {"int below its minimum travels as the minimum",
          [](auto& s) { return s.AddInt(3, MPPROPTYPE_INT, 0, 0, 255, "I"); },
@@ -119,7 +118,8 @@ TEST_F(EntityReplicationTest, EveryPropertyKindTravelsWithinItsQuantisation)
         {"animation progress", [](auto& s) { return s.AddFloat(0, MPPROPTYPE_FLOAT_ANIM_PROGRESS, 0, 0, 1, 0, "P"); },
          [](auto& s, int i) { s.SetFloat(i, 0.6f, false); },
          [](const auto& s, int i) { EXPECT_NEAR(s.GetFloat(i), 0.6f, 0.5f / 255.0f); }},
-        {"y angle -90 travels as 767", [](auto& s) { return s.AddVector(Vector(0, 0, 0, 1), MPPROPTYPE_VEC_ANGLEY, 0, "R"); },
+        {"y angle -90 travels as 767",
+         [](auto& s) { return s.AddVector(Vector(0, 0, 0, 1), MPPROPTYPE_VEC_ANGLEY, 0, "R"); },
          [](auto& s, int i) { s.SetVector(i, Vector(0, -90, 0, 1), false); },
          [](const auto& s, int i) { EXPECT_FLOAT_EQ(s.GetVector(i).y, 767.0f * 360.0f / 1023.0f); }},
         {"x and y angles", [](auto& s) { return s.AddVector(Vector(0, 0, 0, 1), MPPROPTYPE_VEC_ANGLEXY, 0, "R2"); },
@@ -130,7 +130,9 @@ TEST_F(EntityReplicationTest, EveryPropertyKindTravelsWithinItsQuantisation)
          }},
         {"scale", [](auto& s) { return s.AddVector(Vector(1, 1, 1, 1), MPPROPTYPE_VEC_SCALE, 0, "S"); },
          [](auto& s, int i) { s.SetVector(i, Vector(2.5f, 0.5f, 7, 1), false); },
-         [](const auto& s, int i) { EXPECT_TRUE(scenetest::VectorNear(s.GetVector(i), Vector(2.5f, 0.5f, 7, 1), 0.01f)); }},
+         [](const auto& s, int i) {
+             EXPECT_TRUE(scenetest::VectorNear(s.GetVector(i), Vector(2.5f, 0.5f, 7, 1), 0.01f));
+         }},
         {"position", [](auto& s) { return s.AddVector(Vector(0, 0, 0, 1), MPPROPTYPE_VEC_POS, 0, "P3"); },
          [](auto& s, int i) { s.SetVector(i, Vector(-40.5f, 3.25f, 77, 1), false); },
          [](const auto& s, int i) {
@@ -139,7 +141,9 @@ TEST_F(EntityReplicationTest, EveryPropertyKindTravelsWithinItsQuantisation)
         {"bool", [](auto& s) { return s.AddBool(false, MPPROPTYPE_BOOL, 0, "B"); },
          [](auto& s, int i) { s.SetBool(i, true, false); }, [](const auto& s, int i) { EXPECT_TRUE(s.GetBool(i)); }},
         {"looping animation state", [](auto& s) { return s.AddAnim(0, "A"); },
-         [](auto& s, int i) { s.SetAnim(i, ReplicatedAnim{0.25f, 5, 1}); },
+         [](auto& s, int i) {
+             s.SetAnim(i, ReplicatedAnim{0.25f, 5, 1});
+         },
          [](const auto& s, int i) {
              EXPECT_EQ(s.GetAnim(i).index, 5);
              EXPECT_EQ(s.GetAnim(i).flags, 1);
@@ -172,7 +176,8 @@ TEST_F(EntityReplicationTest, EveryPropertyKindTravelsWithinItsQuantisation)
     for (const Layout& layout : layouts)
         layout.set(server, index++);
     Transfer(server, client, (uint64_t(1) << server.GetCount()) - 1, true);
-    EXPECT_TRUE(scenetest::VectorNear(client.GetVector(ReplicatedPropertySet::kPosXZ), Vector(12.5f, 0, -33.75f, 1), 0.05f));
+    EXPECT_TRUE(
+        scenetest::VectorNear(client.GetVector(ReplicatedPropertySet::kPosXZ), Vector(12.5f, 0, -33.75f, 1), 0.05f));
     index = 3;
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.what);
