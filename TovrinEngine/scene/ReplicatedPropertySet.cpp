@@ -519,8 +519,13 @@ bool ReplicatedPropertySet::Interpolate(const Property& property, int64_t time, 
     }
     const ReplicatedValue& a = older.value;
     const ReplicatedValue& b = newer.value;
-    out = a;
-    if (property.flags & MPPROPFLAG_DISABLELERP)
+    // Values that do not blend show the older sample until the newer one's
+    // time has passed: past every sample they show the newest, or a value
+    // that changed once would never appear.
+    const bool discrete = (property.flags & MPPROPFLAG_DISABLELERP) || property.type == MPPROPTYPE_BOOL ||
+                          property.type == MPPROPTYPE_ANIM || property.type == MPPROPTYPE_ENTITY;
+    out = discrete && f >= 1.0f ? b : a;
+    if (discrete)
         return true;
     switch (property.type) {
     case MPPROPTYPE_INT: out.integer = int32_t(float(a.integer) + float(b.integer - a.integer) * f + 0.5f); break;
@@ -528,8 +533,11 @@ bool ReplicatedPropertySet::Interpolate(const Property& property, int64_t time, 
     case MPPROPTYPE_FLOAT_POSY: out.number = a.number + (b.number - a.number) * f; break;
     case MPPROPTYPE_FLOAT_ANIM_PROGRESS: {
         const Property* anim = animIndex_ >= 0 ? &properties_[animIndex_] : nullptr;
-        if (anim && anim->historyCount >= 2 && anim->history[0].value.anim.index != anim->history[1].value.anim.index)
+        // A new animation starts from its own progress, not from a blend with the old one's.
+        if (anim && anim->historyCount >= 2 && anim->history[0].value.anim.index != anim->history[1].value.anim.index) {
+            out.number = f >= 1.0f ? b.number : a.number;
             break;
+        }
         if (anim && (anim->applied.anim.flags & 1))
             out.number = LerpAngle(a.number * 360.0f, b.number * 360.0f, f) / 360.0f;
         else
@@ -551,9 +559,10 @@ bool ReplicatedPropertySet::Interpolate(const Property& property, int64_t time, 
     return true;
 }
 
-bool ReplicatedPropertySet::Tick(Entity* entity, int64_t time, int64_t lastCompleteUpdate)
+bool ReplicatedPropertySet::Tick(Entity* entity, int64_t time, int64_t lastCompleteUpdate, bool* callbackChanged)
 {
     bool anyMoving = false;
+    bool callback = false;
     for (int i = 0; i < count_; ++i) {
         Property& property = properties_[i];
         if (!property.moving)
@@ -564,9 +573,12 @@ bool ReplicatedPropertySet::Tick(Entity* entity, int64_t time, int64_t lastCompl
             !SameValue(property.type, property.applied, value)) {
             property.applied = value;
             property.changed = true;
+            callback = callback || (property.flags & MPPROPFLAG_CALLBACK) != 0;
         }
         anyMoving = anyMoving || property.moving;
     }
+    if (callbackChanged)
+        *callbackChanged = callback;
     if (entity && (HasChanged(kPosXZ) || HasChanged(kPosY) || HasChanged(kRot))) {
         const Vector xz = GetVector(kPosXZ);
         Matrix location;
@@ -574,5 +586,9 @@ bool ReplicatedPropertySet::Tick(Entity* entity, int64_t time, int64_t lastCompl
                                            Vector(1, 1, 1, 1));
         entity->SetLocalLocationMatrix(location);
     }
+    if (entity && animIndex_ >= 0 && HasChanged(uint32_t(animIndex_)))
+        entity->OnReplicatedAnim(entity, uint32_t(animIndex_));
+    if (entity && progressIndex_ >= 0 && HasChanged(uint32_t(progressIndex_)))
+        entity->OnReplicatedAnimProgress(entity, uint32_t(progressIndex_));
     return anyMoving;
 }

@@ -136,8 +136,11 @@ public:
     // applied value from its two samples around the time (or extrapolated at
     // most 200 ms past the newest, never earlier than lastCompleteUpdate);
     // a changed position or rotation moves the entity. Answers whether any
-    // property still moves. The changed flags stay set for the caller.
-    bool Tick(Entity* entity, int64_t time, int64_t lastCompleteUpdate);
+    // property still moves. A changed animation or progress property is
+    // passed to the entity (OnReplicatedAnim, OnReplicatedAnimProgress);
+    // callbackChanged tells whether a property flagged MPPROPFLAG_CALLBACK
+    // changed. The changed flags stay set for the caller.
+    bool Tick(Entity* entity, int64_t time, int64_t lastCompleteUpdate, bool* callbackChanged = nullptr);
 
     // The stamp of every change (the replication clock's lag time); values
     // stamped no later than the last immediate application apply at once.

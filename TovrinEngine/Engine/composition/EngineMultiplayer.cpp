@@ -52,6 +52,10 @@ EngineMultiplayer::EngineMultiplayer(SessionFactory sessions, DelegateSource del
         GameDelegate* delegate = Delegate();
         return delegate && delegate->ReplicatesEntity(entity);
     });
+    replication_.SetPropertiesCallback([this](Entity* entity) {
+        if (GameDelegate* delegate = Delegate())
+            delegate->OnEntityPropertiesReplicated(entity);
+    });
     if (!sessions_)
         sessions_ = [] { return std::make_unique<DatagramSession>(std::make_unique<UdpSocket>()); };
     if (!delegates_)

@@ -572,7 +572,15 @@ bool EntityReplication::UpdateFromReplication(Entity* entity, uint64_t time)
     ReplicatedPropertySet* set = SetOf(entity);
     if (!set || !entity->IsMultiplayerProxy())
         return false;
-    const bool moving = set->Tick(entity, int64_t(time), lastCompleteUpdate_);
+    bool callback = false;
+    const bool moving = set->Tick(entity, int64_t(time), lastCompleteUpdate_, &callback);
+    // A proxy not yet announced to the game (its creation event pending) raises nothing.
+    if (callback && propertiesCallback_ && !entity->CheckFlag(ENTITYFLAG_PENDINGREPLICATION)) {
+        SafePointer<Entity> alive(entity);
+        propertiesCallback_(entity);
+        if (!alive)
+            return false;
+    }
     set->ClearChanged();
     return moving;
 }

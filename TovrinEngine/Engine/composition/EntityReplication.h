@@ -67,6 +67,8 @@ public:
     void SetFilter(ReplicationFilter filter) { filter_ = std::move(filter); }
     void SetEvents(Events* events) { events_ = events; }
     void SetTemplateSource(TemplateSource source) { templates_ = std::move(source); }
+    // Called when a property flagged MPPROPFLAG_CALLBACK of an announced proxy changed.
+    void SetPropertiesCallback(std::function<void(Entity*)> callback) { propertiesCallback_ = std::move(callback); }
 
     // --- server -------------------------------------------------------------------------------
     // The pending updates to the engine, then the send pass at updateTimeUs.
@@ -113,6 +115,7 @@ private:
     EngineSource engine_;
     ReplicationFilter filter_;
     TemplateSource templates_;
+    std::function<void(Entity*)> propertiesCallback_;
     Events* events_ = nullptr;
     uint8_t pendingFlags_[kMultiplayerIdTableSize] = {};
     std::vector<uint16_t> pending_;

@@ -299,6 +299,81 @@ TEST_F(EntityReplicationTest, ClientCreatesMovesTearsOffAndDestroysProxies)
     EXPECT_EQ(counts.destroyed, 1u);
 }
 
+TEST_F(EntityReplicationTest, InterpolationTakesTheShortWayAndExtrapolatesAtMost200Ms)
+{
+    ReplicatedPropertySet server;
+    ReplicatedPropertySet client;
+    server.SetVector(ReplicatedPropertySet::kRot, Vector(0, 350, 0, 1), false);
+    Transfer(server, client, 0x7, true, 1000000);
+    server.SetVector(ReplicatedPropertySet::kRot, Vector(0, 10, 0, 1), false);
+    server.SetVector(ReplicatedPropertySet::kPosXZ, Vector(10, 0, 0, 1), false);
+    Transfer(server, client, 0x5, false, 1100000);
+
+    client.Tick(nullptr, 1050000, 0);
+    const float halfway = client.GetVector(ReplicatedPropertySet::kRot).y;
+    EXPECT_TRUE(halfway < 0.5f || halfway > 359.5f) << "350 to 10 went the long way: " << halfway;
+    EXPECT_NEAR(client.GetVector(ReplicatedPropertySet::kPosXZ).x, 5.0f, 0.05f);
+    // Samples stopped at 1.1 s: the position runs on for 200 ms at the last
+    // speed (10 per 100 ms), then stays.
+    client.Tick(nullptr, 1200000, 0);
+    EXPECT_NEAR(client.GetVector(ReplicatedPropertySet::kPosXZ).x, 20.0f, 0.05f);
+    client.Tick(nullptr, 1500000, 0);
+    EXPECT_NEAR(client.GetVector(ReplicatedPropertySet::kPosXZ).x, 30.0f, 0.05f);
+}
+
+// An entity that records the animation changes its properties pass on.
+class AnimatedEntity : public Entity {
+public:
+    std::vector<uint32_t> anims;
+    std::vector<uint32_t> progress;
+    void OnReplicatedAnim(Entity* source, uint32_t slot) override
+    {
+        EXPECT_EQ(source, this);
+        anims.push_back(slot);
+    }
+    void OnReplicatedAnimProgress(Entity*, uint32_t slot) override { progress.push_back(slot); }
+};
+
+TEST_F(EntityReplicationTest, ProxiesPassChangesOnToTheEntityAndTheGame)
+{
+    // The interpolation pass hands animation changes to the entity.
+    AnimatedEntity animated;
+    ReplicatedPropertySet server;
+    ReplicatedPropertySet client;
+    for (ReplicatedPropertySet* set : {&server, &client}) {
+        set->AddAnim(0, "Anim");
+        set->AddFloat(0, MPPROPTYPE_FLOAT_ANIM_PROGRESS, 0, 0, 1, 0, "Progress");
+    }
+    Transfer(server, client, 0x18, true, 1000000);
+    server.SetAnim(3, ReplicatedAnim{0.0f, 2, 0});
+    server.SetFloat(4, 0.5f, false);
+    Transfer(server, client, 0x18, false, 1100000);
+    bool callback = true;
+    client.Tick(&animated, 1200000, 0, &callback);
+    EXPECT_EQ(animated.anims, std::vector<uint32_t>{3});
+    EXPECT_EQ(animated.progress, std::vector<uint32_t>{4});
+    EXPECT_FALSE(callback);
+    EXPECT_EQ(client.GetAnim(3).index, 2);
+
+    // A property flagged for callbacks tells the game once the proxy is announced.
+    std::vector<Entity*> told;
+    replication_->SetPropertiesCallback([&](Entity* entity) { told.push_back(entity); });
+    ReplicatedPropertySet origin;
+    replication_->Apply(ServerUpdate(4, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE, origin, 0x7, 1000000));
+    Entity* proxy = gEntityManager.GetReplicatedEntity(4);
+    ASSERT_NE(proxy, nullptr);
+    auto* set = static_cast<ReplicatedPropertySet*>(proxy->GetReplicationDescriptor());
+    set->RaiseFlags(ReplicatedPropertySet::kPosXZ, MPPROPFLAG_CALLBACK);
+    origin.SetVector(ReplicatedPropertySet::kPosXZ, Vector(5, 0, 5, 1), false);
+    replication_->Apply(ServerUpdate(4, ENTITYUPDATE_STATE, origin, 0x1, 1100000));
+    proxy->RaiseFlag(ENTITYFLAG_PENDINGREPLICATION, false);
+    replication_->UpdateFromReplication(proxy, 1050000);
+    EXPECT_TRUE(told.empty()) << "a proxy whose creation the game has not seen raised a callback";
+    proxy->ClearFlag(ENTITYFLAG_PENDINGREPLICATION, false);
+    replication_->UpdateFromReplication(proxy, 1100000);
+    EXPECT_EQ(told, std::vector<Entity*>{proxy});
+}
+
 // A client engine's view, decoded into sets laid out like the server's.
 struct ClientView : MultiplayerDelegate {
     std::map<uint16_t, std::unique_ptr<ReplicatedPropertySet>> sets;
