@@ -4,10 +4,11 @@
 // index their add operation answered. This is the value side: adding,
 // setting (a value equal to the current one changes nothing; angles are
 // normalised) and reading the applied values, the property flags and the
-// changed flags of the current application. Encoding into snapshots and
-// interpolating received samples belong to the replication layer, which
-// creates the set (EntityReplicationObserver::CreateReplicationDescriptor)
-// and applies what it receives through Apply.
+// changed flags of the current application; and, on a client, the received
+// samples (at most four per property) from which Tick interpolates the
+// applied values. Encoding into snapshots belongs to the replication layer,
+// which creates the set (EntityReplicationObserver::CreateReplicationDescriptor)
+// and hands it what it receives (Receive).
 //
 // Properties 0, 1 and 2 are always "PosXZ" (x and z of the position), "PosY"
 // and "Rot" (the y angle). At most kMaxProperties; an add beyond answers -1.

@@ -204,6 +204,7 @@ void EngineMultiplayer::OnGameDisconnected(uint32_t reason)
     if (GameDelegate* delegate = Delegate())
         delegate->OnGameDisconnected(reason);
     LogCounts();
+    replication_.ResetSession();
     // The session's ids and its entity events go with it.
     gEntityManager.ResetMultiplayerIds();
     gEntityManager.ClearMultiplayerIdBitmap();

@@ -463,6 +463,18 @@ void EntityReplication::Flush(uint64_t updateTimeUs)
     engine->FlushReplication(updateTimeUs);
 }
 
+void EntityReplication::ResetSession()
+{
+    for (uint16_t id : pending_)
+        pendingFlags_[id] = 0;
+    pending_.clear();
+    for (uint32_t id = 0; id < uint32_t(kMultiplayerIdTableSize); ++id) {
+        destroyPosted_[id] = false;
+        served_[id] = nullptr;
+    }
+    lastCompleteUpdate_ = 0;
+}
+
 void EntityReplication::OnIdFreed(uint16_t id)
 {
     if (id >= NULL_ENTITY_MULTIPLAYER_ID)

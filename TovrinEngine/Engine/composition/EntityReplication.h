@@ -81,6 +81,9 @@ public:
     // The local time of the last complete server update (interpolation bound).
     void SetLastCompleteUpdate(int64_t time) { lastCompleteUpdate_ = time; }
 
+    // The session ended: what waited for it is forgotten (the ids go with the session).
+    void ResetSession();
+
     // --- counts (both sides) ------------------------------------------------------------------
     struct Counts {
         uint64_t created = 0;
