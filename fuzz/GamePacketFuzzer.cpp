@@ -3,13 +3,22 @@
 // method-call records and text records, every read bounded by the
 // datagram's length.
 //
+// Each accepted entity update's state is then read the way a client reads
+// it, into the properties of an entity of every property kind.
+//
 // Oracle: an accepted packet names no entity id past 2047, and written again
-// from what was read it is accepted again with the same header and items.
+// from what was read it is accepted again with the same header and items. A
+// state is read only when its mask names properties the entity has and its
+// snapshot holds all their bits, and what it reads stays within each
+// property's range.
 
 #include "common/FuzzSupport.h"
 
+#include "Engine/composition/EntityReplication.h"
 #include "net/GamePacket.h"
+#include "scene/ReplicatedPropertySet.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -31,6 +40,73 @@ bool SameUpdate(const EntityUpdateItem& a, const EntityUpdateItem& b)
            a.creationVersion == b.creationVersion && a.parentId == b.parentId && a.isOwner == b.isOwner &&
            a.changedMask == b.changedMask && a.snapshotBits == b.snapshotBits &&
            std::memcmp(a.snapshot, b.snapshot, (a.snapshotBits + 7u) / 8u) == 0;
+}
+
+// An entity with one property of each kind after the three built-in ones.
+struct EveryKind {
+    ReplicatedPropertySet set;
+    int integer = set.AddInt(0, MPPROPTYPE_INT, 0, -20, 1000, "Int");
+    int number = set.AddFloat(0, MPPROPTYPE_FLOAT, 0, -5, 5, 0.1f, "Float");
+    int progress = set.AddFloat(0, MPPROPTYPE_FLOAT_ANIM_PROGRESS, 0, 0, 1, 0, "Progress");
+    int angles = set.AddVector(Vector(0, 0, 0, 1), MPPROPTYPE_VEC_ANGLEXY, 0, "Angles");
+    int scale = set.AddVector(Vector(1, 1, 1, 1), MPPROPTYPE_VEC_SCALE, 0, "Scale");
+    int position = set.AddVector(Vector(0, 0, 0, 1), MPPROPTYPE_VEC_POS, 0, "Position");
+    int flag = set.AddBool(false, MPPROPTYPE_BOOL, 0, "Bool");
+    int anim = set.AddAnim(0, "Anim");
+    int entity = set.AddEntity(0, "Entity");
+};
+
+uint32_t KindBits(const ReplicatedPropertySet& set, int index)
+{
+    switch (set.GetType(uint32_t(index))) {
+    case MPPROPTYPE_INT:
+    case MPPROPTYPE_FLOAT: return set.GetBits(uint32_t(index));
+    case MPPROPTYPE_FLOAT_POSY: return 16;
+    case MPPROPTYPE_FLOAT_ANIM_PROGRESS: return 8;
+    case MPPROPTYPE_VEC_ANGLEY: return 10;
+    case MPPROPTYPE_VEC_ANGLEXY:
+    case MPPROPTYPE_ANIM: return 16;
+    case MPPROPTYPE_VEC_POSXZ: return 32;
+    case MPPROPTYPE_VEC_SCALE:
+    case MPPROPTYPE_VEC_POS: return 48;
+    case MPPROPTYPE_BOOL: return 1;
+    case MPPROPTYPE_ENTITY: return 11;
+    default: return 0;
+    }
+}
+
+void ReadState(const EntityUpdateItem& update)
+{
+    if (!(update.flags & EntityUpdateItem::FLAG_STATE))
+        return;
+    EveryKind entity;
+    ReplicatedPropertySet& set = entity.set;
+    uint64_t needed = 0;
+    bool fits = true;
+    for (int i = 0; i < 64; ++i)
+        if (update.changedMask & (uint64_t(1) << i)) {
+            if (i >= set.GetCount())
+                fits = false;
+            else
+                needed += KindBits(set, i);
+        }
+    fits = fits && needed <= update.snapshotBits;
+    PropertySnapshot snapshot;
+    snapshot.SetReceived(update.snapshot, update.snapshotBits);
+    const bool read = DecodeReplicatedProperties(set, snapshot, update.changedMask, 0, 2000000, 1800000, true);
+    FUZZ_CHECK(read == fits);
+    FUZZ_CHECK(set.GetInt(uint32_t(entity.integer)) >= -20 && set.GetInt(uint32_t(entity.integer)) <= 1003);
+    FUZZ_CHECK(std::fabs(set.GetFloat(uint32_t(entity.number))) <= 5.001f);
+    FUZZ_CHECK(set.GetFloat(uint32_t(entity.progress)) >= 0.0f && set.GetFloat(uint32_t(entity.progress)) <= 1.0f);
+    const Vector angles = set.GetVector(uint32_t(entity.angles));
+    FUZZ_CHECK(angles.x >= 0.0f && angles.x <= 360.0f && angles.y >= 0.0f && angles.y <= 360.0f);
+    const Vector rotation = set.GetVector(ReplicatedPropertySet::kRot);
+    FUZZ_CHECK(rotation.y >= 0.0f && rotation.y <= 360.0f);
+    const ReplicatedAnim state = set.GetAnim(uint32_t(entity.anim));
+    FUZZ_CHECK(state.index == 255 || state.index < 128);
+    FUZZ_CHECK(set.GetEntity(uint32_t(entity.entity)) == nullptr);  // no entity has an id here
+    FUZZ_CHECK(std::isfinite(set.GetVector(uint32_t(entity.position)).x));
+    FUZZ_CHECK(std::isfinite(set.GetVector(uint32_t(entity.scale)).y));
 }
 
 }  // namespace
@@ -55,6 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < call.message.GetArgCount(); ++i)
             if (call.message.GetArgType(i) == NETARG_ENTITY)
                 FUZZ_CHECK(call.message.GetEntityId(i) <= NetMessage::kNoEntity);
+
+    for (const EntityUpdateItem& update : first.updates)
+        ReadState(update);
 
     PacketWriter writer;
     writer.SetHeader(header.GetUpdateTimeUs(), header.GetLastCallReceived(), header.GetLastTextReceived());

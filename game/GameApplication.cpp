@@ -20,11 +20,13 @@
 #include "game/scorecenter/ScoreCenterEntry.h"
 
 #include "Engine/composition/CameraServices.h"
+#include "Engine/composition/EngineSubsystems.h"
 #include "Engine/loop/Game.h"
 #include "Engine/loop/GameInputState.h"
 #include "Engine/loop/GameTimer.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileSystem.h"
+#include "net/MultiplayerService.h"
 #include "render/TovrinRenderer.h"
 #include "scene/EntityManager.h"
 #include "scene/camera/GameCameraController.h"
@@ -765,7 +767,10 @@ void GameApplication::OnTick()
         sounds_.OnTick(gGame.GetGameTime());
         return;
     }
-    battle_.OnTick();
+    // A joined client shows the host's battle, replicated: its own stands still.
+    const MultiplayerService& multiplayer = *gSubsystems.multiplayer;
+    if (!multiplayer.IsMultiplayerGame() || multiplayer.HasAuthority())
+        battle_.OnTick();
     arena_.OnTick();
     sounds_.OnTick(gGame.GetGameTime());
 }
@@ -1012,4 +1017,9 @@ void GameApplication::ShowEtaMarkers()
         hud->AddEtaMarker(marker.position, marker.seconds);
     gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: %d countdown markers on the route",
                     int(path_->GetEtaMarkers().size()));
+}
+
+bool GameApplication::ReplicatesEntity(Entity* entity)
+{
+    return entity && entity->GetTemplate() && !entity->IsHidden();
 }

@@ -98,6 +98,11 @@ public:
     static void SetFixedStepping(bool fixed);
     static bool IsFixedStepping();
     bool UsesFixedTimeStep(float /*averageScaledFrameTime*/) override { return IsFixedStepping(); }
+    // A hosted battle takes the one player who joins, and shows it every
+    // object made from a template at the top of the scene while the session
+    // runs (units, shots, effects).
+    bool OnPlayerConnecting(int32_t /*peer*/) override { return true; }
+    bool ReplicatesEntity(Entity* entity) override;
     // Before the game starts: the faster device classes (3 and 5) draw their
     // meshes with the "iPad2" shader presets, the others with "Default".
     void OnPreInit() override;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct EntityUpdate;
 class NetMessage;
 class Player;
 
@@ -26,4 +27,8 @@ public:
     virtual void OnPlayerReady(Player*) {}
     virtual void OnPlayerDisconnected(Player*, uint32_t /*reason*/) {}
     virtual void OnReplicatedMethodCall(Player*, const NetMessage&) {}
+    // Client: an entity update of the server (filtered, its time local).
+    virtual void OnEntityUpdate(const EntityUpdate&) {}
+    // Server: every peer acknowledged the destruction; the id may be reused.
+    virtual void OnMultiplayerIdFreed(uint16_t /*id*/) {}
 };

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr int kChannel = CHANNEL_NET;
+// Parents and referenced entities go first; a chain deeper than this (a
+// cycle a broken scene could make) is cut.
+constexpr int kMaxDependencyDepth = 16;
 // A thread sharing its counter with the profiler's owner (Profiler.h).
 constexpr int kProfilerSharedMode = 2;
 
@@ -114,6 +117,12 @@ void MultiplayerEngine::SynchronizePlayer(const Player* player)
 void MultiplayerEngine::FlushReplication(uint64_t updateTimeUs)
 {
     PostMessageWith(COMMAND_SEND_PASS, updateTimeUs);
+}
+
+void MultiplayerEngine::PostEntityUpdate(const EntityUpdate& update)
+{
+    if (mode_ == SessionMode::SERVER && inSession_ == 1 && update.id < EntityUpdate::kNoId)
+        PostMessageWith(COMMAND_ENTITY_UPDATE, update);
 }
 
 void MultiplayerEngine::InitRemotePlayers(uint32_t count)
@@ -269,6 +278,20 @@ void MultiplayerEngine::DispatchCallback(uint32_t id, CommandQueue& reader)
         line[at] = 0;
         if (delegate_)
             delegate_->OnChatMessage(value, type, line);
+        return;
+    }
+    case CALLBACK_ENTITY_UPDATE: {
+        auto update = std::make_unique<EntityUpdate>();
+        reader.ReadValue(*update);
+        if (inSession_ == 1 && mode_ == SessionMode::CLIENT && delegate_)
+            delegate_->OnEntityUpdate(*update);
+        return;
+    }
+    case CALLBACK_FREE_ID: {
+        uint16_t freed = 0;
+        reader.ReadValue(freed);
+        if (delegate_)
+            delegate_->OnMultiplayerIdFreed(freed);
         return;
     }
     case CALLBACK_UPDATE_TIME: reader.ReadValue(receivedUpdateTimeUs_); return;
@@ -433,7 +456,14 @@ bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
         session_.AnswerConnecting(int32_t(peer), verdict != 0 && role_ == Role::SERVER, *this);
         break;
     }
-    default:  // 13 entity updates and 18 parameters change nothing here
+    case COMMAND_ENTITY_UPDATE: {
+        auto update = std::make_unique<EntityUpdate>();
+        reader.ReadValue(*update);
+        if (role_ == Role::SERVER && state_ == State::RUNNING)
+            StoreUpdate(*update);
+        break;
+    }
+    default:  // 18 parameters change nothing here
         break;
     }
     return true;
@@ -449,6 +479,7 @@ MultiplayerEngine::PeerRecord* MultiplayerEngine::FindPeer(int32_t id)
 void MultiplayerEngine::ResetPeers()
 {
     peers_.clear();
+    states_.clear();
     resetPending_ = false;
     state_ = State::NONE;
     role_ = Role::NONE;
@@ -545,6 +576,10 @@ void MultiplayerEngine::SendPeer(PeerRecord& peer, uint64_t updateTimeUs)
     head.acks.clear();
     writer.SetAckList(&head.acks);
 
+    templatesInPacket_.reset();
+    sentInPacket_.reset();
+    if (role_ == Role::SERVER && peer.syncState != PLAYERSYNCSTATE_NONE)
+        SendEntities(peer, writer);
     if (role_ == Role::CLIENT) {
         for (uint16_t ack : peer.acksToSend)
             WriteItem(peer, writer, [&] { writer.WriteAck(ack); });
@@ -581,6 +616,8 @@ void MultiplayerEngine::FinishAndSend(PeerRecord& peer, PacketWriter& writer)
     sentPackets_.fetch_add(1, std::memory_order_relaxed);
     writer.ResetSections();
     writer.SetPartCount(0);
+    sentInPacket_.reset();
+    templatesInPacket_.reset();
     SentPacket& head = peer.ring[peer.ringHead];
     head.id = peer.nextPacketId;
     head.acks.clear();
@@ -636,14 +673,15 @@ void MultiplayerEngine::ReceiveGamePacket(PeerRecord& peer, const uint8_t* data,
     if (peer.partsExpected != 0 && peer.partsExpected == peer.partsReceived)
         PostCallback(CALLBACK_UPDATE_TIME, localTime);
 
-    if (!packet.updates.empty() && receivedUpdates_.fetch_add(packet.updates.size(), std::memory_order_relaxed) == 0)
-        gConsole.Printf(SEVERITY_WARNING, kChannel,
-                        "MultiplayerEngine: entity updates arrive; they are not applied yet");
+    receivedUpdates_.fetch_add(packet.updates.size(), std::memory_order_relaxed);
     for (const ReceivedTemplate& entry : packet.templates) {
         GUID guid;
         std::memcpy(guid.bytes, entry.guid, 16);
         templates_.Store(entry.index, guid);
     }
+    if (role_ == Role::CLIENT)
+        for (const EntityUpdateItem& item : packet.updates)
+            ReceiveUpdate(peer, item, localTime);
     if (role_ == Role::SERVER)
         for (uint16_t ack : packet.acks)
             ProcessAck(peer, ack);
@@ -669,13 +707,40 @@ void MultiplayerEngine::ReceiveGamePacket(PeerRecord& peer, const uint8_t* data,
     }
     if (role_ == Role::CLIENT)
         peer.acksToSend.push_back(header.GetPacketId());
+    if (role_ == Role::SERVER && peer.syncState == PLAYERSYNCSTATE_SYNCING && peer.entities->unsynced.none()) {
+        peer.syncState = PLAYERSYNCSTATE_READY;
+        gConsole.Printf(SEVERITY_DEBUG, kChannel, "Peer %d PLAYERSYNCSTATE_READY", int(peer.id));
+        PostCallback(CALLBACK_READY, uint32_t(peer.id));
+    }
 }
 
 void MultiplayerEngine::ProcessAck(PeerRecord& peer, uint16_t packetId)
 {
-    for (uint32_t i = peer.ringTail; i != peer.ringHead; i = (i + 1) % kRingRecords)
-        if (peer.ring[i].id == packetId)
-            return;  // what the packet carried is acknowledged (entity versions ride on this)
+    for (uint32_t i = peer.ringTail; i != peer.ringHead; i = (i + 1) % kRingRecords) {
+        if (peer.ring[i].id != packetId)
+            continue;
+        PeerEntities& entities = *peer.entities;
+        for (const PacketAck& ack : peer.ring[i].acks) {
+            const uint16_t id = ack.multiplayerId;
+            if (id >= EntityUpdate::kNoId)
+                continue;
+            if (peer.syncState == PLAYERSYNCSTATE_SYNCING && entities.unsynced.test(id)) {
+                gConsole.Printf(SEVERITY_DEBUG, kChannel, "Synced %d", int(id));
+                entities.unsynced.reset(id);
+            }
+            entities.acked[id] = std::max(entities.acked[id], ack.version);
+            const uint8_t templateIndex = entities.templateOf[id];
+            if (templateIndex != TemplateGuidTable::kNone && !entities.templatesAcked.test(templateIndex)) {
+                gConsole.Printf(SEVERITY_DEBUG, kChannel, "Template ID ack peerID:%d entityID:%d templateID:%d",
+                                int(peer.id), int(id), int(templateIndex));
+                entities.templatesAcked.set(templateIndex);
+            }
+            Reevaluate(id);
+        }
+        // Acknowledged once is enough: a repeat of the acknowledgement changes nothing.
+        peer.ring[i].acks.clear();
+        return;
+    }
     gConsole.Printf(SEVERITY_WARNING, kChannel, "Packet ack not found PacketID:%u CurrPacketID:%u", unsigned(packetId),
                     unsigned(peer.nextPacketId));
 }
@@ -766,8 +831,10 @@ void MultiplayerEngine::OnPeerDisconnected(int32_t peerId, uint32_t reason)
     } else {
         PostCallback(CALLBACK_PLAYER_GONE, uint32_t(peerId), reason);
     }
-    if (known)
+    if (known) {
         peers_.erase(at);
+        ReevaluateAll();
+    }
 }
 
 void MultiplayerEngine::OnPacketReceived(int32_t peerId, const uint8_t* data, uint32_t size, uint32_t kind)
@@ -824,4 +891,222 @@ void MultiplayerEngine::OnLobbyGameStartRequest(uint8_t value)
 void MultiplayerEngine::OnLobbyError(uint32_t error)
 {
     PostCallback(CALLBACK_LOBBY_ERROR, error);
+}
+
+// --- engine thread: entity replication ----------------------------------------------------------
+// The server's per-id states and what each peer acknowledged of them, the
+// entity part of the send pass, and the client's filter of received updates.
+
+void MultiplayerEngine::StoreUpdate(const EntityUpdate& update)
+{
+    if (update.id >= EntityUpdate::kNoId)
+        return;
+    if (states_.empty())
+        states_.resize(kIds);
+    ReplicationState& state = states_[update.id];
+    uint8_t templateIndex = state.templateIndex;
+    if (update.Creates()) {
+        templateIndex = templates_.FindOrAdd(update.templateGuid);
+        if (templateIndex == TemplateGuidTable::kNone)
+            return;  // logged by the table; no peer could create it
+    }
+    const uint32_t version = state.next;
+    state.current = version;
+    state.next = version + 1;
+    if (update.Creates()) {
+        state.creation = version;
+        state.templateIndex = templateIndex;
+        state.templateGuid = update.templateGuid;
+        state.parentId = update.parentId;
+        state.ownerPeer = update.ownerPeer;
+    }
+    if (update.HasState()) {
+        state.state = version;
+        for (uint32_t field = 0; field < kFields && field < update.snapshot.fieldCount; ++field)
+            if (update.changedMask & (uint64_t(1) << field))
+                state.fields[field] = version;
+        state.snapshot = update.snapshot;
+        state.ownerMask = update.ownerMask;
+        state.ownerPeer = update.ownerPeer;
+    }
+    if (update.Destroys())
+        state.destroy = version;
+    if (update.TearsOff())
+        state.tornOff = true;
+    state.ownerRelevant = (update.flags & ENTITYUPDATE_OWNER_RELEVANT) != 0;
+    Reevaluate(update.id);
+}
+
+void MultiplayerEngine::Reevaluate(uint16_t id)
+{
+    if (id >= EntityUpdate::kNoId || states_.empty())
+        return;
+    ReplicationState& state = states_[id];
+    if (state.NeverCreated() || !state.Destroyed())
+        return;
+    for (const PeerRecord& peer : peers_)
+        if (peer.syncState != PLAYERSYNCSTATE_NONE && peer.entities->acked[id] != state.current)
+            return;
+    for (PeerRecord& peer : peers_) {
+        for (QueuedCall& call : peer.reliableCalls)
+            call.message.ClearEntityReferences(id);
+        for (NetMessage& message : peer.unreliableCalls)
+            message.ClearEntityReferences(id);
+    }
+    if (role_ == Role::SERVER && state_ == State::RUNNING)
+        PostCallback(CALLBACK_FREE_ID, id);
+    const uint32_t current = state.current;
+    state = ReplicationState();
+    state.current = current;
+    state.next = current + 1;
+}
+
+void MultiplayerEngine::ReevaluateAll()
+{
+    if (states_.empty())
+        return;
+    for (uint16_t id = 0; id < EntityUpdate::kNoId; ++id)
+        Reevaluate(id);
+}
+
+bool MultiplayerEngine::BuildItem(const PeerRecord& peer, uint16_t id, EntityUpdateItem& item)
+{
+    const ReplicationState& state = states_[id];
+    const uint32_t acked = peer.entities->acked[id];
+    const bool owner = state.ownerPeer != 0 && uint32_t(peer.id) == state.ownerPeer;
+    item = EntityUpdateItem();
+    item.id = id;
+    uint8_t flags = 0;
+    if (acked < state.destroy)
+        flags = state.tornOff ? uint8_t(ENTITYUPDATE_TEAR_OFF) : uint8_t(ENTITYUPDATE_DESTROY);
+    flags &= uint8_t(~ENTITYUPDATE_STATE);
+    if (acked < state.state && state.state >= state.destroy) {
+        uint64_t mask = 0;
+        for (uint32_t field = 0; field < kFields; ++field)
+            if (state.fields[field] > acked)
+                mask |= uint64_t(1) << field;
+        if (acked >= state.creation && owner)
+            mask &= state.ownerMask;
+        uint32_t bits = 0;
+        if (state.snapshot.Select(mask, item.snapshot, bits)) {
+            if (mask != 0 || state.tornOff) {
+                flags |= ENTITYUPDATE_STATE;
+                item.changedMask = mask;
+                item.snapshotBits = uint16_t(bits);
+            }
+        } else {
+            gConsole.Printf(SEVERITY_ERROR, kChannel,
+                            "MultiplayerEngine: the state of entity mid:%d exceeds an update; not sent", int(id));
+        }
+    }
+    if (acked < state.creation) {
+        flags |= ENTITYUPDATE_CREATE;
+        item.templateIndex = state.templateIndex;
+        item.creationVersion = uint8_t(state.creation % 255);
+        item.parentId = state.parentId;
+    }
+    item.isOwner = owner;
+    item.flags = uint8_t(flags & 0x0F);
+    return item.flags != 0;
+}
+
+void MultiplayerEngine::SendEntities(PeerRecord& peer, PacketWriter& writer)
+{
+    if (states_.empty())
+        return;
+    handledThisPass_.reset();
+    for (uint16_t id = 0; id < EntityUpdate::kNoId; ++id) {
+        const ReplicationState& state = states_[id];
+        if (handledThisPass_.test(id) || state.NeverCreated() || peer.entities->acked[id] == state.current)
+            continue;
+        if (state.ownerRelevant && state.ownerPeer != uint32_t(peer.id))
+            continue;
+        SendState(peer, writer, id, 0);
+    }
+    if (peer.syncState == PLAYERSYNCSTATE_READY_TO_SYNC) {
+        peer.syncState = PLAYERSYNCSTATE_SYNCING;
+        gConsole.Printf(SEVERITY_DEBUG, kChannel, "Peer %d PLAYERSYNCSTATE_SYNCING", int(peer.id));
+    }
+}
+
+void MultiplayerEngine::SendState(PeerRecord& peer, PacketWriter& writer, uint16_t id, int depth)
+{
+    PeerEntities& entities = *peer.entities;
+    const ReplicationState& state = states_[id];
+    const uint32_t acked = entities.acked[id];
+    const bool lacksCreation = acked < state.creation;
+    auto needs = [&](uint16_t other) {
+        return other < EntityUpdate::kNoId && other != id && !handledThisPass_.test(other) &&
+               !sentInPacket_.test(other) && entities.acked[other] < states_[other].creation;
+    };
+    if (depth < kMaxDependencyDepth) {
+        if (lacksCreation && needs(state.parentId))
+            SendState(peer, writer, state.parentId, depth + 1);
+        for (uint32_t field = 0; field < state.snapshot.fieldCount && field < kFields; ++field)
+            if (state.fields[field] > acked && needs(state.snapshot.fieldReference[field]))
+                SendState(peer, writer, state.snapshot.fieldReference[field], depth + 1);
+    }
+    handledThisPass_.set(id);
+    if (lacksCreation)
+        entities.templateOf[id] = state.templateIndex;
+    auto item = std::make_unique<EntityUpdateItem>();
+    if (!BuildItem(peer, id, *item))
+        return;
+    if (peer.syncState == PLAYERSYNCSTATE_READY_TO_SYNC)
+        entities.unsynced.set(id);
+    WriteItem(peer, writer, [&] {
+        const uint8_t templateIndex = state.templateIndex;
+        if ((item->flags & ENTITYUPDATE_CREATE) && !templatesInPacket_.test(templateIndex) &&
+            !entities.templatesAcked.test(templateIndex)) {
+            writer.WriteTemplateEntry(templateIndex, state.templateGuid.bytes);
+            templatesInPacket_.set(templateIndex);
+        }
+        WriteEntityUpdateItem(writer, *item);
+        writer.AddAck(id, state.current);
+        sentInPacket_.set(id);
+    });
+}
+
+void MultiplayerEngine::ReceiveUpdate(PeerRecord& peer, const EntityUpdateItem& item, uint64_t localTime)
+{
+    PeerEntities& entities = *peer.entities;
+    const uint16_t id = item.id;
+    if (id >= EntityUpdate::kNoId)
+        return;
+    uint8_t flags = item.flags & 0x0F;
+    const uint8_t previous = entities.lastFlags[id];
+    // A creation repeated because its acknowledgement was lost creates nothing new.
+    if ((flags & ENTITYUPDATE_CREATE) && (previous & ENTITYUPDATE_CREATE) && !(previous & ENTITYUPDATE_DESTROY) &&
+        entities.lastTemplate[id] == item.templateIndex)
+        flags &= uint8_t(~ENTITYUPDATE_CREATE);
+    // A late update behind a destruction is dropped whole.
+    if (!(flags & ENTITYUPDATE_CREATE) && (previous & ENTITYUPDATE_DESTROY))
+        return;
+    entities.lastFlags[id] = item.flags & 0x0F;
+    if (item.flags & ENTITYUPDATE_CREATE)
+        entities.lastTemplate[id] = item.templateIndex;
+    if (flags == 0)
+        return;
+    auto update = std::make_unique<EntityUpdate>();
+    update->id = id;
+    update->flags = flags;
+    update->time = localTime;
+    update->templateIndex = item.templateIndex;
+    update->creationVersion = item.creationVersion;
+    update->parentId = item.parentId;
+    update->isOwner = item.isOwner ? 1 : 0;
+    update->changedMask = (flags & ENTITYUPDATE_STATE) ? item.changedMask : 0;
+    update->ownerMask = 0;
+    if (flags & ENTITYUPDATE_STATE)
+        update->snapshot.SetReceived(item.snapshot, item.snapshotBits);
+    if (flags & ENTITYUPDATE_CREATE)
+        update->templateGuid = templates_.Get(item.templateIndex);
+    if (flags & ENTITYUPDATE_DESTROY) {
+        for (QueuedCall& call : peer.reliableCalls)
+            call.message.ClearEntityReferences(id);
+        for (NetMessage& message : peer.unreliableCalls)
+            message.ClearEntityReferences(id);
+    }
+    PostCallback(CALLBACK_ENTITY_UPDATE, *update);
+    postedUpdates_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -18,18 +18,31 @@
 //   8 reset peers, 9 host {u32 port}, 10 join {u32 port, u32 second port,
 //   name}, 11 leave {u8 force}, 12 connection verdict {u32 peer, u8}, 14 call
 //   {u32 peer, NetMessage, u8 reliable}, 15 chat {u32 n, n UTF-16, u8 flag},
-//   16 synchronise {u32 peer}, 17 send pass {u64 update time}, 18 network
-//   parameters {6 x u32}.
+//   13 entity update {EntityUpdate}, 16 synchronise {u32 peer}, 17 send pass
+//   {u64 update time}, 18 network parameters {6 x u32}.
 // Callbacks (engine thread to application thread):
 //   8 hosted, 9 joined, 10 disconnected {u32 result}, 11 connecting,
 //   12 connected, 13 ready {u32 peer}, 14 player gone {u32 peer, u32 reason},
 //   15 method call {u32 peer, NetMessage}, 16 chat {u32 value, u32 name
-//   length, u32 text length, name, UTF-16 text, u8 type}, 19 update complete
-//   {u64 time}, 20-23 lobby reports.
+//   length, u32 text length, name, UTF-16 text, u8 type}, 17 entity update
+//   {EntityUpdate} (client), 18 multiplayer id free {u16} (server), 19 update
+//   complete {u64 time}, 20-23 lobby reports.
+//
+// Entity replication (server): every stored update takes the entity's next
+// version, and the engine keeps per multiplayer id the version at which its
+// creation, destruction, state and each field last changed. Each send pass
+// gives every synchronising peer the entities whose current version it has
+// not acknowledged, with only the fields changed since its acknowledged
+// version; a peer's acknowledged version grows when it acknowledges the
+// packet that carried it, so a lost packet needs no retransmission of its
+// own. A destroyed entity's id is freed once every peer acknowledged the
+// destruction. A client filters repeated creations and late updates behind a
+// destruction and passes the rest on (callback 17).
 
 #include "core/text/UnicodeTextRecord.h"
 #include "core/threads/CommandQueue.h"
 #include "core/threads/CommandThread.h"
+#include "net/EntityUpdate.h"
 #include "net/NetConstants.h"
 #include "net/NetMessage.h"
 #include "net/NetworkSession.h"
@@ -38,6 +51,7 @@
 #include "net/TimeSync.h"
 
 #include <atomic>
+#include <bitset>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -45,6 +59,7 @@
 
 class MultiplayerDelegate;
 class PacketReader;
+struct EntityUpdateItem;
 class Player;
 
 class MultiplayerEngine : public CommandThread, public NetworkSessionListener {
@@ -116,6 +131,9 @@ public:
     void SynchronizePlayer(const Player* player);
     // One send pass at this update time (the network tick).
     void FlushReplication(uint64_t updateTimeUs);
+    // A server's change of one of its entities (command 13); nothing without
+    // a server session.
+    void PostEntityUpdate(const EntityUpdate& update);
     // Empties the callback queue into delegate calls. Once per frame.
     void ProcessMessages();
 
@@ -154,8 +172,10 @@ public:
     // Received packets dropped as repeats of one taken before.
     uint64_t GetRepeatedPackets() const { return repeatedPackets_.load(std::memory_order_relaxed); }
     uint64_t GetSentPackets() const { return sentPackets_.load(std::memory_order_relaxed); }
-    // Entity updates read from accepted packets (read and checked, not applied yet).
+    // Entity updates read from accepted packets.
     uint64_t GetReceivedEntityUpdates() const { return receivedUpdates_.load(std::memory_order_relaxed); }
+    // Entity updates a client passed on to the application thread (after the filter).
+    uint64_t GetPostedEntityUpdates() const { return postedUpdates_.load(std::memory_order_relaxed); }
 
     // --- NetworkSessionListener (engine thread) --------------------------------------------
     void OnHostStarted() override;
@@ -187,8 +207,42 @@ private:
         uint32_t sequence = 0;
         NetMessage message;
     };
+    static constexpr uint32_t kIds = 2048;
+    static constexpr uint32_t kFields = PropertySnapshot::kMaxFields;
+
+    // The server's record of one multiplayer id.
+    struct ReplicationState {
+        uint32_t current = 0;
+        uint32_t next = 1;
+        uint32_t creation = 0;
+        uint32_t destroy = 0;
+        uint32_t state = 0;
+        uint32_t fields[kFields] = {};
+        uint8_t templateIndex = 0;
+        GUID templateGuid;
+        uint16_t parentId = EntityUpdate::kNoId;
+        uint32_t ownerPeer = 0;
+        uint64_t ownerMask = ~uint64_t(0);
+        PropertySnapshot snapshot;
+        bool ownerRelevant = false;
+        bool tornOff = false;
+
+        bool NeverCreated() const { return creation == 0; }
+        bool Destroyed() const { return destroy != 0 && destroy >= creation; }
+    };
+    // What a peer has of the entities (server) or last received of them (client).
+    struct PeerEntities {
+        uint32_t acked[kIds] = {};
+        uint8_t templateOf[kIds] = {};
+        std::bitset<256> templatesAcked;
+        std::bitset<kIds> unsynced;
+        uint8_t lastFlags[kIds] = {};
+        uint8_t lastTemplate[kIds] = {};
+    };
+
     struct PeerRecord {
         int32_t id = -1;
+        std::unique_ptr<PeerEntities> entities = std::make_unique<PeerEntities>();
         uint32_t packetsSent = 0;
         uint32_t syncState = PLAYERSYNCSTATE_NONE;
         uint16_t nextPacketId = 1;
@@ -228,6 +282,14 @@ private:
     void WriteItem(PeerRecord& peer, PacketWriter& writer, WriteItem&& write);
     void ReceiveGamePacket(PeerRecord& peer, const uint8_t* data, uint32_t size);
     void ProcessAck(PeerRecord& peer, uint16_t packetId);
+    // Entity replication (engine thread).
+    void StoreUpdate(const EntityUpdate& update);
+    void Reevaluate(uint16_t id);
+    void ReevaluateAll();
+    void SendEntities(PeerRecord& peer, PacketWriter& writer);
+    void SendState(PeerRecord& peer, PacketWriter& writer, uint16_t id, int depth);
+    bool BuildItem(const PeerRecord& peer, uint16_t id, EntityUpdateItem& item);
+    void ReceiveUpdate(PeerRecord& peer, const EntityUpdateItem& item, uint64_t localTime);
     void RefusePacket(int32_t peer, const char* why);
     template <class... T>
     void PostCallback(uint32_t id, const T&... values);
@@ -257,9 +319,14 @@ private:
     State state_ = State::NONE;
     Role role_ = Role::NONE;
     uint64_t updateTimeUs_ = 0;
+    std::vector<ReplicationState> states_;
+    std::bitset<kIds> handledThisPass_;
+    std::bitset<kIds> sentInPacket_;
+    std::bitset<256> templatesInPacket_;
 
     std::atomic<uint64_t> refusedPackets_{0};
     std::atomic<uint64_t> sentPackets_{0};
     std::atomic<uint64_t> repeatedPackets_{0};
     std::atomic<uint64_t> receivedUpdates_{0};
+    std::atomic<uint64_t> postedUpdates_{0};
 };

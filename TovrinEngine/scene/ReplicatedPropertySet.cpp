@@ -1,5 +1,6 @@
 #include "scene/ReplicatedPropertySet.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -347,4 +348,247 @@ void ReplicatedPropertySet::ClearChanged()
 {
     for (int i = 0; i < count_; ++i)
         properties_[i].changed = false;
+}
+
+// --- the replication layer -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kExtrapolationLimit = 200000;
+constexpr int64_t kExtrapolationPairLimit = 199999;
+constexpr int64_t kMovingWindow = 400000;
+
+float LerpAngle(float a, float b, float f)
+{
+    a = NormalisedAngle(a);
+    b = NormalisedAngle(b);
+    float difference = b - a;
+    if (difference > 180.0f)
+        difference -= 360.0f;
+    else if (difference < -180.0f)
+        difference += 360.0f;
+    return NormalisedAngle(a + difference * f);
+}
+
+}  // namespace
+
+const ReplicatedValue& ReplicatedPropertySet::GetCurrent(uint32_t index) const
+{
+    static const ReplicatedValue none;
+    const Property* property = At(index);
+    return property ? property->current : none;
+}
+
+bool ReplicatedPropertySet::IsImmediate(uint32_t index) const
+{
+    const Property* property = At(index);
+    return property && property->immediate;
+}
+
+uint32_t ReplicatedPropertySet::GetBits(uint32_t index) const
+{
+    const Property* property = At(index);
+    return property ? property->bits : 0;
+}
+
+int32_t ReplicatedPropertySet::GetIntMinimum(uint32_t index) const
+{
+    const Property* property = At(index);
+    return property ? property->intMinimum : 0;
+}
+
+float ReplicatedPropertySet::GetFloatMinimum(uint32_t index) const
+{
+    const Property* property = At(index);
+    return property ? property->floatMinimum : 0.0f;
+}
+
+float ReplicatedPropertySet::GetFloatMaximum(uint32_t index) const
+{
+    const Property* property = At(index);
+    return property ? property->floatMaximum : 0.0f;
+}
+
+bool ReplicatedPropertySet::HasReceived(uint32_t index) const
+{
+    const Property* property = At(index);
+    return property && property->received;
+}
+
+bool ReplicatedPropertySet::IsMoving(uint32_t index) const
+{
+    const Property* property = At(index);
+    return property && property->moving;
+}
+
+int ReplicatedPropertySet::GetHistoryCount(uint32_t index) const
+{
+    const Property* property = At(index);
+    return property ? property->historyCount : 0;
+}
+
+void ReplicatedPropertySet::Push(Property& property, const Sample& sample)
+{
+    for (int i = kHistory - 1; i > 0; --i)
+        property.history[i] = property.history[i - 1];
+    property.history[0] = sample;
+    if (property.historyCount < kHistory)
+        ++property.historyCount;
+    property.moving = true;
+}
+
+void ReplicatedPropertySet::Receive(uint32_t index, const ReplicatedValue& value, int64_t updateTime, int64_t applyTime,
+                                    bool immediate, bool creating)
+{
+    Property* property = At(index);
+    if (!property)
+        return;
+    property->received = true;
+    Sample sample;
+    sample.value = value;
+    sample.time = updateTime;
+    sample.immediate = immediate;
+    if (creating) {
+        property->current = value;
+        property->stamp = updateTime;
+        property->hasValue = true;
+        property->changed = property->changed || !SameValue(property->type, property->applied, value);
+        property->applied = value;
+        property->history[0] = sample;
+        property->historyCount = 1;
+        property->lastImmediate = updateTime;
+        return;
+    }
+    if (property->historyCount > 0 && property->history[0].time < applyTime) {
+        Sample held = property->history[0];
+        held.time = applyTime;
+        Push(*property, held);
+    }
+    Push(*property, sample);
+}
+
+void ReplicatedPropertySet::UpdateMoving(Property& property, int64_t time) const
+{
+    property.moving = false;
+    for (int i = 0; i + 1 < property.historyCount; ++i) {
+        if (property.history[i].time < time - kMovingWindow)
+            break;
+        if (!SameValue(property.type, property.history[i].value, property.history[i + 1].value)) {
+            property.moving = true;
+            return;
+        }
+    }
+}
+
+bool ReplicatedPropertySet::Interpolate(const Property& property, int64_t time, int64_t lastCompleteUpdate,
+                                        ReplicatedValue& out) const
+{
+    const int count = property.historyCount;
+    if (count == 0)
+        return false;
+    // The oldest sample not before the time.
+    int c = -1;
+    for (int i = count - 1; i >= 0; --i)
+        if (property.history[i].time >= time) {
+            c = i;
+            break;
+        }
+    Sample older;
+    Sample newer;
+    float f = 0.0f;
+    if (property.received && property.moving && c == -1 && count >= 2 &&
+        property.history[0].time - property.history[1].time <= kExtrapolationPairLimit) {
+        older = property.history[1];
+        newer = property.history[0];
+        if (newer.time < lastCompleteUpdate)
+            newer.time = lastCompleteUpdate;
+        const int64_t span = newer.time - older.time;
+        const int64_t until = std::min(time, newer.time + kExtrapolationLimit);
+        f = span > 0 ? float(double(until - older.time) / double(span)) : 0.0f;
+    } else {
+        older = property.history[std::min(c + 1, count - 1)];
+        newer = property.history[std::max(c, 0)];
+        const int64_t span = newer.time - older.time;
+        f = span > 0 ? float(double(time - older.time) / double(span)) : 0.0f;
+        if (f >= 1.0f) {
+            out = newer.value;
+            return true;
+        }
+        if (f < 0.0f)
+            f = 0.0f;
+    }
+    const ReplicatedValue& a = older.value;
+    const ReplicatedValue& b = newer.value;
+    // Values that do not blend show the older sample until the newer one's
+    // time has passed: past every sample they show the newest, or a value
+    // that changed once would never appear.
+    const bool discrete = (property.flags & MPPROPFLAG_DISABLELERP) || property.type == MPPROPTYPE_BOOL ||
+                          property.type == MPPROPTYPE_ANIM || property.type == MPPROPTYPE_ENTITY;
+    out = discrete && f >= 1.0f ? b : a;
+    if (discrete)
+        return true;
+    switch (property.type) {
+    case MPPROPTYPE_INT: out.integer = int32_t(float(a.integer) + float(b.integer - a.integer) * f + 0.5f); break;
+    case MPPROPTYPE_FLOAT:
+    case MPPROPTYPE_FLOAT_POSY: out.number = a.number + (b.number - a.number) * f; break;
+    case MPPROPTYPE_FLOAT_ANIM_PROGRESS: {
+        const Property* anim = animIndex_ >= 0 ? &properties_[animIndex_] : nullptr;
+        // A new animation starts from its own progress, not from a blend with the old one's.
+        if (anim && anim->historyCount >= 2 && anim->history[0].value.anim.index != anim->history[1].value.anim.index) {
+            out.number = f >= 1.0f ? b.number : a.number;
+            break;
+        }
+        if (anim && (anim->applied.anim.flags & 1))
+            out.number = LerpAngle(a.number * 360.0f, b.number * 360.0f, f) / 360.0f;
+        else
+            out.number = a.number + (b.number - a.number) * f;
+        break;
+    }
+    case MPPROPTYPE_VEC_ANGLEY:
+    case MPPROPTYPE_VEC_ANGLEXY:
+        out.vector = Vector(LerpAngle(a.vector.x, b.vector.x, f), LerpAngle(a.vector.y, b.vector.y, f), 0.0f, 1.0f);
+        break;
+    case MPPROPTYPE_VEC_SCALE:
+    case MPPROPTYPE_VEC_POS:
+    case MPPROPTYPE_VEC_POSXZ:
+        out.vector = Vector(a.vector.x * (1.0f - f) + b.vector.x * f, a.vector.y * (1.0f - f) + b.vector.y * f,
+                            a.vector.z * (1.0f - f) + b.vector.z * f, 1.0f);
+        break;
+    default: break;  // booleans, animation states and entities take the older sample
+    }
+    return true;
+}
+
+bool ReplicatedPropertySet::Tick(Entity* entity, int64_t time, int64_t lastCompleteUpdate, bool* callbackChanged)
+{
+    bool anyMoving = false;
+    bool callback = false;
+    for (int i = 0; i < count_; ++i) {
+        Property& property = properties_[i];
+        if (!property.moving)
+            continue;
+        UpdateMoving(property, time);
+        ReplicatedValue value;
+        if (Interpolate(property, time, lastCompleteUpdate, value) &&
+            !SameValue(property.type, property.applied, value)) {
+            property.applied = value;
+            property.changed = true;
+            callback = callback || (property.flags & MPPROPFLAG_CALLBACK) != 0;
+        }
+        anyMoving = anyMoving || property.moving;
+    }
+    if (callbackChanged)
+        *callbackChanged = callback;
+    if (entity && (HasChanged(kPosXZ) || HasChanged(kPosY) || HasChanged(kRot))) {
+        const Vector xz = GetVector(kPosXZ);
+        Matrix location;
+        location.LoadComplexTransformation(Vector(xz.x, GetFloat(kPosY), xz.z, 1.0f), GetVector(kRot),
+                                           Vector(1, 1, 1, 1));
+        entity->SetLocalLocationMatrix(location);
+    }
+    if (entity && animIndex_ >= 0 && HasChanged(uint32_t(animIndex_)))
+        entity->OnReplicatedAnim(entity, uint32_t(animIndex_));
+    if (entity && progressIndex_ >= 0 && HasChanged(uint32_t(progressIndex_)))
+        entity->OnReplicatedAnimProgress(entity, uint32_t(progressIndex_));
+    return anyMoving;
 }

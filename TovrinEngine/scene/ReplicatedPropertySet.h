@@ -4,10 +4,11 @@
 // index their add operation answered. This is the value side: adding,
 // setting (a value equal to the current one changes nothing; angles are
 // normalised) and reading the applied values, the property flags and the
-// changed flags of the current application. Encoding into snapshots and
-// interpolating received samples belong to the replication layer, which
-// creates the set (EntityReplicationObserver::CreateReplicationDescriptor)
-// and applies what it receives through Apply.
+// changed flags of the current application; and, on a client, the received
+// samples (at most four per property) from which Tick interpolates the
+// applied values. Encoding into snapshots belongs to the replication layer,
+// which creates the set (EntityReplicationObserver::CreateReplicationDescriptor)
+// and hands it what it receives (Receive).
 //
 // Properties 0, 1 and 2 are always "PosXZ" (x and z of the position), "PosY"
 // and "Rot" (the y angle). At most kMaxProperties; an add beyond answers -1.
@@ -115,12 +116,50 @@ public:
     // The replication layer hands a received value on: it becomes the applied one.
     void Apply(uint32_t index, const ReplicatedValue& value);
 
+    // --- the replication layer ----------------------------------------------------------------
+    // The value last set (what an authority sends) and whether it was set immediate.
+    const ReplicatedValue& GetCurrent(uint32_t index) const;
+    bool IsImmediate(uint32_t index) const;
+    // Bit width, integer minimum, float minimum and maximum of types 1 and 2.
+    uint32_t GetBits(uint32_t index) const;
+    int32_t GetIntMinimum(uint32_t index) const;
+    float GetFloatMinimum(uint32_t index) const;
+    float GetFloatMaximum(uint32_t index) const;
+    // A value received from the authority, stamped with the update time. A
+    // creating update applies it at once; otherwise it joins the history (at
+    // most four samples), the previous value held until applyTime.
+    void Receive(uint32_t index, const ReplicatedValue& value, int64_t updateTime, int64_t applyTime, bool immediate,
+                 bool creating);
+    bool HasReceived(uint32_t index) const;
+    bool IsMoving(uint32_t index) const;
+    int GetHistoryCount(uint32_t index) const;
+    // The interpolation pass at time (microseconds): every moving property's
+    // applied value from its two samples around the time (or extrapolated at
+    // most 200 ms past the newest, never earlier than lastCompleteUpdate);
+    // a changed position or rotation moves the entity. Answers whether any
+    // property still moves. A changed animation or progress property is
+    // passed to the entity (OnReplicatedAnim, OnReplicatedAnimProgress);
+    // callbackChanged tells whether a property flagged MPPROPFLAG_CALLBACK
+    // changed. The changed flags stay set for the caller.
+    bool Tick(Entity* entity, int64_t time, int64_t lastCompleteUpdate, bool* callbackChanged = nullptr);
+
     // The stamp of every change (the replication clock's lag time); values
     // stamped no later than the last immediate application apply at once.
     static void SetReplicationLagTime(int64_t microseconds);
 
 private:
+    struct Sample {
+        ReplicatedValue value;
+        int64_t time = 0;
+        bool immediate = false;
+    };
+    static constexpr int kHistory = 4;
+
     struct Property {
+        Sample history[kHistory];  // newest first
+        int historyCount = 0;
+        bool moving = false;
+        bool received = false;
         uint32_t type = MPPROPTYPE_UNKNOWN;
         uint32_t flags = 0;
         OwnedText name;
@@ -144,6 +183,10 @@ private:
     const Property* At(uint32_t index) const;
     // Steps 1 to 4 of setting: false when equal.
     bool Store(Property& property, const ReplicatedValue& value, bool immediate);
+    void Push(Property& property, const Sample& sample);
+    void UpdateMoving(Property& property, int64_t time) const;
+    // The value at time from the history (Tick's step); false when none.
+    bool Interpolate(const Property& property, int64_t time, int64_t lastCompleteUpdate, ReplicatedValue& out) const;
 
     Property properties_[kMaxProperties];
     int count_ = 0;

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end: the multiplayer engine inside two running games. One tessary
 # plays the demo headless and its script hosts through gm on a free UDP
-# port; a second one's script joins it. The hosting game's delegate takes no
-# players (the game has no multiplayer mode yet), so the join is refused:
-# the host's console shows the peer asking, the joiner's that it was refused
-# (NETERROR_REJECTED, 4), and neither ever shows the peer connected.
+# port; a second one's script joins it. The hosting game takes the player:
+# the host's console shows the peer connected, the joiner's that it joined
+# (result 0), and no script fails.
 #   RunTessaryScriptedMultiplayer.sh <tessary> <pack>
 set -euo pipefail
 tessary=$1
@@ -49,12 +48,12 @@ check() {
 }
 check host "host.lua: gm is MultiplayerEngine, the same as gMultiplayerEngine: true"
 check host "Network session: hosting on port $port"
-check host "Network session: peer 1 refused"
-check join "Multiplayer: joined (result 4)"
-if grep -q "peer 1 connected\|joined (result 0)" "$work/host.txt" "$work/join.txt"; then
-  echo "a refused peer connected"; exit 1
+check host "Multiplayer: peer 1 connected"
+check join "Multiplayer: joined (result 0)"
+if grep -q "peer 1 refused" "$work/host.txt"; then
+  echo "the hosting game refused the player"; exit 1
 fi
 if grep -q "LUA: error" "$work/host.txt" "$work/join.txt"; then
   echo "a script failed:"; grep -A3 "LUA: error" "$work/host.txt" "$work/join.txt"; exit 1
 fi
-echo "the hosting game refused the joining game's player"
+echo "the hosting game took the joining game's player"

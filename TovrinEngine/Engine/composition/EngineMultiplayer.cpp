@@ -24,6 +24,19 @@ namespace {
 
 constexpr uint64_t kStateUpdateLagUs = uint64_t(STATE_UPDATE_LAG_S * 1000000.0f + 0.5f);
 
+// A client's destructions and tear-offs go through the Game's timed
+// multiplayer events; its proxies interpolate on the receive list.
+class GameReplicationEvents final : public EntityReplication::Events {
+public:
+    void InsertEvent(uint64_t time, uint32_t kind, Entity* entity) override
+    {
+        gGame.GetUpdateLists().InsertMultiplayerEntityEvent(time, kind, entity);
+    }
+    void QueueForReceive(Entity* entity) override { gGame.GetUpdateLists().QueueEntityForReplication(entity, false); }
+};
+
+GameReplicationEvents gReplicationEvents;
+
 }  // namespace
 
 uint64_t ReplicationTimeUs(uint64_t networkClockUs)
@@ -32,8 +45,17 @@ uint64_t ReplicationTimeUs(uint64_t networkClockUs)
 }
 
 EngineMultiplayer::EngineMultiplayer(SessionFactory sessions, DelegateSource delegates, LuaWrapper* scripts)
-    : sessions_(std::move(sessions)), delegates_(std::move(delegates)), scripts_(scripts)
+    : sessions_(std::move(sessions)), delegates_(std::move(delegates)), scripts_(scripts),
+      replication_([this] { return engine_.get(); })
 {
+    replication_.SetFilter([this](Entity* entity) {
+        GameDelegate* delegate = Delegate();
+        return delegate && delegate->ReplicatesEntity(entity);
+    });
+    replication_.SetPropertiesCallback([this](Entity* entity) {
+        if (GameDelegate* delegate = Delegate())
+            delegate->OnEntityPropertiesReplicated(entity);
+    });
     if (!sessions_)
         sessions_ = [] { return std::make_unique<DatagramSession>(std::make_unique<UdpSocket>()); };
     if (!delegates_)
@@ -66,6 +88,9 @@ void EngineMultiplayer::CreateEngine()
     if (GameConfig* settings = gTovrinEngine.GetSettings())
         engine_->SetConfiguredPort(uint16_t(settings->GetPort()));
     engine_->InitRemotePlayers(1);
+    gEntityManager.SetReplicationObserver(&replication_);
+    gGame.GetUpdateLists().SetReplicationUpdater(&replication_);
+    replication_.SetEvents(&gReplicationEvents);
     if (!engine_->Start())
         gConsole.Printf(SEVERITY_ERROR, CHANNEL_NET, "Multiplayer: the engine thread could not start");
     Publish(engine_.get());
@@ -76,6 +101,10 @@ void EngineMultiplayer::DeleteEngine()
     if (!engine_)
         return;
     Publish(nullptr);
+    LogCounts();
+    if (gEntityManager.GetReplicationObserver() == &replication_)
+        gEntityManager.SetReplicationObserver(nullptr);
+    gGame.GetUpdateLists().SetReplicationUpdater(nullptr);
     engine_.reset();
     session_.reset();
 }
@@ -93,7 +122,7 @@ bool EngineMultiplayer::HasAuthority() const
 void EngineMultiplayer::StepUpdate(float)
 {
     if (engine_ && engine_->IsRunning())
-        engine_->FlushReplication(ReplicationTimeUs(now_));
+        replication_.Flush(ReplicationTimeUs(now_));
 }
 
 void EngineMultiplayer::ProcessReceivedMessages()
@@ -101,6 +130,8 @@ void EngineMultiplayer::ProcessReceivedMessages()
     if (!engine_)
         return;
     engine_->ProcessMessages();
+    if (engine_)
+        replication_.SetLastCompleteUpdate(int64_t(engine_->GetReceivedUpdateTimeUs()));
     gSubsystems.profiler->SetCounter(PROFILER_NETMID, float(gEntityManager.GetMultiplayerIdCount()));
 }
 
@@ -172,6 +203,8 @@ void EngineMultiplayer::OnGameDisconnected(uint32_t reason)
 {
     if (GameDelegate* delegate = Delegate())
         delegate->OnGameDisconnected(reason);
+    LogCounts();
+    replication_.ResetSession();
     // The session's ids and its entity events go with it.
     gEntityManager.ResetMultiplayerIds();
     gEntityManager.ClearMultiplayerIdBitmap();
@@ -188,6 +221,9 @@ void EngineMultiplayer::OnPlayerConnected(Player* player)
 {
     if (GameDelegate* delegate = Delegate())
         delegate->OnPlayerConnected(player);
+    // The joined player receives every replicated entity from now on.
+    if (engine_ && engine_->IsServer())
+        engine_->SynchronizePlayer(player);
 }
 
 void EngineMultiplayer::OnPlayerReady(Player* player)
@@ -206,4 +242,31 @@ void EngineMultiplayer::OnReplicatedMethodCall(Player* player, const NetMessage&
 {
     if (GameDelegate* delegate = Delegate())
         delegate->OnReplicatedMethodCall(player, message);
+}
+
+void EngineMultiplayer::OnEntityUpdate(const EntityUpdate& update)
+{
+    const uint64_t createdBefore = replication_.GetCounts().created;
+    replication_.Apply(update);
+    if (createdBefore == 0 && replication_.GetCounts().created == 1)
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_NET, "Replication: the first replicated entity arrived (mid:%d)",
+                        int(update.id));
+}
+
+void EngineMultiplayer::OnMultiplayerIdFreed(uint16_t id)
+{
+    replication_.OnIdFreed(id);
+}
+
+void EngineMultiplayer::LogCounts() const
+{
+    const EntityReplication::Counts& counts = replication_.GetCounts();
+    if (counts.created + counts.updated + counts.destroyed + counts.tornOff + counts.dropped == 0)
+        return;
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_NET,
+                    "Replication: %llu entities created, %llu updated, %llu destroyed, %llu torn off, %llu updates "
+                    "dropped",
+                    static_cast<unsigned long long>(counts.created), static_cast<unsigned long long>(counts.updated),
+                    static_cast<unsigned long long>(counts.destroyed), static_cast<unsigned long long>(counts.tornOff),
+                    static_cast<unsigned long long>(counts.dropped));
 }

@@ -11,8 +11,16 @@
 // messages (MultiplayerEngine::ProcessMessages). The network frame clock and
 // the server request thread behave as without a multiplayer engine.
 //
+// While the engine exists its EntityReplication (EntityReplication.h) is the
+// entity manager's replication observer and the Game's replication updater:
+// a server replicates its authority entities and the entities its game
+// delegate names (GameDelegate::ReplicatesEntity), and sets a joined player
+// synchronising; a client applies the server's entity updates. The counts
+// of replicated entities are logged when the session or the engine ends.
+//
 // Modules installs it into gSubsystems.multiplayer. Application thread only.
 
+#include "Engine/composition/EntityReplication.h"
 #include "core/base/Time.h"
 #include "net/MultiplayerDelegate.h"
 #include "net/MultiplayerService.h"
@@ -40,6 +48,7 @@ public:
 
     // The engine while it exists; null otherwise.
     MultiplayerEngine* GetEngine() const { return engine_.get(); }
+    EntityReplication& GetReplication() { return replication_; }
 
     // --- MultiplayerService -------------------------------------------------------------------
     // Makes the session and the engine, starts its thread with one remote
@@ -80,12 +89,16 @@ private:
     void OnPlayerReady(Player* player) override;
     void OnPlayerDisconnected(Player* player, uint32_t reason) override;
     void OnReplicatedMethodCall(Player* player, const NetMessage& message) override;
+    void OnEntityUpdate(const EntityUpdate& update) override;
+    void OnMultiplayerIdFreed(uint16_t id) override;
+    void LogCounts() const;
 
     SessionFactory sessions_;
     DelegateSource delegates_;
     LuaWrapper* scripts_ = nullptr;
     std::unique_ptr<NetworkSession> session_;
     std::unique_ptr<MultiplayerEngine> engine_;
+    EntityReplication replication_;
     Time start_;
     uint64_t now_ = 0;
 };

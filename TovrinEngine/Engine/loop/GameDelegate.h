@@ -137,6 +137,9 @@ public:
     virtual void OnGameDisconnected(uint32_t /*reason*/) {}
     // A server's verdict on a connecting peer: false refuses it.
     virtual bool OnPlayerConnecting(int32_t /*peer*/) { return false; }
+    // A server's choice of the game's entities that replicate to its peers,
+    // asked for each entity created while the session runs.
+    virtual bool ReplicatesEntity(Entity* /*entity*/) { return false; }
     virtual void OnPlayerConnected(Player* /*player*/) {}
     virtual void OnPlayerReady(Player* /*player*/) {}
     virtual void OnPlayerDisconnected(Player* /*player*/, uint32_t /*reason*/) {}

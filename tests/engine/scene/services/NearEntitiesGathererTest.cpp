@@ -177,4 +177,24 @@ TEST_F(NearEntitiesGathererTest, TheMonitorReportsWhatCameNearAndWentFar)
     EXPECT_EQ(monitor.GetEntitiesChangedToNearNumber(), 0);
 }
 
+// The sets of the monitor and the gatherer hold one bit per entity id: an id
+// past the range is never written and never reads as marked.
+TEST(EntitySeenSetTest, IdsPastTheEntityRangeAreNeverWritten)
+{
+    struct Guarded {
+        EntitySeenSet set;
+        uint32_t after[4] = {};
+    } guarded;
+    guarded.set.Clear();
+    for (uint32_t id : {uint32_t(kMaxEntities), uint32_t(kMaxEntities) + 31, 0xFFFFFFFFu}) {
+        EXPECT_TRUE(guarded.set.Mark(id)) << id;
+        EXPECT_TRUE(guarded.set.Mark(id)) << id;
+        EXPECT_FALSE(guarded.set.IsMarked(id)) << id;
+    }
+    EXPECT_EQ(guarded.after[0] | guarded.after[1] | guarded.after[2] | guarded.after[3], 0u);
+    EXPECT_TRUE(guarded.set.Mark(uint32_t(kMaxEntities) - 1));
+    EXPECT_FALSE(guarded.set.Mark(uint32_t(kMaxEntities) - 1));
+    EXPECT_TRUE(guarded.set.IsMarked(uint32_t(kMaxEntities) - 1));
+}
+
 }  // namespace
