@@ -30,8 +30,7 @@ bool FireAndForgetRequest::SetUrl(const std::string& address, const std::map<std
     std::string root;
     std::string path;
     std::string query;
-    if (!LMUrl::Parse(address, parts) || !LMUrl::Root(address, root) ||
-        !LMUrl::SplitPathAndQuery(address, path, query))
+    if (!LMUrl::Parse(address, parts) || !LMUrl::Root(address, root) || !LMUrl::SplitPathAndQuery(address, path, query))
         return false;
     const size_t slash = path.rfind('/');
     const std::string last = path.substr(slash + 1);
@@ -75,7 +74,8 @@ std::shared_ptr<FireAndForgetRequest> FireAndForgetRequest::FromFields(const LMD
     // A request retried as often as allowed was given up.
     if (count > FireAndForgetManager::kMaxRetries)
         return nullptr;
-    return std::make_shared<FireAndForgetRequest>(base.AsString(), path.AsString(), int32_t(std::max<int64_t>(count, 0)));
+    return std::make_shared<FireAndForgetRequest>(base.AsString(), path.AsString(),
+                                                  int32_t(std::max<int64_t>(count, 0)));
 }
 
 // --- FireAndForgetManager -----------------------------------------------------------------------------------------
@@ -96,12 +96,11 @@ FireAndForgetManager::FireAndForgetManager(DataStore& dataStore, OffersClientFac
     RetryCachedItems();
     reachability_.reset(NetworkReachability::CreateForHostName(reachabilityHost));
     if (reachability_) {
-        NotificationCenter::Default().AddObserver(this, NetworkReachability::kChangedNotification, nullptr,
-                                                  [this](const Notification&) {
-                                                      if (reachability_->CurrentStatus() !=
-                                                          NetworkReachability::NOT_REACHABLE)
-                                                          RetryCachedItems();
-                                                  });
+        NotificationCenter::Default().AddObserver(
+            this, NetworkReachability::kChangedNotification, nullptr, [this](const Notification&) {
+                if (reachability_->CurrentStatus() != NetworkReachability::NOT_REACHABLE)
+                    RetryCachedItems();
+            });
     }
 }
 
@@ -131,8 +130,8 @@ std::vector<FireAndForgetRequestRef> FireAndForgetManager::RequestsFromStoredVal
             request = FireAndForgetRequest::FromFields(fields);
         }
         if (request)
-            requests.push_back(std::make_shared<FireAndForgetRequest>(request->UrlBase(), request->UrlPath(),
-                                                                      request->RetryCount()));
+            requests.push_back(
+                std::make_shared<FireAndForgetRequest>(request->UrlBase(), request->UrlPath(), request->RetryCount()));
     }
     return requests;
 }
@@ -143,8 +142,8 @@ bool FireAndForgetManager::SaveToStorageAndWait(bool wait)
     // changes of the set never reach a write under way.
     auto list = std::make_shared<LMArray>();
     for (const FireAndForgetRequestRef& request : requests_)
-        list->push_back(LMValue::Object(std::make_shared<FireAndForgetRequest>(
-            request->UrlBase(), request->UrlPath(), request->RetryCount())));
+        list->push_back(LMValue::Object(
+            std::make_shared<FireAndForgetRequest>(request->UrlBase(), request->UrlPath(), request->RetryCount())));
     dataStore_.Set(kStoreKey, LMValue::Array(list));
     return dataStore_.WriteToFileAndWait(wait);
 }

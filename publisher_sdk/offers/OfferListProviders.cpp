@@ -138,22 +138,21 @@ size_t WeightedRandomOfferListProvider::RandomIndexForOffers(const std::vector<O
     return offers.size() - 1;
 }
 
-std::unique_ptr<OfferListProvider> OfferListProviderFactory::ProviderForServerData(
-    const OffersServerDataRef& serverData, DataStore& dataStore, std::shared_ptr<OfferRandomSource> random)
+std::unique_ptr<OfferListProvider>
+OfferListProviderFactory::ProviderForServerData(const OffersServerDataRef& serverData, DataStore& dataStore,
+                                                std::shared_ptr<OfferRandomSource> random)
 {
     const int32_t rotation =
         serverData && serverData->offerConfig ? serverData->offerConfig->DecodedRotationAlgorithm() : 0;
     if (!random)
         random = std::make_shared<DefaultOfferRandomSource>();
     switch (rotation) {
-    case OfferListProvider::ROUND_ROBIN:
-        return std::make_unique<RoundRobinOfferListProvider>(serverData, dataStore);
+    case OfferListProvider::ROUND_ROBIN: return std::make_unique<RoundRobinOfferListProvider>(serverData, dataStore);
     case OfferListProvider::COMPLETELY_RANDOM:
         return std::make_unique<CompletelyRandomOfferListProvider>(serverData, std::move(random));
     case OfferListProvider::WEIGHTED_RANDOM:
         return std::make_unique<WeightedRandomOfferListProvider>(serverData, std::move(random));
-    default:
-        return std::make_unique<OrderedListOfferListProvider>(serverData);
+    default: return std::make_unique<OrderedListOfferListProvider>(serverData);
     }
 }
 
@@ -198,8 +197,7 @@ std::vector<OfferImageQueueEntry> FirstImagePriority(const std::vector<OfferData
 
 Policy PolicyForConfig(const OfferConfig* config)
 {
-    return config && config->DecodedImageDownloadPolicy() == FIRST_IMAGE_PRIORITY ? FIRST_IMAGE_PRIORITY
-                                                                                   : OFFER_ORDER;
+    return config && config->DecodedImageDownloadPolicy() == FIRST_IMAGE_PRIORITY ? FIRST_IMAGE_PRIORITY : OFFER_ORDER;
 }
 
 std::vector<OfferImageQueueEntry> QueueForOffers(const std::vector<OfferDataRef>& offers, const OfferConfig* config)

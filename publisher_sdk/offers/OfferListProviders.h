@@ -127,9 +127,8 @@ private:
 namespace OfferListProviderFactory {
 
 // The provider the feed's configuration names (ordered without one).
-std::unique_ptr<OfferListProvider> ProviderForServerData(const OffersServerDataRef& serverData,
-                                                          DataStore& dataStore,
-                                                          std::shared_ptr<OfferRandomSource> random);
+std::unique_ptr<OfferListProvider> ProviderForServerData(const OffersServerDataRef& serverData, DataStore& dataStore,
+                                                         std::shared_ptr<OfferRandomSource> random);
 
 }  // namespace OfferListProviderFactory
 

@@ -107,8 +107,7 @@ std::string ZipPathForIdentifier(const std::string& identifier)
 
 std::string DirectoryForIdentifier(const std::string& identifier)
 {
-    return OffersFeed::IsSafeIdentifier(identifier) ? ApplicationFolders::Caches() + "/" + identifier
-                                                    : std::string();
+    return OffersFeed::IsSafeIdentifier(identifier) ? ApplicationFolders::Caches() + "/" + identifier : std::string();
 }
 
 bool WriteZipFile(const std::string& bytes, const std::string& zipPath)
@@ -144,7 +143,7 @@ bool Unzip(const std::string& zipPath, const std::string& directory)
             ok = false;
             break;
         }
-        unz_file_info64 info {};
+        unz_file_info64 info{};
         char name[1024];
         if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK ||
             info.size_filename >= sizeof(name) || name[0] == '\0') {

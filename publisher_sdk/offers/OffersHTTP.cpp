@@ -16,8 +16,7 @@
 
 OffersClientFactory::OffersClientFactory(std::string baseUrlString, DataStore& dataStore, std::string applicationId,
                                          int32_t orientationMask)
-    : ClientFactory(std::move(baseUrlString), dataStore),
-      applicationId_(std::move(applicationId)),
+    : ClientFactory(std::move(baseUrlString), dataStore), applicationId_(std::move(applicationId)),
       orientationMask_(orientationMask)
 {
 }
@@ -69,9 +68,7 @@ std::vector<std::pair<std::string, std::string>> OffersClientFactory::HeadersFor
 
 OffersHTTP::OffersHTTP(OffersHTTPDelegate* delegate, DataStore& dataStore, std::string offersBaseUrl,
                        std::string applicationId, int32_t orientationMask, std::shared_ptr<OfferRandomSource> random)
-    : delegate_(delegate),
-      dataStore_(dataStore),
-      offersBaseUrl_(std::move(offersBaseUrl)),
+    : delegate_(delegate), dataStore_(dataStore), offersBaseUrl_(std::move(offersBaseUrl)),
       clientFactory_(offersBaseUrl_, dataStore, std::move(applicationId), orientationMask),
       random_(random ? std::move(random) : std::make_shared<DefaultOfferRandomSource>())
 {

@@ -78,9 +78,8 @@ public:
 
     // initWithDelegate:dataStore:. Nothing is requested yet. The random source
     // serves the list providers (a system-seeded one when null).
-    OffersHTTP(OffersHTTPDelegate* delegate, DataStore& dataStore, std::string offersBaseUrl,
-               std::string applicationId, int32_t orientationMask,
-               std::shared_ptr<OfferRandomSource> random = nullptr);
+    OffersHTTP(OffersHTTPDelegate* delegate, DataStore& dataStore, std::string offersBaseUrl, std::string applicationId,
+               int32_t orientationMask, std::shared_ptr<OfferRandomSource> random = nullptr);
     // Cancels every outstanding request.
     ~OffersHTTP();
     OffersHTTP(const OffersHTTP&) = delete;

@@ -90,24 +90,22 @@ bool OffersPrivateSession::InitSession(OfferSessionDelegate* delegate, const std
                                                orientationMask, gSettings.random);
     LMUrlParts host;
     LMUrl::Parse(gSettings.offersBaseUrl, host);
-    fireAndForget_ =
-        std::make_unique<FireAndForgetManager>(*dataStore_, &offersHTTP_->GetClientFactory(), host.host);
+    fireAndForget_ = std::make_unique<FireAndForgetManager>(*dataStore_, &offersHTTP_->GetClientFactory(), host.host);
     OffersHTTP* http = offersHTTP_.get();
     MainQueue::Shared().Post([http] {
         // Only while this start's client lives.
         if (HasSharedInstance() && SharedInstance().offersHTTP_.get() == http)
             http->DownloadLatestOfferData();
     });
-    NotificationCenter::Default().AddObserver(this, kBackgroundLayerNotification, nullptr,
-                                              [this](const Notification& notification) {
-                                                  if (!delegate_)
-                                                      return;
-                                                  if (notification.userInfo.is_boolean() &&
-                                                      notification.userInfo.get<bool>())
-                                                      delegate_->OffersReleased();
-                                                  else
-                                                      delegate_->OffersClosed();
-                                              });
+    NotificationCenter::Default().AddObserver(
+        this, kBackgroundLayerNotification, nullptr, [this](const Notification& notification) {
+            if (!delegate_)
+                return;
+            if (notification.userInfo.is_boolean() && notification.userInfo.get<bool>())
+                delegate_->OffersReleased();
+            else
+                delegate_->OffersClosed();
+        });
     return true;
 }
 
