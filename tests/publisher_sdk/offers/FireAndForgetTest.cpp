@@ -209,7 +209,8 @@ TEST_F(FireAndForgetTest, StoredRequestsAreCheckedWhenRead)
               FireAndForgetManager::kMaxQueued);
     // The archive form reads back as the same requests.
     auto one = std::make_shared<FireAndForgetRequest>("https://t.example/a/", "/ping", 1);
-    const std::string bytes = LMKeyedArchive::ArchivedData(LMValue::Array(std::make_shared<LMArray>(LMArray{LMValue::Object(one)})));
+    const std::string bytes =
+        LMKeyedArchive::ArchivedData(LMValue::Array(std::make_shared<LMArray>(LMArray{LMValue::Object(one)})));
     LMValue read;
     ASSERT_TRUE(LMKeyedArchive::UnarchiveData(bytes, read));
     const auto requests = FireAndForgetManager::RequestsFromStoredValue(read);

@@ -92,8 +92,7 @@ TEST(OfferFeedTest, ConfigurationDefaultsAndCodedStrings)
     };
     const Case cases[] = {
         {"{}", 0, 0, 3, 1, "00000"},
-        {R"({"rotationAlgorithm": "ROUND_ROBIN", "imageDownloadPolicy": "FIRST_IMAGE_PRIORITY"})", 2, 2, 3, 1,
-         "00000"},
+        {R"({"rotationAlgorithm": "ROUND_ROBIN", "imageDownloadPolicy": "FIRST_IMAGE_PRIORITY"})", 2, 2, 3, 1, "00000"},
         {R"({"rotationAlgorithm": "round_robin", "imageDownloadPolicy": "OFFER_ORDER"})", 0, 1, 3, 1, "00000"},
         {R"({"rotationAlgorithm": "WEIGHTED_RANDOM", "telemetryStreams": "ev"})", 4, 0, 3, 1, "01100"},
         {R"({"rotationAlgorithm": "COMPLETELY_RANDOM", "telemetryStreams": "E"})", 3, 0, 3, 1, "00000"},
@@ -104,7 +103,8 @@ TEST(OfferFeedTest, ConfigurationDefaultsAndCodedStrings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
-        const OffersServerDataRef feed = OffersFeed::Parse(std::string(R"({"data": {"offerConfig": )") + c.config + "}}");
+        const OffersServerDataRef feed =
+            OffersFeed::Parse(std::string(R"({"data": {"offerConfig": )") + c.config + "}}");
         ASSERT_TRUE(feed && feed->offerConfig);
         const OfferConfig& config = *feed->offerConfig;
         EXPECT_EQ(config.DecodedRotationAlgorithm(), c.rotation);

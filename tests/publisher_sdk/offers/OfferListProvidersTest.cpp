@@ -81,8 +81,8 @@ TEST(OfferListProvidersTest, EachRotationOrdersTheFeedWithASeededGenerator)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotation ? c.rotation : "none");
         const OffersServerDataRef feed = Feed(ids, c.rotation);
-        auto provider = OfferListProviderFactory::ProviderForServerData(
-            feed, store, std::make_shared<DefaultOfferRandomSource>(42));
+        auto provider = OfferListProviderFactory::ProviderForServerData(feed, store,
+                                                                        std::make_shared<DefaultOfferRandomSource>(42));
         EXPECT_EQ(provider->GetRotation(), c.kind);
         const std::string first = Ids(provider->OfferList());
         // Every offer exactly once.
@@ -98,8 +98,9 @@ TEST(OfferListProvidersTest, EachRotationOrdersTheFeedWithASeededGenerator)
             EXPECT_EQ(Ids(again->OfferList()), first);
         }
         // An empty feed gives no list.
-        EXPECT_EQ(Ids(OfferListProviderFactory::ProviderForServerData(Feed({}, c.rotation), store, nullptr)->OfferList()),
-                  "<none>");
+        EXPECT_EQ(
+            Ids(OfferListProviderFactory::ProviderForServerData(Feed({}, c.rotation), store, nullptr)->OfferList()),
+            "<none>");
     }
 }
 
@@ -155,9 +156,8 @@ TEST(OfferListProvidersTest, ImagePoliciesOrderTheDownloads)
         }
         return data;
     };
-    const std::vector<OfferDataRef> offers = {offer("A", {"a1", "a2"}), offer("E", {}),
-                                              offer("B", {"b1", "b2", "b3"}), offer("", {"x1"}),
-                                              offer("C", {nullptr})};
+    const std::vector<OfferDataRef> offers = {offer("A", {"a1", "a2"}), offer("E", {}), offer("B", {"b1", "b2", "b3"}),
+                                              offer("", {"x1"}), offer("C", {nullptr})};
     auto text = [](const std::vector<OfferImageQueueEntry>& queue) {
         std::string out;
         for (const OfferImageQueueEntry& entry : queue)

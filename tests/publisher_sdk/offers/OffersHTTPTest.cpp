@@ -60,8 +60,7 @@ protected:
         if (gated.count(request.path)) {
             ++inFlight;
             int seen = maxInFlight.load();
-            while (seen < inFlight && !maxInFlight.compare_exchange_weak(seen, inFlight)) {
-            }
+            while (seen < inFlight && !maxInFlight.compare_exchange_weak(seen, inFlight)) {}
             gate.Pass();
             --inFlight;
         }
@@ -102,11 +101,11 @@ TEST_F(OffersHTTPTest, FeedHandsOffersOnAndImagesLoadInPolicyOrderWithinTheLimit
 {
     const std::string base = server.BaseUrl();
     auto image = [&](const char* path) { return R"({"imageUrl": ")" + base + path + "\"}"; };
-    files["/offers/offersfeed"] = {
-        200, Feed("[" + std::string(R"({"id": "A", "type": "weblink", "imageBundles": [)") + image("/a1.png") + "," +
-                      image("/a2.webp") + "]}," + R"({"id": "B", "type": "apple", "imageBundles": [)" +
-                      image("/b1.png") + "," + image("/b2.png") + "]}]",
-                  R"({"countryCode": "NZ", "imageDownloadPolicy": "FIRST_IMAGE_PRIORITY",
+    files["/offers/offersfeed"] = {200, Feed("[" + std::string(R"({"id": "A", "type": "weblink", "imageBundles": [)") +
+                                                 image("/a1.png") + "," + image("/a2.webp") + "]}," +
+                                                 R"({"id": "B", "type": "apple", "imageBundles": [)" +
+                                                 image("/b1.png") + "," + image("/b2.png") + "]}]",
+                                             R"({"countryCode": "NZ", "imageDownloadPolicy": "FIRST_IMAGE_PRIORITY",
                       "maxConcurrentImageDownloads": 2})")};
     files["/a1.png"] = {200, MakePng(4, 3)};
     files["/a2.webp"] = {200, MakeWebP(5, 2)};
@@ -125,8 +124,9 @@ TEST_F(OffersHTTPTest, FeedHandsOffersOnAndImagesLoadInPolicyOrderWithinTheLimit
     EXPECT_EQ(http.WaitingDownloads(), 2u);
     EXPECT_FALSE(receiver.offers[0]->ReadyToDisplay());
     gate.Open();
-    ASSERT_TRUE(PumpUntil([&] { return receiver.offers[0]->OfferImages().size() == 2 &&
-                                       receiver.offers[1]->OfferImages().size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return receiver.offers[0]->OfferImages().size() == 2 && receiver.offers[1]->OfferImages().size() == 2;
+    }));
     EXPECT_LE(maxInFlight.load(), 2);
     // Every offer's first image before any second one (the two of each
     // pair start together, so either may reach the server first).
@@ -228,7 +228,8 @@ TEST_F(OffersHTTPTest, PackagesUnpackIntoTheirFolderAndNeverOutside)
         files[std::string("/") + c.id + ".png"] = {200, MakePng(2, 2)};
         offers += std::string(offers.size() > 1 ? "," : "") + R"({"id": ")" + c.id +
                   R"(", "type": "interstitial", "htmlPackage": ")" + base + "/" + c.id + R"(.zip",
-                  "imageBundles": [{"imageUrl": ")" + base + "/" + c.id + ".png\"}]}";
+                  "imageBundles": [{"imageUrl": ")" +
+                  base + "/" + c.id + ".png\"}]}";
     }
     // An identifier that would name a path outside the Caches folder.
     offers += R"(, {"id": "../outside", "type": "interstitial", "htmlPackage": ")" + base + R"(/good.zip"}])";

@@ -131,7 +131,8 @@ TEST_F(OffersSessionTest, OffersReadyInOrderAfterTheFilteredHead)
     EXPECT_EQ(session.RemainingNewOffersToDisplay(), 2u);
     EXPECT_EQ(session.NextOfferDataFromListUsingFilter({"A"})->Identifier(), "B");
 
-    OffersPrivateSession& fresh = (OffersPrivateSession::ReleaseSharedInstance(), OffersPrivateSession::SharedInstance());
+    OffersPrivateSession& fresh =
+        (OffersPrivateSession::ReleaseSharedInstance(), OffersPrivateSession::SharedInstance());
     fresh.AddOfferDataToList(Offer("A", "weblink", false));
     fresh.AddOfferDataToList(Offer("B", "weblink", true));
     EXPECT_FALSE(fresh.AreOffersAvailableAndReadyInOrder(1, {}));
