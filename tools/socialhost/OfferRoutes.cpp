@@ -212,23 +212,22 @@ void AddOfferRoutes(httplib::Server& server, const fs::path& content)
         const std::string base = "http://" + (host.empty() ? std::string("127.0.0.1") : host);
         response.set_content(ReplaceAll(feed, "{{base}}", base), "application/json");
     });
-    server.Get(R"(/offers/images/([A-Za-z0-9_-]+)\.(png|webp))",
-               [root](const httplib::Request& request, httplib::Response& response) {
-                   const std::string name = request.matches[1];
-                   const std::string format = request.matches[2];
-                   std::string description;
-                   int width = 0;
-                   int height = 0;
-                   std::vector<uint8_t> rgba;
-                   if (!IsPlainName(name) || !ReadFile(root / "images" / (name + ".json"), description) ||
-                       !DescribedPixels(description, width, height, rgba)) {
-                       response.status = 404;
-                       return;
-                   }
-                   const std::string bytes =
-                       format == "png" ? EncodePng(width, height, rgba) : EncodeWebP(width, height, rgba);
-                   response.set_content(bytes, format == "png" ? "image/png" : "image/webp");
-               });
+    server.Get(R"(/offers/images/([A-Za-z0-9_-]+)\.(png|webp))", [root](const httplib::Request& request,
+                                                                        httplib::Response& response) {
+        const std::string name = request.matches[1];
+        const std::string format = request.matches[2];
+        std::string description;
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgba;
+        if (!IsPlainName(name) || !ReadFile(root / "images" / (name + ".json"), description) ||
+            !DescribedPixels(description, width, height, rgba)) {
+            response.status = 404;
+            return;
+        }
+        const std::string bytes = format == "png" ? EncodePng(width, height, rgba) : EncodeWebP(width, height, rgba);
+        response.set_content(bytes, format == "png" ? "image/png" : "image/webp");
+    });
     server.Get(R"(/offers/packages/([A-Za-z0-9_-]+)\.zip)",
                [root](const httplib::Request& request, httplib::Response& response) {
                    const std::string id = request.matches[1];

@@ -28,8 +28,8 @@ public:
     explicit OfferHost(int port = 0)
     {
         AddOfferRoutes(server_, OFFERS_CONTENT);
-        port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
-                          : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+        port_ =
+            port == 0 ? server_.bind_to_any_port("127.0.0.1") : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
         if (port_ > 0)
             thread_ = std::thread([this] {
                 server_.listen_after_bind();
@@ -112,9 +112,9 @@ TEST(OfferHostTest, TheRoutesServeTheDemoFeedImagesAndPackage)
     ASSERT_TRUE(OfferPackage::Unzip(zip, sdk.Caches() + "/velmo-news"));
     EXPECT_TRUE(std::filesystem::is_regular_file(sdk.Caches() + "/velmo-news/index.html"));
     // Names that are no plain names of existing content are not found.
-    for (const char* path : {"/offers/images/missing.png", "/offers/images/..%2Fofferfeed.png",
-                             "/offers/packages/..%2F..%2Fetc.zip", "/offers/packages/missing.zip",
-                             "/offers/images/duel_icon.gif"}) {
+    for (const char* path :
+         {"/offers/images/missing.png", "/offers/images/..%2Fofferfeed.png", "/offers/packages/..%2F..%2Fetc.zip",
+          "/offers/packages/missing.zip", "/offers/images/duel_icon.gif"}) {
         SCOPED_TRACE(path);
         const auto answer = host.Get(path);
         ASSERT_TRUE(answer);
