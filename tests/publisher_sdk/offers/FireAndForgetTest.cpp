@@ -93,6 +93,7 @@ TEST_F(FireAndForgetTest, ARequestUnderWayAtExitIsKeptAndSentOnTheNextLaunch)
         if (holding)
             gate.Pass();
     });
+    OpenGateAtEnd openAtEnd{gate};
     const std::string url = host.BaseUrl() + "/t/event";
     {
         DataStore store(kStoreId);
@@ -154,6 +155,7 @@ TEST_F(FireAndForgetTest, AReachabilityChangeDoesNotSendARequestUnderWayTwice)
 {
     Gate gate;
     LocalHttpServer host([&](const RecordedRequest&, ServerAnswer&) { gate.Pass(); });
+    OpenGateAtEnd openAtEnd{gate};
     DataStore store(kStoreId);
     FireAndForgetManager queue(store, nullptr, "127.0.0.1");
     ASSERT_TRUE(queue.GetUrl(host.BaseUrl() + "/t/once"));

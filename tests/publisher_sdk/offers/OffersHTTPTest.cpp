@@ -50,6 +50,9 @@ public:
 
 class OffersHTTPTest : public ::testing::Test {
 protected:
+    // A failed check must not leave the server's threads at the gate.
+    void TearDown() override { gate.Open(); }
+
     // Answers by path from the table (404 when missing); paths in gated wait at the gate.
     void Answer(const RecordedRequest& request, ServerAnswer& answer)
     {

@@ -22,8 +22,8 @@ int main(int argc, char** argv)
     const std::string logPath = argv[2];
     server.set_logger([&](const httplib::Request& request, const httplib::Response& response) {
         std::lock_guard<std::mutex> guard(lock);
-        std::ofstream(logPath, std::ios::app) << request.method << " " << request.target << " " << response.status
-                                              << "\n";
+        std::ofstream(logPath, std::ios::app)
+            << request.method << " " << request.target << " " << response.status << "\n";
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0)

@@ -37,6 +37,13 @@ private:
     bool open_ = false;
 };
 
+// Opens the gate when it goes (declared after the server it holds, so a
+// failed check does not leave the server's threads waiting).
+struct OpenGateAtEnd {
+    Gate& gate;
+    ~OpenGateAtEnd() { gate.Open(); }
+};
+
 // A random source that answers scripted draws and records the bounds asked.
 class ScriptedRandom : public OfferRandomSource {
 public:
