@@ -170,17 +170,44 @@ const std::string& OfferData::Identifier() const
     return identifier ? *identifier : kNone;
 }
 
+OfferData::~OfferData()
+{
+    NotificationCenter::Default().RemoveObserver(this);
+}
+
+void OfferData::ObserveOpenUrlCompleted()
+{
+    NotificationCenter::Default().RemoveObserver(this);
+    waitingForOpenUrl_ = true;
+    NotificationCenter::Default().AddObserver(
+        this, kOpenUrlCompletedNotification, nullptr, [this](const Notification& notification) {
+            const auto opened = notification.userInfo.find("opened");
+            lastOpenSucceeded_ = notification.userInfo.is_object() && opened != notification.userInfo.end() &&
+                                 opened->is_boolean() && opened->get<bool>();
+            waitingForOpenUrl_ = false;
+            NotificationCenter::Default().RemoveObserver(this);
+        });
+}
+
 void OfferData::ActivateOfferWithData(const nlohmann::json& activationData)
 {
-    if (eventHandler) {
-        if (type == "weblink")
-            eventHandler->OpenOfferURL(href.value_or(""), embedded.value_or(false), activationData);
-        else if (type == "interstitial")
-            eventHandler->PresentInterstitialAdsForOffer(*this, activationData);
-        else if (type == "apple")
-            eventHandler->OpenOfferURL(href.value_or(""), true, activationData);
-        eventHandler->AddOfferToActivatedList(Identifier());
+    if (!eventHandler)
+        return;
+    if (type == "weblink") {
+        ObserveOpenUrlCompleted();
+        eventHandler->OpenOfferURL(href.value_or(""), embedded.value_or(false), activationData);
+    } else if (type == "interstitial") {
+        eventHandler->PresentInterstitialAdsForOffer(*this, activationData);
+    } else if (type == "apple") {
+        ObserveOpenUrlCompleted();
+        eventHandler->OpenOfferURL(href.value_or(""), true, activationData);
     }
+    eventHandler->AddOfferToActivatedList(Identifier());
+}
+
+void OfferData::RegisterForOpenAppstoreUrlViaInterstitialComplete()
+{
+    ObserveOpenUrlCompleted();
 }
 
 void OfferData::OfferWasDisplayedWithData(const nlohmann::json&)

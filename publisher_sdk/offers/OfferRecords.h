@@ -104,6 +104,16 @@ public:
     // Posted by ImageDownloaded with the record as sender; user info
     // {"identifier", "image": true} ("image" missing when decoding failed).
     static constexpr const char* kImagesUpdatedNotification = "offerimagesupdated";
+    // Posted by the URL handler once an activated link opened (or did not):
+    // user info {"opened": bool, "activationData"}. An activated "weblink" or
+    // "apple" offer observes it until the first one arrives.
+    static constexpr const char* kOpenUrlCompletedNotification = "openUrlCompleted";
+
+    OfferData() = default;
+    // Stops observing.
+    ~OfferData();
+    OfferData(const OfferData&) = delete;
+    OfferData& operator=(const OfferData&) = delete;
 
     std::optional<std::string> type;
     std::optional<std::string> interstitialPackage;  // "htmlPackage"
@@ -124,6 +134,12 @@ public:
 
     // The user activated the offer; its type decides what opens.
     void ActivateOfferWithData(const nlohmann::json& activationData);
+    // The interstitial is about to open a store link for this offer.
+    void RegisterForOpenAppstoreUrlViaInterstitialComplete();
+    // Whether the offer waits for an "openUrlCompleted" notice, and whether
+    // the last one said the link opened.
+    bool IsWaitingForOpenUrl() const { return waitingForOpenUrl_; }
+    bool LastOpenSucceeded() const { return lastOpenSucceeded_; }
     void OfferWasDisplayedWithData(const nlohmann::json& activationData);
     void OfferWasReleasedWithData(const nlohmann::json& activationData);
     void OfferWasClosedWithData(const nlohmann::json& activationData);
@@ -138,6 +154,12 @@ public:
     // "<Caches>/<identifier>" is a folder (false for an identifier that is no
     // single safe file name).
     bool InterstitialDirectoryExists() const;
+
+private:
+    void ObserveOpenUrlCompleted();
+
+    bool waitingForOpenUrl_ = false;
+    bool lastOpenSucceeded_ = false;
 };
 using OfferDataRef = std::shared_ptr<OfferData>;
 

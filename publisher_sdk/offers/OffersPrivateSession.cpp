@@ -362,6 +362,28 @@ bool IsUIActive()
     return OffersPrivateSession::SharedInstance().IsUIActive();
 }
 
+void SetFrameInterval(int32_t interval)
+{
+    LMLog("[OffersAPI] setFrameInterval - [%d]", interval);
+    OffersPrivateSession::SharedInstance().SetFrameInterval(interval);
+}
+
+void SetUpdateMethod(int32_t method)
+{
+    LMLog("[OffersAPI] setUpdateMethod - [%d]", method);
+    if (method != 0 && method != 1) {
+        LMLog("[OffersAPI] setUpdateMethod - [%d] is no update method (0 or 1); ignored", method);
+        return;
+    }
+    OffersPrivateSession::SharedInstance().SetUpdateMethod(method);
+}
+
+void TestAppClearData()
+{
+    LMLog("[OffersAPI] _testApp_clearData");
+    OffersPrivateSession::SharedInstance().ClearData();
+}
+
 }  // namespace OfferSession
 
 namespace OfferGUISession {

@@ -99,7 +99,16 @@ public:
     // Seconds still to wait from the stored first activation (the no-configuration wait without one).
     double RemainingTimeSinceFirstActivation() const;
 
+    // Every key of the store removed (written in the background) and the
+    // clients' response caches emptied (_testApp_clearData).
     void ClearData();
+
+    // The bubble scene's pacing, kept for the GUI: frames per update (1) and
+    // the update method (0 display-link, 1 timer).
+    int32_t FrameInterval() const { return frameInterval_; }
+    void SetFrameInterval(int32_t interval) { frameInterval_ = interval; }
+    int32_t UpdateMethod() const { return updateMethod_; }
+    void SetUpdateMethod(int32_t method) { updateMethod_ = method; }
 
     // List queries (identifiers compared as strings).
     bool OfferDataAvailable() const { return !offersList_.empty(); }
@@ -157,6 +166,8 @@ private:
     LMTimer::Id activationTimer_ = 0;
     Activation waitingActivation_;
     bool guiShownWithoutController_ = false;
+    int32_t frameInterval_ = 1;
+    int32_t updateMethod_ = 0;
     std::shared_ptr<OfferListProvider> offerListProvider_;
 };
 
@@ -170,6 +181,11 @@ bool IsSessionActive();
 void ActivateUIInView(void* view, int32_t corner = 0);
 void DeactivateUI();
 bool IsUIActive();
+void SetFrameInterval(int32_t interval);
+// Only 0 (display-link pacing) and 1 (timer pacing); any other value is
+// logged and dropped.
+void SetUpdateMethod(int32_t method);
+void TestAppClearData();
 
 }  // namespace OfferSession
 

@@ -9,6 +9,7 @@
 #include "publisher_sdk/core/terms/DataStore.h"
 
 #include "platform/services/MainQueue.h"
+#include "platform/services/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -197,14 +198,69 @@ TEST_F(OffersSessionTest, EachShowingAfterADeactivationTakesTheNextRotation)
     session.DeactivateUI(true);
     session.ActivateUIInView(nullptr, 0);
     EXPECT_EQ(ids(), "CAB");
+}
 
-    // Links open through the GUI controller; the configuration may forbid the embedded view.
-    session.OffersList()[0]->ActivateOfferWithData(nlohmann::json::object());
-    EXPECT_EQ(gui->opened, "");
-    session.OffersList()[0]->href = "https://store.example/c";
-    session.OffersList()[0]->type = "apple";
-    session.OffersList()[0]->ActivateOfferWithData(nlohmann::json::object());
-    EXPECT_EQ(gui->opened, "https://store.example/c embedded");
+TEST_F(OffersSessionTest, ActivatedOffersOpenThroughTheGUIAndWaitForTheOpenedNotice)
+{
+    OffersPrivateSession& session = OffersPrivateSession::SharedInstance();
+    auto controller = std::make_unique<FakeGUI>();
+    FakeGUI* gui = controller.get();
+    session.SetGUIController(std::move(controller));
+    OfferDataRef web = Offer("web", "weblink", true);
+    web->href = "https://web.example/";
+    OfferDataRef store = Offer("store", "apple", true);
+    store->href = "https://store.example/c";
+    OfferDataRef ad = Offer("ad", "interstitial", true);
+    for (const OfferDataRef& offer : {web, store, ad})
+        session.AddOfferDataToList(offer);
+
+    struct Case {
+        OfferData* offer;
+        const char* opened;
+        bool waits;
+    };
+    const Case cases[] = {{web.get(), "https://web.example/", true},
+                          {store.get(), "https://store.example/c embedded", true},
+                          {ad.get(), "interstitial ad", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offer->Identifier());
+        c.offer->ActivateOfferWithData(nlohmann::json::object());
+        EXPECT_EQ(gui->opened, c.opened);
+        EXPECT_EQ(c.offer->IsWaitingForOpenUrl(), c.waits);
+    }
+    // One notice ends every wait; a notice without "opened" counts as not opened.
+    NotificationCenter::Default().Post(OfferData::kOpenUrlCompletedNotification, nullptr,
+                                       {{"opened", true}, {"activationData", nlohmann::json::object()}});
+    EXPECT_FALSE(web->IsWaitingForOpenUrl());
+    EXPECT_TRUE(web->LastOpenSucceeded());
+    web->ActivateOfferWithData(nlohmann::json::object());
+    NotificationCenter::Default().Post(OfferData::kOpenUrlCompletedNotification, nullptr, nullptr);
+    EXPECT_FALSE(web->IsWaitingForOpenUrl());
+    EXPECT_FALSE(web->LastOpenSucceeded());
+
+    // The configuration may forbid the embedded web view.
+    auto config = std::make_shared<OfferConfig>();
+    config->disableEmbeddedWebView = true;
+    session.OfferDataUpdatedWithConfig(config);
+    store->ActivateOfferWithData(nlohmann::json::object());
+    EXPECT_EQ(gui->opened, "https://store.example/c");
+    // Releasing an offer on screen lists it as displayed.
+    ad->OfferWasReleasedWithData(nlohmann::json::object());
+    EXPECT_TRUE(session.HasOfferBeenDisplayed("ad"));
+    EXPECT_EQ(session.RemainingNewOffersToDisplay(), 2u);
+}
+
+TEST_F(OffersSessionTest, OnlyTheTwoUpdateMethodsAreTaken)
+{
+    const struct {
+        int32_t method;
+        int32_t kept;
+    } cases[] = {{1, 1}, {2, 1}, {-1, 1}, {0, 0}, {7, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        OfferSession::SetUpdateMethod(c.method);
+        EXPECT_EQ(OffersPrivateSession::SharedInstance().UpdateMethod(), c.kept);
+    }
 }
 
 TEST_F(OffersSessionTest, TheSessionKeepsOneRequestQueueAcrossConfigurations)
