@@ -24,6 +24,7 @@
 #include "publisher_sdk/core/terms/ClientFactory.h"
 #include "publisher_sdk/core/terms/DataStore.h"
 #include "publisher_sdk/core/terms/TermsSharedData.h"
+#include "publisher_sdk/offers/FireAndForget.h"
 
 #include "platform/services/CookieStorage.h"
 
@@ -251,6 +252,39 @@ void WriteGameCenterSeeds(const fs::path& root)
               LMKeyedArchive::ArchivedData(LMValue::Dictionary(store)));
 }
 
+void WriteOffersSeeds(const fs::path& root)
+{
+    WriteSeed(root, "lumeret_offers_feed", "feed",
+              R"({"data": {"offers": [{"id": "duel", "type": "weblink", "href": "https://duel.test/",
+                  "weightedPriority": 2.5, "imageBundles": [{"imageName": "i", "imageUrl": "https://img.test/a.png"},
+                  {"imageUrl": "https://img.test/b.webp"}]}, {"id": "news", "type": "interstitial",
+                  "htmlPackage": "https://img.test/news.zip", "imageBundles": [{"imageUrl": "https://img.test/n.png"}]}],
+                  "offerConfig": {"rotationAlgorithm": "WEIGHTED_RANDOM", "imageDownloadPolicy": "FIRST_IMAGE_PRIORITY",
+                  "maxConcurrentImageDownloads": 2, "telemetryStreams": "aeo", "firstOfferWait": 30}}})");
+    WriteSeed(root, "lumeret_offers_feed", "top-level", R"({"offers": [{"id": "a"}]})");
+
+    const fs::path source = fs::temp_directory_path() / "lumeret-seed-offer";
+    fs::remove_all(source);
+    fs::create_directories(source);
+    std::ofstream(source / "index.html") << "<p>offer</p>";
+    const fs::path package = source.string() + ".zip";
+    std::string error;
+    if (WriteThemePackage(source.string(), "pages", package.string(), error))
+        WriteSeed(root, "lumeret_offers_package", "package", ReadFile(package));
+    fs::remove_all(source);
+    fs::remove(package);
+    WriteSeed(root, "lumeret_offers_package", "picture", TinyPng());
+
+    FireAndForgetManager::RegisterArchiveClasses();
+    auto list = std::make_shared<LMArray>();
+    list->push_back(LMValue::Object(std::make_shared<FireAndForgetRequest>("https://t.test/a/", "/ping?x=1", 0)));
+    list->push_back(LMValue::Object(std::make_shared<FireAndForgetRequest>("https://t.test/", "/open", 3)));
+    auto store = std::make_shared<LMDictionary>();
+    (*store)[FireAndForgetManager::kStoreKey] = LMValue::Array(list);
+    (*store)["RoundRobin_LastIndex"] = LMValue::Int(1);
+    WriteSeed(root, "lumeret_offers_queue", "store", LMKeyedArchive::ArchivedData(LMValue::Dictionary(store)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -266,5 +300,6 @@ int main(int argc, char** argv)
     WriteRecordSeeds(root);
     WriteIdentitySeeds(root);
     WriteGameCenterSeeds(root);
+    WriteOffersSeeds(root);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "game/launch/LumeretPublisherSdk.h"
 
+#include "publisher_sdk/offers/OffersPrivateSession.h"
+
 #include "publisher_sdk/core/LMGameSession.h"
 #include "publisher_sdk/core/LMHttpClient.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
@@ -78,14 +80,31 @@ LumeretPublisherSdk::LumeretPublisherSdk(std::string socialHost, const std::stri
 LumeretPublisherSdk::~LumeretPublisherSdk()
 {
     NotificationCenter::Default().RemoveObserver(this);
+    // Before the HTTP client stops: the offers' request queue is written first.
+    if (OffersPrivateSession::HasSharedInstance())
+        OfferSession::CloseSession();
     LMHttpClient::Shared().Shutdown();
     LMReleaseSdkSingletons();
     LMSocialHost::Clear();
     TermsSettings::Reset();
 }
 
+void LumeretPublisherSdk::StartOffers(const std::string& applicationId)
+{
+    if (offersHost_.empty()) {
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                        "LumeretPublisherSdk: no \"Publisher offers host\" in the launch settings; the offers "
+                        "session does not start");
+        return;
+    }
+    OffersPrivateSession::Configure({offersHost_, applicationId, nullptr});
+    // Landscape left and right: the game's orientations.
+    OfferSession::InitSessionWithDelegate(nullptr, "bubbles", 8 | 16);
+}
+
 bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
 {
+    StartOffers(config.applicationId);
     if (!LaunchSettings::IsValidSecretKey(config.secretKey)) {
         gConsole.PrintErrorf(CHANNEL_ENGINE,
                              "LumeretPublisherSdk: no valid publisher secret key in the launch settings; the "

@@ -5,7 +5,9 @@
 // the SDK's terms and age gate (publisher_sdk/core/terms/Terms.h) with the
 // terms server and legal site of the same settings; its screen shows on the
 // window's root view controller. At the session's start the game reads its
-// A/B configuration and logs the one it uses.
+// A/B configuration and logs the one it uses, and starts the offers session
+// (publisher_sdk/offers/OffersPrivateSession.h) against the launch settings'
+// offers host; without one no offers session starts (one console line).
 //
 // Made and released by the launch; releasing it writes the SDK's data store
 // and stops its HTTP client. Main thread.
@@ -29,6 +31,8 @@ public:
     void DidRotateFromInterfaceOrientation(int orientation) override;
     LumeretTerms* CreateTerms(LumeretTermsDelegate* delegate, bool preCOPPA, int complianceLevel) override;
     void SetRootViewController(ViewController* controller) override { rootViewController_ = controller; }
+    // Before StartSession: the offers feed's host ("Publisher offers host").
+    void SetOffersHost(std::string offersHost) { offersHost_ = std::move(offersHost); }
 
     // Main thread: the game's achievement shares and scores become the SDK's
     // signed reports to the social host (a share of 100 as obtained, less as
@@ -42,7 +46,10 @@ private:
     // once a day, and each announcement logged ("[Lumeret] A/B configuration
     // in use: NAME").
     void ReadABConfiguration();
+    // The offers session with the application id, against the offers host.
+    void StartOffers(const std::string& applicationId);
 
     std::string socialHost_;
+    std::string offersHost_;
     ViewController* rootViewController_ = nullptr;
 };

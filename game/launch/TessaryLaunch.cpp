@@ -58,8 +58,10 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     // game's own files are, and its unpacked themes under the device's caches.
     ApplicationFolders::SetDocuments(options.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath())
                                                                      : options.documentsFolder);
-    publisher_ = std::make_unique<LumeretPublisherSdk>(
+    auto publisher = std::make_unique<LumeretPublisherSdk>(
         launchSettings_->publisherSocialHost, launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
+    publisher->SetOffersHost(launchSettings_->publisherOffersHost);
+    publisher_ = std::move(publisher);
     push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));
     online_ = std::make_unique<RecordingOnlineServices>(nullptr, push_.get());
     StartOnlineServices();

@@ -55,6 +55,7 @@ bool LaunchSettings::Load(const std::string& path)
         {"Publisher social host", &publisherSocialHost},
         {"Publisher terms host", &publisherTermsHost},
         {"Publisher legal host", &publisherLegalHost},
+        {"Publisher offers host", &publisherOffersHost},
         {"Terms gate answer", &termsGateAnswer},
         {"Terms dialog answer", &termsDialogAnswer},
         {"Game Center sign-in", &gameCenterSignIn},

@@ -21,6 +21,9 @@
 //                                 plain "http://" only for a loopback host);
 //                                 empty: the terms gate decides from its stored state
 //   "Publisher legal host"        the https site of the legal texts' default addresses
+//   "Publisher offers host"       the offers feed's host ("https://host[:port]"; plain
+//                                 "http://" only for a loopback host); empty: the
+//                                 offers session does not start
 //   "Terms gate answer"           "criteria met", "not met" or "pending dialog"
 //   "Terms dialog answer"         "criteria met" or "not met": the answer of
 //                                 the gate's screens after "pending dialog"
@@ -64,6 +67,7 @@ struct LaunchSettings {
     std::string publisherSocialHost;
     std::string publisherTermsHost;
     std::string publisherLegalHost;
+    std::string publisherOffersHost;
     std::string termsGateAnswer = "criteria met";
     std::string termsDialogAnswer = "criteria met";
     std::string gameCenterSignIn = "accepted";

@@ -12,6 +12,7 @@
 // host"); the key is never printed, nor any other secret (the session
 // secret header, cookies, a password): they show as "<hidden>".
 
+#include "OffersCommand.h"
 #include "ThemePackage.h"
 
 #include "publisher_sdk/core/LMCloudDataSharingStore.h"
@@ -106,6 +107,9 @@ void PrintUsage(FILE* out)
                  "  push-register HEX|off              post the push device token through the session\n"
                  "  push-receive JSON                  hand the session a remote notification's payload\n"
                  "  open-url URL                       hand the session a URL to open; print the page it opens\n"
+                 "  offers fetch                       the offers session against an offers host (--base-url):\n"
+                 "                                     the ordered offers and whether each is ready\n"
+                 "  offers send URL [NAME=VALUE ...]   queue a fire-and-forget GET; kept until the host takes it\n"
                  "\n"
                  "Options:\n"
                  "  --settings FILE    the application id, secret key, theme and version (launch settings form)\n"
@@ -712,6 +716,12 @@ int main(int argc, char** argv)
         std::printf("%s\n", ValueAsJson(LMValue::Dictionary(LMDataStore::SharedInstance().DictionaryRef())).c_str());
     } else if (command == "show-queues") {
         status = ShowQueues();
+    } else if (command == "offers") {
+        // The offers host and the application id; the settings are optional here.
+        LaunchSettings settings;
+        const bool haveSettings = !options.settings.empty() && settings.Load(options.settings);
+        status = RunOffersCommand(std::vector<std::string>(options.command.begin() + 1, options.command.end()),
+                                  options.baseUrl, haveSettings ? settings.publisherApplicationId : "lumeret");
     } else if (IsSessionCommand(command)) {
         status = RunSessionCommand(options);
     } else {
