@@ -13,7 +13,10 @@
 #include "game/launch/PublisherSdk.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class LumeretSocialPageShell;
 
 class LumeretPublisherSdk : public PublisherSdk {
 public:
@@ -28,7 +31,10 @@ public:
     void WillRotateToInterfaceOrientation(int orientation, double duration) override;
     void DidRotateFromInterfaceOrientation(int orientation) override;
     LumeretTerms* CreateTerms(LumeretTermsDelegate* delegate, bool preCOPPA, int complianceLevel) override;
-    void SetRootViewController(ViewController* controller) override { rootViewController_ = controller; }
+    void SetRootViewController(ViewController* controller) override;
+    // A page of the social root ("profile") shown over the game once the
+    // session has started and the window is there (tessary --social-page).
+    void SetSocialPage(std::string page) { socialPage_ = std::move(page); }
 
     // Main thread: the game's achievement shares and scores become the SDK's
     // signed reports to the social host (a share of 100 as obtained, less as
@@ -42,7 +48,13 @@ private:
     // once a day, and each announcement logged ("[Lumeret] A/B configuration
     // in use: NAME").
     void ReadABConfiguration();
+    // Queues the social page's screen when it is wanted and can be shown.
+    void ShowSocialPageWhenReady();
 
     std::string socialHost_;
+    std::string socialPage_;
     ViewController* rootViewController_ = nullptr;
+    std::unique_ptr<LumeretSocialPageShell> socialPageShell_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool sessionStarted_ = false;
 };

@@ -58,8 +58,11 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     // game's own files are, and its unpacked themes under the device's caches.
     ApplicationFolders::SetDocuments(options.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath())
                                                                      : options.documentsFolder);
-    publisher_ = std::make_unique<LumeretPublisherSdk>(
-        launchSettings_->publisherSocialHost, launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
+    auto publisher = std::make_unique<LumeretPublisherSdk>(
+        options.socialHost.empty() ? launchSettings_->publisherSocialHost : options.socialHost,
+        launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
+    publisher->SetSocialPage(options.socialPage);
+    publisher_ = std::move(publisher);
     push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));
     online_ = std::make_unique<RecordingOnlineServices>(nullptr, push_.get());
     StartOnlineServices();

@@ -36,7 +36,9 @@ float TableViewDataSource::HeightForRow(TableView&, const IndexPath&)
     return TableView::kStandardRowHeight;
 }
 
-TableView::TableView(const Rect& frame) : ScrollView(frame) {}
+TableView::TableView(const Rect& frame) : ScrollView(frame)
+{
+}
 
 void TableView::ReloadData()
 {
@@ -174,7 +176,8 @@ void TableView::TouchBegan(const Touch& touch)
 
 void TableView::TouchMoved(const Touch& touch)
 {
-    if (std::fabs(touch.location.x - touchStart_.x) > kTapSlop || std::fabs(touch.location.y - touchStart_.y) > kTapSlop)
+    if (std::fabs(touch.location.x - touchStart_.x) > kTapSlop ||
+        std::fabs(touch.location.y - touchStart_.y) > kTapSlop)
         dragged_ = true;
     ScrollView::TouchMoved(touch);
 }

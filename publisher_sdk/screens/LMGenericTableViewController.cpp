@@ -81,11 +81,9 @@ LMGenericTableViewController::LMGenericTableViewController(std::shared_ptr<LMUID
                                                            LMMainNavControllerInterface* navController,
                                                            std::string progressSkin, std::string progressSkinNoBack,
                                                            bool backBar)
-    : page_(std::move(page)),
-      shouldHaveBackBar_(backBar),
+    : page_(std::move(page)), shouldHaveBackBar_(backBar),
       formModel_(formModel ? std::move(formModel) : std::make_shared<json>(json::object())),
-      progressSkin_(std::move(progressSkin)),
-      progressSkinNoBack_(std::move(progressSkinNoBack)),
+      progressSkin_(std::move(progressSkin)), progressSkinNoBack_(std::move(progressSkinNoBack)),
       navController_(navController)
 {
     GetView();
@@ -241,8 +239,7 @@ void LMGenericTableViewController::FetchUpdateNotification(const json& userInfo)
             navController_->GenericTableViewControllerFailedToLoadPage(*this);
         }
         break;
-    default:
-        break;  // another notification follows
+    default: break;  // another notification follows
     }
 }
 
@@ -270,12 +267,13 @@ void LMGenericTableViewController::PageArrived()
         NotificationCenter::Default().Post("lumeret-event", this, *event);
 }
 
-// --- loading views and look -------------------------------------------------------------------------------------------
+// --- loading views and look
+// -------------------------------------------------------------------------------------------
 
 void LMGenericTableViewController::ApplyTableBackground()
 {
-    table_->SetBackgroundColor(LMThemeLookups::BackgroundImageInTheme() ? Color::Clear()
-                                                                        : LMThemeLookups::MasterTableBackgroundColour());
+    table_->SetBackgroundColor(
+        LMThemeLookups::BackgroundImageInTheme() ? Color::Clear() : LMThemeLookups::MasterTableBackgroundColour());
 }
 
 void LMGenericTableViewController::ShowProgressIndicator()
@@ -370,7 +368,8 @@ void LMGenericTableViewController::SkinnedViewButtonPressed(LMSkinnedView&, cons
         navController_->GenericTableViewControllerGotBackNav();
 }
 
-// --- rows --------------------------------------------------------------------------------------------------------------
+// --- rows
+// --------------------------------------------------------------------------------------------------------------
 
 LMElementRef LMGenericTableViewController::ElementAt(const IndexPath& path) const
 {
@@ -502,7 +501,8 @@ void LMGenericTableViewController::DidSelectRow(TableView& table, const IndexPat
         OpenUrlString(*href, *element, flags, rect, &table);
 }
 
-// --- links --------------------------------------------------------------------------------------------------------------
+// --- links
+// --------------------------------------------------------------------------------------------------------------
 
 void LMGenericTableViewController::OpenUrlString(const std::string& url, const json& element, const std::string& flags,
                                                  const Rect& rect, View* view)

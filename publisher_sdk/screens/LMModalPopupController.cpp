@@ -50,14 +50,10 @@ LMModalPopupController::~LMModalPopupController()
 Rect LMModalPopupController::RectForOrientation(int orientation, bool iPad)
 {
     switch (orientation) {
-    case 2:
-        return {128, 20, 300, 50};
-    case 3:
-        return iPad ? Rect{20, 849, 300, 50} : Rect{20, 288, 300, 50};
-    case 4:
-        return iPad ? Rect{738, 125, 300, 50} : Rect{290, 128, 300, 50};
-    default:
-        return iPad ? Rect{576, 994, 300, 50} : Rect{128, 450, 300, 50};
+    case 2: return {128, 20, 300, 50};
+    case 3: return iPad ? Rect{20, 849, 300, 50} : Rect{20, 288, 300, 50};
+    case 4: return iPad ? Rect{738, 125, 300, 50} : Rect{290, 128, 300, 50};
+    default: return iPad ? Rect{576, 994, 300, 50} : Rect{128, 450, 300, 50};
     }
 }
 

@@ -95,9 +95,9 @@ void LMModalViewController::Build()
         // The body in the root view's own space.
         body = {(base.width - size.width) / 2.0f, offset, size.width, size.height};
     }
-    skinnedView_ = std::make_shared<LMSkinnedView>(
-        std::make_shared<nlohmann::json>(element ? *element : nlohmann::json::object()),
-        skin ? *skin : nlohmann::json::object(), body, nullptr, false);
+    skinnedView_ =
+        std::make_shared<LMSkinnedView>(std::make_shared<nlohmann::json>(element ? *element : nlohmann::json::object()),
+                                        skin ? *skin : nlohmann::json::object(), body, nullptr, false);
     root->AddSubview(skinnedView_);
     parentView_->AddSubview(root);
     if (auto* scroll = dynamic_cast<ScrollView*>(parentView_))

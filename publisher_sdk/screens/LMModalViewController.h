@@ -14,8 +14,8 @@
 
 #include "publisher_sdk/screens/LMSkinnedView.h"
 
-#include "platform/views/ViewController.h"
 #include "platform/views/ViewAnimator.h"
+#include "platform/views/ViewController.h"
 
 #include <memory>
 #include <string>
@@ -34,9 +34,9 @@ public:
     // Null when the page has no data (nothing is shown). parentView is not
     // owned and must outlive the dialog's view; the top window is the
     // session's root (attached dialogs are laid out for the whole screen).
-    static std::shared_ptr<LMModalViewController> Create(const std::shared_ptr<LMUIDescription>& page,
-                                                         View& parentView, bool workarounds, bool fullScreen,
-                                                         bool inPopover, bool attachedToMainWindow = false);
+    static std::shared_ptr<LMModalViewController> Create(const std::shared_ptr<LMUIDescription>& page, View& parentView,
+                                                         bool workarounds, bool fullScreen, bool inPopover,
+                                                         bool attachedToMainWindow = false);
     ~LMModalViewController() override;
 
     void SetDelegate(LMModalViewDelegate* delegate) { delegate_ = delegate; }

@@ -49,12 +49,9 @@ std::string TextOf(const json& item, const char* key)
 float AlignedX(const Rect& rect, float width, TextAlignment alignment)
 {
     switch (alignment) {
-    case TEXT_ALIGN_CENTER:
-        return rect.x + (rect.width - width) * 0.5f;
-    case TEXT_ALIGN_RIGHT:
-        return rect.MaxX() - width;
-    default:
-        return rect.x;
+    case TEXT_ALIGN_CENTER: return rect.x + (rect.width - width) * 0.5f;
+    case TEXT_ALIGN_RIGHT: return rect.MaxX() - width;
+    default: return rect.x;
     }
 }
 
@@ -161,7 +158,7 @@ void LMSkinnedItemRenderer::RenderMultiLineTextItem(cairo_t* cr, const json& ite
 }
 
 std::shared_ptr<Label> LMSkinnedItemRenderer::CreateLabelForStretchyItem(const json& item, const std::string& text,
-                                                                        const Rect& frame)
+                                                                         const Rect& frame)
 {
     auto label = std::make_shared<Label>(frame);
     label->SetFont(FontFromItem(item));

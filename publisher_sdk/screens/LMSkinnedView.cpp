@@ -112,11 +112,8 @@ bool IsReachable()
 
 LMSkinnedView::LMSkinnedView(LMElementRef element, json skin, const Rect& frame, LMFormModelRef formModel,
                              bool shouldCache)
-    : View(frame),
-      element_(element ? std::move(element) : std::make_shared<json>(json::object())),
-      skin_(std::move(skin)),
-      formModel_(std::move(formModel)),
-      shouldCache_(shouldCache)
+    : View(frame), element_(element ? std::move(element) : std::make_shared<json>(json::object())),
+      skin_(std::move(skin)), formModel_(std::move(formModel)), shouldCache_(shouldCache)
 {
     SetBackgroundColor(Color::Clear());
     SyncFormDefault();
@@ -620,8 +617,7 @@ void LMSkinnedView::DrawRect(cairo_t* cr)
 
 LMSkinnedTableViewCell::LMSkinnedTableViewCell(LMElementRef element, const json& skin,
                                                const std::string& reuseIdentifier, LMFormModelRef formModel,
-                                               bool shouldCache, LMSkinnedViewDelegate* delegate,
-                                               bool highlightOnTouch)
+                                               bool shouldCache, LMSkinnedViewDelegate* delegate, bool highlightOnTouch)
     : TableViewCell(reuseIdentifier)
 {
     const Rect content = ContentView().Bounds();
