@@ -53,8 +53,7 @@ void LumeretSocialPageShell::Open(const std::string& url)
     const float width = std::min(kPanelWidth, bounds.width);
     screen_->GetView()->SetFrame({(bounds.width - width) * 0.5f, 0.0f, width, bounds.height});
     screen_->GetView()->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_LEFT_MARGIN |
-                                            View::AUTORESIZE_FLEXIBLE_RIGHT_MARGIN |
-                                            View::AUTORESIZE_FLEXIBLE_HEIGHT);
+                                            View::AUTORESIZE_FLEXIBLE_RIGHT_MARGIN | View::AUTORESIZE_FLEXIBLE_HEIGHT);
     parent_.AddSubview(screen_->GetView());
     centre.AddObserver(this, LMGenericTableViewController::kTableLinkNotification, nullptr,
                        [this](const Notification& notification) {

@@ -46,9 +46,10 @@ void AddPageRoutes(httplib::Server& server, const std::filesystem::path& content
 {
     const std::filesystem::path pages = content / "pages";
     // The patterns admit plain names only: no separator, no dot-dot.
-    server.Get(R"(/lite/([A-Za-z0-9_-]+)\.luid)", [pages](const httplib::Request& request, httplib::Response& response) {
-        Serve(response, pages / (request.matches[1].str() + ".luid"), "application/json");
-    });
+    server.Get(R"(/lite/([A-Za-z0-9_-]+)\.luid)",
+               [pages](const httplib::Request& request, httplib::Response& response) {
+                   Serve(response, pages / (request.matches[1].str() + ".luid"), "application/json");
+               });
     server.Get(R"(/lite/images/([A-Za-z0-9_-]+)\.png)",
                [pages](const httplib::Request& request, httplib::Response& response) {
                    Serve(response, pages / "images" / (request.matches[1].str() + ".png"), "image/png");
