@@ -26,6 +26,12 @@ void TableViewCell::SetSelected(bool selected)
     SetNeedsDisplay();
 }
 
+View* TableViewCell::HitTest(const Point& point)
+{
+    View* hit = View::HitTest(point);
+    return hit == this || hit == contentView_.get() ? nullptr : hit;
+}
+
 void TableViewCell::LayoutSubviews()
 {
     contentView_->SetFrame(Bounds());

@@ -38,6 +38,8 @@ public:
     View& ContentView() { return *contentView_; }
     virtual void SetSelected(bool selected);
     bool IsSelected() const { return selected_; }
+    // Only what the row's views take: the rest of the row is the table's (a selection).
+    View* HitTest(const Point& point) override;
 
 protected:
     void LayoutSubviews() override;

@@ -37,7 +37,11 @@ public:
 
 class SkinnedViewTest : public ScreensTest {
 protected:
-    SkinnedViewTest() { NotificationCenter::Default().AddObserver(this, "tablelink", nullptr, [this](const Notification& n) { links.push_back(n.userInfo); }); }
+    SkinnedViewTest()
+    {
+        NotificationCenter::Default().AddObserver(this, "tablelink", nullptr,
+                                                  [this](const Notification& n) { links.push_back(n.userInfo); });
+    }
     ~SkinnedViewTest() override { NotificationCenter::Default().RemoveObserver(this); }
 
     std::shared_ptr<LMSkinnedView> Show(json element, const char* skin = kRowSkin, LMFormModelRef form = nullptr)
@@ -122,13 +126,14 @@ TEST_F(SkinnedViewTest, ActivationsDeactivationsAndReplacements)
     store.SetImageActivationList(LMValue::Array(list));
     store.SetTextForToken("NEW TEXT", "promo");
 
-    auto element = json{{"type", "row"},
-                        {"href", "shop.luid"},
-                        {"yesnoconfirm", "Sure?"},
-                        {"title", "OLD"},
-                        {"activate", "gift->theme://images/button.png@icon|gift->nopath|other->theme://images/x.png@title"},
-                        {"deactivate", "gift->go|gift->disc|other->switch"},
-                        {"replace", "promo->title|nothing->icon"}};
+    auto element =
+        json{{"type", "row"},
+             {"href", "shop.luid"},
+             {"yesnoconfirm", "Sure?"},
+             {"title", "OLD"},
+             {"activate", "gift->theme://images/button.png@icon|gift->nopath|other->theme://images/x.png@title"},
+             {"deactivate", "gift->go|gift->disc|other->switch"},
+             {"replace", "promo->title|nothing->icon"}};
     auto view = Show(element);
     EXPECT_EQ(view->Activations(), (std::map<std::string, std::string>{{"icon", "theme://images/button.png"}}));
     EXPECT_EQ(view->Deactivations(), (std::set<std::string>{"go", "disc"}));

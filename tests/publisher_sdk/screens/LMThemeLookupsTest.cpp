@@ -42,13 +42,13 @@ TEST_F(ThemeLookupsTest, ColourTextsShortcutsAndRefusals)
     const Case cases[] = {
         {"ff8000", true, 1.0f, 128 / 255.0f, 0.0f, 1.0f},
         {"FF800040", true, 1.0f, 128 / 255.0f, 0.0f, 64 / 255.0f},
-        {"ff800", false, 0, 0, 0, 0},       // five characters: refused, nothing read past the end
+        {"ff800", false, 0, 0, 0, 0},  // five characters: refused, nothing read past the end
         {"abc", false, 0, 0, 0, 0},
         {"", false, 0, 0, 0, 0},
-        {"zz00ff", true, 0.0f, 0.0f, 1.0f, 1.0f},    // an unreadable pair counts as 0
-        {"00ff00f", true, 0.0f, 1.0f, 0.0f, 1.0f},   // seven characters: no alpha
+        {"zz00ff", true, 0.0f, 0.0f, 1.0f, 1.0f},                       // an unreadable pair counts as 0
+        {"00ff00f", true, 0.0f, 1.0f, 0.0f, 1.0f},                      // seven characters: no alpha
         {"gold", true, 240 / 255.0f, 180 / 255.0f, 60 / 255.0f, 1.0f},  // a master shortcut
-        {"short", false, 0, 0, 0, 0},  // a shortcut whose value is too short
+        {"short", false, 0, 0, 0, 0},                                   // a shortcut whose value is too short
     };
     for (const Case& c : cases) {
         testsupport::ConsoleCapture console;
@@ -153,9 +153,11 @@ TEST_F(ThemeLookupsTest, BuiltInPagesAndTheBackBar)
     auto dialog = LMThemeLookups::UIDescriptionForTwoButtonDialog("T", "B", "Yes", "No");
     EXPECT_EQ(dialog->Url(), "");
     EXPECT_EQ(dialog->MainDataDictionary()["uitype"], "dialog_twobutton");
-    EXPECT_EQ(*dialog->FlatUIElement(),
-              json({{"type", "dialog_twobutton"}, {"title", "T"}, {"body", "B"}, {"buttontext1", "Yes"},
-                    {"buttontext2", "No"}}));
+    EXPECT_EQ(*dialog->FlatUIElement(), json({{"type", "dialog_twobutton"},
+                                              {"title", "T"},
+                                              {"body", "B"},
+                                              {"buttontext1", "Yes"},
+                                              {"buttontext2", "No"}}));
     auto offline = LMThemeLookups::UIDescriptionForNoConnection();
     EXPECT_EQ((*offline->FlatUIElement())["body"],
               "\nYou are not currently connected to the Internet.\n\nPlease try again later.");
