@@ -128,10 +128,12 @@ protected:
     }
     bool WaitForLinks(size_t count)
     {
-        return RunMainQueueUntil([this, count] {
-            LMTimer::FireAllNow();
-            return links.size() >= count;
-        }, 10.0);
+        return RunMainQueueUntil(
+            [this, count] {
+                LMTimer::FireAllNow();
+                return links.size() >= count;
+            },
+            10.0);
     }
 
     testsupport::ScratchFolder content_;

@@ -20,10 +20,7 @@ public:
     {
         buttons.push_back(id);
     }
-    void ModalPopupFinished(std::shared_ptr<LMModalPopupController> popup) override
-    {
-        finished.push_back(popup);
-    }
+    void ModalPopupFinished(std::shared_ptr<LMModalPopupController> popup) override { finished.push_back(popup); }
     std::vector<std::string> buttons;
     std::vector<std::shared_ptr<LMModalPopupController>> finished;
 };
@@ -90,8 +87,9 @@ TEST_F(ModalTest, DialogsWithoutDataOrInShortParents)
         bool full, workarounds, iPad;
         Rect rect;
     };
-    for (const Case& c : {Case{3, true, false, false, {0, 0, 480, 320}}, Case{1, true, true, true, {0, 0, 768, 1024}},
-                          Case{4, false, false, true, {100, 20, 280, 280}}, Case{2, false, true, false, {20, 100, 280, 280}}}) {
+    for (const Case& c :
+         {Case{3, true, false, false, {0, 0, 480, 320}}, Case{1, true, true, true, {0, 0, 768, 1024}},
+          Case{4, false, false, true, {100, 20, 280, 280}}, Case{2, false, true, false, {20, 100, 280, 280}}}) {
         const Rect r = LMModalViewController::RectForDeviceOrientation(c.orientation, c.full, c.workarounds, c.iPad);
         EXPECT_EQ(r.x, c.rect.x);
         EXPECT_EQ(r.y, c.rect.y);
@@ -137,9 +135,9 @@ TEST_F(ModalTest, APopupLeftAloneIsReportedAfterThreeSeconds)
 
 TEST_F(ModalTest, ATappedPopupSlidesOutOnceAndIsReportedOnce)
 {
-    LMModalPopupController* popup = LMModalPopupController::Create(LMThemeLookups::UIDescriptionForPopup("T", "B"),
-                                                                   Layer().Root(), true, &delegate)
-                                        .get();
+    LMModalPopupController* popup =
+        LMModalPopupController::Create(LMThemeLookups::UIDescriptionForPopup("T", "B"), Layer().Root(), true, &delegate)
+            .get();
     Advance(0.1);
     Tap(200, 470);  // on the popup, during step 1
     EXPECT_TRUE(popup->IsDismissed());
