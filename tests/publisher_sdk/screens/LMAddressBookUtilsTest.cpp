@@ -92,9 +92,8 @@ TEST_F(AddressBookTest, NothingIsReadWithoutPermission)
 
 TEST_F(AddressBookTest, TheReadersRecords)
 {
-    EXPECT_EQ(LMAddressBookUtils::GetEmailAddresses(),
-              json({"ilsa@home.test", "ilsa@second.test", "ilsa@work.test", "nobody@nameless.test",
-                    "dun@example.test"}));
+    EXPECT_EQ(LMAddressBookUtils::GetEmailAddresses(), json({"ilsa@home.test", "ilsa@second.test", "ilsa@work.test",
+                                                             "nobody@nameless.test", "dun@example.test"}));
     EXPECT_EQ(asked_, 1);
     EXPECT_EQ(LMAddressBookUtils::GetEmailAddressesNamesAndContactIds(), json::parse(R"({
         "ilsa@home.test": {"name": "Ilsa Marrow", "image": "lumeret-contactimage://1"},
