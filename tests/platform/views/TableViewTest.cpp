@@ -3,8 +3,8 @@
 // leave their taps to the table. The animator: step chains timed on a test
 // clock, early ends.
 
-#include "platform/views/Button.h"
 #include "platform/views/TableView.h"
+#include "platform/views/Button.h"
 #include "platform/views/ViewAnimator.h"
 #include "platform/views/ViewLayer.h"
 
@@ -96,11 +96,14 @@ TEST(ViewAnimatorTest, ChainsKeepTheirTimesAndEndEarlyOnCancel)
     ViewAnimator& animator = ViewAnimator::Shared();
     animator.SetClockForTests([&now] { return now; });
     std::vector<std::string> events;
-    animator.Animate(0.0, 0.2, [&] { events.push_back("a-start"); }, [&](bool finished) {
-        events.push_back(finished ? "a-end" : "a-cut");
-        animator.Animate(1.0, 0.2, [&] { events.push_back("b-start"); },
-                         [&](bool done) { events.push_back(done ? "b-end" : "b-cut"); });
-    });
+    animator.Animate(
+        0.0, 0.2, [&] { events.push_back("a-start"); },
+        [&](bool finished) {
+            events.push_back(finished ? "a-end" : "a-cut");
+            animator.Animate(
+                1.0, 0.2, [&] { events.push_back("b-start"); },
+                [&](bool done) { events.push_back(done ? "b-end" : "b-cut"); });
+        });
     EXPECT_EQ(events, std::vector<std::string>{"a-start"});
     // A late update runs the whole chain at its own times: b started at 11.2, ended at 11.4.
     now = 11.3;
@@ -112,8 +115,9 @@ TEST(ViewAnimatorTest, ChainsKeepTheirTimesAndEndEarlyOnCancel)
     EXPECT_EQ(animator.PendingCount(), 0u);
 
     events.clear();
-    const ViewAnimator::Id step = animator.Animate(0.5, 0.2, [&] { events.push_back("c-start"); },
-                                                   [&](bool finished) { events.push_back(finished ? "c-end" : "c-cut"); });
+    const ViewAnimator::Id step = animator.Animate(
+        0.5, 0.2, [&] { events.push_back("c-start"); },
+        [&](bool finished) { events.push_back(finished ? "c-end" : "c-cut"); });
     animator.Cancel(step);
     now = 20.0;
     animator.Update();
