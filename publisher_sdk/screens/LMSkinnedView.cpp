@@ -484,6 +484,24 @@ void LMSkinnedView::TouchBegan(const Touch& touch)
 
 // --- drawing -----------------------------------------------------------------------------------------------------
 
+void LMSkinnedView::LogImpression() const
+{
+    const json* impression = ValueOf(*element_, "impression");
+    LMDataStore* store = LMDataStore::SharedInstanceIfExists();
+    if (!impression || !impression->is_array() || !store)
+        return;
+    auto record = std::make_shared<LMArray>();
+    for (const json& part : *impression) {
+        if (part.is_string())
+            record->push_back(LMValue::String(part.get<std::string>()));
+        else if (part.is_number_integer())
+            record->push_back(LMValue::Int(part.get<int64_t>()));
+        else if (part.is_number())
+            record->push_back(LMValue::Double(part.get<double>()));
+    }
+    store->LogImpressionData(record, StringOf(*element_, "type"), false);
+}
+
 void LMSkinnedView::DrawImageItem(cairo_t* cr, const json& item, size_t index, const json& value)
 {
     const std::string id = StringOf(item, "id");
@@ -527,6 +545,7 @@ void LMSkinnedView::DrawImageItem(cairo_t* cr, const json& item, size_t index, c
         if (std::shared_ptr<Image> image = ImageFromRgba(*decoded)) {
             const bool fill = StringOf(*element_, "type") == "lite_banner" && ValueOf(*element_, "height");
             LMSkinnedItemRenderer::RenderImageItem(cr, item, *image, Bounds(), fill);
+            LogImpression();
             if (delegate_)
                 delegate_->DataForRowReady(*this);
         }

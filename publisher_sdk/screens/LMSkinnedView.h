@@ -130,6 +130,8 @@ private:
     std::map<std::string, std::string> Replacements() const;
     // The item that takes a touch at the point (bounds space); null when none.
     const nlohmann::json* ItemForTouch(const Point& point) const;
+    // The element's impression record, logged when a downloaded image of it is drawn.
+    void LogImpression() const;
     void DrawImageItem(cairo_t* cr, const nlohmann::json& item, size_t index, const nlohmann::json& value);
     void SetUpStretchyText(const nlohmann::json& item, const std::string& text);
     void SetUpSpinner(const nlohmann::json& item);

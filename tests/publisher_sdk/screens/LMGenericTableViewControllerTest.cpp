@@ -111,9 +111,9 @@ protected:
         return content_.Path();
     }
     // Opens the served page and waits until it is shown.
-    void Open()
+    void Open(const std::string& name = "demo.luid")
     {
-        auto page = std::make_shared<LMUIDescription>(LMSocialHost::SocialRoot() + "demo.luid", 10, 0);
+        auto page = std::make_shared<LMUIDescription>(LMSocialHost::SocialRoot() + name, 10, 0);
         screen = std::make_shared<LMGenericTableViewController>(page, nullptr, &shell, "", "", false);
         screen->SetContactsConsent(&consent);
         Layer().Root().AddSubview(screen->GetView());
@@ -184,6 +184,27 @@ TEST_F(TableScreenTest, AServedPageFillsTheTableAndATapPostsItsLink)
     LMTimer::FireAllNow();
     MainQueue::Shared().RunPending();
     EXPECT_EQ(links.size(), 2u);
+}
+
+TEST_F(TableScreenTest, ADownloadedImageReplacesItsPlaceholder)
+{
+    const std::string image = LMSocialHost::SocialRoot() + "images/dot.png";
+    testsupport::WriteHostFile(content_ / "pages/images/dot.png", SolidPng(8, 8, 0xc0602080));
+    testsupport::WriteHostFile(content_ / "pages/pictures.luid",
+                               R"({"meta": {"type": "uidesc"}, "data": {"groups": [{"items": [
+                                   {"type": "image_row", "pic": ")" +
+                                   image + R"(", "impression": ["shown", 3]}]}]}})");
+    Open("pictures.luid");
+    const Rect row = screen->Table().RectForRow({0, 0});
+    const int top = int(row.y) + 10;
+    // The theme's placeholder while the image is fetched; then the image, half transparent over the table's colour.
+    EXPECT_EQ(CountNear(Draw(), 10, top, 50, top + 40, {0x20, 0x40, 0xc0}, 4), 40 * 40);
+    EXPECT_FALSE(screen->RowReadyForDisplay());
+    ASSERT_TRUE(RunMainQueueUntil([&] {
+        return CountNear(Draw(), 10, top, 50, top + 40, {(0xc0 + 0x10) / 2, (0x60 + 0x20) / 2, (0x20 + 0x30) / 2}, 4) ==
+               40 * 40;
+    }));
+    EXPECT_TRUE(screen->RowReadyForDisplay());
 }
 
 TEST_F(TableScreenTest, ConfirmationsAndSelections)

@@ -80,6 +80,9 @@ std::map<std::string, std::string> DefaultScreensTheme()
             {"id": "background", "type": "none", "x": 0, "y": 0, "w": 320, "h": 40},
             {"id": "text", "type": "onelinetext", "x": 10, "y": 4, "w": 200, "h": 32, "size": 24, "color": "gold"},
             {"id": "action", "type": "button", "x": 260, "y": 0, "w": 60, "h": 40, "image": "images/button.png"}]})"},
+        {"image_row.ltd", R"({"items": [
+            {"id": "background", "type": "none", "x": 0, "y": 0, "w": 320, "h": 60},
+            {"id": "pic", "type": "image", "themesrc": "images/panel.png", "x": 10, "y": 10, "w": 40, "h": 40}]})"},
         {"dialog_onebutton.ltd", R"({"items": [
             {"id": "background", "type": "none", "x": 0, "y": 0, "w": 280, "h": 280},
             {"id": "panel", "type": "image", "themesrc": "images/panel.png", "x": 0, "y": 0, "w": 280, "h": 280},
