@@ -56,7 +56,7 @@ int main(int argc, char** argv)
 
     httplib::Server server;
     AddPageRoutes(server, content);
-    // The offers' routes join here: AddOfferRoutes(server, content);
+    // MERGE: the offers' routes are added here: AddOfferRoutes(server, content); (with #include "OfferRoutes.h")
 
     std::mutex logLock;
     server.set_logger([log, &logLock](const httplib::Request& request, const httplib::Response& response) {
