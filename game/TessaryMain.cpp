@@ -103,6 +103,9 @@ void PrintUsage(FILE* out)
                  "                      (default: $XDG_DATA_HOME/TessaryDevice)\n"
                  "  --launch-settings F the launch's settings file, at most 64 KiB (default: settings/Launch.json\n"
                  "                      in the data)\n"
+                 "  --social-host URL   the publisher's social host (http only to this machine), in place of the\n"
+                 "                      launch settings' one\n"
+                 "  --social-page NAME  show the social host's page NAME (profile, friends, news) over the game\n"
                  "  --profile FILTER    show the profiler panels of the counters whose names contain FILTER\n"
                  "  --input FILE        scripted touches and lifecycle events, at most 1 MiB (see README)\n"
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
@@ -272,6 +275,12 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--launch-settings") {
             if (const char* v = value())
                 options.launch.launchSettingsPath = v;
+        } else if (arg == "--social-host") {
+            if (const char* v = value())
+                options.launch.socialHost = v;
+        } else if (arg == "--social-page") {
+            if (const char* v = value())
+                options.launch.socialPage = v;
         } else if (arg == "--profile") {
             if (const char* v = value())
                 options.modules.profileFilter = v;
@@ -508,6 +517,13 @@ std::string CheckOutsideFiles(const Options& options)
             return "--launch-settings: " + path +
                    " holds no launch settings (a JSON object; see platform/services/LaunchSettings.h)";
     }
+    // The page is a name on the social root, never a path or an address.
+    if (!options.launch.socialPage.empty() &&
+        (options.launch.socialPage.size() > 64 ||
+         options.launch.socialPage.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos))
+        return "--social-page: \"" + options.launch.socialPage.substr(0, 64) +
+               "\" is no page name (letters, digits, '_' and '-')";
     // A script that is a file of this machine is read as such; any other
     // name is a path in the game data, looked for once the data is mounted.
     if (!options.script.empty()) {

@@ -7,7 +7,8 @@
 // ("lumeret_envelope"), pages and a picture ("lumeret_page"), cookie
 // headers and stored jars ("lumeret_cookies"), identity documents and
 // incoming URLs ("lumeret_identity"), Game Center post queue files and
-// analytics session values ("lumeret_game_center_queue").
+// analytics session values ("lumeret_game_center_queue"), a page element
+// with its skin ("lumeret_skinned_view") and a contacts file ("contacts_vcard").
 //
 //   lumeret_seed_writer <corpus root>
 
@@ -283,6 +284,25 @@ void WriteOffersSeeds(const fs::path& root)
     (*store)[FireAndForgetManager::kStoreKey] = LMValue::Array(list);
     (*store)["RoundRobin_LastIndex"] = LMValue::Int(1);
     WriteSeed(root, "lumeret_offers_queue", "store", LMKeyedArchive::ArchivedData(LMValue::Dictionary(store)));
+void WriteScreensSeeds(const fs::path& root)
+{
+    WriteSeed(root, "lumeret_skinned_view", "row",
+              std::string("\x20\x40\x07\x00", 4) +
+                  R"({"element": {"type": "form_switch", "formid": "f", "title": "Hi", "go": "next.luid", "t": "3",
+                                  "activate": "a->theme://x.png@i", "deactivate": "a->disc", "replace": "r->title"},
+                      "skin": {"items": [{"id": "background", "x": 0, "y": 0, "w": 320, "h": 60},
+                        {"id": "title", "type": "onelinetext", "x": 4, "y": 4, "w": 200, "h": 30, "size": 20,
+                         "minsize": 9, "color": "ffffff", "bgcolor": "000000"},
+                        {"id": "body", "type": "multilinetext", "valign": "center", "x": 4, "y": 30, "w": 200, "h": 30},
+                        {"id": "s", "type": "stretchytext", "x": 0, "y": 0, "w": 100, "h": 10},
+                        {"id": "switch", "type": "switch", "x": 20, "y": 20, "w": 30, "h": 20},
+                        {"id": "go", "type": "button", "x": 250, "y": 0, "w": 60, "h": 40},
+                        {"id": "t", "type": "tab", "x": 200, "y": 0, "w": 40, "h": 40},
+                        {"id": "i", "type": "image", "themesrc": "x.png", "x": 0, "y": 0, "w": 10, "h": 10}]}})");
+    WriteSeed(root, "contacts_vcard", "people",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Marrow;Ilsa;;;\r\nEMAIL;TYPE=INTERNET,HOME:ilsa@home.test\r\n"
+              "TEL;TYPE=CELL:+44 1\r\n 23\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Dunstan\r\n"
+              "item1.EMAIL;type=pref:dun@example.test\r\nEND:VCARD\r\n");
 }
 
 }  // namespace
@@ -301,5 +321,6 @@ int main(int argc, char** argv)
     WriteIdentitySeeds(root);
     WriteGameCenterSeeds(root);
     WriteOffersSeeds(root);
+    WriteScreensSeeds(root);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "game/launch/LumeretPublisherSdk.h"
 
+#include "game/launch/LumeretSocialPageShell.h"
 #include "publisher_sdk/offers/OffersPrivateSession.h"
 
 #include "publisher_sdk/core/LMGameSession.h"
@@ -17,6 +18,8 @@
 #include "platform/services/LaunchSettings.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/views/View.h"
+#include "platform/views/ViewController.h"
 
 #include <cstdlib>
 #include <memory>
@@ -79,6 +82,8 @@ LumeretPublisherSdk::LumeretPublisherSdk(std::string socialHost, const std::stri
 
 LumeretPublisherSdk::~LumeretPublisherSdk()
 {
+    *alive_ = false;
+    socialPageShell_.reset();
     NotificationCenter::Default().RemoveObserver(this);
     // Before the HTTP client stops: the offers' request queue is written first.
     if (OffersPrivateSession::HasSharedInstance())
@@ -131,7 +136,29 @@ bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
         });
     }
     ReadABConfiguration();
+    sessionStarted_ = true;
+    ShowSocialPageWhenReady();
     return true;
+}
+
+void LumeretPublisherSdk::SetRootViewController(ViewController* controller)
+{
+    rootViewController_ = controller;
+    if (!controller)
+        socialPageShell_.reset();
+    ShowSocialPageWhenReady();
+}
+
+void LumeretPublisherSdk::ShowSocialPageWhenReady()
+{
+    if (socialPage_.empty() || !sessionStarted_ || !rootViewController_ || socialPageShell_)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    MainQueue::Shared().Post([this, alive] {
+        if (alive.expired() || socialPageShell_ || !rootViewController_)
+            return;
+        socialPageShell_ = std::make_unique<LumeretSocialPageShell>(*rootViewController_->GetView(), socialPage_);
+    });
 }
 
 void LumeretPublisherSdk::MirrorAchievement(const std::string& identifier, double percent)

@@ -15,7 +15,10 @@
 #include "game/launch/PublisherSdk.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class LumeretSocialPageShell;
 
 class LumeretPublisherSdk : public PublisherSdk {
 public:
@@ -30,7 +33,10 @@ public:
     void WillRotateToInterfaceOrientation(int orientation, double duration) override;
     void DidRotateFromInterfaceOrientation(int orientation) override;
     LumeretTerms* CreateTerms(LumeretTermsDelegate* delegate, bool preCOPPA, int complianceLevel) override;
-    void SetRootViewController(ViewController* controller) override { rootViewController_ = controller; }
+    void SetRootViewController(ViewController* controller) override;
+    // A page of the social root ("profile") shown over the game once the
+    // session has started and the window is there (tessary --social-page).
+    void SetSocialPage(std::string page) { socialPage_ = std::move(page); }
     // Before StartSession: the offers feed's host ("Publisher offers host").
     void SetOffersHost(std::string offersHost) { offersHost_ = std::move(offersHost); }
 
@@ -48,8 +54,14 @@ private:
     void ReadABConfiguration();
     // The offers session with the application id, against the offers host.
     void StartOffers(const std::string& applicationId);
+    // Queues the social page's screen when it is wanted and can be shown.
+    void ShowSocialPageWhenReady();
 
     std::string socialHost_;
     std::string offersHost_;
+    std::string socialPage_;
     ViewController* rootViewController_ = nullptr;
+    std::unique_ptr<LumeretSocialPageShell> socialPageShell_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool sessionStarted_ = false;
 };

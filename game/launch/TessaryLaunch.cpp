@@ -59,7 +59,9 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     ApplicationFolders::SetDocuments(options.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath())
                                                                      : options.documentsFolder);
     auto publisher = std::make_unique<LumeretPublisherSdk>(
-        launchSettings_->publisherSocialHost, launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
+        options.socialHost.empty() ? launchSettings_->publisherSocialHost : options.socialHost,
+        launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
+    publisher->SetSocialPage(options.socialPage);
     publisher->SetOffersHost(launchSettings_->publisherOffersHost);
     publisher_ = std::move(publisher);
     push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));

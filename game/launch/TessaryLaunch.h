@@ -44,6 +44,8 @@ struct TessaryLaunchOptions {
     std::string deviceFolder;        // empty: the default device folder
     std::string documentsFolder;     // the player's folder; empty: the default one
     std::string launchSettingsPath;  // empty: "<bundle>/settings/Launch.json"
+    std::string socialHost;          // empty: the launch settings' "Publisher social host"
+    std::string socialPage;          // a page of the social root shown over the game; empty: none
 };
 
 class TessaryLaunch {

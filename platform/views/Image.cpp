@@ -3,10 +3,44 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 
 std::shared_ptr<Image> Image::FromPngFile(const std::string& path)
 {
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(surface));
+}
+
+namespace {
+
+struct PngReadCursor {
+    const std::string* bytes;
+    size_t offset;
+};
+
+cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int length)
+{
+    auto* cursor = static_cast<PngReadCursor*>(closure);
+    if (cursor->bytes->size() - cursor->offset < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, cursor->bytes->data() + cursor->offset, length);
+    cursor->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::FromPngData(const std::string& bytes)
+{
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
+        return nullptr;
+    PngReadCursor cursor{&bytes, 0};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(ReadPngBytes, &cursor);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;

@@ -20,6 +20,8 @@ public:
     // A PNG file; null when the file is missing or no PNG (no log line: a
     // missing picture is an ordinary answer for the callers).
     static std::shared_ptr<Image> FromPngFile(const std::string& path);
+    // PNG bytes held in memory (a theme file, a download); null when they are no PNG.
+    static std::shared_ptr<Image> FromPngData(const std::string& bytes);
     // Takes a reference to an ARGB32 image surface.
     static std::shared_ptr<Image> FromSurface(cairo_surface_t* surface);
     ~Image();

@@ -208,6 +208,12 @@ View* View::HitTest(const Point& point)
 
 // --- drawing and layout ------------------------------------------------------------------------------------
 
+void View::SetScale(float scale)
+{
+    scale_ = scale;
+    SetNeedsDisplay();
+}
+
 void View::SetNeedsDisplay()
 {
     if (ViewLayer* layer = Layer())
@@ -239,10 +245,15 @@ Size View::SizeThatFits(const Size&) const
 
 void View::DrawTree(cairo_t* cr)
 {
-    if (hidden_ || alpha_ <= 0.0f)
+    if (hidden_ || alpha_ <= 0.0f || scale_ <= 0.0f)
         return;
     cairo_save(cr);
     cairo_translate(cr, frame_.x + translation_.x, frame_.y + translation_.y);
+    if (scale_ != 1.0f) {
+        cairo_translate(cr, frame_.width * 0.5, frame_.height * 0.5);
+        cairo_scale(cr, scale_, scale_);
+        cairo_translate(cr, -frame_.width * 0.5, -frame_.height * 0.5);
+    }
     const bool group = alpha_ < 1.0f;
     if (group)
         cairo_push_group(cr);

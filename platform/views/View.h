@@ -76,6 +76,9 @@ public:
     // A translation drawn and hit-tested on top of the frame.
     void SetTranslation(float dx, float dy);
     Point Translation() const { return translation_; }
+    // A scale about the view's centre, drawn only (hit testing keeps the frame).
+    void SetScale(float scale);
+    float Scale() const { return scale_; }
     void SetAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     unsigned AutoresizingMask() const { return autoresizingMask_; }
     // Points between this view's bounds and the layer (its root's superview space).
@@ -138,6 +141,7 @@ private:
     Rect frame_;
     Point boundsOrigin_;
     Point translation_;
+    float scale_ = 1.0f;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::string name_;

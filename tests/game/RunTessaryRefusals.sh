@@ -115,6 +115,10 @@ expect_refusal "--launch-settings: cannot open $work/missing.json: No such file 
     --launch-settings "$work/missing.json"
 printf '[1, 2]\n' > "$work/list.json"
 expect_refusal "--launch-settings: $work/list.json holds no launch settings" --launch-settings "$work/list.json"
+# A social page is a name on the social root, never a path or an address.
+for page in ../profile "http://elsewhere/x" "news.luid"; do
+    expect_refusal "--social-page: \"$page\" is no page name" --social-page "$page"
+done
 
 # Outputs: never a FIFO (the game would wait for its reader) or a folder;
 # the event log never a device either. None of them is replaced.

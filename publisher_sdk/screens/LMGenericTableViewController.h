@@ -1,0 +1,130 @@
+#pragma once
+// LMGenericTableViewController: one server-described page (LMUIDescription)
+// shown as a table: each group a section (its "title" the header), each
+// element a row drawn by a skinned cell (LMSkinnedView) with the skin that
+// its "type" names. Until the page has arrived (the fetch queue's
+// notification under the page's URL, status 1) a loading view shows.
+// Selecting a row opens its "href": after a confirmation dialog when the
+// element has "yesnoconfirm", never for an unknown store product;
+// "lumeret://selectall" and "lumeret://selectitem" change the form model
+// here, every other link becomes a link record posted as "tablelink" (the
+// screen as sender) 0.01 seconds later, which the shell carries out.
+//
+// Contacts for the contact-submitting actions are read only with the
+// address book's permission, and sent only after the player chose, on this
+// device, which of them may go (the contacts consent); a refusal or no
+// choice sends the link without any.
+//
+// Main thread.
+
+#include "publisher_sdk/screens/LMModalViewController.h"
+#include "publisher_sdk/screens/LMSkinnedView.h"
+
+#include "publisher_sdk/core/LMTimer.h"
+
+#include "platform/views/TableView.h"
+#include "platform/views/ViewController.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class LMMainNavControllerInterface;
+class LMTabLoadingView;
+class LMUIDescription;
+
+// Asks the player which contacts may be sent: all candidates by key; the
+// answer is the chosen keys (none: nothing goes).
+class LMContactsConsent {
+public:
+    virtual ~LMContactsConsent() = default;
+    virtual void ChooseContactsToShare(const nlohmann::json& contacts,
+                                       std::function<void(std::vector<std::string> chosen)> answer) = 0;
+};
+
+class LMGenericTableViewController : public ViewController,
+                                     public TableViewDataSource,
+                                     private LMSkinnedViewDelegate,
+                                     private LMModalViewDelegate {
+public:
+    static constexpr const char* kTableLinkNotification = "tablelink";
+    static constexpr double kLinkDelaySeconds = 0.01;
+    static constexpr double kRefreshSeconds = 1.0;
+
+    // formModel may be shared with the shell; a new one when null.
+    LMGenericTableViewController(std::shared_ptr<LMUIDescription> page, LMFormModelRef formModel,
+                                 LMMainNavControllerInterface* navController, std::string progressSkin,
+                                 std::string progressSkinNoBack, bool backBar);
+    ~LMGenericTableViewController() override;
+
+    // Before the shell lets the screen go: no more calls into the shell.
+    void WillDealloc();
+    void SetContactsConsent(LMContactsConsent* consent) { contactsConsent_ = consent; }
+
+    const std::shared_ptr<LMUIDescription>& Page() const { return page_; }
+    const LMFormModelRef& FormModel() const { return formModel_; }
+    TableView& Table() const { return *table_; }
+    const std::string& Title() const { return title_; }
+    LMModalViewController* Dialog() const { return dialog_.get(); }
+    const std::optional<std::string>& PendingConfirmedUrl() const { return pendingUrl_; }
+    bool IsShowingLoadingView() const { return tabLoadingView_ != nullptr || progressIndicator_ != nullptr; }
+    bool RowReadyForDisplay() const { return rowReadyForDisplay_; }
+
+    void ClearSelection();
+    // Shows a dialog over the screen, reporting to delegate (null: to nobody).
+    void DisplayDialog(const std::shared_ptr<LMUIDescription>& dialogPage, LMModalViewDelegate* delegate);
+    void OpenUrlString(const std::string& url, const nlohmann::json& element, const std::string& flags,
+                       const Rect& rect, View* view);
+    void FetchUpdateNotification(const nlohmann::json& userInfo);
+    float TotalHeight() const;
+
+    // TableViewDataSource
+    int NumberOfSections(TableView&) override;
+    int NumberOfRows(TableView&, int section) override;
+    std::shared_ptr<TableViewCell> CellForRow(TableView& table, const IndexPath& path) override;
+    float HeightForRow(TableView& table, const IndexPath& path) override;
+    std::optional<std::string> TitleForHeader(TableView&, int section) override;
+    void DidSelectRow(TableView& table, const IndexPath& path) override;
+
+protected:
+    void LoadView() override;
+
+private:
+    void SkinnedViewButtonPressed(LMSkinnedView& view, const std::string& id, const std::string& itemType,
+                                  const std::string& themeUrl) override;
+    void DataForRowReady(LMSkinnedView&) override { rowReadyForDisplay_ = true; }
+    void ModalViewControllerButtonPressed(LMModalViewController& controller, const std::string& buttonId) override;
+
+    void PageArrived();
+    void RemoveUnsupportedElements();
+    void ShowProgressIndicator();
+    void RemoveProgressIndicator();
+    void ApplyTableBackground();
+    void CancelRefreshTimer();
+    void PostLinkLater(nlohmann::json record);
+    void AddContacts(const nlohmann::json& contacts, nlohmann::json record);
+    LMElementRef ElementAt(const IndexPath& path) const;
+
+    std::shared_ptr<LMUIDescription> page_;
+    bool shouldHaveBackBar_;
+    LMFormModelRef formModel_;
+    std::optional<std::string> pendingUrl_;
+    nlohmann::json pendingElement_;
+    std::string pendingFlags_;
+    Rect pendingRect_;
+    std::shared_ptr<LMModalViewController> dialog_;
+    std::shared_ptr<LMTabLoadingView> tabLoadingView_;
+    std::shared_ptr<LMSkinnedView> progressIndicator_;
+    std::string progressSkin_;
+    std::string progressSkinNoBack_;
+    LMTimer::Id refreshTimer_ = 0;
+    std::shared_ptr<TableView> table_;
+    std::string title_ = "Shouldn't See This";
+    LMMainNavControllerInterface* navController_;
+    LMContactsConsent* contactsConsent_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool rowReadyForDisplay_ = false;
+};

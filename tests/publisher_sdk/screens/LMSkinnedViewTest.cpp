@@ -1,0 +1,208 @@
+// Skinned item views: items laid out and drawn (read back from the view
+// layer's picture), taps turned into link records, delegate calls and
+// switch values, activations and deactivations, badges, form values.
+
+#include "ScreensTestSupport.h"
+
+#include "publisher_sdk/screens/LMSkinnedItemRenderer.h"
+#include "publisher_sdk/screens/LMSkinnedView.h"
+
+#include "publisher_sdk/core/LMDataStore.h"
+
+#include "platform/services/NotificationCenter.h"
+
+using nlohmann::json;
+
+namespace {
+
+const char* kRowSkin = R"({"items": [
+    {"id": "background", "type": "none", "x": 0, "y": 0, "w": 320, "h": 100},
+    {"id": "icon", "type": "image", "themesrc": "images/panel.png", "x": 10, "y": 10, "w": 40, "h": 40},
+    {"id": "title", "type": "onelinetext", "x": 60, "y": 10, "w": 250, "h": 40, "size": 30, "color": "ffff00",
+     "bgcolor": "ff0000"},
+    {"id": "go", "type": "button", "x": 200, "y": 60, "w": 60, "h": 40, "image": "images/button.png",
+     "href": "theme://go"},
+    {"id": "switch", "type": "switch", "x": 10, "y": 60, "w": 40, "h": 30, "depressedimage": "images/button.png"},
+    {"type": "button", "x": 270, "y": 60, "w": 40, "h": 40}]})";
+
+class Recorder : public LMSkinnedViewDelegate {
+public:
+    void SkinnedViewButtonPressed(LMSkinnedView&, const std::string& id, const std::string& type,
+                                  const std::string& url) override
+    {
+        presses.push_back(id + "/" + type + "/" + url);
+    }
+    std::vector<std::string> presses;
+};
+
+class SkinnedViewTest : public ScreensTest {
+protected:
+    SkinnedViewTest()
+    {
+        NotificationCenter::Default().AddObserver(this, "tablelink", nullptr,
+                                                  [this](const Notification& n) { links.push_back(n.userInfo); });
+    }
+    ~SkinnedViewTest() override { NotificationCenter::Default().RemoveObserver(this); }
+
+    std::shared_ptr<LMSkinnedView> Show(json element, const char* skin = kRowSkin, LMFormModelRef form = nullptr)
+    {
+        auto view = std::make_shared<LMSkinnedView>(std::make_shared<json>(std::move(element)), json::parse(skin),
+                                                    Rect{0, 0, 320, 100}, form, false);
+        view->SetDelegate(&recorder);
+        Layer().Root().AddSubview(view);
+        return view;
+    }
+
+    Recorder recorder;
+    std::vector<json> links;
+};
+
+}  // namespace
+
+TEST_F(SkinnedViewTest, ItemsAreDrawnInTheirRectangles)
+{
+    Show({{"type", "row"}, {"title", "HELLO"}});
+    const ViewLayerPicture& picture = Draw();
+    // The placeholder image fills its 40 x 40 rectangle and nothing beside it.
+    EXPECT_EQ(CountNear(picture, 10, 10, 50, 50, {0x20, 0x40, 0xc0}, 4), 40 * 40);
+    EXPECT_EQ(CountNear(picture, 0, 0, 10, 10, {0x20, 0x40, 0xc0}, 4), 0);
+    // The button's image; the switch is off, so its image is not drawn.
+    EXPECT_EQ(CountNear(picture, 200, 60, 260, 100, {0x20, 0xc0, 0x40}, 4), 60 * 40);
+    EXPECT_EQ(CountNear(picture, 10, 60, 50, 90, {0x20, 0xc0, 0x40}, 4), 0);
+    // The text in yellow with a red outline, inside its rectangle (plus the outline's pixel).
+    EXPECT_GT(CountNear(picture, 60, 10, 310, 50, {255, 255, 0}), 50);
+    EXPECT_GT(CountNear(picture, 59, 9, 311, 51, {255, 0, 0}), 50);
+    EXPECT_EQ(CountNear(picture, 60, 52, 200, 100, {255, 255, 0}), 0);
+}
+
+TEST_F(SkinnedViewTest, TapsPostLinksOrReachTheDelegate)
+{
+    auto view = Show({{"type", "row"}, {"go", "friends.luid"}});
+    Tap(230, 80);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["url"], "friends.luid");
+    EXPECT_EQ(links[0]["rect"], "{{0, 0}, {320, 100}}");
+    EXPECT_FALSE(links[0].contains("nostackpush"));
+    EXPECT_TRUE(recorder.presses.empty());  // a link never reaches the delegate
+
+    // Without a link value the delegate hears of the press; a button without an id swallows the tap.
+    view->UpdateWithUIElement(std::make_shared<json>(json{{"type", "row"}, {"go", 7}}), nullptr, false);
+    Tap(230, 80);
+    Tap(290, 80);
+    EXPECT_EQ(recorder.presses, std::vector<std::string>{"go/button/theme://go"});
+    EXPECT_EQ(links.size(), 1u);
+    // Outside every item the view does not take the touch.
+    EXPECT_EQ(view->HitTest({100, 20}), nullptr);
+    EXPECT_EQ(view->HitTest({230, 80}), view.get());
+}
+
+TEST_F(SkinnedViewTest, SwitchesKeepTheirValueInTheFormModel)
+{
+    auto form = std::make_shared<json>(json::object());
+    auto view = Show({{"type", "form_switch"}, {"formid", "notify"}}, kRowSkin, form);
+    EXPECT_EQ((*form)["notify"], 0);  // the default of a switch
+    // Up to 12 points outside the switch's rectangle.
+    Tap(61, 95);
+    EXPECT_EQ((*form)["notify"], 1);
+    EXPECT_EQ(view->DepressedButton(), std::optional<std::string>("switch"));
+    EXPECT_EQ(CountNear(Draw(), 10, 60, 50, 90, {0x20, 0xc0, 0x40}, 4), 40 * 30);
+    Tap(30, 75);
+    EXPECT_EQ((*form)["notify"], 0);
+    EXPECT_FALSE(view->DepressedButton());
+    Tap(63, 75);  // 13 points to the right: outside
+    EXPECT_EQ((*form)["notify"], 0);
+
+    // A value in the model wins over the element's default.
+    auto other = Show({{"type", "form_switch"}, {"formid", "notify"}, {"formdefault", 1}}, kRowSkin, form);
+    EXPECT_EQ((*form)["notify"], 0);
+    EXPECT_FALSE(other->DepressedButton());
+}
+
+TEST_F(SkinnedViewTest, ActivationsDeactivationsAndReplacements)
+{
+    LMDataStore& store = LMDataStore::SharedInstance();
+    auto list = std::make_shared<LMArray>();
+    list->push_back(LMValue::String("gift"));
+    store.SetImageActivationList(LMValue::Array(list));
+    store.SetTextForToken("NEW TEXT", "promo");
+
+    auto element =
+        json{{"type", "row"},
+             {"href", "shop.luid"},
+             {"yesnoconfirm", "Sure?"},
+             {"title", "OLD"},
+             {"activate", "gift->theme://images/button.png@icon|gift->nopath|other->theme://images/x.png@title"},
+             {"deactivate", "gift->go|gift->disc|other->switch"},
+             {"replace", "promo->title|nothing->icon"}};
+    auto view = Show(element);
+    EXPECT_EQ(view->Activations(), (std::map<std::string, std::string>{{"icon", "theme://images/button.png"}}));
+    EXPECT_EQ(view->Deactivations(), (std::set<std::string>{"go", "disc"}));
+    // "disc" takes the link and the question from the page's own element.
+    EXPECT_FALSE(view->UIElement()->contains("href"));
+    EXPECT_FALSE(view->UIElement()->contains("yesnoconfirm"));
+
+    const ViewLayerPicture& picture = Draw();
+    // The activated image replaces the placeholder; the deactivated button is not drawn.
+    EXPECT_EQ(CountNear(picture, 10, 10, 50, 50, {0x20, 0xc0, 0x40}, 4), 40 * 40);
+    EXPECT_EQ(CountNear(picture, 200, 60, 260, 100, {0x20, 0xc0, 0x40}, 4), 0);
+}
+
+TEST_F(SkinnedViewTest, TabBadgesAddUp)
+{
+    const char* tabs = R"({"items": [
+        {"id": "a", "type": "tab", "x": 0, "y": 0, "w": 60, "h": 40},
+        {"id": "b", "type": "tab", "x": 60, "y": 0, "w": 60, "h": 40},
+        {"id": "c", "type": "tab", "x": 120, "y": 0, "w": 30, "h": 40},
+        {"id": "d", "type": "tab", "x": 150, "y": 0, "w": 60, "h": 40}]})";
+    auto view = Show({{"a", "3"}, {"b", 4}, {"c", "0"}, {"d", {{"x", 1}}}}, tabs);
+    Draw();
+    EXPECT_EQ(view->LastBadgeTotal(), -1);  // badges off
+    view->SetBadgesEnabled(true);
+    Draw();
+    EXPECT_EQ(view->LastBadgeTotal(), 7);
+    // No skin: nothing drawn, the total still 0.
+    auto bare = Show({{"a", "3"}}, "{}");
+    bare->SetBadgesEnabled(true);
+    Draw();
+    EXPECT_EQ(bare->LastBadgeTotal(), 0);
+
+    // A 40 x 20 badge image on a 30-point-wide item: 26 x 13 at the item's top right.
+    const Rect badge = LMSkinnedItemRenderer::BadgeRect({120, 0, 30, 40}, {40, 20});
+    EXPECT_FLOAT_EQ(badge.width, 26.0f);
+    EXPECT_FLOAT_EQ(badge.height, 13.0f);
+    EXPECT_FLOAT_EQ(badge.x, 124.0f);
+}
+
+TEST_F(SkinnedViewTest, OneLineTextPasses)
+{
+    struct Case {
+        const char* item;
+        size_t passes;
+    };
+    for (const Case& c : {Case{R"({"color": "ffffff", "bgcolor": "000000"})", 5},
+                          Case{R"({"mbhighcolor": "ffffff", "mbshadowcolor": "000000"})", 3},
+                          Case{R"({"mbhighcolor": "ffffff"})", 1}, Case{R"({})", 1}})
+        EXPECT_EQ(LMSkinnedItemRenderer::OneLineTextPasses(json::parse(c.item)).size(), c.passes) << c.item;
+    // A left-aligned line with "minsize" shrinks to fit; a centred one does not.
+    const json left = json::parse(R"({"w": 60, "size": 30, "minsize": 10})");
+    const json centred = json::parse(R"({"w": 60, "size": 30, "minsize": 10, "halign": "center"})");
+    EXPECT_LT(LMSkinnedItemRenderer::OneLineTextFont(left, "A LONG TITLE").pointSize, 30.0f);
+    EXPECT_GE(LMSkinnedItemRenderer::OneLineTextFont(left, "A LONG TITLE").pointSize, 10.0f);
+    EXPECT_EQ(LMSkinnedItemRenderer::OneLineTextFont(centred, "A LONG TITLE").pointSize, 30.0f);
+}
+
+TEST_F(SkinnedViewTest, TextFieldsEditTheFormModel)
+{
+    const char* skin = R"({"items": [{"id": "textinput", "x": 10, "y": 10, "w": 200, "h": 30, "size": 14}]})";
+    auto form = std::make_shared<json>(json{{"secret", "old"}});
+    auto name = Show({{"type", "form_textinput"}, {"formid", "name"}, {"formdefault", "Orrin"}}, skin, form);
+    ASSERT_NE(name->FormTextField(), nullptr);
+    EXPECT_EQ(name->FormTextField()->Text(), "Orrin");
+    ASSERT_TRUE(name->FormTextField()->BecomeFirstResponder());
+    Layer().InsertText("!");
+    EXPECT_EQ((*form)["name"], "Orrin!");
+    // A password is never shown again: its value starts empty.
+    auto secret = Show({{"type", "form_passwordinput"}, {"formid", "secret"}}, skin, form);
+    EXPECT_EQ((*form)["secret"], "");
+    EXPECT_EQ(secret->FormTextField()->Text(), "");
+}

@@ -1,0 +1,57 @@
+#include "PageRoutes.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Page files are small; a larger one is refused rather than read.
+constexpr std::uintmax_t kMaxFileBytes = 8u * 1024 * 1024;
+
+bool ReadFile(const std::filesystem::path& path, std::string& bytes)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxFileBytes)
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bytes.resize(size_t(size));
+    const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    bytes.resize(read);
+    return true;
+}
+
+void Serve(httplib::Response& response, const std::filesystem::path& path, const char* type)
+{
+    std::string bytes;
+    if (!ReadFile(path, bytes)) {
+        response.status = 404;
+        response.set_content("not found\n", "text/plain");
+        return;
+    }
+    response.status = 200;
+    response.set_content(std::move(bytes), type);
+}
+
+}  // namespace
+
+void AddPageRoutes(httplib::Server& server, const std::filesystem::path& content)
+{
+    const std::filesystem::path pages = content / "pages";
+    // The patterns admit plain names only: no separator, no dot-dot.
+    server.Get(R"(/lite/([A-Za-z0-9_-]+)\.luid)",
+               [pages](const httplib::Request& request, httplib::Response& response) {
+                   Serve(response, pages / (request.matches[1].str() + ".luid"), "application/json");
+               });
+    server.Get(R"(/lite/images/([A-Za-z0-9_-]+)\.png)",
+               [pages](const httplib::Request& request, httplib::Response& response) {
+                   Serve(response, pages / "images" / (request.matches[1].str() + ".png"), "image/png");
+               });
+}
