@@ -24,7 +24,7 @@ void LuaScriptService::ExecuteString(const char* chunk)
 
 bool LuaScriptService::CallMethod(Entity* entity, const char* method)
 {
-    return wrapper_.IsRunning() && wrapper_.CallMethod(entity, method, 0, 0) != 0;
+    return wrapper_.IsRunning() && wrapper_.CallOptionalMethod(entity, method, 0, 0) != 0;
 }
 
 bool LuaScriptService::CallClassQuery(const char* scriptClass, const char* function, bool& result)

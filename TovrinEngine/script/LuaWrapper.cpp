@@ -899,8 +899,25 @@ int LuaWrapper::CallMethod(Entity* entity, const char* method, int argumentCount
     return CallClassMethod(argumentCount, resultCount, entity, entity->GetScriptClassName(), method);
 }
 
+int LuaWrapper::CallOptionalMethod(Entity* entity, const char* method, int argumentCount, int resultCount)
+{
+    if (!state_)
+        return 0;
+    if (!entity) {
+        Pop(argumentCount);
+        return 0;
+    }
+    return CallClassMethodReporting(argumentCount, resultCount, entity, entity->GetScriptClassName(), method, false);
+}
+
 int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object, const char* className,
                                 const char* method)
+{
+    return CallClassMethodReporting(argumentCount, resultCount, object, className, method, true);
+}
+
+int LuaWrapper::CallClassMethodReporting(int argumentCount, int resultCount, void* object, const char* className,
+                                         const char* method, bool reportMissing)
 {
     lua_State* L = state_;
     if (!L)
@@ -918,8 +935,9 @@ int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object
         return 0;
     }
     if (!lua_isfunction(L, -1)) {
-        gConsole.PrintErrorf(CHANNEL_SCRIPT, "Variable \"%s\" is not function but %s in %s class", method,
-                             luaL_typename(L, -1), className);
+        if (reportMissing || !lua_isnil(L, -1))
+            gConsole.PrintErrorf(CHANNEL_SCRIPT, "Variable \"%s\" is not function but %s in %s class", method,
+                                 luaL_typename(L, -1), className);
         Pop(argumentCount + 2);
         return 0;
     }

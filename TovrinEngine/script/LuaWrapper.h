@@ -149,6 +149,9 @@ public:
     // call ran without error.
     int CallMethod(Entity* entity, const char* method, int argumentCount, int resultCount);
     int CallClassMethod(int argumentCount, int resultCount, void* object, const char* className, const char* method);
+    // As CallMethod, for a method a script class may leave out (the engine's
+    // optional hooks): without one, 0 and no line.
+    int CallOptionalMethod(Entity* entity, const char* method, int argumentCount, int resultCount);
     // With the n arguments pushed: calls the function of that name in the
     // class's table (the registry entry of the class). 0, arguments removed,
     // when the class or the function is missing or the call failed.
@@ -208,6 +211,8 @@ public:
     static int OnPanic(lua_State* state);
 
 private:
+    int CallClassMethodReporting(int argumentCount, int resultCount, void* object, const char* className,
+                                 const char* method, bool reportMissing);
     void OpenLibraries();
     void RegisterEngineGlobals();
     bool PushClassMetatable(const char* className) const;

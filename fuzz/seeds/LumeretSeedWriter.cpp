@@ -284,6 +284,8 @@ void WriteOffersSeeds(const fs::path& root)
     (*store)[FireAndForgetManager::kStoreKey] = LMValue::Array(list);
     (*store)["RoundRobin_LastIndex"] = LMValue::Int(1);
     WriteSeed(root, "lumeret_offers_queue", "store", LMKeyedArchive::ArchivedData(LMValue::Dictionary(store)));
+}
+
 void WriteScreensSeeds(const fs::path& root)
 {
     WriteSeed(root, "lumeret_skinned_view", "row",

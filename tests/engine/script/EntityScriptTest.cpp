@@ -163,6 +163,15 @@ TEST_F(EntityScriptTest, ScriptClassMethodsReachTheEntity)
     EXPECT_EQ(crate->GetLocalPosition().z, 3.0f);
     EXPECT_TRUE(Console().Contains("'NoSuchMethod' is not a method of this entity"));
 
+    // The engine's hooks are optional: a class without one answers false quietly.
+    Console().Clear();
+    EXPECT_TRUE(service_.CallMethod(crate, "Spin"));
+    EXPECT_FALSE(service_.CallMethod(crate, "OnNetInit"));
+    EXPECT_FALSE(Console().Contains("OnNetInit"));
+    ASSERT_TRUE(Run("Crate.OnNetDestroy = 5"));
+    EXPECT_FALSE(service_.CallMethod(crate, "OnNetDestroy"));
+    EXPECT_TRUE(Console().Contains("Variable \"OnNetDestroy\" is not function but number in Crate class"));
+
     // A class the state does not know: logged, nothing called.
     Entity* stranger = MakeScripted("Stranger", "Undeclared");
     EXPECT_FALSE(service_.CallMethod(stranger, "OnTick"));
