@@ -10,6 +10,7 @@
 #include "game/hud/HUDElement.h"
 
 #include "Engine/loop/Game.h"
+#include "ui/UIPicture.h"
 #include "ui/UIScreen.h"
 #include "ui/UIText.h"
 
@@ -87,7 +88,8 @@ DifficultySelection::DifficultySelection(MenuRoot& root, MenuHost& host, MainScr
     backContainer_->RaiseFlag(UIFLAG_TRANSPARENT);
     backContainer_->Hide();
     AddChild(backContainer_);
-    MenuIconButton* back = AddButton(new MenuIconButton(BACK, nullptr, kIcons, 0, 0, 4, 4, 92, 92, true, 20), backContainer_);
+    MenuIconButton* back =
+        AddButton(new MenuIconButton(BACK, nullptr, kIcons, 0, 0, 4, 4, 92, 92, true, 20), backContainer_);
     back->SetPosition(w * 0.5f + 410.0f, 60.0f);
     back->SetRotation(180.0f);
     back->SetWindowAlignment(UIWINDOWALIGNMENT_RIGHTTOP);
@@ -275,7 +277,7 @@ OptionsMenu::OptionsMenu(MenuRoot& root, MenuHost& host, MainScreen* screen) : S
 
 void OptionsMenu::ShowLanguage()
 {
-    const char* const names[] = {"Polski", "English", "Deutsch", "Francais", "Italiano", "Espanol",
+    const char* const names[] = {"Polski",   "English", "Deutsch", "Francais",  "Italiano", "Espanol",
                                  "Japanese", "Chinese", "Russian", "Portugues", "Korean"};
     const uint32_t language = host_.GetSettings().GetTextLanguage();
     language_->GetText()->SetText(language < 11 ? names[language] : "English");
@@ -409,7 +411,6 @@ void OptionsMenu::OnTouchEnd(int64_t elementId, int touchId, bool)
             Leave(2, 0.3f);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -148,12 +148,11 @@ HelpInfoPanel::HelpInfoPanel(MenuRoot& root, MenuHost& host, MainScreen* screen,
     description_->SetSize(820.0f - 36.0f, 380.0f - 192.0f);
     frame->AddChild(description_);
     AddButton(BackButton(kBack, w - 72.0f));
-    static const char* const kCaptions[] = {"System/UnitNames/%s", "System/TowerNames/%s", "System/AbilityNames/%s",
-                                            "iPhone/Menu/Help/GenInfo/Button%s"};
+    static const char* const kCaptions[] = {"System/UnitNames/", "System/TowerNames/", "System/AbilityNames/",
+                                            "iPhone/Menu/Help/GenInfo/Button"};
     for (size_t i = 0; i < entries_.size(); ++i) {
-        char caption[128];
-        std::snprintf(caption, sizeof(caption), kCaptions[kind], entries_[i].c_str());
-        MenuPictureButton* b = AddButton(new MenuPictureButton(int(i), caption, kIcons, 0, 3, 1, 8, 270, 54));
+        const std::string caption = kCaptions[kind] + entries_[i];
+        MenuPictureButton* b = AddButton(new MenuPictureButton(int(i), caption.c_str(), kIcons, 0, 3, 1, 8, 270, 54));
         const float x = w * 0.5f + 274.0f * float(int(i % 3) - 1);
         b->SetPosition(x, i < 3 ? 520.0f : 574.0f);
     }
@@ -168,16 +167,13 @@ void HelpInfoPanel::ShowEntry(int index)
         previous->SetState(MenuButton::NORMAL);
     selected_ = index;
     FindButton(index)->SetState(MenuButton::HIGHLIGHTED);
-    static const char* const kNames[] = {"System/UnitNames/%s", "System/TowerNames/%s", "System/AbilityNames/%s",
-                                         "iPhone/Menu/Help/GenInfo/Header%s"};
-    static const char* const kTexts[] = {"iPhone/System/UnitDescription/%s", "iPhone/System/TowerDescription/%s",
-                                         "iPhone/System/AbilityDescription/%s", "iPhone/Menu/Help/GenInfo/Text%s"};
-    char id[128];
-    std::snprintf(id, sizeof(id), kNames[kind_], entries_[size_t(index)].c_str());
-    detailName_ = id;
-    name_->SetLocalizedText(id);
-    std::snprintf(id, sizeof(id), kTexts[kind_], entries_[size_t(index)].c_str());
-    description_->SetLocalizedText(id);
+    static const char* const kNames[] = {"System/UnitNames/", "System/TowerNames/", "System/AbilityNames/",
+                                         "iPhone/Menu/Help/GenInfo/Header"};
+    static const char* const kTexts[] = {"iPhone/System/UnitDescription/", "iPhone/System/TowerDescription/",
+                                         "iPhone/System/AbilityDescription/", "iPhone/Menu/Help/GenInfo/Text"};
+    detailName_ = kNames[kind_] + entries_[size_t(index)];
+    name_->SetLocalizedText(detailName_.c_str());
+    description_->SetLocalizedText((kTexts[kind_] + entries_[size_t(index)]).c_str());
 }
 
 void HelpInfoPanel::Open(bool)

@@ -97,7 +97,11 @@ public:
     // The main screen's credits mode: the panel returns to the start menu.
     void SetReturnToStartMenu(bool back) { returnToStart_ = back; }
     // The text to show in place of "iPhone/System/Credits" (tests; null: the localised one).
-    void SetText(const char16_t* text) { text_ = text ? text : u""; useText_ = text != nullptr; }
+    void SetText(const char16_t* text)
+    {
+        text_ = text ? text : u"";
+        useText_ = text != nullptr;
+    }
     int GetLineCount() const;
     float GetScrollSeconds() const { return scrollSeconds_; }
 

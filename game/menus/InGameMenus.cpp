@@ -355,12 +355,8 @@ void InGameMenu::Update()
         dialog_->SetQuestion(this, REVERT_CONFIRMED, "System/UI/Menu/Confirmations/RevertToCheckpoint");
         dialog_->SetShown(true, false);
         break;
-    case OPTIONS:
-        OpenOver("OptionsMenu");
-        break;
-    case HELP:
-        OpenOver("HelpMenu");
-        break;
+    case OPTIONS: OpenOver("OptionsMenu"); break;
+    case HELP: OpenOver("HelpMenu"); break;
     case RESUME:
         if (shown_) {
             shown_ = false;
@@ -402,8 +398,7 @@ void InGameMenu::Update()
             outer_->ShowAndBlendIn(0.3f, UIACTIONFLAG_SYSTEMTIME);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -485,6 +480,7 @@ void InterruptionMenu::Update()
         PauseClocks(true);
         paused_ = true;
         countdown_ = 3;
+        return;
     }
     if (countdown_ > 0 && --countdown_ == 0) {
         if (screen_) {

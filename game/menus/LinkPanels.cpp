@@ -44,11 +44,13 @@ std::string LicenseMenu::DocumentAddress(int button, uint32_t language)
     static const char* const kEula[] = {"en", "en", "de", "fr", "it", "es", "ja", "sc", "en", "br", "ko"};
     static const char* const kOther[] = {"pl", "en", "de", "fr", "it", "es", "ja", "sc", "ru", "br", "ko"};
     const char* code = language <= 10 ? (button == EULA ? kEula : kOther)[language] : "en";
-    const char* path = button == EULA      ? "/legalapp/mobileeula/US/%s/OTHER/"
-                       : button == TERMS   ? "/legalapp/WEBTERMS/US/%s/PC/"
-                                           : "/legalapp/WEBPRIVACY/US/%s/PC/";
-    char address[256];
-    std::snprintf(address, sizeof(address), (std::string(kLegalServer) + path).c_str(), code);
+    const char* path = button == EULA    ? "/legalapp/mobileeula/US/"
+                       : button == TERMS ? "/legalapp/WEBTERMS/US/"
+                                         : "/legalapp/WEBPRIVACY/US/";
+    const char* tail = button == EULA ? "/OTHER/" : "/PC/";
+    std::string address = std::string(kLegalServer) + path + code + tail;
+    if (address.size() > 255)
+        address.resize(255);
     return address;
 }
 

@@ -98,3 +98,8 @@ Vector MenuCameraPathFollower::GetPosition() const
 {
     return transform_.v[3];
 }
+
+bool MenuCameraPathFollower::HasPath() const
+{
+    return current_.Get() != nullptr || previous_.Get() != nullptr;
+}

@@ -24,7 +24,7 @@ public:
     void Advance(float distance);
     // The camera's position (the transform's translation row).
     Vector GetPosition() const;
-    bool HasPath() const { return current_.Get() != nullptr || previous_.Get() != nullptr; }
+    bool HasPath() const;
     bool IsLooping() const { return looping_; }
 
 private:

@@ -132,21 +132,14 @@ bool MenuRoot::ShowPanelForMode(int mode)
         SetMissionSelectorMode(mode - 4);
         ShowPanel(true, "MissionSelector");
         return true;
-    case 8:
-        ShowPanel(true, "StartMenu");
-        return true;
-    case 9:
-        ShowPanel(true, "HelpMenu");
-        return true;
-    case 10:
-        ShowPanel(true, "LogoPanel");
-        return true;
+    case 8: ShowPanel(true, "StartMenu"); return true;
+    case 9: ShowPanel(true, "HelpMenu"); return true;
+    case 10: ShowPanel(true, "LogoPanel"); return true;
     case 11:
         credits_->SetReturnToStartMenu(true);
         ShowPanel(true, "CreditsPanel");
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -44,8 +44,7 @@ uint32_t SessionChain()
 
 }  // namespace
 
-MissionSelector::MissionSelector(MenuRoot& root, MenuHost& host, MainScreen* screen)
-    : SubmenuPanel(root, host, screen)
+MissionSelector::MissionSelector(MenuRoot& root, MenuHost& host, MainScreen* screen) : SubmenuPanel(root, host, screen)
 {
     SetName("MissionSelector");
     const float w = UIScreen::GetLayoutWidth();
@@ -130,10 +129,10 @@ void MissionSelector::InitMap(const LevelChain& chain, uint32_t unlocked)
     gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "InitMap: size = %u", uint32_t(chain.levels.Count()));
     for (int i = 0; i < chain.levels.Count(); ++i) {
         const LevelInfo& level = chain.levels[i];
-        gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "InitMap: i = %d, level = %s, flag = %s", i, level.area.Get(),
-                        level.flag.Get());
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "InitMap: i = %d, level = %s, flag = %s", i, level.area.c_str(),
+                        level.flag.c_str());
         Entry entry;
-        if (!host_.FindMissionPlace(level.area.Get(), level.flag.Get(), entry.flagPosition))
+        if (!host_.FindMissionPlace(level.area.c_str(), level.flag.c_str(), entry.flagPosition))
             continue;
         entry.scene = level.scene;
         entry.area = level.area;
@@ -179,7 +178,7 @@ void MissionSelector::BuildMarker(Entry& entry, const char* levelId)
     root->SetSize(kMarker, kMarker);
     root->SetAnchor(kMarker * 0.5f, kMarker * 0.5f);
     markers_->AddChild(root);
-    host_.TrackFlag(root, entry.flag.Get());
+    host_.TrackFlag(root, entry.flag.c_str());
     UIElement* holder = new UIElement();
     holder->RaiseFlag(UIFLAG_TRANSPARENT);
     holder->SetPosition(kMarker * 0.5f, kMarker * 0.5f);
@@ -210,7 +209,7 @@ void MissionSelector::BuildMarker(Entry& entry, const char* levelId)
     turning->Rotate(0.0f, 0.0f, UIACTIONFLAG_REPEAT | UIACTIONFLAG_SYSTEMTIME);
     ringHolder->AddChild(turning);
     ringHolder->Hide();
-    UIText* name = MakeMenuText(entry.missionName.Get(), 20, kMarker * 0.5f, -kMarker * 0.4f);
+    UIText* name = MakeMenuText(entry.missionName.c_str(), 20, kMarker * 0.5f, -kMarker * 0.4f);
     name->SetLinearColor(colour);
     holder->AddChild(name);
     char label[64];
@@ -295,7 +294,7 @@ void MissionSelector::Select(int index)
         const bool chosen = int(i) == selected_;
         Vector colour = kAmber;
         colour.w = chosen ? 0.4f : 0.15f;
-        host_.ShowMissionArea(e.area.Get(), true, e.blocked ? Vector(1.2f, 1.2f, 1.2f, 0.08f) : colour);
+        host_.ShowMissionArea(e.area.c_str(), true, e.blocked ? Vector(1.2f, 1.2f, 1.2f, 0.08f) : colour);
         if (!e.holder)
             continue;
         e.holder->RemoveAllActions(0);
@@ -315,8 +314,8 @@ void MissionSelector::Select(int index)
         }
     }
     const Entry& chosen = entries_[size_t(selected_)];
-    nameId_ = chosen.missionName.Get();
-    briefId_ = chosen.brief.Get();
+    nameId_ = chosen.missionName.c_str();
+    briefId_ = chosen.brief.c_str();
     missionName_->SetLocalizedText(nameId_.c_str());
     briefText_->SetLocalizedText(briefId_.c_str());
     char number[16];
@@ -363,14 +362,13 @@ void MissionSelector::Open(bool)
                 one.levels.Add(*arena);
             InitMap(one, 1);
             if (!entries_.empty()) {
-                host_.ShowMissionArea(entries_[0].area.Get(), true, kAmber);
+                host_.ShowMissionArea(entries_[0].area.c_str(), true, kAmber);
                 host_.MoveCameraTo(entries_[0].flagPosition, true);
             }
             Select(0);
         } else {
             const uint32_t chain = SessionChain();
-            const uint32_t count =
-                chain < gLevelsList->GetChainCount() ? gLevelsList->GetLevelCount(chain) : 0;
+            const uint32_t count = chain < gLevelsList->GetChainCount() ? gLevelsList->GetLevelCount(chain) : 0;
             uint32_t unlockedLevels = 1;
             if (profile) {
                 const uint32_t last = profile->GetLastUnlockedLevel(chain);
@@ -380,7 +378,7 @@ void MissionSelector::Open(bool)
             static const LevelChain kEmpty;
             InitMap(chain < gLevelsList->GetChainCount() ? gLevelsList->GetChain(chain) : kEmpty, unlockedLevels);
             for (const Entry& e : entries_)
-                host_.ShowMissionArea(e.area.Get(), e.available, Vector(kAmber.x, kAmber.y, kAmber.z, 0.15f));
+                host_.ShowMissionArea(e.area.c_str(), e.available, Vector(kAmber.x, kAmber.y, kAmber.z, 0.15f));
             bool announce = profile && profile->GetLastPresentedLevel(chain) < uint32_t(unlocked_) && unlocked_ > 1;
             if (announce && mode_ == 3) {
                 char id[32];
@@ -545,7 +543,7 @@ void MissionSelector::Update()
             } else if (mode_ == 3) {
                 trial = e.levelNumber;
             }
-            difficulty->Prepare(e.scene.Get(), level, endless, trial);
+            difficulty->Prepare(e.scene.c_str(), level, endless, trial);
             root_.SetCurrentPanel(difficulty, true);
         }
     }

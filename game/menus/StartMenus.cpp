@@ -3,9 +3,9 @@
 #include "game/menus/MenuHost.h"
 #include "game/menus/MenuRoot.h"
 
-#include "game/hud/HUDElement.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/hud/HUDElement.h"
 #include "game/profile/iPhoneGamerProfile.h"
 
 #include "ui/UIPicture.h"
@@ -150,7 +150,8 @@ StartMenu::StartMenu(MenuRoot& root, MenuHost& host, MainScreen* screen) : Subme
         AddButton(new MenuPictureButton(BANNER, nullptr, "iPhone/UI/Menu/Banner_01$cxy.dds", 0, 0, 1, 1, 688, 98));
     banner->SetPosition(-w * 0.5f, 478.0f);
     auto icon = [&](int id, float column, float row, float margin, float x, float y) {
-        MenuIconButton* b = AddButton(new MenuIconButton(id, nullptr, kIcons, column, row, 4, 4, 92, 92, false, margin));
+        MenuIconButton* b =
+            AddButton(new MenuIconButton(id, nullptr, kIcons, column, row, 4, 4, 92, 92, false, margin));
         b->SetAnchor(46.0f, 46.0f);
         b->SetPosition(x - w, y);
         b->SetWindowAlignment(UIWINDOWALIGNMENT_RIGHTBOTTOM);
@@ -209,7 +210,8 @@ void StartMenu::Open(bool)
     const bool trials = profile && profile->GetLastUnlockedLevel(1) != iPhoneGamerProfile::kNoLevel;
     if (trials != trialsEnabled_) {
         trialsEnabled_ = trials;
-        trials_->GetPicture()->SetLinearColor(trials ? menucolour::kBright : Vector(0.737255f, 0.737255f, 0.737255f, 1));
+        trials_->GetPicture()->SetLinearColor(trials ? menucolour::kBright
+                                                     : Vector(0.737255f, 0.737255f, 0.737255f, 1));
         trials_->SetState(trials ? MenuButton::NORMAL : MenuButton::DISABLED);
     }
     ClearPending();
@@ -274,32 +276,15 @@ void StartMenu::Update()
             gGameSession->SetCurrentLevelChain(1);
         host_.SetCameraMode(7);
         break;
-    case OPTIONS:
-        ShowPanelByName("OptionsMenu");
-        break;
-    case LEADERBOARDS:
-        host_.LogAnalyticsEvent("ShowLeaderboards");
-        break;
-    case HELP:
-        host_.SetCameraMode(9);
-        break;
-    case WEB:
-        host_.OpenURL(menulinks::kMakerSite);
-        break;
-    case BANNER:
-        host_.OpenURL(menulinks::kBannerStore);
-        break;
-    case FACEBOOK:
-        host_.OpenURL(menulinks::kMakerFacebook);
-        break;
-    case TWITTER:
-        host_.OpenURL(menulinks::kMakerTwitter);
-        break;
-    case MORE_GAMES:
-        ShowPanelByName("MoreGamesPanel");
-        break;
-    default:
-        break;
+    case OPTIONS: ShowPanelByName("OptionsMenu"); break;
+    case LEADERBOARDS: host_.LogAnalyticsEvent("ShowLeaderboards"); break;
+    case HELP: host_.SetCameraMode(9); break;
+    case WEB: host_.OpenURL(menulinks::kMakerSite); break;
+    case BANNER: host_.OpenURL(menulinks::kBannerStore); break;
+    case FACEBOOK: host_.OpenURL(menulinks::kMakerFacebook); break;
+    case TWITTER: host_.OpenURL(menulinks::kMakerTwitter); break;
+    case MORE_GAMES: ShowPanelByName("MoreGamesPanel"); break;
+    default: break;
     }
     ClearPending();
 }
