@@ -270,7 +270,7 @@ void GameApplication::SwitchScene(const char* scene)
 {
     std::string target = scene ? scene : "";
     if (target.empty() || target == GetMainMenuSceneName())
-        target = firstScene_;
+        target = IsMenuLaunch() ? "MainMenu" : firstScene_;
     if (target.empty())
         return;
     gBattleEventLog.Record("flow switch-scene %s", target.c_str());
@@ -469,7 +469,8 @@ void GameApplication::OnSceneLoaded()
     if (gUnitFactory)
         gUnitFactory->Reset(false);
     // A level and an arena play under the HUD.
-    PrepareMainScreen(level || arena);
+    PrepareMainScreen(level || arena || (IsMenuLaunch() && scene));
+    PrepareMenus(scene);
     screen_.PlaceSign();
     if (gGameSession) {
         gGameSession->SetupScene();
@@ -488,7 +489,7 @@ void GameApplication::OnSceneLoaded()
     // A level takes the player's orders by key: the demo's screen, which
     // would take them as the main screen, stays out of its way; an arena
     // shows its field without the demo's panels.
-    if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && (GetMission() || arena))
+    if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && (GetMission() || arena || inMenuScene_))
         demoScreen->Hide();
     else
         screen_.ShowIntroCard();
@@ -655,6 +656,10 @@ void GameApplication::OnPauseTick()
         UpdateTactical();
     if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena()))
         hud->Update();
+    else
+        StepMenus();
+    if (GetMission())
+        ReturnToMenusAfterLevel();
 }
 
 void GameApplication::OnTick()
@@ -702,7 +707,10 @@ void GameApplication::OnTick()
             return;
         }
     }
+    if (SwitchToStartSceneIfDue())
+        return;
     if (GetMission() && gUnitFactory) {
+        ReturnToMenusAfterLevel();
         StepLevel();
         if (MainScreen* hud = mainScreen_.Get()) {
             SyncEtaMarkers();
@@ -726,6 +734,7 @@ void GameApplication::OnTick()
         sounds_.OnTick(gGame.GetGameTime());
         return;
     }
+    StepMenus();
     battle_.OnTick();
     arena_.OnTick();
     sounds_.OnTick(gGame.GetGameTime());

@@ -4,8 +4,8 @@
 // of its map) whose camera modes show the menu root's panels as the game
 // does, a campaign levels list, a session and taps by element.
 
-#include "engine/scene/SceneTestSupport.h"
 #include "GameplayTestSupport.h"
+#include "engine/scene/SceneTestSupport.h"
 
 #include "game/menus/MenuHost.h"
 #include "game/menus/MenuRoot.h"
@@ -223,10 +223,7 @@ protected:
         ASSERT_NE(button, nullptr) << panel->GetPanelName() << " has no button " << id;
         Tap(button->GetHitId());
     }
-    std::string Current() const
-    {
-        return root_->GetCurrentPanel() ? root_->GetCurrentPanel()->GetPanelName() : "";
-    }
+    std::string Current() const { return root_->GetCurrentPanel() ? root_->GetCurrentPanel()->GetPanelName() : ""; }
 
     FakeHost host_;
     NoHUDHost hudHost_;
