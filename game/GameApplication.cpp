@@ -469,7 +469,7 @@ void GameApplication::OnSceneLoaded()
     if (gUnitFactory)
         gUnitFactory->Reset(false);
     // A level and an arena play under the HUD.
-    PrepareMainScreen(level || arena || (IsMenuLaunch() && scene));
+    PrepareMainScreen(level || arena || (IsMenuLaunch() && scene && std::strcmp(scene, GameMenuHost::kMenuScene) == 0));
     PrepareMenus(scene);
     screen_.PlaceSign();
     if (gGameSession) {

@@ -19,7 +19,9 @@
 
 #include <cstring>
 
-GameMenuHost::GameMenuHost(GameApplication& game) : game_(game), settings_(nullptr, kUserSettingsFolder) {}
+GameMenuHost::GameMenuHost(GameApplication& game) : game_(game), settings_(nullptr, kUserSettingsFolder)
+{
+}
 
 void GameMenuHost::SwitchScene(const char* scene)
 {

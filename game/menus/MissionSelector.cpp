@@ -13,6 +13,7 @@
 #include "game/ui/MissionSelectorPathRenderer.h"
 
 #include "core/base/GameConsole.h"
+#include "core/localisation/StringManager.h"
 #include "ui/UIPicture.h"
 #include "ui/UIScreen.h"
 #include "ui/UIText.h"
@@ -26,8 +27,10 @@ using namespace menucolour;
 namespace {
 
 constexpr const char* kIcons = "iPhone/UI/Menu/Menu_Icons_02_$cxy.dds";
-constexpr const char* kMapIcons = "iPhone/UI/Menu/Map_Icons_01$cxy.dds";
-constexpr const char* kRings = "iPhone/UI/Menu/Menu_Rings_01$xy.dds";
+// The map's pictures are cells of the menu icons: the segment the button band,
+// the rings and the icon the ring, the star and the arrow cells.
+constexpr const char* kMapIcons = kIcons;
+constexpr const char* kRings = kIcons;
 // The marker's size on the screen (layout units).
 constexpr float kMarker = 96.0f;
 
@@ -40,6 +43,19 @@ uint32_t SessionChain()
 {
     const uint32_t chain = gGameSession ? gGameSession->GetCurrentLevelChain() : 0;
     return chain > 3 ? 0 : chain;
+}
+
+// The localised label followed by the number (" 03").
+void SetLabel(UIText* text, const char* labelId, const char* number)
+{
+    const char16_t* label = gStringManager ? gStringManager->GetString(labelId, 11, nullptr, true) : nullptr;
+    std::u16string shown = label ? std::u16string(label) : std::u16string();
+    if (!label)
+        for (const char* p = labelId; *p; ++p)
+            shown += char16_t(*p);
+    for (const char* p = number; *p; ++p)
+        shown += char16_t(*p);
+    text->SetTextUnicharPtr(shown.c_str());
 }
 
 }  // namespace
@@ -159,7 +175,7 @@ void MissionSelector::InitMap(const LevelChain& chain, uint32_t unlocked)
         if (i + 1 < entries_.size() && entries_[i + 1].available) {
             UIPicture* segment = new UIPicture();
             segment->SetTexture(kMapIcons);
-            segment->SetTextureTile(10, 1, 32, 4);
+            segment->SetTextureTile(0, 3, 1, 8);
             segment->SetSize(1.0f, 20.0f);
             segment->SetAnchor(0.0f, 10.0f);
             segment->SetShader("iPhoneUI", "");
@@ -185,14 +201,14 @@ void MissionSelector::BuildMarker(Entry& entry, const char* levelId)
     root->AddChild(holder);
     UIPicture* ring = new UIPicture();
     ring->SetTexture(kRings);
-    ring->SetTextureTile(1, 0, 2, 2);
+    ring->SetTextureTile(1, 0, 4, 4);
     ring->SetSize(kMarker * 0.6f, kMarker * 0.6f);
     ring->SetAnchor(kMarker * 0.3f, kMarker * 0.3f);
     ring->SetLinearColor(kAmber);
     holder->AddChild(ring);
     UIPicture* icon = new UIPicture();
     icon->SetTexture(kMapIcons);
-    icon->SetTextureTile(7, 2, 8, 4);
+    icon->SetTextureTile(2, 0, 4, 4);
     icon->SetSize(kMarker * 0.375f, kMarker * 0.375f);
     icon->SetAnchor(kMarker * 0.1875f, kMarker * 0.1875f);
     icon->SetLinearColor(colour);
@@ -202,7 +218,7 @@ void MissionSelector::BuildMarker(Entry& entry, const char* levelId)
     holder->AddChild(ringHolder);
     UIPicture* turning = new UIPicture();
     turning->SetTexture(kRings);
-    turning->SetTextureTile(0, 1, 2, 2);
+    turning->SetTextureTile(1, 0, 4, 4);
     turning->SetSize(kMarker * 0.85f, kMarker * 0.85f);
     turning->SetAnchor(kMarker * 0.425f, kMarker * 0.425f);
     turning->Rotate(2.0f, 360.0f, UIACTIONFLAG_REPEAT | UIACTIONFLAG_SYSTEMTIME);
@@ -215,7 +231,7 @@ void MissionSelector::BuildMarker(Entry& entry, const char* levelId)
     char label[64];
     std::snprintf(label, sizeof(label), entry.chainIndex < 9 ? " 0%d" : " %d", entry.chainIndex + 1);
     UIText* labelText = MakeMenuText(nullptr, 16, kMarker * 0.5f, -kMarker * 0.15f);
-    labelText->SetText((std::string(ModeLabel(mode_)) + label).c_str());
+    SetLabel(labelText, ModeLabel(mode_), label);
     labelText->SetLinearColor(entry.blocked ? kGrey : kWhite);
     holder->AddChild(labelText);
     if (levelId) {
@@ -321,7 +337,7 @@ void MissionSelector::Select(int index)
     char number[16];
     std::snprintf(number, sizeof(number), " %02d", chosen.chainIndex + 1);
     labelText_ = std::string(ModeLabel(mode_)) + number;
-    missionLabel_->SetText(labelText_.c_str());
+    SetLabel(missionLabel_, ModeLabel(mode_), number);
 }
 
 void MissionSelector::AnnounceUnlock(int index)
