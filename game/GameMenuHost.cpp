@@ -27,7 +27,7 @@ void GameMenuHost::SwitchScene(const char* scene)
 {
     if (!scene || !scene[0])
         return;
-    gBattleEventLog.Record("menu switch-scene %s", scene);
+    gBattleEventLog.Record("menu switch-scene %s frame=%u", scene, gGame.GetFramesRun());
     gGame.SwitchScene(scene, 0, nullptr);
 }
 
