@@ -170,6 +170,28 @@ TEST_F(MenuSessionTest, BlockedMissionsAreSkippedByArrowsAndTaps)
     gLevelsList = levels_.get();
 }
 
+TEST_F(MenuSessionTest, TheArenaModeStartsTheEndlessArenaWithoutASave)
+{
+    host_.SetCameraMode(5);
+    ASSERT_EQ(Current(), "MissionSelector");
+    MissionSelector* selector = root_->GetMissionSelector();
+    ASSERT_EQ(selector->GetEntryCount(), 1);
+    EXPECT_EQ(selector->GetSelected(), 0);
+    Step();
+    TapButton(MissionSelector::NEXT);
+    EXPECT_EQ(selector->GetSelected(), 0) << "no arrow acts on the arena's map";
+    Tap(Marker(0));
+    Step(0.4f);
+    ASSERT_EQ(Current(), "DifficultySelection");
+    Step(0.1f);
+    TapButton(DifficultySelection::CASUAL);
+    Step(0.9f);
+    EXPECT_EQ(host_.scenes, std::vector<std::string>({"Arena"}));
+    EXPECT_EQ(session_.GetCurrentEndlessNumber(), 1u);
+    EXPECT_EQ(session_.GetDifficulty(), 0u);
+    EXPECT_TRUE(host_.saves.empty()) << "an arena is not saved";
+}
+
 // --- options ------------------------------------------------------------------------------------------------------
 
 float gDragX = 0.0f;
