@@ -643,6 +643,7 @@ void GameApplication::OnActivate(bool)
         gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES, "GameApplication: the profile takes in the cloud's copy");
         profile_->MergeFromCloud();
     }
+    OnMenusActivated();
 }
 
 void GameApplication::OnPauseTick()

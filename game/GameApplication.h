@@ -356,6 +356,9 @@ private:
     void StepMenus();
     bool SwitchToStartSceneIfDue();
     void ReturnToMenusAfterLevel();
+    // Back from an interruption: a running level shows the interruption
+    // menu (unless a menu is open); the menu scene's panel hears it.
+    void OnMenusActivated();
 
     DemoSoundscape sounds_;
     std::unique_ptr<VKTPathV2> path_;

@@ -115,3 +115,18 @@ void GameApplication::ReturnToMenusAfterLevel()
         menus_->GetInGameMenu()->SetShown(false, true, true);
     gGame.SwitchScene(GameMenuHost::kMenuScene, 0, nullptr);
 }
+
+void GameApplication::OnMenusActivated()
+{
+    if (!menus_)
+        return;
+    if (inMenuScene_) {
+        menus_->GetRoot()->NotifyActivated();
+        return;
+    }
+    if (GetMission() && gGameSession && !gGameSession->IsLevelFinished() && !menus_->GetInGameMenu()->IsShownFlag() &&
+        !menus_->GetRoot()->IsActive()) {
+        gBattleEventLog.Record("menu interruption");
+        menus_->GetInterruption()->SetActive(true);
+    }
+}
