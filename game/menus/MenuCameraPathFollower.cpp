@@ -70,7 +70,13 @@ void MenuCameraPathFollower::Advance(float x)
             return;
         FlagEntity* next = next_.Get();
         if (!next) {
-            Compute(segmentLength_);
+            // The end of an open path: the point rests on the last flag.
+            FlagEntity* before = previous_.Get();
+            if (before && before->HasNeighbour(current))
+                before->GetGlobalPositionOnPath(current, before->GetNeighbourDistance(current), transform_, false,
+                                                nullptr);
+            else
+                transform_.v[3] = current->GetGlobalPosition();
             previous_.Set(current);
             current_.Set(nullptr);
             next_.Set(nullptr);
