@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end: the front end. A first run wins the demo mission by taps (the
+# End-to-end: the front end. A run with --scene loads the named scene
+# without the menus. A first run wins the demo mission by taps (the
 # README's mission command), which opens it on the campaign's map; a second
 # run with --menus on the same documents goes, by scripted taps
 # (data/input/MenusToMission.input), from the logo's Go to the start menu,
@@ -14,6 +15,12 @@ inputs=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
+
+# --scene starts a named scene directly, without the menus.
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --scene MainMenu \
+    --no-startup-delay --fixed-step --frames 20 > "$work/scene.out" 2>&1 || {
+    echo "the --scene run exited with status $?"; tail -20 "$work/scene.out"; exit 1; }
+grep -q "EntityManager: scene MainMenu loaded" "$work/scene.out" || { echo "--scene loaded no MainMenu"; exit 1; }
 
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --level DemoMission \
     --no-startup-delay --fixed-step --seed 2024 --input "$inputs/PlayMissionByTaps.input" --frames 8000 \
