@@ -309,7 +309,7 @@ void GameApplication::SwitchScene(const char* scene)
 {
     std::string target = scene ? scene : "";
     if (target.empty() || target == GetMainMenuSceneName())
-        target = firstScene_;
+        target = IsMenuLaunch() ? "MainMenu" : firstScene_;
     if (target.empty())
         return;
     gBattleEventLog.Record("flow switch-scene %s", target.c_str());
@@ -510,7 +510,8 @@ void GameApplication::OnSceneLoaded()
     if (gUnitFactory)
         gUnitFactory->Reset(false);
     // A level and an arena play under the HUD.
-    PrepareMainScreen(level || arena);
+    PrepareMainScreen(level || arena || (IsMenuLaunch() && scene && std::strcmp(scene, GameMenuHost::kMenuScene) == 0));
+    PrepareMenus(scene);
     screen_.PlaceSign();
     if (gGameSession) {
         gGameSession->SetupScene();
@@ -529,7 +530,7 @@ void GameApplication::OnSceneLoaded()
     // A level takes the player's orders by key: the demo's screen, which
     // would take them as the main screen, stays out of its way; an arena
     // shows its field without the demo's panels.
-    if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && (GetMission() || arena))
+    if (UIScreen* demoScreen = screen_.GetScreen(); demoScreen && (GetMission() || arena || inMenuScene_))
         demoScreen->Hide();
     else
         screen_.ShowIntroCard();
@@ -683,6 +684,7 @@ void GameApplication::OnActivate(bool)
         gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES, "GameApplication: the profile takes in the cloud's copy");
         profile_->MergeFromCloud();
     }
+    OnMenusActivated();
 }
 
 void GameApplication::OnPauseTick()
@@ -696,6 +698,10 @@ void GameApplication::OnPauseTick()
         UpdateTactical();
     if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena()))
         hud->Update();
+    else
+        StepMenus();
+    if (GetMission())
+        ReturnToMenusAfterLevel();
 }
 
 void GameApplication::OnTick()
@@ -743,7 +749,10 @@ void GameApplication::OnTick()
             return;
         }
     }
+    if (SwitchToStartSceneIfDue())
+        return;
     if (GetMission() && gUnitFactory) {
+        ReturnToMenusAfterLevel();
         StepLevel();
         if (MainScreen* hud = mainScreen_.Get()) {
             SyncEtaMarkers();
@@ -767,6 +776,7 @@ void GameApplication::OnTick()
         sounds_.OnTick(gGame.GetGameTime());
         return;
     }
+    StepMenus();
     // A joined client shows the host's battle, replicated: its own stands still.
     const MultiplayerService& multiplayer = *gSubsystems.multiplayer;
     if (!multiplayer.IsMultiplayerGame() || multiplayer.HasAuthority())

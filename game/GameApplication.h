@@ -50,12 +50,14 @@
 #include "DemoScreen.h"
 #include "DemoSoundscape.h"
 #include "Engine/loop/GameDelegate.h"
+#include "game/GameMenuHost.h"
 #include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/HQPanelSquad.h"
 #include "game/hud/MainScreen.h"
 #include "game/hud/MainScreenTacticalHud.h"
 #include "game/hud/ScreenFade.h"
+#include "game/menus/MenuFrontEnd.h"
 #include "game/mission/MissionSquad.h"
 #include "game/path/VKTPathV2.h"
 #include "game/profile/MissionResults.h"
@@ -167,6 +169,18 @@ public:
     // "tessary --quit-after-mission": the run ends once the mission has
     // ended and its closing sequence has had the given seconds.
     static void SetQuitAfterMission(float seconds);
+    // "tessary --scene NAME": once the first scene has loaded the game
+    // switches to that scene (nothing when it is the loaded one).
+    static void SetStartScene(const char* sceneName);
+    // "tessary --menus": the front end - the menu scene ("MainMenu") with the
+    // logo, the start menu and the mission selector - and a level's end
+    // (its win or lost panel closed) or exit back to it.
+    static void SetMenuLaunch(bool menus);
+    static bool IsMenuLaunch();
+    // The menus on the main screen; null before the menu scene or a level
+    // made the main screen.
+    MenuFrontEnd* GetMenus() const { return menus_.get(); }
+
     // What the run was asked to do and could not (--level naming no level of
     // the list, --arena naming a scene that is no arena, a --script that
     // cannot be found or fails): each logs an error and ends the run, which
@@ -355,6 +369,16 @@ private:
     // controller clears them as the map closes), or takes them away.
     void ShowEtaMarkers();
     void SyncEtaMarkers();
+    // The menus (GameApplicationMenus.cpp): made with the main screen; the
+    // menu scene's pages; the taps and update of a step outside a level; the
+    // way back to the menu scene once a level's end panel closed.
+    void PrepareMenus(const char* scene);
+    void StepMenus();
+    bool SwitchToStartSceneIfDue();
+    void ReturnToMenusAfterLevel();
+    // Back from an interruption: a running level shows the interruption
+    // menu (unless a menu is open); the menu scene's panel hears it.
+    void OnMenusActivated();
 
     DemoSoundscape sounds_;
     std::unique_ptr<VKTPathV2> path_;
@@ -396,4 +420,9 @@ private:
     NameString savedSceneName_;
     bool continueDue_ = false;
     bool restoredCheckpoint_ = false;
+    std::unique_ptr<GameMenuHost> menuHost_;
+    std::unique_ptr<MenuFrontEnd> menus_;
+    bool inMenuScene_ = false;
+    bool menusShownOnce_ = false;
+    bool endPanelSeen_ = false;
 };

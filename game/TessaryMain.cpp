@@ -57,6 +57,8 @@ struct Options {
     std::string audioOut;
     std::string eventLog;
     std::string arena;
+    std::string scene;
+    bool menus = false;
     std::string level;
     bool scoreCentre = false;
     std::string scoreService;
@@ -118,6 +120,9 @@ void PrintUsage(FILE* out)
                  "  --event-log FILE    write the battle's events into FILE (a regular file, emptied first), one\n"
                  "                      line per event with its logic step\n"
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
+                 "  --scene NAME        after the first scene, switch to the scene NAME\n"
+                 "  --menus             the front end: logo, start menu and mission selector over the menu scene;\n"
+                 "                      a level's end panel leads back to them\n"
                  "  --level NAME        after the first scene, play the level list's level of scene NAME\n"
                  "                      (DemoMission); the event log ends with how it ended and its score\n"
                  "  --score-centre      open the score centre over the first scene\n"
@@ -296,6 +301,11 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--arena") {
             if (const char* v = value())
                 options.arena = v;
+        } else if (arg == "--scene") {
+            if (const char* v = value())
+                options.scene = v;
+        } else if (arg == "--menus") {
+            options.menus = true;
         } else if (arg == "--level") {
             if (const char* v = value())
                 options.level = v;
@@ -667,6 +677,9 @@ int main(int argc, char** argv)
         gRandomGenerator.SetState(options.seed);
     if (!options.arena.empty())
         GameApplication::SetArenaScene(options.arena.c_str());
+    GameApplication::SetMenuLaunch(options.menus);
+    if (!options.scene.empty())
+        GameApplication::SetStartScene(options.scene.c_str());
     if (!options.level.empty())
         GameApplication::SetLevelScene(options.level.c_str());
     GameApplication::SetContinue(options.continueSaved);

@@ -170,8 +170,10 @@ public:
     uint32_t GetCurrentLevelChain() const { return currentLevelChain_; }
     void SetCurrentLevelChain(uint32_t chain) { currentLevelChain_ = chain; }
     uint32_t GetCurrentEndlessNumber() const { return currentEndlessNumber_; }
+    void SetCurrentEndlessNumber(uint32_t number) { currentEndlessNumber_ = number; }
     // "TrialMode": the commander trial being played, 0 outside one.
     uint32_t GetTrialMode() const { return trialMode_; }
+    void SetTrialMode(uint32_t trial) { trialMode_ = trial; }
     // The damage configuration's multiplier of the difficulty; 1.0 for a
     // difficulty outside 0-2 or without game data.
     float GetScoreMultiplier() const;

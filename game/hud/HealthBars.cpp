@@ -181,7 +181,7 @@ HealthBar* HealthBarLayer::AddHealthBar(GameEntity* entity, float height, UIScre
     HealthBar* bar = new HealthBar(w, h, -1.1f, entity && entity->IsTower());
     AddChild(bar);
     Entry entry;
-    entry.bar = bar;
+    entry.bar.Set(bar);
     if (entity) {
         entry.entity.Set(entity);
         entry.hadEntity = true;
@@ -206,9 +206,12 @@ void HealthBarLayer::Update()
     for (size_t i = 0; i < entries_.size();) {
         Entry& entry = entries_[i];
         GameEntity* entity = entry.entity.Get();
-        if (entry.hadEntity && (!entity || entity->IsDestroyed())) {
-            RemoveChild(entry.bar);
-            entry.bar->Release();
+        HealthBar* bar = entry.bar.Get();
+        if (!bar || (entry.hadEntity && (!entity || entity->IsDestroyed()))) {
+            if (bar) {
+                RemoveChild(bar);
+                bar->Release();
+            }
             entries_.erase(entries_.begin() + ptrdiff_t(i));
             continue;
         }
@@ -226,15 +229,15 @@ void HealthBarLayer::Update()
                 pipsMax = int(unit->GetMaxPowerValue());
                 pips = std::min(int(unit->GetCurrentPowerValue()), pipsMax);
             }
-            entry.bar->SetValues(hp, unit->GetShieldFraction(), pips, pipsMax);
+            bar->SetValues(hp, unit->GetShieldFraction(), pips, pipsMax);
             if (entry.marker)
                 entry.marker->SetLevel(int(unit->GetUpgradeLevel()));
             continue;
         }
-        entry.bar->SetValues(hp, entity->GetShieldFraction(), 0, 0);
+        bar->SetValues(hp, entity->GetShieldFraction(), 0, 0);
         if (entity->IsTower()) {
             const Tower* tower = static_cast<const Tower*>(entity);
-            entry.bar->SetStatus(tower->IsEmpActive() ? 1 : (tower->IsSlowedDown() ? 2 : 0));
+            bar->SetStatus(tower->IsEmpActive() ? 1 : (tower->IsSlowedDown() ? 2 : 0));
         }
     }
 }

@@ -94,7 +94,7 @@ public:
     void Update();
 
     int GetEntryCount() const { return int(entries_.size()); }
-    HealthBar* GetBar(int i) const { return entries_[size_t(i)].bar; }
+    HealthBar* GetBar(int i) const { return entries_[size_t(i)].bar.Get(); }
     UnitLevelMarker* GetMarker(int i) const { return entries_[size_t(i)].marker; }
     GameEntity* GetEntity(int i) const;
 
@@ -105,7 +105,8 @@ private:
     struct Entry {
         SafePointer<GameEntity> entity;
         bool hadEntity = false;
-        HealthBar* bar = nullptr;
+        // Null once the screen's tracking released it (its entity went).
+        SafePointer<HealthBar> bar;
         UnitLevelMarker* marker = nullptr;
     };
     std::vector<Entry> entries_;

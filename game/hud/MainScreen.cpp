@@ -246,6 +246,8 @@ void MainScreen::OnProjectionUpdated(const UIProjection& projection, uint32_t, u
 
 void MainScreen::Update()
 {
+    if (overlay_)
+        overlay_->Update();
     winLost_->Update();
     abilities_->UpdateAll();
     healthBarsA_->Update();
@@ -428,6 +430,8 @@ void MainScreen::ResetForLevel()
 
 bool MainScreen::HandleTouch(int64_t elementId, uint32_t tapId, bool dragging, uint32_t /*extra*/)
 {
+    if (overlay_ && overlay_->TakesTouches())
+        return overlay_->OnTouchEnd(elementId, tapId, !dragging);
     // 1. The held fast-forward button's finger lifts (wherever it is).
     if (fastForwardTap_ != 0 && tapId == fastForwardTap_) {
         fastForwardTap_ = 0;
@@ -450,6 +454,8 @@ bool MainScreen::HandleTouch(int64_t elementId, uint32_t tapId, bool dragging, u
         if (button->GetRole() == SpeedUpButton::kObjective || button->GetRole() == SpeedUpButton::kMenu) {
             button->FadeBack();
             PlayHUDSound("MainScreenButtonPressed");
+            if (overlay_ && button->GetRole() == SpeedUpButton::kMenu)
+                overlay_->OnMenuButton();
             return true;
         }
     }
@@ -515,6 +521,8 @@ bool MainScreen::HandleTouch(int64_t elementId, uint32_t tapId, bool dragging, u
 
 bool MainScreen::OnTouchDown(uint32_t elementId, uint32_t tapId, bool /*dragging*/)
 {
+    if (overlay_ && overlay_->TakesTouches())
+        return overlay_->OnTouchDown(elementId, tapId);
     if (HUDIconButton* button = speedUp_->FindButton(elementId)) {
         if (button->GetRole() == SpeedUpButton::kFastForward) {
             if (button->IsVisible() && fastForwardTap_ == 0) {

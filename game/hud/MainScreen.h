@@ -85,6 +85,18 @@ public:
     virtual void UnlockAchievement(const char* name) = 0;
 };
 
+// What lies over the HUD and takes the touches first while it wants them
+// (the menus); it also hears the HUD's menu button.
+class MainScreenOverlay {
+public:
+    virtual ~MainScreenOverlay() = default;
+    virtual void Update() = 0;
+    virtual bool OnTouchDown(uint32_t elementId, uint32_t tapId) = 0;
+    virtual bool OnTouchEnd(int64_t elementId, uint32_t tapId, bool click) = 0;
+    virtual void OnMenuButton() = 0;
+    virtual bool TakesTouches() const = 0;
+};
+
 // The members of the HUD set, in the order of a requester block.
 enum HUDSetIndex : int {
     HUDSET_TARGETER = 0,
@@ -138,6 +150,8 @@ public:
     // through it), or null.
     static MainScreen* GetCurrent();
     MainScreenHost* GetHost() const { return host_; }
+    // The overlay updated first each step and offered the touches first (null: none).
+    void SetOverlay(MainScreenOverlay* overlay) { overlay_ = overlay; }
 
     // --- per step -------------------------------------------------------------------------------------
     // Once per logic step, also while the game clock is paused.
@@ -337,6 +351,7 @@ private:
     void SetInterface(bool visible, bool hq, bool abilities, bool sideButtons, bool scoreBar);
 
     MainScreenHost* host_ = nullptr;
+    MainScreenOverlay* overlay_ = nullptr;
     float width_ = kLayoutWidth;
     float height_ = kLayoutHeight;
     // Members in child order.

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# End-to-end: the front end. A run with --scene loads the named scene
+# without the menus. A first run wins the demo mission by taps (the
+# README's mission command), which opens it on the campaign's map; a second
+# run with --menus on the same documents goes, by scripted taps
+# (data/input/MenusToMission.input), from the logo's Go to the start menu,
+# the campaign's mission selector, the demo mission's marker and Normal,
+# plays the mission to its win and, once the win panel's card is closed,
+# is back on the menu scene's start menu. The event log tells each page and
+# the switch; the frames are saved.
+set -euo pipefail
+tessary=$1
+pack=$2
+inputs=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
+
+# --scene starts a named scene directly, without the menus.
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --scene MainMenu \
+    --no-startup-delay --fixed-step --frames 20 > "$work/scene.out" 2>&1 || {
+    echo "the --scene run exited with status $?"; tail -20 "$work/scene.out"; exit 1; }
+grep -q "EntityManager: scene MainMenu loaded" "$work/scene.out" || { echo "--scene loaded no MainMenu"; exit 1; }
+
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --level DemoMission \
+    --no-startup-delay --fixed-step --seed 2024 --input "$inputs/PlayMissionByTaps.input" --frames 8000 \
+    --quit-after-mission 8 --event-log "$work/first.log" > "$work/first.out" 2>&1 || {
+    echo "the first run exited with status $?"; tail -20 "$work/first.out"; exit 1; }
+grep -q " mission won level=M02 " "$work/first.log" || { echo "the first run did not win"; tail -3 "$work/first.log"; exit 1; }
+
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --menus \
+    --no-startup-delay --fixed-step --seed 7 --input "$inputs/MenusToMission.input" --frames 2100 \
+    --event-log "$work/menus.log" --dump-every 300 --dump-folder "$work/frames" --log-file "$work/menus.txt" \
+    > "$work/menus.out" 2>&1 || { echo "the menus run exited with status $?"; tail -20 "$work/menus.out"; exit 1; }
+
+# The pages in their order, each after the one before.
+expected=("menu scene MainMenu page 10" "menu page 8" "menu page 4" "menu switch-scene DemoMission"
+          "panel win level=M02" "menu return after level" "menu scene MainMenu page 8")
+line=0
+for step in "${expected[@]}"; do
+    found=$(tail -n +"$((line + 1))" "$work/menus.log" | grep -n -m1 -F " $step" | cut -d: -f1) || true
+    [ -n "$found" ] || { echo "the event log lacks \"$step\" after line $line"; cat "$work/menus.log" | grep " menu \| panel "; exit 1; }
+    line=$((line + found))
+done
+[ "$(ls "$work/frames" | wc -l)" -ge 7 ] || { echo "the frames were not saved"; ls "$work/frames"; exit 1; }
+echo "menus: logo, start menu, campaign, the demo mission won and back to the start menu"
