@@ -174,8 +174,7 @@ void ChallengesTab::FillList()
 void ChallengesTab::FillHistoryEntry(UIElement* entry, int32_t index)
 {
     ScoreServiceChallengesRequest& request = Request();
-    if (!entry || index < 0 || size_t(index) >= request.GetListA().size() ||
-        size_t(index) >= request.GetListB().size())
+    if (!entry || index < 0 || size_t(index) >= request.GetListA().size() || size_t(index) >= request.GetListB().size())
         return;
     const ScoreServicePlayerRecord& contender = request.GetListA()[size_t(index)];
     const ScoreServicePlayerRecord& contestant = request.GetListB()[size_t(index)];

@@ -29,8 +29,8 @@ public:
         PAGE_SUBMIT,
         kPages,
     };
-    static constexpr const char* kPageNames[kPages] = {"ChallengesMain",    "ChallengesCreate",
-                                                       "ChallengesHistory", "ChallengesConfirm",
+    static constexpr const char* kPageNames[kPages] = {"ChallengesMain",        "ChallengesCreate",
+                                                       "ChallengesHistory",     "ChallengesConfirm",
                                                        "ChallengesFinalResult", "ChallengesSubmit"};
     enum LoadState : int32_t { LOAD_NONE = 0, LOAD_WAITING = 1, LOAD_SHOWN = 3 };
     enum ButtonId : int32_t {

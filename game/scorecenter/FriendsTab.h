@@ -21,7 +21,13 @@ class UIUniTextInput;
 
 class FriendsTab : public ScoreCenterTab {
 public:
-    enum State : int32_t { STATE_LOADING = 1, STATE_SEARCHING = 2, STATE_REMOVING = 3, STATE_ADDING = 4, STATE_IDLE = 5 };
+    enum State : int32_t {
+        STATE_LOADING = 1,
+        STATE_SEARCHING = 2,
+        STATE_REMOVING = 3,
+        STATE_ADDING = 4,
+        STATE_IDLE = 5
+    };
     static constexpr int32_t kSearchId = -3;
     static constexpr int32_t kSearchModeId = -4;
     static constexpr int32_t kFriendsModeId = -5;

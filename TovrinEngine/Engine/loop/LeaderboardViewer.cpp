@@ -153,8 +153,8 @@ LeaderboardViewer::EntryTexts LeaderboardViewer::GetEntryTexts(int32_t rank) con
     if (!block || !IsLoadedForScope(*block) || !block->entries)
         return texts;
     const int32_t offset = rank - block->firstRank;
-    const int32_t valid = block->validEntries < LeaderboardBlock::kEntries ? block->validEntries
-                                                                            : LeaderboardBlock::kEntries;
+    const int32_t valid =
+        block->validEntries < LeaderboardBlock::kEntries ? block->validEntries : LeaderboardBlock::kEntries;
     if (offset < 0 || offset >= valid || uint32_t(offset) >= requestedCount_)
         return texts;
     const LeaderboardEntry& entry = block->entries[offset];
