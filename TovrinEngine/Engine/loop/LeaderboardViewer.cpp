@@ -155,7 +155,8 @@ LeaderboardViewer::EntryTexts LeaderboardViewer::GetEntryTexts(int32_t rank) con
     const int32_t offset = rank - block->firstRank;
     const int32_t valid =
         block->validEntries < LeaderboardBlock::kEntries ? block->validEntries : LeaderboardBlock::kEntries;
-    if (offset < 0 || offset >= valid || uint32_t(offset) >= requestedCount_)
+    // Ranks past the entry count asked for are no part of the leaderboard shown.
+    if (offset < 0 || offset >= valid || int64_t(rank) > int64_t(requestedCount_))
         return texts;
     const LeaderboardEntry& entry = block->entries[offset];
     texts.rank = std::to_string(entry.rank);
