@@ -155,7 +155,7 @@ void ChallengesTab::FillList()
     if (page_ == PAGE_HISTORY)
         count = std::min(count, int32_t(request.GetListB().size()));
     list->Reset(false);
-    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "ChallengesTab: %d lines on page %s", count, kPageNames[page_]);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: %d lines on the page %s", count, kPageNames[page_]);
     for (int32_t i = 0; i < count; ++i) {
         UIElement* entry = list->AddEntry(kEntryName, false);
         if (!entry)
@@ -250,7 +250,11 @@ void ChallengesTab::OnEvent(int32_t id)
         request.SelectRandomOpponent();
         ShowConfirmPage();
         return;
-    case ID_CONFIRM: request.Confirm(); return;
+    case ID_CONFIRM:
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: challenge to %s confirmed",
+                        request.GetOpponentName().c_str());
+        request.Confirm();
+        return;
     case ID_REMATCH:
         request.Rematch();
         ShowConfirmPage();

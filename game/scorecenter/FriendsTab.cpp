@@ -7,6 +7,8 @@
 #include "ui/UIRecipe.h"
 #include "ui/UIUniTextInput.h"
 
+#include "core/base/GameConsole.h"
+
 namespace {
 
 constexpr uint32_t kSlideFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_INVHALFSINE;
@@ -88,6 +90,7 @@ void FriendsTab::FillFriends()
     }
     if (friends.empty())
         friendsList_->ShowEmptyText();
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: %d friends listed", int(friends.size()));
 }
 
 void FriendsTab::FillSearchResults()
@@ -112,6 +115,7 @@ void FriendsTab::FillSearchResults()
     }
     if (results.empty())
         resultsList_->ShowEmptyText();
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: %d players found", int(results.size()));
 }
 
 void FriendsTab::SlideTo(UIElement* shown, UIElement* faded, const Vector& position)

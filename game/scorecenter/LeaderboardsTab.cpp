@@ -8,6 +8,8 @@
 #include "ui/UIRecipe.h"
 #include "ui/UITextBase.h"
 
+#include "core/base/GameConsole.h"
+
 namespace {
 
 constexpr uint32_t kSlideFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_INVHALFSINE;
@@ -147,6 +149,8 @@ void LeaderboardsTab::FillScores()
     }
     if (scrollOffset_ != 0.0f)
         scoreList_->OnScrollRestored();
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: %d scores of %s listed", int(results.size()),
+                    Request().GetLeaderboardName(current_));
     if (results.empty())
         scoreList_->ShowEmptyText();
     else if (Request().IsMoreAvailable())

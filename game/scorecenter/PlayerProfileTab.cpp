@@ -6,6 +6,8 @@
 #include "ui/UIPicture.h"
 #include "ui/UIUniTextInput.h"
 
+#include "core/base/GameConsole.h"
+
 #include <string>
 
 namespace {
@@ -147,6 +149,7 @@ void PlayerProfileTab::Tick()
 void PlayerProfileTab::ShowResult()
 {
     const uint32_t status = Request().GetStatus();
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: the profile update answered %u", status);
     if (status == STATUS_SAVED) {
         saved_ = true;
         ReleaseNotice();

@@ -67,13 +67,13 @@ TEST(LeaderboardViewer, WindowSlidesToTheRanksAskedFor)
         bool answer;
         std::vector<int32_t> window;
     } steps[] = {
-        {150, 160, true, false, {-99, 1, 101, 201, 301}},  // up once; the middle block is fetched
-        {150, 160, false, true, {-99, 1, 101, 201, 301}},  // loaded now
-        {120, 250, true, false, {1, 101, 201, 301, 401}},  // the last rank lies one block up
-        {120, 250, false, true, {1, 101, 201, 301, 401}},  // both blocks loaded
-        {50, 60, false, false, {-199, -99, 1, 101, 201}},  // down twice: rank 1's block is not loaded
+        {150, 160, true, false, {-99, 1, 101, 201, 301}},            // up once; the middle block is fetched
+        {150, 160, false, true, {-99, 1, 101, 201, 301}},            // loaded now
+        {120, 250, true, false, {1, 101, 201, 301, 401}},            // the last rank lies one block up
+        {120, 250, false, true, {1, 101, 201, 301, 401}},            // both blocks loaded
+        {50, 60, false, false, {-199, -99, 1, 101, 201}},            // down twice: rank 1's block is not loaded
         {1350, 1360, false, false, {1101, 1201, 1301, 1401, 1501}},  // far up: every block placed anew
-        {150, 160, false, false, {-99, 1, 101, 201, 301}},  // and back: what was loaded went on the way
+        {150, 160, false, false, {-99, 1, 101, 201, 301}},           // and back: what was loaded went on the way
     };
     for (const auto& step : steps) {
         EXPECT_EQ(viewer.RequestInterval(step.first, step.last), step.answer) << step.first;
@@ -111,11 +111,15 @@ TEST(LeaderboardViewer, DataOfLoadedRanksAndDashesEverywhereElse)
         int32_t rank;
         const char* name;  // null: "---" for all three texts
     } rows[] = {
-        {1, "P1"},         {100, "P100"}, {101, "P101"}, {150, "P150"},
+        {1, "P1"},
+        {100, "P100"},
+        {101, "P101"},
+        {150, "P150"},
         {160, nullptr},  // beyond the requested 150 entries
         {170, nullptr},  // beyond the block's valid entries
         {250, nullptr},  // a block that is not loaded
-        {0, nullptr},      {-150, nullptr},
+        {0, nullptr},
+        {-150, nullptr},
         {5000, nullptr},  // no block covers it
         {-2147483647, nullptr},
     };

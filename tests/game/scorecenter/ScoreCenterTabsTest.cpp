@@ -169,8 +169,8 @@ protected:
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
 
-        client_ = std::make_unique<ScoreServiceClient>(std::make_unique<HttpScoreServiceTransport>(
-            "http://127.0.0.1:" + std::to_string(port_), kGameId, kSecret));
+        client_ = std::make_unique<ScoreServiceClient>(
+            std::make_unique<HttpScoreServiceTransport>("http://127.0.0.1:" + std::to_string(port_), kGameId, kSecret));
         ScoreCenterTab::SetConnection(client_.get());
 
         UIElementRecipe* panel = Node(new UIElementRecipe(), ScoreCenterNotifier::kSubrecipeName);
@@ -258,11 +258,14 @@ UIElementRecipe* LeaderboardsPage()
     UIElementRecipe* modeRow = Node(new UIRadioButtonContainerRecipe(), "LeaderboardModesContainer");
     for (UIElementRecipe* mode : modes)
         modeRow->AddChild(mode);
-    auto scoreLine = [] { return std::vector<UIElementRecipe*>{Text("PlayerName"), Text("ScoreValue"), Text("RankValue")}; };
+    auto scoreLine = [] {
+        return std::vector<UIElementRecipe*>{Text("PlayerName"), Text("ScoreValue"), Text("RankValue")};
+    };
     UIElementRecipe* fixed = Element("FixedEntry", scoreLine());
-    UIElementRecipe* scores = Element(
-        "ScoresContainer", {Button("ShowLeaderboardsButton"), Text("CurrentLeaderboardName"), modeRow,
-                            List("ScoreList", "LeaderboardsScoreEntry", scoreLine(), {fixed, Button("MoreEntriesButton")})});
+    UIElementRecipe* scores =
+        Element("ScoresContainer",
+                {Button("ShowLeaderboardsButton"), Text("CurrentLeaderboardName"), modeRow,
+                 List("ScoreList", "LeaderboardsScoreEntry", scoreLine(), {fixed, Button("MoreEntriesButton")})});
     UIElementRecipe* filters =
         Element("FiltersContainer",
                 {List("LeaderboardsList", "LeaderboardsListEntry",
@@ -361,9 +364,9 @@ TEST_F(ScoreCenterTabsTest, LeaderboardModeButtonsSelectTheirModes)
 
 UIElementRecipe* ProfilePage()
 {
-    return Element("ProfilePage",
-                   {Node(new UIPictureRecipe(), "LoadingIcon"),
-                    Element("ToHideContainer", {Input("PlayerName"), Input("PlayerEmail"), Button("ProfileConfirmButton")})});
+    return Element("ProfilePage", {Node(new UIPictureRecipe(), "LoadingIcon"),
+                                   Element("ToHideContainer", {Input("PlayerName"), Input("PlayerEmail"),
+                                                               Button("ProfileConfirmButton")})});
 }
 
 TEST_F(ScoreCenterTabsTest, ProfileTypedAndSavedOrRefusedWithTheServicesWarning)
@@ -444,17 +447,18 @@ UIElementRecipe* ChallengesPage()
          {"ContenderName", "ContenderScore", "ContestantName", "ContestantScore", "WinResult", "LoseResult"})
         history.push_back(Text(name));
     history.push_back(Button("ChallengeButton"));
-    return Element(
-        "ChallengesPage",
-        {Button("BackToChallengesButton"),
-         Element("ChallengesMain", {Button("OpenChallengesButton"), Button("DirectChallengesButton"),
-                                    Button("CreateChallengeButton"), Button("ShowHistoryButton"),
-                                    List("ChallengesList", "ListEntry", playerEntry())}),
-         Element("ChallengesCreate", {Button("CreateOpenChallengeButton"), List("ChallengesList", "ListEntry", playerEntry())}),
-         Element("ChallengesHistory", {List("ChallengesList", "ListEntry", history)}),
-         Element("ChallengesConfirm", {Text("OpponentsNameInConfirm"), Button("ChallengeConfirmButton")}),
-         Element("ChallengesFinalResult", {Text("PlayersPoints"), Text("OpponentsPoints"), Text("ResultWon"), Text("ResultLost")}),
-         Element("ChallengesSubmit")});
+    return Element("ChallengesPage",
+                   {Button("BackToChallengesButton"),
+                    Element("ChallengesMain", {Button("OpenChallengesButton"), Button("DirectChallengesButton"),
+                                               Button("CreateChallengeButton"), Button("ShowHistoryButton"),
+                                               List("ChallengesList", "ListEntry", playerEntry())}),
+                    Element("ChallengesCreate",
+                            {Button("CreateOpenChallengeButton"), List("ChallengesList", "ListEntry", playerEntry())}),
+                    Element("ChallengesHistory", {List("ChallengesList", "ListEntry", history)}),
+                    Element("ChallengesConfirm", {Text("OpponentsNameInConfirm"), Button("ChallengeConfirmButton")}),
+                    Element("ChallengesFinalResult",
+                            {Text("PlayersPoints"), Text("OpponentsPoints"), Text("ResultWon"), Text("ResultLost")}),
+                    Element("ChallengesSubmit")});
 }
 
 TEST_F(ScoreCenterTabsTest, ChallengeCreatedConfirmedAndListedInTheHistory)
@@ -491,7 +495,8 @@ TEST_F(ScoreCenterTabsTest, ChallengeCreatedConfirmedAndListedInTheHistory)
     EXPECT_EQ(tab.GetCurrentPage(), ChallengesTab::PAGE_CONFIRM);
     EXPECT_EQ(TextOf(tab.GetPage(ChallengesTab::PAGE_CONFIRM), "OpponentsNameInConfirm"), "Marrow Fen");
     tab.OnEvent(0);
-    EXPECT_EQ(tab.GetCurrentPage(), ChallengesTab::PAGE_CONFIRM) << "an entry click on the confirmation page does nothing";
+    EXPECT_EQ(tab.GetCurrentPage(), ChallengesTab::PAGE_CONFIRM)
+        << "an entry click on the confirmation page does nothing";
     ASSERT_TRUE(Click(page_, "ChallengeConfirmButton"));
     Frames(3);
     EXPECT_TRUE(request->IsDone()) << "the confirmation was answered";
@@ -554,13 +559,13 @@ UIElementRecipe* FriendsPage()
         "FriendsDisplayContainer",
         {Button("SearchFriendsModeButton"),
          List("FriendsList", "FriendEntry", {Text("FriendName"), Text("FriendEmail"), Button("RemoveFriendButton")})});
-    UIElementRecipe* search = Element(
-        "SearchFriendsContainer",
-        {Button("ShowFriendsModeButton"), Input("SearchedPlayerLoginOrEmail"), Button("SearchButton"),
-         List("SearchResultsList", "SearchedFriendEntry",
-              {Text("SearchedFriendName"), Text("SearchedFriendEmail"),
-               WithPreset(Button("AddFriendButton"), FriendsTab::kAlreadyAddedPreset)})},
-        Vector(0, 516, 0, 1));
+    UIElementRecipe* search =
+        Element("SearchFriendsContainer",
+                {Button("ShowFriendsModeButton"), Input("SearchedPlayerLoginOrEmail"), Button("SearchButton"),
+                 List("SearchResultsList", "SearchedFriendEntry",
+                      {Text("SearchedFriendName"), Text("SearchedFriendEmail"),
+                       WithPreset(Button("AddFriendButton"), FriendsTab::kAlreadyAddedPreset)})},
+                Vector(0, 516, 0, 1));
     return Element("FriendsPage", {Element("FriendsContainer", {display, search})});
 }
 
@@ -595,8 +600,7 @@ TEST_F(ScoreCenterTabsTest, FriendSearchedAddedAndRemoved)
     ASSERT_EQ(results->GetEntryCount(), 2);
     EXPECT_EQ(TextOf(results->GetEntry(0), "SearchedFriendName"), "Kestrel");
     EXPECT_EQ(TextOf(results->GetEntry(1), "SearchedFriendName"), "Kestrel Junior");
-    EXPECT_FALSE(results->GetEntry(0)->FindElementByName("AddFriendButton")->IsInputEnabled())
-        << "already a friend";
+    EXPECT_FALSE(results->GetEntry(0)->FindElementByName("AddFriendButton")->IsInputEnabled()) << "already a friend";
     UIElement* add = results->GetEntry(1)->FindElementByName("AddFriendButton");
     ASSERT_TRUE(add->IsInputEnabled());
 
