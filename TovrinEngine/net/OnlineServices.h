@@ -1,9 +1,10 @@
 #pragma once
 // The platform's online services as the engine and the game delegate reach
-// them: the store bridge (product info and purchases), the analytics client,
-// the in-game store's product table and the leaderboard viewer. The game
-// installs the real ones at launch; each may be absent, and every caller
-// checks. Application thread only unless stated.
+// them: the store bridge (product info and purchases), the analytics client
+// and the in-game store's product table (the leaderboard viewer is
+// Engine/loop/LeaderboardViewer.h). The game installs the real ones at
+// launch; each may be absent, and every caller checks. Application thread
+// only unless stated.
 
 #include "core/containers/DynArray.h"
 #include "core/text/NameString.h"
@@ -59,11 +60,6 @@ public:
     virtual bool FindProductPrice(const NameString& productId, float& price) const = 0;
     // Appends the image file of every store item.
     virtual void AppendItemImageFiles(DynArray<NameString>& fileNames) const = 0;
-};
-
-class LeaderboardViewer {
-public:
-    virtual ~LeaderboardViewer() = default;
 };
 
 struct OnlineServices {

@@ -6,10 +6,13 @@
 #include "game/scorecenter/ScoreServiceClient.h"
 
 #include "Engine/loop/Game.h"
+#include "Engine/loop/GameDelegate.h"
+#include "Engine/loop/LeaderboardViewer.h"
 
 #include "core/base/GameConsole.h"
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -120,9 +123,68 @@ int OpenScoreCentreCommand(lua_State* /*L*/)
 
 }  // namespace
 
+namespace {
+
+// The game delegate's leaderboard viewer, or null (the functions then answer nil).
+LeaderboardViewer* Viewer()
+{
+    GameDelegate* delegate = gGame.GetDelegate();
+    return delegate ? delegate->GetLeaderboardViewer() : nullptr;
+}
+
+int ViewerOpen(lua_State* L)
+{
+    LeaderboardViewer* viewer = Viewer();
+    if (!viewer)
+        return 0;
+    const char* scope = luaL_checkstring(L, 1);
+    const lua_Integer count = luaL_optinteger(L, 2, 0);
+    lua_pushinteger(L, viewer->OpenLeaderboard(0, 0, scope, count > 0 ? uint32_t(count) : 0u));
+    return 1;
+}
+
+int ViewerRequestInterval(lua_State* L)
+{
+    LeaderboardViewer* viewer = Viewer();
+    if (!viewer)
+        return 0;
+    lua_pushboolean(L, viewer->RequestInterval(int32_t(luaL_checkinteger(L, 1)), int32_t(luaL_checkinteger(L, 2))));
+    return 1;
+}
+
+// Rank, name and score texts of one rank ("---" where no entry is loaded).
+int ViewerGetData(lua_State* L)
+{
+    LeaderboardViewer* viewer = Viewer();
+    if (!viewer)
+        return 0;
+    const LeaderboardViewer::EntryTexts texts = viewer->GetEntryTexts(int32_t(luaL_checkinteger(L, 1)));
+    lua_pushstring(L, texts.rank.c_str());
+    lua_pushstring(L, texts.name.c_str());
+    lua_pushstring(L, texts.score.c_str());
+    return 3;
+}
+
+int ViewerGetPlayer(lua_State* L)
+{
+    LeaderboardViewer* viewer = Viewer();
+    if (!viewer)
+        return 0;
+    lua_pushinteger(L, viewer->GetPlayerPosition());
+    lua_pushinteger(L, lua_Integer(viewer->GetPlayerScore()));
+    lua_pushinteger(L, lua_Integer(viewer->GetEntryCount()));
+    return 3;
+}
+
+}  // namespace
+
 int ScoreCenterEntry::OpenScriptModule(lua_State* L)
 {
     lua_register(L, kOpenCommand, &OpenScoreCentreCommand);
+    lua_register(L, "LeaderboardViewerOpen", &ViewerOpen);
+    lua_register(L, "LeaderboardViewerRequestInterval", &ViewerRequestInterval);
+    lua_register(L, "LeaderboardViewerGetData", &ViewerGetData);
+    lua_register(L, "LeaderboardViewerGetPlayer", &ViewerGetPlayer);
     return 0;
 }
 

@@ -38,7 +38,12 @@ public:
     // Opens the score centre (the console command): at once when a scene is
     // in, else with the first scene.
     static void Open();
-    // The script module with the console command (added to the script host's modules).
+    // The script module with the console command (added to the script host's
+    // modules) and the leaderboard viewer's functions, which answer nil while
+    // the game delegate has no viewer: LeaderboardViewerOpen(scope, count),
+    // LeaderboardViewerRequestInterval(first, last), LeaderboardViewerGetData(rank)
+    // (rank, name and score texts) and LeaderboardViewerGetPlayer() (position,
+    // score, entry count).
     static int OpenScriptModule(lua_State* L);
     // The game closes: the screen and the client go.
     static void Shutdown();

@@ -1,6 +1,10 @@
 #include "game/scorecenter/ScoreCenterScreen.h"
 
 #include "game/scorecenter/AchievementsTab.h"
+#include "game/scorecenter/ChallengesTab.h"
+#include "game/scorecenter/FriendsTab.h"
+#include "game/scorecenter/LeaderboardsTab.h"
+#include "game/scorecenter/PlayerProfileTab.h"
 #include "game/scorecenter/ScoreCenterNotifier.h"
 #include "game/scorecenter/ScoreCenterTab.h"
 #include "game/scorecenter/ScoreServiceAchievementsConfig.h"
@@ -58,8 +62,6 @@ ScoreCenterScreen::ScoreCenterScreen(UIElement* built, ScoreCenterNotifier* noti
         auto* challenges = new ScoreServiceChallengesRequest();
         auto* friends = new ScoreServiceFriendsRequest();
         auto* achievements = new ScoreServiceAchievementsConfig();
-        // The four other tabs' own controllers are still to come: their pages
-        // sit on the base controller, which keeps their requests.
         ScoreServiceRequest* requests[kSlots] = {achievements, profile, challenges, leaderboards, friends};
         if (ScoreServiceConnection* connection = ScoreCenterTab::GetConnection())
             for (ScoreServiceRequest* request : requests)
@@ -67,10 +69,13 @@ ScoreCenterScreen::ScoreCenterScreen(UIElement* built, ScoreCenterNotifier* noti
         for (int s = 0; s < kSlots; ++s) {
             TabSlot& slot = slots_[s];
             slot.page = FindElementByName(kSlotNames[s]);
-            if (s == SLOT_ACHIEVEMENTS)
-                slot.controller = std::make_unique<AchievementsTab>(achievements);
-            else
-                slot.controller = std::make_unique<ScoreCenterTab>(requests[s]);
+            switch (s) {
+            case SLOT_ACHIEVEMENTS: slot.controller = std::make_unique<AchievementsTab>(achievements); break;
+            case SLOT_PROFILE: slot.controller = std::make_unique<PlayerProfileTab>(profile); break;
+            case SLOT_CHALLENGES: slot.controller = std::make_unique<ChallengesTab>(challenges); break;
+            case SLOT_LEADERBOARDS: slot.controller = std::make_unique<LeaderboardsTab>(leaderboards); break;
+            default: slot.controller = std::make_unique<FriendsTab>(friends); break;
+            }
             slot.controller->SetRoot(slot.page);
         }
 

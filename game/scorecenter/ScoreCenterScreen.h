@@ -57,6 +57,10 @@ public:
               const float pointer[4]) override;
     // True when a tab took the character (Enter, taken by the screen, answers false).
     bool OnKeyChar(int8_t character) override;
+    // The screen keeps its place while a text input is edited: the tabs'
+    // inputs sit in the upper half, above the keyboard, and a slide would
+    // push them off the top.
+    bool AllowsKeyboardSlide() const override { return false; }
 
     UITabbedContainer* GetTabs() const { return tabs_; }
     ScoreCenterNotifier* GetNotifier() const { return notifier_; }

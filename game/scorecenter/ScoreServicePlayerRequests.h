@@ -113,18 +113,23 @@ public:
     void ListOpponents() { BeginList(OP_OPPONENTS); }
     void ListHistory() { BeginList(OP_HISTORY); }
 
+    // Each selection names its opponent (GetOpponentName): "?" for a random
+    // one; an opponent, a direct or open challenge the record of list A; a
+    // history entry (and a rematch, of the first entry) the contestant of
+    // list B; empty for an index the list does not hold.
     void SelectRandomOpponent();
-    void SetSelectedOpponent(int32_t index) { selectedOpponent_ = index; }
-    void SetSelectedDirectChallenge(int32_t index) { selectedDirectChallenge_ = index; }
-    void SetSelectedOpenChallenge(int32_t index) { selectedOpenChallenge_ = index; }
-    void SetSelectedHistoryEntry(int32_t index) { selectedHistoryEntry_ = index; }
-    void Rematch() { selectedHistoryEntry_ = kRematch; }
+    void SetSelectedOpponent(int32_t index);
+    void SetSelectedDirectChallenge(int32_t index);
+    void SetSelectedOpenChallenge(int32_t index);
+    void SetSelectedHistoryEntry(int32_t index);
+    void Rematch();
     // Done cleared, the selections back to none.
     void Confirm();
     void ResetSelections();
     void AddAsFriend() {}
-    // 0: undecided, for every entry.
-    int32_t GetChallengeResult(int32_t /*index*/) const { return 0; }
+    // History entry i: 1 the contender (list A) scored more than the
+    // contestant (list B), -1 less, 0 a draw or an entry either list lacks.
+    int32_t GetChallengeResult(int32_t index) const;
     // The value of the first record of list A and of list B; 0 for an empty list.
     int32_t GetOwnPoints() const { return listA_.empty() ? 0 : listA_.front().value; }
     int32_t GetOpponentPoints() const { return listB_.empty() ? 0 : listB_.front().value; }
@@ -146,6 +151,7 @@ public:
 
 private:
     void BeginList(Operation operation);
+    void NameOpponent(const std::vector<ScoreServicePlayerRecord>& list, int32_t index);
 
     std::vector<ScoreServicePlayerRecord> listA_;
     std::vector<ScoreServicePlayerRecord> listB_;

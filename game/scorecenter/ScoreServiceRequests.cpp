@@ -4,6 +4,7 @@
 #include "game/scorecenter/ScoreServiceRequest.h"
 
 #include "core/base/GameConsole.h"
+#include "core/text/TextUtils.h"
 #include "core/text/UnicodeTextRecord.h"
 
 #include <algorithm>
@@ -279,6 +280,53 @@ void ScoreServiceChallengesRequest::SelectRandomOpponent()
 {
     selectedOpponent_ = kRandomOpponent;
     opponentName_.Set("?");
+}
+
+void ScoreServiceChallengesRequest::NameOpponent(const std::vector<ScoreServicePlayerRecord>& list, int32_t index)
+{
+    if (index >= 0 && size_t(index) < list.size())
+        opponentName_.Set(Utf16ToUtf8(list[size_t(index)].name).c_str());
+    else
+        opponentName_.Set("");
+}
+
+void ScoreServiceChallengesRequest::SetSelectedOpponent(int32_t index)
+{
+    selectedOpponent_ = index;
+    NameOpponent(listA_, index);
+}
+
+void ScoreServiceChallengesRequest::SetSelectedDirectChallenge(int32_t index)
+{
+    selectedDirectChallenge_ = index;
+    NameOpponent(listA_, index);
+}
+
+void ScoreServiceChallengesRequest::SetSelectedOpenChallenge(int32_t index)
+{
+    selectedOpenChallenge_ = index;
+    NameOpponent(listA_, index);
+}
+
+void ScoreServiceChallengesRequest::SetSelectedHistoryEntry(int32_t index)
+{
+    selectedHistoryEntry_ = index;
+    NameOpponent(listB_, index);
+}
+
+void ScoreServiceChallengesRequest::Rematch()
+{
+    selectedHistoryEntry_ = kRematch;
+    NameOpponent(listB_, 0);
+}
+
+int32_t ScoreServiceChallengesRequest::GetChallengeResult(int32_t index) const
+{
+    if (index < 0 || size_t(index) >= listA_.size() || size_t(index) >= listB_.size())
+        return 0;
+    const int32_t contender = listA_[size_t(index)].value;
+    const int32_t contestant = listB_[size_t(index)].value;
+    return contender > contestant ? 1 : contender < contestant ? -1 : 0;
 }
 
 void ScoreServiceChallengesRequest::Confirm()

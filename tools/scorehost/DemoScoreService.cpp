@@ -171,14 +171,29 @@ std::string DemoScoreService::Profile() const
 
 std::string DemoScoreService::UpdateProfile(const std::string& name, const std::string& email)
 {
-    if (name.empty())
-        return "2\n";
+    // The statuses the score centre's profile tab tells apart.
+    if (name.size() < 3)
+        return "16\n";
     if (!email.empty() && email.find('@') == std::string::npos)
-        return "4\n";
+        return "2\n";
     std::lock_guard<std::mutex> guard(lock_);
+    if (IsOtherPlayerLocked(name))
+        return "4\n";
     profileName_ = name;
     profileEmail_ = email;
     return "0\n";
+}
+
+bool DemoScoreService::IsOtherPlayerLocked(const std::string& name) const
+{
+    for (const Player& rival : data_.rivals)
+        if (rival.name == name)
+            return true;
+    for (const std::vector<Contact>* contacts : {&data_.friends, &data_.challengers})
+        for (const Contact& contact : *contacts)
+            if (contact.name == name)
+                return true;
+    return false;
 }
 
 std::string DemoScoreService::FriendsLocked() const
@@ -274,6 +289,12 @@ void DemoScoreService::Confirm(const std::string& kind, const std::string& name)
         challenged.name = data_.rivals[history_.size() % data_.rivals.size()].name;
     if (challenged.name.empty() || challenged.name == "?")
         return;
+    // The points: a challenger's own, else a rival's best.
+    for (const Player& rival : data_.rivals)
+        if (rival.name == challenged.name)
+            for (const auto& score : rival.scores)
+                challenged.points =
+                    int32_t(std::min<int64_t>(std::max<int64_t>(challenged.points, score.second), 0x7fffffff));
     for (const Contact& contact : data_.challengers)
         if (contact.name == challenged.name)
             challenged.points = contact.points;

@@ -15,7 +15,8 @@
 // and removing answer the new friends list. Challenges: the open ones are
 // the challengers not marked "direct", the direct ones those marked; the
 // opponents are the rivals (points: their best); the history holds each
-// confirmed challenge, the player (0 points) against the one challenged.
+// confirmed challenge, the player (0 points) against the one challenged
+// (a challenger's points, else a rival's best).
 //
 // Every request must carry the game's id and secret ("X-Game-Id",
 // "X-Game-Secret") as the launch settings give them; others get 403. The
@@ -71,7 +72,8 @@ public:
     std::string Scores(const std::string& board, int count) const;
     void Submit(const std::string& board, int64_t score);
     std::string Profile() const;
-    // The status: 0 stored; 2 the name is empty; 4 the address has no '@'.
+    // The status: 0 stored; 16 the name is shorter than 3 bytes; 2 the
+    // address is not empty and has no '@'; 4 the name is another known player's.
     std::string UpdateProfile(const std::string& name, const std::string& email);
     std::string Friends() const;
     std::string SearchPlayers(const std::string& text) const;
@@ -83,6 +85,7 @@ public:
 
 private:
     std::string FriendsLocked() const;
+    bool IsOtherPlayerLocked(const std::string& name) const;
 
     std::string databasePath_;
     DemoData data_;

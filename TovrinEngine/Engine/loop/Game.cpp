@@ -383,6 +383,10 @@ void Game::OnKeyChar(int8_t character)
     UIScreen* main = mainScreen_.Get();
     if (main && IsShown(main) && main->IsEnabled() && main->OnKeyChar(character))
         return;
+    // Then the overlay, as touches go (its text inputs, e.g. the score centre's).
+    UIScreen* overlay = overlayScreen_.Get();
+    if (IsShown(overlay) && overlay->IsEnabled() && overlay->OnKeyChar(character))
+        return;
     input_.QueueEvent(INPUTEVENT_KEY, uint32_t(uint8_t(character)));
 }
 

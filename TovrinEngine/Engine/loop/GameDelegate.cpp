@@ -1,5 +1,6 @@
 #include "Engine/loop/GameDelegate.h"
 
+#include "Engine/loop/LeaderboardViewer.h"
 #include "net/OnlineServices.h"
 
 GameDelegate::~GameDelegate()

@@ -254,7 +254,7 @@ TEST_F(ScoreCenterScreenTest, TabsAreNumberedSwitchedAndAnimated)
     EXPECT_EQ(screen_->GetCurrentTabIndex(), 4);
     EXPECT_TRUE(tabVisible(ScoreCenterScreen::SLOT_FRIENDS));
     EXPECT_FALSE(tabVisible(ScoreCenterScreen::SLOT_ACHIEVEMENTS));
-    EXPECT_FALSE(screen_->OnKeyChar('a')) << "the friends tab takes no text yet";
+    EXPECT_FALSE(screen_->OnKeyChar('a')) << "no input is focused";
 
     screen_->SelectTab(-7);
     EXPECT_EQ(screen_->GetCurrentTabIndex(), 4) << "other negative ids do nothing";

@@ -185,7 +185,10 @@ TEST_F(ScoreServiceClientTest, ProfileUpdatesAnswerTheirStatusAndTheStoredTextsC
         const char16_t* name;
         const char16_t* email;
         uint32_t status;
-    } profiles[] = {{u"Ann \u00e9 & co", u"ann@example.org", 0}, {u"", u"x@y", 2}, {u"Ann", u"no-at-sign", 4}};
+    } profiles[] = {{u"Ann \u00e9 & co", u"ann@example.org", 0},
+                    {u"", u"x@y", 16},
+                    {u"Ann", u"no-at-sign", 2},
+                    {u"Kestrel", u"k@example.org", 4}};
     for (const auto& row : profiles) {
         profile.SetProfile(row.name, row.email);
         ASSERT_TRUE(Drive(profile));

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -396,4 +397,25 @@ TEST_F(GameInputQueriesTest, CursorPositionIsClampedToTheUnitBox)
 {
     gGame.SetCursorPosition(Vector(-0.5f, 1.5f, 0.25f, 3.0f));
     EXPECT_EQ(gGame.GetCursorPosition(), Vector(0, 1, 0.25f, 1));
+}
+
+// --- typed characters --------------------------------------------------------------------------
+
+TEST_F(GameInputQueriesTest, TypedCharactersReachTheOverlayWhenTheMainScreenLeavesThem)
+{
+    // The overlay's text input (the score centre's) takes what the main screen does not.
+    struct KeyScreen : StubScreen {
+        std::string keys;
+        bool OnKeyChar(int8_t character) override
+        {
+            keys += char(character);
+            return true;
+        }
+    } overlay;
+    gGame.SetMainUIScreen(&screen_);
+    gGame.SetOverlayUIScreen(&overlay);
+    gGame.OnKeyChar('a');
+    gGame.OnKeyChar('b');
+    gGame.SetOverlayUIScreen(nullptr);
+    EXPECT_EQ(overlay.keys, "ab");
 }
