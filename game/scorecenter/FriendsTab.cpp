@@ -15,12 +15,6 @@ constexpr uint32_t kSlideFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_INVHALFS
 constexpr int32_t kChannel = 3;
 constexpr float kPresetTime = 0.1f;
 
-Vector RecipePosition(const UIElement* element)
-{
-    const UIElementRecipe* recipe = element ? element->GetRecipe() : nullptr;
-    return recipe ? recipe->GetPosition() : Vector(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
 }  // namespace
 
 FriendsTab::FriendsTab(ScoreServiceFriendsRequest* request) : ScoreCenterTab(request)

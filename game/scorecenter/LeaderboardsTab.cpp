@@ -21,12 +21,6 @@ constexpr const char* kScoreEntry = "LeaderboardsScoreEntry";
 // The modes of the four mode buttons, in child order.
 constexpr int32_t kModes[] = {0, 2, 3, 1};
 
-Vector RecipePosition(const UIElement* element)
-{
-    const UIElementRecipe* recipe = element ? element->GetRecipe() : nullptr;
-    return recipe ? recipe->GetPosition() : Vector(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
 }  // namespace
 
 LeaderboardsTab::LeaderboardsTab(ScoreServiceLeaderboardsConfig* request) : ScoreCenterTab(request)

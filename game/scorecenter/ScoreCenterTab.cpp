@@ -8,6 +8,7 @@
 #include "ui/UIElement.h"
 #include "ui/UIList.h"
 #include "ui/UIPicture.h"
+#include "ui/UIRecipe.h"
 #include "ui/UITextBase.h"
 
 #include "Engine/loop/Game.h"
@@ -265,4 +266,10 @@ UIElement* ScoreCenterTab::SetChildPicture(UIElement* in, const char* name, cons
         found->SetTexture(texture, 0);
     found->SetTextureTile(float(x), float(y), float(across ? across : 1), float(down ? down : 1));
     return found;
+}
+
+Vector ScoreCenterTab::RecipePosition(const UIElement* element)
+{
+    const UIElementRecipe* recipe = element ? element->GetRecipe() : nullptr;
+    return recipe ? recipe->GetPosition() : Vector(0.0f, 0.0f, 0.0f, 1.0f);
 }

@@ -17,6 +17,7 @@
 #include "ui/UIClickHandler.h"
 
 #include "core/containers/SafePointer.h"
+#include "core/math/Vector.h"
 
 #include <cstdint>
 #include <memory>
@@ -96,6 +97,9 @@ public:
     static float Now();
 
 protected:
+    // Where the element's recipe places it (the origin without a recipe): the
+    // rest position a sliding view returns to.
+    static Vector RecipePosition(const UIElement* element);
     void StartTimer();
     // Stops the timer and lets a sticky message go.
     void ResetContent();

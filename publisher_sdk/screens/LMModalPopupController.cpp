@@ -1,5 +1,7 @@
 #include "publisher_sdk/screens/LMModalPopupController.h"
 
+#include "publisher_sdk/screens/LMSessionQueries.h"
+
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/records/LMUIDescription.h"
@@ -8,17 +10,8 @@
 
 namespace {
 
-int CurrentOrientation()
-{
-    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    return session ? session->CurrentDeviceOrientation() : 1;
-}
-
-bool RunningOnIPad()
-{
-    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    return session && session->IsRunningOniPad();
-}
+using LMSessionQueries::CurrentOrientation;
+using LMSessionQueries::RunningOnIPad;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "publisher_sdk/screens/LMModalViewController.h"
 
+#include "publisher_sdk/screens/LMSessionQueries.h"
+
 #include "publisher_sdk/screens/LMThemeLookups.h"
 
 #include "publisher_sdk/core/LMPrivateSession.h"
@@ -12,17 +14,8 @@
 
 namespace {
 
-int CurrentOrientation()
-{
-    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    return session ? session->CurrentDeviceOrientation() : 1;
-}
-
-bool RunningOnIPad()
-{
-    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    return session && session->IsRunningOniPad();
-}
+using LMSessionQueries::CurrentOrientation;
+using LMSessionQueries::RunningOnIPad;
 
 }  // namespace
 
