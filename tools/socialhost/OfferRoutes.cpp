@@ -128,7 +128,9 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& en
 {
     std::string zip;
     std::string central;
-    for (const auto& [name, bytes] : entries) {
+    for (const auto& entry : entries) {
+        const std::string& name = entry.first;
+        const std::string& bytes = entry.second;
         const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
         const uint32_t offset = uint32_t(zip.size());
         auto header = [&](std::string& out, bool isCentral) {
