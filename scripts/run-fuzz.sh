@@ -45,6 +45,9 @@ cmake --build "$dir" -j "$jobs" --target "${build_targets[@]}" > "$dir/fuzz-buil
   || { tail -n 40 "$dir/fuzz-build.log"; exit 1; }
 
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
+# Leaks inside system libraries (fontconfig under the SDK's views' text) are
+# not ours: the suppressions the sanitizer stage uses, written with the build.
+export LSAN_OPTIONS="suppressions=$(cd "$dir" && pwd)/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if [ -n "$runs" ]; then limit=(-runs="$runs"); what="$runs runs"; else limit=(-max_total_time="$seconds"); what="$seconds s"; fi
 echo "fuzz: ${#targets[@]} targets, $what each, $jobs at a time"

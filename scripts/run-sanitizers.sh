@@ -183,6 +183,7 @@ run_programs() {
 configure_asan() {
   cmake -S . -B "$asan_dir" -G Ninja "${sanitizer_flags[@]}" \
     -DTESSARY_SANITIZE=address,undefined -DTESSARY_BUILD_FUZZERS=ON >/dev/null
+  write_suppressions "$asan_dir"
 }
 
 run_asan() {

@@ -102,6 +102,7 @@ void EngineMultiplayer::DeleteEngine()
         return;
     Publish(nullptr);
     LogCounts();
+    replication_.ReleaseAllDescriptors();
     if (gEntityManager.GetReplicationObserver() == &replication_)
         gEntityManager.SetReplicationObserver(nullptr);
     gGame.GetUpdateLists().SetReplicationUpdater(nullptr);

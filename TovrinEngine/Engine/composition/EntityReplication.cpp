@@ -352,6 +352,16 @@ void EntityReplication::ReleaseReplicationDescriptor(Entity* entity)
         AnnounceDestruction(entity);
     delete SetOf(entity);
     entity->SetReplicationDescriptor(nullptr);
+    described_.erase(entity);
+}
+
+void EntityReplication::ReleaseAllDescriptors()
+{
+    for (Entity* entity : described_) {
+        delete SetOf(entity);
+        entity->SetReplicationDescriptor(nullptr);
+    }
+    described_.clear();
 }
 
 void EntityReplication::CreateReplicationDescriptor(Entity* entity)
@@ -360,6 +370,7 @@ void EntityReplication::CreateReplicationDescriptor(Entity* entity)
         return;
     auto* set = new ReplicatedPropertySet(entity->IsMultiplayerProxy() ? nullptr : entity);
     entity->SetReplicationDescriptor(set);
+    described_.insert(entity);
     if (entity->IsMultiplayerAuthority())
         for (uint32_t i = 0; i < 3; ++i)
             entity->MarkPropertyChanged(i);

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 class Entity;
@@ -93,6 +94,10 @@ public:
         uint64_t dropped = 0;
     };
     const Counts& GetCounts() const { return counts_; }
+    // Frees the property sets this object made for entities still alive and
+    // detaches them (before the service stops observing the entities, whose
+    // destruction would otherwise never free them). Main thread.
+    void ReleaseAllDescriptors();
 
     // --- EntityReplicationObserver ----------------------------------------------------------------
     void OnEntityCreated(Entity* entity) override;
@@ -126,6 +131,7 @@ private:
     bool destroyPosted_[kMultiplayerIdTableSize] = {};
     // The server's entity of each id it handed out (compared, never followed).
     const Entity* served_[kMultiplayerIdTableSize] = {};
+    std::unordered_set<Entity*> described_;  // entities holding a set made here
     int64_t lastCompleteUpdate_ = 0;
     Counts counts_;
 };

@@ -62,7 +62,9 @@ int32_t LeaderboardViewer::OpenLeaderboard(int32_t /*unused1*/, int32_t /*unused
 
 bool LeaderboardViewer::Covers(const LeaderboardBlock& block, int32_t rank) const
 {
-    return uint32_t(rank - block.firstRank) < uint32_t(GetBlockSize());
+    // In 64 bits: a rank far from the block (INT_MIN) must not overflow.
+    const int64_t offset = int64_t(rank) - int64_t(block.firstRank);
+    return offset >= 0 && offset < int64_t(GetBlockSize());
 }
 
 bool LeaderboardViewer::IsLoadedForScope(const LeaderboardBlock& block) const

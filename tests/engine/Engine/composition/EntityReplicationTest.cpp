@@ -64,6 +64,7 @@ protected:
     }
     void TearDown() override
     {
+        replication_->ReleaseAllDescriptors();
         gEntityManager.SetReplicationObserver(nullptr);
         SceneTest::TearDown();
         gEntityManager.ResetMultiplayerIds();
