@@ -2,12 +2,13 @@
 # Sets up a fresh Debian machine (packages), builds everything warning-free
 # and runs the whole test suite. ctest's summary is the last thing printed.
 #
-# Before the build, the formatter check runs (scripts/check-format.sh, always,
-# a few seconds): a file that differs from .clang-format fails the run.
+# First the formatter check runs (scripts/check-format.sh, always, a few
+# seconds): a file that differs from .clang-format fails the run.
 #
-# Before the suite, the reliability stages run: the sanitizer builds
+# Then the reliability stages run: the sanitizer builds
 # (scripts/run-sanitizers.sh asan, tsan) and short fuzz runs
-# (scripts/run-fuzz.sh). Their output goes to <build>/reliability-stages/
+# (scripts/run-fuzz.sh); then the suite is built (gcc, warnings as errors)
+# and run. Their output goes to <build>/reliability-stages/
 # and their results are tests of the suite (reliability.stage.*), so the
 # summary counts them and a stage that failed fails the run. A sanitizer
 # build whose stages passed is removed before the next one is built (the
@@ -16,7 +17,7 @@
 # The stages always run in CI (.ci/run). The whole run has a budget,
 # TESSARY_CI_BUDGET seconds from the start: 4800 by default, CI's limit of 90
 # minutes less a margin of 10. A stage gets what is left of it, less the
-# time the suite needs after it (TESSARY_SUITE_RESERVE, 600 s); a stage that
+# time the suite's build and run need after it (TESSARY_SUITE_RESERVE, 1200 s); a stage that
 # cannot finish in that time is stopped and fails, with a line saying so (it
 # is never skipped). Only a developer's own run may leave the stages out:
 # TESSARY_RELIABILITY=0 (their tests then count as skipped; CI refuses it).
@@ -35,16 +36,12 @@ bash scripts/check-format.sh || format_status=$?
 build_dir=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 export TESSARY_TIMEOUT_SCALE=${TESSARY_TIMEOUT_SCALE:-2}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_WERROR=ON \
-  -DTESSARY_BUILD_TESTS=ON -DTESSARY_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j "$jobs"
 # disk_free: what is left on the build's disk, for the run's log.
 disk_free() { df -h --output=avail "$build_dir" | tail -n 1 | tr -d ' '; }
-echo "run-tests: built in $SECONDS s ($(disk_free) left on the disk)"
 
 stages="$build_dir/reliability-stages"
 budget=${TESSARY_CI_BUDGET:-4800}
-reserve=${TESSARY_SUITE_RESERVE:-600}
+reserve=${TESSARY_SUITE_RESERVE:-1200}
 rm -rf "$stages"
 mkdir -p "$stages"
 # run_stage NAME COMMAND...: runs a stage within what is left of the budget.
@@ -71,7 +68,7 @@ run_stage() {
 }
 # drop_stage_build DIR NAME...: removes a sanitizer build once every stage
 # that used it passed (a failed stage keeps its build, findings and logs), so
-# the disk holds one sanitizer build at a time next to the suite's.
+# the disk holds one build at a time.
 # TESSARY_KEEP_STAGE_BUILDS=1 keeps them all.
 drop_stage_build() {
   local dir=$1 name
@@ -92,6 +89,14 @@ if [ "${TESSARY_RELIABILITY:-1}" != 0 ]; then
 else
   echo "reliability: the stages were left out (TESSARY_RELIABILITY=0)"
 fi
+
+# The suite's own build comes after the stages: the disk then never holds it
+# and a sanitizer build at once.
+start=$SECONDS
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_WERROR=ON \
+  -DTESSARY_BUILD_TESTS=ON -DTESSARY_BUILD_BENCH=ON >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+echo "run-tests: built in $((SECONDS - start)) s ($(disk_free) left on the disk)"
 
 cd "$build_dir"
 status=0
