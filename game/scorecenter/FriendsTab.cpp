@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kSlideFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_INVHALFSINE;
-constexpr int32_t kChannel = 3;
 constexpr float kPresetTime = 0.1f;
 
 }  // namespace
@@ -114,20 +112,7 @@ void FriendsTab::FillSearchResults()
 
 void FriendsTab::SlideTo(UIElement* shown, UIElement* faded, const Vector& position)
 {
-    if (container_)
-        container_->RemoveAllActions(-1);
-    if (shown) {
-        shown->Show();
-        shown->RemoveAllActions(-1);
-        shown->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (container_)
-        container_->Move(kSlideTime, position, kSlideFlags, kChannel);
-    if (faded) {
-        faded->RemoveAllActions(-1);
-        faded->Wait(kSlideTime, UIACTIONFLAG_SYSTEMTIME, kChannel);
-        faded->BlendOutAndHide(0.0f, UIACTIONFLAG_SYSTEMTIME, kChannel);
-    }
+    SlideViews(container_, shown, faded, position, kSlideTime, UIACTIONFLAG_SYSTEMTIME);
 }
 
 void FriendsTab::OnEvent(int32_t id)

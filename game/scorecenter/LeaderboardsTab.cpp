@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint32_t kSlideFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_INVHALFSINE;
-constexpr int32_t kChannel = 3;
 constexpr const char* kSelectedPreset = "selected";
 constexpr const char* kDeviceUserPreset = "DeviceUser";
 constexpr const char* kListEntry = "LeaderboardsListEntry";
@@ -153,20 +152,7 @@ void LeaderboardsTab::FillScores()
 
 void LeaderboardsTab::SlideTo(UIElement* shown, UIElement* faded, const Vector& position)
 {
-    if (container_)
-        container_->RemoveAllActions(-1);
-    if (shown) {
-        shown->Show();
-        shown->RemoveAllActions(-1);
-        shown->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (container_)
-        container_->Move(kSlideTime, position, kSlideFlags, kChannel);
-    if (faded) {
-        faded->RemoveAllActions(-1);
-        faded->Wait(kSlideTime, UIACTIONFLAG_SYSTEMTIME, kChannel);
-        faded->BlendOutAndHide(0.0f, kSlideFlags, kChannel);
-    }
+    SlideViews(container_, shown, faded, position, kSlideTime, kSlideFlags);
 }
 
 void LeaderboardsTab::SelectLeaderboard(int32_t index)

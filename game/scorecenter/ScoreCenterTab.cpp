@@ -273,3 +273,24 @@ Vector ScoreCenterTab::RecipePosition(const UIElement* element)
     const UIElementRecipe* recipe = element ? element->GetRecipe() : nullptr;
     return recipe ? recipe->GetPosition() : Vector(0.0f, 0.0f, 0.0f, 1.0f);
 }
+
+void ScoreCenterTab::SlideViews(UIElement* container, UIElement* shown, UIElement* faded, const Vector& position,
+                                float time, uint32_t fadeFlags)
+{
+    constexpr uint32_t kSlideFlags = UIACTIONFLAG_SYSTEMTIME | UIACTIONFLAG_INVHALFSINE;
+    constexpr int32_t kSlideChannel = 3;
+    if (container)
+        container->RemoveAllActions(-1);
+    if (shown) {
+        shown->Show();
+        shown->RemoveAllActions(-1);
+        shown->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (container)
+        container->Move(time, position, kSlideFlags, kSlideChannel);
+    if (faded) {
+        faded->RemoveAllActions(-1);
+        faded->Wait(time, UIACTIONFLAG_SYSTEMTIME, kSlideChannel);
+        faded->BlendOutAndHide(0.0f, fadeFlags, kSlideChannel);
+    }
+}

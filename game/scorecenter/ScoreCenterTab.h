@@ -100,6 +100,11 @@ protected:
     // Where the element's recipe places it (the origin without a recipe): the
     // rest position a sliding view returns to.
     static Vector RecipePosition(const UIElement* element);
+    // Slides a tab's container of two views to position over time seconds:
+    // shown appears at once, faded goes once the slide is over (its fade run
+    // with fadeFlags).
+    static void SlideViews(UIElement* container, UIElement* shown, UIElement* faded, const Vector& position, float time,
+                           uint32_t fadeFlags);
     void StartTimer();
     // Stops the timer and lets a sticky message go.
     void ResetContent();
