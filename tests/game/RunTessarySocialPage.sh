@@ -4,14 +4,16 @@
 # names it); the game, its terms accepted, shows the profile page (its
 # frames show the page's rows: the panel in the theme's table colour with
 # the name in the accent colour), and the scripted tap on "Friends" posts
-# the row's link, after which the friends page shows.
-# RunTessarySocialPage.sh <tessary> <pack> <social_host> <content> <input>
+# the row's link, after which the friends page shows. Then the README's
+# offers command asks the same host for its offers: all three are ready.
+# RunTessarySocialPage.sh <tessary> <pack> <social_host> <content> <input> <lumeret>
 set -euo pipefail
 tessary=$1
 pack=$2
 social_host=$3
 content=$4
 input=$5
+lumeret=$6
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 host=
@@ -43,6 +45,11 @@ expect "[Lumeret] social page http://127.0.0.1:$port/lite/profile.luid loaded: \
 expect "[Lumeret] tablelink friends.luid"
 expect "[Lumeret] social page http://127.0.0.1:$port/lite/friends.luid loaded: \"Friends\", 4 rows"
 grep -q "^GET /lite/profile.luid 200$" "$work/requests.txt" || { echo "no page request"; cat "$work/requests.txt"; exit 1; }
+
+"$lumeret" --base-url "http://127.0.0.1:$port" --documents "$work/offers-docs" --caches "$work/offers-caches" \
+    offers fetch > "$work/offers.txt" 2>&1 || { echo "offers fetch failed"; cat "$work/offers.txt"; exit 1; }
+[ "$(grep -c '^offer [0-9]*: .* ready' "$work/offers.txt")" = 3 ] && grep -q "package unpacked" "$work/offers.txt" ||
+    { echo "the host's three offers are not all ready"; cat "$work/offers.txt"; exit 1; }
 
 # Each frame: which page it shows. The panel (x 140..500) is mostly the
 # theme's table colour 12161e; the profile page's name is drawn in the
