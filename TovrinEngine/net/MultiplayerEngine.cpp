@@ -587,10 +587,14 @@ void MultiplayerEngine::SendPeer(PeerRecord& peer, uint64_t updateTimeUs)
     }
     while (!peer.reliableCalls.empty() && peer.reliableCalls.front().sequence <= peer.lastCallAcked)
         peer.reliableCalls.pop_front();
-    for (const QueuedCall& call : peer.reliableCalls)
+    for (const QueuedCall& call : peer.reliableCalls) {
         WriteItem(peer, writer, [&] { WriteCallItem(writer, call.sequence, call.message); });
-    for (const NetMessage& message : peer.unreliableCalls)
+        SendCallReferences(peer, writer, call.message);
+    }
+    for (const NetMessage& message : peer.unreliableCalls) {
         WriteItem(peer, writer, [&] { WriteCallItem(writer, 0, message); });
+        SendCallReferences(peer, writer, message);
+    }
     peer.unreliableCalls.clear();
     while (!peer.texts.empty() && peer.texts.front().value <= peer.lastTextAcked)
         peer.texts.pop_front();
@@ -602,8 +606,36 @@ void MultiplayerEngine::SendPeer(PeerRecord& peer, uint64_t updateTimeUs)
     ++peer.packetsSent;
 }
 
+void MultiplayerEngine::SendCallReferences(PeerRecord& peer, PacketWriter& writer, const NetMessage& message)
+{
+    if (role_ != Role::SERVER || states_.empty() ||
+        (peer.syncState != PLAYERSYNCSTATE_SYNCING && peer.syncState != PLAYERSYNCSTATE_READY))
+        return;
+    for (int i = 0; i < message.GetArgCount(); ++i) {
+        if (message.GetArgType(i) != NETARG_ENTITY)
+            continue;
+        const uint16_t id = message.GetEntityId(i);
+        if (id >= EntityUpdate::kNoId || sentInPacket_.test(id))
+            continue;
+        const ReplicationState& state = states_[id];
+        if (state.NeverCreated() || peer.entities->acked[id] >= state.creation)
+            continue;
+        if (state.ownerRelevant && state.ownerPeer != uint32_t(peer.id))
+            continue;
+        SendState(peer, writer, id, 0);
+    }
+}
+
 void MultiplayerEngine::FinishAndSend(PeerRecord& peer, PacketWriter& writer)
 {
+    // Counts and bytes of the entity, acknowledgement, call and text
+    // sections in pairs, then the count of template entries.
+    for (uint32_t section = 1; section <= 4; ++section) {
+        const int counter = PROFILER_NETSENTENTITY + int(section - 1) * 2;
+        gProfiler.SetCounterValue(counter, float(writer.SectionCount(section)), kProfilerSharedMode);
+        gProfiler.SetCounterValue(counter + 1, float((writer.SectionBits(section) + 7) / 8), kProfilerSharedMode);
+    }
+    gProfiler.SetCounterValue(PROFILER_NETSENTTEMPLATEID, float(writer.SectionCount(0)), kProfilerSharedMode);
     writer.SetPacketId(peer.nextPacketId);
     if (++peer.nextPacketId == 0)
         peer.nextPacketId = 1;

@@ -186,6 +186,8 @@ bool ReplicatedPropertySet::Store(Property& property, const ReplicatedValue& val
     if (property.stamp <= property.lastImmediate) {
         property.changed = property.changed || !SameValue(property.type, property.applied, property.current);
         property.applied = property.current;
+        property.history[0] = Sample{property.current, property.stamp, immediate};
+        property.historyCount = 1;
         property.lastImmediate = property.stamp;
     }
     return true;
@@ -435,6 +437,25 @@ void ReplicatedPropertySet::Push(Property& property, const Sample& sample)
     if (property.historyCount < kHistory)
         ++property.historyCount;
     property.moving = true;
+}
+
+void ReplicatedPropertySet::StampChanged(uint64_t changedMask, int64_t valueTime, int64_t holdTime)
+{
+    for (int i = 0; i < count_ && i < 64; ++i) {
+        if (!(changedMask & (uint64_t(1) << i)))
+            continue;
+        Property& property = properties_[i];
+        if (property.historyCount > 0 && property.history[0].time < holdTime) {
+            Sample held = property.history[0];
+            held.time = holdTime;
+            Push(property, held);
+        }
+        Sample sample;
+        sample.value = property.current;
+        sample.time = valueTime;
+        sample.immediate = property.immediate;
+        Push(property, sample);
+    }
 }
 
 void ReplicatedPropertySet::Receive(uint32_t index, const ReplicatedValue& value, int64_t updateTime, int64_t applyTime,

@@ -142,6 +142,15 @@ public:
     // callbackChanged tells whether a property flagged MPPROPFLAG_CALLBACK
     // changed. The changed flags stay set for the caller.
     bool Tick(Entity* entity, int64_t time, int64_t lastCompleteUpdate, bool* callbackChanged = nullptr);
+    // The authority's side after sending: the current value of every
+    // property in changedMask is stamped valueTime and pushed into the
+    // history, after a copy of the newest sample stamped holdTime when that
+    // sample is older than holdTime (the old value holds until then).
+    void StampChanged(uint64_t changedMask, int64_t valueTime, int64_t holdTime);
+
+    // Set while the game's properties-replicated callback runs for the entity.
+    bool IsInCallback() const { return inCallback_; }
+    void SetInCallback(bool inCallback) { inCallback_ = inCallback; }
 
     // The stamp of every change (the replication clock's lag time); values
     // stamped no later than the last immediate application apply at once.
@@ -192,4 +201,5 @@ private:
     int count_ = 0;
     int animIndex_ = -1;
     int progressIndex_ = -1;
+    bool inCallback_ = false;
 };

@@ -22,6 +22,8 @@
 
 namespace {
 
+// The profiler's scope around the game's properties-replicated callback.
+constexpr int kPropertiesCallbackSample = PROFILER_TESTK;
 constexpr uint64_t kStateUpdateLagUs = uint64_t(STATE_UPDATE_LAG_S * 1000000.0f + 0.5f);
 
 // A client's destructions and tear-offs go through the Game's timed
@@ -33,6 +35,7 @@ public:
         gGame.GetUpdateLists().InsertMultiplayerEntityEvent(time, kind, entity);
     }
     void QueueForReceive(Entity* entity) override { gGame.GetUpdateLists().QueueEntityForReplication(entity, false); }
+    void QueueForSend(Entity* entity) override { gGame.GetUpdateLists().QueueEntityForReplication(entity, true); }
 };
 
 GameReplicationEvents gReplicationEvents;
@@ -53,8 +56,11 @@ EngineMultiplayer::EngineMultiplayer(SessionFactory sessions, DelegateSource del
         return delegate && delegate->ReplicatesEntity(entity);
     });
     replication_.SetPropertiesCallback([this](Entity* entity) {
-        if (GameDelegate* delegate = Delegate())
+        if (GameDelegate* delegate = Delegate()) {
+            gSubsystems.profiler->BeginSample(kPropertiesCallbackSample);
             delegate->OnEntityPropertiesReplicated(entity);
+            gSubsystems.profiler->EndSample(kPropertiesCallbackSample);
+        }
     });
     if (!sessions_)
         sessions_ = [] { return std::make_unique<DatagramSession>(std::make_unique<UdpSocket>()); };

@@ -4,6 +4,7 @@
 #include "core/math/Matrix.h"
 #include "net/MultiplayerEngine.h"
 #include "net/NetConstants.h"
+#include "net/Player.h"
 #include "net/Quantization.h"
 #include "scene/Entity.h"
 #include "scene/EntityManager.h"
@@ -292,6 +293,7 @@ void EntityReplication::OnEntityCreated(Entity* entity)
     gEntityManager.SetReplicatedEntity(id, entity);
     entity->SetMultiplayerId(id);
     destroyPosted_[id] = false;
+    sentMask_[id] = 0;
     served_[id] = entity;
     Pend(entity, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE);
 }
@@ -409,10 +411,15 @@ void EntityReplication::PostUpdate(Entity* entity, uint8_t flags)
             mask = 0;
         }
         update->changedMask = mask;
+        sentMask_[id] |= mask;
         for (int i = 0; i < set.GetCount(); ++i)
             if (set.GetFlags(uint32_t(i)) & MPPROPFLAG_OWNEDBYCLIENT)
                 update->ownerMask &= ~(uint64_t(1) << i);
     }
+    // A remote player's entity: its peer gets what the owner may see, and
+    // not the properties it is the source of.
+    if (const auto* owner = dynamic_cast<const Player*>(entity->GetPlayerOwner()); owner && !owner->IsLocal())
+        update->ownerPeer = uint32_t(owner->GetPeerId());
     if (entity->CheckReplicationFlag(ENTITYREPLICATION_ONLY_OWNER_RELEVANT))
         update->flags |= ENTITYUPDATE_OWNER_RELEVANT;
     engine->PostEntityUpdate(*update);
@@ -469,6 +476,8 @@ void EntityReplication::Flush(uint64_t updateTimeUs)
                 continue;
             PostUpdate(entity, flags);
             entity->ClearReplicationMarks();
+            if (sentMask_[id] != 0 && events_)
+                events_->QueueForSend(entity);
         }
     }
     engine->FlushReplication(updateTimeUs);
@@ -481,6 +490,7 @@ void EntityReplication::ResetSession()
     pending_.clear();
     for (uint32_t id = 0; id < uint32_t(kMultiplayerIdTableSize); ++id) {
         destroyPosted_[id] = false;
+        sentMask_[id] = 0;
         served_[id] = nullptr;
     }
     lastCompleteUpdate_ = 0;
@@ -600,10 +610,29 @@ bool EntityReplication::UpdateFromReplication(Entity* entity, uint64_t time)
     // A proxy not yet announced to the game (its creation event pending) raises nothing.
     if (callback && propertiesCallback_ && !entity->CheckFlag(ENTITYFLAG_PENDINGREPLICATION)) {
         SafePointer<Entity> alive(entity);
+        set->SetInCallback(true);
         propertiesCallback_(entity);
         if (!alive)
             return false;
+        set->SetInCallback(false);
     }
     set->ClearChanged();
     return moving;
+}
+
+bool EntityReplication::HasPendingReplicationChanges(Entity* entity)
+{
+    if (!entity || !entity->IsMultiplayerAuthority())
+        return false;
+    const uint16_t id = entity->GetMultiplayerId();
+    return id < NULL_ENTITY_MULTIPLAYER_ID && sentMask_[id] != 0 && SetOf(entity) != nullptr;
+}
+
+void EntityReplication::FlushReplicationChanges(Entity* entity, uint64_t time, uint64_t earlierTime)
+{
+    if (!HasPendingReplicationChanges(entity))
+        return;
+    const uint16_t id = entity->GetMultiplayerId();
+    SetOf(entity)->StampChanged(sentMask_[id], int64_t(time), int64_t(earlierTime));
+    sentMask_[id] = 0;
 }

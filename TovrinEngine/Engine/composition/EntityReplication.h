@@ -12,6 +12,11 @@
 // built-in properties, so a moving entity replicates without further code.
 // An entity created and destroyed between two flushes sends nothing and its
 // id is free at once.
+// An entity a remote player owns (Entity::SetPlayerOwner) goes to that
+// player's peer as its own, without the properties flagged
+// MPPROPFLAG_OWNEDBYCLIENT once the peer has it. What a flush sent is
+// stamped into the entity's history by the Game's send pass
+// (FlushReplicationChanges), so the authority's applied values follow.
 //
 // Client: Apply takes the server's updates (MultiplayerDelegate::
 // OnEntityUpdate): it creates proxy entities from their template GUIDs,
@@ -61,6 +66,9 @@ public:
         virtual ~Events() = default;
         virtual void InsertEvent(uint64_t time, uint32_t kind, Entity* entity) = 0;
         virtual void QueueForReceive(Entity* entity) = 0;
+        // A server's entity whose state was just sent: its sent values are
+        // stamped by the Game's send pass (FlushReplicationChanges).
+        virtual void QueueForSend(Entity* entity) = 0;
     };
 
     explicit EntityReplication(EngineSource engine);
@@ -109,8 +117,10 @@ public:
 
     // --- EntityReplicationUpdater -------------------------------------------------------------------
     bool UpdateFromReplication(Entity* entity, uint64_t time) override;
-    void FlushReplicationChanges(Entity*, uint64_t, uint64_t) override {}
-    bool HasPendingReplicationChanges(Entity*) override { return false; }
+    // The values a server sent since the last call are stamped into the
+    // entity's history (ReplicatedPropertySet::StampChanged).
+    void FlushReplicationChanges(Entity* entity, uint64_t time, uint64_t earlierTime) override;
+    bool HasPendingReplicationChanges(Entity* entity) override;
 
 private:
     bool Serving() const;
@@ -129,6 +139,8 @@ private:
     std::vector<uint16_t> pending_;
     // Ids whose destruction went to the engine and are not free yet.
     bool destroyPosted_[kMultiplayerIdTableSize] = {};
+    // The properties sent of each id and not yet stamped.
+    uint64_t sentMask_[kMultiplayerIdTableSize] = {};
     // The server's entity of each id it handed out (compared, never followed).
     const Entity* served_[kMultiplayerIdTableSize] = {};
     std::unordered_set<Entity*> described_;  // entities holding a set made here

@@ -11,6 +11,7 @@
 #include "net/InProcessNetwork.h"
 #include "net/MultiplayerDelegate.h"
 #include "net/MultiplayerEngine.h"
+#include "net/NetMessage.h"
 #include "net/Player.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +46,31 @@ struct Recorder : MultiplayerDelegate {
     int refusedSnapshots = 0;
     // Applied in arrival order, as the application thread does.
     std::vector<std::pair<uint16_t, uint8_t>> order;
+    // The changed-field masks of each entity's updates, and whether this peer owns it.
+    std::map<uint16_t, std::vector<uint64_t>> masks;
+    std::map<uint16_t, bool> owned;
 
     void OnGameHosted(uint32_t result) override { hosted.push_back(result); }
     void OnGameJoined(uint32_t result) override { joined.push_back(result); }
     void OnPlayerConnected(Player* player) override { connected.push_back(player ? player->GetPeerId() : -1); }
     void OnPlayerReady(Player* player) override { ready.push_back(player ? player->GetPeerId() : -1); }
     void OnMultiplayerIdFreed(uint16_t id) override { freed.push_back(id); }
+    // Each received call's first entity argument, and whether that entity existed here then.
+    std::vector<std::pair<uint16_t, bool>> calls;
+    void OnReplicatedMethodCall(Player*, const NetMessage& message) override
+    {
+        const uint16_t id = message.GetEntityId(0);
+        auto found = seen.find(id);
+        calls.emplace_back(id, found != seen.end() && found->second.alive);
+    }
     void OnEntityUpdate(const EntityUpdate& update) override
     {
         ++updates;
         order.emplace_back(update.id, update.flags);
+        if (update.HasState())
+            masks[update.id].push_back(update.changedMask);
+        if (update.Creates())
+            owned[update.id] = update.isOwner != 0;
         Seen& entity = seen[update.id];
         if (update.Creates() && update.Destroys() && !update.TearsOff())
             return;
@@ -112,7 +128,8 @@ struct Authority {
     uint32_t fields[kFields] = {};
 };
 
-EntityUpdate MakeUpdate(const Authority& entity, uint8_t flags, uint64_t changed)
+EntityUpdate MakeUpdate(const Authority& entity, uint8_t flags, uint64_t changed, uint32_t ownerPeer = 0,
+                        uint64_t ownerMask = ~uint64_t(0))
 {
     EntityUpdate update;
     update.id = entity.id;
@@ -121,6 +138,8 @@ EntityUpdate MakeUpdate(const Authority& entity, uint8_t flags, uint64_t changed
     update.templateGuid.bytes[15] = 0x5A;
     update.parentId = entity.parent;
     update.changedMask = changed;
+    update.ownerPeer = ownerPeer;
+    update.ownerMask = ownerMask;
     for (uint32_t f = 0; f < kFields; ++f)
         update.snapshot.AddField(&entity.fields[f], kFieldBits, PropertySnapshot::kNoReference);
     return update;
@@ -337,3 +356,66 @@ TEST(PropertySnapshotTest, FieldsPackBackToBackAndReadsStopAtTheEnd)
 }
 
 }  // namespace
+
+// A pass of many creations spans several packets; a call naming the first
+// of them is written after them all, so a lost first packet would leave the
+// call without its entity. The call's packet carries what it names.
+TEST_F(EntityReplicationEngineTest, ACallArrivesWithTheEntitiesItsArgumentsName)
+{
+    LinkFaults faults;
+    faults.loss = 0.4f;
+    network_->SetFaults(faults);
+    constexpr uint16_t kPerRound = 200;
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        for (uint16_t i = 0; i < kPerRound; ++i) {
+            Authority entity;
+            entity.id = uint16_t(round * kPerRound + i);
+            entity.fields[0] = entity.id & 0xFFF;
+            Post(entity, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE, 0x7);
+        }
+        NetMessage call;
+        call.SetMethodId(uint8_t(round));
+        ASSERT_TRUE(call.AddEntityId(uint16_t(round * kPerRound)));
+        server_->engine->SendMethodCall(server_->engine->GetRemotePlayer(0), call, true);
+        Tick();
+    }
+    const Recorder& client = client_->recorder;
+    ASSERT_TRUE(TickUntil([&] { return client.calls.size() == size_t(kRounds); }));
+    for (int round = 0; round < kRounds; ++round) {
+        EXPECT_EQ(client.calls[size_t(round)].first, uint16_t(round * kPerRound));
+        EXPECT_TRUE(client.calls[size_t(round)].second) << "call " << round << " arrived before its entity";
+    }
+}
+
+// An entity a client owns: that client is told so, and once it has the
+// entity, the fields it is the source of are not sent back to it. An entity
+// relevant only to another peer never reaches it.
+TEST_F(EntityReplicationEngineTest, OwnedEntitiesSpareTheirOwnerItsOwnFieldsAndOthersSeeNoOwnerOnlyEntity)
+{
+    ASSERT_FALSE(server_->recorder.connected.empty());
+    const uint32_t clientPeer = uint32_t(server_->recorder.connected.front());
+    Authority owned;
+    owned.id = 7;
+    owned.fields[0] = 10;
+    owned.fields[1] = 20;
+    constexpr uint64_t kClientSourced = 0x2;
+    server_->engine->PostEntityUpdate(
+        MakeUpdate(owned, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE, 0x7, clientPeer, ~kClientSourced));
+    Authority elsewhere;
+    elsewhere.id = 8;
+    server_->engine->PostEntityUpdate(MakeUpdate(
+        elsewhere, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE | ENTITYUPDATE_OWNER_RELEVANT, 0x7, clientPeer + 1));
+    ASSERT_TRUE(TickUntil([&] { return ClientHas(owned); }));
+    const Recorder& client = client_->recorder;
+    EXPECT_TRUE(client.owned.at(7));
+    owned.fields[0] = 11;
+    owned.fields[1] = 21;
+    server_->engine->PostEntityUpdate(MakeUpdate(owned, ENTITYUPDATE_STATE, 0x3, clientPeer, ~kClientSourced));
+    ASSERT_TRUE(TickUntil([&] { return client.seen.at(7).fields[0] == 11; }));
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    EXPECT_EQ(client.seen.at(7).fields[1], 20u) << "a field the owner is the source of came back to it";
+    EXPECT_EQ(client.masks.at(7).back(), 0x1u);
+    EXPECT_EQ(client.seen.count(8), 0u) << "an entity relevant only to another peer was sent";
+}

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -358,7 +360,11 @@ TEST_F(EntityReplicationTest, ProxiesPassChangesOnToTheEntityAndTheGame)
 
     // A property flagged for callbacks tells the game once the proxy is announced.
     std::vector<Entity*> told;
-    replication_->SetPropertiesCallback([&](Entity* entity) { told.push_back(entity); });
+    bool inCallback = false;
+    replication_->SetPropertiesCallback([&](Entity* entity) {
+        told.push_back(entity);
+        inCallback = static_cast<ReplicatedPropertySet*>(entity->GetReplicationDescriptor())->IsInCallback();
+    });
     ReplicatedPropertySet origin;
     replication_->Apply(ServerUpdate(4, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE, origin, 0x7, 1000000));
     Entity* proxy = gEntityManager.GetReplicatedEntity(4);
@@ -373,14 +379,50 @@ TEST_F(EntityReplicationTest, ProxiesPassChangesOnToTheEntityAndTheGame)
     proxy->ClearFlag(ENTITYFLAG_PENDINGREPLICATION, false);
     replication_->UpdateFromReplication(proxy, 1100000);
     EXPECT_EQ(told, std::vector<Entity*>{proxy});
+    EXPECT_TRUE(inCallback);
+    EXPECT_FALSE(set->IsInCallback());
+}
+
+// The authority's own values: a later change waits in the current value
+// until the send pass stamps it; the old value holds until the hold time,
+// and the applied value then moves to the new one.
+TEST_F(EntityReplicationTest, StampedChangesReachTheAuthoritysAppliedValueAfterTheHoldTime)
+{
+    ReplicatedPropertySet::SetReplicationLagTime(0);
+    ReplicatedPropertySet set;
+    const int speed = set.AddFloat(2.0f, MPPROPTYPE_FLOAT, 0, 0.0f, 10.0f, 0.01f, "Speed");
+    ASSERT_EQ(speed, 3);
+    const uint32_t index = uint32_t(speed);
+    EXPECT_EQ(set.GetHistoryCount(index), 1);
+    ReplicatedPropertySet::SetReplicationLagTime(500000);
+    ASSERT_TRUE(set.SetFloat(index, 4.0f, false));
+    EXPECT_NEAR(set.GetFloat(index), 2.0f, 1e-3f) << "a later change applied before it was sent";
+
+    set.StampChanged(uint64_t(1) << index, 300000, 200000);
+    EXPECT_EQ(set.GetHistoryCount(index), 3);
+    struct Step {
+        int64_t time;
+        float value;
+    };
+    for (const Step& step : {Step{150000, 2.0f}, Step{250000, 3.0f}, Step{300000, 4.0f}, Step{900000, 4.0f}}) {
+        set.Tick(nullptr, step.time, 0);
+        EXPECT_NEAR(set.GetFloat(index), step.value, 0.02f) << "at " << step.time;
+        set.ClearChanged();
+    }
+    // Properties outside the mask keep their history.
+    EXPECT_EQ(set.GetHistoryCount(ReplicatedPropertySet::kPosY), 1);
+    ReplicatedPropertySet::SetReplicationLagTime(200000);
 }
 
 // A client engine's view, decoded into sets laid out like the server's.
 struct ClientView : MultiplayerDelegate {
     std::map<uint16_t, std::unique_ptr<ReplicatedPropertySet>> sets;
     std::vector<uint16_t> destroyed;
+    std::map<uint16_t, bool> owned;  // by id: whether the creation said this peer owns it
     void OnEntityUpdate(const EntityUpdate& update) override
     {
+        if (update.Creates())
+            owned[update.id] = update.isOwner != 0;
         if (update.Destroys() && !update.TearsOff()) {
             destroyed.push_back(update.id);
             sets.erase(update.id);
@@ -479,10 +521,31 @@ TEST_F(EntityReplicationTest, ServerAnnouncesItsEntitiesToAJoinedClient)
     }));
     EXPECT_EQ(view.sets.count(briefId), 0u);
 
+    // What a flush sent waits for the Game's send pass to stamp it.
+    Matrix moved;
+    moved.LoadTranslation(40.0f, 1.5f, 0.0f);
+    mover->SetLocalLocationMatrix(moved);
+    tick();
+    ASSERT_TRUE(replication_->HasPendingReplicationChanges(mover));
+    auto* moverSet = static_cast<ReplicatedPropertySet*>(mover->GetReplicationDescriptor());
+    const int before = moverSet->GetHistoryCount(ReplicatedPropertySet::kPosXZ);
+    replication_->FlushReplicationChanges(mover, clock.load(), clock.load() - 100000);
+    EXPECT_FALSE(replication_->HasPendingReplicationChanges(mover));
+    EXPECT_GT(moverSet->GetHistoryCount(ReplicatedPropertySet::kPosXZ), before);
+
+    // A remote player's entity is sent as the client's own.
+    Entity* owned = MakeFrom(template_, nullptr, "Owned", ENTITYCREATION_MULTIPLAYER_AUTHORITY);
+    gEntityManager.InitMPProperties(owned);
+    owned->SetPlayerOwner(server.engine.GetRemotePlayer(0));
+    const uint16_t ownedId = owned->GetMultiplayerId();
+    ASSERT_TRUE(until([&] { return view.owned.count(ownedId) != 0; }));
+    EXPECT_TRUE(view.owned.at(ownedId));
+
     // A destruction reaches the client, after which the id is free again.
     mover->Destroy();
-    ASSERT_TRUE(until([&] { return !view.destroyed.empty(); }));
-    EXPECT_EQ(view.destroyed.front(), id);
+    owned->Destroy();
+    ASSERT_TRUE(until([&] { return view.destroyed.size() == 2; }));
+    EXPECT_NE(std::find(view.destroyed.begin(), view.destroyed.end(), id), view.destroyed.end());
     ASSERT_TRUE(until([&] { return gEntityManager.GetMultiplayerIdCount() == 0; }));
     EXPECT_EQ(gEntityManager.AllocateMultiplayerId(), std::min(id, briefId));
     engine_ = nullptr;
