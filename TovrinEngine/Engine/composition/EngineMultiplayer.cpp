@@ -16,6 +16,7 @@
 #include "net/ServerRequestThread.h"
 #include "net/UdpSocket.h"
 #include "scene/EntityManager.h"
+#include "scene/ReplicatedPropertySet.h"
 #include "script/LuaWrapper.h"
 
 #include <string>
@@ -145,6 +146,8 @@ void EngineMultiplayer::ProcessReceivedMessages()
 void EngineMultiplayer::AdvanceFrameClock()
 {
     now_ = uint64_t((Time::Now() - start_).ToMicroseconds());
+    // Every property change of this frame is stamped with the replication time.
+    ReplicatedPropertySet::SetReplicationLagTime(int64_t(ReplicationTimeUs(now_)));
 }
 
 void EngineMultiplayer::StartServerRequests()

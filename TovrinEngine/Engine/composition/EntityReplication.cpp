@@ -603,10 +603,13 @@ void EntityReplication::Apply(const EntityUpdate& update)
 bool EntityReplication::UpdateFromReplication(Entity* entity, uint64_t time)
 {
     ReplicatedPropertySet* set = SetOf(entity);
-    if (!set || !entity->IsMultiplayerProxy())
+    const bool authority = set && entity->IsMultiplayerAuthority();
+    if (!set || (!authority && !entity->IsMultiplayerProxy()))
         return false;
     bool callback = false;
-    const bool moving = set->Tick(entity, int64_t(time), lastCompleteUpdate_, &callback);
+    // The authority's applied values follow what its send pass stamped; its
+    // transform stays the game's own (a rebuilt one would lag behind it).
+    const bool moving = set->Tick(authority ? nullptr : entity, int64_t(time), lastCompleteUpdate_, &callback);
     // A proxy not yet announced to the game (its creation event pending) raises nothing.
     if (callback && propertiesCallback_ && !entity->CheckFlag(ENTITYFLAG_PENDINGREPLICATION)) {
         SafePointer<Entity> alive(entity);

@@ -406,7 +406,8 @@ TEST_F(EntityReplicationEngineTest, OwnedEntitiesSpareTheirOwnerItsOwnFieldsAndO
     elsewhere.id = 8;
     server_->engine->PostEntityUpdate(MakeUpdate(
         elsewhere, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE | ENTITYUPDATE_OWNER_RELEVANT, 0x7, clientPeer + 1));
-    ASSERT_TRUE(TickUntil([&] { return ClientHas(owned); }));
+    // The peer becomes ready once the server knows it has the entity.
+    ASSERT_TRUE(TickUntil([&] { return ClientHas(owned) && !server_->recorder.ready.empty(); }));
     const Recorder& client = client_->recorder;
     EXPECT_TRUE(client.owned.at(7));
     owned.fields[0] = 11;

@@ -532,6 +532,11 @@ TEST_F(EntityReplicationTest, ServerAnnouncesItsEntitiesToAJoinedClient)
     replication_->FlushReplicationChanges(mover, clock.load(), clock.load() - 100000);
     EXPECT_FALSE(replication_->HasPendingReplicationChanges(mover));
     EXPECT_GT(moverSet->GetHistoryCount(ReplicatedPropertySet::kPosXZ), before);
+    // Its applied values follow the stamps; the game keeps moving it itself.
+    for (uint64_t later : {clock.load() + 100000, clock.load() + 1000000})
+        replication_->UpdateFromReplication(mover, later);
+    EXPECT_NEAR(moverSet->GetVector(ReplicatedPropertySet::kPosXZ).x, 40.0f, 0.05f);
+    EXPECT_NEAR(mover->GetLocalPosition().x, 40.0f, 1e-4f);
 
     // A remote player's entity is sent as the client's own.
     Entity* owned = MakeFrom(template_, nullptr, "Owned", ENTITYCREATION_MULTIPLAYER_AUTHORITY);
