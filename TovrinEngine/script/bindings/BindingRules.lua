@@ -99,6 +99,9 @@ setmetatable(_to_functions, {
 local owned_result = false
 
 function get_push_function(t)
+  if t == nil then
+    return 'tolua_pushusertype'
+  end
   if owned_result then
     return 'ScriptPushOwned'
   end
@@ -132,6 +135,57 @@ local function rewrite_setter(text)
   return text
 end
 
+-- Views into records (a matrix row, a box's centre or extent, a vector's
+-- lane): indices are range-checked in every build (tolua++ checks them only
+-- without TOLUA_RELEASE), a view of an engine constant is pushed read-only
+-- and writes into a constant are refused (ScriptPushView, ScriptCheckWritable).
+local function rewrite_views(text)
+  text = string.gsub(text, 'self%->operator&?%[%]%(([%w_]+)%)', 'ScriptCheckedLane(tolua_S,self,%1)')
+  text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+)%[tolua_index%],"([%w_ ]+)"%);',
+    function(member, class)
+      return 'ScriptPushView(tolua_S,&self->' .. member .. '[ScriptArrayIndex(tolua_S,tolua_index,sizeof(self->' ..
+             member .. ')/sizeof(self->' .. member .. '[0]))],"' .. class .. '",self);'
+    end)
+  text = string.gsub(text,
+    'self%->([%w_]+)%[tolua_index%] = %*%(%(([%w_]+)%*%)%s*ScriptSelfReader%("[%w_ ]+"%)%(tolua_S,3,0%)%)',
+    function(member, class)
+      return 'ScriptCheckWritable(tolua_S,self); self->' .. member ..
+             '[ScriptArrayIndex(tolua_S,tolua_index,sizeof(self->' .. member .. ')/sizeof(self->' .. member ..
+             '[0]))] = *static_cast<' .. class .. '*>(ScriptObjectRef(tolua_S,3,"const ' .. class .. '",nullptr))'
+    end)
+  text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+),"([%w_ ]+)"%);',
+    'ScriptPushView(tolua_S,&self->%1,"%2",self);')
+  text = string.gsub(text, 'self%->([%w_]+) = %*%(%(([%w_]+)%*%)%s*ScriptObjectArg%(tolua_S,2,"[%w_ ]+",nullptr%)%)',
+    function(member, class)
+      return 'ScriptCheckWritable(tolua_S,self); self->' .. member .. ' = *static_cast<' .. class ..
+             '*>(ScriptObjectRef(tolua_S,2,"const ' .. class .. '",nullptr))'
+    end)
+  return text
+end
+
+local function filtered_supcode(base)
+  return function(self, arg)
+    local saved_write = write
+    local pieces = {}
+    write = function(piece)
+      pieces[#pieces + 1] = tostring(piece)
+    end
+    base(self, arg)
+    write = saved_write
+    write(rewrite_views(table.concat(pieces)))
+  end
+end
+
+classArray.supcode = filtered_supcode(classArray.supcode)
+local plain_supcode = classFunction.supcode
+local lane_supcode = filtered_supcode(plain_supcode)
+classFunction.supcode = function(self, arg)
+  if string.find(self.name or '', 'operator', 1, true) then
+    return lane_supcode(self, arg)
+  end
+  return plain_supcode(self, arg)
+end
+
 function classVariable:supcode()
   local saved_write = write
   local pieces = {}
@@ -152,7 +206,7 @@ function classVariable:supcode()
     end
     return 'ScriptSelfReader("const ' .. class .. '")'
   end)
-  write(rewrite_setter(getter .. rest))
+  write(rewrite_views(rewrite_setter(getter .. rest)))
 end
 
 -- Properties declared "tolua_property__script T Name": the class's GetName

@@ -108,6 +108,16 @@ struct ScriptSelfReader {
 // Pushes an entity (declared as className or a class derived from Entity)
 // under the script class the entity reports; nil for null.
 void ScriptPushEntity(lua_State* L, void* entity, const char* className);
+// Views into records (a matrix row, a box's centre): the view at address is
+// pushed as className, or as "const className" when owner is one of the
+// engine's shared constant records (Vector::ONE, Matrix::ONE, OBBox4::ONE, ...),
+// which scripts read but never change.
+void ScriptPushView(lua_State* L, const void* address, const char* className, const void* owner);
+// Raises a script error when owner is one of those constants.
+void ScriptCheckWritable(lua_State* L, const void* owner);
+// The index when it lies in 0 to count - 1; else a script error.
+int ScriptArrayIndex(lua_State* L, int index, unsigned long count);
+
 // Pushes a new object that the script owns: the class's collector runs when
 // the value is collected.
 void ScriptPushOwned(lua_State* L, void* object, const char* className);
