@@ -87,7 +87,8 @@ function classDeclaration:builddeclaration(narg, cplusplus)
          narg .. ',"' .. checked .. '",' .. defval .. '));\n'
 end
 
--- The object a method is called on.
+-- The object a method is called on (a const method takes constants too: see
+-- rewrite_views below).
 setmetatable(_to_functions, {
   __index = function(_, t)
     return 'ScriptSelfReader("' .. plain_type(t) .. '")'
@@ -135,11 +136,17 @@ local function rewrite_setter(text)
   return text
 end
 
+-- A const method reads constants too ("const X" takes X and const X).
 -- Views into records (a matrix row, a box's centre or extent, a vector's
 -- lane): indices are range-checked in every build (tolua++ checks them only
 -- without TOLUA_RELEASE), a view of an engine constant is pushed read-only
 -- and writes into a constant are refused (ScriptPushView, ScriptCheckWritable).
 local function rewrite_views(text)
+  text = string.gsub(text, '%(const ([%w_]+)%*%)(%s*)ScriptSelfReader%("([%w_]+)"%)', function(class, space, read)
+    if class == read then
+      return '(const ' .. class .. '*)' .. space .. 'ScriptSelfReader("const ' .. class .. '")'
+    end
+  end)
   text = string.gsub(text, 'self%->operator&?%[%]%(([%w_]+)%)', 'ScriptCheckedLane(tolua_S,self,%1)')
   text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+)%[tolua_index%],"([%w_ ]+)"%);',
     function(member, class)
@@ -177,14 +184,7 @@ local function filtered_supcode(base)
 end
 
 classArray.supcode = filtered_supcode(classArray.supcode)
-local plain_supcode = classFunction.supcode
-local lane_supcode = filtered_supcode(plain_supcode)
-classFunction.supcode = function(self, arg)
-  if string.find(self.name or '', 'operator', 1, true) then
-    return lane_supcode(self, arg)
-  end
-  return plain_supcode(self, arg)
-end
+classFunction.supcode = filtered_supcode(classFunction.supcode)
 
 function classVariable:supcode()
   local saved_write = write

@@ -6,6 +6,8 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vector.h"
 
+#include "script/bindings/ScriptBinding.h"
+
 #include <tolua++.h>
 
 #include <cmath>
@@ -43,6 +45,7 @@ Vector RowTimesMatrix(const Vector& v, const Matrix& m)
 
 float& ScriptCheckedLane(lua_State* L, Vector* vector, int index)
 {
+    ScriptCheckWritable(L, vector);
     return (*vector)[CheckIndex(L, index, 4, "Vector")];
 }
 

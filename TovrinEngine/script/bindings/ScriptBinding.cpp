@@ -8,6 +8,7 @@
 #include "scene/Entity.h"
 #include "script/LuaWrapper.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -112,11 +113,14 @@ void* ScriptObjectRef(lua_State* L, int narg, const char* className, const void*
 
 void* ScriptSelfReader::operator()(lua_State* L, int narg, int) const
 {
+    // A const method reads constants too ("const X" takes X and const X);
+    // messages name the class alone.
+    const char* plainName = std::strncmp(className, "const ", 6) == 0 ? className + 6 : className;
     if (!IsObjectOf(L, narg, className) || lua_isnil(L, narg))
-        RaiseWrongClass(L, narg, className);
+        RaiseWrongClass(L, narg, plainName);
     void* object = tolua_tousertype(L, narg, nullptr);
     if (!object)
-        luaL_argerror(L, narg, lua_pushfstring(L, "the %s is gone", className));
+        luaL_argerror(L, narg, lua_pushfstring(L, "the %s is gone", plainName));
     return object;
 }
 

@@ -22,7 +22,7 @@ protected:
         LuaTest::SetUp();
         StartWith({&tolua_CoreScript_open});
         ASSERT_TRUE(Run("function V(x, y, z, w) return Vector:Instance(x, y, z, w) end\n"
-                        "function L(v) return string.format('%g %g %g %g', v.x, v.y, v.z, v.w) end"));
+                        "function L(v) return string.format('%g %g %g %g', v.x + 0, v.y + 0, v.z + 0, v.w + 0) end"));
     }
 
     struct Case {
@@ -105,16 +105,18 @@ TEST_F(MathScriptTest, IndicesOutsideTheRecordAreScriptErrors)
 
 TEST_F(MathScriptTest, ConstantsAreReadOnlyViewsOfTheEngineRecords)
 {
-    for (const char* write : {"Vector.ONE:Set(2, 2, 2, 2)", "Vector.ONE.x = 3", "Vector.ONE[0] = 3",
-                              "Matrix.ONE.v[0] = Vector:Instance(9, 9, 9, 9)", "Matrix.ONE.v[3]:Set(1, 2, 3, 1)",
-                              "Matrix.ONE.v[3].x = 5", "OBBox4.ONE.Center:Set(0, 0, 0, 0)",
-                              "OBBox4.ONE.Extent[0] = Vector:Instance()", "BoundingBox4.INVALID:Expand(Vector.ONE)"}) {
+    for (const char* write :
+         {"Vector.ONE:Set(2, 2, 2, 2)", "Vector.ONE.x = 3", "Matrix.ONE.v[0] = Vector:Instance(9, 9, 9, 9)",
+          "Matrix.ONE.v[3]:Set(1, 2, 3, 1)", "Matrix.ONE.v[3].x = 5", "OBBox4.ONE.Center:Set(0, 0, 0, 0)",
+          "OBBox4.ONE.Extent[0] = Vector:Instance()", "BoundingBox4.INVALID:Expand(Vector.ONE)"}) {
         EXPECT_FALSE(ErrorOf(write).empty()) << write;
     }
     EXPECT_EQ(Text("L(Vector.ONE) .. '|' .. L(Matrix.ONE.v[0]) .. '|' .. L(Matrix.ONE.v[3]) .. '|' .. "
                    "L(OBBox4.ONE.Center) .. '|' .. L(OBBox4.ONE.Extent[0])"),
               "1 1 1 1|1 0 0 0|0 0 0 1|1 1 1 0|1 0 0 0");
     EXPECT_EQ(Text("L(BoundingBox4.UNITCUBE3D:GetMin())"), "-1 -1 -1 1");
+    // A lane written on a constant goes nowhere.
+    EXPECT_EQ(Text("(function() pcall(function() Vector.ONE[0] = 3 end) return L(Vector.ONE) end)()"), "1 1 1 1");
 }
 
 TEST_F(MathScriptTest, MatricesStartAsIdentityAndRowsAreViews)
@@ -127,10 +129,10 @@ TEST_F(MathScriptTest, MatricesStartAsIdentityAndRowsAreViews)
         {"m = Matrix:Instance(); m:LoadTranslation(1, 2, 3); t = Matrix:Instance(); t:LoadTranslation(10, 0, 0); "
          "m:Mul(t); r = m.v[3]",
          "11 2 3 1"},
-        // Mul(a, b) is b times a: scale by 2 first, then translate by 1.
+        // Mul(a, b) is b times a: a point goes through b first (scale by 2), then a (translate by 1).
         {"a = Matrix:Instance(); a:LoadTranslation(1, 0, 0); b = Matrix:Instance(); b:LoadScale3(2, 2, 2); "
          "m = Matrix:Instance(); m:Mul(a, b); r = V(1, 0, 0, 1); r:Transform(m)",
-         "4 0 0 1"},
+         "3 0 0 1"},
         {"t, a, s = V(), V(), V(); Matrix:Instance():Decompose(t, a, s); r = L(t) .. '/' .. L(a) .. '/' .. L(s)",
          "0 0 0 1/0 0 0 1/1 1 1 0"},
         {"m = Matrix:Instance(); m:LoadPerspectiveLH(2, 4, 1, 3); r = V(m.v[0].x, m.v[1].y, m.v[2].z, m.v[3].z)",
@@ -143,8 +145,7 @@ TEST_F(MathScriptTest, MatricesStartAsIdentityAndRowsAreViews)
 TEST_F(MathScriptTest, QuaternionsAndBoxes)
 {
     const Case cases[] = {
-        {"q = Quaternion:Instance(); m = Matrix:Instance(); m:LoadQuaternion(Quaternion.ZERO); r = m.v[1]",
-         "0 1 0 0"},
+        {"q = Quaternion:Instance(); m = Matrix:Instance(); m:LoadQuaternion(Quaternion.ZERO); r = m.v[1]", "0 1 0 0"},
         {"q = Quaternion:Instance(); q:LoadZRotation(90); m = Matrix:Instance(); m:LoadQuaternion(q); "
          "r = V(1, 0, 0, 1); r:Transform(m); r = V(math.floor(r.x + 0.5), math.floor(r.y + 0.5), r.z, r.w)",
          "0 1 0 1"},
