@@ -235,4 +235,5 @@ void AddEngineScriptModules(LuaWrapper& lua)
     lua.AddBindingModule(&tolua_SoundScript_open);
     lua.AddBindingModule(&tolua_NetScript_open);
     lua.AddBindingModule(&tolua_CoreScript_open);
+    lua.AddBindingModule(&tolua_UIScript_open);
 }

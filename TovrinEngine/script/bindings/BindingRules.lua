@@ -37,6 +37,17 @@ local function is_entity_class(t)
   return false
 end
 
+-- The engine's UI element classes (ui/), pushed under the class the element
+-- is (ScriptPushUIElement).
+local ui_classes = {
+  UIElement = true, UIPicture = true, UIPictureAtlas = true, UIBlur = true, UIVideo = true, UITextBase = true,
+  UIText = true, UITextBox = true, UIUniTextInput = true, UITemplateView = true, UIRoundedRect = true,
+  UIScreen = true,
+}
+local function is_ui_class(t)
+  return ui_classes[plain_type(t)] == true
+end
+
 -- The C type of a numeric declaration without "const" ("unsigned int",
 -- "float"); nil for enums, which convert through int.
 local function numeric_ctype(mod, type)
@@ -105,6 +116,9 @@ function get_push_function(t)
   end
   if owned_result then
     return 'ScriptPushOwned'
+  end
+  if is_ui_class(t) then
+    return 'ScriptPushUIElement'
   end
   if is_entity_class(t) then
     return 'ScriptPushEntity'

@@ -118,6 +118,12 @@ void ScriptCheckWritable(lua_State* L, const void* owner);
 // The index when it lies in 0 to count - 1; else a script error.
 int ScriptArrayIndex(lua_State* L, int index, unsigned long count);
 
+// Pushes a UI element (declared as className, a UI class) under the script
+// class the element is; nil for null. Defined by the engine's UI module
+// (Engine/scripting/bindings/UIScriptFunctions.cpp), whose bindings alone
+// call it.
+void ScriptPushUIElement(lua_State* L, void* element, const char* className);
+
 // Pushes a new object that the script owns: the class's collector runs when
 // the value is collected.
 void ScriptPushOwned(lua_State* L, void* object, const char* className);
