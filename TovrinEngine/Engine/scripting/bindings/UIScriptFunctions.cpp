@@ -36,12 +36,18 @@ bool IsA(UIElement* element)
 }
 
 const BoundClass kBoundClasses[] = {
-    {"UIUniTextInput", &IsA<UIUniTextInput>}, {"UIText", &IsA<UIText>},
-    {"UITextBox", &IsA<UITextBox>},           {"UITextBase", &IsA<UITextBase>},
-    {"UIPictureAtlas", &IsA<UIPictureAtlas>}, {"UIPicture", &IsA<UIPicture>},
-    {"UIBlur", &IsA<UIBlur>},                 {"UIVideo", &IsA<UIVideo>},
-    {"UITemplateView", &IsA<UITemplateView>}, {"UIRoundedRect", &IsA<UIRoundedRect>},
-    {"UIScreen", &IsA<UIScreen>},             {"UIElement", &IsA<UIElement>},
+    {"UIUniTextInput", &IsA<UIUniTextInput>},
+    {"UIText", &IsA<UIText>},
+    {"UITextBox", &IsA<UITextBox>},
+    {"UITextBase", &IsA<UITextBase>},
+    {"UIPictureAtlas", &IsA<UIPictureAtlas>},
+    {"UIPicture", &IsA<UIPicture>},
+    {"UIBlur", &IsA<UIBlur>},
+    {"UIVideo", &IsA<UIVideo>},
+    {"UITemplateView", &IsA<UITemplateView>},
+    {"UIRoundedRect", &IsA<UIRoundedRect>},
+    {"UIScreen", &IsA<UIScreen>},
+    {"UIElement", &IsA<UIElement>},
 };
 
 bool IsKnownToState(lua_State* L, const char* name)
@@ -129,7 +135,9 @@ void UIElementLoadRecipeLinearColorProperty(UIElement* self, Vector* out, const 
 
 // --- UIPicture and friends ---
 
-void UIPictureSetSteamTexture(UIPicture*, const char*, const char*) {}
+void UIPictureSetSteamTexture(UIPicture*, const char*, const char*)
+{
+}
 
 void UIPictureSetTexture(UIPicture* self, const char* name, int slot)
 {
@@ -151,9 +159,8 @@ void UIPictureSetShader(UIPicture* self, const char* name, const char* options, 
 void UIPictureAtlasSetAtlasData(UIPictureAtlas* self, lua_State* L, int kind, int first, int count)
 {
     // The table is the fifth argument (after the atlas, kind, first and count).
-    const uint32_t width = kind >= PICTUREATLAS_POSITION3 && kind <= PICTUREATLAS_COLOR4
-                               ? UIPictureAtlas::StreamWidth(kind)
-                               : 0;
+    const uint32_t width =
+        kind >= PICTUREATLAS_POSITION3 && kind <= PICTUREATLAS_COLOR4 ? UIPictureAtlas::StreamWidth(kind) : 0;
     if (width == 0 || !lua_istable(L, 5))
         return;
     std::vector<float> values;
@@ -171,8 +178,8 @@ void UIPictureAtlasSetAtlasData(UIPictureAtlas* self, lua_State* L, int kind, in
     self->SetAtlasData(kind, first, count, values.data(), uint32_t(values.size() / width * width));
 }
 
-void UITemplateViewLocalRotateWithOffset(UITemplateView* self, float time, const Vector& rotation,
-                                         const Vector& offset, uint32_t flags, int channel)
+void UITemplateViewLocalRotateWithOffset(UITemplateView* self, float time, const Vector& rotation, const Vector& offset,
+                                         uint32_t flags, int channel)
 {
     self->LocalRotateWithOffset(time, Quaternion(rotation.x, rotation.y, rotation.z, rotation.w), offset, flags,
                                 channel);
@@ -286,7 +293,9 @@ public:
     }
 };
 
-ScriptStringPartitioner::ScriptStringPartitioner() : target_(new TextTarget()), partitioner_(gStringManager) {}
+ScriptStringPartitioner::ScriptStringPartitioner() : target_(new TextTarget()), partitioner_(gStringManager)
+{
+}
 
 ScriptStringPartitioner::~ScriptStringPartitioner()
 {

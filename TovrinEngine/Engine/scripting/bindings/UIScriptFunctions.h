@@ -41,7 +41,7 @@ void ScriptReleaseOwnedUIElement(lua_State* L, UIElement* element);
 // The generated collector and delete of the UI classes come here (a more
 // constrained form than ScriptBinding.h's, so it is the one chosen).
 template <class T>
-    requires std::is_base_of_v<UIElement, T>
+requires std::is_base_of_v<UIElement, T>
 void ScriptDeleteObject(lua_State* L, T* object)
 {
     ScriptReleaseOwnedUIElement(L, object);
@@ -52,8 +52,7 @@ void UIElementRemoveAllActions(UIElement* self, uint32_t channel);
 const char* UIElementGetName(UIElement* self);
 bool UIElementGetRecipeBoolProperty(UIElement* self, const char* property, const char* subrecipe);
 void UIElementLoadRecipeVectorProperty(UIElement* self, Vector* out, const char* property, const char* subrecipe);
-void UIElementLoadRecipeLinearColorProperty(UIElement* self, Vector* out, const char* property,
-                                            const char* subrecipe);
+void UIElementLoadRecipeLinearColorProperty(UIElement* self, Vector* out, const char* property, const char* subrecipe);
 
 // --- UIPicture and friends ---
 void UIPictureSetSteamTexture(UIPicture* self, const char* a, const char* b);
@@ -63,8 +62,8 @@ void UIPictureSetShader(UIPicture* self, const char* name, const char* options, 
 // values: a script table read from index 1 up to the first nil; a kind
 // outside 0 to 3 is ignored.
 void UIPictureAtlasSetAtlasData(UIPictureAtlas* self, lua_State* L, int kind, int first, int count);
-void UITemplateViewLocalRotateWithOffset(UITemplateView* self, float time, const Vector& rotation,
-                                         const Vector& offset, uint32_t flags, int channel);
+void UITemplateViewLocalRotateWithOffset(UITemplateView* self, float time, const Vector& rotation, const Vector& offset,
+                                         uint32_t flags, int channel);
 
 // --- texts ---
 void UITextBaseSetAlignment(UITextBase* self, int alignment, int value);

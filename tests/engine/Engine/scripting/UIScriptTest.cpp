@@ -57,10 +57,18 @@ TEST_F(UIScriptTest, ConstantsAreGlobalNumbers)
         const char* name;
         double value;
     } cases[] = {
-        {"UIFLAG_HIDDEN", 2},           {"UIFLAG_PIXELPERFECTFONT", 96},   {"UIFLAG_DRAWZEROALPHA", 268435456},
-        {"UIACTIONFLAG_DONOTWAIT", 128}, {"UIACTIONFLAG_REPEAT", 8},        {"UIWINDOWALIGNMENT_RIGHTBOTTOM", 8},
-        {"UICOLOR_MULTIPLYBYPARENTCOLOR", 2}, {"UIENTITYTRACKING_RELATIVETOPARENT", 128}, {"BLEND_INVALPHA", 4},
-        {"TEXTALIGNMENT_CENTER", 2},    {"PICTUREATLAS_COLOR4", 3},        {"ENTITY_UIRECIPE", 10},
+        {"UIFLAG_HIDDEN", 2},
+        {"UIFLAG_PIXELPERFECTFONT", 96},
+        {"UIFLAG_DRAWZEROALPHA", 268435456},
+        {"UIACTIONFLAG_DONOTWAIT", 128},
+        {"UIACTIONFLAG_REPEAT", 8},
+        {"UIWINDOWALIGNMENT_RIGHTBOTTOM", 8},
+        {"UICOLOR_MULTIPLYBYPARENTCOLOR", 2},
+        {"UIENTITYTRACKING_RELATIVETOPARENT", 128},
+        {"BLEND_INVALPHA", 4},
+        {"TEXTALIGNMENT_CENTER", 2},
+        {"PICTUREATLAS_COLOR4", 3},
+        {"ENTITY_UIRECIPE", 10},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Number(c.name), c.value) << c.name;
@@ -126,7 +134,7 @@ TEST_F(UIScriptTest, ElementsTheScriptOwnsAreReleasedOnlyOutsideATree)
 {
     Give(new UIElement(), "root");
     ASSERT_TRUE(Run("kept = LuaUIPointer:Instance(UIElement())\n"  // owned, in no tree
-                    "local child = UIPicture()\n"                 // owned, then in the root's tree
+                    "local child = UIPicture()\n"                  // owned, then in the root's tree
                     "root:AddChild(child)\n"
                     "inTree = LuaUIPointer:Instance(child)\n"
                     "child = nil\n"
