@@ -1,0 +1,67 @@
+// A panel built by a script on a started renderer (Mesa, read back): it is
+// drawn as built, and when the script destroys it while the render thread
+// draws it (dropped, released, deleted by an action) it leaves the frames
+// and nothing of it is used again (the sanitizer build checks the last).
+
+#include "UIDrawingSupport.h"
+
+#include "Engine/scripting/EngineScriptBindings.h"
+#include "script/LuaWrapper.h"
+#include "script/ScriptBindingModules.h"
+
+namespace {
+
+class UIScriptDrawingTest : public UIDrawingTest {
+protected:
+    void SetUp() override
+    {
+        UIDrawingTest::SetUp();
+        gLuaWrapper.AddBindingModule(&tolua_EntityScript_open);
+        gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
+        gLuaWrapper.AddBindingModule(&tolua_UIScript_open);
+        ASSERT_TRUE(gLuaWrapper.Start());
+        gLuaWrapper.SetGlobalObject(screen_, "UIScreen", "screen");
+    }
+    void TearDown() override
+    {
+        gLuaWrapper.Close();
+        gLuaWrapper.ClearSetup();
+        UIDrawingTest::TearDown();
+    }
+    bool Run(const char* code) { return gLuaWrapper.ExecuteString(code) == 1; }
+};
+
+TEST_F(UIScriptDrawingTest, APanelDestroyedWhileDrawnLeavesTheFrames)
+{
+    // Three red panels side by side, each with a green child; the script owns
+    // the first two (the call form), the third is the screen's (new).
+    ASSERT_TRUE(Run("panels = {}\n"
+                    "for i = 1, 3 do\n"
+                    "  local p = i < 3 and UIElement() or UIElement:new()\n"
+                    "  p:SetPosition((i - 1) * 40, 8); p:SetSize(32, 32); p:SetLinearColor(1, 0, 0, 1)\n"
+                    "  local c = UIPicture(); c:SetPosition(8, 8); c:SetSize(8, 8); c:SetLinearColor(0, 1, 0, 1)\n"
+                    "  p:AddChild(c)\n"
+                    "  p:Move2(10, (i - 1) * 40, 16, 0, 0)\n"  // still moving while destroyed
+                    "  screen:AddChild(p)\n"
+                    "  panels[i] = LuaUIPointer:Instance(p)\n"
+                    "end"))
+        << log_.Matching("LUA");
+    EXPECT_EQ(LitBox(Draw(0.1)), (PixelBox{0, 8, 111, 40}));
+
+    // Taken out of the tree and dropped: the collector releases it; released
+    // by the script; deleted by an action the render thread runs.
+    ASSERT_TRUE(Run("local first = panels[1]:Get(); screen:RemoveChild(first); first = nil\n"
+                    "collectgarbage('collect')\n"
+                    "panels[2]:Get():Release()\n"
+                    "panels[3]:Get():Delete(0, 0)"));
+    EXPECT_TRUE(Run("assert(panels[1]:IsNull() and panels[2]:IsNull())"));
+    Draw(0.2);
+    UIElement::ReleasePendingDeletion();
+    Draw(0.3);
+    UIElement::ReleasePendingDeletion();
+    EXPECT_TRUE(LitBox(Draw(0.4)).Empty());
+    EXPECT_TRUE(LitBox(Draw(0.4), 1).Empty());
+    EXPECT_TRUE(Run("assert(panels[3]:IsNull() and screen:GetFirstChild() == nil)"));
+}
+
+}  // namespace
