@@ -1,6 +1,6 @@
 // A panel built by a script on a started renderer (Mesa, read back): it is
 // drawn as built, and when the script destroys it while the render thread
-// draws it (dropped, released, deleted by an action) it leaves the frames
+// draws it (dropped, released, deleted with its parent's children) it leaves the frames
 // and nothing of it is used again (the sanitizer build checks the last).
 
 #include "UIDrawingSupport.h"
@@ -42,26 +42,25 @@ TEST_F(UIScriptDrawingTest, APanelDestroyedWhileDrawnLeavesTheFrames)
                     "  local c = UIPicture(); c:SetPosition(8, 8); c:SetSize(8, 8); c:SetLinearColor(0, 1, 0, 1)\n"
                     "  p:AddChild(c)\n"
                     "  p:Move2(10, (i - 1) * 40, 16, 0, 0)\n"  // still moving while destroyed
-                    "  screen:AddChild(p)\n"
+                    "  if i < 3 then screen:AddChild(p) else holder = UIElement(); "
+                    "holder:RaiseFlag(UIFLAG_TRANSPARENT); screen:AddChild(holder); holder:AddChild(p) end\n"
                     "  panels[i] = LuaUIPointer:Instance(p)\n"
                     "end"))
         << log_.Matching("LUA");
-    EXPECT_EQ(LitBox(Draw(0.1)), (PixelBox{0, 8, 111, 40}));
+    EXPECT_EQ(LitBox(Draw(0.1)), (PixelBox{0, 8, 111, 39}));
 
     // Taken out of the tree and dropped: the collector releases it; released
-    // by the script; deleted by an action the render thread runs.
+    // by the script; deleted with the children of its parent.
     ASSERT_TRUE(Run("local first = panels[1]:Get(); screen:RemoveChild(first); first = nil\n"
                     "collectgarbage('collect')\n"
                     "panels[2]:Get():Release()\n"
-                    "panels[3]:Get():Delete(0, 0)"));
-    EXPECT_TRUE(Run("assert(panels[1]:IsNull() and panels[2]:IsNull())"));
+                    "holder:DeleteChildren()"));
+    EXPECT_TRUE(Run("assert(panels[1]:IsNull() and panels[2]:IsNull() and panels[3]:IsNull())"));
     Draw(0.2);
-    UIElement::ReleasePendingDeletion();
     Draw(0.3);
-    UIElement::ReleasePendingDeletion();
     EXPECT_TRUE(LitBox(Draw(0.4)).Empty());
     EXPECT_TRUE(LitBox(Draw(0.4), 1).Empty());
-    EXPECT_TRUE(Run("assert(panels[3]:IsNull() and screen:GetFirstChild() == nil)"));
+    EXPECT_TRUE(Run("assert(screen:GetFirstChild() == holder and holder:GetFirstChild() == nil)"));
 }
 
 }  // namespace
