@@ -120,6 +120,10 @@ function get_push_function(t)
   if is_ui_class(t) then
     return 'ScriptPushUIElement'
   end
+  local plain = plain_type(t)
+  if plain == 'QCBaseCameraSubcontroller' or plain == 'QCRTSCameraSubcontroller' then
+    return 'ScriptPushSubcontroller'
+  end
   if is_entity_class(t) then
     return 'ScriptPushEntity'
   end
@@ -156,6 +160,8 @@ end
 -- without TOLUA_RELEASE), a view of an engine constant is pushed read-only
 -- and writes into a constant are refused (ScriptPushView, ScriptCheckWritable).
 local function rewrite_views(text)
+  -- ScriptPushOwned registers the collector itself (and nothing for nil).
+  text = string.gsub(text, '(ScriptPushOwned%b();)%s*tolua_register_gc%(tolua_S,lua_gettop%(tolua_S%)%);', '%1')
   text = string.gsub(text, '%(const ([%w_]+)%*%)(%s*)ScriptSelfReader%("([%w_]+)"%)', function(class, space, read)
     if class == read then
       return '(const ' .. class .. '*)' .. space .. 'ScriptSelfReader("const ' .. class .. '")'

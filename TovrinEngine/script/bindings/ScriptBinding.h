@@ -124,6 +124,10 @@ int ScriptArrayIndex(lua_State* L, int index, unsigned long count);
 // call it.
 void ScriptPushUIElement(lua_State* L, void* element, const char* className);
 
+// Pushes a camera subcontroller under the class it is, watched (its value is
+// emptied when its controller deletes it); nil for null.
+void ScriptPushSubcontroller(lua_State* L, void* subcontroller, const char* className);
+
 // Pushes a new object that the script owns: the class's collector runs when
 // the value is collected.
 void ScriptPushOwned(lua_State* L, void* object, const char* className);

@@ -249,15 +249,15 @@ UIUniTextInput* UIUniTextInputGetInputString(UIUniTextInput* self)
 
 // --- UIScreen ---
 
-int UIScreenGetElementAt(UIScreen* self, lua_State* L, const Vector& position, bool flag, float)
+uint32_t UIScreenGetElementAt(UIScreen* self, const Vector& position, bool* flag, float* value)
 {
-    bool stored = flag;
-    float value = FLT_MAX;
-    const uint32_t id = self->GetElementAt(position, &stored, &value);
-    lua_pushnumber(L, id);
-    lua_pushboolean(L, id != 0 ? stored : flag);
-    lua_pushnumber(L, id != 0 ? value : FLT_MAX);
-    return 3;
+    bool stored = *flag;
+    float hitValue = FLT_MAX;
+    const uint32_t id = self->GetElementAt(position, &stored, &hitValue);
+    if (id != 0)
+        *flag = stored;
+    *value = id != 0 ? hitValue : FLT_MAX;
+    return id;
 }
 
 void UIScreenEnableEntityTracking(UIScreen* self, UIElement* element, Entity* entity, uint32_t flags)

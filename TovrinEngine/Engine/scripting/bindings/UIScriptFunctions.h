@@ -82,8 +82,9 @@ void UIUniTextInputProcessKeyCharEvent(UIUniTextInput* self, uint32_t character)
 UIUniTextInput* UIUniTextInputGetInputString(UIUniTextInput* self);
 
 // --- UIScreen ---
-// Three results: the id hit (0: none), the stored boolean, the hit value.
-int UIScreenGetElementAt(UIScreen* self, lua_State* L, const Vector& position, bool flag, float value);
+// The id hit (0: none); flag and value become the boolean stored with the
+// hit and its value (flag unchanged and the largest float when none is hit).
+uint32_t UIScreenGetElementAt(UIScreen* self, const Vector& position, bool* flag, float* value);
 void UIScreenEnableEntityTracking(UIScreen* self, UIElement* element, Entity* entity, uint32_t flags);
 void UIScreenEnableEntityTrackingAt(UIScreen* self, UIElement* element, Entity* entity, uint32_t flags,
                                     const Vector& offset, float value);
