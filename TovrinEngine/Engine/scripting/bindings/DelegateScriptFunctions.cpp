@@ -9,7 +9,9 @@ bool GameDelegateNoPlatformService(GameDelegate*)
     return false;
 }
 
-void GameDelegateXBoxLiveLogin(GameDelegate*) {}
+void GameDelegateXBoxLiveLogin(GameDelegate*)
+{
+}
 
 void LuaGameDelegateRunSceneScript(LuaGameDelegate* delegate)
 {
