@@ -63,8 +63,8 @@ void VKTCameraHelper::AddObjectPosition(const Vector& position, bool focus)
 }
 
 bool VKTCameraHelper::CalculateCamLookAtPosAndDispAlongViewDir(const Quaternion& rotation, float fov, float aspect,
-                                                               float startDistance, Vector& lookAt,
-                                                               float maxDistance, float* distance) const
+                                                               float startDistance, Vector& lookAt, float maxDistance,
+                                                               float* distance) const
 {
     if (!distance || positions_.IsEmpty())
         return false;
@@ -132,8 +132,8 @@ void VKTCameraHelper::CalculateCamPosition(const Vector& lookAt, const Quaternio
     out.w = lookAt.w;
 }
 
-bool VKTCameraHelper::Fit(const Quaternion& rotation, float fov, float startDistance, float maxDistance,
-                          Vector& lookAt, float* distance) const
+bool VKTCameraHelper::Fit(const Quaternion& rotation, float fov, float startDistance, float maxDistance, Vector& lookAt,
+                          float* distance) const
 {
     const uint32_t height = gGame.GetScreenHeight();
     const float aspect = height ? float(gGame.GetScreenWidth()) / float(height) : 1.0f;

@@ -374,4 +374,17 @@ TEST_F(GameScriptTest, TheCameraHelperFitsPointsIntoTheView)
     }
 }
 
+// The credits reader: a missing string gives a reader at its end; delete
+// frees a reader, owned or not, and the collector then frees nothing twice.
+TEST_F(GameScriptTest, TheCreditsReaderOpensDeletesAndCollects)
+{
+    ASSERT_TRUE(Run("owned = UICreditsHelper:Instance(); owned:Open('NoSuchCredits')\n"
+                    "plain = UICreditsHelper:new(); plain:Open(nil)"));
+    EXPECT_TRUE(Truth("owned:IsEof() and not owned:IsTag() and not owned:IsString() and plain:IsEof()"));
+    EXPECT_EQ(Text("owned:GetTag()"), "");
+    ASSERT_TRUE(Run("local size = Vector:Instance(1, 1, 1, 1); owned:TransferText(nil, size); assert(size.x == 0)\n"
+                    "owned:delete(); plain:delete(); owned = nil; collectgarbage('collect')"));
+    EXPECT_NE(ErrorOf("plain:IsEof()").find("gone"), std::string::npos);
+}
+
 }  // namespace
