@@ -133,12 +133,14 @@ TEST_F(UIScriptTest, QueriesAnswerElementsUnderTheClassTheyAre)
 TEST_F(UIScriptTest, ElementsTheScriptOwnsAreReleasedOnlyOutsideATree)
 {
     Give(new UIElement(), "root");
-    ASSERT_TRUE(Run("kept = LuaUIPointer:Instance(UIElement())\n"  // owned, in no tree
-                    "local child = UIPicture()\n"                  // owned, then in the root's tree
-                    "root:AddChild(child)\n"
-                    "inTree = LuaUIPointer:Instance(child)\n"
-                    "child = nil\n"
-                    "collectgarbage('collect')"));
+    // Made in a function of their own, so that no stack slot keeps them.
+    ASSERT_TRUE(Run("(function()\n"
+                    "  kept = LuaUIPointer:Instance(UIElement())\n"  // owned, in no tree
+                    "  local child = UIPicture()\n"                  // owned, then in the root's tree
+                    "  root:AddChild(child)\n"
+                    "  inTree = LuaUIPointer:Instance(child)\n"
+                    "end)()"));
+    ASSERT_TRUE(Run("collectgarbage('collect')"));
     EXPECT_TRUE(Truth("kept:IsNull() and kept:Get() == nil"));
     EXPECT_TRUE(Truth("not inTree:IsNull() and root:GetFirstChild() == inTree:Get()"));
     EXPECT_EQ(Text("tolua.type(inTree:Get())"), "UIPicture");
