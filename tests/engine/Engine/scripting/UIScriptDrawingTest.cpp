@@ -63,4 +63,20 @@ TEST_F(UIScriptDrawingTest, APanelDestroyedWhileDrawnLeavesTheFrames)
     EXPECT_TRUE(Run("assert(screen:GetFirstChild() == holder and holder:GetFirstChild() == nil)"));
 }
 
+// The screen's queries from a script: the element drawn under a point, with
+// the boolean stored for it and the hit value; the focusable element there.
+TEST_F(UIScriptDrawingTest, TheScreenAnswersTheElementUnderAPoint)
+{
+    ASSERT_TRUE(Run("target = UIElement:new(); target:SetPosition(0, 0); target:SetSize(32, 32)\n"
+                    "target:RaiseFlag(UIFLAG_FOCUSABLEWITHMOUSE + UIFLAG_PERSISTENTTAP)\n"
+                    "screen:AddChild(target)"));
+    Draw();
+    ASSERT_TRUE(screen_->TakeSelectionCandidates());
+    EXPECT_TRUE(Run("local id, stored, value = screen:GetElementAt(Vector:Instance(10 / 128, 10 / 64, 0, 1))\n"
+                    "assert(id == target:GetId() and stored == true and value < 3e38, tostring(id))\n"
+                    "local none, flag, far = screen:GetElementAt(Vector:Instance(100 / 128, 10 / 64, 0, 1), true)\n"
+                    "assert(none == 0 and flag == true and far > 3e38, tostring(none))\n"
+                    "assert(screen:GetElementAtScreenPosition(Vector:Instance(10 / 128, 10 / 64, 0, 1)) == target)"));
+}
+
 }  // namespace
