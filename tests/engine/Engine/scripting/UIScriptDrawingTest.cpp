@@ -9,6 +9,11 @@
 #include "script/LuaWrapper.h"
 #include "script/ScriptBindingModules.h"
 
+#include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
+#include "core/localisation/StringManager.h"
+#include "core/reflection/SolidSerialization.h"
+
 namespace {
 
 class UIScriptDrawingTest : public UIDrawingTest {
@@ -77,6 +82,37 @@ TEST_F(UIScriptDrawingTest, TheScreenAnswersTheElementUnderAPoint)
                     "local none, flag, far = screen:GetElementAt(Vector:Instance(100 / 128, 10 / 64, 0, 1), true)\n"
                     "assert(none == 0 and flag == true and far > 3e38, tostring(none))\n"
                     "assert(screen:GetElementAtScreenPosition(Vector:Instance(10 / 128, 10 / 64, 0, 1)) == target)"));
+}
+
+// Text sizes under a font scale other than 1 (size 100: the 32-pixel font
+// drawn three times as large): the plain and the localised measure of the
+// same text agree, both the font's measure times the scale.
+TEST_F(UIScriptDrawingTest, BothTextSizeQueriesMultiplyByTheTextScale)
+{
+    StringManager strings;
+    DynArray<GameString> list;
+    GameString word;
+    word.id_ = "Word";
+    word.SetText(LANGUAGE_ENGLISH, u"Abc");
+    list.Add(word);
+    CompiledGameStringCollection collection;
+    ASSERT_TRUE(collection.Build(list));
+    auto* out = new MemoryOutputStream();
+    FileWriter writer(out);
+    ASSERT_TRUE(SolidSerializeToFileWriter(collection, writer, 0));
+    FileReader reader(new MemoryInputStream(out->GetData(), out->GetLength()));
+    ASSERT_TRUE(strings.LoadCompiled(reader));
+    gStringManager = &strings;
+    ASSERT_TRUE(Run("big = UIText('', 'DejaVuSans.ttf', 100); small = UIText('', 'DejaVuSans.ttf', 32)\n"
+                    "plain, localised = Vector:Instance(), Vector:Instance()\n"
+                    "big:GetTextSize('Abc', plain); big:GetLocalizedTextSize('Word', localised)"))
+        << log_.Matching("LUA");
+    EXPECT_TRUE(Run("assert(plain.x > 0 and plain:Equal(localised))\n"
+                    "assert(big:GetTextWidth('Abc') == big:GetLocalizedTextWidth('Word'))\n"
+                    "assert(big:GetLocalizedTextHeight('Word') == plain.y)\n"
+                    "assert(math.abs(big:GetTextWidth('Abc') - 3 * small:GetTextWidth('Abc')) < 1e-3)"))
+        << log_.Matching("LUA");
+    gStringManager = nullptr;
 }
 
 }  // namespace
