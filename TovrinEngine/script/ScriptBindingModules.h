@@ -9,3 +9,9 @@ struct lua_State;
 
 int tolua_CoreScript_open(lua_State* L);
 int tolua_EntityScript_open(lua_State* L);
+// The key and gamepad codes (bindings/KeyScript.pkg), opened after the math module.
+int tolua_KeyScript_open(lua_State* L);
+// The cameras and the Game's camera controller (bindings/CameraScript.pkg),
+// then the character controller (bindings/CharacterScript.pkg).
+int tolua_CameraScript_open(lua_State* L);
+int tolua_CharacterScript_open(lua_State* L);

@@ -10,6 +10,7 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 
+#include <cstdlib>
 #include <cstring>
 
 SequenceSpawner gSequenceSpawner(gSequenceSystem);
@@ -19,6 +20,32 @@ namespace {
 const char* TextOf(const char* text)
 {
     return text ? text : "(nil)";
+}
+
+bool OnlySpaceFrom(const char* at)
+{
+    while (*at == ' ' || *at == '\t')
+        ++at;
+    return *at == 0;
+}
+
+// Whether the text holds a whole value of the property's kind: numbers and
+// flags (whose text forms are numbers) must be numbers and nothing else;
+// every other kind has its own parser's say.
+bool ReadsAsValueOf(const PropertyDescriptor& property, const char* text)
+{
+    char* end = nullptr;
+    switch (property.GetType()) {
+    case PROPERTY_FLOAT: std::strtod(text, &end); break;
+    case PROPERTY_INT:
+    case PROPERTY_UNSIGNED:
+    case PROPERTY_UNSIGNED_SHORT:
+    case PROPERTY_BOOL:
+    case PROPERTY_CHAR:
+    case PROPERTY_UNSIGNED_CHAR: std::strtoll(text, &end, 0); break;
+    default: return true;
+    }
+    return end != text && OnlySpaceFrom(end);
 }
 
 // Whether the class factory would make an action of that exact name: its
@@ -79,20 +106,27 @@ bool SequenceSpawner::AppendAction(const char* className)
     return true;
 }
 
-void SequenceSpawner::AppendActionParam(const char* propertyName, const char* value)
+bool SequenceSpawner::AppendActionParam(const char* propertyName, const char* value)
 {
     if (!currentAction_) {
         gConsole.PrintWarningf(CHANNEL_SCRIPT, "SequenceSpawner: parameter %s ignored: no action to set it on",
                                TextOf(propertyName));
-        return;
+        return false;
     }
     PropertyDescriptor* property = currentAction_->GetClassDescriptor()->FindProperty(propertyName);
     if (!property || !property->HasTextForm()) {
         gConsole.PrintWarningf(CHANNEL_SCRIPT, "SequenceSpawner: %s has no property %s set from text",
                                currentAction_->GetClassName(), TextOf(propertyName));
-        return;
+        return false;
     }
-    property->FromString(ToReflectedObject(currentAction_), value ? value : "");
+    const char* text = value ? value : "";
+    if (!ReadsAsValueOf(*property, text)) {
+        gConsole.PrintWarningf(CHANNEL_SCRIPT, "SequenceSpawner: %s's %s does not take \"%s\"",
+                               currentAction_->GetClassName(), TextOf(propertyName), text);
+        return false;
+    }
+    property->FromString(ToReflectedObject(currentAction_), text);
+    return true;
 }
 
 void SequenceSpawner::EndSequenceSpawn()

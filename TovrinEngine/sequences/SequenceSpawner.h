@@ -46,8 +46,10 @@ public:
     // class factory! Ommiting...", when no action class bears the name.
     bool AppendAction(const char* className);
     // Sets a property of the last action appended from its text form (the
-    // property's own parser); an unknown property is reported and skipped.
-    void AppendActionParam(const char* propertyName, const char* value);
+    // property's own parser). False, with a console line, for an unknown
+    // property, and for a number (or a flag, 0 or 1) that the text does not
+    // hold whole ("abc", "1.5x"); the property then keeps its value.
+    bool AppendActionParam(const char* propertyName, const char* value);
     // Splits the tracks, registers the sequence and goes idle; with nothing
     // begun it only forgets the current track and action.
     void EndSequenceSpawn();

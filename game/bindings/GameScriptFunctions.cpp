@@ -1,5 +1,7 @@
 #include "game/bindings/GameScriptFunctions.h"
 
+#include "game/menus/CreditsText.h"
+
 #include "game/profile/PCMacGamerProfile.h"
 
 #include "game/entities/GameEntityClasses.h"
@@ -315,6 +317,19 @@ void RegisterGameplayScriptFunctions(lua_State* L)
     lua_register(L, "vkt2_towerRotoShield_ComputeAttackAngles", &ComputeAttackAnglesFunction);
     lua_register(L, "vkt2_towerRotoShield_ComputeMaxCoverAngleForTarget", &ComputeMaxCoverAngleForTargetFunction);
     lua_register(L, "vkt2_testTableSum", &TestTableSumFunction);
+}
+
+UICreditsHelper* CreditsHelperInstance()
+{
+    return new UICreditsHelper();
+}
+
+void CreditsHelperTransferText(UICreditsHelper* reader, UITextBase* text, Vector* size)
+{
+    if (text)
+        reader->TransferText(text, size);
+    else if (size)
+        *size = Vector();
 }
 
 int OpenGameScriptModule(lua_State* L)

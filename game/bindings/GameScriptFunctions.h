@@ -94,6 +94,13 @@ double ComputeAttackAngle(const Entity& tower, const Entity& attacker);
 double ComputeMaxCoverAngle(double current, const std::vector<double>& attackAngles, const std::vector<bool>& coverage,
                             double sectorWidth);
 
+// The credits reader the script owns (collected with its value), and its
+// text transfer (nothing without an element).
+class UICreditsHelper;
+struct Vector;
+UICreditsHelper* CreditsHelperInstance();
+void CreditsHelperTransferText(UICreditsHelper* reader, UITextBase* text, Vector* size);
+
 // Enters the four functions above into the script globals.
 void RegisterGameplayScriptFunctions(lua_State* L);
 // The game binding module's opener for the script host: the generated

@@ -235,4 +235,9 @@ void AddEngineScriptModules(LuaWrapper& lua)
     lua.AddBindingModule(&tolua_SoundScript_open);
     lua.AddBindingModule(&tolua_NetScript_open);
     lua.AddBindingModule(&tolua_CoreScript_open);
+    lua.AddBindingModule(&tolua_KeyScript_open);
+    lua.AddBindingModule(&tolua_CameraScript_open);
+    lua.AddBindingModule(&tolua_CharacterScript_open);
+    lua.AddBindingModule(&tolua_UIScript_open);
+    lua.AddBindingModule(&tolua_DelegateScript_open);
 }

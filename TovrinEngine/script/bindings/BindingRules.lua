@@ -37,6 +37,17 @@ local function is_entity_class(t)
   return false
 end
 
+-- The engine's UI element classes (ui/), pushed under the class the element
+-- is (ScriptPushUIElement).
+local ui_classes = {
+  UIElement = true, UIPicture = true, UIPictureAtlas = true, UIBlur = true, UIVideo = true, UITextBase = true,
+  UIText = true, UITextBox = true, UIUniTextInput = true, UITemplateView = true, UIRoundedRect = true,
+  UIScreen = true,
+}
+local function is_ui_class(t)
+  return ui_classes[plain_type(t)] == true
+end
+
 -- The C type of a numeric declaration without "const" ("unsigned int",
 -- "float"); nil for enums, which convert through int.
 local function numeric_ctype(mod, type)
@@ -87,7 +98,8 @@ function classDeclaration:builddeclaration(narg, cplusplus)
          narg .. ',"' .. checked .. '",' .. defval .. '));\n'
 end
 
--- The object a method is called on.
+-- The object a method is called on (a const method takes constants too: see
+-- rewrite_views below).
 setmetatable(_to_functions, {
   __index = function(_, t)
     return 'ScriptSelfReader("' .. plain_type(t) .. '")'
@@ -99,8 +111,18 @@ setmetatable(_to_functions, {
 local owned_result = false
 
 function get_push_function(t)
+  if t == nil then
+    return 'tolua_pushusertype'
+  end
   if owned_result then
     return 'ScriptPushOwned'
+  end
+  if is_ui_class(t) then
+    return 'ScriptPushUIElement'
+  end
+  local plain = plain_type(t)
+  if plain == 'QCBaseCameraSubcontroller' or plain == 'QCRTSCameraSubcontroller' then
+    return 'ScriptPushSubcontroller'
   end
   if is_entity_class(t) then
     return 'ScriptPushEntity'
@@ -132,6 +154,58 @@ local function rewrite_setter(text)
   return text
 end
 
+-- A const method reads constants too ("const X" takes X and const X).
+-- Views into records (a matrix row, a box's centre or extent, a vector's
+-- lane): indices are range-checked in every build (tolua++ checks them only
+-- without TOLUA_RELEASE), a view of an engine constant is pushed read-only
+-- and writes into a constant are refused (ScriptPushView, ScriptCheckWritable).
+local function rewrite_views(text)
+  -- ScriptPushOwned registers the collector itself (and nothing for nil).
+  text = string.gsub(text, '(ScriptPushOwned%b();)%s*tolua_register_gc%(tolua_S,lua_gettop%(tolua_S%)%);', '%1')
+  text = string.gsub(text, '%(const ([%w_]+)%*%)(%s*)ScriptSelfReader%("([%w_]+)"%)', function(class, space, read)
+    if class == read then
+      return '(const ' .. class .. '*)' .. space .. 'ScriptSelfReader("const ' .. class .. '")'
+    end
+  end)
+  text = string.gsub(text, 'self%->operator&?%[%]%(([%w_]+)%)', 'ScriptCheckedLane(tolua_S,self,%1)')
+  text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+)%[tolua_index%],"([%w_ ]+)"%);',
+    function(member, class)
+      return 'ScriptPushView(tolua_S,&self->' .. member .. '[ScriptArrayIndex(tolua_S,tolua_index,sizeof(self->' ..
+             member .. ')/sizeof(self->' .. member .. '[0]))],"' .. class .. '",self);'
+    end)
+  text = string.gsub(text,
+    'self%->([%w_]+)%[tolua_index%] = %*%(%(([%w_]+)%*%)%s*ScriptSelfReader%("[%w_ ]+"%)%(tolua_S,3,0%)%)',
+    function(member, class)
+      return 'ScriptCheckWritable(tolua_S,self); self->' .. member ..
+             '[ScriptArrayIndex(tolua_S,tolua_index,sizeof(self->' .. member .. ')/sizeof(self->' .. member ..
+             '[0]))] = *static_cast<' .. class .. '*>(ScriptObjectRef(tolua_S,3,"const ' .. class .. '",nullptr))'
+    end)
+  text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+),"([%w_ ]+)"%);',
+    'ScriptPushView(tolua_S,&self->%1,"%2",self);')
+  text = string.gsub(text, 'self%->([%w_]+) = %*%(%(([%w_]+)%*%)%s*ScriptObjectArg%(tolua_S,2,"[%w_ ]+",nullptr%)%)',
+    function(member, class)
+      return 'ScriptCheckWritable(tolua_S,self); self->' .. member .. ' = *static_cast<' .. class ..
+             '*>(ScriptObjectRef(tolua_S,2,"const ' .. class .. '",nullptr))'
+    end)
+  return text
+end
+
+local function filtered_supcode(base)
+  return function(self, arg)
+    local saved_write = write
+    local pieces = {}
+    write = function(piece)
+      pieces[#pieces + 1] = tostring(piece)
+    end
+    base(self, arg)
+    write = saved_write
+    write(rewrite_views(table.concat(pieces)))
+  end
+end
+
+classArray.supcode = filtered_supcode(classArray.supcode)
+classFunction.supcode = filtered_supcode(classFunction.supcode)
+
 function classVariable:supcode()
   local saved_write = write
   local pieces = {}
@@ -152,7 +226,7 @@ function classVariable:supcode()
     end
     return 'ScriptSelfReader("const ' .. class .. '")'
   end)
-  write(rewrite_setter(getter .. rest))
+  write(rewrite_views(rewrite_setter(getter .. rest)))
 end
 
 -- Properties declared "tolua_property__script T Name": the class's GetName

@@ -1,7 +1,15 @@
 #include "script/bindings/ScriptBinding.h"
 
+#include "core/math/BoundingBox4.h"
+#include "core/math/Matrix.h"
+#include "core/math/OBBox4.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector.h"
 #include "scene/Entity.h"
 #include "script/LuaWrapper.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,7 +32,53 @@ bool IsObjectOf(lua_State* L, int narg, const char* className)
     return lua_type(L, narg) == LUA_TUSERDATA && tolua_isusertype(L, narg, className, 0, &error);
 }
 
+template <class T>
+bool Within(const void* address, const T& record)
+{
+    const char* begin = reinterpret_cast<const char*>(&record);
+    const char* at = static_cast<const char*>(address);
+    return at >= begin && at < begin + sizeof(T);
+}
+
+bool IsEngineConstant(const void* address)
+{
+    for (const Vector* constant :
+         {&Vector::ZERO4, &Vector::ONE, &Vector::HALF, &Vector::RAD2DEG, &Vector::UNITX, &Vector::UNITY, &Vector::UNITZ,
+          &Vector::UNITW, &Vector::UNITXY, &Vector::UNITXZ, &Vector::UNITYZ, &Vector::UNITZW, &Vector::UNITXYZ,
+          &Vector::FLTMAX4, &Vector::NEGFLTMAX4}) {
+        if (Within(address, *constant))
+            return true;
+    }
+    return Within(address, Matrix::ZERO) || Within(address, Matrix::ONE) || Within(address, Quaternion::ZERO) ||
+           Within(address, Quaternion::MAX) || Within(address, BoundingBox4::ZERO4) ||
+           Within(address, BoundingBox4::INVALID) || Within(address, BoundingBox4::UNITCUBE3D) ||
+           Within(address, OBBox4::ONE);
+}
+
 }  // namespace
+
+void ScriptPushView(lua_State* L, const void* address, const char* className, const void* owner)
+{
+    if (IsEngineConstant(owner)) {
+        const std::string constName = std::string("const ") + className;
+        tolua_pushusertype(L, const_cast<void*>(address), constName.c_str());
+        return;
+    }
+    tolua_pushusertype(L, const_cast<void*>(address), className);
+}
+
+void ScriptCheckWritable(lua_State* L, const void* owner)
+{
+    if (IsEngineConstant(owner))
+        luaL_error(L, "an engine constant cannot be changed");
+}
+
+int ScriptArrayIndex(lua_State* L, int index, unsigned long count)
+{
+    if (index < 0 || static_cast<unsigned long>(index) >= count)
+        luaL_error(L, "index %d is outside 0 to %d", index, int(count) - 1);
+    return index;
+}
 
 double ScriptNumberValue(lua_State* L, int narg, double def)
 {
@@ -59,11 +113,14 @@ void* ScriptObjectRef(lua_State* L, int narg, const char* className, const void*
 
 void* ScriptSelfReader::operator()(lua_State* L, int narg, int) const
 {
+    // A const method reads constants too ("const X" takes X and const X);
+    // messages name the class alone.
+    const char* plainName = std::strncmp(className, "const ", 6) == 0 ? className + 6 : className;
     if (!IsObjectOf(L, narg, className) || lua_isnil(L, narg))
-        RaiseWrongClass(L, narg, className);
+        RaiseWrongClass(L, narg, plainName);
     void* object = tolua_tousertype(L, narg, nullptr);
     if (!object)
-        luaL_argerror(L, narg, lua_pushfstring(L, "the %s is gone", className));
+        luaL_argerror(L, narg, lua_pushfstring(L, "the %s is gone", plainName));
     return object;
 }
 

@@ -108,6 +108,26 @@ struct ScriptSelfReader {
 // Pushes an entity (declared as className or a class derived from Entity)
 // under the script class the entity reports; nil for null.
 void ScriptPushEntity(lua_State* L, void* entity, const char* className);
+// Views into records (a matrix row, a box's centre): the view at address is
+// pushed as className, or as "const className" when owner is one of the
+// engine's shared constant records (Vector::ONE, Matrix::ONE, OBBox4::ONE, ...),
+// which scripts read but never change.
+void ScriptPushView(lua_State* L, const void* address, const char* className, const void* owner);
+// Raises a script error when owner is one of those constants.
+void ScriptCheckWritable(lua_State* L, const void* owner);
+// The index when it lies in 0 to count - 1; else a script error.
+int ScriptArrayIndex(lua_State* L, int index, unsigned long count);
+
+// Pushes a UI element (declared as className, a UI class) under the script
+// class the element is; nil for null. Defined by the engine's UI module
+// (Engine/scripting/bindings/UIScriptFunctions.cpp), whose bindings alone
+// call it.
+void ScriptPushUIElement(lua_State* L, void* element, const char* className);
+
+// Pushes a camera subcontroller under the class it is, watched (its value is
+// emptied when its controller deletes it); nil for null.
+void ScriptPushSubcontroller(lua_State* L, void* subcontroller, const char* className);
+
 // Pushes a new object that the script owns: the class's collector runs when
 // the value is collected.
 void ScriptPushOwned(lua_State* L, void* object, const char* className);

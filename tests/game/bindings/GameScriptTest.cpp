@@ -328,4 +328,63 @@ TEST_F(ProfileScriptTest, ScriptsReadAndWriteTheProfileThroughItsScriptNames)
     EXPECT_FALSE(Truth("stranger:StoreProgress()"));
 }
 
+// The camera helper: which point is the optional one, the camera position
+// along the view direction, and the fit of a set of points (the Game's
+// screen gives the aspect; none here: 1).
+TEST_F(GameScriptTest, TheCameraHelperFitsPointsIntoTheView)
+{
+    ASSERT_TRUE(Run("helper = VKTCameraHelper:Instance()\n"
+                    "function V(x, y, z) return Vector:Instance(x, y, z) end\n"
+                    "q = Quaternion:Instance(); q:LoadXRotation(45)\n"
+                    "out = Vector:Instance()"));
+    const struct {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        // A single point: itself at the start distance.
+        {"helper:AddObjectPosition(V(3, 0, 4), false)\n"
+         "local ok, d = helper:CalculateCamLookAtPosAndDispAlongViewDir(q, 60, 50, 500, out, 0)\n"
+         "r = string.format('%s %g %g %g', tostring(ok), d, out.x, out.z)",
+         "true 50 3 4"},
+        // Far apart, nothing optional: the needed distance, beyond the maximum, and the centre (y 0).
+        {"helper:ResetObjectsPositions(); helper:AddObjectPosition(V(-400, 0, 0), false)\n"
+         "helper:AddObjectPosition(V(400, 10, 0), false)\n"
+         "local ok, d = helper:CalculateCamLookAtPosAndDispAlongViewDir(q, 60, 50, 100, out, 0)\n"
+         "r = string.format('%s %s %g %g', tostring(ok), tostring(d > 100), out.x, out.y)",
+         "true true 0 0"},
+        // The same with the second point optional: exactly the maximum, the target shifted sideways only.
+        {"helper:ResetObjectsPositions(); helper:AddObjectPosition(V(-400, 0, 0), false)\n"
+         "helper:AddObjectPosition(V(400, 10, 0), true)\n"
+         "local ok, d = helper:CalculateCamLookAtPosAndDispAlongViewDir(q, 60, 50, 100, out, 0)\n"
+         "r = string.format('%s %g %s %g', tostring(ok), d, tostring(out.x > 0), out.y)",
+         "true 100 true 0"},
+        {"helper:ResetObjectsPositions()\n"
+         "r = tostring(helper:CalculateCamLookAtPosAndDispAlongViewDir(q, 60, 50, 100, out, 0))",
+         "false"},
+        {"VKTCameraHelper:CalculateCamPosition(V(1, 2, 3), q, 0, out); r = string.format('%g %g %g', out.x, out.y, "
+         "out.z)",
+         "1 2 3"},
+        {"local z = Quaternion:Instance(0, 0, 0, 1); VKTCameraHelper:CalculateCamPosition(V(1, 2, 3), z, 10, out)\n"
+         "r = string.format('%g %g %g', out.x, out.y, out.z)",
+         "1 2 -7"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Run(c.code)) << c.code << Console().Matching("LUA");
+        EXPECT_EQ(Text("r"), c.expected) << c.code;
+    }
+}
+
+// The credits reader: a missing string gives a reader at its end; delete
+// frees a reader, owned or not, and the collector then frees nothing twice.
+TEST_F(GameScriptTest, TheCreditsReaderOpensDeletesAndCollects)
+{
+    ASSERT_TRUE(Run("owned = UICreditsHelper:Instance(); owned:Open('NoSuchCredits')\n"
+                    "plain = UICreditsHelper:new(); plain:Open(nil)"));
+    EXPECT_TRUE(Truth("owned:IsEof() and not owned:IsTag() and not owned:IsString() and plain:IsEof()"));
+    EXPECT_EQ(Text("owned:GetTag()"), "");
+    ASSERT_TRUE(Run("local size = Vector:Instance(1, 1, 1, 1); owned:TransferText(nil, size); assert(size.x == 0)\n"
+                    "owned:delete(); plain:delete(); owned = nil; collectgarbage('collect')"));
+    EXPECT_NE(ErrorOf("plain:IsEof()").find("gone"), std::string::npos);
+}
+
 }  // namespace

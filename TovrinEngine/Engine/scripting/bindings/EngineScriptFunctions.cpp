@@ -86,6 +86,11 @@ bool SequenceSystemIsRunning(SequenceSystem* sequences, const char* name)
     return sequence && sequence->IsRunning();
 }
 
+bool SequenceSystemIsGlobalSemaphoreRaised(SequenceSystem* sequences, const char* name)
+{
+    return name && sequences->IsGlobalSemaphoreRaised(NameString(name));
+}
+
 void SoundEnginePauseSound(SoundEngine* engine, uint32_t soundId, float, EntitySoundProxy* emitter)
 {
     engine->PauseSound(soundId, emitter, -1);

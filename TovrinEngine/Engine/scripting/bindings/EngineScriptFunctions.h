@@ -33,6 +33,9 @@ const char* SoundEntrySound(SoundEntriesContainer* entries, const char* name, ui
 void SequenceSystemStart(SequenceSystem* sequences, const char* name);
 void SequenceSystemStopAll(SequenceSystem* sequences);
 bool SequenceSystemIsRunning(SequenceSystem* sequences, const char* name);
+// Whether a sequence raised the global semaphore of that name (and none
+// cleared it since): how a script follows a sequence's steps.
+bool SequenceSystemIsGlobalSemaphoreRaised(SequenceSystem* sequences, const char* name);
 void SoundEnginePauseSound(SoundEngine* engine, uint32_t soundId, float seconds, EntitySoundProxy* emitter);
 void SoundEngineResumeSound(SoundEngine* engine, uint32_t soundId, float seconds, EntitySoundProxy* emitter);
 void SoundEngineSetFrequencyRatio(SoundEngine* engine, uint32_t soundId, float ratio, float seconds, uint32_t curve,

@@ -155,6 +155,38 @@ TEST_F(SequenceScriptTest, RedefiningTheClassAdaptsTheBuiltActions)
     EXPECT_EQ(Eval("gSequenceSystem:GetStringParamValue(s, 1, 0, 0)"), "Bye");
 }
 
+// Every parameter goes through its property's parser: a text the property
+// does not hold, an unknown property or a parameter before any action is
+// refused, the script sees false and the console says why; the action keeps
+// what it had.
+TEST_F(SequenceScriptTest, AScriptBuildingWithWrongParametersSeesTheFailures)
+{
+    ASSERT_TRUE(Run(kBuildIntro)) << console_.Matching("LUA");
+    ASSERT_TRUE(Run(R"(
+        gSequenceSpawner:BeginSequenceSpawn("Faulty")
+        early = gSequenceSpawner:AppendActionParam("Text", "before any action")
+        gSequenceSpawner:AppendTrack("Main")
+        gSequenceSpawner:AppendAction("ScriptAnnounce")
+        results = {}
+        for _, p in ipairs({{"Times", "3"}, {"Times", "three"}, {"Volume", "0.5x"}, {"Loud", "yes"},
+                            {"Volume", " 0.25 "}, {"Colour", "red"}, {"Text", "anything"}, {"Time", "-"}}) do
+          results[#results + 1] = tostring(gSequenceSpawner:AppendActionParam(p[1], p[2]))
+        end
+        gSequenceSpawner:EndSequenceSpawn()
+        s = gSequenceSystem:GetSequenceIndex("Faulty"))"));
+    EXPECT_EQ(Eval("early"), "false");
+    EXPECT_EQ(Eval("table.concat(results, ' ')"), "true false false false true false true false");
+    EXPECT_EQ(Eval("gSequenceSystem:GetIntParamValue(s, 0, 0, 3)"), "3");
+    EXPECT_EQ(Eval("gSequenceSystem:GetFloatParamValue(s, 0, 0, 2)"), "0.25");
+    EXPECT_EQ(Eval("gSequenceSystem:GetBoolParamValue(s, 0, 0, 1)"), "false");
+    for (const char* line :
+         {"ScriptAnnounce's Times does not take \"three\"", "ScriptAnnounce's Volume does not take \"0.5x\"",
+          "ScriptAnnounce's Loud does not take \"yes\"", "ScriptAnnounce has no property Colour set from text",
+          "parameter Text ignored: no action to set it on"}) {
+        EXPECT_TRUE(console_.Contains(line)) << line << console_.Matching("SequenceSpawner");
+    }
+}
+
 // A wrong object is a script error; other values of the wrong kind read as
 // nothing (nil, 0) and are refused quietly. Either way the state goes on.
 TEST_F(SequenceScriptTest, WrongArgumentKindsAreScriptErrorsOrNothingAndTheStateGoesOn)
@@ -180,7 +212,7 @@ TEST_F(SequenceScriptTest, WrongArgumentKindsAreScriptErrorsOrNothingAndTheState
         {"gSequenceActionFactory:AddLuaSequenceActionParam('one', {}, Vector())", "nil"},
         {"gSequenceActionFactory:AddSequenceActionLookupParamName(nil, {})", "nil"},
         {"gSequenceSpawner:AppendAction({})", "false"},
-        {"gSequenceSpawner:AppendActionParam(Vector(), nil)", "nil"},
+        {"gSequenceSpawner:AppendActionParam(Vector(), nil)", "false"},
         {"gSequenceSpawner:BeginSequenceSpawn(nil)", "nil"},
         {"gSequenceSpawner:AppendTrack(nil)", "nil"},
         {"gSequenceSpawner:AppendAction(nil)", "false"},
