@@ -180,6 +180,13 @@ void GameApplication::SetNoUnitLostObjective()
         mission->SetNoUnitLostObjective(true);
 }
 
+TransporterUnit* GameApplication::GetMissionTransporter() const
+{
+    const SinglePlayerMission* mission = GetMission();
+    const auto* transporter = mission ? dynamic_cast<const LevelTransporter*>(mission->GetTransporter()) : nullptr;
+    return transporter ? transporter->GetUnit() : nullptr;
+}
+
 bool GameApplication::PlaysArena() const
 {
     return gGameSession && gGameSession->GetWaveManager() && !gGameSession->HasMission();

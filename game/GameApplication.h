@@ -198,7 +198,7 @@ public:
     // The camera and view controller: it drives the camera in a level (the
     // battle view and the tactical map) and reads the taps there, once per
     // frame; null before OnInit and after OnClose.
-    TacticalController* GetTacticalController() const { return tactical_.get(); }
+    TacticalController* GetTacticalController() const override { return tactical_.get(); }
 
     // --- the HUD ----------------------------------------------------------------------------
     // The level's HUD (made when the first level scene loads and kept as
@@ -308,6 +308,8 @@ public:
     int GetTransporterEscortState() const override { return -1; }
     // The campaign mission's objective (nothing outside one).
     void SetNoUnitLostObjective() override;
+    // The campaign mission's transporter unit (null: none).
+    TransporterUnit* GetMissionTransporter() const override;
     uint32_t GetMenuReturnPage() const { return menuReturnPage_; }
 
     // --- the saved game (SavedGame.h) -------------------------------------------------------------
