@@ -12,49 +12,41 @@
 class SequenceActionAddRepairSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionAddRepairSchema)
-
 };
 
 class SequenceActionAddDecoySchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionAddDecoySchema)
-
 };
 
 class SequenceActionAddSmokeSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionAddSmokeSchema)
-
 };
 
 class SequenceActionAddCloakSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionAddCloakSchema)
-
 };
 
 class SequenceActionAddBoostSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionAddBoostSchema)
-
 };
 
 class SequenceActionAddEmpSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionAddEmpSchema)
-
 };
 
 class SequenceActionAddSlowdownSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionAddSlowdownSchema)
-
 };
 
 class SequenceActionAddAirstrikeSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionAddAirstrikeSchema)
-
 };
 
 class SequenceActionPlaceAbilitySchema : public SequenceAction {
@@ -78,37 +70,31 @@ protected:
 class SequenceActionBlockSellSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionBlockSellSchema)
-
 };
 
 class SequenceActionUnblockSellSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionUnblockSellSchema)
-
 };
 
 class SequenceActionBlockBuySchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionBlockBuySchema)
-
 };
 
 class SequenceActionUnblockBuySchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionUnblockBuySchema)
-
 };
 
 class SequenceActionBlockUpgradeSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionBlockUpgradeSchema)
-
 };
 
 class SequenceActionUnblockUpgradeSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionUnblockUpgradeSchema)
-
 };
 
 class SequenceActionBlockInputSchema : public SequenceAction {
@@ -122,5 +108,4 @@ protected:
 class SequenceActionUnblockInputSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionUnblockInputSchema)
-
 };

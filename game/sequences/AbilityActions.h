@@ -33,8 +33,7 @@ using SequenceActionAddEmp = SequenceActionAddAbilityCharge<SequenceActionAddEmp
 using SequenceActionAddSlowdown = SequenceActionAddAbilityCharge<SequenceActionAddSlowdownSchema, ABILITY_SLOWDOWN>;
 using SequenceActionAddCloak = SequenceActionAddAbilityCharge<SequenceActionAddCloakSchema, ABILITY_CLOAK>;
 using SequenceActionAddDecoy = SequenceActionAddAbilityCharge<SequenceActionAddDecoySchema, ABILITY_DECOY>;
-using SequenceActionAddAirstrike =
-    SequenceActionAddAbilityCharge<SequenceActionAddAirstrikeSchema, ABILITY_AIRSTRIKE>;
+using SequenceActionAddAirstrike = SequenceActionAddAbilityCharge<SequenceActionAddAirstrikeSchema, ABILITY_AIRSTRIKE>;
 
 // An empty flag name, a missing flag and an unknown ability name are
 // logged and place nothing; the placement's own refusals apply.
@@ -62,8 +61,7 @@ using SequenceActionBlockBuy = SequenceActionHQPanelBlock<SequenceActionBlockBuy
 using SequenceActionUnblockBuy = SequenceActionHQPanelBlock<SequenceActionUnblockBuySchema, HQBLOCK_BUY, false>;
 using SequenceActionBlockSell = SequenceActionHQPanelBlock<SequenceActionBlockSellSchema, HQBLOCK_SELL, true>;
 using SequenceActionUnblockSell = SequenceActionHQPanelBlock<SequenceActionUnblockSellSchema, HQBLOCK_SELL, false>;
-using SequenceActionBlockUpgrade =
-    SequenceActionHQPanelBlock<SequenceActionBlockUpgradeSchema, HQBLOCK_UPGRADE, true>;
+using SequenceActionBlockUpgrade = SequenceActionHQPanelBlock<SequenceActionBlockUpgradeSchema, HQBLOCK_UPGRADE, true>;
 using SequenceActionUnblockUpgrade =
     SequenceActionHQPanelBlock<SequenceActionUnblockUpgradeSchema, HQBLOCK_UPGRADE, false>;
 

@@ -75,7 +75,8 @@ TOVRIN_CLASS_DESCRIPTOR(SequenceActionPlayAnimationSchema, "SequenceActionPlayAn
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Animation", &C::animation_));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionSetObjectDestroySequenceSchema, "SequenceActionSetObjectDestroySequence", SequenceAction)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionSetObjectDestroySequenceSchema, "SequenceActionSetObjectDestroySequence",
+                        SequenceAction)
 {
     using C = SequenceActionSetObjectDestroySequenceSchema;
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Object", &C::object_));
@@ -96,7 +97,8 @@ TOVRIN_CLASS_DESCRIPTOR(SequenceActionEnableConnectionSchema, "SequenceActionEna
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Enable", &C::enable_));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionEnableConnectorDirectionSchema, "SequenceActionEnableConnectorDirection", SequenceAction)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionEnableConnectorDirectionSchema, "SequenceActionEnableConnectorDirection",
+                        SequenceAction)
 {
     using C = SequenceActionEnableConnectorDirectionSchema;
     descriptor->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Connector", &C::connector_));

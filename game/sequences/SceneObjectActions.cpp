@@ -30,8 +30,8 @@ Entity* FindNamed(const NameString& name)
 
 LocalDecoy* GetDecoy(const NameString& name, bool withHealthBar)
 {
-    LocalDecoy* decoy = gUnitFactory && !name.IsEmpty() ? gUnitFactory->GetLocalDecoy(name, true, withHealthBar)
-                                                        : nullptr;
+    LocalDecoy* decoy =
+        gUnitFactory && !name.IsEmpty() ? gUnitFactory->GetLocalDecoy(name, true, withHealthBar) : nullptr;
     if (!decoy)
         gConsole.PrintErrorf(CHANNEL_LEVEL, "Couldn't find local decoy: %s", name.c_str());
     return decoy;
@@ -234,7 +234,8 @@ void SequenceActionEnableConnection::OnBegin(Sequence*, bool)
     const Vector a = from->GetGlobalPosition();
     const Vector b = to->GetGlobalPosition();
     if (!path->SetConnectionOpen(path->FindNearestNodeIndex(&a), path->FindNearestNodeIndex(&b), enable_)) {
-        gConsole.PrintErrorf(CHANNEL_LEVEL, "EnableConnection error. No valid connection between %s and %s could be found",
+        gConsole.PrintErrorf(CHANNEL_LEVEL,
+                             "EnableConnection error. No valid connection between %s and %s could be found",
                              from_.c_str(), to_.c_str());
         return;
     }

@@ -20,7 +20,6 @@ protected:
 class SequenceActionSquadStopSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionSquadStopSchema)
-
 };
 
 class SequenceActionMoveSquadToFlagSchema : public SequenceAction {
@@ -80,13 +79,11 @@ protected:
 class SequenceActionStartTransporterSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionStartTransporterSchema)
-
 };
 
 class SequenceActionStopTransporterSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionStopTransporterSchema)
-
 };
 
 class SequenceActionSetTransporterHPSchema : public SequenceAction {

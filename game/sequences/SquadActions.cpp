@@ -4,20 +4,20 @@
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/GameplayTypes.h"
+#include "game/gameplay/Tower.h"
 #include "game/gameplay/Unit.h"
 #include "game/regiment/Regiment.h"
-#include "game/gameplay/Tower.h"
 #include "game/regiment/TransporterUnit.h"
 #include "game/sequences/MissionActionHost.h"
 #include "game/tactical/TacticalController.h"
 
 #include "core/base/GameConsole.h"
 #include "scene/Entity.h"
-#include "scene/roads/FlagEntity.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/EntityTypes.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/roads/FlagEntity.h"
 
 namespace {
 
@@ -79,8 +79,9 @@ void SequenceActionMoveSquadToFlag::OnBegin(Sequence*, bool)
         return;
     const Vector position = flag->GetGlobalPosition();
     regiment->PlaceOnPath(position);
-    gConsole.Printf(SEVERITY_PRINT, CHANNEL_LEVEL, "SequenceActionMoveSquadToFlag: squad moved to flag '%s' (%f, %f, %f).",
-                    flag_.c_str(), double(position.x), double(position.y), double(position.z));
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_LEVEL,
+                    "SequenceActionMoveSquadToFlag: squad moved to flag '%s' (%f, %f, %f).", flag_.c_str(),
+                    double(position.x), double(position.y), double(position.z));
     gBattleEventLog.Record("sequence squad-to-flag %s", flag_.c_str());
 }
 
