@@ -272,6 +272,8 @@ public:
     bool SaveCheckpoint(int mode) override { return SaveGame(mode); }
     // The event log's closing line: how the level ended and its final score.
     void RecordMissionEnd();
+    // The level id of the mission that just ended (the end line's level).
+    void KeepEndedLevelId();
 
     // --- the profile ----------------------------------------------------------------------------
     // The logged-in profile; null before OnInit and after OnClose.
@@ -410,6 +412,7 @@ private:
     // Game seconds at which the mission ended (negative while it runs).
     float missionEndTime_ = -1.0f;
     bool missionEndRecorded_ = false;
+    char endedLevelId_[64] = {};
     TessaryProfileList profiles_;
     iPhoneGamerProfile* profile_ = nullptr;
     bool levelResultsRecorded_ = false;

@@ -127,7 +127,7 @@ TEST_F(SquadAndWorldActionsTest, RemovedUnitLeavesEvenWithoutItsEffectTemplateWh
     BuildCrossWithSquad();
     Run("SequenceActionRemoveUnit", {{"Index", "2"}});
     EXPECT_EQ(regiment->GetUnitCount(), 2);
-    EXPECT_TRUE(console.Contains(SequenceActionRemoveUnit::kRemovalEffect)) ;
+    EXPECT_TRUE(console.Contains(SequenceActionRemoveUnit::kRemovalEffect));
 }
 
 TEST_F(SquadAndWorldActionsTest, AddedUnitTakesItsKindLevelAndOnlyTheHitPointsGiven)
@@ -206,10 +206,10 @@ TEST_F(SquadAndWorldActionsTest, EachChargeActionAddsOneOfItsKind)
         const char* action;
         int kind;
     } charges[] = {
-        {"SequenceActionAddBoost", ABILITY_BOOST},   {"SequenceActionAddRepair", ABILITY_REPAIR},
-        {"SequenceActionAddSmoke", ABILITY_SMOKE},   {"SequenceActionAddEmp", ABILITY_EMP},
+        {"SequenceActionAddBoost", ABILITY_BOOST},       {"SequenceActionAddRepair", ABILITY_REPAIR},
+        {"SequenceActionAddSmoke", ABILITY_SMOKE},       {"SequenceActionAddEmp", ABILITY_EMP},
         {"SequenceActionAddSlowdown", ABILITY_SLOWDOWN}, {"SequenceActionAddCloak", ABILITY_CLOAK},
-        {"SequenceActionAddDecoy", ABILITY_DECOY},   {"SequenceActionAddAirstrike", ABILITY_AIRSTRIKE},
+        {"SequenceActionAddDecoy", ABILITY_DECOY},       {"SequenceActionAddAirstrike", ABILITY_AIRSTRIKE},
     };
     for (const auto& c : charges) {
         for (int kind = 0; kind < ABILITY_KIND_COUNT; ++kind)
@@ -326,11 +326,8 @@ TEST_F(SquadAndWorldActionsTest, SceneObjectsShowHideAndGoWithTheirSet)
 TEST_F(SquadAndWorldActionsTest, DecoysAndTowersTakeTheirSequencesAndValues)
 {
     PlaceMesh("Demo/ConvoyTruck", "Bait", Vector(0, 0, 30, 1));
-    Run("SequenceActionSetUpLocalDecoy", {{"Name", "Bait"},
-                                          {"Life", "300"},
-                                          {"ValueForTowers", "5"},
-                                          {"Visible", "0"},
-                                          {"DeathSequence", "BaitLost"}});
+    Run("SequenceActionSetUpLocalDecoy",
+        {{"Name", "Bait"}, {"Life", "300"}, {"ValueForTowers", "5"}, {"Visible", "0"}, {"DeathSequence", "BaitLost"}});
     LocalDecoy* decoy = gUnitFactory->GetLocalDecoy("Bait", false, false);
     ASSERT_NE(decoy, nullptr);
     EXPECT_FLOAT_EQ(decoy->GetHP(), 300.0f);
