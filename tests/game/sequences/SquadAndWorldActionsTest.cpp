@@ -18,6 +18,7 @@
 #include "game/sequences/GameSequenceActions.h"
 #include "game/sequences/MissionActionHost.h"
 #include "game/sequences/SquadActions.h"
+#include "game/tactical/TacticalController.h"
 
 #include "scene/EntityManager.h"
 #include "scene/EntitySet.h"
@@ -26,10 +27,52 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using regimenttest::RegimentFixture;
 
 namespace {
+
+// A world without taps, camera or look: only what the view switches ask.
+class StillWorld : public TacticalWorld {
+public:
+    uint32_t GetNewTap() override { return 0; }
+    uint32_t GetNextReleasedTap() override { return 0; }
+    bool IsTapStillActive(uint32_t) const override { return false; }
+    Vector GetTapPosition(uint32_t, float*) const override { return Vector(); }
+    void CancelTapAsClick(uint32_t) override {}
+    bool ScreenPointToGround(const Vector&, Vector&) const override { return false; }
+    double GetGameSeconds() const override { return 0.0; }
+    float GetFrameTime() const override { return 1.0f / 15.0f; }
+    float GetTimeMultiplier() const override { return 1.0f; }
+    void PauseGameplayClocks(bool) override {}
+    GameCameraController* GetCameraController() override { return nullptr; }
+    bool GetSquadView(Vector&, Vector&) const override { return false; }
+    bool GetPathBounds(BoundingBox4&) const override { return false; }
+    void ShowRoute(bool, bool) override {}
+    TacticalHint GetTacticalHint() const override { return TacticalHint(); }
+    void SetTacticalHintHideTime(double) override {}
+    int GetDeviceKind() const override { return 0; }
+    bool CollectDropNear(const Vector&, float) override { return false; }
+    bool SwitchJunctionNear(const Vector&, float) override { return false; }
+    void PlaySound(const char*) override {}
+    void EnterTacticalLook() override {}
+    void LeaveTacticalLook(uint32_t) override {}
+    void BlendClouds(float, float, uint32_t) override {}
+};
+
+class CountingSounds : public MissionSoundPort {
+public:
+    uint32_t PlayEntry(const char* entry, int) override
+    {
+        entries.push_back(entry);
+        return 1;
+    }
+    void PreloadEntry(const char*) override {}
+    uint32_t PlayVoice(const char*) override { return 0; }
+    void StopSound(uint32_t, float) override {}
+    std::vector<std::string> entries;
+};
 
 class RoadHost : public MissionActionHost {
 public:
@@ -40,7 +83,9 @@ public:
     void BlinkEntity(const char*, bool, const Vector&, float) override {}
     int GetTransporterEscortState() const override { return -1; }
     void SetNoUnitLostObjective() override {}
+    TacticalController* GetTacticalController() const override { return controller; }
     VKTPathV2* path = nullptr;
+    TacticalController* controller = nullptr;
 };
 
 class SquadAndWorldActionsTest : public RegimentFixture {
@@ -269,6 +314,59 @@ TEST_F(SquadAndWorldActionsTest, BlocksLastUntilUnblockedAndOutOfRangeKindsAreIg
     EXPECT_FALSE(regiment->IsNoDamageMode());
     Run("SequenceActionBlockInput", {{"EnableDamage", "1"}});
     EXPECT_FALSE(regiment->IsNoDamageMode());
+}
+
+// --- the views --------------------------------------------------------------------------------------------------
+
+TEST_F(SquadAndWorldActionsTest, ViewSwitchesGoThroughTheControllerAndTheMapOpensOnce)
+{
+    BuildCrossWithSquad();
+    // Without a controller the switches change nothing.
+    Run("SequenceActionEnterTactical", {{"Instant", "0"}});
+    EXPECT_EQ(log.find("enter-tactical"), std::string::npos);
+
+    StillWorld world;
+    TacticalController controller(world, nullptr);
+    roads.controller = &controller;
+    CountingSounds sounds;
+    SetMissionSoundPort(&sounds);
+    const struct {
+        const char* action;
+        const char* instant;  // null: no property
+        bool skipping;
+        uint32_t mode;
+        size_t sounds;  // entrance sounds so far
+    } steps[] = {
+        {"SequenceActionEnterTactical", "0", true, TacticalController::MODE_TACTICAL, 1},   // sound even skipping
+        {"SequenceActionEnterTactical", "0", false, TacticalController::MODE_TACTICAL, 1},  // open: nothing again
+        {"SequenceActionEnterChallengeEditor", nullptr, false, TacticalController::MODE_TACTICAL_EDITOR, 1},
+        {"SequenceActionEnterTactical", "1", false, TacticalController::MODE_TACTICAL, 1},  // from 3 back to 2
+        {"SequenceActionEnterBattle", "1", false, TacticalController::MODE_BATTLE, 1},
+    };
+    for (const auto& step : steps) {
+        std::unique_ptr<SequenceAction> action(step.instant
+                                                   ? sequencetest::MakeAction(step.action, {{"Instant", step.instant}})
+                                                   : sequencetest::MakeAction(step.action));
+        ASSERT_NE(action, nullptr);
+        action->OnBegin(nullptr, step.skipping);
+        EXPECT_EQ(controller.GetCameraMode(), step.mode) << step.action;
+        EXPECT_EQ(sounds.entries.size(), step.sounds) << step.action;
+    }
+    EXPECT_EQ(sounds.entries.front(), "TacticalEntrance");
+    EXPECT_NE(log.find("sequence enter-tactical instant"), std::string::npos) << "skipping switches at once";
+
+    // Following the squad and blocking input are the controller's too.
+    controller.SetFollowSquad(false);
+    Run("SequenceActionSquadStart", {{"MoveCamera", "0"}});
+    EXPECT_FALSE(controller.IsFollowingSquad());
+    Run("SequenceActionSquadStart");
+    EXPECT_TRUE(controller.IsFollowingSquad());
+    Run("SequenceActionBlockInput");
+    EXPECT_TRUE(controller.IsInputBlocked());
+    Run("SequenceActionUnblockInput");
+    EXPECT_FALSE(controller.IsInputBlocked());
+    SetMissionSoundPort(nullptr);
+    roads.controller = nullptr;
 }
 
 // --- roads ---------------------------------------------------------------------------------------------------------
