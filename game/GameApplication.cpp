@@ -180,6 +180,13 @@ void GameApplication::SetNoUnitLostObjective()
         mission->SetNoUnitLostObjective(true);
 }
 
+TransporterUnit* GameApplication::GetMissionTransporter() const
+{
+    const SinglePlayerMission* mission = GetMission();
+    const auto* transporter = mission ? dynamic_cast<const LevelTransporter*>(mission->GetTransporter()) : nullptr;
+    return transporter ? transporter->GetUnit() : nullptr;
+}
+
 bool GameApplication::PlaysArena() const
 {
     return gGameSession && gGameSession->GetWaveManager() && !gGameSession->HasMission();
@@ -216,6 +223,7 @@ void GameApplication::FollowSquad()
 void GameApplication::OnMissionWon()
 {
     missionEndTime_ = gGame.GetGameTime();
+    KeepEndedLevelId();
     RecordLevelResults(true);
     gSequenceSystem.StopAllSequences(false, true, "Win");
 }
@@ -223,6 +231,7 @@ void GameApplication::OnMissionWon()
 void GameApplication::OnMissionLost()
 {
     missionEndTime_ = gGame.GetGameTime();
+    KeepEndedLevelId();
     RecordLevelResults(false);
     gSequenceSystem.StopAllSequences(false, true, "Lost");
 }
@@ -331,6 +340,15 @@ bool GameApplication::ShowTriggerText(const char* textKey, bool stopGameplay, fl
     return hud && hud->ShowTriggerText(textKey, stopGameplay, seconds, endOnTouch);
 }
 
+void GameApplication::KeepEndedLevelId()
+{
+    // The win moves the session on to the next level before the end line is
+    // told: the line names the level that was played.
+    endedLevelId_[0] = '\0';
+    if (gGameSession)
+        gGameSession->GetLevelId(endedLevelId_, sizeof(endedLevelId_));
+}
+
 void GameApplication::RecordMissionEnd()
 {
     const SinglePlayerMission* mission = GetMission();
@@ -341,8 +359,11 @@ void GameApplication::RecordMissionEnd()
     const char* how = result == MISSION_WON ? "won" : (result == MISSION_LOST ? "lost" : "running");
     const uint32_t score =
         result == MISSION_RUNNING ? uint32_t(gGameSession->GetScore()) : gGameSession->GetFinalScore();
-    char level[64];
-    gGameSession->GetLevelId(level, sizeof(level));
+    char level[sizeof(endedLevelId_)];
+    if (endedLevelId_[0])
+        std::snprintf(level, sizeof(level), "%s", endedLevelId_);
+    else
+        gGameSession->GetLevelId(level, sizeof(level));
     gBattleEventLog.Record("mission %s level=%s score=%u objectives=%u", how, level, score,
                            mission->GetMissionObjective());
     if (result == MISSION_RUNNING)
@@ -506,6 +527,7 @@ void GameApplication::OnSceneLoaded()
     missionEndTime_ = -1.0f;
     pausedAfterEnd_ = 0.0f;
     missionEndRecorded_ = false;
+    endedLevelId_[0] = '\0';
     levelResultsRecorded_ = false;
     if (gUnitFactory)
         gUnitFactory->Reset(false);

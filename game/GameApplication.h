@@ -198,7 +198,7 @@ public:
     // The camera and view controller: it drives the camera in a level (the
     // battle view and the tactical map) and reads the taps there, once per
     // frame; null before OnInit and after OnClose.
-    TacticalController* GetTacticalController() const { return tactical_.get(); }
+    TacticalController* GetTacticalController() const override { return tactical_.get(); }
 
     // --- the HUD ----------------------------------------------------------------------------
     // The level's HUD (made when the first level scene loads and kept as
@@ -272,6 +272,8 @@ public:
     bool SaveCheckpoint(int mode) override { return SaveGame(mode); }
     // The event log's closing line: how the level ended and its final score.
     void RecordMissionEnd();
+    // The level id of the mission that just ended (the end line's level).
+    void KeepEndedLevelId();
 
     // --- the profile ----------------------------------------------------------------------------
     // The logged-in profile; null before OnInit and after OnClose.
@@ -308,6 +310,8 @@ public:
     int GetTransporterEscortState() const override { return -1; }
     // The campaign mission's objective (nothing outside one).
     void SetNoUnitLostObjective() override;
+    // The campaign mission's transporter unit (null: none).
+    TransporterUnit* GetMissionTransporter() const override;
     uint32_t GetMenuReturnPage() const { return menuReturnPage_; }
 
     // --- the saved game (SavedGame.h) -------------------------------------------------------------
@@ -408,6 +412,7 @@ private:
     // Game seconds at which the mission ended (negative while it runs).
     float missionEndTime_ = -1.0f;
     bool missionEndRecorded_ = false;
+    char endedLevelId_[64] = {};
     TessaryProfileList profiles_;
     iPhoneGamerProfile* profile_ = nullptr;
     bool levelResultsRecorded_ = false;

@@ -143,6 +143,8 @@ public:
     void ClearDiversity() { diversityAchievementFlag_ = false; }
     bool HasDiversity() const { return diversityAchievementFlag_; }
     int GetTriggerCount() const { return triggers_.Count(); }
+    // The escorted transporter; null when the level has none.
+    MissionTransporter* GetTransporter() const { return transporter_.get(); }
 
     // --- checkpoint ------------------------------------------------------------------------------
     bool WriteState(FileWriter& out) const;

@@ -19,3 +19,34 @@ class SequenceActionStartFollowSquadSchema : public SequenceAction {
 public:
     TOVRIN_REFLECTED_CLASS(SequenceActionStartFollowSquadSchema)
 };
+
+class SequenceActionEnterTacticalSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionEnterTacticalSchema)
+
+protected:
+    bool instant_ = true;
+};
+
+class SequenceActionEnterBattleSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionEnterBattleSchema)
+
+protected:
+    bool instant_ = true;
+};
+
+class SequenceActionEnterChallengeEditorSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionEnterChallengeEditorSchema)
+};
+
+class SequenceActionCameraGoToSquadPositionSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionCameraGoToSquadPositionSchema)
+};
+
+class SequenceActionCameraGoToTransporterPositionSchema : public SequenceAction {
+public:
+    TOVRIN_REFLECTED_CLASS(SequenceActionCameraGoToTransporterPositionSchema)
+};

@@ -4,7 +4,9 @@
 // moves (Engine/composition/CameraServices.h): a move shows a point from the
 // strategy view's angle and distance, and following hands the camera back
 // to the view that follows the scene's "CameraTarget" (the squad's stand-in).
-// Camera moves use the curve GCCF_SINE. Application thread only.
+// Camera moves use the curve GCCF_SINE. The view switches go through the
+// tactical controller (MissionActionHost.h) and change nothing without one.
+// Each tells the battle event log ("sequence ..."). Application thread only.
 
 #include "core/math/Vector.h"
 #include "game/sequences/CameraActionSchemas.h"
@@ -31,5 +33,39 @@ public:
     // The chase back to the followed view, in seconds.
     static constexpr float kChaseSeconds = 1.5f;
 
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+// Opens the tactical map (camera mode 2), unless it is open already; plays
+// "TacticalEntrance" first unless "Instant" (even while skipping, when the
+// switch is instant).
+class SequenceActionEnterTactical : public SequenceActionEnterTacticalSchema {
+public:
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+// Back to the battle view (camera mode 1), blended unless "Instant".
+class SequenceActionEnterBattle : public SequenceActionEnterBattleSchema {
+public:
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+// The challenge editor's tactical map (camera mode 3), at once.
+class SequenceActionEnterChallengeEditor : public SequenceActionEnterChallengeEditorSchema {
+public:
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+// The camera goes to the squad's position on the ground (y 0) over the
+// action's Time. Nothing without a squad.
+class SequenceActionCameraGoToSquadPosition : public SequenceActionCameraGoToSquadPositionSchema {
+public:
+    void OnBegin(Sequence* sequence, bool skipping) override;
+};
+
+// The camera goes to the campaign mission's transporter on the ground (y 0)
+// over the action's Time. Nothing without a transporter.
+class SequenceActionCameraGoToTransporterPosition : public SequenceActionCameraGoToTransporterPositionSchema {
+public:
     void OnBegin(Sequence* sequence, bool skipping) override;
 };

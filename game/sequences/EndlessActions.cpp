@@ -4,9 +4,9 @@
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/BattleServices.h"
-#include "game/gameplay/DamageConfig.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/gameplay/UnitsConfig.h"
 
 #include "Engine/composition/CameraServices.h"
 #include "core/reflection/ClassDescriptor.h"
@@ -20,14 +20,15 @@ namespace {
 // The camera move curve of the mission camera actions.
 constexpr uint32_t kCameraCurve = GCCF_SINE;
 
-// Generators and their walls shake the ground as they rise or sink (the explosions' quake).
+// Generators and their walls shake the ground as they rise or sink (the
+// abilities' quake of the units configuration).
 void ShakeGround()
 {
     BattleHost* host = GetBattleHost();
-    if (host && gDamageConfig) {
-        const DamageConfig::Quake quake = gDamageConfig->GetExplosionQuake();
-        host->ShakeCamera(quake.time, quake.xAmplitude, quake.yAmplitude, quake.xFrequency, quake.yFrequency,
-                          quake.rgbShift);
+    if (host && gUnitsConfig) {
+        const AbilityParams& quake = gUnitsConfig->GetAbilityParams();
+        host->ShakeCamera(quake.quakeLifetime, quake.quakeAmplitudeX, quake.quakeAmplitudeY, quake.quakeFrequencyX,
+                          quake.quakeFrequencyY, quake.quakeRGBShiftStrength);
     }
 }
 

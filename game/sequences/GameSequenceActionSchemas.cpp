@@ -1,5 +1,6 @@
 #include "game/sequences/GameSequenceActionSchemas.h"
 
+#include "game/sequences/AbilityActionSchemas.h"
 #include "game/sequences/BranchActionSchemas.h"
 #include "game/sequences/CameraActionSchemas.h"
 #include "game/sequences/EndlessActionSchemas.h"
@@ -7,8 +8,10 @@
 #include "game/sequences/HudButtonActionSchemas.h"
 #include "game/sequences/MarkerActionSchemas.h"
 #include "game/sequences/PanelActionSchemas.h"
+#include "game/sequences/SceneObjectActionSchemas.h"
 #include "game/sequences/ScreenEffectActionSchemas.h"
 #include "game/sequences/SpeechActionSchemas.h"
+#include "game/sequences/SquadActionSchemas.h"
 #include "game/sequences/TowerActionSchemas.h"
 #include "game/sequences/ValidationActionSchemas.h"
 
@@ -137,6 +140,54 @@ const SequenceActionClass kGameActionClasses[] = {
     {CreatableClass<SequenceActionQuakeSchema>(), SEQUENCEACTION_LISTED},
     {CreatableClass<SequenceActionActivateFseSchema>(), SEQUENCEACTION_LISTED},
     {CreatableClass<SequenceActionBlinkEntitySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionEnterTacticalSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionEnterBattleSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionEnterChallengeEditorSchema>(), SEQUENCEACTION_UNLISTED},
+    {CreatableClass<SequenceActionCameraGoToSquadPositionSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionCameraGoToTransporterPositionSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSquadStartSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSquadStopSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionMoveSquadToFlagSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddUnitSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionRemoveUnitSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionDamageUnitSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddMoneySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSetUnitAvailableSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionStartTransporterSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionStopTransporterSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSetTransporterHPSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPresentTransporterSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddRepairSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddDecoySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddSmokeSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddCloakSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddBoostSchema>(), SEQUENCEACTION_UNLISTED},
+    {CreatableClass<SequenceActionAddEmpSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddSlowdownSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionAddAirstrikeSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPlaceAbilitySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBlockAbilitySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBlockSellSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionUnblockSellSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBlockBuySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionUnblockBuySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBlockUpgradeSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionUnblockUpgradeSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBlockInputSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionUnblockInputSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSetUpLocalDecoySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionDestroyLocalDecoySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionActivateLocalDecoySchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionRegisterSfxObjectSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPresentSfxObjectSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPlaySfxSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionActivateTriggerSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPresentObjectSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionPlayAnimationSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionSetObjectDestroySequenceSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionDestroyEntitySetSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionEnableConnectionSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionEnableConnectorDirectionSchema>(), SEQUENCEACTION_LISTED},
 };
 
 }  // namespace

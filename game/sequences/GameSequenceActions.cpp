@@ -1,5 +1,6 @@
 #include "game/sequences/GameSequenceActions.h"
 
+#include "game/sequences/AbilityActions.h"
 #include "game/sequences/BranchActions.h"
 #include "game/sequences/CameraActions.h"
 #include "game/sequences/EndlessActions.h"
@@ -8,8 +9,10 @@
 #include "game/sequences/HudButtonActions.h"
 #include "game/sequences/MarkerActions.h"
 #include "game/sequences/PanelActions.h"
+#include "game/sequences/SceneObjectActions.h"
 #include "game/sequences/ScreenEffectActions.h"
 #include "game/sequences/SpeechActions.h"
+#include "game/sequences/SquadActions.h"
 #include "game/sequences/TowerActions.h"
 #include "game/sequences/ValidationActions.h"
 
@@ -141,6 +144,54 @@ void RegisterGameSequenceActions()
         CreatableClass<SequenceActionQuake>(),
         CreatableClass<SequenceActionActivateFse>(),
         CreatableClass<SequenceActionBlinkEntity>(),
+        CreatableClass<SequenceActionEnterTactical>(),
+        CreatableClass<SequenceActionEnterBattle>(),
+        CreatableClass<SequenceActionEnterChallengeEditor>(),
+        CreatableClass<SequenceActionCameraGoToSquadPosition>(),
+        CreatableClass<SequenceActionCameraGoToTransporterPosition>(),
+        CreatableClass<SequenceActionSquadStart>(),
+        CreatableClass<SequenceActionSquadStop>(),
+        CreatableClass<SequenceActionMoveSquadToFlag>(),
+        CreatableClass<SequenceActionAddUnit>(),
+        CreatableClass<SequenceActionRemoveUnit>(),
+        CreatableClass<SequenceActionDamageUnit>(),
+        CreatableClass<SequenceActionAddMoney>(),
+        CreatableClass<SequenceActionSetUnitAvailable>(),
+        CreatableClass<SequenceActionStartTransporter>(),
+        CreatableClass<SequenceActionStopTransporter>(),
+        CreatableClass<SequenceActionSetTransporterHP>(),
+        CreatableClass<SequenceActionPresentTransporter>(),
+        CreatableClass<SequenceActionAddRepair>(),
+        CreatableClass<SequenceActionAddDecoy>(),
+        CreatableClass<SequenceActionAddSmoke>(),
+        CreatableClass<SequenceActionAddCloak>(),
+        CreatableClass<SequenceActionAddBoost>(),
+        CreatableClass<SequenceActionAddEmp>(),
+        CreatableClass<SequenceActionAddSlowdown>(),
+        CreatableClass<SequenceActionAddAirstrike>(),
+        CreatableClass<SequenceActionPlaceAbility>(),
+        CreatableClass<SequenceActionBlockAbility>(),
+        CreatableClass<SequenceActionBlockSell>(),
+        CreatableClass<SequenceActionUnblockSell>(),
+        CreatableClass<SequenceActionBlockBuy>(),
+        CreatableClass<SequenceActionUnblockBuy>(),
+        CreatableClass<SequenceActionBlockUpgrade>(),
+        CreatableClass<SequenceActionUnblockUpgrade>(),
+        CreatableClass<SequenceActionBlockInput>(),
+        CreatableClass<SequenceActionUnblockInput>(),
+        CreatableClass<SequenceActionSetUpLocalDecoy>(),
+        CreatableClass<SequenceActionDestroyLocalDecoy>(),
+        CreatableClass<SequenceActionActivateLocalDecoy>(),
+        CreatableClass<SequenceActionRegisterSfxObject>(),
+        CreatableClass<SequenceActionPresentSfxObject>(),
+        CreatableClass<SequenceActionPlaySfx>(),
+        CreatableClass<SequenceActionActivateTrigger>(),
+        CreatableClass<SequenceActionPresentObject>(),
+        CreatableClass<SequenceActionPlayAnimation>(),
+        CreatableClass<SequenceActionSetObjectDestroySequence>(),
+        CreatableClass<SequenceActionDestroyEntitySet>(),
+        CreatableClass<SequenceActionEnableConnection>(),
+        CreatableClass<SequenceActionEnableConnectorDirection>(),
     };
     RegisterClasses(kBehaviours);
     RegisterGameSequenceActionSchemas();

@@ -72,6 +72,16 @@ void StartMissionSequence(const NameString& name)
     gSequenceSystem.StartSequence(name.c_str(), false, true);
 }
 
+TacticalController* MissionTacticalController()
+{
+    return gHost ? gHost->GetTacticalController() : nullptr;
+}
+
+TransporterUnit* MissionTransporterUnit()
+{
+    return gHost ? gHost->GetMissionTransporter() : nullptr;
+}
+
 int MissionCameraMode()
 {
     return gHost ? gHost->GetCameraMode() : 1;

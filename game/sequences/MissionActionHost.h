@@ -17,6 +17,8 @@
 class BattleSquad;
 class GameEntity;
 class SinglePlayerMission;
+class TacticalController;
+class TransporterUnit;
 class VKTPathV2;
 
 class MissionActionHost {
@@ -38,6 +40,11 @@ public:
     virtual int GetTransporterEscortState() const = 0;
     // From now on the mission is lost as soon as the squad loses a unit.
     virtual void SetNoUnitLostObjective() = 0;
+    // The tactical controller; null when the game has none (the camera and
+    // input actions then change nothing).
+    virtual TacticalController* GetTacticalController() const { return nullptr; }
+    // The campaign mission's transporter; null outside a mission or without one.
+    virtual TransporterUnit* GetMissionTransporter() const { return nullptr; }
 };
 
 void SetMissionActionHost(MissionActionHost* host);
@@ -70,6 +77,9 @@ void StartMissionSequence(const NameString& name);
 int MissionCameraMode();
 // The player's squad, null when there is none.
 BattleSquad* PlayerSquad();
+// The host's tactical controller and mission transporter, null without them.
+TacticalController* MissionTacticalController();
+TransporterUnit* MissionTransporterUnit();
 // Units of the squad of that unit kind (0 without a squad).
 int CountSquadUnitsOfKind(const BattleSquad& squad, int unitKind);
 // The session's campaign mission, null outside one.

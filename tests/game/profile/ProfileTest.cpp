@@ -291,15 +291,17 @@ TEST_F(ProfileTest, ProgressAndResultsQueriesKeepToTheirChainsAndIds)
     EXPECT_EQ(profile->GetLastUnlockedLevel(4), 0u);
 
     // Chain 1 opens one level for every two finished campaign levels; the
-    // demo's campaign has two levels.
-    ASSERT_EQ(gLevelsList->GetLevelCount(0), 2u);
+    // demo's campaign has three levels, the last finished counting as a fourth.
+    ASSERT_EQ(gLevelsList->GetLevelCount(0), 3u);
     const struct {
         uint32_t campaign;
         const char* flagOnLast;
         uint32_t expected;
     } chainOne[] = {
         {2, nullptr, iPhoneGamerProfile::kNoLevel},
-        {2, "MissionDone_Hard", 1},  // the last level finished counts as one more
+        {2, "MissionDone_Hard", iPhoneGamerProfile::kNoLevel},  // not the last level
+        {3, nullptr, 1},
+        {3, "MissionDone_Hard", 1},  // the last level finished counts as one more
         {5, nullptr, 2},
         {7, nullptr, 3},
     };
@@ -307,7 +309,7 @@ TEST_F(ProfileTest, ProgressAndResultsQueriesKeepToTheirChainsAndIds)
         profile->Reset();
         profile->SetLastUnlockedLevel(c.campaign, 0);
         if (c.flagOnLast)
-            profile->RaiseMissionFlag("M02", c.flagOnLast);
+            profile->RaiseMissionFlag(c.campaign == 3 ? "M03" : "M02", c.flagOnLast);
         EXPECT_EQ(profile->GetLastUnlockedLevel(1), c.expected) << c.campaign;
     }
 

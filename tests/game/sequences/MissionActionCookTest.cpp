@@ -150,4 +150,98 @@ TEST_F(MissionActionCookTest, PropertiesAreWrittenWithTheirKindsAndCheckedAgains
     }
 }
 
+TEST_F(MissionActionCookTest, SquadAbilityWorldAndViewActionsKeepTheirPropertiesAndDefaults)
+{
+    // Each class cooked without properties: its own properties in order, with their defaults.
+    const struct {
+        const char* action;
+        int index;
+        const char* name;
+        char kind;  // s name string, b bool, f float, i number
+        const char* value;
+    } expected[] = {
+        {"SequenceActionEnterTactical", 0, "Instant", 'b', "1"},
+        {"SequenceActionEnterBattle", 0, "Instant", 'b', "1"},
+        {"SequenceActionSquadStart", 0, "MoveCamera", 'b', "1"},
+        {"SequenceActionMoveSquadToFlag", 0, "Flag", 's', ""},
+        {"SequenceActionAddUnit", 0, "Type", 'i', "0"},
+        {"SequenceActionAddUnit", 1, "SFX", 's', ""},
+        {"SequenceActionAddUnit", 2, "HP", 'f', "-1"},
+        {"SequenceActionAddUnit", 3, "MaxHP", 'f', "-1"},
+        {"SequenceActionAddUnit", 4, "UpgradeLevel", 'i', "0"},
+        {"SequenceActionRemoveUnit", 0, "Index", 'i', "0"},
+        {"SequenceActionDamageUnit", 0, "Damage", 'f', "0"},
+        {"SequenceActionDamageUnit", 1, "Index", 'i', "1"},
+        {"SequenceActionAddMoney", 0, "Money", 'i', "0"},
+        {"SequenceActionSetUnitAvailable", 1, "Available", 'b', "1"},
+        {"SequenceActionSetTransporterHP", 1, "MaxHP", 'f', "-1"},
+        {"SequenceActionPresentTransporter", 0, "Visible", 'b', "1"},
+        {"SequenceActionPlaceAbility", 0, "Ability", 's', ""},
+        {"SequenceActionPlaceAbility", 1, "Flag", 's', ""},
+        {"SequenceActionBlockAbility", 0, "Ability", 'i', "0"},
+        {"SequenceActionBlockAbility", 1, "Block", 'b', "1"},
+        {"SequenceActionBlockInput", 0, "EnableDamage", 'b', "0"},
+        {"SequenceActionSetUpLocalDecoy", 1, "DeathSequence", 's', ""},
+        {"SequenceActionSetUpLocalDecoy", 4, "Visible", 'b', "1"},
+        {"SequenceActionSetUpLocalDecoy", 5, "HpVisible", 'b', "1"},
+        {"SequenceActionActivateLocalDecoy", 1, "Active", 'b', "0"},
+        {"SequenceActionPresentSfxObject", 4, "TrueHide", 'b', "0"},
+        {"SequenceActionPlaySfx", 2, "PositionOnly", 'b', "1"},
+        {"SequenceActionActivateTrigger", 2, "Reenter", 'b', "0"},
+        {"SequenceActionPresentObject", 0, "Visible", 'b', "0"},
+        {"SequenceActionPresentObject", 2, "Name", 's', ""},
+        {"SequenceActionSetObjectDestroySequence", 1, "SequenceName", 's', ""},
+        {"SequenceActionDestroyEntitySet", 0, "Set", 's', ""},
+        {"SequenceActionEnableConnection", 2, "Enable", 'b', "1"},
+        {"SequenceActionEnableConnectorDirection", 1, "Direction", 's', ""},
+        {"SequenceActionPresentGeneratorWalls", 0, "Visible", 'b', "0"},
+    };
+    std::string actions;
+    for (const auto& e : expected)
+        actions += std::string(actions.empty() ? "" : ", ") + "{ \"class\": \"" + e.action + "\" }";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Cook("[ { \"Name\": \"Defaults\", \"Tracks\": [ { \"Actions\": [ " + actions + " ] } ] } ]", bytes))
+        << error_;
+    ASSERT_TRUE(BinaryScene::Read(gEntityManager, bytes.data(), uint32_t(bytes.size()), BINARYSCENELOAD_SEQUENCES, 0,
+                                  &gSequenceSystem, nullptr));
+    const SequenceSystem& s = gSequenceSystem;
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        const auto& e = expected[i];
+        EXPECT_STREQ(s.GetParamName(0, 0, i, e.index), e.name) << e.action;
+        std::string got;
+        switch (e.kind) {
+        case 's': {
+            const char* text = s.GetStringParamValue(0, 0, i, e.index);
+            got = text ? text : "";
+            break;
+        }
+        case 'b': got = s.GetBoolParamValue(0, 0, i, e.index) ? "1" : "0"; break;
+        case 'f': got = std::to_string(int(s.GetFloatParamValue(0, 0, i, e.index))); break;
+        default: got = std::to_string(s.GetIntParamValue(0, 0, i, e.index)); break;
+        }
+        EXPECT_EQ(got, e.value) << e.action << " " << e.name;
+    }
+
+    // Values of the wrong kind are refused by name.
+    const struct {
+        const char* action;
+        const char* error;
+    } refused[] = {
+        {R"({ "class": "SequenceActionAddUnit", "properties": { "Type": "SOLDIERS" } })", "\"Type\""},
+        {R"({ "class": "SequenceActionEnableConnectorDirection", "properties": { "Direction": 3 } })", "\"Direction\""},
+        {R"({ "class": "SequenceActionBlockInput", "properties": { "EnableDamage": "yes" } })", "\"EnableDamage\""},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(Cook(
+            std::string("[ { \"Name\": \"Bad\", \"Tracks\": [ { \"Actions\": [ ") + c.action + " ] } ] } ]", bytes))
+            << c.action;
+        EXPECT_NE(error_.find(c.error), std::string::npos) << error_;
+    }
+
+    // The two classes scripts do not see are still made from scenes.
+    for (const char* unlisted : {"SequenceActionEnterChallengeEditor", "SequenceActionAddBoost"})
+        EXPECT_EQ(SequenceActionFactory::FindEntry(unlisted), nullptr) << unlisted;
+    EXPECT_NE(SequenceActionFactory::FindEntry("SequenceActionAddEmp"), nullptr);
+}
+
 }  // namespace
