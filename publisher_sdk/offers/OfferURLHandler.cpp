@@ -1,0 +1,179 @@
+#include "publisher_sdk/offers/OfferURLHandler.h"
+
+#include "publisher_sdk/offers/OffersTelemetry.h"
+#include "publisher_sdk/offers/OfferThemes.h"
+
+#include "publisher_sdk/core/LMUrlStrings.h"
+
+#include "platform/services/NotificationCenter.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+bool ContainsCaseless(const std::string& text, const std::string& part)
+{
+    return !part.empty() && Lower(text).find(Lower(part)) != std::string::npos;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool BeginsWithHttp(const std::string& text)
+{
+    return text.rfind("http", 0) == 0;
+}
+
+}  // namespace
+
+// --- Store ids ----------------------------------------------------------------------------------------------------
+
+std::optional<std::string> OfferURLHandler::AppStoreIdFromStandardUrl(const std::string& url)
+{
+    if (url.empty() || !ContainsCaseless(url, OffersTelemetryHosts::Current().appStoreWebHost))
+        return std::nullopt;
+    // "id" followed by digits, any case; the first match's digits.
+    const std::string lower = Lower(url);
+    for (size_t at = lower.find("id"); at != std::string::npos; at = lower.find("id", at + 1)) {
+        size_t end = at + 2;
+        while (end < lower.size() && std::isdigit(static_cast<unsigned char>(lower[end])))
+            ++end;
+        if (end > at + 2)
+            return url.substr(at + 2, end - at - 2);
+    }
+    return std::string();
+}
+
+std::optional<std::string> OfferURLHandler::AnyStoreIdFromAffiliateServerUrl(const std::string& url)
+{
+    if (!ContainsCaseless(url, OffersTelemetryHosts::Current().AppsHost()))
+        return std::nullopt;
+    const auto params = LMUrlStrings::ParamDictionaryFromUrlString(url);
+    if (!params)
+        return std::nullopt;
+    const auto found = params->find("appId");
+    if (found == params->end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> OfferURLHandler::AppStoreIdFromAffiliateServerUrl(const std::string& url)
+{
+    auto id = AnyStoreIdFromAffiliateServerUrl(url);
+    if (!id || id->empty() || BeginsWithHttp(*id))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<std::string> OfferURLHandler::AppStoreIdFromUrl(const std::string& url)
+{
+    if (auto id = AppStoreIdFromStandardUrl(url))
+        return id;
+    return AppStoreIdFromAffiliateServerUrl(url);
+}
+
+bool OfferURLHandler::UrlHasAppStoreId(const std::string& url)
+{
+    const auto id = AppStoreIdFromUrl(url);
+    return id && !id->empty() && !BeginsWithHttp(*id);
+}
+
+std::string OfferURLHandler::NormalizedLink(const std::string& url)
+{
+    return ReplaceAll(ReplaceAll(url, "lumeret-http", "http"), "offers-http", "http");
+}
+
+// --- Opening ------------------------------------------------------------------------------------------------------
+
+OfferURLHandler::OfferURLHandler(OfferURLHandlerDelegate* delegate, std::string bundleName,
+                                 OfferExternalOpener* opener)
+    : delegate_(delegate), bundleName_(std::move(bundleName)), opener_(opener)
+{
+}
+
+OfferURLHandler::~OfferURLHandler() = default;
+
+void OfferURLHandler::OpenURLWithDictionary(const nlohmann::json& dictionary)
+{
+    if (!dictionary.is_object())
+        return;
+    const auto url = dictionary.find("url");
+    const auto embedded = dictionary.find("embedded");
+    const auto mask = dictionary.find("orientationMask");
+    const auto data = dictionary.find("activationData");
+    OpenURL(url != dictionary.end() && url->is_string() ? url->get<std::string>() : std::string(),
+            embedded != dictionary.end() && embedded->is_boolean() && embedded->get<bool>(),
+            mask != dictionary.end() && mask->is_number_unsigned() ? mask->get<uint32_t>() : 0u,
+            data != dictionary.end() ? *data : nlohmann::json());
+}
+
+void OfferURLHandler::OpenURL(const std::string& url, bool embedded, uint32_t orientationMask,
+                              const nlohmann::json& activationData)
+{
+    const std::string link = NormalizedLink(url);
+    const std::optional<std::string> id = AppStoreIdFromUrl(link);
+    if (id && !id->empty()) {
+        if (embedded && delegate_ && delegate_->DisplayModalAppStoreForId(*id)) {
+            PostOpenUrlCompleted(true, activationData);
+            return;
+        }
+    } else if (embedded && delegate_ &&
+               delegate_->DisplayEmbeddedWebViewForUrlString(link, orientationMask, activationData)) {
+        PostOpenUrlCompleted(true, activationData);
+        return;
+    }
+    externalUrlString_ = link;
+    activationData_ = activationData;
+    ShowLeavingApplicationDialog(id.has_value());
+}
+
+void OfferURLHandler::PostOpenUrlCompleted(bool opened, const nlohmann::json& activationData)
+{
+    nlohmann::json info = {{"opened", opened}};
+    if (!activationData.is_null())
+        info["activationData"] = activationData;
+    NotificationCenter::Default().Post(kOpenUrlCompletedNotification, nullptr, std::move(info));
+}
+
+void OfferURLHandler::ShowLeavingApplicationDialog(bool appStore)
+{
+    const OfferTheme theme(bundleName_);
+    const std::string title = theme.LocalizedString("ExternalLink-Dialog-Title");
+    const std::string message =
+        theme.LocalizedString(appStore ? "ExternalLink-Dialog-Appstore" : "ExternalLink-Dialog-Safari");
+    if (opener_)
+        opener_->ShowLeavingApplicationDialog(title, message, theme.LocalizedString("Cancel"),
+                                              theme.LocalizedString("Okay"));
+    else
+        DialogAnswered(0);
+}
+
+void OfferURLHandler::DialogAnswered(int buttonIndex)
+{
+    if (!externalUrlString_)
+        return;
+    const std::string url = *externalUrlString_;
+    const nlohmann::json data = activationData_;
+    externalUrlString_.reset();
+    activationData_ = nullptr;
+    // Opened only when the system says it opened the link.
+    const bool opened = buttonIndex == 1 && opener_ && opener_->OpenURL(url);
+    PostOpenUrlCompleted(opened, data);
+}
+
+void OfferURLHandler::DialogCancelledBySystem()
+{
+    externalUrlString_.reset();
+    activationData_ = nullptr;
+}
