@@ -102,7 +102,7 @@ void LumeretPublisherSdk::StartOffers(const std::string& applicationId)
                         "session does not start");
         return;
     }
-    OffersPrivateSession::Configure({offersHost_, applicationId, nullptr});
+    OffersPrivateSession::Configure({offersHost_, applicationId, nullptr, OffersTelemetryHosts::OnHost(offersHost_)});
     // Landscape left and right: the game's orientations.
     OfferSession::InitSessionWithDelegate(nullptr, "bubbles", 8 | 16);
 }

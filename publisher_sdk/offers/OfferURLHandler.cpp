@@ -1,7 +1,7 @@
 #include "publisher_sdk/offers/OfferURLHandler.h"
 
-#include "publisher_sdk/offers/OffersTelemetry.h"
 #include "publisher_sdk/offers/OfferThemes.h"
+#include "publisher_sdk/offers/OffersTelemetry.h"
 
 #include "publisher_sdk/core/LMUrlStrings.h"
 
@@ -28,6 +28,14 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
+}
+
+const nlohmann::json* Member(const nlohmann::json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
 }
 
 bool BeginsWithHttp(const std::string& text)
@@ -96,8 +104,7 @@ std::string OfferURLHandler::NormalizedLink(const std::string& url)
 
 // --- Opening ------------------------------------------------------------------------------------------------------
 
-OfferURLHandler::OfferURLHandler(OfferURLHandlerDelegate* delegate, std::string bundleName,
-                                 OfferExternalOpener* opener)
+OfferURLHandler::OfferURLHandler(OfferURLHandlerDelegate* delegate, std::string bundleName, OfferExternalOpener* opener)
     : delegate_(delegate), bundleName_(std::move(bundleName)), opener_(opener)
 {
 }
@@ -108,14 +115,20 @@ void OfferURLHandler::OpenURLWithDictionary(const nlohmann::json& dictionary)
 {
     if (!dictionary.is_object())
         return;
-    const auto url = dictionary.find("url");
-    const auto embedded = dictionary.find("embedded");
-    const auto mask = dictionary.find("orientationMask");
-    const auto data = dictionary.find("activationData");
-    OpenURL(url != dictionary.end() && url->is_string() ? url->get<std::string>() : std::string(),
-            embedded != dictionary.end() && embedded->is_boolean() && embedded->get<bool>(),
-            mask != dictionary.end() && mask->is_number_unsigned() ? mask->get<uint32_t>() : 0u,
-            data != dictionary.end() ? *data : nlohmann::json());
+    const nlohmann::json* url = Member(dictionary, "url");
+    const nlohmann::json* embedded = Member(dictionary, "embedded");
+    const nlohmann::json* mask = Member(dictionary, "orientationMask");
+    const nlohmann::json* data = Member(dictionary, "activationData");
+    std::string link;
+    if (url && url->is_string())
+        link = url->get<std::string>();
+    bool embed = false;
+    if (embedded && embedded->is_boolean())
+        embed = embedded->get<bool>();
+    uint32_t orientationMask = 0;
+    if (mask && mask->is_number_unsigned())
+        orientationMask = uint32_t(mask->get<uint64_t>());
+    OpenURL(link, embed, orientationMask, data ? *data : nlohmann::json());
 }
 
 void OfferURLHandler::OpenURL(const std::string& url, bool embedded, uint32_t orientationMask,
@@ -168,7 +181,7 @@ void OfferURLHandler::DialogAnswered(int buttonIndex)
     externalUrlString_.reset();
     activationData_ = nullptr;
     // Opened only when the system says it opened the link.
-    const bool opened = buttonIndex == 1 && opener_ && opener_->OpenURL(url);
+    const bool opened = buttonIndex == 1 && opener_ && opener_->OpenExternalURL(url);
     PostOpenUrlCompleted(opened, data);
 }
 

@@ -45,7 +45,7 @@ public:
     virtual void ShowLeavingApplicationDialog(const std::string& title, const std::string& message,
                                               const std::string& cancel, const std::string& okay) = 0;
     // True when the system opened the link.
-    virtual bool OpenURL(const std::string& url) = 0;
+    virtual bool OpenExternalURL(const std::string& url) = 0;
 };
 
 class OfferURLHandler {
@@ -70,8 +70,7 @@ public:
     // {"url", "embedded", "orientationMask", "activationData"}; a missing or
     // wrong "embedded" or "orientationMask" counts as false or 0.
     void OpenURLWithDictionary(const nlohmann::json& dictionary);
-    void OpenURL(const std::string& url, bool embedded, uint32_t orientationMask,
-                 const nlohmann::json& activationData);
+    void OpenURL(const std::string& url, bool embedded, uint32_t orientationMask, const nlohmann::json& activationData);
     void PostOpenUrlCompleted(bool opened, const nlohmann::json& activationData);
 
     // The dialog's answer: button 1 is "Okay", any other cancels.

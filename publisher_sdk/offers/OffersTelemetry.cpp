@@ -12,6 +12,15 @@ OffersTelemetryHosts& OffersTelemetryHosts::Current()
     return hosts;
 }
 
+OffersTelemetryHosts OffersTelemetryHosts::OnHost(const std::string& baseUrl)
+{
+    OffersTelemetryHosts hosts;
+    hosts.appsBaseUrl = baseUrl;
+    hosts.analyticsBaseUrl = baseUrl;
+    hosts.conversionServerUrl = baseUrl + "/ConversionTracker/";
+    return hosts;
+}
+
 std::string OffersTelemetryHosts::AppsHost() const
 {
     LMUrlParts parts;

@@ -67,6 +67,9 @@ struct OffersTelemetryHosts {
     // The public web host of the store's application pages (offer links).
     std::string appStoreWebHost = "apps.store.test";
 
+    // Every stream to one host ("https://host[:port]", or http to this
+    // machine): its affiliate endpoint, "/collect" and "/ConversionTracker/".
+    static OffersTelemetryHosts OnHost(const std::string& baseUrl);
     // The module's hosts (main thread; set before the session starts).
     static OffersTelemetryHosts& Current();
     // The host of appsBaseUrl.

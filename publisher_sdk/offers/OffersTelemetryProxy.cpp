@@ -27,8 +27,8 @@ OffersTelemetryProxy::OffersTelemetryProxy(const OfferConfigRef& config, const s
     if (c.TelemetryStreamAffiliateEnabled())
         streams_.push_back(std::make_unique<OffersTelemetryAffiliate>(applicationId, BundleVersion(), queue));
     if (c.TelemetryStreamConversionEnabled())
-        streams_.push_back(std::make_unique<OffersTelemetryConversions>(
-            applicationId, c.gameName.value_or(""), BundleVersion(), dataStore, queue, *this));
+        streams_.push_back(std::make_unique<OffersTelemetryConversions>(applicationId, c.gameName.value_or(""),
+                                                                        BundleVersion(), dataStore, queue, *this));
 }
 
 OffersTelemetryProxy::~OffersTelemetryProxy() = default;
@@ -40,10 +40,10 @@ void OffersTelemetryProxy::Forward(Call call)
         call(*stream);
 }
 
-#define FORWARD_OFFER(Name)                                                                                    \
-    void OffersTelemetryProxy::Name(const OfferData& offer, const nlohmann::json& data)                        \
-    {                                                                                                          \
-        Forward([&](OffersTelemetry& stream) { stream.Name(offer, data); });                                   \
+#define FORWARD_OFFER(Name)                                                                                            \
+    void OffersTelemetryProxy::Name(const OfferData& offer, const nlohmann::json& data)                                \
+    {                                                                                                                  \
+        Forward([&](OffersTelemetry& stream) { stream.Name(offer, data); });                                           \
     }
 FORWARD_OFFER(LogDisplayEventForOffer)
 FORWARD_OFFER(LogReleaseEventForOffer)
@@ -56,10 +56,10 @@ FORWARD_OFFER(LogInterstitialCloseEventForOffer)
 FORWARD_OFFER(LogInterstitialClickThruEventForOffer)
 #undef FORWARD_OFFER
 
-#define FORWARD_TEXT(Name)                                                                                     \
-    void OffersTelemetryProxy::Name(const std::string& text)                                                   \
-    {                                                                                                          \
-        Forward([&](OffersTelemetry& stream) { stream.Name(text); });                                          \
+#define FORWARD_TEXT(Name)                                                                                             \
+    void OffersTelemetryProxy::Name(const std::string& text)                                                           \
+    {                                                                                                                  \
+        Forward([&](OffersTelemetry& stream) { stream.Name(text); });                                                  \
     }
 FORWARD_TEXT(LogEmbedOpenForUrl)
 FORWARD_TEXT(LogEmbedCloseForUrl)
@@ -67,10 +67,10 @@ FORWARD_TEXT(LogEmbedActivateForGameId)
 FORWARD_TEXT(LogEmbedActivateForUrl)
 #undef FORWARD_TEXT
 
-#define FORWARD_NONE(Name)                                                                                     \
-    void OffersTelemetryProxy::Name()                                                                          \
-    {                                                                                                          \
-        Forward([&](OffersTelemetry& stream) { stream.Name(); });                                              \
+#define FORWARD_NONE(Name)                                                                                             \
+    void OffersTelemetryProxy::Name()                                                                                  \
+    {                                                                                                                  \
+        Forward([&](OffersTelemetry& stream) { stream.Name(); });                                                      \
     }
 FORWARD_NONE(LogDisplayEventForGUI)
 FORWARD_NONE(LogCloseEventForGUI)

@@ -71,7 +71,7 @@ protected:
     // A started session whose feed request goes to the local server.
     OffersPrivateSession& Start(FakeGUI*& gui)
     {
-        OffersPrivateSession::Configure({server.BaseUrl(), "com.dravensol.tessaryvelmo", nullptr});
+        OffersPrivateSession::Configure({server.BaseUrl(), "com.dravensol.tessaryvelmo", nullptr, {}});
         OffersPrivateSession& session = OffersPrivateSession::SharedInstance();
         auto controller = std::make_unique<FakeGUI>();
         gui = controller.get();
