@@ -37,15 +37,11 @@ std::string StringWithCommaSeparatedHashtags(const std::string& text, const std:
 }
 
 EmbeddedWebViewController::EmbeddedWebViewController(std::string url, EmbeddedWebViewControllerDelegate* delegate,
-                                                     std::shared_ptr<OffersTelemetry> telemetry,
-                                                     std::string bundleName, OfferURLHandler* handler,
-                                                     uint32_t orientationMask, nlohmann::json activationData)
-    : startUrl_(std::move(url)),
-      delegate_(delegate),
-      telemetry_(std::move(telemetry)),
-      bundleName_(std::move(bundleName)),
-      handler_(handler),
-      orientationMask_(orientationMask),
+                                                     std::shared_ptr<OffersTelemetry> telemetry, std::string bundleName,
+                                                     OfferURLHandler* handler, uint32_t orientationMask,
+                                                     nlohmann::json activationData)
+    : startUrl_(std::move(url)), delegate_(delegate), telemetry_(std::move(telemetry)),
+      bundleName_(std::move(bundleName)), handler_(handler), orientationMask_(orientationMask),
       activationData_(std::move(activationData))
 {
     webView_ = std::make_shared<WebView>(Rect{kInset, kInset, 480 - 2 * kInset, 320 - 2 * kInset});
@@ -101,9 +97,8 @@ void EmbeddedWebViewController::Fetch(const std::string& url)
             return;
         exchange_ = 0;
         if (!answer.completed || answer.status != 200 || answer.body.size() > kMaxPageBytes) {
-            LMLog("[DodeviDOR] Failed to load embedded webview: %s", answer.completed
-                                                                        ? ("status " + std::to_string(answer.status)).c_str()
-                                                                        : answer.error.c_str());
+            LMLog("[DodeviDOR] Failed to load embedded webview: %s",
+                  answer.completed ? ("status " + std::to_string(answer.status)).c_str() : answer.error.c_str());
             return;
         }
         ShowDocument(url, answer.body);

@@ -27,12 +27,8 @@ InterstitialAdViewController::InterstitialAdViewController(std::shared_ptr<Offer
                                                            std::shared_ptr<OffersTelemetry> telemetry,
                                                            OfferURLHandler* handler, uint32_t orientationMask,
                                                            nlohmann::json activationData)
-    : offer_(std::move(offer)),
-      delegate_(delegate),
-      telemetry_(std::move(telemetry)),
-      handler_(handler),
-      orientationMask_(orientationMask),
-      activationData_(std::move(activationData))
+    : offer_(std::move(offer)), delegate_(delegate), telemetry_(std::move(telemetry)), handler_(handler),
+      orientationMask_(orientationMask), activationData_(std::move(activationData))
 {
     webView_ = std::make_shared<WebView>(Rect{0, 0, 480, 320});
     webView_->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_WIDTH | View::AUTORESIZE_FLEXIBLE_HEIGHT);

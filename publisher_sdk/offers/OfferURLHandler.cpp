@@ -23,13 +23,6 @@ bool ContainsCaseless(const std::string& text, const std::string& part)
     return !part.empty() && Lower(text).find(Lower(part)) != std::string::npos;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 const nlohmann::json* Member(const nlohmann::json& object, const char* key)
 {
     if (!object.is_object())
@@ -99,7 +92,21 @@ bool OfferURLHandler::UrlHasAppStoreId(const std::string& url)
 
 std::string OfferURLHandler::NormalizedLink(const std::string& url)
 {
-    return ReplaceAll(ReplaceAll(url, "lumeret-http", "http"), "offers-http", "http");
+    std::string link = url;
+    for (const std::string marker : {"lumeret-http", "offers-http"}) {
+        for (size_t at = Lower(link).find(marker); at != std::string::npos; at = Lower(link).find(marker, at)) {
+            // "offers-http:https://host" carries a whole address: it is used as
+            // it is, so an https link never turns into an http one.
+            const std::string rest = Lower(link.substr(at + marker.size(), 9));
+            if (rest.rfind(":https://", 0) == 0 || rest.rfind(":http://", 0) == 0) {
+                link.erase(at, marker.size() + 1);
+            } else {
+                link.replace(at, marker.size(), "http");
+                at += 4;
+            }
+        }
+    }
+    return link;
 }
 
 // --- Opening ------------------------------------------------------------------------------------------------------
@@ -126,7 +133,7 @@ void OfferURLHandler::OpenURLWithDictionary(const nlohmann::json& dictionary)
     if (embedded && embedded->is_boolean())
         embed = embedded->get<bool>();
     uint32_t orientationMask = 0;
-    if (mask && mask->is_number_unsigned())
+    if (mask && mask->is_number_integer() && mask->get<int64_t>() >= 0)
         orientationMask = uint32_t(mask->get<uint64_t>());
     OpenURL(link, embed, orientationMask, data ? *data : nlohmann::json());
 }

@@ -14,7 +14,9 @@
 //   anything else                           true      embedded web view
 //   any                                     false     dialog (store form when the link is a store link)
 //
-// "lumeret-http" and "offers-http" in a link are read as "http" first.
+// "lumeret-http" and "offers-http" in a link are read as "http" first; one
+// followed by ":" and a whole http(s) address ("offers-http:https://...")
+// stands for that address, so an https link stays https.
 // The hosts are OffersTelemetryHosts::Current()'s (store web host, apps host).
 //
 // Main thread.
@@ -58,7 +60,8 @@ public:
     static std::optional<std::string> AppStoreIdFromAffiliateServerUrl(const std::string& url);
     static std::optional<std::string> AppStoreIdFromUrl(const std::string& url);
     static bool UrlHasAppStoreId(const std::string& url);
-    // Every "lumeret-http" and then every "offers-http" replaced by "http".
+    // Every "lumeret-http" and then every "offers-http" replaced by "http"
+    // (or dropped with its ":" before a whole http(s) address).
     static std::string NormalizedLink(const std::string& url);
 
     // bundleName: the offers theme (its texts name the dialog's strings).

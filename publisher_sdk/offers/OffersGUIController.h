@@ -57,7 +57,8 @@ class OffersGUIController : public OfferGUIController,
                             public StoreProductViewControllerDelegate,
                             public AlertViewDelegate {
 public:
-    using GUIFactory = std::function<std::unique_ptr<OfferGUIImplBase>(const OfferConfigRef&, const std::string& theme)>;
+    using GUIFactory =
+        std::function<std::unique_ptr<OfferGUIImplBase>(const OfferConfigRef&, const std::string& theme)>;
 
     // The GUI class a host registers (looked up by name at activation).
     static void RegisterGUIClass(const std::string& className, GUIFactory factory);
@@ -113,8 +114,8 @@ private:
     ViewController* Presenter() const;
 
     // OfferExternalOpener.
-    void ShowLeavingApplicationDialog(const std::string& title, const std::string& message,
-                                      const std::string& cancel, const std::string& okay) override;
+    void ShowLeavingApplicationDialog(const std::string& title, const std::string& message, const std::string& cancel,
+                                      const std::string& okay) override;
     bool OpenExternalURL(const std::string& url) override;
     // InterstitialAdViewControllerDelegate, EmbeddedWebViewControllerDelegate.
     void DismissInterstitialAds() override;

@@ -10,12 +10,8 @@
 OffersTelemetryConversions::OffersTelemetryConversions(std::string appId, std::string appName,
                                                        std::string bundleVersion, DataStore& dataStore,
                                                        FireAndForgetManager& queue, OffersTelemetry& proxy)
-    : appId_(std::move(appId)),
-      appName_(std::move(appName)),
-      bundleVersion_(std::move(bundleVersion)),
-      dataStore_(dataStore),
-      queue_(queue),
-      proxy_(proxy),
+    : appId_(std::move(appId)), appName_(std::move(appName)), bundleVersion_(std::move(bundleVersion)),
+      dataStore_(dataStore), queue_(queue), proxy_(proxy),
       conversionServerUrl_(OffersTelemetryHosts::Current().conversionServerUrl)
 {
     NotificationCenter::Default().AddObserver(this, std::string(), &queue_, [this](const Notification& notification) {
@@ -25,7 +21,8 @@ OffersTelemetryConversions::OffersTelemetryConversions(std::string appId, std::s
         const auto url = info.find("url");
         const auto status = info.find("status");
         const auto body = info.find("body");
-        if (url == info.end() || !url->is_string() || url->get<std::string>().find(kStartEventPath) == std::string::npos)
+        if (url == info.end() || !url->is_string() ||
+            url->get<std::string>().find(kStartEventPath) == std::string::npos)
             return;
         if (status == info.end() || !status->is_number_integer() || status->get<int>() != 200)
             return;
@@ -75,11 +72,11 @@ void OffersTelemetryConversions::LogAppstoreOpenEventForOffer(const OfferData& o
     if (!trackingId)
         return;
     uint64_t icon = 0;
-    if (data.is_object() && data.contains("iconIndex") && data["iconIndex"].is_number_unsigned())
+    if (data.is_object() && data.contains("iconIndex") && data["iconIndex"].is_number_integer() &&
+        data["iconIndex"].get<int64_t>() >= 0)
         icon = data["iconIndex"].get<uint64_t>();
-    std::map<std::string, std::string> params = {{"trackingId", *trackingId},
-                                                 {"sourceBundleId", appId_},
-                                                 {"targetBundleId", offer.targetBundleId.value_or("")}};
+    std::map<std::string, std::string> params = {
+        {"trackingId", *trackingId}, {"sourceBundleId", appId_}, {"targetBundleId", offer.targetBundleId.value_or("")}};
     if (icon < offer.imageBundles.size() && offer.imageBundles[icon]->imageName)
         params["imageName"] = *offer.imageBundles[icon]->imageName;
     if (offer.splitGroup)

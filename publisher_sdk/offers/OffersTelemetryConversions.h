@@ -31,8 +31,8 @@ public:
     static constexpr size_t kMaxAnswerBytes = 16 * 1024;
 
     // proxy: the proxy that holds the stream (conversions are reported through it).
-    OffersTelemetryConversions(std::string appId, std::string appName, std::string bundleVersion,
-                               DataStore& dataStore, FireAndForgetManager& queue, OffersTelemetry& proxy);
+    OffersTelemetryConversions(std::string appId, std::string appName, std::string bundleVersion, DataStore& dataStore,
+                               FireAndForgetManager& queue, OffersTelemetry& proxy);
     ~OffersTelemetryConversions() override;
 
     const std::string& ConversionServerUrl() const { return conversionServerUrl_; }

@@ -52,15 +52,21 @@ std::optional<std::string> Text(const nlohmann::json& object, const char* key)
     return value->get<std::string>();
 }
 
+// A whole number of at least 0 (as JSON reads it, signed or not).
+bool IsCount(const nlohmann::json* value)
+{
+    return value && value->is_number_integer() && (value->is_number_unsigned() || value->get<int64_t>() >= 0);
+}
+
 uint64_t Unsigned(const nlohmann::json& object, const char* key, uint64_t otherwise)
 {
     const nlohmann::json* value = Find(object, key);
-    return value && value->is_number_unsigned() ? value->get<uint64_t>() : otherwise;
+    return IsCount(value) ? value->get<uint64_t>() : otherwise;
 }
 
 std::string OperatingSystem()
 {
-    utsname name {};
+    utsname name{};
     const std::string system = uname(&name) == 0 ? name.sysname : "unknown";
     return system + "-" + DeviceInfo::Current().systemVersion;
 }
@@ -152,7 +158,7 @@ void OffersTelemetryGoogle::LogEventForOffer(const OfferData& offer, const nlohm
                                              const std::string& event, const std::string& category)
 {
     const nlohmann::json* index = Find(data, "index");
-    const uint64_t position = index && index->is_number_unsigned() ? index->get<uint64_t>() + 1 : 0;
+    const uint64_t position = IsCount(index) ? index->get<uint64_t>() + 1 : 0;
     const uint64_t icon = Unsigned(data, "iconIndex", 0);
     const std::string name = offer.name.value_or("unknown");
     std::string image = "unknown";
@@ -168,16 +174,17 @@ void OffersTelemetryGoogle::LogEventForOffer(const OfferData& offer, const nlohm
 void OffersTelemetryGoogle::LogEventForEmbed(const std::string& action, const std::string& destination,
                                              const std::string& source)
 {
-    const std::string path = destination.empty() ? "/embed/" + action + "/" + Escape(source)
-                                                 : "/embed/" + action + "/" + Escape(destination) + "/" + Escape(source);
+    const std::string path = destination.empty()
+                                 ? "/embed/" + action + "/" + Escape(source)
+                                 : "/embed/" + action + "/" + Escape(destination) + "/" + Escape(source);
     Report(path, {{11, "embed"}, {10, action}},
            Event{"embed", action, destination.empty() ? source : destination, int64_t(0)});
 }
 
-#define OFFER_REPORT(Name, category, event)                                                                    \
-    void OffersTelemetryGoogle::Name(const OfferData& offer, const nlohmann::json& data)                       \
-    {                                                                                                          \
-        LogEventForOffer(offer, data, event, category);                                                        \
+#define OFFER_REPORT(Name, category, event)                                                                            \
+    void OffersTelemetryGoogle::Name(const OfferData& offer, const nlohmann::json& data)                               \
+    {                                                                                                                  \
+        LogEventForOffer(offer, data, event, category);                                                                \
     }
 OFFER_REPORT(LogDisplayEventForOffer, "offer", "display")
 OFFER_REPORT(LogReleaseEventForOffer, "offer", "release")

@@ -18,8 +18,8 @@
 //
 // Main thread.
 
-#include "publisher_sdk/offers/OffersTelemetry.h"
 #include "publisher_sdk/core/LMTimer.h"
+#include "publisher_sdk/offers/OffersTelemetry.h"
 
 #include <cstdint>
 #include <map>
