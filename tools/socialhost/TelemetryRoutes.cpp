@@ -52,18 +52,17 @@ void AddTelemetryRoutes(httplib::Server& server, const std::shared_ptr<Telemetry
         log->Add("telemetry analytics" + Parameters(request));
         response.set_content("ok", "text/plain");
     });
-    server.Get("/ConversionTracker/conversionTracker/api-2_0/startEvent",
-               [log](const httplib::Request& request, httplib::Response& response) {
-                   log->Add("telemetry conversion startEvent" + Parameters(request));
-                   const nlohmann::json answer = {
-                       {"trackingId", request.get_param_value("trackingId").substr(0, kMaxValueBytes)},
-                       {"sourceId", "com.dravensol.tessaryduel"},
-                       {"targetId", request.get_param_value("targetBundleId").substr(0, kMaxValueBytes)},
-                       {"splitGroup", "A"},
-                       {"imageName", "duel_icon"}};
-                   response.set_content(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                        "application/json");
-               });
+    server.Get("/ConversionTracker/conversionTracker/api-2_0/startEvent", [log](const httplib::Request& request,
+                                                                                httplib::Response& response) {
+        log->Add("telemetry conversion startEvent" + Parameters(request));
+        const nlohmann::json answer = {
+            {"trackingId", request.get_param_value("trackingId").substr(0, kMaxValueBytes)},
+            {"sourceId", "com.dravensol.tessaryduel"},
+            {"targetId", request.get_param_value("targetBundleId").substr(0, kMaxValueBytes)},
+            {"splitGroup", "A"},
+            {"imageName", "duel_icon"}};
+        response.set_content(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+    });
     server.Get("/ConversionTracker/conversionTracker/api-2_0/storeEvent",
                [log](const httplib::Request& request, httplib::Response& response) {
                    log->Add("telemetry conversion storeEvent" + Parameters(request));

@@ -126,7 +126,8 @@ TEST_F(OfferTelemetryTest, EachStreamReachesTheLocalHostWithItsRequest)
         proxy.LogAppstoreOpenEventForOffer(*offer, tap);
         proxy.LogWebpageOpenEventForOffer(*offer, tap);
         // The start event's answer arrives while this proxy lives.
-        ASSERT_TRUE(PumpUntil([&] { return host.Lines("telemetry conversion").size() == 2 && queue.Requests().empty(); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return host.Lines("telemetry conversion").size() == 2 && queue.Requests().empty(); }));
         proxy.FlushEvents();
         ASSERT_TRUE(PumpUntil([&] { return queue.Requests().empty(); }));
     }
@@ -222,10 +223,15 @@ TEST_F(OfferTelemetryTest, WebAnalyticsReportsBuildTheirPaths)
         const char* path;
     };
     const Case cases[] = {
-        {"display", [&](OffersTelemetryGoogle& g) { g.LogDisplayEventForOffer(*offer, {{"index", 0}, {"iconIndex", 1}}); },
+        {"display",
+         [&](OffersTelemetryGoogle& g) {
+             g.LogDisplayEventForOffer(*offer, {{"index", 0}, {"iconIndex", 1}});
+         },
          "/offer/display/Alpha/b2/1/A"},
         {"icon beyond the images",
-         [&](OffersTelemetryGoogle& g) { g.LogCloseEventForOffer(*offer, {{"index", 2}, {"iconIndex", 5}}); },
+         [&](OffersTelemetryGoogle& g) {
+             g.LogCloseEventForOffer(*offer, {{"index", 2}, {"iconIndex", 5}});
+         },
          "/offer/close/Alpha/unknown/3/A"},
         {"embed store after an open",
          [&](OffersTelemetryGoogle& g) {
@@ -234,9 +240,12 @@ TEST_F(OfferTelemetryTest, WebAnalyticsReportsBuildTheirPaths)
          },
          "/embed/activatestore/42/https%3A%2F%2Fpage.test%2Fa%20b"},
         {"conversion without split or image",
-         [&](OffersTelemetryGoogle& g) { g.LogPurchaseConversionEventWithData({{"sourceId", "S"}}); },
+         [&](OffersTelemetryGoogle& g) {
+             g.LogPurchaseConversionEventWithData({{"sourceId", "S"}});
+         },
          "/offer/conversion/S/com.dravensol.tessaryvelmo"},
-        {"no advertising id", [&](OffersTelemetryGoogle& g) {
+        {"no advertising id",
+         [&](OffersTelemetryGoogle& g) {
              AdvertisingIdentifier::Set(std::string());
              g.LogAdvertisingIdAvailabilityEvent();
          },
@@ -287,7 +296,8 @@ TEST_F(OfferTelemetryTest, AProxyWithoutStreamsTakesEveryEventAndSendsNothing)
 
 TEST_F(OfferTelemetryTest, TelemetryGoesOverHttpsUnlessTheHostIsThisMachine)
 {
-    EXPECT_EQ(OffersTelemetryAddress::Secure("http://apps.lumeret.test/analytics"), "https://apps.lumeret.test/analytics");
+    EXPECT_EQ(OffersTelemetryAddress::Secure("http://apps.lumeret.test/analytics"),
+              "https://apps.lumeret.test/analytics");
     EXPECT_EQ(OffersTelemetryAddress::Secure("http://127.0.0.1:8080/x"), "http://127.0.0.1:8080/x");
     EXPECT_EQ(OffersTelemetryAddress::Secure("https://apps.lumeret.test"), "https://apps.lumeret.test");
     EXPECT_FALSE(OffersTelemetryAddress::Secure("ftp://apps.lumeret.test"));
