@@ -104,23 +104,53 @@ TEST_F(OfferLinksTest, TheRoutingTableSendsEachLinkItsWayAndReportsWhatOpened)
     const std::string store = std::string("https://") + kStoreHost;
     const std::vector<Case> cases = {
         {store + "/app/racer/ID123456789?mt=8", true, true, true, true, 1, {"sheet 123456789"}, true},
-        {store + "/app/racer/id42", true, false, true, true, 1,
-         {"sheet 42", "dialog store form", "system " + store + "/app/racer/id42"}, true},
+        {store + "/app/racer/id42",
+         true,
+         false,
+         true,
+         true,
+         1,
+         {"sheet 42", "dialog store form", "system " + store + "/app/racer/id42"},
+         true},
         {store + "/app/racer", true, true, true, true, 1, {"web view " + store + "/app/racer"}, true},
         {store + "/app/racer", false, true, true, true, 0, {"dialog store form"}, false},
         {"https://apps.lumeret.test/go?appId=777", true, true, true, true, 1, {"sheet 777"}, true},
-        {"https://apps.lumeret.test/go?appId=https://x.test/", true, true, true, true, 1,
-         {"web view https://apps.lumeret.test/go?appId=https://x.test/"}, true},
-        {"https://duel.test/", true, true, false, true, 0, {"web view https://duel.test/", "dialog browser form"},
+        {"https://apps.lumeret.test/go?appId=https://x.test/",
+         true,
+         true,
+         true,
+         true,
+         1,
+         {"web view https://apps.lumeret.test/go?appId=https://x.test/"},
+         true},
+        {"https://duel.test/",
+         true,
+         true,
+         false,
+         true,
+         0,
+         {"web view https://duel.test/", "dialog browser form"},
          false},
         {"https://duel.test/", false, true, true, true, 0, {"dialog browser form"}, false},
         // The system cannot open it: nothing was opened.
-        {"https://duel.test/", false, true, true, false, 1, {"dialog browser form", "system https://duel.test/"},
+        {"https://duel.test/",
+         false,
+         true,
+         true,
+         false,
+         1,
+         {"dialog browser form", "system https://duel.test/"},
          false},
         {"offers-http://duel.test/a", true, true, true, true, 1, {"web view http://duel.test/a"}, true},
         {"offers-http:https://duel.test/a", true, true, true, true, 1, {"web view https://duel.test/a"}, true},
-        {"lumeret-https://duel.test/?next=offers-http://x", true, true, true, true, 1,
-         {"web view https://duel.test/?next=http://x"}, true},
+        {"lumeret-https://duel.test/?next=offers-http://x",
+         true,
+         true,
+         true,
+         true,
+         1,
+         {"web view https://duel.test/?next=http://x"},
+         true},
     };
     for (const Case& c : cases) {
         ScriptedOpening opening;
@@ -272,9 +302,8 @@ TEST_F(OfferLinksTest, AnInterstitialWithAScriptAndOutsideLinksShowsWithoutEithe
     OffersPrivateSession::SharedInstance().AddOfferDataToList(offer);
 
     ViewLayer layer{480, 320, 1.0f};
-    OffersGUIController::RegisterGUIClass("OffersGUI", [&layer](const OfferConfigRef&, const std::string&) {
-        return std::make_unique<LayerGUI>(layer);
-    });
+    OffersGUIController::RegisterGUIClass(
+        "OffersGUI", [&layer](const OfferConfigRef&, const std::string&) { return std::make_unique<LayerGUI>(layer); });
     auto telemetry = std::make_shared<RecordingTelemetry>();
     ScreenDelegate screen;
     OffersGUIController controller("bubbles");
@@ -313,9 +342,8 @@ TEST_F(OfferLinksTest, AnInterstitialWithAScriptAndOutsideLinksShowsWithoutEithe
 TEST_F(OfferLinksTest, TheControllerShowsOneSheetAndReportsALinkTheSystemCannotOpen)
 {
     ViewLayer layer{480, 320, 1.0f};
-    OffersGUIController::RegisterGUIClass("OffersGUI", [&layer](const OfferConfigRef&, const std::string&) {
-        return std::make_unique<LayerGUI>(layer);
-    });
+    OffersGUIController::RegisterGUIClass(
+        "OffersGUI", [&layer](const OfferConfigRef&, const std::string&) { return std::make_unique<LayerGUI>(layer); });
     UrlOpener::SetBrowser(nullptr);
     OffersGUIController controller("bubbles");
     controller.ActivateUI(nullptr, std::make_shared<OfferConfig>(), "bubbles", 0);
