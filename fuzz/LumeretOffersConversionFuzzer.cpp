@@ -21,7 +21,10 @@ namespace {
 
 class RecordingProxy : public OffersTelemetry {
 public:
-    void LogPurchaseConversionEventWithData(const nlohmann::json& conversion) override { reports.push_back(conversion); }
+    void LogPurchaseConversionEventWithData(const nlohmann::json& conversion) override
+    {
+        reports.push_back(conversion);
+    }
     std::vector<nlohmann::json> reports;
 };
 

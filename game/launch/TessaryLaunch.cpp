@@ -65,7 +65,7 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
         options.socialHost.empty() ? launchSettings_->publisherSocialHost : options.socialHost,
         launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
     publisher->SetSocialPage(options.socialPage);
-    publisher->SetOffersHost(launchSettings_->publisherOffersHost);
+    publisher->SetOffersHost(options.offersHost.empty() ? launchSettings_->publisherOffersHost : options.offersHost);
     publisher_ = std::move(publisher);
     push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));
     online_ = std::make_unique<RecordingOnlineServices>(nullptr, push_.get());

@@ -36,6 +36,7 @@ void StoreProductViewController::LoadView()
     auto done = std::make_shared<Button>(Rect{400, 10, 70, 30});
     done->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_LEFT_MARGIN);
     done->SetTitle("Done", Control::STATE_NORMAL);
+    done->SetTitleColor(Color::Rgba(0.0f, 0.48f, 1.0f), Control::STATE_NORMAL);
     done->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [this](Control&) { Done(); });
     view->AddSubview(done);
     SetView(view);

@@ -224,6 +224,12 @@ std::string Sanitize(const std::string& html, const std::string& packageFolder)
             at = end == std::string::npos ? html.size() : end + 3;
             continue;
         }
+        if (lower.compare(open, 2, "<!") == 0 || lower.compare(open, 2, "<?") == 0) {
+            // A declaration (<!DOCTYPE html>) or processing instruction: not shown.
+            const size_t end = html.find('>', open);
+            at = end == std::string::npos ? html.size() : end + 1;
+            continue;
+        }
         const std::optional<Tag> tag = ReadTag(html, open);
         if (!tag) {
             out += "&lt;";

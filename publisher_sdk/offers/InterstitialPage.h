@@ -9,6 +9,8 @@
 //     the sheet's text when it names a file inside the package (a relative
 //     path without "..", no scheme); any other link element is removed.
 //     CSS @import rules are removed from every sheet; nothing is fetched.
+//   - Comments, declarations (<!DOCTYPE ...>) and processing instructions
+//     are dropped; a "<" that starts no tag is kept as text ("&lt;").
 //   - Links (<a href>) stay as they are: the interstitial decides where a
 //     tap goes, and nothing is loaded by the view.
 //
