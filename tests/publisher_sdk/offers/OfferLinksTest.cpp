@@ -227,13 +227,14 @@ TEST_F(OfferLinksTest, AnInterstitialPageKeepsOnlyWhatIsInItsPackage)
     const std::string folder = offers.Caches() + "/velmo-news";
     WriteFile(folder + "/style.css", "@import url(https://outside.test/a.css); body { color: #123456; } </style><b>");
     const std::string page = InterstitialPage::Sanitize(
-        R"html(<html><head><link rel="stylesheet" href="style.css"><link rel="stylesheet" href="https://outside.test/b.css">)html"
+        R"html(<!DOCTYPE html><html><head><link rel="stylesheet" href="style.css"><link rel="stylesheet" href="https://outside.test/b.css">)html"
         R"html(<link rel="stylesheet" href="../escape.css"><script>steal()</script><base href="https://outside.test/">)html"
         R"html(</head><body onload="steal()"><h1>News</h1><iframe src="https://outside.test/"></iframe>)html"
         R"html(<SCRIPT type="text/javascript">more()</SCRIPT><a href="offers:close" onclick="x()">Close</a></body></html>)html",
         folder);
     EXPECT_NE(page.find("color: #123456"), std::string::npos) << page;
-    for (const char* gone : {"steal", "more()", "outside.test", "escape", "onclick", "onload", "@import", "<b>"})
+    for (const char* gone :
+         {"steal", "more()", "outside.test", "escape", "onclick", "onload", "@import", "<b>", "DOCTYPE"})
         EXPECT_EQ(page.find(gone), std::string::npos) << gone << " in " << page;
     EXPECT_NE(page.find("<a href=\"offers:close\">Close</a>"), std::string::npos) << page;
     EXPECT_FALSE(InterstitialPage::IsPackagePath("a/../../b.css"));
@@ -367,6 +368,54 @@ TEST_F(OfferLinksTest, TheControllerShowsOneSheetAndReportsALinkTheSystemCannotO
     EXPECT_EQ(notices.payloads[0], (nlohmann::json{{"opened", true}}));
     EXPECT_EQ(notices.payloads[1], (nlohmann::json{{"opened", false}, {"activationData", {{"index", 1}}}}));
     OffersGUIController::UnregisterGUIClass("OffersGUI");
+}
+
+// The embedded web view: a fetched page shown in place; its links sorted
+// into store sheet, leave-the-game dialog and in-place loads.
+TEST_F(OfferLinksTest, TheEmbeddedWebViewSortsItsLinks)
+{
+    LocalHttpServer site{[](const RecordedRequest& request, ServerAnswer& answer) {
+        answer.body = "<html><body><h1>Page " + request.path + "</h1><script>x()</script></body></html>";
+    }};
+    class Recording : public OffersTelemetry, public EmbeddedWebViewControllerDelegate {
+    public:
+        void LogEmbedOpenForUrl(const std::string& url) override { events.push_back("open " + url); }
+        void LogEmbedCloseForUrl(const std::string& url) override { events.push_back("close " + url); }
+        void LogEmbedActivateForGameId(const std::string& id) override { events.push_back("store " + id); }
+        void LogEmbedActivateForUrl(const std::string& url) override { events.push_back("external " + url); }
+        void DismissEmbeddedWebView() override { events.push_back("dismiss"); }
+        void EmbeddedWebViewWillDisplay() override { events.push_back("display"); }
+        std::vector<std::string> events;
+    };
+    auto recording = std::make_shared<Recording>();
+    ScriptedOpening opening;
+    opening.dialogButton = 0;
+    OfferURLHandler handler(&opening, "bubbles", &opening);
+    opening.handler = &handler;
+    CompletedNotices notices;
+
+    const std::string start = site.BaseUrl() + "/first";
+    EmbeddedWebViewController embedded(start, recording.get(), recording, "bubbles", &handler, 24, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return embedded.GetWebView()->IsLoaded(); }));
+    EXPECT_NE(embedded.GetWebView()->Text().find("Page /first"), std::string::npos);
+    EXPECT_EQ(embedded.GetWebView()->Text().find("x()"), std::string::npos);
+
+    // An ordinary link loads in place; the open event was the first load's only.
+    embedded.GetWebView()->OnAnchorClick(site.BaseUrl() + "/second");
+    ASSERT_TRUE(PumpUntil([&] { return embedded.GetWebView()->Text().find("Page /second") != std::string::npos; }));
+    // A store link opens embedded (the sheet); "embed-external" leaves the game
+    // after the dialog, https kept.
+    embedded.GetWebView()->OnAnchorClick(std::string("https://") + kStoreHost + "/app/id77");
+    embedded.GetWebView()->OnAnchorClick("embed-externals://duel.test/x");
+    embedded.GetWebView()->OnAnchorClick("https://duel.test/?embed-external");
+    embedded.CloseEmbeddedWebView();
+    EXPECT_EQ(recording->events,
+              (std::vector<std::string>{"display", "open " + start, "store 77", "external https://duel.test/x",
+                                        "close " + start, "dismiss"}));
+    EXPECT_EQ(opening.steps, (std::vector<std::string>{"sheet 77", "dialog browser form"}));
+    ASSERT_EQ(notices.payloads.size(), 2u);
+    EXPECT_EQ(notices.payloads[1], (nlohmann::json{{"opened", false}}));
+    EXPECT_EQ(StringWithCommaSeparatedHashtags("Hi", "a,,b"), "Hi #a #b");
 }
 
 }  // namespace
