@@ -105,8 +105,11 @@ void InterstitialAdViewController::OpenLater(const std::string& url, bool embedd
                                        {"orientationMask", orientationMask_},
                                        {"activationData", activationData_}};
     OfferURLHandler* handler = handler_;
-    // The handler outlives the interstitial (the session's GUI controller owns it).
-    MainQueue::Shared().Post([handler, dictionary] { handler->OpenURLWithDictionary(dictionary); });
+    std::weak_ptr<bool> handlerAlive = handler_->AliveToken();
+    MainQueue::Shared().Post([handler, handlerAlive, dictionary] {
+        if (!handlerAlive.expired())
+            handler->OpenURLWithDictionary(dictionary);
+    });
 }
 
 bool InterstitialAdViewController::ShouldStartLoad(const std::string& url)

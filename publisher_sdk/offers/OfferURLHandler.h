@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -82,6 +83,8 @@ public:
     void DialogCancelledBySystem();
 
     const std::optional<std::string>& PendingExternalUrl() const { return externalUrlString_; }
+    // Expires when the handler goes (for work queued to it).
+    std::weak_ptr<bool> AliveToken() const { return alive_; }
 
 private:
     void ShowLeavingApplicationDialog(bool appStore);
@@ -91,4 +94,5 @@ private:
     OfferExternalOpener* opener_;
     std::optional<std::string> externalUrlString_;
     nlohmann::json activationData_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -138,15 +138,18 @@ TEST_F(OfferTelemetryTest, EachStreamReachesTheLocalHostWithItsRequest)
                                    "tracker3=velmo-racer", "appId=12345"})
         EXPECT_TRUE(Has(affiliate[0], word)) << affiliate[0] << " lacks " << word;
 
-    const auto conversions = host.Lines("telemetry conversion");
-    ASSERT_EQ(conversions.size(), 2u);
-    EXPECT_TRUE(Has(conversions[0], "startEvent") && Has(conversions[0], "trackingId=AD-1234") &&
-                Has(conversions[0], "targetBundleId=com.dravensol.tessaryvelmo"))
-        << conversions[0];
-    for (const std::string word : {"storeEvent", "sourceBundleId=com.dravensol.tessaryvelmo",
-                                   "targetBundleId=com.dravensol.velmoracer", "imageName=racer_icon", "splitGroup=A"})
-        EXPECT_TRUE(Has(conversions[1], word)) << conversions[1] << " lacks " << word;
-    EXPECT_FALSE(Has(conversions[1], "redirectURL")) << "no redirect address, no key";
+    // The two requests go out at once: they may arrive in either order.
+    const auto starts = host.Lines("telemetry conversion startEvent");
+    const auto stores = host.Lines("telemetry conversion storeEvent");
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(stores.size(), 1u);
+    EXPECT_TRUE(Has(starts[0], "trackingId=AD-1234") && Has(starts[0], "targetBundleId=com.dravensol.tessaryvelmo"))
+        << starts[0];
+    for (const std::string word :
+         {"sourceBundleId=com.dravensol.tessaryvelmo", "targetBundleId=com.dravensol.velmoracer",
+          "imageName=racer_icon", "splitGroup=A", "trackingId=AD-1234"})
+        EXPECT_TRUE(Has(stores[0], word)) << stores[0] << " lacks " << word;
+    EXPECT_EQ(stores[0].find(" redirectURL="), std::string::npos) << "no redirect address, no key";
 
     // Web analytics: page view and event for each offer report, with the tracker's fields.
     const auto analytics = host.Lines("telemetry analytics");
