@@ -12,6 +12,8 @@
 #include "platform/views/Image.h"
 #include "platform/views/ImageView.h"
 
+#include <cctype>
+
 namespace {
 
 constexpr float kInset = 28.0f;
@@ -36,6 +38,44 @@ std::string StringWithCommaSeparatedHashtags(const std::string& text, const std:
     return out;
 }
 
+TweetFromLink TweetFromLink::Read(const std::string& link)
+{
+    std::string decoded;
+    for (size_t i = 0; i < link.size(); ++i) {
+        if (link[i] == '%' && i + 2 < link.size() && std::isxdigit(static_cast<unsigned char>(link[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(link[i + 2]))) {
+            decoded += char(std::stoi(link.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += link[i];
+        }
+    }
+    TweetFromLink tweet;
+    std::string tags;
+    bool haveTags = false;
+    size_t start = 0;
+    while (start <= decoded.size()) {
+        const size_t end = decoded.find_first_of("?&", start);
+        const std::string part = decoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.rfind("text=", 0) == 0) {
+            tweet.text = part;
+            for (size_t at = tweet.text.find("text="); at != std::string::npos; at = tweet.text.find("text=", at))
+                tweet.text.erase(at, 5);
+        } else if (part.rfind("url=", 0) == 0) {
+            tweet.url = part.substr(4);
+        } else if (part.rfind("hashtags=", 0) == 0) {
+            tags = part.substr(9);
+            haveTags = true;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (haveTags)
+        tweet.text = StringWithCommaSeparatedHashtags(tweet.text, tags);
+    return tweet;
+}
+
 EmbeddedWebViewController::EmbeddedWebViewController(std::string url, EmbeddedWebViewControllerDelegate* delegate,
                                                      std::shared_ptr<OffersTelemetry> telemetry, std::string bundleName,
                                                      OfferURLHandler* handler, uint32_t orientationMask,
@@ -58,6 +98,9 @@ EmbeddedWebViewController::EmbeddedWebViewController(std::string url, EmbeddedWe
     closeButton_ = std::make_shared<Button>(Rect{480 - kCloseSize - kCloseMargin, 0, kCloseSize, kCloseSize});
     closeButton_->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_LEFT_MARGIN);
     closeButton_->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [this](Control&) { CloseEmbeddedWebView(); });
+    // The theme's overlay draws the close spot; without one the spot shows itself.
+    if (!overlayView_)
+        closeButton_->SetTitle("X", Control::STATE_NORMAL);
     Fetch(startUrl_);
 }
 
@@ -154,8 +197,12 @@ bool EmbeddedWebViewController::ShouldStartLoad(const std::string& url)
                                              {"activationData", activationData_}});
         return false;
     }
-    if (url.find(kTwitterSecureAddress) != std::string::npos && telemetry_)
-        telemetry_->LogEmbedActivateForTwitter();
+    if (url.find(kTwitterSecureAddress) != std::string::npos) {
+        if (telemetry_)
+            telemetry_->LogEmbedActivateForTwitter();
+        if (TwitterHandler::IsTwitterSupportAvailable())
+            return false;
+    }
     // In place: the linked document replaces this one.
     Fetch(url);
     return false;

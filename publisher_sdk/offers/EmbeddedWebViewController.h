@@ -2,10 +2,9 @@
 // The embedded web view: an ordinary web page of an offer shown inside the
 // game, in the platform's web view, framed by the theme's overlay
 // ("images/embeddedwebview_fg.png", when the theme has it) with a close spot
-// at the top right. The page's document is fetched once through the SDK's
-// HTTP client (https, or http to this machine), bounded at kMaxPageBytes,
-// and shown without scripts, frames or outside style sheets; nothing else is
-// fetched. Links on it are sorted:
+// at the top right (titled "X" when there is no overlay to draw it). The page's document is fetched once through the
+// SDK's HTTP client (https, or http to this machine), bounded at kMaxPageBytes, and shown without scripts, frames or
+// outside style sheets; nothing else is fetched. Links on it are sorted:
 //
 //   a link with a store id       embed store event; opened embedded (store sheet)
 //   "embed-external..."          "http" in place of "embed-external" (so
@@ -93,3 +92,23 @@ private:
 // The tweet text of a link's text and its comma-separated tags: " #tag" for
 // every non-empty piece, in order.
 std::string StringWithCommaSeparatedHashtags(const std::string& text, const std::string& tags);
+
+// A Twitter share link read as a tweet: percent escapes resolved, split at
+// every "?" and "&"; "text=" gives the text (every "text=" removed),
+// "url=" the link, "hashtags=" the tags added to the text (a later part of
+// a kind replaces an earlier one).
+struct TweetFromLink {
+    std::string text;
+    std::string url;
+
+    static TweetFromLink Read(const std::string& link);
+};
+
+// The platform's tweet sheet: this platform has none, so Twitter links load
+// in place like any other page.
+namespace TwitterHandler {
+inline bool IsTwitterSupportAvailable()
+{
+    return false;
+}
+}  // namespace TwitterHandler

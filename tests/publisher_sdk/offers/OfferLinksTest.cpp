@@ -416,6 +416,11 @@ TEST_F(OfferLinksTest, TheEmbeddedWebViewSortsItsLinks)
     ASSERT_EQ(notices.payloads.size(), 2u);
     EXPECT_EQ(notices.payloads[1], (nlohmann::json{{"opened", false}}));
     EXPECT_EQ(StringWithCommaSeparatedHashtags("Hi", "a,,b"), "Hi #a #b");
+    const TweetFromLink tweet = TweetFromLink::Read(
+        "https://twitter.lumeret.test/intent/tweet?text=hello%20there&url=https%3A%2F%2Fx.test&hashtags=x,y");
+    EXPECT_EQ(tweet.text, "hello there #x #y");
+    EXPECT_EQ(tweet.url, "https://x.test");
+    EXPECT_EQ(TweetFromLink::Read("https://twitter.lumeret.test/?text=plain").text, "plain");
 }
 
 }  // namespace
