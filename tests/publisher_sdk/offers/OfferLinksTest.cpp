@@ -335,6 +335,21 @@ TEST_F(OfferLinksTest, AnInterstitialWithAScriptAndOutsideLinksShowsWithoutEithe
     RunMainQueue();
     EXPECT_EQ(screen.events, (std::vector<std::string>{"take over", "resign"}));
     EXPECT_EQ(telemetry->events, (std::vector<std::string>{"gui display", "open velmo-news", "close velmo-news"}));
+
+    // A package that is not there: the "Error" alert, and closing it ends the interstitial.
+    auto missing = std::make_shared<OfferData>();
+    missing->type = "interstitial";
+    missing->identifier = "not-unpacked";
+    OffersPrivateSession::SharedInstance().AddOfferDataToList(missing);
+    controller.PresentInterstitialAdsForOffer(*missing, 24, nullptr);
+    RunMainQueue();
+    ASSERT_NE(controller.Interstitial(), nullptr);
+    ASSERT_NE(controller.Interstitial()->ErrorAlert(), nullptr);
+    EXPECT_EQ(controller.Interstitial()->ErrorAlert()->Title(), "Error");
+    controller.Interstitial()->ErrorAlert()->DismissWithClickedButtonIndex(0, false);
+    RunMainQueue();
+    EXPECT_EQ(controller.Interstitial(), nullptr);
+    EXPECT_EQ(telemetry->events.size(), 3u) << "no telemetry for a page that did not load";
     OffersGUIController::UnregisterGUIClass("OffersGUI");
 }
 
