@@ -108,6 +108,8 @@ void PrintUsage(FILE* out)
                  "  --social-host URL   the publisher's social host (http only to this machine), in place of the\n"
                  "                      launch settings' one\n"
                  "  --social-page NAME  show the social host's page NAME (profile, friends, news) over the game\n"
+                 "  --offers-host URL   the publisher's offers host (http only to this machine), in place of the\n"
+                 "                      launch settings' one; its ready offers show as tiles over the game\n"
                  "  --profile FILTER    show the profiler panels of the counters whose names contain FILTER\n"
                  "  --input FILE        scripted touches and lifecycle events, at most 1 MiB (see README)\n"
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
@@ -280,6 +282,9 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--launch-settings") {
             if (const char* v = value())
                 options.launch.launchSettingsPath = v;
+        } else if (arg == "--offers-host") {
+            if (const char* v = value())
+                options.launch.offersHost = v;
         } else if (arg == "--social-host") {
             if (const char* v = value())
                 options.launch.socialHost = v;

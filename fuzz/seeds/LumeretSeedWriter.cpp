@@ -276,6 +276,14 @@ void WriteOffersSeeds(const fs::path& root)
     fs::remove(package);
     WriteSeed(root, "lumeret_offers_package", "picture", TinyPng());
 
+    WriteSeed(root, "lumeret_offers_interstitial", "page",
+              std::string("<html><head><link rel=stylesheet href=\"style.css\"><script>x()</script></head>"
+                          "<body onload=\"x()\"><h1>News</h1><a href=\"offers:close\">Close</a></body></html>") +
+                  std::string(1, '\0') + "body { color: #123 } @import url(https://o.test/a.css);");
+    WriteSeed(root, "lumeret_offers_conversion", "answer",
+              R"({"trackingId": "t", "sourceId": "com.test.source", "targetId": "g", "splitGroup": "A",
+                  "imageName": "i"})");
+
     FireAndForgetManager::RegisterArchiveClasses();
     auto list = std::make_shared<LMArray>();
     list->push_back(LMValue::Object(std::make_shared<FireAndForgetRequest>("https://t.test/a/", "/ping?x=1", 0)));

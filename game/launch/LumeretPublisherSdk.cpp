@@ -1,6 +1,8 @@
 #include "game/launch/LumeretPublisherSdk.h"
 
+#include "game/launch/LumeretOfferTiles.h"
 #include "game/launch/LumeretSocialPageShell.h"
+#include "publisher_sdk/offers/OffersGUIController.h"
 #include "publisher_sdk/offers/OffersPrivateSession.h"
 
 #include "publisher_sdk/core/LMGameSession.h"
@@ -88,6 +90,7 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
     // Before the HTTP client stops: the offers' request queue is written first.
     if (OffersPrivateSession::HasSharedInstance())
         OfferSession::CloseSession();
+    LumeretOfferTiles::Unregister();
     LMHttpClient::Shared().Shutdown();
     LMReleaseSdkSingletons();
     LMSocialHost::Clear();
@@ -102,9 +105,27 @@ void LumeretPublisherSdk::StartOffers(const std::string& applicationId)
                         "session does not start");
         return;
     }
-    OffersPrivateSession::Configure({offersHost_, applicationId, nullptr});
+    OffersPrivateSession::Configure({offersHost_, applicationId, nullptr, OffersTelemetryHosts::OnHost(offersHost_)});
     // Landscape left and right: the game's orientations.
-    OfferSession::InitSessionWithDelegate(nullptr, "bubbles", 8 | 16);
+    if (!OfferSession::InitSessionWithDelegate(nullptr, "bubbles", 8 | 16))
+        return;
+    // The ready offers show as tiles over the game once the window is there.
+    LumeretOfferTiles::Register(&rootViewController_);
+    OffersPrivateSession::SharedInstance().SetGUIController(std::make_unique<OffersGUIController>("bubbles"));
+    ShowOffersWhenReady();
+}
+
+void LumeretPublisherSdk::ShowOffersWhenReady()
+{
+    if (!rootViewController_ || !OffersPrivateSession::HasSharedInstance() ||
+        !OffersPrivateSession::SharedInstance().IsSessionActive())
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    MainQueue::Shared().Post([this, alive] {
+        if (alive.expired() || !rootViewController_ || !OffersPrivateSession::HasSharedInstance())
+            return;
+        OfferSession::ActivateUIInView(rootViewController_->GetView().get(), 0);
+    });
 }
 
 bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
@@ -144,9 +165,13 @@ bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
 void LumeretPublisherSdk::SetRootViewController(ViewController* controller)
 {
     rootViewController_ = controller;
-    if (!controller)
+    if (!controller) {
         socialPageShell_.reset();
+        if (OffersPrivateSession::HasSharedInstance())
+            OffersPrivateSession::SharedInstance().DeactivateUI(true);
+    }
     ShowSocialPageWhenReady();
+    ShowOffersWhenReady();
 }
 
 void LumeretPublisherSdk::ShowSocialPageWhenReady()

@@ -8,6 +8,9 @@
 // A/B configuration and logs the one it uses, and starts the offers session
 // (publisher_sdk/offers/OffersPrivateSession.h) against the launch settings'
 // offers host; without one no offers session starts (one console line).
+// The offers session's ready offers show as tiles over the game
+// (LumeretOfferTiles.h); a tapped one opens its link, store sheet or
+// interstitial on the window's root view controller.
 //
 // Made and released by the launch; releasing it writes the SDK's data store
 // and stops its HTTP client. Main thread.
@@ -54,6 +57,9 @@ private:
     void ReadABConfiguration();
     // The offers session with the application id, against the offers host.
     void StartOffers(const std::string& applicationId);
+    // Queues the offers GUI's activation (game/launch/LumeretOfferTiles.h)
+    // once the session runs and the window is there.
+    void ShowOffersWhenReady();
     // Queues the social page's screen when it is wanted and can be shown.
     void ShowSocialPageWhenReady();
 

@@ -16,6 +16,7 @@
 #include "net/ServerRequestThread.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/ApplicationFolders.h"
+#include "platform/services/BundleInfo.h"
 #include "platform/services/DeviceFolder.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/Keychain.h"
@@ -46,6 +47,8 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     const std::string path =
         options.launchSettingsPath.empty() ? LaunchSettings::DefaultPath() : options.launchSettingsPath;
     launchSettings_->Load(path);  // logged when it fails; the defaults hold
+    BundleInfo::Main().identifier = launchSettings_->publisherApplicationId;
+    BundleInfo::Main().shortVersion = launchSettings_->publisherVersion;
 
     defaults_ = std::make_unique<UserDefaults>();
     rating_ = std::make_unique<RatingPrompt>(*defaults_);
@@ -62,7 +65,7 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
         options.socialHost.empty() ? launchSettings_->publisherSocialHost : options.socialHost,
         launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
     publisher->SetSocialPage(options.socialPage);
-    publisher->SetOffersHost(launchSettings_->publisherOffersHost);
+    publisher->SetOffersHost(options.offersHost.empty() ? launchSettings_->publisherOffersHost : options.offersHost);
     publisher_ = std::move(publisher);
     push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));
     online_ = std::make_unique<RecordingOnlineServices>(nullptr, push_.get());

@@ -45,6 +45,7 @@ struct TessaryLaunchOptions {
     std::string documentsFolder;     // the player's folder; empty: the default one
     std::string launchSettingsPath;  // empty: "<bundle>/settings/Launch.json"
     std::string socialHost;          // empty: the launch settings' "Publisher social host"
+    std::string offersHost;          // empty: the launch settings' "Publisher offers host"
     std::string socialPage;          // a page of the social root shown over the game; empty: none
 };
 

@@ -1,5 +1,7 @@
 #include "publisher_sdk/offers/OfferRecords.h"
 
+#include "publisher_sdk/offers/OffersTelemetry.h"
+
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/NotificationCenter.h"
 
@@ -175,31 +177,44 @@ OfferData::~OfferData()
     NotificationCenter::Default().RemoveObserver(this);
 }
 
-void OfferData::ObserveOpenUrlCompleted()
+void OfferData::ObserveOpenUrlCompleted(OpenKind kind)
 {
     NotificationCenter::Default().RemoveObserver(this);
     waitingForOpenUrl_ = true;
     NotificationCenter::Default().AddObserver(
-        this, kOpenUrlCompletedNotification, nullptr, [this](const Notification& notification) {
-            const auto opened = notification.userInfo.find("opened");
-            lastOpenSucceeded_ = notification.userInfo.is_object() && opened != notification.userInfo.end() &&
-                                 opened->is_boolean() && opened->get<bool>();
+        this, kOpenUrlCompletedNotification, nullptr, [this, kind](const Notification& notification) {
+            const nlohmann::json& info = notification.userInfo;
+            const bool isObject = info.is_object();
+            const auto opened = isObject ? info.find("opened") : info.end();
+            lastOpenSucceeded_ = isObject && opened != info.end() && opened->is_boolean() && opened->get<bool>();
             waitingForOpenUrl_ = false;
             NotificationCenter::Default().RemoveObserver(this);
+            if (!lastOpenSucceeded_ || !telemetryProxy)
+                return;
+            const nlohmann::json data = info.contains("activationData") ? info["activationData"] : nlohmann::json();
+            // Kept alive through the call: an observer may replace the proxy.
+            const std::shared_ptr<OffersTelemetry> telemetry = telemetryProxy;
+            switch (kind) {
+            case OpenKind::WEB_PAGE: telemetry->LogWebpageOpenEventForOffer(*this, data); break;
+            case OpenKind::APP_STORE: telemetry->LogAppstoreOpenEventForOffer(*this, data); break;
+            case OpenKind::INTERSTITIAL_APP_STORE: telemetry->LogInterstitialClickThruEventForOffer(*this, data); break;
+            }
         });
 }
 
 void OfferData::ActivateOfferWithData(const nlohmann::json& activationData)
 {
+    if (telemetryProxy)
+        telemetryProxy->LogActivateEventForOffer(*this, activationData);
     if (!eventHandler)
         return;
     if (type == "weblink") {
-        ObserveOpenUrlCompleted();
+        ObserveOpenUrlCompleted(OpenKind::WEB_PAGE);
         eventHandler->OpenOfferURL(href.value_or(""), embedded.value_or(false), activationData);
     } else if (type == "interstitial") {
         eventHandler->PresentInterstitialAdsForOffer(*this, activationData);
     } else if (type == "apple") {
-        ObserveOpenUrlCompleted();
+        ObserveOpenUrlCompleted(OpenKind::APP_STORE);
         eventHandler->OpenOfferURL(href.value_or(""), true, activationData);
     }
     eventHandler->AddOfferToActivatedList(Identifier());
@@ -207,21 +222,27 @@ void OfferData::ActivateOfferWithData(const nlohmann::json& activationData)
 
 void OfferData::RegisterForOpenAppstoreUrlViaInterstitialComplete()
 {
-    ObserveOpenUrlCompleted();
+    ObserveOpenUrlCompleted(OpenKind::INTERSTITIAL_APP_STORE);
 }
 
-void OfferData::OfferWasDisplayedWithData(const nlohmann::json&)
+void OfferData::OfferWasDisplayedWithData(const nlohmann::json& activationData)
 {
+    if (telemetryProxy)
+        telemetryProxy->LogDisplayEventForOffer(*this, activationData);
 }
 
-void OfferData::OfferWasReleasedWithData(const nlohmann::json&)
+void OfferData::OfferWasReleasedWithData(const nlohmann::json& activationData)
 {
+    if (telemetryProxy)
+        telemetryProxy->LogReleaseEventForOffer(*this, activationData);
     if (eventHandler)
         eventHandler->AddOfferToDisplayedList(Identifier());
 }
 
-void OfferData::OfferWasClosedWithData(const nlohmann::json&)
+void OfferData::OfferWasClosedWithData(const nlohmann::json& activationData)
 {
+    if (telemetryProxy)
+        telemetryProxy->LogCloseEventForOffer(*this, activationData);
 }
 
 void OfferData::ImageDownloaded(const OfferImageRef& image, const std::string& url)

@@ -88,6 +88,7 @@ private:
 using OfferConfigRef = std::shared_ptr<OfferConfig>;
 
 class OfferData;
+class OffersTelemetry;
 
 // What an offer's events do in the session (OffersPrivateSession).
 class OfferEventHandler {
@@ -129,10 +130,14 @@ public:
     std::optional<std::string> affiliateRedirectUrl;
     // The session, once the offer is admitted (non-owning).
     OfferEventHandler* eventHandler = nullptr;
+    // The session's telemetry (null before the first configuration).
+    std::shared_ptr<OffersTelemetry> telemetryProxy;
 
     const std::string& Identifier() const;  // empty when unset
 
-    // The user activated the offer; its type decides what opens.
+    // The user activated the offer (telemetry first); its type decides what
+    // opens. A "weblink" or "apple" offer then waits for "openUrlCompleted"
+    // and, when it says opened, logs the web page or store open.
     void ActivateOfferWithData(const nlohmann::json& activationData);
     // The interstitial is about to open a store link for this offer.
     void RegisterForOpenAppstoreUrlViaInterstitialComplete();
@@ -156,7 +161,8 @@ public:
     bool InterstitialDirectoryExists() const;
 
 private:
-    void ObserveOpenUrlCompleted();
+    enum class OpenKind { WEB_PAGE, APP_STORE, INTERSTITIAL_APP_STORE };
+    void ObserveOpenUrlCompleted(OpenKind kind);
 
     bool waitingForOpenUrl_ = false;
     bool lastOpenSucceeded_ = false;

@@ -91,19 +91,22 @@ void OffersHTTP::Later(std::function<void()> work)
 
 uint64_t OffersHTTP::StartGet(const std::string& url, Completion completion)
 {
-    LMHttpRequest request;
-    request.url = url;
-    for (const auto& [name, value] : clientFactory_.HeadersForUrl(url))
-        request.SetHeader(name, value);
+    // Through the root's REST client: its response cache answers a repeated
+    // request within the time-out, and any stored answer while the host
+    // cannot be reached.
     std::weak_ptr<bool> alive = alive_;
-    auto id = std::make_shared<uint64_t>(0);
-    *id = LMHttpClient::Shared().Start(request, [this, alive, id, completion](const LMHttpResponse& answer) {
-        if (alive.expired() || outstanding_.erase(*id) == 0)
+    const uint64_t id = nextRequestId_++;
+    outstanding_[id] = true;
+    clientFactory_.RequestForUrlString(url, [this, alive, id, completion](const RestClient::Response& response) {
+        if (alive.expired() || outstanding_.erase(id) == 0)
             return;
+        LMHttpResponse answer;
+        answer.completed = response.completed;
+        answer.status = response.status;
+        answer.body = response.body;
         completion(answer);
     });
-    outstanding_[*id] = true;
-    return *id;
+    return id;
 }
 
 void OffersHTTP::DownloadLatestOfferData()
@@ -143,8 +146,6 @@ void OffersHTTP::OnFeedAnswer(const LMHttpResponse& answer)
 
 void OffersHTTP::CancelAllOutstandingRequests()
 {
-    for (const auto& [id, unused] : outstanding_)
-        LMHttpClient::Shared().Cancel(id);
     outstanding_.clear();
     waiting_.clear();
     running_ = 0;

@@ -4,7 +4,10 @@
 // offers' images in the order an image download policy gives, and the HTML
 // packages of interstitial offers, unpacked into the Caches folder.
 //
-// Every answer is bounded and checked before it is used: a feed over
+// Requests go through the client factory's REST clients, so answers come
+// from the response cache (ClientFactory.h) while younger than
+// OffersClientFactory::kCacheTimeoutSeconds, and whenever the host cannot be
+// reached. Every answer is bounded and checked before it is used: a feed over
 // OffersFeed::kMaxFeedBytes or not a feed object, an image over
 // kMaxImageBytes or not a PNG or WebP image the decoder takes, a package over
 // kMaxPackageBytes or an archive the unpacker refuses. Failures and non-200
@@ -130,7 +133,8 @@ private:
     std::string offersBaseUrl_;
     OffersClientFactory clientFactory_;
     std::shared_ptr<OfferRandomSource> random_;
-    std::map<uint64_t, bool> outstanding_;  // exchange ids of the HTTP client
+    std::map<uint64_t, bool> outstanding_;  // this client's request ids
+    uint64_t nextRequestId_ = 1;
     std::deque<Download> waiting_;
     size_t running_ = 0;
     size_t downloadLimit_ = 3;

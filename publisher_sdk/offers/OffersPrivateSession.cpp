@@ -1,5 +1,7 @@
 #include "publisher_sdk/offers/OffersPrivateSession.h"
 
+#include "publisher_sdk/offers/OffersTelemetryProxy.h"
+
 #include "publisher_sdk/core/LMClock.h"
 #include "publisher_sdk/core/LMDebugLog.h"
 #include "publisher_sdk/core/LMHttpClient.h"
@@ -27,6 +29,38 @@ bool Contains(const std::vector<std::string>& list, const std::string& value)
 void OffersPrivateSession::Configure(Settings settings)
 {
     gSettings = std::move(settings);
+    OffersTelemetryHosts::Current() = gSettings.hosts;
+}
+
+std::string OffersPrivateSession::BundleVersion()
+{
+    return OffersBundleVersion();
+}
+
+void OffersPrivateSession::SetGUIController(std::unique_ptr<OfferGUIController> controller)
+{
+    if (guiController_)
+        guiController_->SetDelegate(nullptr);
+    guiController_ = std::move(controller);
+    if (guiController_) {
+        guiController_->SetDelegate(this);
+        guiController_->SetTelemetryProxy(telemetryProxy_);
+    }
+}
+
+void OffersPrivateSession::SetTelemetryProxy(std::shared_ptr<OffersTelemetryProxy> proxy)
+{
+    telemetryProxy_ = std::move(proxy);
+    for (const OfferDataRef& offer : offersList_)
+        offer->telemetryProxy = telemetryProxy_;
+    if (guiController_)
+        guiController_->SetTelemetryProxy(telemetryProxy_);
+}
+
+void OffersPrivateSession::TelemetryFlushEvents()
+{
+    if (telemetryProxy_)
+        telemetryProxy_->FlushEvents();
 }
 
 const OffersPrivateSession::Settings& OffersPrivateSession::GetSettings()
@@ -116,6 +150,8 @@ void OffersPrivateSession::CloseSession()
     if (offersHTTP_)
         offersHTTP_->CancelAllOutstandingRequests();
     DeactivateUI(true);
+    // The streams send through the queue: they go first.
+    SetTelemetryProxy(nullptr);
     fireAndForget_.reset();
     if (offersHTTP_)
         offersHTTP_->SetDelegate(nullptr);
@@ -194,6 +230,7 @@ void OffersPrivateSession::DeactivateUI(bool immediately)
         guiController_->DeactivateUI(immediately);
     guiShownWithoutController_ = false;
     offerListShufflePending_ = true;
+    TelemetryFlushEvents();
 }
 
 bool OffersPrivateSession::IsUIActive() const
@@ -226,12 +263,22 @@ void OffersPrivateSession::AddOfferDataToList(const OfferDataRef& offer)
         return;
     offersList_.push_back(offer);
     offer->eventHandler = this;
+    offer->telemetryProxy = telemetryProxy_;
 }
 
 void OffersPrivateSession::OfferDataUpdatedWithConfig(const OfferConfigRef& config)
 {
     if (config) {
         offerConfig_ = config;
+        if (fireAndForget_ && applicationId_) {
+            SetTelemetryProxy(std::make_shared<OffersTelemetryProxy>(
+                config, *applicationId_, *dataStore_, *fireAndForget_, offersHTTP_->GetClientFactory().UserID()));
+            telemetryProxy_->LogAdvertisingIdAvailabilityEvent();
+            nlohmann::json start;
+            if (config->conversionServerUrl)
+                start = {{"conversionServerUrl", *config->conversionServerUrl}};
+            telemetryProxy_->LogSessionStartEventWithData(start);
+        }
         if (activationTimer_ != 0) {
             const Activation waiting = waitingActivation_;
             StopActivationTimer();

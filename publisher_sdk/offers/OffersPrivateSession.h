@@ -24,6 +24,7 @@
 #include "publisher_sdk/offers/OfferListProviders.h"
 #include "publisher_sdk/offers/OfferRecords.h"
 #include "publisher_sdk/offers/OffersHTTP.h"
+#include "publisher_sdk/offers/OffersTelemetry.h"
 
 #include "publisher_sdk/core/LMTimer.h"
 
@@ -46,11 +47,26 @@ public:
     virtual void OffersClosed() {}
 };
 
-// What the session asks of the offers GUI and the URL handling behind it.
-// The session works without one (nothing is drawn; activations are recorded).
+class OffersTelemetryProxy;
+
+// What the GUI controller tells the session: a presentation covers the
+// screen, and hands it back.
+class OfferGUIControllerDelegate {
+public:
+    virtual ~OfferGUIControllerDelegate() = default;
+    virtual void GuiControllerWillTakeOverScreen() = 0;
+    virtual void GuiControllerWillResignScreen() = 0;
+};
+
+// What the session asks of the offers GUI and the URL handling behind it
+// (OffersGUIController.h on the platform's views). The session works
+// without one (nothing is drawn; activations are recorded).
 class OfferGUIController {
 public:
     virtual ~OfferGUIController() = default;
+    virtual void SetDelegate(OfferGUIControllerDelegate*) {}
+    // The session's current telemetry (null before the first configuration).
+    virtual void SetTelemetryProxy(std::shared_ptr<OffersTelemetry>) {}
     virtual void ActivateUI(void* view, const OfferConfigRef& config, const std::string& theme, uint32_t corner) = 0;
     virtual void DeactivateUI(bool immediately) = 0;
     virtual bool IsUIActive() const = 0;
@@ -61,7 +77,7 @@ public:
                                                 const nlohmann::json& activationData) = 0;
 };
 
-class OffersPrivateSession : public OffersHTTPDelegate, public OfferEventHandler {
+class OffersPrivateSession : public OffersHTTPDelegate, public OfferEventHandler, public OfferGUIControllerDelegate {
 public:
     static constexpr const char* kStoreId = "OffersPrivateSession_DataStore";
     static constexpr const char* kBackgroundLayerNotification = "offerBackgroundLayerActive";
@@ -72,6 +88,7 @@ public:
         std::string offersBaseUrl;  // "https://host[:port]"; empty: no session starts
         std::string applicationId;
         std::shared_ptr<OfferRandomSource> random;  // the list providers' draws; null: system-seeded
+        OffersTelemetryHosts hosts;                 // where the telemetry streams send
     };
 
     // Before the session starts (main thread).
@@ -90,7 +107,8 @@ public:
     void CloseSession();
     bool IsSessionActive() const { return applicationId_.has_value(); }
 
-    void SetGUIController(std::unique_ptr<OfferGUIController> controller) { guiController_ = std::move(controller); }
+    void SetGUIController(std::unique_ptr<OfferGUIController> controller);
+    OfferGUIController* GUIController() const { return guiController_.get(); }
     void ActivateUIInView(void* view, uint32_t corner);
     void DeactivateUI(bool immediately);
     bool IsUIActive() const;
@@ -123,6 +141,11 @@ public:
     OffersHTTP* GetOffersHTTP() { return offersHTTP_.get(); }
     FireAndForgetManager* FireAndForget() { return fireAndForget_.get(); }
     DataStore& GetDataStore() { return *dataStore_; }
+    // The telemetry built from the last configuration (null before one).
+    const std::shared_ptr<OffersTelemetryProxy>& TelemetryProxy() const { return telemetryProxy_; }
+    void TelemetryFlushEvents();
+    // The application's version (the main bundle's, "unknown" without one).
+    static std::string BundleVersion();
 
     // OffersHTTPDelegate.
     void AddOfferDataToList(const OfferDataRef& offer) override;
@@ -136,9 +159,9 @@ public:
     void PresentInterstitialAdsForOffer(OfferData& offer, const nlohmann::json& activationData) override;
     void OpenOfferURL(const std::string& url, bool embedded, const nlohmann::json& activationData) override;
 
-    // The GUI controller takes over the screen, and hands it back.
-    void GuiControllerWillTakeOverScreen();
-    void GuiControllerWillResignScreen();
+    // OfferGUIControllerDelegate: the GUI controller takes over the screen, and hands it back.
+    void GuiControllerWillTakeOverScreen() override;
+    void GuiControllerWillResignScreen() override;
 
 private:
     struct Activation {
@@ -150,6 +173,7 @@ private:
     bool TimeSinceFirstActivationExpired();
     void ShowUI(const Activation& activation);
     void StopActivationTimer();
+    void SetTelemetryProxy(std::shared_ptr<OffersTelemetryProxy> proxy);
 
     bool offerListShufflePending_ = false;
     std::unique_ptr<OfferGUIController> guiController_;
@@ -169,6 +193,7 @@ private:
     int32_t frameInterval_ = 1;
     int32_t updateMethod_ = 0;
     std::shared_ptr<OfferListProvider> offerListProvider_;
+    std::shared_ptr<OffersTelemetryProxy> telemetryProxy_;
 };
 
 // The public API (class-level in the platform's form).

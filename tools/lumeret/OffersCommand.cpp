@@ -76,7 +76,7 @@ int RunOffersCommand(const std::vector<std::string>& args, const std::string& of
         }
         params[args[i].substr(0, equals)] = args[i].substr(equals + 1);
     }
-    OffersPrivateSession::Configure({offersHost, applicationId, nullptr});
+    OffersPrivateSession::Configure({offersHost, applicationId, nullptr, OffersTelemetryHosts::OnHost(offersHost)});
     if (!OfferSession::InitSessionWithDelegate(nullptr, "bubbles", 2)) {
         std::fprintf(stderr, "lumeret: no offers host (--base-url)\n");
         return 2;

@@ -1,7 +1,8 @@
 // social_host: the SDK's social host on this machine for development and
 // tests, serving our demo content (data/socialhost): the social pages
 // (PageRoutes.h) and the offers' feed, images and packages (OfferRoutes.h,
-// from the content's "offers" folder).
+// from the content's "offers" folder) and the offers telemetry endpoints
+// (TelemetryRoutes.h; each line they record goes to the --log file too).
 //
 //   social_host --content DIR [--port N] [--log FILE]
 //
@@ -12,12 +13,14 @@
 
 #include "OfferRoutes.h"
 #include "PageRoutes.h"
+#include "TelemetryRoutes.h"
 
 #include <httplib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -60,8 +63,15 @@ int main(int argc, char** argv)
     httplib::Server server;
     AddPageRoutes(server, content);
     AddOfferRoutes(server, std::filesystem::path(content) / "offers");
-
     std::mutex logLock;
+    AddTelemetryRoutes(server, std::make_shared<TelemetryLog>([log, &logLock](const std::string& line) {
+                           if (!log)
+                               return;
+                           std::lock_guard<std::mutex> guard(logLock);
+                           std::fprintf(log, "%s\n", line.c_str());
+                           std::fflush(log);
+                       }));
+
     server.set_logger([log, &logLock](const httplib::Request& request, const httplib::Response& response) {
         if (!log)
             return;

@@ -20,7 +20,21 @@
 
 namespace {
 
-constexpr size_t kMaxCachedBytes = 1024 * 1024;
+// A stored answer: one line of JSON ({"url", "storedAt", "size"}) and then the
+// body's bytes as they came (any bytes: images and packages are cached too).
+constexpr size_t kMaxCachedBodyBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxCacheHeaderBytes = 16 * 1024;
+
+// The header of a stored answer, and where its body starts; discarded when
+// the file holds no header line.
+nlohmann::json ReadCacheHeader(const std::string& bytes, size_t& bodyStart)
+{
+    const size_t end = bytes.find('\n');
+    if (end == std::string::npos || end > kMaxCacheHeaderBytes)
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    bodyStart = end + 1;
+    return nlohmann::json::parse(bytes.substr(0, end), nullptr, false);
+}
 
 }  // namespace
 
@@ -49,30 +63,36 @@ void RestClient::SetValueForHTTPHeaderField(const std::string& value, const std:
 
 std::string RestClient::CachePath(const std::string& url) const
 {
-    return ApplicationFolders::Caches() + "/lumeret_rest_cache/" + LMPrivateSession::HexHashForString(url) + ".json";
+    return ApplicationFolders::Caches() + "/lumeret_rest_cache/" + LMPrivateSession::HexHashForString(url) + ".cache";
 }
 
 bool RestClient::ReadCache(const std::string& url, double& storedAt, std::string& body) const
 {
     std::string bytes;
-    if (!ServiceFiles::ReadWholeFile(CachePath(url), bytes, kMaxCachedBytes))
+    if (!ServiceFiles::ReadWholeFile(CachePath(url), bytes, kMaxCachedBodyBytes + kMaxCacheHeaderBytes))
         return false;
-    const nlohmann::json entry = nlohmann::json::parse(bytes, nullptr, false);
+    size_t bodyStart = 0;
+    const nlohmann::json entry = ReadCacheHeader(bytes, bodyStart);
     if (entry.is_discarded() || !entry.is_object() || !entry.contains("url") || entry["url"] != url ||
-        !entry.contains("storedAt") || !entry["storedAt"].is_number() || !entry.contains("body") ||
-        !entry["body"].is_string())
+        !entry.contains("storedAt") || !entry["storedAt"].is_number() || !entry.contains("size") ||
+        !entry["size"].is_number_unsigned() || entry["size"].get<uint64_t>() != bytes.size() - bodyStart)
         return false;
     storedAt = entry["storedAt"].get<double>();
-    body = entry["body"].get<std::string>();
+    body = bytes.substr(bodyStart);
     return true;
 }
 
 void RestClient::WriteCache(const std::string& url, const std::string& body) const
 {
+    if (body.size() > kMaxCachedBodyBytes)
+        return;
     const std::string path = CachePath(url);
-    const nlohmann::json entry = {{"url", url}, {"storedAt", LMClock::Now()}, {"body", body}};
+    // The address is text from our own requests; a byte that is no UTF-8 is
+    // replaced rather than thrown on (the lookup then simply misses).
+    const nlohmann::json entry = {{"url", url}, {"storedAt", LMClock::Now()}, {"size", uint64_t(body.size())}};
+    const std::string header = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (ServiceFiles::MakeFolder(path.substr(0, path.rfind('/')), 0700))
-        ServiceFiles::WriteFileAtomically(path, entry.dump(), 0600);
+        ServiceFiles::WriteFileAtomically(path, header + "\n" + body, 0600);
 }
 
 uint64_t RestClient::Get(const std::string& path, Completion completion)
@@ -140,15 +160,16 @@ void RestClient::InvalidateCache()
     std::vector<std::string> names;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0)
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".cache") == 0)
             names.push_back(name);
     }
     closedir(dir);
     for (const std::string& name : names) {
         std::string bytes;
-        if (!ServiceFiles::ReadWholeFile(folder + "/" + name, bytes, kMaxCachedBytes))
+        if (!ServiceFiles::ReadWholeFile(folder + "/" + name, bytes, kMaxCachedBodyBytes + kMaxCacheHeaderBytes))
             continue;
-        const nlohmann::json entry = nlohmann::json::parse(bytes, nullptr, false);
+        size_t bodyStart = 0;
+        const nlohmann::json entry = ReadCacheHeader(bytes, bodyStart);
         const bool ours = !entry.is_discarded() && entry.is_object() && entry.contains("url") &&
                           entry["url"].is_string() && entry["url"].get<std::string>().rfind(baseUrl_, 0) == 0;
         if (ours)

@@ -209,6 +209,27 @@ TEST_F(OffersHTTPTest, FeedsThatAreRefusedGiveNothing)
     }
 }
 
+// A second session start within the cache time-out asks the host nothing:
+// the feed and the (binary) image come from the response cache, also while
+// the host answers nothing useful.
+TEST_F(OffersHTTPTest, ASecondStartIsAnsweredFromTheResponseCache)
+{
+    const std::string base = server.BaseUrl();
+    files["/offers/offersfeed"] = {
+        200, Feed(R"([{"id": "A", "type": "weblink", "imageBundles": [{"imageUrl": ")" + base + R"(/a.png"}]}])",
+                  R"({"numberOfOffers": 1})")};
+    files["/a.png"] = {200, MakePng(4, 4)};
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Receiver fresh;
+        OffersHTTP http(&fresh, store, base, "app", 2);
+        http.DownloadLatestOfferData();
+        ASSERT_TRUE(PumpUntil([&] { return fresh.Find("A") && fresh.Find("A")->ReadyToDisplay(); }));
+        files.clear();
+    }
+    EXPECT_EQ(Order(), (std::vector<std::string>{"/offers/offersfeed", "/a.png"}));
+}
+
 TEST_F(OffersHTTPTest, PackagesUnpackIntoTheirFolderAndNeverOutside)
 {
     const std::string base = server.BaseUrl();

@@ -3,6 +3,7 @@
 #include "publisher_sdk/core/LocalHttpServer.h"
 
 #include "publisher_sdk/offers/OffersPrivateSession.h"
+#include "publisher_sdk/offers/OffersTelemetryProxy.h"
 
 #include "publisher_sdk/core/LMClock.h"
 #include "publisher_sdk/core/LMTimer.h"
@@ -45,6 +46,8 @@ public:
     {
         opened = "interstitial " + offer.Identifier();
     }
+    void SetTelemetryProxy(std::shared_ptr<OffersTelemetry> proxy) override { telemetry = std::move(proxy); }
+    std::shared_ptr<OffersTelemetry> telemetry;
     bool active = false;
     int activations = 0;
     int updates = 0;
@@ -71,7 +74,7 @@ protected:
     // A started session whose feed request goes to the local server.
     OffersPrivateSession& Start(FakeGUI*& gui)
     {
-        OffersPrivateSession::Configure({server.BaseUrl(), "com.dravensol.tessaryvelmo", nullptr});
+        OffersPrivateSession::Configure({server.BaseUrl(), "com.dravensol.tessaryvelmo", nullptr, {}});
         OffersPrivateSession& session = OffersPrivateSession::SharedInstance();
         auto controller = std::make_unique<FakeGUI>();
         gui = controller.get();
@@ -284,6 +287,34 @@ TEST_F(OffersSessionTest, TheSessionKeepsOneRequestQueueAcrossConfigurations)
     MainQueue::Shared().RunPending();
     EXPECT_EQ(session.FireAndForget(), queue);
     EXPECT_EQ(pings.load(), 1);
+}
+
+// Each configuration builds the session's telemetry, which every admitted
+// offer and the GUI controller use; closing the session drops it before the
+// request queue it sends through.
+TEST_F(OffersSessionTest, EachConfigurationBuildsTheTelemetryItsOffersUse)
+{
+    feed = R"({"data": {"offers": [{"id": "a", "type": "weblink"}],
+        "offerConfig": {"firstOfferWait": 0, "telemetryStreams": "a"}}})";
+    FakeGUI* gui = nullptr;
+    OffersPrivateSession& session = Start(gui);
+    ASSERT_TRUE(PumpUntil([&] { return session.GetOfferConfig() != nullptr; }));
+    const std::shared_ptr<OffersTelemetryProxy> proxy = session.TelemetryProxy();
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(proxy->Streams().size(), 1u);
+    ASSERT_EQ(session.OffersList().size(), 1u);
+    EXPECT_EQ(session.OffersList()[0]->telemetryProxy, proxy);
+    EXPECT_EQ(gui->telemetry, proxy);
+
+    auto next = std::make_shared<OfferConfig>();
+    session.OfferDataUpdatedWithConfig(next);
+    EXPECT_NE(session.TelemetryProxy(), proxy);
+    EXPECT_TRUE(session.TelemetryProxy()->Streams().empty());
+    EXPECT_EQ(session.OffersList()[0]->telemetryProxy, session.TelemetryProxy());
+
+    const OfferDataRef offer = session.OffersList()[0];
+    OfferSession::CloseSession();
+    EXPECT_FALSE(offer->telemetryProxy);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "OffersTestSupport.h"
 
+#include "publisher_sdk/offers/OfferThemes.h"
+
+#include "platform/services/AdvertisingIdentifier.h"
+#include "platform/services/BundleInfo.h"
+
 #include "publisher_sdk/offers/OffersPrivateSession.h"
 
 #include "publisher_sdk/core/LMHttpClient.h"
@@ -112,5 +117,8 @@ OffersEnvironment::~OffersEnvironment()
 {
     OffersPrivateSession::ReleaseSharedInstance();
     OffersPrivateSession::Configure({});
+    OfferThemeManager::ReleaseInstance();
+    BundleInfo::Reset();
+    AdvertisingIdentifier::Set(std::string());
     MainQueue::Shared().Clear();
 }

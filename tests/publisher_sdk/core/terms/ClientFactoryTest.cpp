@@ -146,4 +146,47 @@ TEST_F(ClientFactoryTest, ACancelledRequestNeverAnswers)
     EXPECT_EQ(cancelledAnswers, 0);
 }
 
+// Answers of any bytes (an image, a package) are stored and served again as
+// they came, within the time-out and when the server is gone.
+TEST_F(ClientFactoryTest, TheResponseCacheKeepsBinaryBodiesByteForByte)
+{
+    const std::string binary("\x89PNG\r\n\x1a\n\xff\xfe\x00\x80 not text \xc3", 24);
+    DataStore store("");
+    std::string base;
+    const auto get = [](ClientFactory& factory, const std::string& url) {
+        std::optional<RestClient::Response> answer;
+        factory.RequestForUrlString(url, [&answer](const RestClient::Response& response) { answer = response; });
+        for (int i = 0; i < 500 && !answer; ++i)
+            MainQueue::Shared().WaitForWork(0.02) && MainQueue::Shared().RunPending();
+        return answer;
+    };
+    {
+        LocalHttpServer server{[&binary](const RecordedRequest&, ServerAnswer& answer) { answer.body = binary; }};
+        base = server.BaseUrl();
+        ClientFactory factory("https://base.lumeret.test", store);
+        factory.ClientForUrlString(base).SetCacheTimeoutInterval(1800.0);
+        const auto first = get(factory, base + "/icon.png");
+        ASSERT_TRUE(first && first->completed);
+        EXPECT_EQ(first->body, binary);
+        EXPECT_FALSE(first->fromCache);
+        const auto second = get(factory, base + "/icon.png");
+        ASSERT_TRUE(second && second->completed);
+        EXPECT_TRUE(second->fromCache);
+        EXPECT_EQ(second->body, binary);
+        EXPECT_EQ(server.Requests().size(), 1u);
+    }
+    // The server is gone and the time-out is over: the stored answer serves.
+    ClientFactory later("https://base.lumeret.test", store);
+    later.ClientForUrlString(base).SetCacheTimeoutInterval(1e-9);
+    const auto offline = get(later, base + "/icon.png");
+    ASSERT_TRUE(offline && offline->completed);
+    EXPECT_TRUE(offline->fromCache);
+    EXPECT_EQ(offline->body, binary);
+    // Invalidated, nothing is served any more.
+    later.ClearAllClientCaches();
+    const auto cleared = get(later, base + "/icon.png");
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(cleared->completed);
+}
+
 }  // namespace
