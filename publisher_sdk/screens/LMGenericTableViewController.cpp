@@ -86,11 +86,25 @@ LMGenericTableViewController::LMGenericTableViewController(std::shared_ptr<LMUID
       progressSkin_(std::move(progressSkin)), progressSkinNoBack_(std::move(progressSkinNoBack)),
       navController_(navController)
 {
+    LiveScreens().insert(this);
     GetView();
+}
+
+std::set<const void*>& LMGenericTableViewController::LiveScreens()
+{
+    static std::set<const void*> screens;
+    return screens;
+}
+
+LMGenericTableViewController* LMGenericTableViewController::FromSender(const void* sender)
+{
+    return sender && LiveScreens().count(sender) ? static_cast<LMGenericTableViewController*>(const_cast<void*>(sender))
+                                                 : nullptr;
 }
 
 LMGenericTableViewController::~LMGenericTableViewController()
 {
+    LiveScreens().erase(this);
     *alive_ = false;
     CancelRefreshTimer();
     NotificationCenter::Default().RemoveObserver(this);
