@@ -277,6 +277,9 @@ void LMNavControllerBase::ListItemSelectedNotification(const Notification& notif
             if (url.empty())
                 return;
         }
+        // Page names are on the page root.
+        if (url.find("://") == std::string::npos)
+            url = LMSocialHost::SocialRoot() + url;
         OpenPage(url, link);
     }
 }

@@ -166,10 +166,10 @@ TEST_F(DispatcherTest, EachCommandBecomesItsOneAction)
         {{{"nourl", "lumeret://activateui"}}, {}},
         // Whole-string commands with more behind them are plain pages.
         {{{"url", "lumeret://activateui?x=1"}}, {"push lumeret://activateui?x=1 1"}},
-        {{{"url", "news.luid"}, {"nostackpush", ""}}, {"push news.luid 0 nostack"}},
-        {{{"url", "up.luid"}, {"imagesubmitcamera", ""}, {"imagesubmitalbum", ""}}, {"picker 1 up.luid"}},
-        {{{"url", "up.luid"}, {"imagesubmitcamera", ""}, {"imagesubmitlibrary", ""}}, {"picker 0 up.luid"}},
-        {{{"url", "up.luid"}, {"imagesubmitalbum", ""}}, {"picker 2 up.luid"}},
+        {{{"url", "https://h/news.luid"}, {"nostackpush", ""}}, {"push https://h/news.luid 0 nostack"}},
+        {{{"url", "https://h/up"}, {"imagesubmitcamera", ""}, {"imagesubmitalbum", ""}}, {"picker 1 https://h/up"}},
+        {{{"url", "https://h/up"}, {"imagesubmitcamera", ""}, {"imagesubmitlibrary", ""}}, {"picker 0 https://h/up"}},
+        {{{"url", "https://h/up"}, {"imagesubmitalbum", ""}}, {"picker 2 https://h/up"}},
         // A purchase link without a product id buys nothing and blocks nothing.
         {{{"url", "lumeret://buyvirtualcurrency"}}, {}},
         {{{"url", "lumeret://buyvirtualcurrency?productID="}}, {}},
@@ -182,6 +182,8 @@ TEST_F(DispatcherTest, EachCommandBecomesItsOneAction)
         EXPECT_EQ(Dispatch(c.link), c.calls) << c.link.dump();
     EXPECT_FALSE(shell.IsPurchaseBlocking());
     EXPECT_EQ(opened, std::vector<std::string>{"https://elsewhere.example/z"});
+    // A page name is on the page root.
+    EXPECT_EQ(Dispatch({{"url", "friends.luid"}}), std::vector<std::string>{"push " + Root() + "friends.luid 1"});
 
     // A start-challenge link with both ids opens the challenge's start page and awaits it.
     const auto calls = Dispatch({{"url", "lumeret://startchallenge?challengeID=7&gameConfigID=duel"}});
@@ -208,6 +210,7 @@ TEST_F(DispatcherTest, AFormPostCarriesNoForcedFieldsAndKeepsItsSource)
     (*model)["name"] = "Orrin";
     Dispatch({{"url", "save.luid"}, {"formsubmit", ""}, {"sourceurl", current->Url()}});
     ASSERT_EQ(shell.pushed.size(), 1u);
+    EXPECT_EQ(shell.pushed[0]->Url(), Root() + "save.luid");
     const json body = json::parse(shell.pushed[0]->PostData().value_or("{}"));
     EXPECT_EQ(body, (json{{"name", "Orrin"}}));
     EXPECT_EQ(shell.pushed[0]->SourceUrl(), current->Url());
@@ -340,7 +343,7 @@ TEST_F(ShellTest, ScriptedTouchesNavigatePagesAndTabs)
     EXPECT_EQ(shell->DumpStack(), "signed-in tab=profiletab | profile.luid");
 
     TapFirstRow();  // "FRIENDS": pushed from the right
-    ASSERT_TRUE(WaitForPage("Friends"));
+    ASSERT_TRUE(WaitForPage("Friends")) << shell->DumpStack();
     EXPECT_EQ(shell->DumpStack(), "signed-in tab=profiletab | profile.luid > friends.luid");
 
     TapWindow(80, 225);  // back
