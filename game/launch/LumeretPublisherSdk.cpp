@@ -1,6 +1,7 @@
 #include "game/launch/LumeretPublisherSdk.h"
 
 #include "game/launch/LumeretSocialPageShell.h"
+#include "game/launch/LumeretSocialUI.h"
 #include "publisher_sdk/offers/OffersPrivateSession.h"
 
 #include "publisher_sdk/core/LMGameSession.h"
@@ -84,6 +85,7 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
 {
     *alive_ = false;
     socialPageShell_.reset();
+    LumeretSocialUI::Detach();
     NotificationCenter::Default().RemoveObserver(this);
     // Before the HTTP client stops: the offers' request queue is written first.
     if (OffersPrivateSession::HasSharedInstance())
@@ -144,13 +146,17 @@ bool LumeretPublisherSdk::StartSession(const PublisherSessionConfig& config)
 void LumeretPublisherSdk::SetRootViewController(ViewController* controller)
 {
     rootViewController_ = controller;
-    if (!controller)
+    if (!controller) {
         socialPageShell_.reset();
+        LumeretSocialUI::Detach();
+    }
     ShowSocialPageWhenReady();
 }
 
 void LumeretPublisherSdk::ShowSocialPageWhenReady()
 {
+    if (sessionStarted_ && rootViewController_)
+        LumeretSocialUI::Attach(*rootViewController_->GetView());
     if (socialPage_.empty() || !sessionStarted_ || !rootViewController_ || socialPageShell_)
         return;
     std::weak_ptr<bool> alive = alive_;

@@ -4,7 +4,9 @@
 
 #include "platform/views/View.h"
 
-LMBlockUIViewController::LMBlockUIViewController(const Rect& frame) : frame_(frame) {}
+LMBlockUIViewController::LMBlockUIViewController(const Rect& frame) : frame_(frame)
+{
+}
 
 LMBlockUIViewController::~LMBlockUIViewController()
 {

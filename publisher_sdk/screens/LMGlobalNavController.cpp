@@ -181,8 +181,7 @@ void LMGlobalNavController::ViewAddedToWindow()
     LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
     NetworkReachability* reachability = session ? session->GetReachability() : nullptr;
     const bool unreachable = reachability && reachability->CurrentStatus() == NetworkReachability::NOT_REACHABLE;
-    const bool signedIn =
-        (login && !login->IsFirstUiActivationToday() && login->HasValidLoginCookie()) || unreachable;
+    const bool signedIn = (login && !login->IsFirstUiActivationToday() && login->HasValidLoginCookie()) || unreachable;
     std::string first;
     if (signedIn) {
         uiHasBeenActivated_ = true;
@@ -215,6 +214,8 @@ void LMGlobalNavController::ViewAddedToWindow()
             first = LMSocialHost::SocialRoot() + "splash.luid";
             RequestSplashScreenBanner();
         }
+        // The signed-out bars' texts come from the navigation page too.
+        LoadUiDescription();
     }
     SetBackgroundImage();
     if (first.empty())
@@ -245,8 +246,7 @@ void LMGlobalNavController::UseNavBar(const char* portraitSkin, const char* land
         }
     navBarPortraitSkin_ = LoadSkin(portraitSkin);
     navBarLandscapeSkin_ = LoadSkin(landscapeSkin);
-    landscapeNavBar_ =
-        MakeBar(navBarLandscapeSkin_, statusBarSkin_ ? Rect{435, 0, 45, 320} : Rect{0, 0, 160, 320});
+    landscapeNavBar_ = MakeBar(navBarLandscapeSkin_, statusBarSkin_ ? Rect{435, 0, 45, 320} : Rect{0, 0, 160, 320});
     portraitNavBar_ = MakeBar(navBarPortraitSkin_, statusBarSkin_ ? Rect{0, 435, 320, 45} : Rect{0, 320, 320, 160});
     GetView()->AddSubview(portraitNavBar_);
     GetView()->AddSubview(landscapeNavBar_);
@@ -377,7 +377,7 @@ void LMGlobalNavController::PushView(const std::shared_ptr<LMUIDescription>& pag
         if (!SkinHasItem(navBarPortraitSkin_, tab))
             tab = SkinHasItem(navBarPortraitSkin_, "profiletab")  ? "profiletab"
                   : SkinHasItem(navBarPortraitSkin_, "splashtab") ? "splashtab"
-                                                                   : "profiletab";
+                                                                  : "profiletab";
         SetDepressedTab(tab);
     }
     if (noStackPush && UrlHistoryCount() > 0)
@@ -413,6 +413,8 @@ void LMGlobalNavController::PushView(const std::shared_ptr<LMUIDescription>& pag
             root.AddSubview(bar);
     LMDebugLog("[LMGlobalNavController] push %s (animation %d, history %zu)", RelativeName(page->Url()).c_str(),
                animation, UrlHistoryCount());
+    if (LMSessionUI* ui = LMSessionUI::SharedInstanceIfExists())
+        ui->NotifyStackChanged(DumpStack());
 
     if (animation == 0) {
         SetPrimaryViewControllerNil();
@@ -686,7 +688,7 @@ void LMGlobalNavController::InitiateImagePickerWithType(int type, const std::str
         MainQueue::Shared().Post([this, alive] {
             if (!alive.expired() && imagePickerUnderlay_)
                 imagePickerUnderlay_->InitiateImagePickerWithType(pendingImagePickerType_.load(),
-                                                                   static_cast<LMImagePickerDelegate*>(this));
+                                                                  static_cast<LMImagePickerDelegate*>(this));
         });
     }).detach();
 }
@@ -707,8 +709,8 @@ void LMGlobalNavController::InitiateSendSMSMessage(const std::string& body, cons
     if (smsViewController_)
         return;
     View* window = LMSessionUI::SharedInstance().TopWindow();
-    smsViewController_ =
-        std::make_shared<LMSMSViewController>(static_cast<LMSMSDelegate*>(this), body, recipients, window ? *window : *GetView());
+    smsViewController_ = std::make_shared<LMSMSViewController>(static_cast<LMSMSDelegate*>(this), body, recipients,
+                                                               window ? *window : *GetView());
 }
 
 void LMGlobalNavController::SMSCompletedWithResult(int result)
@@ -724,7 +726,8 @@ void LMGlobalNavController::SMSCompletedWithResult(int result)
                 target = redirect;
         }
         // No contacts go with the report: they leave the device only through the table screen's consent.
-        json body{{"smsSent", {{"result", result}, {"recipients", sms ? sms->Recipients() : std::vector<std::string>()}}}};
+        json body{
+            {"smsSent", {{"result", result}, {"recipients", sms ? sms->Recipients() : std::vector<std::string>()}}}};
         AddCommonFieldsToFormModel(body);
         auto post = std::make_shared<LMUIDescription>(target, 10, 0);
         post->SetPostData(body.dump());
@@ -777,7 +780,9 @@ void LMGlobalNavController::UserLogin(const std::string& url)
 
 // --- rotation ------------------------------------------------------------------------------------------------
 
-void LMGlobalNavController::WillRotateToInterfaceOrientation(int, double) {}
+void LMGlobalNavController::WillRotateToInterfaceOrientation(int, double)
+{
+}
 
 void LMGlobalNavController::DidRotateFromInterfaceOrientation(int)
 {
@@ -786,8 +791,8 @@ void LMGlobalNavController::DidRotateFromInterfaceOrientation(int)
     View& root = *GetView();
     const Rect frame = root.Frame();
     const Size space = landscape ? Size{480, 320} : Size{320, 480};
-    root.SetFrame({frame.x + (frame.width - space.width) / 2, frame.y + (frame.height - space.height) / 2,
-                   space.width, space.height});
+    root.SetFrame({frame.x + (frame.width - space.width) / 2, frame.y + (frame.height - space.height) / 2, space.width,
+                   space.height});
     ShowBarsForOrientation();
     if (primaryViewController_) {
         primaryViewController_->GetView()->SetFrame(ContentRect(landscape, statusBarSkin_, keyboardIsOut_));

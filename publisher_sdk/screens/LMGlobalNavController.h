@@ -55,8 +55,8 @@ public:
     void ActivateGlobalNavUiAsGuest(bool guest, const std::string& tabId,
                                     const std::optional<std::string>& url) override;
     void ActivateBasicNavUiWithTab(bool flag, const std::optional<std::string>& url) override;
-    void PushView(const std::shared_ptr<LMUIDescription>& page, const std::optional<std::string>& tabId,
-                  int animation, bool noStackPush) override;
+    void PushView(const std::shared_ptr<LMUIDescription>& page, const std::optional<std::string>& tabId, int animation,
+                  bool noStackPush) override;
     void PopViewWithAnimation(int animation) override;
     void LoadUiDescription() override;
     void GenericTableViewControllerLoadedPage(LMGenericTableViewController&) override {}

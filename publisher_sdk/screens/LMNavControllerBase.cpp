@@ -271,7 +271,8 @@ void LMNavControllerBase::ListItemSelectedNotification(const Notification& notif
         // nothing
     } else {
         if (StartsWith(url, "lumeret://startchallenge")) {
-            const std::optional<std::string> start = LMSessionUI::SharedInstance().NotifyStartChallengeWithUrlString(url);
+            const std::optional<std::string> start =
+                LMSessionUI::SharedInstance().NotifyStartChallengeWithUrlString(url);
             startChallengeUrl_ = start.value_or(std::string());
             url = startChallengeUrl_;
             if (url.empty())
@@ -332,9 +333,8 @@ void LMNavControllerBase::SubmitForm(const std::string& url, const json& link, b
     if (!source.empty())
         page->SetSourceUrl(source);
     if (asJson)
-        for (const char* marker :
-             {"suggest_friend_contacts.luid?suggest=1", "invite/contacts/send", "suggest_via_sms.luid?suggest=1",
-              "invite/sms"})
+        for (const char* marker : {"suggest_friend_contacts.luid?suggest=1", "invite/contacts/send",
+                                   "suggest_via_sms.luid?suggest=1", "invite/sms"})
             if (url.find(marker) != std::string::npos)
                 createSmsUrl_ = url;
     LMFetchManager::SharedInstance().QueueServerDataForPost(page);
@@ -401,7 +401,8 @@ bool LMNavControllerBase::InitiateInAppPurchaseWithUrlString(const std::string& 
                 if (alive.expired())
                     return;
                 purchaseTimeout_ = 0;
-                LMErrorLog("%s[LMNavControllerBase] the store did not answer the purchase in time", kLumeretErrorPrefix);
+                LMErrorLog("%s[LMNavControllerBase] the store did not answer the purchase in time",
+                           kLumeretErrorPrefix);
                 EndPurchaseBlock();
             });
             return true;

@@ -7,8 +7,8 @@
 #include "platform/services/MainQueue.h"
 #include "platform/views/View.h"
 
-LMSMSViewController::LMSMSViewController(LMSMSDelegate* delegate, std::string body,
-                                         std::vector<std::string> recipients, View& window)
+LMSMSViewController::LMSMSViewController(LMSMSDelegate* delegate, std::string body, std::vector<std::string> recipients,
+                                         View& window)
     : smsDelegate_(delegate), smsBody_(std::move(body)), smsRecipients_(std::move(recipients))
 {
     testViewController_ = std::make_shared<LMTestUIViewController>(window);

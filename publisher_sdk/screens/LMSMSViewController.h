@@ -30,8 +30,7 @@ public:
     static constexpr int kResultFailed = 2;
 
     // Composes at once over the window (not owned).
-    LMSMSViewController(LMSMSDelegate* delegate, std::string body, std::vector<std::string> recipients,
-                        View& window);
+    LMSMSViewController(LMSMSDelegate* delegate, std::string body, std::vector<std::string> recipients, View& window);
     ~LMSMSViewController() override;
 
     const std::string& Body() const { return smsBody_; }

@@ -127,11 +127,21 @@ LMSessionUI::~LMSessionUI()
 void LMSessionUI::SetTopWindow(View* window)
 {
     topWindow_ = window;
-    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
-        session->SetPopupPresenter([](const std::string& title, const std::string& body) {
-            if (LMSessionUI* ui = LMSessionUI::SharedInstanceIfExists())
-                ui->PresentPopupNotification(title, body);
-        });
+}
+
+void LMSessionUI::ShowSessionPopups(bool show)
+{
+    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+    if (!session)
+        return;
+    if (!show) {
+        session->SetPopupPresenter(nullptr);
+        return;
+    }
+    session->SetPopupPresenter([](const std::string& title, const std::string& body) {
+        if (LMSessionUI* ui = LMSessionUI::SharedInstanceIfExists())
+            ui->PresentPopupNotification(title, body);
+    });
 }
 
 // --- main interface ------------------------------------------------------------------------------------------
@@ -200,8 +210,8 @@ void LMSessionUI::ActivateMainUIOnTabId(const std::string& tabId, const std::opt
     const std::shared_ptr<View>& view = shell->GetView();
     const Rect bounds = topWindow_->Bounds();
     const Rect frame = view->Frame();
-    view->SetFrame({(bounds.width - frame.width) * 0.5f, (bounds.height - frame.height) * 0.5f, frame.width,
-                    frame.height});
+    view->SetFrame(
+        {(bounds.width - frame.width) * 0.5f, (bounds.height - frame.height) * 0.5f, frame.width, frame.height});
     topWindow_->AddSubview(view);
     shell->ViewAddedToWindow();
     LMDebugLog("%s on %s", kUiActivatedLine, tabId.c_str());
@@ -387,8 +397,8 @@ void LMSessionUI::DoPresentPopupNotification(const std::string& title, const std
     MakeThemeCurrent();
     std::shared_ptr<LMUIDescription> page = LMThemeLookups::UIDescriptionForPopup(title, body);
     LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    const bool workaround = session && !session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_WORKAROUND_POPUPS)
-                                            .IsNil() &&
+    const bool workaround = session &&
+                            !session->ValueForWorkaroundSetting(LMPrivateSession::SETTING_WORKAROUND_POPUPS).IsNil() &&
                             !session->IsRunningOniPad();
     bool shown = false;
     if (topWindow_ && page && page->DataAvailable()) {

@@ -54,6 +54,16 @@ public:
     View* TopWindow() const { return topWindow_; }
     // Told when the main interface opens (true) or closes (false).
     void SetActivationObserver(std::function<void(bool)> observer) { activationObserver_ = std::move(observer); }
+    // Told the shell's page stack after each push (LMGlobalNavController::DumpStack).
+    void SetStackObserver(std::function<void(const std::string&)> observer) { stackObserver_ = std::move(observer); }
+    void NotifyStackChanged(const std::string& stack)
+    {
+        if (stackObserver_)
+            stackObserver_(stack);
+    }
+    // The session's popup notices (LMPrivateSession::PresentPopupNotification)
+    // come to this queue from now on (false: they are only logged).
+    void ShowSessionPopups(bool show);
 
     // --- main interface ---------------------------------------------------------------------------------
     void ActivateLumeretUIOnTabId(const std::string& tabId, const std::optional<std::string>& url = std::nullopt,
@@ -103,6 +113,7 @@ private:
     std::shared_ptr<LMModalPopupController> activePopup_;
     std::deque<std::pair<std::string, std::string>> popupInfoQueue_;
     std::function<void(bool)> activationObserver_;
+    std::function<void(const std::string&)> stackObserver_;
     double pendingResult_ = 0.0;
     int dialogState_ = 0;
     bool popupIsActive_ = false;

@@ -24,10 +24,9 @@ bool Landscape(int orientation)
 LMTestUIViewController::LMTestUIViewController(View& window)
 {
     initialOrientation_ = currentOrientation_ = LMSessionQueries::CurrentOrientation();
-    NotificationCenter::Default().AddObserver(this, LMPrivateSession::kDidChangeOrientation, nullptr,
-                                              [this](const Notification&) {
-                                                  DidRotate(LMSessionQueries::CurrentOrientation());
-                                              });
+    NotificationCenter::Default().AddObserver(
+        this, LMPrivateSession::kDidChangeOrientation, nullptr,
+        [this](const Notification&) { DidRotate(LMSessionQueries::CurrentOrientation()); });
     window.AddSubview(GetView());
 }
 

@@ -158,8 +158,7 @@ TEST_F(DispatcherTest, EachCommandBecomesItsOneAction)
         {{{"url", "lumeret://deactivateui"}}, {"basic"}},
         {{{"url", "https://h/sign_up_reminder.luid"}}, {"basic https://h/sign_up_reminder.luid"}},
         {{{"url", "lumeret://create-sms/5551234"}, {"sms-text", "join"}}, {"sms join to 5551234"}},
-        {{{"url", "lumeret-affiliate://click.affiliates.example/x"}},
-         {"redirect https://click.affiliates.example/x"}},
+        {{{"url", "lumeret-affiliate://click.affiliates.example/x"}}, {"redirect https://click.affiliates.example/x"}},
         {{{"url", "lumeret-http://click.affiliates.example/y"}}, {"redirect https://click.affiliates.example/y"}},
         {{{"url", "lumeret-http://elsewhere.example/z"}}, {}},
         {{{"url", "x"}}, {}},
@@ -262,6 +261,7 @@ protected:
         LMPrivateSession::SharedInstance()->SetCurrentDeviceOrientation(3);
         window_ = std::make_unique<ViewLayer>(480, 320, 1.0f);
         LMSessionUI::SharedInstance().SetTopWindow(&window_->Root());
+        LMSessionUI::SharedInstance().ShowSessionPopups(true);
         LMFetchManager::SharedInstance().StartFetching();
     }
     ~ShellTest() override
@@ -272,9 +272,10 @@ protected:
     }
     std::string Content()
     {
-        testsupport::WriteHostFile(content_ / "pages/splash.luid",
-                                   Page("Splash", json::array({{{"type", "text_row"}, {"text", "ENTER"},
-                                                                {"href", "lumeret://activateuiasguest"}}})));
+        testsupport::WriteHostFile(
+            content_ / "pages/splash.luid",
+            Page("Splash",
+                 json::array({{{"type", "text_row"}, {"text", "ENTER"}, {"href", "lumeret://activateuiasguest"}}})));
         testsupport::WriteHostFile(
             content_ / "pages/profile.luid",
             Page("Profile", json::array({{{"type", "text_row"}, {"text", "FRIENDS"}, {"href", "friends.luid"}}})));
