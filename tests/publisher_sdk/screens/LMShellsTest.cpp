@@ -17,13 +17,18 @@
 #include "publisher_sdk/screens/LMTestUIViewController.h"
 
 #include "publisher_sdk/core/LMPrivateSession.h"
+#include "publisher_sdk/core/LMSKProductInfo.h"
+#include "publisher_sdk/core/LMSKTransactionHandler.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LMTimer.h"
+#include "publisher_sdk/core/records/LMAsyncPostManager.h"
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMUIDescription.h"
 
 #include "platform/services/MainQueue.h"
+#include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/services/PaymentQueue.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/views/ViewAnimator.h"
 
@@ -267,6 +272,7 @@ protected:
     ~ShellTest() override
     {
         LMSessionUI::ReleaseSharedInstance();
+        NetworkReachability::SetScriptedStatus(-1);
         MainQueue::Shared().RunPending();
         window_.reset();
     }
@@ -474,4 +480,84 @@ TEST_F(ShellTest, APopupThatCannotShowDoesNotHoldTheOthers)
     ui.SetTopWindow(&window_->Root());
     ui.PresentPopupNotification("shown", "c");
     EXPECT_NE(ui.ActivePopup(), nullptr);
+}
+
+// --- purchases -------------------------------------------------------------------------------------------------
+
+TEST_F(DispatcherTest, APurchaseBlocksInputOnlyWhileAPaymentIsReallyQueued)
+{
+    PaymentQueue store;
+    store.SetProducts({{"gems_small", "Small gems", 0.99, "USD"}});
+    // The store never answers this payment.
+    store.SetDefaultOutcome(TransactionState::Purchasing);
+    LMPrivateSession* session = LMPrivateSession::SharedInstance();
+    session->SetPaymentQueue(&store);
+    session->ActivateLumeretSetting(LMPrivateSession::SETTING_PRODUCT_IDS, LMValue::String("gems_small"));
+    ASSERT_TRUE(RunMainQueueUntil([] { return LMSKProductInfo::SharedInstance().ProductInfoIsUpToDate(); }));
+
+    // Not in the store's catalogue: no payment, so no block.
+    EXPECT_FALSE(shell.InitiateInAppPurchaseWithUrlString("lumeret://buyvirtualcurrency?productID=gems_none"));
+    EXPECT_FALSE(shell.IsPurchaseBlocking());
+
+    EXPECT_EQ(Dispatch({{"url", "lumeret://buyvirtualcurrency?productID=gems%5Fsmall"}}),
+              std::vector<std::string>{"block"});
+    EXPECT_TRUE(shell.IsPurchaseBlocking());
+    // No answer from the store: the time-out lifts the block.
+    shell.calls.clear();
+    ASSERT_TRUE(RunMainQueueUntil([this] {
+        LMTimer::FireAllNow();
+        return !shell.IsPurchaseBlocking();
+    }));
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"unblock"});
+    store.Sync();
+    LMSKTransactionHandler::ReleaseSharedInstance();
+    session->SetPaymentQueue(nullptr);
+}
+
+// --- challenges and session dialogs -----------------------------------------------------------------------------
+
+TEST_F(ShellTest, AChallengeIsStoredStartedAndItsResultPostedOrShown)
+{
+    LMSessionUI& ui = LMSessionUI::SharedInstance();
+    const std::string root = LMSocialHost::SocialRoot();
+    EXPECT_EQ(ui.NotifyStartChallengeWithUrlString("lumeret://startchallenge?challengeID=9"), std::nullopt);
+    EXPECT_EQ(ui.NotifyStartChallengeWithUrlString("lumeret://startchallenge?challengeID=9&gameConfigID=duel"),
+              std::optional<std::string>(root + "challenge_start?challengeID=9"));
+
+    // Without a dialog the signed result goes to the post queue.
+    LMPrivateSession* session = LMPrivateSession::SharedInstance();
+    session->StartPostManager();
+    ASSERT_NE(session->PostManager(), nullptr);
+    ui.PostChallengeResultForLastChallenge(42.5, false);
+    const auto& queued = session->PostManager()->ServerDataArray();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back()->Url().rfind(root + "challenge_result?challengeID=9&result=42.500000&sig=", 0), 0u)
+        << queued.back()->Url();
+
+    // Offline: the one-button dialog; its button posts and ends the dialog.
+    NetworkReachability::SetScriptedStatus(NetworkReachability::NOT_REACHABLE);
+    ui.PostChallengeResultForLastChallenge(7.0, true);
+    EXPECT_EQ(ui.DialogState(), 3);
+    LMModalViewController* dialog = ui.SessionDialog();
+    ASSERT_NE(dialog, nullptr);
+    const size_t before = queued.size();
+    dialog->SkinnedViewButtonPressed(*dialog->SkinnedView(), "button1", "button", "");
+    ASSERT_TRUE(RunMainQueueUntil([this, &ui] {
+        Advance(0.25);
+        return ui.SessionDialog() == nullptr;
+    }));
+    EXPECT_EQ(session->PostManager()->ServerDataArray().size(), before + 1);
+
+    // Online, "Yes": the challenges tab opens on the result.
+    NetworkReachability::SetScriptedStatus(NetworkReachability::REACHABLE_VIA_WIFI);
+    ui.PostChallengeResultForLastChallenge(7.0, true);
+    EXPECT_EQ(ui.DialogState(), 2);
+    dialog = ui.SessionDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SkinnedViewButtonPressed(*dialog->SkinnedView(), "button1", "button", "");
+    ASSERT_TRUE(RunMainQueueUntil([this, &ui] {
+        Advance(0.25);
+        return ui.IsLumeretUIActive();
+    }));
+    EXPECT_EQ(ui.DialogState(), 0);
 }
