@@ -54,6 +54,9 @@ public:
         AddPageRoutes(server_, content);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop before the listening loop runs would leave it running for good.
+        while (!server_.is_running())
+            std::this_thread::yield();
     }
     ~PageServer()
     {

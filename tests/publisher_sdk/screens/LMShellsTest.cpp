@@ -53,6 +53,9 @@ public:
         server_.Get("/c", [](const httplib::Request&, httplib::Response& r) { r.set_content("store", "text/plain"); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop before the listening loop runs would leave it running for good.
+        while (!server_.is_running())
+            std::this_thread::yield();
     }
     ~PageServer()
     {
@@ -509,9 +512,11 @@ TEST_F(DispatcherTest, APurchaseBlocksInputOnlyWhileAPaymentIsReallyQueued)
         return !shell.IsPurchaseBlocking();
     }));
     EXPECT_EQ(shell.calls, std::vector<std::string>{"unblock"});
-    store.Sync();
+    // The store's users go before it does.
     LMSKTransactionHandler::ReleaseSharedInstance();
+    LMSKProductInfo::ReleaseSharedInstance();
     session->SetPaymentQueue(nullptr);
+    store.Sync();
 }
 
 // --- challenges and session dialogs -----------------------------------------------------------------------------
