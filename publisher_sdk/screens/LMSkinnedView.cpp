@@ -565,8 +565,12 @@ void LMSkinnedView::DrawImageItem(cairo_t* cr, const json& item, size_t index, c
         }
         return;
     }
-    if (!record)
-        fetch.QueueServerDataForFetch(std::make_shared<LMImageData>(source), 400, int(index));
+    if (!record) {
+        auto request = std::make_shared<LMImageData>(source);
+        // The images of cached views stay in the permanent cache.
+        request->SetPlaceInPermanentCache(shouldCache_);
+        fetch.QueueServerDataForFetch(request, 400, int(index));
+    }
     if (placeholder.size() > 1)
         drawTheme(placeholder, false);
 }
