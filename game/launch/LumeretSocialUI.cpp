@@ -1,9 +1,18 @@
 #include "game/launch/LumeretSocialUI.h"
 
+#include "publisher_sdk/screens/LMGenericTableViewController.h"
+#include "publisher_sdk/screens/LMGlobalNavController.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
 
 #include "core/base/GameConsole.h"
 #include "platform/services/MainQueue.h"
+#include "platform/views/AlertView.h"
+#include "platform/views/View.h"
+#include "platform/views/ViewLayer.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <string>
 
@@ -13,6 +22,68 @@ extern "C" {
 }
 
 namespace {
+
+// The game's contacts chooser: before a page sends contacts the player is
+// asked, in a message box, whether these contacts may go; "Don't share"
+// (or no layer to ask on) sends none.
+class ContactsConsentAlert : public LMContactsConsent, private AlertViewDelegate {
+public:
+    explicit ContactsConsentAlert(View& window) : window_(window) {}
+    ~ContactsConsentAlert() override
+    {
+        if (alert_)
+            alert_->SetDelegate(nullptr);
+    }
+
+    void ChooseContactsToShare(const nlohmann::json& contacts,
+                               std::function<void(std::vector<std::string> chosen)> answer) override
+    {
+        std::vector<std::string> keys;
+        if (contacts.is_array()) {
+            for (const nlohmann::json& entry : contacts)
+                if (entry.is_string())
+                    keys.push_back(entry.get<std::string>());
+        } else if (contacts.is_object()) {
+            for (auto it = contacts.begin(); it != contacts.end(); ++it)
+                keys.push_back(it.key());
+        }
+        ViewLayer* layer = window_.Layer();
+        if (alert_ || !layer || keys.empty()) {
+            answer({});
+            return;
+        }
+        keys_ = std::move(keys);
+        answer_ = std::move(answer);
+        alert_ = std::make_shared<AlertView>(
+            "Share contacts", "Send " + std::to_string(keys_.size()) + " of your contacts to find your friends?",
+            static_cast<AlertViewDelegate*>(this), "Don't share", std::vector<std::string>{"Share"});
+        alert_->Show(*layer);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] asked whether %zu contacts may go", keys_.size());
+    }
+
+private:
+    void AlertViewDidDismissWithButtonIndex(AlertView&, int buttonIndex) override
+    {
+        std::function<void(std::vector<std::string>)> answer = std::move(answer_);
+        std::vector<std::string> chosen = buttonIndex == 1 ? std::move(keys_) : std::vector<std::string>();
+        alert_.reset();
+        keys_.clear();
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] %zu contacts may go", chosen.size());
+        if (answer)
+            answer(std::move(chosen));
+    }
+
+    View& window_;
+    std::shared_ptr<AlertView> alert_;
+    std::vector<std::string> keys_;
+    std::function<void(std::vector<std::string>)> answer_;
+};
+
+std::unique_ptr<ContactsConsentAlert>& Consent()
+{
+    static std::unique_ptr<ContactsConsentAlert> consent;
+    return consent;
+}
 
 // The tab a command names: plain letters only, "profiletab" without one.
 std::string TabArgument(lua_State* L)
@@ -54,6 +125,8 @@ void LumeretSocialUI::Attach(View& window)
 {
     LMSessionUI& ui = LMSessionUI::SharedInstance();
     ui.SetTopWindow(&window);
+    Consent() = std::make_unique<ContactsConsentAlert>(window);
+    LMGlobalNavController::SetContactsConsent(Consent().get());
     ui.SetActivationObserver([](bool open) {
         LMSessionUI* shown = LMSessionUI::SharedInstanceIfExists();
         if (open && shown && shown->RootViewController())
@@ -69,6 +142,8 @@ void LumeretSocialUI::Attach(View& window)
 void LumeretSocialUI::Detach()
 {
     LMSessionUI::ReleaseSharedInstance();
+    LMGlobalNavController::SetContactsConsent(nullptr);
+    Consent().reset();
 }
 
 int LumeretSocialUI::OpenScriptModule(lua_State* L)

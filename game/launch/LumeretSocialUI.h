@@ -8,6 +8,9 @@
 // then cover the game, which pauses until the shell closes (the platform's
 // overlay events).
 //
+// Before a page of the UI sends the player's contacts, a message box asks
+// whether they may go ("Share" / "Don't share"); without a yes none go.
+//
 // Console lines: "[Lumeret] social UI opened on TAB", "[Lumeret] social UI
 // stack: STACK" after each page pushed (LMGlobalNavController::DumpStack),
 // "[Lumeret] social UI closed".

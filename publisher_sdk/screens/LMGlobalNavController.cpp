@@ -55,7 +55,18 @@ std::string RelativeName(const std::string& url)
     return url.rfind(root, 0) == 0 ? url.substr(root.size()) : url;
 }
 
+LMContactsConsent*& ContactsConsent()
+{
+    static LMContactsConsent* consent = nullptr;
+    return consent;
+}
+
 }  // namespace
+
+void LMGlobalNavController::SetContactsConsent(LMContactsConsent* consent)
+{
+    ContactsConsent() = consent;
+}
 
 LMGlobalNavController::LMGlobalNavController(std::string defaultTabId, const std::optional<std::string>& url,
                                              bool loginRequired)
@@ -395,6 +406,7 @@ void LMGlobalNavController::PushView(const std::shared_ptr<LMUIDescription>& pag
     }
     const bool landscape = Landscape();
     incomingViewController_ = std::make_shared<LMGenericTableViewController>(page, model, this, "", "", false);
+    incomingViewController_->SetContactsConsent(ContactsConsent());
     const std::shared_ptr<View>& incoming = incomingViewController_->GetView();
     incoming->SetFrame(RectForBeforeAnimation(animation, landscape, statusBarSkin_));
     View& root = *GetView();

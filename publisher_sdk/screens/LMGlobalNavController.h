@@ -31,6 +31,7 @@
 #include <string>
 
 class LMBlockUIViewController;
+class LMContactsConsent;
 class LMGenericTableViewController;
 class LMRedirectViewController;
 class ImageView;
@@ -43,6 +44,10 @@ class LMGlobalNavController : public LMNavControllerBase,
 public:
     LMGlobalNavController(std::string defaultTabId, const std::optional<std::string>& url, bool loginRequired);
     ~LMGlobalNavController() override;
+
+    // Who asks the player which contacts may go, for every page the shells
+    // show from now on (not owned; null: nobody, so no contacts go).
+    static void SetContactsConsent(LMContactsConsent* consent);
 
     // --- frames ---------------------------------------------------------------------------------------
     static Rect RectForBeforeAnimation(int animation, bool landscape, bool statusBarSkin);

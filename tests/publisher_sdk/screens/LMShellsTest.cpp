@@ -16,6 +16,7 @@
 #include "publisher_sdk/screens/LMSessionUI.h"
 #include "publisher_sdk/screens/LMTestUIViewController.h"
 
+#include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMSKProductInfo.h"
 #include "publisher_sdk/core/LMSKTransactionHandler.h"
@@ -565,4 +566,19 @@ TEST_F(ShellTest, AChallengeIsStoredStartedAndItsResultPostedOrShown)
         return ui.IsLumeretUIActive();
     }));
     EXPECT_EQ(ui.DialogState(), 0);
+}
+
+TEST_F(ShellTest, AConfirmedChallengeStartClosesTheUi)
+{
+    LMSessionUI& ui = LMSessionUI::SharedInstance();
+    ui.ActivateMainUIOnTabId("profiletab");
+    ASSERT_TRUE(WaitForPage("Splash"));
+    // The host answers the start page without a page: the challenge is on.
+    NotificationCenter::Default().Post("tablelink", nullptr,
+                                       {{"url", "lumeret://startchallenge?challengeID=9&gameConfigID=duel"}});
+    LMGlobalNavController* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->StartChallengeUrl(), LMSocialHost::SocialRoot() + "challenge_start?challengeID=9");
+    ASSERT_TRUE(RunMainQueueUntil([&ui] { return !ui.IsLumeretUIActive(); }, 10.0));
+    EXPECT_TRUE(LMDictionaryGet(LMDataStore::SharedInstance().Dictionary(), "challengeconfig").IsString("duel"));
 }
