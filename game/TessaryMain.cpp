@@ -14,6 +14,7 @@
 #include "game/GameClasses.h"
 #include "game/bindings/GameScriptFunctions.h"
 #include "game/gameplay/BattleEventLog.h"
+#include "game/launch/LumeretSocialUI.h"
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"
 #include "game/launch/TessaryLaunch.h"
@@ -717,6 +718,7 @@ int main(int argc, char** argv)
     // The game's script module after the engine's.
     gLuaWrapper.AddBindingModule(&OpenGameScriptModule);
     gLuaWrapper.AddBindingModule(&ScoreCenterEntry::OpenScriptModule);
+    gLuaWrapper.AddBindingModule(&LumeretSocialUI::OpenScriptModule);
     TessaryLaunchOptions launchOptions = options.launch;
     launchOptions.documentsFolder = options.shell.documentsFolder;
     TessaryLaunch launch(&engine.Settings(), launchOptions);

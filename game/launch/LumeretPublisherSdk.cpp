@@ -2,6 +2,7 @@
 
 #include "game/launch/LumeretOfferTiles.h"
 #include "game/launch/LumeretSocialPageShell.h"
+#include "game/launch/LumeretSocialUI.h"
 #include "publisher_sdk/offers/OffersGUIController.h"
 #include "publisher_sdk/offers/OffersPrivateSession.h"
 
@@ -86,6 +87,7 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
 {
     *alive_ = false;
     socialPageShell_.reset();
+    LumeretSocialUI::Detach();
     NotificationCenter::Default().RemoveObserver(this);
     // Before the HTTP client stops: the offers' request queue is written first.
     if (OffersPrivateSession::HasSharedInstance())
@@ -169,6 +171,7 @@ void LumeretPublisherSdk::SetRootViewController(ViewController* controller)
         socialPageShell_.reset();
         if (OffersPrivateSession::HasSharedInstance())
             OffersPrivateSession::SharedInstance().DeactivateUI(true);
+        LumeretSocialUI::Detach();
     }
     ShowSocialPageWhenReady();
     ShowOffersWhenReady();
@@ -176,6 +179,8 @@ void LumeretPublisherSdk::SetRootViewController(ViewController* controller)
 
 void LumeretPublisherSdk::ShowSocialPageWhenReady()
 {
+    if (sessionStarted_ && rootViewController_)
+        LumeretSocialUI::Attach(*rootViewController_->GetView());
     if (socialPage_.empty() || !sessionStarted_ || !rootViewController_ || socialPageShell_)
         return;
     std::weak_ptr<bool> alive = alive_;

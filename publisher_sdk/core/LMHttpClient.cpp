@@ -151,6 +151,9 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
             response.completed && response.status >= 300 && response.status < 400 && !redirect.empty();
         if (!redirected)
             return response;
+        response.location = redirect;
+        if (!request.followRedirects)
+            return response;
         LMUrlParts next;
         if (!LMUrl::Parse(redirect, next) || !LMUrl::SameOrigin(origin, next)) {
             response.error = "a redirect to another host is refused";

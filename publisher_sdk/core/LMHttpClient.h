@@ -32,6 +32,9 @@ struct LMHttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // False: a redirect answer is handed back as it is (its address in the
+    // response's location), whatever host it names.
+    bool followRedirects = true;
 
     // Sets a header, replacing any earlier value of that name (names compare
     // without regard to case). A value with a CR, LF or NUL is refused (logged).
@@ -44,6 +47,7 @@ struct LMHttpResponse {
     bool completed = false;  // an answer arrived (whatever its status)
     int status = 0;          // the HTTP status; 0 without one (kept when the answer broke off)
     std::string finalUrl;    // after same-host redirects
+    std::string location;    // the address a redirect answer named (a refused or unfollowed one)
     std::string body;
     std::string error;  // why no answer arrived, or why a redirect was refused
     // The answer can never be taken, so trying again cannot help: a redirect

@@ -1163,6 +1163,8 @@ void LMPrivateSession::PresentPopupNotification(const std::string& title, const 
     lastPopup_ = {title, body};
     ++popupCount_;
     LMDebugLog("[LMPrivateSession] popup: %s - %s", title.c_str(), body.c_str());
+    if (popupPresenter_)
+        popupPresenter_(title, body);
 }
 
 bool LMPrivateSession::PostAnalyticsReport()

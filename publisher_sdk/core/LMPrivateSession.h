@@ -325,9 +325,12 @@ public:
     LMOffersBuffer* OfferBuffer() const { return offerBuffer_.get(); }
     LMLeaderboardBuffer* LeaderboardBuffer() const { return leaderboardBuffer_.get(); }
     void PostOffer(const std::string& offerId);
-    // The session's popup notice: logged ("[LMPrivateSession] popup: TITLE - BODY")
-    // and kept as the last one shown.
+    // The session's popup notice: logged ("[LMPrivateSession] popup: TITLE - BODY"),
+    // kept as the last one shown and handed to the presenter (the screens'
+    // popup queue) when one is set.
     void PresentPopupNotification(const std::string& title, const std::string& body);
+    using PopupPresenter = std::function<void(const std::string& title, const std::string& body)>;
+    void SetPopupPresenter(PopupPresenter presenter) { popupPresenter_ = std::move(presenter); }
     const std::pair<std::string, std::string>& LastPopup() const { return lastPopup_; }
     int PopupCount() const { return popupCount_; }
 
@@ -468,6 +471,7 @@ private:
     std::unique_ptr<LMOffersBuffer> offerBuffer_;
     std::unique_ptr<LMLeaderboardBuffer> leaderboardBuffer_;
     std::pair<std::string, std::string> lastPopup_;
+    PopupPresenter popupPresenter_;
     int popupCount_ = 0;
     std::unique_ptr<LMAnalyticsSession> analytics_;
     std::string analyticsPostPath_;

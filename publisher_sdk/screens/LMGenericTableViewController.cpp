@@ -14,6 +14,7 @@
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMUIDescription.h"
 
+#include "platform/services/GameServices.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
@@ -86,11 +87,25 @@ LMGenericTableViewController::LMGenericTableViewController(std::shared_ptr<LMUID
       progressSkin_(std::move(progressSkin)), progressSkinNoBack_(std::move(progressSkinNoBack)),
       navController_(navController)
 {
+    LiveScreens().insert(this);
     GetView();
+}
+
+std::set<const void*>& LMGenericTableViewController::LiveScreens()
+{
+    static std::set<const void*> screens;
+    return screens;
+}
+
+LMGenericTableViewController* LMGenericTableViewController::FromSender(const void* sender)
+{
+    return sender && LiveScreens().count(sender) ? static_cast<LMGenericTableViewController*>(const_cast<void*>(sender))
+                                                 : nullptr;
 }
 
 LMGenericTableViewController::~LMGenericTableViewController()
 {
+    LiveScreens().erase(this);
     *alive_ = false;
     CancelRefreshTimer();
     NotificationCenter::Default().RemoveObserver(this);
@@ -572,10 +587,27 @@ void LMGenericTableViewController::OpenUrlString(const std::string& url, const j
         AddContacts(contacts, std::move(record));
         return;
     } else if (action == "getGameCenterFriends") {
-        if (!GameCenterEnabled())
+        LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+        if (!session || !GameCenterEnabled())
             return;
-        // The friends of the local player are not offered on this platform: a plain link.
-        LMErrorLog("%sGame Center friends are not available", kLumeretErrorPrefix);
+        // The friends' ids and aliases go with the form once the platform answered.
+        session->GetGameCenterLocalPlayerFriendsListWithCompletionHandler(
+            [this, alive, record](const std::optional<std::vector<GameServicesPlayer>>& players,
+                                  const std::optional<LMError>& error) mutable {
+                if (alive.expired())
+                    return;
+                if (error) {
+                    LMErrorLog("%s%s", kLumeretErrorPrefix, error->localizedDescription.c_str());
+                } else {
+                    json friends = json::object();
+                    for (const GameServicesPlayer& player : players.value_or(std::vector<GameServicesPlayer>()))
+                        friends[player.id] = player.alias;
+                    (*formModel_)["gcfriends"] = friends;
+                    record["formsubmit"] = "";
+                }
+                PostLinkLater(std::move(record));
+            });
+        return;
     } else if (action == "imagesubmitlibrary" || action == "imagesubmitcamera" || action == "imagesubmitalbum") {
         record[action] = "";
         record["nostackpush"] = "";

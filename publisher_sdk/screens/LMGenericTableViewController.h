@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 class LMMainNavControllerInterface;
@@ -64,6 +65,10 @@ public:
     void WillDealloc();
     void SetContactsConsent(LMContactsConsent* consent) { contactsConsent_ = consent; }
 
+    // The live table screen that posted a notification with this sender, or null.
+    static LMGenericTableViewController* FromSender(const void* sender);
+    // The shell that shows the screen (null once it let it go).
+    LMMainNavControllerInterface* NavController() const { return navController_; }
     const std::shared_ptr<LMUIDescription>& Page() const { return page_; }
     const LMFormModelRef& FormModel() const { return formModel_; }
     TableView& Table() const { return *table_; }
@@ -93,6 +98,7 @@ protected:
     void LoadView() override;
 
 private:
+    static std::set<const void*>& LiveScreens();
     void SkinnedViewButtonPressed(LMSkinnedView& view, const std::string& id, const std::string& itemType,
                                   const std::string& themeUrl) override;
     void DataForRowReady(LMSkinnedView&) override { rowReadyForDisplay_ = true; }

@@ -115,6 +115,7 @@ LMSkinnedView::LMSkinnedView(LMElementRef element, json skin, const Rect& frame,
     : View(frame), element_(element ? std::move(element) : std::make_shared<json>(json::object())),
       skin_(std::move(skin)), formModel_(std::move(formModel)), shouldCache_(shouldCache)
 {
+    LiveViews().insert(this);
     SetBackgroundColor(Color::Clear());
     SyncFormDefault();
     SyncFormToView();
@@ -124,7 +125,20 @@ LMSkinnedView::LMSkinnedView(LMElementRef element, json skin, const Rect& frame,
 
 LMSkinnedView::~LMSkinnedView()
 {
+    LiveViews().erase(this);
     NotificationCenter::Default().RemoveObserver(this);
+}
+
+std::set<const void*>& LMSkinnedView::LiveViews()
+{
+    static std::set<const void*> views;
+    return views;
+}
+
+LMSkinnedView* LMSkinnedView::FromSender(const void* sender)
+{
+    // Only a live view is ever turned back from the address it posted with.
+    return sender && LiveViews().count(sender) ? static_cast<LMSkinnedView*>(const_cast<void*>(sender)) : nullptr;
 }
 
 void LMSkinnedView::UpdateWithUIElement(LMElementRef element, LMFormModelRef formModel, bool shouldCache)
@@ -551,8 +565,12 @@ void LMSkinnedView::DrawImageItem(cairo_t* cr, const json& item, size_t index, c
         }
         return;
     }
-    if (!record)
-        fetch.QueueServerDataForFetch(std::make_shared<LMImageData>(source), 400, int(index));
+    if (!record) {
+        auto request = std::make_shared<LMImageData>(source);
+        // The images of cached views stay in the permanent cache.
+        request->SetPlaceInPermanentCache(shouldCache_);
+        fetch.QueueServerDataForFetch(request, 400, int(index));
+    }
     if (placeholder.size() > 1)
         drawTheme(placeholder, false);
 }

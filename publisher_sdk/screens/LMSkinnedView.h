@@ -83,6 +83,7 @@ public:
     void SetDepressedButton(std::optional<std::string> id);
     const std::optional<std::string>& DepressedButton() const { return depressedButton_; }
     void SetDisabledItem(std::optional<std::string> id);
+    const std::optional<std::string>& DisabledItem() const { return disabledItem_; }
     void SetBadgesEnabled(bool enabled) { badgesEnabled_ = enabled; }
     void SetShouldHighlightOnTouch(bool enabled) { shouldHighlightOnTouch_ = enabled; }
     void SetTableIndexPath(const IndexPath& path) { tableIndexPath_ = path; }
@@ -104,6 +105,8 @@ public:
     Size SizeThatFits(const Size& size) const override;
     Rect PopoverRectForSkinItem(const std::string& id, float shift) const;
     static const nlohmann::json* SkinItemForId(const std::string& id, const nlohmann::json& skin);
+    // The live skinned view that posted a notification with this sender, or null.
+    static LMSkinnedView* FromSender(const void* sender);
 
     void SetHighlighted(bool highlighted);
     bool IsHighlighted() const { return highlighted_; }
@@ -120,6 +123,7 @@ protected:
     void DrawRect(cairo_t* cr) override;
 
 private:
+    static std::set<const void*>& LiveViews();
     bool IsSwitchElement() const;
     bool IsTextElement() const;
     std::string FormId() const;

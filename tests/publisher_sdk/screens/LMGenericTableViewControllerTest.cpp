@@ -10,12 +10,14 @@
 #include "publisher_sdk/screens/LMGenericTableViewController.h"
 #include "publisher_sdk/screens/LMMainNavControllerInterface.h"
 
+#include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMSocialHost.h"
 #include "publisher_sdk/core/LMTimer.h"
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMUIDescription.h"
 
 #include "platform/services/ContactsReader.h"
+#include "platform/services/GameServices.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 
@@ -54,6 +56,9 @@ public:
         AddPageRoutes(server_, content);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop before the listening loop runs would leave it running for good.
+        while (!server_.is_running())
+            std::this_thread::yield();
     }
     ~PageServer()
     {
@@ -291,4 +296,29 @@ TEST_F(TableScreenTest, ContactsGoOnlyWithPermissionAndOnlyThoseChosen)
     TapRow(1, 3);
     ASSERT_TRUE(WaitForLinks(4));
     EXPECT_FALSE(screen->FormModel()->contains("contacts"));
+}
+
+TEST_F(TableScreenTest, GameCenterFriendsGoWithTheForm)
+{
+    testsupport::ScratchFolder folder;
+    GameServices services(folder / "gc.db");
+    ASSERT_TRUE(services.Open());
+    services.SetSignInAccepted(true);
+    int code = 0;
+    std::string text;
+    ASSERT_TRUE(services.Authenticate(code, text));
+    ASSERT_TRUE(services.SetFriends({{"G:0002", "Ilsa"}, {"G:0003", "Dunstan"}}));
+    LMPrivateSession* session = LMPrivateSession::SharedInstance();
+    session->SetGameServices(&services);
+    session->ActivateLumeretSetting(LMPrivateSession::SETTING_GAME_CENTER, LMValue::String("YES"));
+    testsupport::WriteHostFile(content_ / "pages/gc.luid", R"({"meta": {"type": "uidesc"}, "data": {"groups": [
+        {"title": "", "items": [{"type": "text_row", "text": "SYNC", "href": "sync.luid",
+                                 "formid": "getGameCenterFriends"}]}]}})");
+    Open("gc.luid");
+    TapRow(0, 0);
+    ASSERT_TRUE(WaitForLinks(1));
+    EXPECT_EQ(links[0].value("url", ""), "sync.luid");
+    EXPECT_TRUE(links[0].contains("formsubmit"));
+    EXPECT_EQ((*screen->FormModel())["gcfriends"], (json{{"G:0002", "Ilsa"}, {"G:0003", "Dunstan"}}));
+    session->SetGameServices(nullptr);
 }

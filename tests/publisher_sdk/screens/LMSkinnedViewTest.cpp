@@ -8,6 +8,7 @@
 #include "publisher_sdk/screens/LMSkinnedView.h"
 
 #include "publisher_sdk/core/LMDataStore.h"
+#include "publisher_sdk/core/records/LMFetchManager.h"
 
 #include "platform/services/NotificationCenter.h"
 
@@ -205,4 +206,23 @@ TEST_F(SkinnedViewTest, TextFieldsEditTheFormModel)
     auto secret = Show({{"type", "form_passwordinput"}, {"formid", "secret"}}, skin, form);
     EXPECT_EQ((*form)["secret"], "");
     EXPECT_EQ(secret->FormTextField()->Text(), "");
+}
+
+TEST_F(SkinnedViewTest, DownloadedImagesOfCachedViewsGoToThePermanentCache)
+{
+    for (const bool cache : {true, false}) {
+        const std::string url = std::string("https://127.0.0.1:9/lite/images/") + (cache ? "kept" : "passing") + ".png";
+        auto view = std::make_shared<LMSkinnedView>(std::make_shared<json>(json{{"icon", url}}), json::parse(kRowSkin),
+                                                    Rect{0, 0, 320, 100}, nullptr, cache);
+        Layer().Root().AddSubview(view);
+        Draw();
+        bool queued = false;
+        for (const LMServerDataRef& record : LMFetchManager::SharedInstance().FetchQueue())
+            if (record->Url() == url) {
+                queued = true;
+                EXPECT_EQ(record->PlaceInPermanentCache(), cache) << url;
+            }
+        EXPECT_TRUE(queued) << url;
+        view->RemoveFromSuperview();
+    }
 }

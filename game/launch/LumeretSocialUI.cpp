@@ -1,0 +1,154 @@
+#include "game/launch/LumeretSocialUI.h"
+
+#include "publisher_sdk/screens/LMGenericTableViewController.h"
+#include "publisher_sdk/screens/LMGlobalNavController.h"
+#include "publisher_sdk/screens/LMSessionUI.h"
+
+#include "core/base/GameConsole.h"
+#include "platform/services/MainQueue.h"
+#include "platform/views/AlertView.h"
+#include "platform/views/View.h"
+#include "platform/views/ViewLayer.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace {
+
+// The game's contacts chooser: before a page sends contacts the player is
+// asked, in a message box, whether these contacts may go; "Don't share"
+// (or no layer to ask on) sends none.
+class ContactsConsentAlert : public LMContactsConsent, private AlertViewDelegate {
+public:
+    explicit ContactsConsentAlert(View& window) : window_(window) {}
+    ~ContactsConsentAlert() override
+    {
+        if (alert_)
+            alert_->SetDelegate(nullptr);
+    }
+
+    void ChooseContactsToShare(const nlohmann::json& contacts,
+                               std::function<void(std::vector<std::string> chosen)> answer) override
+    {
+        std::vector<std::string> keys;
+        if (contacts.is_array()) {
+            for (const nlohmann::json& entry : contacts)
+                if (entry.is_string())
+                    keys.push_back(entry.get<std::string>());
+        } else if (contacts.is_object()) {
+            for (auto it = contacts.begin(); it != contacts.end(); ++it)
+                keys.push_back(it.key());
+        }
+        ViewLayer* layer = window_.Layer();
+        if (alert_ || !layer || keys.empty()) {
+            answer({});
+            return;
+        }
+        keys_ = std::move(keys);
+        answer_ = std::move(answer);
+        alert_ = std::make_shared<AlertView>(
+            "Share contacts", "Send " + std::to_string(keys_.size()) + " of your contacts to find your friends?",
+            static_cast<AlertViewDelegate*>(this), "Don't share", std::vector<std::string>{"Share"});
+        alert_->Show(*layer);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] asked whether %zu contacts may go", keys_.size());
+    }
+
+private:
+    void AlertViewDidDismissWithButtonIndex(AlertView&, int buttonIndex) override
+    {
+        std::function<void(std::vector<std::string>)> answer = std::move(answer_);
+        std::vector<std::string> chosen = buttonIndex == 1 ? std::move(keys_) : std::vector<std::string>();
+        alert_.reset();
+        keys_.clear();
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] %zu contacts may go", chosen.size());
+        if (answer)
+            answer(std::move(chosen));
+    }
+
+    View& window_;
+    std::shared_ptr<AlertView> alert_;
+    std::vector<std::string> keys_;
+    std::function<void(std::vector<std::string>)> answer_;
+};
+
+std::unique_ptr<ContactsConsentAlert>& Consent()
+{
+    static std::unique_ptr<ContactsConsentAlert> consent;
+    return consent;
+}
+
+// The tab a command names: plain letters only, "profiletab" without one.
+std::string TabArgument(lua_State* L)
+{
+    const char* given = luaL_optstring(L, 1, "profiletab");
+    std::string tab = given ? given : "";
+    if (tab.empty() || tab.size() > 32 || tab.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string::npos)
+        return "profiletab";
+    return tab;
+}
+
+int OpenCommand(lua_State* L)
+{
+    const std::string tab = TabArgument(L);
+    MainQueue::Shared().Post([tab] {
+        LMSessionUI* ui = LMSessionUI::SharedInstanceIfExists();
+        if (!ui || !ui->TopWindow()) {
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "[Lumeret] the social UI is not available (no publisher session)");
+            return;
+        }
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI requested on %s", tab.c_str());
+        ui->ActivateLumeretUIOnTabId(tab, std::nullopt, false);
+    });
+    return 0;
+}
+
+int CloseCommand(lua_State*)
+{
+    MainQueue::Shared().Post([] {
+        if (LMSessionUI* ui = LMSessionUI::SharedInstanceIfExists())
+            ui->DeactivateLumeretUI();
+    });
+    return 0;
+}
+
+}  // namespace
+
+void LumeretSocialUI::Attach(View& window)
+{
+    LMSessionUI& ui = LMSessionUI::SharedInstance();
+    ui.SetTopWindow(&window);
+    Consent() = std::make_unique<ContactsConsentAlert>(window);
+    LMGlobalNavController::SetContactsConsent(Consent().get());
+    ui.SetActivationObserver([](bool open) {
+        LMSessionUI* shown = LMSessionUI::SharedInstanceIfExists();
+        if (open && shown && shown->RootViewController())
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI opened");
+        else if (!open)
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI closed");
+    });
+    ui.SetStackObserver([](const std::string& stack) {
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI stack: %s", stack.c_str());
+    });
+}
+
+void LumeretSocialUI::Detach()
+{
+    LMSessionUI::ReleaseSharedInstance();
+    LMGlobalNavController::SetContactsConsent(nullptr);
+    Consent().reset();
+}
+
+int LumeretSocialUI::OpenScriptModule(lua_State* L)
+{
+    lua_register(L, kOpenCommand, &OpenCommand);
+    lua_register(L, kCloseCommand, &CloseCommand);
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The SDK's social UI from the game: the console commands OpenSocialUI()
+// (or OpenSocialUI("newstab"): the tab to open on; "profiletab" without
+// one) and CloseSocialUI(), typed on the on-screen console with the Lua
+// layer running (data/input/OpenSocialUI.input types the first). They run
+// on the application thread and hand the work to the main queue, where the
+// SDK's session opens its iPhone shell over the game's window; the views
+// then cover the game, which pauses until the shell closes (the platform's
+// overlay events).
+//
+// Before a page of the UI sends the player's contacts, a message box asks
+// whether they may go ("Share" / "Don't share"); without a yes none go.
+//
+// Console lines: "[Lumeret] social UI opened on TAB", "[Lumeret] social UI
+// stack: STACK" after each page pushed (LMGlobalNavController::DumpStack),
+// "[Lumeret] social UI closed".
+//
+// Attach and Detach: main thread.
+
+struct lua_State;
+class View;
+
+namespace LumeretSocialUI {
+
+inline constexpr const char* kOpenCommand = "OpenSocialUI";
+inline constexpr const char* kCloseCommand = "CloseSocialUI";
+
+// The SDK's session has started and the window's root view is there.
+void Attach(View& window);
+void Detach();
+// The game's script module: the two commands.
+int OpenScriptModule(lua_State* L);
+
+}  // namespace LumeretSocialUI

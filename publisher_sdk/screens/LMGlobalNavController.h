@@ -1,0 +1,159 @@
+#pragma once
+// LMGlobalNavController: the iPhone shell of the social UI. A stack of
+// table screens (one page each, LMGenericTableViewController) in a square
+// 320-point content area beside skinned navigation bars (tabs, back,
+// close), on a fixed 320 x 480 portrait or 480 x 320 landscape space.
+//
+// Signed-in ("global") navigation: bars from "globalnav_portrait" /
+// "globalnav_landscape", the first page the launch URL or the default
+// tab's. Signed-out ("basic"): bars from "basicnav_*", the first page
+// "splash.luid". With the theme's status-bar skin a status-bar panel and a
+// thin navigation bar share the space instead.
+//
+// Pushes take an animation code: 0 none, 1 from the right, 2 from below,
+// 3 from the left, 4 back (the old page slides out to the right). Tabs open
+// their page on an emptied history; back pops one page, or closes the UI
+// on the only signed-out page. Each push and tab is a console line
+// ("[LMGlobalNavController] push URL (animation N, history K)").
+//
+// Main thread (a tab switch hops through a new thread only to hand its
+// work back to the main queue).
+
+#include "publisher_sdk/screens/LMImagePickerUnderlay.h"
+#include "publisher_sdk/screens/LMNavControllerBase.h"
+#include "publisher_sdk/screens/LMSMSViewController.h"
+
+#include "platform/views/ViewAnimator.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+class LMBlockUIViewController;
+class LMContactsConsent;
+class LMGenericTableViewController;
+class LMRedirectViewController;
+class ImageView;
+
+class LMGlobalNavController : public LMNavControllerBase,
+                              private LMSkinnedViewDelegate,
+                              private LMModalViewDelegate,
+                              private LMSMSDelegate,
+                              private LMImagePickerDelegate {
+public:
+    LMGlobalNavController(std::string defaultTabId, const std::optional<std::string>& url, bool loginRequired);
+    ~LMGlobalNavController() override;
+
+    // Who asks the player which contacts may go, for every page the shells
+    // show from now on (not owned; null: nobody, so no contacts go).
+    static void SetContactsConsent(LMContactsConsent* consent);
+
+    // --- frames ---------------------------------------------------------------------------------------
+    static Rect RectForBeforeAnimation(int animation, bool landscape, bool statusBarSkin);
+    static Rect RectForAfterAnimation(int animation, bool landscape, bool statusBarSkin);
+    // The content page's frame at rest, or with the keyboard out.
+    static Rect ContentRect(bool landscape, bool statusBarSkin, bool keyboardOut);
+
+    // --- the contract ------------------------------------------------------------------------------------
+    void ViewAddedToWindow() override;
+    void ActivateGlobalNavUiAsGuest(bool guest, const std::string& tabId,
+                                    const std::optional<std::string>& url) override;
+    void ActivateBasicNavUiWithTab(bool flag, const std::optional<std::string>& url) override;
+    void PushView(const std::shared_ptr<LMUIDescription>& page, const std::optional<std::string>& tabId, int animation,
+                  bool noStackPush) override;
+    void PopViewWithAnimation(int animation) override;
+    void LoadUiDescription() override;
+    void GenericTableViewControllerLoadedPage(LMGenericTableViewController&) override {}
+    void GenericTableViewControllerFailedToLoadPage(LMGenericTableViewController& screen) override;
+    void InitiateImagePickerWithType(int type, const std::string& url, const Rect& rect, View* view) override;
+    void InitiateSendSMSMessage(const std::string& body, const std::vector<std::string>& recipients) override;
+    void InitiateAffiliateRedirect(const std::string& url) override;
+    std::shared_ptr<LMUIDescription> CurrentDisplayedUiDescription() const override;
+    void ClearTopTableSelection() override;
+    void BlockUserInput(bool block) override;
+    void DisplayDialogWithUiDescription(const std::shared_ptr<LMUIDescription>& dialog,
+                                        LMModalViewDelegate* delegate) override;
+    void DisplayIncomingPushNotice(const std::string& message, const std::string& url, const std::string& tabId);
+    void FetchUpdateNotification(const nlohmann::json& userInfo);
+    void SetBackButtonDisabled(bool disabled, bool lazy);
+    std::optional<std::string> TabUrlStringForTabId(const std::string& tabId) const;
+    Point GetCurrentRowOffset() const;
+    void AffiliateRedirectComplete();
+    void WillRotateToInterfaceOrientation(int orientation, double duration) override;
+    void DidRotateFromInterfaceOrientation(int fromOrientation) override;
+    // The social add-ons' answers: the page reloaded in place, or a login page shown.
+    void SessionRequiredPageRefreshWithUrl(const std::string& url);
+    void UserLogin(const std::string& url);
+
+    // --- state (tests, the showcase) ------------------------------------------------------------------
+    bool UiHasBeenActivated() const { return uiHasBeenActivated_; }
+    bool IsFirstPageOfSession() const { return isFirstPageOfSession_; }
+    const std::string& SelectedTabId() const { return selectedTabId_; }
+    LMGenericTableViewController* PrimaryViewController() const { return primaryViewController_.get(); }
+    LMGenericTableViewController* IncomingViewController() const { return incomingViewController_.get(); }
+    LMSkinnedView* NavBar(bool landscape) const { return (landscape ? landscapeNavBar_ : portraitNavBar_).get(); }
+    LMModalViewController* ModalDialog() const { return modalViewController_.get(); }
+    LMBlockUIViewController* BlockController() const { return blockUiViewController_.get(); }
+    LMRedirectViewController* RedirectController() const { return redirectViewController_.get(); }
+    LMSMSViewController* SMSController() const { return smsViewController_.get(); }
+    bool BackgroundThreadRunning() const { return backgroundThreadRunning_.load(); }
+    // "signed-in tab=T | url1 > url2 > ..." (page names relative to the page root).
+    std::string DumpStack() const;
+
+protected:
+    void LoadView() override;
+
+private:
+    bool Landscape() const;
+    bool StatusBarSkin() const { return statusBarSkin_; }
+    const nlohmann::json& PortraitNavSkin() const { return navBarPortraitSkin_; }
+    void UseNavBar(const char* portraitSkin, const char* landscapeSkin);
+    void ShowBarsForOrientation();
+    void SetBackgroundImage();
+    void SetPrimaryViewControllerNil();
+    void AnimationDidStop();
+    void DoDoOpenUrlOnTab(const std::string& path);
+    void SetDepressedTab(const std::string& tabId);
+    std::shared_ptr<LMSkinnedView> MakeBar(const nlohmann::json& skin, const Rect& frame);
+
+    // LMSkinnedViewDelegate (the bars)
+    void SkinnedViewButtonPressed(LMSkinnedView& view, const std::string& id, const std::string& itemType,
+                                  const std::string& themeUrl) override;
+    // LMModalViewDelegate (the push notice)
+    void ModalViewControllerButtonPressed(LMModalViewController& controller, const std::string& buttonId) override;
+    // LMSMSDelegate
+    void SMSCompletedWithResult(int result) override;
+    // LMImagePickerDelegate
+    void ImagePickerControllerDidCancel() override;
+
+    std::string defaultTabId_;
+    std::string selectedTabId_;
+    std::string pendingTabId_;
+    std::string pendingUrlString_;
+    std::atomic<int> pendingImagePickerType_{0};
+    std::optional<std::string> launchUrlStringMainNav_;
+    std::optional<std::string> launchUrlStringBasicNav_;
+    std::shared_ptr<LMUIDescription> currentUIDescription_;
+    std::shared_ptr<LMGenericTableViewController> primaryViewController_;
+    std::shared_ptr<LMGenericTableViewController> incomingViewController_;
+    std::shared_ptr<LMModalViewController> modalViewController_;
+    std::shared_ptr<LMRedirectViewController> redirectViewController_;
+    std::shared_ptr<LMBlockUIViewController> blockUiViewController_;
+    std::shared_ptr<LMSMSViewController> smsViewController_;
+    std::shared_ptr<LMImagePickerUnderlay> imagePickerUnderlay_;
+    std::shared_ptr<LMSkinnedView> portraitNavBar_;
+    std::shared_ptr<LMSkinnedView> landscapeNavBar_;
+    nlohmann::json navBarPortraitSkin_;
+    nlohmann::json navBarLandscapeSkin_;
+    std::shared_ptr<View> containerView_;
+    std::shared_ptr<ImageView> imageView_;
+    ViewAnimator::Id animation_ = 0;
+    std::atomic<bool> backgroundThreadRunning_{false};
+    bool uiHasBeenActivated_ = false;
+    bool isFirstPageOfSession_ = false;
+    bool keyboardIsOut_ = false;
+    bool statusBarSkin_ = false;
+    bool started_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
