@@ -279,7 +279,8 @@ bool GameTacticalWorld::SwitchJunctionNear(const Vector& point, float radius)
 
 void GameTacticalWorld::PlaySound(const char* entry)
 {
-    gSoundEntriesContainer.PlaySoundEntry(entry);
+    // The map's own sounds play on the HUD's channel (the battle's is silent on the map).
+    gSoundEntriesContainer.PlaySoundEntry(entry, nullptr, 1);
 }
 
 // --- the look
