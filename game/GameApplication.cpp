@@ -12,6 +12,7 @@
 #include "game/gameplay/LevelsList.h"
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/hud/HUDButtons.h"
 #include "game/hud/InWorldMarkers.h"
 #include "game/mission/SinglePlayerMission.h"
 #include "game/online/GameCenterBridge.h"
@@ -313,6 +314,16 @@ void GameApplication::FollowSquad()
     target->SetGlobalPosition(Vector(squad.x, squad.y + 1.0f, squad.z, 1.0f));
 }
 
+void GameApplication::OnMissionStarted(const char* helpSequence)
+{
+    if (helpSequence && helpSequence[0]) {
+        const bool started = gSequenceSystem.StartSequence(helpSequence, false, true) != nullptr;
+        gBattleEventLog.Record("mission help %s %s", helpSequence, started ? "started" : "missing");
+    }
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->GetSpeedUp()->SetMenuButtonVisible(true);
+}
+
 void GameApplication::OnMissionWon()
 {
     if (MainScreen* hud = mainScreen_.Get())
@@ -377,7 +388,8 @@ LevelEndRecord GameApplication::RecordLevelResults(bool won)
     const bool mission = gGameSession->HasMission();
     if (mission)
         CheckMissionAchievement();
-    if (won || !mission) {
+    // A lost level keeps a new best score and better distinctions too.
+    {
         const uint32_t score = won ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore());
         const MissionResultsRecord record = StoreMissionResults(won, score);
         levelEnd_.recorded = record.recorded;

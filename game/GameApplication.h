@@ -325,6 +325,8 @@ public:
     // SaveGame(mode): the checkpoint trigger asks for mode 2, the mission's
     // start for mode 1.
     bool SaveCheckpoint(int mode) override { return SaveGame(mode); }
+    // The help sequence started (told to the event log), the menu button shown.
+    void OnMissionStarted(const char* helpSequence) override;
     // The event log's closing line: how the level ended and its final score.
     void RecordMissionEnd();
 
@@ -333,10 +335,10 @@ public:
     iPhoneGamerProfile* GetCurrentProfile() const { return profile_; }
     // What a finished level leaves in the profile (game/profile/MissionResults.h).
     MissionResultsRecord StoreMissionResults(bool won, uint32_t score);
-    // The level's medals and final score, its results stored (a lost
-    // mission stores none: only a lost arena does) and, when a mission was
-    // won, the next level opened (an arena opens no campaign level). Once
-    // per level; answers what the profile held before.
+    // The level's medals and final score, its results stored (a lost level
+    // too: a new best score or better distinctions stay) and, when a
+    // mission was won, the next level opened (an arena opens no campaign
+    // level). Once per level; answers what the profile held before.
     LevelEndRecord RecordLevelResults(bool won);
 
     // --- GameFlowHost (the level's end and the flow actions) ---------------------------------------

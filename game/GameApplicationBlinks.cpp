@@ -105,9 +105,8 @@ bool EntityBlinkList::Write(FileWriter& out) const
     for (const Entry& entry : entries_) {
         if (entry.state != STATE_BLINKING)
             continue;
-        ok = ok && out.WriteValue(entry.colour.x) && out.WriteValue(entry.colour.y) &&
-             out.WriteValue(entry.colour.z) && out.Write(entry.guid.bytes, sizeof(entry.guid.bytes)) &&
-             out.WriteValue(entry.speed);
+        ok = ok && out.WriteValue(entry.colour.x) && out.WriteValue(entry.colour.y) && out.WriteValue(entry.colour.z) &&
+             out.Write(entry.guid.bytes, sizeof(entry.guid.bytes)) && out.WriteValue(entry.speed);
     }
     return ok;
 }

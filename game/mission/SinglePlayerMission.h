@@ -143,6 +143,17 @@ public:
     void ClearDiversity() { diversityAchievementFlag_ = false; }
     bool HasDiversity() const { return diversityAchievementFlag_; }
     int GetTriggerCount() const { return triggers_.Count(); }
+    // The trigger component of that name (any case) switched on or off
+    // (refire: an entity already inside fires it again). False, with an
+    // error line, when no trigger has that name.
+    bool SetTriggerActive(const char* name, bool active, bool refire);
+    // The objective entries (spawned, or not deferred) whose tower is gone,
+    // within the radius of the centre on the ground; the resurrection and
+    // the laser boss towers are left out.
+    void GetDestroyedObjectivesInRadius(const Vector& centre, float radius, DynArray<TowerSpawnRecord>& out) const
+    {
+        CollectTowerSpawnsInRadius(out, centre, radius);
+    }
 
     // --- checkpoint ------------------------------------------------------------------------------
     bool WriteState(FileWriter& out) const;
