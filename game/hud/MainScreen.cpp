@@ -391,6 +391,8 @@ void MainScreen::HideHUDForMenus()
 
 void MainScreen::ResetForLevel()
 {
+    // A panel left open by the last level lets go of what it hid.
+    CloseHQPanel();
     if (hqPanel_)
         hqPanel_->Reset();
     SetInterface(true, true, true, true, true);
@@ -859,6 +861,8 @@ void MainScreen::OpenHQPanel()
     hint_->RequestVisible(hqPanel_->LeavesRoomForHint(), own_.hint2, false);
     speedUp_->SetFastForwardVisible(false);
     targeter_->RequestVisible(false, own_.targeter, false);
+    // The route's countdown labels would show through the panel's info panels.
+    etaLayer_->RequestVisible(false, own_.etaHQ, false);
     if (IsSpeechBoxShown()) {
         speechHiddenByHQ_ = true;
         HideSpeechBox();
@@ -876,6 +880,7 @@ void MainScreen::CloseHQPanel()
     sideButtons_->RequestVisible(true, own_.sideButtons, false);
     hint_->RequestVisible(true, own_.hint2, false);
     hqPanel_->RequestVisible(false, own_.hq, false);
+    etaLayer_->RequestVisible(true, own_.etaHQ, false);
     if (tactical)
         targeter_->RequestVisible(true, own_.targeter, false);
     if (speechHiddenByHQ_) {

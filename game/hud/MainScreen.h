@@ -327,6 +327,7 @@ private:
     struct Requesters {
         HUDRequester targeter = 1;   // the tactical view's
         HUDRequester eta = 1;        // the modal pause's
+        HUDRequester etaHQ = 1;      // the HQ panel's
         HUDRequester abilities = 1;  // the layout's
         HUDRequester tacticalItems = 1;
         HUDRequester sideButtons = 1;

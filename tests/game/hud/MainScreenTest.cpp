@@ -242,8 +242,11 @@ TEST_F(MainScreenTest, HQPanelOpensAndClosesOnceAndTakesTheTapsWhileOpen)
     EXPECT_EQ(panel_->touchDowns, std::vector<uint32_t>{77});
     EXPECT_EQ(panel_->taps, (std::vector<int64_t>{77, -1})) << "the back request reaches the panel";
 
+    EXPECT_FALSE(Shown(screen_->GetEtaLayer())) << "no countdown label shows through the panel";
+
     screen_->CloseHQPanel();
     EXPECT_FALSE(screen_->IsHQPanelOpen());
+    EXPECT_TRUE(Shown(screen_->GetEtaLayer()));
     EXPECT_TRUE(screen_->IsSpeechBoxShown()) << "the speech box comes back";
     EXPECT_TRUE(Shown(screen_->GetAbilityColumn()));
     screen_->CloseHQPanel();
