@@ -493,6 +493,28 @@ TEST_F(MissionTest, ATriggerIsSwitchedByItsNameInAnyCase)
     EXPECT_TRUE(component->IsActive());
 }
 
+// The towers a resurrection could raise again: the fallen ones within the
+// radius on the ground, whatever their height.
+TEST_F(MissionTest, TheFallenObjectivesWithinARadius)
+{
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Near", Vector(20, 0, 0, 1), true);
+    PlaceTowerMarker("TOWER_C", "Standing", Vector(0, 0, 20, 1), true);
+    PlaceTowerMarker("TOWER_C", "Far", Vector(90, 0, 0, 1), true);
+    SinglePlayerMission* mission = Start();
+    Steps(90);
+    Destroy("Near");
+    Destroy("Far");
+    Steps(2);
+    DynArray<TowerSpawnRecord> found;
+    mission->GetDestroyedObjectivesInRadius(Vector(0, 50, 0, 1), 40.0f, found);
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_STREQ(found[0].name.c_str(), "Near");
+    found.Clear();
+    mission->GetDestroyedObjectivesInRadius(Vector(0, 0, 0, 1), 100.0f, found);
+    EXPECT_EQ(found.Count(), 2) << "the standing tower is not among them";
+}
+
 TEST_F(MissionTest, TriggerComponentsComeBackFromTheCheckpoint)
 {
     PlaceLevelParams("TANK_A");
