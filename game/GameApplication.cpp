@@ -4,6 +4,7 @@
 #include "game/SquadAdapters.h"
 #include "game/endless/EndlessWaveManager.h"
 #include "game/gameplay/Abilities.h"
+#include "game/gameplay/Ability.h"
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
@@ -11,6 +12,7 @@
 #include "game/gameplay/LevelsList.h"
 #include "game/gameplay/SpeechPlayer.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/hud/HUDButtons.h"
 #include "game/hud/InWorldMarkers.h"
 #include "game/mission/SinglePlayerMission.h"
 #include "game/online/GameCenterBridge.h"
@@ -36,11 +38,13 @@
 #include "sequences/SequenceSystem.h"
 #include "sound/SoundEngine.h"
 #include "ui/UIScreen.h"
+#include "ui/UITextBase.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -57,6 +61,12 @@ std::atomic<uint32_t> gRunFailures{0};
 
 // The time multiplier of fast forward.
 constexpr float kFastForward = 3.0f;
+// The key that closes the open HQ panel.
+constexpr int kCloseHQKey = 57;
+// The music's sound channel, the battle channels' volume and their fade.
+constexpr int kMusicChannel = 4;
+constexpr float kBattleVolume = 0.95f;
+constexpr float kChannelFadeSeconds = 0.5f;
 
 // The engine clock of a fixed-frame run: the logic steps run so far.
 Time StepClock()
@@ -162,16 +172,107 @@ float GameApplication::GetGameSpeed() const
 
 void GameApplication::BlinkEntity(const char* name, bool enable, const Vector& colour, float speed)
 {
-    if (!name || !name[0]) {
-        gConsole.PrintWarningf(CHANNEL_LEVEL, "GameApplication: BlinkEntity without an entity name");
+    const int before = blinks_.GetCount();
+    blinks_.Blink(name, colour, speed, enable);
+    if (!name || !name[0] || (blinks_.GetCount() == before && !gEntityManager.FindEntityByName(name)))
         return;
-    }
-    if (!gEntityManager.FindEntityByName(name)) {
-        gConsole.PrintWarningf(CHANNEL_LEVEL, "GameApplication: BlinkEntity: no entity %s", name);
-        return;
-    }
     gBattleEventLog.Record("sequence blink-entity %s %s rgb=%.2f,%.2f,%.2f speed=%.2f", name, enable ? "on" : "off",
                            double(colour.x), double(colour.y), double(colour.z), double(speed));
+}
+
+int GameApplication::CountAbilitiesOfKind(int kind) const
+{
+    int count = 0;
+    for (int i = 0; i < gAbilities.GetCount(); ++i)
+        if (const Ability* ability = gAbilities.Get(i); ability && ability->GetKind() == kind)
+            ++count;
+    return count;
+}
+
+// --- level reset, music and sound channels --------------------------------------------------------------------
+
+void GameApplication::RequestLevelReset(bool restoreCheckpoint)
+{
+    levelResetRequested_ = true;
+    resetRestoresCheckpoint_ = restoreCheckpoint;
+}
+
+bool GameApplication::BeginFrame()
+{
+    if (levelResetRequested_)
+        ResetLevel(false);
+    return GameDelegate::BeginFrame();
+}
+
+void GameApplication::ResetLevel(bool fromSceneLoad)
+{
+    levelResetRequested_ = false;
+    const bool restore = resetRestoresCheckpoint_;
+    resetRestoresCheckpoint_ = false;
+    if (!restore)
+        blinks_.Clear();
+    if (fromSceneLoad)
+        return;
+    // The level's scene is loaded again: a revert continues from the saved
+    // checkpoint, a restart plays the level from its start.
+    const char* scene = gEntityManager.GetSceneFileName();
+    if (!scene || !scene[0] || !GetMission())
+        return;
+    gBattleEventLog.Record("flow reset %s %s", scene, restore ? "checkpoint" : "start");
+    if (restore && RestoreSavedGameStart() != SAVEDGAME_NONE && savedSceneName_ == scene) {
+        gContinuedScene = scene;
+        gGameSession->SetResumePending(true);
+    }
+    gGame.SwitchScene(scene, 0, nullptr);
+}
+
+void GameApplication::PlayMusic(const char* name, bool loop)
+{
+    char path[256];
+    if (!name || !name[0] || (!musicName_.IsEmpty() && strcasecmp(musicName_.c_str(), name) == 0) ||
+        std::snprintf(path, sizeof(path), "locals/%s.ogg", name) >= int(sizeof(path)))
+        return;
+    musicName_ = name;
+    SoundParams music;
+    music.Flags = SOUNDSTARTFLAG_STREAMED | SOUNDSTARTFLAG_MUSIC;
+    music.Class = SOUNDCLASS_MUSIC;
+    music.Volume = 0.0f;
+    music.Channel = kMusicChannel;
+    music.LoopCount = loop ? 0 : 1;
+    if (levelMusic_)
+        gSoundEngine.StopSound(levelMusic_, kMusicFadeSeconds);
+    levelMusic_ = gSoundEngine.PlaySystemSound(path, &music);
+    if (levelMusic_)
+        gSoundEngine.SetVolume(levelMusic_, kMusicVolume, kMusicFadeSeconds, 0);
+}
+
+float GameApplication::GetChannelVolume(int channel) const
+{
+    switch (channel) {
+    case 0: return channelVolume_[0];
+    case 3: return channelVolume_[1];
+    case 2: return channelVolume_[2];
+    default: return 1.0f;
+    }
+}
+
+void GameApplication::MixSoundChannels(bool paused)
+{
+    if (!GetMission() && !PlaysArena())
+        return;
+    const MainScreen* hud = mainScreen_.Get();
+    const bool battleAudible =
+        !paused && GetCameraMode() == TacticalController::MODE_BATTLE && !(hud && hud->IsModalPaused());
+    const float battle = battleAudible ? kBattleVolume : 0.0f;
+    const float targets[3] = {battle, gGame.GetGameplayTimer().IsPaused() ? 0.0f : battle,
+                              gGame.GetGameTimer().IsPaused() ? 0.0f : 1.0f};
+    static const int kChannels[3] = {0, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        if (targets[i] == channelVolume_[i])
+            continue;
+        channelVolume_[i] = targets[i];
+        gSoundEngine.SetChannelVolume(kChannels[i], targets[i], kChannelFadeSeconds, 0);
+    }
 }
 
 void GameApplication::SetNoUnitLostObjective()
@@ -220,8 +321,20 @@ void GameApplication::FollowSquad()
     target->SetGlobalPosition(Vector(squad.x, squad.y + 1.0f, squad.z, 1.0f));
 }
 
+void GameApplication::OnMissionStarted(const char* helpSequence)
+{
+    if (helpSequence && helpSequence[0]) {
+        const bool started = gSequenceSystem.StartSequence(helpSequence, false, true) != nullptr;
+        gBattleEventLog.Record("mission help %s %s", helpSequence, started ? "started" : "missing");
+    }
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->GetSpeedUp()->SetMenuButtonVisible(true);
+}
+
 void GameApplication::OnMissionWon()
 {
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->OnLevelEnded();
     missionEndTime_ = gGame.GetGameTime();
     KeepEndedLevelId();
     RecordLevelResults(true);
@@ -230,6 +343,8 @@ void GameApplication::OnMissionWon()
 
 void GameApplication::OnMissionLost()
 {
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->OnLevelEnded();
     missionEndTime_ = gGame.GetGameTime();
     KeepEndedLevelId();
     RecordLevelResults(false);
@@ -282,7 +397,8 @@ LevelEndRecord GameApplication::RecordLevelResults(bool won)
     const bool mission = gGameSession->HasMission();
     if (mission)
         CheckMissionAchievement();
-    if (won || !mission) {
+    // A lost level keeps a new best score and better distinctions too.
+    {
         const uint32_t score = won ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore());
         const MissionResultsRecord record = StoreMissionResults(won, score);
         levelEnd_.recorded = record.recorded;
@@ -460,6 +576,8 @@ void GameApplication::OnInit()
 void GameApplication::OnClose()
 {
     RecordMissionEnd();
+    musicName_ = NameString();
+    levelMusic_ = 0;
     ScoreCenterEntry::Shutdown();
     // The profile's stores are written before the engine's threads stop.
     SetCurrentProfile(nullptr);
@@ -502,6 +620,8 @@ void GameApplication::OnClose()
 
 void GameApplication::OnSwitchScene(const char*)
 {
+    // The blinking entities go with the scene (a checkpoint brings its own back).
+    blinks_.Clear();
     tacticalWorld_.ForgetTacticalEntities();
     if (gGameSession)
         gGameSession->DestroyModeObjects();
@@ -702,11 +822,55 @@ void GameApplication::UpdateTactical()
 
 void GameApplication::OnActivate(bool)
 {
+    // The blurred frame behind an open panel is gone with the background:
+    // the pauses are applied again so that it is captured anew.
+    if (MainScreen* hud = mainScreen_.Get())
+        hud->RefreshModalPause();
     if (profile_) {
         gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES, "GameApplication: the profile takes in the cloud's copy");
         profile_->MergeFromCloud();
     }
     OnMenusActivated();
+}
+
+void GameApplication::OnDeactivate(bool)
+{
+    if (profile_)
+        profile_->StoreStats();
+}
+
+void GameApplication::OnBackPressed()
+{
+    MainScreen* hud = mainScreen_.Get();
+    const bool taken = hud && (GetMission() || PlaysArena() || inMenuScene_) && hud->OnBackRequest();
+    gBattleEventLog.Record("back %s", taken ? "taken" : "ignored");
+}
+
+void GameApplication::OnLanguageChanged()
+{
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "Delegate: OnLanguageChanged())");
+    UITextBase::RefreshAllTexts();
+}
+
+void GameApplication::OnCloudKeyValueChanged()
+{
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES, "iCloud: KEY VALUE CHANGE CALLBACK");
+    if (inMenuScene_)
+        LoadSavedGameBuffer();
+    if (profile_)
+        profile_->MergeFromCloud();
+}
+
+const char* GameApplication::GetLightmapName()
+{
+    return IsHighEndDevice() ? "LightmapHi" : "Lightmap";
+}
+
+void GameApplication::OnKeyPressed(int key)
+{
+    MainScreen* hud = mainScreen_.Get();
+    if (key == kCloseHQKey && hud && hud->IsHQPanelOpen())
+        hud->CloseHQPanel();
 }
 
 void GameApplication::OnPauseTick()
@@ -718,6 +882,9 @@ void GameApplication::OnPauseTick()
     SetFastForward(0, 1u);
     if (GetMission())
         UpdateTactical();
+    if (GetMission() || PlaysArena())
+        blinks_.Update(GetCameraMode(), kLogicStepSeconds);
+    MixSoundChannels(true);
     if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena()))
         hud->Update();
     else
@@ -775,7 +942,9 @@ void GameApplication::OnTick()
         return;
     if (GetMission() && gUnitFactory) {
         ReturnToMenusAfterLevel();
+        blinks_.Update(GetCameraMode(), kLogicStepSeconds);
         StepLevel();
+        MixSoundChannels(false);
         if (MainScreen* hud = mainScreen_.Get()) {
             SyncEtaMarkers();
             hud->Update();
@@ -792,6 +961,7 @@ void GameApplication::OnTick()
     }
     if (PlaysArena() && gUnitFactory && arena_.IsRunning()) {
         StepLevel();
+        MixSoundChannels(false);
         arena_.OnTick();
         if (MainScreen* hud = mainScreen_.Get())
             hud->Update();
@@ -841,22 +1011,15 @@ void GameApplication::ShakeCamera(float duration, float xAmplitude, float yAmpli
 
 void GameApplication::PlayLevelMusic(const char* name)
 {
-    char path[256];
-    if (!name || !name[0] || std::snprintf(path, sizeof(path), "locals/%s.ogg", name) >= int(sizeof(path)))
-        return;
-    SoundParams music;
-    music.Flags = SOUNDSTARTFLAG_STREAMED | SOUNDSTARTFLAG_MUSIC;
-    music.Class = SOUNDCLASS_MUSIC;
-    music.LoopCount = 0;
-    if (levelMusic_)
-        gSoundEngine.StopSound(levelMusic_, 0.5f);
-    levelMusic_ = gSoundEngine.PlaySystemSound(path, &music);
+    PlayMusic(name, true);
 }
 
 void GameApplication::OnInputEvent(uint32_t kind, uint32_t tapId)
 {
     if (kind == INPUTEVENT_TAP_BEGAN)
         sounds_.OnTap();
+    else if (kind == INPUTEVENT_KEY && int(tapId) == kCloseHQKey)
+        OnKeyPressed(int(tapId));
     else if (kind == INPUTEVENT_KEY)
         HandleOrderKey(char(tapId));
 }

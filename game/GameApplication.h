@@ -50,6 +50,7 @@
 #include "DemoScreen.h"
 #include "DemoSoundscape.h"
 #include "Engine/loop/GameDelegate.h"
+#include "GameApplicationBlinks.h"
 #include "game/GameMenuHost.h"
 #include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
@@ -127,9 +128,31 @@ public:
     // hold-to-fast-forward bit (bit 0) of the speed-up mask; in a level the
     // tactical controller still reads the taps and the HUD goes on updating.
     void OnPauseTick() override;
-    // Back to the front: the cloud's copy of the profile merged in (another
-    // device may have played meanwhile).
+    // Back to the front: the HUD's modal pauses applied again (the blurred
+    // frame behind an open panel is captured anew), the cloud's copy of the
+    // profile merged in (another device may have played meanwhile), the
+    // interruption menu over a running level.
     void OnActivate(bool overlay) override;
+    // To the back: the profile's statistics stored.
+    void OnDeactivate(bool overlay) override;
+    // Before each frame: a level reset asked for (RequestLevelReset) runs.
+    bool BeginFrame() override;
+    // The platform's back: the HUD's back request (the open panel closes, or
+    // the in-game menu opens); logged to the event log ("back ...").
+    void OnBackPressed() override;
+    // The texts on the screens take the new language.
+    void OnLanguageChanged() override;
+    // Another device changed the cloud's store: the saved game and the
+    // profile read again.
+    void OnCloudKeyValueChanged() override;
+    // "LightmapHi" on high-end devices, else "Lightmap".
+    const char* GetLightmapName() override;
+    // Key 57 closes the open HQ panel; other keys do nothing.
+    void OnKeyPressed(int key);
+    // Asked for by a debugging hook: kept for the sessions that start later
+    // (the session has no invulnerability of its own yet).
+    void SetSquadInvulnerable(bool invulnerable) { invulnerabilityRequested_ = invulnerable; }
+    bool IsSquadInvulnerabilityRequested() const { return invulnerabilityRequested_; }
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
     void OnPostWorldDraw() override;
@@ -150,6 +173,38 @@ public:
     Sequence* StartSequence(const char* sequenceName, bool gameplayClock) override;
 
     ScreenFade& GetScreenFade() { return fade_; }
+
+    // --- level reset, music and sound channels --------------------------------------------------
+    // The in-game menu's restart (false) or revert to the checkpoint (true):
+    // done at the start of the next frame (ResetLevel).
+    void RequestLevelReset(bool restoreCheckpoint);
+    bool IsLevelResetRequested() const { return levelResetRequested_; }
+    // The level's scene loaded again, from its start or continued from the
+    // saved checkpoint; the blink list emptied unless a checkpoint is restored.
+    void ResetLevel(bool fromSceneLoad);
+    // "locals/<name>.ogg" as the music: the previous music fades out over
+    // 2 s while the new one fades in to kMusicVolume; the name now playing
+    // (any case) or no name changes nothing. loop: endless, else once.
+    void PlayMusic(const char* name, bool loop);
+    const char* GetMusicName() const { return musicName_.c_str(); }
+    static constexpr float kMusicVolume = 0.22f;
+    static constexpr float kMusicFadeSeconds = 2.0f;
+    // The options menu's sliders run up to these.
+    static float GetMaxSFXVolume() { return 1.0f; }
+    static float GetMaxMusicVolume() { return 1.0f; }
+    // The sound channels of a level's logic step: channel 0 (the battle)
+    // plays at 0.95 only while the battle view is shown and no modal pane
+    // pauses the game, channel 3 (the battle's scripted side) the same but
+    // silent while the gameplay clock is paused, channel 2 silent while the
+    // game clock is paused. A channel changes (fading over 0.5 s) only when
+    // its target does. paused: the game clock's pause step (0, 0, as ever).
+    // Outside a level the channels stay as they are.
+    void MixSoundChannels(bool paused);
+    float GetChannelVolume(int channel) const;
+    // Placed abilities of the kind (the sequences' ability condition).
+    int CountAbilitiesOfKind(int kind) const;
+    // The blinking entities of the tactical map.
+    EntityBlinkList& GetEntityBlinks() { return blinks_; }
     // "tessary --arena NAME": once the first scene has loaded the game
     // switches to that scene and plays it as an endless arena.
     static void SetArenaScene(const char* sceneName);
@@ -270,6 +325,8 @@ public:
     // SaveGame(mode): the checkpoint trigger asks for mode 2, the mission's
     // start for mode 1.
     bool SaveCheckpoint(int mode) override { return SaveGame(mode); }
+    // The help sequence started (told to the event log), the menu button shown.
+    void OnMissionStarted(const char* helpSequence) override;
     // The event log's closing line: how the level ended and its final score.
     void RecordMissionEnd();
     // The level id of the mission that just ended (the end line's level).
@@ -280,10 +337,10 @@ public:
     iPhoneGamerProfile* GetCurrentProfile() const { return profile_; }
     // What a finished level leaves in the profile (game/profile/MissionResults.h).
     MissionResultsRecord StoreMissionResults(bool won, uint32_t score);
-    // The level's medals and final score, its results stored (a lost
-    // mission stores none: only a lost arena does) and, when a mission was
-    // won, the next level opened (an arena opens no campaign level). Once
-    // per level; answers what the profile held before.
+    // The level's medals and final score, its results stored (a lost level
+    // too: a new best score or better distinctions stay) and, when a
+    // mission was won, the next level opened (an arena opens no campaign
+    // level). Once per level; answers what the profile held before.
     LevelEndRecord RecordLevelResults(bool won);
 
     // --- GameFlowHost (the level's end and the flow actions) ---------------------------------------
@@ -303,8 +360,7 @@ public:
     bool IsCameraSwitching() const override;
     VKTPathV2* GetRoadPath() override { return path_.get(); }
     float GetGameSpeed() const override;
-    // The tactical map's entity blinks are not drawn yet: the request is
-    // checked (an empty or unknown name is warned about) and told to the event log.
+    // On the blink list (EntityBlinkList), told to the event log.
     void BlinkEntity(const char* name, bool enable, const Vector& colour, float speed) override;
     // The mission's transporter carries no escort objects yet: -1.
     int GetTransporterEscortState() const override { return -1; }
@@ -430,4 +486,11 @@ private:
     bool inMenuScene_ = false;
     bool menusShownOnce_ = false;
     bool endPanelSeen_ = false;
+    EntityBlinkList blinks_;
+    bool levelResetRequested_ = false;
+    bool resetRestoresCheckpoint_ = false;
+    bool invulnerabilityRequested_ = false;
+    NameString musicName_;
+    // The last volume set on the sound channels 0, 3 and 2.
+    float channelVolume_[3] = {1.0f, 1.0f, 1.0f};
 };

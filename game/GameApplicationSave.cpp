@@ -27,9 +27,6 @@
 
 namespace {
 
-// One blinking entity as the checkpoint stores it: colour, GUID, speed.
-constexpr uint32_t kBlinkEntryBytes = 3 * 4 + 16 + 4;
-
 uint32_t SessionVersion()
 {
     return gGameSession ? gGameSession->GetClassDescriptor()->GetLayoutSignature(gGameSession) : 0;
@@ -137,8 +134,7 @@ bool GameApplication::WriteGameState(int mode, FileWriter& out)
          SolidSerializeToFileWriter(*gGameSession, out, 0) && path_->SaveState(out);
     gUnitFactory->EmergeWaitingTowers();
     ok = ok && SolidSerializeToFileWriter(*gUnitFactory, out, 0) && gUnitFactory->SaveState(out);
-    // No entity of this game blinks: the blink list is empty.
-    ok = ok && out.WriteValue(uint32_t(0));
+    ok = ok && blinks_.Write(out);
     ok = ok && regiment_->WriteState(out);
     if (mission)
         ok = ok && SolidSerializeToFileWriter(*mission, out, 0) && mission->WriteState(out);
@@ -220,16 +216,8 @@ int GameApplication::RestoreCheckpoint()
         failed = "the unit factory";
     if (!failed)
         gUnitFactory->RefreshAfterLoad();
-    uint32_t blinks = 0;
-    if (!failed && !ReadCheckpointCount(in, kBlinkEntryBytes, blinks))
+    if (!failed && !blinks_.Read(in))
         failed = "the blinking entities";
-    for (uint32_t i = 0; !failed && i < blinks; ++i) {
-        uint8_t entry[kBlinkEntryBytes];
-        if (!in.Read(entry, kBlinkEntryBytes))
-            failed = "the blinking entities";
-        else
-            gConsole.PrintWarningf(CHANNEL_SCRIPT, "LoadEntityBlinks: entity '%u' not found.", i);
-    }
     if (!failed) {
         regiment_->Reset();
         if (!regiment_->ReadState(in))

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -96,6 +97,15 @@ UIText* MakeText(int size, float scale, const Vector& colour, int alignment, int
     text->SetLinearColor(colour);
     text->SetAlignment(alignment, vertical);
     return text;
+}
+
+// The width of a gain's text in the stats block: as the font measures it,
+// and never less than a digit's advance of the block's text per character
+// (nothing is measured without a font).
+float IncrementTextWidth(const UIText& label, const char* text)
+{
+    constexpr float kCharacterAdvance = 10.0f;
+    return std::max(label.GetTextWidth(text) * label.GetRenderScale().x, kCharacterAdvance * float(std::strlen(text)));
 }
 
 // A solid bar of the stats block, drawn as soon as it is walked.
@@ -337,8 +347,11 @@ void HQActionButton::ShowStats(int unitKind, uint32_t level, bool preview, const
         r.increment->Show();
         std::snprintf(text, sizeof(text), "+%.0f", double(gain));
         r.incrementText->SetText(text);
-        r.incrementText->SetPosition(std::min((v.value + gain) * v.scale, room - 40.0f) + kStatsBarX + 6.0f,
-                                     kLabelY[row] - 3.0f);
+        // Right of the bar's end, or (where the bar fills its room) ending
+        // inside the room: a long gain ("+180") never leaves the panel.
+        const float width = IncrementTextWidth(*r.incrementText, text);
+        const float x = std::min((v.value + gain) * v.scale + 6.0f, room - width);
+        r.incrementText->SetPosition(std::max(0.0f, x) + kStatsBarX, kLabelY[row] - 3.0f);
         r.incrementText->Show();
     }
 }

@@ -37,9 +37,13 @@ void HUDElement::ApplyVisibility(bool visible, bool immediate)
 
 namespace {
 
+// The HUD's sounds play on a channel of their own, which the level's mix
+// of the battle channels (muted behind a modal pane) leaves alone.
+constexpr int kHUDSoundChannel = 1;
+
 void PlayEntry(const char* entry)
 {
-    gSoundEntriesContainer.PlaySoundEntry(entry);
+    gSoundEntriesContainer.PlaySoundEntry(entry, nullptr, kHUDSoundChannel);
 }
 
 HUDSoundPlayer gSoundPlayer = PlayEntry;

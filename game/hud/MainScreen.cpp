@@ -391,6 +391,8 @@ void MainScreen::HideHUDForMenus()
 
 void MainScreen::ResetForLevel()
 {
+    // A panel left open by the last level lets go of what it hid.
+    CloseHQPanel();
     if (hqPanel_)
         hqPanel_->Reset();
     SetInterface(true, true, true, true, true);
@@ -424,6 +426,24 @@ void MainScreen::ResetForLevel()
     selectedAbility_ = kNoAbility;
     selectedTacticalItem_ = kNoTacticalItem;
     mode_ = 0;
+    levelEnded_ = false;
+}
+
+void MainScreen::OnLevelEnded()
+{
+    if (levelEnded_)
+        return;
+    CancelAbilityPlacement();
+    selectedAbility_ = kNoAbility;
+    selectedTacticalItem_ = kNoTacticalItem;
+    if (fastForwardTap_ != 0) {
+        fastForwardTap_ = 0;
+        if (host_)
+            host_->SetFastForward(0, kFastForwardBit);
+    }
+    CloseHQPanel();
+    HideInterface(true, false, true, true, false);
+    levelEnded_ = true;
 }
 
 // --- taps ----------------------------------------------------------------------------------------------------------
@@ -481,9 +501,13 @@ bool MainScreen::HandleTouch(int64_t elementId, uint32_t tapId, bool dragging, u
         hqPanel_->OnTap(elementId);
         return true;
     }
-    // 11. The back request.
-    if (elementId == -1)
-        return false;
+    // 11. The back request opens the in-game menu (when the menus exist).
+    if (elementId == -1) {
+        if (!overlay_ || levelEnded_)
+            return false;
+        overlay_->OnMenuButton();
+        return true;
+    }
     if (dragging)
         return false;
     // 13. The trigger text box closes on a tap on its panel.
@@ -491,6 +515,9 @@ bool MainScreen::HandleTouch(int64_t elementId, uint32_t tapId, bool dragging, u
         CloseTriggerText();
         return true;
     }
+    // Once the level has ended the player's orders are over.
+    if (levelEnded_)
+        return false;
     // 14. The side buttons.
     if (own_.sideButtons == 1 && sideButtons_->GetHideCount() == 0) {
         if (HUDIconButton* button = sideButtons_->FindButton(element)) {
@@ -547,6 +574,8 @@ bool MainScreen::OnTouchDown(uint32_t elementId, uint32_t tapId, bool /*dragging
         hqPanel_->OnTouchDown(elementId, tapId);
         return true;
     }
+    if (levelEnded_)
+        return false;
     if (AbilityButton* button = abilities_->FindButton(elementId))
         return button->GetKind() < AbilityButton::kNoKind;
     if (HUDIconButton* button = sideButtons_->FindButton(elementId))
@@ -556,6 +585,10 @@ bool MainScreen::OnTouchDown(uint32_t elementId, uint32_t tapId, bool /*dragging
 
 bool MainScreen::OnWorldTap(const Vector& position, uint32_t elementId)
 {
+    // A modal pane (the HQ panel, a menu, a card) covers the world, and a
+    // level that has ended takes no more orders: the tap is taken, nothing acts.
+    if (modalCount_ != 0 || levelEnded_)
+        return true;
     if (own_.abilities == 1 && abilities_->GetHideCount() == 0) {
         if (placementState_ == 2)
             return true;
@@ -816,7 +849,7 @@ bool MainScreen::IsHQPanelOpen() const
 
 void MainScreen::OpenHQPanel()
 {
-    if (!hqPanel_ || own_.hq == 1)
+    if (!hqPanel_ || own_.hq == 1 || levelEnded_)
         return;
     DeselectAbilities();
     tacticalItems_->SelectItem(kNoTacticalItem);
@@ -828,6 +861,8 @@ void MainScreen::OpenHQPanel()
     hint_->RequestVisible(hqPanel_->LeavesRoomForHint(), own_.hint2, false);
     speedUp_->SetFastForwardVisible(false);
     targeter_->RequestVisible(false, own_.targeter, false);
+    // The route's countdown labels would show through the panel's info panels.
+    etaLayer_->RequestVisible(false, own_.etaHQ, false);
     if (IsSpeechBoxShown()) {
         speechHiddenByHQ_ = true;
         HideSpeechBox();
@@ -845,6 +880,7 @@ void MainScreen::CloseHQPanel()
     sideButtons_->RequestVisible(true, own_.sideButtons, false);
     hint_->RequestVisible(true, own_.hint2, false);
     hqPanel_->RequestVisible(false, own_.hq, false);
+    etaLayer_->RequestVisible(true, own_.etaHQ, false);
     if (tactical)
         targeter_->RequestVisible(true, own_.targeter, false);
     if (speechHiddenByHQ_) {

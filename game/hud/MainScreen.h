@@ -173,7 +173,14 @@ public:
     // The HUD set's member, or null when the screen has none for that place.
     HUDElement* GetHUDSetMember(int index) const;
     void HideHUDForMenus();
+    // A new level: the HUD back to its start (and taking orders again).
     void ResetForLevel();
+    // The level was won or lost: a pending placement cancelled, the held
+    // fast forward let go, the HQ panel closed, the HQ, ability and side
+    // buttons hidden; from now on no HUD order and no world tap acts (the
+    // speech, texts, cards and menus still take their taps).
+    void OnLevelEnded();
+    bool HasLevelEnded() const { return levelEnded_; }
 
     // --- taps -------------------------------------------------------------------------------------------
     // A new tap on the element (0: none); true when a widget took it.
@@ -182,14 +189,17 @@ public:
     // back request); true when a widget used it.
     bool HandleTouch(int64_t elementId, uint32_t tapId, bool dragging, uint32_t extra);
     // A tap no widget took, at a world position: ability placement, then
-    // the hacker markers.
+    // the hacker markers. Taken without effect while a modal pause covers
+    // the world or the level has ended.
     bool OnWorldTap(const Vector& position, uint32_t elementId);
     // A placed ability of the kind counts for the achievements: REPAIR to
     // AIRSTRIKE each count in "TheSuitWorksFine" (its threshold from the
     // units configuration); all seven of them running at once unlock
     // "Multitasker". Other kinds count nothing.
     void CountAbilityAchievements(int kind);
-    void OnBackRequest() { HandleTouch(-1, uint32_t(-1), false, 0); }
+    // The platform's back: closes the topmost closable panel (menus, info
+    // card, HQ panel) or opens the in-game menu; true when something took it.
+    bool OnBackRequest() { return HandleTouch(-1, uint32_t(-1), false, 0); }
 
     // --- ability placement ------------------------------------------------------------------------------
     void SelectAbility(int kind);
@@ -317,6 +327,7 @@ private:
     struct Requesters {
         HUDRequester targeter = 1;   // the tactical view's
         HUDRequester eta = 1;        // the modal pause's
+        HUDRequester etaHQ = 1;      // the HQ panel's
         HUDRequester abilities = 1;  // the layout's
         HUDRequester tacticalItems = 1;
         HUDRequester sideButtons = 1;
@@ -396,4 +407,5 @@ private:
     bool effectOn_ = false;
     bool speechHiddenByHQ_ = false;
     bool tacticalHintActive_ = false;
+    bool levelEnded_ = false;
 };

@@ -86,4 +86,8 @@ public:
     // A checkpoint trigger asks for the saved game (checkpoint mode 2);
     // false when nothing was saved.
     virtual bool SaveCheckpoint(int mode) = 0;
+    // The mission started (its "Start" sequence running): the help sequence
+    // its level's failures earned is to start (null: none), and the HUD's
+    // menu button shows.
+    virtual void OnMissionStarted(const char* /*helpSequence*/) {}
 };

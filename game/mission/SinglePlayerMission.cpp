@@ -1,5 +1,7 @@
 #include "game/mission/SinglePlayerMission.h"
 
+#include "game/gameplay/LevelsList.h"
+
 #include "game/entities/GameEntityClasses.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
@@ -436,12 +438,20 @@ void SinglePlayerMission::StartMission()
         start->SetSkippableNow(true);
     if (gGameSession)
         gGameSession->SetGameActive(true);
+    // A level of the help chain failed often enough brings its help.
+    const char* help = nullptr;
+    if (gGameSession && gLevelsList && gGameSession->GetCurrentLevelChain() == LevelsList::kHelpChain)
+        help = gLevelsList->GetHelpSequence(gGameSession->GetCurrentLevelNumber());
+    // The next failure of this play counts again.
+    LevelsList::ClearLevelFailureFlag();
     gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES,
                     "SinglePlayerMission: started with objectives %u, %u objective towers, %d towers, %d units",
                     missionObjective_, objectiveTowersCount_, entries_.Count(), squad ? squad->GetUnitCount() : 0);
     // The level can be continued from its start.
-    if (host_)
+    if (host_) {
         host_->SaveCheckpoint(1);
+        host_->OnMissionStarted(help);
+    }
 }
 
 void SinglePlayerMission::Start(int)
@@ -667,6 +677,20 @@ void SinglePlayerMission::CheckSquadDiversity()
     }
     const uint32_t threshold = gUnitsConfig ? gUnitsConfig->GetAchievementParams().Get(kDiversityAchievement) : 0;
     diversityAchievementFlag_ = threshold > 0 && kinds >= threshold;
+}
+
+bool SinglePlayerMission::SetTriggerActive(const char* name, bool active, bool refire)
+{
+    for (const SafePointer<Entity>& held : triggers_) {
+        Entity* entity = held.Get();
+        auto* component = entity ? dynamic_cast<TriggerParentClass*>(entity->GetDelegate()) : nullptr;
+        if (component && name && strcasecmp(component->GetName().c_str(), name) == 0) {
+            component->SetActive(active, refire);
+            return true;
+        }
+    }
+    gConsole.PrintErrorf(CHANNEL_LEVEL, "Unable to find trigger %s!", name ? name : "");
+    return false;
 }
 
 void SinglePlayerMission::CollectTowerSpawnsInRadius(DynArray<TowerSpawnRecord>& out, const Vector& position,

@@ -145,6 +145,17 @@ public:
     int GetTriggerCount() const { return triggers_.Count(); }
     // The escorted transporter; null when the level has none.
     MissionTransporter* GetTransporter() const { return transporter_.get(); }
+    // The trigger component of that name (any case) switched on or off
+    // (refire: an entity already inside fires it again). False, with an
+    // error line, when no trigger has that name.
+    bool SetTriggerActive(const char* name, bool active, bool refire);
+    // The objective entries (spawned, or not deferred) whose tower is gone,
+    // within the radius of the centre on the ground; the resurrection and
+    // the laser boss towers are left out.
+    void GetDestroyedObjectivesInRadius(const Vector& centre, float radius, DynArray<TowerSpawnRecord>& out) const
+    {
+        CollectTowerSpawnsInRadius(out, centre, radius);
+    }
 
     // --- checkpoint ------------------------------------------------------------------------------
     bool WriteState(FileWriter& out) const;

@@ -3,6 +3,7 @@
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/path/VKTPathV2.h"
 #include "game/regiment/Regiment.h"
@@ -230,6 +231,37 @@ int GameTacticalWorld::GetDeviceKind() const
     return delegate ? delegate->GetDeviceClass() : 0;
 }
 
+bool GameTacticalWorld::FireChargedTankNear(const BattleSquad* squad, const Vector& point, float radius)
+{
+    Unit* nearest = nullptr;
+    float best = radius * radius;
+    for (int i = 0; squad && i < squad->GetUnitCount(); ++i) {
+        GameEntity* member = squad->GetUnit(i);
+        if (!member || !member->IsUnit() || member->GetType() != UNIT_TANK_A_BIG)
+            continue;
+        Unit* tank = static_cast<Unit*>(member);
+        const Entity* entity = tank->GetEntity();
+        if (!entity || !tank->IsEnabled() || !tank->IsCharged() || !tank->GetTarget())
+            continue;
+        const float distance = entity->GetGlobalPosition().Distance2XZ(point);
+        if (distance < best) {
+            best = distance;
+            nearest = tank;
+        }
+    }
+    if (!nearest)
+        return false;
+    gBattleEventLog.Record("tactical tap at=%s fires %s", BattleEventLog::FormatPosition(point).c_str(),
+                           nearest->GetLogName());
+    nearest->FireRageShot();
+    return true;
+}
+
+bool GameTacticalWorld::TapUnitNear(const Vector& point, float radius)
+{
+    return FireChargedTankNear(squad_, point, radius);
+}
+
 bool GameTacticalWorld::CollectDropNear(const Vector& point, float radius)
 {
     return gUnitFactory && gUnitFactory->CollectDropNear(point, radius);
@@ -247,7 +279,8 @@ bool GameTacticalWorld::SwitchJunctionNear(const Vector& point, float radius)
 
 void GameTacticalWorld::PlaySound(const char* entry)
 {
-    gSoundEntriesContainer.PlaySoundEntry(entry);
+    // The map's own sounds play on the HUD's channel (the battle's is silent on the map).
+    gSoundEntriesContainer.PlaySoundEntry(entry, nullptr, 1);
 }
 
 // --- the look

@@ -31,6 +31,7 @@
 
 #include <memory>
 
+class BattleSquad;
 class Entity;
 class EntityBlender;
 class Regiment;
@@ -71,6 +72,10 @@ public:
     TacticalHint GetTacticalHint() const override;
     void SetTacticalHintHideTime(double seconds) override;
     int GetDeviceKind() const override;
+    // A charged TANK_A_BIG of the squad (enabled, with a target) nearest to
+    // the point within the radius fires its special shot.
+    bool TapUnitNear(const Vector& point, float radius) override;
+    static bool FireChargedTankNear(const BattleSquad* squad, const Vector& point, float radius);
     bool CollectDropNear(const Vector& point, float radius) override;
     bool SwitchJunctionNear(const Vector& point, float radius) override;
     void PlaySound(const char* entry) override;

@@ -488,7 +488,9 @@ void TacticalController::UpdateIdle(float referenceZoom)
             return;
         }
         Vector ground;
-        if (world_.ScreenPointToGround(position, ground)) {
+        // A finger already lifted (it went down and up between two steps) is
+        // a click, not a drag: the engine forgets it at this frame's end.
+        if (world_.IsTapStillActive(tap) && world_.ScreenPointToGround(position, ground)) {
             dragging_ = true;
             dragPending_ = true;
             pinchedThisDrag_ = false;
@@ -514,13 +516,14 @@ void TacticalController::UpdateDrag(float referenceZoom)
     Vector ground;
     const bool onGround = world_.ScreenPointToGround(position, ground);
 
-    // A second finger pinches only while the first is still down (a tap
-    // that ended in the step it began waits here for the drag to end).
-    if (!pinchTap_ && world_.IsTapStillActive(dragTap_)) {
+    // New fingers go to the HUD first, also during a pinch; a free one
+    // pinches when none does yet. Only while the first finger is still down
+    // (a tap that ended in the step it began waits here for the drag to end).
+    if (world_.IsTapStillActive(dragTap_)) {
         Vector second;
         const uint32_t secondTap = TakeNewTap(second);
         Vector secondGround;
-        if (secondTap && world_.ScreenPointToGround(second, secondGround) &&
+        if (secondTap && !pinchTap_ && world_.ScreenPointToGround(second, secondGround) &&
             ScreenDistance(second, position) > kPinchMinimumDistance)
             StartPinch(secondTap, second, secondGround, referenceZoom);
     }

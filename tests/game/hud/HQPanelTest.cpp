@@ -89,7 +89,7 @@ public:
     {
         HQUnitStats stats;
         stats.firePower = kind == kTank ? 10.0f + 2.0f * float(level) : 0.0f;
-        stats.hp = 200.0f + 50.0f * float(level);
+        stats.hp = hpBase + hpStep * float(level);
         stats.shield = kind == kSupport ? 80.0f : 0.0f;
         return stats;
     }
@@ -148,6 +148,8 @@ public:
     std::vector<uint32_t> levels = {0, 0};
     std::vector<int> abilities = {11, 11};
     uint32_t money = 500;
+    float hpBase = 200.0f;
+    float hpStep = 50.0f;
     std::vector<std::string> orders;
 };
 
@@ -485,6 +487,31 @@ TEST_F(HQPanelTest, ActionButtonsCarryInfoPanelsOnTheirSlotsSide)
     EXPECT_EQ(Slot(3)->GetButton(0)->GetSide(), HQActionButton::SIDE_RIGHT);
     EXPECT_EQ(Slot(4)->GetButton(0)->GetSide(), HQActionButton::SIDE_LEFT);
     screen_->HandleTouch(Slot(3)->GetId(), tap, false, 1);
+}
+
+// A gain whose bar reaches the end of its room keeps its text inside the
+// panel, however many digits it has.
+TEST_F(HQPanelTest, AGainsTextStaysInsideItsInfoPanel)
+{
+    squad_.units = {kTank};
+    squad_.levels = {0};
+    squad_.abilities.assign(1, 11);
+    for (const float step : {80.0f, 180.0f, 1800.0f}) {
+        SCOPED_TRACE(step);
+        squad_.hpBase = 600.0f;
+        squad_.hpStep = step;
+        panel_->Refresh();
+        Open();
+        HQActionButton* upgrade = Slot(0)->GetButton(0);
+        ASSERT_EQ(upgrade->GetKind(), HQActionButton::KIND_UPGRADE);
+        const UIElement* bar = upgrade->GetValueBar(1);
+        const UIText* gain = upgrade->GetIncrementText(1);
+        ASSERT_TRUE(gain->IsVisible());
+        const float roomEnd = bar->GetRenderPosition().x + bar->GetRenderSize().x;
+        const float characters = float(TextOf(gain).size());
+        EXPECT_LE(gain->GetRenderPosition().x + 10.0f * characters, roomEnd + 0.01f) << TextOf(gain);
+        EXPECT_GE(gain->GetRenderPosition().x, bar->GetRenderPosition().x);
+    }
 }
 
 TEST_F(HQPanelTest, ASupplyUnitsAbilitiesShowOverItsSlotAndSwitchForFree)

@@ -242,8 +242,11 @@ TEST_F(MainScreenTest, HQPanelOpensAndClosesOnceAndTakesTheTapsWhileOpen)
     EXPECT_EQ(panel_->touchDowns, std::vector<uint32_t>{77});
     EXPECT_EQ(panel_->taps, (std::vector<int64_t>{77, -1})) << "the back request reaches the panel";
 
+    EXPECT_FALSE(Shown(screen_->GetEtaLayer())) << "no countdown label shows through the panel";
+
     screen_->CloseHQPanel();
     EXPECT_FALSE(screen_->IsHQPanelOpen());
+    EXPECT_TRUE(Shown(screen_->GetEtaLayer()));
     EXPECT_TRUE(screen_->IsSpeechBoxShown()) << "the speech box comes back";
     EXPECT_TRUE(Shown(screen_->GetAbilityColumn()));
     screen_->CloseHQPanel();
@@ -252,6 +255,95 @@ TEST_F(MainScreenTest, HQPanelOpensAndClosesOnceAndTakesTheTapsWhileOpen)
     screen_->SetSellBlocked(true);
     EXPECT_EQ(panel_->flashes, 1);
     EXPECT_TRUE(panel_->blocks[1]);
+}
+
+// The menus over the HUD, as far as the screen's routing reaches them.
+class FakeOverlay : public MainScreenOverlay {
+public:
+    void Update() override {}
+    bool OnTouchDown(uint32_t, uint32_t) override { return true; }
+    bool OnTouchEnd(int64_t elementId, uint32_t, bool) override
+    {
+        ends.push_back(elementId);
+        return true;
+    }
+    void OnMenuButton() override
+    {
+        ++menuButtons;
+        open = true;
+    }
+    bool TakesTouches() const override { return open; }
+
+    std::vector<int64_t> ends;
+    int menuButtons = 0;
+    bool open = false;
+};
+
+// The platform's back: the open HQ panel first, then the in-game menu, which
+// then hears the next back itself.
+TEST_F(MainScreenTest, BackClosesTheHQPanelThenOpensTheInGameMenu)
+{
+    FakeOverlay menus;
+    screen_->SetMode(1, true);
+    EXPECT_FALSE(screen_->OnBackRequest()) << "without menus nothing opens";
+    screen_->SetOverlay(&menus);
+    screen_->OpenHQPanel();
+    EXPECT_TRUE(screen_->OnBackRequest());
+    EXPECT_EQ(panel_->taps, std::vector<int64_t>{-1}) << "the open panel hears it first";
+    EXPECT_EQ(menus.menuButtons, 0);
+    screen_->CloseHQPanel();
+    EXPECT_TRUE(screen_->OnBackRequest());
+    EXPECT_EQ(menus.menuButtons, 1);
+    EXPECT_TRUE(screen_->OnBackRequest());
+    EXPECT_EQ(menus.ends, std::vector<int64_t>{-1}) << "the open menu takes the next back";
+    screen_->SetOverlay(nullptr);
+}
+
+// A tap on the world behind a modal pane (the HQ panel pauses the game) is
+// taken by the HUD, so nothing behind it acts (a pickup is not collected).
+TEST_F(MainScreenTest, TheWorldBehindAModalPaneTakesNoTap)
+{
+    screen_->SetMode(1, true);
+    const Vector ground(10, 0, 10, 1);
+    EXPECT_FALSE(screen_->OnWorldTap(ground, 0)) << "an open world leaves the tap to it";
+    screen_->PushModalPause(true, false);
+    EXPECT_TRUE(screen_->OnWorldTap(ground, 0));
+    screen_->PopModalPause(true);
+    EXPECT_FALSE(screen_->OnWorldTap(ground, 0));
+}
+
+// Once the level is won or lost the HUD takes no more orders: the HQ panel
+// closes and does not open again, the columns and the world stay still; the
+// next level's reset makes it live again.
+TEST_F(MainScreenTest, AnEndedLevelsHUDTakesNoOrders)
+{
+    screen_->SetMode(1, true);
+    screen_->OpenHQPanel();
+    screen_->GetSpeedUp()->Update(false, true, false);
+    const uint32_t fastForward = screen_->GetSpeedUp()->GetFastForwardButton()->GetId();
+    screen_->OnTouchDown(fastForward, 5, false);
+    ASSERT_EQ(host_.mask, MainScreen::kFastForwardBit);
+    screen_->OnLevelEnded();
+    EXPECT_FALSE(screen_->IsHQPanelOpen());
+    EXPECT_EQ(host_.mask, 0u) << "the held fast forward is let go";
+    EXPECT_FALSE(Shown(screen_->GetAbilityColumn()));
+    EXPECT_FALSE(Shown(screen_->GetSideButtons()));
+
+    const uint32_t ability = screen_->GetAbilityColumn()->GetButton(ABILITY_REPAIR)->GetId();
+    const uint32_t hq = SideButton(SideButtonColumn::kHQ);
+    EXPECT_FALSE(screen_->OnTouchDown(ability, 6, false));
+    EXPECT_FALSE(screen_->HandleTouch(ability, 6, false, 0));
+    EXPECT_FALSE(screen_->HandleTouch(hq, 7, false, 0));
+    screen_->OpenHQPanel();
+    EXPECT_FALSE(screen_->IsHQPanelOpen()) << "neither the button nor an action opens it";
+    EXPECT_TRUE(screen_->OnWorldTap(Vector(0, 0, 0, 1), 0)) << "a world tap is taken without effect";
+    EXPECT_EQ(screen_->GetPlacementState(), 0);
+
+    screen_->ResetForLevel();
+    screen_->SetMode(1, true);
+    EXPECT_FALSE(screen_->HasLevelEnded());
+    EXPECT_TRUE(screen_->HandleTouch(hq, 8, false, 0));
+    EXPECT_TRUE(screen_->IsHQPanelOpen());
 }
 
 TEST_F(MainScreenTest, FastForwardHoldsUntilTheSameTapLiftsAnywhere)

@@ -7,12 +7,14 @@
 // tower actions on the mission's towers.
 
 #include "../gameplay/BattleTestSupport.h"
+#include "../gameplay/GameplayTestSupport.h"
 #include "engine/sequences/SequenceTestSupport.h"
 
 #include "game/entities/GameEntityClasses.h"
 #include "game/entities/PathRendererEntity.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/gameplay/LevelsList.h"
 #include "game/gameplay/Tower.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/mission/GameTriggers.h"
@@ -104,6 +106,9 @@ public:
     void OnMissionLost() override { ++lost; }
     bool ShowTriggerText(const char*, bool, float, bool) override { return false; }
     bool SaveCheckpoint(int) override { return false; }
+    void OnMissionStarted(const char* help) override { started.push_back(help ? help : "-"); }
+
+    std::vector<std::string> started;
 };
 
 class MissionTest : public BattleFixture {
@@ -313,6 +318,42 @@ TEST_F(MissionTest, LostInEachOfItsWays)
     }
 }
 
+// A level of the help chain brings "Help1" after three failures and "Help2"
+// after six; a start counts the next failure of the play again. Campaign
+// levels bring no help.
+TEST_F(MissionTest, TheStartBringsTheHelpAFailedLevelEarned)
+{
+    auto list = gameplaytest::Cook<LevelsList>(R"({ "class": "LevelsList", "properties": { "LevelChains": [
+        { "Levels": [ { "Scene": "A", "LevelNumber": 1 } ] },
+        { "Levels": [ { "Scene": "H", "LevelNumber": 1 } ] } ] } })");
+    ASSERT_TRUE(list);
+    LevelsList* const before = gLevelsList;
+    gLevelsList = list.get();
+    // The level set up is level 1 of its chain.
+    PlaceLevelParams("TANK_A");
+    const struct {
+        uint32_t chain;
+        int failures;
+        const char* started;
+    } cases[] = {{1, 0, "-"}, {1, 3, "Help1"}, {0, 3, "-"}, {1, 0, "Help2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "chain " << c.chain << ", " << c.failures << " more failures");
+        for (int i = 0; i < c.failures; ++i) {
+            gLevelsList->AddLevelFailure(LevelsList::kHelpChain, 1);
+            ASSERT_TRUE(LevelsList::IsLevelFailureCounted());
+            Start();
+            EXPECT_FALSE(LevelsList::IsLevelFailureCounted()) << "the start counts the next failure again";
+        }
+        missionHost.started.clear();
+        gGameSession->SetCurrentLevelChain(c.chain);
+        Start();
+        ASSERT_EQ(missionHost.started.size(), 1u);
+        EXPECT_EQ(missionHost.started[0], c.started);
+        gGameSession->SetCurrentLevelChain(0);
+    }
+    gLevelsList = before;
+}
+
 TEST_F(MissionTest, ObjectiveBitsThatHoldALevelOpen)
 {
     // The VIP bit or the time bit alone completes the level; together they hold it open.
@@ -433,6 +474,45 @@ TEST_F(MissionTest, AnEndZoneHoldsTheLevelUntilTheSquadReachesIt)
     Step();
     EXPECT_EQ(mission->GetResult(), MISSION_WON);
     EXPECT_EQ(mission->GetMissionObjective(), 0u);
+}
+
+TEST_F(MissionTest, ATriggerIsSwitchedByItsNameInAnyCase)
+{
+    PlaceLevelParams("TANK_A");
+    Entity* zone = Place("iPHONE/GAMEPLAY/TRIGGERS/EndLevelTrigger", "EndZone", Vector(0, 0, 80, 1));
+    ASSERT_NE(zone, nullptr);
+    SinglePlayerMission* mission = Start();
+    auto* component = dynamic_cast<TriggerParentClass*>(zone->GetDelegate());
+    ASSERT_NE(component, nullptr);
+    EXPECT_TRUE(mission->SetTriggerActive("endzone", false, false));
+    EXPECT_FALSE(component->IsActive());
+    EXPECT_TRUE(mission->SetTriggerActive("ENDZONE", true, false));
+    EXPECT_TRUE(component->IsActive());
+    EXPECT_FALSE(mission->SetTriggerActive("Gate", false, false));
+    EXPECT_TRUE(console.Contains("Unable to find trigger Gate!"));
+    EXPECT_TRUE(component->IsActive());
+}
+
+// The towers a resurrection could raise again: the fallen ones within the
+// radius on the ground, whatever their height.
+TEST_F(MissionTest, TheFallenObjectivesWithinARadius)
+{
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Near", Vector(20, 0, 0, 1), true);
+    PlaceTowerMarker("TOWER_C", "Standing", Vector(0, 0, 20, 1), true);
+    PlaceTowerMarker("TOWER_C", "Far", Vector(90, 0, 0, 1), true);
+    SinglePlayerMission* mission = Start();
+    Steps(90);
+    Destroy("Near");
+    Destroy("Far");
+    Steps(2);
+    DynArray<TowerSpawnRecord> found;
+    mission->GetDestroyedObjectivesInRadius(Vector(0, 50, 0, 1), 40.0f, found);
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_STREQ(found[0].name.c_str(), "Near");
+    found.Clear();
+    mission->GetDestroyedObjectivesInRadius(Vector(0, 0, 0, 1), 100.0f, found);
+    EXPECT_EQ(found.Count(), 2) << "the standing tower is not among them";
 }
 
 TEST_F(MissionTest, TriggerComponentsComeBackFromTheCheckpoint)

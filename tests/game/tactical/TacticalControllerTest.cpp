@@ -8,6 +8,8 @@
 
 #include "game/tactical/TacticalController.h"
 
+#include "Engine/loop/GameInputState.h"
+
 #include "scene/Entity.h"
 #include "scene/camera/CameraCurves.h"
 #include "scene/camera/GameCameraController.h"
@@ -67,8 +69,12 @@ public:
     }
 
     // --- TacticalWorld ----------------------------------------------------------------------------
+    // With an input state set, the taps are the engine's own (touches sent
+    // to it; ended taps dropped at each frame's end).
     uint32_t GetNewTap() override
     {
+        if (input)
+            return input->GetNewTap(nullptr);
         for (ScriptedTap& tap : taps)
             if (!tap.retrieved) {
                 tap.retrieved = true;
@@ -78,6 +84,8 @@ public:
     }
     uint32_t GetNextReleasedTap() override
     {
+        if (input)
+            return input->GetNextReleasedTap();
         for (ScriptedTap& tap : taps)
             if (!tap.down && tap.retrieved && !tap.reported) {
                 tap.reported = true;
@@ -87,6 +95,8 @@ public:
     }
     bool IsTapStillActive(uint32_t id) const override
     {
+        if (input)
+            return input->IsTapStillActive(id);
         for (const ScriptedTap& tap : taps)
             if (tap.id == id)
                 return tap.down;
@@ -94,6 +104,11 @@ public:
     }
     Vector GetTapPosition(uint32_t id, float* distance) const override
     {
+        if (input) {
+            float position[4];
+            input->GetTapPosition(id, position, nullptr, distance, nullptr);
+            return Vector(position[0], position[1], position[2], position[3]);
+        }
         for (const ScriptedTap& tap : taps)
             if (tap.id == id) {
                 if (distance)
@@ -106,6 +121,8 @@ public:
     }
     void CancelTapAsClick(uint32_t id) override
     {
+        if (input)
+            input->CancelTapAsClick(id);
         Find(id).distance = 1e30f;
         cancelled.push_back(id);
     }
@@ -190,6 +207,7 @@ public:
     int pauses = 0;
     int deviceKind = 1;
     TacticalHint hint;
+    GameInputState* input = nullptr;
     // Followed, the view looks at the origin.
     Vector squad = Vector(0, 0, -15, 1);
     BoundingBox4 road = BoundingBox4(Vector(-200, 0, -200, 1), Vector(200, 0, 200, 1));
@@ -254,6 +272,8 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             controller_->Update();
+            if (world_->input)
+                world_->input->EndFrame();
             time_.Step(kStep);
             world_->seconds += kStep;
             camera_->Update();
@@ -563,6 +583,48 @@ TEST_F(TacticalControllerTest, ADoubleTapResumesFollowingTheSquadOnce)
     EXPECT_FLOAT_EQ(View().GetDriveTarget().z, 15.0f);
 }
 
+// The engine drops an ended tap at the frame's end: a tap that began and
+// ended between two steps, or in the step after it began, is a click on the
+// world and leaves the camera following the squad.
+TEST_F(TacticalControllerTest, AQuickTapOnTheGroundKeepsFollowingTheSquad)
+{
+    GameInputState input;
+    world_->input = &input;
+    struct Case {
+        const char* name;
+        int stepsDown;
+    };
+    const Case cases[] = {{"within one frame", 0}, {"over one step", 1}};
+    uint32_t touch = 1;
+    int worldTaps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world_->seconds += 1.0;
+        ASSERT_TRUE(controller_->IsFollowingSquad());
+        input.OnTouchBegan(0.7f, 0.6f, touch);
+        Step(c.stepsDown);
+        input.OnTouchEnded(0.7f, 0.6f, touch);
+        ++touch;
+        Step(3);
+        EXPECT_TRUE(controller_->IsFollowingSquad());
+        EXPECT_FALSE(controller_->IsDragging());
+        EXPECT_EQ(world_->Count("drop 18"), ++worldTaps);
+        // Still following: the view chases the squad as it drives on.
+        world_->squad = Vector(float(40 * worldTaps), 0, 0, 1);
+        Step();
+        EXPECT_FLOAT_EQ(View().GetDriveTarget().x, float(40 * worldTaps));
+    }
+    // A real drag still ends the following.
+    input.OnTouchBegan(0.5f, 0.5f, touch);
+    Step();
+    input.OnTouchMoved(0.3f, 0.5f, touch);
+    Step();
+    input.OnTouchEnded(0.3f, 0.5f, touch);
+    Step();
+    EXPECT_FALSE(controller_->IsFollowingSquad());
+    world_->input = nullptr;
+}
+
 TEST_F(TacticalControllerTest, TheFrameRateAskedForFollowsWhatTheCameraDoes)
 {
     using Rates = std::vector<std::string>;
@@ -660,6 +722,30 @@ TEST_F(TacticalControllerTest, TouchesGoToTheHudFirst)
     Step();
     EXPECT_EQ(hud_.calls, (std::vector<std::string>{"down 7", "touch 0"}));
     EXPECT_EQ(controller_->GetHudTapCount(), 0);
+}
+
+TEST_F(TacticalControllerTest, AThirdFingerReachesTheHudDuringAPinch)
+{
+    const uint32_t first = world_->Down(0.4f, 0.5f);
+    const uint32_t second = world_->Down(0.6f, 0.5f);
+    Step();
+    ASSERT_TRUE(controller_->IsPinching());
+    const uint32_t button = world_->Down(0.05f, 0.5f);
+    Step();
+    world_->Up(button);
+    Step();
+    EXPECT_EQ(hud_.calls, (std::vector<std::string>{"down 7", "touch 7 click"}));
+    EXPECT_TRUE(controller_->IsPinching());
+    // A third finger on the ground does not take over the pinch.
+    const uint32_t ground = world_->Down(0.5f, 0.3f);
+    Step();
+    world_->Up(ground);
+    Step();
+    EXPECT_TRUE(controller_->IsPinching());
+    world_->Up(first);
+    world_->Up(second);
+    Step();
+    EXPECT_FALSE(controller_->IsDragging());
 }
 
 TEST_F(TacticalControllerTest, BlockedInputStartsNothingAndTellsTheHud)
