@@ -542,6 +542,9 @@ bool Builder::BuildGeometry(BuiltMesh& out)
             }
             material.options = options.c_str();
             material.flags = materials_[m].twoSided ? uint32_t(MESHMATERIAL_TWO_SIDED) : 0u;
+            // The opaque pass draws only the parts marked for it.
+            if (passBytes_[MESHFLAGBYTE_DEFERRED])
+                material.flags |= MESHMATERIAL_OPAQUE_PASS;
             material.renderLayer = materials_[m].outlineGroup;
             material.firstTriangle = ranges[m].first;
             material.triangleCount = ranges[m].second;
