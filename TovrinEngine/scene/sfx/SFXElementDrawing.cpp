@@ -106,6 +106,7 @@ void SFXQuadElementDefinition::Draw(const Matrix& world, const Vector& tint, SFX
     const GLTexture* texture = texture_ && texture_->IsLoaded() ? texture_->GetTexture() : nullptr;
     renderer->SetTexture(0, texture, kSamplerFlags);
     renderer->SetBlendMode(blendingMode < BLENDMODE_RESET_MARKER ? blendingMode : BLENDMODE_ADD_ALPHA);
+    program_->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, Vector(GetAlphaTestValue(), 0, 0, 0));
     renderer->DrawPrimitives(GL_TRIANGLE_FAN, 0, 2);
     gGL.DisableVertexAttribArray(VERTEXATTRIBUTE_POSITION);
     gGL.DisableVertexAttribArray(VERTEXATTRIBUTE_UV0);
