@@ -492,6 +492,9 @@ public:
     void SetFastGPU(bool fast) { fastGPU_.store(fast, std::memory_order_release); }
     bool IsFastGPU() const { return fastGPU_.load(std::memory_order_acquire); }
     bool HasPackedDepthStencil() const { return packedDepthStencil_; }
+    // The minimum-blend byte: the device blends with the minimum equation
+    // (blend mode 8), so overlapping fake shadows keep the darkest one.
+    bool HasMinimumBlend() const { return minimumBlend_; }
     bool IsPaused() const { return paused_; }
     bool HasSettingsChanged() const { return settingsChanged_.load(std::memory_order_acquire) != 0; }
 
@@ -699,6 +702,7 @@ private:
     bool discardSupported_ = false;
     bool osAllowsDiscard_ = false;
     bool packedDepthStencil_ = false;
+    bool minimumBlend_ = false;
     bool deviceInitialized_ = false;
     bool paused_ = true;
     bool rendererFramebufferBound_ = false;

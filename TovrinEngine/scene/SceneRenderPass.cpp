@@ -214,7 +214,7 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
     if (effects && description.projectFakeShadows) {
         for (const ObjectEntry& entry : deferred_)
             entry.object->AddFakeShadows(entry.flags);
-        FakeShadowPass::Render(renderer);
+        FakeShadowPass::Render(renderer, renderer.HasMinimumBlend());
         fakeShadowsDrawn_ = true;
     }
     // The world goes off screen when the post-process chain composes the
