@@ -23,7 +23,7 @@ enum RenderTaskCode : uint32_t {
     RENDERTASK_SET_SECTOR_GRID = 6,
     RENDERTASK_SET_SECTOR_GRID_FLOOR = 7,
     RENDERTASK_REQUEST_SETTINGS_REFRESH = 8,
-    RENDERTASK_SET_GAME_DELEGATE = 9,  // not posted (the render thread needs no game delegate)
+    RENDERTASK_SET_GAME_DELEGATE = 9,  // the game delegate's render hook (SceneRenderHook*, or null)
     RENDERTASK_PAUSE = 10,
     RENDERTASK_RESUME = 11,
     RENDERTASK_SET_UI_SCREEN = 12,

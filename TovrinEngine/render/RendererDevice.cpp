@@ -146,6 +146,8 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
         gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "%s", extensions);
     }
     packedDepthStencil_ = HasListToken(extensions, "GL_OES_packed_depth_stencil");
+    // Blend mode 8 (minimum) needs the min/max blend equations.
+    minimumBlend_ = HasListToken(extensions, "GL_EXT_blend_minmax");
     // The system version says whether the platform has the discard call; the
     // context must also advertise it, or the call does not exist.
     discardSupported_ = osAllowsDiscard_ && HasListToken(extensions, "GL_EXT_discard_framebuffer") &&

@@ -158,6 +158,11 @@ void TovrinRenderer::EndRendering()
     PostEmpty(RENDERTASK_END_RENDERING);
 }
 
+void TovrinRenderer::SetGameDelegate(SceneRenderHook* delegate)
+{
+    PostPointer(RENDERTASK_SET_GAME_DELEGATE, delegate);
+}
+
 void TovrinRenderer::SetFullScreenEffectFlags(uint32_t flags)
 {
     PostU32(RENDERTASK_SET_FULL_SCREEN_EFFECT_FLAGS, flags);

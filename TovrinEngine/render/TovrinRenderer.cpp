@@ -579,11 +579,7 @@ bool TovrinRenderer::ExecuteTask(uint32_t code, CommandQueue& queue, bool& batch
         break;
     }
     case RENDERTASK_REQUEST_SETTINGS_REFRESH: settingsChanged_.store(1, std::memory_order_release); break;
-    case RENDERTASK_SET_GAME_DELEGATE:
-        // Not posted: the render thread asks nothing of the game. A stray
-        // one is read past so the stream stays in step.
-        (void)in.Get<void*>();
-        break;
+    case RENDERTASK_SET_GAME_DELEGATE: gameDelegate_ = static_cast<SceneRenderHook*>(in.Get<void*>()); break;
     case RENDERTASK_PAUSE:
         if (deviceInitialized_)
             PauseDevice();

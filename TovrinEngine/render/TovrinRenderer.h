@@ -61,6 +61,7 @@ class ParticleEmitter;
 class PointListRenderObject;
 class Profiler;
 class RenderLight;
+class SceneRenderHook;
 
 // RENDERTASK_SET_VIEWPORT: x, y, width, height, depth range.
 struct RenderViewport {
@@ -247,6 +248,8 @@ public:
     void Resume();                                                   // 11
     void Deactivate() { Pause(); }
     void Activate() { Resume(); }
+    // The game delegate whose render hook the scene pass calls (null: none).
+    void SetGameDelegate(SceneRenderHook* delegate);                                         // 9
     void SetUIScreen(LoadingScreenInterface* screen, uint8_t ignored, uint8_t postProcess);  // 12
     void SetBlackScreen(bool on);                                                            // 13
     void InvalidateStateStamp();                                                             // 14
@@ -492,6 +495,9 @@ public:
     void SetFastGPU(bool fast) { fastGPU_.store(fast, std::memory_order_release); }
     bool IsFastGPU() const { return fastGPU_.load(std::memory_order_acquire); }
     bool HasPackedDepthStencil() const { return packedDepthStencil_; }
+    // The minimum-blend byte: the device blends with the minimum equation
+    // (blend mode 8), so overlapping fake shadows keep the darkest one.
+    bool HasMinimumBlend() const { return minimumBlend_; }
     bool IsPaused() const { return paused_; }
     bool HasSettingsChanged() const { return settingsChanged_.load(std::memory_order_acquire) != 0; }
 
@@ -533,6 +539,7 @@ public:
     const uint8_t* GetUIOutlineParams() const { return uiOutlineParams_; }
     bool IsRenderQueueEnabled(uint32_t index) const { return index < 32 && (renderQueueMask_ >> index) & 1; }
     LoadingScreenInterface* GetLoadingScreen() const { return loadingScreen_; }
+    SceneRenderHook* GetGameDelegate() const { return gameDelegate_; }
     bool IsBlackScreenOn() const { return blackScreen_; }
 
     // --- render thread: self-drawn screens ----------------------------------------------------------
@@ -699,6 +706,7 @@ private:
     bool discardSupported_ = false;
     bool osAllowsDiscard_ = false;
     bool packedDepthStencil_ = false;
+    bool minimumBlend_ = false;
     bool deviceInitialized_ = false;
     bool paused_ = true;
     bool rendererFramebufferBound_ = false;
@@ -738,6 +746,7 @@ private:
     uint8_t outlineParams_[kOutlineParamsBytes] = {};
     uint8_t uiOutlineParams_[kOutlineParamsBytes] = {};
     LoadingScreenInterface* loadingScreen_ = nullptr;
+    SceneRenderHook* gameDelegate_ = nullptr;
     uint8_t loadingScreenPostProcess_ = 0;
     Time lastLoadingScreenDraw_;
     bool blackScreen_ = false;

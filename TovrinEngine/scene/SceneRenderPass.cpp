@@ -3,6 +3,7 @@
 #include "scene/EntityRenderingContext.h"
 
 #include "render/RenderTask.h"
+#include "render/SceneRenderHook.h"
 #include "render/TovrinRenderer.h"
 #include "render/effects/FakeShadows.h"
 #include "render/effects/Postprocess.h"
@@ -214,7 +215,7 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
     if (effects && description.projectFakeShadows) {
         for (const ObjectEntry& entry : deferred_)
             entry.object->AddFakeShadows(entry.flags);
-        FakeShadowPass::Render(renderer);
+        FakeShadowPass::Render(renderer, renderer.HasMinimumBlend());
         fakeShadowsDrawn_ = true;
     }
     // The world goes off screen when the post-process chain composes the
@@ -239,6 +240,9 @@ void SceneRenderPass::RenderScene(TovrinRenderer& renderer, const Vector& clearC
         renderer.SetColorMask(0xF);
         renderer.StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
     }
+    // The game's own drawing under the scene's objects.
+    if (SceneRenderHook* delegate = renderer.GetGameDelegate())
+        delegate->OnRenderScene(renderer);
     // Objects whose lights are their own (effects) add them now, before any draw.
     for (const ObjectEntry& entry : deferred_)
         if (entry.flags & SCENESUBMIT_SHADOWCASTER)

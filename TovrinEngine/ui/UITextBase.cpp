@@ -20,6 +20,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -34,7 +37,49 @@ UITextBase* gFirstText = nullptr;
 UITextBase* gLastText = nullptr;
 int gTextCount = 0;
 
+// Names of font resources that did not load.
+std::mutex gFailedFontsLock;
+std::set<std::string> gFailedFonts;
+
+void NoteFailedFont(const char* resourceName)
+{
+    std::lock_guard<std::mutex> lock(gFailedFontsLock);
+    gFailedFonts.insert(resourceName);
+}
+
 }  // namespace
+
+bool UITextBase::HasFontFailed(const char* resourceName)
+{
+    std::lock_guard<std::mutex> lock(gFailedFontsLock);
+    return gFailedFonts.count(resourceName) != 0;
+}
+
+int UITextBase::ChooseBakedSize(const uint8_t* sizes, int count, int wanted, float& extraScale)
+{
+    int chosen = -1;
+    int largest = -1;
+    int smallest = -1;
+    for (int i = 0; i < count; ++i) {
+        const int available = int(sizes[i]);
+        if (available <= 0)
+            continue;
+        largest = std::max(largest, available);
+        smallest = smallest < 0 ? available : std::min(smallest, available);
+        if (available <= wanted)
+            chosen = std::max(chosen, available);
+    }
+    if (chosen > 0) {
+        if (chosen == largest)
+            extraScale *= std::floor(float(wanted) / float(largest));
+        return chosen;
+    }
+    if (smallest > 0 && wanted > 0) {
+        extraScale *= float(wanted) / float(smallest);
+        return smallest;
+    }
+    return wanted;
+}
 
 int UITextBase::QuantiseFontSize(int size)
 {
@@ -251,18 +296,8 @@ void UITextBase::BuildFont()
     }
     size = QuantiseFontSize(size);
     if (const UIFontDefinition* definition = gUIFontTable.FindDefinition(name, uint32_t(fontVariant_), !replaced)) {
-        int chosen = -1;
-        int largest = -1;
-        for (uint8_t available : definition->GetSupportedSizes()) {
-            largest = std::max(largest, int(available));
-            if (int(available) <= size)
-                chosen = std::max(chosen, int(available));
-        }
-        if (chosen > 0) {
-            if (chosen == largest)
-                extraScale *= std::floor(float(size) / float(largest));
-            size = chosen;
-        }
+        const DynArray<uint8_t>& sizes = definition->GetSupportedSizes();
+        size = ChooseBakedSize(sizes.Data(), sizes.Count(), size, extraScale);
     }
     fontScale_ = Vector(extraScale / screenFactor, extraScale / screenFactor, 1.0f, 1.0f);
 
@@ -278,12 +313,15 @@ void UITextBase::BuildFont()
         gConsole.PrintWarningf(CHANNEL_ENGINE, "UITextBase: no resource manager to load font %s", resourceName);
         return;
     }
+    if (HasFontFailed(resourceName))
+        return;
     Resource* resource = gResourceManager.GetResource(RESOURCE_FONT, resourceName);
     if (!resource)
         return;
     resource->Load(RESOURCELOAD_WAIT);
     if (!resource->IsLoaded()) {
         gConsole.PrintWarningf(CHANNEL_ENGINE, "UITextBase: font %s did not load", resourceName);
+        NoteFailedFont(resourceName);
         resource->Release();
         return;
     }

@@ -46,6 +46,16 @@ public:
     // to 32 a multiple of 4, 33 to 64 of 6, 65 to 128 of 10, 129 to 255 of 20
     // (rounded down); 256 and more become 255.
     static int QuantiseFontSize(int size);
+    // The baked size a wanted pixel size is drawn with, from the sizes a
+    // font definition lists: the largest not above it (a wanted size above
+    // every listed one takes the largest, multiplying extraScale by the
+    // whole steps it fits); below every listed size the smallest, with
+    // extraScale multiplied by wanted / smallest so the text keeps its size
+    // on small screens. Without sizes the wanted size stays.
+    static int ChooseBakedSize(const uint8_t* sizes, int count, int wanted, float& extraScale);
+    // Font resources that failed to load are asked for once: later builds
+    // of the same name leave the text without a font and log nothing.
+    static bool HasFontFailed(const char* resourceName);
 
     // --- application thread -----------------------------------------------------------
     // Lower-cased (at most 255 characters kept), then the font is built.

@@ -17,6 +17,8 @@
 //   light = colour x clamp(d2 k1 + k2, 0, 1) x clamp(dot(L, axis k3) + k4, 0, 1)
 //           x max(dot(normal, -L), 0)
 // with d2 the squared distance and L the unit direction from the light.
+// PURE_DIFFUSE_COLOR lights the part's own colour (PureDiffuseColor); the
+// instance's colour (ConstantColor) then only fades it by its alpha.
 // INSTANCING, DEFERRED and the detail options select the same code here.
 
 attribute vec4 Position;
@@ -44,6 +46,9 @@ uniform vec4 SunDirection;
 uniform vec4 SunParams[7];
 #endif
 uniform vec4 ConstantColor;
+#ifdef PURE_DIFFUSE_COLOR
+uniform vec4 PureDiffuseColor;
+#endif
 uniform vec4 FogParams;
 #ifdef DYNAMIC_LIGHTS
 uniform vec4 DynamicLights[12];
@@ -140,7 +145,11 @@ void main()
 #ifdef FAKE_SHADOW_RECEIVER
     vShadowClip = gl_Position.xyw;
 #endif
+#ifdef PURE_DIFFUSE_COLOR
+    vColor = vec4(lighting * PureDiffuseColor.rgb, PureDiffuseColor.a * ConstantColor.a);
+#else
     vColor = vec4(lighting, 1.0) * ConstantColor;
+#endif
     vFog = clamp(dot(FogParams, p), 0.0, 1.0);
 #ifdef VERTEX_COLOR
     vColor *= Color;

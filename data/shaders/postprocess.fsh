@@ -32,10 +32,14 @@ void main()
     vec3 color = texture2D(Texture0, vUV).rgb;
 #endif
 #ifdef ZOOM_BLUR
+    // Sixteen taps spread evenly over the line from one to six steps
+    // towards the middle, shifted per pixel by a fraction of a tap: the
+    // trail of a bright edge is a smooth streak, not copies a step apart.
     vec3 blurred = vec3(0.0);
-    for (int i = 1; i <= 6; ++i)
-        blurred += texture2D(Texture0, vUV + vZoomStep * float(i)).rgb;
-    color = color * UserPSHParams[4].y + blurred * (UserPSHParams[4].x / 6.0);
+    float jitter = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    for (int i = 0; i < 16; ++i)
+        blurred += texture2D(Texture0, vUV + vZoomStep * (1.0 + 5.0 * (float(i) + jitter) / 16.0)).rgb;
+    color = color * UserPSHParams[4].y + blurred * (UserPSHParams[4].x / 16.0);
 #endif
     color = color * UserPSHParams[0].rgb + texture2D(Texture1, vUV).rgb * UserPSHParams[1].rgb;
     float luminance = dot(color, vec3(0.299, 0.587, 0.114));

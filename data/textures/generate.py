@@ -166,7 +166,9 @@ write_png("SFX/smoke.png", 64, 64, smoke)
 
 
 # Fire: four flame frames in a 2 x 2 atlas (columns first), each a tongue
-# that narrows upwards and flickers by its frame.
+# that narrows upwards and flickers by its frame; its base fades in over the
+# lowest third of the frame, so a flame never ends in a hard bottom edge
+# (and the frame below never bleeds into it).
 def fire(x, y):
     frame = (x // 32) + 2 * (y // 32)
     u = ((x % 32) + 0.5) / 32.0
@@ -176,7 +178,9 @@ def fire(x, y):
     width = 0.42 * (1.0 - height) ** 0.7 + 0.02
     d = abs(u - 0.5 - wobble * height) / max(width, 0.01)
     n = noise(x % 32 + frame * 5, y % 32, 3)
-    a = max(0.0, 1.0 - d) * max(0.0, min(1.0, (1.0 - height) * 3.0)) * (0.7 + 0.3 * n)
+    base = max(0.0, min(1.0, (height - 0.04) / 0.3))
+    base = base * base * (3.0 - 2.0 * base)
+    a = max(0.0, 1.0 - d) * max(0.0, min(1.0, (1.0 - height) * 3.0)) * base * (0.7 + 0.3 * n)
     hot = max(0.0, 1.0 - d * 1.5)
     return (255, clamp(200 + 55 * hot), clamp(120 + 135 * hot * hot), clamp(255 * a))
 

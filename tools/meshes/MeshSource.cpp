@@ -542,6 +542,11 @@ bool Builder::BuildGeometry(BuiltMesh& out)
             }
             material.options = options.c_str();
             material.flags = materials_[m].twoSided ? uint32_t(MESHMATERIAL_TWO_SIDED) : 0u;
+            // The opaque pass draws only the parts marked for it; a mesh
+            // also drawn forward (by itself or in an effect) keeps its parts
+            // for the forward pass.
+            if (passBytes_[MESHFLAGBYTE_DEFERRED] && !passBytes_[MESHFLAGBYTE_FORWARD])
+                material.flags |= MESHMATERIAL_OPAQUE_PASS;
             material.renderLayer = materials_[m].outlineGroup;
             material.firstTriangle = ranges[m].first;
             material.triangleCount = ranges[m].second;

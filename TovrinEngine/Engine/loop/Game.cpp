@@ -147,6 +147,7 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
     updateLists_.Install(delegate, &framesRun_, &gameClock_, &gameplayClock_, &smoothGameClock_, &smoothGameplayClock_);
     ProjectConfig& project = gTovrinEngine.GetProjectConfig();
     if (TovrinRenderer* renderer = Renderer()) {
+        renderer->SetGameDelegate(delegate_);
         renderer->SetOutlineParams(&project.GetOutlineParams());
         renderer->SetUIOutlineParams(&project.GetUIOutlineParams());
     }
@@ -206,6 +207,8 @@ void Game::Init(uint32_t width, uint32_t height, GameDelegate* delegate)
 void Game::Close()
 {
     gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Game closing...");
+    if (TovrinRenderer* renderer = Renderer())
+        renderer->SetGameDelegate(nullptr);
     FlushRenderer(false);
     const Time waitStart = Time::Now();
     while (delegate_ && !delegate_->IsReadyToClose() && SecondsSince(waitStart) < double(kCloseWaitSeconds))

@@ -4,7 +4,11 @@
 // derived from it (its game application object); the Game keeps it for the
 // whole run. Every operation has a default, so a game overrides only what it
 // needs. Operations named Reserved* are not called by the engine; they keep
-// their places for the game's own use. Application thread only.
+// their places for the game's own use. Application thread only, except the
+// render hook (SceneRenderHook::OnRenderScene), which the scene pass calls
+// on the render thread.
+
+#include "render/SceneRenderHook.h"
 
 #include "core/containers/DynArray.h"
 #include "core/text/NameString.h"
@@ -17,13 +21,13 @@ class NetMessage;
 class Player;
 class Sequence;
 
-class GameDelegate {
+class GameDelegate : public SceneRenderHook {
 public:
     virtual void ReservedHook() {}
     // The store bridge's purchase result: tells the game, then reports the
     // purchase to analytics ("InAppSuccess" / "InAppFailure").
     virtual bool OnInAppPurchaseResult(const char* productId, bool success);
-    virtual ~GameDelegate();
+    ~GameDelegate() override;
 
     // --- decisions -------------------------------------------------------------
     virtual bool UsesScripting() { return false; }

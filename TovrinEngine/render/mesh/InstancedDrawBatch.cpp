@@ -26,10 +26,25 @@ void InstancedDrawBatch::Begin(uint32_t pass, uint32_t renderFlags)
 
 bool InstancedDrawBatch::Add(TovrinRenderer& renderer, MeshRenderData* mesh, const Matrix& instance,
                              const Matrix& second, const Vector& color, float desaturationScale, bool mirrored,
-                             uint32_t preset, bool hasBones, uint32_t value)
+                             uint32_t preset, const Matrix3x4* bones, uint32_t boneCount, uint32_t value, int pass,
+                             uint32_t renderFlags)
 {
-    if (!active_ || hasBones || !mesh)
+    if (!mesh)
         return false;
+    const bool hasBones = bones && boneCount > 0;
+    if (!active_ || hasBones || pass < 0) {
+        const MeshInstance single{instance, color};
+        MeshRenderData::GroupDraw draw;
+        draw.preset = preset;
+        draw.mirrored = mirrored;
+        draw.desaturationScale = desaturationScale;
+        draw.pass = uint32_t(pass);
+        draw.renderFlags = renderFlags;
+        draw.bones = hasBones ? bones : nullptr;
+        draw.boneCount = hasBones ? boneCount : 0;
+        mesh->DrawGroup(renderer, &single, 1, draw);
+        return false;
+    }
     if (count_ == kCapacity) {
         DrawHeld(renderer);
         count_ = 0;
@@ -59,7 +74,13 @@ void InstancedDrawBatch::DrawHeld(TovrinRenderer& renderer)
             ++end;
         for (uint32_t i = first; i < end; ++i)
             instances_[i - first] = {records_[i].instance, records_[i].color};
-        head.mesh->DrawInstances(renderer, instances_, end - first, head.preset, head.mirrored != 0);
+        MeshRenderData::GroupDraw draw;
+        draw.preset = head.preset;
+        draw.mirrored = head.mirrored != 0;
+        draw.desaturationScale = head.desaturationScale;
+        draw.pass = pass_;
+        draw.renderFlags = renderFlags_;
+        head.mesh->DrawGroup(renderer, instances_, end - first, draw);
         ++runsDrawn_;
         first = end;
     }

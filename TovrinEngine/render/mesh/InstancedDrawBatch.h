@@ -6,10 +6,12 @@
 // (MeshRenderData::DrawInstances).
 //
 // The scene pass opens the batch around its deferred pass (Begin, Flush);
-// mesh render objects add their instances while it is open. Anything added
-// while no batch is open, or with bone matrices, is the caller's to draw at
-// once (Add answers false). A full batch (512 records) is drawn and opened
-// again.
+// mesh render objects, SFX mesh elements and the instanced mesh tasks add
+// their instances. Anything added while no batch is open, with bone
+// matrices or with a negative pass is drawn at once as a group of one with
+// its own pass and render flags. A full batch (512 records) is drawn and
+// opened again. Runs are drawn with the pass and render flags of Begin and
+// the desaturation scale of their first record (MeshRenderData::DrawGroup).
 //
 // Render thread only.
 
@@ -38,10 +40,11 @@ public:
     };
 
     void Begin(uint32_t pass, uint32_t renderFlags);
-    // False when the batch is closed or bones are given: draw it at once.
+    // True when the instance is held by the open batch; false when it was
+    // drawn at once (closed batch, bones given, negative pass) or no mesh.
     bool Add(TovrinRenderer& renderer, MeshRenderData* mesh, const Matrix& instance, const Matrix& second,
-             const Vector& color, float desaturationScale, bool mirrored, uint32_t preset, bool hasBones,
-             uint32_t value);
+             const Vector& color, float desaturationScale, bool mirrored, uint32_t preset, const Matrix3x4* bones,
+             uint32_t boneCount, uint32_t value, int pass, uint32_t renderFlags);
     // Draws what is held and closes the batch.
     void Flush(TovrinRenderer& renderer);
 

@@ -152,32 +152,181 @@ void MeshRenderData::SetEnvironmentUniforms(const TovrinRenderer& renderer, cons
     program.SetUniform(SHADERUNIFORM_SCREEN_COLOR_RANGE, &gSceneLightmaps.GetScreenColorFactor(0), 2);
 }
 
-void MeshRenderData::SetMaterialState(TovrinRenderer& renderer, const MeshMaterial& material,
-                                      const LinkedShaderProgram& program, bool mirrored, float seconds) const
+bool MeshRenderData::PassDrawsPart(uint32_t pass, uint32_t materialFlags)
 {
+    if (materialFlags & MESHMATERIAL_NEVER_DRAWN)
+        return false;
+    switch (pass) {
+    case 1: return (materialFlags & (MESHMATERIAL_DEFERRED | MESHMATERIAL_OPAQUE_PASS | MESHMATERIAL_NOT_FORWARD)) == 0;
+    case 8:
+        return (materialFlags & (MESHMATERIAL_DEFERRED | MESHMATERIAL_OPAQUE_PASS | MESHMATERIAL_NOT_FORWARD)) ==
+               MESHMATERIAL_OPAQUE_PASS;
+    case 16: return true;
+    default: return false;
+    }
+}
+
+float MeshRenderData::DesaturationOf(const MeshMaterial& material, float desaturationScale, float battle)
+{
+    return desaturationScale *
+           ((1.0f - battle) * material.desaturationPower + battle * material.battleDesaturationPower);
+}
+
+Vector MeshRenderData::Desaturate(const Vector& color, float m)
+{
+    const float luminance = 0.2126f * color.x + 0.7152f * color.y + 0.0722f * color.z;
+    return Vector(color.x * (1.0f - m) + luminance * m, color.y * (1.0f - m) + luminance * m,
+                  color.z * (1.0f - m) + luminance * m, color.w);
+}
+
+namespace {
+
+// What a part's parameter ranges give: registers 0 to 12, the two
+// refraction registers and the local colour.
+struct PartRegisters {
+    static constexpr uint32_t kUserRegisters = 13;
+    static constexpr uint32_t kRefraction = 192;
+    static constexpr uint32_t kRefractionBlend = 193;
+    static constexpr uint32_t kLocalColor = 250;
+
+    Vector user[kUserRegisters];
+    Vector refraction = Vector(0, 0, 0, 0);
+    Vector refractionBlend = Vector(0, 0, 0, 0);
+    Vector localColor = Vector(1, 1, 1, 1);
+    bool hasRefraction = false;
+    bool hasRefractionBlend = false;
+    bool hasLocalColor = false;
+
+    explicit PartRegisters(const MeshMaterial& material)
+    {
+        for (Vector& value : user)
+            value = Vector(0, 0, 0, 0);
+        int next = 0;
+        for (const MeshParameterRange& range : material.ranges) {
+            for (uint32_t k = 0; k < range.count && next < material.parameters.Count(); ++k) {
+                const uint32_t reg = range.firstRegister + k;
+                const Vector& value = material.parameters[next++];
+                if (reg < kUserRegisters) {
+                    user[reg] = value;
+                } else if (reg == kRefraction) {
+                    refraction = Vector(value.x, value.y, -value.y, value.w);
+                    hasRefraction = true;
+                } else if (reg == kRefractionBlend) {
+                    refractionBlend = value;
+                    hasRefractionBlend = true;
+                } else if (reg == kLocalColor) {
+                    localColor = value;
+                    hasLocalColor = true;
+                }
+            }
+        }
+    }
+};
+
+// The material's depth bias word holds a float.
+float DepthBiasOf(const MeshMaterial& material)
+{
+    float bias = 0.0f;
+    std::memcpy(&bias, &material.stateWords[MESHSTATE_DEPTH_BIAS], sizeof(bias));
+    return std::isfinite(bias) ? bias : 0.0f;
+}
+
+uint32_t BlendModeOf(const MeshMaterial& material)
+{
+    const uint32_t blend = material.stateWords[MESHSTATE_BLEND_MODE];
+    return blend < BLENDMODE_RESET_MARKER ? blend : BLENDMODE_NONE;
+}
+
+}  // namespace
+
+void MeshRenderData::SetMaterialState(TovrinRenderer& renderer, const MeshMaterial& material,
+                                      const LinkedShaderProgram& program, const GroupDraw& draw, float seconds,
+                                      const Vector& localColor) const
+{
+    // The group's uniforms.
+    // A skinned part follows the given bones, or stands in its rest pose.
+    if (material.attachmentBone == 255 && program.HasUniform(SHADERUNIFORM_BONE_MATRICES)) {
+        if (draw.bones && draw.boneCount > 0 && IsSkinned()) {
+            uint32_t first = 0;
+            uint32_t count = 0;
+            BoneWindow(material, draw.boneCount, first, count);
+            program.SetBoneMatrices(draw.bones + first, count);
+        } else if (boneCount_ > 0) {
+            program.ResetBoneMatrices(boneCount_);
+        }
+    }
     program.SetUniform(SHADERUNIFORM_VERTEX_DENORMALIZATION_BOX, boxes_, 2);
+    program.SetUniform(SHADERUNIFORM_DEPTH_SCALING, DepthScalingFor(renderer, draw.mirrored));
     program.SetUniform(SHADERUNIFORM_MAPPING_TRANSFORM, material.GetMappingTransform(boxes_[2], boxes_[3], seconds));
+    const float s = DesaturationOf(material, draw.desaturationScale, gSceneLightmaps.GetBattleDesaturation());
+    const Vector misc[2] = {Vector(1.0f - s, 1.0f - s, 1.0f - s, s),
+                            Vector(0.2126f * s, 0.7152f * s, 0.0722f * s, 0.0f)};
+    program.SetUniform(SHADERUNIFORM_MISC_MESH_PARAMS, misc, 2);
+    if (program.HasUniform(SHADERUNIFORM_VIEW_PROJ_MATRIX)) {
+        const Matrix viewProjection = Matrix::Product(renderer.GetViewMatrix(), renderer.GetProjectionMatrix());
+        program.SetUniform(SHADERUNIFORM_VIEW_PROJ_MATRIX, viewProjection.v, 4);
+    }
     SetLightingUniforms(renderer, program);
+
+    // The material's parameter registers.
+    const PartRegisters registers(material);
+    program.SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, registers.user, PartRegisters::kUserRegisters);
+    if (registers.hasRefraction)
+        program.SetUniform(SHADERUNIFORM_REFRACTION_PARAMS, registers.refraction);
+    if (registers.hasRefractionBlend)
+        program.SetUniform(SHADERUNIFORM_REFRACTION_BLEND_PARAMS, registers.refractionBlend);
+    (void)localColor;
+
+    // State.
     for (const MeshTextureSlot& slot : material.slots) {
         GLTexture* texture = slot.texture ? slot.texture->GetTexture() : nullptr;
         if (texture && slot.kind < GLStateCache::kTextureUnits)
             renderer.SetTexture(slot.kind, texture, slot.samplerFlags);
     }
-    const uint32_t blend = material.stateWords[MESHSTATE_BLEND_MODE];
-    renderer.SetBlendMode(blend < BLENDMODE_RESET_MARKER ? blend : BLENDMODE_NONE);
+    const uint32_t blend = BlendModeOf(material);
+    renderer.SetBlendMode(blend);
     const uint32_t writeMode = material.stateWords[MESHSTATE_DEPTH_WRITE];
-    const bool write = writeMode == 2 || (writeMode == 0 && blend == BLENDMODE_NONE);
+    bool write = true;
+    if (writeMode == 1)
+        write = false;
+    else if (writeMode != 2 && draw.pass == 1)
+        write = blend == BLENDMODE_NONE;
+    const float bias = DepthBiasOf(material);
     renderer.SetDepthState(material.stateWords[MESHSTATE_DEPTH_READ] ? DEPTHFUNC_LESS_EQUAL : DEPTHFUNC_ALWAYS, write,
-                           0.0f, 0.0f);
-    renderer.SetCullMode(CullFor(renderer, material, mirrored ? 1 : 0));
+                           bias, bias);
+    if (draw.renderFlags & 3u) {
+        uint8_t mask = uint8_t(draw.renderFlags & 2u);
+        if ((draw.renderFlags & 1u) && material.renderLayer >= 1 && material.renderLayer <= 4)
+            mask = uint8_t(mask | (1u << material.renderLayer));
+        renderer.SetStencilWriteMask(mask);
+    }
+    renderer.SetCullMode(CullFor(renderer, material, draw.mirrored ? 1 : 0));
+}
+
+Vector MeshRenderData::DepthScalingFor(const TovrinRenderer& renderer, bool mirrored)
+{
+    // a: the projection's depth offset, b: its depth-to-w factor.
+    const Matrix& projection = renderer.GetProjectionMatrix();
+    const float a = projection.v[3].z;
+    const float b = projection.v[2].w;
+    const float ab = a * b;
+    return Vector(a, 0.0f, ab != 0.0f ? 1.0f / ab : 0.0f, mirrored == renderer.IsMirrored() ? 1.0f : -1.0f);
 }
 
 void MeshRenderData::DrawPart(TovrinRenderer& renderer, const MeshMaterial& material,
                               const LinkedShaderProgram& program, const Matrix& placed, const Vector& color,
-                              const Matrix& lightsWorld) const
+                              const Vector& localColor, float m, const Matrix& lightsWorld) const
 {
     program.SetTransform(renderer, placed, 1);
-    program.SetColor(color);
+    const Vector instanceColor =
+        Desaturate((material.flags & MESHMATERIAL_WHITE_INSTANCE) ? Vector(1, 1, 1, 1) : color, m);
+    if (program.HasUniform(SHADERUNIFORM_PURE_DIFFUSE_COLOR)) {
+        program.SetColor(instanceColor);
+        program.SetUniform(SHADERUNIFORM_PURE_DIFFUSE_COLOR, localColor);
+    } else {
+        program.SetColor(Vector(instanceColor.x * localColor.x, instanceColor.y * localColor.y,
+                                instanceColor.z * localColor.z, instanceColor.w * localColor.w));
+    }
     SetEnvironmentUniforms(renderer, program, placed);
     // Only the DYNAMIC_LIGHTS variants read the frame's lights; an instance's
     // lights are chosen by the mesh's box placed in the world.
@@ -192,58 +341,107 @@ void MeshRenderData::DrawPart(TovrinRenderer& renderer, const MeshMaterial& mate
                                    material.triangleCount);
 }
 
-void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world, const Vector& color, uint32_t preset,
-                                  bool mirrored, const Matrix3x4* bones, uint32_t boneCount)
+void MeshRenderData::DrawLineQuads(TovrinRenderer& renderer, const MeshMaterial& material, const Matrix& world,
+                                   const Vector& localColor, bool hasLocalColor) const
 {
-    if (preset >= uint32_t(presets_.Count()) || !layouts_[0] || !vertexBuffers_[0] || !indexBuffers_[0])
+    const LinkedShaderProgram* program = material.GetProgram();
+    const GLIndexBuffer* quadIndices = renderer.GetSharedQuadIndexBuffer();
+    if (!program || program->GetProgramName() == 0 || !layouts_[1] || !vertexBuffers_[1] || !quadIndices)
         return;
-    const bool skinned = bones && boneCount > 0 && IsSkinned();
-    BindGeometry(renderer);
-    gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers_[0]->GetName());
-    const float seconds = float(double(renderer.GetFrameClocks().clockB) / Time::TicksPerSecond());
-    for (const MeshMaterial& material : presets_[int(preset)].materials) {
-        const LinkedShaderProgram* program = material.GetProgram();
-        if (!material.IsDrawn() || !program || program->GetProgramName() == 0)
-            continue;
-        renderer.UseProgram(program);
-        Matrix placed = world;
-        if (material.attachmentBone != 255 && bones && material.attachmentBone < boneCount) {
-            // A part attached to a bone moves with it as a whole.
-            Matrix bone;
-            bone.SetFromMatrix3x4(bones[material.attachmentBone]);
-            Matrix::Multiply(placed, world, bone);
-        }
-        if (skinned) {
-            uint32_t first = 0;
-            uint32_t count = 0;
-            BoneWindow(material, boneCount, first, count);
-            program->SetBoneMatrices(bones + first, count);
-        }
-        SetMaterialState(renderer, material, *program, mirrored, seconds);
-        DrawPart(renderer, material, *program, placed, color, world);
-    }
-    UnbindGeometry(renderer);
+    const uint32_t blend = BlendModeOf(material);
+    renderer.SetBlendMode(blend);
+    renderer.UseProgram(program);
+    program->SetTransform(renderer, world, 1);
+    const float bias = DepthBiasOf(material);
+    renderer.SetDepthState(material.stateWords[MESHSTATE_DEPTH_READ] ? DEPTHFUNC_LESS_EQUAL : DEPTHFUNC_ALWAYS,
+                           blend == BLENDMODE_NONE, bias, bias);
+    if (hasLocalColor)
+        program->SetColor(localColor);
+    const float width = float(std::max(renderer.GetRenderWidth(), 1));
+    const float height = float(std::max(renderer.GetRenderHeight(), 1));
+    program->SetUniform(SHADERUNIFORM_USER_VSH_PARAMS,
+                        Vector(material.lineWidth / width, material.lineWidth / height, 0.0f, 0.0f));
+    const float softness = std::clamp(material.lineSoftness, 0.0f, 1.0f);
+    Vector pixelParams[PartRegisters::kUserRegisters];
+    for (Vector& value : pixelParams)
+        value = Vector(0, 0, 0, 0);
+    pixelParams[0] = Vector(blend != BLENDMODE_NONE ? 2.0f - softness : 2.0f, 0, 0, 0);
+    program->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, pixelParams, PartRegisters::kUserRegisters);
+    const uint32_t stride = std::max(GetSecondStride(), 1u);
+    layouts_[1]->BindBuffers(vertexBuffers_[1], stride, 0, nullptr, 0);
+    gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices->GetName());
+    const uint32_t lineVertices = uint32_t(secondVertexData_.Count()) / stride;
+    renderer.DrawIndexedPrimitives(GL_TRIANGLES, 0, 0, lineVertices, uint32_t(material.firstLineQuad) * 6,
+                                   uint32_t(material.lineQuadCount) * 2);
+    gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    layouts_[1]->Unbind();
 }
 
-void MeshRenderData::DrawInstances(TovrinRenderer& renderer, const MeshInstance* instances, uint32_t count,
-                                   uint32_t preset, bool mirrored)
+void MeshRenderData::DrawGroup(TovrinRenderer& renderer, const MeshInstance* instances, uint32_t count,
+                               const GroupDraw& draw)
 {
-    if (count == 0 || preset >= uint32_t(presets_.Count()) || !layouts_[0] || !vertexBuffers_[0] || !indexBuffers_[0])
+    if (count == 0 || !layouts_[0] || !vertexBuffers_[0] || !indexBuffers_[0])
         return;
+    if (draw.preset >= uint32_t(presets_.Count())) {
+        // A preset the mesh does not have: its shape in the instance's colour.
+        if (draw.pass == 2)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+            DrawWireframe(renderer, instances[i].world, instances[i].color, draw.bones, draw.boneCount);
+        return;
+    }
     BindGeometry(renderer);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers_[0]->GetName());
     const float seconds = float(double(renderer.GetFrameClocks().clockB) / Time::TicksPerSecond());
-    for (const MeshMaterial& material : presets_[int(preset)].materials) {
+    const float battle = gSceneLightmaps.GetBattleDesaturation();
+    const MeshPreset& preset = presets_[int(draw.preset)];
+    for (const MeshMaterial& material : preset.materials) {
         const LinkedShaderProgram* program = material.GetProgram();
-        if (!material.IsDrawn() || !program || program->GetProgramName() == 0)
+        if (!material.IsDrawn() || !PassDrawsPart(draw.pass, material.flags) || !program ||
+            program->GetProgramName() == 0)
             continue;
         // One program and state set-up per part, then only the instances' own values.
         renderer.UseProgram(program);
-        SetMaterialState(renderer, material, *program, mirrored, seconds);
-        for (uint32_t i = 0; i < count; ++i)
-            DrawPart(renderer, material, *program, instances[i].world, instances[i].color, instances[i].world);
+        const PartRegisters registers(material);
+        const float m = battle * material.battleDesaturationPower;
+        const Vector localColor = Desaturate(registers.localColor, m);
+        SetMaterialState(renderer, material, *program, draw, seconds, localColor);
+        for (uint32_t i = 0; i < count; ++i) {
+            Matrix placed = instances[i].world;
+            if (material.attachmentBone != 255 && draw.bones && material.attachmentBone < draw.boneCount) {
+                // A part attached to a bone moves with it as a whole.
+                Matrix bone;
+                bone.SetFromMatrix3x4(draw.bones[material.attachmentBone]);
+                Matrix::Multiply(placed, instances[i].world, bone);
+            }
+            DrawPart(renderer, material, *program, placed, instances[i].color, localColor, m, instances[i].world);
+        }
     }
     UnbindGeometry(renderer);
+    if (draw.pass != 1 && draw.pass != 16)
+        return;
+    for (const MeshMaterial& material : preset.materials) {
+        if (material.lineQuadCount == 0 || !PassDrawsPart(draw.pass, material.flags))
+            continue;
+        const PartRegisters registers(material);
+        for (uint32_t i = 0; i < count; ++i)
+            DrawLineQuads(renderer, material, instances[i].world, registers.localColor, registers.hasLocalColor);
+    }
+}
+
+void MeshRenderData::DrawInstance(TovrinRenderer& renderer, const Matrix& world, const Vector& color, uint32_t preset,
+                                  bool mirrored, const Matrix3x4* bones, uint32_t boneCount, uint32_t pass,
+                                  uint32_t renderFlags)
+{
+    const MeshInstance instance{world, color};
+    GroupDraw draw;
+    draw.preset = preset;
+    draw.mirrored = mirrored;
+    draw.pass = pass;
+    draw.renderFlags = renderFlags;
+    draw.bones = bones && boneCount > 0 ? bones : nullptr;
+    draw.boneCount = draw.bones ? boneCount : 0;
+    DrawGroup(renderer, &instance, 1, draw);
 }
 
 void MeshRenderData::DrawSingleColor(TovrinRenderer& renderer, const Matrix& world, const Vector& color,

@@ -43,7 +43,8 @@ class ShaderSource;
 class TextureResource;
 
 enum MeshMaterialFlag : uint32_t {
-    MESHMATERIAL_DEFERRED = 0x1,
+    MESHMATERIAL_DEFERRED = 0x1,     // drawn by neither scene pass (only where every part is drawn)
+    MESHMATERIAL_OPAQUE_PASS = 0x2,  // drawn by the opaque (deferred) pass, not the forward one
     MESHMATERIAL_TWO_SIDED = 0x4,
     MESHMATERIAL_REVERSED_CULLING = 0x8,
     MESHMATERIAL_ANIMATED_MAPPING = 0x10,
@@ -52,7 +53,10 @@ enum MeshMaterialFlag : uint32_t {
     // Collision tests with the player-collision or disable-allowed query
     // flags skip a part whose lowest flag byte is negative.
     MESHMATERIAL_NO_COLLISION = 0x80,
+    MESHMATERIAL_NEVER_DRAWN = 0x100,  // skipped by every pass
+    MESHMATERIAL_NOT_FORWARD = 0x200,  // kept out of the forward pass
     MESHMATERIAL_OWN_MAPPING = 0x400,
+    MESHMATERIAL_WHITE_INSTANCE = 0x800,  // the instance's colour is taken as white
 };
 
 enum MeshMaterialSource : int {

@@ -563,6 +563,17 @@ void MeshRenderData::CreateGPUObjects()
     }
 }
 
+uint32_t MeshRenderData::GetSecondStride() const
+{
+    uint32_t bytes = 0;
+    for (const VertexElement& element : declarations_[1]) {
+        if (element.stream >= kVertexElementEndStream)
+            break;
+        bytes = std::max(bytes, uint32_t(element.offset) + ElementBytes(element.type));
+    }
+    return bytes;
+}
+
 void MeshRenderData::ReleaseGPUObjects()
 {
     // GPU objects exist only where a renderer made them, and this object is

@@ -204,18 +204,43 @@ public:
     static int GetRegistryCount();
 
     // --- drawing (render thread; MeshDrawing.cpp) ---------------------------------------------------------
-    // Every drawn material of the preset with its own program, textures and
-    // states: the mesh's normal draw (instanced draws and the render object's
-    // Draw come here). Bone matrices beyond the program's array are cut. A
-    // program with "DynamicLights" (the DYNAMIC_LIGHTS option) gets the
-    // lights FrameLightSelection gives for the local box under world.
+    // A run of instances of one preset with the same mirroring (the
+    // instanced batch's runs, and single instances drawn at once). Per part
+    // of the preset: the parts the pass draws (pass 1: flags without 1, 2
+    // and 0x200; pass 8: flags & 0x203 == 2; pass 16: every part; any other
+    // pass none; flag 0x100 never) get their program, the group's uniforms
+    // (bones, decoding box, "DepthScaling", mapping, "MiscMeshParams" with
+    // the desaturation, "ViewProjMatrix", lighting), the material's
+    // parameter registers (0-12 "UserPSHParams", 192 "RefractionParams",
+    // 193 "RefractionBlendParams", 250 the part's local colour), its state
+    // (blend, depth test and writes, polygon offset from the depth bias, the
+    // stencil write mask the render flags ask for, culling, textures), then
+    // every instance its transform, fog, colour ("ConstantColor", and
+    // "PureDiffuseColor" where the program has it), sun direction, screen
+    // colour range, lights and one draw. Passes 1 and 16 then draw the
+    // parts' screen-space line quads. A preset out of range draws each
+    // instance as a one-colour wireframe in its colour (nothing in pass 2).
+    struct GroupDraw {
+        uint32_t preset = 0;
+        bool mirrored = false;
+        float desaturationScale = 1.0f;
+        uint32_t pass = 16;
+        uint32_t renderFlags = 0;
+        const Matrix3x4* bones = nullptr;  // with bones: a single immediate instance
+        uint32_t boneCount = 0;
+    };
+    void DrawGroup(TovrinRenderer& renderer, const MeshInstance* instances, uint32_t count, const GroupDraw& draw);
+    // One instance drawn at once (pass 16 draws every part).
     void DrawInstance(TovrinRenderer& renderer, const Matrix& world, const Vector& color, uint32_t preset,
-                      bool mirrored, const Matrix3x4* bones, uint32_t boneCount);
-    // Several rigid instances of one preset with the same mirroring: each
-    // part's program, textures and states are set once, then every instance
-    // gets its transform, colour, fog, sun direction and lights and one draw.
-    void DrawInstances(TovrinRenderer& renderer, const MeshInstance* instances, uint32_t count, uint32_t preset,
-                       bool mirrored);
+                      bool mirrored, const Matrix3x4* bones, uint32_t boneCount, uint32_t pass = 16,
+                      uint32_t renderFlags = 0);
+    // The desaturation amount s of "MiscMeshParams" for a material under the
+    // scene's battle desaturation q, and the mix m of the colours towards
+    // their luminance (Rec. 709 weights).
+    static float DesaturationOf(const MeshMaterial& material, float desaturationScale, float battle);
+    static Vector Desaturate(const Vector& color, float m);
+    // Does the pass draw this part?
+    static bool PassDrawsPart(uint32_t pass, uint32_t materialFlags);
     // All triangles in one flat colour (selection, single-colour previews).
     void DrawSingleColor(TovrinRenderer& renderer, const Matrix& world, const Vector& color, const Matrix3x4* bones,
                          uint32_t boneCount);
@@ -255,14 +280,27 @@ private:
     // Culling for a material (the renderer's mirrored byte against the draw's).
     static uint32_t CullFor(const TovrinRenderer& renderer, const MeshMaterial& material, uint8_t mirrored);
     void BindGeometry(TovrinRenderer& renderer) const;
-    // A part's program uniforms that do not depend on the instance, its
-    // textures, blending, depth and culling.
+    // A part's group uniforms (bones, decoding box, depth scaling, mapping,
+    // desaturation, view-projection, lighting), its parameter registers, its
+    // textures, blending, depth, polygon offset, stencil write mask and culling.
     void SetMaterialState(TovrinRenderer& renderer, const MeshMaterial& material, const LinkedShaderProgram& program,
-                          bool mirrored, float seconds) const;
-    // One instance of one part: transform, colour, environment, lights, draw.
+                          const GroupDraw& draw, float seconds, const Vector& localColor) const;
+    // "DepthScaling" of a group: (a, 0, 1 / (a b), +-1) with a and b two
+    // depth values of the render-side projection; w is -1 when the group's
+    // mirroring differs from the pass's.
+    static Vector DepthScalingFor(const TovrinRenderer& renderer, bool mirrored);
+    // One instance of one part: transform, colours (m: the desaturation mix),
+    // environment, lights, draw.
     void DrawPart(TovrinRenderer& renderer, const MeshMaterial& material, const LinkedShaderProgram& program,
-                  const Matrix& placed, const Vector& color, const Matrix& lightsWorld) const;
+                  const Matrix& placed, const Vector& color, const Vector& localColor, float m,
+                  const Matrix& lightsWorld) const;
+    // A part's screen-space line quads from the mesh's second vertex buffer
+    // with the renderer's shared quad indices.
+    void DrawLineQuads(TovrinRenderer& renderer, const MeshMaterial& material, const Matrix& world,
+                       const Vector& localColor, bool hasLocalColor) const;
     void UnbindGeometry(TovrinRenderer& renderer) const;
+    // The vertex size of the second declaration (the line quads' vertices).
+    uint32_t GetSecondStride() const;
 
     Vector boxes_[6] = {Vector(0, 0, 0, 1), Vector(1, 1, 1, 1), Vector(0, 0, 0, 1),
                         Vector(1, 1, 1, 1), Vector(0, 0, 0, 1), Vector(1, 1, 1, 1)};

@@ -1,6 +1,7 @@
 #include "render/mesh/MeshTaskFeature.h"
 
 #include "render/RenderTask.h"
+#include "render/mesh/InstancedDrawBatch.h"
 #include "render/mesh/MeshRenderData.h"
 
 MeshTaskFeature::MeshTaskFeature()
@@ -15,8 +16,10 @@ void MeshTaskFeature::RunTask(TovrinRenderer& renderer, const FeatureTask& task)
         MeshRenderData* mesh = instance->mesh;
         if (!mesh || !mesh->IsCreated() || mesh->IsReleaseRequested())
             return;
-        mesh->DrawInstance(renderer, instance->instance, instance->color, instance->presetIndex,
-                           instance->mirrored != 0, instance->bones, instance->boneCount);
+        // Joins the open batch of a pass, or is drawn at once; every part is drawn.
+        gInstancedDrawBatch.Add(renderer, mesh, instance->instance, instance->second, instance->color, 1.0f,
+                                instance->mirrored != 0, instance->presetIndex, instance->bones, instance->boneCount, 0,
+                                16, 0);
     } else if (const MeshWireframeTaskPayload* wireframe = task.Get<MeshWireframeTaskPayload>()) {
         MeshRenderData* mesh = wireframe->mesh;
         if (!mesh || !mesh->IsCreated())

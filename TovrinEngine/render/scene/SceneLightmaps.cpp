@@ -133,7 +133,7 @@ void SceneLightmaps::QueueUpdate(SceneParametersRenderObject* parameters, float 
 
 void SceneLightmaps::SetSceneParameters(SceneParametersRenderObject* parameters)
 {
-    QueueUpdate(parameters, 0.0f, 0);
+    QueueUpdate(parameters, 0.0f, UPDATE_WHOLE_SET);
 }
 
 bool SceneLightmaps::LoadCloudMap(FileReader& stream)
@@ -339,7 +339,13 @@ void SceneLightmaps::Update(const TovrinRenderer* renderer, const SceneParameter
     if (flags & UPDATE_END_DIRECT)
         directValid_ = false;
     CopyParameters(*from_, *current_);
-    CopyParameters(*to_, parameters ? *parameters : *from_);
+    // A set changes only the groups its "Affects ..." switches mark; the
+    // others stay as they are in force now.
+    CopyParameters(*to_, *from_);
+    if (parameters && (flags & UPDATE_WHOLE_SET))
+        CopyParameters(*to_, *parameters);
+    else if (parameters)
+        to_->TakeMarkedGroups(*parameters);
     if (duration != 0.0f) {
         transitionActive_ = true;
         transitionFlags_ = flags;

@@ -64,6 +64,9 @@ public:
         UPDATE_END_DIRECT = 2,    // the direct set ends
         UPDATE_CLOCK_MASK = 0xC,  // 4 gameplay, 8 engine, otherwise game clock
         UPDATE_EASING_MASK = 0x30,
+        // Ours, never in the activation flags: the whole set is taken,
+        // whatever its switches say (SetSceneParameters).
+        UPDATE_WHOLE_SET = 0x10000,
     };
 
     SceneLightmaps() = default;
@@ -80,7 +83,8 @@ public:
     // SceneParameterReceiver: a null set with bit 0 ends the direct set; a
     // duration of 0 blends at once.
     void QueueUpdate(SceneParametersRenderObject* parameters, float blendSeconds, uint32_t flags) override;
-    // The set is in force at once (a blend of duration 0).
+    // The whole set is in force at once (a blend of duration 0 that takes
+    // every group, whatever the set's "Affects ..." switches say).
     void SetSceneParameters(SceneParametersRenderObject* parameters) override;
     // The cloud map block of a binary scene: u32 size N, u32 byte count, four
     // floats (x min, z min, x max, z max), the luminance texels of every mip

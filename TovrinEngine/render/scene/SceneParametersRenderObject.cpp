@@ -421,3 +421,60 @@ void SceneParametersRenderObject::Blend(const SceneParametersRenderObject& a, co
     SetCloudTexture(b.cloudTexture_);
     SetLayerTexture(b.layerTexture_);
 }
+
+void SceneParametersRenderObject::TakeMarkedGroups(const SceneParametersRenderObject& p)
+{
+    // What this object holds of each group, put back where p leaves it unmarked.
+    const Vector sunVectors[4] = {lightColor, specularColor, secondaryColor, sideColor};
+    const float sunFloats[6] = {lightYaw, lightPitch, specularYaw, specularPitch, wrapAroundFactor, shadowStrength};
+    const Vector cloudLook[2] = {cloudColor, cloudDrift};
+    const float cloudProjection[4] = {cloudYaw, cloudPitch, cloudScale, cloudRotation};
+    const Vector layerLook[2] = {layerColor, layerDrift};
+    const float layerProjection[3] = {layerHeight, layerScale, layerRotation};
+    GLTexture* keptCloud = cloudTexture_;
+    GLTexture* keptLayer = layerTexture_;
+    if (keptCloud)
+        keptCloud->AddRef();
+    if (keptLayer)
+        keptLayer->AddRef();
+
+    Blend(p, p, 1.0f);
+
+    if (!p.affectsSun) {
+        lightColor = sunVectors[0];
+        specularColor = sunVectors[1];
+        secondaryColor = sunVectors[2];
+        sideColor = sunVectors[3];
+        lightYaw = sunFloats[0];
+        lightPitch = sunFloats[1];
+        specularYaw = sunFloats[2];
+        specularPitch = sunFloats[3];
+        wrapAroundFactor = sunFloats[4];
+        shadowStrength = sunFloats[5];
+    }
+    if (!p.affectsTextureAndColor) {
+        cloudColor = cloudLook[0];
+        cloudDrift = cloudLook[1];
+        SetCloudTexture(keptCloud);
+    }
+    if (!p.affectsProjection) {
+        cloudYaw = cloudProjection[0];
+        cloudPitch = cloudProjection[1];
+        cloudScale = cloudProjection[2];
+        cloudRotation = cloudProjection[3];
+    }
+    if (!p.affectsLayerTexture) {
+        layerColor = layerLook[0];
+        layerDrift = layerLook[1];
+        SetLayerTexture(keptLayer);
+    }
+    if (!p.affectsLayerProjection) {
+        layerHeight = layerProjection[0];
+        layerScale = layerProjection[1];
+        layerRotation = layerProjection[2];
+    }
+    ComputeDirections();
+    ComputeCloudMatrices();
+    TovrinRenderer::ReleaseBuffer(keptCloud);
+    TovrinRenderer::ReleaseBuffer(keptLayer);
+}

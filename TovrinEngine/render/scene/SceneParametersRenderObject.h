@@ -41,6 +41,11 @@ public:
     void SetLayerTexture(GLTexture* texture);
     // This object becomes the blend of a and b at t (render thread).
     void Blend(const SceneParametersRenderObject& a, const SceneParametersRenderObject& b, float t);
+    // Render thread: takes from p the groups its switches mark (sun, cloud
+    // texture and colour, cloud projection, layer texture and colour, layer
+    // projection) and every value outside those groups (fog, glow, grading,
+    // ...); an unmarked group keeps what this object holds.
+    void TakeMarkedGroups(const SceneParametersRenderObject& p);
 
     // Switches
     uint8_t affectsSun = 0;

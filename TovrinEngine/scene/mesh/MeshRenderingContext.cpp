@@ -309,11 +309,8 @@ void MeshRenderingContext::Draw(const Matrix& matrix, const void* passData, uint
         const Vector pass = passData ? *static_cast<const Vector*>(passData) : Vector(1, 1, 1, 1);
         const Vector color = pass * GetLocalColor();
         // A rigid instance joins the pass's open batch; with bones it is drawn now.
-        if (gInstancedDrawBatch.Add(*renderer, geometry, matrix, GetInverseWorldMatrix(), color, 1.0f, IsMirrored(),
-                                    shaderPreset_, !palette_.IsEmpty(), 0))
-            return;
-        geometry->DrawInstance(*renderer, matrix, color, shaderPreset_, IsMirrored(), palette_.Data(),
-                               uint32_t(palette_.Count()));
+        gInstancedDrawBatch.Add(*renderer, geometry, matrix, GetInverseWorldMatrix(), color, 1.0f, IsMirrored(),
+                                shaderPreset_, palette_.Data(), uint32_t(palette_.Count()), 0, int(passKind), 0);
         return;
     }
     if (passKind == 2)

@@ -215,7 +215,21 @@ void SFXQuadElementDefinition::SetFramesY(uint32_t frames)
 
 const char* SFXQuadElementDefinition::GetShaderOptions() const
 {
+    if (alphaTestMode == 1 || alphaTestMode == 2)
+        return frameCount_ >= 2 ? "TEXTURE TEXTURE_ANIMATION ALPHA_TEST " : "TEXTURE ALPHA_TEST ";
     return frameCount_ >= 2 ? "TEXTURE TEXTURE_ANIMATION " : "TEXTURE ";
+}
+
+float SFXQuadElementDefinition::GetAlphaTestValue() const
+{
+    // The reference travels as a byte (value x 255, truncated); the sign
+    // tells the comparison, so a reference of 0 is kept just above it.
+    const float reference = float(uint8_t(std::clamp(alphaReference, 0.0f, 1.0f) * 255.0f)) / 255.0f;
+    if (alphaTestMode == 1)
+        return std::max(reference, 1.0f / 512.0f);
+    if (alphaTestMode == 2)
+        return -std::max(reference, 1.0f / 512.0f);
+    return 0.0f;
 }
 
 void SFXQuadElementDefinition::ReleaseProgram()

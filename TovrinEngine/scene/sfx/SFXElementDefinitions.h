@@ -194,6 +194,10 @@ public:
     uint32_t GetFrameCount() const { return frameCount_; }
     // The options of the quad's "FixedPipelineReplacement" variant.
     const char* GetShaderOptions() const;
+    // The alpha test the quad's pixels pass ("UserPSHParams".x of the
+    // ALPHA_TEST variant): the byte reference as a fraction, positive for
+    // "Greater", negative for "Less", 0 for "None".
+    float GetAlphaTestValue() const;
     // Lens flare (render thread maths): the flare's position in normalised
     // device coordinates and its fade for a flare point p (already divided by w).
     static void ComputeFlare(const Vector& p, float flareDistance, Vector& position, float& fade);

@@ -106,6 +106,7 @@ void SFXQuadElementDefinition::Draw(const Matrix& world, const Vector& tint, SFX
     const GLTexture* texture = texture_ && texture_->IsLoaded() ? texture_->GetTexture() : nullptr;
     renderer->SetTexture(0, texture, kSamplerFlags);
     renderer->SetBlendMode(blendingMode < BLENDMODE_RESET_MARKER ? blendingMode : BLENDMODE_ADD_ALPHA);
+    program_->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, Vector(GetAlphaTestValue(), 0, 0, 0));
     renderer->DrawPrimitives(GL_TRIANGLE_FAN, 0, 2);
     gGL.DisableVertexAttribArray(VERTEXATTRIBUTE_POSITION);
     gGL.DisableVertexAttribArray(VERTEXATTRIBUTE_UV0);
@@ -133,9 +134,8 @@ void SFXMeshElementDefinition::Draw(const Matrix& world, const Vector& tint, SFX
     const auto& mesh = static_cast<const SFXMeshElementInstance&>(instance);
     const bool mirrored = Determinant3(world) < 0.0f;
     const Matrix3x4* bones = mesh.GetBones();
-    if (!gInstancedDrawBatch.Add(*context.renderer, data, world, Matrix::ZERO, tint, 1.0f, mirrored, presetIndex_,
-                                 bones != nullptr, 0))
-        data->DrawInstance(*context.renderer, world, tint, presetIndex_, mirrored, bones, mesh.GetBoneCount());
+    gInstancedDrawBatch.Add(*context.renderer, data, world, Matrix::ZERO, tint, 1.0f, mirrored, presetIndex_, bones,
+                            bones ? mesh.GetBoneCount() : 0, 0, int(context.pass), context.renderFlags);
 }
 
 void SFXMeshElementDefinition::DrawAuxiliaryPass(const Matrix& world, SFXElementInstance& instance,

@@ -4,6 +4,7 @@
 #include "scene/SceneRenderPass.h"
 
 #include "render/GLCallRecorder.h"
+#include "render/SceneRenderHook.h"
 #include "render/lights/FrameLightSelection.h"
 #include "render/lights/RenderLight.h"
 #include "render/scene/SceneLightmaps.h"
@@ -130,6 +131,24 @@ TEST_F(SceneRenderPassTest, SubmissionFlagsChooseTheListsAndTheDeferredPassComes
     DrawScene({{deferred, 0x80}, {forward, 0x20}}, SCENERENDER_FORWARDPASS64);
     ASSERT_EQ(Order(), "F");
     EXPECT_EQ(gDraws[0].pass, 64u);
+}
+
+// The game delegate's render hook runs once per scene, before the scene's
+// objects draw; a delegate taken back is not called.
+TEST_F(SceneRenderPassTest, TheGameDelegatesRenderHookRunsBeforeTheScenesObjects)
+{
+    struct Delegate : SceneRenderHook {
+        void OnRenderScene(TovrinRenderer&) override { gDraws.push_back({'G', 0, 0, 0, 0, Vector(0, 0, 0, 0)}); }
+    } delegate;
+    RecordingObject* deferred = Make('D', 5);
+    RecordingObject* forward = Make('F', 5);
+    R().SetGameDelegate(&delegate);
+    DrawScene({{forward, 0x20}, {deferred, 0x80}});
+    EXPECT_EQ(Order(), "GDF");
+    gDraws.clear();
+    R().SetGameDelegate(nullptr);
+    DrawScene({{forward, 0x20}});
+    EXPECT_EQ(Order(), "F");
 }
 
 TEST_F(SceneRenderPassTest, ForwardQueuesDrawInQueueOrderSortedFarToNear)

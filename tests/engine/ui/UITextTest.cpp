@@ -31,6 +31,28 @@ TEST(UITextFontSizeTest, PixelSizesAreQuantised)
         EXPECT_EQ(UITextBase::QuantiseFontSize(c.requested), c.used) << c.requested;
 }
 
+// The baked size of a wanted one: the largest not above it; above all, the
+// largest in whole steps; below all, the smallest drawn smaller, so that a
+// small screen keeps its text.
+TEST(UITextFontSizeTest, TheBakedSizeIsTheNearestTheTableHas)
+{
+    const uint8_t sizes[] = {24, 16};
+    struct Case {
+        int wanted;
+        int baked;
+        float scale;
+    };
+    const Case cases[] = {{20, 16, 1.0f}, {24, 24, 1.0f}, {50, 24, 2.0f}, {8, 16, 0.5f}, {12, 16, 0.75f}};
+    for (const Case& c : cases) {
+        float scale = 1.0f;
+        EXPECT_EQ(UITextBase::ChooseBakedSize(sizes, 2, c.wanted, scale), c.baked) << c.wanted;
+        EXPECT_FLOAT_EQ(scale, c.scale) << c.wanted;
+    }
+    float scale = 1.0f;
+    EXPECT_EQ(UITextBase::ChooseBakedSize(nullptr, 0, 9, scale), 9) << "no sizes: the wanted one";
+    EXPECT_FLOAT_EQ(scale, 1.0f);
+}
+
 class UITextTest : public UIDrawingTest {
 protected:
     // Render-side values read on the render thread.
@@ -54,8 +76,8 @@ protected:
     }
 };
 
-// The demo's font table lists DejaVuSans.ttf at 12, 16, 20, 24 and 32
-// pixels and outlined (2) at 16 and 24. The resource name is
+// The demo's font table lists DejaVuSans.ttf at 8, 10, 12, 14, 16, 20, 24
+// and 32 pixels and outlined (2) at 12, 16 and 24. The resource name is
 // "<font>~<size>" ("#<outline>" after it for an outlined variant), the
 // scale UI units per font pixel.
 TEST_F(UITextTest, FontSizesFollowTheTableAndTheScreen)
@@ -74,6 +96,8 @@ TEST_F(UITextTest, FontSizesFollowTheTableAndTheScreen)
         {"beyond the largest: 32 x floor(100 / 32)", 100, 0, kWidth, "dejavusans.ttf~032", 3.0f},
         {"outlined", 24, 2, kWidth, "dejavusans.ttf~024#2", 1.0f},
         {"a screen twice the layout", 12, 0, 2 * kWidth, "dejavusans.ttf~024", 0.5f},
+        {"below the smallest: 8 drawn at 6", 6, 0, kWidth, "dejavusans.ttf~008", 0.75f},
+        {"outlined below its smallest", 8, 2, kWidth, "dejavusans.ttf~012#2", 8.0f / 12.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,6 +136,12 @@ TEST_F(UITextTest, LanguagesReplaceFontsUnlessTold)
     UIText* replaced = New<UIText>("MMM", "DejaVuSans.ttf", 24);
     EXPECT_TRUE(log_.Contains("DejaVuSans-Bold.ttf~024_Japanese")) << "no such font is baked: asked for, not loaded";
     EXPECT_EQ(replaced->GetFont(), nullptr);
+    // A font that failed is not asked for again, by this text or another.
+    replaced->BuildFont();
+    UIText* again = New<UIText>("MMM", "DejaVuSans.ttf", 24);
+    EXPECT_EQ(again->GetFont(), nullptr);
+    EXPECT_EQ(log_.Count("DejaVuSans-Bold.ttf~024_Japanese did not load"), 1) << log_.Matching("did not load");
+    EXPECT_TRUE(UITextBase::HasFontFailed("DejaVuSans-Bold.ttf~024_Japanese"));
     UIText* own = New<UIText>();
     own->SetDoNotReplaceFont(true);
     own->SetFont("DejaVuSans.ttf", 24);

@@ -205,12 +205,13 @@ protected:
     }
 
     // What casts on the ground besides the clouds.
-    enum class Caster { None, Blob, Projected };
+    enum class Caster { None, Blob, Projected, TwoBlobs };
 
     // The camera 10 units above the origin looking down (z up on screen).
     // With a cloud texture the scene's cloud map (if loaded) is laid on the
     // ground through it.
-    FrameImage Frame(MeshRenderData* ground, float shadowStrength, Caster caster, GLTexture* cloudTexture = nullptr)
+    FrameImage Frame(MeshRenderData* ground, float shadowStrength, Caster caster, GLTexture* cloudTexture = nullptr,
+                     bool minimumBlend = false)
     {
         auto* parameters = new SceneParametersRenderObject;
         parameters->SetDefaults();
@@ -223,11 +224,13 @@ protected:
         RunOnRenderThread([&] { delete parameters; });
 
         return environment_.CaptureTopDownFrame([&] {
-            if (caster == Caster::Blob) {
-                // A blob of 4 x 4 under a caster at the origin.
+            if (caster == Caster::Blob || caster == Caster::TwoBlobs) {
+                // A blob of 4 x 4 under a caster at the origin (twice: two casters in one place).
                 FakeShadowDescription blob;
                 blob.blobSize[0] = blob.blobSize[1] = 4.0f;
                 gFakeShadowBatch.AddShadow(Matrix::ONE, Matrix::ONE, nullptr, 0, blob);
+                if (caster == Caster::TwoBlobs)
+                    gFakeShadowBatch.AddShadow(Matrix::ONE, Matrix::ONE, nullptr, 0, blob);
             } else if (caster == Caster::Projected) {
                 // A point 2 units up under a sun at 45 degrees towards +x:
                 // its 2 x 2 shadow lies 2 units away; the blob has no size.
@@ -240,7 +243,7 @@ protected:
                 const Matrix3x4 bone = Matrix3x4::ONE;
                 gFakeShadowBatch.AddShadowWithSun(Matrix::ONE, Matrix::ONE, &bone, 1, projected, kSun45);
             }
-            FakeShadowPass::Render(R());
+            FakeShadowPass::Render(R(), minimumBlend);
             R().SetTexture(6, R().GetFakeShadowTarget().color, SAMPLER_CLAMP_U | SAMPLER_CLAMP_V);
             ground->DrawInstance(R(), Matrix::ONE, Vector(1, 1, 1, 1), 0, false, nullptr, 0);
             R().SetTexture(6, nullptr, 0);
@@ -266,6 +269,21 @@ TEST_F(FakeShadowPassTest, ABlobDarkensTheGroundUnderItsCasterOnly)
     EXPECT_LT(Red(shadowed, 32, 32), Red(bare, 32, 32) - 80) << "under the caster";
     EXPECT_NEAR(Red(shadowed, 14, 32), Red(bare, 14, 32), 2) << "away from the caster";
     EXPECT_NEAR(Red(noStrength, 32, 32), Red(bare, 32, 32), 2) << "a shadow strength of 0 casts nothing";
+    ground->Release(false);
+    R().Flush(1);
+}
+
+// Overlapping blobs multiply into a darker shadow; with the minimum blend
+// (the device has it: Mesa does) they keep the darkness of one.
+TEST_F(FakeShadowPassTest, WithTheMinimumBlendOverlappingBlobsAreNoDarkerThanOne)
+{
+    ASSERT_TRUE(R().HasMinimumBlend());
+    MeshRenderData* ground = LoadGround();
+    const FrameImage one = Frame(ground, 0.5f, Caster::Blob);
+    const FrameImage multiplied = Frame(ground, 0.5f, Caster::TwoBlobs);
+    const FrameImage minimum = Frame(ground, 0.5f, Caster::TwoBlobs, nullptr, true);
+    EXPECT_LT(Red(multiplied, 32, 32), Red(one, 32, 32) - 20);
+    EXPECT_NEAR(Red(minimum, 32, 32), Red(one, 32, 32), 2);
     ground->Release(false);
     R().Flush(1);
 }

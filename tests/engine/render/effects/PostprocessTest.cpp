@@ -414,4 +414,49 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
     R().Flush(1);
 }
 
+// The zoom blur streaks a bright column outwards (each pixel gathers along
+// the line towards the middle): every pixel of the streak takes some of
+// it, instead of copies a step apart with the background between them.
+TEST_F(PostprocessChainTest, TheZoomBlurStreaksABrightColumnWithoutGaps)
+{
+    R().ChangeScreenResolution(0, 0, 0, false, 0);
+    ASSERT_TRUE(R().GetSceneColorTarget().IsValid()) << log_.Matching("target");
+    ASSERT_GT(R().GetScreenDescription().qualityLevel, 2u);
+    R().SetFastGPU(true);
+    gSceneLightmaps.Start();
+    auto* parameters = new SceneParametersRenderObject;
+    parameters->SetDefaults();
+    parameters->glowColor = Vector(0, 0, 0, 1);
+    parameters->zoomBlurStrength = 40.0f;  // steps of 3 to 6 pixels right of the column
+    parameters->zoomBlurSourceRatio = 0.0f;
+    parameters->zoomBlurBlurredRatio = 1.0f;
+    gSceneLightmaps.SetSceneParameters(parameters);
+    R().Flush(1);
+    delete parameters;
+
+    environment_.BeginScreenFrame(64, 64);
+    RunOnRenderThread([&] {
+        const RenderTarget& target = R().GetSceneColorTarget();
+        DrawHalves(target, Vector(0, 0, 0, 1));
+        // A white column two pixels wide at x = 44 and 45.
+        gGL.Enable(GL_SCISSOR_TEST);
+        gGL.Scissor(target.width * 44 / 64, 0, target.width * 2 / 64, target.height);
+        R().ClearTarget(GL_COLOR_BUFFER_BIT, Vector(1, 1, 1, 1), 1.0f, 0);
+        gGL.Disable(GL_SCISSOR_TEST);
+        R().MarkSceneColorPending();
+        chain_.Render(R(), 1);
+    });
+    FrameImage image;
+    ASSERT_TRUE(environment_.EndFrameAndCapture(image));
+    R().SetFastGPU(false);
+    ASSERT_EQ(chain_.GetLastCompositeSlot(), 3) << "the zoom blur variant";
+    // Pixels nearer the middle see nothing of it; the streak runs from the
+    // column out to the edge.
+    EXPECT_LT(Red(image, 41, 32), 5);
+    for (int x = 49; x <= 62; ++x)
+        EXPECT_GT(Red(image, x, 32), 4) << "a gap in the streak at x = " << x;
+    gSceneLightmaps.Stop();
+    R().Flush(1);
+}
+
 }  // namespace

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -279,6 +281,7 @@ TEST_F(MeshDrawingTest, TheInstancedBatchDrawsARunWithOneSetUpAndADrawPerInstanc
 {
     MeshRenderData built;
     BuildQuad(built);
+    built.Presets()[0].materials[0].flags = MESHMATERIAL_OPAQUE_PASS;  // drawn by pass 8
     MeshRenderData* mesh = Load(built);
     ASSERT_NE(mesh->GetPreset(0).materials[0].GetProgram(), nullptr) << log_.Matching("hader");
     R().Flush(1);
@@ -295,7 +298,7 @@ TEST_F(MeshDrawingTest, TheInstancedBatchDrawsARunWithOneSetUpAndADrawPerInstanc
                 placed.LoadScale(0.2f);
                 placed.v[3] = Vector(float(i - 2), 0, 0, 1);
                 EXPECT_TRUE(gInstancedDrawBatch.Add(R(), mesh, placed, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false, 0,
-                                                    false, 0));
+                                                    nullptr, 0, 0, 8, 0));
             }
             recorder.Reset();
             gInstancedDrawBatch.Flush(R());
@@ -319,15 +322,15 @@ TEST_F(MeshDrawingTest, TheInstancedBatchDrawsARunWithOneSetUpAndADrawPerInstanc
             const uint32_t before = R().GetDrawStatistics().drawCalls;
             gInstancedDrawBatch.Begin(8, 0);
             for (int i = 0; i < 513; ++i)
-                gInstancedDrawBatch.Add(R(), mesh, Matrix::ONE, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false, 0, false,
-                                        0);
+                gInstancedDrawBatch.Add(R(), mesh, Matrix::ONE, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false, 0,
+                                        nullptr, 0, 0, 8, 0);
             gInstancedDrawBatch.Flush(R());
             drawCalls = R().GetDrawStatistics().drawCalls - before;
             runs = gInstancedDrawBatch.GetRunsDrawn();
             gInstancedDrawBatch.Begin(8, 0);
             for (int i = 0; i < 4; ++i)
                 gInstancedDrawBatch.Add(R(), mesh, Matrix::ONE, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, i % 2 == 1, 0,
-                                        false, 0);
+                                        nullptr, 0, 0, 8, 0);
             gInstancedDrawBatch.Flush(R());
         });
     });
@@ -353,14 +356,17 @@ TEST(InstancedDrawBatchTest, RunsAreCutByMeshPresetAndMirroringAndAFullBatchIsDr
     EXPECT_TRUE(InstancedDrawBatch::DrawsBefore(record(0x1000, 1, 1), record(0x1000, 1, 0)));
     EXPECT_FALSE(InstancedDrawBatch::DrawsBefore(record(0x1000, 1, 0), record(0x1000, 1, 0)));
 
-    // Closed, or with bones: the caller draws at once.
+    // Closed, with bones or with a negative pass: drawn at once, not held.
     auto batch = std::make_unique<InstancedDrawBatch>();
     TovrinRenderer renderer;  // never started: nothing is drawn here
     MeshRenderData mesh;
-    EXPECT_FALSE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, Vector(1, 1, 1, 1), 1.0f, false, 0, false, 0));
+    const Matrix3x4 bones[1] = {};
+    const Vector white(1, 1, 1, 1);
+    EXPECT_FALSE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, white, 1.0f, false, 0, nullptr, 0, 0, 8, 0));
     batch->Begin(8, 0);
-    EXPECT_FALSE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, Vector(1, 1, 1, 1), 1.0f, false, 0, true, 0));
-    EXPECT_TRUE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, Vector(1, 1, 1, 1), 1.0f, false, 0, false, 0));
+    EXPECT_FALSE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, white, 1.0f, false, 0, bones, 1, 0, 8, 0));
+    EXPECT_FALSE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, white, 1.0f, false, 0, nullptr, 0, 0, -1, 0));
+    EXPECT_TRUE(batch->Add(renderer, &mesh, Matrix::ONE, Matrix::ONE, white, 1.0f, false, 0, nullptr, 0, 0, 8, 0));
     EXPECT_EQ(batch->GetCount(), 1u);
 }
 
@@ -373,6 +379,7 @@ struct EnvironmentSet {
     Vector fogColor = Vector(0, 0, 0, 0);
     float fogStart = 700.0f;
     float fogEnd = 1500.0f;
+    float battle = 0.0f;  // "Battle mode desaturation"
 };
 
 void ApplyEnvironment(TovrinRenderer& renderer, const EnvironmentSet& set)
@@ -387,6 +394,7 @@ void ApplyEnvironment(TovrinRenderer& renderer, const EnvironmentSet& set)
     parameters->fogColor = set.fogColor;
     parameters->fogStart = set.fogStart;
     parameters->fogEnd = set.fogEnd;
+    parameters->battleModeDesaturation = set.battle;
     gSceneLightmaps.SetSceneParameters(parameters);
     // The render side copies the set; the fog factors come with the frame's tick.
     renderer.BeginFrame(FrameClocks(), 1);
@@ -459,3 +467,207 @@ TEST_F(MeshDrawingTest, FogOfTheEnvironmentGrowsWithTheHeightBelowTheEye)
 }
 
 }  // namespace
+
+// Four squares side by side at x = -3, -1, 1 and 3, one mesh part each.
+void BuildFourParts(MeshRenderData& data, const uint32_t (&flags)[4])
+{
+    std::vector<PlainVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (int part = 0; part < 4; ++part) {
+        const float x = float(part * 2 - 3);
+        const auto base = uint16_t(vertices.size());
+        for (const auto& [dx, dy] :
+             std::vector<std::pair<float, float>>{{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}})
+            vertices.push_back({{x + dx, dy, 0}, {0, 0, -1}});
+        for (const uint16_t k : {0, 1, 2, 0, 2, 3})
+            indices.push_back(uint16_t(base + k));
+    }
+    const std::vector<VertexElement> declaration = PlainDeclaration();
+    data.SetGeometry(declaration.data(), uint32_t(declaration.size()), uint32_t(vertices.size()), sizeof(PlainVertex),
+                     vertices.data(), indices.data(), uint32_t(indices.size()));
+    MeshPreset& preset = data.Presets().AddDefault();
+    for (uint32_t part = 0; part < 4; ++part) {
+        MeshMaterial material = SolidMaterial(part * 2, 2);
+        material.flags = flags[part];
+        preset.materials.Add(material);
+    }
+}
+
+// A pass draws the parts made for it: the forward pass (1) those without
+// the opaque-pass, deferred and not-forward marks, the opaque pass (8) those
+// marked for it alone, a pass drawing at once (16) all but the never-drawn
+// ones; any other pass none.
+TEST_F(MeshDrawingTest, EachPassDrawsThePartsMadeForIt)
+{
+    MeshRenderData built;
+    BuildFourParts(built, {0u, MESHMATERIAL_OPAQUE_PASS, MESHMATERIAL_NEVER_DRAWN, MESHMATERIAL_DEFERRED});
+    MeshRenderData* mesh = Load(built);
+    // Eye 8 units away: x = -3, -1, 1, 3 fall on pixels 11, 25, 39, 53.
+    const int columns[4] = {11, 25, 39, 53};
+    struct Case {
+        uint32_t pass;
+        bool batched;
+        bool drawn[4];
+    } cases[] = {{1, false, {true, false, false, false}},
+                 {8, true, {false, true, false, false}},
+                 {16, false, {true, true, false, true}},
+                 {16, true, {true, true, false, true}},
+                 {4, true, {false, false, false, false}}};
+    for (const Case& c : cases) {
+        const FrameImage frame = Frame(
+            [&] {
+                RunOnRenderThread([&] {
+                    if (c.batched)
+                        gInstancedDrawBatch.Begin(c.pass, 0);
+                    gInstancedDrawBatch.Add(R(), mesh, Matrix::ONE, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false, 0,
+                                            nullptr, 0, 0, int(c.pass), 0);
+                    if (c.batched)
+                        gInstancedDrawBatch.Flush(R());
+                });
+            },
+            Vector(0, 0, -8, 1));
+        for (int part = 0; part < 4; ++part) {
+            if (c.drawn[part])
+                EXPECT_GT(Red(frame, columns[part], 32), 40) << "pass " << c.pass << ", part " << part;
+            else
+                EXPECT_EQ(Red(frame, columns[part], 32), 0) << "pass " << c.pass << ", part " << part;
+        }
+    }
+    Release(mesh);
+}
+
+// The colour of a part: its local colour (register 250, after the other
+// parameter ranges) times the instance's colour, or the local colour alone
+// where the program reads "PureDiffuseColor"; the material's desaturation
+// power and the scene's battle desaturation (with the material's battle
+// power) take both towards grey.
+TEST_F(MeshDrawingTest, APartsColourComesFromItsLocalColourInstanceColourAndDesaturation)
+{
+    struct Case {
+        const char* what;
+        const char* options;
+        Vector instance;
+        bool localGreen;
+        float desaturationPower;
+        float battlePower;
+        float battle;
+        bool grey;  // else: pure green
+    } cases[] = {
+        {"local colour times instance", "", Vector(1, 1, 0, 1), true, 0, 0, 0, false},
+        {"pure diffuse colour", "PURE_DIFFUSE_COLOR", Vector(1, 0, 0, 1), true, 0, 0, 0, false},
+        {"desaturation power", "DESATURATION", Vector(0, 1, 0, 1), false, 1, 0, 0, true},
+        {"battle desaturation", "DESATURATION", Vector(0, 1, 0, 1), false, 0, 1, 1, true},
+        {"battle desaturation of the local colour", "DESATURATION", Vector(1, 1, 1, 1), true, 0, 1, 1, true},
+        {"no battle power", "DESATURATION", Vector(0, 1, 0, 1), false, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        EnvironmentSet set;
+        set.battle = c.battle;
+        ApplyEnvironment(R(), set);
+        ASSERT_FLOAT_EQ(gSceneLightmaps.GetBattleDesaturation(), c.battle) << c.what;
+        MeshRenderData built;
+        BuildQuad(built);
+        MeshMaterial& material = built.Presets()[0].materials[0];
+        material.options = c.options;
+        material.desaturationPower = c.desaturationPower;
+        material.battleDesaturationPower = c.battlePower;
+        // Two user registers, then the local colour.
+        material.ranges.Add({0, 2});
+        material.parameters.Add(Vector(1, 0, 0, 1));
+        material.parameters.Add(Vector(1, 0, 0, 1));
+        if (c.localGreen) {
+            material.ranges.Add({250, 1});
+            material.parameters.Add(Vector(0, 1, 0, 1));
+        }
+        MeshRenderData* mesh = Load(built);
+        const FrameImage frame = Frame([&] {
+            R().DrawInstancedMesh(mesh, Matrix::ONE, Matrix::ONE, BoundingBox4::UNITCUBE3D, c.instance, 0, 0, nullptr,
+                                  0);
+        });
+        if (c.grey) {
+            // Lit green at 255 has a luminance of 0.7152: about 182 in every channel.
+            EXPECT_NEAR(Green(frame, 32, 32), 182, 8) << c.what;
+            EXPECT_NEAR(Red(frame, 32, 32), Green(frame, 32, 32), 2) << c.what;
+            EXPECT_NEAR(Blue(frame, 32, 32), Green(frame, 32, 32), 2) << c.what;
+        } else {
+            EXPECT_GT(Green(frame, 32, 32), 240) << c.what;
+            EXPECT_EQ(Red(frame, 32, 32), 0) << c.what;
+            EXPECT_EQ(Blue(frame, 32, 32), 0) << c.what;
+        }
+        Release(mesh);
+    }
+}
+
+// A preset the mesh does not have draws its edges in the instance's colour;
+// pass 2 draws nothing for it.
+TEST_F(MeshDrawingTest, APresetOutOfRangeIsDrawnAsAOneColourWireframe)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    MeshRenderData* mesh = Load(built);
+    for (const int pass : {16, 2}) {
+        const FrameImage frame = Frame([&] {
+            RunOnRenderThread([&] {
+                gInstancedDrawBatch.Add(R(), mesh, Matrix::ONE, Matrix::ONE, Vector(1, 0, 0, 1), 1.0f, false, 7,
+                                        nullptr, 0, 0, pass, 0);
+            });
+        });
+        int edge = 0;
+        for (int x = 19; x <= 24; ++x)
+            edge = std::max(edge, Red(frame, x, 32));
+        if (pass == 16)
+            EXPECT_GT(edge, 200) << "the left edge";
+        else
+            EXPECT_EQ(edge, 0);
+        EXPECT_EQ(Red(frame, 32, 26), 0) << "the inside stays clear";
+    }
+    Release(mesh);
+}
+
+// The material's depth bias becomes the polygon offset, and render flags
+// bits 0 and 1 ask for a stencil write mask: the part's render layer bit
+// and bit 1.
+TEST_F(MeshDrawingTest, DepthBiasAndRenderFlagsReachPolygonOffsetAndStencilMask)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    MeshMaterial& material = built.Presets()[0].materials[0];
+    const float bias = 0.25f;
+    std::memcpy(&material.stateWords[MESHSTATE_DEPTH_BIAS], &bias, sizeof(bias));
+    material.renderLayer = 3;
+    MeshRenderData* mesh = Load(built);
+    struct Case {
+        uint32_t renderFlags;
+        int stencilMask;  // -1: not set
+    } cases[] = {{0, -1}, {1, 8}, {2, 2}, {3, 10}};
+    for (const Case& c : cases) {
+        R().Flush(1);
+        GLCallRecorder recorder;
+        Frame([&] {
+            RunOnRenderThread([&] {
+                recorder.Reset();
+                mesh->DrawInstance(R(), Matrix::ONE, Vector(1, 0, 0, 1), 0, false, nullptr, 0, 16, c.renderFlags);
+                R().DisableStencil();
+            });
+        });
+        R().Flush(1);
+        const GLCallRecorder::Call* offset = recorder.FindLast(GLFUNCTION_PolygonOffset);
+        ASSERT_NE(offset, nullptr);
+        EXPECT_FLOAT_EQ(float(offset->arguments[0]), bias * 65536.0f);
+        EXPECT_FLOAT_EQ(float(offset->arguments[1]), bias * 8192.0f);
+        const GLCallRecorder::Call* stencil = nullptr;
+        for (const GLCallRecorder::Call& call : recorder.Calls()) {
+            if (call.function == GLFUNCTION_StencilMask) {
+                stencil = &call;
+                break;
+            }
+        }
+        if (c.stencilMask < 0) {
+            EXPECT_EQ(stencil, nullptr) << c.renderFlags;
+        } else {
+            ASSERT_NE(stencil, nullptr) << c.renderFlags;
+            EXPECT_EQ(int(stencil->arguments[0]), c.stencilMask) << c.renderFlags;
+        }
+    }
+    Release(mesh);
+}

@@ -8,9 +8,41 @@
 #include "render/shaders/RenderAssets.h"
 #include "render/shaders/ShaderManager.h"
 
+#include "platform/gl/FrameImage.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
+
+// The flames' atlas (four frames of 32 x 32): each frame's flame fades in
+// from its base, so no frame ends in a hard bottom edge - its lowest rows
+// are clear and no row is much more opaque than the row below it.
+TEST(FlameTextureTest, EachFlameFrameFadesInFromItsBase)
+{
+    FrameImage atlas;
+    ASSERT_TRUE(atlas.LoadPNG(TESSARY_SOURCE_DIR "/data/textures/SFX/fire.png"));
+    ASSERT_EQ(atlas.GetWidth(), 64);
+    ASSERT_EQ(atlas.GetHeight(), 64);
+    for (int frame = 0; frame < 4; ++frame) {
+        const int left = (frame % 2) * 32;
+        const int top = (frame / 2) * 32;
+        auto rowAlpha = [&](int row) {
+            int most = 0;
+            for (int x = left; x < left + 32; ++x)
+                most = std::max(most, int(atlas.GetPixel(x, top + row) >> 24));
+            return most;
+        };
+        EXPECT_LE(rowAlpha(31), 8) << "frame " << frame << ": its bottom row";
+        int peak = 0;
+        for (int row = 31; row > 0; --row) {
+            EXPECT_LE(rowAlpha(row - 1) - rowAlpha(row), 60) << "frame " << frame << ", row " << row - 1;
+            peak = std::max(peak, rowAlpha(row));
+        }
+        EXPECT_GT(peak, 150) << "frame " << frame << " still shows a flame";
+    }
+}
 
 class ParticleDrawingTest : public ::testing::Test {
 protected:

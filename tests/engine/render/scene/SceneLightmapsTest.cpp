@@ -24,6 +24,9 @@ std::unique_ptr<SceneParametersRenderObject> MakeSet(float pitch, float fogStart
 {
     auto set = std::make_unique<SceneParametersRenderObject>();
     set->SetDefaults();
+    // Every group of the set is in force when it is activated.
+    set->affectsSun = set->affectsTextureAndColor = set->affectsProjection = 1;
+    set->affectsLayerTexture = set->affectsLayerProjection = 1;
     set->lightPitch = pitch;
     set->ComputeDirections();
     set->fogStart = fogStart;
@@ -201,3 +204,43 @@ TEST(SceneLightmapsProjectionTest, TheCloudRectangleMapsToTheUnitSquareAndBack)
 }
 
 }  // namespace
+
+// An activated set changes only the groups its switches mark: with "Affects
+// sun" off the sun in force stays while its fog (outside every group) and
+// its marked cloud projection come; a set without switches set through
+// SetSceneParameters is taken whole.
+TEST_F(SceneLightmapsTest, AnActivatedSetChangesOnlyTheGroupsItsSwitchesMark)
+{
+    const auto first = MakeSet(20.0f, 0.0f, 100.0f);
+    first->cloudPitch = 30.0f;
+    first->layerHeight = 5.0f;
+    first->ComputeCloudMatrices();
+    gSceneLightmaps.QueueUpdate(first.get(), 0.0f, 0);
+    ASSERT_FLOAT_EQ(Current().lightPitch, 20.0f);
+
+    const auto partial = MakeSet(70.0f, 10.0f, 50.0f);
+    partial->affectsSun = 0;
+    partial->affectsLayerProjection = 0;
+    partial->lightColor = Vector(1, 0, 0, 1);
+    partial->cloudPitch = 80.0f;
+    partial->layerHeight = 9.0f;
+    partial->ComputeCloudMatrices();
+    gSceneLightmaps.QueueUpdate(partial.get(), 0.0f, 0);
+    EXPECT_FLOAT_EQ(Current().lightPitch, 20.0f) << "the sun stays";
+    EXPECT_FLOAT_EQ(Current().lightColor.y, 1.0f) << "the sun's colour stays";
+    EXPECT_NEAR(Current().lightDirection.y, first->lightDirection.y, 1e-6f);
+    EXPECT_FLOAT_EQ(Current().layerHeight, 5.0f) << "the layer projection stays";
+    EXPECT_FLOAT_EQ(Current().cloudPitch, 80.0f) << "the marked cloud projection comes";
+    EXPECT_NEAR(Current().cloudMatrix.v[1].y, partial->cloudMatrix.v[1].y, 1e-6f);
+    EXPECT_FLOAT_EQ(Current().fogStart, 10.0f) << "values outside the groups come";
+
+    // A transition towards a partial set keeps the unmarked sun all the way.
+    gSceneLightmaps.QueueUpdate(partial.get(), 2.0f, 0x30);
+    Tick(1.0);
+    EXPECT_FLOAT_EQ(Current().lightPitch, 20.0f);
+
+    auto whole = MakeSet(60.0f, 0.0f, 100.0f);
+    whole->affectsSun = 0;
+    gSceneLightmaps.SetSceneParameters(whole.get());
+    EXPECT_FLOAT_EQ(Current().lightPitch, 60.0f);
+}

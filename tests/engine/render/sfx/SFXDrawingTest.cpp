@@ -89,6 +89,42 @@ TEST_F(SFXDrawingTest, AQuadElementShowsWhereItsEffectPutItAndFades)
     R().Flush(1);
 }
 
+// A quad's pixels pass its alpha test: a red quad of alpha 0.3 is drawn
+// without a test, with "Less" than 0.5 and "Greater" than 0.2, and dropped
+// with "Greater" than 0.5 and "Less" than 0.2.
+TEST_F(SFXDrawingTest, AQuadElementHonoursItsAlphaTest)
+{
+    struct Case {
+        uint32_t mode;  // 0 "None", 1 "Greater", 2 "Less"
+        float reference;
+        bool drawn;
+    } cases[] = {{0, 0.5f, true}, {1, 0.5f, false}, {1, 0.2f, true}, {2, 0.5f, true}, {2, 0.2f, false}};
+    for (const Case& c : cases) {
+        SFXDefinition definition;
+        auto* quad = new SFXQuadElementDefinition;
+        quad->textureFileName = "System/White_4x4$cxy.dds";
+        quad->blendingMode = 1;  // "Alpha"
+        quad->faceCameraMode = 1;
+        quad->alphaTestMode = c.mode;
+        quad->alphaReference = c.reference;
+        quad->scale.SetConstant(Vector(2, 2, 2, 0));
+        quad->color.SetConstant(HDRColor(255, 0, 0, 77, 1.0f));
+        definition.elements.Add(quad);
+        definition.PrepareAll(1);
+        auto* object = new SFXRenderObject(1, nullptr, SFXOBJECT_NO_SECTOR_GRID, false);
+        object->SetDefinition(&definition, Matrix::ONE, false);
+        object->Start(false, false);
+        R().Flush(1);
+        const FrameImage frame = Frame(object, 0.1f);
+        if (c.drawn)
+            EXPECT_GT(ChannelOf(frame, 32, 32, 0), 50) << "mode " << c.mode << ", reference " << c.reference;
+        else
+            EXPECT_LT(ChannelOf(frame, 32, 32, 0), 10) << "mode " << c.mode << ", reference " << c.reference;
+        object->Release();
+        R().Flush(1);
+    }
+}
+
 TEST_F(SFXDrawingTest, TheCookedExplosionFlaresAndPlaysOut)
 {
     SFXEffects::Install();

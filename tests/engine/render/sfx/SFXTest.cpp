@@ -103,6 +103,7 @@ TEST_F(SFXTest, QuadFrameGridGivesCountSizeAndOptions)
     };
     for (const Case& c : cases) {
         SFXQuadElementDefinition quad;
+        quad.alphaTestMode = 0;  // "None": no alpha test variant
         quad.SetFramesX(c.x);
         quad.SetFramesY(c.y);
         SCOPED_TRACE(std::to_string(c.x) + "x" + std::to_string(c.y));
@@ -113,6 +114,8 @@ TEST_F(SFXTest, QuadFrameGridGivesCountSizeAndOptions)
         EXPECT_FLOAT_EQ(quad.GetFrameSize().w, c.sizeY);
         EXPECT_STREQ(quad.GetShaderOptions(), c.options);
     }
+    SFXQuadElementDefinition tested;  // "Greater" by default
+    EXPECT_STREQ(tested.GetShaderOptions(), "TEXTURE ALPHA_TEST ");
 }
 
 TEST_F(SFXTest, RefractingQuadNeedsBlending)

@@ -96,7 +96,7 @@ protected:
         RunOnRenderThread([&] {
             const Vector white(1, 1, 1, 1);
             for (MeshEntity* mesh : meshes)
-                mesh->GetRenderingContext()->Render(&white, 0, 0, 0);
+                mesh->GetRenderingContext()->Render(&white, 0, 16, 0);  // drawn at once: every part
         });
         FrameImage frame;
         EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
