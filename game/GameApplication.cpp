@@ -656,6 +656,8 @@ void GameApplication::StepLevel()
     }
     gUnitFactory->Update();
     gUnitFactory->ClearLocalDecoyEffects();
+    if (gSpeechPlayer && gSpeechConfig)
+        gSpeechPlayer->Update(*gSpeechConfig);
     UpdateTactical();
     QuitAfterMissionIfDue();
 }

@@ -111,14 +111,16 @@ SpeechLine SpeechConfig::GetSpeech(int event) const
     const int definition = definitionOfEvent_[event];
     if (definition < 0 || definition >= definitions_.Count())
         return line;
+    // An event without an entry of its own has no timing: it plays nothing
+    // rather than borrowing another event's.
     const int entry = entryOfEvent_[event];
-    if (entry >= 0 && entry < speeches_.Count()) {
-        const SpeechEntry& timing = speeches_[entry];
-        line.replyName = timing.replayName;
-        line.speechTime = timing.speechTime;
-        line.waitTime = timing.waitTime;
-        line.distanceToTowers = timing.distanceToTowers;
-    }
+    if (entry < 0 || entry >= speeches_.Count())
+        return line;
+    const SpeechEntry& timing = speeches_[entry];
+    line.replyName = timing.replayName;
+    line.speechTime = timing.speechTime;
+    line.waitTime = timing.waitTime;
+    line.distanceToTowers = timing.distanceToTowers;
     const DynArray<NameString>& paths = definitions_[definition].paths;
     if (paths.Count() > 0) {
         // The voice is taken with the state before the generator steps.

@@ -97,8 +97,8 @@ public:
     void OnAfterDeserialize(uint32_t flags) override;
 
     // The line of an event: an empty line (no voice, no reply, zero times)
-    // for an event outside 0-19 or one without a definition of its own;
-    // otherwise the reply and times of its entry (zero without one) and a
+    // for an event outside 0-19 or one without an entry or a definition of
+    // its own; otherwise the reply and times of its entry and a
     // voice drawn from its definition's paths with the engine's random
     // generator (empty when it has none).
     SpeechLine GetSpeech(int event) const;
