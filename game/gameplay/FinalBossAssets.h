@@ -6,10 +6,10 @@
 
 namespace FinalBossAssets {
 
-constexpr const char* kImpact = "iPHONE/EFEKTY/VelmoBoss/Impact";       // the body shot's shockwave
+constexpr const char* kImpact = "iPHONE/EFEKTY/VelmoBoss/Impact";          // the body shot's shockwave
 constexpr const char* kBody = "iPHONE/GAMEPLAY/TOWERS/TOWER_FLAMER_BOSS";  // the body mesh
-constexpr const char* kHeart = "iPHONE/GAMEPLAY/BOSS/VelmoHeart";       // the heart mesh
-constexpr const char* kHeartGlow = "iPHONE/EFEKTY/VelmoBoss/HeartGlow";  // its element "KULA" shows the mood
+constexpr const char* kHeart = "iPHONE/GAMEPLAY/BOSS/VelmoHeart";          // the heart mesh
+constexpr const char* kHeartGlow = "iPHONE/EFEKTY/VelmoBoss/HeartGlow";    // its element "KULA" shows the mood
 constexpr const char* kMortarShell = "iPHONE/EFEKTY/VelmoBoss/MortarShell";
 constexpr const char* kShot = "iPHONE/EFEKTY/VelmoBoss/Shot";
 constexpr const char* kBarrel = "iPHONE/EFEKTY/VelmoBoss/Barrel";

@@ -136,6 +136,14 @@ int SpeechConfig::FindSpeechEntry(const char* name) const
     return FindBySoundName(speeches_, name);
 }
 
+int SpeechConfig::FindEvent(const char* name)
+{
+    for (int event = 0; name && event < SPEECH_EVENT_COUNT; ++event)
+        if (strcasecmp(kSpeechEventNames[event], name) == 0)
+            return event;
+    return -1;
+}
+
 void SpeechConfig::CollectVoiceNames(DynArray<NameString>& names) const
 {
     for (const SpeechDefinition& definition : definitions_)

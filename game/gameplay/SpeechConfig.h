@@ -105,6 +105,8 @@ public:
     // The index of the first entry of that name (without regard to case),
     // which the player takes for an event; -1 when none.
     int FindSpeechEntry(const char* name) const;
+    // The event of that name (without regard to case); -1 when none.
+    static int FindEvent(const char* name);
     // Appends every voice name of every definition.
     void CollectVoiceNames(DynArray<NameString>& names) const;
 

@@ -81,12 +81,12 @@ void SpeechPlayer::Update(const SpeechConfig& config)
     if (speechStarted_) {
         speechStarted_ = speechPending_ = false;
         if (!primary_.replyName.IsEmpty())
-            Queue(config, config.FindSpeechEntry(primary_.replyName.c_str()), false);
+            Queue(config, SpeechConfig::FindEvent(primary_.replyName.c_str()), false);
     }
     if (replyStarted_) {
         replyStarted_ = replyPending_ = false;
         if (!reply_.replyName.IsEmpty())
-            Queue(config, config.FindSpeechEntry(reply_.replyName.c_str()), false);
+            Queue(config, SpeechConfig::FindEvent(reply_.replyName.c_str()), false);
     }
     Start(now);
 }

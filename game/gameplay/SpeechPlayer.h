@@ -16,8 +16,9 @@
 //   - otherwise a pending reply starts: its voice plays strictly after its
 //     wait time, and the reply lasts wait time + speech time + 0.3 s;
 //   - only once the current line has ended (strictly after its end time)
-//     does the next start; an ended line with a reply name queues that
-//     reply's event (the entry of that name, taken as the event index).
+//     does the next start; an ended line with a reply name queues the
+//     event of that name (whatever the order of the configuration's
+//     entries; a name that is no event queues nothing).
 // Only one line is started at a time; a forced line replaces the pending
 // line of its kind while the started one keeps sounding.
 //

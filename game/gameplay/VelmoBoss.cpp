@@ -16,8 +16,8 @@
 #include "core/base/GameConsole.h"
 #include "core/math/RandomGenerator.h"
 #include "scene/EntityManager.h"
-#include "scene/EntityTypeHierarchy.h"
 #include "scene/EntitySet.h"
+#include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/ProceduralTargetingAnimation.h"
@@ -37,7 +37,7 @@ struct StateLook {
 };
 
 const StateLook kLooks[] = {
-    {Vector(0, 0, 1, 1), 2.0f},     {Vector(1, 0.5f, 0, 1), 2.0f}, {Vector(1, 0, 0, 1), 2.0f},
+    {Vector(0, 0, 1, 1), 2.0f},    {Vector(1, 0.5f, 0, 1), 2.0f}, {Vector(1, 0, 0, 1), 2.0f},
     {Vector(1, 0.5f, 0, 1), 0.5f}, {Vector(0, 1, 0, 1), 2.0f},    {Vector(1, 0.5f, 0, 1), 0.5f},
 };
 
@@ -435,8 +435,13 @@ bool VelmoBoss::IsReadyToDie() const
 {
     if (state_ != STATE_DYING)
         return false;
-    if (BattleClock::GameNow() <= dyingDeadline_)
+    const int64_t now = BattleClock::GameNow();
+    if (now <= dyingDeadline_)
         return false;
+    // A body whose aim does not level (no aim, or one that is not turned)
+    // dies after a while all the same.
+    if (now > dyingDeadline_ + BattleClock::Ticks(kLevelPatience))
+        return true;
     ProceduralTargetingAnimation* body = tower_ ? tower_->GetMainGun() : nullptr;
     if (!body)
         return true;
@@ -520,8 +525,8 @@ namespace {
 
 // Gathers the set's members into list; the farthest member's distance from
 // position raises radius.
-bool GatherWaveSet(const char* label, const char* name, const Vector& position,
-                   DynArray<SafePointer<Entity>>& list, float& radius)
+bool GatherWaveSet(const char* label, const char* name, const Vector& position, DynArray<SafePointer<Entity>>& list,
+                   float& radius)
 {
     if (!name || !name[0]) {
         gConsole.PrintWarningf(CHANNEL_GAME, "VelmoBoss: respawn wave %sSet is not defined.", label);
@@ -602,8 +607,8 @@ void VelmoBoss::RequestRespawnWave(const char* spawnSetName, const char* killSet
     waveRadius_ += 2.0f;
     gConsole.PrintWarningf(CHANNEL_GAME, "VelmoBoss: respawn wave with radius %f was created successfully.",
                            double(waveRadius_));
-    gBattleEventLog.Record("finalboss wave radius=%.1f kill=%d spawn=%d", double(waveRadius_),
-                           killMembers_.Count(), spawnMembers_.Count());
+    gBattleEventLog.Record("finalboss wave radius=%.1f kill=%d spawn=%d", double(waveRadius_), killMembers_.Count(),
+                           spawnMembers_.Count());
     Matrix at = Matrix::ONE;
     at.v[0] = at.v[0] * (waveRadius_ / 80.0f);
     at.v[1] = at.v[1] * (waveRadius_ / 80.0f);

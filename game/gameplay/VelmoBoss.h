@@ -67,6 +67,8 @@ public:
     // How long a charged shot waits for the body to turn to its target
     // before it fires anyway (a body whose aim cannot turn never hangs it).
     static constexpr float kAimPatience = 3.0f;
+    // Likewise how long a dying body may take to level its aim.
+    static constexpr float kLevelPatience = 3.0f;
 
     enum State : int {
         STATE_IDLE = 0,
