@@ -478,6 +478,7 @@ int VelmoBoss::RequestMortarShot(const DynArray<Vector>& targets, bool instant)
     mortarPending_ = !instant;
     queuedTargets_ = targets;
     const int id = gShotIdCounter;
+    volleyId_ = id;
     if (instant)
         FireVolley(false);
     return id;
@@ -485,13 +486,14 @@ int VelmoBoss::RequestMortarShot(const DynArray<Vector>& targets, bool instant)
 
 bool VelmoBoss::IsShotDone(int shotId) const
 {
-    // The volley is done once none of its shells is recorded: a volley's
-    // ids run from its first id for as many shells as it fired.
-    if (shotId < 0 || recordedIds_.Count() == 0)
+    if (shotId < 0)
         return true;
-    if (shotId != volleyId_)
-        return std::find(recordedIds_.begin(), recordedIds_.end(), shotId) == recordedIds_.end();
-    return false;
+    // The volley asked for is not done while it waits, charges or has
+    // shells in the air; its ids run from its first for each shell.
+    if (shotId == volleyId_ &&
+        (mortarPending_ || state_ == STATE_MORTAR_CHARGING || (state_ == STATE_MORTAR_FLYING && recordedIds_.Count())))
+        return false;
+    return std::find(recordedIds_.begin(), recordedIds_.end(), shotId) == recordedIds_.end();
 }
 
 void VelmoBoss::CancelMortarShot(int shotId)

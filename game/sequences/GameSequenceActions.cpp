@@ -1,5 +1,6 @@
 #include "game/sequences/GameSequenceActions.h"
 
+#include "game/sequences/BossActions.h"
 #include "game/sequences/BranchActions.h"
 #include "game/sequences/CameraActions.h"
 #include "game/sequences/EndlessActions.h"
@@ -141,6 +142,21 @@ void RegisterGameSequenceActions()
         CreatableClass<SequenceActionQuake>(),
         CreatableClass<SequenceActionActivateFse>(),
         CreatableClass<SequenceActionBlinkEntity>(),
+        CreatableClass<SequenceActionRegisterBoss>(),
+        CreatableClass<SequenceActionMoveBossToFlag>(),
+        CreatableClass<SequenceActionBossLandOnEarth>(),
+        CreatableClass<SequenceActionBossStartFromEarth>(),
+        CreatableClass<SequenceActionBossEnableGun>(),
+        CreatableClass<SequenceActionBossDisableGun>(),
+        CreatableClass<SequenceActionBossSwitchGunState>(),
+        CreatableClass<SequenceActionBossAddDamageArea>(),
+        CreatableClass<SequenceActionBossSwitchDamageBox>(),
+        CreatableClass<SequenceActionBossSwitchToPhaseTwo>(),
+        CreatableClass<SequenceActionBossHide>(),
+        CreatableClass<SequenceActionBossOpen>(),
+        CreatableClass<SequenceActionBossDestroyedSegment>(),
+        CreatableClass<SequenceActionVelmoBossMortarShoot>(),
+        CreatableClass<SequenceActionVelmoBossRespawnTowers>(),
     };
     RegisterClasses(kBehaviours);
     RegisterGameSequenceActionSchemas();

@@ -235,10 +235,7 @@ TEST_F(MortarTest, ALongShotFliesFasterAndTheLastShellOfAnIdReportsTheLanding)
 class BossTest : public BattleFixture {
 protected:
     // A damage box: an entity whose local box spans half-size around it.
-    Entity* PlaceBox(const char* name, const Vector& at, float half)
-    {
-        return PlaceArea(name, at, half);
-    }
+    Entity* PlaceBox(const char* name, const Vector& at, float half) { return PlaceArea(name, at, half); }
     Boss* Register(const Vector& at)
     {
         auto* boss = new Boss(at);
