@@ -123,6 +123,7 @@ void GameApplication::SetFastForward(int on, uint32_t bits)
 BattleMission* GameApplication::CreateMission(Entity*)
 {
     missionEndTime_ = -1.0f;
+    endedLevelId_[0] = '\0';
     // A campaign level's own achievement can be earned only above the casual difficulty.
     if (profile_ && gGameSession) {
         TessaryAchievementsManager& achievements = profile_->GetAchievements();
@@ -216,6 +217,8 @@ void GameApplication::FollowSquad()
 void GameApplication::OnMissionWon()
 {
     missionEndTime_ = gGame.GetGameTime();
+    if (gGameSession)
+        gGameSession->GetLevelId(endedLevelId_, sizeof(endedLevelId_));
     RecordLevelResults(true);
     gSequenceSystem.StopAllSequences(false, true, "Win");
 }
@@ -223,6 +226,8 @@ void GameApplication::OnMissionWon()
 void GameApplication::OnMissionLost()
 {
     missionEndTime_ = gGame.GetGameTime();
+    if (gGameSession)
+        gGameSession->GetLevelId(endedLevelId_, sizeof(endedLevelId_));
     RecordLevelResults(false);
     gSequenceSystem.StopAllSequences(false, true, "Lost");
 }
@@ -342,7 +347,10 @@ void GameApplication::RecordMissionEnd()
     const uint32_t score =
         result == MISSION_RUNNING ? uint32_t(gGameSession->GetScore()) : gGameSession->GetFinalScore();
     char level[64];
-    gGameSession->GetLevelId(level, sizeof(level));
+    if (endedLevelId_[0])
+        std::snprintf(level, sizeof(level), "%s", endedLevelId_);
+    else
+        gGameSession->GetLevelId(level, sizeof(level));
     gBattleEventLog.Record("mission %s level=%s score=%u objectives=%u", how, level, score,
                            mission->GetMissionObjective());
     if (result == MISSION_RUNNING)
@@ -504,6 +512,7 @@ void GameApplication::OnSceneLoaded()
     continueDue_ = gContinue && !gContinued;
     restoredCheckpoint_ = false;
     missionEndTime_ = -1.0f;
+    endedLevelId_[0] = '\0';
     pausedAfterEnd_ = 0.0f;
     missionEndRecorded_ = false;
     levelResultsRecorded_ = false;

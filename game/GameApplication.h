@@ -408,6 +408,9 @@ private:
     // Game seconds at which the mission ended (negative while it runs).
     float missionEndTime_ = -1.0f;
     bool missionEndRecorded_ = false;
+    // The level that ended, taken when it ended (the win panel moves the
+    // session on to the next level before the end line is written).
+    char endedLevelId_[32] = "";
     TessaryProfileList profiles_;
     iPhoneGamerProfile* profile_ = nullptr;
     bool levelResultsRecorded_ = false;

@@ -307,7 +307,7 @@ void Boss::StartFiring()
     SetState(STATE_SWEEPING);
 }
 
-void Boss::RefreshTarget()
+void Boss::RefreshTarget(bool wait)
 {
     if (!gunEnabled_)
         return;
@@ -329,7 +329,7 @@ void Boss::RefreshTarget()
     if (chosen != target_.Get())
         gBattleEventLog.Record("boss target %s", chosen ? chosen->GetLogName() : "-");
     target_.Set(chosen);
-    if (state_ != STATE_TARGET_IN_SMOKE && state_ != STATE_SWEEPING_SMOKE)
+    if (wait && state_ != STATE_TARGET_IN_SMOKE && state_ != STATE_SWEEPING_SMOKE)
         SetState(STATE_WAITING);
 }
 
@@ -450,14 +450,15 @@ void Boss::UpdatePhaseOne()
     case STATE_TRACKING:
         if (!gunEnabled_)
             break;
-        RefreshTarget();
+        // Tracking goes on while a target stays in the box; without one the
+        // boss waits.
+        RefreshTarget(false);
         if (GameEntity* tracked = target_.Get()) {
             rayEnd_ = PositionOf(tracked);
             rayEnd_.y = 0.0f;
             PlaceRay();
-            // Refreshing set the waiting state; tracking goes on while the
-            // target stays in the box.
-            SetState(STATE_TRACKING);
+        } else {
+            SetState(STATE_WAITING);
         }
         break;
     case STATE_TARGET_IN_SMOKE:

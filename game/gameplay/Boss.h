@@ -17,7 +17,7 @@
 //   2      moving to a flag (MoveToFlag) likewise
 //   3      waiting                       gun on and a target in the active box -> 4 (firing starts)
 //   4      sweeping to the target        the sweep ends -> 5
-//   5      tracking the target           (the ray end follows it)
+//   5      tracking the target           the target leaves the box -> 3 (the ray end follows it)
 //   6      the target is in smoke        -> 7 at once: a sweep beside it, alternately left and right
 //   7      sweeping beside a smoked one  the sweep ends -> 3
 // A target inside smoke turns any of 3-6 into 6 while the gun is on.
@@ -135,7 +135,9 @@ private:
     void UpdatePhaseOne();
     void UpdatePhaseTwo();
     void StartFiring();
-    void RefreshTarget();
+    // The target in the active box (decoys first); with wait the boss
+    // waits again (unless it is busy with a smoked target).
+    void RefreshTarget(bool wait = true);
     void PlaceRay();
     void DealRayDamage();
     void CreateGunEffect();

@@ -46,8 +46,7 @@ TOVRIN_CLASS_DESCRIPTOR(SequenceActionBossSwitchDamageBoxSchema, "SequenceAction
     descriptor->AddProperty(MakeProperty<PROPERTY_INT>("Number", &SequenceActionBossSwitchDamageBoxSchema::number_));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionBossSwitchToPhaseTwoSchema, "SequenceActionBossSwitchToPhaseTwo",
-                        SequenceAction)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionBossSwitchToPhaseTwoSchema, "SequenceActionBossSwitchToPhaseTwo", SequenceAction)
 {
 }
 
@@ -60,15 +59,13 @@ TOVRIN_CLASS_DESCRIPTOR(SequenceActionBossOpenSchema, "SequenceActionBossOpen", 
 {
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionBossDestroyedSegmentSchema, "SequenceActionBossDestroyedSegment",
-                        SequenceAction)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionBossDestroyedSegmentSchema, "SequenceActionBossDestroyedSegment", SequenceAction)
 {
     descriptor->AddProperty(
         MakeProperty<PROPERTY_INT>("SegmentNumber", &SequenceActionBossDestroyedSegmentSchema::segmentNumber_));
 }
 
-TOVRIN_CLASS_DESCRIPTOR(SequenceActionVelmoBossMortarShootSchema, "SequenceActionVelmoBossMortarShoot",
-                        SequenceAction)
+TOVRIN_CLASS_DESCRIPTOR(SequenceActionVelmoBossMortarShootSchema, "SequenceActionVelmoBossMortarShoot", SequenceAction)
 {
     using C = SequenceActionVelmoBossMortarShootSchema;
     ClassDescriptor* d = descriptor;
