@@ -73,6 +73,28 @@ protected:
     }
 };
 
+TEST_F(BossActionsTest, ASkipCancelsThePendingVolleyWhateverItsId)
+{
+    PlaceTower(TOWER_FLAMER_BOSS, Vector(0, 0, 0, 1), "FinalBoss");
+    Step();
+    VelmoBoss* boss = VelmoBoss::GetInstance();
+    ASSERT_NE(boss, nullptr);
+    Flag("T1", Vector(30, 0, 0, 1));
+    Mortar first({"T1"}, false);
+    first.OnBegin(nullptr, false);
+    // The program's first volley (this test comes first): id 0.
+    EXPECT_EQ(first.GetShotId(), 0);
+    Step();
+    EXPECT_EQ(boss->GetState(), VelmoBoss::STATE_MORTAR_CHARGING);
+    EXPECT_EQ(first.OnTick(nullptr, 0.0f, 0.0f, true), SEQUENCEACTION_FINISHED);
+    EXPECT_EQ(boss->GetState(), VelmoBoss::STATE_IDLE);
+    EXPECT_FALSE(boss->IsMortarRequestPending());
+    // A later volley is not held back by the cancelled one.
+    Mortar second({"T1"}, false);
+    second.OnBegin(nullptr, false);
+    EXPECT_GE(second.GetShotId(), 0);
+}
+
 TEST_F(BossActionsTest, TheRayBossIsRegisteredMovedAndArmedByItsActions)
 {
     const BossParams& params = gUnitsConfig->GetBossParams();
@@ -159,26 +181,6 @@ TEST_F(BossActionsTest, TheMortarShotHoldsItsTrackUntilTheVolleyHasLanded)
     for (size_t at = log.find("mortar landed"); at != std::string::npos; at = log.find("mortar landed", at + 1))
         ++landed;
     EXPECT_EQ(landed, 3u);
-}
-
-TEST_F(BossActionsTest, ASkipCancelsThePendingVolleyWhateverItsId)
-{
-    PlaceTower(TOWER_FLAMER_BOSS, Vector(0, 0, 0, 1), "FinalBoss");
-    Step();
-    VelmoBoss* boss = VelmoBoss::GetInstance();
-    ASSERT_NE(boss, nullptr);
-    Flag("T1", Vector(30, 0, 0, 1));
-    Mortar first({"T1"}, false);
-    first.OnBegin(nullptr, false);
-    Step();
-    EXPECT_EQ(boss->GetState(), VelmoBoss::STATE_MORTAR_CHARGING);
-    EXPECT_EQ(first.OnTick(nullptr, 0.0f, 0.0f, true), SEQUENCEACTION_FINISHED);
-    EXPECT_EQ(boss->GetState(), VelmoBoss::STATE_IDLE);
-    EXPECT_FALSE(boss->IsMortarRequestPending());
-    // A later volley is not held back by the cancelled one.
-    Mortar second({"T1"}, false);
-    second.OnBegin(nullptr, false);
-    EXPECT_GE(second.GetShotId(), 0);
 }
 
 }  // namespace
