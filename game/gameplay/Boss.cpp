@@ -677,9 +677,23 @@ bool WriteEffect(FileWriter& out, const SFXEntity* effect)
     return out.Write(&m, sizeof(m));
 }
 
+// A damaged checkpoint must not place anything at a non-finite place.
+bool IsFinite(const Matrix& m)
+{
+    for (const Vector& row : m.v)
+        if (!std::isfinite(row.x) || !std::isfinite(row.y) || !std::isfinite(row.z) || !std::isfinite(row.w))
+            return false;
+    return true;
+}
+
+bool ReadMatrix(FileReader& in, Matrix& m)
+{
+    return in.Read(&m, sizeof(m)) && IsFinite(m);
+}
+
 bool ReadEffect(FileReader& in, uint8_t& present, Matrix& m)
 {
-    return in.ReadValue(present) && present <= 1 && (!present || in.Read(&m, sizeof(m)));
+    return in.ReadValue(present) && present <= 1 && (!present || ReadMatrix(in, m));
 }
 
 }  // namespace
@@ -733,7 +747,7 @@ bool Boss::RestoreState(FileReader& in)
     if (!in.ReadValue(phase) || (phase != 1 && phase != 2))
         return false;
     Matrix placed = Matrix::ONE;
-    if (phase == 1 && !in.Read(&placed, sizeof(placed)))
+    if (phase == 1 && !ReadMatrix(in, placed))
         return false;
     uint32_t count = 0;
     if (!ReadCheckpointCount(in, 4, count))
@@ -752,7 +766,7 @@ bool Boss::RestoreState(FileReader& in)
     for (uint32_t i = 0; i < count; ++i) {
         NameString name;
         Matrix m;
-        if (!ReadCheckpointString(in, name) || !in.Read(&m, sizeof(m)))
+        if (!ReadCheckpointString(in, name) || !ReadMatrix(in, m))
             return false;
         wrecks.Add(m);
     }
@@ -772,8 +786,14 @@ bool Boss::RestoreState(FileReader& in)
         if (!ReadEffect(in, present[i], effects[i]))
             return false;
     float toNextWave = 0.0f, toWaveStart = 0.0f;
-    if (!in.ReadValue(toNextWave) || !in.ReadValue(toWaveStart))
+    if (!in.ReadValue(toNextWave) || !in.ReadValue(toWaveStart) || !std::isfinite(toNextWave) ||
+        !std::isfinite(toWaveStart) || !std::isfinite(smokeSide) || !(block.duration >= 0.0f) ||
+        std::fabs(toNextWave) > 1e6f || std::fabs(toWaveStart) > 1e6f)
         return false;
+    for (const float* v : {block.current, block.start, block.destination})
+        for (int i = 0; i < 4; ++i)
+            if (!std::isfinite(v[i]))
+                return false;
 
     phase_ = int(phase);
     if (phase_ == 1) {
