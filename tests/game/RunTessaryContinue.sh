@@ -9,8 +9,8 @@
 # saved, and the level is won; the towers destroyed count towards the
 # achievements the game services report. A third run on a copy of the documents
 # whose save was cut short is refused with a line and starts the level
-# afresh; the player's profile is still there. The win of the last level of
-# the campaign erases the save: nothing is left to continue.
+# afresh; the player's profile is still there. The win saves the next
+# campaign level's start, which a continue then takes up.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -47,14 +47,15 @@ case "$last" in
     *" mission won level=M02 score="*) ;;
     *) echo "the continued mission was not won: $last"; exit 1 ;;
 esac
-# The demo mission is the campaign's last level: its win erases the save.
-grep -q "GameApplication: saved the game (mode 0, " "$work/second.txt" || {
-    echo "the win did not erase the save"; grep "saved the game" "$work/second.txt"; exit 1; }
+# The win saves the next campaign level's start (mode 1), or erases the save
+# past the campaign's last level (mode 0); the demo mission has levels after it.
+grep -q "GameApplication: saved the game (mode 1, " "$work/second.txt" || {
+    echo "the win did not save the next level's start"; grep "saved the game" "$work/second.txt"; exit 1; }
 "$tessary" --data "$pack" --documents "$work/first-documents" --device "$work/first-device" --no-startup-delay \
     --continue --fixed-step --seed 2024 --log-file "$work/after.txt" --frames 30 > "$work/after.out" 2>&1 || {
     echo "tessary (after the win) exited with status $?"; tail -20 "$work/after.out"; exit 1; }
-grep -q "Tessary: there is no saved game to continue" "$work/after.txt" || {
-    echo "the erased save was continued"; grep -i "continu" "$work/after.txt" | head; exit 1; }
+grep -q "Tessary: continuing the level [A-Za-z]* (chain 0, level 3)" "$work/after.txt" || {
+    echo "the next level's start was not continued"; grep -i "continu" "$work/after.txt" | head; exit 1; }
 
 # The towers destroyed over both runs count for the achievements, which the
 # game services hold for the player.
