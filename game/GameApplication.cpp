@@ -133,6 +133,7 @@ void GameApplication::SetFastForward(int on, uint32_t bits)
 BattleMission* GameApplication::CreateMission(Entity*)
 {
     missionEndTime_ = -1.0f;
+    endedLevelId_[0] = '\0';
     // A campaign level's own achievement can be earned only above the casual difficulty.
     if (profile_ && gGameSession) {
         TessaryAchievementsManager& achievements = profile_->GetAchievements();
@@ -798,6 +799,8 @@ void GameApplication::StepLevel()
     }
     gUnitFactory->Update();
     gUnitFactory->ClearLocalDecoyEffects();
+    if (gSpeechPlayer && gSpeechConfig)
+        gSpeechPlayer->Update(*gSpeechConfig);
     UpdateTactical();
     QuitAfterMissionIfDue();
 }

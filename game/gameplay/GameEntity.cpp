@@ -14,6 +14,7 @@
 #include "game/gameplay/TowersConfig.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
+#include "game/gameplay/VelmoBoss.h"
 
 #include "core/base/GameConsole.h"
 #include "core/reflection/PropertyTemplates.h"
@@ -267,6 +268,14 @@ int GameEntity::ChangeHP(float delta, float hpFactor, float shieldFactor, bool /
         return 1;
     hp_ = 0.0f;
 
+    // The final boss's tower dies only once its boss is ready.
+    if (IsTower() && type_ == TOWER_FLAMER_BOSS) {
+        if (VelmoBoss* boss = VelmoBoss::GetInstance(); boss && boss->GetTower() == this) {
+            if (!boss->IsReadyToDie())
+                return 1;
+            boss->Die();
+        }
+    }
     if (IsLocalDecoy() && !IsTower())
         return DestroyLocalDecoy();
     CreateDeathEffect();

@@ -188,6 +188,7 @@ public:
     int64_t GetRegenerationTime() const { return regenerationTime_; }
     SFXEntity* GetFireEffect() const { return fireEffect_.Get(); }
     SFXEntity* GetDeathEffect() const { return deathEffect_.Get(); }
+    const NameString& GetExplosionEffectName() const { return explosionEffectName_; }
 
     // --- binding --------------------------------------------------------------------------------------
     friend void BindSceneEntity(GameEntity* gameEntity, MeshEntity* entity);

@@ -111,14 +111,16 @@ SpeechLine SpeechConfig::GetSpeech(int event) const
     const int definition = definitionOfEvent_[event];
     if (definition < 0 || definition >= definitions_.Count())
         return line;
+    // An event without an entry of its own has no timing: it plays nothing
+    // rather than borrowing another event's.
     const int entry = entryOfEvent_[event];
-    if (entry >= 0 && entry < speeches_.Count()) {
-        const SpeechEntry& timing = speeches_[entry];
-        line.replyName = timing.replayName;
-        line.speechTime = timing.speechTime;
-        line.waitTime = timing.waitTime;
-        line.distanceToTowers = timing.distanceToTowers;
-    }
+    if (entry < 0 || entry >= speeches_.Count())
+        return line;
+    const SpeechEntry& timing = speeches_[entry];
+    line.replyName = timing.replayName;
+    line.speechTime = timing.speechTime;
+    line.waitTime = timing.waitTime;
+    line.distanceToTowers = timing.distanceToTowers;
     const DynArray<NameString>& paths = definitions_[definition].paths;
     if (paths.Count() > 0) {
         // The voice is taken with the state before the generator steps.
@@ -132,6 +134,14 @@ SpeechLine SpeechConfig::GetSpeech(int event) const
 int SpeechConfig::FindSpeechEntry(const char* name) const
 {
     return FindBySoundName(speeches_, name);
+}
+
+int SpeechConfig::FindEvent(const char* name)
+{
+    for (int event = 0; name && event < SPEECH_EVENT_COUNT; ++event)
+        if (strcasecmp(kSpeechEventNames[event], name) == 0)
+            return event;
+    return -1;
 }
 
 void SpeechConfig::CollectVoiceNames(DynArray<NameString>& names) const

@@ -97,14 +97,16 @@ public:
     void OnAfterDeserialize(uint32_t flags) override;
 
     // The line of an event: an empty line (no voice, no reply, zero times)
-    // for an event outside 0-19 or one without a definition of its own;
-    // otherwise the reply and times of its entry (zero without one) and a
+    // for an event outside 0-19 or one without an entry or a definition of
+    // its own; otherwise the reply and times of its entry and a
     // voice drawn from its definition's paths with the engine's random
     // generator (empty when it has none).
     SpeechLine GetSpeech(int event) const;
     // The index of the first entry of that name (without regard to case),
     // which the player takes for an event; -1 when none.
     int FindSpeechEntry(const char* name) const;
+    // The event of that name (without regard to case); -1 when none.
+    static int FindEvent(const char* name);
     // Appends every voice name of every definition.
     void CollectVoiceNames(DynArray<NameString>& names) const;
 

@@ -9,6 +9,7 @@
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/TowersConfig.h"
 #include "game/gameplay/UnitFactory.h"
+#include "game/gameplay/VelmoBoss.h"
 
 #include "core/base/GameConsole.h"
 #include "core/math/RandomGenerator.h"
@@ -51,7 +52,9 @@ Tower::Tower()
 
 Tower::~Tower()
 {
-    // The final boss is told through its own object when it exists.
+    // The final boss goes with its tower.
+    if (VelmoBoss* boss = VelmoBoss::GetInstance(); boss && boss->GetTower() == this)
+        VelmoBoss::Destroy();
     BattleEffects::StopSound(rotationLoopSound_, 0.0f);
     EndShotEffects();
     if (Entity* marker = targetMarker_.Get())
@@ -419,7 +422,10 @@ void Tower::Update()
         LogCreated();
     }
     if (type_ == TOWER_FLAMER_BOSS) {
-        // Steered by the final boss; without one it stands still.
+        // Steered by the final boss, made on its tower's first step.
+        if (entity_.Get() && !IsDestroyed())
+            if (VelmoBoss* boss = VelmoBoss::Create(this); boss && boss->GetTower() == this)
+                boss->Update();
         return;
     }
     if (type_ == TOWER_BARYKADA_1) {

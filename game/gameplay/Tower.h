@@ -180,6 +180,7 @@ public:
     // "AreaDamageEndFactor" x "AreaDamage" at "AreaDamageRadius" (also the
     // final boss's area damage).
     void DealAreaDamage(float radius, const Vector& center);
+    float GetAreaDamageRadius() const { return areaDamageRadius_; }
     GameEntity* GetRayChainTarget(int slot) const { return rayChainTargets_[slot & 1].Get(); }
     float GetFlameSweep() const { return flameSweep_; }
 

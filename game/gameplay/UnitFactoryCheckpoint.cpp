@@ -13,6 +13,8 @@
 
 #include "game/gameplay/UnitFactory.h"
 
+#include "game/gameplay/Boss.h"
+
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/CheckpointIO.h"
 #include "game/gameplay/Drop.h"
@@ -28,6 +30,7 @@
 #include "scene/mesh/MeshEntity.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -123,8 +126,12 @@ bool UnitFactory::RestoreState(FileReader& in)
     uint8_t hasBoss = 0;
     if (!in.ReadValue(hasBoss))
         return Fail("the boss mark is missing");
-    if (hasBoss)
-        return Fail("it holds a boss, which this game cannot restore");
+    std::unique_ptr<Boss> boss;
+    if (hasBoss) {
+        boss = std::make_unique<Boss>(Vector(0, 0, 0, 1));
+        if (!boss->RestoreState(in))
+            return Fail("the boss's state is cut or damaged");
+    }
 
     if (!ReadCheckpointCount(in, kMinTrackedBytes, count))
         return Fail("the tracked entity count is beyond the section");
@@ -162,7 +169,7 @@ bool UnitFactory::RestoreState(FileReader& in)
         restored->Restore(record.name, record.state != 0);
         switches_.Add(restored);
     }
-    SetBoss(nullptr);
+    SetBoss(boss.release());
 
     ResetTrackedEntities();
     for (const TrackedRecord& record : tracked) {

@@ -1,6 +1,7 @@
 #include "game/sequences/GameSequenceActionSchemas.h"
 
 #include "game/sequences/AbilityActionSchemas.h"
+#include "game/sequences/BossActionSchemas.h"
 #include "game/sequences/BranchActionSchemas.h"
 #include "game/sequences/CameraActionSchemas.h"
 #include "game/sequences/EndlessActionSchemas.h"
@@ -188,6 +189,21 @@ const SequenceActionClass kGameActionClasses[] = {
     {CreatableClass<SequenceActionDestroyEntitySetSchema>(), SEQUENCEACTION_LISTED},
     {CreatableClass<SequenceActionEnableConnectionSchema>(), SEQUENCEACTION_LISTED},
     {CreatableClass<SequenceActionEnableConnectorDirectionSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionRegisterBossSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionMoveBossToFlagSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossLandOnEarthSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossStartFromEarthSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossEnableGunSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossDisableGunSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossSwitchGunStateSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossAddDamageAreaSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossSwitchDamageBoxSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossSwitchToPhaseTwoSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossHideSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossOpenSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionBossDestroyedSegmentSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionVelmoBossMortarShootSchema>(), SEQUENCEACTION_LISTED},
+    {CreatableClass<SequenceActionVelmoBossRespawnTowersSchema>(), SEQUENCEACTION_LISTED},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "game/sequences/GameSequenceActions.h"
 
 #include "game/sequences/AbilityActions.h"
+#include "game/sequences/BossActions.h"
 #include "game/sequences/BranchActions.h"
 #include "game/sequences/CameraActions.h"
 #include "game/sequences/EndlessActions.h"
@@ -192,6 +193,21 @@ void RegisterGameSequenceActions()
         CreatableClass<SequenceActionDestroyEntitySet>(),
         CreatableClass<SequenceActionEnableConnection>(),
         CreatableClass<SequenceActionEnableConnectorDirection>(),
+        CreatableClass<SequenceActionRegisterBoss>(),
+        CreatableClass<SequenceActionMoveBossToFlag>(),
+        CreatableClass<SequenceActionBossLandOnEarth>(),
+        CreatableClass<SequenceActionBossStartFromEarth>(),
+        CreatableClass<SequenceActionBossEnableGun>(),
+        CreatableClass<SequenceActionBossDisableGun>(),
+        CreatableClass<SequenceActionBossSwitchGunState>(),
+        CreatableClass<SequenceActionBossAddDamageArea>(),
+        CreatableClass<SequenceActionBossSwitchDamageBox>(),
+        CreatableClass<SequenceActionBossSwitchToPhaseTwo>(),
+        CreatableClass<SequenceActionBossHide>(),
+        CreatableClass<SequenceActionBossOpen>(),
+        CreatableClass<SequenceActionBossDestroyedSegment>(),
+        CreatableClass<SequenceActionVelmoBossMortarShoot>(),
+        CreatableClass<SequenceActionVelmoBossRespawnTowers>(),
     };
     RegisterClasses(kBehaviours);
     RegisterGameSequenceActionSchemas();

@@ -1,7 +1,7 @@
 // The unit factory's part of the checkpoint and its reflected lists: a
 // section saved, restored and saved again is the same to the byte; every
-// cut of a section, a count or a string beyond what it can hold and a boss
-// the game cannot restore fail the restore with a message, and a failed
+// cut of a section, a count or a string beyond what it can hold and a
+// damaged boss state fail the restore with a message, and a failed
 // restore changes nothing (no entity moved or hidden, no decoy replaced); the towers, drops and decoys stored through
 // the factory's properties come back and get their entities again. Also the factory's drop slots and area query.
 
@@ -105,7 +105,7 @@ TEST_F(FactoryCheckpointTest, DamagedSectionsFailTheRestoreCleanly)
     bytes = good;
     bytes[4] = 1;
     EXPECT_FALSE(Restore(*gUnitFactory, bytes));
-    EXPECT_TRUE(console.Contains("it holds a boss, which this game cannot restore"));
+    EXPECT_TRUE(console.Contains("the boss's state is cut or damaged"));
 
     bytes = good;
     PutU32(bytes, 5, 100000);

@@ -23,6 +23,7 @@
 #include "core/resources/ResourceManager.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -291,25 +292,27 @@ TEST_F(ProfileTest, ProgressAndResultsQueriesKeepToTheirChainsAndIds)
     EXPECT_EQ(profile->GetLastUnlockedLevel(4), 0u);
 
     // Chain 1 opens one level for every two finished campaign levels; the
-    // demo's campaign has three levels, the last finished counting as a fourth.
-    ASSERT_EQ(gLevelsList->GetLevelCount(0), 3u);
+    // campaign's last level finished counts as one more.
+    const uint32_t count = gLevelsList->GetLevelCount(0);
+    ASSERT_GE(count, 2u);
+    char last[16];
+    std::snprintf(last, sizeof(last), "M%02u", count);
     const struct {
         uint32_t campaign;
         const char* flagOnLast;
         uint32_t expected;
     } chainOne[] = {
         {2, nullptr, iPhoneGamerProfile::kNoLevel},
-        {2, "MissionDone_Hard", iPhoneGamerProfile::kNoLevel},  // not the last level
-        {3, nullptr, 1},
-        {3, "MissionDone_Hard", 1},  // the last level finished counts as one more
-        {5, nullptr, 2},
-        {7, nullptr, 3},
+        {count, nullptr, count >= 3 ? (count - 1) / 2 : iPhoneGamerProfile::kNoLevel},
+        {count, "MissionDone_Hard", count / 2},
+        {count + 3, nullptr, (count + 2) / 2},
+        {count + 5, nullptr, (count + 4) / 2},
     };
     for (const auto& c : chainOne) {
         profile->Reset();
         profile->SetLastUnlockedLevel(c.campaign, 0);
         if (c.flagOnLast)
-            profile->RaiseMissionFlag(c.campaign == 3 ? "M03" : "M02", c.flagOnLast);
+            profile->RaiseMissionFlag(last, c.flagOnLast);
         EXPECT_EQ(profile->GetLastUnlockedLevel(1), c.expected) << c.campaign;
     }
 

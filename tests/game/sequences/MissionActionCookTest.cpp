@@ -244,4 +244,32 @@ TEST_F(MissionActionCookTest, SquadAbilityWorldAndViewActionsKeepTheirProperties
     EXPECT_NE(SequenceActionFactory::FindEntry("SequenceActionAddEmp"), nullptr);
 }
 
+TEST_F(MissionActionCookTest, TheBossActionsCookTheirPropertiesInTheirOrder)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Cook(R"([ { "Name": "Boss", "Tracks": [ { "Actions": [
+        { "class": "SequenceActionVelmoBossMortarShoot",
+          "properties": { "Target1": "A", "Target3": "C", "Instant": false } },
+        { "class": "SequenceActionMoveBossToFlag", "properties": { "Flag": "F", "AllowVerticalMovement": true,
+                                                                   "Time": 5.0 } },
+        { "class": "SequenceActionBossHide" },
+        { "class": "SequenceActionVelmoBossRespawnTowers", "properties": { "SpawnSet": "S", "KillSet": "K" } } ] } ] } ])",
+                     bytes))
+        << error_;
+    ASSERT_TRUE(BinaryScene::Read(gEntityManager, bytes.data(), uint32_t(bytes.size()), BINARYSCENELOAD_SEQUENCES, 0,
+                                  &gSequenceSystem, nullptr));
+    const SequenceSystem& s = gSequenceSystem;
+    // "Instant" is registered before the five targets.
+    EXPECT_STREQ(s.GetParamName(0, 0, 0, 0), "Instant");
+    EXPECT_FALSE(s.GetBoolParamValue(0, 0, 0, 0));
+    EXPECT_STREQ(s.GetStringParamValue(0, 0, 0, 1), "A");
+    EXPECT_STREQ(s.GetStringParamValue(0, 0, 0, 3), "C");
+    EXPECT_STREQ(s.GetStringParamValue(0, 0, 1, 0), "F");
+    EXPECT_TRUE(s.GetBoolParamValue(0, 0, 1, 1));
+    EXPECT_FLOAT_EQ(s.FindSequence("Boss")->GetTrack(0)->GetAction(1)->GetTime(), 5.0f);
+    EXPECT_TRUE(s.GetBoolParamValue(0, 0, 2, 0)) << "hiding by default";
+    EXPECT_STREQ(s.GetStringParamValue(0, 0, 3, 0), "S");
+    EXPECT_STREQ(s.GetStringParamValue(0, 0, 3, 1), "K");
+}
+
 }  // namespace
