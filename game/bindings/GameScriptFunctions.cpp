@@ -2,6 +2,7 @@
 
 #include "game/menus/CreditsText.h"
 
+#include "game/delegates/PCMacGameDelegate.h"
 #include "game/profile/PCMacGamerProfile.h"
 
 #include "game/entities/GameEntityClasses.h"
@@ -384,4 +385,14 @@ unsigned int PCMacGetLastPresentedMissionNumericalId(PCMacGamerProfile* profile,
 bool PCMacSetLastPresentedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index)
 {
     return SetChainWord(profile, PCMacGamerProfile::LAST_PRESENTED, value, index);
+}
+
+bool PCMacDelegateLogInProfile(PCMacGameDelegate* delegate, const char* name, int controller)
+{
+    return delegate && delegate->LogInProfileWith(name, controller);
+}
+
+PCMacGamerProfile* PCMacDelegateGetLoggedInProfile(PCMacGameDelegate* delegate)
+{
+    return delegate ? delegate->GetLoggedInPCMacProfile() : nullptr;
 }
