@@ -13,7 +13,9 @@ PCMacGameDelegate& PCMacGameDelegate::Instance()
     return instance;
 }
 
-PCMacGameDelegate::PCMacGameDelegate(LuaWrapper& wrapper) : VKTGameDelegate(wrapper) {}
+PCMacGameDelegate::PCMacGameDelegate(LuaWrapper& wrapper) : VKTGameDelegate(wrapper)
+{
+}
 
 PCMacGameDelegate::~PCMacGameDelegate()
 {

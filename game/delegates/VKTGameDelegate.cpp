@@ -10,7 +10,9 @@ lua_State* gRegisteredState = nullptr;
 
 }  // namespace
 
-VKTGameDelegate::VKTGameDelegate(LuaWrapper& wrapper) : LuaGameDelegate(wrapper), host_(wrapper) {}
+VKTGameDelegate::VKTGameDelegate(LuaWrapper& wrapper) : LuaGameDelegate(wrapper), host_(wrapper)
+{
+}
 
 bool VKTGameDelegate::IsRegistered() const
 {
