@@ -15,6 +15,7 @@
 
 #include <tolua++.h>
 
+#include <algorithm>
 #include <cmath>
 
 int tolua_GameScript_open(lua_State* L);
@@ -236,7 +237,11 @@ void VKTRemoteConnectorArraySetOutIndexDisabled(VKTRemoteConnectorArrayEntity* a
 
 double vkt2_sumtest(double a, double b)
 {
-    return a + b;
+    // Each number is truncated toward zero first; the integers' range bounds them.
+    const auto whole = [](double v) {
+        return std::isfinite(v) ? std::trunc(std::clamp(v, -2147483648.0, 2147483647.0)) : 0.0;
+    };
+    return whole(a) + whole(b);
 }
 
 const char* vkt2_testGetEntityName(const Entity* entity)

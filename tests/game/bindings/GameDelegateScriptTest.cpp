@@ -199,4 +199,44 @@ TEST_F(GameDelegateScriptTest, OnlyPlatformFiveCarriesTheSaveGamePictures)
     }
 }
 
+TEST_F(GameDelegateScriptTest, TheProfileDelegateAndCameraModulesAreBound)
+{
+    StartGameModules();
+    const struct {
+        const char* className;
+        const char* names;  // space-separated
+    } classes[] = {
+        {"QCVKTGamerProfile",
+         "GetLastUnlockedMissionNumericalId SetLastUnlockedMissionNumericalId GetLastFinishedMissionNumericalId "
+         "SetLastFinishedMissionNumericalId GetLastPresentedMissionNumericalId SetLastPresentedMissionNumericalId "
+         "IsEndlessModeUnlocked UnlockEndlessMode GetMissionScore StoreMissionScore GetTotalScoreForAllMissions "
+         "GetMissionDistinctionLevel StoreMissionDistinctionLevel CheckMissionFlag RaiseMissionFlag "
+         "RaiseProgressFlag CheckProgressFlag ClearProgressFlag GetUnsignedStatValue GetFloatStatValue "
+         "UpdateUnsignedStatValue UpdateFloatStatValue IsAchievementUnlocked IsAwardUnlocked UnlockAchievement "
+         "UnlockAward DebugLockAchievement StoreProgress StoreResults StoreStats DebugResetProgress "
+         "DebugResetResults DebugResetStats"},
+        {"PCMacGameDelegate",
+         "LogInProfile LogOutProfile GetLoggedInProfile AddAvailableProfile DeleteProfile "
+         "GetAvailableProfilesNumber GetAvailableProfileName GetLastLoggedInProfileName IsProfileAvailable"},
+        {"VKTCameraHelper", "Instance ResetObjectsPositions AddObjectPosition CalculateCamLookAtPosAndDispAlongViewDir "
+                            "CalculateCamPosition SetScreenEdgeDistOffset"},
+    };
+    for (const auto& c : classes) {
+        const std::string className = c.className;
+        std::string names = c.names;
+        for (size_t start = 0; start < names.size();) {
+            size_t end = names.find(' ', start);
+            if (end == std::string::npos)
+                end = names.size();
+            const std::string name = names.substr(start, end - start);
+            EXPECT_TRUE(Truth("type(" + className + "." + name + ") == 'function'")) << className << ":" << name;
+            start = end + 1;
+        }
+    }
+    EXPECT_TRUE(Truth("VKTGameDelegate ~= nil and PCMacGamerProfile ~= nil"));
+    // The test sum truncates each number before adding.
+    EXPECT_EQ(Number("vkt2_sumtest(1.9, 2.9)"), 3.0);
+    EXPECT_EQ(Number("vkt2_sumtest(-1.5, 2)"), 1.0);
+}
+
 }  // namespace
