@@ -123,8 +123,12 @@ TEST_F(SceneResourcesTest, DialogVoicesDamageEffectsAndTheSoundtrackAreCollected
     const struct {
         EntityTemplate* kind;
         const char* voice;
-    } triggers[] = {{dialogKind, "Voice/M01_Intro"}, {sequenceKind, "IntroSequence"}, {dialogKind, "Voice/M01_Intro"},
-                    {dialogKind, "Voice/M01_Outro"}, {burnKind, nullptr},      {damageKind, nullptr},
+    } triggers[] = {{dialogKind, "Voice/M01_Intro"},
+                    {sequenceKind, "IntroSequence"},
+                    {dialogKind, "Voice/M01_Intro"},
+                    {dialogKind, "Voice/M01_Outro"},
+                    {burnKind, nullptr},
+                    {damageKind, nullptr},
                     {burnKind, nullptr}};
     for (const auto& t : triggers) {
         Entity* made = MakeFrom(t.kind, group);
