@@ -1,6 +1,7 @@
 #include "game/GameDataPreparation.h"
 
 #include "game/entities/GameEntityClasses.h"
+#include "game/gameplay/DataFileNames.h"
 
 #include "scene/Entity.h"
 #include "scene/EntityLayers.h"
@@ -85,6 +86,35 @@ int GameDataPreparation::AnswerDataKind(int kind)
 const char* GameDataPreparation::GetLightmapName(int quality)
 {
     return quality == 0 ? "Lightmap" : quality == 1 ? "LightmapHi" : nullptr;
+}
+
+void GameDataPreparation::ResetData()
+{
+    SetStandardDataFileNames();
+}
+
+int GameDataPreparation::GetConfigurationFileCount(int platform)
+{
+    return platform == 8 ? 7 : 5;
+}
+
+int GameDataPreparation::GetFileCount(int type, int platform)
+{
+    switch (type) {
+    case DATAFILE_CONFIGURATION: return GetConfigurationFileCount(platform);
+    case DATAFILE_ENDLESS:
+    case DATAFILE_SOUND_TABLE: return 1;
+    case DATAFILE_INTRO_VIDEO: return platform == 0 || platform == 4 || platform == 7 ? 1 : 0;
+    default: return 0;
+    }
+}
+
+void GameDataPreparation::CollectDataFiles(int platform, DynArray<NameString>& files)
+{
+    for (int type :
+         {int(DATAFILE_CONFIGURATION), int(DATAFILE_ENDLESS), int(DATAFILE_SOUND_TABLE), int(DATAFILE_INTRO_VIDEO)})
+        for (int kind = 0; kind < GetFileCount(type, platform); ++kind)
+            AddOnce(files, GetDataFileName(type, kind));
 }
 
 void GameDataPreparation::AppendGlobalMusic(DynArray<NameString>& music, const char* musicExtension)

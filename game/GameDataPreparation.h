@@ -26,6 +26,19 @@ public:
     // Quality 0 "Lightmap", 1 "LightmapHi", other values null.
     static const char* GetLightmapName(int quality);
 
+    // --- data files -----------------------------------------------------------------------------
+    // Sets the standard data file names (the level list's among them).
+    static void ResetData();
+    // The configuration files of a build: 7 for platform 8, else 5.
+    static int GetConfigurationFileCount(int platform);
+    // Files per data file type (DataFileNames.h): 1 endless and 1 sound
+    // table; the intro video 1 on platforms 0, 4 and 7, else 0; the
+    // configurations GetConfigurationFileCount; 0 for other types.
+    static int GetFileCount(int type, int platform);
+    // Every data file of a build for the platform, in type and kind order
+    // (the level list's once ResetData has set the names).
+    static void CollectDataFiles(int platform, DynArray<NameString>& files);
+
     // --- resource lists -------------------------------------------------------------------------
     // The menu, defeat and victory music with that extension.
     static void AppendGlobalMusic(DynArray<NameString>& music, const char* musicExtension);

@@ -1,6 +1,6 @@
 // prepare_data: what a build of the game needs for some of its scenes, as
 // the game answers the engine's resource collection (GameDataPreparation.h):
-// the global music, then per scene its voice lines, damage-area effect
+// the data files and the global music, then per scene its voice lines, damage-area effect
 // templates and soundtrack. Reads the cooked data tree (Templates/ and
 // Scenes/<name>.BinaryScene) and prints one resource per line, or writes
 // them to a file.
@@ -18,6 +18,7 @@
 #include "scene/TemplateRegistry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -27,9 +28,11 @@
 namespace {
 
 const char* const kUsage =
-    "usage: prepare_data --data COOKED_DATA_FOLDER --scene NAME [--scene NAME ...] [--music-ext EXT] [--out FILE]\n"
-    "  Prints the global music, then for each scene of COOKED_DATA_FOLDER/Scenes the voices, effect\n"
-    "  templates and music it uses (\"<kind> <scene or global> <name>\"); EXT defaults to ogg.\n";
+    "usage: prepare_data --data COOKED_DATA_FOLDER --scene NAME [--scene NAME ...] [--music-ext EXT]\n"
+    "                    [--platform N] [--out FILE]\n"
+    "  Prints the data files of a build for platform N (default 0) and the global music, then for\n"
+    "  each scene of COOKED_DATA_FOLDER/Scenes the voices, effect templates and music it uses\n"
+    "  (\"<kind> <scene or global> <name>\"); EXT defaults to ogg.\n";
 
 // A scene name names one file of the Scenes folder, nothing else.
 bool IsPlainName(const std::string& name)
@@ -69,6 +72,7 @@ int main(int argc, char** argv)
     std::string data;
     std::string musicExtension = "ogg";
     std::string outPath;
+    int platform = 0;
     std::vector<std::string> scenes;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -87,6 +91,8 @@ int main(int argc, char** argv)
             scenes.push_back(value);
         else if (option == "--music-ext")
             musicExtension = value;
+        else if (option == "--platform")
+            platform = std::atoi(value.c_str());
         else if (option == "--out")
             outPath = value;
         else {
@@ -122,6 +128,10 @@ int main(int argc, char** argv)
     TemplateRegistry::Load(true);
 
     std::ostringstream out;
+    GameDataPreparation::ResetData();
+    DynArray<NameString> files;
+    GameDataPreparation::CollectDataFiles(platform, files);
+    Print(out, "file", "global", files);
     DynArray<NameString> music;
     GameDataPreparation::AppendGlobalMusic(music, musicExtension.c_str());
     Print(out, "music", "global", music);

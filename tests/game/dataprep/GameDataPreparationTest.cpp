@@ -48,6 +48,29 @@ TEST(GameDataPreparationTest, FixedAnswers)
                                                       "iPhone/Music/campaign_victory.ogg"}));
 }
 
+TEST(GameDataPreparationTest, FileCountsFollowTheTypeAndPlatform)
+{
+    const struct {
+        int type;
+        int platform;
+        int count;
+    } cases[] = {
+        {1, 0, 5}, {1, 8, 7}, {2, 0, 1}, {3, 6, 1}, {6, 0, 1}, {6, 4, 1}, {6, 7, 1}, {6, 6, 0}, {6, 8, 0}, {4, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GameDataPreparation::GetFileCount(c.type, c.platform), c.count)
+            << "type " << c.type << " platform " << c.platform;
+
+    // Platform 8 carries the two score-service files; the level list is named once the names are set.
+    GameDataPreparation::ResetData();
+    DynArray<NameString> files;
+    GameDataPreparation::CollectDataFiles(8, files);
+    EXPECT_EQ(Names(files), (std::vector<std::string>{
+                                "iPhoneUnitsConfig.bin", "iPhoneTowersConfig.bin", "iPhoneDamageConfig.bin",
+                                "SinglePlayerLevelsList.bin", "SpeechConfig.bin", "ScoreServiceAchievementsConfig.bin",
+                                "ScoreServiceLeaderboardsConfig.bin", "Endless.bin", "iPhoneSoundTable.bin"}));
+}
+
 TEST(GameDataPreparationTest, EachDeviceKindHidesTheOtherKindsLayers)
 {
     EntityLayerGroup root;

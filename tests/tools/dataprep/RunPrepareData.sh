@@ -12,9 +12,16 @@ fail() { echo "RunPrepareData: $*"; exit 1; }
 
 "$cook_scenes" --templates "$source_dir/data/templates" "$fixtures" "$work/Scenes" >/dev/null || fail "the fixture does not cook"
 ln -s "$data/Templates" "$work/Templates"
-"$prepare_data" --data "$work" --scene PrepFixture --music-ext mp3 --out "$work/lists.txt" 2>"$work/errors.txt" ||
+"$prepare_data" --data "$work" --scene PrepFixture --music-ext mp3 --platform 6 --out "$work/lists.txt" 2>"$work/errors.txt" ||
     fail "prepare_data failed on the fixture: $(cat "$work/errors.txt")"
-expected="music global iPhone/Music/menu.mp3
+expected="file global iPhoneUnitsConfig.bin
+file global iPhoneTowersConfig.bin
+file global iPhoneDamageConfig.bin
+file global SinglePlayerLevelsList.bin
+file global SpeechConfig.bin
+file global Endless.bin
+file global iPhoneSoundTable.bin
+music global iPhone/Music/menu.mp3
 music global iPhone/Music/campaign_defeat.mp3
 music global iPhone/Music/campaign_victory.mp3
 voice PrepFixture Voice/M01_Intro
@@ -23,10 +30,12 @@ music PrepFixture iPhone/Music/harbour_theme.mp3"
 [ "$(cat "$work/lists.txt")" = "$expected" ] || fail "fixture lists differ:
 $(cat "$work/lists.txt")"
 
-# The demo's scenes all read; the global music comes first.
+# The demo's scenes all read; platform 0 builds carry the intro video.
 "$prepare_data" --data "$data" --scene Demo --scene DemoMission --scene Harbour --scene DemoArena --scene MainMenu \
     >"$work/demo.txt" 2>"$work/demo-errors.txt" || fail "a demo scene does not read: $(grep prepare_data "$work/demo-errors.txt")"
-[ "$(head -n 1 "$work/demo.txt")" = "music global iPhone/Music/menu.ogg" ] || fail "the demo lists start with $(head -n 1 "$work/demo.txt")"
+for line in "file global start.ogv" "music global iPhone/Music/menu.ogg"; do
+    grep -qx "$line" "$work/demo.txt" || fail "the demo lists lack \"$line\""
+done
 
 # A scene name is one file of the Scenes folder, never a path.
 if "$prepare_data" --data "$data" --scene ../Templates/TemplateInfo >/dev/null 2>&1; then
