@@ -2,6 +2,7 @@
 
 #include "game/menus/CreditsText.h"
 
+#include "game/delegates/PCMacGameDelegate.h"
 #include "game/profile/PCMacGamerProfile.h"
 
 #include "game/entities/GameEntityClasses.h"
@@ -14,6 +15,7 @@
 
 #include <tolua++.h>
 
+#include <algorithm>
 #include <cmath>
 
 int tolua_GameScript_open(lua_State* L);
@@ -235,7 +237,11 @@ void VKTRemoteConnectorArraySetOutIndexDisabled(VKTRemoteConnectorArrayEntity* a
 
 double vkt2_sumtest(double a, double b)
 {
-    return a + b;
+    // Each number is truncated toward zero first; the integers' range bounds them.
+    const auto whole = [](double v) {
+        return std::isfinite(v) ? std::trunc(std::clamp(v, -2147483648.0, 2147483647.0)) : 0.0;
+    };
+    return whole(a) + whole(b);
 }
 
 const char* vkt2_testGetEntityName(const Entity* entity)
@@ -384,4 +390,14 @@ unsigned int PCMacGetLastPresentedMissionNumericalId(PCMacGamerProfile* profile,
 bool PCMacSetLastPresentedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index)
 {
     return SetChainWord(profile, PCMacGamerProfile::LAST_PRESENTED, value, index);
+}
+
+bool PCMacDelegateLogInProfile(PCMacGameDelegate* delegate, const char* name, int controller)
+{
+    return delegate && delegate->LogInProfileWith(name, controller);
+}
+
+PCMacGamerProfile* PCMacDelegateGetLoggedInProfile(PCMacGameDelegate* delegate)
+{
+    return delegate ? delegate->GetLoggedInPCMacProfile() : nullptr;
 }

@@ -69,6 +69,17 @@ bool PCMacSetLastFinishedMissionNumericalId(PCMacGamerProfile* profile, unsigned
 unsigned int PCMacGetLastPresentedMissionNumericalId(PCMacGamerProfile* profile, unsigned int index);
 bool PCMacSetLastPresentedMissionNumericalId(PCMacGamerProfile* profile, unsigned int value, unsigned int index);
 
+// The game profile's script class (QCVKTGamerProfile, base of the script
+// class PCMacGamerProfile) is the desktop profile on the engine side.
+using QCVKTGamerProfile = PCMacGamerProfile;
+
+// The desktop delegate's profile list as scripts use it
+// (game/delegates/PCMacGameDelegate.h): a log-in that tells the profile's
+// script class "OnInit", and the logged-in profile under its own class.
+class PCMacGameDelegate;
+bool PCMacDelegateLogInProfile(PCMacGameDelegate* delegate, const char* name, int controller);
+PCMacGamerProfile* PCMacDelegateGetLoggedInProfile(PCMacGameDelegate* delegate);
+
 // Sets bit outIndex of the entry's disabled set; the flag is not read.
 void VKTRemoteConnectorArraySetOutIndexDisabled(VKTRemoteConnectorArrayEntity* array, unsigned int entry,
                                                 unsigned int outIndex, bool flag);

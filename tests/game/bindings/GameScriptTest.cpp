@@ -105,7 +105,7 @@ TEST_F(GameScriptTest, TypeConstantsAndTestHelpers)
     EXPECT_TRUE(Truth("ENTITY_VKT_SQUAD_SCRIPT_TRIGGER == nil")) << "276 has no constant";
 
     scene_.MakeFrom(scene_.Hold(new VKTUsableTemplate), nullptr, "Lever");
-    EXPECT_EQ(Number("vkt2_sumtest(2, 3.5)"), 5.5);
+    EXPECT_EQ(Number("vkt2_sumtest(2, 3.5)"), 5.0);
     EXPECT_EQ(Text("vkt2_testGetEntityName(gEntityManager:FindEntityByName('Lever'))"), "Lever");
     EXPECT_EQ(Number("vkt2_testTableSum({1, 2, x = 4, y = 'skipped', [10] = 0.5})"), 7.5);
     EXPECT_NE(ErrorOf("vkt2_testTableSum(3)").find("error in function 'vkt2_testTableSum'"), std::string::npos);

@@ -1,5 +1,6 @@
-// The script API's names, class by class, as the engine core, entity and
-// sound modules are to bind them: each name listed as bound is callable (a
+// The script API's names, class by class, as the engine's modules are to
+// bind them (core, entities, sound, network, math, keys, cameras, character
+// controller, UI and delegate): each name listed as bound is callable (a
 // function, or a readable variable or constant) in a state with the engine's
 // modules in their open order; each name listed as not bound yet is absent,
 // so the two lists stay the truth about what scripts can call.
@@ -188,6 +189,118 @@ const ClassNames kClasses[] = {
      "LobbySetReady LobbySetSkill LobbyInviteFriend LobbySwitchSides LobbyAutoMatch LobbyStopAutoMatch "
      "IsMultiplayerGame IsServer IsClient InitRemotePlayers GetLocalPlayer GetRemotePlayer SynchronizePlayer h j d fd",
      ""},
+    // The math module.
+    {"BoundingBox4",
+     "delete ZERO4 INVALID UNITCUBE3D Instance Log Set GetMin GetMax GetCenter Expand3D Expand "
+     "Transform3D Inside3D Inside4D GetNearestPoint CollidesWithOtherBox3D CollidesWithSegment3D "
+     "CollidesWithSegment3DSlowSlowSlow",
+     ""},
+    {"Matrix",
+     "delete ZERO ONE v Instance Log Set Mul Transpose Inverse Det LoadXRotation LoadYRotation "
+     "LoadZRotation LoadTranslation LoadScale LoadScale3 LoadQuaternion LoadQuaternionAndTranslation "
+     "LoadComplexTransformation Decompose LoadLookAtLH LoadInverseLookAtLH LoadPerspectiveLH "
+     "LoadZeroOneToBox",
+     ""},
+    {"OBBox4",
+     "delete Center Extent SetCenter SetExtent GetExtent Transform3D Inside3D GetClosestPoint Log ONE "
+     "Instance",
+     ""},
+    {"Quaternion",
+     "delete ZERO MAX Instance SetAxisAlpha LoadMatrix LoadXRotation LoadYRotation LoadZRotation Mul "
+     "Slerp Conjugate",
+     ""},
+    {"Vector",
+     "x y z w new new_local delete ZERO4 ONE HALF RAD2DEG UNITX UNITY UNITZ UNITW UNITXY UNITXZ "
+     "UNITYZ UNITZW UNITXYZ Instance Log ToString Set Set3 Mul Div Add MulAdd Sub Lerp NegateXYZ "
+     "Negate Min Max Clamp Abs BuildPlaneFromPoints TransformPlane ProjectOntoPlane "
+     "ProjectForwardOntoPlane Reflect Transform TransformHomogen Length Length2 Distance Distance2 "
+     "DistanceXZ Distance2XZ Dot3 Dot4 Normalize NormalizeEst Cross GetRGBA Equal",
+     ""},
+    // The camera module.
+    {"BaseCamera",
+     "SetBackgroundColor GetViewMatrix GetProjectionMatrix GetInvViewMatrix "
+     "GetInvViewProjectionMatrix",
+     ""},
+    {"YawPitchCamera", "RotateLocal SetYawPitch", ""},
+    {"PerspectiveCamera", "new new_local delete MoveLocal SetPosition GetEyePosition", ""},
+    {"TargetViewCamera",
+     "new new_local delete SetFov MoveLocal RotateAroundEye SetTargetPosition GetTargetPosition Focus "
+     "AlterViewDistance SetViewDistance",
+     ""},
+    {"QCBaseCameraSubcontroller", "SetPosition GetPosition SetRotation GetRotation SetFOV GetFOV SetGlobalOffset", ""},
+    {"QCRTSCameraSubcontroller",
+     "SetAcceleration SetBreaking SetMaxVelocity GoToPosition GoToPositionLerp GoToPositionTimeLerp "
+     "ApplyAcceleration StopPositionDrive",
+     ""},
+    {"GameCameraController",
+     "AddNewSubcontroller DeleteSubcontroller SetCurrentSubcontroller GetCameraPosition "
+     "GetCameraViewMatrix GetCameraProjectionMatrix GetCameraInvViewMatrix "
+     "GetCameraInvViewProjectionMatrix StartCameraShakeEffect ResetCameraShakeEffect SetClipPlanes "
+     "GetSoundListenerAltitude",
+     ""},
+    // The character controller module.
+    {"VerySimpleCharacterController",
+     "delete Instance InitPathfinder Tick Move SetPosition GetPosition MoveToPoint "
+     "MoveToLastReachablePoint TestReachability GetReachabilityTestResult GetReachablePoint Stop "
+     "SetPathMovementVelocity HasBeenFollowingPathRecently IsIdle GetLastPathSegmentDirection "
+     "SetMoveConstraints ResetMoveConstaints MoveAwayFromMySphere",
+     ""},
+    // The UI module.
+    {"UIElement",
+     "new new_local delete Release IsUIPicture IsUITextBase CreateFromRecipe EnableUIMemoryGuard "
+     "DisableUIMemoryGuard UIMemoryGuardReportElement SetLuaClass RaiseFlag ClearFlag "
+     "SetDefaultActionFlags Hide Show IsVisible SetWindowAlignment SetPosition SetPositionWithMask "
+     "SetAnchor SetSize SetRotation SetScale SetColor SetLinearColor SetBlendMode SetColorMode SetTag "
+     "SetExtraParamVector GetFirstChild GetNextSibling GetId RemoveAllActions Wait Move Move2 Move3 "
+     "Rotate Rotate3 Scale Scale3 ChangeSize ChangeColor ChangeLinearColor BlendOutAndHide "
+     "ShowAndBlendIn Delete AddChild RemoveChild DeleteChildren GetParent GetTopParent SetName "
+     "GetName FindElementByName FindElementById FindElementByFlag HasElementWithId IsDescendantOf "
+     "GetRecipePrefab GetRecipeBoolProperty LoadRecipeVectorProperty LoadRecipeLinearColorProperty "
+     "ApplyRecipePreset",
+     ""},
+    {"LuaUIPointer", "Instance Get Set IsNull SetNull delete", ""},
+    {"UIPicture",
+     "new new_local delete SetSteamTexture SetTexture SetTextureTile SetTextureTileVec "
+     "SetTextureMapping SetShader SetPixelShaderParam SetRenderGatheringChannel",
+     ""},
+    {"UIPictureAtlas", "new new_local delete SetAtlasData", ""},
+    {"UIBlur", "new new_local delete SetBlurParams", ""},
+    {"UIVideo", "new new_local delete", ""},
+    {"UITextBase",
+     "delete SetFont SetAlignment SetLocalizedText SetTextSmooth SetLocalizedTextSmooth AppendText "
+     "AppendLocalizedText SetShadowPosition SetShadowColor SetLinearShadowColor GetFontHeight",
+     ""},
+    {"UIText",
+     "new new_local delete SetText SetTextUnicharPtr CopyText ResizeParentToMySize GetTextSize "
+     "GetLocalizedTextSize GetLocallizedTextSize GetTextWidth GetTextHeight GetLocalizedTextWidth "
+     "GetLocalizedTextHeight",
+     ""},
+    {"UITextBox", "new new_local delete Clear SetText SetLineSpacingScale AlignToBottom", ""},
+    {"UIUniTextInput",
+     "new new_local delete ProcessKeyPressEvent ProcessKeyCharEvent ResetInput "
+     "GetInputStringUnicharPtr SetCursorElement",
+     ""},
+    {"UITemplateView",
+     "new new_local delete SetTemplate Restart BreakLoop SetShaderPreset SetLocalMatrix "
+     "LocalRotateWithOffset",
+     ""},
+    {"UIRoundedRect", "new new_local delete SetCornerTexture SetCornerRadius", ""},
+    {"UIScreen",
+     "new new_local delete GetElementAt GetElementAtScreenPosition EnableEntityTracking "
+     "DisableEntityTracking GetPointedElementId",
+     ""},
+    {"GameStringPartitioner", "delete Instance StartGameStringPartitioning Update Clear SetTextFadeTime GetSpeaker",
+     ""},
+    // The delegate module.
+    {"GameDelegate",
+     "IsSteamEnabled IsXBoxLiveEnabled IsXBoxLiveSignedIn IsXBoxLiveAgeRestricted XBoxLiveLogin "
+     "GetLeaderboardViewer",
+     ""},
+    {"LuaGameDelegate", "RunSceneLocalLuaFiles", ""},
+    {"LeaderboardViewer",
+     "OpenLeaderboard LoadPlayerStats ShowGamerCardForEntry IsPlayerStatValid GetEntryCount "
+     "GetPlayerPosition GetPlayerScore GetLeaderboardEntryCount DoWork RequestInterval GetData",
+     ""},
 };
 
 // Constants of the modules (all bound); the network errors live in the table Network.
@@ -231,6 +344,49 @@ const char* kConstants =
     "Network.NETERROR_OK Network.NETERROR_INVALID_ADDRESS Network.NETERROR_PORT_IN_USE Network.NETERROR_TIMEOUT "
     "Network.NETERROR_REJECTED Network.NETERROR_INPROGRESS Network.NETERROR_INVALIDSTATE "
     "Network.NETERROR_NOT_SUPPORTED Network.NETERROR_UNRECOVERABLE";
+
+// Constants of the key, camera, character controller, UI and math modules.
+const char* kModuleConstants =
+    "DIK_ESCAPE DIK_1 DIK_2 DIK_3 DIK_4 DIK_5 DIK_6 DIK_7 DIK_8 DIK_9 DIK_0 DIK_MINUS DIK_EQUALS "
+    "DIK_BACK DIK_TAB DIK_Q DIK_W DIK_E DIK_R DIK_T DIK_Y DIK_U DIK_I DIK_O DIK_P DIK_LBRACKET "
+    "DIK_RBRACKET DIK_RETURN DIK_LCONTROL DIK_A DIK_S DIK_D DIK_F DIK_G DIK_H DIK_J DIK_K DIK_L "
+    "DIK_SEMICOLON DIK_APOSTROPHE DIK_GRAVE DIK_LSHIFT DIK_BACKSLASH DIK_Z DIK_X DIK_C DIK_V DIK_B "
+    "DIK_N DIK_M DIK_COMMA DIK_PERIOD DIK_SLASH DIK_RSHIFT DIK_MULTIPLY DIK_LMENU DIK_SPACE "
+    "DIK_CAPITAL DIK_F1 DIK_F2 DIK_F3 DIK_F4 DIK_F5 DIK_F6 DIK_F7 DIK_F8 DIK_F9 DIK_F10 DIK_NUMLOCK "
+    "DIK_SCROLL DIK_NUMPAD7 DIK_NUMPAD8 DIK_NUMPAD9 DIK_SUBTRACT DIK_NUMPAD4 DIK_NUMPAD5 DIK_NUMPAD6 "
+    "DIK_ADD DIK_NUMPAD1 DIK_NUMPAD2 DIK_NUMPAD3 DIK_NUMPAD0 DIK_DECIMAL DIK_OEM_102 DIK_F11 DIK_F12 "
+    "DIK_F13 DIK_F14 DIK_F15 DIK_KANA DIK_ABNT_C1 DIK_CONVERT DIK_NOCONVERT DIK_YEN DIK_ABNT_C2 "
+    "DIK_NUMPADEQUALS DIK_PREVTRACK DIK_AT DIK_COLON DIK_UNDERLINE DIK_KANJI DIK_STOP DIK_AX "
+    "DIK_UNLABELED DIK_NEXTTRACK DIK_NUMPADENTER DIK_RCONTROL DIK_MUTE DIK_CALCULATOR DIK_PLAYPAUSE "
+    "DIK_MEDIASTOP DIK_VOLUMEDOWN DIK_VOLUMEUP DIK_WEBHOME DIK_NUMPADCOMMA DIK_DIVIDE DIK_SYSRQ "
+    "DIK_RMENU DIK_PAUSE DIK_HOME DIK_UP DIK_PRIOR DIK_LEFT DIK_RIGHT DIK_END DIK_DOWN DIK_NEXT "
+    "DIK_INSERT DIK_DELETE DIK_LWIN DIK_RWIN DIK_APPS DIK_POWER DIK_SLEEP DIK_WAKE DIK_WEBSEARCH "
+    "DIK_WEBFAVORITES DIK_WEBREFRESH DIK_WEBSTOP DIK_WEBFORWARD DIK_WEBBACK DIK_MYCOMPUTER DIK_MAIL "
+    "DIK_MEDIASELECT XINPUT_GAMEPAD_DPAD_UP XINPUT_GAMEPAD_DPAD_DOWN XINPUT_GAMEPAD_DPAD_LEFT "
+    "XINPUT_GAMEPAD_DPAD_RIGHT XINPUT_GAMEPAD_START XINPUT_GAMEPAD_BACK XINPUT_GAMEPAD_LEFT_THUMB "
+    "XINPUT_GAMEPAD_RIGHT_THUMB XINPUT_GAMEPAD_LEFT_SHOULDER XINPUT_GAMEPAD_RIGHT_SHOULDER "
+    "XINPUT_GAMEPAD_A XINPUT_GAMEPAD_B XINPUT_GAMEPAD_X XINPUT_GAMEPAD_Y XINPUT_GAMEPAD_LEFT_TRIGGER "
+    "XINPUT_GAMEPAD_RIGHT_TRIGGER CAMERASUBCONTROLLER_BASE CAMERASUBCONTROLLER_RTS GCCF_LINEAR "
+    "GCCF_HALFSINE GCCF_INVHALFSINE GCCF_SINE GCCF_GAMEPLAYTIME GCCF_SYSTEMTIME UIFLAG_TRANSPARENT "
+    "UIFLAG_HIDDEN UIFLAG_CLEARZATSTART UIFLAG_FOLLOWMOUSE UIFLAG_FOCUSABLEWITHMOUSE "
+    "UIFLAG_PIXELPERFECTFONT UIFLAG_NOSPECIALTAGSUBSTITUTION UIFLAG_HIERARCHICALANCHOR "
+    "UIFLAG_DRAWPENDINGUIELEMENTS UIFLAG_DRAWDEBUGBOX UIFLAG_PERSISTENTTAP UIFLAG_TEXTTAG "
+    "UIFLAG_APPENDSPACETOCOMPUTETEXTLENGTH UIFLAG_FADEATPARENTBORDERUPDOWN "
+    "UIFLAG_FADEATPARENTBORDERLEFTRIGHT UIFLAG_FREEZEALIGNMENTOFFSET UIFLAG_DEPTHTEST "
+    "UIFLAG_DRAWPENDINGUIELEMENTSBEFORE UIFLAG_FADECHILDREN UIFLAG_DISABLEFADE UIFLAG_DRAWZEROALPHA "
+    "UIACTIONFLAG_LINEAR UIACTIONFLAG_HALFSINE UIACTIONFLAG_INVHALFSINE UIACTIONFLAG_SINE "
+    "UIACTIONFLAG_HALFSINESLOW UIACTIONFLAG_DONOTWAIT UIACTIONFLAG_REPEAT UIACTIONFLAG_SYSTEMTIME "
+    "UIACTIONFLAG_GAMEPLAYTIME UIACTIONFLAG_REMOVEOTHERACTIONS UIWINDOWALIGNMENT_NONE "
+    "UIWINDOWALIGNMENT_LEFT UIWINDOWALIGNMENT_RIGHT UIWINDOWALIGNMENT_TOP UIWINDOWALIGNMENT_BOTTOM "
+    "UIWINDOWALIGNMENT_LEFTTOP UIWINDOWALIGNMENT_LEFTBOTTOM UIWINDOWALIGNMENT_RIGHTTOP "
+    "UIWINDOWALIGNMENT_RIGHTBOTTOM UICOLOR_STATIC UICOLOR_MULTIPLYBYPARENTALPHA "
+    "UICOLOR_MULTIPLYBYPARENTCOLOR UIENTITYTRACKING_STAYONSCREEN UIENTITYTRACKING_BORDERONLY "
+    "UIENTITYTRACKING_ROTATETOWARDSTARGET UIENTITYTRACKING_PERSPECTIVESCALE "
+    "UIENTITYTRACKING_HEALTHBARMODE UIENTITYTRACKING_SURVIVEENTITYDEATH "
+    "UIENTITYTRACKING_HIDEWITHENTITY UIENTITYTRACKING_RELATIVETOPARENT BLEND_NONE BLEND_ALPHA "
+    "BLEND_ADD BLEND_ADDALPHA BLEND_INVALPHA TEXTALIGNMENT_LEFT TEXTALIGNMENT_RIGHT "
+    "TEXTALIGNMENT_CENTER ENTITY_UIRECIPE PICTUREATLAS_POSITION3 PICTUREATLAS_MAPPING2 "
+    "PICTUREATLAS_SHADERPARAM4 PICTUREATLAS_COLOR4";
 
 std::vector<std::string> Words(const char* text)
 {
@@ -331,7 +487,10 @@ TEST_F(ScriptApiNamesTest, EveryListedNameIsBoundAndNoOtherIs)
 TEST_F(ScriptApiNamesTest, EveryConstantIsANumber)
 {
     lua_State* L = gLuaWrapper.GetState();
-    for (const std::string& name : Words(kConstants)) {
+    std::vector<std::string> names = Words(kConstants);
+    for (const std::string& name : Words(kModuleConstants))
+        names.push_back(name);
+    for (const std::string& name : names) {
         const std::string read = "return " + name;
         ASSERT_EQ(luaL_loadstring(L, read.c_str()), 0) << name;
         ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << name << ": " << lua_tostring(L, -1);

@@ -1,0 +1,153 @@
+#include "game/GameDataPreparation.h"
+
+#include "game/entities/GameEntityClasses.h"
+#include "game/gameplay/DataFileNames.h"
+
+#include "scene/Entity.h"
+#include "scene/EntityLayers.h"
+#include "scene/EntityManager.h"
+#include "scene/SceneParametersEntity.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void AddOnce(DynArray<NameString>& list, const char* name)
+{
+    if (!name || !*name)
+        return;
+    for (const NameString& known : list)
+        if (known.c_str() && std::strcmp(known.c_str(), name) == 0)
+            return;
+    list.Add(NameString(name));
+}
+
+void AddMusic(DynArray<NameString>& music, const char* track, const char* extension)
+{
+    char path[256];
+    const int written = std::snprintf(path, sizeof(path), "iPhone/Music/%s.%s", track, extension ? extension : "");
+    if (written > 0 && size_t(written) < sizeof(path))
+        AddOnce(music, path);
+}
+
+void Collect(const Entity* entity, const char* musicExtension, GameDataPreparation::SceneResources& out)
+{
+    if (const auto* trigger = dynamic_cast<const VKTiPhoneTriggerEntity*>(entity)) {
+        const uint32_t kind = trigger->GetTriggerKind();
+        const auto* triggerTemplate = dynamic_cast<const VKTiPhoneTriggerTemplate*>(entity->GetTemplate());
+        if ((kind == 9 || kind == 10) && triggerTemplate)
+            AddOnce(out.effectTemplates, triggerTemplate->GetParam().c_str());
+        if (kind == 5)
+            if (const auto* dialog = dynamic_cast<const VKTiPhoneDialogTriggerEntity*>(entity))
+                AddOnce(out.voices, dialog->GetLangPath().c_str());
+    }
+    if (const auto* level = dynamic_cast<const VKTLevelParamsEntity*>(entity))
+        if (level->soundTrack.c_str() && *level->soundTrack.c_str())
+            AddMusic(out.music, level->soundTrack.c_str(), musicExtension);
+    for (int i = 0; i < entity->GetChildrenCount(); ++i)
+        Collect(entity->GetChild(i), musicExtension, out);
+}
+
+void ClearMatching(const EntityLayerGroup& group, const char* text, uint32_t layerMask[8])
+{
+    for (const EntityLayer* layer : group.GetLayers())
+        if (layer->GetName() && std::strstr(layer->GetName(), text))
+            layerMask[layer->GetId() / 32] &= ~(1u << (layer->GetId() % 32));
+    for (const EntityLayerGroup* child : group.GetChildren())
+        ClearMatching(*child, text, layerMask);
+}
+
+struct DeviceKind {
+    const char* hiddenLayers;
+    int outFlag;
+    const char* sceneParameters;
+};
+
+const DeviceKind* DeviceKindOf(int highEnd)
+{
+    static const DeviceKind kHighEnd{"iPad1only", 0, "FSE_iPad2"};
+    static const DeviceKind kOther{"iPad2only", 1, "FSE_IDLE"};
+    return highEnd == 1 ? &kHighEnd : highEnd == 0 ? &kOther : nullptr;
+}
+
+}  // namespace
+
+const char* GameDataPreparation::GetTextureSuffix(bool highQuality)
+{
+    return highQuality ? "" : "_LOW";
+}
+
+int GameDataPreparation::AnswerDataKind(int kind)
+{
+    return kind == 71 ? 2 : 0;
+}
+
+const char* GameDataPreparation::GetLightmapName(int quality)
+{
+    return quality == 0 ? "Lightmap" : quality == 1 ? "LightmapHi" : nullptr;
+}
+
+void GameDataPreparation::ResetData()
+{
+    SetStandardDataFileNames();
+}
+
+int GameDataPreparation::GetConfigurationFileCount(int platform)
+{
+    return platform == 8 ? 7 : 5;
+}
+
+int GameDataPreparation::GetFileCount(int type, int platform)
+{
+    switch (type) {
+    case DATAFILE_CONFIGURATION: return GetConfigurationFileCount(platform);
+    case DATAFILE_ENDLESS:
+    case DATAFILE_SOUND_TABLE: return 1;
+    case DATAFILE_INTRO_VIDEO: return platform == 0 || platform == 4 || platform == 7 ? 1 : 0;
+    default: return 0;
+    }
+}
+
+void GameDataPreparation::CollectDataFiles(int platform, DynArray<NameString>& files)
+{
+    for (int type :
+         {int(DATAFILE_CONFIGURATION), int(DATAFILE_ENDLESS), int(DATAFILE_SOUND_TABLE), int(DATAFILE_INTRO_VIDEO)})
+        for (int kind = 0; kind < GetFileCount(type, platform); ++kind)
+            AddOnce(files, GetDataFileName(type, kind));
+}
+
+void GameDataPreparation::AppendGlobalMusic(DynArray<NameString>& music, const char* musicExtension)
+{
+    for (const char* track : {"menu", "campaign_defeat", "campaign_victory"})
+        AddMusic(music, track, musicExtension);
+}
+
+void GameDataPreparation::CollectSceneResources(const Entity* root, const char* musicExtension, SceneResources& out)
+{
+    if (root)
+        Collect(root, musicExtension, out);
+}
+
+const char* GameDataPreparation::ApplyDeviceLayers(int highEnd, const EntityLayerGroup& layers, uint32_t layerMask[8],
+                                                   int& outFlag)
+{
+    const DeviceKind* kind = DeviceKindOf(highEnd);
+    if (!kind)
+        return nullptr;
+    outFlag = kind->outFlag;
+    ClearMatching(layers, kind->hiddenLayers, layerMask);
+    return kind->sceneParameters;
+}
+
+void GameDataPreparation::ApplyDeviceLayersToScene(int highEnd, int& outFlag)
+{
+    const DeviceKind* kind = DeviceKindOf(highEnd);
+    if (!kind)
+        return;
+    outFlag = kind->outFlag;
+    if (EntityLayerSystem* layers = gEntityManager.GetLayerSystem())
+        layers->HideLayersByPatternInGame(kind->hiddenLayers, true);
+    if (auto* parameters = dynamic_cast<SceneParametersEntity*>(gEntityManager.FindEntityByName(kind->sceneParameters)))
+        parameters->Activate(0, 0.0f);
+}

@@ -1,0 +1,173 @@
+// What the game tells a build's resource collection: the fixed answers, the
+// layers a device kind hides and the resources a scene's entities use.
+
+#include "engine/scene/SceneTestSupport.h"
+
+#include "game/GameDataPreparation.h"
+#include "game/entities/EntityClasses.h"
+#include "game/entities/GameEntityClasses.h"
+
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyDescriptor.h"
+#include "scene/EntityLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Names(const DynArray<NameString>& list)
+{
+    std::vector<std::string> names;
+    for (const NameString& name : list)
+        names.emplace_back(name.c_str() ? name.c_str() : "");
+    return names;
+}
+
+TEST(GameDataPreparationTest, FixedAnswers)
+{
+    EXPECT_STREQ(GameDataPreparation::GetTextureSuffix(false), "_LOW");
+    EXPECT_STREQ(GameDataPreparation::GetTextureSuffix(true), "");
+    const struct {
+        int kind;
+        int answer;
+    } kinds[] = {{70, 0}, {71, 2}, {69, 0}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(GameDataPreparation::AnswerDataKind(k.kind), k.answer) << k.kind;
+    EXPECT_STREQ(GameDataPreparation::GetLightmapName(0), "Lightmap");
+    EXPECT_STREQ(GameDataPreparation::GetLightmapName(1), "LightmapHi");
+    EXPECT_EQ(GameDataPreparation::GetLightmapName(2), nullptr);
+    EXPECT_EQ(GameDataPreparation::GetLightmapName(-1), nullptr);
+
+    DynArray<NameString> music;
+    GameDataPreparation::AppendGlobalMusic(music, "ogg");
+    EXPECT_EQ(Names(music), (std::vector<std::string>{"iPhone/Music/menu.ogg", "iPhone/Music/campaign_defeat.ogg",
+                                                      "iPhone/Music/campaign_victory.ogg"}));
+}
+
+TEST(GameDataPreparationTest, FileCountsFollowTheTypeAndPlatform)
+{
+    const struct {
+        int type;
+        int platform;
+        int count;
+    } cases[] = {
+        {1, 0, 5}, {1, 8, 7}, {2, 0, 1}, {3, 6, 1}, {6, 0, 1}, {6, 4, 1}, {6, 7, 1}, {6, 6, 0}, {6, 8, 0}, {4, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GameDataPreparation::GetFileCount(c.type, c.platform), c.count)
+            << "type " << c.type << " platform " << c.platform;
+
+    // Platform 8 carries the two score-service files; the level list is named once the names are set.
+    GameDataPreparation::ResetData();
+    DynArray<NameString> files;
+    GameDataPreparation::CollectDataFiles(8, files);
+    EXPECT_EQ(Names(files), (std::vector<std::string>{
+                                "iPhoneUnitsConfig.bin", "iPhoneTowersConfig.bin", "iPhoneDamageConfig.bin",
+                                "SinglePlayerLevelsList.bin", "SpeechConfig.bin", "ScoreServiceAchievementsConfig.bin",
+                                "ScoreServiceLeaderboardsConfig.bin", "Endless.bin", "iPhoneSoundTable.bin"}));
+}
+
+TEST(GameDataPreparationTest, EachDeviceKindHidesTheOtherKindsLayers)
+{
+    EntityLayerGroup root;
+    const struct {
+        const char* name;
+        uint8_t id;
+    } layers[] = {{"Default", 1}, {"Trees_iPad1only", 3}, {"Water_iPad2only", 4}, {"Glow_iPad1only_iPad2only", 5}};
+    auto* nested = new EntityLayerGroup;
+    root.AddChild(nested);
+    for (const auto& l : layers) {
+        auto* layer = new EntityLayer;
+        layer->SetName(l.name);
+        layer->SetId(l.id);
+        (l.id == 5 ? *nested : root).AddLayer(layer);  // groups below the root count too
+    }
+    const struct {
+        int highEnd;
+        std::vector<int> hidden;
+        int outFlag;
+        const char* sceneParameters;
+    } cases[] = {
+        {1, {3, 5}, 0, "FSE_iPad2"},
+        {0, {4, 5}, 1, "FSE_IDLE"},
+        {2, {}, -7, nullptr},
+    };
+    for (const auto& c : cases) {
+        uint32_t mask[8];
+        for (uint32_t& word : mask)
+            word = ~0u;
+        int outFlag = -7;
+        const char* parameters = GameDataPreparation::ApplyDeviceLayers(c.highEnd, root, mask, outFlag);
+        EXPECT_STREQ(parameters, c.sceneParameters) << c.highEnd;
+        EXPECT_EQ(outFlag, c.outFlag) << c.highEnd;
+        for (int id : {1, 3, 4, 5}) {
+            const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), id) != c.hidden.end();
+            EXPECT_EQ((mask[0] >> id) & 1u, hidden ? 0u : 1u) << "device " << c.highEnd << " layer " << id;
+        }
+        EXPECT_EQ(mask[1], ~0u);
+    }
+}
+
+// The template's "Param" as a template file sets it.
+void SetParam(VKTiPhoneTriggerTemplate& triggerTemplate, const char* text)
+{
+    PropertyDescriptor* param = triggerTemplate.GetClassDescriptor()->FindProperty("Param");
+    ASSERT_NE(param, nullptr);
+    param->FromString(&triggerTemplate, text);
+}
+
+class SceneResourcesTest : public scenetest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        RegisterEntityClasses();
+        SceneTest::SetUp();
+    }
+};
+
+TEST_F(SceneResourcesTest, DialogVoicesDamageEffectsAndTheSoundtrackAreCollectedOnce)
+{
+    auto* dialogKind = Hold(new VKTiPhoneTriggerTemplate);
+    dialogKind->SetTriggerType(5);
+    auto* sequenceKind = Hold(new VKTiPhoneTriggerTemplate);
+    sequenceKind->SetTriggerType(6);  // a dialog trigger that names a sequence
+    auto* burnKind = Hold(new VKTiPhoneTriggerTemplate);
+    burnKind->SetTriggerType(10);
+    SetParam(*burnKind, "FX/Burn_Area");
+    auto* damageKind = Hold(new VKTiPhoneTriggerTemplate);
+    damageKind->SetTriggerType(9);
+    SetParam(*damageKind, "FX/Acid_Area");
+
+    Entity* group = Make(nullptr, "Triggers");
+    const struct {
+        EntityTemplate* kind;
+        const char* voice;
+    } triggers[] = {{dialogKind, "Voice/M01_Intro"},
+                    {sequenceKind, "IntroSequence"},
+                    {dialogKind, "Voice/M01_Intro"},
+                    {dialogKind, "Voice/M01_Outro"},
+                    {burnKind, nullptr},
+                    {damageKind, nullptr},
+                    {burnKind, nullptr}};
+    for (const auto& t : triggers) {
+        Entity* made = MakeFrom(t.kind, group);
+        ASSERT_NE(made, nullptr);
+        if (t.voice)
+            static_cast<VKTiPhoneDialogTriggerEntity*>(made)->SetLangPath(t.voice);
+    }
+    auto* level = static_cast<VKTLevelParamsEntity*>(MakeFrom(Hold(new VKTLevelParamsTemplate)));
+    ASSERT_NE(level, nullptr);
+    level->soundTrack.Set("harbour");
+
+    GameDataPreparation::SceneResources found;
+    GameDataPreparation::CollectSceneResources(gEntityManager.GetRootEntity(), "mp3", found);
+    EXPECT_EQ(Names(found.voices), (std::vector<std::string>{"Voice/M01_Intro", "Voice/M01_Outro"}));
+    EXPECT_EQ(Names(found.effectTemplates), (std::vector<std::string>{"FX/Burn_Area", "FX/Acid_Area"}));
+    EXPECT_EQ(Names(found.music), (std::vector<std::string>{"iPhone/Music/harbour.mp3"}));
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#!/bin/bash
+# prepare_data on a fixture scene that uses one resource of each kind (cooked
+# here with the demo's templates) and on the demo's own scenes: the fixture's
+# lists are exactly what it uses, each name once; every demo scene reads.
+# usage: RunPrepareData.sh COOK_SCENES PREPARE_DATA FIXTURE_SCENES COOKED_DATA
+set -u
+cook_scenes=$1 prepare_data=$2 fixtures=$3 data=$4
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "RunPrepareData: $*"; exit 1; }
+
+"$cook_scenes" --templates "$source_dir/data/templates" "$fixtures" "$work/Scenes" >/dev/null || fail "the fixture does not cook"
+ln -s "$data/Templates" "$work/Templates"
+"$prepare_data" --data "$work" --scene PrepFixture --music-ext mp3 --platform 6 --out "$work/lists.txt" 2>"$work/errors.txt" ||
+    fail "prepare_data failed on the fixture: $(cat "$work/errors.txt")"
+expected="file global iPhoneUnitsConfig.bin
+file global iPhoneTowersConfig.bin
+file global iPhoneDamageConfig.bin
+file global SinglePlayerLevelsList.bin
+file global SpeechConfig.bin
+file global Endless.bin
+file global iPhoneSoundTable.bin
+music global iPhone/Music/menu.mp3
+music global iPhone/Music/campaign_defeat.mp3
+music global iPhone/Music/campaign_victory.mp3
+voice PrepFixture Voice/M01_Intro
+voice PrepFixture Voice/M01_Outro
+music PrepFixture iPhone/Music/harbour_theme.mp3"
+[ "$(cat "$work/lists.txt")" = "$expected" ] || fail "fixture lists differ:
+$(cat "$work/lists.txt")"
+
+# The demo's scenes all read; platform 0 builds carry the intro video.
+"$prepare_data" --data "$data" --scene Demo --scene DemoMission --scene Harbour --scene DemoArena --scene MainMenu \
+    >"$work/demo.txt" 2>"$work/demo-errors.txt" || fail "a demo scene does not read: $(grep prepare_data "$work/demo-errors.txt")"
+for line in "file global start.ogv" "music global iPhone/Music/menu.ogg"; do
+    grep -qx "$line" "$work/demo.txt" || fail "the demo lists lack \"$line\""
+done
+
+# A scene name is one file of the Scenes folder, never a path.
+if "$prepare_data" --data "$data" --scene ../Templates/TemplateInfo >/dev/null 2>&1; then
+    fail "a path was taken as a scene name"
+fi
+echo "RunPrepareData: passed"

@@ -1,0 +1,172 @@
+// prepare_data: what a build of the game needs for some of its scenes, as
+// the game answers the engine's resource collection (GameDataPreparation.h):
+// the data files and the global music, then per scene its voice lines, damage-area effect
+// templates and soundtrack. Reads the cooked data tree (Templates/ and
+// Scenes/<name>.BinaryScene) and prints one resource per line, or writes
+// them to a file.
+
+#include "game/GameDataPreparation.h"
+#include "game/entities/EntityClasses.h"
+
+#include "core/CoreClasses.h"
+#include "core/base/GameConsole.h"
+#include "core/files/FileSystem.h"
+#include "scene/BinaryScene.h"
+#include "scene/EntityManager.h"
+#include "scene/SceneClasses.h"
+#include "scene/SceneEntity.h"
+#include "scene/TemplateRegistry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: prepare_data --data COOKED_DATA_FOLDER --scene NAME [--scene NAME ...] [--music-ext EXT]\n"
+    "                    [--platform N] [--out FILE]\n"
+    "  Prints the data files of a build for platform N (default 0) and the global music, then for\n"
+    "  each scene of COOKED_DATA_FOLDER/Scenes the voices, effect templates and music it uses\n"
+    "  (\"<kind> <scene or global> <name>\"); EXT defaults to ogg.\n";
+
+// A scene name names one file of the Scenes folder, nothing else.
+bool IsPlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.size() > 128)
+        return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+void Print(std::ostream& out, const char* kind, const std::string& owner, const DynArray<NameString>& names)
+{
+    for (const NameString& name : names)
+        out << kind << ' ' << owner << ' ' << (name.c_str() ? name.c_str() : "") << '\n';
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bytes.clear();
+    uint8_t block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof(block), file)) > 0;)
+        bytes.insert(bytes.end(), block, block + got);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string data;
+    std::string musicExtension = "ogg";
+    std::string outPath;
+    int platform = 0;
+    std::vector<std::string> scenes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (option == "--data")
+            data = value;
+        else if (option == "--scene")
+            scenes.push_back(value);
+        else if (option == "--music-ext")
+            musicExtension = value;
+        else if (option == "--platform")
+            platform = std::atoi(value.c_str());
+        else if (option == "--out")
+            outPath = value;
+        else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (data.empty() || scenes.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    for (const std::string& scene : scenes)
+        if (!IsPlainName(scene)) {
+            std::fprintf(stderr, "prepare_data: \"%s\" is no scene name\n", scene.c_str());
+            return 2;
+        }
+
+    ConsoleOutput output;
+    output.minimumSeverity = SEVERITY_WARNING;
+    gConsole.Start(output);
+    struct CloseConsole {
+        ~CloseConsole() { gConsole.Close(); }
+    } closeConsole;
+    RegisterCoreClasses();
+    RegisterSceneClasses();
+    RegisterEntityClasses();
+    SceneEntity::Install();
+    gEntityManager.InitSectorGrid(BoundingBox4(Vector(-1000, -100, -1000, 1), Vector(1000, 500, 1000, 1)), 20.0f);
+    if (!FileSystem::MountDirectory("templates", (data + "/Templates").c_str())) {
+        std::fprintf(stderr, "prepare_data: cannot mount %s/Templates\n", data.c_str());
+        return 1;
+    }
+    TemplateRegistry::Load(true);
+
+    std::ostringstream out;
+    GameDataPreparation::ResetData();
+    DynArray<NameString> files;
+    GameDataPreparation::CollectDataFiles(platform, files);
+    Print(out, "file", "global", files);
+    DynArray<NameString> music;
+    GameDataPreparation::AppendGlobalMusic(music, musicExtension.c_str());
+    Print(out, "music", "global", music);
+    int failed = 0;
+    for (const std::string& scene : scenes) {
+        std::vector<uint8_t> bytes;
+        const std::string path = data + "/Scenes/" + scene + ".BinaryScene";
+        if (!ReadFile(path, bytes) ||
+            !BinaryScene::Read(gEntityManager, bytes.data(), uint32_t(bytes.size()), 3, 0, nullptr, nullptr)) {
+            std::fprintf(stderr, "prepare_data: scene %s does not read (%s)\n", scene.c_str(), path.c_str());
+            ++failed;
+            gEntityManager.ClearScene();
+            continue;
+        }
+        GameDataPreparation::SceneResources found;
+        GameDataPreparation::CollectSceneResources(gEntityManager.GetRootEntity(), musicExtension.c_str(), found);
+        Print(out, "voice", scene, found.voices);
+        Print(out, "effect", scene, found.effectTemplates);
+        Print(out, "music", scene, found.music);
+        gEntityManager.ClearScene();
+    }
+    gEntityManager.DestroyScene();
+    TemplateRegistry::Unload();
+    FileSystem::UnmountAll();
+    gEntityManager.SetRootFactory(nullptr);
+
+    if (outPath.empty()) {
+        std::fputs(out.str().c_str(), stdout);
+    } else {
+        std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
+        file << out.str();
+        if (!file) {
+            std::fprintf(stderr, "prepare_data: cannot write %s\n", outPath.c_str());
+            return 1;
+        }
+    }
+    return failed ? 1 : 0;
+}
