@@ -80,7 +80,8 @@ void PrintUsage(FILE* out)
 {
     std::fprintf(out,
                  "Usage: tessary [options]\n"
-                 "Plays the game headless on the demo data (or in a window with --window).\n"
+                 "Plays the game headless (or in a window with --window): the logo and the menus over the menu\n"
+                 "scene, or the scene --scene names (--scene Demo: the demo battle).\n"
                  "\n"
                  "Options:\n"
                  "  --data DIR          the game's data folder (default: the packed demo next to the program)\n"
@@ -120,9 +121,10 @@ void PrintUsage(FILE* out)
                  "  --event-log FILE    write the battle's events into FILE (a regular file, emptied first), one\n"
                  "                      line per event with its logic step\n"
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
-                 "  --scene NAME        after the first scene, switch to the scene NAME\n"
-                 "  --menus             the front end: logo, start menu and mission selector over the menu scene;\n"
-                 "                      a level's end panel leads back to them\n"
+                 "  --scene NAME        start in the scene NAME (Demo: the demo battle) instead of the front end\n"
+                 "  --menus             the front end: logo, start menu and mission selector over the menu scene,\n"
+                 "                      a level's end panel leading back to them; what a launch without --scene,\n"
+                 "                      --level, --arena or --continue plays\n"
                  "  --level NAME        after the first scene, play the level list's level of scene NAME\n"
                  "                      (DemoMission); the event log ends with how it ended and its score\n"
                  "  --score-centre      open the score centre over the first scene\n"
@@ -365,6 +367,11 @@ Options ParseOptions(int argc, char** argv)
             options.error = "unknown option '" + arg + "'";
         }
     }
+    // Without a scene of its own a launch goes through the front end.
+    if (options.scene.empty() && options.level.empty() && options.arena.empty() && !options.continueSaved)
+        options.menus = true;
+    if (options.error.empty() && options.menus && !options.scene.empty())
+        options.error = "--menus starts the front end's own scene; --scene cannot be given with it";
     if (options.error.empty() && options.fixedStep && options.frameTime > 0.0f)
         options.error = "--fixed-step counts every frame as one step's time; --frame-time cannot be given with it";
     if (!framesGiven && options.shell.seconds < 0.0)

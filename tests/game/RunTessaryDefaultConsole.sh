@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Ten seconds of play, as the README's first command, counted in fixed frame
 # times so a loaded machine plays the same ten seconds.
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.033333 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.033333 \
     > "$work/out.txt" 2>&1 || { echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 if grep -Evx -f "$expected" "$work/out.txt" > "$work/unexpected.txt"; then
     echo "lines a default run should not print:"; cat "$work/unexpected.txt"; exit 1

@@ -2,7 +2,8 @@
 # End-to-end: the front end. A run with --scene loads the named scene
 # without the menus. A first run wins the demo mission by taps (the
 # README's mission command), which opens it on the campaign's map; a second
-# run with --menus on the same documents goes, by scripted taps
+# run on the same documents, launched without a scene option (so through the
+# front end, as --menus asks), goes, by scripted taps
 # (data/input/MenusToMission.input), from the logo's Go to the start menu,
 # the campaign's mission selector, the demo mission's marker and Normal,
 # plays the mission to its win and, once the win panel's card is closed,
@@ -28,7 +29,7 @@ grep -q "EntityManager: scene MainMenu loaded" "$work/scene.out" || { echo "--sc
     echo "the first run exited with status $?"; tail -20 "$work/first.out"; exit 1; }
 grep -q " mission won level=M02 " "$work/first.log" || { echo "the first run did not win"; tail -3 "$work/first.log"; exit 1; }
 
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --menus \
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" \
     --no-startup-delay --fixed-step --seed 7 --input "$inputs/MenusToMission.input" --frames 2100 \
     --event-log "$work/menus.log" --dump-every 300 --dump-folder "$work/frames" --log-file "$work/menus.txt" \
     > "$work/menus.out" 2>&1 || { echo "the menus run exited with status $?"; tail -20 "$work/menus.out"; exit 1; }
