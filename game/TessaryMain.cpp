@@ -17,6 +17,7 @@
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"
 #include "game/launch/TessaryLaunch.h"
+#include "game/mission/MissionEndHost.h"
 #include "game/scorecenter/ScoreCenterEntry.h"
 #include "net/NetSessionRun.h"
 #include "platform/services/AudioOutput.h"
@@ -46,6 +47,8 @@ constexpr const char* kProductTitle = "Tessary";
 
 // The game's delegate, for the engine's whole life.
 GameApplication gApplication;
+// What a level's end card asks of the game.
+MissionEndHost gMissionEndHost;
 
 struct Options {
     ShellOptions shell;
@@ -727,7 +730,11 @@ int main(int argc, char** argv)
         launch.Settings().scoreServiceGameId, launch.Settings().scoreServiceGameSecret, options.scoreCentre);
     TessaryApplicationThread application(kProductTitle, engine.Services(), launch.Online());
     TessaryAppDelegate shell(application, engine.Renderer(), launch.Settings(), launch.Services());
+    WinLostPanel::SetHost(&gMissionEndHost);
+    MissionEndHost::SetRatingEventSink([&shell] { shell.LogRatingEvent(); });
     int status = shell.Run(options.shell);
+    MissionEndHost::SetRatingEventSink(nullptr);
+    WinLostPanel::SetHost(nullptr);
     launch.Shutdown();
     // The sound thread has stopped: a capture that could not be written fails the run.
     if (capture && capture->Failed()) {
