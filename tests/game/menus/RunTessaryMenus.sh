@@ -28,6 +28,8 @@ grep -q "EntityManager: scene MainMenu loaded" "$work/scene.out" || { echo "--sc
     --quit-after-mission 8 --event-log "$work/first.log" > "$work/first.out" 2>&1 || {
     echo "the first run exited with status $?"; tail -20 "$work/first.out"; exit 1; }
 grep -q " mission won level=M02 " "$work/first.log" || { echo "the first run did not win"; tail -3 "$work/first.log"; exit 1; }
+cp -r "$work/documents" "$work/revert-documents"
+cp -r "$work/device" "$work/revert-device"
 
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" \
     --no-startup-delay --fixed-step --seed 7 --input "$inputs/MenusToMission.input" --frames 2100 \
@@ -44,4 +46,33 @@ for step in "${expected[@]}"; do
     line=$((line + found))
 done
 [ "$(ls "$work/frames" | wc -l)" -ge 7 ] || { echo "the frames were not saved"; ls "$work/frames"; exit 1; }
-echo "menus: logo, start menu, campaign, the demo mission won and back to the start menu"
+
+# The in-game menu on documents where the demo mission is open: past the
+# gate's checkpoint, Last checkpoint and Yes take the level back to the
+# checkpoint's saved state; later Restart and Yes start it afresh (its
+# first unit where the level places it, at full health).
+"$tessary" --data "$pack" --documents "$work/revert-documents" --device "$work/revert-device" \
+    --no-startup-delay --fixed-step --seed 7 --input "$inputs/MenusRevertRestart.input" --frames 1760 \
+    --event-log "$work/revert.log" > "$work/revert.out" 2>&1 || {
+    echo "the revert run exited with status $?"; tail -20 "$work/revert.out"; exit 1; }
+saved=$(grep -m1 " checkpoint saved scene=DemoMission " "$work/revert.log" | sed 's/.* scene=DemoMission //') || true
+[ -n "$saved" ] || { echo "the revert run saved no checkpoint"; exit 1; }
+expected=("menu revert scene=DemoMission" "continue checkpoint scene=DemoMission $saved"
+          "menu restart scene=DemoMission" "created APC*41 TANK_A hp=400.0 at=0.0,0.0,-99.6")
+line=0
+for step in "${expected[@]}"; do
+    found=$(tail -n +"$((line + 1))" "$work/revert.log" | grep -n -m1 -F " $step" | cut -d: -f1) || true
+    [ -n "$found" ] || { echo "the revert run's log lacks \"$step\" after line $line"; grep " menu \| continue " "$work/revert.log"; exit 1; }
+    line=$((line + found))
+done
+! grep -q " flow restart " "$work/revert.log" || { echo "the in-game menu restarted the scene in place of its own restart"; exit 1; }
+
+# The start menu's score centre button opens the achievements list over the menus.
+"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" \
+    --no-startup-delay --fixed-step --seed 3 --input "$inputs/MenusToAchievements.input" --frames 300 \
+    --event-log "$work/achievements.log" --log-file "$work/achievements.txt" > "$work/achievements.out" 2>&1 || {
+    echo "the achievements run exited with status $?"; tail -20 "$work/achievements.out"; exit 1; }
+grep -q " menu score-centre" "$work/achievements.log" || { echo "the start menu opened no score centre"; exit 1; }
+grep -q "ScoreCenter: opened on its Achievements tab" "$work/achievements.txt" ||
+    { echo "the score centre did not open on its achievements list"; exit 1; }
+echo "menus: logo, start menu, campaign, the demo mission won and back to the start menu; revert, restart; achievements"

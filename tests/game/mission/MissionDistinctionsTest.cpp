@@ -61,27 +61,39 @@ TEST(MissionDistinctionsTest, EachCheckAdvancesItsComponentOnlyOnceTheWholeChain
     };
     const Case cases[] = {
         {"nothing done", 0, true, [](FakeRecords&) {}, {}},
-        {"every trial done", 1, false, [](FakeRecords& r) { Flag(r, 1, 2, "MissionDone_Trial", "C01_M"); },
-         {"22/36"}},
+        {"every trial done", 1, false, [](FakeRecords& r) { Flag(r, 1, 2, "MissionDone_Trial", "C01_M"); }, {"22/36"}},
         {"one trial left", 1, false, [](FakeRecords& r) { Flag(r, 1, 1, "MissionDone_Trial", "C01_M"); }, {}},
         {"a trial chain judges no campaign medals", 1, false, [](FakeRecords& r) { Golds(r, 3, false); }, {}},
         {"every medal gold", 0, false, [](FakeRecords& r) { Golds(r, 3, false); }, {"20/34", "CampaignHero"}},
         {"five golds of six", 0, false, [](FakeRecords& r) { Golds(r, 3, true); }, {"17/31"}},
         {"four golds", 0, false, [](FakeRecords& r) { Golds(r, 2, false); }, {}},
-        {"the arenas' chains are judged as the campaign", 4, false, [](FakeRecords& r) { Golds(r, 3, true); },
+        {"the arenas' chains are judged as the campaign",
+         4,
+         false,
+         [](FakeRecords& r) { Golds(r, 3, true); },
          {"17/31"}},
         {"chains 2 and 3 are not judged", 2, true, [](FakeRecords& r) { Golds(r, 3, false); }, {}},
-        {"every mission done at a difficulty", 0, true,
+        {"every mission done at a difficulty",
+         0,
+         true,
          [](FakeRecords& r) {
              Flag(r, 1, 1, "MissionDone_Casual");
              Flag(r, 2, 3, "MissionDone_Normal");
          },
          {"18/32"}},
-        {"every mission done on hard", 0, true, [](FakeRecords& r) { Flag(r, 1, 3, "MissionDone_Hard"); },
+        {"every mission done on hard",
+         0,
+         true,
+         [](FakeRecords& r) { Flag(r, 1, 3, "MissionDone_Hard"); },
          {"18/32", "19/33"}},
-        {"difficulties count only for a campaign mission", 0, false,
-         [](FakeRecords& r) { Flag(r, 1, 3, "MissionDone_Hard"); }, {}},
-        {"a mission missing on hard", 0, true,
+        {"difficulties count only for a campaign mission",
+         0,
+         false,
+         [](FakeRecords& r) { Flag(r, 1, 3, "MissionDone_Hard"); },
+         {}},
+        {"a mission missing on hard",
+         0,
+         true,
          [](FakeRecords& r) {
              Flag(r, 1, 2, "MissionDone_Hard");
              Flag(r, 3, 3, "MissionDone_Normal");
