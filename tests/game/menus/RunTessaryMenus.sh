@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end: the front end. A run with --scene loads the named scene
+# End-to-end: the front end. A first launch without a scene option (the
+# README's first command) shows the logo, the start menu and the campaign's
+# map. A run with --scene loads the named scene
 # without the menus. A first run wins the demo mission by taps (the
 # README's mission command), which opens it on the campaign's map; a second
 # run on the same documents, launched without a scene option (so through the
@@ -16,6 +18,19 @@ inputs=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
+
+# The README's first command: a new player's launch without a scene option
+# answers the terms, shows the logo, and the taps go on to the start menu and
+# the campaign's map; nothing of the demo battle's fighting is logged.
+"$tessary" --data "$pack" --documents "$work/new-documents" --device "$work/new-device" --fixed-step --seed 1234 \
+    --frames 300 --dump-every 60 --dump-folder "$work/launch-frames" --input "$inputs/FirstLaunchMenus.input" \
+    --event-log "$work/launch.log" > "$work/launch.out" 2>&1 || {
+    echo "the first launch exited with status $?"; tail -20 "$work/launch.out"; exit 1; }
+launch_pages=$(grep -o " menu .*" "$work/launch.log" | tr '\n' '|')
+[ "$launch_pages" = " menu scene MainMenu page 10| menu page 8| menu page 4|" ] ||
+    { echo "the first launch's pages: $launch_pages"; exit 1; }
+! grep -q " fired \| hit " "$work/launch.log" || { echo "the first launch played the battle"; exit 1; }
+[ "$(ls "$work/launch-frames" | wc -l)" -eq 5 ] || { echo "the first launch saved no five frames"; exit 1; }
 
 # --scene starts a named scene directly, without the menus.
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --scene MainMenu \
