@@ -124,7 +124,8 @@ void PrintUsage(FILE* out)
                  "  --event-log FILE    write the battle's events into FILE (a regular file, emptied first), one\n"
                  "                      line per event with its logic step\n"
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
-                 "  --scene NAME        start in the scene NAME (Demo: the demo battle) instead of the front end\n"
+                 "  --scene NAME        start in the scene NAME (Demo: the demo battle) instead of the front end;\n"
+                 "                      --level, --arena and --continue play their own scene\n"
                  "  --menus             the front end: logo, start menu and mission selector over the menu scene,\n"
                  "                      a level's end panel leading back to them; what a launch without --scene,\n"
                  "                      --level, --arena or --continue plays\n"
@@ -688,7 +689,9 @@ int main(int argc, char** argv)
     if (!options.arena.empty())
         GameApplication::SetArenaScene(options.arena.c_str());
     GameApplication::SetMenuLaunch(options.menus);
-    if (!options.scene.empty())
+    // A level, an arena or a continued save plays its own scene: --scene then
+    // names no switch of its own (which would leave that scene again).
+    if (!options.scene.empty() && options.level.empty() && options.arena.empty() && !options.continueSaved)
         GameApplication::SetStartScene(options.scene.c_str());
     if (!options.level.empty())
         GameApplication::SetLevelScene(options.level.c_str());
