@@ -6,6 +6,7 @@
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/scorecenter/ScoreCenterEntry.h"
 
 #include "Engine/composition/TovrinEngine.h"
 #include "Engine/loop/Game.h"
@@ -18,6 +19,7 @@
 #include "scene/mesh/MeshEntity.h"
 
 #include <cstring>
+#include <string>
 
 GameMenuHost::GameMenuHost(GameApplication& game) : game_(game), settings_(nullptr, kUserSettingsFolder)
 {
@@ -69,10 +71,25 @@ bool GameMenuHost::SaveGame(int mode)
     return game_.SaveGame(mode);
 }
 
+void GameMenuHost::ShowScoreCentre()
+{
+    gBattleEventLog.Record("menu score-centre");
+    ScoreCenterEntry::Open();
+}
+
 void GameMenuHost::RestartLevel(bool fromCheckpoint)
 {
-    (void)fromCheckpoint;
-    game_.ShowInterruptionMenu();
+    // From the checkpoint: the saved level's scene, whose load restores the
+    // save read by RestoreSavedGame; from the start: the level's scene afresh.
+    const std::string scene = fromCheckpoint ? std::string(game_.GetSavedSceneName().c_str())
+                                             : std::string(gEntityManager.GetSceneFileName());
+    if (scene.empty() || !gGameSession)
+        return;
+    gGameSession->SetResumePending(fromCheckpoint);
+    gBattleEventLog.Record("menu %s scene=%s", fromCheckpoint ? "revert" : "restart", scene.c_str());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "Menus: %s %s",
+                    fromCheckpoint ? "reverting to the checkpoint of" : "restarting", scene.c_str());
+    gGame.SwitchScene(scene.c_str(), 0, nullptr);
 }
 
 bool GameMenuHost::PlaysArena() const

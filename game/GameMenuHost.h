@@ -27,6 +27,8 @@ public:
     const char* GetMainMenuScene() const override { return kMenuScene; }
     void SetCameraMode(int mode) override;
     void OpenURL(const char* url) override;
+    bool CanShowScoreCentre() const override { return true; }
+    void ShowScoreCentre() override;
     void LogAnalyticsEvent(const char* event) override;
     bool RestoreSavedGame() override;
     const char* GetSavedScene() const override;

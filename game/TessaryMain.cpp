@@ -18,6 +18,7 @@
 #include "game/launch/TessaryAppDelegate.h"
 #include "game/launch/TessaryApplicationThread.h"
 #include "game/launch/TessaryLaunch.h"
+#include "game/mission/MissionEndHost.h"
 #include "game/scorecenter/ScoreCenterEntry.h"
 #include "net/NetSessionRun.h"
 #include "platform/services/AudioOutput.h"
@@ -47,6 +48,8 @@ constexpr const char* kProductTitle = "Tessary";
 
 // The game's delegate, for the engine's whole life.
 GameApplication gApplication;
+// What a level's end card asks of the game.
+MissionEndHost gMissionEndHost;
 
 struct Options {
     ShellOptions shell;
@@ -81,7 +84,8 @@ void PrintUsage(FILE* out)
 {
     std::fprintf(out,
                  "Usage: tessary [options]\n"
-                 "Plays the game headless on the demo data (or in a window with --window).\n"
+                 "Plays the game headless (or in a window with --window): the logo and the menus over the menu\n"
+                 "scene, or the scene --scene names (--scene Demo: the demo battle).\n"
                  "\n"
                  "Options:\n"
                  "  --data DIR          the game's data folder (default: the packed demo next to the program)\n"
@@ -123,9 +127,11 @@ void PrintUsage(FILE* out)
                  "  --event-log FILE    write the battle's events into FILE (a regular file, emptied first), one\n"
                  "                      line per event with its logic step\n"
                  "  --arena NAME        after the first scene, play the scene NAME as an endless arena (DemoArena)\n"
-                 "  --scene NAME        after the first scene, switch to the scene NAME\n"
-                 "  --menus             the front end: logo, start menu and mission selector over the menu scene;\n"
-                 "                      a level's end panel leads back to them\n"
+                 "  --scene NAME        start in the scene NAME (Demo: the demo battle) instead of the front end;\n"
+                 "                      --level, --arena and --continue play their own scene\n"
+                 "  --menus             the front end: logo, start menu and mission selector over the menu scene,\n"
+                 "                      a level's end panel leading back to them; what a launch without --scene,\n"
+                 "                      --level, --arena or --continue plays\n"
                  "  --level NAME        after the first scene, play the level list's level of scene NAME\n"
                  "                      (DemoMission); the event log ends with how it ended and its score\n"
                  "  --score-centre      open the score centre over the first scene\n"
@@ -371,6 +377,11 @@ Options ParseOptions(int argc, char** argv)
             options.error = "unknown option '" + arg + "'";
         }
     }
+    // Without a scene of its own a launch goes through the front end.
+    if (options.scene.empty() && options.level.empty() && options.arena.empty() && !options.continueSaved)
+        options.menus = true;
+    if (options.error.empty() && options.menus && !options.scene.empty())
+        options.error = "--menus starts the front end's own scene; --scene cannot be given with it";
     if (options.error.empty() && options.fixedStep && options.frameTime > 0.0f)
         options.error = "--fixed-step counts every frame as one step's time; --frame-time cannot be given with it";
     if (!framesGiven && options.shell.seconds < 0.0)
@@ -684,7 +695,9 @@ int main(int argc, char** argv)
     if (!options.arena.empty())
         GameApplication::SetArenaScene(options.arena.c_str());
     GameApplication::SetMenuLaunch(options.menus);
-    if (!options.scene.empty())
+    // A level, an arena or a continued save plays its own scene: --scene then
+    // names no switch of its own (which would leave that scene again).
+    if (!options.scene.empty() && options.level.empty() && options.arena.empty() && !options.continueSaved)
         GameApplication::SetStartScene(options.scene.c_str());
     if (!options.level.empty())
         GameApplication::SetLevelScene(options.level.c_str());
@@ -727,7 +740,11 @@ int main(int argc, char** argv)
         launch.Settings().scoreServiceGameId, launch.Settings().scoreServiceGameSecret, options.scoreCentre);
     TessaryApplicationThread application(kProductTitle, engine.Services(), launch.Online());
     TessaryAppDelegate shell(application, engine.Renderer(), launch.Settings(), launch.Services());
+    WinLostPanel::SetHost(&gMissionEndHost);
+    MissionEndHost::SetRatingEventSink([&shell] { shell.LogRatingEvent(); });
     int status = shell.Run(options.shell);
+    MissionEndHost::SetRatingEventSink(nullptr);
+    WinLostPanel::SetHost(nullptr);
     launch.Shutdown();
     // The sound thread has stopped: a capture that could not be written fails the run.
     if (capture && capture->Failed()) {

@@ -41,7 +41,7 @@ rm -f "$out/host.log" "$out/client.log" "$out"/frames/*.png
 run() {
   local side=$1 run_seconds=$2
   shift 2
-  exec "$tessary" --data "$pack" --documents "$work/$side/documents" --device "$work/$side/device" \
+  exec "$tessary" --scene Demo --data "$pack" --documents "$work/$side/documents" --device "$work/$side/device" \
     --seconds "$run_seconds" --no-startup-delay --fixed-step --seed 1234 --script "$work/$side.lua" \
     --log-file "$out/$side.log" "$@" > "$work/$side.out" 2>&1
 }

@@ -19,6 +19,8 @@ const Vector kMedalColours[4] = {kWhite, Vector(172.0f / 255.0f, 117.0f / 255.0f
 
 enum Row { ROW_MONEY, ROW_UNITS, ROW_ABILITIES, ROW_DIFFICULTY, ROW_HIGH_SCORE, ROW_COUNT };
 
+WinLostPanelHost* gHost = nullptr;
+
 UIText* PanelText(const char* name, int size, float x, float y, int32_t alignment)
 {
     UIText* text = new UIText("", "aerial.ttf", size);
@@ -88,6 +90,13 @@ bool MedalLine::Set(uint32_t distinction, uint32_t level)
 }
 
 // --- the panel -------------------------------------------------------------------------------------------------------
+
+WinLostPanelHost* WinLostPanel::SetHost(WinLostPanelHost* host)
+{
+    WinLostPanelHost* previous = gHost;
+    gHost = host;
+    return previous;
+}
 
 WinLostPanel::WinLostPanel(MainScreen& screen, float layoutWidth, float layoutHeight)
     : screen_(screen), layoutWidth_(layoutWidth), layoutHeight_(layoutHeight)
@@ -161,6 +170,20 @@ WinLostPanel::WinLostPanel(MainScreen& screen, float layoutWidth, float layoutHe
     unitName_ = PanelText("WinLostUnitName", 23, 0.0f, 130.0f, TEXTALIGNMENT_CENTER);
     unitBlock_->AddChild(unitName_);
 
+    modeBlock_ = new UIElement();
+    modeBlock_->SetName("WinLostMode");
+    modeBlock_->RaiseFlag(UIFLAG_TRANSPARENT);
+    modeBlock_->SetPosition(kCardWidth * 0.5f, 130.0f);
+    card_->AddChild(modeBlock_);
+    UIText* modeTitle = PanelText("WinLostModeTitle", 23, 0.0f, 0.0f, TEXTALIGNMENT_CENTER);
+    modeTitle->SetLocalizedText("iPhone/Menu/WinLost/ModeUnlocked");
+    modeBlock_->AddChild(modeTitle);
+    modeName_ = PanelText("WinLostModeName", 33, 0.0f, 60.0f, TEXTALIGNMENT_CENTER);
+    modeBlock_->AddChild(modeName_);
+    UIText* modeHelp = PanelText("WinLostModeHelp", 19, 0.0f, 120.0f, TEXTALIGNMENT_CENTER);
+    modeHelp->SetLocalizedText("iPhone/Menu/WinLost/UnlockCommanderTrials");
+    modeBlock_->AddChild(modeHelp);
+
     arrow_ = new UIPicture();
     arrow_->SetName("WinLostArrow");
     arrow_->SetTexture("iPhone/UI/Menu/Menu_Icons_02_$cxy.dds");
@@ -172,11 +195,15 @@ WinLostPanel::WinLostPanel(MainScreen& screen, float layoutWidth, float layoutHe
     scoreBlock_->Hide();
     medalBlock_->Hide();
     unitBlock_->Hide();
+    modeBlock_->Hide();
 }
 
 void WinLostPanel::SetSummary(const MissionSummary& summary)
 {
     summary_ = summary;
+    // With a player logged in the start menu offers the trials: no page for them.
+    if (gHost && gHost->HasProfile() && summary_.modeUnlocked == 3)
+        summary_.modeUnlocked = 0;
     medalCount_ = (summary.ruthlessness >= 1 && summary.ruthlessness <= 3 ? 1 : 0) +
                   (summary.efficiency >= 1 && summary.efficiency <= 3 ? 1 : 0);
     state_ = 0;
@@ -224,6 +251,8 @@ void WinLostPanel::Update()
     case 0:
         if (Due()) {
             skip_ = false;
+            if (!loopSound_ && gHost)
+                loopSound_ = gHost->StartLoop("ScoreLoop");
             ShowRow(ROW_MONEY);
             Next();
             state_ = 1;
@@ -243,8 +272,11 @@ void WinLostPanel::Update()
         break;
     case 3:
         if (CountRow(values_[ROW_ABILITIES], s.abilityBonus,
-                     s.baseScore + s.resourceBonus + s.squadBonus + s.abilityBonus))
+                     s.baseScore + s.resourceBonus + s.squadBonus + s.abilityBonus)) {
             state_ = s.difficulty == 1 || s.difficulty == 2 ? 4 : 5;
+            StopScoreLoop();
+            PlayHUDSound("ScoreStop");
+        }
         break;
     case 4:
         if (Due()) {
@@ -278,11 +310,12 @@ void WinLostPanel::Update()
             values_[ROW_HIGH_SCORE]->Show();
             Flash(values_[ROW_HIGH_SCORE]);
             Flash(total_);
+            PlayHUDSound("ScoreStop");
             state_ = 6;
         }
         break;
     case 6:
-        if (medalCount_ == 0 && !HasUnlockPages()) {
+        if (medalCount_ == 0 && !UnlocksMode() && !UnlocksTrial() && !UnlocksUnit()) {
             state_ = kFinished;
         } else if (skip_) {
             skip_ = false;
@@ -298,6 +331,8 @@ void WinLostPanel::Update()
             scoreBlock_->Hide();
             if (medalCount_ > 0)
                 ShowMedals();
+            else if (UnlocksMode() || UnlocksTrial())
+                ShowUnlockMode();
             else
                 ShowUnlockUnit();
         }
@@ -312,11 +347,40 @@ void WinLostPanel::Update()
         }
         break;
     case 9:
-        if (!HasUnlockPages()) {
+        if (!UnlocksMode() && !UnlocksTrial() && !UnlocksUnit()) {
             state_ = kFinished;
         } else if (skip_) {
             skip_ = false;
             medalBlock_->BlendOutAndHide(0.3f, UIACTIONFLAG_INVHALFSINE);
+            Next();
+            state_ = 10;
+        }
+        break;
+    case 10:
+        if (Due()) {
+            skip_ = false;
+            medalBlock_->RemoveAllActions();
+            medalBlock_->Hide();
+            if (UnlocksMode() || UnlocksTrial())
+                ShowUnlockMode();
+            else
+                ShowUnlockUnit();
+        }
+        break;
+    case 11:
+        if (Due()) {
+            skip_ = false;
+            modeBlock_->RemoveAllActions();
+            modeBlock_->ShowAndBlendIn(0.0f);
+            state_ = 12;
+        }
+        break;
+    case 12:
+        if (!UnlocksUnit()) {
+            state_ = kFinished;
+        } else if (skip_) {
+            skip_ = false;
+            modeBlock_->BlendOutAndHide(0.3f, UIACTIONFLAG_INVHALFSINE);
             Next();
             state_ = 13;
         }
@@ -324,8 +388,8 @@ void WinLostPanel::Update()
     case 13:
         if (Due()) {
             skip_ = false;
-            medalBlock_->RemoveAllActions();
-            medalBlock_->Hide();
+            modeBlock_->RemoveAllActions();
+            modeBlock_->Hide();
             ShowUnlockUnit();
         }
         break;
@@ -361,6 +425,25 @@ void WinLostPanel::ShowMedals()
     medalBlock_->ShowAndBlendIn(0.3f, UIACTIONFLAG_INVHALFSINE);
     state_ = 8;
     Next();
+    PlayHUDSound("UIMedals");
+}
+
+void WinLostPanel::ShowUnlockMode()
+{
+    static const char* const kModes[] = {"", "iPhone/Menu/Start/Button_Endless1", "iPhone/Menu/Start/Button_Endless2",
+                                         "iPhone/Menu/Start/Button_Trials"};
+    if (UnlocksTrial()) {
+        char key[64];
+        std::snprintf(key, sizeof(key), "iPhone/Menu/WinLost/UnlockTrial0%u", uint32_t(summary_.unlockIndex));
+        modeNameKey_ = key;
+    } else {
+        modeNameKey_ = kModes[UnlocksMode() ? summary_.modeUnlocked : 0];
+    }
+    modeName_->SetLocalizedText(modeNameKey_.c_str());
+    modeBlock_->ShowAndBlendIn(0.3f, UIACTIONFLAG_INVHALFSINE);
+    state_ = 11;
+    Next();
+    PlayHUDSound("UIUnlockMode");
 }
 
 void WinLostPanel::ShowUnlockUnit()
@@ -376,6 +459,14 @@ void WinLostPanel::ShowUnlockUnit()
     unitBlock_->ShowAndBlendIn(0.3f, UIACTIONFLAG_INVHALFSINE);
     state_ = 14;
     Next();
+    PlayHUDSound("UIUnlockUnit");
+}
+
+void WinLostPanel::StopScoreLoop()
+{
+    if (loopSound_ && gHost)
+        gHost->StopLoop(loopSound_, 0.3f);
+    loopSound_ = 0;
 }
 
 bool WinLostPanel::AreMedalsShown() const
@@ -388,6 +479,11 @@ bool WinLostPanel::IsUnitPageShown() const
     return unitBlock_->IsVisible();
 }
 
+bool WinLostPanel::IsModePageShown() const
+{
+    return modeBlock_->IsVisible();
+}
+
 bool WinLostPanel::OnTap(int64_t elementId)
 {
     if (elementId != -1 && (elementId <= 0 || uint32_t(elementId) != card_->GetId()))
@@ -396,7 +492,22 @@ bool WinLostPanel::OnTap(int64_t elementId)
         skip_ = true;
         return false;
     }
+    OnClosed();
     return true;
+}
+
+void WinLostPanel::OnClosed()
+{
+    if (!gHost || !summary_.won)
+        return;
+    const uint32_t chain = gHost->GetLevelChain();
+    const bool endless = summary_.kind == MissionSummary::KIND_ENDLESS;
+    // Late campaign levels and every arena win ask the player for a rating;
+    // the trials' chains do not.
+    const bool lateLevel = summary_.levelNumber >= 5 && summary_.levelNumber < gHost->GetLevelCount(0);
+    if ((endless || lateLevel) && (endless || chain < 1 || chain > 3))
+        gHost->LogRatingEvent();
+    gHost->CheckDistinctions(summary_);
 }
 
 void WinLostPanel::ApplyVisibility(bool visible, bool immediate)
@@ -408,7 +519,8 @@ void WinLostPanel::ApplyVisibility(bool visible, bool immediate)
             pushed_ = false;
             screen_.PopModalPause(false);
         }
-        BlendOutAndHide(t, UIACTIONFLAG_HALFSINE);
+        BlendOutAndHide(immediate ? 0.0f : 0.3f, UIACTIONFLAG_HALFSINE);
+        StopScoreLoop();
         if (steppedBack_) {
             steppedBack_ = false;
             screen_.SetHUDVisible(true, block_, immediate);
@@ -420,6 +532,8 @@ void WinLostPanel::ApplyVisibility(bool visible, bool immediate)
         pushed_ = true;
     }
     ShowAndBlendIn(t, UIACTIONFLAG_INVHALFSINE);
+    if (gHost)
+        gHost->PlayMusic(summary_.won ? "campaign_victory" : "campaign_defeat");
     // Only the card shows over the world.
     uint8_t mask[HUDSET_COUNT] = {};
     mask[HUDSET_WIN_LOST] = 1;
@@ -444,6 +558,8 @@ void WinLostPanel::ApplyVisibility(bool visible, bool immediate)
 
     medalBlock_->Hide();
     unitBlock_->Hide();
+    modeBlock_->Hide();
+    modeNameKey_.clear();
     for (int row = 0; row < ROW_COUNT; ++row) {
         labels_[row]->Hide();
         values_[row]->Hide();

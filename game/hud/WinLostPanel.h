@@ -9,6 +9,11 @@
 // A lost campaign or trial level shows the short card only: no counting,
 // the first tap closes it.
 //
+// Its music ("campaign_victory" or "campaign_defeat"), the score loop and
+// the rating prompt's event go through its host (WinLostPanelHost below),
+// and so do the distinctions the close of a won level's card completes; its
+// other sounds go through the HUD's sound player.
+//
 // While shown it pauses the game (a modal pause of the main screen); every
 // deadline runs on the HUD's engine clock (MainScreen::EngineNow).
 //
@@ -48,8 +53,31 @@ struct MissionSummary {
     int32_t unlockIndex = -1;
     // The level's best score before this end (0: none).
     uint32_t best = 0;
+    // The mode the level unlocked: 0 none, 1 endless 1, 2 endless 2, 3 trials.
+    uint32_t modeUnlocked = 0;
     // The unit kind the level unlocked; 8 none.
     uint32_t unitUnlocked = 8;
+};
+
+// What the panel asks of the game. Without a host the panel plays no music
+// or loop and records no event.
+class WinLostPanelHost {
+public:
+    virtual ~WinLostPanelHost() = default;
+    // A player is logged in (the trials' unlock page then never shows: the
+    // start menu offers them).
+    virtual bool HasProfile() const = 0;
+    virtual void PlayMusic(const char* name) = 0;
+    // A looping sound entry: its id (0 none), ended by StopLoop.
+    virtual uint32_t StartLoop(const char* entry) = 0;
+    virtual void StopLoop(uint32_t id, float fadeSeconds) = 0;
+    // The level chain being played and the number of levels of a chain.
+    virtual uint32_t GetLevelChain() const = 0;
+    virtual uint32_t GetLevelCount(uint32_t chain) const = 0;
+    // One significant event for the rating prompt.
+    virtual void LogRatingEvent() = 0;
+    // The finished card of a won level was closed: the profile's distinctions.
+    virtual void CheckDistinctions(const MissionSummary& summary) = 0;
 };
 
 // One medal of the medal page: its picture, level name and distinction name.
@@ -82,6 +110,9 @@ public:
 
     WinLostPanel(MainScreen& screen, float layoutWidth, float layoutHeight);
 
+    // Every panel's host (the game sets its own at start); the previous one.
+    static WinLostPanelHost* SetHost(WinLostPanelHost* host);
+
     // Copies the record; the counting starts when the panel shows.
     void SetSummary(const MissionSummary& summary);
     // Every HUD step: the count-up and the pages (nothing while hidden).
@@ -102,6 +133,9 @@ public:
     uint32_t GetHighScoreShown() const { return highScoreShown_; }
     bool AreMedalsShown() const;
     bool IsUnitPageShown() const;
+    bool IsModePageShown() const;
+    // The mode page's name line key (the mode's button or the trial's unlock text).
+    const std::string& GetModeNameKey() const { return modeNameKey_; }
     int GetMedalCount() const { return medalCount_; }
     const MedalLine* GetMedalLine(int index) const { return index == 0 ? medal0_ : medal1_; }
     UIElement* GetCard() const { return card_; }
@@ -117,8 +151,14 @@ private:
     bool CountRow(UIText* value, uint32_t amount, uint32_t totalAfter);
     void ShowRow(int row);
     void ShowMedals();
+    void ShowUnlockMode();
     void ShowUnlockUnit();
-    bool HasUnlockPages() const { return summary_.unitUnlocked < 8; }
+    bool UnlocksMode() const { return summary_.modeUnlocked >= 1 && summary_.modeUnlocked <= 3; }
+    bool UnlocksTrial() const { return summary_.unlockIndex >= 1; }
+    bool UnlocksUnit() const { return summary_.unitUnlocked < 8; }
+    void StopScoreLoop();
+    // The close of the finished card: the rating event and the distinctions.
+    void OnClosed();
 
     MainScreen& screen_;
     HUDRequesterBlock block_;
@@ -140,6 +180,10 @@ private:
     UIText* unitTitle_ = nullptr;
     UIText* unitName_ = nullptr;
     UIPicture* unitPicture_ = nullptr;
+    UIElement* modeBlock_ = nullptr;
+    UIText* modeName_ = nullptr;
+    std::string modeNameKey_;
+    uint32_t loopSound_ = 0;
     UIPicture* arrow_ = nullptr;
     float cardHeight_ = kTallCardHeight;
     int medalCount_ = 0;

@@ -175,8 +175,10 @@ void MoreGamesPanel::Open(bool)
     ClearPending();
     OpenTransition({FindButton(0)}, 0.3f);
     HideHUD(true);
-    for (Link& link : links_)
+    for (Link& link : links_) {
+        link.element->ApplyRecipePreset("", true);
         link.touch = 0;
+    }
 }
 
 void MoreGamesPanel::Close(bool)
@@ -198,6 +200,7 @@ bool MoreGamesPanel::OnTouchBegin(uint32_t elementId, int touchId)
     for (Link& link : links_) {
         if (link.touch == 0 && link.element->GetId() == elementId) {
             link.touch = touchId;
+            link.element->ApplyRecipePreset("Hilite", true, 0.1f);
             return true;
         }
     }
@@ -220,6 +223,7 @@ void MoreGamesPanel::OnTouchEnd(int64_t elementId, int touchId, bool)
     for (Link& link : links_) {
         if (link.touch != touchId)
             continue;
+        link.element->ApplyRecipePreset("", true, 0.1f);
         if (elementId > 0 && link.element->GetId() == uint32_t(elementId))
             host_.OpenURL(link.address.c_str());
         link.touch = 0;

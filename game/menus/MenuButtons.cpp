@@ -144,6 +144,9 @@ MenuPictureButton::MenuPictureButton(int id, const char* captionId, const char* 
 {
     SetName("MenuPictureButton");
     SetSize(width, height);
+    // The anchor places the picture and the caption too: the button's
+    // position is its centre.
+    RaiseFlag(UIFLAG_HIERARCHICALANCHOR);
     SetAnchor(width * 0.5f, height * 0.5f);
     picture_ = new UIPicture();
     picture_->SetTexture(texture);

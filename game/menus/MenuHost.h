@@ -50,6 +50,10 @@ public:
     virtual void SetCameraMode(int mode) = 0;
     // An outside page through the platform's URL opener.
     virtual void OpenURL(const char* url) = 0;
+    // The score centre over the menus, on its achievements list; false when
+    // the game has none to show.
+    virtual bool CanShowScoreCentre() const = 0;
+    virtual void ShowScoreCentre() = 0;
     virtual void LogAnalyticsEvent(const char* event) = 0;
 
     // --- the saved game --------------------------------------------------------------------
@@ -58,7 +62,8 @@ public:
     // The scene the restored saved game names.
     virtual const char* GetSavedScene() const = 0;
     virtual bool SaveGame(int mode) = 0;
-    // The running level again from its start, or from the restored checkpoint.
+    // The running level again from its start (the scene loaded afresh), or,
+    // after RestoreSavedGame, the saved level from its checkpoint.
     virtual void RestartLevel(bool fromCheckpoint) = 0;
     // The game's session plays an endless arena.
     virtual bool PlaysArena() const = 0;

@@ -214,10 +214,16 @@ void StartMenu::Open(bool)
                                                      : Vector(0.737255f, 0.737255f, 0.737255f, 1));
         trials_->SetState(trials ? MenuButton::NORMAL : MenuButton::DISABLED);
     }
+    OnActivated();
     ClearPending();
     actionDeadline_ = Time();
     OpenTransition(CornerIcons(), 0.5f);
     host_.ActivateSceneParameters("WHITE", 0.8f);
+}
+
+void StartMenu::OnActivated()
+{
+    leaderboards_->SetState(host_.CanShowScoreCentre() ? MenuButton::NORMAL : MenuButton::DISABLED);
 }
 
 bool StartMenu::OnTouchBegin(uint32_t elementId, int touchId)
@@ -277,7 +283,10 @@ void StartMenu::Update()
         host_.SetCameraMode(7);
         break;
     case OPTIONS: ShowPanelByName("OptionsMenu"); break;
-    case LEADERBOARDS: host_.LogAnalyticsEvent("ShowLeaderboards"); break;
+    case LEADERBOARDS:
+        host_.LogAnalyticsEvent("ShowLeaderboards");
+        host_.ShowScoreCentre();
+        break;
     case HELP: host_.SetCameraMode(9); break;
     case WEB: host_.OpenURL(menulinks::kMakerSite); break;
     case BANNER: host_.OpenURL(menulinks::kBannerStore); break;

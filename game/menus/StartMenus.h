@@ -56,7 +56,8 @@ public:
     void Open(bool instant) override;
     void Close(bool) override { Hide(); }
     void Update() override;
-    void OnActivated() override {}
+    // The score centre's button follows whether the game can show it.
+    void OnActivated() override;
     void Refresh() override { RefreshResume(); }
     bool OnTouchBegin(uint32_t elementId, int touchId) override;
     void OnTouchEnd(int64_t elementId, int touchId, bool tap) override;
@@ -66,6 +67,8 @@ public:
     void RefreshResume();
     MenuPictureButton* GetResumeButton() const { return resume_; }
     MenuPictureButton* GetTrialsButton() const { return trials_; }
+    // The corner button that opens the score centre on its achievements list.
+    MenuIconButton* GetScoreCentreButton() const { return leaderboards_; }
     bool AreTrialsEnabled() const { return trialsEnabled_; }
 
 private:

@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 # 1.5 s later and plays for 45 frames more, which end the run (frames stop
 # while the game is inactive; the 100 s are only a safety net).
 printf 'f=45 resign-active\nt=+1.5 become-active\n' > "$work/input.txt"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 90 --seconds 100 --fps 30 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 90 --seconds 100 --fps 30 \
     --no-startup-delay --input "$work/input.txt" --audio-out "$work/capture.wav" \
     --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
@@ -76,7 +76,7 @@ awk -v peak="$peak" 'BEGIN { exit !(peak < -1.0) }' || {
 fixed_run() {
     rm -rf "$work/documents" "$work/device"
     "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
-    "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 45 --fixed-step \
+    "$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 45 --fixed-step \
         --seed 11 --no-startup-delay --audio-out "$work/$1" "${@:2}"
 }
 fixed_run fixed1.wav > "$work/fixed.txt" 2>&1 || { echo "the fixed-step run failed"; cat "$work/fixed.txt"; exit 1; }

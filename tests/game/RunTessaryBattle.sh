@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 run() {
     local name=$1 frames=$2
     shift 2
-    "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+    "$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
         --frames "$frames" --frame-time 0.0666667 --seed 1234 --event-log "$work/$name.log" \
         --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
         echo "tessary exited with status $?"; cat "$work/$name.out"; exit 1; }

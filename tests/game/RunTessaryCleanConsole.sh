@@ -23,7 +23,7 @@ machine='^Warning: (tessary: this machine has no audio output; the game runs sil
 run() {
     local name=$1
     shift
-    "$tessary" --data "$pack" --documents "$work/$name-documents" --device "$work/$name-device" --no-startup-delay \
+    "$tessary" --scene Demo --data "$pack" --documents "$work/$name-documents" --device "$work/$name-device" --no-startup-delay \
         "$@" > "$work/$name.out" 2>&1 || { echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; exit 1; }
 }
 

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Ten seconds of play, as the README's first command, counted in fixed frame
 # times so a loaded machine plays the same ten seconds.
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.033333 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.033333 \
     > "$work/out.txt" 2>&1 || { echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 if grep -Evx -f "$expected" "$work/out.txt" > "$work/unexpected.txt"; then
     echo "lines a default run should not print:"; cat "$work/unexpected.txt"; exit 1
@@ -22,4 +22,14 @@ fi
 for line in "Engine successfully initialized" "EntityManager: scene" "tessary: shut down cleanly"; do
     grep -qF "$line" "$work/out.txt" || { echo "missing: $line"; cat "$work/out.txt"; exit 1; }
 done
-echo "the default run printed $(wc -l < "$work/out.txt") expected lines"
+
+# A launch without a scene option goes through the front end, just as quietly:
+# the menu scene with the logo and every panel's art, texts and sounds there.
+"$(dirname "$0")/AcceptTerms.sh" "$work/menus-documents"
+"$tessary" --data "$pack" --documents "$work/menus-documents" --device "$work/menus-device" --frames 120 \
+    --frame-time 0.033333 > "$work/menus.txt" 2>&1 || { echo "tessary exited with status $?"; cat "$work/menus.txt"; exit 1; }
+if grep -Evx -f "$expected" "$work/menus.txt" > "$work/unexpected.txt"; then
+    echo "lines a launch through the menus should not print:"; cat "$work/unexpected.txt"; exit 1
+fi
+grep -q "EntityManager: scene MainMenu loaded" "$work/menus.txt" || { echo "the launch loaded no menu scene"; exit 1; }
+echo "the default run printed $(wc -l < "$work/out.txt") expected lines, the launch through the menus $(wc -l < "$work/menus.txt")"

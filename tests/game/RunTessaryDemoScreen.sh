@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 110 --no-startup-delay \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 110 --no-startup-delay \
     --fixed-step --dump-every 5 --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 

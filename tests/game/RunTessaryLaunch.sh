@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 # The images take about 7 s and the video 1 s from the moment the terms gate answered.
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --device-model iPhone5,2 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --device-model iPhone5,2 \
     --seconds 16 --fps 30 --no-startup-delay --dump-every 10 --dump-folder "$work/frames" \
     --log-file "$work/log.txt" --log-level 1 > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }

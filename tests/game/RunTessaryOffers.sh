@@ -20,7 +20,7 @@ trap cleanup EXIT
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 run() {  # run <launch settings> <log file>
-    "$tessary" --data "$pack" --launch-settings "$1" --documents "$work/documents" --device "$work/device" \
+    "$tessary" --scene Demo --data "$pack" --launch-settings "$1" --documents "$work/documents" --device "$work/device" \
         --seconds 6 --fps 30 --no-startup-delay --log-file "$2" --log-level 1 > "$work/out.txt" 2>&1 || {
         echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
 }

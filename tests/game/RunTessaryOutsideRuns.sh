@@ -39,7 +39,7 @@ run() {
     shift
     status=0
     # The bound only keeps a run that does not end from hanging the suite.
-    timeout -s KILL 200 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" \
+    timeout -s KILL 200 "$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" \
         --no-startup-delay --frame-time 0.1 --seed 7 "$@" > "$work/out.txt" 2>&1 < /dev/null || status=$?
     [ "$status" -ne 137 ] || fail "$name: the run did not end"
 }
@@ -59,7 +59,7 @@ expect_failed_run "tessary: writing the log file /dev/full failed (No space left
 # The battle's event log outgrows a 2 KiB file size limit (and the console
 # goes through a pipe, which the limit does not touch).
 status=0
-( ulimit -f 2; exec timeout -s KILL 200 "$tessary" --data "$pack" --documents "$work/documents" \
+( ulimit -f 2; exec timeout -s KILL 200 "$tessary" --scene Demo --data "$pack" --documents "$work/documents" \
     --device "$work/device" --no-startup-delay --frame-time 0.0666667 --seed 1234 --frames 200 \
     --event-log "$work/limited.log" < /dev/null 2>&1 ) | cat > "$work/out.txt"
 status=${PIPESTATUS[0]}
@@ -98,7 +98,7 @@ EDIT
 for change in "World cell=1e-30" "World range=3e38" "UI screen width=0" "UI screen width=-1280"; do
     data_with "$change"
     status=0
-    timeout -s KILL 200 "$tessary" --directories --data "$work/data" --documents "$work/documents" \
+    timeout -s KILL 200 "$tessary" --scene Demo --directories --data "$work/data" --documents "$work/documents" \
         --device "$work/device" --no-startup-delay --frames 20 > "$work/out.txt" 2>&1 < /dev/null || status=$?
     [ "$status" -eq 1 ] || fail "$change: tessary exited with status $status (expected 1)"
     grep -qE "LoadProjectConfig: .*Project.ConfigBin (makes no world|gives the UI no screen)" "$work/out.txt" ||
@@ -106,7 +106,7 @@ for change in "World cell=1e-30" "World range=3e38" "UI screen width=0" "UI scre
 done
 data_with "Max particles=2147483647"
 status=0
-timeout -s KILL 200 "$tessary" --directories --data "$work/data" --documents "$work/documents" \
+timeout -s KILL 200 "$tessary" --scene Demo --directories --data "$work/data" --documents "$work/documents" \
     --device "$work/device" --no-startup-delay --frames 60 > "$work/out.txt" 2>&1 < /dev/null || status=$?
 [ "$status" -eq 0 ] || fail "Max particles 2147483647: tessary exited with status $status"
 grep -qF 'Particles: "Max particles" 2147483647 is more than the pool holds; 1048576 are used' "$work/out.txt" ||
@@ -127,7 +127,7 @@ expect_failed_run "is not a regular file (a folder, device or FIFO); it is not r
 # --- signals ------------------------------------------------------------------------------------------
 # SIGHUP once the game runs: a clean end.
 rm -f "$work/hup.txt"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
     --seconds 600 --log-file "$work/hup.txt" > "$work/out.txt" 2>&1 < /dev/null &
 pid=$!
 waited=0
@@ -153,7 +153,7 @@ grep -q "TovrinEngine closed" "$work/hup.txt" || fail "SIGHUP: the engine did no
 # The console read by `head -1`: once head has gone, the game's lines meet a
 # closed pipe. It plays its frames to the end and says so in its log file.
 rm -f "$work/pipe.txt"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
     --frames 60 --log-level 0 --log-file "$work/pipe.txt" 2>&1 < /dev/null | head -n 1 > /dev/null
 status=${PIPESTATUS[0]}
 [ "$status" -eq 1 ] || fail "piped into head -1: tessary exited with status $status (expected 1, not 141: SIGPIPE)"

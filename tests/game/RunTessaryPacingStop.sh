@@ -13,7 +13,7 @@ trap '[ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true; rm -rf "$work"' EX
 interval=100  # seconds between paced frames (--fps 0.01)
 # --seconds: the default run length (5 s) could end a slow start-up before the
 # signal is sent.
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --fps 0.01 --seconds 600 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --fps 0.01 --seconds 600 \
     --no-startup-delay \
     --dump-every 1 --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 &
 pid=$!

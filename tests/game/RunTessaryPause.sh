@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 # since it left; the run ends on the 30th frame, drawn after the return (the
 # 100 s are only a safety net).
 printf 'f=10 resign-active\nf=10 background\nt=+0.5 foreground\nt=+0 become-active\n' > "$work/input.txt"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 30 --seconds 100 --fps 30 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 30 --seconds 100 --fps 30 \
     --no-startup-delay --dump-every 5 --dump-folder "$work/frames" --input "$work/input.txt" \
     --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }

@@ -51,7 +51,7 @@ rm "$work/requests.txt.down"
 # began and the host got the profile, or after 60 s at the latest.
 run() {
     local name=$1 want=$2
-    "$tessary" --data "$pack" --launch-settings "$work/Launch.json" --documents "$work/documents" \
+    "$tessary" --scene Demo --data "$pack" --launch-settings "$work/Launch.json" --documents "$work/documents" \
         --device "$work/device" --seconds 60 --fps 30 --size 320x180 --no-startup-delay \
         --log-file "$work/log-$name.txt" > "$work/out-$name.txt" 2>&1 &
     local pid=$!

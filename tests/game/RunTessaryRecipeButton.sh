@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 150 --frame-time 0.02 --no-startup-delay \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 150 --frame-time 0.02 --no-startup-delay \
     --input "$input" --dump-every 50 --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 

@@ -20,7 +20,7 @@ expect_refusal() {
     local expected=$1
     shift
     # The bound only keeps a run that waits (on a FIFO) from hanging the suite.
-    timeout -s KILL 60 "${launcher[@]}" "$tessary" --data "$pack" --documents "$work/documents" \
+    timeout -s KILL 60 "${launcher[@]}" "$tessary" --scene Demo --data "$pack" --documents "$work/documents" \
         --device "$work/device" "$@" > "$work/out.txt" 2>&1 < /dev/null
     local status=$?
     if [ "$status" -ne 2 ] || ! head -n 1 "$work/out.txt" | grep -qF -- "tessary: $expected"; then

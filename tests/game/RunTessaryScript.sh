@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 # The player accepted the terms before: the run goes straight into the game.
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.0333333 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 300 --frame-time 0.0333333 \
     --no-startup-delay --script common/scripts/Demo --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
 grep -q "Initializing LUA wrapper..." "$work/log.txt" || { echo "the Lua state never started"; exit 1; }

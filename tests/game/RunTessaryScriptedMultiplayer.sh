@@ -26,7 +26,7 @@ LUA
 
 run() {
   local side=$1 seconds=$2
-  "$tessary" --data "$pack" --documents "$work/$side/documents" --device "$work/$side/device" --seconds "$seconds" \
+  "$tessary" --scene Demo --data "$pack" --documents "$work/$side/documents" --device "$work/$side/device" --seconds "$seconds" \
     --no-startup-delay --script "$work/$side.lua" --log-file "$work/$side.txt" > "$work/$side.out" 2>&1
 }
 run host 40 &

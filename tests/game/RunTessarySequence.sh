@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 # which a loaded machine (or a sanitizer build) reaches later: the run ends
 # (SIGTERM, a clean shut-down) once the log says the sequence ended, or after
 # 60 s at the latest.
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 60 --fps 30 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --seconds 60 --fps 30 \
     --size 320x180 --no-startup-delay --dump-every 1 --dump-folder "$work/frames" --log-file "$work/log.txt" \
     > "$work/out.txt" 2>&1 &
 pid=$!

@@ -33,7 +33,7 @@ port=$(sed -n 's/^social_host: port \([0-9]*\)$/\1/p' "$work/host.txt")
 [ -n "$port" ] || { echo "the social host did not start"; cat "$work/host.txt"; exit 1; }
 
 bash "$here/AcceptTerms.sh" "$work/documents"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
     --social-host "http://127.0.0.1:$port" --social-page profile --input "$input" \
     --frames 150 --fps 30 --size 640x360 --dump-every 30 --dump-folder "$work/frames" \
     --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || { echo "tessary failed"; cat "$work/out.txt"; exit 1; }

@@ -44,7 +44,7 @@ saved_frames() {
 run() {
     local name=$1 documents=$2
     shift 2
-    "$tessary" --data "$pack" --launch-settings "$work/Launch.json" --documents "$documents" \
+    "$tessary" --scene Demo --data "$pack" --launch-settings "$work/Launch.json" --documents "$documents" \
         --device "$work/device-$name" --seconds 60 --fps 30 --size 320x180 --no-startup-delay --dump-every 5 \
         --dump-folder "$work/frames-$name" --log-file "$work/log-$name.txt" "$@" > "$work/out-$name.txt" 2>&1 &
     local pid=$!

@@ -17,7 +17,7 @@ for event in resign-active background; do
     printf 'f=5 %s\n' "$event" > "$work/input.txt"
     status=0
     # The bound only keeps a failing run from hanging the suite.
-    timeout -s KILL 100 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" \
+    timeout -s KILL 100 "$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" \
         --frames 1000 --no-startup-delay --input "$work/input.txt" --log-file "$work/log-$event.txt" \
         > "$work/out.txt" 2>&1 || status=$?
     [ "$status" -ne 137 ] || { echo "$event: the run did not end"; exit 1; }
@@ -30,7 +30,7 @@ done
 # The dump folder is a file: no frame can be written into it.
 touch "$work/not-a-folder"
 status=0
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 3 --no-startup-delay \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 3 --no-startup-delay \
     --dump-every 1 --dump-folder "$work/not-a-folder" --log-file "$work/log-dump.txt" > "$work/out.txt" 2>&1 ||
     status=$?
 [ "$status" -eq 1 ] || { echo "unwritable frames: tessary exited with status $status"; cat "$work/out.txt"; exit 1; }

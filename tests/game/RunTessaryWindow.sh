@@ -7,7 +7,7 @@ pack=$2
 frame_colours=$3
 source "$(dirname "$0")/WindowRunSetup.sh"
 
-xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --documents "$work/documents" --device "$work/device" \
+xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --scene Demo --window --data "$pack" --documents "$work/documents" --device "$work/device" \
     --frames 20 --no-startup-delay --dump-every 20 --dump-folder "$work/frames" \
     --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }

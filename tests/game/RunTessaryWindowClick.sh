@@ -10,7 +10,7 @@ pack=$2
 input=$3
 source "$(dirname "$0")/WindowRunSetup.sh"
 
-xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --window --data "$pack" --documents "$work/documents" \
+xvfb-run -a -s "-screen 0 1280x720x24" "$tessary" --scene Demo --window --data "$pack" --documents "$work/documents" \
     --device "$work/device" --frames 150 --frame-time 0.02 --no-startup-delay --input "$input" --dump-every 50 \
     --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }
@@ -20,7 +20,7 @@ if grep -q "recipe button was pressed (2)" "$work/log.txt"; then echo "one click
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/RecipeButtonFrames.py" "$work/frames/frame_00050.png" "$work/frames/frame_00150.png"
 # Headless there is no window to click: the script is refused before anything starts.
 status=0
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --frames 5 --input "$input" \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --frames 5 --input "$input" \
     > "$work/headless.txt" 2>&1 || status=$?
 [ "$status" -eq 2 ] || { echo "a headless run with a click exited $status, not 2"; cat "$work/headless.txt"; exit 1; }
 grep -q "needs a window" "$work/headless.txt" || { echo "no reason given"; cat "$work/headless.txt"; exit 1; }

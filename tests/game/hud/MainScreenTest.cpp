@@ -647,8 +647,47 @@ MissionSummary WonSummary(uint32_t best, uint32_t ruthlessness, uint32_t efficie
     return summary;
 }
 
+// The game's side of the end card, recorded.
+class RecordingPanelHost : public WinLostPanelHost {
+public:
+    bool HasProfile() const override { return profile; }
+    void PlayMusic(const char* name) override { calls.push_back(std::string("music ") + name); }
+    uint32_t StartLoop(const char* entry) override
+    {
+        calls.push_back(std::string("loop ") + entry);
+        return 77;
+    }
+    void StopLoop(uint32_t id, float fade) override
+    {
+        calls.push_back("stop " + std::to_string(id) + " " + std::to_string(int(fade * 10.0f)));
+    }
+    uint32_t GetLevelChain() const override { return chain; }
+    uint32_t GetLevelCount(uint32_t c) const override { return c == 0 ? campaignLevels : 0; }
+    void LogRatingEvent() override { calls.push_back("rating"); }
+    void CheckDistinctions(const MissionSummary& summary) override
+    {
+        calls.push_back("distinctions " + std::to_string(summary.levelNumber));
+    }
+    int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+
+    bool profile = false;
+    uint32_t chain = 0;
+    uint32_t campaignLevels = 12;
+    std::vector<std::string> calls;
+};
+
 class WinLostPanelTest : public MainScreenTest {
 protected:
+    void SetUp() override
+    {
+        MainScreenTest::SetUp();
+        WinLostPanel::SetHost(&panelHost_);
+    }
+    void TearDown() override
+    {
+        WinLostPanel::SetHost(nullptr);
+        MainScreenTest::TearDown();
+    }
     WinLostPanel* Panel() const { return screen_->GetWinLostPanel(); }
     void Show(const MissionSummary& summary)
     {
@@ -669,6 +708,19 @@ protected:
         ASSERT_EQ(Panel()->GetState(), state);
     }
     bool TapCard() { return screen_->HandleTouch(Panel()->GetCard()->GetId(), 7, false, 0); }
+    // Taps through the pages after the count (a tap, then time for the page to stand).
+    void TapThroughPages()
+    {
+        for (int page = 0; page < 4 && Panel()->GetState() != WinLostPanel::kFinished; ++page) {
+            TapCard();
+            Step(0.0);
+            Step(1.0);
+            Step(1.0);
+        }
+        ASSERT_EQ(Panel()->GetState(), WinLostPanel::kFinished);
+    }
+
+    RecordingPanelHost panelHost_;
 };
 
 TEST_F(WinLostPanelTest, AWinCountsTheBonusesUpThenTurnsToTheMedalsAndClosesOnTheFinishedCard)
@@ -775,6 +827,121 @@ TEST_F(WinLostPanelTest, PagesFollowWhatTheLevelEarned)
     EXPECT_FLOAT_EQ(Panel()->GetMedalLine(1)->GetPlacedX(), 125.0f);
     EXPECT_EQ(Panel()->GetMedalLine(1)->GetLevelKey(), "iPhone/Menu/WinLost/MedalSilver");
     TapCard();
+}
+
+TEST_F(WinLostPanelTest, UnlockedModesAndTrialsGetTheirPageBeforeTheUnit)
+{
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        int32_t trial;
+        uint32_t unit;
+        bool profile;
+        const char* modeKey;  // nullptr: no mode page
+        bool unitPage;
+    };
+    const Case cases[] = {
+        {"first arena", 1, -1, 8, true, "iPhone/Menu/Start/Button_Endless1", false},
+        {"second arena", 2, 0, 8, false, "iPhone/Menu/Start/Button_Endless2", false},
+        {"trials without a player", 3, -1, 8, false, "iPhone/Menu/Start/Button_Trials", false},
+        {"trials offered by the start menu", 3, -1, 8, true, nullptr, false},
+        {"a trial named before the mode", 1, 3, 8, true, "iPhone/Menu/WinLost/UnlockTrial03", false},
+        {"a mode, then a unit", 2, -1, 6, true, "iPhone/Menu/Start/Button_Endless2", true},
+        {"a mode number out of range", 7, -1, 8, false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panelHost_.profile = c.profile;
+        MissionSummary summary = WonSummary(0, 0, 0);
+        summary.modeUnlocked = c.mode;
+        summary.unlockIndex = c.trial;
+        summary.unitUnlocked = c.unit;
+        gSounds.clear();
+        Show(summary);
+        StepUntil(6);
+        if (!c.modeKey && !c.unitPage) {
+            StepUntil(WinLostPanel::kFinished);
+            EXPECT_FALSE(Panel()->IsModePageShown());
+            EXPECT_TRUE(TapCard()) << "nothing to show: the first tap after the count closes";
+            continue;
+        }
+        TapCard();
+        Step(0.0);
+        Step(1.0);
+        Step(1.0);
+        EXPECT_TRUE(Panel()->IsModePageShown());
+        EXPECT_EQ(Panel()->GetModeNameKey(), c.modeKey);
+        EXPECT_EQ(Played("UIUnlockMode"), 1);
+        Step(0.1);
+        if (c.unitPage) {
+            EXPECT_EQ(Panel()->GetState(), 12) << "the unit page waits for a tap";
+            TapThroughPages();
+            EXPECT_FALSE(Panel()->IsModePageShown());
+            EXPECT_TRUE(Panel()->IsUnitPageShown());
+            EXPECT_EQ(Played("UIUnlockUnit"), 1);
+        }
+        ASSERT_EQ(Panel()->GetState(), WinLostPanel::kFinished);
+        EXPECT_TRUE(TapCard());
+    }
+}
+
+TEST_F(WinLostPanelTest, TheEndPlaysItsMusicAndTheScoreLoopOnlyWhileTheRowsCount)
+{
+    Show(WonSummary(0, 3, 0));
+    EXPECT_EQ(panelHost_.calls, std::vector<std::string>{"music campaign_victory"});
+    StepUntil(2);
+    TapCard();
+    StepUntil(6);
+    EXPECT_EQ(panelHost_.Count("loop ScoreLoop"), 1) << "one loop for the three rows";
+    EXPECT_EQ(panelHost_.Count("stop 77 3"), 1) << "stopped with a 0.3 s fade once the rows are counted";
+    EXPECT_EQ(Played("ScoreStop"), 2) << "the rows' end and the high score";
+    TapThroughPages();
+    EXPECT_EQ(Played("UIMedals"), 1);
+    TapCard();
+    EXPECT_EQ(panelHost_.Count("stop 77 3"), 1) << "a stopped loop is not stopped again";
+
+    // A card hidden while the rows count stops the loop it started.
+    panelHost_.calls.clear();
+    Show(WonSummary(0, 0, 0));
+    StepUntil(1);
+    screen_->ShowSummaryPanel(false);
+    EXPECT_EQ(panelHost_.calls, (std::vector<std::string>{"music campaign_victory", "loop ScoreLoop", "stop 77 3"}));
+
+    panelHost_.calls.clear();
+    MissionSummary lost;
+    lost.levelNumber = 3;
+    Show(lost);
+    TapCard();
+    EXPECT_EQ(panelHost_.calls, std::vector<std::string>{"music campaign_defeat"})
+        << "a lost level neither counts, asks for a rating nor checks distinctions";
+}
+
+TEST_F(WinLostPanelTest, ClosingAWonCardAsksForARatingOnLateLevelsAndArenasAndChecksTheDistinctions)
+{
+    struct Case {
+        uint32_t kind, level, chain;
+        bool rating;
+    };
+    const Case cases[] = {
+        {MissionSummary::KIND_CAMPAIGN, 4, 0, false}, {MissionSummary::KIND_CAMPAIGN, 5, 0, true},
+        {MissionSummary::KIND_CAMPAIGN, 11, 0, true}, {MissionSummary::KIND_CAMPAIGN, 12, 0, false},
+        {MissionSummary::KIND_TRIAL, 6, 1, false},    {MissionSummary::KIND_CAMPAIGN, 6, 4, true},
+        {MissionSummary::KIND_ENDLESS, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        panelHost_.calls.clear();
+        panelHost_.chain = c.chain;
+        MissionSummary summary = WonSummary(0, 0, 0);
+        summary.kind = c.kind;
+        summary.levelNumber = c.level;
+        Show(summary);
+        StepUntil(WinLostPanel::kFinished);
+        EXPECT_EQ(panelHost_.Count("rating"), 0) << "nothing before the close";
+        EXPECT_TRUE(TapCard());
+        EXPECT_EQ(panelHost_.Count("rating"), c.rating ? 1 : 0);
+        EXPECT_EQ(panelHost_.Count("distinctions " + std::to_string(c.level)), 1);
+    }
 }
 
 TEST_F(WinLostPanelTest, ALostMissionShowsTheShortCardThatTheFirstTapCloses)

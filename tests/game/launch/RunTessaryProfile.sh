@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # The player accepted the terms before: the run goes straight into the game.
 "$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
 
-"$tessary" --data "$data" --directories --documents "$work/documents" --device "$work/device" \
+"$tessary" --scene Demo --data "$data" --directories --documents "$work/documents" --device "$work/device" \
     --profile net --size 640x360 --frames 10 --no-startup-delay --dump-every 10 --dump-folder "$work/frames" \
     --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; cat "$work/out.txt"; exit 1; }

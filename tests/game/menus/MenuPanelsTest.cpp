@@ -162,6 +162,28 @@ TEST_F(MenuPanelsTest, StartMenuResumesTheSavedLevelAndOpensLinksWithoutClosing)
     EXPECT_EQ(host_.scenes, std::vector<std::string>({"SavedScene"}));
 }
 
+TEST_F(MenuPanelsTest, TheScoreCentreButtonOpensTheAchievementsListOnlyWhereTheGameHasOne)
+{
+    host_.scoreCentre = false;
+    root_->ShowPanel(true, "StartMenu");
+    StartMenu* start = root_->GetStartMenu();
+    EXPECT_EQ(start->GetScoreCentreButton()->GetState(), MenuButton::DISABLED);
+    Step(1.0f);
+    TapButton(StartMenu::LEADERBOARDS);
+    Step();
+    EXPECT_EQ(host_.scoreCentreShown, 0);
+
+    host_.scoreCentre = true;
+    start->OnActivated();
+    EXPECT_EQ(start->GetScoreCentreButton()->GetState(), MenuButton::NORMAL);
+    TapButton(StartMenu::LEADERBOARDS);
+    Step();
+    EXPECT_EQ(host_.scoreCentreShown, 1);
+    EXPECT_EQ(Current(), "StartMenu") << "the score centre opens over the start menu";
+    Step(1.0f);
+    EXPECT_EQ(host_.scoreCentreShown, 1) << "once per tap";
+}
+
 TEST_F(MenuPanelsTest, CreditsScrollAtFiftyUnitsASecondThenReturnToHelp)
 {
     CreditsPanel* credits = root_->GetCreditsPanel();

@@ -83,6 +83,8 @@ public:
             root->ShowPanelForMode(mode);
     }
     void OpenURL(const char* url) override { urls.push_back(url); }
+    bool CanShowScoreCentre() const override { return scoreCentre; }
+    void ShowScoreCentre() override { ++scoreCentreShown; }
     void LogAnalyticsEvent(const char* event) override { events.push_back(event); }
     bool RestoreSavedGame() override { return hasSave; }
     const char* GetSavedScene() const override { return "SavedScene"; }
@@ -93,6 +95,8 @@ public:
     }
     void RestartLevel(bool fromCheckpoint) override { restarts.push_back(fromCheckpoint); }
     bool PlaysArena() const override { return arena; }
+    bool scoreCentre = true;
+    int scoreCentreShown = 0;
     iPhoneGamerProfile* GetProfile() const override { return profile; }
     bool FindMissionPlace(const char* area, const char*, Vector& position) override
     {

@@ -27,7 +27,7 @@ run() {
     [ "$how" = cut ] && head -c 40 "$data/$file" > "$work/$name-data/$file"
     "$(dirname "$0")/../AcceptTerms.sh" "$work/$name-documents"
     local status=0
-    "$tessary" --data "$work/$name-data" --directories --documents "$work/$name-documents" \
+    "$tessary" --scene Demo --data "$work/$name-data" --directories --documents "$work/$name-documents" \
         --device "$work/$name-device" --no-startup-delay --fixed-step --seed 7 --frames 300 \
         --event-log "$work/$name.log" --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || status=$?
     [ "$status" -eq 1 ] || { echo "tessary ($name) exited with status $status, not 1"; tail -20 "$work/$name.out"; exit 1; }

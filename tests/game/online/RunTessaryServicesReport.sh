@@ -28,7 +28,7 @@ grep -q "\[GC\] Score reported: TessaryVelmo_Mission2=$score" "$work/won.txt" ||
     echo "the run did not report its score"; grep "\[gc\]\|\[GC\]" "$work/won.txt"; exit 1; }
 
 # A restart of the game with the same player changes nothing.
-"$tessary" --data "$pack" --documents "$work/won-documents" --device "$work/won-device" --no-startup-delay \
+"$tessary" --scene Demo --data "$pack" --documents "$work/won-documents" --device "$work/won-device" --no-startup-delay \
     --frames 20 > "$work/restart.out" 2>&1 || { echo "the restart failed"; tail -5 "$work/restart.out"; exit 1; }
 "$tessary" --services-report --documents "$work/won-documents" > "$work/report-after.txt"
 cmp -s "$work/report.txt" "$work/report-after.txt" || {

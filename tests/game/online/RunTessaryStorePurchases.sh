@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 sed 's/"Analytics account": ""/"Analytics account": "tessary"/; s/"Analytics key": ""/"Analytics key": "k3y5ecr7"/' \
     "$pack/settings/Launch.json" > "$work/Launch.json"
 "$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay --frames 200 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay --frames 200 \
     --frame-time 0.033333 --input "$purchases" --launch-settings "$work/Launch.json" --log-file "$work/log.txt" \
     > "$work/out.txt" 2>&1 || { echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
 grep -E "InAppStore:|Analytics: event" "$work/log.txt" | sed 's/^\[[0-9:]*\] //' > "$work/store.txt"

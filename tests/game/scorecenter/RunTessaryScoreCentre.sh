@@ -40,7 +40,7 @@ trap '[ -z "$host" ] || kill "$host" 2>/dev/null || true; rm -rf "$work"' EXIT
 open_score_centre() {
     local name=$1 frames=$2
     shift 2
-    "$tessary" --data "$pack" --documents "$work/won-documents" --device "$work/won-device" --no-startup-delay \
+    "$tessary" --scene Demo --data "$pack" --documents "$work/won-documents" --device "$work/won-device" --no-startup-delay \
         --frame-time 0.05 --frames "$frames" --dump-every 20 --dump-folder "$work/$name-frames" \
         --score-service "http://127.0.0.1:$port" --log-file "$work/$name.txt" "$@" > "$work/$name.out" 2>&1 || {
         echo "tessary ($name) exited with status $?"; tail -20 "$work/$name.out"; exit 1; }

@@ -26,7 +26,7 @@ for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port" 2>/dev/null) || { echo "score_host did not start"; cat "$work/host.out"; exit 1; }
 
 # The README's command, with scratch folders for the player and the device.
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --score-centre \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --score-centre \
     --score-service "http://127.0.0.1:$port" --no-startup-delay --frame-time 0.05 --frames 640 \
     --input "$walk" --dump-every 10 --dump-folder "$work/frames" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
