@@ -236,7 +236,9 @@ TEST_F(HQPanelDrawingTest, TapsHitTheSlotsAndButtonsDrawnUnderThem)
 // selected again, and so does the panel when it opens again after closing.
 TEST_F(HQPanelDrawingTest, ButtonsAndThePanelShowAgainAfterFadingOut)
 {
-    const float buyButton[2] = {0.572f, 0.672f};
+    // The third buy button: the unit slot's info panels, which show when a
+    // unit slot is selected, never reach it.
+    const float buyButton[2] = {0.564f, 0.400f};
     main_->OpenHQPanel();
     Tap(panel_->GetSlot(4));
     FrameImage frame = DrawSettled();
@@ -263,7 +265,9 @@ TEST_F(HQPanelDrawingTest, ButtonsAndThePanelShowAgainAfterFadingOut)
 // does not end over it in white.
 TEST_F(HQPanelDrawingTest, AButtonDisabledByTheRebuildIsDrawnDark)
 {
-    const float buyButton[2] = {0.572f, 0.672f};
+    // The third buy button: the unit slot's info panels, which show when a
+    // unit slot is selected, never reach it.
+    const float buyButton[2] = {0.564f, 0.400f};
     main_->OpenHQPanel();
     Tap(panel_->GetSlot(4));
     FrameImage frame = DrawSettled();
