@@ -8,38 +8,11 @@
 #include "platform/views/View.h"
 #include "platform/views/ViewController.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 
 namespace {
 
 constexpr const char* kGUIClassName = "OffersGUI";
-
-// The offer image as a view image (ARGB32, premultiplied).
-std::shared_ptr<Image> TileImage(const OfferImage& picture)
-{
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(stride));
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t* p = &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
-            const uint32_t a = p[3];
-            row[x] = (a << 24) | ((p[0] * a / 255) << 16) | ((p[1] * a / 255) << 8) | (p[2] * a / 255);
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    std::shared_ptr<Image> image = Image::FromSurface(surface);
-    cairo_surface_destroy(surface);
-    return image;
-}
 
 }  // namespace
 
@@ -111,7 +84,9 @@ void LumeretOfferTiles::Refresh()
         tile->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_LEFT_MARGIN);
         const std::vector<OfferImageRef> images = offer->OfferImages();
         if (!images.empty() && images[0])
-            tile->SetBackgroundImage(TileImage(*images[0]), Control::STATE_NORMAL);
+            tile->SetBackgroundImage(
+                Image::FromRgba(images[0]->width, images[0]->height, images[0]->rgba.data(), images[0]->rgba.size()),
+                Control::STATE_NORMAL);
         const nlohmann::json data = {{"index", i}, {"iconIndex", 0}};
         std::weak_ptr<OfferData> weak = offer;
         tile->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [weak, data](Control&) {

@@ -55,6 +55,33 @@ std::shared_ptr<Image> Image::FromSurface(cairo_surface_t* surface)
     return std::shared_ptr<Image>(new Image(cairo_surface_reference(surface)));
 }
 
+std::shared_ptr<Image> Image::FromRgba(int width, int height, const uint8_t* rgba, size_t byteCount)
+{
+    if (width <= 0 || height <= 0 || !rgba || byteCount / 4 / size_t(width) < size_t(height))
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(stride));
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = rgba + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            const uint32_t a = p[3];
+            // Cairo keeps premultiplied ARGB.
+            row[x] = (a << 24) | ((p[0] * a / 255) << 16) | ((p[1] * a / 255) << 8) | (p[2] * a / 255);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    std::shared_ptr<Image> image = FromSurface(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
 Image::~Image()
 {
     cairo_surface_destroy(surface_);

@@ -9,6 +9,8 @@
 
 #include "platform/views/Geometry.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,9 @@ public:
     static std::shared_ptr<Image> FromPngData(const std::string& bytes);
     // Takes a reference to an ARGB32 image surface.
     static std::shared_ptr<Image> FromSurface(cairo_surface_t* surface);
+    // Straight RGBA pixels, rows top first (a decoded download); null when the
+    // size is not positive or the pixels are fewer than it needs.
+    static std::shared_ptr<Image> FromRgba(int width, int height, const uint8_t* rgba, size_t byteCount);
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;

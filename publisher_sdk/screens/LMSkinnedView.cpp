@@ -75,30 +75,8 @@ int IntegerValue(const json& value)
 // A decoded download (straight RGBA) as an image of the view layer.
 std::shared_ptr<Image> ImageFromRgba(const LMImage& picture)
 {
-    if (picture.width <= 0 || picture.height <= 0 ||
-        picture.rgba.size() < size_t(picture.width) * size_t(picture.height) * 4)
-        return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(stride));
-        for (int x = 0; x < picture.width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(picture.rgba.data()) +
-                            (size_t(y) * size_t(picture.width) + size_t(x)) * 4;
-            const unsigned a = p[3];
-            row[x] = (a << 24) | ((p[0] * a / 255) << 16) | ((p[1] * a / 255) << 8) | (p[2] * a / 255);
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    std::shared_ptr<Image> image = Image::FromSurface(surface);
-    cairo_surface_destroy(surface);
-    return image;
+    return Image::FromRgba(picture.width, picture.height, reinterpret_cast<const uint8_t*>(picture.rgba.data()),
+                           picture.rgba.size());
 }
 
 bool IsReachable()

@@ -21,14 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$social_host" --content "$content" --port 0 --log "$work/requests.txt" > "$work/host.txt" 2>&1 &
-host=$!
-for _ in $(seq 300); do
-    grep -q "^social_host: port " "$work/host.txt" 2>/dev/null || ! kill -0 "$host" 2>/dev/null && break
-    sleep 0.1
-done
-port=$(sed -n 's/^social_host: port \([0-9]*\)$/\1/p' "$work/host.txt")
-[ -n "$port" ] || { echo "the social host did not start"; cat "$work/host.txt"; exit 1; }
+source "$here/SocialHostOnFreePort.sh"
 
 bash "$here/AcceptTerms.sh" "$work/documents"
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
