@@ -162,6 +162,19 @@ void LMModalPopupController::PopupViewClose()
     SlideOut();
 }
 
+void LMModalPopupController::Abandon()
+{
+    observer_ = nullptr;
+    if (animation_) {
+        const ViewAnimator::Id running = animation_;
+        animation_ = 0;
+        ViewAnimator::Shared().Cancel(running);
+    }
+    if (popupView_)
+        popupView_->RemoveFromSuperview();
+    self_.reset();
+}
+
 void LMModalPopupController::Finish()
 {
     popupView_->RemoveFromSuperview();

@@ -62,6 +62,9 @@ public:
     static Rect RectForOrientation(int orientation, bool iPad);
 
     void PopupViewClose();
+    // Its owner goes while it shows: the popup leaves its parent at once,
+    // tells its observer nothing and stops holding itself. Main thread.
+    void Abandon();
     bool IsDismissed() const { return dismissed_; }
     const std::string& CurrentStep() const { return step_; }
     LMModalPopupView* PopupView() const { return popupView_.get(); }

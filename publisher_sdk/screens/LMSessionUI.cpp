@@ -120,8 +120,10 @@ LMSessionUI::~LMSessionUI()
             session->SetRootViewController(nullptr);
     }
     rootViewController_.reset();
-    if (activePopup_ && activePopup_->GetView())
-        activePopup_->GetView()->RemoveFromSuperview();
+    // A popup still showing holds itself until it finishes; it goes with the UI.
+    if (activePopup_)
+        activePopup_->Abandon();
+    activePopup_.reset();
 }
 
 void LMSessionUI::SetTopWindow(View* window)
