@@ -39,16 +39,17 @@ ASAN_BUILD_DIR=$dir bash scripts/run-sanitizers.sh configure-asan
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(sed -n 's/^tessary_fuzzer(NAME \([a-z0-9_]*\) .*/\1/p' fuzz/CMakeLists.txt)
 fi
+export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
+# The corpus build runs the content tools of this build, so these hold for it
+# too. Leaks inside system libraries (fontconfig under the SDK's views' text) are
+# not ours: the suppressions the sanitizer stage uses, written with the build.
+export LSAN_OPTIONS="suppressions=$(cd "$dir" && pwd)/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_targets=(fuzz_corpus)
 for target in "${targets[@]}"; do build_targets+=("fuzz_$target"); done
 cmake --build "$dir" -j "$jobs" --target "${build_targets[@]}" > "$dir/fuzz-build.log" 2>&1 \
   || { tail -n 40 "$dir/fuzz-build.log"; exit 1; }
 
-export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
-# Leaks inside system libraries (fontconfig under the SDK's views' text) are
-# not ours: the suppressions the sanitizer stage uses, written with the build.
-export LSAN_OPTIONS="suppressions=$(cd "$dir" && pwd)/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if [ -n "$runs" ]; then limit=(-runs="$runs"); what="$runs runs"; else limit=(-max_total_time="$seconds"); what="$seconds s"; fi
 echo "fuzz: ${#targets[@]} targets, $what each, $jobs at a time"
 

@@ -514,6 +514,10 @@ void SoundEngine::HandleShutdown()
 {
     while (first_)
         DeleteInstance(first_);
+    // Loads this thread asked for (sounds played in the last messages before
+    // this one) finish while the device is open: once it is closed, their
+    // buffers could not be made and every one would fail.
+    gResourceManager.Sync();
     if (device_) {
         device_->Close(Now());
         device_.reset();

@@ -17,9 +17,10 @@
 #
 # Each command must end with status 0. A command that dumps frames
 # (--dump-every) must have saved at least one. A command that writes an
-# event log (--event-log FILE) must give the seed and the step that make it
-# repeat (--seed, and --fixed-step or --frame-time), and both users' logs
-# must be the same bytes.
+# event log (--event-log FILE) must give the seed, the step and the length
+# that make it repeat (--seed, --fixed-step or --frame-time, and --frames: a
+# run that ends after its default wall-clock seconds plays as many frames as
+# the machine managed), and both users' logs must be the same bytes.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
@@ -53,9 +54,10 @@ has_word() {
 # Commands that write an event log say how to repeat it.
 while IFS= read -r command; do
   if [ -n "$(option_value "$command" --event-log)" ]; then
-    if ! has_word "$command" --seed || ! { has_word "$command" --fixed-step || has_word "$command" --frame-time; }; then
-      echo "this README command writes an event log but does not give the --seed and the --fixed-step or"
-      echo "--frame-time that make it repeat:"
+    if ! has_word "$command" --seed || ! has_word "$command" --frames ||
+       ! { has_word "$command" --fixed-step || has_word "$command" --frame-time; }; then
+      echo "this README command writes an event log but does not give the --seed, the --fixed-step or"
+      echo "--frame-time and the --frames that make it repeat:"
       echo "  $command"
       exit 1
     fi

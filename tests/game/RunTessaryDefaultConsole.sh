@@ -3,7 +3,9 @@
 # and nothing else: every line it prints matches one of the expected lines
 # (DefaultConsoleLines.txt, one extended regular expression per line), and
 # the start, the scene and the end are there. A loaded machine may add the
-# warning that the render thread fell behind the resource loads.
+# warning that the render thread fell behind the resource loads, and the one
+# that a music stream closed at the end while its read-ahead was still on
+# the disk.
 set -euo pipefail
 tessary=$1
 pack=$2

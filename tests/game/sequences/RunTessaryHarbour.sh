@@ -2,7 +2,7 @@
 # End-to-end: the harbour mission (the campaign's third level) played by
 # scripted taps, the README's command (tessary --scene Harbour --level
 # Harbour --fixed-step --seed 2024 --input data/input/PlayHarbourByTaps.input
-# --event-log FILE), twice side by side: both event logs are the same step
+# --event-log FILE --frames 4000), twice side by side: both event logs are the same step
 # for step, the drill of the mission's start tells its actions (the view
 # switches, the squad, the transporter, charges, blocks, artillery, the
 # towers, the effects, the triggers, the roads and the scene objects), and
