@@ -2,11 +2,18 @@
 
 #include "game/entities/GameEntityClasses.h"
 #include "game/gameplay/DataFileNames.h"
+#include "game/gameplay/FinalBossAssets.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/SpeechConfig.h"
+#include "game/gameplay/UnitsConfig.h"
+#include "game/tactical/GameTacticalWorld.h"
 
 #include "scene/Entity.h"
 #include "scene/EntityLayers.h"
 #include "scene/EntityManager.h"
 #include "scene/SceneParametersEntity.h"
+#include "scene/TemplateRegistry.h"
+#include "sound/SoundEntriesContainer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -58,6 +65,22 @@ void ClearMatching(const EntityLayerGroup& group, const char* text, uint32_t lay
         ClearMatching(*child, text, layerMask);
 }
 
+// Each name once in the list; a template the loaded registry lacks is
+// also noted as missing (nothing is missing while no registry is loaded).
+void AddTemplate(DynArray<NameString>& list, const char* name, GameDataPreparation::GlobalResources& out)
+{
+    if (!name || !*name)
+        return;
+    AddOnce(list, name);
+    if (TemplateRegistry::IsLoaded() && !TemplateRegistry::PreloadTemplateByName(name))
+        AddOnce(out.missingTemplates, name);
+}
+
+bool UsesScreenLayoutOfPhone(int platform)
+{
+    return platform == 6 || platform == 8;
+}
+
 struct DeviceKind {
     const char* hiddenLayers;
     int outFlag;
@@ -72,6 +95,29 @@ const DeviceKind* DeviceKindOf(int highEnd)
 }
 
 }  // namespace
+
+const char* const GameDataPreparation::kEffectTemplates[kEffectTemplateCount] = {
+    "iPHONE/EFEKTY/StaticCheckpointSfx",
+    FinalBossAssets::kImpact,
+    FinalBossAssets::kBody,
+    FinalBossAssets::kHeart,
+    FinalBossAssets::kHeartGlow,
+    FinalBossAssets::kMortarShell,
+    FinalBossAssets::kShot,
+    FinalBossAssets::kBarrel,
+    FinalBossAssets::kRespawnWave,
+    FinalBossAssets::kDeath,
+    "iPHONE/EFEKTY/Units/Tesla/Laser_01",
+    "iPHONE/EFEKTY/Units/Tesla/Tesla_Energy_ON",
+    "iPHONE/EFEKTY/Units/Tesla/Energy_Ball_Shoot",
+    "iPHONE/EFEKTY/Units/Tesla/Tesla_Shoot_Button",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_Heal",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_Boost",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_Smoke",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_Decoy",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_AirStrike",
+    "iPHONE/EFEKTY/Add_Unit_01",
+};
 
 const char* GameDataPreparation::GetTextureSuffix(bool highQuality)
 {
@@ -90,6 +136,7 @@ const char* GameDataPreparation::GetLightmapName(int quality)
 
 void GameDataPreparation::ResetData()
 {
+    gSoundEntriesContainer.RemoveAllSoundEntries();
     SetStandardDataFileNames();
 }
 
@@ -121,6 +168,62 @@ void GameDataPreparation::AppendGlobalMusic(DynArray<NameString>& music, const c
 {
     for (const char* track : {"menu", "campaign_defeat", "campaign_victory"})
         AddMusic(music, track, musicExtension);
+}
+
+void GameDataPreparation::CollectGlobalResources(int platform, const char* musicExtension, GlobalResources& out)
+{
+    // A running game's singletons are its own: they are used as they are
+    // and stay.
+    const bool madeGameData = gUnitsConfig == nullptr;
+    if (madeGameData)
+        InitGameData();
+    out.gameDataRead = GetMissingGameData() == nullptr;
+
+    for (const char* shader : {"VKTPathV2", "VKTRoundProgress", "VKTRoundProgress FOG", "iPhoneUI"})
+        AddOnce(out.shaders, shader);
+
+    for (const char* name :
+         {GameTacticalWorld::kGridTemplate, GameTacticalWorld::kEffectTemplate, GameTacticalWorld::kEffectTemplateIPad2,
+          GameTacticalWorld::kEffectTemplateIPad3, GameTacticalWorld::kCloudsTemplate})
+        AddTemplate(out.tacticalTemplates, name, out);
+
+    for (const char* texture : {"UI/Road/Arrow_01.dds", "iPhone/VR/VR_Road_Line_01.dds",
+                                "iPhone/VR/Vr_Road_Dot_Space_01.dds", "iPhone/System/Shadow_Dynamic_$lxy.dds"})
+        AddOnce(out.textures, texture);
+    if (platform == 0 || platform == 4 || platform == 7)
+        AddOnce(out.textures, GetCursorTextureName());
+
+    if (UsesScreenLayoutOfPhone(platform)) {
+        out.uiWidth = 960;
+        out.uiHeight = 640;
+        if (platform == 6)
+            AddOnce(out.textures, "iPhone/UI/BeatsAudio_01_$cxy.dds");
+        else
+            for (const char* screen : {"ScoreCenter", "ScoreCenterNotifier"})
+                AddOnce(out.screens, screen);
+    } else {
+        out.uiWidth = 1024;
+        out.uiHeight = 768;
+        for (const char* screen : {"LoadingPanel", "MainScreen", "CreditsPanel"})
+            AddOnce(out.screens, screen);
+    }
+
+    if (gUnitsConfig)
+        for (int kind = 0; kind < ABILITY_KIND_COUNT; ++kind)
+            AddTemplate(out.abilityTemplates, gUnitsConfig->GetAbilityEntryParams(kind)->sfxTemplateName.c_str(), out);
+    for (const char* name : kEffectTemplates)
+        AddTemplate(out.effectTemplates, name, out);
+
+    if (gSpeechConfig) {
+        DynArray<NameString> voices;
+        gSpeechConfig->CollectVoiceNames(voices);
+        for (const NameString& voice : voices)
+            AddOnce(out.voices, voice.c_str());
+    }
+    AppendGlobalMusic(out.music, musicExtension);
+
+    if (madeGameData)
+        ReleaseGameData();
 }
 
 void GameDataPreparation::CollectSceneResources(const Entity* root, const char* musicExtension, SceneResources& out)
