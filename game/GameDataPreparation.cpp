@@ -5,18 +5,23 @@
 #include "game/gameplay/FinalBossAssets.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/SpeechConfig.h"
+#include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
 #include "game/tactical/GameTacticalWorld.h"
 
 #include "scene/Entity.h"
 #include "scene/EntityLayers.h"
 #include "scene/EntityManager.h"
+#include "scene/EntityTemplateStub.h"
 #include "scene/SceneParametersEntity.h"
 #include "scene/TemplateRegistry.h"
 #include "sound/SoundEntriesContainer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,57 @@ void AddTemplate(DynArray<NameString>& list, const char* name, GameDataPreparati
     AddOnce(list, name);
     if (TemplateRegistry::IsLoaded() && !TemplateRegistry::PreloadTemplateByName(name))
         AddOnce(out.missingTemplates, name);
+}
+
+// The registry's templates that are loaded now.
+DynArray<EntityTemplateStub*> LoadedTemplates()
+{
+    DynArray<EntityTemplateStub*> loaded;
+    for (int i = 0; i < TemplateRegistry::GetStubCount(); ++i)
+        if (EntityTemplateStub* stub = TemplateRegistry::GetStubAt(i); stub && stub->GetLoadedTemplateOrNull())
+            loaded.Add(stub);
+    return loaded;
+}
+
+bool Holds(const DynArray<EntityTemplateStub*>& stubs, const EntityTemplateStub* stub)
+{
+    for (const EntityTemplateStub* held : stubs)
+        if (held == stub)
+            return true;
+    return false;
+}
+
+// Unloads the templates loaded since `before` that nothing uses; a template
+// held by another goes once its holder went, so the passes repeat while one
+// goes.
+void ReleaseTemplatesLoadedSince(const DynArray<EntityTemplateStub*>& before)
+{
+    for (bool released = true; released;) {
+        released = false;
+        for (EntityTemplateStub* stub : LoadedTemplates())
+            if (!Holds(before, stub) && TemplateRegistry::ReleaseStubTemplate(stub))
+                released = true;
+    }
+}
+
+// Lets the unit factory preload what a mission may create and lists the
+// templates that this loaded (the factory passes over those the data lacks).
+void CollectUnitFactoryTemplates(DynArray<NameString>& list)
+{
+    if (!gUnitFactory || !TemplateRegistry::IsLoaded())
+        return;
+    const DynArray<EntityTemplateStub*> before = LoadedTemplates();
+    gUnitFactory->PreloadResources();
+    std::vector<std::string> loaded;
+    for (const EntityTemplateStub* stub : LoadedTemplates()) {
+        char path[512];
+        // The registry's paths start at its root folder ("/").
+        if (!Holds(before, stub) && stub->GetFullPath(path, sizeof(path)))
+            loaded.emplace_back(path[0] == '/' ? path + 1 : path);
+    }
+    std::sort(loaded.begin(), loaded.end());
+    for (const std::string& name : loaded)
+        AddOnce(list, name.c_str());
 }
 
 bool UsesScreenLayoutOfPhone(int platform)
@@ -175,6 +231,7 @@ void GameDataPreparation::CollectGlobalResources(int platform, const char* music
     // A running game's singletons are its own: they are used as they are
     // and stay.
     const bool madeGameData = gUnitsConfig == nullptr;
+    const DynArray<EntityTemplateStub*> templatesBefore = LoadedTemplates();
     if (madeGameData)
         InitGameData();
     out.gameDataRead = GetMissingGameData() == nullptr;
@@ -213,6 +270,7 @@ void GameDataPreparation::CollectGlobalResources(int platform, const char* music
             AddTemplate(out.abilityTemplates, gUnitsConfig->GetAbilityEntryParams(kind)->sfxTemplateName.c_str(), out);
     for (const char* name : kEffectTemplates)
         AddTemplate(out.effectTemplates, name, out);
+    CollectUnitFactoryTemplates(out.unitTemplates);
 
     if (gSpeechConfig) {
         DynArray<NameString> voices;
@@ -224,6 +282,9 @@ void GameDataPreparation::CollectGlobalResources(int platform, const char* music
 
     if (madeGameData)
         ReleaseGameData();
+    // What was preloaded here goes again, so a second collection sees the
+    // registry as the first did.
+    ReleaseTemplatesLoadedSince(templatesBefore);
 }
 
 void GameDataPreparation::CollectSceneResources(const Entity* root, const char* musicExtension, SceneResources& out)

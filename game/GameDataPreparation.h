@@ -62,6 +62,11 @@ public:
         // The effect template of each ability kind the units configuration names.
         DynArray<NameString> abilityTemplates;
         DynArray<NameString> effectTemplates;
+        // What the unit factory preloads for a mission (the configurations'
+        // units, towers, abilities and the battle's fixed effects) beyond
+        // the lists above: those the loaded registry holds and had not
+        // loaded before.
+        DynArray<NameString> unitTemplates;
         // Every voice line of the speech configuration.
         DynArray<NameString> voices;
         DynArray<NameString> music;
@@ -79,10 +84,9 @@ public:
     // configurations (InitGameData: the "common" and "sounds" mounts), lists
     // and preloads what a build for the platform needs, then releases the
     // singletons again - only when this call made them, so a running game
-    // keeps its own. The platforms: 6 and 8 lay the UI out at 960 x 640
-    // (6 adds the sound brand's picture, 8 the score centre's screens
-    // instead of the loading panel, main screen and credits); the others
-    // at 1024 x 768, and 0, 4 and 7 add the cursor texture.
+    // keeps its own - and unloads the templates it loaded that nothing uses. The platforms: 6 and 8 lay the UI out at
+    // 960 x 640 (6 adds the sound brand's picture, 8 the score centre's screens instead of the loading panel, main
+    // screen and credits); the others at 1024 x 768, and 0, 4 and 7 add the cursor texture.
     static void CollectGlobalResources(int platform, const char* musicExtension, GlobalResources& out);
     // The menu, defeat and victory music with that extension.
     static void AppendGlobalMusic(DynArray<NameString>& music, const char* musicExtension);

@@ -36,8 +36,8 @@ const char* const kUsage =
     "usage: prepare_data --data COOKED_DATA_FOLDER --scene NAME [--scene NAME ...] [--music-ext EXT]\n"
     "                    [--platform N] [--out FILE]\n"
     "  Prints the data files and the global resources of a build for platform N (default 0):\n"
-    "  shaders, textures, screens, the tactical map's, the abilities' and the effect templates,\n"
-    "  the voices and music, the UI size (\"ui global WxH\") and the templates the data lacks\n"
+    "  shaders, textures, screens, the tactical map's, the abilities', the effect and the unit\n"
+    "  factory's templates, the voices and music, the UI size (\"ui global WxH\") and the templates the data lacks\n"
     "  (\"missing global NAME\"); then for each scene of COOKED_DATA_FOLDER/Scenes the voices,\n"
     "  effect templates and music it uses (\"<kind> <scene or global> <name>\"); EXT defaults to ogg.\n";
 
@@ -152,6 +152,7 @@ int main(int argc, char** argv)
     Print(out, "tactical", "global", global.tacticalTemplates);
     Print(out, "ability", "global", global.abilityTemplates);
     Print(out, "effect", "global", global.effectTemplates);
+    Print(out, "unit", "global", global.unitTemplates);
     Print(out, "voice", "global", global.voices);
     Print(out, "music", "global", global.music);
     Print(out, "missing", "global", global.missingTemplates);

@@ -18,6 +18,7 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 #include "scene/EntityLayers.h"
+#include "scene/EntityTemplateStub.h"
 #include "scene/TemplateRegistry.h"
 #include "sound/SoundEntriesContainer.h"
 
@@ -184,6 +185,11 @@ TEST_F(GlobalResourcesTest, EachKindIsCollectedForThePlatform)
           "iPHONE/EFEKTY/VelmoBoss/Death", "iPHONE/EFEKTY/Units/Tesla/Tesla_Shoot_Button",
           "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_AirStrike", "iPHONE/EFEKTY/Add_Unit_01"},
          false},
+        {"unit factory's templates",
+         0,
+         &Resources::unitTemplates,
+         {"iPHONE/GAMEPLAY/UNITS/FLAMER", "iPHONE/GAMEPLAY/TOWERS/TOWER_A", "iPHONE/GAMEPLAY/PathSystemNull"},
+         false},
         {"voices", 0, &Resources::voices, {"Speech/unit_on_fire_01", "Speech/speech_transporter_hit_02"}, false},
         {"music",
          0,
@@ -233,6 +239,11 @@ TEST_F(GlobalResourcesTest, TheGameplaySingletonsGoUnlessTheyWereThereBefore)
         GameDataPreparation::CollectGlobalResources(0, "ogg", found);
         EXPECT_TRUE(found.gameDataRead) << pass;
         EXPECT_FALSE(AnyGameplaySingleton()) << pass;
+        EXPECT_FALSE(found.unitTemplates.IsEmpty()) << pass;
+        // The templates it preloaded are unloaded again.
+        for (int i = 0; i < TemplateRegistry::GetStubCount(); ++i)
+            EXPECT_EQ(TemplateRegistry::GetStubAt(i)->GetLoadedTemplateOrNull(), nullptr)
+                << pass << ": " << TemplateRegistry::GetStubAt(i)->GetFileName();
     }
     // A running game's own are used and stay.
     InitGameData();

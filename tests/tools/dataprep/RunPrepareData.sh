@@ -36,6 +36,7 @@ $(cat "$work/lists.txt")"
 for line in "shader global VKTRoundProgress FOG" "texture global iPhone/UI/BeatsAudio_01_\$cxy.dds" \
     "ui global 960x640" "tactical global iPHONE/GRAFIKA/UI/Tactical/Tactical_Clouds" \
     "ability global iPHONE/EFEKTY/Abilities/Boost_01" "effect global iPHONE/EFEKTY/StaticCheckpointSfx" \
+    "unit global iPHONE/GAMEPLAY/UNITS/FLAMER" \
     "voice global Speech/unit_on_fire_01" "music global iPhone/Music/campaign_victory.mp3" \
     "missing global iPHONE/GRAFIKA/UI/Tactical/Tactical_Grid"; do
     grep -qxF "$line" "$work/lists.txt" || fail "the fixture lists lack \"$line\""
