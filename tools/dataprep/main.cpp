@@ -21,6 +21,7 @@
 #include "scene/EntityManager.h"
 #include "scene/SceneEntity.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/sfx/SFXEffects.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
     RegisterEntityClasses();
     RegisterGameplayConfigClasses();
     SceneEntity::Install();
+    // The effect templates' definitions are read by the effects system.
+    SFXEffects::Install();
     gEntityManager.InitSectorGrid(BoundingBox4(Vector(-1000, -100, -1000, 1), Vector(1000, 500, 1000, 1)), 20.0f);
     if (!FileSystem::MountDirectory("templates", (data + "/Templates").c_str())) {
         std::fprintf(stderr, "prepare_data: cannot mount %s/Templates\n", data.c_str());

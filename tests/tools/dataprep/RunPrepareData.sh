@@ -48,6 +48,8 @@ grep -q "^screen " "$work/lists.txt" && fail "a platform 6 build lists screens"
 # The demo's scenes all read; platform 0 builds carry the intro video.
 "$prepare_data" --data "$data" --scene Demo --scene DemoMission --scene Harbour --scene DemoArena --scene MainMenu \
     >"$work/demo.txt" 2>"$work/demo-errors.txt" || fail "a demo scene does not read: $(grep prepare_data "$work/demo-errors.txt")"
+# Every template the lists preload reads (the effect templates' definitions too).
+grep -q "^Error" "$work/demo-errors.txt" && fail "the demo data reads with errors: $(grep -m3 "^Error" "$work/demo-errors.txt")"
 for line in "file global start.ogv" "music global iPhone/Music/menu.ogg" "screen global MainScreen" \
     "texture global UI/Cursor/Cursor_01_2COLORS.tga"; do
     grep -qxF "$line" "$work/demo.txt" || fail "the demo lists lack \"$line\""
