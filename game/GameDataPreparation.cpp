@@ -2,14 +2,26 @@
 
 #include "game/entities/GameEntityClasses.h"
 #include "game/gameplay/DataFileNames.h"
+#include "game/gameplay/FinalBossAssets.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/SpeechConfig.h"
+#include "game/gameplay/UnitFactory.h"
+#include "game/gameplay/UnitsConfig.h"
+#include "game/tactical/GameTacticalWorld.h"
 
 #include "scene/Entity.h"
 #include "scene/EntityLayers.h"
 #include "scene/EntityManager.h"
+#include "scene/EntityTemplateStub.h"
 #include "scene/SceneParametersEntity.h"
+#include "scene/TemplateRegistry.h"
+#include "sound/SoundEntriesContainer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +70,73 @@ void ClearMatching(const EntityLayerGroup& group, const char* text, uint32_t lay
         ClearMatching(*child, text, layerMask);
 }
 
+// Each name once in the list; a template the loaded registry lacks is
+// also noted as missing (nothing is missing while no registry is loaded).
+void AddTemplate(DynArray<NameString>& list, const char* name, GameDataPreparation::GlobalResources& out)
+{
+    if (!name || !*name)
+        return;
+    AddOnce(list, name);
+    if (TemplateRegistry::IsLoaded() && !TemplateRegistry::PreloadTemplateByName(name))
+        AddOnce(out.missingTemplates, name);
+}
+
+// The registry's templates that are loaded now.
+DynArray<EntityTemplateStub*> LoadedTemplates()
+{
+    DynArray<EntityTemplateStub*> loaded;
+    for (int i = 0; i < TemplateRegistry::GetStubCount(); ++i)
+        if (EntityTemplateStub* stub = TemplateRegistry::GetStubAt(i); stub && stub->GetLoadedTemplateOrNull())
+            loaded.Add(stub);
+    return loaded;
+}
+
+bool Holds(const DynArray<EntityTemplateStub*>& stubs, const EntityTemplateStub* stub)
+{
+    for (const EntityTemplateStub* held : stubs)
+        if (held == stub)
+            return true;
+    return false;
+}
+
+// Unloads the templates loaded since `before` that nothing uses; a template
+// held by another goes once its holder went, so the passes repeat while one
+// goes.
+void ReleaseTemplatesLoadedSince(const DynArray<EntityTemplateStub*>& before)
+{
+    for (bool released = true; released;) {
+        released = false;
+        for (EntityTemplateStub* stub : LoadedTemplates())
+            if (!Holds(before, stub) && TemplateRegistry::ReleaseStubTemplate(stub))
+                released = true;
+    }
+}
+
+// Lets the unit factory preload what a mission may create and lists the
+// templates that this loaded (the factory passes over those the data lacks).
+void CollectUnitFactoryTemplates(DynArray<NameString>& list)
+{
+    if (!gUnitFactory || !TemplateRegistry::IsLoaded())
+        return;
+    const DynArray<EntityTemplateStub*> before = LoadedTemplates();
+    gUnitFactory->PreloadResources();
+    std::vector<std::string> loaded;
+    for (const EntityTemplateStub* stub : LoadedTemplates()) {
+        char path[512];
+        // The registry's paths start at its root folder ("/").
+        if (!Holds(before, stub) && stub->GetFullPath(path, sizeof(path)))
+            loaded.emplace_back(path[0] == '/' ? path + 1 : path);
+    }
+    std::sort(loaded.begin(), loaded.end());
+    for (const std::string& name : loaded)
+        AddOnce(list, name.c_str());
+}
+
+bool UsesScreenLayoutOfPhone(int platform)
+{
+    return platform == 6 || platform == 8;
+}
+
 struct DeviceKind {
     const char* hiddenLayers;
     int outFlag;
@@ -72,6 +151,29 @@ const DeviceKind* DeviceKindOf(int highEnd)
 }
 
 }  // namespace
+
+const char* const GameDataPreparation::kEffectTemplates[kEffectTemplateCount] = {
+    "iPHONE/EFEKTY/StaticCheckpointSfx",
+    FinalBossAssets::kImpact,
+    FinalBossAssets::kBody,
+    FinalBossAssets::kHeart,
+    FinalBossAssets::kHeartGlow,
+    FinalBossAssets::kMortarShell,
+    FinalBossAssets::kShot,
+    FinalBossAssets::kBarrel,
+    FinalBossAssets::kRespawnWave,
+    FinalBossAssets::kDeath,
+    "iPHONE/EFEKTY/Units/Tesla/Laser_01",
+    "iPHONE/EFEKTY/Units/Tesla/Tesla_Energy_ON",
+    "iPHONE/EFEKTY/Units/Tesla/Energy_Ball_Shoot",
+    "iPHONE/EFEKTY/Units/Tesla/Tesla_Shoot_Button",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_Heal",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_Boost",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_Smoke",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_Decoy",
+    "iPHONE/GRAFIKA/MISC_GAMEPLAY/VR/PickUp_AirStrike",
+    "iPHONE/EFEKTY/Add_Unit_01",
+};
 
 const char* GameDataPreparation::GetTextureSuffix(bool highQuality)
 {
@@ -90,6 +192,7 @@ const char* GameDataPreparation::GetLightmapName(int quality)
 
 void GameDataPreparation::ResetData()
 {
+    gSoundEntriesContainer.RemoveAllSoundEntries();
     SetStandardDataFileNames();
 }
 
@@ -121,6 +224,67 @@ void GameDataPreparation::AppendGlobalMusic(DynArray<NameString>& music, const c
 {
     for (const char* track : {"menu", "campaign_defeat", "campaign_victory"})
         AddMusic(music, track, musicExtension);
+}
+
+void GameDataPreparation::CollectGlobalResources(int platform, const char* musicExtension, GlobalResources& out)
+{
+    // A running game's singletons are its own: they are used as they are
+    // and stay.
+    const bool madeGameData = gUnitsConfig == nullptr;
+    const DynArray<EntityTemplateStub*> templatesBefore = LoadedTemplates();
+    if (madeGameData)
+        InitGameData();
+    out.gameDataRead = GetMissingGameData() == nullptr;
+
+    for (const char* shader : {"VKTPathV2", "VKTRoundProgress", "VKTRoundProgress FOG", "iPhoneUI"})
+        AddOnce(out.shaders, shader);
+
+    for (const char* name :
+         {GameTacticalWorld::kGridTemplate, GameTacticalWorld::kEffectTemplate, GameTacticalWorld::kEffectTemplateIPad2,
+          GameTacticalWorld::kEffectTemplateIPad3, GameTacticalWorld::kCloudsTemplate})
+        AddTemplate(out.tacticalTemplates, name, out);
+
+    for (const char* texture : {"UI/Road/Arrow_01.dds", "iPhone/VR/VR_Road_Line_01.dds",
+                                "iPhone/VR/Vr_Road_Dot_Space_01.dds", "iPhone/System/Shadow_Dynamic_$lxy.dds"})
+        AddOnce(out.textures, texture);
+    if (platform == 0 || platform == 4 || platform == 7)
+        AddOnce(out.textures, GetCursorTextureName());
+
+    if (UsesScreenLayoutOfPhone(platform)) {
+        out.uiWidth = 960;
+        out.uiHeight = 640;
+        if (platform == 6)
+            AddOnce(out.textures, "iPhone/UI/BeatsAudio_01_$cxy.dds");
+        else
+            for (const char* screen : {"ScoreCenter", "ScoreCenterNotifier"})
+                AddOnce(out.screens, screen);
+    } else {
+        out.uiWidth = 1024;
+        out.uiHeight = 768;
+        for (const char* screen : {"LoadingPanel", "MainScreen", "CreditsPanel"})
+            AddOnce(out.screens, screen);
+    }
+
+    if (gUnitsConfig)
+        for (int kind = 0; kind < ABILITY_KIND_COUNT; ++kind)
+            AddTemplate(out.abilityTemplates, gUnitsConfig->GetAbilityEntryParams(kind)->sfxTemplateName.c_str(), out);
+    for (const char* name : kEffectTemplates)
+        AddTemplate(out.effectTemplates, name, out);
+    CollectUnitFactoryTemplates(out.unitTemplates);
+
+    if (gSpeechConfig) {
+        DynArray<NameString> voices;
+        gSpeechConfig->CollectVoiceNames(voices);
+        for (const NameString& voice : voices)
+            AddOnce(out.voices, voice.c_str());
+    }
+    AppendGlobalMusic(out.music, musicExtension);
+
+    if (madeGameData)
+        ReleaseGameData();
+    // What was preloaded here goes again, so a second collection sees the
+    // registry as the first did.
+    ReleaseTemplatesLoadedSince(templatesBefore);
 }
 
 void GameDataPreparation::CollectSceneResources(const Entity* root, const char* musicExtension, SceneResources& out)

@@ -1,11 +1,13 @@
 #pragma once
 // GameDataPreparation: the game's answers to the engine's resource
 // collection, which asks what a build of the game for a target platform
-// needs: the music of the menus and of each scene's soundtrack, the voice
-// lines of the scene's dialog triggers, the effect templates of its damage
-// areas, the texture suffix and lightmap names of a quality, the data kind
-// questions, and the layers a device kind hides. The content tool
-// `prepare_data` (tools/dataprep) prints these lists for scenes.
+// needs: the global resources (shaders, UI textures and screens, the
+// tactical map's, the abilities' and the effect list's templates, the voice
+// lines of the speech configuration, the menu music), the music of each
+// scene's soundtrack, the voice lines of the scene's dialog triggers, the
+// effect templates of its damage areas, the texture suffix and lightmap
+// names of a quality, the data kind questions, and the layers a device kind
+// hides. The content tool `prepare_data` (tools/dataprep) prints these lists.
 //
 // Application thread (or the tool's one thread).
 
@@ -27,7 +29,8 @@ public:
     static const char* GetLightmapName(int quality);
 
     // --- data files -----------------------------------------------------------------------------
-    // Sets the standard data file names (the level list's among them).
+    // Empties the sound table (gSoundEntriesContainer) and sets the
+    // standard data file names (the level list's among them).
     static void ResetData();
     // The configuration files of a build: 7 for platform 8, else 5.
     static int GetConfigurationFileCount(int platform);
@@ -40,6 +43,51 @@ public:
     static void CollectDataFiles(int platform, DynArray<NameString>& files);
 
     // --- resource lists -------------------------------------------------------------------------
+    // The effect templates the game makes outside any scene's say: the
+    // checkpoint marker, the final boss's nine, the tesla unit's four, the
+    // five pick-up visuals and the unit drop.
+    static constexpr int kEffectTemplateCount = 20;
+    static const char* const kEffectTemplates[kEffectTemplateCount];
+
+    // What a build needs whatever its scenes, each name once per list.
+    struct GlobalResources {
+        // Shader families, a variant as "<family> <option>".
+        DynArray<NameString> shaders;
+        // The tactical map's entities (grid, scene parameters of each device
+        // kind, clouds).
+        DynArray<NameString> tacticalTemplates;
+        DynArray<NameString> textures;
+        // The UI screens and panels made once so that their resources load.
+        DynArray<NameString> screens;
+        // The effect template of each ability kind the units configuration names.
+        DynArray<NameString> abilityTemplates;
+        DynArray<NameString> effectTemplates;
+        // What the unit factory preloads for a mission (the configurations'
+        // units, towers, abilities and the battle's fixed effects) beyond
+        // the lists above: those the loaded registry holds and had not
+        // loaded before.
+        DynArray<NameString> unitTemplates;
+        // Every voice line of the speech configuration.
+        DynArray<NameString> voices;
+        DynArray<NameString> music;
+        // Templates named above that the loaded template registry lacks
+        // (empty while no registry is loaded).
+        DynArray<NameString> missingTemplates;
+        // The UI layout size the screens were made at.
+        int uiWidth = 0;
+        int uiHeight = 0;
+        // False when a required gameplay configuration could not be read
+        // (GetMissingGameData names it); the lists that need it stay short.
+        bool gameDataRead = false;
+    };
+    // Makes the gameplay singletons that do not exist yet and reads the
+    // configurations (InitGameData: the "common" and "sounds" mounts), lists
+    // and preloads what a build for the platform needs, then releases the
+    // singletons again - only when this call made them, so a running game
+    // keeps its own - and unloads the templates it loaded that nothing uses. The platforms: 6 and 8 lay the UI out at
+    // 960 x 640 (6 adds the sound brand's picture, 8 the score centre's screens instead of the loading panel, main
+    // screen and credits); the others at 1024 x 768, and 0, 4 and 7 add the cursor texture.
+    static void CollectGlobalResources(int platform, const char* musicExtension, GlobalResources& out);
     // The menu, defeat and victory music with that extension.
     static void AppendGlobalMusic(DynArray<NameString>& music, const char* musicExtension);
     // What the scene below root uses: each dialog trigger's voice line

@@ -2,7 +2,9 @@
 
 #include "game/profile/PCMacGamerProfile.h"
 
+#include "core/base/GameConsole.h"
 #include "core/files/FileSystem.h"
+#include "platform/services/GameServices.h"
 #include "script/LuaWrapper.h"
 
 #include <string>
@@ -43,6 +45,52 @@ void PCMacGameDelegate::CollectExtraFiles(int platform, DynArray<NameString>& fi
         fileNames.Add(NameString("PS3/SaveInfo_PIC1.PNG"));
     }
     VKTGameDelegate::CollectExtraFiles(platform, fileNames);
+}
+
+GameServices* PCMacGameDelegate::AccountServices() const
+{
+    return GetLoggedInProfile() ? services_ : nullptr;
+}
+
+bool PCMacGameDelegate::IsAccountServiceEnabled()
+{
+    return AccountServices() != nullptr;
+}
+
+bool PCMacGameDelegate::IsAccountSignedIn()
+{
+    GameServices* services = AccountServices();
+    return services && services->IsAuthenticated();
+}
+
+NameString PCMacGameDelegate::GetAccountId()
+{
+    GameServices* services = AccountServices();
+    return services && services->IsAuthenticated() ? NameString(services->GetPlayerId()) : NameString();
+}
+
+NameString PCMacGameDelegate::GetAccountName()
+{
+    GameServices* services = AccountServices();
+    return services && services->IsAuthenticated() ? NameString(GetLoggedInProfile()->GetName()) : NameString();
+}
+
+void PCMacGameDelegate::RequestAccountSignIn()
+{
+    GameServices* services = AccountServices();
+    if (!services)
+        return;
+    int code = 0;
+    std::string text;
+    if (!services->Authenticate(code, text))
+        gConsole.PrintWarningf(CHANNEL_GAME, "PCMacGameDelegate: the account's sign-in was refused (%d: %s)", code,
+                               text.c_str());
+}
+
+bool PCMacGameDelegate::MayRunFrame()
+{
+    GameServices* services = AccountServices();
+    return !services || !services->IsScreenShown();
 }
 
 bool PCMacGameDelegate::LogInProfileWith(const char* name, int /*controller*/)

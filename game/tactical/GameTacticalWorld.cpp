@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr const char* kGridTemplate = "iPHONE/GRAFIKA/UI/Tactical/Tactical_Grid";
-constexpr const char* kEffectTemplate = "iPHONE/GRAFIKA/UI/Tactical/Tactical View FSE 01";
-constexpr const char* kEffectTemplateIPad2 = "iPHONE/GRAFIKA/UI/Tactical/Tactical View FSE 01_iPad2";
-constexpr const char* kEffectTemplateIPad3 = "iPHONE/GRAFIKA/UI/Tactical/Tactical View FSE 01_iPad3&4";
-constexpr const char* kCloudsTemplate = "iPHONE/GRAFIKA/UI/Tactical/Tactical_Clouds";
 // The renderer's massive-outline mode of the map.
 constexpr uint32_t kMassiveOutlineMode = 2;
 

@@ -39,6 +39,13 @@ class VKTPathV2;
 
 class GameTacticalWorld final : public TacticalWorld {
 public:
+    // The map's templates (the data preparation lists them for a build).
+    static constexpr const char* kGridTemplate = "iPHONE/GRAFIKA/UI/Tactical/Tactical_Grid";
+    static constexpr const char* kEffectTemplate = "iPHONE/GRAFIKA/UI/Tactical/Tactical View FSE 01";
+    static constexpr const char* kEffectTemplateIPad2 = "iPHONE/GRAFIKA/UI/Tactical/Tactical View FSE 01_iPad2";
+    static constexpr const char* kEffectTemplateIPad3 = "iPHONE/GRAFIKA/UI/Tactical/Tactical View FSE 01_iPad3&4";
+    static constexpr const char* kCloudsTemplate = "iPHONE/GRAFIKA/UI/Tactical/Tactical_Clouds";
+
     GameTacticalWorld();
     ~GameTacticalWorld() override;
 

@@ -1,21 +1,27 @@
 // prepare_data: what a build of the game needs for some of its scenes, as
 // the game answers the engine's resource collection (GameDataPreparation.h):
-// the data files and the global music, then per scene its voice lines, damage-area effect
-// templates and soundtrack. Reads the cooked data tree (Templates/ and
+// the data files and the global resources (shaders, UI textures and
+// screens, the tactical map's, the abilities' and the effect list's
+// templates, the speech configuration's voices, the menu music), then per
+// scene its voice lines, damage-area effect templates and soundtrack. Reads
+// the cooked data tree (Templates/, Common/, sounds/ and
 // Scenes/<name>.BinaryScene) and prints one resource per line, or writes
 // them to a file.
 
 #include "game/GameDataPreparation.h"
 #include "game/entities/EntityClasses.h"
+#include "game/gameplay/GameData.h"
+#include "game/gameplay/GameplayConfigClasses.h"
 
-#include "core/CoreClasses.h"
+#include "Engine/composition/EngineClasses.h"
 #include "core/base/GameConsole.h"
+#include "core/files/DataMounts.h"
 #include "core/files/FileSystem.h"
 #include "scene/BinaryScene.h"
 #include "scene/EntityManager.h"
-#include "scene/SceneClasses.h"
 #include "scene/SceneEntity.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/sfx/SFXEffects.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +36,11 @@ namespace {
 const char* const kUsage =
     "usage: prepare_data --data COOKED_DATA_FOLDER --scene NAME [--scene NAME ...] [--music-ext EXT]\n"
     "                    [--platform N] [--out FILE]\n"
-    "  Prints the data files of a build for platform N (default 0) and the global music, then for\n"
-    "  each scene of COOKED_DATA_FOLDER/Scenes the voices, effect templates and music it uses\n"
-    "  (\"<kind> <scene or global> <name>\"); EXT defaults to ogg.\n";
+    "  Prints the data files and the global resources of a build for platform N (default 0):\n"
+    "  shaders, textures, screens, the tactical map's, the abilities', the effect and the unit\n"
+    "  factory's templates, the voices and music, the UI size (\"ui global WxH\") and the templates the data lacks\n"
+    "  (\"missing global NAME\"); then for each scene of COOKED_DATA_FOLDER/Scenes the voices,\n"
+    "  effect templates and music it uses (\"<kind> <scene or global> <name>\"); EXT defaults to ogg.\n";
 
 // A scene name names one file of the Scenes folder, nothing else.
 bool IsPlainName(const std::string& name)
@@ -116,25 +124,43 @@ int main(int argc, char** argv)
     struct CloseConsole {
         ~CloseConsole() { gConsole.Close(); }
     } closeConsole;
-    RegisterCoreClasses();
-    RegisterSceneClasses();
+    // The engine's classes (the effect templates' elements among them).
+    RegisterEngineClasses();
     RegisterEntityClasses();
+    RegisterGameplayConfigClasses();
     SceneEntity::Install();
+    // The effect templates' definitions are read by the effects system.
+    SFXEffects::Install();
     gEntityManager.InitSectorGrid(BoundingBox4(Vector(-1000, -100, -1000, 1), Vector(1000, 500, 1000, 1)), 20.0f);
     if (!FileSystem::MountDirectory("templates", (data + "/Templates").c_str())) {
         std::fprintf(stderr, "prepare_data: cannot mount %s/Templates\n", data.c_str());
         return 1;
     }
     TemplateRegistry::Load(true);
+    // The gameplay configurations and the sound table; without them the
+    // lists that need them stay short (InitGameData logs what is missing).
+    MountDataFolders(data.c_str(), (1u << DATAMOUNT_COMMON) | (1u << DATAMOUNT_SOUNDS), false);
 
     std::ostringstream out;
     GameDataPreparation::ResetData();
     DynArray<NameString> files;
     GameDataPreparation::CollectDataFiles(platform, files);
     Print(out, "file", "global", files);
-    DynArray<NameString> music;
-    GameDataPreparation::AppendGlobalMusic(music, musicExtension.c_str());
-    Print(out, "music", "global", music);
+    GameDataPreparation::GlobalResources global;
+    GameDataPreparation::CollectGlobalResources(platform, musicExtension.c_str(), global);
+    Print(out, "shader", "global", global.shaders);
+    Print(out, "texture", "global", global.textures);
+    Print(out, "screen", "global", global.screens);
+    out << "ui global " << global.uiWidth << 'x' << global.uiHeight << '\n';
+    Print(out, "tactical", "global", global.tacticalTemplates);
+    Print(out, "ability", "global", global.abilityTemplates);
+    Print(out, "effect", "global", global.effectTemplates);
+    Print(out, "unit", "global", global.unitTemplates);
+    Print(out, "voice", "global", global.voices);
+    Print(out, "music", "global", global.music);
+    Print(out, "missing", "global", global.missingTemplates);
+    if (!global.gameDataRead)
+        std::fprintf(stderr, "prepare_data: the gameplay configurations do not read (%s)\n", GetMissingGameData());
     int failed = 0;
     for (const std::string& scene : scenes) {
         std::vector<uint8_t> bytes;

@@ -160,6 +160,22 @@ public:
     // after this one; the game can go back to a menu.
     virtual void OnSceneLoadFailed(const char* /*sceneName*/) {}
 
+    // --- platform account --------------------------------------------------------------
+    // The player's account on the platform's game services, for a delegate
+    // that has one; by default there is none: no service, signed out, no
+    // names, and nothing to ask for. Scripts reach them as IsXBoxLiveEnabled,
+    // IsXBoxLiveSignedIn, IsXBoxLiveAgeRestricted and XBoxLiveLogin.
+    virtual bool IsAccountServiceEnabled() { return false; }
+    virtual bool IsAccountSignedIn() { return false; }
+    virtual bool IsAccountAgeRestricted() { return false; }
+    // The signed-in account's id and display name; empty when there is none.
+    virtual NameString GetAccountId() { return NameString(); }
+    virtual NameString GetAccountName() { return NameString(); }
+    // Asks the platform to sign the account in (its answer shows in IsAccountSignedIn).
+    virtual void RequestAccountSignIn() {}
+    // False while a screen of the platform's own covers the game.
+    virtual bool MayRunFrame() { return true; }
+
     // --- device ----------------------------------------------------------------------
     void SetDeviceClass(int deviceClass) { deviceClass_ = deviceClass; }
     int GetDeviceClass() const { return deviceClass_; }

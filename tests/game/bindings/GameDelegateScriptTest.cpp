@@ -1,7 +1,8 @@
 // The desktop delegate and its list of named profiles as scripts reach them
 // (gGameDelegate), the scripted delegate's registration once per Lua state,
-// the list's life through OnInit and OnClose, a deleted profile's files and
-// the platform files the delegate adds to a build.
+// the list's life through OnInit and OnClose, a deleted profile's files, the
+// platform account as the logged-in profile's game services tell it, and the
+// platform files the delegate adds to a build.
 
 #include "ScriptTestSupport.h"
 #include "engine/core/files/TestSupport.h"
@@ -10,14 +11,17 @@
 #include "game/delegates/PCMacGameDelegate.h"
 #include "game/profile/PCMacGamerProfile.h"
 
+#include "Engine/scripting/EngineScriptBindings.h"
 #include "core/files/FileSystem.h"
 #include "core/profiles/GamerProfile.h"
 #include "core/resources/ResourceManager.h"
+#include "platform/services/GameServices.h"
 #include "script/ScriptBindingModules.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -177,6 +181,102 @@ TEST_F(GameDelegateScriptTest, ADeletedProfileTakesItsFilesAlong)
         EXPECT_FALSE(FileSystem::FileExists((std::string("Ann/") + section).c_str(), nullptr, "project")) << section;
         EXPECT_TRUE(FileSystem::FileExists((std::string("Bo/") + section).c_str(), nullptr, "project")) << section;
     }
+}
+
+// Every account answer of the delegate, as C++ and scripts see them.
+struct AccountAnswers {
+    bool enabled;
+    bool signedIn;
+    std::string id;
+    std::string name;
+    bool mayRunFrame;
+};
+
+AccountAnswers AskAccount(PCMacGameDelegate& delegate)
+{
+    const NameString id = delegate.GetAccountId();
+    const NameString name = delegate.GetAccountName();
+    EXPECT_FALSE(delegate.IsAccountAgeRestricted());
+    return {delegate.IsAccountServiceEnabled(), delegate.IsAccountSignedIn(), id.c_str() ? id.c_str() : "",
+            name.c_str() ? name.c_str() : "", delegate.MayRunFrame()};
+}
+
+TEST_F(GameDelegateScriptTest, TheAccountIsTheLoggedInProfilesOnTheGameServices)
+{
+    GameServices services(data_ / "GameServices.sqlite");
+    ASSERT_TRUE(services.Open());
+    services.SetPlayer("G:0042");
+    services.SetScreensStayOpen(true);
+    ASSERT_TRUE(delegate_.AddAvailableProfile("Ann"));
+
+    struct Step {
+        const char* state;
+        std::function<void()> act;
+        AccountAnswers answers;
+    };
+    const Step steps[] = {
+        {"no profile, no services", [] {}, {false, false, "", "", true}},
+        {"a profile, no services",
+         [&] { ASSERT_TRUE(delegate_.LogInProfileWith("Ann", 0)); },
+         {false, false, "", "", true}},
+        {"a sign-in without services does nothing",
+         [&] { delegate_.RequestAccountSignIn(); },
+         {false, false, "", "", true}},
+        {"services, signed out", [&] { delegate_.SetGameServices(&services); }, {true, false, "", "", true}},
+        {"the device refuses the sign-in",
+         [&] {
+             services.SetSignInAccepted(false);
+             delegate_.RequestAccountSignIn();
+         },
+         {true, false, "", "", true}},
+        {"signed in",
+         [&] {
+             services.SetSignInAccepted(true);
+             delegate_.RequestAccountSignIn();
+         },
+         {true, true, "G:0042", "Ann", true}},
+        {"a services screen covers the game",
+         [&] { ASSERT_TRUE(services.PresentAchievements()); },
+         {true, true, "G:0042", "Ann", false}},
+        {"the screen closed", [&] { services.FinishScreen(); }, {true, true, "G:0042", "Ann", true}},
+        // The account is the profile's: logged out, nothing is answered.
+        {"the profile logged out", [&] { delegate_.LogOutProfile(); }, {false, false, "", "", true}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        const AccountAnswers got = AskAccount(delegate_);
+        EXPECT_EQ(got.enabled, step.answers.enabled) << step.state;
+        EXPECT_EQ(got.signedIn, step.answers.signedIn) << step.state;
+        EXPECT_EQ(got.id, step.answers.id) << step.state;
+        EXPECT_EQ(got.name, step.answers.name) << step.state;
+        EXPECT_EQ(got.mayRunFrame, step.answers.mayRunFrame) << step.state;
+    }
+    EXPECT_TRUE(Console().Contains("sign-in was refused"));
+    delegate_.SetGameServices(nullptr);
+}
+
+TEST_F(GameDelegateScriptTest, ScriptsAskTheAccountThroughTheConsoleQueries)
+{
+    GameServices services(data_ / "GameServices.sqlite");
+    ASSERT_TRUE(services.Open());
+    delegate_.SetGameServices(&services);
+    ASSERT_TRUE(delegate_.AddAvailableProfile("Bo"));
+    ASSERT_TRUE(delegate_.LogInProfileWith("Bo", 0));
+    WriteHostFile(data_ / "common/scripts/Main.lua", "");
+    // The engine's delegate module holds the queries of every delegate.
+    StartWith({&tolua_CoreScript_open, &tolua_DelegateScript_open, &OpenGameScriptModule});
+    delegate_.RunMainScript();
+    ASSERT_TRUE(Run("d = gGameDelegate"));
+    EXPECT_TRUE(Truth("d:IsXBoxLiveEnabled()"));
+    EXPECT_FALSE(Truth("d:IsXBoxLiveSignedIn()"));
+    ASSERT_TRUE(Run("d:XBoxLiveLogin()"));
+    EXPECT_TRUE(services.IsAuthenticated());
+    EXPECT_TRUE(Truth("d:IsXBoxLiveSignedIn()"));
+    EXPECT_FALSE(Truth("d:IsXBoxLiveAgeRestricted()"));
+    EXPECT_FALSE(Truth("d:IsSteamEnabled()"));
+    delegate_.LogOutProfile();
+    EXPECT_FALSE(Truth("d:IsXBoxLiveEnabled() or d:IsXBoxLiveSignedIn()"));
+    delegate_.SetGameServices(nullptr);
 }
 
 TEST_F(GameDelegateScriptTest, OnlyPlatformFiveCarriesTheSaveGamePictures)

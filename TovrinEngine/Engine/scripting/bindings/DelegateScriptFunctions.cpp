@@ -9,8 +9,24 @@ bool GameDelegateNoPlatformService(GameDelegate*)
     return false;
 }
 
-void GameDelegateXBoxLiveLogin(GameDelegate*)
+bool GameDelegateIsAccountServiceEnabled(GameDelegate* delegate)
 {
+    return delegate->IsAccountServiceEnabled();
+}
+
+bool GameDelegateIsAccountSignedIn(GameDelegate* delegate)
+{
+    return delegate->IsAccountSignedIn();
+}
+
+bool GameDelegateIsAccountAgeRestricted(GameDelegate* delegate)
+{
+    return delegate->IsAccountAgeRestricted();
+}
+
+void GameDelegateXBoxLiveLogin(GameDelegate* delegate)
+{
+    delegate->RequestAccountSignIn();
 }
 
 void LuaGameDelegateRunSceneScript(LuaGameDelegate* delegate)

@@ -10,8 +10,12 @@ class GameDelegate;
 class LeaderboardViewer;
 class LuaGameDelegate;
 
-// Steam and XBox Live queries: this platform has neither.
+// Steam: this platform has none.
 bool GameDelegateNoPlatformService(GameDelegate* delegate);
+// The console account queries and login: the delegate's platform account.
+bool GameDelegateIsAccountServiceEnabled(GameDelegate* delegate);
+bool GameDelegateIsAccountSignedIn(GameDelegate* delegate);
+bool GameDelegateIsAccountAgeRestricted(GameDelegate* delegate);
 void GameDelegateXBoxLiveLogin(GameDelegate* delegate);
 void LuaGameDelegateRunSceneScript(LuaGameDelegate* delegate);
 
