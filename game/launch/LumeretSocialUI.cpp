@@ -134,6 +134,8 @@ void LumeretSocialUI::Attach(View& window)
         else if (!open)
             gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI closed");
     });
+    // The session's notices (achievements, sync) pass over the running game.
+    ui.ShowSessionPopups(true);
     ui.SetStackObserver([](const std::string& stack) {
         gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI stack: %s", stack.c_str());
     });

@@ -8,6 +8,10 @@
 // then cover the game, which pauses until the shell closes (the platform's
 // overlay events).
 //
+// The SDK session's popups (achievements, sync notices) show on the window
+// as they come, one at a time; they pass over the running game without
+// pausing it.
+//
 // Before a page of the UI sends the player's contacts, a message box asks
 // whether they may go ("Share" / "Don't share"); without a yes none go.
 //

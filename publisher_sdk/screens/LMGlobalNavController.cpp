@@ -16,12 +16,14 @@
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMUIDescription.h"
 
+#include "platform/services/DeviceInfo.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/View.h"
 
+#include <cmath>
 #include <thread>
 
 using nlohmann::json;
@@ -53,6 +55,17 @@ std::string RelativeName(const std::string& url)
 {
     const std::string root = LMSocialHost::SocialRoot();
     return url.rfind(root, 0) == 0 ? url.substr(root.size()) : url;
+}
+
+// The turn of an orientation's transform (2 upside down, 3 and 4 the landscapes).
+double AngleOfOrientation(int orientation)
+{
+    switch (orientation) {
+    case 2: return kPi;
+    case 3: return kPi / 2;
+    case 4: return -kPi / 2;
+    default: return 0.0;
+    }
 }
 
 LMContactsConsent*& ContactsConsent()
@@ -140,6 +153,21 @@ Rect LMGlobalNavController::RectForAfterAnimation(int animation, bool landscape,
     return {restX, 0, 320, 320};
 }
 
+float LMGlobalNavController::ScreenRotation()
+{
+    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+    if (!session)
+        return 0.0f;
+    const LMAffineTransform transform = session->WorkaroundTransformForCurrentDeviceOrientation();
+    double angle = std::atan2(double(transform.b), double(transform.a)) -
+                   AngleOfOrientation(DeviceInfo::Current().statusBarOrientation);
+    while (angle > kPi + 1e-6)
+        angle -= 2 * kPi;
+    while (angle < -kPi + 1e-6)
+        angle += 2 * kPi;
+    return std::fabs(angle) < 1e-6 ? 0.0f : float(angle);
+}
+
 bool LMGlobalNavController::Landscape() const
 {
     const int orientation = LMSessionQueries::CurrentOrientation();
@@ -158,6 +186,7 @@ void LMGlobalNavController::LoadView()
     root->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_LEFT_MARGIN | View::AUTORESIZE_FLEXIBLE_RIGHT_MARGIN |
                               View::AUTORESIZE_FLEXIBLE_TOP_MARGIN | View::AUTORESIZE_FLEXIBLE_BOTTOM_MARGIN);
     root->SetClipsToBounds(true);
+    root->SetRotation(ScreenRotation());
     if (!LMThemeLookups::BackgroundImageInTheme()) {
         root->SetBackgroundColor(LMThemeLookups::MasterTableBackgroundColour());
     } else {
@@ -805,6 +834,7 @@ void LMGlobalNavController::DidRotateFromInterfaceOrientation(int)
     const Size space = landscape ? Size{480, 320} : Size{320, 480};
     root.SetFrame({frame.x + (frame.width - space.width) / 2, frame.y + (frame.height - space.height) / 2, space.width,
                    space.height});
+    root.SetRotation(ScreenRotation());
     ShowBarsForOrientation();
     if (primaryViewController_) {
         primaryViewController_->GetView()->SetFrame(ContentRect(landscape, statusBarSkin_, keyboardIsOut_));

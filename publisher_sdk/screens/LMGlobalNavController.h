@@ -16,6 +16,10 @@
 // on the only signed-out page. Each push and tab is a console line
 // ("[LMGlobalNavController] push URL (animation N, history K)").
 //
+// The root follows the session's orientation: its space is laid out for the
+// orientation and turned by the session's transform, relative to the
+// screen's own (ScreenRotation), when built and after each rotation.
+//
 // Main thread (a tab switch hops through a new thread only to hand its
 // work back to the main queue).
 
@@ -54,6 +58,10 @@ public:
     static Rect RectForAfterAnimation(int animation, bool landscape, bool statusBarSkin);
     // The content page's frame at rest, or with the keyboard out.
     static Rect ContentRect(bool landscape, bool statusBarSkin, bool keyboardOut);
+    // The turn of the shell's root about its centre: the session's
+    // orientation transform on a screen that stays as the device was when the
+    // game started (the status bar's orientation then); 0 without a session.
+    static float ScreenRotation();
 
     // --- the contract ------------------------------------------------------------------------------------
     void ViewAddedToWindow() override;

@@ -76,6 +76,8 @@ void LMModalPopupController::Build()
         std::make_shared<nlohmann::json>(element ? *element : nlohmann::json::object()),
         skin ? *skin : nlohmann::json::object(), Rect(), nullptr, false);
     popupView_->SetCloseHandler([this] { PopupViewClose(); });
+    // A passing notice: the game goes on under it.
+    popupView_->SetNonModal(true);
     popupView_->SetAlpha(0.2f);
     popupView_->SetScale(0.2f);
     Place();

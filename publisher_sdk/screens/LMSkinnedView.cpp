@@ -10,6 +10,7 @@
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMImageData.h"
 
+#include "platform/services/ContactsReader.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/Label.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 using nlohmann::json;
 
@@ -494,6 +496,20 @@ void LMSkinnedView::LogImpression() const
     store->LogImpressionData(record, StringOf(*element_, "type"), false);
 }
 
+std::shared_ptr<Image> LMSkinnedView::ContactPhoto(const std::string& recordNumber)
+{
+    // A record number is one to nine digits; anything else names nobody.
+    if (recordNumber.empty() || recordNumber.size() > 9 ||
+        recordNumber.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    auto cached = contactPhotos_.find(recordNumber);
+    if (cached == contactPhotos_.end()) {
+        const std::string bytes = ContactsReader::PhotoData(std::atoi(recordNumber.c_str()));
+        cached = contactPhotos_.emplace(recordNumber, bytes.empty() ? nullptr : Image::FromPngData(bytes)).first;
+    }
+    return cached->second;
+}
+
 void LMSkinnedView::DrawImageItem(cairo_t* cr, const json& item, size_t index, const json& value)
 {
     const std::string id = StringOf(item, "id");
@@ -517,8 +533,10 @@ void LMSkinnedView::DrawImageItem(cairo_t* cr, const json& item, size_t index, c
         LMDebugLog("[LMSkinnedView] embedded videos are not shown on this platform");
         return;
     }
-    if (Contains(source, "lumeret-contactimage://")) {
-        if (placeholder.size() > 1)
+    if (const size_t at = source.find(kContactImageScheme); at != std::string::npos) {
+        if (std::shared_ptr<Image> photo = ContactPhoto(source.substr(at + std::strlen(kContactImageScheme))))
+            LMSkinnedItemRenderer::RenderImageItem(cr, item, *photo, Bounds(), false);
+        else if (placeholder.size() > 1)
             drawTheme(placeholder, false);
         return;
     }

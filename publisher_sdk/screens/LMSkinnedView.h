@@ -7,7 +7,9 @@
 // "impression", ...) say the rest. The skin's "items" say where and how,
 // visited in order when the view draws and when it is touched:
 //
-//   "image"        a theme image ("theme://" or "themesrc"), or a download
+//   "image"        a theme image ("theme://" or "themesrc"), a contact's
+//                  photo ("lumeret-contactimage://N", the address book's
+//                  record N; "themesrc" when it has none), or a download
 //                  through the fetch queue (placeholder "themesrc" meanwhile)
 //   "onlinestatus" "onlineimage" or "offlineimage" by reachability
 //   "onelinetext", "multilinetext", "stretchytext"   texts (LMSkinnedItemRenderer)
@@ -68,6 +70,8 @@ public:
     static constexpr const char* kTableLinkNotification = "tablelink";
     static constexpr const char* kKeyboardWillAppear = "LM_KeyboardWillAppear";
     static constexpr const char* kKeyboardWillDisappear = "LM_KeyboardWillDisappear";
+    // An image source naming an address book record's photo: the scheme and the record number.
+    static constexpr const char* kContactImageScheme = "lumeret-contactimage://";
 
     // formModel may be null (no form values). Runs the form default, the
     // form-to-view and the depressed-button syncs and reads the activations.
@@ -137,6 +141,8 @@ private:
     // The element's impression record, logged when a downloaded image of it is drawn.
     void LogImpression() const;
     void DrawImageItem(cairo_t* cr, const nlohmann::json& item, size_t index, const nlohmann::json& value);
+    // The photo of the address book's record with that number; null when there is none.
+    std::shared_ptr<Image> ContactPhoto(const std::string& recordNumber);
     void SetUpStretchyText(const nlohmann::json& item, const std::string& text);
     void SetUpSpinner(const nlohmann::json& item);
     void CreateTextField(const nlohmann::json& item);
@@ -160,6 +166,7 @@ private:
     IndexPath tableIndexPath_;
     LMFormModelRef formModel_;
     std::set<std::string> observedUrls_;
+    std::map<std::string, std::shared_ptr<Image>> contactPhotos_;
     int lastBadgeTotal_ = -1;
     bool highlighted_ = false;
     bool badgesEnabled_ = false;

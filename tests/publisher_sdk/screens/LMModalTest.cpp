@@ -111,6 +111,9 @@ TEST_F(ModalTest, APopupLeftAloneIsReportedAfterThreeSeconds)
         // The creator keeps nothing: the popup lives on until it reports.
     }
     ASSERT_FALSE(weak.expired());
+    // A passing notice: drawn over the game without pausing it.
+    EXPECT_TRUE(Layer().HasVisibleContent());
+    EXPECT_FALSE(Layer().CoversGame());
     LMModalPopupView* view = raw->PopupView();
     EXPECT_EQ(view->Frame().x, 128.0f);  // the portrait anchor
     EXPECT_EQ(view->Frame().width, 300.0f);

@@ -9,6 +9,7 @@
 #include "PageRoutes.h"
 
 #include "publisher_sdk/screens/LMBlockUIViewController.h"
+#include "publisher_sdk/screens/LMEventButton.h"
 #include "publisher_sdk/screens/LMGenericTableViewController.h"
 #include "publisher_sdk/screens/LMGlobalNavController.h"
 #include "publisher_sdk/screens/LMNavControllerBase.h"
@@ -37,6 +38,7 @@
 
 #include <httplib.h>
 
+#include <cmath>
 #include <thread>
 
 using nlohmann::json;
@@ -581,4 +583,58 @@ TEST_F(ShellTest, AConfirmedChallengeStartClosesTheUi)
     EXPECT_EQ(shell->StartChallengeUrl(), LMSocialHost::SocialRoot() + "challenge_start?challengeID=9");
     ASSERT_TRUE(RunMainQueueUntil([&ui] { return !ui.IsLumeretUIActive(); }, 10.0));
     EXPECT_TRUE(LMDictionaryGet(LMDataStore::SharedInstance().Dictionary(), "challengeconfig").IsString("duel"));
+}
+
+// The event button keeps each touch before the button handles it, so its
+// own touch-down action already sees where the touch is.
+TEST_F(DispatcherTest, AnEventButtonKnowsItsTouchInsideItsOwnActions)
+{
+    auto button = std::make_shared<LMEventButton>(Rect{100, 100, 50, 50});
+    EXPECT_FALSE(button->LastBeganTouch());
+    EXPECT_FALSE(button->LastBeganLocationInButton());
+    std::vector<std::string> seen;
+    button->AddAction(Control::EVENT_TOUCH_DOWN, [&](Control&) {
+        const std::optional<Point> at = button->LastBeganLocationInButton();
+        seen.push_back(at ? "down " + std::to_string(int(at->x)) + "," + std::to_string(int(at->y)) : "down ?");
+    });
+    button->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [&](Control&) {
+        seen.push_back(button->LastEndedTouch() ? "up " + std::to_string(button->LastEndedTouch()->id) : "up ?");
+    });
+    Layer().Root().AddSubview(button);
+    Tap(110, 120);
+    Tap(140, 149);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 10,20", "up 1", "down 40,49", "up 2"}));
+    EXPECT_EQ(button->LastBeganTouch()->id, 2u);
+}
+
+// Turned upside down, the shell's root is drawn and touched half a turn
+// about the screen's centre: the bars' tabs are found where the player sees
+// them; turned back, where they were.
+TEST_F(ShellTest, TheShellFollowsTheSessionsRotationOnTheScreen)
+{
+    LMSessionUI::SharedInstance().ActivateMainUIOnTabId("profiletab");
+    ASSERT_TRUE(WaitForPage("Splash"));
+    TapFirstRow();
+    ASSERT_TRUE(WaitForPage("Profile"));
+    LMGlobalNavController* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->GetView()->Rotation(), 0.0f);
+
+    LMPrivateSession& session = *LMPrivateSession::SharedInstance();
+    session.WillRotateToInterfaceOrientation(4, 0.3);
+    session.DidRotateFromInterfaceOrientation(3);
+    EXPECT_NEAR(std::fabs(shell->GetView()->Rotation()), kPi, 1e-5);
+    // The news tab at (80, 90) of the shell is at (400, 230) of the turned screen.
+    TapWindow(80, 90);
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(shell->SelectedTabId(), "profiletab");
+    TapWindow(400, 230);
+    ASSERT_TRUE(WaitForPage("News"));
+    EXPECT_EQ(shell->DumpStack(), "signed-in tab=newstab | news.luid");
+
+    session.WillRotateToInterfaceOrientation(3, 0.3);
+    session.DidRotateFromInterfaceOrientation(4);
+    EXPECT_EQ(shell->GetView()->Rotation(), 0.0f);
+    TapWindow(80, 290);  // close
+    EXPECT_FALSE(LMSessionUI::SharedInstance().IsLumeretUIActive());
 }
