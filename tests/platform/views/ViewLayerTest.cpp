@@ -154,9 +154,10 @@ TEST_F(ViewLayerTest, ARotatedViewIsDrawnTouchedAndConvertedTurnedAboutItsCentre
 
     // The unturned place takes nothing; the turned one is the corner's.
     EXPECT_FALSE(layer.TouchBegan(110.0f / 480, 110.0f / 320, 1));
-    EXPECT_TRUE(layer.TouchBegan(245.0f / 480, 52.0f / 320, 2));
-    EXPECT_TRUE(layer.TouchEnded(245.0f / 480, 52.0f / 320, 2));
-    EXPECT_EQ(corner->events, (std::vector<std::string>{"began 2", "ended 2,5"}));
+    // (245.5, 52.5) is (2.5, 4.5) of the corner.
+    EXPECT_TRUE(layer.TouchBegan(245.5f / 480, 52.5f / 320, 2));
+    EXPECT_TRUE(layer.TouchEnded(245.5f / 480, 52.5f / 320, 2));
+    EXPECT_EQ(corner->events, (std::vector<std::string>{"began 2", "ended 2,4"}));
 }
 
 // A non-modal notice is drawn but leaves the game uncovered; any other

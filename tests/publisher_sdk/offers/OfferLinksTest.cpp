@@ -13,6 +13,7 @@
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UrlOpener.h"
+#include "platform/views/Button.h"
 #include "platform/views/ViewLayer.h"
 
 #include <gtest/gtest.h>

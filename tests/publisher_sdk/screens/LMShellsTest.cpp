@@ -16,6 +16,7 @@
 #include "publisher_sdk/screens/LMRedirectViewController.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
 #include "publisher_sdk/screens/LMTestUIViewController.h"
+#include "publisher_sdk/screens/LMThemeLookups.h"
 
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
@@ -259,14 +260,19 @@ std::string Page(const std::string& title, const json& items)
         .dump();
 }
 
+std::map<std::string, std::string> ShellSkins(std::map<std::string, std::string> skins)
+{
+    for (const char* name :
+         {"globalnav_portrait.ltd", "globalnav_landscape.ltd", "basicnav_portrait.ltd", "basicnav_landscape.ltd"})
+        skins.emplace(name, kNavSkin);
+    return skins;
+}
+
 class ShellTest : public ScreensTest {
 protected:
-    ShellTest()
-        : ScreensTest({{"globalnav_portrait.ltd", kNavSkin},
-                       {"globalnav_landscape.ltd", kNavSkin},
-                       {"basicnav_portrait.ltd", kNavSkin},
-                       {"basicnav_landscape.ltd", kNavSkin}}),
-          server_(Content())
+    // Skins given here take the place of the navigation skins of the same name.
+    explicit ShellTest(std::map<std::string, std::string> skins = {})
+        : ScreensTest(ShellSkins(std::move(skins))), server_(Content())
     {
         LMSocialHost::Set(server_.Base());
         LMPrivateSession::SharedInstance()->SetCurrentDeviceOrientation(3);
@@ -636,5 +642,87 @@ TEST_F(ShellTest, TheShellFollowsTheSessionsRotationOnTheScreen)
     session.DidRotateFromInterfaceOrientation(4);
     EXPECT_EQ(shell->GetView()->Rotation(), 0.0f);
     TapWindow(80, 290);  // close
+    EXPECT_FALSE(LMSessionUI::SharedInstance().IsLumeretUIActive());
+}
+
+// The status-bar look: a status panel (back and close) beside the content,
+// a thin bar at the far side: the signed-out banner, then the signed-in
+// navigation bar.
+namespace {
+
+const char* kStatusSkin = R"({"items": [
+    {"id": "background", "type": "none", "x": 0, "y": 0, "w": 115, "h": 320},
+    {"id": "backbutton", "type": "button", "x": 0, "y": 200, "w": 115, "h": 50},
+    {"id": "closebutton", "type": "button", "x": 0, "y": 260, "w": 115, "h": 60}]})";
+const char* kThinSkin = R"({"items": [
+    {"id": "background", "type": "none", "x": 0, "y": 0, "w": 45, "h": 320},
+    {"id": "profiletab", "type": "tab", "href": "profile.luid", "x": 0, "y": 0, "w": 45, "h": 60},
+    {"id": "newstab", "type": "tab", "href": "news.luid", "x": 0, "y": 60, "w": 45, "h": 60}]})";
+
+class StatusBarShellTest : public ShellTest {
+protected:
+    StatusBarShellTest()
+        : ShellTest({{"globalstatusbar_portrait.ltd", kStatusSkin},
+                     {"globalstatusbar_landscape.ltd", kStatusSkin},
+                     {"basicstatusbar_portrait.ltd", kStatusSkin},
+                     {"basicstatusbar_landscape.ltd", kStatusSkin},
+                     {"globalnav_portrait.ltd", kThinSkin},
+                     {"globalnav_landscape.ltd", kThinSkin},
+                     {"basicnav_portrait.ltd", kThinSkin},
+                     {"basicnav_landscape.ltd", kThinSkin}})
+    {
+    }
+    static bool Shown(const LMSkinnedView* bar) { return bar && !bar->IsHidden() && bar->Superview(); }
+};
+
+}  // namespace
+
+TEST_F(StatusBarShellTest, StatusBarsAndBannersFrameTheContentAndCarryTheBackButton)
+{
+    LMSessionUI::SharedInstance().ActivateMainUIOnTabId("profiletab");
+    ASSERT_TRUE(WaitForPage("Splash"));
+    LMGlobalNavController* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    // Signed out: the status panel and the banner, no navigation bar.
+    ASSERT_TRUE(LMThemeLookups::StatusBarSkinInTheme());
+    ASSERT_NE(shell->StatusBar(true), nullptr);
+    EXPECT_FALSE(shell->StatusBar(true)->IsHidden());
+    EXPECT_TRUE(Shown(shell->StatusBar(true)));
+    EXPECT_FALSE(Shown(shell->StatusBar(false)));
+    ASSERT_TRUE(Shown(shell->Banner(true)));
+    EXPECT_EQ(shell->Banner(true)->Frame().x, 435.0f);
+    EXPECT_FALSE(Shown(shell->NavBar(true)));
+    EXPECT_EQ(shell->PrimaryViewController()->GetView()->Frame().x, 115.0f);
+
+    TapFirstRow();  // "ENTER"
+    ASSERT_TRUE(WaitForPage("Profile"));
+    // Signed in: the banners go, the navigation bar takes the far side.
+    EXPECT_EQ(shell->Banner(true), nullptr);
+    EXPECT_EQ(shell->Banner(false), nullptr);
+    ASSERT_TRUE(Shown(shell->NavBar(true)));
+    EXPECT_EQ(shell->NavBar(true)->Frame().x, 435.0f);
+    EXPECT_TRUE(Shown(shell->StatusBar(true)));
+    EXPECT_EQ(shell->StatusBar(false)->Frame().height, 115.0f);
+
+    TapFirstRow();  // "FRIENDS"
+    ASSERT_TRUE(WaitForPage("Friends"));
+    TapWindow(50, 225);  // back, on the status panel
+    ASSERT_TRUE(WaitForPage("Profile"));
+    EXPECT_EQ(shell->DumpStack(), "signed-in tab=profiletab | profile.luid");
+    TapWindow(455, 90);  // the news tab on the thin bar
+    ASSERT_TRUE(WaitForPage("News"));
+    EXPECT_EQ(shell->DumpStack(), "signed-in tab=newstab | news.luid");
+
+    // Portrait: the portrait panel under the content, the landscape one hidden.
+    LMPrivateSession& session = *LMPrivateSession::SharedInstance();
+    session.WillRotateToInterfaceOrientation(1, 0.3);
+    session.DidRotateFromInterfaceOrientation(3);
+    EXPECT_TRUE(Shown(shell->StatusBar(false)));
+    EXPECT_FALSE(Shown(shell->StatusBar(true)));
+    EXPECT_TRUE(Shown(shell->NavBar(false)));
+    session.WillRotateToInterfaceOrientation(3, 0.3);
+    session.DidRotateFromInterfaceOrientation(1);
+
+    TapWindow(50, 290);  // close, on the status panel
     EXPECT_FALSE(LMSessionUI::SharedInstance().IsLumeretUIActive());
 }
