@@ -9,9 +9,13 @@
 //
 //   "image"        a theme image ("theme://" or "themesrc"), a contact's
 //                  photo ("lumeret-contactimage://N", the address book's
-//                  record N; "themesrc" when it has none), or a download
+//                  record N; "themesrc" when it has none), an embedded video
+//                  ("lumeret-uiwebview://ADDRESS": a movie view playing the
+//                  theme's still "images/movies/NAME.png", NAME the
+//                  address's last part; nothing is fetched), or a download
 //                  through the fetch queue (placeholder "themesrc" meanwhile)
 //   "onlinestatus" "onlineimage" or "offlineimage" by reachability
+//   "multilinetext" while a video can play, a touch anywhere starts it
 //   "onelinetext", "multilinetext", "stretchytext"   texts (LMSkinnedItemRenderer)
 //   "spinner"      a spinner on the item
 //   "button", "tab"   images "image"/"depressedimage"; a tap posts the
@@ -40,6 +44,7 @@
 #include <string>
 
 class Label;
+class MovieView;
 class LMSkinnedView;
 
 class LMSkinnedViewDelegate {
@@ -72,6 +77,14 @@ public:
     static constexpr const char* kKeyboardWillDisappear = "LM_KeyboardWillDisappear";
     // An image source naming an address book record's photo: the scheme and the record number.
     static constexpr const char* kContactImageScheme = "lumeret-contactimage://";
+    // An image source naming an embedded video: the scheme and the video's address.
+    static constexpr const char* kVideoScheme = "lumeret-uiwebview://";
+    // Where the theme keeps the videos' movies: "<folder><name>.png".
+    static constexpr const char* kMovieFolder = "images/movies/";
+    // The movie name of a video's address: its last path part without query,
+    // fragment or extension, when that is a plain name (letters, digits, "_",
+    // "-"; at most 64); empty otherwise.
+    static std::string MovieNameOfVideo(const std::string& address);
 
     // formModel may be null (no form values). Runs the form default, the
     // form-to-view and the depressed-button syncs and reads the activations.
@@ -119,6 +132,8 @@ public:
     int LastBadgeTotal() const { return lastBadgeTotal_; }
     TextField* FormTextField() const { return textField_.get(); }
     View* Spinner() const { return spinner_.get(); }
+    // The embedded video's movie view (null until an item names a video).
+    MovieView* Movie() const { return movieView_.get(); }
 
     View* HitTest(const Point& point) override;
     void TouchBegan(const Touch& touch) override;
@@ -141,6 +156,8 @@ private:
     // The element's impression record, logged when a downloaded image of it is drawn.
     void LogImpression() const;
     void DrawImageItem(cairo_t* cr, const nlohmann::json& item, size_t index, const nlohmann::json& value);
+    // Once per view: the movie view of an embedded video on the item.
+    void SetUpEmbeddedVideo(const nlohmann::json& item, const std::string& address);
     // The photo of the address book's record with that number; null when there is none.
     std::shared_ptr<Image> ContactPhoto(const std::string& recordNumber);
     void SetUpStretchyText(const nlohmann::json& item, const std::string& text);
@@ -158,6 +175,7 @@ private:
     std::shared_ptr<Label> stretchyLabel_;
     std::shared_ptr<View> highlightView_;
     std::shared_ptr<View> spinner_;
+    std::shared_ptr<MovieView> movieView_;
     std::map<std::string, std::string> activations_;
     std::set<std::string> deactivations_;
     LMSkinnedViewDelegate* delegate_ = nullptr;
