@@ -1,8 +1,8 @@
 // The movie view: a still frame played for its running time on the
 // animator's clock, stopped early, tapped, and each play's end reported once.
 
-#include "platform/views/Image.h"
 #include "platform/views/MovieView.h"
+#include "platform/views/Image.h"
 #include "platform/views/ViewAnimator.h"
 #include "platform/views/ViewLayer.h"
 
@@ -96,7 +96,7 @@ TEST_F(MovieViewTest, StoppedTheStillIsDimmedUnderThePlayMarkPlayingItIsShownWho
     movie_->SetMovie(Still(0x20, 0xC0, 0x40));
     // The still fits the 80 x 40 view: a 40 x 40 square in its middle (x 120 to 160).
     const uint32_t still = 0xFF40C020u;
-    EXPECT_NE(PixelAt(125, 105), still);  // dimmed
+    EXPECT_NE(PixelAt(125, 105), still);                  // dimmed
     EXPECT_EQ(PixelAt(140, 120) & 0xFFFFFFu, 0xFFFFFFu);  // the play mark
     movie_->Play();
     EXPECT_EQ(PixelAt(125, 105), still);
