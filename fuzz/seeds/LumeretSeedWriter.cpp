@@ -8,7 +8,8 @@
 // headers and stored jars ("lumeret_cookies"), identity documents and
 // incoming URLs ("lumeret_identity"), Game Center post queue files and
 // analytics session values ("lumeret_game_center_queue"), a page element
-// with its skin ("lumeret_skinned_view") and a contacts file ("contacts_vcard").
+// with its skin ("lumeret_skinned_view"), a contacts file ("contacts_vcard")
+// and a contact's photo ("contact_photo").
 //
 //   lumeret_seed_writer <corpus root>
 
@@ -313,6 +314,7 @@ void WriteScreensSeeds(const fs::path& root)
               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Marrow;Ilsa;;;\r\nEMAIL;TYPE=INTERNET,HOME:ilsa@home.test\r\n"
               "TEL;TYPE=CELL:+44 1\r\n 23\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Dunstan\r\n"
               "item1.EMAIL;type=pref:dun@example.test\r\nEND:VCARD\r\n");
+    WriteSeed(root, "contact_photo", "photo", TinyPng());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "publisher_sdk/screens/LMGlobalNavController.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
 
+#include "publisher_sdk/core/LMPrivateSession.h"
+
 #include "core/base/GameConsole.h"
 #include "platform/services/MainQueue.h"
 #include "platform/views/AlertView.h"
@@ -119,6 +121,38 @@ int CloseCommand(lua_State*)
     return 0;
 }
 
+// SocialAchievement("id", "text"): the SDK session's achievement, obtained,
+// with its text; the session shows it in its popup (once per achievement).
+int AchievementCommand(lua_State* L)
+{
+    std::string id = luaL_optstring(L, 1, "");
+    std::string text = luaL_optstring(L, 2, "");
+    if (id.empty() || id.size() > 64 ||
+        id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos) {
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "[Lumeret] %s wants a plain achievement id",
+                             LumeretSocialUI::kAchievementCommand);
+        return 0;
+    }
+    if (text.size() > 80)
+        text.resize(80);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    MainQueue::Shared().Post([id, text] {
+        LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+        if (!session) {
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "[Lumeret] no publisher session for the achievement");
+            return;
+        }
+        session->PostAchievement(id, true, text, true, std::string());
+        LMSessionUI* ui = LMSessionUI::SharedInstanceIfExists();
+        if (ui && ui->ActivePopup())
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] session popup shown over the game: %s",
+                            text.c_str());
+    });
+    return 0;
+}
+
 }  // namespace
 
 void LumeretSocialUI::Attach(View& window)
@@ -134,6 +168,8 @@ void LumeretSocialUI::Attach(View& window)
         else if (!open)
             gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI closed");
     });
+    // The session's notices (achievements, sync) pass over the running game.
+    ui.ShowSessionPopups(true);
     ui.SetStackObserver([](const std::string& stack) {
         gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI stack: %s", stack.c_str());
     });
@@ -150,5 +186,6 @@ int LumeretSocialUI::OpenScriptModule(lua_State* L)
 {
     lua_register(L, kOpenCommand, &OpenCommand);
     lua_register(L, kCloseCommand, &CloseCommand);
+    lua_register(L, kAchievementCommand, &AchievementCommand);
     return 0;
 }

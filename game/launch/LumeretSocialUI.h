@@ -8,6 +8,13 @@
 // then cover the game, which pauses until the shell closes (the platform's
 // overlay events).
 //
+// The SDK session's popups (achievements, sync notices) show on the window
+// as they come, one at a time; they pass over the running game without
+// pausing it. SocialAchievement("id", "text") posts an obtained achievement
+// with its text to the session, which shows it so (console line "[Lumeret]
+// session popup shown over the game: TEXT"); data/input/SocialAchievement.input
+// types it.
+//
 // Before a page of the UI sends the player's contacts, a message box asks
 // whether they may go ("Share" / "Don't share"); without a yes none go.
 //
@@ -24,6 +31,8 @@ namespace LumeretSocialUI {
 
 inline constexpr const char* kOpenCommand = "OpenSocialUI";
 inline constexpr const char* kCloseCommand = "CloseSocialUI";
+// SocialAchievement("id", "text"): the session's achievement, obtained, shown in its popup.
+inline constexpr const char* kAchievementCommand = "SocialAchievement";
 
 // The SDK's session has started and the window's root view is there.
 void Attach(View& window);

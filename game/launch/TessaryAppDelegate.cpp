@@ -317,14 +317,15 @@ void TessaryAppDelegate::OnEnteredBackground()
 
 // The main queue's work (the publisher SDK's deferred steps and answers),
 // then the views' new picture. A screen of the views shown over the running
-// game takes the key window from it: the game pauses until it goes.
+// game takes the key window from it: the game pauses until it goes (a
+// passing notice, such as the SDK session's popups, leaves it running).
 void TessaryAppDelegate::OnMainLoopPass()
 {
     MainQueue::Shared().RunPending();
     if (!views_)
         return;
     views_->Render();
-    const bool cover = GetMode() == MODE_GAME_ACTIVE && views_->HasVisibleContent();
+    const bool cover = GetMode() == MODE_GAME_ACTIVE && views_->CoversGame();
     if (cover == viewsCoverGame_)
         return;
     viewsCoverGame_ = cover;

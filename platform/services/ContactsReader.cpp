@@ -97,6 +97,25 @@ std::string LabelOf(const std::vector<std::string>& parameters)
     return std::string();
 }
 
+// The whole file when it is a regular file of at most limit bytes.
+bool ReadBounded(const std::string& path, size_t limit, std::string& text)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > limit)
+        return false;
+    text.assign(size_t(size), '\0');
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const size_t read = std::fread(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    text.resize(read);
+    return true;
+}
+
 }  // namespace
 
 namespace ContactsReader {
@@ -148,19 +167,23 @@ std::vector<ContactPerson> ReadPeople()
 {
     if (Status() != AUTHORIZED)
         return {};
-    const std::string path = Folder() + "/Contacts.vcf";
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxFileBytes)
+    std::string text;
+    if (!ReadBounded(Folder() + "/Contacts.vcf", kMaxFileBytes, text))
         return {};
-    std::string text(size_t(size), '\0');
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {};
-    const size_t read = std::fread(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    text.resize(read);
     return ParseVCards(text);
+}
+
+std::string PhotoData(int recordId)
+{
+    if (recordId <= 0 || Status() != AUTHORIZED)
+        return std::string();
+    const std::vector<ContactPerson> people = ReadPeople();
+    if (size_t(recordId) > people.size())
+        return std::string();
+    std::string bytes;
+    if (!ReadBounded(Folder() + "/Photos/" + std::to_string(recordId) + ".png", kMaxPhotoBytes, bytes))
+        return std::string();
+    return bytes;
 }
 
 std::vector<ContactPerson> ParseVCards(const std::string& text)

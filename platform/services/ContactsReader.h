@@ -13,6 +13,9 @@
 // The file is outside input: at most kMaxFileBytes and kMaxPeople, lines
 // without a ":" are skipped.
 //
+// Photos: "<device>/Contacts/Photos/<record id>.png", one PNG per person of
+// the file (at most kMaxPhotoBytes), read with the same permission.
+//
 // Main thread.
 
 #include <cstddef>
@@ -37,6 +40,7 @@ enum Authorization { NOT_DETERMINED = 0, DENIED = 1, AUTHORIZED = 2 };
 
 constexpr size_t kMaxFileBytes = 4u * 1024 * 1024;
 constexpr size_t kMaxPeople = 5000;
+constexpr size_t kMaxPhotoBytes = 1024u * 1024;
 
 // "<device>/Contacts".
 std::string Folder();
@@ -50,6 +54,9 @@ void ResetAuthorization();
 
 // The people of the contacts file; none without permission or without the file.
 std::vector<ContactPerson> ReadPeople();
+// The PNG bytes of a person's photo; empty without permission, for a record
+// id no person of the file has, without a photo file or for a larger one.
+std::string PhotoData(int recordId);
 // The people of vCard text (no permission involved).
 std::vector<ContactPerson> ParseVCards(const std::string& text);
 

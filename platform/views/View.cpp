@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 View::View(const Rect& frame) : frame_(frame)
 {
@@ -114,6 +115,45 @@ void View::SetTranslation(float dx, float dy)
     SetNeedsDisplay();
 }
 
+void View::SetRotation(float radians)
+{
+    rotation_ = radians;
+    SetNeedsDisplay();
+}
+
+// A point of the superview's bounds space in this view's bounds space: the
+// frame's corner and the translation taken off, the rotation about the
+// frame's centre undone, the bounds origin added.
+Point View::FromSuperview(const Point& point) const
+{
+    Point p{point.x - frame_.x - translation_.x, point.y - frame_.y - translation_.y};
+    if (rotation_ != 0.0f) {
+        const float cx = frame_.width * 0.5f;
+        const float cy = frame_.height * 0.5f;
+        const float c = std::cos(rotation_);
+        const float s = std::sin(rotation_);
+        const float dx = p.x - cx;
+        const float dy = p.y - cy;
+        p = {cx + c * dx + s * dy, cy - s * dx + c * dy};
+    }
+    return {p.x + boundsOrigin_.x, p.y + boundsOrigin_.y};
+}
+
+Point View::ToSuperview(const Point& point) const
+{
+    Point p{point.x - boundsOrigin_.x, point.y - boundsOrigin_.y};
+    if (rotation_ != 0.0f) {
+        const float cx = frame_.width * 0.5f;
+        const float cy = frame_.height * 0.5f;
+        const float c = std::cos(rotation_);
+        const float s = std::sin(rotation_);
+        const float dx = p.x - cx;
+        const float dy = p.y - cy;
+        p = {cx + c * dx - s * dy, cy + s * dx + c * dy};
+    }
+    return {p.x + frame_.x + translation_.x, p.y + frame_.y + translation_.y};
+}
+
 // Margins and sizes marked flexible share the change of the superview's size.
 void View::ResizeSubviews(const Size& oldSize)
 {
@@ -144,16 +184,12 @@ void View::ResizeSubviews(const Size& oldSize)
 
 Point View::ConvertFromLayer(const Point& point) const
 {
-    Point p = superview_ ? superview_->ConvertFromLayer(point) : point;
-    p.x -= frame_.x + translation_.x - boundsOrigin_.x;
-    p.y -= frame_.y + translation_.y - boundsOrigin_.y;
-    return p;
+    return FromSuperview(superview_ ? superview_->ConvertFromLayer(point) : point);
 }
 
 Point View::ConvertToLayer(const Point& point) const
 {
-    Point p{point.x + frame_.x + translation_.x - boundsOrigin_.x,
-            point.y + frame_.y + translation_.y - boundsOrigin_.y};
+    const Point p = ToSuperview(point);
     return superview_ ? superview_->ConvertToLayer(p) : p;
 }
 
@@ -198,9 +234,7 @@ View* View::HitTest(const Point& point)
         return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         View& child = **it;
-        const Point local{point.x - child.frame_.x - child.translation_.x + child.boundsOrigin_.x,
-                          point.y - child.frame_.y - child.translation_.y + child.boundsOrigin_.y};
-        if (View* hit = child.HitTest(local))
+        if (View* hit = child.HitTest(child.FromSuperview(point)))
             return hit;
     }
     return this;
@@ -249,6 +283,11 @@ void View::DrawTree(cairo_t* cr)
         return;
     cairo_save(cr);
     cairo_translate(cr, frame_.x + translation_.x, frame_.y + translation_.y);
+    if (rotation_ != 0.0f) {
+        cairo_translate(cr, frame_.width * 0.5, frame_.height * 0.5);
+        cairo_rotate(cr, rotation_);
+        cairo_translate(cr, -frame_.width * 0.5, -frame_.height * 0.5);
+    }
     if (scale_ != 1.0f) {
         cairo_translate(cr, frame_.width * 0.5, frame_.height * 0.5);
         cairo_scale(cr, scale_, scale_);

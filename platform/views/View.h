@@ -2,7 +2,7 @@
 // View: a rectangle of the view layer (ViewLayer.h) with its subviews, the
 // retained tree that stands in for the phone's views. A view has a frame in
 // its superview's points, a bounds origin (what a scroll view moves), a
-// translation (a plain transform), an alpha, a background colour and
+// translation and a rotation (the transforms), an alpha, a background colour and
 // optional clipping; it draws itself with cairo in DrawRect and takes
 // touches that land on it (HitTest). Subclasses: Label, ImageView, Control
 // (Button, Slider, TextField), ScrollView, WebView, AlertView.
@@ -76,6 +76,10 @@ public:
     // A translation drawn and hit-tested on top of the frame.
     void SetTranslation(float dx, float dy);
     Point Translation() const { return translation_; }
+    // A rotation about the frame's centre (radians, clockwise on the screen),
+    // drawn, hit-tested and converted: the frame keeps the unrotated size.
+    void SetRotation(float radians);
+    float Rotation() const { return rotation_; }
     // A scale about the view's centre, drawn only (hit testing keeps the frame).
     void SetScale(float scale);
     float Scale() const { return scale_; }
@@ -93,6 +97,10 @@ public:
     void SetBackgroundColor(const Color& color);
     const Color& BackgroundColor() const { return backgroundColor_; }
     void SetClipsToBounds(bool clips);
+    // A notice shown over the game without taking it over (a passing popup):
+    // the layer draws it, but it does not count as covering the game.
+    void SetNonModal(bool nonModal) { nonModal_ = nonModal; }
+    bool IsNonModal() const { return nonModal_; }
     void SetTag(int tag) { tag_ = tag; }
     int Tag() const { return tag_; }
 
@@ -137,11 +145,14 @@ protected:
 
 private:
     void ResizeSubviews(const Size& oldSize);
+    Point FromSuperview(const Point& point) const;
+    Point ToSuperview(const Point& point) const;
 
     Rect frame_;
     Point boundsOrigin_;
     Point translation_;
     float scale_ = 1.0f;
+    float rotation_ = 0.0f;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::string name_;
@@ -151,6 +162,7 @@ private:
     int tag_ = 0;
     bool hidden_ = false;
     bool clipsToBounds_ = false;
+    bool nonModal_ = false;
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = true;
 };

@@ -7,11 +7,17 @@
 
 #include "publisher_sdk/core/LMDebugLog.h"
 #include "publisher_sdk/core/LMHttpClient.h"
+#include "publisher_sdk/core/LMPrivateSession.h"
+
+#include "platform/services/DeviceInfo.h"
+#include "platform/services/NotificationCenter.h"
 
 #include "platform/views/Button.h"
 #include "platform/views/Image.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/ViewLayer.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -19,6 +25,14 @@ namespace {
 constexpr float kInset = 28.0f;
 constexpr float kCloseSize = 30.0f;
 constexpr float kCloseMargin = 18.0f;
+
+// The interface orientation: the session's once it has one, else the status bar's.
+bool InterfaceIsLandscape()
+{
+    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+    const int orientation = session ? session->CurrentDeviceOrientation() : DeviceInfo::Current().statusBarOrientation;
+    return orientation == 3 || orientation == 4;
+}
 
 }  // namespace
 
@@ -91,22 +105,54 @@ EmbeddedWebViewController::EmbeddedWebViewController(std::string url, EmbeddedWe
     if (const auto overlay = OfferTheme(bundleName_).PathForResource("embeddedwebview_fg", "png", "images")) {
         if (std::shared_ptr<Image> image = Image::FromPngFile(*overlay)) {
             overlayView_ = std::make_shared<ImageView>(Rect{0, 0, 480, 320});
-            overlayView_->SetImage(image);
+            overlayView_->SetImage(NinePatchImageFromImage(image, kOverlayInset, kOverlayInset));
             overlayView_->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_WIDTH | View::AUTORESIZE_FLEXIBLE_HEIGHT);
         }
     }
-    closeButton_ = std::make_shared<Button>(Rect{480 - kCloseSize - kCloseMargin, 0, kCloseSize, kCloseSize});
+    CreateCloseButton();
+    NotificationCenter::Default().AddObserver(this, LMPrivateSession::kDidChangeOrientation, nullptr,
+                                              [this](const Notification&) { DidRotateFromInterfaceOrientation(0); });
+    Fetch(startUrl_);
+}
+
+Rect EmbeddedWebViewController::CloseSpotRect(bool landscape, float shortSide, float longSide)
+{
+    const float x = landscape ? longSide : shortSide;
+    return {x - kCloseSize - kCloseMargin, 0, kCloseSize, kCloseSize};
+}
+
+void EmbeddedWebViewController::CreateCloseButton()
+{
+    // The screen's sides: the layer's when the view is shown, else the phone's 320 x 480.
+    float shortSide = 320.0f;
+    float longSide = 480.0f;
+    if (IsViewLoaded())
+        if (ViewLayer* layer = GetView()->Layer()) {
+            const Size size = layer->PointSize();
+            shortSide = std::min(size.width, size.height);
+            longSide = std::max(size.width, size.height);
+        }
+    closeButton_ = std::make_shared<Button>(CloseSpotRect(InterfaceIsLandscape(), shortSide, longSide));
     closeButton_->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_LEFT_MARGIN);
     closeButton_->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [this](Control&) { CloseEmbeddedWebView(); });
     // The theme's overlay draws the close spot; without one the spot shows itself.
     if (!overlayView_)
         closeButton_->SetTitle("X", Control::STATE_NORMAL);
-    Fetch(startUrl_);
+}
+
+void EmbeddedWebViewController::DidRotateFromInterfaceOrientation(int)
+{
+    if (!IsViewLoaded())
+        return;
+    closeButton_->RemoveFromSuperview();
+    CreateCloseButton();
+    GetView()->AddSubview(closeButton_);
 }
 
 EmbeddedWebViewController::~EmbeddedWebViewController()
 {
     *alive_ = false;
+    NotificationCenter::Default().RemoveObserver(this);
     if (exchange_ != 0)
         LMHttpClient::Shared().Cancel(exchange_);
     webView_->SetDelegate(nullptr);

@@ -1,10 +1,12 @@
 #pragma once
 // The embedded web view: an ordinary web page of an offer shown inside the
 // game, in the platform's web view, framed by the theme's overlay
-// ("images/embeddedwebview_fg.png", when the theme has it) with a close spot
-// at the top right (titled "X" when there is no overlay to draw it). The page's document is fetched once through the
-// SDK's HTTP client (https, or http to this machine), bounded at kMaxPageBytes, and shown without scripts, frames or
-// outside style sheets; nothing else is fetched. Links on it are sorted:
+// ("images/embeddedwebview_fg.png", when the theme has it, stretched as a
+// nine-patch with 64-point caps so its corners keep their size) with a close
+// spot at the top right (titled "X" when there is no overlay to draw it),
+// placed again for the new orientation after each rotation of the session. The page's document is fetched once through
+// the SDK's HTTP client (https, or http to this machine), bounded at kMaxPageBytes, and shown without scripts, frames
+// or outside style sheets; nothing else is fetched. Links on it are sorted:
 //
 //   a link with a store id       embed store event; opened embedded (store sheet)
 //   "embed-external..."          "http" in place of "embed-external" (so
@@ -43,6 +45,8 @@ class EmbeddedWebViewController : public ViewController, private WebViewDelegate
 public:
     static constexpr size_t kMaxPageBytes = 512 * 1024;
     static constexpr const char* kTwitterSecureAddress = "https://twitter.lumeret.test";
+    // The overlay's caps, on all four sides.
+    static constexpr float kOverlayInset = 64.0f;
 
     // bundleName: the offers theme (its overlay image).
     EmbeddedWebViewController(std::string url, EmbeddedWebViewControllerDelegate* delegate,
@@ -61,6 +65,14 @@ public:
     bool ShouldStartLoad(const std::string& url);
     // The close spot's action.
     void CloseEmbeddedWebView();
+    // The close spot: 30 x 30 points, 18 from the right edge of a screen
+    // whose sides are shortSide x longSide in portrait order.
+    static Rect CloseSpotRect(bool landscape, float shortSide = 320.0f, float longSide = 480.0f);
+    const std::shared_ptr<Button>& CloseSpot() const { return closeButton_; }
+    // Rebuilds the close spot for the session's orientation (3 and 4 are
+    // landscape), on top of the others. The session's did-change
+    // notification calls it too.
+    void DidRotateFromInterfaceOrientation(int fromOrientation);
     // Shows a fetched document (the fetch's end; tests).
     void ShowDocument(const std::string& url, const std::string& html);
 
@@ -69,6 +81,7 @@ protected:
 
 private:
     void Fetch(const std::string& url);
+    void CreateCloseButton();
 
     bool ShouldStartLoadWithRequest(WebView&, const std::string& url, NavigationType type) override;
     void DidFinishLoad(WebView&) override;

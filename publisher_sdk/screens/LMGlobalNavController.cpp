@@ -16,12 +16,14 @@
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMUIDescription.h"
 
+#include "platform/services/DeviceInfo.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/View.h"
 
+#include <cmath>
 #include <thread>
 
 using nlohmann::json;
@@ -53,6 +55,17 @@ std::string RelativeName(const std::string& url)
 {
     const std::string root = LMSocialHost::SocialRoot();
     return url.rfind(root, 0) == 0 ? url.substr(root.size()) : url;
+}
+
+// The turn of an orientation's transform (2 upside down, 3 and 4 the landscapes).
+double AngleOfOrientation(int orientation)
+{
+    switch (orientation) {
+    case 2: return kPi;
+    case 3: return kPi / 2;
+    case 4: return -kPi / 2;
+    default: return 0.0;
+    }
 }
 
 LMContactsConsent*& ContactsConsent()
@@ -106,9 +119,8 @@ LMGlobalNavController::~LMGlobalNavController()
     }
     if (smsViewController_)
         smsViewController_->ClearDelegate();
-    for (auto* bar : {portraitNavBar_.get(), landscapeNavBar_.get()})
-        if (bar)
-            bar->SetDelegate(nullptr);
+    for (LMSkinnedView* bar : AllBars())
+        bar->SetDelegate(nullptr);
 }
 
 // --- frames --------------------------------------------------------------------------------------------------
@@ -140,6 +152,21 @@ Rect LMGlobalNavController::RectForAfterAnimation(int animation, bool landscape,
     return {restX, 0, 320, 320};
 }
 
+float LMGlobalNavController::ScreenRotation()
+{
+    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+    if (!session)
+        return 0.0f;
+    const LMAffineTransform transform = session->WorkaroundTransformForCurrentDeviceOrientation();
+    double angle = std::atan2(double(transform.b), double(transform.a)) -
+                   AngleOfOrientation(DeviceInfo::Current().statusBarOrientation);
+    while (angle > kPi + 1e-6)
+        angle -= 2 * kPi;
+    while (angle < -kPi + 1e-6)
+        angle += 2 * kPi;
+    return std::fabs(angle) < 1e-6 ? 0.0f : float(angle);
+}
+
 bool LMGlobalNavController::Landscape() const
 {
     const int orientation = LMSessionQueries::CurrentOrientation();
@@ -158,6 +185,7 @@ void LMGlobalNavController::LoadView()
     root->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_LEFT_MARGIN | View::AUTORESIZE_FLEXIBLE_RIGHT_MARGIN |
                               View::AUTORESIZE_FLEXIBLE_TOP_MARGIN | View::AUTORESIZE_FLEXIBLE_BOTTOM_MARGIN);
     root->SetClipsToBounds(true);
+    root->SetRotation(ScreenRotation());
     if (!LMThemeLookups::BackgroundImageInTheme()) {
         root->SetBackgroundColor(LMThemeLookups::MasterTableBackgroundColour());
     } else {
@@ -196,7 +224,7 @@ void LMGlobalNavController::ViewAddedToWindow()
     std::string first;
     if (signedIn) {
         uiHasBeenActivated_ = true;
-        UseNavBar("globalnav_portrait", "globalnav_landscape");
+        UseSignedInLook();
         LMFetchManager::SharedInstance().AttemptToPrefetchTabs();
         if (launchUrlStringMainNav_) {
             first = *launchUrlStringMainNav_;
@@ -211,7 +239,7 @@ void LMGlobalNavController::ViewAddedToWindow()
     } else {
         if (login)
             login->SetIsFirstUiActivationToday(false);
-        UseNavBar("basicnav_portrait", "basicnav_landscape");
+        UseSignedOutLook();
         if (launchUrlStringBasicNav_) {
             first = *launchUrlStringBasicNav_;
             launchUrlStringBasicNav_.reset();
@@ -248,13 +276,101 @@ std::shared_ptr<LMSkinnedView> LMGlobalNavController::MakeBar(const json& skin, 
     return bar;
 }
 
+void LMGlobalNavController::DropBars(std::shared_ptr<LMSkinnedView>& portrait,
+                                     std::shared_ptr<LMSkinnedView>& landscape)
+{
+    for (std::shared_ptr<LMSkinnedView>* bar : {&portrait, &landscape})
+        if (*bar) {
+            (*bar)->SetDelegate(nullptr);
+            (*bar)->RemoveFromSuperview();
+            bar->reset();
+        }
+}
+
+std::vector<LMSkinnedView*> LMGlobalNavController::AllBars() const
+{
+    std::vector<LMSkinnedView*> bars;
+    for (const auto* bar : {&portraitNavBar_, &landscapeNavBar_, &portraitStatusBar_, &landscapeStatusBar_,
+                            &portraitBanner_, &landscapeBanner_})
+        if (*bar)
+            bars.push_back(bar->get());
+    return bars;
+}
+
+// The bars that carry the back button: the status bars with the status-bar skin, else the navigation bars.
+std::vector<LMSkinnedView*> LMGlobalNavController::BackButtonBars() const
+{
+    std::vector<LMSkinnedView*> bars;
+    const auto& portrait = statusBarSkin_ ? portraitStatusBar_ : portraitNavBar_;
+    const auto& landscape = statusBarSkin_ ? landscapeStatusBar_ : landscapeNavBar_;
+    if (portrait && landscape)
+        bars = {portrait.get(), landscape.get()};
+    return bars;
+}
+
+void LMGlobalNavController::UseSignedInLook()
+{
+    UseNavBar("globalnav_portrait", "globalnav_landscape");
+    if (statusBarSkin_) {
+        UseStatusBar("globalstatusbar_portrait", {0, 320, 320, 115}, "globalstatusbar_landscape");
+        DropBars(portraitBanner_, landscapeBanner_);
+    }
+}
+
+void LMGlobalNavController::UseSignedOutLook()
+{
+    if (!statusBarSkin_) {
+        UseNavBar("basicnav_portrait", "basicnav_landscape");
+        return;
+    }
+    // The navigation bars' skins stay the signed-out ones (tab lookups); the bars themselves are not shown.
+    UseNavBar("basicnav_portrait", "basicnav_landscape");
+    UseStatusBar("basicstatusbar_portrait", {0, 320, 320, 160}, "basicstatusbar_landscape");
+    UseBanner("basicnav_portrait", "basicnav_landscape");
+    ShowBarsForOrientation();
+}
+
+void LMGlobalNavController::SetBarBackground(LMSkinnedView& bar)
+{
+    bar.SetBackgroundColor(LMThemeLookups::BackgroundImageInTheme() ? Color::Clear()
+                                                                    : LMThemeLookups::MasterTableBackgroundColour());
+}
+
+void LMGlobalNavController::UseStatusBar(const char* portraitSkin, const Rect& portraitRect, const char* landscapeSkin)
+{
+    DropBars(portraitStatusBar_, landscapeStatusBar_);
+    statusBarPortraitSkin_ = LoadSkin(portraitSkin);
+    statusBarLandscapeSkin_ = LoadSkin(landscapeSkin);
+    landscapeStatusBar_ = MakeBar(statusBarLandscapeSkin_, {0, 0, 115, 320});
+    portraitStatusBar_ = MakeBar(statusBarPortraitSkin_, portraitRect);
+    for (LMSkinnedView* bar : {portraitStatusBar_.get(), landscapeStatusBar_.get()}) {
+        bar->SetBadgesEnabled(false);
+        SetBarBackground(*bar);
+    }
+    GetView()->AddSubview(portraitStatusBar_);
+    GetView()->AddSubview(landscapeStatusBar_);
+    ShowBarsForOrientation();
+}
+
+void LMGlobalNavController::UseBanner(const char* portraitSkin, const char* landscapeSkin)
+{
+    DropBars(portraitBanner_, landscapeBanner_);
+    bannerPortraitSkin_ = LoadSkin(portraitSkin);
+    bannerLandscapeSkin_ = LoadSkin(landscapeSkin);
+    // Each lies outside the other orientation's space: never hidden.
+    landscapeBanner_ = MakeBar(bannerLandscapeSkin_, {435, 0, 45, 320});
+    portraitBanner_ = MakeBar(bannerPortraitSkin_, {0, 435, 320, 45});
+    for (LMSkinnedView* bar : {portraitBanner_.get(), landscapeBanner_.get()}) {
+        bar->SetBadgesEnabled(false);
+        SetBarBackground(*bar);
+    }
+    GetView()->AddSubview(portraitBanner_);
+    GetView()->AddSubview(landscapeBanner_);
+}
+
 void LMGlobalNavController::UseNavBar(const char* portraitSkin, const char* landscapeSkin)
 {
-    for (auto* bar : {portraitNavBar_.get(), landscapeNavBar_.get()})
-        if (bar) {
-            bar->SetDelegate(nullptr);
-            bar->RemoveFromSuperview();
-        }
+    DropBars(portraitNavBar_, landscapeNavBar_);
     navBarPortraitSkin_ = LoadSkin(portraitSkin);
     navBarLandscapeSkin_ = LoadSkin(landscapeSkin);
     landscapeNavBar_ = MakeBar(navBarLandscapeSkin_, statusBarSkin_ ? Rect{435, 0, 45, 320} : Rect{0, 0, 160, 320});
@@ -267,10 +383,16 @@ void LMGlobalNavController::UseNavBar(const char* portraitSkin, const char* land
 void LMGlobalNavController::ShowBarsForOrientation()
 {
     const bool landscape = Landscape();
+    // With the status-bar skin the signed-out look has no navigation bars on screen.
+    const bool navBars = !statusBarSkin_ || uiHasBeenActivated_;
     if (landscapeNavBar_)
-        landscapeNavBar_->SetHidden(!landscape);
+        landscapeNavBar_->SetHidden(!landscape || !navBars);
     if (portraitNavBar_)
-        portraitNavBar_->SetHidden(landscape);
+        portraitNavBar_->SetHidden(landscape || !navBars);
+    if (landscapeStatusBar_)
+        landscapeStatusBar_->SetHidden(!landscape);
+    if (portraitStatusBar_)
+        portraitStatusBar_->SetHidden(landscape);
 }
 
 void LMGlobalNavController::SetBackgroundImage()
@@ -294,8 +416,8 @@ void LMGlobalNavController::ActivateGlobalNavUiAsGuest(bool, const std::string&,
 {
     SetPrimaryViewControllerNil();
     RemoveLastUrlHistoryItem();
-    UseNavBar("globalnav_portrait", "globalnav_landscape");
     uiHasBeenActivated_ = true;
+    UseSignedInLook();
     SetBackgroundImage();
     if (!SkinHasItem(navBarPortraitSkin_, defaultTabId_))
         defaultTabId_ = "profiletab";
@@ -325,8 +447,8 @@ void LMGlobalNavController::ActivateBasicNavUiWithTab(bool, const std::optional<
     LMFetchManager& fetch = LMFetchManager::SharedInstance();
     fetch.ClearDataWithCompleteClean(true);
     fetch.StopFetching();
-    UseNavBar("basicnav_portrait", "basicnav_landscape");
     uiHasBeenActivated_ = false;
+    UseSignedOutLook();
     SetBackgroundImage();
     PushView(MakePage(first), defaultTabId_, 0, false);
     if (LMLoginHandler* login = LMLoginHandler::SharedInstanceIfExists())
@@ -420,7 +542,8 @@ void LMGlobalNavController::PushView(const std::shared_ptr<LMUIDescription>& pag
     } else {
         root.AddSubview(incoming);
     }
-    for (const std::shared_ptr<LMSkinnedView>& bar : {portraitNavBar_, landscapeNavBar_})
+    for (const std::shared_ptr<LMSkinnedView>& bar : {portraitNavBar_, landscapeNavBar_, portraitStatusBar_,
+                                                      landscapeStatusBar_, portraitBanner_, landscapeBanner_})
         if (bar)
             root.AddSubview(bar);
     LMDebugLog("[LMGlobalNavController] push %s (animation %d, history %zu)", RelativeName(page->Url()).c_str(),
@@ -553,13 +676,14 @@ void LMGlobalNavController::DoDoOpenUrlOnTab(const std::string& path)
 
 void LMGlobalNavController::SetBackButtonDisabled(bool disabled, bool lazy)
 {
-    if (!portraitNavBar_ || !landscapeNavBar_)
+    const std::vector<LMSkinnedView*> bars = BackButtonBars();
+    if (bars.empty())
         return;
     // Disabled exactly when the portrait bar's disabled item is the back button.
-    const bool isDisabled = portraitNavBar_->DisabledItem() == std::optional<std::string>("backbutton");
+    const bool isDisabled = bars.front()->DisabledItem() == std::optional<std::string>("backbutton");
     if (lazy && isDisabled == disabled)
         return;
-    for (auto* bar : {portraitNavBar_.get(), landscapeNavBar_.get()}) {
+    for (LMSkinnedView* bar : bars) {
         bar->SetDisabledItem(disabled ? std::optional<std::string>("backbutton") : std::optional<std::string>(""));
         bar->SetNeedsDisplay();
     }
@@ -614,11 +738,10 @@ void LMGlobalNavController::FetchUpdateNotification(const json& userInfo)
         if (auto page = std::dynamic_pointer_cast<LMUIDescription>(fetch.ServerDataForURL(url))) {
             currentUIDescription_ = page;
             if (const json* flat = page->FlatUIElement())
-                for (auto* bar : {portraitNavBar_.get(), landscapeNavBar_.get()})
-                    if (bar) {
-                        bar->UpdateWithUIElement(std::make_shared<json>(*flat), nullptr, true);
-                        bar->SetNeedsDisplay();
-                    }
+                for (LMSkinnedView* bar : AllBars()) {
+                    bar->UpdateWithUIElement(std::make_shared<json>(*flat), nullptr, true);
+                    bar->SetNeedsDisplay();
+                }
         }
     }
     const std::string redirect = StringOf(userInfo, "redirecturl");
@@ -805,6 +928,7 @@ void LMGlobalNavController::DidRotateFromInterfaceOrientation(int)
     const Size space = landscape ? Size{480, 320} : Size{320, 480};
     root.SetFrame({frame.x + (frame.width - space.width) / 2, frame.y + (frame.height - space.height) / 2, space.width,
                    space.height});
+    root.SetRotation(ScreenRotation());
     ShowBarsForOrientation();
     if (primaryViewController_) {
         primaryViewController_->GetView()->SetFrame(ContentRect(landscape, statusBarSkin_, keyboardIsOut_));

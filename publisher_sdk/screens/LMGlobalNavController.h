@@ -7,14 +7,21 @@
 // Signed-in ("global") navigation: bars from "globalnav_portrait" /
 // "globalnav_landscape", the first page the launch URL or the default
 // tab's. Signed-out ("basic"): bars from "basicnav_*", the first page
-// "splash.luid". With the theme's status-bar skin a status-bar panel and a
-// thin navigation bar share the space instead.
+// "splash.luid". With the theme's status-bar skin a status-bar panel
+// ("globalstatusbar_*" signed-in, "basicstatusbar_*" signed-out, which
+// carries the back button) and a thin bar share the space instead: the
+// navigation bar signed-in, a banner from "basicnav_*" signed-out (the
+// navigation bars are then hidden).
 //
 // Pushes take an animation code: 0 none, 1 from the right, 2 from below,
 // 3 from the left, 4 back (the old page slides out to the right). Tabs open
 // their page on an emptied history; back pops one page, or closes the UI
 // on the only signed-out page. Each push and tab is a console line
 // ("[LMGlobalNavController] push URL (animation N, history K)").
+//
+// The root follows the session's orientation: its space is laid out for the
+// orientation and turned by the session's transform, relative to the
+// screen's own (ScreenRotation), when built and after each rotation.
 //
 // Main thread (a tab switch hops through a new thread only to hand its
 // work back to the main queue).
@@ -29,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class LMBlockUIViewController;
 class LMContactsConsent;
@@ -54,6 +62,10 @@ public:
     static Rect RectForAfterAnimation(int animation, bool landscape, bool statusBarSkin);
     // The content page's frame at rest, or with the keyboard out.
     static Rect ContentRect(bool landscape, bool statusBarSkin, bool keyboardOut);
+    // The turn of the shell's root about its centre: the session's
+    // orientation transform on a screen that stays as the device was when the
+    // game started (the status bar's orientation then); 0 without a session.
+    static float ScreenRotation();
 
     // --- the contract ------------------------------------------------------------------------------------
     void ViewAddedToWindow() override;
@@ -93,6 +105,12 @@ public:
     LMGenericTableViewController* PrimaryViewController() const { return primaryViewController_.get(); }
     LMGenericTableViewController* IncomingViewController() const { return incomingViewController_.get(); }
     LMSkinnedView* NavBar(bool landscape) const { return (landscape ? landscapeNavBar_ : portraitNavBar_).get(); }
+    // The status-bar look's panels and signed-out banners (null without them).
+    LMSkinnedView* StatusBar(bool landscape) const
+    {
+        return (landscape ? landscapeStatusBar_ : portraitStatusBar_).get();
+    }
+    LMSkinnedView* Banner(bool landscape) const { return (landscape ? landscapeBanner_ : portraitBanner_).get(); }
     LMModalViewController* ModalDialog() const { return modalViewController_.get(); }
     LMBlockUIViewController* BlockController() const { return blockUiViewController_.get(); }
     LMRedirectViewController* RedirectController() const { return redirectViewController_.get(); }
@@ -109,6 +127,14 @@ private:
     bool StatusBarSkin() const { return statusBarSkin_; }
     const nlohmann::json& PortraitNavSkin() const { return navBarPortraitSkin_; }
     void UseNavBar(const char* portraitSkin, const char* landscapeSkin);
+    void UseStatusBar(const char* portraitSkin, const Rect& portraitRect, const char* landscapeSkin);
+    void UseBanner(const char* portraitSkin, const char* landscapeSkin);
+    void UseSignedInLook();
+    void UseSignedOutLook();
+    void SetBarBackground(LMSkinnedView& bar);
+    static void DropBars(std::shared_ptr<LMSkinnedView>& portrait, std::shared_ptr<LMSkinnedView>& landscape);
+    std::vector<LMSkinnedView*> AllBars() const;
+    std::vector<LMSkinnedView*> BackButtonBars() const;
     void ShowBarsForOrientation();
     void SetBackgroundImage();
     void SetPrimaryViewControllerNil();
@@ -146,6 +172,14 @@ private:
     std::shared_ptr<LMSkinnedView> landscapeNavBar_;
     nlohmann::json navBarPortraitSkin_;
     nlohmann::json navBarLandscapeSkin_;
+    std::shared_ptr<LMSkinnedView> portraitStatusBar_;
+    std::shared_ptr<LMSkinnedView> landscapeStatusBar_;
+    nlohmann::json statusBarPortraitSkin_;
+    nlohmann::json statusBarLandscapeSkin_;
+    std::shared_ptr<LMSkinnedView> portraitBanner_;
+    std::shared_ptr<LMSkinnedView> landscapeBanner_;
+    nlohmann::json bannerPortraitSkin_;
+    nlohmann::json bannerLandscapeSkin_;
     std::shared_ptr<View> containerView_;
     std::shared_ptr<ImageView> imageView_;
     ViewAnimator::Id animation_ = 0;

@@ -8,6 +8,8 @@
 
 #include "platform/services/NotificationCenter.h"
 
+#include <algorithm>
+
 namespace {
 
 using LMSessionQueries::CurrentOrientation;
@@ -56,7 +58,10 @@ void LMModalPopupController::Place()
     Point anchor;
     if (useWorkarounds_) {
         const Rect a = RectForOrientation(CurrentOrientation(), RunningOnIPad());
-        anchor = {a.x, a.y};
+        // The anchors suit the phone's own screen; on a shorter parent the
+        // popup is lifted so that none of it lies below the parent's bottom.
+        const float bottom = parentView_->Bounds().height - fit.height;
+        anchor = {a.x, std::max(0.0f, std::min(a.y, bottom))};
     } else {
         // Without the workaround geometry: centred at the bottom of the parent.
         const Rect parent = parentView_->Bounds();
@@ -76,6 +81,8 @@ void LMModalPopupController::Build()
         std::make_shared<nlohmann::json>(element ? *element : nlohmann::json::object()),
         skin ? *skin : nlohmann::json::object(), Rect(), nullptr, false);
     popupView_->SetCloseHandler([this] { PopupViewClose(); });
+    // A passing notice: the game goes on under it.
+    popupView_->SetNonModal(true);
     popupView_->SetAlpha(0.2f);
     popupView_->SetScale(0.2f);
     Place();

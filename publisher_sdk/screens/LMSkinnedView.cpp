@@ -10,14 +10,17 @@
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMImageData.h"
 
+#include "platform/services/ContactsReader.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/Label.h"
+#include "platform/views/MovieView.h"
 
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 using nlohmann::json;
 
@@ -411,6 +414,9 @@ const json* LMSkinnedView::ItemForTouch(const Point& point) const
         const Rect rect = LMThemeLookups::DimensionsFromItem(item);
         if ((type == "button" || type == "tab") && rect.Contains(point))
             return &item;
+        // While a video can play, a multi-line text anywhere starts it.
+        if (type == "multilinetext" && movieView_ && movieView_->HasMovie())
+            return &item;
         if (type == "switch") {
             const Rect grown{rect.x - kSwitchTouchMargin, rect.y - kSwitchTouchMargin,
                              rect.width + 2 * kSwitchTouchMargin, rect.height + 2 * kSwitchTouchMargin};
@@ -439,6 +445,10 @@ void LMSkinnedView::TouchBegan(const Touch& touch)
     if (!item)
         return;
     const std::string type = StringOf(*item, "type");
+    if (type == "multilinetext") {
+        movieView_->Play();
+        return;
+    }
     if (type == "switch") {
         if (depressedButton_) {
             depressedButton_.reset();
@@ -494,6 +504,49 @@ void LMSkinnedView::LogImpression() const
     store->LogImpressionData(record, StringOf(*element_, "type"), false);
 }
 
+std::string LMSkinnedView::MovieNameOfVideo(const std::string& address)
+{
+    // The address's last path part, without its query, fragment or extension.
+    std::string path = address.substr(0, address.find_first_of("?#"));
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    name = name.substr(0, name.find('.'));
+    const bool plain =
+        !name.empty() && name.size() <= 64 &&
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") == std::string::npos;
+    return plain ? name : std::string();
+}
+
+void LMSkinnedView::SetUpEmbeddedVideo(const json& item, const std::string& address)
+{
+    if (movieView_)
+        return;
+    movieView_ = std::make_shared<MovieView>(LMThemeLookups::DimensionsFromItem(item));
+    // Nothing is fetched from the address: the theme's still of that name is the movie.
+    const std::string name = MovieNameOfVideo(address);
+    std::shared_ptr<Image> still =
+        name.empty() ? nullptr : LMThemeLookups::GetImageFromPath(std::string(kMovieFolder) + name + ".png");
+    if (!still)
+        LMDebugLog("[LMSkinnedView] no movie for the video %.200s in the theme", address.c_str());
+    movieView_->SetMovie(still);
+    AddSubview(movieView_);
+}
+
+std::shared_ptr<Image> LMSkinnedView::ContactPhoto(const std::string& recordNumber)
+{
+    // A record number is one to nine digits; anything else names nobody.
+    if (recordNumber.empty() || recordNumber.size() > 9 ||
+        recordNumber.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    auto cached = contactPhotos_.find(recordNumber);
+    if (cached == contactPhotos_.end()) {
+        const std::string bytes = ContactsReader::PhotoData(std::atoi(recordNumber.c_str()));
+        cached = contactPhotos_.emplace(recordNumber, bytes.empty() ? nullptr : Image::FromPngData(bytes)).first;
+    }
+    return cached->second;
+}
+
 void LMSkinnedView::DrawImageItem(cairo_t* cr, const json& item, size_t index, const json& value)
 {
     const std::string id = StringOf(item, "id");
@@ -513,12 +566,14 @@ void LMSkinnedView::DrawImageItem(cairo_t* cr, const json& item, size_t index, c
         drawTheme(source, false);
         return;
     }
-    if (Contains(source, "lumeret-uiwebview://")) {
-        LMDebugLog("[LMSkinnedView] embedded videos are not shown on this platform");
+    if (const size_t at = source.find(kVideoScheme); at != std::string::npos) {
+        SetUpEmbeddedVideo(item, source.substr(at + std::strlen(kVideoScheme)));
         return;
     }
-    if (Contains(source, "lumeret-contactimage://")) {
-        if (placeholder.size() > 1)
+    if (const size_t at = source.find(kContactImageScheme); at != std::string::npos) {
+        if (std::shared_ptr<Image> photo = ContactPhoto(source.substr(at + std::strlen(kContactImageScheme))))
+            LMSkinnedItemRenderer::RenderImageItem(cr, item, *photo, Bounds(), false);
+        else if (placeholder.size() > 1)
             drawTheme(placeholder, false);
         return;
     }

@@ -7,9 +7,15 @@
 // "impression", ...) say the rest. The skin's "items" say where and how,
 // visited in order when the view draws and when it is touched:
 //
-//   "image"        a theme image ("theme://" or "themesrc"), or a download
+//   "image"        a theme image ("theme://" or "themesrc"), a contact's
+//                  photo ("lumeret-contactimage://N", the address book's
+//                  record N; "themesrc" when it has none), an embedded video
+//                  ("lumeret-uiwebview://ADDRESS": a movie view playing the
+//                  theme's still "images/movies/NAME.png", NAME the
+//                  address's last part; nothing is fetched), or a download
 //                  through the fetch queue (placeholder "themesrc" meanwhile)
 //   "onlinestatus" "onlineimage" or "offlineimage" by reachability
+//   "multilinetext" while a video can play, a touch anywhere starts it
 //   "onelinetext", "multilinetext", "stretchytext"   texts (LMSkinnedItemRenderer)
 //   "spinner"      a spinner on the item
 //   "button", "tab"   images "image"/"depressedimage"; a tap posts the
@@ -38,6 +44,7 @@
 #include <string>
 
 class Label;
+class MovieView;
 class LMSkinnedView;
 
 class LMSkinnedViewDelegate {
@@ -68,6 +75,16 @@ public:
     static constexpr const char* kTableLinkNotification = "tablelink";
     static constexpr const char* kKeyboardWillAppear = "LM_KeyboardWillAppear";
     static constexpr const char* kKeyboardWillDisappear = "LM_KeyboardWillDisappear";
+    // An image source naming an address book record's photo: the scheme and the record number.
+    static constexpr const char* kContactImageScheme = "lumeret-contactimage://";
+    // An image source naming an embedded video: the scheme and the video's address.
+    static constexpr const char* kVideoScheme = "lumeret-uiwebview://";
+    // Where the theme keeps the videos' movies: "<folder><name>.png".
+    static constexpr const char* kMovieFolder = "images/movies/";
+    // The movie name of a video's address: its last path part without query,
+    // fragment or extension, when that is a plain name (letters, digits, "_",
+    // "-"; at most 64); empty otherwise.
+    static std::string MovieNameOfVideo(const std::string& address);
 
     // formModel may be null (no form values). Runs the form default, the
     // form-to-view and the depressed-button syncs and reads the activations.
@@ -115,6 +132,8 @@ public:
     int LastBadgeTotal() const { return lastBadgeTotal_; }
     TextField* FormTextField() const { return textField_.get(); }
     View* Spinner() const { return spinner_.get(); }
+    // The embedded video's movie view (null until an item names a video).
+    MovieView* Movie() const { return movieView_.get(); }
 
     View* HitTest(const Point& point) override;
     void TouchBegan(const Touch& touch) override;
@@ -137,6 +156,10 @@ private:
     // The element's impression record, logged when a downloaded image of it is drawn.
     void LogImpression() const;
     void DrawImageItem(cairo_t* cr, const nlohmann::json& item, size_t index, const nlohmann::json& value);
+    // Once per view: the movie view of an embedded video on the item.
+    void SetUpEmbeddedVideo(const nlohmann::json& item, const std::string& address);
+    // The photo of the address book's record with that number; null when there is none.
+    std::shared_ptr<Image> ContactPhoto(const std::string& recordNumber);
     void SetUpStretchyText(const nlohmann::json& item, const std::string& text);
     void SetUpSpinner(const nlohmann::json& item);
     void CreateTextField(const nlohmann::json& item);
@@ -152,6 +175,7 @@ private:
     std::shared_ptr<Label> stretchyLabel_;
     std::shared_ptr<View> highlightView_;
     std::shared_ptr<View> spinner_;
+    std::shared_ptr<MovieView> movieView_;
     std::map<std::string, std::string> activations_;
     std::set<std::string> deactivations_;
     LMSkinnedViewDelegate* delegate_ = nullptr;
@@ -160,6 +184,7 @@ private:
     IndexPath tableIndexPath_;
     LMFormModelRef formModel_;
     std::set<std::string> observedUrls_;
+    std::map<std::string, std::shared_ptr<Image>> contactPhotos_;
     int lastBadgeTotal_ = -1;
     bool highlighted_ = false;
     bool badgesEnabled_ = false;

@@ -128,6 +128,58 @@ TEST_F(ViewLayerTest, RenderDrawsTheTreeAtTheLayerScaleAndNothingWhenNothingShow
     EXPECT_EQ((blue >> 16) & 0xFF, 0xFFu);
 }
 
+// A quarter turn about the frame's centre moves what the view draws, where
+// it takes touches and how its points convert, all alike.
+TEST_F(ViewLayerTest, ARotatedViewIsDrawnTouchedAndConvertedTurnedAboutItsCentre)
+{
+    // 200 x 100 at (100, 100), centre (200, 150); its child fills its top-left 20 x 20 corner.
+    auto panel = std::make_shared<View>(Rect{100, 100, 200, 100});
+    auto corner = std::make_shared<RecordingView>(Rect{0, 0, 20, 20});
+    corner->SetBackgroundColor(Color::Rgba(1, 0, 0));
+    panel->AddSubview(corner);
+    layer.Root().AddSubview(panel);
+    panel->SetRotation(float(kPi / 2));
+
+    // Turned clockwise, the corner (0..20, 0..20) lies at x 230..250, y 50..70.
+    const Point inLayer = corner->ConvertToLayer({10, 10});
+    EXPECT_NEAR(inLayer.x, 240.0f, 0.01f);
+    EXPECT_NEAR(inLayer.y, 60.0f, 0.01f);
+    const Point back = corner->ConvertFromLayer({245, 52});
+    EXPECT_NEAR(back.x, 2.0f, 0.01f);
+    EXPECT_NEAR(back.y, 5.0f, 0.01f);
+
+    ASSERT_TRUE(layer.Render());
+    EXPECT_EQ(layer.Picture()->GetPixel(480, 120), 0xFF0000FFu);  // (240, 60) points
+    EXPECT_EQ(layer.Picture()->GetPixel(220, 220), 0u);           // where it would lie unturned
+
+    // The unturned place takes nothing; the turned one is the corner's.
+    EXPECT_FALSE(layer.TouchBegan(110.0f / 480, 110.0f / 320, 1));
+    // (245.5, 52.5) is (2.5, 4.5) of the corner.
+    EXPECT_TRUE(layer.TouchBegan(245.5f / 480, 52.5f / 320, 2));
+    EXPECT_TRUE(layer.TouchEnded(245.5f / 480, 52.5f / 320, 2));
+    EXPECT_EQ(corner->events, (std::vector<std::string>{"began 2", "ended 2,4"}));
+}
+
+// A non-modal notice is drawn but leaves the game uncovered; any other
+// visible view covers it.
+TEST_F(ViewLayerTest, OnlyVisibleViewsThatAreNotNonModalCoverTheGame)
+{
+    auto notice = std::make_shared<View>(Rect{10, 10, 50, 20});
+    notice->SetBackgroundColor(Color::Rgba(0, 1, 0));
+    notice->SetNonModal(true);
+    layer.Root().AddSubview(notice);
+    EXPECT_TRUE(layer.HasVisibleContent());
+    EXPECT_FALSE(layer.CoversGame());
+    ASSERT_TRUE(layer.Render());
+    EXPECT_FALSE(layer.Picture()->IsEmpty());
+
+    auto screen = std::make_shared<View>(Rect{0, 0, 480, 320});
+    layer.Root().AddSubview(screen);
+    EXPECT_TRUE(layer.CoversGame());
+    screen->SetHidden(true);
+    EXPECT_FALSE(layer.CoversGame());
+}
+
 TEST(ViewLayerScaleTest, AScreenUnder320PixelsHighDrawsThePhoneLayoutSmaller)
 {
     EXPECT_FLOAT_EQ(ViewLayer::ScaleForHeight(640), 2.0f);

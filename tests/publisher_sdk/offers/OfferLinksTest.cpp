@@ -1,5 +1,6 @@
 #include "OffersTestSupport.h"
 
+#include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LocalHttpServer.h"
 
 #include "publisher_sdk/offers/InterstitialPage.h"
@@ -8,13 +9,17 @@
 #include "publisher_sdk/offers/OffersGUIController.h"
 #include "publisher_sdk/offers/OffersTelemetry.h"
 
+#include "platform/services/DeviceInfo.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UrlOpener.h"
+#include "platform/views/Button.h"
 #include "platform/views/ViewLayer.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -439,3 +444,75 @@ TEST_F(OfferLinksTest, TheEmbeddedWebViewSortsItsLinks)
 }
 
 }  // namespace
+
+// The embedded web view's overlay is a nine-patch: its 64-point corners keep
+// their size over the whole screen. Its close spot is placed again for the
+// new orientation after a rotation, on top, and closes from there.
+TEST_F(OfferLinksTest, TheEmbeddedOverlayKeepsItsCornersAndItsCloseSpotFollowsRotation)
+{
+    // 160 x 160: red in the top-left 64 x 64 corner, green elsewhere.
+    const int side = 160;
+    std::vector<uint8_t> rgba(size_t(side * side * 4), 0xFF);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uint8_t* pixel = &rgba[size_t((y * side + x) * 4)];
+            const bool corner = x < 64 && y < 64;
+            pixel[0] = corner ? 0xFF : 0x00;
+            pixel[1] = corner ? 0x00 : 0xFF;
+            pixel[2] = 0x00;
+        }
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = side;
+    image.height = side;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    std::string png(size, '\0');
+    ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr));
+    png.resize(size);
+    WriteFile(offers.Bundle() + "/framed.bundle/images/embeddedwebview_fg.png", png);
+
+    class Dismissals : public EmbeddedWebViewControllerDelegate {
+    public:
+        void DismissEmbeddedWebView() override { ++count; }
+        void EmbeddedWebViewWillDisplay() override {}
+        int count = 0;
+    } dismissals;
+    ScriptedOpening opening;
+    OfferURLHandler handler(&opening, "framed", &opening);
+    opening.handler = &handler;
+    // A page that is never fetched (no https): the frame is what is drawn.
+    EmbeddedWebViewController embedded("http://far.test/page", &dismissals, nullptr, "framed", &handler, 24, nullptr);
+    ViewLayer layer(480, 320, 1.0f);
+    layer.Root().AddSubview(embedded.GetView());
+    ASSERT_TRUE(layer.Render());
+    const uint32_t red = 0xFF0000FFu;
+    const uint32_t green = 0xFF00FF00u;
+    EXPECT_EQ(layer.Picture()->GetPixel(10, 10), red);
+    EXPECT_EQ(layer.Picture()->GetPixel(60, 10), red);
+    // Below and beside the 64-point corner the edges are stretched, not the corner.
+    EXPECT_EQ(layer.Picture()->GetPixel(10, 100), green);
+    EXPECT_EQ(layer.Picture()->GetPixel(100, 10), green);
+    EXPECT_EQ(layer.Picture()->GetPixel(470, 310), green);
+
+    // Landscape: 18 points from the long side's end; after turning to portrait, from the short side's.
+    EXPECT_EQ(embedded.CloseSpot()->Frame().x, 480.0f - 48.0f);
+    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+    const int statusBar = DeviceInfo::Current().statusBarOrientation;
+    if (session)
+        session->SetCurrentDeviceOrientation(1);
+    DeviceInfo::Current().statusBarOrientation = 1;
+    const size_t views = embedded.GetView()->Subviews().size();
+    NotificationCenter::Default().Post(LMPrivateSession::kDidChangeOrientation, session);
+    DeviceInfo::Current().statusBarOrientation = statusBar;
+    if (session)
+        session->SetCurrentDeviceOrientation(statusBar);
+    EXPECT_EQ(embedded.CloseSpot()->Frame().x, 320.0f - 48.0f);
+    EXPECT_EQ(embedded.GetView()->Subviews().size(), views);
+    EXPECT_EQ(embedded.GetView()->Subviews().back(), embedded.CloseSpot());
+    EXPECT_TRUE(layer.TouchBegan(290.0f / 480, 15.0f / 320, 1));
+    EXPECT_TRUE(layer.TouchEnded(290.0f / 480, 15.0f / 320, 1));
+    EXPECT_EQ(dismissals.count, 1);
+}

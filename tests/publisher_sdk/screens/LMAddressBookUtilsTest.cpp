@@ -4,6 +4,7 @@
 #include "ScreensTestSupport.h"
 
 #include "publisher_sdk/screens/LMAddressBookUtils.h"
+#include "publisher_sdk/screens/LMSkinnedView.h"
 
 #include "platform/services/ContactsReader.h"
 
@@ -111,4 +112,45 @@ TEST_F(AddressBookTest, TheReadersRecords)
         "0": {"name": "Ilsa Marrow", "phonedict": {"cell": "+44 123"}},
         "2": {"name": "Dunstan ", "phonedict": {"home": "555"}},
         "3": {"name": "Perrin Ashgrove", "phonedict": {"work": "777"}}})"));
+}
+
+// A contact's image source draws the person's photo from the device's
+// contacts folder; a record without a person or a photo, a source that is
+// no plain record number, or a refused permission keeps the placeholder.
+TEST_F(AddressBookTest, ContactImagesDrawThePersonsPhotoOrThePlaceholder)
+{
+    const char* skin = R"({"items": [{"id": "pic", "type": "image", "themesrc": "images/panel.png",
+                                      "x": 10, "y": 10, "w": 40, "h": 40}]})";
+    const std::string photos = ContactsReader::Folder() + "/Photos/";
+    testsupport::WriteHostFile(photos + "1.png", SolidPng(4, 4, 0xe0e020ff));
+    // A photo file of a record the contacts file has no person for.
+    testsupport::WriteHostFile(photos + "9.png", SolidPng(4, 4, 0xe0e020ff));
+    const Rgb photo{0xe0, 0xe0, 0x20};
+    const Rgb placeholder{0x20, 0x40, 0xc0};
+    struct Case {
+        const char* source;
+        bool granted;
+        bool showsPhoto;
+    };
+    const Case cases[] = {
+        {"lumeret-contactimage://1", true, true},   {"lumeret-contactimage://4", true, false},
+        {"lumeret-contactimage://9", true, false},  {"lumeret-contactimage://1/../1", true, false},
+        {"lumeret-contactimage://-1", true, false}, {"lumeret-contactimage://", true, false},
+        {"lumeret-contactimage://1", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + (c.granted ? " granted" : " refused"));
+        ContactsReader::ResetAuthorization();
+        grant_ = c.granted;
+        ContactsReader::RequestAccess();
+        auto view = std::make_shared<LMSkinnedView>(std::make_shared<json>(json{{"type", "row"}, {"pic", c.source}}),
+                                                    json::parse(skin), Rect{0, 0, 320, 60}, nullptr, false);
+        Layer().Root().AddSubview(view);
+        const ViewLayerPicture& picture = Draw();
+        EXPECT_EQ(CountNear(picture, 10, 10, 50, 50, photo, 4), c.showsPhoto ? 40 * 40 : 0);
+        EXPECT_EQ(CountNear(picture, 10, 10, 50, 50, placeholder, 4), c.showsPhoto ? 0 : 40 * 40);
+        view->RemoveFromSuperview();
+    }
+    // Without a photo file the reader has no bytes for a person either.
+    EXPECT_TRUE(ContactsReader::PhotoData(3).empty());
 }

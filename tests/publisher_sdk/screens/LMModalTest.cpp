@@ -111,9 +111,14 @@ TEST_F(ModalTest, APopupLeftAloneIsReportedAfterThreeSeconds)
         // The creator keeps nothing: the popup lives on until it reports.
     }
     ASSERT_FALSE(weak.expired());
+    // A passing notice: drawn over the game without pausing it.
+    EXPECT_TRUE(Layer().HasVisibleContent());
+    EXPECT_FALSE(Layer().CoversGame());
     LMModalPopupView* view = raw->PopupView();
     EXPECT_EQ(view->Frame().x, 128.0f);  // the portrait anchor
     EXPECT_EQ(view->Frame().width, 300.0f);
+    // Lifted from the anchor's 450 so that all of it lies on the 480-point layer.
+    EXPECT_EQ(view->Frame().y, 480.0f - view->Frame().height);
     const std::pair<double, const char*> steps[] = {{0.1, "step_1"}, {0.2, "step_2"}, {2.1, "step_3"},
                                                     {2.5, "step_3"}, {2.7, "step_4"}, {2.9, "step_5"}};
     double at = 0.0;

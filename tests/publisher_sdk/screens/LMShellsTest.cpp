@@ -9,12 +9,14 @@
 #include "PageRoutes.h"
 
 #include "publisher_sdk/screens/LMBlockUIViewController.h"
+#include "publisher_sdk/screens/LMEventButton.h"
 #include "publisher_sdk/screens/LMGenericTableViewController.h"
 #include "publisher_sdk/screens/LMGlobalNavController.h"
 #include "publisher_sdk/screens/LMNavControllerBase.h"
 #include "publisher_sdk/screens/LMRedirectViewController.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
 #include "publisher_sdk/screens/LMTestUIViewController.h"
+#include "publisher_sdk/screens/LMThemeLookups.h"
 
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
@@ -37,6 +39,7 @@
 
 #include <httplib.h>
 
+#include <cmath>
 #include <thread>
 
 using nlohmann::json;
@@ -257,14 +260,19 @@ std::string Page(const std::string& title, const json& items)
         .dump();
 }
 
+std::map<std::string, std::string> ShellSkins(std::map<std::string, std::string> skins)
+{
+    for (const char* name :
+         {"globalnav_portrait.ltd", "globalnav_landscape.ltd", "basicnav_portrait.ltd", "basicnav_landscape.ltd"})
+        skins.emplace(name, kNavSkin);
+    return skins;
+}
+
 class ShellTest : public ScreensTest {
 protected:
-    ShellTest()
-        : ScreensTest({{"globalnav_portrait.ltd", kNavSkin},
-                       {"globalnav_landscape.ltd", kNavSkin},
-                       {"basicnav_portrait.ltd", kNavSkin},
-                       {"basicnav_landscape.ltd", kNavSkin}}),
-          server_(Content())
+    // Skins given here take the place of the navigation skins of the same name.
+    explicit ShellTest(std::map<std::string, std::string> skins = {})
+        : ScreensTest(ShellSkins(std::move(skins))), server_(Content())
     {
         LMSocialHost::Set(server_.Base());
         LMPrivateSession::SharedInstance()->SetCurrentDeviceOrientation(3);
@@ -581,4 +589,140 @@ TEST_F(ShellTest, AConfirmedChallengeStartClosesTheUi)
     EXPECT_EQ(shell->StartChallengeUrl(), LMSocialHost::SocialRoot() + "challenge_start?challengeID=9");
     ASSERT_TRUE(RunMainQueueUntil([&ui] { return !ui.IsLumeretUIActive(); }, 10.0));
     EXPECT_TRUE(LMDictionaryGet(LMDataStore::SharedInstance().Dictionary(), "challengeconfig").IsString("duel"));
+}
+
+// The event button keeps each touch before the button handles it, so its
+// own touch-down action already sees where the touch is.
+TEST_F(DispatcherTest, AnEventButtonKnowsItsTouchInsideItsOwnActions)
+{
+    auto button = std::make_shared<LMEventButton>(Rect{100, 100, 50, 50});
+    EXPECT_FALSE(button->LastBeganTouch());
+    EXPECT_FALSE(button->LastBeganLocationInButton());
+    std::vector<std::string> seen;
+    button->AddAction(Control::EVENT_TOUCH_DOWN, [&](Control&) {
+        const std::optional<Point> at = button->LastBeganLocationInButton();
+        seen.push_back(at ? "down " + std::to_string(int(at->x)) + "," + std::to_string(int(at->y)) : "down ?");
+    });
+    button->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [&](Control&) {
+        seen.push_back(button->LastEndedTouch() ? "up " + std::to_string(button->LastEndedTouch()->id) : "up ?");
+    });
+    Layer().Root().AddSubview(button);
+    Tap(110, 120);
+    Tap(140, 149);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 10,20", "up 1", "down 40,49", "up 2"}));
+    EXPECT_EQ(button->LastBeganTouch()->id, 2u);
+}
+
+// Turned upside down, the shell's root is drawn and touched half a turn
+// about the screen's centre: the bars' tabs are found where the player sees
+// them; turned back, where they were.
+TEST_F(ShellTest, TheShellFollowsTheSessionsRotationOnTheScreen)
+{
+    LMSessionUI::SharedInstance().ActivateMainUIOnTabId("profiletab");
+    ASSERT_TRUE(WaitForPage("Splash"));
+    TapFirstRow();
+    ASSERT_TRUE(WaitForPage("Profile"));
+    LMGlobalNavController* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->GetView()->Rotation(), 0.0f);
+
+    LMPrivateSession& session = *LMPrivateSession::SharedInstance();
+    session.WillRotateToInterfaceOrientation(4, 0.3);
+    session.DidRotateFromInterfaceOrientation(3);
+    EXPECT_NEAR(std::fabs(shell->GetView()->Rotation()), kPi, 1e-5);
+    // The news tab at (80, 90) of the shell is at (400, 230) of the turned screen.
+    TapWindow(80, 90);
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(shell->SelectedTabId(), "profiletab");
+    TapWindow(400, 230);
+    ASSERT_TRUE(WaitForPage("News"));
+    EXPECT_EQ(shell->DumpStack(), "signed-in tab=newstab | news.luid");
+
+    session.WillRotateToInterfaceOrientation(3, 0.3);
+    session.DidRotateFromInterfaceOrientation(4);
+    EXPECT_EQ(shell->GetView()->Rotation(), 0.0f);
+    TapWindow(80, 290);  // close
+    EXPECT_FALSE(LMSessionUI::SharedInstance().IsLumeretUIActive());
+}
+
+// The status-bar look: a status panel (back and close) beside the content,
+// a thin bar at the far side: the signed-out banner, then the signed-in
+// navigation bar.
+namespace {
+
+const char* kStatusSkin = R"({"items": [
+    {"id": "background", "type": "none", "x": 0, "y": 0, "w": 115, "h": 320},
+    {"id": "backbutton", "type": "button", "x": 0, "y": 200, "w": 115, "h": 50},
+    {"id": "closebutton", "type": "button", "x": 0, "y": 260, "w": 115, "h": 60}]})";
+const char* kThinSkin = R"({"items": [
+    {"id": "background", "type": "none", "x": 0, "y": 0, "w": 45, "h": 320},
+    {"id": "profiletab", "type": "tab", "href": "profile.luid", "x": 0, "y": 0, "w": 45, "h": 60},
+    {"id": "newstab", "type": "tab", "href": "news.luid", "x": 0, "y": 60, "w": 45, "h": 60}]})";
+
+class StatusBarShellTest : public ShellTest {
+protected:
+    StatusBarShellTest()
+        : ShellTest({{"globalstatusbar_portrait.ltd", kStatusSkin},
+                     {"globalstatusbar_landscape.ltd", kStatusSkin},
+                     {"basicstatusbar_portrait.ltd", kStatusSkin},
+                     {"basicstatusbar_landscape.ltd", kStatusSkin},
+                     {"globalnav_portrait.ltd", kThinSkin},
+                     {"globalnav_landscape.ltd", kThinSkin},
+                     {"basicnav_portrait.ltd", kThinSkin},
+                     {"basicnav_landscape.ltd", kThinSkin}})
+    {
+    }
+    static bool Shown(const LMSkinnedView* bar) { return bar && !bar->IsHidden() && bar->Superview(); }
+};
+
+}  // namespace
+
+TEST_F(StatusBarShellTest, StatusBarsAndBannersFrameTheContentAndCarryTheBackButton)
+{
+    LMSessionUI::SharedInstance().ActivateMainUIOnTabId("profiletab");
+    ASSERT_TRUE(WaitForPage("Splash"));
+    LMGlobalNavController* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    // Signed out: the status panel and the banner, no navigation bar.
+    ASSERT_TRUE(LMThemeLookups::StatusBarSkinInTheme());
+    ASSERT_NE(shell->StatusBar(true), nullptr);
+    EXPECT_FALSE(shell->StatusBar(true)->IsHidden());
+    EXPECT_TRUE(Shown(shell->StatusBar(true)));
+    EXPECT_FALSE(Shown(shell->StatusBar(false)));
+    ASSERT_TRUE(Shown(shell->Banner(true)));
+    EXPECT_EQ(shell->Banner(true)->Frame().x, 435.0f);
+    EXPECT_FALSE(Shown(shell->NavBar(true)));
+    EXPECT_EQ(shell->PrimaryViewController()->GetView()->Frame().x, 115.0f);
+
+    TapFirstRow();  // "ENTER"
+    ASSERT_TRUE(WaitForPage("Profile"));
+    // Signed in: the banners go, the navigation bar takes the far side.
+    EXPECT_EQ(shell->Banner(true), nullptr);
+    EXPECT_EQ(shell->Banner(false), nullptr);
+    ASSERT_TRUE(Shown(shell->NavBar(true)));
+    EXPECT_EQ(shell->NavBar(true)->Frame().x, 435.0f);
+    EXPECT_TRUE(Shown(shell->StatusBar(true)));
+    EXPECT_EQ(shell->StatusBar(false)->Frame().height, 115.0f);
+
+    TapFirstRow();  // "FRIENDS"
+    ASSERT_TRUE(WaitForPage("Friends"));
+    TapWindow(50, 225);  // back, on the status panel
+    ASSERT_TRUE(WaitForPage("Profile"));
+    EXPECT_EQ(shell->DumpStack(), "signed-in tab=profiletab | profile.luid");
+    TapWindow(455, 90);  // the news tab on the thin bar
+    ASSERT_TRUE(WaitForPage("News"));
+    EXPECT_EQ(shell->DumpStack(), "signed-in tab=newstab | news.luid");
+
+    // Portrait: the portrait panel under the content, the landscape one hidden.
+    LMPrivateSession& session = *LMPrivateSession::SharedInstance();
+    session.WillRotateToInterfaceOrientation(1, 0.3);
+    session.DidRotateFromInterfaceOrientation(3);
+    EXPECT_TRUE(Shown(shell->StatusBar(false)));
+    EXPECT_FALSE(Shown(shell->StatusBar(true)));
+    EXPECT_TRUE(Shown(shell->NavBar(false)));
+    session.WillRotateToInterfaceOrientation(3, 0.3);
+    session.DidRotateFromInterfaceOrientation(1);
+
+    TapWindow(50, 290);  // close, on the status panel
+    EXPECT_FALSE(LMSessionUI::SharedInstance().IsLumeretUIActive());
 }

@@ -10,6 +10,8 @@
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/records/LMFetchManager.h"
 
+#include "platform/views/MovieView.h"
+
 #include "platform/services/NotificationCenter.h"
 
 using nlohmann::json;
@@ -225,4 +227,67 @@ TEST_F(SkinnedViewTest, DownloadedImagesOfCachedViewsGoToThePermanentCache)
         EXPECT_TRUE(queued) << url;
         view->RemoveFromSuperview();
     }
+}
+
+// An embedded video is a movie view on its item playing the theme's still of
+// the video's name; nothing is fetched. A multi-line text anywhere starts it.
+namespace {
+
+const char* kVideoSkin = R"({"items": [
+    {"id": "background", "type": "none", "x": 0, "y": 0, "w": 320, "h": 100},
+    {"id": "video", "type": "image", "x": 10, "y": 10, "w": 120, "h": 80},
+    {"id": "caption", "type": "multilinetext", "x": 150, "y": 10, "w": 160, "h": 20, "size": 12}]})";
+
+class VideoItemTest : public ScreensTest {
+protected:
+    VideoItemTest() : ScreensTest({{"images/movies/intro.png", SolidPng(8, 8, 0xe0e020ff)}}) {}
+};
+
+}  // namespace
+
+TEST_F(VideoItemTest, AVideoItemPlaysTheThemesMovieWhenItsTextIsTouched)
+{
+    auto view = std::make_shared<LMSkinnedView>(
+        std::make_shared<json>(json{{"type", "row"}, {"video", "lumeret-uiwebview://videos.test/v/intro?autoplay=1"}}),
+        json::parse(kVideoSkin), Rect{0, 0, 320, 100}, nullptr, false);
+    Layer().Root().AddSubview(view);
+    Draw();
+    MovieView* movie = view->Movie();
+    ASSERT_NE(movie, nullptr);
+    ASSERT_TRUE(movie->HasMovie());
+    EXPECT_EQ(movie->Frame().x, 10.0f);
+    EXPECT_EQ(movie->Frame().width, 120.0f);
+    Draw();
+    EXPECT_EQ(view->Movie(), movie);                                          // made once
+    EXPECT_EQ(CountNear(Draw(), 30, 10, 110, 90, {0xe0, 0xe0, 0x20}, 4), 0);  // stopped: dimmed
+
+    Tap(300, 95);  // outside the text's rectangle: still its touch
+    EXPECT_TRUE(movie->IsPlaying());
+    EXPECT_EQ(CountNear(Draw(), 30, 10, 110, 90, {0xe0, 0xe0, 0x20}, 4), 80 * 80);
+    Advance(MovieView::kDefaultSeconds + 0.01);
+    EXPECT_FALSE(movie->IsPlaying());
+
+    const std::pair<const char*, const char*> names[] = {
+        {"www.videos.test/v/intro?x=1#t", "intro"},
+        {"host/clips/intro.swf", "intro"},
+        {"host/v/intro/", "intro"},
+        {"host/v/in%2Ftro", ""},
+        {"host/v/", "v"},
+        {"", ""},
+    };
+    for (const auto& [address, name] : names)
+        EXPECT_EQ(LMSkinnedView::MovieNameOfVideo(address), name) << address;
+}
+
+TEST_F(VideoItemTest, AVideoWithoutAMovieTakesNoTouches)
+{
+    auto view = std::make_shared<LMSkinnedView>(
+        std::make_shared<json>(json{{"type", "row"}, {"video", "lumeret-uiwebview://videos.test/v/missing"}}),
+        json::parse(kVideoSkin), Rect{0, 0, 320, 100}, nullptr, false);
+    Layer().Root().AddSubview(view);
+    Draw();
+    ASSERT_NE(view->Movie(), nullptr);
+    EXPECT_FALSE(view->Movie()->HasMovie());
+    // The text is no touch target: the touch goes on to what lies below.
+    EXPECT_FALSE(Layer().TouchBegan(300.0f / 320, 95.0f / 480, 99));
 }
