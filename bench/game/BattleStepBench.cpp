@@ -63,11 +63,20 @@ struct Site {
     float x, z, heading;
 };
 constexpr Site kSites[] = {
-    {"TOWER_SCORCHER", -16, -28, 0},    {"TOWER_C", -28, -10, 90},       {"TOWER_FLAMER", -22, 4, 135},
-    {"TOWER_C", -4, -20, 0},            {"TOWER_RES", 12, -14, 0},       {"TOWER_LASER_BOSS", 16, -24, 315},
-    {"TOWER_C", 18, 4, 225},            {"TOWER_BARYKADA_1", 32, -6, 90}, {"TOWER_A", 34, -22, 300},
-    {"TOWER_RAY", 24, 16, 225},         {"TOWER_C", -2, 16, 180},        {"TOWER_VACUUM", 6, 28, 180},
-    {"TOWER_GENERATOR_1", -16, 18, 135}, {"TOWER_DAMPER", -30, -26, 45},
+    {"TOWER_SCORCHER", -16, -28, 0},
+    {"TOWER_C", -28, -10, 90},
+    {"TOWER_FLAMER", -22, 4, 135},
+    {"TOWER_C", -4, -20, 0},
+    {"TOWER_RES", 12, -14, 0},
+    {"TOWER_LASER_BOSS", 16, -24, 315},
+    {"TOWER_C", 18, 4, 225},
+    {"TOWER_BARYKADA_1", 32, -6, 90},
+    {"TOWER_A", 34, -22, 300},
+    {"TOWER_RAY", 24, 16, 225},
+    {"TOWER_C", -2, 16, 180},
+    {"TOWER_VACUUM", 6, 28, 180},
+    {"TOWER_GENERATOR_1", -16, 18, 135},
+    {"TOWER_DAMPER", -30, -26, 45},
 };
 // The escort, in column order behind the truck (metres of loop).
 struct Escort {
@@ -167,7 +176,8 @@ public:
                 Tower* tower = gUnitFactory->CreateTower(Tower::GetTowerTypeByName(site.type), nullptr);
                 if (!tower)
                     return Fail("a tower type has no template");
-                tower->SetName((std::string(site.type) + "." + std::to_string(c) + "." + std::to_string(index++)).c_str());
+                tower->SetName(
+                    (std::string(site.type) + "." + std::to_string(c) + "." + std::to_string(index++)).c_str());
                 tower->GetEntity()->SetGlobalRotation(Vector(0, site.heading, 0, 0));
                 tower->GetEntity()->SetGlobalPosition(copy.centre + Vector(site.x, 0, site.z, 0));
                 tower->SyncPositionFromEntity();
