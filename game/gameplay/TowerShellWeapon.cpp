@@ -14,6 +14,7 @@
 #include "game/gameplay/TowersConfig.h"
 #include "game/gameplay/UnitFactory.h"
 
+#include "core/containers/ScratchArray.h"
 #include "core/math/BoundingBox4.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
@@ -59,7 +60,8 @@ void Tower::DealAreaDamage(float radius, const Vector& center)
     if (!gUnitFactory || !(radius > 0.0f))
         return;
     const Vector reach(radius, radius, radius, 0.0f);
-    DynArray<GameEntity*> found;
+    ScratchArray<GameEntity*> foundScratch;
+    DynArray<GameEntity*>& found = *foundScratch;
     gUnitFactory->QueryEntitiesInBox(BoundingBox4(center - reach, center + reach), found,
                                      GAMEENTITY_UNIT | GAMEENTITY_DECOY_TARGET);
     // Victims are looked up again before each hit: one destroyed leaves the

@@ -20,6 +20,7 @@
 #include "game/gameplay/UnitFactory.h"
 
 #include "core/base/GameConsole.h"
+#include "core/containers/ScratchArray.h"
 #include "core/math/BoundingBox4.h"
 #include "core/math/RandomGenerator.h"
 #include "scene/EntityManager.h"
@@ -139,11 +140,13 @@ void Tower::FindTarget()
     const Vector position = entity->GetGlobalPosition();
     const Vector reach(range_, range_, range_, 0.0f);
     const BoundingBox4 box(position - reach, position + reach);
-    DynArray<GameEntity*> found;
+    ScratchArray<GameEntity*> foundScratch;
+    DynArray<GameEntity*>& found = *foundScratch;
     if (gUnitFactory)
         gUnitFactory->QueryEntitiesInBox(box, found, kCandidateMask);
 
-    DynArray<GameEntity*> candidates;
+    ScratchArray<GameEntity*> candidatesScratch;
+    DynArray<GameEntity*>& candidates = *candidatesScratch;
     BattleSquad* squad = GetBattleSquad();
     if (flame && squad) {
         // The squad's units first, in squad order, then the rest as found.
@@ -514,7 +517,8 @@ void Tower::QueryInBoxXZ(const Vector& center, float extent, uint32_t kindMask, 
     // The grid answers whole cells: the box itself is tested here.
     const BoundingBox4 box(Vector(center.x - extent, -1e6f, center.z - extent, 1.0f),
                            Vector(center.x + extent, 1e6f, center.z + extent, 1.0f));
-    DynArray<GameEntity*> found;
+    ScratchArray<GameEntity*> foundScratch;
+    DynArray<GameEntity*>& found = *foundScratch;
     gUnitFactory->QueryEntitiesInBox(box, found, kindMask);
     for (GameEntity* candidate : found) {
         const Entity* entity = candidate->GetEntity();

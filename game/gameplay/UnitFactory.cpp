@@ -19,6 +19,7 @@
 #include "game/gameplay/UnitsConfig.h"
 
 #include "core/base/GameConsole.h"
+#include "core/containers/ScratchArray.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
@@ -933,12 +934,24 @@ namespace {
 
 // Calls visit(gameEntity, entity) once for every matching game entity of
 // the cells in range, until it answers false.
+// Sorts [first, last) keeping equal elements in their order, in place: each
+// element goes after the sorted ones that are not greater than it.
+template <class Less>
+void StableSortInPlace(GameEntity** first, GameEntity** last, Less less)
+{
+    for (GameEntity** next = first; next != last; ++next) {
+        GameEntity** at = std::upper_bound(first, next, *next, less);
+        std::rotate(at, next, next + 1);
+    }
+}
+
 template <class Visit>
 void VisitCells(const int32_t range[4], uint32_t kindMask, Visit visit)
 {
     const SectorGrid& grid = gEntityManager.GetSectorGrid();
     VisitedEntities visited;
-    DynArray<const Entity*> taken;
+    ScratchArray<const Entity*> takenScratch;
+    DynArray<const Entity*>& taken = *takenScratch;
     for (int32_t x = range[0]; x < range[2]; ++x) {
         for (int32_t z = range[1]; z < range[3]; ++z) {
             const SectorCell* cell = grid.GetCell(uint32_t(x), uint32_t(z));
@@ -971,7 +984,8 @@ int UnitFactory::QueryEntitiesInBox(const BoundingBox4& box, DynArray<GameEntity
     // The cells' lists are in the order entities entered them, which follows
     // when their drawn bounds arrived: callers get the entities by position
     // (then name) so that the battle never depends on the render thread.
-    std::stable_sort(out.begin() + first, out.end(), [](const GameEntity* a, const GameEntity* b) {
+    // A stable insertion sort: the lists are short, and it needs no buffer.
+    StableSortInPlace(out.begin() + first, out.end(), [](const GameEntity* a, const GameEntity* b) {
         const Entity* ea = a->GetEntity();
         const Entity* eb = b->GetEntity();
         const Vector pa = ea ? ea->GetGlobalPosition() : Vector();

@@ -19,6 +19,7 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
 
+#include "core/containers/ScratchArray.h"
 #include "core/math/BoundingBox4.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
@@ -128,7 +129,8 @@ void Unit::FlamerFindTargets()
         } else {
             const Vector p = GetGunMatrix(nozzle).v[3];
             const Vector reach(range_, range_, range_, 0.0f);
-            DynArray<GameEntity*> candidates;
+            ScratchArray<GameEntity*> candidatesScratch;
+            DynArray<GameEntity*>& candidates = *candidatesScratch;
             gUnitFactory->QueryEntitiesInBox(BoundingBox4(p - reach, p + reach), candidates, GAMEENTITY_TOWER);
             GameEntity* best[3] = {nullptr, nullptr, nullptr};
             float bestScore[3] = {0.0f, 0.0f, 0.0f};

@@ -22,6 +22,7 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/gameplay/UnitsConfig.h"
 
+#include "core/containers/ScratchArray.h"
 #include "core/math/BoundingBox4.h"
 #include "core/math/RandomGenerator.h"
 #include "scene/kinds/SFXEntity.h"
@@ -60,7 +61,8 @@ void Unit::FindTarget()
 
     const Vector position = entity->GetGlobalPosition();
     const Vector reach(range_, range_, range_, 0.0f);
-    DynArray<GameEntity*> candidates;
+    ScratchArray<GameEntity*> candidatesScratch;
+    DynArray<GameEntity*>& candidates = *candidatesScratch;
     gUnitFactory->QueryEntitiesInBox(BoundingBox4(position - reach, position + reach), candidates, GAMEENTITY_TOWER);
     // The final boss's tower (TOWER_FLAMER_BOSS) joins from farther: when its
     // bounding box meets the box widened by the kind's extra reach against it.

@@ -11,6 +11,7 @@
 #include "core/files/PhysicalFileReader.h"
 #include "core/math/Matrix.h"
 #include "core/profiler/ProfilerService.h"
+#include "core/profiler/StartupTimeline.h"
 #include "core/resources/ResourceManager.h"
 #include "net/InGameStore.h"
 #include "net/MultiplayerService.h"
@@ -948,6 +949,7 @@ void Game::PerformSceneSwitch()
     smoothGameplayClock_.ResetTime(Time(0));
     gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene data loaded in %f seconds (%f since program start)",
                     SecondsSince(start), Time::Now().ToSecondsPrecise());
+    StartupTimeline::Mark("scene data loaded");
 
     if (delegate_)
         delegate_->OnDuringSwitchScene();
@@ -1001,6 +1003,7 @@ void Game::PerformSceneSwitch()
     frameSteps_ = framesRun_ = stepsRun_ = 0;
     gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES, "Scene switched in %f seconds (%f since program start)",
                     SecondsSince(start), Time::Now().ToSecondsPrecise());
+    StartupTimeline::Mark("scene switched");
     inputBlocked_.store(false);
     gSubsystems.sound->LogSoundMemoryPool();
     switchFlags_ = 0;

@@ -1,6 +1,7 @@
 #include "Engine/shell/ApplicationThread.h"
 
 #include "core/base/GameConsole.h"
+#include "core/profiler/StartupTimeline.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -302,6 +303,7 @@ void ApplicationThread::HoldFramesAt(uint32_t frame)
 void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t major, uint32_t minor)
 {
     SleepSeconds(startupDelay_);
+    StartupTimeline::Mark("engine start-up begins");
     if (services_.renderer)
         services_.renderer->SetInitialScreen(width, height, major, minor);
     if (services_.engine && !services_.engine->Initialize(GetName())) {
@@ -317,10 +319,12 @@ void ApplicationThread::InitEngine(uint32_t width, uint32_t height, uint32_t maj
         services_.renderer->ChangeScreenResolution(width, height);
     if (services_.engine)
         services_.engine->SetPlatformId(platformId_);
+    StartupTimeline::Mark("engine ready");
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Platform: %d", platformId_);
     if (!services_.game)
         return;
     services_.game->Init(width, height);
+    StartupTimeline::Mark("game ready");
     const char* defaultScene = services_.engine ? services_.engine->GetDefaultSceneName() : nullptr;
     if (!defaultScene || !*defaultScene) {
         // The game still starts (its delegate may go on to a scene of its own),
@@ -368,6 +372,8 @@ void ApplicationThread::Run()
     }
     services_.game->FrameStep();
     services_.game->RenderPass();
+    if (frames == 0)
+        StartupTimeline::Finish("first frame rendered");
     frameCount_.store(frames + 1, std::memory_order_release);
     if (frameWake_)
         frameWake_->Signal();

@@ -70,11 +70,18 @@ Vector PremultipliedColor(const HDRColor& color)
 
 }  // namespace
 
+namespace {
+
+// A Gaussian no wider than this is no blur at all.
+constexpr float kNoBlurSigma = 1e-4f;
+
+}  // namespace
+
 GaussTaps ComputeGaussTaps(float sigma)
 {
     GaussTaps taps{};
     // A blur of no width reads the centre texel only.
-    if (!(sigma > 1e-4f)) {
+    if (!(sigma > kNoBlurSigma)) {
         taps.weights[3] = 1.0f;
         taps.offsets[0] = 1.0f;
         taps.offsets[1] = 3.0f;
@@ -487,7 +494,10 @@ bool Postprocess::Glow(TovrinRenderer& renderer, GLTexture* source, float thresh
     };
     const float texelX = 1.0f / float(std::max(w, 1));
     const float texelY = 1.0f / float(std::max(h, 1));
-    for (int i = 0; i < iterations; ++i) {
+    // A blur of no width would copy A to B and back unchanged: its passes are
+    // skipped, A already holds the result.
+    const bool blurs = sigma > kNoBlurSigma;
+    for (int i = 0; blurs && i < iterations; ++i) {
         pass(a, b, texelX, 0.0f);
         pass(b, a, 0.0f, texelY);
     }

@@ -8,6 +8,7 @@
 #include "scene/mesh/AnimationClocks.h"
 #include "scene/mesh/MeshHierarchy.h"
 
+#include <cstring>
 #include <new>
 
 HierarchyEvaluationContext gMeshEvaluationContext;
@@ -271,7 +272,11 @@ void MeshAnimationController::UpdateMounts(HierarchyEvaluationContext& context)
                 drawer->GetCameraMatrix(camera);
             placed.ApplyFaceCameraMode(placed, mount.faceCameraMode, camera, 0.0f);
         }
-        entity->SetGlobalLocationMatrix(placed);
+        // A mount that stays where it is (a still subobject of a still mesh)
+        // is not placed again: its cells, its drawn transform and its
+        // children already follow that matrix.
+        if (std::memcmp(&placed, &entity->GetGlobalLocationMatrix(), sizeof(Matrix)) != 0)
+            entity->SetGlobalLocationMatrix(placed);
         ++i;
     }
 }

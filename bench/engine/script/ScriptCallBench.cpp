@@ -69,5 +69,7 @@ int main(int argc, char** argv)
     return RunBenchmarksWithRatios(argc, argv,
                                    {
                                        {"BM_EngineCallGlobal", "BM_RawLuaPCall", "<= 1.5x"},
+                                       {"BM_EngineFieldRead", "BM_RawFieldRead", "<= 1.5x"},
+                                       {"BM_EngineNewLocal", "BM_RawNew", "<= 1.5x"},
                                    });
 }

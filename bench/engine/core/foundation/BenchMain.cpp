@@ -8,9 +8,10 @@ int main(int argc, char** argv)
     return RunBenchmarksWithRatios(
         argc, argv,
         {
-            {"BM_CommandQueue<16>/real_time", "BM_BoostSpscQueue<16>/real_time", "<= 2x"},
-            {"BM_CommandQueue<256>/real_time", "BM_BoostSpscQueue<256>/real_time", "<= 2x"},
-            {"BM_CommandQueue<4096>/real_time", "BM_BoostSpscQueue<4096>/real_time", "<= 3x"},
+            {"BM_CommandQueue<16>/real_time", "BM_BoostSpscQueue<16>/real_time", "<= 1x"},
+            {"BM_CommandQueue<256>/real_time", "BM_BoostSpscQueue<256>/real_time", "<= 1x"},
+            {"BM_CommandQueue<1024>/real_time", "BM_BoostSpscQueue<1024>/real_time", "<= 1x"},
+            {"BM_CommandQueue<4096>/real_time", "BM_BoostSpscQueue<4096>/real_time", "<= 1x"},
             {"BM_EngineCrc32", "BM_ZlibCrc32", "<= 1x (at least zlib's speed)"},
         });
 }

@@ -1,8 +1,11 @@
 // Throughput of messages between two threads: the engine's command queue
 // (with its consumer thread dispatching) against a lock-free single-producer
 // single-consumer ring from Boost, moving the same payloads through the same
-// number of ring bytes. Message sizes: 16 bytes (a typical call), 256 bytes
-// and 4 KB (the renderer's task batches), so the full-ring waits count too.
+// number of ring bytes. Message sizes: 16 bytes (a typical call), 256 bytes,
+// 1 KB and 4 KB (the renderer's task batches), so the full-ring waits count
+// too. Run them interleaved with the peer
+// (--benchmark_enable_random_interleaving=true with repetitions): on a shared
+// machine a run of one side only meets other loads than the other's.
 
 #include "core/threads/CommandThread.h"
 
@@ -100,6 +103,8 @@ BENCHMARK(BM_CommandQueue<16>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BoostSpscQueue<16>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommandQueue<256>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BoostSpscQueue<256>)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommandQueue<1024>)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoostSpscQueue<1024>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommandQueue<4096>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BoostSpscQueue<4096>)->Unit(benchmark::kMillisecond)->UseRealTime();
 

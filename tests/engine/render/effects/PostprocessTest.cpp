@@ -323,6 +323,45 @@ TEST_F(PostprocessChainTest, AModalPaneShowsTheBlurredFrameOnlyOnceOneWasCapture
     R().Flush(1);
 }
 
+// A blur of strength 0 leaves the quarter image as it is: its two passes per
+// iteration are not drawn, and the pane shows the edge as sharp as the
+// quarter-size copy has it, the same as the passes that read only the centre
+// texel would leave it.
+TEST_F(PostprocessChainTest, ABlurOfStrengthZeroDrawsNoBlurPasses)
+{
+    UIBlur pane;
+    pane.SetLinearColor(Vector(1, 1, 1, 1));
+    R().Flush(1);
+    auto frame = [&](float strength, uint32_t& draws) {
+        environment_.BeginScreenFrame(64, 64);
+        chain_.SetParameter(strength);
+        RunOnRenderThread([&] {
+            DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+            const uint32_t before = R().GetDrawStatistics().drawCalls;
+            chain_.Render(R(), 1);
+            draws = R().GetDrawStatistics().drawCalls - before;
+            if (R().GetBlurredScreenTexture())
+                pane.Render(R(), Matrix::ONE, Vector(1, 1, 1, 1), false, nullptr);
+        });
+        FrameImage image;
+        EXPECT_TRUE(environment_.EndFrameAndCapture(image));
+        return image;
+    };
+    uint32_t blurredDraws = 0;
+    uint32_t sharpDraws = 0;
+    frame(2.0f, blurredDraws);
+    const FrameImage sharp = frame(0.0f, sharpDraws);
+    EXPECT_TRUE(UIBlur::ShowsBlurredScreen());
+    EXPECT_EQ(chain_.GetLastBlurIterations(), 2);
+    // Two iterations of a horizontal and a vertical pass fewer.
+    EXPECT_EQ(blurredDraws - sharpDraws, 4u);
+    // The quarter-size copy averages 4 x 4 blocks; the edge falls between
+    // blocks, so nothing spreads past the block next to it.
+    EXPECT_GT(Red(sharp, 4, 32), 240);
+    EXPECT_LT(Red(sharp, 60, 32), 15);
+    R().Flush(1);
+}
+
 // A blurred frame asked for before the chain ever drew (a pane shown with
 // the first scene) is made in that very frame: the chain links the programs
 // compiled meanwhile before it works, not only after.

@@ -304,4 +304,30 @@ TEST_F(MountTest, MountedEntitiesFollowTheirSubobjectAndDropOutWhenDestroyed)
     EXPECT_TRUE(controller.MountToSubobject(0, second, Matrix::ONE, 0));
 }
 
+// An evaluation that leaves a mount where it stands does not place it again;
+// one that finds it moved by someone else puts it back, and a moving mesh
+// still carries it along.
+TEST_F(MountTest, AStillMountStaysAndAMovedOneIsPutBack)
+{
+    MeshAnimationController controller(2, 2, 1);
+    Entity* mounted = Make(nullptr, "mounted");
+    ASSERT_TRUE(controller.MountToSubobject(1, mounted, Translation(0, 0, 1), 0));
+    const Vector expected(10, 1, 1, 1);
+    controller.Evaluate(gMeshEvaluationContext, Translation(10, 0, 0), hierarchy_, 1.0f);
+    EXPECT_TRUE(scenetest::VectorNear(mounted->GetGlobalPosition(), expected));
+    for (int frame = 0; frame < 2; ++frame) {
+        clock_.Step(0.1f);
+        controller.Evaluate(gMeshEvaluationContext, Translation(10, 0, 0), hierarchy_, 1.0f);
+        EXPECT_TRUE(scenetest::VectorNear(mounted->GetGlobalPosition(), expected));
+    }
+    mounted->SetGlobalPosition(Vector(-5, 0, 0, 1));
+    clock_.Step(0.1f);
+    controller.Evaluate(gMeshEvaluationContext, Translation(10, 0, 0), hierarchy_, 1.0f);
+    EXPECT_TRUE(scenetest::VectorNear(mounted->GetGlobalPosition(), expected)) << "put back";
+    clock_.Step(0.1f);
+    controller.Evaluate(gMeshEvaluationContext, Translation(12, 0, 0), hierarchy_, 1.0f);
+    EXPECT_TRUE(scenetest::VectorNear(mounted->GetGlobalPosition(), Vector(12, 1, 1, 1))) << "carried along";
+    controller.Unmount(mounted);
+}
+
 }  // namespace

@@ -1,0 +1,45 @@
+// The start-up timeline logs its stages at debug level in order, with times
+// from the process's start that never go back, and nothing after its last
+// stage (a later scene switch is no start-up stage).
+
+#include "engine/core/files/TestSupport.h"
+
+#include "core/profiler/StartupTimeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+TEST(StartupTimelineTest, StagesAreLoggedInOrderUntilTheLastOne)
+{
+    testsupport::ConsoleCapture console;
+    StartupTimeline::Reopen();
+    StartupTimeline::Mark("stage one");
+    StartupTimeline::Mark("stage two");
+    StartupTimeline::Finish("first frame");
+    StartupTimeline::Mark("after the first frame");
+    std::string text;
+    for (const std::string& line : console.Lines())
+        text += line + "\n";
+
+    const size_t one = text.find(") stage one");
+    const size_t two = text.find(") stage two");
+    const size_t last = text.find(") first frame");
+    ASSERT_NE(one, std::string::npos) << text;
+    ASSERT_NE(two, std::string::npos) << text;
+    ASSERT_NE(last, std::string::npos) << text;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, last);
+    EXPECT_EQ(text.find("after the first frame"), std::string::npos) << text;
+
+    // "Startup: <ms> ms (+<ms> ms) <stage>": the times from the process's start grow.
+    double previous = 0.0;
+    for (size_t at = text.find("Startup: "); at != std::string::npos; at = text.find("Startup: ", at + 1)) {
+        const double since = std::strtod(text.c_str() + at + 9, nullptr);
+        EXPECT_GE(since, previous);
+        previous = since;
+    }
+    EXPECT_GT(previous, 0.0);
+    EXPECT_LE(previous, StartupTimeline::MillisecondsSinceProcessStart());
+}
