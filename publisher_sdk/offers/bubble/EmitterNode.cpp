@@ -4,7 +4,6 @@
 #include "publisher_sdk/offers/bubble/BubbleLog.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 
-
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -107,7 +106,9 @@ void EmitterNode::Update(double timestep, double nominalTimestepFactor)
             ++at;
         }
     }
-    if (time_ >= duration_ && emittedObjects_.empty() && !removalQueued_) {
+    // An emitter without a rate never emits: it ends as soon as it has no particles.
+    const bool over = time_ >= duration_ || !(numberOfObjectsToEmitPerSecond_ > 0.0f);
+    if (over && emittedObjects_.empty() && !removalQueued_) {
         if (std::shared_ptr<EmitterNode> self = weak_from_this().lock()) {
             removalQueued_ = true;
             Scenegraph::SharedInstance().RemoveNode(self);

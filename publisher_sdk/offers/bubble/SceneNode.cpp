@@ -29,8 +29,7 @@ const SceneNodeClass* SceneNodeClassRegistry::FindClass(const std::string& name)
     return found == entries_.end() ? nullptr : found->second.nodeClass;
 }
 
-std::shared_ptr<SceneObject> SceneNodeClassRegistry::Create(const std::string& name,
-                                                            const BubbleDictionary& data) const
+std::shared_ptr<SceneObject> SceneNodeClassRegistry::Create(const std::string& name, const BubbleDictionary& data) const
 {
     const auto found = entries_.find(name);
     if (found == entries_.end() || !found->second.factory)

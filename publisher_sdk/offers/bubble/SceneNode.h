@@ -88,8 +88,7 @@ public:
     {
         return true;
     }
-    virtual bool GestureShouldRecognizeSimultaneously(const BubbleGesture& /*gesture*/,
-                                                      const BubbleGesture& /*other*/)
+    virtual bool GestureShouldRecognizeSimultaneously(const BubbleGesture& /*gesture*/, const BubbleGesture& /*other*/)
     {
         return false;
     }

@@ -27,7 +27,7 @@ public:
     struct MessageRecord {
         std::string className;
         const SceneNodeClass* nodeClass = nullptr;  // when sent by class; else found by name
-        BubbleDictionary message;                    // null: no payload
+        BubbleDictionary message;                   // null: no payload
     };
 
     static Scenegraph& SharedInstance();

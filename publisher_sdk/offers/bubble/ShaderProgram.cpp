@@ -88,8 +88,8 @@ std::shared_ptr<ShaderProgram> ShaderProgram::FromSources(const char* vertexSour
     return program;
 }
 
-std::shared_ptr<ShaderProgram> ShaderProgram::FromFiles(const std::string& vertexName,
-                                                        const std::string& fragmentName, const std::string& type)
+std::shared_ptr<ShaderProgram> ShaderProgram::FromFiles(const std::string& vertexName, const std::string& fragmentName,
+                                                        const std::string& type)
 {
     if (vertexName.empty() || fragmentName.empty() || type.empty())
         return nullptr;

@@ -181,8 +181,7 @@ void Sprite::Shutdown()
 
 // --- SpriteArray ----------------------------------------------------------------------------------------------------
 
-std::unique_ptr<SpriteArray> SpriteArray::WithImages(const std::string& identifier,
-                                                     std::vector<TextureImageRef> images,
+std::unique_ptr<SpriteArray> SpriteArray::WithImages(const std::string& identifier, std::vector<TextureImageRef> images,
                                                      const BubbleDictionary& shaderData)
 {
     if (identifier.empty() || images.empty())

@@ -82,8 +82,7 @@ private:
 class SpriteArray final : public SpriteRenderer {
 public:
     // None for an empty identifier or image list; sprite 0 attached at alpha 1.
-    static std::unique_ptr<SpriteArray> WithImages(const std::string& identifier,
-                                                   std::vector<TextureImageRef> images,
+    static std::unique_ptr<SpriteArray> WithImages(const std::string& identifier, std::vector<TextureImageRef> images,
                                                    const BubbleDictionary& shaderData = nullptr);
 
     // Replaces the source images (attached sprites stay as they are).

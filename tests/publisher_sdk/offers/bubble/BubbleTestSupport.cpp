@@ -19,8 +19,7 @@ static const SceneNodeClass kNotANodeClass("NotANode", &SceneObject::kClass);
 Log* ProbeNode::sCreatedLog = nullptr;
 
 ProbeNode::ProbeNode(const BubbleDictionary& data)
-    : name_(data.is_object() && data.contains("name") ? data["name"].get<std::string>() : "unnamed"),
-      log_(sCreatedLog)
+    : name_(data.is_object() && data.contains("name") ? data["name"].get<std::string>() : "unnamed"), log_(sCreatedLog)
 {
     Write("made");
 }
@@ -71,8 +70,7 @@ void RegisterProbeClasses()
     SceneNodeClassRegistry& registry = SceneNodeClassRegistry::Shared();
     registry.Register<ProbeNode>();
     registry.Register<ProbeChild>();
-    registry.Register(kNotANodeClass,
-                      [](const BubbleDictionary& data) { return std::make_shared<NotANode>(data); });
+    registry.Register(kNotANodeClass, [](const BubbleDictionary& data) { return std::make_shared<NotANode>(data); });
 }
 
 // --- GLFixture ---------------------------------------------------------------------------------------------------
@@ -135,9 +133,7 @@ void GLFixture::SetCapabilities(const std::vector<std::string>& capabilities)
 
 std::string MakeWave(size_t samples)
 {
-    const auto u32 = [](uint32_t v) {
-        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    };
+    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     const uint32_t dataBytes = uint32_t(samples * 2);
     std::string wave = "RIFF" + u32(36 + dataBytes) + "WAVE";

@@ -5,8 +5,8 @@
 
 #include "publisher_sdk/offers/bubble/SceneNode.h"
 
-#include "platform/gl/GLView.h"
 #include "engine/core/files/TestSupport.h"
+#include "platform/gl/GLView.h"
 
 #include <memory>
 #include <string>

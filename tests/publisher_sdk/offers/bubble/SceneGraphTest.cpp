@@ -127,14 +127,14 @@ TEST_F(SceneGraphTest, MessagesReachNodesOfTheClassOrDerivedThatAreAlreadyInTheS
     scene_.CreateNodeOfClass("ProbeChild", true, {{"name", "waiting"}});
     scene_.SendMessageToNodesOfType(ProbeChild::kClass, {{"text", "to-children"}});
     scene_.SendMessageToNodesOfType(ProbeNode::kClass, {{"text", "to-all"}});
-    scene_.SendMessage({"ProbeNode", nullptr, nullptr});       // no payload
+    scene_.SendMessage({"ProbeNode", nullptr, nullptr});        // no payload
     scene_.SendMessage({"", nullptr, {{"text", "nameless"}}});  // no class
     scene_.SendMessage({"ProbeNode", nullptr, {{"text", "by-name"}}});
     scene_.Update(0.1, 1.0);
     // Messages go first, in the order sent; the node waiting for creation misses them all.
-    EXPECT_EQ(log_, (Log{"child message to-children", "base message to-all", "child message to-all",
-                         "base message by-name", "child message by-name", "waiting made", "base update",
-                         "child update", "waiting update"}));
+    EXPECT_EQ(log_,
+              (Log{"child message to-children", "base message to-all", "child message to-all", "base message by-name",
+                   "child message by-name", "waiting made", "base update", "child update", "waiting update"}));
 }
 
 TEST_F(SceneGraphTest, CountsSeeTheAddQueueButNotCreationRequests)
@@ -284,8 +284,12 @@ TEST(StateMachineTest, SwitchesFollowTheTable)
          },
          {"moving update", "moving exit", "moving enter"},
          "moving"},
-        {"properties to every state", [&] { machine.ParseProperties({{"k", "v"}}); },
-         {"idle parse v", "moving parse v"}, "moving"},
+        {"properties to every state",
+         [&] {
+             machine.ParseProperties({{"k", "v"}});
+         },
+         {"idle parse v", "moving parse v"},
+         "moving"},
         {"shutdown exits", [&] { machine.Shutdown(); }, {"moving exit"}, std::nullopt},
         {"restart after shutdown", [&] { machine.SetState("idle"); }, {"idle enter"}, "idle"},
         {"removing the current state does not exit", [&] { machine.RemoveStateWithId("idle"); }, {}, std::nullopt},

@@ -86,7 +86,7 @@ TEST_F(SpriteTest, ThemeImageDrawsUprightWhereTheMatrixPutsIt)
         int x, y;
         uint32_t colour;
     } probes[] = {
-        {18, 18, kRed}, {45, 18, kGreen}, {18, 45, kBlue}, {45, 45, kWhite},  // the sprite's corners
+        {18, 18, kRed}, {45, 18, kGreen}, {18, 45, kBlue},  {45, 45, kWhite},  // the sprite's corners
         {8, 8, kClear}, {56, 56, kClear}, {32, 10, kClear}, {10, 32, kClear},  // around it
     };
     for (const auto& probe : probes) {
@@ -240,8 +240,8 @@ TEST_F(SpriteTest, SpriteArrayAttachesAndDetachesByIndex)
 
 TEST_F(SpriteTest, TextSpritesDrawTheirInk)
 {
-    std::unique_ptr<Sprite> sprite = Sprite::WithString("label", "WWWW", 64, 32, 1, std::nullopt, 28.0f,
-                                                        BubbleColour{1, 1, 1, 1}, std::nullopt);
+    std::unique_ptr<Sprite> sprite =
+        Sprite::WithString("label", "WWWW", 64, 32, 1, std::nullopt, 28.0f, BubbleColour{1, 1, 1, 1}, std::nullopt);
     ASSERT_TRUE(sprite);
     EXPECT_FALSE(Sprite::WithString("label2", "", 64, 32, 1, std::nullopt, 28.0f, std::nullopt, std::nullopt));
     sprite->SetMatrix(Matrix4::TranslateScaleRotate({32, 32}, {32, 16}, 0.0f));
