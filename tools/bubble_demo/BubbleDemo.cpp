@@ -240,15 +240,20 @@ int main(int argc, char** argv)
         Scenegraph& scene = Scenegraph::SharedInstance();
         std::shared_ptr<EmitterNode> emitter;
         if (options.scene == "Burst") {
-            scene.CreateNodeOfClass("DemoSpriteNode", false,
-                                    {{"identifier", "bubble"}, {"image", "bubble.png"}, {"x", 120}, {"y", 160},
-                                     {"size", 96}});
+            scene.CreateNodeOfClass(
+                "DemoSpriteNode", false,
+                {{"identifier", "bubble"}, {"image", "bubble.png"}, {"x", 120}, {"y", 160}, {"size", 96}});
             // The burst starts on the bubble's rim and flies out, turning, growing and fading.
-            emitter = std::make_shared<EmitterNode>(BubbleDictionary{
-                {"objectProperties",
-                 {{"identifier", "particle"}, {"image", "particle.png"}, {"duration", 0.8}, {"speed", 90.0},
-                  {"scaleX", 5.0}, {"scaleY", 5.0}, {"scaleFactor", 1.02}, {"rotateZ", 3.0},
-                  {"targetAlphaMult", 0.0}}}});
+            emitter = std::make_shared<EmitterNode>(BubbleDictionary{{"objectProperties",
+                                                                      {{"identifier", "particle"},
+                                                                       {"image", "particle.png"},
+                                                                       {"duration", 0.8},
+                                                                       {"speed", 90.0},
+                                                                       {"scaleX", 5.0},
+                                                                       {"scaleY", 5.0},
+                                                                       {"scaleFactor", 1.02},
+                                                                       {"rotateZ", 3.0},
+                                                                       {"targetAlphaMult", 0.0}}}});
             emitter->SetPosition({120, 160});
             emitter->SetDiameter(96);
             emitter->SetEmitterType(2);
@@ -256,10 +261,11 @@ int main(int argc, char** argv)
             emitter->SetDuration(0.5);
             scene.AddNode(emitter);
         } else {
-            for (const auto& [x, y, size] : {std::tuple{60, 240, 64}, std::tuple{170, 200, 80}, std::tuple{110, 80, 96}})
-                scene.CreateNodeOfClass("DemoSpriteNode", true,
-                                        {{"identifier", "bubble"}, {"image", "bubble.png"}, {"x", x}, {"y", y},
-                                         {"size", size}});
+            for (const auto& [x, y, size] :
+                 {std::tuple{60, 240, 64}, std::tuple{170, 200, 80}, std::tuple{110, 80, 96}})
+                scene.CreateNodeOfClass(
+                    "DemoSpriteNode", true,
+                    {{"identifier", "bubble"}, {"image", "bubble.png"}, {"x", x}, {"y", y}, {"size", size}});
         }
         for (int frame = 0; frame < options.frames; ++frame) {
             now += controller.TimeSinceLastUpdate();
