@@ -59,12 +59,16 @@ struct BubbleTouch {
 };
 using BubbleTouchSet = std::vector<BubbleTouch>;
 
-// A recognised gesture handed through the scene (tap, swipe); the kind is the
-// recogniser's name, the location is in view points.
+// A recognised gesture handed through the scene: its kind, the recogniser's
+// state (1 began, 2 changed, 3 ended, 4 cancelled, 5 failed; a tap or swipe
+// arrives as ended), the location in view points and, for pans and swipes,
+// the finger's translation and velocity.
 struct BubbleGesture {
-    enum class Kind { TAP, SWIPE, PAN };
+    enum class Kind { TAP, SWIPE, PAN, LONG_PRESS };
     Kind kind = Kind::TAP;
+    int state = 3;
     Point2f location;
+    Point2f translation;
     Point2f velocity;
 };
 

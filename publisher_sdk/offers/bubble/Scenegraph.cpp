@@ -170,12 +170,12 @@ SceneNodeRef Scenegraph::PointCollision(Point2f point) const
     return nullptr;
 }
 
-SceneNodeRef Scenegraph::NodeCollision(const SceneNodeRef& node) const
+SceneNodeRef Scenegraph::NodeCollision(const SceneNode* node) const
 {
     const Point2f position = node ? node->Position() : Point2f{};
     const float radius = node ? node->Radius() : 0.0f;
     for (const SceneNodeRef& other : nodes_) {
-        if (other == node || !other->CollisionEnabled())
+        if (other.get() == node || !other->CollisionEnabled())
             continue;
         if (other->HitTestPoint(position, radius))
             return other;

@@ -58,7 +58,8 @@ public:
     SceneNodeRef PointCollision(Point2f point) const;
     // The first other node with collision enabled that a circle of the node's
     // radius at its position touches.
-    SceneNodeRef NodeCollision(const SceneNodeRef& node) const;
+    SceneNodeRef NodeCollision(const SceneNodeRef& node) const { return NodeCollision(node.get()); }
+    SceneNodeRef NodeCollision(const SceneNode* node) const;
 
     void ProcessMessageQueue();
     void UpdateGraphState();
