@@ -52,8 +52,7 @@ void FloatingBubbleState::ParseProperties(const BubbleDictionary& properties)
 {
     if (!properties.is_object())
         return;
-    if (const auto method = properties.find("floatingPopMethod");
-        method != properties.end() && method->is_number())
+    if (const auto method = properties.find("floatingPopMethod"); method != properties.end() && method->is_number())
         popMethod_ = int(method->get<double>());
     ReadFloat(properties, "floatingWobbleXFrequency", oscillationDataX_.x);
     ReadFloat(properties, "floatingWobbleXAmplitude", oscillationDataX_.y);
@@ -348,8 +347,7 @@ bool FloatingBubbleState::GestureShouldBegin(const BubbleGesture& gesture)
     return true;
 }
 
-bool FloatingBubbleState::GestureShouldRecognizeSimultaneously(const BubbleGesture& gesture,
-                                                               const BubbleGesture& other)
+bool FloatingBubbleState::GestureShouldRecognizeSimultaneously(const BubbleGesture& gesture, const BubbleGesture& other)
 {
     using Kind = BubbleGesture::Kind;
     if (gesture.kind == Kind::PAN)

@@ -1,5 +1,6 @@
 #include "BubbleTestSupport.h"
 
+#include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/FloatingBubbleState.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 
@@ -41,8 +42,8 @@ public:
     bool CollisionEnabled() const override { return collisionEnabled_; }
     void SetAllowCollisionChanges(bool allow) override { allow_ = allow; }
     bool AllowCollisionChanges() const override { return allow_; }
-    void SetAlphaMultiplier(float) override {}
-    float AlphaMultiplier() const override { return 1.0f; }
+    void SetAlphaMultiplier(float alpha) override { alpha_ = alpha; }
+    float AlphaMultiplier() const override { return alpha_; }
     Point2f& IconOffset() override { return iconOffset_; }
     float& TargetSpeed() override { return cruising_; }
 
@@ -64,6 +65,7 @@ private:
     float cruising_;
     bool collisionEnabled_ = true;
     bool allow_ = false;
+    float alpha_ = 1.0f;
     Point2f iconOffset_;
 };
 
@@ -101,11 +103,31 @@ TEST_F(FloatingBubbleTest, HitsTurnBothBubblesAndShareTheirSpeedWithinTheBounds)
         Point2f otherNewD;
         float otherNewSpeed;
     } cases[] = {
-        {"glancing", {100, 100}, {1, 0}, 200, {120, 120}, {0, 1}, 40, true, {0.38268f, -0.92388f}, 120,
-         {0.38268f, 0.92388f}, 120},
+        {"glancing",
+         {100, 100},
+         {1, 0},
+         200,
+         {120, 120},
+         {0, 1},
+         40,
+         true,
+         {0.38268f, -0.92388f},
+         120,
+         {0.38268f, 0.92388f},
+         120},
         {"never below cruising", {100, 100}, {0, 1}, 40, {100, 130}, {0, -1}, 200, true, {0, -1}, 30, {0, 1}, 280},
         {"never above 1000", {100, 100}, {0, 1}, 2400, {100, 130}, {1, 0}, 0, true, {0, -1}, 1000, {s, s}, 1000},
-        {"the other keeps its course", {100, 100}, {0, 1}, 200, {100, 130}, {1, 0}, 40, false, {0, -1}, 120, {1, 0},
+        {"the other keeps its course",
+         {100, 100},
+         {0, 1},
+         200,
+         {100, 130},
+         {1, 0},
+         40,
+         false,
+         {0, -1},
+         120,
+         {1, 0},
          40},
         // No normal between equal centres: pushed back along its own course; nothing becomes NaN.
         {"same centre", {100, 100}, {0, 1}, 200, {100, 100}, {1, 0}, 40, true, {0, -1}, 120, {s, s}, 120},
@@ -306,6 +328,125 @@ TEST_F(FloatingBubbleTest, DismissSwipeAndHoldingFollowTheirRules)
     state.Exit();
     EXPECT_EQ(held.IconOffset().x, 0.0f);
     EXPECT_FALSE(held.AllowCollisionChanges());
+}
+
+// --- the ten states ------------------------------------------------------------------------------------------------
+
+// Drives one bubble's machine and writes down every state it passes and
+// every notice it posts.
+class BubbleLife {
+public:
+    BubbleLife(bool cornerTap, Point2f start, Point2f direction,
+               BubbleDictionary properties = {{"introDelayTime", 0.5}})
+        : bubble(start, direction, 30)
+    {
+        NotificationCenter::Default().AddObserver(this, "", nullptr, [this](const Notification& notice) {
+            if (notice.name.rfind("UI", 0) != 0)
+                trail.push_back("!" + notice.name +
+                                (notice.userInfo.contains("releaseType")
+                                     ? " " + notice.userInfo["releaseType"].get<std::string>()
+                                     : ""));
+        });
+        AddBubbleStates(machine, bubble, properties, cornerTap, {290, 30}, "offer-7", 320, 480);
+        trail.push_back(*machine.CurrentState());
+    }
+    ~BubbleLife()
+    {
+        machine.Shutdown();
+        NotificationCenter::Default().RemoveObserver(this);
+    }
+    // Updates until the state is the one asked for; false after too many steps.
+    bool RunUntil(const std::string& state, int maxSteps = 400)
+    {
+        for (int step = 0; step < maxSteps && machine.CurrentState() != state; ++step) {
+            machine.UpdateState(kStep, 1.0);
+            ++steps;
+            if (machine.CurrentState() && *machine.CurrentState() != lastState()) {
+                trail.push_back(*machine.CurrentState());
+            }
+        }
+        return machine.CurrentState() == state;
+    }
+    std::string lastState() const
+    {
+        for (auto at = trail.rbegin(); at != trail.rend(); ++at)
+            if ((*at)[0] != '!')
+                return *at;
+        return "";
+    }
+
+    TestBubble bubble;
+    StateMachine machine;
+    std::vector<std::string> trail;
+    int steps = 0;
+};
+
+TEST_F(FloatingBubbleTest, BubblesLiveThroughTheirStatesAndPostTheirNotices)
+{
+    {
+        SCOPED_TRACE("auto bubble: delay, fly in, float, tap to pop");
+        BubbleLife life(false, {-30, 200}, {1, 0});
+        ASSERT_TRUE(life.RunUntil("releasewithvelocity"));
+        EXPECT_NEAR(life.steps, 15, 1) << "0.5 s of delay";
+        EXPECT_FLOAT_EQ(life.bubble.Speed(), 1000.0f);
+        ASSERT_TRUE(life.RunUntil("floating"));
+        EXPECT_GT(life.bubble.Position().x, 0.0f);
+        life.machine.GestureRecognised(BubbleGesture{});
+        ASSERT_TRUE(life.RunUntil("pop"));
+        life.machine.Shutdown();
+        EXPECT_EQ(life.trail, (std::vector<std::string>{"introdelay", "!offerreleased auto", "releasewithvelocity",
+                                                        "floating", "!offerActivationTransactionBegin",
+                                                        "!activateoffer", "pop", "!offerActivationTransactionEnd"}));
+    }
+    {
+        SCOPED_TRACE("corner bubble: glide, wait, tap, float, dismissed");
+        BubbleLife life(true, {340, -20}, {-1, 1}, {{"introDelayTime", 0}});
+        ASSERT_TRUE(life.RunUntil("corner"));
+        EXPECT_EQ(life.bubble.Position().x, 290.0f) << "snapped onto the corner";
+        EXPECT_EQ(life.bubble.Position().y, 30.0f);
+        life.machine.UpdateState(kStep, 1.0);
+        life.machine.TouchesEnded({}, nullptr);  // lifted without dragging: released like a tap
+        ASSERT_TRUE(life.RunUntil("floating"));
+        NotificationCenter::Default().Post(FloatingBubbleState::kDismissOffers, nullptr);
+        ASSERT_TRUE(life.RunUntil("close"));
+        EXPECT_EQ(life.bubble.AlphaMultiplier(), 0.0f) << "faded out";
+        EXPECT_EQ(life.trail,
+                  (std::vector<std::string>{"introdelay", "!showBadgeNotification", "transtocorner", "corner",
+                                            "!shownextoffer", "!offerreleased cornerTap", "releasewithvelocity",
+                                            "floating", "!dismissoffers", "fadeoff", "!closeoffer", "close"}));
+    }
+    {
+        SCOPED_TRACE("gliding bubble dragged and flung, then swiped off");
+        BubbleLife life(true, {340, -20}, {-1, 1}, {{"introDelayTime", 0}});
+        ASSERT_TRUE(life.RunUntil("transtocorner"));
+        BubbleGesture pan;
+        pan.kind = BubbleGesture::Kind::PAN;
+        pan.state = 2;
+        pan.translation = {-40, -40};
+        life.machine.GestureRecognised(pan);
+        BubbleTouch touch;
+        touch.location = {100, 100};
+        touch.previousLocation = {90, 110};
+        life.machine.TouchesEnded({touch}, nullptr);
+        ASSERT_TRUE(life.RunUntil("floating"));
+        life.machine.GestureRecognised(Gesture(BubbleGesture::Kind::SWIPE));
+        ASSERT_TRUE(life.RunUntil("close"));
+        EXPECT_GT(life.bubble.Position().x, 320.0f + 20.0f - 20.0f);
+        EXPECT_EQ(life.trail, (std::vector<std::string>{"introdelay", "!showBadgeNotification", "transtocorner",
+                                                        "!shownextoffer", "!offerreleased cornerTap", "release",
+                                                        "floating", "swipeoffright", "!closeoffer", "close"}));
+    }
+}
+
+TEST_F(FloatingBubbleTest, AReleasedBubbleThatNeverEntersTheScreenClosesAfterItsTimeOut)
+{
+    BubbleLife life(false, {-30, 200}, {-1, 0}, {{"introDelayTime", 0}, {"releaseSpeed", 100}});
+    ASSERT_TRUE(life.RunUntil("releasewithvelocity"));
+    const int released = life.steps;
+    ASSERT_TRUE(life.RunUntil("close"));
+    EXPECT_NEAR((life.steps - released) * kStep, ReleaseWithVelocityState::kReleaseTimeout, kStep * 1.5);
+    EXPECT_EQ(life.trail.back(), "close");
+    EXPECT_EQ(life.trail[life.trail.size() - 2], "!closeoffer");
 }
 
 }  // namespace
