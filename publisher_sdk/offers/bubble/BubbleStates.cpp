@@ -123,12 +123,24 @@ bool TransitionToCornerState::GestureShouldBegin(const BubbleGesture& gesture)
 
 // --- corner --------------------------------------------------------------------------------------------------------
 
+CornerState::CornerState(FloatingBubbleOwner& owner) : BubbleStateBase(owner)
+{
+    if (auto* icon = dynamic_cast<PulsingIcon*>(&owner))
+        pulse_ = std::make_unique<IconPulseBehaviour>(5.0, *icon);
+}
+
 void CornerState::ParseProperties(const BubbleDictionary& properties)
 {
-    BubbleDictionary particle = {{"identifier", "cornerHighlight"}, {"duration", 1.0},
-                                 {"scaleX", 20.0},                  {"scaleY", 20.0},
-                                 {"targetAlphaMult", 0},            {"scaleFactor", 1.01},
-                                 {"rotateZ", 1.5707964},            {"audio", {{"name", "bubble_highlight"}, {"extension", "wav"}}}};
+    if (pulse_)
+        pulse_->ParseProperties(properties);
+    BubbleDictionary particle = {{"identifier", "cornerHighlight"},
+                                 {"duration", 1.0},
+                                 {"scaleX", 20.0},
+                                 {"scaleY", 20.0},
+                                 {"targetAlphaMult", 0},
+                                 {"scaleFactor", 1.01},
+                                 {"rotateZ", 1.5707964},
+                                 {"audio", {{"name", "bubble_highlight"}, {"extension", "wav"}}}};
     if (const auto image = DictionaryString(properties, "cornerHighlightImage"))
         particle["image"] = *image;
     emitterData_ = {{"objectProperties", particle}};
@@ -172,8 +184,10 @@ void CornerState::Exit()
     emitter_.reset();
 }
 
-std::optional<std::string> CornerState::Update(double /*timestep*/, double factor)
+std::optional<std::string> CornerState::Update(double timestep, double factor)
 {
+    if (pulse_)
+        pulse_->Update(timestep, factor, *dynamic_cast<PulsingIcon*>(&owner_));
     const Point2f target{restScale_.x + 5.0f * std::sin(counter_ * 0.025f),
                          restScale_.y + 3.0f * std::cos(counter_ * 0.1f)};
     counter_ += float(factor);
@@ -218,8 +232,7 @@ std::optional<std::string> ReleaseState::Update(double timestep, double /*factor
 {
     const Point2f position = owner_.Position();
     const Point2f velocity = owner_.Velocity();
-    owner_.SetPosition(
-        Point2f{position.x + velocity.x * float(timestep), position.y + velocity.y * float(timestep)});
+    owner_.SetPosition(Point2f{position.x + velocity.x * float(timestep), position.y + velocity.y * float(timestep)});
     return std::string("floating");
 }
 
@@ -255,9 +268,8 @@ std::optional<std::string> ReleaseWithVelocityState::Update(double timestep, dou
 
 void PopState::ParseProperties(const BubbleDictionary& properties)
 {
-    BubbleDictionary particle = {{"identifier", "POP"}, {"duration", 0.35},        {"speed", 0},
-                                 {"scaleX", 100.0},     {"scaleY", 100.0},         {"targetAlphaMult", 0},
-                                 {"scaleFactor", 1.03}};
+    BubbleDictionary particle = {{"identifier", "POP"}, {"duration", 0.35},     {"speed", 0},         {"scaleX", 100.0},
+                                 {"scaleY", 100.0},     {"targetAlphaMult", 0}, {"scaleFactor", 1.03}};
     if (const auto image = DictionaryString(properties, "popSplashImage"))
         particle["image"] = *image;
     emitterData_ = {{"objectProperties", particle}};

@@ -17,6 +17,7 @@
 
 #include "publisher_sdk/offers/bubble/EmitterNode.h"
 #include "publisher_sdk/offers/bubble/FloatingBubbleState.h"
+#include "publisher_sdk/offers/bubble/IconPulseBehaviour.h"
 
 namespace BubbleNotices {
 constexpr const char* kShowBadge = "showBadgeNotification";
@@ -86,9 +87,10 @@ private:
     bool releaseBubbleWithVelocity_ = false;
 };
 
+// Carries the icon pulse when the owner's icon can pulse.
 class CornerState final : public BubbleStateBase {
 public:
-    using BubbleStateBase::BubbleStateBase;
+    explicit CornerState(FloatingBubbleOwner& owner);
     void ParseProperties(const BubbleDictionary& properties) override;
     void Enter() override;
     void Exit() override;
@@ -100,8 +102,10 @@ public:
     // (0 bottom left ... as the corner table numbers them).
     Point2f DetermineEmitterOffsetFromCorner(int corner) const;
     const std::shared_ptr<EmitterNode>& Emitter() const { return emitter_; }
+    IconPulseBehaviour* Pulse() const { return pulse_.get(); }
 
 private:
+    std::unique_ptr<IconPulseBehaviour> pulse_;
     BubbleDictionary emitterData_;
     Point2f emitterOffset_;
     Point2f restScale_;
