@@ -197,6 +197,17 @@ void Scenegraph::RemoveAllNodesToBeCreated()
     createNodes_.clear();
 }
 
+void Scenegraph::RemoveNodesToBeCreatedOfType(const SceneNodeClass& nodeClass)
+{
+    std::lock_guard<std::mutex> guard(queueLock_);
+    const SceneNodeClassRegistry& registry = SceneNodeClassRegistry::Shared();
+    createNodes_.erase(std::remove_if(createNodes_.begin(), createNodes_.end(),
+                                      [&](const CreationRequest& request) {
+                                          return registry.FindClass(request.className) == &nodeClass;
+                                      }),
+                       createNodes_.end());
+}
+
 void Scenegraph::RemoveAllNodesToBeAdded()
 {
     std::vector<SceneNodeRef> dropped;

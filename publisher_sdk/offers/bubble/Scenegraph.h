@@ -66,6 +66,8 @@ public:
     // At once: every node gets Shutdown and the scene is emptied.
     void RemoveAllNodes();
     void RemoveAllNodesToBeCreated();
+    // Withdraws the creation requests naming exactly that class.
+    void RemoveNodesToBeCreatedOfType(const SceneNodeClass& nodeClass);
     void RemoveAllNodesToBeAdded();
     // Carries out the removal queue at once.
     void RemoveAllNodesToBeRemoved();
