@@ -248,6 +248,15 @@ TEST_F(FloatingBubbleTest, NoCruisingSpeedAndSharedCentresStayFinite)
     EXPECT_NE(stateA.LastSceneNodeCollidedWith(), nullptr) << "the shared centre was a hit";
     stateA.Exit();
     stateB.Exit();
+
+    // Alone, without a cruising speed, the course still meanders at its plain turn.
+    TestBubble alone({60, 100}, {0, 1}, 50, 0.0f);
+    FloatingBubbleState& state = alone.Float(true, {{"floatingAngleChangeTime", 10.0}});
+    for (int step = 0; step < 60; ++step)
+        state.Update(kStep, 1.0);
+    EXPECT_TRUE(Finite(alone.Direction()) && Finite(alone.Position()));
+    EXPECT_GT(std::fabs(alone.Direction().x), 0.05f) << "turned away from straight up";
+    state.Exit();
 }
 
 TEST_F(FloatingBubbleTest, TapsPopOneBubbleAtATimeAndLongPressesSwellThenPop)
