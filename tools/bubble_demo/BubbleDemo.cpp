@@ -6,11 +6,16 @@
 //   bubble_demo --scene Burst --out DIR [--frames N] [--seed S]
 //
 // Scenes: "Burst" (a bubble at the view's centre bursting into a ring of
-// particles that fly out and fade) and "Sprites" (three bubbles, no emitter).
+// particles that fly out and fade), "Sprites" (three bubbles, no emitter)
+// and "Bubbles" (three offers released by the GUI's schedule float in from
+// the corners, bounce and meander; at frame 75 a scripted tap pops the first
+// and its offer is activated; a corner bubble follows).
 // Frames go to DIR/frame_000.png and on; the theme goes to DIR/resources.
 // Each frame's line on stdout gives the particles alive.
 
 #include "publisher_sdk/offers/OfferThemes.h"
+#include "publisher_sdk/offers/bubble/BubbleReleaseScheduler.h"
+#include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/EmitterNode.h"
 #include "publisher_sdk/offers/bubble/OpenGLViewController.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
@@ -21,6 +26,7 @@
 #include "platform/gl/FrameImage.h"
 #include "platform/gl/GLView.h"
 #include "platform/services/ApplicationFolders.h"
+#include "platform/services/NotificationCenter.h"
 #include "platform/services/ServiceFiles.h"
 
 #include <GLES2/gl2.h>
@@ -104,6 +110,102 @@ private:
 
 const SceneNodeClass DemoSpriteNode::kClass("DemoSpriteNode", &SceneNode::kClass);
 
+// An offer's bubble for the demo: the theme's bubble picture run by the ten
+// bubble states; it leaves the scene when its offer is activated or closed.
+class DemoBubbleNode : public FloatingBubbleOwner, public std::enable_shared_from_this<DemoBubbleNode> {
+public:
+    DemoBubbleNode(const std::string& offer, double delay, Point2f start, Point2f direction)
+        : offer_(offer), position_(start), direction_(direction), sprite_(Sprite::WithImageFile("bubble", "bubble.png"))
+    {
+        AddBubbleStates(machine_, *this,
+                        {{"introDelayTime", delay}, {"releaseSpeed", 240.0}, {"popSplashImage", "particle.png"}}, false,
+                        {}, offer, float(kWidth), float(kHeight));
+    }
+    ~DemoBubbleNode() override { machine_.Shutdown(); }
+    const std::string& Offer() const { return offer_; }
+    StateMachine& Machine() { return machine_; }
+
+    void Update(double timestep, double factor) override { machine_.UpdateState(timestep, factor); }
+    void Draw(const float* projection, bool changed) override
+    {
+        if (!sprite_ || machine_.CurrentState() == "introdelay" || machine_.CurrentState() == "pop")
+            return;
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        sprite_->SetMatrix(Matrix4::TranslateScaleRotate(position_, scale_, 0.0f));
+        sprite_->SetAlphaMultiplier(alpha_);
+        sprite_->Draw(projection, changed);
+    }
+    void Shutdown() override
+    {
+        machine_.Shutdown();
+        if (sprite_)
+            sprite_->Shutdown();
+    }
+
+    bool HitTestPoint(Point2f point) const override { return HitTestPoint(point, 0.0f); }
+    bool HitTestPoint(Point2f point, float radius) const override
+    {
+        return std::hypot(point.x - position_.x, point.y - position_.y) <= Radius() + radius;
+    }
+    void SetPosition(Point2f position) override { position_ = position; }
+    Point2f Position() const override { return position_; }
+    void SetDirection(Point2f direction) override { direction_ = direction; }
+    Point2f Direction() const override { return direction_; }
+    void SetSpeed(float speed) override { speed_ = speed; }
+    float Speed() const override { return speed_; }
+    Point2f Velocity() const override { return {direction_.x * speed_, direction_.y * speed_}; }
+    void SetScale(Point2f scale) override { scale_ = scale; }
+    Point2f Scale() const override { return scale_; }
+    void SetRotation(Point2f) override {}
+    Point2f Rotation() const override { return {}; }
+    float Radius() const override { return 24.0f; }
+    void SetCollisionEnabled(bool enabled) override { collisionEnabled_ = enabled; }
+    bool CollisionEnabled() const override { return collisionEnabled_ && machine_.CurrentState() == "floating"; }
+    void SetAllowCollisionChanges(bool allow) override { allowCollisionChanges_ = allow; }
+    bool AllowCollisionChanges() const override { return allowCollisionChanges_; }
+    void SetAlphaMultiplier(float alpha) override { alpha_ = alpha; }
+    float AlphaMultiplier() const override { return alpha_; }
+    Point2f& IconOffset() override { return iconOffset_; }
+    float& TargetSpeed() override { return targetSpeed_; }
+
+private:
+    std::string offer_;
+    Point2f position_, direction_, scale_{24, 24}, iconOffset_;
+    float speed_ = 0.0f, alpha_ = 1.0f, targetSpeed_ = 30.0f;
+    bool collisionEnabled_ = true, allowCollisionChanges_ = false;
+    std::unique_ptr<Sprite> sprite_;
+    StateMachine machine_;
+};
+
+// The GUI's side of the release schedule for the demo: offers "offer-1"
+// and on, each released bubble flying in from a corner of its own.
+class DemoReleaseHost : public BubbleReleaseHost {
+public:
+    uint32_t NumberOfBubblesActive() const override
+    {
+        return uint32_t(Scenegraph::SharedInstance().NumberOfNodesInSceneOfType(FloatingBubbleOwner::kClass));
+    }
+    bool OfferDataAvailable() const override { return true; }
+    std::optional<std::string> NextOffer(const std::vector<std::string>& skip) override
+    {
+        return "offer-" + std::to_string(skip.size() + 1);
+    }
+    bool OffersReadyInOrder(uint32_t, const std::vector<std::string>&) override { return true; }
+    void ReleaseOffer(const std::string& offer, double delay, bool cornerTap) override
+    {
+        static const Point2f starts[] = {{-24, -24}, {264, -24}, {-24, 344}, {264, 344}};
+        static const Point2f directions[] = {{0.6f, 0.8f}, {-0.6f, 0.8f}, {0.6f, -0.8f}, {-0.6f, -0.8f}};
+        const size_t corner = released_++ % 4;
+        std::printf("release %s after %.1f s%s\n", offer.c_str(), delay, cornerTap ? " (corner)" : "");
+        Scenegraph::SharedInstance().AddNode(
+            std::make_shared<DemoBubbleNode>(offer, delay, starts[corner], directions[corner]));
+    }
+    void DetermineAgainLater() override {}
+
+private:
+    size_t released_ = 0;
+};
+
 // Runs the scene: updates advance it by the nominal step, frames clear to a
 // dark blue and draw it with a projection of the view's points (y up).
 class DemoController : public OpenGLViewController {
@@ -169,6 +271,34 @@ bool WriteThemePictures(const std::string& images)
     return bubble.SavePNG((images + "/bubble.png").c_str()) && particle.SavePNG((images + "/particle.png").c_str());
 }
 
+constexpr int kTapFrame = 75;
+
+// The bubble whose offer was activated or closed leaves the scene.
+void Leave(const void* object, const char* what, int frame)
+{
+    for (const SceneNodeRef& node : Scenegraph::SharedInstance().Nodes()) {
+        if (node.get() == object) {
+            std::printf("frame %03d: %s %s\n", frame, static_cast<const DemoBubbleNode*>(object)->Offer().c_str(),
+                        what);
+            Scenegraph::SharedInstance().RemoveNode(node);
+        }
+    }
+}
+
+// A scripted tap on the first bubble floating on screen.
+void TapFirstFloatingBubble(int frame)
+{
+    for (const SceneNodeRef& node : Scenegraph::SharedInstance().Nodes()) {
+        auto* bubble = dynamic_cast<DemoBubbleNode*>(node.get());
+        if (bubble && bubble->Machine().CurrentState() == "floating") {
+            std::printf("frame %03d: tap %s at %.0f,%.0f\n", frame, bubble->Offer().c_str(), bubble->Position().x,
+                        double(kHeight) - bubble->Position().y);
+            bubble->Machine().GestureRecognised(BubbleGesture{});
+            return;
+        }
+    }
+}
+
 struct Options {
     std::string scene;
     std::string out;
@@ -178,7 +308,7 @@ struct Options {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bubble_demo --scene Burst|Sprites --out DIR [--frames N] [--seed S]\n");
+    std::fprintf(stderr, "usage: bubble_demo --scene Burst|Sprites|Bubbles --out DIR [--frames N] [--seed S]\n");
     return 2;
 }
 
@@ -201,8 +331,8 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if ((options.scene != "Burst" && options.scene != "Sprites") || options.out.empty() || options.frames < 1 ||
-        options.frames > 1000)
+    if ((options.scene != "Burst" && options.scene != "Sprites" && options.scene != "Bubbles") || options.out.empty() ||
+        options.frames < 1 || options.frames > 1000)
         return Usage();
 
     ConsoleOutput output;
@@ -235,6 +365,9 @@ int main(int argc, char** argv)
     {
         DemoController controller;
         double now = 0.0;
+        int frameNow = 0;
+        std::unique_ptr<DemoReleaseHost> host;
+        std::unique_ptr<BubbleReleaseScheduler> scheduler;
         controller.SetClock([&now] { return now; });
         controller.SetView(OpenGLView::Create({0, 0, float(kWidth), float(kHeight)}, glView.get()));
         Scenegraph& scene = Scenegraph::SharedInstance();
@@ -260,6 +393,17 @@ int main(int argc, char** argv)
             emitter->SetNumberOfObjectsToEmitPerSecond(90);
             emitter->SetDuration(0.5);
             scene.AddNode(emitter);
+        } else if (options.scene == "Bubbles") {
+            host = std::make_unique<DemoReleaseHost>();
+            scheduler = std::make_unique<BubbleReleaseScheduler>(*host, BubbleReleaseScheduler::Settings{},
+                                                                 [&now] { return now; });
+            scheduler->DetermineIfAnyOffersShouldBeDisplayed();
+            NotificationCenter::Default().AddObserver(
+                &controller, BubbleNotices::kActivateOffer, nullptr,
+                [&](const Notification& notice) { Leave(notice.object, "activated", frameNow); });
+            NotificationCenter::Default().AddObserver(
+                &controller, BubbleNotices::kCloseOffer, nullptr,
+                [&](const Notification& notice) { Leave(notice.object, "closed", frameNow); });
         } else {
             for (const auto& [x, y, size] :
                  {std::tuple{60, 240, 64}, std::tuple{170, 200, 80}, std::tuple{110, 80, 96}})
@@ -268,6 +412,11 @@ int main(int argc, char** argv)
                     {{"identifier", "bubble"}, {"image", "bubble.png"}, {"x", x}, {"y", y}, {"size", size}});
         }
         for (int frame = 0; frame < options.frames; ++frame) {
+            frameNow = frame;
+            if (scheduler && frame == kTapFrame)
+                TapFirstFloatingBubble(frame);
+            if (scheduler && frame % 15 == 0)
+                scheduler->DetermineIfAnyOffersShouldBeDisplayed();
             now += controller.TimeSinceLastUpdate();
             controller.DoUpdate();
             FrameImage image;
@@ -280,6 +429,7 @@ int main(int argc, char** argv)
             std::printf("frame %03d: nodes %zu, particles %zu\n", frame, scene.NumberOfNodesInScene(),
                         emitter ? emitter->EmittedObjects().size() : size_t(0));
         }
+        NotificationCenter::Default().RemoveObserver(&controller);
         controller.SetView(nullptr);
     }
     Scenegraph::ReleaseInstance();

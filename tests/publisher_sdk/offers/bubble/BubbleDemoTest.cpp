@@ -79,6 +79,34 @@ TEST(BubbleDemoTest, BurstSceneDrawsTheThemedBubbleAndItsParticlesUntilTheEmitte
     EXPECT_NE(log.find("frame 044: nodes 1, particles 0"), std::string::npos) << "the emitter ended: " << log;
 }
 
+TEST(BubbleDemoTest, BubblesAreReleasedOnScheduleAndAScriptedTapActivatesAnOffer)
+{
+    testsupport::ScratchFolder out;
+    std::string log;
+    ASSERT_EQ(RunDemo("--scene Bubbles --out " + out.Path() + " --frames 100", log), 0) << log;
+    for (const char* line : {"release offer-1 after 0.5 s", "release offer-2 after 1.6 s",
+                             "release offer-3 after 2.7 s", "frame 075: offer-1 activated"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    const size_t tap = log.find("frame 075: tap offer-1 at ");
+    ASSERT_NE(tap, std::string::npos) << log;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + tap, "frame 075: tap offer-1 at %d,%d", &x, &y), 2);
+    EXPECT_NE(log.find("(corner)", tap), std::string::npos) << "a corner bubble follows the activation";
+    EXPECT_LT(log.find("release offer-3"), tap);
+
+    // The tapped bubble was under the finger; after the tap its burst is there instead.
+    const FrameImage before = LoadFrame(out, 74);
+    EXPECT_GT(Channel(before.GetPixel(x, y), 1), 150u) << "the bubble at " << x << "," << y;
+    EXPECT_LT(Channel(before.GetPixel(x, y), 0), 100u);
+    const FrameImage after = LoadFrame(out, 77);
+    EXPECT_GT(Channel(after.GetPixel(x, y), 0), 120u) << "the warm burst at " << x << "," << y;
+    // Before its release delay a bubble is not drawn: the first frame is empty.
+    const FrameImage first = LoadFrame(out, 0);
+    for (int py = 0; py < 320; py += 8)
+        for (int px = 0; px < 240; px += 8)
+            ASSERT_TRUE(IsBackground(first.GetPixel(px, py))) << px << "," << py;
+}
+
 TEST(BubbleDemoTest, SpritesSceneAndBadArguments)
 {
     testsupport::ScratchFolder out;
