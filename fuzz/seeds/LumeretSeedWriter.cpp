@@ -319,6 +319,22 @@ void WriteScreensSeeds(const fs::path& root)
 
 }  // namespace
 
+// 16-bit mono and 8-bit stereo sounds, the second with an odd chunk before its samples.
+void WriteBubbleSoundSeeds(const fs::path& root)
+{
+    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const auto wave = [&](uint16_t channels, uint16_t bits, const std::string& extra) {
+        const std::string samples(64, '\x40');
+        const std::string body = "WAVE" + std::string("fmt ") + u32(16) + u16(1) + u16(channels) + u32(8000) +
+                                 u32(8000u * channels * bits / 8) + u16(uint16_t(channels * bits / 8)) + u16(bits) +
+                                 extra + "data" + u32(uint32_t(samples.size())) + samples;
+        return "RIFF" + u32(uint32_t(body.size())) + body;
+    };
+    WriteSeed(root, "lumeret_bubble_sound", "mono16", wave(1, 16, ""));
+    WriteSeed(root, "lumeret_bubble_sound", "stereo8-list", wave(2, 8, "LIST" + u32(3) + "abc" + std::string(1, '\0')));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -334,5 +350,6 @@ int main(int argc, char** argv)
     WriteGameCenterSeeds(root);
     WriteOffersSeeds(root);
     WriteScreensSeeds(root);
+    WriteBubbleSoundSeeds(root);
     return 0;
 }
