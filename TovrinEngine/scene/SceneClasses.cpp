@@ -1,6 +1,8 @@
 #include "scene/SceneClasses.h"
 
 #include "core/reflection/ClassDescriptor.h"
+#include "scene/SceneParametersEntity.h"
+#include "scene/SceneParametersTemplate.h"
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
 
@@ -9,10 +11,9 @@ void RegisterSceneClasses()
     // The behaviour classes take their schemas' names first (the schema list
     // then keeps them).
     static const ReflectedClassEntry kBehaviours[] = {
-        CreatableClass<LightTemplate>(),
-        CreatableClass<LightEntity>(),
-        CreatableClass<ColorEnvelopeEntity>(),
-        CreatableClass<VectorEnvelopeEntity>(),
+        CreatableClass<LightTemplate>(),           CreatableClass<LightEntity>(),
+        CreatableClass<ColorEnvelopeEntity>(),     CreatableClass<VectorEnvelopeEntity>(),
+        CreatableClass<SceneParametersTemplate>(), CreatableClass<SceneParametersEntity>(),
     };
     RegisterClasses(kBehaviours);
     RegisterSceneClassSchemas();

@@ -49,7 +49,8 @@ TOVRIN_CLASS_DESCRIPTOR(LightEntitySchema, "LightEntity", Entity)
     d->AddProperty(
         MakeEnumProperty<PROPERTY_UNSIGNED>("Two sided mode", &LightEntitySchema::twoSidedMode_, kTwoSidedModeNames));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Wrap around factor", &LightEntitySchema::wrapAround_));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Secondary color", &LightEntitySchema::secondaryColor_, PROPERTYFLAG_COLOR));
+    d->AddProperty(
+        MakeProperty<PROPERTY_COLOR>("Secondary color", &LightEntitySchema::secondaryColor_, PROPERTYFLAG_COLOR));
     d->AddProperty(MakeProperty<PROPERTY_COLOR>("Side color", &LightEntitySchema::sideColor_));
     d->AddProperty(MakeGroup("Mask"));
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Mask texture file name", &LightEntitySchema::maskTextureName_,
