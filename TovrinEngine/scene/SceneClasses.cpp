@@ -5,6 +5,7 @@
 #include "scene/SceneParametersTemplate.h"
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
+#include "scene/kinds/ParticleEntity.h"
 
 void RegisterSceneClasses()
 {
@@ -14,6 +15,7 @@ void RegisterSceneClasses()
         CreatableClass<LightTemplate>(),           CreatableClass<LightEntity>(),
         CreatableClass<ColorEnvelopeEntity>(),     CreatableClass<VectorEnvelopeEntity>(),
         CreatableClass<SceneParametersTemplate>(), CreatableClass<SceneParametersEntity>(),
+        CreatableClass<ParticleTemplate>(),        CreatableClass<ParticleEntity>(),
     };
     RegisterClasses(kBehaviours);
     RegisterSceneClassSchemas();

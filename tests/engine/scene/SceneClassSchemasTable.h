@@ -11,6 +11,7 @@
 #include "scene/SceneParametersTemplate.h"
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
+#include "scene/kinds/ParticleEntity.h"
 
 namespace scenetest {
 
@@ -31,6 +32,7 @@ inline const SplitSceneClass kSplitSceneClasses[] = {
     {"LightTemplate", "LightEntity", &Is<LightTemplate, EntityTemplate>, &Is<LightEntity, Entity>},
     {"SceneParametersTemplate", "SceneParametersEntity", &Is<SceneParametersTemplate, EntityTemplate>,
      &Is<SceneParametersEntity, Entity>},
+    {"ParticleTemplate", "ParticleEntity", &Is<ParticleTemplate, EntityTemplate>, &Is<ParticleEntity, Entity>},
     // The envelope templates are data alone; their entities hold the playback.
     {"ColorEnvelopeTemplate", "ColorEnvelopeEntity", nullptr, &Is<ColorEnvelopeEntity, Entity>},
     {"VectorEnvelopeTemplate", "VectorEnvelopeEntity", nullptr, &Is<VectorEnvelopeEntity, Entity>},
