@@ -6,6 +6,8 @@
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
 #include "scene/kinds/ParticleEntity.h"
+#include "scene/roads/GraphEntity.h"
+#include "scene/roads/GraphTemplate.h"
 
 void RegisterSceneClasses()
 {
@@ -16,6 +18,7 @@ void RegisterSceneClasses()
         CreatableClass<ColorEnvelopeEntity>(),     CreatableClass<VectorEnvelopeEntity>(),
         CreatableClass<SceneParametersTemplate>(), CreatableClass<SceneParametersEntity>(),
         CreatableClass<ParticleTemplate>(),        CreatableClass<ParticleEntity>(),
+        CreatableClass<GraphTemplate>(),           CreatableClass<GraphEntity>(),
     };
     RegisterClasses(kBehaviours);
     RegisterSceneClassSchemas();

@@ -31,5 +31,6 @@ TOVRIN_CLASS_DESCRIPTOR(ParticleEntitySchema, "ParticleEntity", Entity)
 {
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Spawn in editor", &ParticleEntitySchema::spawnInEditor_));
     descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Spawn in game", &ParticleEntitySchema::spawnInGame_));
-    descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Display real bounding box", &ParticleEntitySchema::displayRealBox_));
+    descriptor->AddProperty(
+        MakeProperty<PROPERTY_BOOL>("Display real bounding box", &ParticleEntitySchema::displayRealBox_));
 }

@@ -12,6 +12,8 @@
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
 #include "scene/kinds/ParticleEntity.h"
+#include "scene/roads/GraphEntity.h"
+#include "scene/roads/GraphTemplate.h"
 
 namespace scenetest {
 
@@ -33,6 +35,7 @@ inline const SplitSceneClass kSplitSceneClasses[] = {
     {"SceneParametersTemplate", "SceneParametersEntity", &Is<SceneParametersTemplate, EntityTemplate>,
      &Is<SceneParametersEntity, Entity>},
     {"ParticleTemplate", "ParticleEntity", &Is<ParticleTemplate, EntityTemplate>, &Is<ParticleEntity, Entity>},
+    {"GraphTemplate", "GraphEntity", &Is<GraphTemplate, EntityTemplate>, &Is<GraphEntity, Entity>},
     // The envelope templates are data alone; their entities hold the playback.
     {"ColorEnvelopeTemplate", "ColorEnvelopeEntity", nullptr, &Is<ColorEnvelopeEntity, Entity>},
     {"VectorEnvelopeTemplate", "VectorEnvelopeEntity", nullptr, &Is<VectorEnvelopeEntity, Entity>},
