@@ -22,9 +22,10 @@ TOVRIN_CLASS_DESCRIPTOR(GraphTemplateSchema, "GraphTemplate", EntityTemplate)
     ClassDescriptor* d = descriptor;
     d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Node template", &GraphTemplateSchema::nodeTemplate_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Width", &GraphTemplateSchema::width_));
+    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Texture", &GraphTemplateSchema::texture_, PROPERTYFLAG_RESOURCE,
+                                                     "Textures"));
     d->AddProperty(
-        MakeProperty<PROPERTY_NAMESTRING>("Texture", &GraphTemplateSchema::texture_, PROPERTYFLAG_RESOURCE, "Textures"));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Blend mode", &GraphTemplateSchema::blendMode_, kBlendModeNames));
+        MakeEnumProperty<PROPERTY_UNSIGNED>("Blend mode", &GraphTemplateSchema::blendMode_, kBlendModeNames));
     // The property's name is spelled as the data files spell it.
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Mappnig size", &GraphTemplateSchema::mappingSize_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Cut off nasty ends", &GraphTemplateSchema::cutOffNastyEnds_));
