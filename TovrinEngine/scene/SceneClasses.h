@@ -6,3 +6,9 @@
 // again changes nothing. Main thread, before the threads start.
 
 void RegisterSceneClasses();
+
+// The same classes as the content tools need them: each class that has a
+// schema apart from its behaviour (lights, ...) as its schema, so no
+// drawing or renderer comes with them (SceneClassSchemas.cpp).
+// RegisterSceneClasses runs it after the behaviour classes took their names.
+void RegisterSceneClassSchemas();

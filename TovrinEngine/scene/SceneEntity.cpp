@@ -3,9 +3,7 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "render/RendererPosts.h"
-#include "render/scene/SceneParameterReceiver.h"
 #include "scene/EntityManager.h"
-#include "scene/SceneParametersEntity.h"
 
 namespace {
 
@@ -67,15 +65,4 @@ void SceneEntity::ApplyWorldFloor()
     gEntityManager.SetUniverseMinY(universeMinY_);
     if (RendererPosts* renderer = RendererPosts::GetRunningInstance())
         renderer->SetSectorGridFloor(universeMinY_);
-}
-
-void SceneEntity::ActivateSceneParameters()
-{
-    Entity* box = gEntityManager.GetActiveSceneParamsEntity(activeSceneParamBox_);
-    if (auto* parameters = dynamic_cast<SceneParametersEntity*>(box)) {
-        parameters->Activate(ACTIVATESCENEPARAMSETFLAG_KILLOVERRIDEMODEIFANY, 0.0f);
-        return;
-    }
-    GetSceneParameterReceiver().QueueUpdate(
-        nullptr, 0.0f, ACTIVATESCENEPARAMSETFLAG_BYSYSTEMTIME | ACTIVATESCENEPARAMSETFLAG_KILLOVERRIDEMODEIFANY);
 }

@@ -7,11 +7,6 @@
 #include "scene/SceneEntity.h"
 #include "scene/SceneParametersTemplate.h"
 
-TOVRIN_CLASS_DESCRIPTOR(SceneParametersEntity, "SceneParametersEntity", Entity)
-{
-    // No properties of its own: the template holds the values.
-}
-
 SceneParametersTemplate* SceneParametersEntity::GetSceneParametersTemplate() const
 {
     return dynamic_cast<SceneParametersTemplate*>(GetTemplate());
@@ -50,4 +45,16 @@ void SceneParametersEntity::ActivateDefaultSceneParams(uint32_t flags, float ble
 void SceneParametersEntity::DeactivateOverrideParams()
 {
     GetSceneParameterReceiver().QueueUpdate(nullptr, 0.0f, ACTIVATESCENEPARAMSETFLAG_OVERRIDEMODE);
+}
+
+// The scene root's activation of its parameter box lives with the boxes' activation.
+void SceneEntity::ActivateSceneParameters()
+{
+    Entity* box = gEntityManager.GetActiveSceneParamsEntity(activeSceneParamBox_);
+    if (auto* parameters = dynamic_cast<SceneParametersEntity*>(box)) {
+        parameters->Activate(ACTIVATESCENEPARAMSETFLAG_KILLOVERRIDEMODEIFANY, 0.0f);
+        return;
+    }
+    GetSceneParameterReceiver().QueueUpdate(
+        nullptr, 0.0f, ACTIVATESCENEPARAMSETFLAG_BYSYSTEMTIME | ACTIVATESCENEPARAMSETFLAG_KILLOVERRIDEMODEIFANY);
 }

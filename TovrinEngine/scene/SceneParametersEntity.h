@@ -11,9 +11,15 @@
 
 class SceneParametersTemplate;
 
-class SceneParametersEntity : public Entity {
+// The entity's schema: its descriptor without the activation. The content
+// tools register it under "SceneParametersEntity".
+class SceneParametersEntitySchema : public Entity {
 public:
-    TOVRIN_REFLECTED_CLASS(SceneParametersEntity)
+    TOVRIN_REFLECTED_CLASS(SceneParametersEntitySchema)
+};
+
+class SceneParametersEntity : public SceneParametersEntitySchema {
+public:
     // The entity's own update; the active box then applies its values at once.
     void UpdateBlockRenderingMask() override;
     bool RenderWithoutContext(uint32_t) override { return true; }

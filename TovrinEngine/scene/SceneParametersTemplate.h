@@ -21,22 +21,35 @@
 
 class SceneParametersRenderObject;
 
-class SceneParametersTemplate : public EntityTemplate, public SceneParameterValues {
+// The template's data: the parameter values and their descriptor, without
+// the render object or the textures. The content tools register it under
+// "SceneParametersTemplate" (its entities are made by their registered class).
+class SceneParametersTemplateSchema : public EntityTemplate, public SceneParameterValues {
 public:
-    // Type 9, "Wireframe color" orange; no render object until the first rebuild.
-    SceneParametersTemplate();
+    // Type 9, "Wireframe color" orange.
+    SceneParametersTemplateSchema();
+    TOVRIN_REFLECTED_CLASS(SceneParametersTemplateSchema)
+    const char* GetClassName() const override { return "SceneParametersTemplate"; }
+    Entity* CreateEntityInstance() override;
+    const char* GetEntityClassName() const override { return "SceneParametersEntity"; }
+
+    const SceneParameterValues& GetValues() const { return *this; }
+    SceneParameterValues& GetValues() { return *this; }
+};
+
+class SceneParametersTemplate : public SceneParametersTemplateSchema {
+public:
+    // No render object until the first rebuild.
+    SceneParametersTemplate() = default;
     // Releases the render object and both textures.
     ~SceneParametersTemplate() override;
 
-    TOVRIN_REFLECTED_CLASS(SceneParametersTemplate)
     // Rebuild (waiting), the template's own hook, then - for the project's
     // "UI scene param template" - apply at once and tell the project listeners.
     void OnPropertyChanged(const char* propertyName) override;
     // Rebuild, waiting for the textures unless the load had flag 4.
     void OnAfterDeserialize(uint32_t flags) override;
-    const char* GetClassName() const override { return "SceneParametersTemplate"; }
     Entity* CreateEntityInstance() override;
-    const char* GetEntityClassName() const override { return "SceneParametersEntity"; }
 
     // Hands the render object to the scene environment to blend to (a
     // negative blend time means "Attack time"). Nothing without a render object.
@@ -48,8 +61,6 @@ public:
     void RebuildRenderParameters(bool wait);
 
     SceneParametersRenderObject* GetRenderObject() const { return renderObject_; }
-    const SceneParameterValues& GetValues() const { return *this; }
-    SceneParameterValues& GetValues() { return *this; }
 
 private:
     void ReleaseTextures();

@@ -9,7 +9,7 @@
 void RegisterTemplateCookingClasses()
 {
     RegisterCoreClasses();
-    RegisterSceneClasses();
+    RegisterSceneClassSchemas();
     RegisterSFXClasses();
     RegisterUIClassSchemas();
     RegisterEntityClassSchemas();

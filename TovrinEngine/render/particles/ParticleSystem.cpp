@@ -32,12 +32,6 @@ std::mutex& LiveListMutex()
 }
 IntrusiveList<ParticleSystem> gLive;
 
-uint32_t PostedQualityLevel()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer ? renderer->GetSettings().gfxQualityLevel : 3;
-}
-
 }  // namespace
 
 TOVRIN_CLASS_DESCRIPTOR(ParticleSystem, "ParticleSystem", ReflectionRoot)
@@ -163,49 +157,13 @@ void ParticleSystem::ReleaseResources()
     texture_ = nullptr;
 }
 
-void ParticleSystem::PrepareResources(bool preheat)
+std::vector<ParticleSystem*> ParticleSystem::LiveDefinitions()
 {
-    ReleaseResources();
-    if (HasMeshTemplate()) {
-        char text[40];
-        GUID::ToString(meshTemplate, text, sizeof(text));
-        gConsole.PrintErrorf(CHANNEL_DATA,
-                             "ParticleSystem: mesh particles (mesh template %s) have no drawing path; the system is "
-                             "refused and never spawns",
-                             text);
-        return;
-    }
-    if (!gShaderManager.IsLoaded() || !gResourceManager.IsStarted())
-        return;
-    const int loadMode = preheat ? RESOURCELOAD_NOW : RESOURCELOAD_WAIT;
-    const std::string options = BuildOptionString(PostedQualityLevel());
-    if (!gShaderManager.LoadShader("Particle", options.c_str(), vertexSource_, pixelSource_, loadMode, 1, 0)) {
-        vertexSource_ = nullptr;
-        pixelSource_ = nullptr;
-    }
-    if (!textureFileName.IsEmpty()) {
-        texture_ = static_cast<TextureResource*>(
-            gResourceManager.GetResource(RESOURCE_TEXTURE, textureFileName.c_str(), 0, true, 0));
-        if (texture_)
-            texture_->Load(loadMode);
-    }
-}
-
-void ParticleSystem::ReloadAllResources()
-{
-    // The list is copied under its lock and prepared outside it: preparing
-    // waits for the resource thread, which may be loading a particle
-    // template (constructing a definition takes the lock) at that moment.
-    // Definitions die on the application thread, the one running this, so
-    // none goes away meanwhile.
     std::vector<ParticleSystem*> live;
-    {
-        std::lock_guard<std::mutex> guard(LiveListMutex());
-        for (ParticleSystem* system = gLive.first; system; system = system->next_)
-            live.push_back(system);
-    }
-    for (ParticleSystem* system : live)
-        system->PrepareResources(false);
+    std::lock_guard<std::mutex> guard(LiveListMutex());
+    for (ParticleSystem* system = gLive.first; system; system = system->next_)
+        live.push_back(system);
+    return live;
 }
 
 uint32_t ParticleSystem::CountLiveDefinitions()

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ShaderSource;
 class TextureResource;
@@ -80,6 +81,8 @@ public:
     // order (application thread).
     static void ReloadAllResources();
     static uint32_t CountLiveDefinitions();
+    // The live definitions in construction order, copied under the list's lock.
+    static std::vector<ParticleSystem*> LiveDefinitions();
 
     ShaderSource* GetVertexSource() const { return vertexSource_; }
     ShaderSource* GetPixelSource() const { return pixelSource_; }

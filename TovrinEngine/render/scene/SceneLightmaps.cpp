@@ -65,25 +65,6 @@ struct LightmapPageArguments {
 
 }  // namespace
 
-uint64_t SceneLightmaps::CloudMapBytes(uint32_t size)
-{
-    if (size == 0 || size > kMaxCloudMapSize || (size & (size - 1)) != 0)
-        return 0;
-    uint64_t bytes = 0;
-    for (uint32_t level = size; level >= 1; level /= 2)
-        bytes += uint64_t(level) * level;
-    return bytes;
-}
-
-bool SceneLightmaps::WriteCloudMap(FileWriter& stream, uint32_t size, const float rectangle[4], const uint8_t* texels)
-{
-    const uint64_t bytes = CloudMapBytes(size);
-    if (bytes == 0 || !texels)
-        return false;
-    return stream.WriteValue(size) && stream.WriteValue(uint32_t(bytes)) && stream.Write(rectangle, 16) &&
-           stream.Write(texels, uint32_t(bytes));
-}
-
 // --- application thread --------------------------------------------------------------------
 
 void SceneLightmaps::Post(uint32_t command, const void* arguments, uint32_t bytes)

@@ -1,8 +1,5 @@
 #include "scene/kinds/EnvelopeEntities.h"
 
-#include "core/reflection/ClassDescriptor.h"
-#include "core/reflection/PropertyTemplates.h"
-#include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/CompoundEntity.h"
 #include "scene/kinds/LightEntity.h"
 #include "scene/mesh/MeshEntity.h"
@@ -32,46 +29,7 @@ void ApplyTint(Entity& entity, const HDRColor& colour)
 
 }  // namespace
 
-// --- templates ----------------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(ColorEnvelopeTemplate, "ColorEnvelopeTemplate", EntityTemplate)
-{
-    descriptor->AddProperty(MakeEmbeddedProperty("Envelope", &ColorEnvelopeTemplate::envelope_));
-    EntityTypeHierarchy::SetEntry(ENTITY_COLOR_ENVELOPE, ENTITY_NULL, "ColorEnvelopeTemplate");
-}
-
-ColorEnvelopeTemplate::ColorEnvelopeTemplate() : envelope_(ENVELOPECOMBINE_MULTIPLY, HDRColor::WHITE)
-{
-    SetType(ENTITY_COLOR_ENVELOPE);
-}
-
-Entity* ColorEnvelopeTemplate::CreateEntityInstance()
-{
-    return new ColorEnvelopeEntity;
-}
-
-TOVRIN_CLASS_DESCRIPTOR(VectorEnvelopeTemplate, "VectorEnvelopeTemplate", EntityTemplate)
-{
-    descriptor->AddProperty(MakeEmbeddedProperty("Envelope", &VectorEnvelopeTemplate::envelope_));
-    EntityTypeHierarchy::SetEntry(ENTITY_VECTOR_ENVELOPE, ENTITY_NULL, "VectorEnvelopeTemplate");
-}
-
-VectorEnvelopeTemplate::VectorEnvelopeTemplate() : envelope_(ENVELOPECOMBINE_MULTIPLY, Vector(1, 1, 1, 1))
-{
-    SetType(ENTITY_VECTOR_ENVELOPE);
-}
-
-Entity* VectorEnvelopeTemplate::CreateEntityInstance()
-{
-    return new VectorEnvelopeEntity;
-}
-
 // --- entities ---------------------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(ColorEnvelopeEntity, "ColorEnvelopeEntity", Entity)
-{
-    // No creator: entities come from their templates.
-}
 
 const ColorEnvelopeTemplate* ColorEnvelopeEntity::EnvelopeTemplate() const
 {
@@ -144,10 +102,6 @@ void ColorEnvelopeEntity::OnScheduledCallback(uint32_t callbackId)
     // A parent that takes no colour (moved away) ends the tint.
     if (!Tint(seconds))
         DeleteCallbacks(this, kTintCallback);
-}
-
-TOVRIN_CLASS_DESCRIPTOR(VectorEnvelopeEntity, "VectorEnvelopeEntity", Entity)
-{
 }
 
 const VectorEnvelopeTemplate* VectorEnvelopeEntity::EnvelopeTemplate() const

@@ -57,14 +57,26 @@ private:
     TEnvelopeVector envelope_;
 };
 
-class ColorEnvelopeEntity final : public Entity {
+// The entities' schemas: their descriptors without the playback and the
+// tint. The content tools register them under "ColorEnvelopeEntity" and
+// "VectorEnvelopeEntity"; the templates make their entities by those names.
+class ColorEnvelopeEntitySchema : public Entity {
+public:
+    TOVRIN_REFLECTED_CLASS(ColorEnvelopeEntitySchema)
+};
+
+class VectorEnvelopeEntitySchema : public Entity {
+public:
+    TOVRIN_REFLECTED_CLASS(VectorEnvelopeEntitySchema)
+};
+
+class ColorEnvelopeEntity final : public ColorEnvelopeEntitySchema {
 public:
     // The scheduled call that advances the tint (id 0 would destroy the entity).
     static constexpr uint32_t kTintCallback = 1;
     // One logic step of the game clock.
     static constexpr float kTintInterval = 1.0f / 15.0f;
 
-    TOVRIN_REFLECTED_CLASS(ColorEnvelopeEntity)
     // The Entity behaviour, then the cursor goes back to time 0.
     void UpdateBlockRenderingMask() override;
     // The Entity behaviour; then, under a parent that takes a colour and with
@@ -97,9 +109,8 @@ private:
     Time lastTint_;
 };
 
-class VectorEnvelopeEntity final : public Entity {
+class VectorEnvelopeEntity final : public VectorEnvelopeEntitySchema {
 public:
-    TOVRIN_REFLECTED_CLASS(VectorEnvelopeEntity)
     void UpdateBlockRenderingMask() override;
 
     EnvelopeCursor& GetCursor() { return cursor_; }

@@ -14,8 +14,6 @@
 
 namespace {
 
-const char* const kLightTypeNames[] = {"Point", "Spot", "Tube", "Directional ambient", nullptr};
-const char* const kTwoSidedModeNames[] = {"Single sided", "Double sided", "Gooch lighting", nullptr};
 constexpr float kDegreesToRadians = 0.017453292f;
 // Depth of a spot light's box behind its apex.
 constexpr float kSpotBackDepth = 0.1f;
@@ -43,19 +41,6 @@ void DrawLightShape(uint32_t type, const Matrix& matrix, const Vector& colour, f
 
 // --- LightTemplate --------------------------------------------------------------------------------
 
-TOVRIN_CLASS_DESCRIPTOR(LightTemplate, "LightTemplate", EntityTemplate)
-{
-    descriptor->AddProperty(
-        MakeEnumProperty<PROPERTY_UNSIGNED>("Light type", &LightTemplate::lightType_, kLightTypeNames));
-    EntityTypeHierarchy::SetEntry(ENTITY_LIGHT, ENTITY_NULL, "LightTemplate");
-}
-
-LightTemplate::LightTemplate()
-{
-    SetType(ENTITY_LIGHT);
-    entitykinds::SetWireframeColor(*this, HDRColor(0, 255, 0, 255, 1.0f));
-}
-
 Entity* LightTemplate::CreateEntityInstance()
 {
     return new LightEntity;
@@ -73,31 +58,6 @@ int LightTemplate::DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags)
 }
 
 // --- LightEntity ---------------------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(LightEntity, "LightEntity", Entity)
-{
-    ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Color", &LightEntity::color_, PROPERTYFLAG_COLOR));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Specualar multiplier", &LightEntity::specular_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Start falloff", &LightEntity::startFalloff_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("End falloff", &LightEntity::endFalloff_));
-    d->AddProperty(MakeGroup("Spotlight specific"));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Spotlight width", &LightEntity::spotWidth_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Spotlight softness", &LightEntity::spotSoftness_));
-    d->AddProperty(MakeGroup("Tube specific"));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Tube length", &LightEntity::tubeLength_));
-    d->AddProperty(MakeGroup("Directional ambient specific"));
-    d->AddProperty(
-        MakeEnumProperty<PROPERTY_UNSIGNED>("Two sided mode", &LightEntity::twoSidedMode_, kTwoSidedModeNames));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Wrap around factor", &LightEntity::wrapAround_));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Secondary color", &LightEntity::secondaryColor_, PROPERTYFLAG_COLOR));
-    d->AddProperty(MakeProperty<PROPERTY_COLOR>("Side color", &LightEntity::sideColor_));
-    d->AddProperty(MakeGroup("Mask"));
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Mask texture file name", &LightEntity::maskTextureName_,
-                                                     PROPERTYFLAG_RESOURCE, "Textures"));
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Mask texture rotation", &LightEntity::maskRotation_));
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Mask texture scale", &LightEntity::maskScale_));
-}
 
 LightEntity::LightEntity() : light_(new RenderLight(RENDERLIGHT_POINT))
 {

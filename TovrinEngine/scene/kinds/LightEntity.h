@@ -33,25 +33,56 @@ enum LightType : uint32_t {
     LIGHTTYPE_DIRECTIONAL_AMBIENT = 3,
 };
 
-class LightTemplate final : public EntityTemplate {
+// The template's data: its light type and descriptor, without the preview
+// drawing. The content tools register it under "LightTemplate" (its entities
+// are made by their registered class).
+class LightTemplateSchema : public EntityTemplate {
 public:
     // Green wireframe, a point light.
-    LightTemplate();
-    TOVRIN_REFLECTED_CLASS(LightTemplate)
+    LightTemplateSchema();
+    TOVRIN_REFLECTED_CLASS(LightTemplateSchema)
     const char* GetClassName() const override { return "LightTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "LightEntity"; }
-    // The light's debug shape with fixed sizes (near 0.3, far 1, width 30, half length 1).
-    int DrawWireframe(const Matrix& matrix, const Vector& colour, uint32_t flags, uint32_t extra) override;
-    int DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags) override;
 
     uint32_t GetLightType() const { return lightType_; }
 
-private:
+protected:
     uint32_t lightType_ = LIGHTTYPE_POINT;
 };
 
-class LightEntity final : public Entity {
+class LightTemplate final : public LightTemplateSchema {
+public:
+    Entity* CreateEntityInstance() override;
+    // The light's debug shape with fixed sizes (near 0.3, far 1, width 30, half length 1).
+    int DrawWireframe(const Matrix& matrix, const Vector& colour, uint32_t flags, uint32_t extra) override;
+    int DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags) override;
+};
+
+// The entity's data: its light values and descriptor, without the render
+// side's light. The content tools register it under "LightEntity".
+class LightEntitySchema : public Entity {
+public:
+    TOVRIN_REFLECTED_CLASS(LightEntitySchema)
+
+protected:
+    HDRColor color_ = HDRColor(255, 255, 255, 255, 1.0f);
+    float specular_ = 1.0f;
+    float startFalloff_ = 0.5f;
+    float endFalloff_ = 1.0f;
+    float spotWidth_ = 30.0f;
+    float spotSoftness_ = 0.5f;
+    float tubeLength_ = 2.0f;
+    uint32_t twoSidedMode_ = 0;
+    float wrapAround_ = 0.0f;
+    HDRColor secondaryColor_ = HDRColor(63, 63, 63, 63, 1.0f);
+    HDRColor sideColor_ = HDRColor(0, 0, 0, 0, 1.0f);
+    NameString maskTextureName_;
+    Vector maskRotation_ = Vector(0, 0, 0, 0);
+    Vector maskScale_ = Vector(1, 1, 1, 1);
+};
+
+class LightEntity final : public LightEntitySchema {
 public:
     static constexpr float kMaxSpotWidth = 89.0f;
 
@@ -60,7 +91,6 @@ public:
     // Releases the light on the render thread and the mask texture.
     ~LightEntity() override;
 
-    TOVRIN_REFLECTED_CLASS(LightEntity)
     void OnPropertyChanged(const char* propertyName) override;
     // UpdateLight, waiting for the mask texture unless the load opened no scope.
     void OnAfterDeserialize(uint32_t flags) override;
@@ -95,21 +125,6 @@ public:
 private:
     void ClampSpotWidth();
     void ReleaseMaskTexture();
-
-    HDRColor color_ = HDRColor(255, 255, 255, 255, 1.0f);
-    float specular_ = 1.0f;
-    float startFalloff_ = 0.5f;
-    float endFalloff_ = 1.0f;
-    float spotWidth_ = 30.0f;
-    float spotSoftness_ = 0.5f;
-    float tubeLength_ = 2.0f;
-    uint32_t twoSidedMode_ = 0;
-    float wrapAround_ = 0.0f;
-    HDRColor secondaryColor_ = HDRColor(63, 63, 63, 63, 1.0f);
-    HDRColor sideColor_ = HDRColor(0, 0, 0, 0, 1.0f);
-    NameString maskTextureName_;
-    Vector maskRotation_ = Vector(0, 0, 0, 0);
-    Vector maskScale_ = Vector(1, 1, 1, 1);
 
     RenderLight* light_ = nullptr;
     Resource* maskTexture_ = nullptr;

@@ -26,20 +26,6 @@ constexpr int kSFXColorMultiplier = 3;
 
 // --- ParticleTemplate ----------------------------------------------------------------------------------------
 
-TOVRIN_CLASS_DESCRIPTOR(ParticleTemplate, "ParticleTemplate", EntityTemplate)
-{
-    descriptor->AddProperty(
-        MakeProperty<PROPERTY_BOOL>("Offscreen processing enabled", &ParticleTemplate::offscreenProcessing_));
-    descriptor->AddProperty(MakeEmbeddedProperty("Particle system definition", &ParticleTemplate::definition_));
-    EntityTypeHierarchy::SetEntry(ENTITY_PARTICLE, ENTITY_NULL, "ParticleTemplate");
-}
-
-ParticleTemplate::ParticleTemplate()
-{
-    SetType(ENTITY_PARTICLE);
-    entitykinds::SetWireframeColor(*this, HDRColor(0, 102, 0, 255, 1.0f));
-}
-
 void ParticleTemplate::OnPropertyChanged(const char* propertyName)
 {
     definition_.PrepareResources(false);
@@ -231,13 +217,6 @@ void ParticleRenderingContext::OnPlaced()
 }
 
 // --- ParticleEntity --------------------------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(ParticleEntity, "ParticleEntity", Entity)
-{
-    descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Spawn in editor", &ParticleEntity::spawnInEditor_));
-    descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Spawn in game", &ParticleEntity::spawnInGame_));
-    descriptor->AddProperty(MakeProperty<PROPERTY_BOOL>("Display real bounding box", &ParticleEntity::displayRealBox_));
-}
 
 ParticleEntity::~ParticleEntity()
 {

@@ -34,32 +34,41 @@ class ParticleEntity;
 class ParticleSpawner;
 class TovrinRenderer;
 
-class ParticleTemplate final : public EntityTemplate {
+// The template's data: the particle system definition and the descriptor,
+// without preparing the definition's resources or drawing. The content tools
+// register it under "ParticleTemplate" (its entities are made by their
+// registered class).
+class ParticleTemplateSchema : public EntityTemplate {
 public:
     // Dark green wireframe; offscreen processing on.
-    ParticleTemplate();
-    TOVRIN_REFLECTED_CLASS(ParticleTemplate)
-    // Prepares the definition's resources again, then tells the entities.
-    void OnPropertyChanged(const char* propertyName) override;
-    // The base load; when it succeeds, the definition's resources at once.
-    bool LoadBinaryTemplate() override;
-
+    ParticleTemplateSchema();
+    TOVRIN_REFLECTED_CLASS(ParticleTemplateSchema)
     const char* GetClassName() const override { return "ParticleTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "ParticleEntity"; }
-    // An emitter at the identity transform, started (an effect's particle element).
-    void* CreateInstanceData() override;
-    void DestroyInstanceData(void* instance) override;
-    // Moves the emitter to matrix and draws it (RENDERTASK_DRAW_PARTICLE_EMITTER).
-    int DrawInstance(const Matrix& matrix, uint32_t flags, void* instance) override;
 
     ParticleSystem& GetDefinition() { return definition_; }
     const ParticleSystem& GetDefinition() const { return definition_; }
     bool IsOffscreenProcessingEnabled() const { return offscreenProcessing_; }
 
-private:
+protected:
     bool offscreenProcessing_ = true;
     ParticleSystem definition_;
+};
+
+class ParticleTemplate final : public ParticleTemplateSchema {
+public:
+    // Prepares the definition's resources again, then tells the entities.
+    void OnPropertyChanged(const char* propertyName) override;
+    // The base load; when it succeeds, the definition's resources at once.
+    bool LoadBinaryTemplate() override;
+
+    Entity* CreateEntityInstance() override;
+    // An emitter at the identity transform, started (an effect's particle element).
+    void* CreateInstanceData() override;
+    void DestroyInstanceData(void* instance) override;
+    // Moves the emitter to matrix and draws it (RENDERTASK_DRAW_PARTICLE_EMITTER).
+    int DrawInstance(const Matrix& matrix, uint32_t flags, void* instance) override;
 };
 
 // The particle render object: the entity render object plus the emitter.
@@ -113,12 +122,23 @@ private:
     ParticleEmitter* renderEmitter_ = nullptr;
 };
 
-class ParticleEntity final : public Entity {
+// The entity's data: its spawning switches and descriptor, without the
+// emitter. The content tools register it under "ParticleEntity".
+class ParticleEntitySchema : public Entity {
+public:
+    TOVRIN_REFLECTED_CLASS(ParticleEntitySchema)
+
+protected:
+    bool spawnInEditor_ = true;
+    bool spawnInGame_ = true;
+    bool displayRealBox_ = false;
+};
+
+class ParticleEntity final : public ParticleEntitySchema {
 public:
     ParticleEntity() = default;
     // Releases the custom spawner on the render thread.
     ~ParticleEntity() override;
-    TOVRIN_REFLECTED_CLASS(ParticleEntity)
 
     // --- entity operations -----------------------------------------------------------------
     bool HasDynamicRenderingContext() const override { return true; }
@@ -154,9 +174,6 @@ private:
     // A new emitter from the template's definition for the render object.
     void ApplyTemplate(ParticleRenderingContext& context, bool inGame);
 
-    bool spawnInEditor_ = true;
-    bool spawnInGame_ = true;
-    bool displayRealBox_ = false;
     bool spawning_ = false;
     bool inGame_ = false;
     float lifetimeMultiplier_ = 1.0f;

@@ -18,9 +18,6 @@
 
 namespace {
 
-// The graph's rendering is drawn without the entity's own culling box (the
-// band spans the whole network); the value joins the enforced rendering flags.
-constexpr uint32_t kGraphEnforcedRendering = 32;
 // The console channel of scene editing errors.
 constexpr int kGraphChannel = CHANNEL_LEVEL;
 // The band is lifted above the ground it lies on.
@@ -51,19 +48,6 @@ Vector UnitDirection(const Vector& v)
 }
 
 }  // namespace
-
-TOVRIN_CLASS_DESCRIPTOR(GraphEntity, "GraphEntity", Entity)
-{
-    descriptor->AddProperty(MakeAccessorProperty<PROPERTY_BOUNDINGBOX, BoundingBox4>(
-        "Local bounding box", &GraphEntity::GetLocalBoxProperty, &GraphEntity::SetLocalBoxProperty,
-        PROPERTYFLAG_ENGINE_MAINTAINED));
-}
-
-GraphEntity::GraphEntity()
-{
-    RaiseEnforcedRenderingFlags(*this, kGraphEnforcedRendering);
-    RaiseFlag(ENTITYFLAG_ANIMATED, false);
-}
 
 GraphEntity::~GraphEntity() = default;
 

@@ -24,12 +24,29 @@
 class FlagEntity;
 class GraphTemplate;
 
-class GraphEntity : public Entity {
+// The entity's data: its descriptor and the flags every graph starts with,
+// without the network's upkeep or the road band. The content tools register
+// it under "GraphEntity".
+class GraphEntitySchema : public Entity {
 public:
-    GraphEntity();
+    // Drawn without the entity's own culling box (the band spans the whole
+    // network); the value joins the enforced rendering flags.
+    static constexpr uint32_t kGraphEnforcedRendering = 32;
+
+    // Enforced rendering raised, animated.
+    GraphEntitySchema();
+    TOVRIN_REFLECTED_CLASS(GraphEntitySchema)
+
+private:
+    const BoundingBox4& GetLocalBoxProperty() const { return GetLocalBoundingBox(); }
+    void SetLocalBoxProperty(const BoundingBox4& box) { SetLocalBoundingBox(box); }
+};
+
+class GraphEntity : public GraphEntitySchema {
+public:
+    GraphEntity() = default;
     ~GraphEntity() override;
 
-    TOVRIN_REFLECTED_CLASS(GraphEntity)
     // After a load: the global box is placed again and the graph rebuilds.
     void OnAfterDeserialize(uint32_t flags) override;
 
@@ -70,8 +87,6 @@ public:
 private:
     const GraphTemplate* GetGraphTemplate() const;
     void EmitLeg(const FlagEntity* from, const FlagEntity* to, bool twoWay, bool cutEnds, GraphGeometry& out) const;
-    const BoundingBox4& GetLocalBoxProperty() const { return GetLocalBoundingBox(); }
-    void SetLocalBoxProperty(const BoundingBox4& box) { SetLocalBoundingBox(box); }
 
     uint8_t dirty_ = 1;
 };

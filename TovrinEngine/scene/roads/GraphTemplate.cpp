@@ -11,33 +11,6 @@
 #include "scene/roads/GraphRenderingContext.h"
 #include "scene/roads/RoadTemplateColor.h"
 
-namespace {
-
-const char* const kBlendModeNames[] = {"None",     "Alpha",    "Add",          "Add+Alpha", "Inv alpha",
-                                       "Subtract", "Modulate", "Modulate inv", "Min",       nullptr};
-
-}  // namespace
-
-TOVRIN_CLASS_DESCRIPTOR(GraphTemplate, "GraphTemplate", EntityTemplate)
-{
-    ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeProperty<PROPERTY_NAMESTRING>("Node template", &GraphTemplate::nodeTemplate_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Width", &GraphTemplate::width_));
-    d->AddProperty(
-        MakeProperty<PROPERTY_NAMESTRING>("Texture", &GraphTemplate::texture_, PROPERTYFLAG_RESOURCE, "Textures"));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Blend mode", &GraphTemplate::blendMode_, kBlendModeNames));
-    // The property's name is spelled as the data files spell it.
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Mappnig size", &GraphTemplate::mappingSize_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Cut off nasty ends", &GraphTemplate::cutOffNastyEnds_));
-    EntityTypeHierarchy::SetEntry(ENTITY_GRAPH, ENTITY_NULL, "GraphTemplate");
-}
-
-GraphTemplate::GraphTemplate() : nodeTemplate_("Graph/GraphNode")
-{
-    SetType(ENTITY_GRAPH);
-    SetRoadTemplateColor(*this, HDRColor(58, 179, 214, 255, 1.0f));
-}
-
 GraphTemplate::~GraphTemplate()
 {
     ReleaseLook();

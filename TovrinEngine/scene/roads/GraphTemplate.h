@@ -22,21 +22,16 @@ class LinkedShaderProgram;
 class ShaderSource;
 class TextureResource;
 
-class GraphTemplate : public EntityTemplate {
+// The template's data: the road's look and its descriptor, without the
+// shader programs and texture. The content tools register it under
+// "GraphTemplate" (its entities are made by their registered class).
+class GraphTemplateSchema : public EntityTemplate {
 public:
-    GraphTemplate();
-    ~GraphTemplate() override;
-
-    TOVRIN_REFLECTED_CLASS(GraphTemplate)
-
+    GraphTemplateSchema();
+    TOVRIN_REFLECTED_CLASS(GraphTemplateSchema)
     const char* GetClassName() const override { return "GraphTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "GraphEntity"; }
-    // The base load; when it succeeds, the look is loaded on this thread.
-    bool LoadBinaryTemplate() override;
-    // The look is reloaded (on the resource thread, waiting), then the base
-    // hook tells every graph of the template.
-    void OnPropertyChanged(const char* propertyName) override;
 
     // "Node template": full template path of the flags a new graph creates.
     const NameString& GetNodeTemplate() const { return nodeTemplate_; }
@@ -50,6 +45,27 @@ public:
     bool CutsOffNastyEnds() const { return cutOffNastyEnds_; }
     void SetCutOffNastyEnds(bool cut) { cutOffNastyEnds_ = cut; }
 
+protected:
+    NameString nodeTemplate_;
+    float width_ = 1.0f;
+    NameString texture_;
+    uint32_t blendMode_ = 0;
+    float mappingSize_ = 10.0f;
+    bool cutOffNastyEnds_ = false;
+};
+
+class GraphTemplate : public GraphTemplateSchema {
+public:
+    GraphTemplate() = default;
+    ~GraphTemplate() override;
+
+    Entity* CreateEntityInstance() override;
+    // The base load; when it succeeds, the look is loaded on this thread.
+    bool LoadBinaryTemplate() override;
+    // The look is reloaded (on the resource thread, waiting), then the base
+    // hook tells every graph of the template.
+    void OnPropertyChanged(const char* propertyName) override;
+
     // --- the look ------------------------------------------------------------------------
     // Releases the old look and loads the new one with the load mode
     // (RESOURCELOAD_NOW at once on this thread, RESOURCELOAD_WAIT on the
@@ -62,13 +78,6 @@ public:
     TextureResource* GetTextureResource() const { return textureResource_; }
 
 private:
-    NameString nodeTemplate_;
-    float width_ = 1.0f;
-    NameString texture_;
-    uint32_t blendMode_ = 0;
-    float mappingSize_ = 10.0f;
-    bool cutOffNastyEnds_ = false;
-
     TextureResource* textureResource_ = nullptr;
     // Vertex and fragment source of each program, in program order.
     ShaderSource* sources_[6] = {};

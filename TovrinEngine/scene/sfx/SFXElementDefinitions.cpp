@@ -344,7 +344,7 @@ void SFXParticleElementDefinition::Prepare(uint32_t mode)
     SFXElementDefinition::Prepare(mode);
     template_ = AcquireKindTemplate(template_, particleTemplate, ENTITY_PARTICLE, "particle");
     passMask_ = SFXPASS_FORWARD | SFXPASS_IMMEDIATE;
-    if (auto* particles = dynamic_cast<ParticleTemplate*>(template_)) {
+    if (auto* particles = dynamic_cast<ParticleTemplateSchema*>(template_)) {
         const ParticleSystem& system = particles->GetDefinition();
         if (system.HasMeshTemplate()) {
             bool ignored = false;

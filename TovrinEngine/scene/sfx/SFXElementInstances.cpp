@@ -161,7 +161,7 @@ void SFXParticleElementInstance::Reset(const SFXElementDefinition& definition, c
     emitter_ = nullptr;
     spawning_ = false;
     const auto& particle = static_cast<const SFXParticleElementDefinition&>(definition);
-    auto* particles = dynamic_cast<ParticleTemplate*>(particle.GetTemplate());
+    auto* particles = dynamic_cast<ParticleTemplateSchema*>(particle.GetTemplate());
     if (!particles)
         return;
     emitter_ =
