@@ -20,6 +20,7 @@
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
 #include "game/scorecenter/ScoreCenterEntry.h"
+#include "game/sequences/SpeechActions.h"
 
 #include "Engine/composition/CameraServices.h"
 #include "Engine/composition/EngineSubsystems.h"
@@ -66,6 +67,8 @@ constexpr int kCloseHQKey = 57;
 // The music's sound channel, the battle channels' volume and their fade.
 constexpr int kMusicChannel = 4;
 constexpr float kBattleVolume = 0.95f;
+// The battle under a scripted voice line.
+constexpr float kBattleUnderVoiceVolume = 0.3f;
 constexpr float kChannelFadeSeconds = 0.5f;
 
 // The engine clock of a fixed-frame run: the logic steps run so far.
@@ -205,6 +208,13 @@ bool GameApplication::BeginFrame()
     return GameDelegate::BeginFrame();
 }
 
+void GameApplication::SetSquadInvulnerable(bool invulnerable)
+{
+    invulnerabilityRequested_ = invulnerable;
+    if (gGameSession)
+        gGameSession->SetSquadInvulnerable(invulnerable);
+}
+
 void GameApplication::ResetLevel(bool fromSceneLoad)
 {
     levelResetRequested_ = false;
@@ -259,14 +269,25 @@ float GameApplication::GetChannelVolume(int channel) const
 
 void GameApplication::MixSoundChannels(bool paused)
 {
-    if (!GetMission() && !PlaysArena())
-        return;
+    SoundMixState state;
+    state.level = GetMission() || PlaysArena();
+    state.paused = paused;
+    state.battleView = GetCameraMode() == TacticalController::MODE_BATTLE;
     const MainScreen* hud = mainScreen_.Get();
-    const bool battleAudible =
-        !paused && GetCameraMode() == TacticalController::MODE_BATTLE && !(hud && hud->IsModalPaused());
-    const float battle = battleAudible ? kBattleVolume : 0.0f;
-    const float targets[3] = {battle, gGame.GetGameplayTimer().IsPaused() ? 0.0f : battle,
-                              gGame.GetGameTimer().IsPaused() ? 0.0f : 1.0f};
+    state.modalPaused = hud && hud->IsModalPaused();
+    state.voicesPlaying = SequenceActionPlaySpeech::GetPlayingSpeechCount();
+    state.gameplayClockPaused = gGame.GetGameplayTimer().IsPaused();
+    state.gameClockPaused = gGame.GetGameTimer().IsPaused();
+    MixSoundChannels(state);
+}
+
+void GameApplication::MixSoundChannels(const SoundMixState& state)
+{
+    if (!state.level)
+        return;
+    const bool battleAudible = !state.paused && state.battleView && !state.modalPaused;
+    const float battle = !battleAudible ? 0.0f : state.voicesPlaying > 0 ? kBattleUnderVoiceVolume : kBattleVolume;
+    const float targets[3] = {battle, state.gameplayClockPaused ? 0.0f : battle, state.gameClockPaused ? 0.0f : 1.0f};
     static const int kChannels[3] = {0, 3, 2};
     for (int i = 0; i < 3; ++i) {
         if (targets[i] == channelVolume_[i])
@@ -539,6 +560,8 @@ void GameApplication::OnInit()
     SetStandardDataFileNames();
     GameDelegate::OnInit();
     InitGameData();
+    if (invulnerabilityRequested_ && gGameSession)
+        gGameSession->SetSquadInvulnerable(true);
     LogInProfile();
     // The stamps of later saves count on from the newest save found.
     LoadSavedGameBuffer();

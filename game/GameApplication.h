@@ -149,9 +149,10 @@ public:
     const char* GetLightmapName() override;
     // Key 57 closes the open HQ panel; other keys do nothing.
     void OnKeyPressed(int key);
-    // Asked for by a debugging hook: kept for the sessions that start later
-    // (the session has no invulnerability of its own yet).
-    void SetSquadInvulnerable(bool invulnerable) { invulnerabilityRequested_ = invulnerable; }
+    // A debugging switch ("tessary --squad-invulnerable"): the squad's units
+    // take no damage. Set on the running session (when the gameplay data
+    // exists) and kept for the session OnInit makes.
+    void SetSquadInvulnerable(bool invulnerable);
     bool IsSquadInvulnerabilityRequested() const { return invulnerabilityRequested_; }
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
@@ -194,12 +195,24 @@ public:
     static float GetMaxMusicVolume() { return 1.0f; }
     // The sound channels of a level's logic step: channel 0 (the battle)
     // plays at 0.95 only while the battle view is shown and no modal pane
-    // pauses the game, channel 3 (the battle's scripted side) the same but
-    // silent while the gameplay clock is paused, channel 2 silent while the
-    // game clock is paused. A channel changes (fading over 0.5 s) only when
-    // its target does. paused: the game clock's pause step (0, 0, as ever).
-    // Outside a level the channels stay as they are.
+    // pauses the game, lowered to 0.3 while a scripted voice line plays;
+    // channel 3 (the battle's scripted side) the same but silent while the
+    // gameplay clock is paused, channel 2 silent while the game clock is
+    // paused. A channel changes (fading over 0.5 s) only when its target
+    // does. paused: the game clock's pause step (0, 0, as ever). Outside a
+    // level the channels stay as they are.
     void MixSoundChannels(bool paused);
+    // What the mix reads of the game (MixSoundChannels(bool) gathers it).
+    struct SoundMixState {
+        bool level = false;
+        bool paused = false;
+        bool battleView = false;
+        bool modalPaused = false;
+        int voicesPlaying = 0;
+        bool gameplayClockPaused = false;
+        bool gameClockPaused = false;
+    };
+    void MixSoundChannels(const SoundMixState& state);
     float GetChannelVolume(int channel) const;
     // Placed abilities of the kind (the sequences' ability condition).
     int CountAbilitiesOfKind(int kind) const;
