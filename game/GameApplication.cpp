@@ -595,6 +595,17 @@ void GameApplication::OnInit()
     gGame.SetOutlineMask(IsHighEndDevice() ? 6u : 2u);
     screen_.Show();
     ScoreCenterEntry::Start();
+    CreateLoadingPanel();
+}
+
+void GameApplication::CreateLoadingPanel()
+{
+    if (loadingPanel_.Get() || gGame.GetFixedFrameTime() > 0.0f)
+        return;
+    LoadingPanel* panel = new LoadingPanel();
+    loadingPanel_.Set(panel);
+    // The Game holds it from now on and releases it as it closes.
+    gGame.SetLoadingUIScreen(panel, 0, 1);
 }
 
 void GameApplication::OnClose()
@@ -633,6 +644,7 @@ void GameApplication::OnClose()
     // The Game releases its screens as it closes.
     screen_.Forget();
     mainScreen_.Set(nullptr);
+    loadingPanel_.Set(nullptr);
     GameDelegate::OnClose();
     ClearDataFileNames();
     MainScreen::SetEngineClock(nullptr);
@@ -653,6 +665,7 @@ void GameApplication::OnSwitchScene(const char*)
 
 void GameApplication::OnSceneLoaded()
 {
+    CreateLoadingPanel();
     // The squad's route points were the last scene's road.
     if (regiment_)
         regiment_->ClearRoute();
@@ -1120,19 +1133,26 @@ void GameApplication::OnAfterTick()
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: sequence %s ended", kStartSequence);
 }
 
+void GameApplication::OnPreUIDraw()
+{
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    if (!renderer || !renderer->IsStarted() || !path_ || startSequenceRunning_)
+        return;
+    // The world is drawn and its camera in force: the ribbon lies on the
+    // road, behind what stands on it, and the full-screen effects (the
+    // modal panes' blur among them) take it with the world. It shows once
+    // the start-up sequence has handed the view to the player (its fade
+    // would not cover a ribbon drawn before it began).
+    const float now = gGame.GetSmoothGameTimer().GetTimeSeconds();
+    path_->UpdateScroll(now > lastScrollTime_ ? now - lastScrollTime_ : 0.0f);
+    lastScrollTime_ = now;
+}
+
 void GameApplication::OnPostWorldDraw()
 {
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted())
         return;
-    if (path_ && !startSequenceRunning_) {
-        // The world camera is in force here: the ribbon goes over the world.
-        // It shows once the start-up sequence has handed the view to the
-        // player (its fade would not cover a ribbon drawn before it began).
-        const float now = gGame.GetSmoothGameTimer().GetTimeSeconds();
-        path_->UpdateScroll(now > lastScrollTime_ ? now - lastScrollTime_ : 0.0f);
-        lastScrollTime_ = now;
-    }
     const ScreenDescription& screen = renderer->GetScreenDescription();
     fade_.PostDraw(*renderer, screen.renderWidth, screen.renderHeight);
 }

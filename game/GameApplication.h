@@ -55,6 +55,7 @@
 #include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/HQPanelSquad.h"
+#include "game/hud/LoadingPanel.h"
 #include "game/hud/MainScreen.h"
 #include "game/hud/MainScreenTacticalHud.h"
 #include "game/hud/ScreenFade.h"
@@ -156,6 +157,9 @@ public:
     bool IsSquadInvulnerabilityRequested() const { return invulnerabilityRequested_; }
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
+    // The road path's scroll step, its ribbon drawn into the world.
+    void OnPreUIDraw() override;
+    // The fade rectangle over the world.
     void OnPostWorldDraw() override;
     // Taps click; in a running level the order keys give the player's orders
     // (HandleOrderKey).
@@ -174,6 +178,14 @@ public:
     Sequence* StartSequence(const char* sequenceName, bool gameplayClock) override;
 
     ScreenFade& GetScreenFade() { return fade_; }
+
+    // The loading panel (game/hud/LoadingPanel.h), made once and handed to
+    // the Game as its loading screen, which the renderer draws while a scene
+    // loads. A run of fixed frame times (--fixed-step, --frame-time) gets
+    // none: its presented frames stay the game's own, one per frame time,
+    // where the panel's redraws would follow the wall clock.
+    void CreateLoadingPanel();
+    LoadingPanel* GetLoadingPanel() const { return loadingPanel_.Get(); }
 
     // --- level reset, music and sound channels --------------------------------------------------
     // The in-game menu's restart (false) or revert to the checkpoint (true):
@@ -465,6 +477,7 @@ private:
     uint32_t levelMusic_ = 0;
     DemoScreen screen_;
     SafePointer<MainScreen> mainScreen_;
+    SafePointer<LoadingPanel> loadingPanel_;
     MainScreenTacticalHud tacticalHud_;
     HQPanelSquad hqSquad_;
     std::string startupScript_;
