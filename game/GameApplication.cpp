@@ -727,8 +727,11 @@ void GameApplication::OnSceneLoaded()
     // A level's mission and an arena's wave manager have built the road path
     // already, and the squad stands on it: building it again would pull the
     // road from under it.
+    // Elsewhere no tactical map shows the road and no junction is the
+    // player's to switch: the route is drawn as the battle view draws it,
+    // without the junctions' arrows, which would cover what stands near them.
     if (!GetMission() && !PlaysArena())
-        PlaceRoute();
+        PlaceRoute(PATHVIEW_BATTLE);
     sounds_.OnSceneLoaded();
     // In a level the tactical controller drives the camera (and takes the
     // sequences' camera moves); elsewhere the start view follows "CameraTarget".
@@ -768,7 +771,7 @@ void GameApplication::OnSceneLoaded()
                     start->GetTrackCount());
 }
 
-void GameApplication::PlaceRoute()
+void GameApplication::PlaceRoute(int viewMode)
 {
     if (!path_)
         return;
@@ -778,7 +781,7 @@ void GameApplication::PlaceRoute()
         start = gEntityManager.FindEntityByName("RoadConvoy");
     const Vector position = start ? start->GetGlobalPosition() : Vector(0, 0, 0, 1);
     PathElement* first = path_->FindNearestPathPoint(&position);
-    path_->SetRoute(&position, nullptr, first, first ? first->direction : PATHDIR_NONE, PATHVIEW_TACTICAL);
+    path_->SetRoute(&position, nullptr, first, first ? first->direction : PATHDIR_NONE, viewMode);
     path_->UpdateEtaMarkers();
     ShowEtaMarkers();
     lastScrollTime_ = gGame.GetSmoothGameTimer().GetTimeSeconds();
@@ -788,8 +791,10 @@ void GameApplication::PlaceRoute()
     for (int i = 0; i < path_->GetJunctionCount(); ++i)
         switchable += path_->GetJunction(i)->switchable ? 1 : 0;
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME,
-                    "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch",
-                    path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()), switchable);
+                    "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch, "
+                    "%s view",
+                    path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()), switchable,
+                    viewMode == PATHVIEW_BATTLE ? "battle" : "tactical");
 }
 
 void GameApplication::RunStartupScript()

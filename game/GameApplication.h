@@ -437,8 +437,9 @@ private:
     void StepLevel();
     // The camera's target ("CameraTarget") goes with the squad's lead.
     void FollowSquad();
-    // The route from the scene's start, in the tactical view.
-    void PlaceRoute();
+    // The route from the scene's start, in the tactical view (with an arrow
+    // over each junction to switch) or the battle view (dotted, no arrows).
+    void PlaceRoute(int viewMode = PATHVIEW_TACTICAL);
     // The tactical controller's step, on the frame's first logic step.
     void UpdateTactical();
     // "iPhoneDefUser" logged in; "FirstLaunch" raised (and stored) once.
