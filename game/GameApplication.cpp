@@ -20,6 +20,7 @@
 #include "game/profile/iPhoneGamerProfile.h"
 #include "game/regiment/Regiment.h"
 #include "game/scorecenter/ScoreCenterEntry.h"
+#include "game/sequences/SpeechActions.h"
 
 #include "Engine/composition/CameraServices.h"
 #include "Engine/composition/EngineSubsystems.h"
@@ -66,6 +67,8 @@ constexpr int kCloseHQKey = 57;
 // The music's sound channel, the battle channels' volume and their fade.
 constexpr int kMusicChannel = 4;
 constexpr float kBattleVolume = 0.95f;
+// The battle under a scripted voice line.
+constexpr float kBattleUnderVoiceVolume = 0.3f;
 constexpr float kChannelFadeSeconds = 0.5f;
 
 // The engine clock of a fixed-frame run: the logic steps run so far.
@@ -205,6 +208,13 @@ bool GameApplication::BeginFrame()
     return GameDelegate::BeginFrame();
 }
 
+void GameApplication::SetSquadInvulnerable(bool invulnerable)
+{
+    invulnerabilityRequested_ = invulnerable;
+    if (gGameSession)
+        gGameSession->SetSquadInvulnerable(invulnerable);
+}
+
 void GameApplication::ResetLevel(bool fromSceneLoad)
 {
     levelResetRequested_ = false;
@@ -259,14 +269,25 @@ float GameApplication::GetChannelVolume(int channel) const
 
 void GameApplication::MixSoundChannels(bool paused)
 {
-    if (!GetMission() && !PlaysArena())
-        return;
+    SoundMixState state;
+    state.level = GetMission() || PlaysArena();
+    state.paused = paused;
+    state.battleView = GetCameraMode() == TacticalController::MODE_BATTLE;
     const MainScreen* hud = mainScreen_.Get();
-    const bool battleAudible =
-        !paused && GetCameraMode() == TacticalController::MODE_BATTLE && !(hud && hud->IsModalPaused());
-    const float battle = battleAudible ? kBattleVolume : 0.0f;
-    const float targets[3] = {battle, gGame.GetGameplayTimer().IsPaused() ? 0.0f : battle,
-                              gGame.GetGameTimer().IsPaused() ? 0.0f : 1.0f};
+    state.modalPaused = hud && hud->IsModalPaused();
+    state.voicesPlaying = SequenceActionPlaySpeech::GetPlayingSpeechCount();
+    state.gameplayClockPaused = gGame.GetGameplayTimer().IsPaused();
+    state.gameClockPaused = gGame.GetGameTimer().IsPaused();
+    MixSoundChannels(state);
+}
+
+void GameApplication::MixSoundChannels(const SoundMixState& state)
+{
+    if (!state.level)
+        return;
+    const bool battleAudible = !state.paused && state.battleView && !state.modalPaused;
+    const float battle = !battleAudible ? 0.0f : state.voicesPlaying > 0 ? kBattleUnderVoiceVolume : kBattleVolume;
+    const float targets[3] = {battle, state.gameplayClockPaused ? 0.0f : battle, state.gameClockPaused ? 0.0f : 1.0f};
     static const int kChannels[3] = {0, 3, 2};
     for (int i = 0; i < 3; ++i) {
         if (targets[i] == channelVolume_[i])
@@ -539,6 +560,8 @@ void GameApplication::OnInit()
     SetStandardDataFileNames();
     GameDelegate::OnInit();
     InitGameData();
+    if (invulnerabilityRequested_ && gGameSession)
+        gGameSession->SetSquadInvulnerable(true);
     LogInProfile();
     // The stamps of later saves count on from the newest save found.
     LoadSavedGameBuffer();
@@ -572,6 +595,17 @@ void GameApplication::OnInit()
     gGame.SetOutlineMask(IsHighEndDevice() ? 6u : 2u);
     screen_.Show();
     ScoreCenterEntry::Start();
+    CreateLoadingPanel();
+}
+
+void GameApplication::CreateLoadingPanel()
+{
+    if (loadingPanel_.Get() || gGame.GetFixedFrameTime() > 0.0f)
+        return;
+    LoadingPanel* panel = new LoadingPanel();
+    loadingPanel_.Set(panel);
+    // The Game holds it from now on and releases it as it closes.
+    gGame.SetLoadingUIScreen(panel, 0, 1);
 }
 
 void GameApplication::OnClose()
@@ -610,6 +644,7 @@ void GameApplication::OnClose()
     // The Game releases its screens as it closes.
     screen_.Forget();
     mainScreen_.Set(nullptr);
+    loadingPanel_.Set(nullptr);
     GameDelegate::OnClose();
     ClearDataFileNames();
     MainScreen::SetEngineClock(nullptr);
@@ -630,6 +665,7 @@ void GameApplication::OnSwitchScene(const char*)
 
 void GameApplication::OnSceneLoaded()
 {
+    CreateLoadingPanel();
     // The squad's route points were the last scene's road.
     if (regiment_)
         regiment_->ClearRoute();
@@ -691,8 +727,11 @@ void GameApplication::OnSceneLoaded()
     // A level's mission and an arena's wave manager have built the road path
     // already, and the squad stands on it: building it again would pull the
     // road from under it.
+    // Elsewhere no tactical map shows the road and no junction is the
+    // player's to switch: the route is drawn as the battle view draws it,
+    // without the junctions' arrows, which would cover what stands near them.
     if (!GetMission() && !PlaysArena())
-        PlaceRoute();
+        PlaceRoute(PATHVIEW_BATTLE);
     sounds_.OnSceneLoaded();
     // In a level the tactical controller drives the camera (and takes the
     // sequences' camera moves); elsewhere the start view follows "CameraTarget".
@@ -732,7 +771,7 @@ void GameApplication::OnSceneLoaded()
                     start->GetTrackCount());
 }
 
-void GameApplication::PlaceRoute()
+void GameApplication::PlaceRoute(int viewMode)
 {
     if (!path_)
         return;
@@ -742,7 +781,7 @@ void GameApplication::PlaceRoute()
         start = gEntityManager.FindEntityByName("RoadConvoy");
     const Vector position = start ? start->GetGlobalPosition() : Vector(0, 0, 0, 1);
     PathElement* first = path_->FindNearestPathPoint(&position);
-    path_->SetRoute(&position, nullptr, first, first ? first->direction : PATHDIR_NONE, PATHVIEW_TACTICAL);
+    path_->SetRoute(&position, nullptr, first, first ? first->direction : PATHDIR_NONE, viewMode);
     path_->UpdateEtaMarkers();
     ShowEtaMarkers();
     lastScrollTime_ = gGame.GetSmoothGameTimer().GetTimeSeconds();
@@ -752,8 +791,10 @@ void GameApplication::PlaceRoute()
     for (int i = 0; i < path_->GetJunctionCount(); ++i)
         switchable += path_->GetJunction(i)->switchable ? 1 : 0;
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME,
-                    "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch",
-                    path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()), switchable);
+                    "Tessary: road path of %d junctions and %d connectors; route %.1f long, %d junctions to switch, "
+                    "%s view",
+                    path_->GetJunctionCount(), path_->GetConnectorCount(), double(path_->GetRouteLength()), switchable,
+                    viewMode == PATHVIEW_BATTLE ? "battle" : "tactical");
 }
 
 void GameApplication::RunStartupScript()

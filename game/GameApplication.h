@@ -55,6 +55,7 @@
 #include "game/SquadAdapters.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/hud/HQPanelSquad.h"
+#include "game/hud/LoadingPanel.h"
 #include "game/hud/MainScreen.h"
 #include "game/hud/MainScreenTacticalHud.h"
 #include "game/hud/ScreenFade.h"
@@ -149,12 +150,15 @@ public:
     const char* GetLightmapName() override;
     // Key 57 closes the open HQ panel; other keys do nothing.
     void OnKeyPressed(int key);
-    // Asked for by a debugging hook: kept for the sessions that start later
-    // (the session has no invulnerability of its own yet).
-    void SetSquadInvulnerable(bool invulnerable) { invulnerabilityRequested_ = invulnerable; }
+    // A debugging switch ("tessary --squad-invulnerable"): the squad's units
+    // take no damage. Set on the running session (when the gameplay data
+    // exists) and kept for the session OnInit makes.
+    void SetSquadInvulnerable(bool invulnerable);
     bool IsSquadInvulnerabilityRequested() const { return invulnerabilityRequested_; }
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
+    // The road path's scroll step (its ribbon drawn over the world), then
+    // the fade rectangle.
     void OnPostWorldDraw() override;
     // Taps click; in a running level the order keys give the player's orders
     // (HandleOrderKey).
@@ -173,6 +177,14 @@ public:
     Sequence* StartSequence(const char* sequenceName, bool gameplayClock) override;
 
     ScreenFade& GetScreenFade() { return fade_; }
+
+    // The loading panel (game/hud/LoadingPanel.h), made once and handed to
+    // the Game as its loading screen, which the renderer draws while a scene
+    // loads. A run of fixed frame times (--fixed-step, --frame-time) gets
+    // none: its presented frames stay the game's own, one per frame time,
+    // where the panel's redraws would follow the wall clock.
+    void CreateLoadingPanel();
+    LoadingPanel* GetLoadingPanel() const { return loadingPanel_.Get(); }
 
     // --- level reset, music and sound channels --------------------------------------------------
     // The in-game menu's restart (false) or revert to the checkpoint (true):
@@ -194,12 +206,24 @@ public:
     static float GetMaxMusicVolume() { return 1.0f; }
     // The sound channels of a level's logic step: channel 0 (the battle)
     // plays at 0.95 only while the battle view is shown and no modal pane
-    // pauses the game, channel 3 (the battle's scripted side) the same but
-    // silent while the gameplay clock is paused, channel 2 silent while the
-    // game clock is paused. A channel changes (fading over 0.5 s) only when
-    // its target does. paused: the game clock's pause step (0, 0, as ever).
-    // Outside a level the channels stay as they are.
+    // pauses the game, lowered to 0.3 while a scripted voice line plays;
+    // channel 3 (the battle's scripted side) the same but silent while the
+    // gameplay clock is paused, channel 2 silent while the game clock is
+    // paused. A channel changes (fading over 0.5 s) only when its target
+    // does. paused: the game clock's pause step (0, 0, as ever). Outside a
+    // level the channels stay as they are.
     void MixSoundChannels(bool paused);
+    // What the mix reads of the game (MixSoundChannels(bool) gathers it).
+    struct SoundMixState {
+        bool level = false;
+        bool paused = false;
+        bool battleView = false;
+        bool modalPaused = false;
+        int voicesPlaying = 0;
+        bool gameplayClockPaused = false;
+        bool gameClockPaused = false;
+    };
+    void MixSoundChannels(const SoundMixState& state);
     float GetChannelVolume(int channel) const;
     // Placed abilities of the kind (the sequences' ability condition).
     int CountAbilitiesOfKind(int kind) const;
@@ -412,8 +436,9 @@ private:
     void StepLevel();
     // The camera's target ("CameraTarget") goes with the squad's lead.
     void FollowSquad();
-    // The route from the scene's start, in the tactical view.
-    void PlaceRoute();
+    // The route from the scene's start, in the tactical view (with an arrow
+    // over each junction to switch) or the battle view (dotted, no arrows).
+    void PlaceRoute(int viewMode = PATHVIEW_TACTICAL);
     // The tactical controller's step, on the frame's first logic step.
     void UpdateTactical();
     // "iPhoneDefUser" logged in; "FirstLaunch" raised (and stored) once.
@@ -452,6 +477,7 @@ private:
     uint32_t levelMusic_ = 0;
     DemoScreen screen_;
     SafePointer<MainScreen> mainScreen_;
+    SafePointer<LoadingPanel> loadingPanel_;
     MainScreenTacticalHud tacticalHud_;
     HQPanelSquad hqSquad_;
     std::string startupScript_;

@@ -68,6 +68,7 @@ struct Options {
     std::string scoreService;
     bool continueSaved = false;
     bool fixedStep = false;
+    bool squadInvulnerable = false;
     double quitAfterMission = -1.0;
     bool seedGiven = false;
     uint32_t seed = 0;
@@ -141,6 +142,7 @@ void PrintUsage(FILE* out)
                  "  --fixed-step        one logic step of 1/15 s per frame, whatever the wall clock: with --seed\n"
                  "                      a headless run plays as fast as the machine can and repeats exactly\n"
                  "  --quit-after-mission S  end the run S seconds (game time) after the level was won or lost\n"
+                 "  --squad-invulnerable  the squad's units take no damage (a debugging switch)\n"
                  "  --seed N            start the game's random numbers from N (0 to 4294967295)\n"
                  "  --frame-time S      count every frame as S seconds (0.001 to 0.2) instead of the wall clock;\n"
                  "                      with --seed, runs repeat step for step\n"
@@ -330,6 +332,8 @@ Options ParseOptions(int argc, char** argv)
             options.continueSaved = true;
         } else if (arg == "--fixed-step") {
             options.fixedStep = true;
+        } else if (arg == "--squad-invulnerable") {
+            options.squadInvulnerable = true;
         } else if (arg == "--quit-after-mission") {
             const char* v = value();
             if (!v)
@@ -725,6 +729,7 @@ int main(int argc, char** argv)
     }
 
     gApplication.SetStartupScript(options.script);
+    gApplication.SetSquadInvulnerable(options.squadInvulnerable);
 
     // The engine's subsystems, made and connected by its composition root.
     Modules engine(std::move(options.modules), gApplication);

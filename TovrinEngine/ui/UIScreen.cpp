@@ -839,6 +839,59 @@ void UIScreen::ExecuteDraw(TovrinRenderer& renderer)
     UIDrawing::FlushBatches(renderer);
 }
 
+void UIScreen::DrawOnRenderThread(TovrinRenderer& renderer, float layoutWidth, float layoutHeight)
+{
+    const float backWidth = float(std::max(renderer.GetRenderWidth(), 1));
+    const float backHeight = float(std::max(renderer.GetRenderHeight(), 1));
+    if (layoutWidth <= 0.0f || layoutHeight <= 0.0f)
+        return;
+    const float zNear = layoutWidth * gProjectConfig.GetUIScreenZNearMult();
+    const float zFar = layoutWidth * gProjectConfig.GetUIScreenZFarMult();
+    // As ComputeProjection, for the given layout size.
+    const float ratio = (backHeight * layoutWidth) / (backWidth * layoutHeight);
+    const float sx = ratio > 1.0f ? 1.0f : ratio;
+    const float sy = ratio > 1.0f ? 1.0f / ratio : 1.0f;
+    Matrix aspect;
+    aspect.LoadScale3(Vector(sx, sy, 1.0f, 1.0f));
+    Matrix perspective;
+    perspective.LoadPerspectiveOffCenterLH(-layoutWidth / 2.0f, layoutWidth / 2.0f, layoutHeight / 2.0f,
+                                           -layoutHeight / 2.0f, zNear, zFar);
+    perspective.Mul(aspect, perspective);
+    Matrix orthographic;
+    orthographic.LoadOrthoOffCenterLH(-layoutWidth / 2.0f, layoutWidth / 2.0f, layoutHeight / 2.0f,
+                                      -layoutHeight / 2.0f, zNear, zFar);
+    orthographic.Mul(aspect, orthographic);
+    Matrix view;
+    view.LoadTranslation(-layoutWidth / 2.0f, -layoutHeight / 2.0f, zNear);
+    Matrix screenPerspective;
+    screenPerspective.Mul(perspective, view);
+    Matrix screenOrthographic;
+    screenOrthographic.Mul(orthographic, view);
+
+    UIFrameValues& frame = UIRenderState::Frame();
+    const UIFrameValues kept = frame;
+    frame.systemTime = Time::Now().ticks_;
+    frame.layoutWidth = layoutWidth;
+    frame.layoutHeight = layoutHeight;
+    frame.aspectScaleX = sx;
+    frame.aspectScaleY = sy;
+    frame.touchScaleX = layoutWidth / sx;
+    frame.touchScaleY = layoutHeight / sy;
+    const float shiftX = layoutWidth * (sx - 1.0f) / (2.0f * sx);
+    const float shiftY = layoutHeight * (sy - 1.0f) / (2.0f * sy);
+    frame.alignment[0].LoadTranslation(shiftX, 0.0f, 0.0f);
+    frame.alignment[1].LoadTranslation(-shiftX, 0.0f, 0.0f);
+    frame.alignment[2].LoadTranslation(0.0f, shiftY, 0.0f);
+    frame.alignment[3].LoadTranslation(0.0f, -shiftY, 0.0f);
+    const Matrix keptA = renderer.GetUIMatrixA();
+    const Matrix keptB = renderer.GetUIMatrixB();
+    renderer.SetCurrentUIMatrices(screenPerspective, screenOrthographic);
+    ExecuteDraw(renderer);
+    renderer.SetCurrentUIMatrices(keptA, keptB);
+    // The next frame of the normal UI begins with its own values.
+    frame = kept;
+}
+
 void UIScreen::ExecuteCommand(TovrinRenderer* renderer, uint32_t code, CommandQueue& queue)
 {
     UICommandReader in(queue);

@@ -120,6 +120,11 @@ public:
     // The render-side view the renderer draws by itself while the
     // application thread is busy; none: the renderer draws no UI then.
     virtual LoadingScreenInterface* GetRenderScreen() { return nullptr; }
+    // Render thread, for such a view: the screen's render-side tree drawn
+    // on its own, laid out on layoutWidth x layoutHeight (the aspect kept)
+    // over the renderer's render size; its system-time actions run on the
+    // wall clock, the other clocks stand.
+    void DrawOnRenderThread(TovrinRenderer& renderer, float layoutWidth, float layoutHeight);
 
     // --- resolution ------------------------------------------------------------------------------------
     // The Game's call at start and on every resize: a new resolution makes

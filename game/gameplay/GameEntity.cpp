@@ -260,8 +260,13 @@ int GameEntity::ChangeHP(float delta, float hpFactor, float shieldFactor, bool /
     if (!IsUnit() || delta > 0.0f) {
         hp_ = std::min(hp_ + delta, maxHp_);
     } else {
+        // The session's invulnerability covers every unit of the squad (its
+        // VIP too); the squad's own protection its combat units.
         BattleSquad* squad = GetBattleSquad();
-        if (!(squad && squad->IsDamageProtected() && IsCombatUnitKind(type_)))
+        const bool invulnerable =
+            gGameSession && gGameSession->IsSquadInvulnerable() && (IsCombatUnitKind(type_) || type_ == UNIT_VIP);
+        const bool isProtected = squad && squad->IsDamageProtected() && IsCombatUnitKind(type_);
+        if (!invulnerable && !isProtected)
             ApplyUnitDamage(delta, hpFactor, shieldFactor);
     }
     if (hp_ > 0.0f)

@@ -189,6 +189,10 @@ public:
     // The squad reached the level's end zone (the end-level trigger sets it).
     bool IsSquadInEndZone() const { return squadInEndZone_; }
     void SetSquadInEndZone(bool inside) { squadInEndZone_ = inside; }
+    // While set the squad's units take no damage (healing still heals); a
+    // debugging switch of the game application, kept across level resets.
+    bool IsSquadInvulnerable() const { return squadInvulnerable_; }
+    void SetSquadInvulnerable(bool invulnerable) { squadInvulnerable_ = invulnerable; }
     // The level has an end zone (an end-level trigger).
     bool IsEndPointAvailable() const { return isEndPointAvailable_; }
     void SetEndPointAvailable(bool available) { isEndPointAvailable_ = available; }
@@ -362,6 +366,7 @@ private:
     float efficiency_ = 0.0f;
     bool levelFinished_ = false;
     bool squadInEndZone_ = false;
+    bool squadInvulnerable_ = false;
     uint8_t levelResult_ = 0;
     uint32_t finalScore_ = 0;
     bool resumePending_ = false;

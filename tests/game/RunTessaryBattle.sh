@@ -11,7 +11,8 @@
 # first run's frames show the battle's effects (EffectFrames.py) and the
 # clouds' shade drifting over the field (CloudFrames.py); the second run,
 # with --fast-gpu, plays the battle's first 100 frames and draws the sky's
-# zoom blur (ZoomBlurFrames.py). (The README's first command repeats a
+# zoom blur (ZoomBlurFrames.py). The demo's route is drawn in the battle
+# view's style (no junction arrow). (The README's first command repeats a
 # longer stretch of the same battle byte for byte: ReadmeCommandsRun.)
 set -euo pipefail
 tessary=$1
@@ -34,6 +35,10 @@ run first 420 --dump-every 100 --dump-folder "$work/frames"
 # smeared towards the edges.
 run second 100 --fast-gpu --dump-every 100 --dump-folder "$work/fast"
 
+# No tactical map shows the demo's road: its route is drawn as the battle
+# view draws it, without the junction's arrow over the battle.
+grep -q "Tessary: road path of .* junctions to switch, battle view" "$work/first.txt" || {
+    echo "the demo's route is not drawn in the battle view"; grep "road path" "$work/first.txt"; exit 1; }
 lines=$(wc -l < "$work/first.log")
 other=$(wc -l < "$work/second.log")
 [ "$other" -lt "$lines" ] && lines=$other

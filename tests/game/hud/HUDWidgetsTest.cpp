@@ -8,11 +8,16 @@
 #include "game/hud/HUDElement.h"
 #include "game/hud/HealthBars.h"
 #include "game/hud/InWorldMarkers.h"
+#include "game/hud/LoadingPanel.h"
 #include "game/hud/TargeterOverlay.h"
 
+#include "ui/UIAction.h"
+#include "ui/UIDrawing.h"
 #include "ui/UIPicture.h"
 #include "ui/UIScreen.h"
 #include "ui/UITextBox.h"
+
+#include "core/base/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +209,68 @@ TEST(RemoteConnectorArrayTest, EntriesKeepTheirValuesAndRefuseOutsideIndices)
     EXPECT_EQ(array.GetActiveOutFlagIndex(1000), 0u);
     EXPECT_TRUE(console.Contains("SetMarked: no entry 200 (0-199)"));
     EXPECT_TRUE(console.Contains("GetActiveOutFlagIndex: no entry 1000"));
+}
+
+// The loading panel's rings turn on the system clock alone (the UI and
+// gameplay clocks stand while a scene loads): the large one clockwise once
+// every 2 s, the small one the other way once every 1.2 s, each starting
+// over after a full turn; both are centred at the layout's bottom right.
+// Its render-side view is what the Game hands the renderer: a black 960 x
+// 640 screen.
+TEST(LoadingPanelTest, RingsTurnOnTheSystemClockWhileTheOtherClocksStand)
+{
+    Time::InitializeTimebase();
+    auto* panel = new LoadingPanel();
+    UIPicture* large = panel->GetLargeRing();
+    UIPicture* small = panel->GetSmallRing();
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_FLOAT_EQ(large->GetRenderSize().x, 92.16f);
+    EXPECT_FLOAT_EQ(small->GetRenderSize().x, 89.6f);
+    UIElement* container = large->GetParent();
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(small->GetParent(), container);
+    EXPECT_FLOAT_EQ(container->GetRenderPosition().x, 960.0f - 92.16f);
+    EXPECT_FLOAT_EQ(container->GetRenderPosition().y, 640.0f - 92.16f);
+
+    UIFrameValues& frame = UIRenderState::Frame();
+    const UIFrameValues kept = frame;
+    frame.uiTime = frame.gameplayTime = 0;
+    const auto runAt = [&](double seconds) {
+        frame.systemTime = int64_t(seconds * Time::TicksPerSecond());
+        UIAction::RunActions(*large);
+        UIAction::RunActions(*small);
+    };
+    const auto angle = [](const UIPicture* ring) { return ring->GetRenderRotation().z; };
+    // Frames of 1/60 s: a turn starts over within two frames after it ended
+    // (up to 6 and 10 degrees behind in the next turn).
+    const struct {
+        int frame;
+        float large, small;
+    } steps[] = {{30, 90.0f, -150.0f}, {54, 162.0f, -270.0f}, {90, 270.0f, -90.0f}};
+    int at = 0;
+    for (const auto& step : steps) {
+        for (; at <= step.frame; ++at)
+            runAt(at / 60.0);
+        EXPECT_NEAR(angle(large), step.large, 8.0f) << "large ring at frame " << step.frame;
+        EXPECT_NEAR(angle(small), step.small, 12.0f) << "small ring at frame " << step.frame;
+    }
+    // The other clocks run on while the system clock stands: nothing turns.
+    const float largeAt = angle(large);
+    const float smallAt = angle(small);
+    frame.uiTime = frame.gameplayTime = int64_t(10.0 * Time::TicksPerSecond());
+    UIAction::RunActions(*large);
+    UIAction::RunActions(*small);
+    EXPECT_EQ(angle(large), largeAt);
+    EXPECT_EQ(angle(small), smallAt);
+    frame = kept;
+
+    LoadingScreenInterface* view = panel->GetRenderScreen();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetScreenWidth(), 960.0f);
+    EXPECT_EQ(view->GetScreenHeight(), 640.0f);
+    EXPECT_EQ(view->GetBackgroundColor(), Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    panel->Release();
 }
 
 }  // namespace

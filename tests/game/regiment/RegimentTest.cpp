@@ -10,6 +10,7 @@
 
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/gameplay/Tower.h"
 #include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitFactory.h"
 #include "game/regiment/UnitArrival.h"
@@ -17,6 +18,7 @@
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -452,6 +454,43 @@ TEST_F(RegimentTest, SupportUnitsShieldTheirNeighbours)
     EXPECT_TRUE(regiment->GetSquadUnit(1)->IsUsingShield());
     EXPECT_FALSE(regiment->GetSquadUnit(2)->IsUsingShield());
     EXPECT_FALSE(regiment->GetSquadUnit(3)->IsUsingShield());
+}
+
+// The session's invulnerability: no hit, however large, takes a hit point
+// from a squad unit (its VIP too) while healing still heals; towers are
+// damaged as ever, and once it is off the squad's units are hit again.
+TEST_F(RegimentTest, AnInvulnerableSessionSparesEverySquadUnitButNotTheTowers)
+{
+    BuildCross(PATHDIR_PLUS_X);
+    for (int kind : {UNIT_TANK_A, UNIT_SOLDIERS, UNIT_SUPPORT, UNIT_TANK_A_BIG, UNIT_VIP, UNIT_FLAMER})
+        ASSERT_NE(regiment->AddUnit(kind, 0), nullptr) << "kind " << kind;
+    regiment->StartOnPath(Vector(0, 0, -60, 1));
+    Tower* tower = PlaceTower(TOWER_C, Vector(30, 0, 30, 1), "Guard");
+    ASSERT_NE(tower, nullptr);
+    const float towerHp = tower->GetHP();
+
+    gGameSession->SetSquadInvulnerable(true);
+    const int count = regiment->GetUnitCount();
+    for (int i = 0; i < count; ++i) {
+        Unit* unit = regiment->GetSquadUnit(i);
+        unit->SetHP(unit->GetMaxHP() * 0.5f);
+        const float before = unit->GetHP();
+        EXPECT_EQ(unit->ChangeHP(-1.0e6f, 1.0f, 1.0f, true, false, nullptr, true, false), 1) << "unit " << i;
+        EXPECT_EQ(unit->GetHP(), before) << "unit " << i;
+        unit->ChangeHP(10.0f, 1.0f, 1.0f, false, false, nullptr, true, false);
+        EXPECT_EQ(unit->GetHP(), std::min(before + 10.0f, unit->GetMaxHP())) << "healed, unit " << i;
+    }
+    EXPECT_EQ(regiment->GetUnitCount(), count);
+    EXPECT_FALSE(regiment->HasUnitDied());
+    EXPECT_FALSE(regiment->IsVipDead());
+    tower->ChangeHP(-10.0f, 1.0f, 1.0f, true, false, nullptr, true, false);
+    EXPECT_LT(tower->GetHP(), towerHp);
+
+    gGameSession->SetSquadInvulnerable(false);
+    Unit* lead = regiment->GetSquadUnit(0);
+    const float leadHp = lead->GetHP();
+    lead->ChangeHP(-10.0f, 1.0f, 1.0f, true, false, nullptr, true, false);
+    EXPECT_LT(lead->GetHP(), leadHp);
 }
 
 // --- checkpoint ----------------------------------------------------------------------------------------------
