@@ -79,6 +79,9 @@ public:
     // A scale about the view's centre, drawn only (hit testing keeps the frame).
     void SetScale(float scale);
     float Scale() const { return scale_; }
+    // A scale of each axis about the view's centre, drawn only as above.
+    void SetScale(float scaleX, float scaleY);
+    float ScaleY() const { return scaleY_; }
     void SetAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     unsigned AutoresizingMask() const { return autoresizingMask_; }
     // Points between this view's bounds and the layer (its root's superview space).
@@ -142,6 +145,7 @@ private:
     Point boundsOrigin_;
     Point translation_;
     float scale_ = 1.0f;
+    float scaleY_ = 1.0f;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::string name_;
