@@ -104,8 +104,7 @@ void LMEmbeddedViewController::LoadView()
     }
     landscapeView_->SetHidden(!landscape);
     portraitView_->SetHidden(landscape);
-    const std::string url =
-        launchUrlString_.empty() ? LMSocialHost::SocialRoot() + "profile.luid" : launchUrlString_;
+    const std::string url = launchUrlString_.empty() ? LMSocialHost::SocialRoot() + "profile.luid" : launchUrlString_;
     auto cached = std::dynamic_pointer_cast<LMUIDescription>(LMFetchManager::SharedInstance().ServerDataForURL(url));
     PushView(cached ? cached : std::make_shared<LMUIDescription>(url, 10, 0), std::string("profile"), 0, false);
 }
@@ -183,15 +182,17 @@ void LMEmbeddedViewController::PushView(const std::shared_ptr<LMUIDescription>& 
         return;
     }
     // The new page shows at once; the old one goes when the step ends.
-    incomingAnimation_ = ViewAnimator::Shared().Animate(0.0, 0.4, [] {}, [this, alive](bool) {
-        if (alive.expired())
-            return;
-        incomingAnimation_ = 0;
-        MainQueue::Shared().Post([this, alive] {
-            if (!alive.expired())
-                DoEndAnimations();
+    incomingAnimation_ = ViewAnimator::Shared().Animate(
+        0.0, 0.4, [] {},
+        [this, alive](bool) {
+            if (alive.expired())
+                return;
+            incomingAnimation_ = 0;
+            MainQueue::Shared().Post([this, alive] {
+                if (!alive.expired())
+                    DoEndAnimations();
+            });
         });
-    });
 }
 
 void LMEmbeddedViewController::DoEndAnimations()
@@ -317,7 +318,8 @@ void LMEmbeddedViewController::FetchUpdateNotification(const json& userInfo)
                            : -1;
     if (currentUrl.empty() || url != currentUrl || status != 1)
         return;
-    if (auto page = std::dynamic_pointer_cast<LMUIDescription>(LMFetchManager::SharedInstance().ServerDataForURL(url))) {
+    if (auto page =
+            std::dynamic_pointer_cast<LMUIDescription>(LMFetchManager::SharedInstance().ServerDataForURL(url))) {
         currentUIDescription_ = page;
         landscapeView_->SetNeedsDisplay();
         portraitView_->SetNeedsDisplay();

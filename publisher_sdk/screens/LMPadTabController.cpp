@@ -62,8 +62,8 @@ std::optional<std::string> TabHref(const std::string& skinName, const std::strin
 
 }  // namespace
 
-LMPadTabController::LMPadTabController(std::string defaultTabId, const std::optional<std::string>& url,
-                                       int tabPosition, bool loginRequired)
+LMPadTabController::LMPadTabController(std::string defaultTabId, const std::optional<std::string>& url, int tabPosition,
+                                       bool loginRequired)
     : defaultTabId_(std::move(defaultTabId)), currentPadTabPosition_(tabPosition)
 {
     popoverInfoStack_.reserve(25);
@@ -107,8 +107,7 @@ Point LMPadTabController::BarOnlyWindowOrigin(int orientation, bool mainNav, boo
         return mainNav ? Point{statusBarSkins ? 668.0f : 676.0f, 398.0f}
                        : Point{kWindowWidth - bar.width, kWindowHeight - bar.height};
     case 3: return mainNav ? Point{142.0f, 0.0f} : Point{415.0f, 0.0f};
-    case 4:
-        return mainNav ? Point{0.0f, statusBarSkins ? 924.0f : 932.0f} : Point{0.0f, kWindowHeight - bar.width};
+    case 4: return mainNav ? Point{0.0f, statusBarSkins ? 924.0f : 932.0f} : Point{0.0f, kWindowHeight - bar.width};
     default: return {0.0f, 0.0f};
     }
 }
@@ -150,8 +149,9 @@ void LMPadTabController::UpdateMainViewShouldIntercept(bool intercept, bool opaq
     const Size bar = BarSize();
     const bool landscape = Orientation() == 3 || Orientation() == 4;
     const Point origin = UprightBarOrigin(
-        Orientation(), BarOnlyWindowOrigin(Orientation(), uiHasBeenActivated_, LMThemeLookups::StatusBarSkinInTheme(), bar),
-        bar, {screen.width, screen.height});
+        Orientation(),
+        BarOnlyWindowOrigin(Orientation(), uiHasBeenActivated_, LMThemeLookups::StatusBarSkinInTheme(), bar), bar,
+        {screen.width, screen.height});
     (void)landscape;
     intercepting_ = intercept;
     dimmed_ = opaque;
@@ -568,16 +568,16 @@ LMGenericTableViewController* LMPadTabController::ScreenOf(const PopoverRecord& 
     return dynamic_cast<LMGenericTableViewController*>(record.popover->Content().get());
 }
 
-std::shared_ptr<LMGenericTableViewController> LMPadTabController::MakeScreen(
-    const std::shared_ptr<LMUIDescription>& page)
+std::shared_ptr<LMGenericTableViewController>
+LMPadTabController::MakeScreen(const std::shared_ptr<LMUIDescription>& page)
 {
     LMFormModelRef model = FormModelForUrl(page->Url(), true);
     return std::make_shared<LMGenericTableViewController>(page, model, this, "progress_indicator_big",
                                                           "progress_indicator_big_noback", UrlHistoryCount() > 1);
 }
 
-void LMPadTabController::PushView(const std::shared_ptr<LMUIDescription>& page,
-                                  const std::optional<std::string>& given, int animation, bool noStackPush)
+void LMPadTabController::PushView(const std::shared_ptr<LMUIDescription>& page, const std::optional<std::string>& given,
+                                  int animation, bool noStackPush)
 {
     auto hasTab = [this](const std::string& id) { return LMThemeLookups::ItemForId(id, &leftBarSkin_) != nullptr; };
     std::optional<std::string> tab;

@@ -81,8 +81,9 @@ const json& Theme::Config() const
 
 Rect Theme::RectForOrientation(int orientation) const
 {
-    const char* key = device_ == Device::Pad ? "iPadFrames" : device_ == Device::PhoneTall ? "iPhoneRetina4Frames"
-                                                                                            : "iPhoneFrames";
+    const char* key = device_ == Device::Pad         ? "iPadFrames"
+                      : device_ == Device::PhoneTall ? "iPhoneRetina4Frames"
+                                                     : "iPhoneFrames";
     if (!frameData_.is_object() || !frameData_.contains(key) || !frameData_[key].is_array())
         return Rect();
     const std::string name = OrientationName(orientation);
@@ -143,8 +144,7 @@ float NewsDistance(const Theme& theme, bool rowReady, float rowHeight, bool have
     return haveOverrides ? rowHeight + bt : theme.Translation("news");
 }
 
-LMViewTransform TransformForAnimation(int edge, bool landscape, bool twoStage, bool inPlace, float w, float h,
-                                      float bt)
+LMViewTransform TransformForAnimation(int edge, bool landscape, bool twoStage, bool inPlace, float w, float h, float bt)
 {
     // The two-stage squeeze: 1 - 0.9 and 1 - 0.92 in single precision.
     const float squeezeY = 0.9f, gapY = 1.0f - squeezeY;

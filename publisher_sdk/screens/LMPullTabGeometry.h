@@ -27,10 +27,7 @@ struct LMViewTransform {
     float tx = 0.0f;
     float ty = 0.0f;
 
-    bool operator==(const LMViewTransform& o) const
-    {
-        return sx == o.sx && sy == o.sy && tx == o.tx && ty == o.ty;
-    }
+    bool operator==(const LMViewTransform& o) const { return sx == o.sx && sy == o.sy && tx == o.tx && ty == o.ty; }
     // Sets the view's drawn scale and translation.
     void ApplyTo(View& view) const;
 };

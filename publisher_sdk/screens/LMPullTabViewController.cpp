@@ -91,14 +91,9 @@ LMPullTabViewController::LMPullTabViewController(LMPullTabViewControllerDelegate
                                                  std::string portraitSkin, View& parent, int edge, int state,
                                                  const std::optional<std::string>&, json frameData, json configData,
                                                  json customSkins)
-    : delegate_(delegate),
-      parentView_(&parent),
-      landscapeLaunch_(std::move(landscapeSkin)),
-      portraitLaunch_(std::move(portraitSkin)),
-      customSkins_(std::move(customSkins)),
-      geometry_(std::move(frameData), std::move(configData), CurrentDevice()),
-      fromEdge_(edge),
-      initialState_(state)
+    : delegate_(delegate), parentView_(&parent), landscapeLaunch_(std::move(landscapeSkin)),
+      portraitLaunch_(std::move(portraitSkin)), customSkins_(std::move(customSkins)),
+      geometry_(std::move(frameData), std::move(configData), CurrentDevice()), fromEdge_(edge), initialState_(state)
 {
     if (LMDataStore* store = LMDataStore::SharedInstanceIfExists()) {
         minsSinceInstall_ = std::to_string(store->MinsSinceAppInstallDate());
@@ -179,13 +174,14 @@ void LMPullTabViewController::ObserveFetches()
     centre.RemoveObserver(&fetchObserver_);
     std::weak_ptr<bool> alive = alive_;
     // The fetch queue may announce on its own thread: the views change on the main one only.
-    centre.AddObserver(&fetchObserver_, std::string(), &LMFetchManager::SharedInstance(), [this, alive](const Notification& n) {
-        json info = n.userInfo;
-        MainQueue::Shared().Post([this, alive, info] {
-            if (!alive.expired() && !deactivated_)
-                FetchUpdateNotification(info);
-        });
-    });
+    centre.AddObserver(&fetchObserver_, std::string(), &LMFetchManager::SharedInstance(),
+                       [this, alive](const Notification& n) {
+                           json info = n.userInfo;
+                           MainQueue::Shared().Post([this, alive, info] {
+                               if (!alive.expired() && !deactivated_)
+                                   FetchUpdateNotification(info);
+                           });
+                       });
 }
 
 void LMPullTabViewController::UsePullTab(const std::string& portraitSkin, const std::string& landscapeSkin)
@@ -216,10 +212,10 @@ void LMPullTabViewController::UsePullTab(const std::string& portraitSkin, const 
     if (currentUIDescription_ && currentUIDescription_->DataAvailable())
         if (const json* flat = currentUIDescription_->FlatUIElement())
             element = std::make_shared<json>(*flat);
-    portraitView_ = std::make_shared<LMSkinnedView>(element, portraitSkin_, geometry_.RectForOrientation(1), nullptr,
-                                                    true);
-    landscapeView_ = std::make_shared<LMSkinnedView>(element, landscapeSkin_, geometry_.RectForOrientation(3),
-                                                     nullptr, true);
+    portraitView_ =
+        std::make_shared<LMSkinnedView>(element, portraitSkin_, geometry_.RectForOrientation(1), nullptr, true);
+    landscapeView_ =
+        std::make_shared<LMSkinnedView>(element, landscapeSkin_, geometry_.RectForOrientation(3), nullptr, true);
     for (auto* bar : {portraitView_.get(), landscapeView_.get()}) {
         bar->SetBadgesEnabled(true);
         bar->SetDelegate(this);
@@ -882,6 +878,22 @@ void LMPullTabViewController::PopViewWithAnimation(int animation)
         shown->Table().SetContentOffset(entry.rowOffset);
     if (!twoStageMode_ && before == 2)
         ChangeState();
+}
+
+void LMPullTabViewController::GenericTableViewControllerLoadedPage(LMGenericTableViewController& screen)
+{
+    const std::shared_ptr<LMUIDescription>& page = screen.Page();
+    if (!page)
+        return;
+    std::vector<BannerOverride> overrides = BannerOverridesFromUiDescription(*page);
+    if (!overrides.empty())
+        bannerOverrides_ = std::move(overrides);
+    if (!prefetchPending_)
+        return;
+    prefetchPending_ = false;
+    // The feed's banner images are asked for first; the overlay opens after this page's work.
+    page->QueuePrefetchImageUrls();
+    NoPrefetchUrlsToLoad();
 }
 
 void LMPullTabViewController::GenericTableViewControllerGotBackNav()

@@ -105,7 +105,8 @@ public:
                   bool noStackPush) override;
     void PopViewWithAnimation(int animation) override;
     void LoadUiDescription() override;
-    void GenericTableViewControllerLoadedPage(LMGenericTableViewController&) override {}
+    // A page arrived: its banner rows are read, and a one-stage overlay waiting for it opens.
+    void GenericTableViewControllerLoadedPage(LMGenericTableViewController& screen) override;
     void GenericTableViewControllerFailedToLoadPage(LMGenericTableViewController& screen) override;
     void GenericTableViewControllerGotBackNav() override;
     void PrefetchUrlLoaded() override;
