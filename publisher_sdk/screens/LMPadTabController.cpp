@@ -276,6 +276,10 @@ void LMPadTabController::UseNavBarWithLeftSkin(const std::string& leftSkin)
     leftBarView_ = std::make_shared<LMSkinnedView>(element, leftBarSkin_, Rect(), nullptr, true);
     leftBarView_->SetBadgesEnabled(true);
     leftBarView_->SetDelegate(this);
+    // A bar whose skin draws no background image takes the theme's table colour.
+    const json* background = LMThemeLookups::ItemForId("background", &leftBarSkin_);
+    if (!background || StringOf(*background, "themesrc").empty())
+        leftBarView_->SetBackgroundColor(LMThemeLookups::MasterTableBackgroundColour());
     leftBarView_->SetDepressedButton(defaultTabId_);
     const Size size = BarSize();
     leftBarView_->SetFrame({0, 0, size.width, size.height});

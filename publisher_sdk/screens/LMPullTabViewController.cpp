@@ -219,6 +219,11 @@ void LMPullTabViewController::UsePullTab(const std::string& portraitSkin, const 
     for (auto* bar : {portraitView_.get(), landscapeView_.get()}) {
         bar->SetBadgesEnabled(true);
         bar->SetDelegate(this);
+        // A bar whose skin draws no background image takes the theme's table colour.
+        const json& skin = bar == portraitView_.get() ? portraitSkin_ : landscapeSkin_;
+        const json* background = LMThemeLookups::ItemForId("background", &skin);
+        if (!background || StringOf(*background, "themesrc").empty())
+            bar->SetBackgroundColor(LMThemeLookups::MasterTableBackgroundColour());
     }
     GetView()->AddSubview(portraitView_);
     GetView()->AddSubview(landscapeView_);
@@ -288,9 +293,7 @@ Point LMPullTabViewController::OffsetForState(int state) const
 {
     float distance = geo::StateDistance(geometry_, state, fromEdge_, Landscape());
     if (state == 2) {
-        LMGenericTableViewController* shown = primaryViewController_.get();
-        distance = geo::NewsDistance(geometry_, shown && shown->RowReadyForDisplay(), HeightOfCurrentRow(),
-                                     !bannerOverrides_.empty());
+        distance = geo::NewsDistance(geometry_, RowReady(), HeightOfCurrentRow(), !bannerOverrides_.empty());
     }
     return geo::PullVector(fromEdge_, distance);
 }
@@ -557,6 +560,18 @@ double LMPullTabViewController::BannerItemDelay() const
     return 5.0;
 }
 
+bool LMPullTabViewController::RowReady() const
+{
+    if (!primaryViewController_)
+        return false;
+    if (primaryViewController_->RowReadyForDisplay())
+        return true;
+    // A row with no image to wait for is ready as it stands.
+    const std::shared_ptr<LMUIDescription>& page = primaryViewController_->Page();
+    const json* element = page ? page->ElementForItemInGroup(currentBannerRow_, 0) : nullptr;
+    return element && element->is_object() && StringOf(*element, "image").empty();
+}
+
 LMGenericTableViewController* LMPullTabViewController::ShownTable() const
 {
     return incomingViewController_ ? incomingViewController_.get() : primaryViewController_.get();
@@ -643,7 +658,7 @@ void LMPullTabViewController::DoBannerScroll()
             currentBannerRow_ = 0;
         if (page && currentBannerRow_ + 1 < n)
             page->QueuePrefetchImageUrlByRowIndex(currentBannerRow_ + 1);
-        if (primaryViewController_->RowReadyForDisplay()) {
+        if (RowReady()) {
             SetHeightAndTransformForBanner();
             if (currentBannerRow_ < table.NumberOfRows(0))
                 table.SetContentOffset({0, table.RectForRow({0, currentBannerRow_}).y});

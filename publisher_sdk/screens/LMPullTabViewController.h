@@ -175,6 +175,8 @@ private:
     void ObserveFetches();
     void AdjustInitialState(const LMUIDescription& page);
     LMGenericTableViewController* ShownTable() const;
+    // The banner row shown may move the panel: its images are in, or it has none.
+    bool RowReady() const;
 
     LMPullTabViewControllerDelegate* delegate_;
     View* parentView_;

@@ -3,8 +3,8 @@
 // vectors and state distances; the theme's frames per device; the tablet
 // bar's place and the popover arrows; the session's tab-to-page tables.
 
-#include "publisher_sdk/screens/LMPadTabController.h"
 #include "publisher_sdk/screens/LMPullTabGeometry.h"
+#include "publisher_sdk/screens/LMPadTabController.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
 
 #include <gtest/gtest.h>
@@ -64,13 +64,13 @@ TEST(LMPullTabGeometryTest, PagePositionsForEachEdgeOrientationAndMode)
 
 TEST(LMPullTabGeometryTest, StatesPullTheBarInFromItsEdge)
 {
-    const json config = {{"iPhone",
-                          {{"contentwidth", 300},
-                           {"contentheight", 200},
-                           {"bordersize", 10},
-                           {"tabsize", 30},
-                           {"translations", {{"offscreen", -4}, {"tabvisible", 40}, {"news", 90},
-                                             {"fullvisibility", 240}}}}}};
+    const json config = {
+        {"iPhone",
+         {{"contentwidth", 300},
+          {"contentheight", 200},
+          {"bordersize", 10},
+          {"tabsize", 30},
+          {"translations", {{"offscreen", -4}, {"tabvisible", 40}, {"news", 90}, {"fullvisibility", 240}}}}}};
     const geo::Theme theme(json::object(), config, geo::Device::Phone);
     struct Case {
         int edge, state;
@@ -78,10 +78,18 @@ TEST(LMPullTabGeometryTest, StatesPullTheBarInFromItsEdge)
         Point vector;
     };
     const Case cases[] = {
-        {0, 0, false, {0, -4}},   {0, 1, false, {0, 40}},   {1, 1, true, {40, 0}},   {2, 1, false, {0, -40}},
-        {3, 1, true, {-40, 0}},   {0, 2, false, {0, 90}},   {0, 3, false, {0, 240}}, {1, 3, true, {240, 0}},
+        {0, 0, false, {0, -4}},
+        {0, 1, false, {0, 40}},
+        {1, 1, true, {40, 0}},
+        {2, 1, false, {0, -40}},
+        {3, 1, true, {-40, 0}},
+        {0, 2, false, {0, 90}},
+        {0, 3, false, {0, 240}},
+        {1, 3, true, {240, 0}},
         // A long edge pulls the whole content height in, the right edge in portrait too.
-        {1, 3, false, {200, 0}}, {0, 3, true, {0, 200}},   {3, 9, false, {0, 0}},
+        {1, 3, false, {200, 0}},
+        {0, 3, true, {0, 200}},
+        {3, 9, false, {0, 0}},
     };
     for (const Case& c : cases) {
         const Point v = geo::PullVector(c.edge, geo::StateDistance(theme, c.state, c.edge, c.landscape));
@@ -149,9 +157,9 @@ TEST(LMPadGeometryTest, TheBarOnlyLayoutSitsAtTheOrientationsCorner)
         Point window;
     };
     const Case cases[] = {
-        {1, true, false, {0, 0}},      {1, false, false, {0, 0}},     {2, true, true, {668, 398}},
-        {2, true, false, {676, 398}},  {2, false, false, {668, 540}}, {3, true, false, {142, 0}},
-        {3, false, true, {415, 0}},    {4, true, true, {0, 924}},     {4, true, false, {0, 932}},
+        {1, true, false, {0, 0}},     {1, false, false, {0, 0}},     {2, true, true, {668, 398}},
+        {2, true, false, {676, 398}}, {2, false, false, {668, 540}}, {3, true, false, {142, 0}},
+        {3, false, true, {415, 0}},   {4, true, true, {0, 924}},     {4, true, false, {0, 932}},
         {4, false, false, {0, 924}},
     };
     for (const Case& c : cases) {
@@ -174,18 +182,28 @@ TEST(LMPadGeometryTest, TheBarOnlyLayoutSitsAtTheOrientationsCorner)
 TEST(LMSessionPullTabTablesTest, TabIdsNamePagesImagesAndEdges)
 {
     const std::pair<const char*, const char*> pages[] = {
-        {"leaderboards", "leaderboard.luid"}, {"news", "inbox.luid"},
-        {"gifting", "promotional_gifts.luid"}, {"virtualgoods", "virtual_goods_store.luid"},
-        {"virtualcurrencies", "virtual_currencies.luid"}, {"findfriends", "find_friends.luid"},
-        {"facebook", "facebook_settings.luid"}, {"twitter", "twitter_settings.luid"},
-        {"giftsandmarket", "gifts_and_market.luid"}, {"settings", "account_settings.luid"},
-        {"switchuser", "logout"}, {"arena", "arena.luid"},
+        {"leaderboards", "leaderboard.luid"},
+        {"news", "inbox.luid"},
+        {"gifting", "promotional_gifts.luid"},
+        {"virtualgoods", "virtual_goods_store.luid"},
+        {"virtualcurrencies", "virtual_currencies.luid"},
+        {"findfriends", "find_friends.luid"},
+        {"facebook", "facebook_settings.luid"},
+        {"twitter", "twitter_settings.luid"},
+        {"giftsandmarket", "gifts_and_market.luid"},
+        {"settings", "account_settings.luid"},
+        {"switchuser", "logout"},
+        {"arena", "arena.luid"},
     };
     for (const auto& [tab, page] : pages)
         EXPECT_EQ(LMSessionUI::LuidForTabIdString(tab), page) << tab;
     const std::pair<const char*, const char*> images[] = {
-        {"findfriends", "find_friends"}, {"facebook", "facebook"}, {"twitter", "twitter"},
-        {"giftsandmarket", "gifting"},   {"settings", "settings"}, {"switchuser", "switch_user"},
+        {"findfriends", "find_friends"},
+        {"facebook", "facebook"},
+        {"twitter", "twitter"},
+        {"giftsandmarket", "gifting"},
+        {"settings", "settings"},
+        {"switchuser", "switch_user"},
         {"arena", "arena"},
     };
     for (const auto& [tab, image] : images)

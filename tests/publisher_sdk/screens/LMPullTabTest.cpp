@@ -118,9 +118,9 @@ protected:
     {
         WriteFeed(json::array({{{"type", "banner"}, {"text", "ONE"}, {"delay", 3}, {"height", 100}},
                                {{"type", "banner"}, {"text", "TWO"}}}));
-        testsupport::WriteHostFile(content_ / "pages/profile.luid",
-                                   Page("Profile", json::array({{{"type", "text_row"}, {"text", "FRIENDS"},
-                                                                 {"href", "friends.luid"}}})));
+        testsupport::WriteHostFile(
+            content_ / "pages/profile.luid",
+            Page("Profile", json::array({{{"type", "text_row"}, {"text", "FRIENDS"}, {"href", "friends.luid"}}})));
         testsupport::WriteHostFile(content_ / "pages/friends.luid",
                                    Page("Friends", json::array({{{"type", "text_row"}, {"text", "ILSA"}}})));
         server_ = std::make_unique<PageServer>(content_.Path());
@@ -142,7 +142,10 @@ protected:
         LMPrivateSession::SharedInstance()->SessionActivatedWithAppID("Tessary-Test", nullptr, 1.0, "screens",
                                                                       "ABCDEFGHIJ0123456789KLMNOPQRST");
     }
-    void WriteFeed(const json& rows) { testsupport::WriteHostFile(content_ / "pages/newsfeed.luid", Page("News", rows)); }
+    void WriteFeed(const json& rows)
+    {
+        testsupport::WriteHostFile(content_ / "pages/newsfeed.luid", Page("News", rows));
+    }
     // Runs the main queue (and the fetch timers) until done holds; the animation clock stays.
     bool Until(const std::function<bool()>& done)
     {
@@ -193,11 +196,13 @@ TEST_F(SocialShellsTest, OneStageNewsOpensOnTheFeedAndStepsItsBannersByTheirDela
         MainQueue::Shared().RunPending();
         steps.push_back(Describe(*tab));
     }
-    // (Rows without images are never ready for display, so the panel keeps its pull.)
     EXPECT_EQ(steps, (std::vector<std::string>{"state 2 pull_expand_1 row 0", "state 2 pull_expand_1 row 0",
-                                               "state 2 pull_expand_1 row 1", "state 2 pull_expand_1 row 1",
-                                               "state 2 pull_expand_1 row 0", "state 2 pull_expand_1 row 0",
-                                               "state 2 pull_expand_1 row 1"}));
+                                               "state 2 resize row 1", "state 2 resize row 1", "state 2 resize row 0",
+                                               "state 2 resize row 0", "state 2 resize row 1"}));
+    // Each step pulls the panel in by the shown row's height plus border and tab.
+    const float row = tab->PrimaryViewController()->Table().RectForRow({0, 1}).height;
+    EXPECT_EQ(tab->Offset().y, row + 40.0f);
+    EXPECT_EQ(tab->TabBar(false)->Translation().y, -(row + 40.0f));
 
     // Touching the open tab contracts it and stops the steps; touching again expands from row 0.
     ASSERT_TRUE(tab->BannerStepScheduled());
@@ -279,8 +284,9 @@ TEST_F(SocialShellsTest, FetchResultsAnnouncedOffTheMainThreadChangeNothingThere
     ASSERT_EQ(tab->State(), 1);
     // The server refused the shown page: a two-stage tab opens fully, but only on the main thread.
     const json info = {{"url", tab->CurrentDisplayedUiDescription()->Url()}, {"status", 3}};
-    std::thread([info] { NotificationCenter::Default().Post("update", &LMFetchManager::SharedInstance(), info); })
-        .join();
+    std::thread([info] {
+        NotificationCenter::Default().Post("update", &LMFetchManager::SharedInstance(), info);
+    }).join();
     EXPECT_EQ(tab->State(), 1);
     EXPECT_EQ(tab->LastAnimation(), "pull_contract");
     MainQueue::Shared().RunPending();
@@ -320,8 +326,7 @@ TEST_F(SocialShellsTest, TheEmbeddedPageIsScaledIntoItsFrameOverAClearView)
     ASSERT_TRUE(Until([&] {
         return embedded->PrimaryViewController() && embedded->PrimaryViewController()->Table().NumberOfRows(0) > 0;
     }));
-    EXPECT_NE(embedded->CurrentDisplayedUiDescription()->Url().find("profile.luid?inTabbedView=1"),
-              std::string::npos);
+    EXPECT_NE(embedded->CurrentDisplayedUiDescription()->Url().find("profile.luid?inTabbedView=1"), std::string::npos);
     // Drawn over a white game, the frame outside the half-size page stays white: nothing green.
     const ViewLayerPicture& picture = Draw();
     EXPECT_EQ(CountNear(picture, 10, 20, 170, 180, {0, 255, 0}, 60), 0);
@@ -411,8 +416,8 @@ TEST_F(PadShellTest, PopoversArePushedReplacedAndPoppedAndComeBackAfterARotation
     EXPECT_EQ(shell->FirstPopoverNormalisedX(), button.x + 95.0f);
 
     // A push while it is open replaces its page: still one popover.
-    shell->PushView(std::make_shared<LMUIDescription>(LMSocialHost::SocialRoot() + "friends.luid", 10, 0),
-                    std::nullopt, 1, false);
+    shell->PushView(std::make_shared<LMUIDescription>(LMSocialHost::SocialRoot() + "friends.luid", 10, 0), std::nullopt,
+                    1, false);
     ASSERT_TRUE(Until([&] { return TopPage() == "Friends"; }));
     EXPECT_EQ(shell->DumpStack(), "signed-in tab= popovers=1 | profile.luid > friends.luid");
 
