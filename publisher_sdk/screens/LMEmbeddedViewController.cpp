@@ -57,7 +57,7 @@ LMEmbeddedViewController::~LMEmbeddedViewController()
     *alive_ = false;
     if (incomingAnimation_)
         ViewAnimator::Shared().Cancel(incomingAnimation_);
-    RemovePrimaryView();
+    RemovePrimaryView(true);
     CleanUp();
 }
 
@@ -370,7 +370,7 @@ void LMEmbeddedViewController::DoDeactivation()
         delegate_->OnEmbeddedViewControllerDeactivated();
 }
 
-void LMEmbeddedViewController::RemovePrimaryView()
+void LMEmbeddedViewController::RemovePrimaryView(bool atOnce)
 {
     if (!primaryViewController_)
         return;
@@ -378,7 +378,8 @@ void LMEmbeddedViewController::RemovePrimaryView()
     old->GetView()->RemoveFromSuperview();
     old->WillDealloc();
     currentUIDescription_.reset();
-    MainQueue::Shared().Post([old] {});
+    if (!atOnce)
+        MainQueue::Shared().Post([old] {});
 }
 
 void LMEmbeddedViewController::CleanUp()
@@ -394,8 +395,7 @@ void LMEmbeddedViewController::CleanUp()
     if (incomingViewController_) {
         incomingViewController_->WillDealloc();
         incomingViewController_->GetView()->RemoveFromSuperview();
-        std::shared_ptr<LMGenericTableViewController> old = std::move(incomingViewController_);
-        MainQueue::Shared().Post([old] {});
+        incomingViewController_.reset();
     }
     for (std::shared_ptr<View>* container : {&landscapeView_, &portraitView_})
         if (*container) {

@@ -90,7 +90,8 @@ private:
     bool Landscape() const;
     void DoDoOpenUrlOnTab(const std::string& href);
     void DoEndAnimations();
-    void RemovePrimaryView();
+    // Let go at once (destruction) or after the current work.
+    void RemovePrimaryView(bool atOnce = false);
     void CleanUp();
 
     LMEmbeddedViewControllerDelegate* delegate_;

@@ -89,7 +89,7 @@ LMPadTabController::~LMPadTabController()
     redirectViewController_.reset();
     blockUiViewController_.reset();
     for (PopoverRecord& record : popoverInfoStack_)
-        DismissRecord(record);
+        DismissRecord(record, true);
     popoverInfoStack_.clear();
     if (popoversActivatedBuffer_)
         TellClientPopoversDeactivated();
@@ -718,14 +718,15 @@ void LMPadTabController::DimPopovers()
     }
 }
 
-void LMPadTabController::DismissRecord(PopoverRecord& record)
+void LMPadTabController::DismissRecord(PopoverRecord& record, bool atOnce)
 {
     if (!record.popover)
         return;
     record.popover->Dismiss();
     if (auto screen = std::dynamic_pointer_cast<LMGenericTableViewController>(record.popover->Content())) {
         screen->WillDealloc();
-        MainQueue::Shared().Post([screen] {});
+        if (!atOnce)
+            MainQueue::Shared().Post([screen] {});
     }
     record.popover.reset();
 }

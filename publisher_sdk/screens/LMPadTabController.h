@@ -149,7 +149,8 @@ private:
     void TellClientPopoversActivated();
     void TellClientPopoversDeactivated();
     void DoDoOpenUrlOnTab(const std::string& href);
-    void DismissRecord(PopoverRecord& record);
+    // The page is let go at once (destruction) or after the current work.
+    void DismissRecord(PopoverRecord& record, bool atOnce = false);
     std::shared_ptr<LMGenericTableViewController> MakeScreen(const std::shared_ptr<LMUIDescription>& page);
     LMGenericTableViewController* ScreenOf(const PopoverRecord& record) const;
     void NotifyStack() const;

@@ -120,7 +120,7 @@ LMPullTabViewController::~LMPullTabViewController()
     for (ViewAnimator::Id step : {bannerStep_, contractStep_, incomingAnimation_})
         if (step)
             ViewAnimator::Shared().Cancel(step);
-    RemovePrimaryView();
+    RemovePrimaryView(true);
     CleanUp();
     if (GetView())
         GetView()->RemoveFromSuperview();
@@ -439,7 +439,7 @@ void LMPullTabViewController::DoDeactivation()
         delegate_->OnPullTabViewControllerDeactivated();
 }
 
-void LMPullTabViewController::RemovePrimaryView()
+void LMPullTabViewController::RemovePrimaryView(bool atOnce)
 {
     if (!primaryViewController_)
         return;
@@ -447,7 +447,8 @@ void LMPullTabViewController::RemovePrimaryView()
     old->GetView()->RemoveFromSuperview();
     old->WillDealloc();
     currentUIDescription_.reset();
-    MainQueue::Shared().Post([old] {});
+    if (!atOnce)
+        MainQueue::Shared().Post([old] {});
 }
 
 void LMPullTabViewController::CleanUp()

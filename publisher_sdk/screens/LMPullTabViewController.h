@@ -169,7 +169,8 @@ private:
     void DoOpenUrlOnTab(const std::string& href);
     void DoDoOpenUrlOnTab(const std::string& href);
     void DoEndAnimations();
-    void RemovePrimaryView();
+    // Let go at once (destruction) or after the current work.
+    void RemovePrimaryView(bool atOnce = false);
     void CleanUp();
     void SetDepressedTab(const std::optional<std::string>& tabId);
     void ObserveFetches();
