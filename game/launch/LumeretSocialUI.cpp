@@ -157,10 +157,10 @@ void LumeretSocialUI::Attach(View& window)
         gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI stack: %s", stack.c_str());
     });
     ui.SetPopoversObserver([](bool shown) {
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] tablet popovers %s", shown ? "shown" : "closed");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Lumeret] tablet popovers %s", shown ? "shown" : "closed");
     });
     ui.SetPullTabObserver([](bool open) {
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] news tab %s", open ? "opened" : "closed");
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Lumeret] news tab %s", open ? "opened" : "closed");
     });
     UpdateNewsTab();
 }

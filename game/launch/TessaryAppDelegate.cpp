@@ -326,7 +326,7 @@ void TessaryAppDelegate::OnMainLoopPass()
     if (!views_)
         return;
     views_->Render();
-    const bool cover = GetMode() == MODE_GAME_ACTIVE && views_->HasVisibleContent();
+    const bool cover = GetMode() == MODE_GAME_ACTIVE && views_->CoversGame();
     if (cover == viewsCoverGame_)
         return;
     viewsCoverGame_ = cover;

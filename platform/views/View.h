@@ -97,6 +97,10 @@ public:
     const Color& BackgroundColor() const { return backgroundColor_; }
     void SetClipsToBounds(bool clips);
     void SetTag(int tag) { tag_ = tag; }
+    // A view at the root that lies beside the running game (an edge overlay)
+    // rather than over it: the layer does not count it as covering the game.
+    void SetLeavesGameRunning(bool leaves) { leavesGameRunning_ = leaves; }
+    bool LeavesGameRunning() const { return leavesGameRunning_; }
     int Tag() const { return tag_; }
 
     // --- touches ---------------------------------------------------------------------------------
@@ -146,6 +150,7 @@ private:
     Point translation_;
     float scale_ = 1.0f;
     float scaleY_ = 1.0f;
+    bool leavesGameRunning_ = false;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::string name_;

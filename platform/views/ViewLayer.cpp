@@ -188,6 +188,15 @@ bool ViewLayer::HasVisibleContent() const
     return false;
 }
 
+bool ViewLayer::CoversGame() const
+{
+    for (const std::shared_ptr<View>& child : root_->Subviews()) {
+        if (!child->IsHidden() && child->Alpha() > 0.0f && !child->LeavesGameRunning())
+            return true;
+    }
+    return false;
+}
+
 bool ViewLayer::Render()
 {
     root_->LayoutIfNeeded();

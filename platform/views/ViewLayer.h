@@ -88,6 +88,8 @@ public:
     bool NeedsDisplay() const { return dirty_; }
     // True when a view of the root is visible.
     bool HasVisibleContent() const;
+    // True when a visible view of the root covers the game (one that leaves it running does not).
+    bool CoversGame() const;
     // Lays the tree out and, when something changed, draws a new picture.
     // Answers true when a new picture was made.
     bool Render();

@@ -142,6 +142,8 @@ void LMPullTabViewController::LoadView()
     auto root = std::make_shared<LMPullTabView>(Rect{0, 0, bounds.width, bounds.height});
     root->SetBackgroundColor(Color::Clear());
     root->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_WIDTH | View::AUTORESIZE_FLEXIBLE_HEIGHT);
+    // The tab hangs at the edge of the running game: the game goes on under it.
+    root->SetLeavesGameRunning(true);
     SetView(root);
     ObserveFetches();
 

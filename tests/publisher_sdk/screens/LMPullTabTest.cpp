@@ -305,6 +305,9 @@ TEST_F(SocialShellsTest, TouchesOutsideTheVisibleBarReachTheGame)
     EXPECT_NE(root.HitTest({50, 200}), nullptr);
     EXPECT_EQ(root.HitTest({250, 200}), nullptr);
     EXPECT_EQ(root.HitTest({50, 420}), nullptr);
+    // It is drawn, but the game under it keeps running.
+    EXPECT_TRUE(Layer().HasVisibleContent());
+    EXPECT_FALSE(Layer().CoversGame());
 }
 
 TEST_F(SocialShellsTest, TheEmbeddedPageIsScaledIntoItsFrameOverAClearView)
