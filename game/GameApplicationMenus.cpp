@@ -7,6 +7,7 @@
 #include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
+#include "game/launch/LumeretSocialUI.h"
 #include "game/menus/InGameMenus.h"
 #include "game/menus/MenuRoot.h"
 
@@ -59,6 +60,7 @@ bool GameApplication::SwitchToStartSceneIfDue()
 
 void GameApplication::PrepareMenus(const char* scene)
 {
+    LumeretSocialUI::MenuSceneShown(scene && std::string(scene) == GameMenuHost::kMenuScene);
     inMenuScene_ = gMenuLaunch && scene && std::string(scene) == GameMenuHost::kMenuScene;
     endPanelSeen_ = false;
     MainScreen* hud = mainScreen_.Get();

@@ -22,6 +22,7 @@
 #include "game/scorecenter/ScoreCenterEntry.h"
 #include "net/NetSessionRun.h"
 #include "platform/services/AudioOutput.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/LaunchSettings.h"
 #include "script/LuaWrapper.h"
@@ -397,6 +398,14 @@ Options ParseOptions(int argc, char** argv)
         if (!sizeGiven) {
             options.shell.width = device.width;
             options.shell.height = device.height;
+        }
+        // A tablet's device answers as one: the publisher SDK shows its tablet layout.
+        if (device.tablet) {
+            DeviceInfo& info = DeviceInfo::Current();
+            info.idiom = DeviceInfo::IDIOM_PAD;
+            info.screenWidthPoints = 768.0f;
+            info.screenHeightPoints = 1024.0f;
+            info.screenScale = device.scale2Screen ? 2.0f : 1.0f;
         }
     }
     if (options.shell.bundleFolder.empty()) {

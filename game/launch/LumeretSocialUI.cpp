@@ -81,6 +81,25 @@ private:
     std::function<void(std::vector<std::string>)> answer_;
 };
 
+// The main menu is up (the news tab belongs on it). Main thread.
+bool& MenuShown()
+{
+    static bool shown = false;
+    return shown;
+}
+
+// The news tab at the bottom edge, open to its banners, while the main menu is up.
+void UpdateNewsTab()
+{
+    LMSessionUI* ui = LMSessionUI::SharedInstanceIfExists();
+    if (!ui || !ui->TopWindow())
+        return;
+    if (MenuShown() && !ui->IsLumeretPullTabUIActive())
+        ui->ActivateLumeretPullTabOn("news", 0, false);
+    else if (!MenuShown() && ui->IsLumeretPullTabUIActive())
+        ui->DeactivateLumeretPullTab(true);
+}
+
 std::unique_ptr<ContactsConsentAlert>& Consent()
 {
     static std::unique_ptr<ContactsConsentAlert> consent;
@@ -172,6 +191,21 @@ void LumeretSocialUI::Attach(View& window)
     ui.ShowSessionPopups(true);
     ui.SetStackObserver([](const std::string& stack) {
         gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] social UI stack: %s", stack.c_str());
+    });
+    ui.SetPopoversObserver([](bool shown) {
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Lumeret] tablet popovers %s", shown ? "shown" : "closed");
+    });
+    ui.SetPullTabObserver([](bool open) {
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "[Lumeret] news tab %s", open ? "opened" : "closed");
+    });
+    UpdateNewsTab();
+}
+
+void LumeretSocialUI::MenuSceneShown(bool shown)
+{
+    MainQueue::Shared().Post([shown] {
+        MenuShown() = shown;
+        UpdateNewsTab();
     });
 }
 

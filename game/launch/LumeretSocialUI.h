@@ -18,9 +18,18 @@
 // Before a page of the UI sends the player's contacts, a message box asks
 // whether they may go ("Share" / "Don't share"); without a yes none go.
 //
+// On a tablet (--device-model iPad2,1) the session opens the tablet shell
+// instead: its left bar at the screen's edge and each page in a popover.
+//
+// On the main menu the pull tab with the social host's news feed hangs at
+// the bottom edge: it slides in to the news state and steps through the
+// feed's banners; it goes when the menu scene does.
+//
 // Console lines: "[Lumeret] social UI opened on TAB", "[Lumeret] social UI
-// stack: STACK" after each page pushed (LMGlobalNavController::DumpStack),
-// "[Lumeret] social UI closed".
+// stack: STACK" after each page pushed (LMGlobalNavController::DumpStack,
+// LMPadTabController::DumpStack), "[Lumeret] social UI closed",
+// "[Lumeret] tablet popovers shown" / "... closed", "[Lumeret] news tab
+// opened" / "[Lumeret] news tab closed".
 //
 // Attach and Detach: main thread.
 
@@ -37,6 +46,8 @@ inline constexpr const char* kAchievementCommand = "SocialAchievement";
 // The SDK's session has started and the window's root view is there.
 void Attach(View& window);
 void Detach();
+// The game's scene changed: the main menu (true) shows the news tab. Any thread.
+void MenuSceneShown(bool shown);
 // The game's script module: the two commands.
 int OpenScriptModule(lua_State* L);
 

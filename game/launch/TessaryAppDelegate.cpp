@@ -8,6 +8,7 @@
 #include "core/cloud/CloudKeyValueStore.h"
 #include "core/cloud/CloudStorage.h"
 #include "core/files/DataMounts.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
 #include "platform/services/MainQueue.h"
@@ -21,6 +22,7 @@
 #include "platform/views/ViewOverlayGLView.h"
 #include "render/TovrinRenderer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -342,8 +344,12 @@ double TessaryAppDelegate::IdleFrameInterval() const
 
 GLView* TessaryAppDelegate::DecorateView(GLView* inner)
 {
-    views_ = std::make_shared<ViewLayer>(inner->GetWidth(), inner->GetHeight(),
-                                         ViewLayer::ScaleForHeight(inner->GetHeight()));
+    // A tablet's views are laid out on its 768-point high landscape screen, a phone's on 320 points.
+    const DeviceInfo& device = DeviceInfo::Current();
+    const float scale = device.idiom == DeviceInfo::IDIOM_PAD
+                            ? float(inner->GetHeight()) / std::min(device.screenWidthPoints, device.screenHeightPoints)
+                            : ViewLayer::ScaleForHeight(inner->GetHeight());
+    views_ = std::make_shared<ViewLayer>(inner->GetWidth(), inner->GetHeight(), scale);
     if (services_.publisher)
         services_.publisher->SetRootViewController(&views_->RootViewController());
     return new ViewOverlayGLView(inner, views_);

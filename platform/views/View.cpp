@@ -244,7 +244,13 @@ View* View::HitTest(const Point& point)
 
 void View::SetScale(float scale)
 {
-    scale_ = scale;
+    SetScale(scale, scale);
+}
+
+void View::SetScale(float scaleX, float scaleY)
+{
+    scale_ = scaleX;
+    scaleY_ = scaleY;
     SetNeedsDisplay();
 }
 
@@ -279,7 +285,7 @@ Size View::SizeThatFits(const Size&) const
 
 void View::DrawTree(cairo_t* cr)
 {
-    if (hidden_ || alpha_ <= 0.0f || scale_ <= 0.0f)
+    if (hidden_ || alpha_ <= 0.0f || scale_ <= 0.0f || scaleY_ <= 0.0f)
         return;
     cairo_save(cr);
     cairo_translate(cr, frame_.x + translation_.x, frame_.y + translation_.y);
@@ -288,9 +294,9 @@ void View::DrawTree(cairo_t* cr)
         cairo_rotate(cr, rotation_);
         cairo_translate(cr, -frame_.width * 0.5, -frame_.height * 0.5);
     }
-    if (scale_ != 1.0f) {
+    if (scale_ != 1.0f || scaleY_ != 1.0f) {
         cairo_translate(cr, frame_.width * 0.5, frame_.height * 0.5);
-        cairo_scale(cr, scale_, scale_);
+        cairo_scale(cr, scale_, scaleY_);
         cairo_translate(cr, -frame_.width * 0.5, -frame_.height * 0.5);
     }
     const bool group = alpha_ < 1.0f;

@@ -83,6 +83,9 @@ public:
     // A scale about the view's centre, drawn only (hit testing keeps the frame).
     void SetScale(float scale);
     float Scale() const { return scale_; }
+    // A scale of each axis about the view's centre, drawn only as above.
+    void SetScale(float scaleX, float scaleY);
+    float ScaleY() const { return scaleY_; }
     void SetAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     unsigned AutoresizingMask() const { return autoresizingMask_; }
     // Points between this view's bounds and the layer (its root's superview space).
@@ -97,11 +100,12 @@ public:
     void SetBackgroundColor(const Color& color);
     const Color& BackgroundColor() const { return backgroundColor_; }
     void SetClipsToBounds(bool clips);
-    // A notice shown over the game without taking it over (a passing popup):
-    // the layer draws it, but it does not count as covering the game.
-    void SetNonModal(bool nonModal) { nonModal_ = nonModal; }
-    bool IsNonModal() const { return nonModal_; }
     void SetTag(int tag) { tag_ = tag; }
+    // A view at the root that lies beside or passes over the running game (an
+    // edge overlay, a passing notice) rather than taking it over: the layer
+    // draws it but does not count it as covering the game.
+    void SetLeavesGameRunning(bool leaves) { leavesGameRunning_ = leaves; }
+    bool LeavesGameRunning() const { return leavesGameRunning_; }
     int Tag() const { return tag_; }
 
     // --- touches ---------------------------------------------------------------------------------
@@ -153,6 +157,8 @@ private:
     Point translation_;
     float scale_ = 1.0f;
     float rotation_ = 0.0f;
+    float scaleY_ = 1.0f;
+    bool leavesGameRunning_ = false;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::string name_;
@@ -162,7 +168,6 @@ private:
     int tag_ = 0;
     bool hidden_ = false;
     bool clipsToBounds_ = false;
-    bool nonModal_ = false;
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = true;
 };

@@ -191,7 +191,7 @@ bool ViewLayer::HasVisibleContent() const
 bool ViewLayer::CoversGame() const
 {
     for (const std::shared_ptr<View>& child : root_->Subviews()) {
-        if (!child->IsHidden() && child->Alpha() > 0.0f && !child->IsNonModal())
+        if (!child->IsHidden() && child->Alpha() > 0.0f && !child->LeavesGameRunning())
             return true;
     }
     return false;

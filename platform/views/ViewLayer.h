@@ -88,8 +88,8 @@ public:
     bool NeedsDisplay() const { return dirty_; }
     // True when a view of the root is visible.
     bool HasVisibleContent() const;
-    // True when a visible view of the root takes the game over (one that is
-    // not a non-modal notice): the game pauses under it.
+    // True when a visible view of the root takes the game over (one that
+    // leaves it running does not): the game pauses under it.
     bool CoversGame() const;
     // Lays the tree out and, when something changed, draws a new picture.
     // Answers true when a new picture was made.

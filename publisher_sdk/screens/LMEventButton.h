@@ -3,7 +3,8 @@
 // the last that ended, each kept before the button itself handles the touch,
 // so its own actions (touch-down, touch-up-inside) can ask where the touch
 // is. The table screen's dimming layer is one: its touch-down passes the
-// touch's place on to the shell.
+// touch's place on to the shell; the tablet shell's big button is another: a
+// tap on it over the bar is handed through to the bar.
 //
 // Main thread.
 

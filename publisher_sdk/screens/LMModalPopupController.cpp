@@ -82,7 +82,7 @@ void LMModalPopupController::Build()
         skin ? *skin : nlohmann::json::object(), Rect(), nullptr, false);
     popupView_->SetCloseHandler([this] { PopupViewClose(); });
     // A passing notice: the game goes on under it.
-    popupView_->SetNonModal(true);
+    popupView_->SetLeavesGameRunning(true);
     popupView_->SetAlpha(0.2f);
     popupView_->SetScale(0.2f);
     Place();

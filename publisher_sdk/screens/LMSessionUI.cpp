@@ -1,6 +1,7 @@
 #include "publisher_sdk/screens/LMSessionUI.h"
 
 #include "publisher_sdk/screens/LMGlobalNavController.h"
+#include "publisher_sdk/screens/LMPadTabController.h"
 #include "publisher_sdk/screens/LMThemeLookups.h"
 #include "publisher_sdk/screens/LMWorkaroundController.h"
 
@@ -21,7 +22,9 @@
 #include "platform/services/NetworkReachability.h"
 #include "platform/views/View.h"
 
+#include <chrono>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -120,6 +123,8 @@ LMSessionUI::~LMSessionUI()
             session->SetRootViewController(nullptr);
     }
     rootViewController_.reset();
+    pullTabController_.reset();
+    embeddedViewController_.reset();
     // A popup still showing holds itself until it finishes; it goes with the UI.
     if (activePopup_)
         activePopup_->Abandon();
@@ -203,17 +208,24 @@ void LMSessionUI::ActivateMainUIOnTabId(const std::string& tabId, const std::opt
         LMErrorLog("%s[LMSessionUI] no window to show the social UI on", kLumeretErrorPrefix);
         return;
     }
-    auto shell = std::make_shared<LMGlobalNavController>(tabId, url, loginRequired);
+    const bool pad = session && session->IsRunningOniPad();
+    std::shared_ptr<LMNavControllerBase> shell;
+    if (pad)
+        shell = std::make_shared<LMPadTabController>(tabId, url, 1, loginRequired);
+    else
+        shell = std::make_shared<LMGlobalNavController>(tabId, url, loginRequired);
     rootViewController_ = shell;
     if (session) {
         session->SetRootViewController(shell.get());
         session->StartPostManager();
     }
     const std::shared_ptr<View>& view = shell->GetView();
-    const Rect bounds = topWindow_->Bounds();
-    const Rect frame = view->Frame();
-    view->SetFrame(
-        {(bounds.width - frame.width) * 0.5f, (bounds.height - frame.height) * 0.5f, frame.width, frame.height});
+    if (!pad) {
+        const Rect bounds = topWindow_->Bounds();
+        const Rect frame = view->Frame();
+        view->SetFrame(
+            {(bounds.width - frame.width) * 0.5f, (bounds.height - frame.height) * 0.5f, frame.width, frame.height});
+    }
     topWindow_->AddSubview(view);
     shell->ViewAddedToWindow();
     LMDebugLog("%s on %s", kUiActivatedLine, tabId.c_str());
@@ -224,7 +236,314 @@ void LMSessionUI::ActivateMainUIOnTabId(const std::string& tabId, const std::opt
 void LMSessionUI::DeactivateLumeretUI()
 {
     // The analytics of this visit are posted with the session's next report.
+    if (auto* pad = dynamic_cast<LMPadTabController*>(rootViewController_.get())) {
+        if (pad->LeftBar()) {
+            pad->AnimatePadBarOutOfViewAndTell([] {
+                if (LMSessionUI* ui = LMSessionUI::SharedInstanceIfExists())
+                    ui->DeactivateLumeretUISecondStage();
+            });
+            return;
+        }
+    }
     DeactivateLumeretUISecondStage();
+}
+
+void LMSessionUI::TellClientiPadPopoversActivated(bool active)
+{
+    LMDebugLog("[LMSessionUI] iPad popovers %s", active ? "activated" : "deactivated");
+    if (popoversObserver_)
+        popoversObserver_(active);
+}
+
+// --- pull tab ------------------------------------------------------------------------------------------------
+
+std::string LMSessionUI::EdgeStringFromEdge(int edge)
+{
+    return LMPullTabGeometry::EdgeName(edge);
+}
+
+std::string LMSessionUI::LuidForTabIdString(const std::string& tabId)
+{
+    static const std::map<std::string, std::string> pages{
+        {"leaderboards", "leaderboard.luid"},
+        {"news", "inbox.luid"},
+        {"gifting", "promotional_gifts.luid"},
+        {"virtualgoods", "virtual_goods_store.luid"},
+        {"virtualcurrencies", "virtual_currencies.luid"},
+        {"findfriends", "find_friends.luid"},
+        {"facebook", "facebook_settings.luid"},
+        {"twitter", "twitter_settings.luid"},
+        {"giftsandmarket", "gifts_and_market.luid"},
+        {"settings", "account_settings.luid"},
+        {"switchuser", "logout"},
+    };
+    auto it = pages.find(tabId);
+    return it != pages.end() ? it->second : tabId + ".luid";
+}
+
+std::string LMSessionUI::BaseImageForTabIdString(const std::string& tabId)
+{
+    static const std::map<std::string, std::string> images{
+        {"findfriends", "find_friends"}, {"facebook", "facebook"}, {"twitter", "twitter"},
+        {"giftsandmarket", "gifting"},   {"settings", "settings"}, {"switchuser", "switch_user"},
+    };
+    auto it = images.find(tabId);
+    return it != images.end() ? it->second : tabId;
+}
+
+bool LMSessionUI::ActivateNewsTab()
+{
+    if (newstabActivationDelay_ == -1.0)
+        return true;
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    LMDataStore& store = LMDataStore::SharedInstance();
+    const LMValue date = LMDictionaryGet(store.Dictionary(), "newstabactivationdate");
+    if (date.IsDate())
+        return date.AsDate() < now;
+    store.Dictionary()["newstabactivationdate"] = LMValue::Date(now + newstabActivationDelay_);
+    store.WriteToFile();
+    return false;
+}
+
+namespace {
+
+const nlohmann::json* PullTabSkin(const std::string& name)
+{
+    return LMTheming::SharedInstance().GetSkinDescription(name, false);
+}
+
+const nlohmann::json* PullTabConfig()
+{
+    const nlohmann::json* config = PullTabSkin("pulltab/config");
+    if (!config)
+        LMErrorLog("%s Lumeret tab configuration data is not available.  Please ensure the theme data is up to date.",
+                   kLumeretErrorPrefix);
+    return config;
+}
+
+const nlohmann::json* OverlayPosition(const std::string& edge)
+{
+    const nlohmann::json* frames = PullTabSkin("pulltab/" + edge + "/overlay_position");
+    if (!frames)
+        LMErrorLog("%s Lumeret tab overlay position theme data is not available from the %s edge.  Please ensure the "
+                   "theme data is up to date.",
+                   kLumeretErrorPrefix, edge.c_str());
+    return frames;
+}
+
+}  // namespace
+
+void LMSessionUI::MakePullTab(const nlohmann::json& landscapeSkin, const nlohmann::json& portraitSkin,
+                              const std::string& landscapeName, const std::string& portraitName, int edge, int state,
+                              const nlohmann::json& frameData, const nlohmann::json& configData, bool twoStage,
+                              const std::optional<std::string>& leaderboardId)
+{
+    if (!topWindow_) {
+        LMErrorLog("%s[LMSessionUI] no window to show the tab overlay on", kLumeretErrorPrefix);
+        return;
+    }
+    nlohmann::json custom;
+    if (!landscapeSkin.is_null())
+        custom = {{"portrait", portraitSkin}, {"landscape", landscapeSkin}};
+    pullTabController_ = std::make_shared<LMPullTabViewController>(static_cast<LMPullTabViewControllerDelegate*>(this),
+                                                                   landscapeName, portraitName, *topWindow_, edge,
+                                                                   state, std::nullopt, frameData, configData, custom);
+    pullTabController_->SetTwoStageMode(twoStage);
+    if (leaderboardId)
+        pullTabController_->SetLeaderboardId(leaderboardId);
+    LMDebugLog("[LMSessionUI] tab overlay at the %s edge (state %d, %s)", EdgeStringFromEdge(edge).c_str(), state,
+               twoStage ? "two-stage" : "one-stage");
+    if (pullTabObserver_)
+        pullTabObserver_(true);
+}
+
+void LMSessionUI::ActivateLumeretPullTabOn(const std::string& tabName, int edge, bool closed)
+{
+    if (!Validate("Unable to show Lumeret tab overlay") || pullTabController_)
+        return;
+    const nlohmann::json* config = PullTabConfig();
+    if (!config)
+        return;
+    if (tabName != "news")
+        if (LMLoginHandler* login = LMLoginHandler::SharedInstanceIfExists())
+            login->UiHasBeenActivated();
+    struct Views {
+        const char* name;
+        const char* landscape;
+        const char* portrait;
+    };
+    static const Views kViews[] = {
+        {"news", "news_landscape", "news_portrait"},
+        {"lumeretcorvel", "lumeretcorvel_landscape", "lumeretcorvel_portrait"},
+        {"achievements", "achievements_landscape", "achievements_portrait"},
+        {"leaderboards", "leaderboard_landscape", "leaderboard_portrait"},
+        {"gifting", "gifting_landscape", "gifting_portrait"},
+        {"challenges", "challenges_landscape", "challenges_portrait"},
+        {"profile", "profile_landscape", "profile_portrait"},
+        {"lumeret", "lumeret_landscape", "lumeret_portrait"},
+        {"findfriends", "findfriends_landscape", "findfriends_portrait"},
+    };
+    std::string landscape = "news_landscape", portrait = "news_portrait";
+    bool twoStage = true;
+    for (const Views& views : kViews)
+        if (tabName == views.name) {
+            landscape = views.landscape;
+            portrait = views.portrait;
+            if (tabName == "news" || tabName == "lumeretcorvel")
+                twoStage = edge == 1 || edge == 3;
+        }
+    if ((tabName == "news" || tabName == "lumeretcorvel") && (edge == 0 || edge == 2)) {
+        twoStage = false;
+        closed = !ActivateNewsTab();
+    }
+    const int state = closed ? 1 : (twoStage ? 3 : 2);
+    const std::string edgeName = EdgeStringFromEdge(edge);
+    const nlohmann::json* frames = OverlayPosition(edgeName);
+    if (!frames)
+        return;
+    const std::string landscapeName = "pulltab/" + edgeName + "/" + landscape;
+    const std::string portraitName = "pulltab/" + edgeName + "/" + portrait;
+    if (!PullTabSkin(landscapeName) || !PullTabSkin(portraitName)) {
+        LMErrorLog("%s Lumeret tab overlay theme data is not available for '%s' from the %s edge.  Please ensure the "
+                   "theme data is up to date.",
+                   kLumeretErrorPrefix, tabName.c_str(), edgeName.c_str());
+        return;
+    }
+    MakePullTab(nullptr, nullptr, landscapeName, portraitName, edge, state, *frames, *config, twoStage, std::nullopt);
+}
+
+void LMSessionUI::ActivateLumeretPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge, bool closed)
+{
+    if (!Validate("Unable to show Lumeret tab overlay"))
+        return;
+    if (LMLoginHandler* login = LMLoginHandler::SharedInstanceIfExists())
+        login->UiHasBeenActivated();
+    if (pullTabController_)
+        return;
+    const nlohmann::json* config = PullTabConfig();
+    if (!config)
+        return;
+    const std::string edgeName = EdgeStringFromEdge(edge);
+    const nlohmann::json* frames = OverlayPosition(edgeName);
+    if (!frames)
+        return;
+    const std::string landscapeName = "pulltab/" + edgeName + "/leaderboard_landscape";
+    const std::string portraitName = "pulltab/" + edgeName + "/leaderboard_portrait";
+    if (!PullTabSkin(landscapeName) || !PullTabSkin(portraitName)) {
+        LMErrorLog("%s Lumeret tab overlay theme data is not available for 'leaderboards' from the %s edge.  Please "
+                   "ensure the theme data is up to date.",
+                   kLumeretErrorPrefix, edgeName.c_str());
+        return;
+    }
+    MakePullTab(nullptr, nullptr, landscapeName, portraitName, edge, closed ? 1 : 3, *frames, *config, true,
+                leaderboardId);
+}
+
+void LMSessionUI::ActivateLumeretPullTabOnTabs(const std::vector<std::string>& tabIds,
+                                               const std::optional<std::string>& leaderboardId, int edge, bool closed)
+{
+    if (!Validate("Unable to show Lumeret tab overlay") || pullTabController_)
+        return;
+    const nlohmann::json* config = PullTabConfig();
+    if (!config)
+        return;
+    if (LMLoginHandler* login = LMLoginHandler::SharedInstanceIfExists())
+        login->UiHasBeenActivated();
+    const size_t count = tabIds.size();
+    const std::string views = count >= 4   ? "lumeret_4tab"
+                              : count == 3 ? "lumeret_3tab"
+                              : count == 2 ? "lumeret_2tab"
+                                           : "lumeret_1tab";
+    const std::string edgeName = EdgeStringFromEdge(edge);
+    const nlohmann::json* frames = OverlayPosition(edgeName);
+    if (!frames)
+        return;
+    const std::string landscapeName = "pulltab/" + edgeName + "/" + views + "_landscape";
+    const std::string portraitName = "pulltab/" + edgeName + "/" + views + "_portrait";
+    const nlohmann::json* landscapeSkin = PullTabSkin(landscapeName);
+    const nlohmann::json* portraitSkin = PullTabSkin(portraitName);
+    if (!landscapeSkin || !portraitSkin) {
+        LMErrorLog("%s Lumeret tab overlay theme data is not available for custom tabs from the %s edge.  Please "
+                   "ensure the theme data is up to date.",
+                   kLumeretErrorPrefix, edgeName.c_str());
+        return;
+    }
+    auto complete = [&](nlohmann::json skin) {
+        if (!skin.is_object() || !skin.contains("items") || !skin["items"].is_array())
+            return skin;
+        size_t next = 0;
+        for (nlohmann::json& item : skin["items"]) {
+            if (next >= tabIds.size())
+                break;
+            if (!item.is_object() || item.value("type", std::string()) != "tab")
+                continue;
+            const std::string& id = tabIds[next++];
+            const std::string base = "images/pulltab_" + edgeName + "/tab_" + BaseImageForTabIdString(id);
+            item["href"] = LuidForTabIdString(id);
+            item["image"] = base + ".png";
+            item["contractimage"] = base + "_contract.png";
+            item["expandimage"] = base + "_expand.png";
+            item["id"] = id + "tab";
+        }
+        return skin;
+    };
+    MakePullTab(complete(*landscapeSkin), complete(*portraitSkin), landscapeName, portraitName, edge, closed ? 1 : 3,
+                *frames, *config, true, leaderboardId);
+}
+
+void LMSessionUI::DeactivateLumeretPullTab(bool animated)
+{
+    if (pullTabController_)
+        pullTabController_->DeactivateWithAnimation(animated);
+}
+
+void LMSessionUI::ResetLumeretPullTabState()
+{
+    if (pullTabController_)
+        pullTabController_->ResetLumeretPullTabState();
+}
+
+void LMSessionUI::OnPullTabViewControllerDeactivated()
+{
+    // Released after the controller's own call has finished.
+    std::shared_ptr<LMPullTabViewController> gone = std::move(pullTabController_);
+    if (gone)
+        MainQueue::Shared().Post([gone] {});
+    LMDebugLog("[LMSessionUI] tab overlay closed");
+    if (pullTabObserver_)
+        pullTabObserver_(false);
+}
+
+// --- embedded ------------------------------------------------------------------------------------------------
+
+void LMSessionUI::ActivateLumeretEmbeddedUIOnPage(const std::string& pagePath, View* view, const Rect& frame)
+{
+    if (!Validate("Unable to show Lumeret embedded UI"))
+        return;
+    if (embeddedViewController_ || !view)
+        return;
+    if (LMLoginHandler* login = LMLoginHandler::SharedInstanceIfExists())
+        login->UiHasBeenActivated();
+    auto params = std::make_shared<LMDictionary>();
+    (*params)["inTabbedView"] = LMValue::String("1");
+    const std::string url =
+        LMUrlStrings::UrlStringUsingDomain(LMSocialHost::SocialRoot(), pagePath, LMValue::Dictionary(params))
+            .value_or(LMSocialHost::SocialRoot() + pagePath);
+    embeddedViewController_ = std::make_shared<LMEmbeddedViewController>(
+        static_cast<LMEmbeddedViewControllerDelegate*>(this), frame, *view, url);
+}
+
+void LMSessionUI::DeactivateLumeretEmbeddedUI()
+{
+    if (embeddedViewController_)
+        embeddedViewController_->DoDeactivation();
+}
+
+void LMSessionUI::OnEmbeddedViewControllerDeactivated()
+{
+    std::shared_ptr<LMEmbeddedViewController> gone = std::move(embeddedViewController_);
+    if (gone)
+        MainQueue::Shared().Post([gone] {});
 }
 
 void LMSessionUI::DeactivateLumeretUISecondStage()

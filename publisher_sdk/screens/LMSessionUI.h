@@ -4,10 +4,18 @@
 //
 //   main interface   ActivateLumeretUIOnTabId (validated: session and theme)
 //                    or ActivateMainUIOnTabId (direct) make the iPhone shell
-//                    (LMGlobalNavController) over the top window, or ask the
-//                    shown one to switch; DeactivateLumeretUI closes it. A
-//                    pending incoming URL chooses the first page of the
-//                    challenges and leaderboard tabs.
+//                    (LMGlobalNavController), or on a tablet the iPad shell
+//                    (LMPadTabController), over the top window, or ask the
+//                    shown one to switch; DeactivateLumeretUI closes it (the
+//                    iPad shell's bar slides out first). A pending incoming
+//                    URL chooses the first page of the challenges and
+//                    leaderboard tabs.
+//   pull tab         ActivateLumeretPullTabOn (a tab by name), ...OnLeaderboard
+//                    and ...OnTabs (a custom set of tabs) make the one pull tab
+//                    (LMPullTabViewController) at a screen edge from the
+//                    theme's "pulltab/..." skins; the tab-to-page table.
+//   embedded         ActivateLumeretEmbeddedUIOnPage shows one page in a
+//                    rectangle of a view of the host's (LMEmbeddedViewController).
 //   challenges       a page's start-challenge link stores the challenge and
 //                    its game configuration; the confirmation closes the UI
 //                    and hands the configuration to the session's delegate;
@@ -24,8 +32,10 @@
 //
 // Main thread.
 
+#include "publisher_sdk/screens/LMEmbeddedViewController.h"
 #include "publisher_sdk/screens/LMModalPopupController.h"
 #include "publisher_sdk/screens/LMModalViewController.h"
+#include "publisher_sdk/screens/LMPullTabViewController.h"
 
 #include <deque>
 #include <functional>
@@ -33,12 +43,16 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class LMNavControllerBase;
 class LMWorkaroundController;
 class View;
 
-class LMSessionUI : private LMModalViewDelegate, private LMModalPopupObserver {
+class LMSessionUI : private LMModalViewDelegate,
+                    private LMModalPopupObserver,
+                    private LMPullTabViewControllerDelegate,
+                    private LMEmbeddedViewControllerDelegate {
 public:
     static constexpr const char* kChallengeResultTitle = "Challenge Results";
     static constexpr const char* kUiActivatedLine = "[Lumeret] social UI opened";
@@ -61,6 +75,11 @@ public:
         if (stackObserver_)
             stackObserver_(stack);
     }
+    // Told when the iPad shell's popovers open (true) and when all have closed (false).
+    void SetPopoversObserver(std::function<void(bool)> observer) { popoversObserver_ = std::move(observer); }
+    void TellClientiPadPopoversActivated(bool active);
+    // Told when a pull tab is made (true) and when it has gone (false).
+    void SetPullTabObserver(std::function<void(bool)> observer) { pullTabObserver_ = std::move(observer); }
     // The session's popup notices (LMPrivateSession::PresentPopupNotification)
     // come to this queue from now on (false: they are only logged).
     void ShowSessionPopups(bool show);
@@ -75,6 +94,31 @@ public:
     LMNavControllerBase* RootViewController() const { return rootViewController_.get(); }
     void DeactivateLumeretUI();
     void DeactivateLumeretUISecondStage();
+
+    // --- pull tab -------------------------------------------------------------------------------------------
+    // edge: 0 bottom, 1 right, 2 top, 3 left. Nothing when one exists or the theme lacks its data.
+    void ActivateLumeretPullTabOn(const std::string& tabName, int edge, bool closed);
+    void ActivateLumeretPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge, bool closed);
+    void ActivateLumeretPullTabOnTabs(const std::vector<std::string>& tabIds,
+                                      const std::optional<std::string>& leaderboardId, int edge, bool closed);
+    bool IsLumeretPullTabUIActive() const { return pullTabController_ != nullptr; }
+    LMPullTabViewController* PullTabController() const { return pullTabController_.get(); }
+    void DeactivateLumeretPullTab(bool animated = true);
+    void ResetLumeretPullTabState();
+    // May the news tab open by itself now (the first call with a delay stores when it may).
+    bool ActivateNewsTab();
+    // Seconds before the news tab may open by itself; -1 (the default) at once.
+    void SetNewstabActivationDelay(double seconds) { newstabActivationDelay_ = seconds; }
+    static std::string EdgeStringFromEdge(int edge);
+    static std::string LuidForTabIdString(const std::string& tabId);
+    static std::string BaseImageForTabIdString(const std::string& tabId);
+
+    // --- embedded ---------------------------------------------------------------------------------------------
+    // The page (a path on the page root) in frame of view; nothing while one is shown.
+    void ActivateLumeretEmbeddedUIOnPage(const std::string& pagePath, View* view, const Rect& frame);
+    void DeactivateLumeretEmbeddedUI();
+    bool IsLumeretEmbeddedUIActive() const { return embeddedViewController_ != nullptr; }
+    LMEmbeddedViewController* EmbeddedController() const { return embeddedViewController_.get(); }
 
     // --- challenges -----------------------------------------------------------------------------------------
     // The start page's URL for a link with "challengeID" and "gameConfigID"; nothing otherwise.
@@ -106,11 +150,23 @@ private:
     void CloseSessionDialog();
     void ModalViewControllerButtonPressed(LMModalViewController& controller, const std::string& buttonId) override;
     void ModalPopupFinished(std::shared_ptr<LMModalPopupController> popup) override;
+    void OnPullTabViewControllerDeactivated() override;
+    void OnEmbeddedViewControllerDeactivated() override;
+    void OnEmbeddedViewControllerFailedToLoadPage() override {}
+    void MakePullTab(const nlohmann::json& landscapeSkin, const nlohmann::json& portraitSkin,
+                     const std::string& landscapeName, const std::string& portraitName, int edge, int state,
+                     const nlohmann::json& frameData, const nlohmann::json& configData, bool twoStage,
+                     const std::optional<std::string>& leaderboardId);
 
     View* topWindow_ = nullptr;
     std::shared_ptr<LMNavControllerBase> rootViewController_;
     std::shared_ptr<LMModalViewController> modalViewController_;
     std::shared_ptr<LMModalPopupController> activePopup_;
+    std::shared_ptr<LMPullTabViewController> pullTabController_;
+    std::shared_ptr<LMEmbeddedViewController> embeddedViewController_;
+    std::function<void(bool)> popoversObserver_;
+    std::function<void(bool)> pullTabObserver_;
+    double newstabActivationDelay_ = -1.0;
     std::deque<std::pair<std::string, std::string>> popupInfoQueue_;
     std::function<void(bool)> activationObserver_;
     std::function<void(const std::string&)> stackObserver_;

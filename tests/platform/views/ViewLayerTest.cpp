@@ -166,7 +166,7 @@ TEST_F(ViewLayerTest, OnlyVisibleViewsThatAreNotNonModalCoverTheGame)
 {
     auto notice = std::make_shared<View>(Rect{10, 10, 50, 20});
     notice->SetBackgroundColor(Color::Rgba(0, 1, 0));
-    notice->SetNonModal(true);
+    notice->SetLeavesGameRunning(true);
     layer.Root().AddSubview(notice);
     EXPECT_TRUE(layer.HasVisibleContent());
     EXPECT_FALSE(layer.CoversGame());
