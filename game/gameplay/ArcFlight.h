@@ -8,7 +8,8 @@
 // farther away than the launch distance (r > 1) is flown to flat, at the
 // launch height, until it is back within range.
 //
-// The mortar projectile (MortarProjectile.h) flies on it. Application thread.
+// The damper rocket (DamperRocket.h) and the mortar projectile
+// (MortarProjectile.h) fly on it. Application thread.
 
 #include "core/math/Vector.h"
 

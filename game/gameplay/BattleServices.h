@@ -79,6 +79,10 @@ public:
                                             float radius) const = 0;
     virtual bool CanSpawnTower(int recordIndex) const = 0;
     virtual void MarkTowerSpawnUsed(int recordIndex, bool used) = 0;
+    // The ray boss holds the level open (true) until its towers are down,
+    // then lets it go; a mission without such an objective ignores it.
+    virtual void SetBossHold(bool hold) { (void)hold; }
+    virtual bool IsHeldByBoss() const { return false; }
 };
 
 class BattleWaveManager {

@@ -399,8 +399,40 @@ void Boss::OfferDecoy(GameEntity* decoy)
 
 // --- the step -----------------------------------------------------------------------------------------------
 
+void Boss::HoldLevel()
+{
+    BattleMission* mission = gGameSession ? gGameSession->GetMission() : nullptr;
+    if (!mission || CountStandingBossTowers() == 0)
+        return;
+    mission->SetBossHold(true);
+    gBattleEventLog.Record("boss holds the level");
+}
+
+int Boss::CountStandingBossTowers()
+{
+    int standing = 0;
+    for (int i = 0; gUnitFactory && i < gUnitFactory->GetTowerCount(); ++i) {
+        const Tower* tower = gUnitFactory->GetTower(i);
+        if (tower && tower->GetType() == TOWER_LASER_BOSS && !tower->IsDestroyed())
+            ++standing;
+    }
+    return standing;
+}
+
+void Boss::ReleaseLevelWhenDown()
+{
+    BattleMission* mission = gGameSession ? gGameSession->GetMission() : nullptr;
+    if (!mission || !mission->IsHeldByBoss())
+        return;
+    if (destroyedTowers_ < kTowersToDefeat && CountStandingBossTowers() > 0)
+        return;
+    mission->SetBossHold(false);
+    gBattleEventLog.Record("boss lets the level go");
+}
+
 void Boss::Update()
 {
+    ReleaseLevelWhenDown();
     if (phase_ == 1)
         UpdatePhaseOne();
     else

@@ -27,9 +27,16 @@
 // The ray's damage lands at the ray's end (where the hit effect stands), a
 // unit within "SetchDist" on the ground, a decoy within sqrt(2) x it.
 //
+// Registered in a level where boss towers stand, the boss holds the level
+// open (the mission's boss objective, BattleMission::SetBossHold) until four
+// of them have been destroyed or none stands any more; the level's own
+// objectives (towers, end zone, transporter) keep their meaning. A level
+// without boss towers is not held: nothing there could end the hold.
+//
 // Event log lines: "boss registered at=...", "boss state <n>", "boss gun
 // on|off", "boss target <unit>", "boss phase 2", "boss wave ...", "boss
-// wreck <n>", "boss towers down".
+// wreck <n>", "boss towers down", "boss holds the level", "boss lets the
+// level go".
 //
 // Application thread only.
 
@@ -101,6 +108,10 @@ public:
     void SetHidden(bool hidden);
     // A boss tower was destroyed at that place: a wreck stands there.
     void AddWreck(const Matrix& location);
+    // Its registration: the level is held while boss towers stand.
+    void HoldLevel();
+    // The factory's boss towers (TOWER_LASER_BOSS) not destroyed.
+    static int CountStandingBossTowers();
 
     // --- BattleBoss ------------------------------------------------------------------------------------
     void Update() override;
@@ -134,6 +145,8 @@ private:
     void BeginMotion(const Vector& destination, float seconds, uint32_t easing, int state);
     void UpdatePhaseOne();
     void UpdatePhaseTwo();
+    // Lets the level go once four boss towers are down or none stands.
+    void ReleaseLevelWhenDown();
     void StartFiring();
     // The target in the active box (decoys first); with wait the boss
     // waits again (unless it is busy with a smoked target).

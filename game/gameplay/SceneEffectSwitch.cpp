@@ -2,6 +2,7 @@
 
 #include "game/gameplay/CheckpointIO.h"
 
+#include "Engine/loop/Game.h"
 #include "scene/EntityManager.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/SFXEntity.h"
@@ -12,7 +13,7 @@ constexpr float kRestingAdvance = 100.0f;
 
 }  // namespace
 
-SceneEffectSwitch::SceneEffectSwitch(SFXEntity* effect)
+SceneEffectSwitch::SceneEffectSwitch(SFXEntity* effect) : madeInFrame_(gGame.GetGameTimer().GetFrameCounter())
 {
     Bind(effect);
 }
@@ -28,22 +29,28 @@ void SceneEffectSwitch::Bind(SFXEntity* effect)
     effect->AdvanceTime(kRestingAdvance);
 }
 
-void SceneEffectSwitch::SetState(bool active, bool force)
+void SceneEffectSwitch::Present(bool visible, bool force, bool instant, bool keepSound, bool trueHide)
 {
-    if (active == active_ && !force)
+    if (visible == active_ && !force)
         return;
-    active_ = active;
+    active_ = visible;
     SFXEntity* effect = effect_.Get();
     if (!effect)
         return;
-    if (active) {
+    if (visible) {
+        effect->SetSoundsMuted(false, kSoundFade);
         effect->Show(false);
-        effect->Restart(true, false);
-    } else {
-        effect->BreakLoop(nullptr);
-        effect->AdvanceTime(kRestingAdvance);
-        effect->Hide(false);
+        // A fresh render object, its sounds not held back.
+        effect->Restart(false, false);
+        return;
     }
+    if (!keepSound)
+        effect->SetSoundsMuted(true, instant ? 0.0f : kSoundFade);
+    effect->BreakLoop(nullptr);
+    if (instant || gGame.GetGameTimer().GetFrameCounter() == madeInFrame_)
+        effect->AdvanceTime(kRestingAdvance);
+    if (trueHide)
+        effect->Hide(false);
 }
 
 bool SceneEffectSwitch::Write(FileWriter& out) const

@@ -5,6 +5,14 @@
 // deletion at its end and its loop and moves it 100 s on, so the effect
 // rests until it is switched on.
 //
+// Presenting it on unmutes its sounds, shows the entity (not its children)
+// and restarts the effect with its sounds. Presenting it off lets the
+// effect end: its loops are broken so the current cycle plays out, and its
+// sounds fade out over kSoundFade (at once when instant) unless they are
+// kept; an instant end (or one in the game frame the switch was made in)
+// moves the effect 100 s on so it ends at once; a true hide also hides the
+// entity.
+//
 // Checkpoint form: u8 state, then the entity's name as a checkpoint string.
 //
 // Application thread only.
@@ -22,10 +30,12 @@ public:
     // Null: a switch to be read from a checkpoint.
     explicit SceneEffectSwitch(SFXEntity* effect);
 
-    // Active: shows and restarts the effect; inactive: lets its loop end,
-    // moves it on and hides it. Nothing when the state is already the same,
-    // unless forced.
-    void SetState(bool active, bool force);
+    static constexpr float kSoundFade = 0.3f;
+
+    // See above. Nothing when the state is already the same, unless forced.
+    void Present(bool visible, bool force, bool instant, bool keepSound, bool trueHide);
+    // The reset's and the checkpoint's switch: off is instant and hidden.
+    void SetState(bool active, bool force) { Present(active, force, true, false, true); }
     bool IsActive() const { return active_; }
     const NameString& GetName() const { return name_; }
     SFXEntity* GetEffect() const { return effect_.Get(); }
@@ -41,5 +51,6 @@ private:
 
     SafePointer<SFXEntity> effect_;
     NameString name_;
+    uint32_t madeInFrame_ = 0;  // the game clock's frame count when made
     bool active_ = true;
 };

@@ -10,8 +10,10 @@
 //
 // Objective bits ("MissionObjective"): 1 objective towers stand, 2 the end
 // zone is not reached, 4 a time limit runs, 8 the squad carries the VIP,
-// 16 the transporter has not arrived. The level is complete when the bits
-// left are 0, 4 or 8 alone (the time and VIP bits alone hold no level open).
+// 16 the transporter has not arrived, 32 the ray boss holds the level (its
+// towers are not down; the boss raises and clears it). The level is
+// complete when the bits left are 0, 4 or 8 alone (the time and VIP bits
+// alone hold no level open).
 // Lost: the VIP died, the squad has no unit, a unit died while deaths are
 // fatal, or (deaths allowed) the time limit ran out.
 //
@@ -60,6 +62,7 @@ enum MissionObjectiveBit : uint32_t {
     OBJECTIVE_TIME_LIMIT = 4,
     OBJECTIVE_VIP = 8,
     OBJECTIVE_TRANSPORTER = 16,
+    OBJECTIVE_BOSS = 32,
 };
 
 enum MissionResult : int {
@@ -182,6 +185,12 @@ public:
                                     float radius) const override;
     bool CanSpawnTower(int recordIndex) const override;
     void MarkTowerSpawnUsed(int recordIndex, bool used) override;
+    // Bit 32.
+    void SetBossHold(bool hold) override
+    {
+        missionObjective_ = hold ? missionObjective_ | OBJECTIVE_BOSS : missionObjective_ & ~uint32_t(OBJECTIVE_BOSS);
+    }
+    bool IsHeldByBoss() const override { return (missionObjective_ & OBJECTIVE_BOSS) != 0; }
 
 private:
     struct ObjectiveEntry {

@@ -31,7 +31,9 @@ void SequenceActionRegisterBoss::OnBegin(Sequence*, bool)
     Entity* flag = FindFlag(flag_);
     if (!flag || !gUnitFactory)
         return;
-    gUnitFactory->SetBoss(new Boss(flag->GetGlobalPosition()));
+    auto* boss = new Boss(flag->GetGlobalPosition());
+    gUnitFactory->SetBoss(boss);
+    boss->HoldLevel();
 }
 
 void SequenceActionBossStartFromEarth::OnBegin(Sequence*, bool)

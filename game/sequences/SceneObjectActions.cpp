@@ -96,14 +96,15 @@ void SequenceActionRegisterSfxObject::OnBegin(Sequence*, bool)
     }
 }
 
-void SequenceActionPresentSfxObject::OnBegin(Sequence*, bool)
+void SequenceActionPresentSfxObject::OnBegin(Sequence*, bool skipping)
 {
     SceneEffectSwitch* effect = gUnitFactory ? gUnitFactory->FindSceneEffectSwitch(name_) : nullptr;
     if (!effect) {
         gConsole.PrintErrorf(CHANNEL_LEVEL, "Couldnt find sfx:%s", name_.c_str());
         return;
     }
-    effect->SetState(visible_, true);
+    const bool instant = instant_ || skipping;
+    effect->Present(visible_, true, instant, keepSound_, trueHide_);
     gBattleEventLog.Record("sequence sfx-object %s %s", name_.c_str(), visible_ ? "shown" : "ended");
 }
 

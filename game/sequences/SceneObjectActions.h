@@ -12,7 +12,11 @@
 //   SequenceActionActivateLocalDecoy   the decoy "Name" (made when needed) active or not
 //   SequenceActionDestroyLocalDecoy    the decoy "Name" goes (its entity hidden)
 //   SequenceActionRegisterSfxObject    the scene effect "Name" rests until presented
-//   SequenceActionPresentSfxObject     a registered effect "Name" shown and restarted, or ended
+//   SequenceActionPresentSfxObject     a registered effect "Name" shown and restarted with its
+//                                      sounds ("Visible"), or ended: its cycle plays out and its
+//                                      sounds fade; "Instant" (or a skipped sequence) ends it at
+//                                      once, "KeepSound" lets its sounds end with it, "TrueHide"
+//                                      also hides the entity
 //   SequenceActionPlaySfx              an effect of the template "Sfx" at the flag "Flag"
 //                                      (its position only, or its whole placement)
 //   SequenceActionActivateTrigger      the mission's trigger "Name" on or off; "Reenter": what

@@ -54,7 +54,7 @@ reports() { grep -c "^REPORT $1 .* signature=valid$" "$work/host.log" || true; }
 [ "$(reports achievement_obtained)" -ge 1 ] || { echo "no signed achievement report"; cat "$work/host.log"; exit 1; }
 [ "$(reports leaderboard_score_obtained)" -ge 1 ] || { echo "no signed score report"; cat "$work/host.log"; exit 1; }
 ! grep -q "signature=invalid" "$work/host.log" || { echo "a report's signature is invalid"; grep "^REPORT" "$work/host.log"; exit 1; }
-grep -q "^REPORT leaderboard_score_obtained leaderboardID=.* value=2342.000000 " "$work/host.log" || {
+grep -q "^REPORT leaderboard_score_obtained leaderboardID=.* value=2334.000000 " "$work/host.log" || {
     echo "the mission's score did not reach the host"; grep "^REPORT" "$work/host.log"; exit 1; }
 for analytics_key in clientsessionid lastsessionlength minssincelast gamesession extrasessiondata \
                      clientSessionPostIndex clientSessionStartTimestamp; do

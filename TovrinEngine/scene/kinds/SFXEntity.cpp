@@ -164,6 +164,7 @@ EntityRenderingContext* SFXEntity::CreateRenderingContext()
 {
     effect_ = nullptr;
     effectContext_ = nullptr;
+    soundsMuted_ = false;
     const SFXTemplate* sfxTemplate = GetSFXTemplate();
     if (!gEffectSystem || !sfxTemplate)
         return nullptr;
@@ -349,6 +350,15 @@ void SFXEntity::SetFlagAndValue(uint8_t flag, float value)
 {
     if (SFXEffectObject* effect = GetEffect())
         effect->SetFlagAndValue(flag, value);
+}
+
+void SFXEntity::SetSoundsMuted(bool mute, float fadeSeconds)
+{
+    SFXEffectObject* effect = GetEffect();
+    if (!effect || (!mute && !soundsMuted_))
+        return;
+    soundsMuted_ = mute;
+    effect->SetFlagAndValue(mute ? 1 : 0, fadeSeconds > 0.0f ? fadeSeconds : 0.0f);
 }
 
 void SFXEntity::SetDeleteAtStop(bool value)

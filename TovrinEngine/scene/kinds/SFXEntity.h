@@ -168,6 +168,13 @@ public:
     void ActivateLoop(const char* loop);
     void SetElementValue(const char* element, float value);
     void SetFlagAndValue(uint8_t flag, float value);
+    // Mutes (true) or unmutes the effect's sound elements: the voices that
+    // play fade out over fadeSeconds (0: at once); while muted no sound
+    // element starts again. Unmuting lets them start again (a voice still
+    // playing is left alone when they were not muted). A new render object
+    // (Restart) starts unmuted.
+    void SetSoundsMuted(bool mute, float fadeSeconds);
+    bool AreSoundsMuted() const { return soundsMuted_ && GetEffect(); }
     // A new render object, started; the finish check and the bounds update anew.
     void Restart(bool reset, bool checkBounds);
     // True starts the finish check, false cancels it.
@@ -193,6 +200,7 @@ private:
     bool displayRealBox_ = false;
     bool startAtGameInit_ = true;
     bool deleteAtStop_ = true;
+    bool soundsMuted_ = false;  // of the present render object
     uint32_t activeInPauseMode_ = PAUSEMODE_TEMPLATE_DEFAULT;
     SFXEffectObject* effect_ = nullptr;
     EntityRenderingContext* effectContext_ = nullptr;

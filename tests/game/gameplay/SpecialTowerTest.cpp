@@ -2,12 +2,14 @@
 // charge by the kind of the ability it draws in, the activated charge, the
 // discharge's heal and the wave that brings the mission's towers back once;
 // the damper's rocket, one at a time for every damper tower, drawn to a
-// near decoy, and the DAMPER field it lays.
+// near decoy, its arcing flight onto the squad or the decoy's point, and
+// the DAMPER field it lays.
 
 #include "BattleTestSupport.h"
 
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/Ability.h"
+#include "game/gameplay/ArcFlight.h"
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/DamperRocket.h"
 #include "game/gameplay/GameData.h"
@@ -166,6 +168,67 @@ TEST_F(SpecialTowerTest, ADecoyNearTheDamperDrawsTheRocketWithTheSquadOutOfRange
     ASSERT_NE(gAbilities.Place(ABILITY_DECOY, Vector(2, 0, 2, 1), false, nullptr), nullptr);
     StepWithAbilitiesFor(0.5f);
     EXPECT_NE(log.find("damper rocket D at=2.0,0.0,2.0 decoy"), std::string::npos) << log;
+}
+
+TEST_F(SpecialTowerTest, TheDamperRocketArcsAtItsSpeedOntoTheMovingSquadOrTheFixedDecoyPoint)
+{
+    const float speed = gTowersConfig->GetDamperConfig().speed;
+    ASSERT_GT(speed, 0.0f);
+    const Vector launch(0, 5, 0, 1);
+    const struct {
+        bool atDecoy;
+        Vector squadLater;  // where the squad stands from the flight's middle on
+        Vector landing;
+        float flight;  // seconds
+    } cases[] = {
+        {false, Vector(0, 0, 50, 1), Vector(0, 0, 50, 1), 50.0f / speed},  // straight on
+        {false, Vector(0, 0, 30, 1), Vector(0, 0, 30, 1), 0.0f},           // homes on the squad
+        {true, Vector(0, 0, 30, 1), Vector(0, 0, 50, 1), 50.0f / speed},   // the decoy's point stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.atDecoy ? "decoy" : "squad") << " later at z=" << c.squadLater.z);
+        gAbilities.Clear();
+        squad.position = Vector(0, 0, 50, 1);
+        auto* rocket = new DamperRocket(launch, squad.position, nullptr, c.atDecoy);
+        SafePointer<BattleShot> flying(rocket);
+        gUnitFactory->AddShot(SHOTLIST_DAMPER_ROCKETS, rocket);
+        // Halfway along the ground the arc stands 100 above the launch height.
+        const int half = int(25.0f / speed / kStep + 0.5f);
+        for (int i = 0; i < half; ++i)
+            StepWithAbilities();
+        ASSERT_TRUE(flying);
+        EXPECT_NEAR(rocket->GetCurrentPoint().z, 25.0f, 0.5f);
+        EXPECT_NEAR(rocket->GetShownPoint().y, launch.y + ArcFlight::kArcHeight, 0.5f);
+        squad.position = c.squadLater;
+        int steps = half;
+        while (flying && steps < 200) {
+            StepWithAbilities();
+            ++steps;
+        }
+        ASSERT_FALSE(flying) << "the rocket arrives";
+        if (c.flight > 0.0f) {
+            EXPECT_NEAR(float(steps) * kStep, c.flight, kStep * 1.01f);
+        }
+        const Ability* field = gAbilities.Get(0);
+        ASSERT_NE(field, nullptr) << log;
+        EXPECT_EQ(field->GetKind(), ABILITY_DAMPER);
+        EXPECT_NEAR(field->GetPosition().x, c.landing.x, 1e-3f);
+        EXPECT_NEAR(field->GetPosition().z, c.landing.z, 1e-3f);
+    }
+}
+
+TEST_F(SpecialTowerTest, ADamperRocketWithoutASquadWaitsInTheAir)
+{
+    host.squad = nullptr;
+    auto* rocket = new DamperRocket(Vector(0, 0, 0, 1), Vector(0, 0, 0, 1), nullptr, false);
+    SafePointer<BattleShot> flying(rocket);
+    gUnitFactory->AddShot(SHOTLIST_DAMPER_ROCKETS, rocket);
+    Steps(5);
+    EXPECT_TRUE(flying) << "no squad, no arrival, even from 0 units away";
+    host.squad = &squad;
+    squad.position = Vector(0, 0, 0, 1);
+    Step();
+    EXPECT_FALSE(flying) << "0 units away it arrives in its first step";
 }
 
 }  // namespace

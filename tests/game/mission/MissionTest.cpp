@@ -12,6 +12,7 @@
 
 #include "game/entities/GameEntityClasses.h"
 #include "game/entities/PathRendererEntity.h"
+#include "game/gameplay/Boss.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/gameplay/LevelsList.h"
@@ -474,6 +475,58 @@ TEST_F(MissionTest, AnEndZoneHoldsTheLevelUntilTheSquadReachesIt)
     Step();
     EXPECT_EQ(mission->GetResult(), MISSION_WON);
     EXPECT_EQ(mission->GetMissionObjective(), 0u);
+}
+
+TEST_F(MissionTest, ARayBossHoldsTheLevelWhileItsTowersStandAndTheEndZoneKeepsItsMeaning)
+{
+    const struct Case {
+        int bossTowers;
+        bool zoneFirst;  // the squad reaches the end zone before the towers fall
+        const char* what;
+    } cases[] = {
+        {2, true, "the end zone reached, the boss still holds the level"},
+        {2, false, "the boss towers down, the end zone still holds the level"},
+        {0, true, "a level without boss towers is not held by its boss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceLevelParams("TANK_A");
+        ASSERT_NE(Place("iPHONE/GAMEPLAY/TRIGGERS/EndLevelTrigger", "EndZone", Vector(0, 0, 80, 1)), nullptr);
+        for (int i = 0; i < c.bossTowers; ++i)
+            PlaceTowerMarker("TOWER_LASER_BOSS", i ? "PodB" : "PodA", Vector(40.0f * float(i) - 20.0f, 0, 40, 1),
+                             false);
+        SinglePlayerMission* mission = Start();
+        Steps(90);  // the towers rise
+        ASSERT_EQ(Boss::CountStandingBossTowers(), c.bossTowers);
+        auto* boss = new Boss(Vector(0, 0, 60, 1));
+        gUnitFactory->SetBoss(boss);
+        boss->HoldLevel();
+        EXPECT_EQ(mission->IsHeldByBoss(), c.bossTowers > 0);
+        EXPECT_EQ(mission->GetMissionObjective() & OBJECTIVE_END_ZONE, uint32_t(OBJECTIVE_END_ZONE));
+
+        auto destroyTowers = [&] {
+            for (int i = 0; i < c.bossTowers; ++i)
+                Destroy(i ? "PodB" : "PodA");
+            Step();
+        };
+        if (c.zoneFirst)
+            gGameSession->SetSquadInEndZone(true);
+        else
+            destroyTowers();
+        Step();
+        EXPECT_EQ(mission->GetResult(), c.bossTowers > 0 ? MISSION_RUNNING : MISSION_WON);
+        if (c.zoneFirst)
+            destroyTowers();
+        else
+            gGameSession->SetSquadInEndZone(true);
+        Step();
+        EXPECT_EQ(mission->GetResult(), MISSION_WON);
+        EXPECT_FALSE(mission->IsHeldByBoss());
+        gGameSession->SetSquadInEndZone(false);
+        ClearScene();
+    }
+    EXPECT_NE(log.find("boss holds the level"), std::string::npos) << log;
+    EXPECT_NE(log.find("boss lets the level go"), std::string::npos) << log;
 }
 
 TEST_F(MissionTest, ATriggerIsSwitchedByItsNameInAnyCase)

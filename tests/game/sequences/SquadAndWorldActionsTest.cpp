@@ -20,11 +20,19 @@
 #include "game/sequences/SquadActions.h"
 #include "game/tactical/TacticalController.h"
 
+#include "render/RendererFeature.h"
 #include "scene/EntityManager.h"
 #include "scene/EntitySet.h"
+#include "scene/kinds/SFXEntity.h"
+#include "scene/sfx/SFXDefinition.h"
+#include "scene/sfx/SFXEffects.h"
+#include "scene/sfx/SFXElementDefinitions.h"
+#include "scene/sfx/SFXElementInstances.h"
+#include "scene/sfx/SFXRenderObject.h"
 #include "sequences/SequenceSystem.h"
 #include "sequences/SequenceTrack.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -464,6 +472,174 @@ TEST_F(SquadAndWorldActionsTest, EffectsNeedAnEffectTemplateAndARegistration)
     // A scene entity of the name is not enough: only registered effects are presented.
     Run("SequenceActionPresentSfxObject", {{"Name", "Smoke"}, {"Visible", "1"}});
     EXPECT_TRUE(console.Contains("Couldnt find sfx:Smoke"));
+}
+
+// Effect sounds as voices: playing from their start until their loop is left.
+class VoiceRecorder : public SFXSoundPlayer {
+public:
+    void* CreateEmitter(const Matrix&) override { return this; }
+    void MoveEmitter(void*, const Matrix&) override {}
+    void ReleaseEmitter(void*) override {}
+    uint32_t PlayEntry(const char*, void*, uint32_t, float, float* entryVolume) override
+    {
+        *entryVolume = 1.0f;
+        playing[++lastVoice] = true;
+        return lastVoice;
+    }
+    void SetVolume(uint32_t voice, float volume, float seconds) override
+    {
+        if (volume == 0.0f)
+            fades[voice] = seconds;
+    }
+    void ExitLoop(uint32_t voice) override { playing[voice] = false; }
+    void PreloadEntry(const char*) override {}
+
+    bool AnyPlaying() const
+    {
+        for (const auto& entry : playing)
+            if (entry.second)
+                return true;
+        return false;
+    }
+    std::map<uint32_t, bool> playing;
+    std::map<uint32_t, float> fades;  // voice -> fade of its stop
+    uint32_t lastVoice = 0;
+};
+
+// A scene effect with a looping glow and a looping hum: a cycle of half a
+// second inside a one-second run, the hum sounding while the run lasts.
+class SceneEffectActionsTest : public SquadAndWorldActionsTest {
+protected:
+    void SetUp() override
+    {
+        SquadAndWorldActionsTest::SetUp();
+        if (IsSkipped())
+            return;
+        previousEffects_ = GetSFXEffectSystem();
+        SFXEffects::Install();
+        SetSFXSoundPlayer(&voices);
+        effectTemplate_ = new SFXTemplate;
+        effectTemplate_->AddReference();
+        SFXDefinition* definition = effectTemplate_->GetDefinition();
+        ASSERT_NE(definition, nullptr);
+        auto* glow = new SFXQuadElementDefinition;
+        glow->description.Set("glow");
+        glow->position.AddKey(0, Vector(0, 0, 0, 0));
+        glow->position.AddKey(1024, Vector(0, 1, 0, 0));
+        glow->position.AddLoop(0, 512, NameString("idle"));
+        definition->elements.Add(glow);
+        auto* hum = new SFXSoundElementDefinition;
+        hum->soundEntryName = "Hum";
+        hum->soundStart.SetInterpolation(ENVELOPEINTERPOLATION_NONE);
+        hum->soundStart.AddKey(0, Vector(1, 0, 0, 0));
+        hum->soundStart.AddKey(1024, Vector(0, 0, 0, 0));
+        hum->soundStart.AddLoop(0, 512, NameString("idle"));
+        definition->elements.Add(hum);
+        definition->PrepareAll(0);
+    }
+    void TearDown() override
+    {
+        SquadAndWorldActionsTest::TearDown();
+        if (effectTemplate_)
+            effectTemplate_->ReleaseReference();
+        SetSFXSoundPlayer(nullptr);
+        SetSFXEffectSystem(previousEffects_);
+    }
+    // The effect "Beacon" placed in the scene and registered (it rests).
+    SFXEntity* PlaceRegisteredEffect()
+    {
+        Entity* made = gEntityManager.CreateEntityInGame(effectTemplate_, nullptr, Matrix::ONE, 0, nullptr);
+        EXPECT_NE(made, nullptr);
+        if (!made)
+            return nullptr;
+        made->SetName("Beacon");
+        Run("SequenceActionRegisterSfxObject", {{"Name", "Beacon"}});
+        return static_cast<SFXEntity*>(made);
+    }
+    // The effects' frame of the seconds, on the clock scene effects run on.
+    static void PlayEffects(float seconds)
+    {
+        FrameClocks clocks;
+        clocks.stepB = seconds;
+        SFXRenderObject::AdvanceAll(clocks);
+    }
+    static bool PlaysOut(SFXEntity* effect) { return effect->GetEffect() && !effect->GetEffect()->HasFinished(); }
+
+    VoiceRecorder voices;
+
+private:
+    SFXTemplate* effectTemplate_ = nullptr;
+    SFXEffectSystem* previousEffects_ = nullptr;
+};
+
+TEST_F(SceneEffectActionsTest, APresentedEffectEndsAsItsFlagsSay)
+{
+    const struct {
+        const char* instant;
+        const char* keepSound;
+        const char* trueHide;
+        bool skipping;
+        bool shown;     // the entity still visible
+        bool sounding;  // its hum still playing
+        float fade;     // how its hum was stopped (-1: not stopped)
+        bool playsOut;  // the current cycle still runs
+    } cases[] = {
+        {"0", "0", "0", false, true, false, 0.3f, true},    // sound faded, the cycle finishes in view
+        {"1", "0", "0", false, true, false, 0.0f, false},   // ended at once, sound cut
+        {"0", "0", "0", true, true, false, 0.0f, false},    // a skipped sequence ends it at once too
+        {"0", "1", "0", false, true, true, -1.0f, true},    // the hum goes on while the cycle finishes
+        {"0", "0", "1", false, false, false, 0.3f, true},   // the entity itself hidden
+        {"1", "1", "1", false, false, false, 0.3f, false},  // kept sound ends with its effect, by its own fade
+    };
+    SFXEntity* effect = PlaceRegisteredEffect();
+    ASSERT_NE(effect, nullptr);
+    PlayEffects(0.1f);
+    EXPECT_FALSE(PlaysOut(effect)) << "a registered effect rests";
+    EXPECT_FALSE(voices.AnyPlaying());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "instant " << c.instant << " keep " << c.keepSound << " hide " << c.trueHide
+                                        << (c.skipping ? " skipping" : ""));
+        Run("SequenceActionPresentSfxObject", {{"Name", "Beacon"}, {"Visible", "1"}});
+        Step();
+        PlayEffects(0.1f);
+        ASSERT_FALSE(effect->IsHidden());
+        ASSERT_TRUE(voices.AnyPlaying()) << "a shown effect sounds";
+        ASSERT_TRUE(PlaysOut(effect));
+        const uint32_t voice = voices.lastVoice;
+
+        std::unique_ptr<SequenceAction> hide(sequencetest::MakeAction(
+            "SequenceActionPresentSfxObject",
+            {{"Name", "Beacon"}, {"Instant", c.instant}, {"KeepSound", c.keepSound}, {"TrueHide", c.trueHide}}));
+        ASSERT_NE(hide, nullptr);
+        hide->OnBegin(nullptr, c.skipping);
+        Step();
+        PlayEffects(0.1f);
+        EXPECT_EQ(!effect->IsHidden(), c.shown);
+        EXPECT_EQ(voices.AnyPlaying(), c.sounding);
+        if (c.fade < 0.0f) {
+            EXPECT_EQ(voices.fades.count(voice), 0u);
+        } else {
+            ASSERT_EQ(voices.fades.count(voice), 1u);
+            EXPECT_FLOAT_EQ(voices.fades[voice], c.fade);
+        }
+        EXPECT_EQ(PlaysOut(effect), c.playsOut);
+        // Whatever was kept ends with the effect's run.
+        PlayEffects(1.0f);
+        PlayEffects(0.1f);
+        EXPECT_FALSE(voices.AnyPlaying());
+        EXPECT_FALSE(PlaysOut(effect));
+    }
+}
+
+TEST_F(SceneEffectActionsTest, AnEffectEndedInTheFrameItWasRegisteredInRestsAtOnce)
+{
+    SFXEntity* effect = PlaceRegisteredEffect();
+    ASSERT_NE(effect, nullptr);
+    Run("SequenceActionPresentSfxObject", {{"Name", "Beacon"}, {"Visible", "1"}});
+    Run("SequenceActionPresentSfxObject", {{"Name", "Beacon"}});
+    PlayEffects(0.1f);
+    EXPECT_FALSE(PlaysOut(effect));
+    EXPECT_FALSE(voices.AnyPlaying());
 }
 
 // --- the run of an action ----------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,12 @@ public:
     void SetElementSpeedMultiplier(const char*, float) override {}
     void BreakLoop(const char* loop) override { commands.push_back(std::string("BreakLoop ") + (loop ? loop : "*")); }
     void ActivateLoop(const char*) override {}
-    void SetFlagAndValue(uint8_t, float) override {}
+    void SetFlagAndValue(uint8_t flag, float value) override
+    {
+        char line[48];
+        std::snprintf(line, sizeof(line), "Sounds %u %.1f", unsigned(flag), double(value));
+        commands.push_back(line);
+    }
     void AdvanceTime(float) override {}
     void SetElementValue(const char*, float) override {}
     void SetCustomSpawner(ParticleSpawner*) override {}
@@ -177,6 +183,25 @@ TEST_F(SFXEntityTest, WithoutAnEffectsSystemScriptMethodsDoNothing)
     sfx->BreakLoop(nullptr);
     sfx->Restart(true, true);
     EXPECT_EQ(sfx->GetEffect(), nullptr);
+}
+
+TEST_F(SFXEntityTest, MutedSoundsReachTheRenderObjectAndARestartPlaysThemAgain)
+{
+    SFXEntity* sfx = MakeInGame();
+    FakeEffect* first = system_.Last();
+    ASSERT_NE(first, nullptr);
+    // Unmuting sounds that were never muted leaves a playing voice alone.
+    sfx->SetSoundsMuted(false, 0.3f);
+    sfx->SetSoundsMuted(true, -1.0f);
+    EXPECT_TRUE(sfx->AreSoundsMuted());
+    sfx->SetSoundsMuted(false, 0.3f);
+    EXPECT_FALSE(sfx->AreSoundsMuted());
+    EXPECT_EQ(first->commands, (std::vector<std::string>{"Start", "Sounds 1 0.0", "Sounds 0 0.3"}));
+
+    sfx->SetSoundsMuted(true, 0.3f);
+    sfx->Restart(false, false);
+    EXPECT_FALSE(sfx->AreSoundsMuted()) << "a new render object plays its sounds";
+    EXPECT_EQ(system_.Last()->commands, std::vector<std::string>{"Start"});
 }
 
 }  // namespace
