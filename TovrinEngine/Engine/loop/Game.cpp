@@ -971,6 +971,9 @@ void Game::PerformSceneSwitch()
         } else {
             FadeOutLoadingScreen();
             HideLoadingScreen();
+            // The renderer must take the hiding before this thread waits:
+            // the screens the shell shows meanwhile are drawn over its frames.
+            FlushRenderer(false);
             gate->Wait();
         }
     }
