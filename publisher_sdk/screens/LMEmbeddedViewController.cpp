@@ -313,9 +313,7 @@ void LMEmbeddedViewController::FetchUpdateNotification(const json& userInfo)
         ClearStartChallengeUrl();
         return;
     }
-    const int status = userInfo.is_object() && userInfo.contains("status") && userInfo["status"].is_number()
-                           ? userInfo["status"].get<int>()
-                           : -1;
+    const int status = FetchStatus(userInfo);
     if (currentUrl.empty() || url != currentUrl || status != 1)
         return;
     if (auto page =

@@ -698,24 +698,10 @@ void LMGlobalNavController::FetchUpdateNotification(const json& userInfo)
     if (url.empty())
         url = navUrl;
     LMFetchManager& fetch = LMFetchManager::SharedInstance();
-    if (!StartChallengeUrl().empty() && StartChallengeUrl() == url) {
-        auto page = std::dynamic_pointer_cast<LMUIDescription>(fetch.ServerDataForURL(url));
-        ClearStartChallengeUrl();
-        if (!page || !page->MainDataDictionary().is_object() || page->MainDataDictionary().empty()) {
-            LMSessionUI::SharedInstance().NotifyStartChallengeConfirmed();
-            return;
-        }
-    }
-    if (!EarnVCRedirectUrl().empty() && EarnVCRedirectUrl() == url) {
-        auto page = fetch.ServerDataForURL(url);
-        ClearEarnVCRedirectUrl();
-        if (page) {
-            const std::string affiliate = StringOf(page->MainDataDictionary(), "lumeret-affiliate");
-            if (!affiliate.empty())
-                InitiateAffiliateRedirect(affiliate);
-        }
+    if (TakeStartChallengeFetch(url))
         return;
-    }
+    if (TakeEarnVCRedirectFetch(url))
+        return;
     if (!CreateSmsUrl().empty() && CreateSmsUrl() == url) {
         auto page = fetch.ServerDataForURL(url);
         ClearCreateSmsUrl();
@@ -731,9 +717,7 @@ void LMGlobalNavController::FetchUpdateNotification(const json& userInfo)
             }
         }
     }
-    const int status = userInfo.is_object() && userInfo.contains("status") && userInfo["status"].is_number()
-                           ? userInfo["status"].get<int>()
-                           : -1;
+    const int status = FetchStatus(userInfo);
     if (!navUrl.empty() && url == navUrl && status == 1) {
         if (auto page = std::dynamic_pointer_cast<LMUIDescription>(fetch.ServerDataForURL(url))) {
             currentUIDescription_ = page;

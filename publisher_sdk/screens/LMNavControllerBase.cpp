@@ -132,6 +132,39 @@ void LMNavControllerBase::SetAffiliateClickHosts(std::vector<std::string> hosts)
     AffiliateClickHosts() = std::move(hosts);
 }
 
+bool LMNavControllerBase::TakeEarnVCRedirectFetch(const std::string& url)
+{
+    if (earnVCRedirectUrl_.empty() || earnVCRedirectUrl_ != url)
+        return false;
+    auto page = LMFetchManager::SharedInstance().ServerDataForURL(url);
+    earnVCRedirectUrl_.clear();
+    if (page) {
+        const std::string affiliate = StringOf(page->MainDataDictionary(), "lumeret-affiliate");
+        if (!affiliate.empty())
+            InitiateAffiliateRedirect(affiliate);
+    }
+    return true;
+}
+
+bool LMNavControllerBase::TakeStartChallengeFetch(const std::string& url)
+{
+    if (startChallengeUrl_.empty() || startChallengeUrl_ != url)
+        return false;
+    auto page = std::dynamic_pointer_cast<LMUIDescription>(LMFetchManager::SharedInstance().ServerDataForURL(url));
+    startChallengeUrl_.clear();
+    if (page && page->MainDataDictionary().is_object() && !page->MainDataDictionary().empty())
+        return false;
+    LMSessionUI::SharedInstance().NotifyStartChallengeConfirmed();
+    return true;
+}
+
+int LMNavControllerBase::FetchStatus(const json& userInfo)
+{
+    return userInfo.is_object() && userInfo.contains("status") && userInfo["status"].is_number()
+               ? userInfo["status"].get<int>()
+               : -1;
+}
+
 void LMNavControllerBase::ObserveLinks()
 {
     NotificationCenter::Default().AddObserver(this, kTableLinkNotification, nullptr,

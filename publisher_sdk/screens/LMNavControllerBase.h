@@ -158,6 +158,17 @@ protected:
     void ClearStartChallengeUrl() { startChallengeUrl_.clear(); }
     void ClearEarnVCRedirectUrl() { earnVCRedirectUrl_.clear(); }
     void ClearCreateSmsUrl() { createSmsUrl_.clear(); }
+    // For a fetch announcement of the pending earn-currency redirect's URL:
+    // clears it and follows the page's "lumeret-affiliate" link, if any.
+    // False (nothing done) for any other URL.
+    bool TakeEarnVCRedirectFetch(const std::string& url);
+    // For a fetch announcement of the pending challenge start's URL: clears
+    // it, and when the page came back empty tells the session the challenge
+    // was confirmed and answers true (the announcement is handled). False
+    // otherwise.
+    bool TakeStartChallengeFetch(const std::string& url);
+    // The announcement's "status" (-1 when it has none).
+    static int FetchStatus(const nlohmann::json& userInfo);
     // A page for the URL: the cached one, else a new one (priority 10).
     static std::shared_ptr<LMUIDescription> MakePage(const std::string& url);
 

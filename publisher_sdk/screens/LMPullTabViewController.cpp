@@ -1064,16 +1064,8 @@ void LMPullTabViewController::FetchUpdateNotification(const json& userInfo)
     if (url.empty())
         url = currentUrl;
     LMFetchManager& fetch = LMFetchManager::SharedInstance();
-    if (!EarnVCRedirectUrl().empty() && EarnVCRedirectUrl() == url) {
-        auto page = fetch.ServerDataForURL(url);
-        ClearEarnVCRedirectUrl();
-        if (page) {
-            const std::string affiliate = StringOf(page->MainDataDictionary(), "lumeret-affiliate");
-            if (!affiliate.empty())
-                InitiateAffiliateRedirect(affiliate);
-        }
+    if (TakeEarnVCRedirectFetch(url))
         return;
-    }
     if (!CreateSmsUrl().empty() && CreateSmsUrl() == url) {
         ClearCreateSmsUrl();
         return;
@@ -1084,9 +1076,7 @@ void LMPullTabViewController::FetchUpdateNotification(const json& userInfo)
     }
     if (currentUrl.empty() || url != currentUrl)
         return;
-    const int status = userInfo.is_object() && userInfo.contains("status") && userInfo["status"].is_number()
-                           ? userInfo["status"].get<int>()
-                           : -1;
+    const int status = FetchStatus(userInfo);
     if (status == 0 || status == 3) {
         if (twoStageMode_) {
             ChangeStateFrom(state_, 3, 0.4, "pull_expand_2");
