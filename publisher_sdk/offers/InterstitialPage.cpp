@@ -121,13 +121,23 @@ std::string EscapeAttribute(const std::string& value)
     return out;
 }
 
-// The tag again, without handler attributes.
+// An attribute name of letters, digits and "-_:." only: anything else
+// ("<script" after a stray "<s") could read as markup once written back.
+bool IsPlainAttributeName(const std::string& name)
+{
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != ':' && c != '.')
+            return false;
+    return !name.empty();
+}
+
+// The tag again, without handler attributes and attributes of odd names.
 std::string WriteTag(const Tag& tag)
 {
     std::string out = tag.closing ? "</" : "<";
     out += tag.name;
     for (const Attribute& attribute : tag.attributes) {
-        if (attribute.name.rfind("on", 0) == 0)
+        if (attribute.name.rfind("on", 0) == 0 || !IsPlainAttributeName(attribute.name))
             continue;
         out += " " + attribute.name;
         if (attribute.hasValue)

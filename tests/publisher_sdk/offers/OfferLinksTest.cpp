@@ -242,6 +242,10 @@ TEST_F(OfferLinksTest, AnInterstitialPageKeepsOnlyWhatIsInItsPackage)
          {"steal", "more()", "outside.test", "escape", "onclick", "onload", "@import", "<b>", "DOCTYPE"})
         EXPECT_EQ(page.find(gone), std::string::npos) << gone << " in " << page;
     EXPECT_NE(page.find("<a href=\"offers:close\">Close</a>"), std::string::npos) << page;
+    // A stray "<" in a tag makes an attribute named "<script": never written back.
+    const std::string stray = InterstitialPage::Sanitize("<p<script>x()</script>ok</p>", folder);
+    EXPECT_EQ(stray.find("<script"), std::string::npos) << stray;
+    EXPECT_NE(stray.find("ok"), std::string::npos) << stray;
     EXPECT_FALSE(InterstitialPage::IsPackagePath("a/../../b.css"));
     EXPECT_TRUE(InterstitialPage::IsPackagePath("css/style.css"));
 }

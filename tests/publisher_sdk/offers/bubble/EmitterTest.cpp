@@ -234,17 +234,18 @@ struct FakePlayers {
     struct Player : BubbleAudioPlayer {
         FakePlayers* owner = nullptr;
         FinishHandler handler;
-        bool stopped = false;
         void SetFinishHandler(FinishHandler h) override { handler = std::move(h); }
         bool Play(float volume) override
         {
             owner->volumes.push_back(volume);
             return owner->startSucceeds;
         }
-        void Stop() override { stopped = true; }
+        // Kept by the owner: the node lets its player go once it stopped it.
+        void Stop() override { owner->stopped = true; }
         double Duration() const override { return 0.5; }
     };
     bool startSucceeds = true;
+    bool stopped = false;
     std::vector<std::string> paths;
     std::vector<float> volumes;
     std::vector<Player*> made;
@@ -302,7 +303,7 @@ TEST_F(EmitterTest, ParticleSoundsNeedTheThemesAudioCapabilityAndAFileThatPlays)
     EXPECT_EQ(scene.NumberOfNodesInScene(), 1u) << "removal waits for the next update";
     scene.Update(kStep, 1.0);
     EXPECT_EQ(scene.NumberOfNodesInScene(), 0u);
-    EXPECT_TRUE(players.made[0]->stopped) << "shutdown stops the player";
+    EXPECT_TRUE(players.stopped) << "shutdown stops the player";
 
     players.startSucceeds = false;
     ConsoleCapture console;
