@@ -41,5 +41,6 @@ TEST(StartupTimelineTest, StagesAreLoggedInOrderUntilTheLastOne)
         previous = since;
     }
     EXPECT_GT(previous, 0.0);
-    EXPECT_LE(previous, StartupTimeline::MillisecondsSinceProcessStart());
+    // The log rounds to a tenth of a millisecond, which may round up.
+    EXPECT_LE(previous, StartupTimeline::MillisecondsSinceProcessStart() + 0.05);
 }
