@@ -105,7 +105,11 @@ void SequenceActionPresentSfxObject::OnBegin(Sequence*, bool skipping)
     }
     const bool instant = instant_ || skipping;
     effect->Present(visible_, true, instant, keepSound_, trueHide_);
-    gBattleEventLog.Record("sequence sfx-object %s %s", name_.c_str(), visible_ ? "shown" : "ended");
+    if (visible_)
+        gBattleEventLog.Record("sequence sfx-object %s shown", name_.c_str());
+    else
+        gBattleEventLog.Record("sequence sfx-object %s ended%s%s%s", name_.c_str(), instant ? " instant" : "",
+                               keepSound_ ? " keep-sound" : "", trueHide_ ? " true-hide" : "");
 }
 
 void SequenceActionPlaySfx::Preload(int, DynArray<NameString>&)

@@ -19,10 +19,11 @@ taps=$3
 source "$(dirname "$0")/../DemoMissionRun.sh"
 play_demo_mission run --quit-after-mission 6 --frames 8000 --event-log "$work/events.log" --input "$taps"
 log="$work/events.log"
-show() { grep -E " (ability|drop|hit AIRSTRIKE|mission) " "$log" | grep -v " damper \(holds\|frees\)"; }
+show() { grep -E " (ability|drop|hit AIRSTRIKE|mission|damper rocket) " "$log" | grep -v " damper \(holds\|frees\)"; }
 # In this order.
-expected=(" ability placed DAMPER at=.* scripted" " ability damper markers=4" " ability damper tap 0"
-          " ability damper tap 1" " ability damper tap 2" " ability damper tap 3" " ability damper off solved"
+expected=(" damper rocket DamperStart at=" " ability placed DAMPER at=.* scripted" " ability damper markers=4"
+          " ability damper tap 0" " ability damper tap 1" " ability damper tap 2" " ability damper tap 3"
+          " ability damper off solved"
           " ability ended DAMPER" " ability placed REPAIR at=" " ability placed AIRSTRIKE at="
           " ability placed DECOY at=" " ability decoy at=" " ability ended REPAIR healed="
           " ability strike AIRSTRIKE targets=1 " " hit AIRSTRIKE ShellNorth damage=" " ability ended AIRSTRIKE"

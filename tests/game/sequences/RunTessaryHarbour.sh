@@ -48,6 +48,7 @@ for event in " sequence enter-tactical" " sequence enter-challenge-editor" " seq
              " ability placed ARTILLERY at=" " ability placed ARTILLERY2 at=" " sequence hq-buy blocked" \
              " sequence hq-sell free" " sequence hq-upgrade blocked" " sequence input blocked" " sequence input free" \
              " sequence remove-tower DamperStart" " sequence sfx-object DockBeacon shown" \
+             " sequence sfx-object DockBeacon ended keep-sound true-hide" \
              " sequence sfx iPHONE/EFEKTY/Abilities/Repair_01 at JunctionSouth" " sequence trigger EnergizerZone on reenter" \
              " sequence object DockStack hidden" " sequence animation DockStack root" " sequence destroy-set CRATES entities=2" \
              " sequence destroy-sequence ShellNorth NorthDown" " sequence decoy DecoyTruck active" \
