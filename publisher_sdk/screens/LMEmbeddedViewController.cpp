@@ -2,6 +2,7 @@
 
 #include "publisher_sdk/screens/LMBlockUIViewController.h"
 #include "publisher_sdk/screens/LMGenericTableViewController.h"
+#include "publisher_sdk/screens/LMPageFields.h"
 #include "publisher_sdk/screens/LMSessionQueries.h"
 
 #include "publisher_sdk/core/LMDataStore.h"
@@ -18,25 +19,6 @@
 #include <thread>
 
 using nlohmann::json;
-
-namespace {
-
-std::string StringOf(const json& object, const char* key)
-{
-    if (!object.is_object())
-        return std::string();
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string InTabbedView(const std::string& url)
-{
-    auto params = std::make_shared<LMDictionary>();
-    (*params)["inTabbedView"] = LMValue::String("1");
-    return LMUrlStrings::UrlStringUsingBaseUrl(url, LMValue::Dictionary(params)).value_or(url);
-}
-
-}  // namespace
 
 LMEmbeddedViewController::LMEmbeddedViewController(LMEmbeddedViewControllerDelegate* delegate, const Rect& frame,
                                                    View& parent, std::string launchUrl)
@@ -139,12 +121,8 @@ void LMEmbeddedViewController::PushView(const std::shared_ptr<LMUIDescription>& 
     std::shared_ptr<LMUIDescription> page = given;
     const std::string root = LMSocialHost::SocialRoot();
     if (leaderboardId_ && page->Url() == InTabbedView(root + "leaderboard.luid")) {
-        auto params = std::make_shared<LMDictionary>();
-        (*params)["gameConfigID"] = LMValue::String(*leaderboardId_);
-        (*params)["inTabbedView"] = LMValue::String("1");
         page = std::make_shared<LMUIDescription>(
-            LMUrlStrings::UrlStringUsingBaseUrl(root + "leaderboard_global.luid", LMValue::Dictionary(params))
-                .value_or(root + "leaderboard_global.luid"),
+            UrlWithParams(root + "leaderboard_global.luid", {{"gameConfigID", *leaderboardId_}, {"inTabbedView", "1"}}),
             10, 0, 2);
     }
     if (incomingAnimation_) {

@@ -2,6 +2,7 @@
 
 #include "publisher_sdk/screens/LMAddressBookUtils.h"
 #include "publisher_sdk/screens/LMMainNavControllerInterface.h"
+#include "publisher_sdk/screens/LMPageFields.h"
 #include "publisher_sdk/screens/LMTabLoadingView.h"
 #include "publisher_sdk/screens/LMThemeLookups.h"
 
@@ -24,14 +25,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::string StringOf(const json& object, const char* key)
-{
-    if (!object.is_object())
-        return std::string();
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool Has(const json& object, const char* key)
 {

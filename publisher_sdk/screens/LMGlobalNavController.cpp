@@ -2,6 +2,7 @@
 
 #include "publisher_sdk/screens/LMBlockUIViewController.h"
 #include "publisher_sdk/screens/LMGenericTableViewController.h"
+#include "publisher_sdk/screens/LMPageFields.h"
 #include "publisher_sdk/screens/LMRedirectViewController.h"
 #include "publisher_sdk/screens/LMSessionQueries.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
@@ -31,14 +32,6 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kReachabilityChanged = "LumeretNetworkReachabilityChangedNotification";
-
-std::string StringOf(const json& object, const char* key)
-{
-    if (!object.is_object())
-        return std::string();
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool SkinHasItem(const json& skin, const std::string& id)
 {
@@ -860,25 +853,8 @@ void LMGlobalNavController::SMSCompletedWithResult(int result)
 
 void LMGlobalNavController::InitiateAffiliateRedirect(const std::string& url)
 {
-    if (redirectViewController_)
-        return;
     View* window = LMSessionUI::SharedInstance().TopWindow();
-    View& host = window ? *window : *GetView();
-    redirectViewController_ = std::make_shared<LMRedirectViewController>(url, host.Bounds());
-    std::weak_ptr<bool> alive = alive_;
-    redirectViewController_->SetRedirectDidComplete([this, alive] {
-        if (!alive.expired())
-            AffiliateRedirectComplete();
-    });
-    host.AddSubview(redirectViewController_->GetView());
-}
-
-void LMGlobalNavController::AffiliateRedirectComplete()
-{
-    std::shared_ptr<LMRedirectViewController> done = std::move(redirectViewController_);
-    if (done)
-        MainQueue::Shared().Post([done] {});
-    ClearTopTableSelection();
+    PresentAffiliateRedirect(window ? *window : *GetView(), url);
 }
 
 void LMGlobalNavController::SessionRequiredPageRefreshWithUrl(const std::string& url)

@@ -91,7 +91,6 @@ public:
     void SetBackButtonDisabled(bool disabled, bool lazy);
     std::optional<std::string> TabUrlStringForTabId(const std::string& tabId) const;
     Point GetCurrentRowOffset() const;
-    void AffiliateRedirectComplete();
     void WillRotateToInterfaceOrientation(int orientation, double duration) override;
     void DidRotateFromInterfaceOrientation(int fromOrientation) override;
     // The social add-ons' answers: the page reloaded in place, or a login page shown.
@@ -113,7 +112,6 @@ public:
     LMSkinnedView* Banner(bool landscape) const { return (landscape ? landscapeBanner_ : portraitBanner_).get(); }
     LMModalViewController* ModalDialog() const { return modalViewController_.get(); }
     LMBlockUIViewController* BlockController() const { return blockUiViewController_.get(); }
-    LMRedirectViewController* RedirectController() const { return redirectViewController_.get(); }
     LMSMSViewController* SMSController() const { return smsViewController_.get(); }
     bool BackgroundThreadRunning() const { return backgroundThreadRunning_.load(); }
     // "signed-in tab=T | url1 > url2 > ..." (page names relative to the page root).
@@ -164,7 +162,6 @@ private:
     std::shared_ptr<LMGenericTableViewController> primaryViewController_;
     std::shared_ptr<LMGenericTableViewController> incomingViewController_;
     std::shared_ptr<LMModalViewController> modalViewController_;
-    std::shared_ptr<LMRedirectViewController> redirectViewController_;
     std::shared_ptr<LMBlockUIViewController> blockUiViewController_;
     std::shared_ptr<LMSMSViewController> smsViewController_;
     std::shared_ptr<LMImagePickerUnderlay> imagePickerUnderlay_;

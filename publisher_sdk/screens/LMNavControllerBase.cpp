@@ -1,6 +1,7 @@
 #include "publisher_sdk/screens/LMNavControllerBase.h"
 
 #include "publisher_sdk/screens/LMGenericTableViewController.h"
+#include "publisher_sdk/screens/LMPageFields.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
 #include "publisher_sdk/screens/LMThemeLookups.h"
 
@@ -14,6 +15,7 @@
 #include "publisher_sdk/core/records/LMImageData.h"
 #include "publisher_sdk/core/records/LMUIDescription.h"
 
+#include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UrlOpener.h"
 
@@ -59,14 +61,6 @@ std::string RemoveAll(std::string text, const std::string& part)
 std::string SecureLinkForScheme(const std::string& url, const std::string& scheme)
 {
     return "https://" + url.substr(scheme.size());
-}
-
-std::string StringOf(const json& object, const char* key)
-{
-    if (!object.is_object())
-        return std::string();
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool Has(const json& object, const char* key)
@@ -156,6 +150,23 @@ bool LMNavControllerBase::TakeStartChallengeFetch(const std::string& url)
         return false;
     LMSessionUI::SharedInstance().NotifyStartChallengeConfirmed();
     return true;
+}
+
+void LMNavControllerBase::PresentAffiliateRedirect(View& host, const std::string& url)
+{
+    if (redirectViewController_)
+        return;
+    redirectViewController_ = std::make_shared<LMRedirectViewController>(url, host.Bounds());
+    std::weak_ptr<bool> alive = alive_;
+    redirectViewController_->SetRedirectDidComplete([this, alive] {
+        if (alive.expired())
+            return;
+        std::shared_ptr<LMRedirectViewController> done = std::move(redirectViewController_);
+        if (done)
+            MainQueue::Shared().Post([done] {});
+        ClearTopTableSelection();
+    });
+    host.AddSubview(redirectViewController_->GetView());
 }
 
 int LMNavControllerBase::FetchStatus(const json& userInfo)

@@ -26,6 +26,7 @@
 
 #include "publisher_sdk/screens/LMMainNavControllerInterface.h"
 #include "publisher_sdk/screens/LMModalViewController.h"
+#include "publisher_sdk/screens/LMRedirectViewController.h"
 #include "publisher_sdk/screens/LMSkinnedView.h"
 
 #include "publisher_sdk/core/LMPrivateSession.h"
@@ -105,6 +106,8 @@ public:
     const std::string& StartChallengeUrl() const { return startChallengeUrl_; }
     const std::string& EarnVCRedirectUrl() const { return earnVCRedirectUrl_; }
     const std::string& CreateSmsUrl() const { return createSmsUrl_; }
+    // The affiliate redirect under way; null when none.
+    LMRedirectViewController* RedirectController() const { return redirectViewController_.get(); }
 
     // --- images ---------------------------------------------------------------------------------------
     // The centred square (the image itself when square; null for null).
@@ -167,6 +170,13 @@ protected:
     // was confirmed and answers true (the announcement is handled). False
     // otherwise.
     bool TakeStartChallengeFetch(const std::string& url);
+    // Follows an affiliate link's redirects over the host view, one at a
+    // time (another asked for meanwhile is ignored); when they end, the
+    // redirect's controller goes on the next main-queue pass and the top
+    // table's selection is cleared.
+    void PresentAffiliateRedirect(View& host, const std::string& url);
+    // Lets the redirect under way go at once (the shell is closing).
+    void DropAffiliateRedirect() { redirectViewController_.reset(); }
     // The announcement's "status" (-1 when it has none).
     static int FetchStatus(const nlohmann::json& userInfo);
     // A page for the URL: the cached one, else a new one (priority 10).
@@ -185,5 +195,6 @@ private:
     std::map<std::string, LMFormModelRef> formModelHeap_;
     std::vector<LMViewUrlHistory> viewUrlStack_;
     LMTimer::Id purchaseTimeout_ = 0;
+    std::shared_ptr<LMRedirectViewController> redirectViewController_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

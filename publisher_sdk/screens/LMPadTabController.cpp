@@ -2,6 +2,7 @@
 
 #include "publisher_sdk/screens/LMBlockUIViewController.h"
 #include "publisher_sdk/screens/LMGenericTableViewController.h"
+#include "publisher_sdk/screens/LMPageFields.h"
 #include "publisher_sdk/screens/LMRedirectViewController.h"
 #include "publisher_sdk/screens/LMSessionQueries.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
@@ -34,14 +35,6 @@ json LoadSkin(const std::string& name)
 {
     const json* skin = LMTheming::SharedInstance().GetSkinDescription(name, false);
     return skin ? *skin : json::object();
-}
-
-std::string StringOf(const json& object, const char* key)
-{
-    if (!object.is_object())
-        return std::string();
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::string RelativeName(const std::string& url)
@@ -86,7 +79,7 @@ LMPadTabController::~LMPadTabController()
     NotificationCenter::Default().RemoveObserver(this);
     if (barAnimation_)
         ViewAnimator::Shared().Cancel(barAnimation_);
-    redirectViewController_.reset();
+    DropAffiliateRedirect();
     blockUiViewController_.reset();
     for (PopoverRecord& record : popoverInfoStack_)
         DismissRecord(record, true);
@@ -954,20 +947,8 @@ void LMPadTabController::InitiateImagePickerWithType(int, const std::string&, co
 
 void LMPadTabController::InitiateAffiliateRedirect(const std::string& url)
 {
-    View* window = GetView()->Superview();
-    if (redirectViewController_ || !window)
-        return;
-    redirectViewController_ = std::make_shared<LMRedirectViewController>(url, window->Bounds());
-    std::weak_ptr<bool> alive = alive_;
-    redirectViewController_->SetRedirectDidComplete([this, alive] {
-        if (alive.expired())
-            return;
-        std::shared_ptr<LMRedirectViewController> done = std::move(redirectViewController_);
-        if (done)
-            MainQueue::Shared().Post([done] {});
-        ClearTopTableSelection();
-    });
-    window->AddSubview(redirectViewController_->GetView());
+    if (View* window = GetView()->Superview())
+        PresentAffiliateRedirect(*window, url);
 }
 
 std::shared_ptr<LMUIDescription> LMPadTabController::CurrentDisplayedUiDescription() const

@@ -159,7 +159,6 @@ private:
     std::shared_ptr<LMSkinnedView> outgoingBarView_;
     nlohmann::json leftBarSkin_;
     std::shared_ptr<LMEventButton> bigButton_;
-    std::shared_ptr<LMRedirectViewController> redirectViewController_;
     std::shared_ptr<LMBlockUIViewController> blockUiViewController_;
     std::shared_ptr<LMUIDescription> currentUIDescription_;
     std::shared_ptr<LMUIDescription> pendingUIDescription_;

@@ -2,6 +2,7 @@
 
 #include "publisher_sdk/screens/LMBlockUIViewController.h"
 #include "publisher_sdk/screens/LMGenericTableViewController.h"
+#include "publisher_sdk/screens/LMPageFields.h"
 #include "publisher_sdk/screens/LMRedirectViewController.h"
 #include "publisher_sdk/screens/LMSessionQueries.h"
 #include "publisher_sdk/screens/LMThemeLookups.h"
@@ -44,28 +45,7 @@ json LoadSkin(const std::string& name)
     return skin ? *skin : json();
 }
 
-std::string StringOf(const json& object, const char* key)
-{
-    if (!object.is_object())
-        return std::string();
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The page root's address of a path with query values.
-std::string UrlWithParams(const std::string& base, const std::map<std::string, std::string>& params)
-{
-    auto dictionary = std::make_shared<LMDictionary>();
-    for (const auto& [key, value] : params)
-        (*dictionary)[key] = LMValue::String(value);
-    return LMUrlStrings::UrlStringUsingBaseUrl(base, LMValue::Dictionary(dictionary)).value_or(base);
-}
-
-std::string InTabbedView(const std::string& url)
-{
-    return UrlWithParams(url, {{"inTabbedView", "1"}});
-}
-
 void AddPoint(Point& p, const Point& d)
 {
     p.x += d.x;
@@ -468,7 +448,7 @@ void LMPullTabViewController::CleanUp()
     portraitOverlay_.reset();
     landscapeOverlay_.reset();
     parentView_ = nullptr;
-    redirectViewController_.reset();
+    DropAffiliateRedirect();
     landscapeLaunch_.clear();
     portraitLaunch_.clear();
     for (auto* bar : {portraitView_.get(), landscapeView_.get()})
@@ -1178,19 +1158,8 @@ void LMPullTabViewController::InitiateSendSMSMessage(const std::string&, const s
 
 void LMPullTabViewController::InitiateAffiliateRedirect(const std::string& url)
 {
-    if (redirectViewController_ || !parentView_)
-        return;
-    redirectViewController_ = std::make_shared<LMRedirectViewController>(url, parentView_->Bounds());
-    std::weak_ptr<bool> alive = alive_;
-    redirectViewController_->SetRedirectDidComplete([this, alive] {
-        if (alive.expired())
-            return;
-        std::shared_ptr<LMRedirectViewController> done = std::move(redirectViewController_);
-        if (done)
-            MainQueue::Shared().Post([done] {});
-        ClearTopTableSelection();
-    });
-    parentView_->AddSubview(redirectViewController_->GetView());
+    if (parentView_)
+        PresentAffiliateRedirect(*parentView_, url);
 }
 
 std::shared_ptr<LMUIDescription> LMPullTabViewController::CurrentDisplayedUiDescription() const

@@ -218,7 +218,6 @@ private:
     ViewAnimator::Id incomingAnimation_ = 0;
     std::string lastAnimation_;
     // Helpers
-    std::shared_ptr<LMRedirectViewController> redirectViewController_;
     std::shared_ptr<LMBlockUIViewController> blockUiViewController_;
     std::atomic<bool> backgroundThreadRunning_{false};
     // The owner of the fetch queue's registration (kept apart from the others).

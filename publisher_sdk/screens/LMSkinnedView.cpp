@@ -1,6 +1,7 @@
 #include "publisher_sdk/screens/LMSkinnedView.h"
 
 #include "publisher_sdk/screens/LMActivityIndicatorView.h"
+#include "publisher_sdk/screens/LMPageFields.h"
 #include "publisher_sdk/screens/LMSkinnedItemRenderer.h"
 #include "publisher_sdk/screens/LMThemeLookups.h"
 
@@ -41,14 +42,6 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
         parts.push_back(text.substr(start, at - start));
         start = at + separator.size();
     }
-}
-
-std::string StringOf(const json& object, const char* key)
-{
-    if (!object.is_object())
-        return std::string();
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 const json* ValueOf(const json& object, const std::string& key)

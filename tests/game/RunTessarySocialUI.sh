@@ -13,14 +13,6 @@ social_host=$3
 content=$4
 input=$5
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-host=
-cleanup() {
-    [ -z "$host" ] || kill "$host" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$here/SocialHostOnFreePort.sh"
 
 bash "$here/AcceptTerms.sh" "$work/documents"
