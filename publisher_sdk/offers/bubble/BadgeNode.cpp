@@ -38,6 +38,7 @@ Point2f BadgeNode::PlaceForCorner(uint32_t corner, size_t textLength)
 
 BadgeNode::BadgeNode(const BubbleDictionary& data)
 {
+    scale_ = Point2f{16, 16};
     if (data.is_object() && data.contains("text") && data["text"].is_string())
         textString_ = data["text"].get<std::string>();
     const double corner = DictionaryNumber(data, "corner", 0.0);

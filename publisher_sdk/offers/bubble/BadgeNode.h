@@ -15,7 +15,7 @@
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 #include "publisher_sdk/offers/bubble/Sprite.h"
 
-class BadgeNode : public SceneNode, public std::enable_shared_from_this<BadgeNode> {
+class BadgeNode : public PlacedSceneNode, public std::enable_shared_from_this<BadgeNode> {
 public:
     static const SceneNodeClass kClass;  // "BadgeNodeOpenGLImpl"
     const SceneNodeClass& Class() const override { return kClass; }
@@ -38,17 +38,6 @@ public:
 
     bool HitTestPoint(Point2f) const override { return false; }
     bool HitTestPoint(Point2f, float) const override { return false; }
-    void SetPosition(Point2f position) override { position_ = position; }
-    Point2f Position() const override { return position_; }
-    void SetDirection(Point2f direction) override { direction_ = direction; }
-    Point2f Direction() const override { return direction_; }
-    void SetSpeed(float speed) override { speed_ = speed; }
-    float Speed() const override { return speed_; }
-    Point2f Velocity() const override { return {}; }
-    void SetScale(Point2f scale) override { scale_ = scale; }
-    Point2f Scale() const override { return scale_; }
-    void SetRotation(Point2f rotation) override { rotation_ = rotation; }
-    Point2f Rotation() const override { return rotation_; }
     float Radius() const override { return 0.0f; }
     void SetCollisionEnabled(bool) override {}
     bool CollisionEnabled() const override { return false; }
@@ -67,9 +56,8 @@ private:
 
     std::string textString_ = "text";
     uint32_t corner_ = 0;
-    Point2f position_, targetPosition_, direction_, rotation_;
-    Point2f scale_{16, 16}, targetScale_{16, 16};
-    float speed_ = 0.0f;
+    Point2f targetPosition_;
+    Point2f targetScale_{16, 16};
     float alphaMultiplier_ = 0.0f;
     float targetAlphaMultiplier_ = 1.0f;
     bool shutdownWhenTargetAlphaMultiplierReached_ = false;

@@ -47,7 +47,7 @@ private:
     Point2f direction_;
 };
 
-class EmitterNode : public SceneNode, public std::enable_shared_from_this<EmitterNode> {
+class EmitterNode : public PlacedSceneNode, public std::enable_shared_from_this<EmitterNode> {
 public:
     static const SceneNodeClass kClass;
     const SceneNodeClass& Class() const override { return kClass; }
@@ -65,17 +65,6 @@ public:
 
     bool HitTestPoint(Point2f /*point*/) const override { return false; }
     bool HitTestPoint(Point2f /*point*/, float /*radius*/) const override { return false; }
-    void SetPosition(Point2f position) override { position_ = position; }
-    Point2f Position() const override { return position_; }
-    void SetDirection(Point2f direction) override { direction_ = direction; }
-    Point2f Direction() const override { return direction_; }
-    void SetSpeed(float speed) override { speed_ = speed; }
-    float Speed() const override { return speed_; }
-    Point2f Velocity() const override { return Point2f{}; }
-    void SetScale(Point2f scale) override { scale_ = scale; }
-    Point2f Scale() const override { return scale_; }
-    void SetRotation(Point2f rotation) override { rotation_ = rotation; }
-    Point2f Rotation() const override { return rotation_; }
     float Radius() const override { return diameter_ * 0.5f; }
     void SetCollisionEnabled(bool /*enabled*/) override {}
     bool CollisionEnabled() const override { return false; }
@@ -113,7 +102,6 @@ public:
 private:
     double time_ = 0.0;
     uint32_t totalNumberOfObjectsEmitted_ = 0;
-    Point2f position_;
     float diameter_ = 0.0f;
     float numberOfObjectsToEmitPerSecond_ = 0.0f;
     uint32_t maximumNumberOfObjectsToEmit_ = 100;
@@ -122,13 +110,11 @@ private:
     int32_t emitterType_ = 0;
     BubbleDictionary objectProperties_;
     std::vector<std::unique_ptr<EmittedObjectWrapper>> emittedObjects_;
-    Point2f rotation_, scale_, direction_;
-    float speed_ = 0.0f;
     bool allowCollisionChanges_ = false;
     bool removalQueued_ = false;
 };
 
-class AudioNode : public SceneNode, public std::enable_shared_from_this<AudioNode> {
+class AudioNode : public PlacedSceneNode, public std::enable_shared_from_this<AudioNode> {
 public:
     static const SceneNodeClass kClass;
     const SceneNodeClass& Class() const override { return kClass; }
@@ -149,17 +135,6 @@ public:
 
     bool HitTestPoint(Point2f /*point*/) const override { return false; }
     bool HitTestPoint(Point2f /*point*/, float /*radius*/) const override { return false; }
-    void SetPosition(Point2f position) override { position_ = position; }
-    Point2f Position() const override { return position_; }
-    void SetDirection(Point2f direction) override { direction_ = direction; }
-    Point2f Direction() const override { return direction_; }
-    void SetSpeed(float speed) override { speed_ = speed; }
-    float Speed() const override { return speed_; }
-    Point2f Velocity() const override { return Point2f{}; }
-    void SetScale(Point2f scale) override { scale_ = scale; }
-    Point2f Scale() const override { return scale_; }
-    void SetRotation(Point2f rotation) override { rotation_ = rotation; }
-    Point2f Rotation() const override { return rotation_; }
     float Radius() const override { return diameter_ * 0.5f; }
     void SetDiameter(float diameter) { diameter_ = diameter; }
     void SetCollisionEnabled(bool enabled) override { collisionEnabled_ = enabled; }
@@ -174,8 +149,6 @@ public:
 
 private:
     std::unique_ptr<BubbleAudioPlayer> audioPlayer_;
-    Point2f position_, rotation_, scale_, direction_;
-    float speed_ = 0.0f;
     float diameter_ = 0.0f;
     bool collisionEnabled_ = false;
     bool allowCollisionChanges_ = false;

@@ -96,6 +96,28 @@ public:
 
 using SceneNodeRef = std::shared_ptr<SceneNode>;
 
+// A node that keeps its place and motion as they are set (position,
+// direction, speed, scale, rotation) and does not move by itself: its
+// velocity is zero unless a node that moves says otherwise.
+class PlacedSceneNode : public SceneNode {
+public:
+    void SetPosition(Point2f position) override { position_ = position; }
+    Point2f Position() const override { return position_; }
+    void SetDirection(Point2f direction) override { direction_ = direction; }
+    Point2f Direction() const override { return direction_; }
+    void SetSpeed(float speed) override { speed_ = speed; }
+    float Speed() const override { return speed_; }
+    Point2f Velocity() const override { return Point2f{}; }
+    void SetScale(Point2f scale) override { scale_ = scale; }
+    Point2f Scale() const override { return scale_; }
+    void SetRotation(Point2f rotation) override { rotation_ = rotation; }
+    Point2f Rotation() const override { return rotation_; }
+
+protected:
+    Point2f position_, direction_, scale_, rotation_;
+    float speed_ = 0.0f;
+};
+
 // Class names to classes and factories. A factory takes the initialisation
 // data (null when absent).
 class SceneNodeClassRegistry {

@@ -24,9 +24,9 @@ ProbeNode::ProbeNode(const BubbleDictionary& data)
     Write("made");
 }
 
-ProbeNode::ProbeNode(std::string name, Log* log, Point2f position)
-    : name_(std::move(name)), log_(log), position_(position)
+ProbeNode::ProbeNode(std::string name, Log* log, Point2f position) : name_(std::move(name)), log_(log)
 {
+    position_ = position;
 }
 
 bool ProbeNode::HitTestPoint(Point2f point) const

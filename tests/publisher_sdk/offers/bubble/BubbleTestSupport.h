@@ -18,7 +18,7 @@ using Log = std::vector<std::string>;
 
 // A round node of radius 10 that logs "<name> <event>" for update, draw,
 // message and shutdown, and hits points within its radius.
-class ProbeNode : public SceneNode {
+class ProbeNode : public PlacedSceneNode {
 public:
     static const SceneNodeClass kClass;
     const SceneNodeClass& Class() const override { return kClass; }
@@ -28,17 +28,7 @@ public:
 
     bool HitTestPoint(Point2f point) const override;
     bool HitTestPoint(Point2f point, float radius) const override;
-    void SetPosition(Point2f position) override { position_ = position; }
-    Point2f Position() const override { return position_; }
-    void SetDirection(Point2f direction) override { direction_ = direction; }
-    Point2f Direction() const override { return direction_; }
-    void SetSpeed(float speed) override { speed_ = speed; }
-    float Speed() const override { return speed_; }
     Point2f Velocity() const override { return Point2f{direction_.x * speed_, direction_.y * speed_}; }
-    void SetScale(Point2f scale) override { scale_ = scale; }
-    Point2f Scale() const override { return scale_; }
-    void SetRotation(Point2f rotation) override { rotation_ = rotation; }
-    Point2f Rotation() const override { return rotation_; }
     float Radius() const override { return 10.0f; }
     void SetCollisionEnabled(bool enabled) override { collisionEnabled_ = enabled; }
     bool CollisionEnabled() const override { return collisionEnabled_; }
@@ -61,8 +51,6 @@ private:
 
     std::string name_;
     Log* log_ = nullptr;
-    Point2f position_, direction_, scale_, rotation_;
-    float speed_ = 0.0f;
     float alpha_ = 1.0f;
     bool collisionEnabled_ = true;
     bool allowCollisionChanges_ = false;
