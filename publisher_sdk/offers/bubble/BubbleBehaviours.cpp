@@ -261,7 +261,8 @@ void IconAnimationBehaviour::Update(double timestep, double /*factor*/, BubbleNo
     timer_ -= frame;
 }
 
-// --- the transitions with an inner machine ----------------------------------------------------------------------------
+// --- the transitions with an inner machine
+// ----------------------------------------------------------------------------
 
 void IconTransitionBehaviour::Update(double timestep, double nominalTimestepFactor, BubbleNode& /*node*/)
 {
@@ -284,8 +285,7 @@ IconFlipBehaviour::IconFlipBehaviour(double transitionTime, BubbleNode& node)
 
 IconScaleBehaviour::IconScaleBehaviour(double transitionTime, BubbleNode& node)
 {
-    stateMachine_.AddState(std::make_shared<IconTransitionIdleState>(transitionTime, node, "transition", true),
-                           "idle");
+    stateMachine_.AddState(std::make_shared<IconTransitionIdleState>(transitionTime, node, "transition", true), "idle");
     stateMachine_.AddState(std::make_shared<IconScaleState>(node), "transition");
     stateMachine_.SetState("idle");
 }

@@ -144,9 +144,10 @@ BubbleNode::BubbleNode(const BubbleDictionary& settings, OfferDataRef offer) : o
     diameter_ = std::max(size * sizeScale, kMinimumDiameter);
     const double corner = DictionaryNumber(settings, "corner", 0.0);
     const uint32_t cornerIndex = corner >= 0.0 && corner < 4.0 ? uint32_t(corner) : kNoCorner;
-    const float angle = settings.is_object() && settings.contains("releaseAngle") && settings["releaseAngle"].is_number()
-                            ? float(settings["releaseAngle"].get<double>()) * kDegreesToRadians
-                            : 0.7853982f;
+    const float angle =
+        settings.is_object() && settings.contains("releaseAngle") && settings["releaseAngle"].is_number()
+            ? float(settings["releaseAngle"].get<double>()) * kDegreesToRadians
+            : 0.7853982f;
     position_ = InitialPositionFromCorner(cornerIndex, diameter_);
     direction_ = InitialDirectionFromCorner(cornerIndex, angle);
     speed_ = targetSpeed_;
@@ -374,8 +375,8 @@ void BubbleNode::UpdateMatrices()
     if (bubbleSprite_)
         bubbleSprite_->SetMatrix(Matrix4::TranslateScaleRotate(position_, scale_, rotation_.x));
     if (iconSprite_)
-        iconSprite_->SetMatrix(TranslateScaleTurnY(
-            Point2f{position_.x + iconOffset_.x, position_.y + iconOffset_.y}, iconScale_, iconRotation_.y));
+        iconSprite_->SetMatrix(TranslateScaleTurnY(Point2f{position_.x + iconOffset_.x, position_.y + iconOffset_.y},
+                                                   iconScale_, iconRotation_.y));
 }
 
 // --- place and touches ---------------------------------------------------------------------------------------------
