@@ -50,8 +50,8 @@ std::vector<Step> RunUpdates(BubbleNode& node, int steps)
     for (int at = 0; at < steps; ++at) {
         node.Update(kStep, 1.0);
         SpriteArray* array = node.IconSpriteArray();
-        Step step{node.IconIndex(), node.IsInTransition(), array ? array->SpriteCount() : 0, -1, -1,
-                  node.IconRotation(), node.IconScale(), node.IsIconScaleLocked()};
+        Step step{node.IconIndex(),    node.IsInTransition(), array ? array->SpriteCount() : 0, -1, -1,
+                  node.IconRotation(), node.IconScale(),      node.IsIconScaleLocked()};
         if (array && array->SpriteCount() > 0)
             step.outgoingAlpha = array->SpriteObjectAtIndex(0)->AlphaMultiplier();
         if (array && array->SpriteCount() > 1)
