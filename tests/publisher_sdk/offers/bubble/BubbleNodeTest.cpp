@@ -235,8 +235,9 @@ protected:
 TEST_F(BubbleLifeTest, ReleasedFloatingTappedThenTheOfferIsActivatedHalfASecondLater)
 {
     Scenegraph& scene = Scenegraph::SharedInstance();
-    auto bubble = MakeBubble({{"corner", 1}, {"introDelayTime", 0}, {"size", 80}, {"index", 3}, {"image", "shell.png"}},
-                             Offer("offer-1"));
+    OfferDataRef offer = Offer("offer-1");
+    auto bubble =
+        MakeBubble({{"corner", 1}, {"introDelayTime", 0}, {"size", 80}, {"index", 3}, {"image", "shell.png"}}, offer);
     auto other = MakeBubble({{"corner", 2}, {"introDelayTime", 0}, {"size", 80}, {"index", 4}}, Offer("offer-2"));
     auto third = MakeBubble({{"corner", 0}, {"introDelayTime", 0}, {"size", 80}, {"index", 5}}, Offer("offer-3"));
     for (const auto& node : {bubble, other, third})
@@ -267,13 +268,20 @@ TEST_F(BubbleLifeTest, ReleasedFloatingTappedThenTheOfferIsActivatedHalfASecondL
     EXPECT_EQ(notices, (std::vector<std::string>{"offerActivationTransactionBegin", "activateoffer"}));
     EXPECT_TRUE(bubble->ActivationPending());
     EXPECT_FALSE(bubble->BubbleSprite() || bubble->IconSprite()) << "vanished at once";
+    // An image arriving now does not bring the icon back.
+    auto late = std::make_shared<OfferImageBundleData>();
+    late->imageUrl = "https://offers.invalid/late";
+    offer->imageBundles.push_back(late);
+    offer->ImageDownloaded(bubbletest::SolidOfferImage(kGreen), "https://offers.invalid/late");
+    scene.Update(kStep, 1.0);
+    EXPECT_FALSE(bubble->IconSprite());
     int steps = 0;
     while (session.opened.size() < 2 && steps < 30) {
         scene.Update(kStep, 1.0);
         ++steps;
     }
-    EXPECT_GE(steps, 14);
-    EXPECT_LE(steps, 16);
+    EXPECT_GE(steps, 13);
+    EXPECT_LE(steps, 15);
     ASSERT_EQ(session.opened.size(), 2u);
     EXPECT_EQ(session.opened[0], (nlohmann::json{{"index", 4}, {"iconIndex", 0}})) << "the other one, earlier";
     EXPECT_EQ(session.opened[1], (nlohmann::json{{"index", 3}, {"iconIndex", 0}}));
