@@ -118,6 +118,15 @@ Point2f BubbleNode::CornerTargetPosition(uint32_t corner, float o)
     }
 }
 
+void BubbleNode::Register(OfferLookup lookup)
+{
+    SceneNodeClassRegistry::Shared().Register(
+        kClass, [lookup = std::move(lookup)](const BubbleDictionary& data) -> std::shared_ptr<SceneObject> {
+            const std::optional<std::string> identifier = DictionaryString(data, "offerData");
+            return std::make_shared<BubbleNode>(data, identifier && lookup ? lookup(*identifier) : nullptr);
+        });
+}
+
 // --- life ----------------------------------------------------------------------------------------------------------
 
 BubbleNode::BubbleNode(const BubbleDictionary& settings, OfferDataRef offer) : offer_(std::move(offer))

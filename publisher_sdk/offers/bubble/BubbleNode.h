@@ -38,6 +38,7 @@
 #include "publisher_sdk/offers/bubble/Sprite.h"
 #include "publisher_sdk/offers/bubble/StateMachine.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,15 @@ public:
     static Point2f InitialPositionFromCorner(uint32_t corner, float diameter);
     static Point2f InitialDirectionFromCorner(uint32_t corner, float angle);
     static Point2f CornerTargetPosition(uint32_t corner, float inset);
+
+    // --- made by name ------------------------------------------------------------------------
+    // The offer a bubble made by name shows, from the "offerData" identifier of
+    // its settings (null when unknown). Runs on the loop's thread.
+    using OfferLookup = std::function<OfferDataRef(const std::string& identifier)>;
+    // Registers the class for the scene's creation queue, so the GUI may ask
+    // for a bubble from any thread and have it made, sprites and all, in the
+    // loop's next update. Replaces an earlier lookup.
+    static void Register(OfferLookup lookup);
 
     // --- life -------------------------------------------------------------------------------
     // Builds the sprites, states and behaviours and starts observing the

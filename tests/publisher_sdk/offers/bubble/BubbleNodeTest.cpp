@@ -359,4 +359,31 @@ TEST_F(BubbleLifeTest, ASecondImageArrivingTurnsTheIconIntoAnArray)
     EXPECT_TRUE(bare->HasSingleImageIcon());
 }
 
+TEST_F(BubbleLifeTest, BubblesAskedForByNameAreMadeInTheNextUpdateWithTheirOffer)
+{
+    OfferDataRef offer = Offer("offer-9", {kRed, kGreen});
+    BubbleNode::Register([offer](const std::string& identifier) { return identifier == "offer-9" ? offer : nullptr; });
+    Scenegraph& scene = Scenegraph::SharedInstance();
+    scene.CreateNodeOfClass("BubbleNodeOpenGLImpl", true, {{"offerData", "offer-9"}, {"index", 2}, {"corner", 1}});
+    scene.CreateNodeOfClass("BubbleNodeOpenGLImpl", true, {{"offerData", "gone"}});
+    EXPECT_EQ(BubblesInScene(), 0u);
+    scene.Update(kStep, 1.0);
+    ASSERT_EQ(BubblesInScene(), 2u);
+    BubbleNode* known = nullptr;
+    BubbleNode* unknown = nullptr;
+    for (const SceneNodeRef& node : scene.Nodes()) {
+        if (auto* bubble = dynamic_cast<BubbleNode*>(node.get()))
+            (bubble->Offer() ? known : unknown) = bubble;
+    }
+    ASSERT_NE(known, nullptr);
+    ASSERT_NE(unknown, nullptr) << "an offer the lookup does not know: a bubble all the same";
+    EXPECT_FALSE(unknown->IconSprite()) << "without an icon";
+    EXPECT_EQ(known->Offer(), offer);
+    EXPECT_EQ(known->Index(), 2u);
+    ASSERT_TRUE(known->IconSpriteArray());
+    EXPECT_EQ(known->IconSpriteArray()->ImageCount(), 2u);
+    EXPECT_EQ(session.displayed, std::vector<std::string>{"offer-9"}) << "released in that first update";
+    BubbleNode::Register(nullptr);  // the shared registry lets the offer go
+}
+
 }  // namespace
