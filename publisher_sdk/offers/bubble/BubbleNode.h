@@ -72,7 +72,8 @@ public:
     using OfferLookup = std::function<OfferDataRef(const std::string& identifier)>;
     // Registers the class for the scene's creation queue, so the GUI may ask
     // for a bubble from any thread and have it made, sprites and all, in the
-    // loop's next update. Replaces an earlier lookup.
+    // loop's next update. Replaces an earlier lookup. Call it before the loop
+    // runs (the registry is filled then).
     static void Register(OfferLookup lookup);
 
     // --- life -------------------------------------------------------------------------------
