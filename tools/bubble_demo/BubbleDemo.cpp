@@ -12,7 +12,8 @@
 // meander; at frame 75 a scripted tap pops the first, and half a second
 // later its offer opens; a corner bubble glides to the bottom right).
 // Frames go to DIR/frame_000.png and on; the theme goes to DIR/resources.
-// Each frame's line on stdout gives the particles alive.
+// Each frame's line on stdout gives the particles alive, and a line tells
+// when an offer's icon turns to its next image.
 
 #include "publisher_sdk/offers/OfferThemes.h"
 #include "publisher_sdk/offers/bubble/BubbleNode.h"
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -391,6 +393,7 @@ int main(int argc, char** argv)
         double now = 0.0;
         int frameNow = 0;
         DemoOffers offers;
+        std::map<std::string, uint32_t> iconsShown;
         std::unique_ptr<DemoReleaseHost> host;
         std::unique_ptr<BubbleReleaseScheduler> scheduler;
         controller.SetClock([&now] { return now; });
@@ -454,6 +457,18 @@ int main(int argc, char** argv)
             }
             std::printf("frame %03d: nodes %zu, particles %zu\n", frame, scene.NumberOfNodesInScene(),
                         emitter ? emitter->EmittedObjects().size() : size_t(0));
+            // An offer's icon turning to its next image.
+            for (const SceneNodeRef& node : scene.Nodes()) {
+                const auto* bubble = dynamic_cast<const BubbleNode*>(node.get());
+                if (!bubble || !bubble->Offer())
+                    continue;
+                uint32_t& shown = iconsShown[bubble->Offer()->Identifier()];
+                if (bubble->IconIndex() != shown) {
+                    shown = bubble->IconIndex();
+                    std::printf("frame %03d: %s shows image %u (%s)\n", frame, bubble->Offer()->Identifier().c_str(),
+                                shown, bubble->Offer()->transitionType.value_or("").c_str());
+                }
+            }
         }
         NotificationCenter::Default().RemoveObserver(&controller);
         controller.SetView(nullptr);

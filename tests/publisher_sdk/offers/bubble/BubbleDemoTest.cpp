@@ -106,6 +106,9 @@ TEST(BubbleDemoTest, BubblesAreReleasedOnScheduleAndAScriptedTapActivatesAnOffer
     const uint32_t shell = before.GetPixel(ring, y);
     EXPECT_GT(Channel(shell, 2), Channel(shell, 1) + 50) << "blue shell at " << ring << " " << std::hex << shell;
     EXPECT_GT(Channel(shell, 2), 120u) << std::hex << shell;
+    // The icons of several images take turns, each by its offer's transition.
+    for (const char* line : {"offer-2 shows image 1 (fade)", "offer-3 shows image 1 (flip)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
     // Half a second after the tap the offer opens, and the bubble has gone with its burst.
     EXPECT_NE(log.find("frame 090: open https://offers.invalid/offer-1 (index 0, icon 0)"), std::string::npos) << log;
     const FrameImage after = LoadFrame(out, 77);
