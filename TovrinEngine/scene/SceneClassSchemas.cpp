@@ -51,7 +51,7 @@ void RegisterSceneClassSchemas()
         DescribedClass<CompoundTemplateElement>(),
         CreatableClass<CompoundTemplate>(),
         CreatableClass<SFXTemplate>(),
-        DescribedClass<SFXEntity>(),
+        CreatableClass<SFXEntitySchema>(),
         CreatableClass<LightTemplateSchema>(),
         CreatableClass<LightEntitySchema>(),
         CreatableClass<ColorEnvelopeTemplate>(),

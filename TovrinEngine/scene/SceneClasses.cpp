@@ -6,6 +6,7 @@
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
 #include "scene/kinds/ParticleEntity.h"
+#include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 #include "scene/mesh/MeshTemplate.h"
 #include "scene/roads/GraphEntity.h"
@@ -28,6 +29,7 @@ void RegisterSceneClasses()
         CreatableClass<GraphEntity>(),
         CreatableClass<MeshTemplate>(),
         CreatableClass<MeshEntity>(),
+        CreatableClass<SFXEntity>(),
     };
     RegisterClasses(kBehaviours);
     RegisterSceneClassSchemas();

@@ -64,28 +64,29 @@ TOVRIN_CLASS_DESCRIPTOR(MeshTemplateAnimationDefinition, "MeshTemplateAnimationD
 TOVRIN_CLASS_DESCRIPTOR(MeshTemplateSchema, "MeshTemplate", EntityTemplate)
 {
     ClassDescriptor* d = descriptor;
-    d->AddProperty(
-        MakeProperty<PROPERTY_STRING>("Imported from file", &MeshTemplateSchema::importedFrom_, PROPERTYFLAG_RANDOM_ID));
+    d->AddProperty(MakeProperty<PROPERTY_STRING>("Imported from file", &MeshTemplateSchema::importedFrom_,
+                                                 PROPERTYFLAG_RANDOM_ID));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Optimizable mesh", &MeshTemplateSchema::optimizableMesh_));
     d->AddProperty(MakeGroup("Physics"));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Player collision type", &MeshTemplateSchema::playerCollisionType_,
-                                                       kCollisionTypeNames));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Dynamic player collision", &MeshTemplateSchema::dynamicPlayerCollision_));
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Player collision type",
+                                                       &MeshTemplateSchema::playerCollisionType_, kCollisionTypeNames));
+    d->AddProperty(
+        MakeProperty<PROPERTY_BOOL>("Dynamic player collision", &MeshTemplateSchema::dynamicPlayerCollision_));
     d->AddProperty(MakeProperty<PROPERTY_BOUNDINGBOX>("Collision bounding box", &MeshTemplateSchema::collisionBox_,
                                                       PROPERTYFLAG_ENGINE_MAINTAINED));
-    d->AddProperty(
-        MakeProperty<PROPERTY_VECTOR>("Collision box scale", &MeshTemplateSchema::collisionScale_, PROPERTYFLAG_LAYOUT));
-    d->AddProperty(
-        MakeProperty<PROPERTY_VECTOR>("Collision box offset", &MeshTemplateSchema::collisionOffset_, PROPERTYFLAG_LAYOUT));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Rough LOS collision type",
-                                                       &MeshTemplateSchema::roughLOSCollisionType_, kCollisionTypeNames));
-    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Exact LOS collision type",
-                                                       &MeshTemplateSchema::exactLOSCollisionType_, kCollisionTypeNames));
+    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Collision box scale", &MeshTemplateSchema::collisionScale_,
+                                                 PROPERTYFLAG_LAYOUT));
+    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("Collision box offset", &MeshTemplateSchema::collisionOffset_,
+                                                 PROPERTYFLAG_LAYOUT));
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>(
+        "Rough LOS collision type", &MeshTemplateSchema::roughLOSCollisionType_, kCollisionTypeNames));
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>(
+        "Exact LOS collision type", &MeshTemplateSchema::exactLOSCollisionType_, kCollisionTypeNames));
     d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("LOS mask", &MeshTemplateSchema::losMask_, 0x200));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Expands walkable area", &MeshTemplateSchema::expandsWalkableArea_));
     d->AddProperty(MakeGroup("Animation"));
-    d->AddProperty(MakeProperty<PROPERTY_STRING>("Animation tree definition", &MeshTemplateSchema::animationTreeDefinition_,
-                                                 PROPERTYFLAG_FREE_TEXT));
+    d->AddProperty(MakeProperty<PROPERTY_STRING>(
+        "Animation tree definition", &MeshTemplateSchema::animationTreeDefinition_, PROPERTYFLAG_FREE_TEXT));
     d->AddProperty(MakeEmbeddedArrayProperty("Animations", &MeshTemplateSchema::animations_));
     d->AddProperty(MakeProperty<PROPERTY_FLOAT>("XSI animation scale", &MeshTemplateSchema::animationScale_,
                                                 PROPERTYFLAG_ENGINE_MAINTAINED));
