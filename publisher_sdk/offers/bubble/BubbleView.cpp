@@ -57,7 +57,8 @@ bool BubbleView::PointInside(const Point& point) const
     if (!Bounds().Contains(point))
         return false;
     const Point2f at{point.x, point.y};
-    const SceneNodeRef node = Scenegraph::HasSharedInstance() ? Scenegraph::SharedInstance().PointCollision(at) : nullptr;
+    const SceneNodeRef node =
+        Scenegraph::HasSharedInstance() ? Scenegraph::SharedInstance().PointCollision(at) : nullptr;
     if (node) {
         // A bubble that holds the finger keeps it while the point is still on it.
         if (!nodeHit_ || nodeHit_ == node || !nodeHit_->HitTestPoint(at))
@@ -98,11 +99,17 @@ void BubbleView::TouchMoved(const Touch& touch)
     if (!nodeHit_)
         return;
     nodeHit_->TouchesMoved({moved}, glView_);
-    const Point2f translation{lastLocation_.x - touchStart_.x, lastLocation_.y - touchStart_.y};
-    if (!panning_ && std::hypot(translation.x, translation.y) <= kTapMovement)
+    if (!panning_ && std::hypot(lastLocation_.x - touchStart_.x, lastLocation_.y - touchStart_.y) <= kTapMovement)
         return;
-    BubbleGesture pan{BubbleGesture::Kind::PAN, panning_ ? 2 : 1, moved.location, translation, {}};
+    // The movement since the last pan message: the bubbles add it to their place.
+    const Point from = panning_ ? panLocation_ : touchStart_;
+    BubbleGesture pan{BubbleGesture::Kind::PAN,
+                      panning_ ? 2 : 1,
+                      moved.location,
+                      {lastLocation_.x - from.x, lastLocation_.y - from.y},
+                      {}};
     panning_ = true;
+    panLocation_ = lastLocation_;
     Recognise(pan);
 }
 
@@ -114,7 +121,11 @@ void BubbleView::TouchEnded(const Touch& touch)
         node->TouchesEnded({ended}, glView_);
         const Point2f translation{ended.location.x - touchStart_.x, ended.location.y - touchStart_.y};
         if (panning_)
-            Recognise(BubbleGesture{BubbleGesture::Kind::PAN, 3, ended.location, translation, {}});
+            Recognise(BubbleGesture{BubbleGesture::Kind::PAN,
+                                    3,
+                                    ended.location,
+                                    {ended.location.x - panLocation_.x, ended.location.y - panLocation_.y},
+                                    {}});
         else if (std::hypot(translation.x, translation.y) <= kTapMovement)
             Recognise(BubbleGesture{BubbleGesture::Kind::TAP, 3, ended.location, {}, {}});
     }

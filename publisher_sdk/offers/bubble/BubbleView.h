@@ -9,7 +9,8 @@
 //
 // Touches become the gestures the bubbles answer: a tap (the finger lifted
 // within kTapMovement of where it landed), a pan (began once it moved further,
-// changed, ended). Each is offered to the bubble first (GestureShouldBegin).
+// changed, ended; its translation is the movement since the last pan
+// message). Each is offered to the bubble first (GestureShouldBegin).
 // Locations are in the view's points, y down.
 //
 // Main thread (the update loop's thread when it runs on the main queue).
@@ -57,6 +58,7 @@ private:
     mutable SceneNodeRef nodeHit_;
     Point touchStart_;
     Point lastLocation_;
+    Point panLocation_;
     bool panning_ = false;
     int frameWidth_ = 0;
     int frameHeight_ = 0;

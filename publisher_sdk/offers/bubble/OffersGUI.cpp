@@ -18,6 +18,8 @@
 #include "platform/views/ViewController.h"
 #include "platform/views/ViewLayer.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 
 namespace {
@@ -38,9 +40,14 @@ bool IsTablet()
 std::optional<std::string> ThemeSettingsPath(const std::string& name)
 {
     const std::shared_ptr<OfferTheme>& theme = OfferThemeManager::SharedInstance().ActiveTheme();
-    if (!theme)
+    if (!theme || !theme->Bundle())
         return std::nullopt;
-    return theme->PathForResource(name, "json", IsTablet() ? "data/ipad" : "data/iphone");
+    // Fixed names under the bundle: nothing from outside steers the path.
+    const std::string path = *theme->Bundle() + (IsTablet() ? "/data/ipad/" : "/data/iphone/") + name + ".json";
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return path;
 }
 
 // The offers session's list, as the GUI sees it.

@@ -97,8 +97,8 @@ void PlainBubbleNode::SetScreenSize(float width, float height)
 PlainBubbleNode::PlainBubbleNode(const BubbleDictionary& settings, OfferDataRef offer) : offer_(std::move(offer))
 {
     index_ = uint32_t(std::max(0.0, DictionaryNumber(settings, "index", 0.0)));
-    diameter_ = std::max(32.0f, float(DictionaryNumber(settings, "size", 128.0) *
-                                      DictionaryNumber(settings, "sizeScaleFactor", 1.0)));
+    diameter_ = std::max(
+        32.0f, float(DictionaryNumber(settings, "size", 128.0) * DictionaryNumber(settings, "sizeScaleFactor", 1.0)));
     iconScale_ = std::clamp(float(DictionaryNumber(settings, "iconScale", 0.65)), 0.1f, 1.0f);
     targetSpeed_ = float(DictionaryNumber(settings, "speed", 30.0));
     scale_ = {diameter_ * 0.5f, diameter_ * 0.5f};
@@ -182,8 +182,8 @@ void PlainBubbleNode::Draw(const float* projection, bool projectionChanged)
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     if (icon_) {
         const float iconHalf = diameter_ * 0.5f * iconScale_ * 0.75f;
-        icon_->SetMatrix(Matrix4::TranslateScaleRotate(
-            {position_.x + iconOffset_.x, position_.y + iconOffset_.y}, {iconHalf, iconHalf}, 0.0f));
+        icon_->SetMatrix(Matrix4::TranslateScaleRotate({position_.x + iconOffset_.x, position_.y + iconOffset_.y},
+                                                       {iconHalf, iconHalf}, 0.0f));
         icon_->SetAlphaMultiplier(alpha_);
         icon_->Draw(projection, projectionChanged);
     }

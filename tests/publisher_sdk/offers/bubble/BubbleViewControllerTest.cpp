@@ -112,8 +112,8 @@ TEST_F(BubbleViewControllerTest, ADragBecomesAPanOnTheHeldBubbleWhichKeepsTheFin
     layer.TouchMoved(125 / kWidth, 100 / kHeight, 7);
     layer.TouchMoved(126 / kWidth, 100 / kHeight, 7);
     layer.TouchEnded(126 / kWidth, 100 / kHeight, 7);
-    EXPECT_EQ(held->events, (std::vector<std::string>{"began", "moved", "moved", "pan 1", "moved", "pan 2", "ended",
-                                                      "pan 3"}));
+    EXPECT_EQ(held->events,
+              (std::vector<std::string>{"began", "moved", "moved", "pan 1", "moved", "pan 2", "ended", "pan 3"}));
     EXPECT_TRUE(drifting->events.empty());
 }
 
@@ -134,9 +134,9 @@ TEST_F(BubbleViewControllerTest, TheGreyLayerFollowsTheFloatingBubbles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BubbleViewControllerOpenGLImpl grey({{"backgroundLayerEnabled", c.enabled},
-                                             {"enableGreyBackgroundAfterAutoRelease", c.afterAutoRelease}},
-                                            kTickByHand);
+        BubbleViewControllerOpenGLImpl grey(
+            {{"backgroundLayerEnabled", c.enabled}, {"enableGreyBackgroundAfterAutoRelease", c.afterAutoRelease}},
+            kTickByHand);
         ASSERT_TRUE(grey.LoadView(kWidth, kHeight));
         posted.clear();
         for (const char* type : c.releases)
