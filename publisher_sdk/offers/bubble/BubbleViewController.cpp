@@ -91,6 +91,8 @@ bool BubbleViewControllerOpenGLImpl::LoadView(float width, float height)
     SetView(OpenGLView::Create({0, 0, width, height}, context_.get()));
     if (!View())
         return false;
+    // The view keeps its bounds to the orientation: the host's shape says which.
+    View()->SetInterfaceOrientation(width > height ? 3 : 1);
     BadgeNode::SetScreenSize(width, height);
     bubbleView_ = std::make_shared<BubbleView>(Rect{0, 0, width, height}, View(), backgroundLayerEnabled_);
     updateProjectionMatrix_ = true;

@@ -258,6 +258,7 @@ void OffersGUI::StartDrawingOnView(void* view)
     auto* impl = dynamic_cast<BubbleViewControllerOpenGLImpl*>(controller_.get());
     if (host_ && impl && !impl->GetBubbleView()) {
         const Rect bounds = host_->Bounds();
+        PlainBubbleNode::SetScreenSize(bounds.width, bounds.height);
         if (impl->LoadView(bounds.width, bounds.height)) {
             impl->GetBubbleView()->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_WIDTH |
                                                        View::AUTORESIZE_FLEXIBLE_HEIGHT);

@@ -1,5 +1,6 @@
 #include "publisher_sdk/offers/bubble/PlainBubbleNode.h"
 
+#include "publisher_sdk/offers/bubble/BubbleLog.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/BubbleViewController.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
@@ -165,8 +166,11 @@ void PlainBubbleNode::Update(double timestep, double nominalTimestepFactor)
         activationTimer_ += timestep;
         if (activationTimer_ >= kActivationDelay) {
             activationTimer_ = -1.0;
-            if (offer_)
+            if (offer_) {
+                BubbleLog("[OffersGUI] the bubble of offer %s was tapped: the offer opens",
+                          offer_->Identifier().c_str());
                 offer_->ActivateOfferWithData(RecordData());
+            }
             RemoveFromScene();
         }
         return;
