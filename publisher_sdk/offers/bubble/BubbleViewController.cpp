@@ -221,8 +221,7 @@ void BubbleViewControllerOpenGLImpl::OfferReleased(const Notification& notice)
 {
     OpenGLView* view = View();
     const bool cornerRelease = enableGreyBackgroundAfterAutoRelease_ && !backgroundLayerEnabled_ &&
-                               notice.userInfo.is_object() &&
-                               notice.userInfo.value("releaseType", std::string()) == "cornerTap";
+                               DictionaryString(notice.userInfo, "releaseType") == std::string("cornerTap");
     ++numberOfOffersFloating_;
     if (!view)
         return;

@@ -175,11 +175,17 @@ std::optional<BubbleDictionary> OffersGUI::OfferInitialisationDataFromFile(const
     std::string bytes;
     if (!ServiceFiles::ReadWholeFile(path, bytes, kMaxSettingsFileBytes))
         return std::nullopt;
-    BubbleDictionary read = BubbleDictionary::parse(bytes, nullptr, false);
-    if (!read.is_object()) {
+    std::optional<BubbleDictionary> read = OfferInitialisationDataFromBytes(bytes);
+    if (!read)
         BubbleWarning("[OffersGUI] %s holds no settings dictionary", path.c_str());
+    return read;
+}
+
+std::optional<BubbleDictionary> OffersGUI::OfferInitialisationDataFromBytes(const std::string& bytes)
+{
+    BubbleDictionary read = BubbleDictionary::parse(bytes, nullptr, false);
+    if (!read.is_object())
         return std::nullopt;
-    }
     return read;
 }
 

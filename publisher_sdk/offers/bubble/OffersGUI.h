@@ -77,6 +77,8 @@ public:
     // Defaults, then the theme's bubble file, which replaces them as a whole.
     void SetupOfferInitialisationData();
     static std::optional<BubbleDictionary> OfferInitialisationDataFromFile(const std::string& path);
+    // A settings file's bytes: a JSON dictionary, or none.
+    static std::optional<BubbleDictionary> OfferInitialisationDataFromBytes(const std::string& bytes);
     BubbleDictionary OfferInitialisationData() const;
 
     // OfferGUIImplBase.

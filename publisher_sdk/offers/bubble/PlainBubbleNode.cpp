@@ -95,25 +95,47 @@ void PlainBubbleNode::SetScreenSize(float width, float height)
     gScreenHeight = height;
 }
 
+PlainBubbleNode::Placement PlainBubbleNode::ReadPlacement(const BubbleDictionary& settings)
+{
+    // Theme files may hold anything: every number is bounded before use.
+    const auto finite = [&settings](const char* key, double fallback, double low, double high) {
+        const double value = DictionaryNumber(settings, key, fallback);
+        return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+    };
+    Placement placement;
+    placement.index = uint32_t(finite("index", 0.0, 0.0, 4294967295.0));
+    placement.diameter =
+        float(std::clamp(finite("size", 128.0, 0.0, kMaxDiameter) * finite("sizeScaleFactor", 1.0, 0.0, 16.0),
+                         double(kMinDiameter), double(kMaxDiameter)));
+    placement.iconScale = float(finite("iconScale", 0.65, 0.1, 1.0));
+    placement.speed = float(finite("speed", 30.0, 0.0, 1000.0));
+    const double cornerSetting = finite("corner", -1.0, -1.0, 4.0);
+    placement.corner = cornerSetting >= 0.0 && cornerSetting <= 3.0 ? uint32_t(cornerSetting) : placement.index % 4;
+    placement.position = StartFromCorner(placement.corner, placement.diameter);
+    // Into the screen at the release angle from the corner's horizontal edge.
+    const float angle = float(finite("releaseAngle", 45.0, -360.0, 360.0)) * kPi / 180.0f;
+    const bool right = placement.corner == 0 || placement.corner == 3;
+    const bool top = placement.corner == 2 || placement.corner == 3;
+    placement.direction = {std::cos(angle) * (right ? -1.0f : 1.0f), std::sin(angle) * (top ? -1.0f : 1.0f)};
+    const auto tap = settings.is_object() ? settings.find("tapToRelease") : settings.end();
+    placement.cornerTap = settings.is_object() && tap != settings.end() && tap->is_boolean() && tap->get<bool>();
+    const float inset = placement.diameter * 0.5f * float(finite("cornerOffsetScaleFactor", 1.0, 0.0, 4.0));
+    placement.cornerTarget = {right ? gScreenWidth - inset : inset, top ? gScreenHeight - inset : inset};
+    return placement;
+}
+
 PlainBubbleNode::PlainBubbleNode(const BubbleDictionary& settings, OfferDataRef offer) : offer_(std::move(offer))
 {
-    index_ = uint32_t(std::max(0.0, DictionaryNumber(settings, "index", 0.0)));
-    diameter_ = std::max(
-        32.0f, float(DictionaryNumber(settings, "size", 128.0) * DictionaryNumber(settings, "sizeScaleFactor", 1.0)));
-    iconScale_ = std::clamp(float(DictionaryNumber(settings, "iconScale", 0.65)), 0.1f, 1.0f);
-    targetSpeed_ = float(DictionaryNumber(settings, "speed", 30.0));
+    const Placement placement = ReadPlacement(settings);
+    index_ = placement.index;
+    diameter_ = placement.diameter;
+    iconScale_ = placement.iconScale;
+    targetSpeed_ = placement.speed;
     scale_ = {diameter_ * 0.5f, diameter_ * 0.5f};
-    const double cornerSetting = DictionaryNumber(settings, "corner", -1.0);
-    const uint32_t corner = cornerSetting >= 0.0 && cornerSetting <= 3.0 ? uint32_t(cornerSetting) : index_ % 4;
-    position_ = StartFromCorner(corner, diameter_);
-    // Into the screen at the release angle from the corner's horizontal edge.
-    const float angle = float(DictionaryNumber(settings, "releaseAngle", 45.0)) * kPi / 180.0f;
-    const bool right = corner == 0 || corner == 3;
-    const bool top = corner == 2 || corner == 3;
-    direction_ = {std::cos(angle) * (right ? -1.0f : 1.0f), std::sin(angle) * (top ? -1.0f : 1.0f)};
-    const bool cornerTap = settings.is_object() && settings.value("tapToRelease", false) == true;
-    const float inset = diameter_ * 0.5f * float(DictionaryNumber(settings, "cornerOffsetScaleFactor", 1.0));
-    const Point2f cornerTarget{right ? gScreenWidth - inset : inset, top ? gScreenHeight - inset : inset};
+    position_ = placement.position;
+    direction_ = placement.direction;
+    const bool cornerTap = placement.cornerTap;
+    const Point2f cornerTarget = placement.cornerTarget;
     const std::string offerId = offer_ ? offer_->Identifier() : std::string();
     AddBubbleStates(machine_, *this, settings, cornerTap, cornerTarget, offerId, gScreenWidth, gScreenHeight);
     ring_ = Sprite::WithImageData("plainbubble.ring", RingPicture());

@@ -34,6 +34,22 @@ public:
     static const SceneNodeClass kClass;  // "BubbleNodeOpenGLImpl"
     const SceneNodeClass& Class() const override { return kClass; }
     static constexpr double kActivationDelay = 0.5;
+    static constexpr float kMinDiameter = 32.0f;
+    static constexpr float kMaxDiameter = 1024.0f;
+
+    // Where and how a bubble of those settings starts, every number bounded.
+    struct Placement {
+        uint32_t index = 0;
+        uint32_t corner = 0;
+        float diameter = 128.0f;
+        float iconScale = 0.65f;
+        float speed = 30.0f;
+        Point2f position;
+        Point2f direction;
+        bool cornerTap = false;
+        Point2f cornerTarget;
+    };
+    static Placement ReadPlacement(const BubbleDictionary& settings);
 
     // Registers the class by name (made from its settings, the offer found
     // through BubbleOfferDirectory).
