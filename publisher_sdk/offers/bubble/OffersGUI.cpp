@@ -4,6 +4,7 @@
 #include "publisher_sdk/offers/OffersPrivateSession.h"
 #include "publisher_sdk/offers/bubble/BadgeNode.h"
 #include "publisher_sdk/offers/bubble/BubbleLog.h"
+#include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/BubbleView.h"
 #include "publisher_sdk/offers/bubble/PlainBubbleNode.h"
@@ -73,10 +74,7 @@ public:
 
 void OffersGUI::Register()
 {
-    SceneNodeClassRegistry& registry = SceneNodeClassRegistry::Shared();
     BadgeNode::Register();
-    if (!registry.FindClass(BubbleViewControllerOpenGLImpl::kBubbleClassName))
-        PlainBubbleNode::Register();
     OffersGUIController::RegisterGUIClass(kClassName, [](const OfferConfigRef& config, const std::string& theme) {
         return std::unique_ptr<OfferGUIImplBase>(OfferGUIWithConfig(config, theme));
     });
@@ -101,6 +99,7 @@ std::unique_ptr<OffersGUI> OffersGUI::OfferGUIWithConfig(const OfferConfigRef& c
     auto controller = std::make_unique<BubbleViewControllerOpenGLImpl>(settings);
     auto gui = std::make_unique<OffersGUI>(config, std::move(controller));
     gui->SetupOfferInitialisationData();
+    RegisterBubbleClass(gui->OfferInitialisationData());
     TextureManager::SharedInstance().ParseProperties(settings);
     return gui;
 }
@@ -137,6 +136,31 @@ OffersGUI::~OffersGUI()
         if (impl->GetBubbleView())
             impl->GetBubbleView()->RemoveFromSuperview();
     controller_.reset();
+}
+
+void OffersGUI::RegisterBubbleClass(const BubbleDictionary& bubbleSettings)
+{
+    const std::optional<std::string> image = DictionaryString(bubbleSettings, "image");
+    if (ThemeHasImage(image.value_or(""))) {
+        BubbleNode::Register(BubbleOfferDirectory::Find);
+    } else {
+        BubbleLog("[OffersGUI] the theme has no bubble picture: the bubbles are drawn plain");
+        PlainBubbleNode::Register();
+    }
+}
+
+bool OffersGUI::ThemeHasImage(const std::string& name)
+{
+    // One plain file name inside the theme's images folder.
+    if (name.empty() || name.front() == '.' || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || !OfferThemeManager::HasSharedInstance())
+        return false;
+    const std::shared_ptr<OfferTheme>& theme = OfferThemeManager::SharedInstance().ActiveTheme();
+    if (!theme || !theme->Bundle())
+        return false;
+    struct stat info {};
+    const std::string path = *theme->Bundle() + "/images/" + name;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // --- settings ------------------------------------------------------------------------------------------
@@ -265,6 +289,7 @@ void OffersGUI::StartDrawingOnView(void* view)
     if (host_ && impl && !impl->GetBubbleView()) {
         const Rect bounds = host_->Bounds();
         PlainBubbleNode::SetScreenSize(bounds.width, bounds.height);
+        BubbleNode::SetScreenSize(bounds.width, bounds.height);
         if (impl->LoadView(bounds.width, bounds.height)) {
             impl->GetBubbleView()->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_WIDTH |
                                                        View::AUTORESIZE_FLEXIBLE_HEIGHT);

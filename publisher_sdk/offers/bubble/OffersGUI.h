@@ -59,9 +59,15 @@ public:
     static constexpr double kClosedDelay = 0.5;
     static constexpr double kFadeOutSeconds = 0.25;
 
-    // Registers "OffersGUI" with the GUI controller, and the bubble and badge
-    // node classes with the scene (the bubble only when none is registered).
+    // Registers "OffersGUI" with the GUI controller and the badge node class
+    // with the scene.
     static void Register();
+    // The scene's bubble class: the offer bubble (BubbleNode.h) when the
+    // active theme has the bubble picture the settings name, else the plain
+    // bubble (PlainBubbleNode.h), which needs none. Made GUIs do this.
+    static void RegisterBubbleClass(const BubbleDictionary& bubbleSettings);
+    // Whether the active theme's images folder holds that plain file name.
+    static bool ThemeHasImage(const std::string& name);
     static void Unregister();
 
     // The theme is made active; its settings files are read.

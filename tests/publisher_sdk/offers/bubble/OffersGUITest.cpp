@@ -1,5 +1,6 @@
 #include "BubbleTestSupport.h"
 
+#include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/BubbleView.h"
 #include "publisher_sdk/offers/bubble/OffersGUI.h"
@@ -292,47 +293,66 @@ public:
     std::vector<std::string> opened;
 };
 
+// The state a bubble of either class is in.
+std::optional<std::string> StateOf(const SceneNodeRef& node)
+{
+    if (auto* plain = dynamic_cast<PlainBubbleNode*>(node.get()))
+        return plain->Machine().CurrentState();
+    if (auto* offer = dynamic_cast<BubbleNode*>(node.get()))
+        return offer->Machine().CurrentState();
+    return std::nullopt;
+}
+
+// With the theme's bubble picture the offer bubble floats, without it the plain one.
 TEST_F(OffersGUITest, ATapOnAFloatingBubbleOpensItsOffer)
 {
-    bubbletest::GLFixture fixture(16, 16);
-    ASSERT_EQ(fixture.LastError(), "");
-    OffersGUI::Register();
-    std::srand(3);
-    auto controller = std::make_unique<BubbleViewControllerOpenGLImpl>(BubbleDictionary::object(), 9);
-    BubbleViewControllerOpenGLImpl& loop = *controller;
-    session = std::make_shared<FakeSession>(1);
-    RecordingHandler handler;
-    session->offers[0]->type = "weblink";
-    session->offers[0]->href = "https://offer.example/o1";
-    session->offers[0]->eventHandler = &handler;
-    gui = std::make_unique<OffersGUI>(Config(1, 1), std::move(controller), session);
-    ViewLayer layer(320, 480, 1.0f);
-    gui->StartDrawingOnView(layer.RootViewController().GetView().get());
-    ASSERT_NE(loop.GetBubbleView(), nullptr);
-    PlainBubbleNode::SetScreenSize(320, 480);
-    RunQueued();
-    ASSERT_EQ(loop.NumberOfBubblesActive(), 1u);
+    for (const bool themed : {false, true}) {
+        SCOPED_TRACE(themed ? "the offer bubble" : "the plain bubble");
+        bubbletest::GLFixture fixture(16, 16);
+        ASSERT_EQ(fixture.LastError(), "");
+        if (themed)
+            fixture.WriteImage("bubble_bg.png", 2, 2, {0x80ffffffu, 0x80ffffffu, 0x80ffffffu, 0x80ffffffu});
+        OffersGUI::Register();
+        OffersGUI::RegisterBubbleClass({{"image", "bubble_bg.png"}});
+        std::srand(3);
+        auto controller = std::make_unique<BubbleViewControllerOpenGLImpl>(BubbleDictionary::object(), 9);
+        BubbleViewControllerOpenGLImpl& loop = *controller;
+        session = std::make_shared<FakeSession>(1);
+        RecordingHandler handler;
+        session->offers[0]->type = "weblink";
+        session->offers[0]->href = "https://offer.example/o1";
+        session->offers[0]->eventHandler = &handler;
+        gui = std::make_unique<OffersGUI>(Config(1, 1), std::move(controller), session);
+        gui->SetupOfferInitialisationData();
+        ViewLayer layer(320, 480, 1.0f);
+        gui->StartDrawingOnView(layer.RootViewController().GetView().get());
+        ASSERT_NE(loop.GetBubbleView(), nullptr);
+        RunQueued();
+        ASSERT_EQ(loop.NumberOfBubblesActive(), 1u);
 
-    std::shared_ptr<PlainBubbleNode> bubble;
-    for (int tick = 0; tick < 90 && !(bubble && bubble->Machine().CurrentState() == "floating"); ++tick) {
+        SceneNodeRef bubble;
+        for (int tick = 0; tick < 90 && StateOf(bubble) != "floating"; ++tick) {
+            loop.DoUpdate();
+            if (!Scenegraph::SharedInstance().Nodes().empty())
+                bubble = Scenegraph::SharedInstance().Nodes().front();
+        }
+        ASSERT_EQ(StateOf(bubble), "floating");
+        EXPECT_EQ(themed, dynamic_cast<BubbleNode*>(bubble.get()) != nullptr);
+        EXPECT_EQ(loop.NumberOfOffersFloating(), 1u);
+
+        const Point2f at{bubble->Position().x / 320.0f, (480.0f - bubble->Position().y) / 480.0f};
+        ASSERT_TRUE(layer.TouchBegan(at.x, at.y, 1)) << "the bubble takes the touch";
+        layer.TouchEnded(at.x, at.y, 1);
+        for (int tick = 0; tick < 30 && handler.opened.empty(); ++tick)
+            loop.DoUpdate();
+        EXPECT_EQ(handler.opened, (std::vector<std::string>{R"(https://offer.example/o1 {"iconIndex":0,"index":0})"}));
+        EXPECT_EQ(handler.activated, (std::vector<std::string>{"o1"}));
+        EXPECT_EQ(loop.NumberOfOffersFloating(), 0u);
         loop.DoUpdate();
-        if (!Scenegraph::SharedInstance().Nodes().empty())
-            bubble = std::dynamic_pointer_cast<PlainBubbleNode>(Scenegraph::SharedInstance().Nodes().front());
+        EXPECT_EQ(loop.NumberOfBubblesActive(), 0u) << "the bubble left the scene";
+        gui.reset();
+        bubble.reset();
     }
-    ASSERT_TRUE(bubble && bubble->Machine().CurrentState() == "floating");
-    EXPECT_EQ(loop.NumberOfOffersFloating(), 1u);
-
-    const Point2f at{bubble->Position().x / 320.0f, (480.0f - bubble->Position().y) / 480.0f};
-    ASSERT_TRUE(layer.TouchBegan(at.x, at.y, 1)) << "the bubble takes the touch";
-    layer.TouchEnded(at.x, at.y, 1);
-    for (int tick = 0; tick < 30 && handler.opened.empty(); ++tick)
-        loop.DoUpdate();
-    EXPECT_EQ(handler.opened, (std::vector<std::string>{R"(https://offer.example/o1 {"iconIndex":0,"index":0})"}));
-    EXPECT_EQ(handler.activated, (std::vector<std::string>{"o1"}));
-    EXPECT_EQ(loop.NumberOfOffersFloating(), 0u);
-    loop.DoUpdate();
-    EXPECT_EQ(loop.NumberOfBubblesActive(), 0u) << "the bubble left the scene";
-    gui.reset();
 }
 
 }  // namespace
