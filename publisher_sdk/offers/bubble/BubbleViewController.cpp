@@ -11,6 +11,7 @@
 #include "publisher_sdk/offers/bubble/Texture.h"
 
 #include "platform/gl/GLView.h"
+#include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 
 #include <GLES2/gl2.h>
@@ -210,11 +211,16 @@ void BubbleViewControllerOpenGLImpl::DrawInRect(OpenGLView& view, const BubbleRe
         return;
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<uint8_t> flipped(pixels.size());
+    auto flipped = std::make_shared<std::vector<uint8_t>>(pixels.size());
     const size_t row = size_t(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::copy_n(&pixels[size_t(height - 1 - y) * row], row, &flipped[size_t(y) * row]);
-    bubbleView_->SetFramePixels(width, height, flipped.data());
+        std::copy_n(&pixels[size_t(height - 1 - y) * row], row, &(*flipped)[size_t(y) * row]);
+    // The platform view belongs to the main thread; the loop may run on its own.
+    std::weak_ptr<BubbleView> target = bubbleView_;
+    MainQueue::Shared().Post([target, width, height, flipped] {
+        if (const std::shared_ptr<BubbleView> shown = target.lock())
+            shown->SetFramePixels(width, height, flipped->data());
+    });
 }
 
 void BubbleViewControllerOpenGLImpl::OfferReleased(const Notification& notice)

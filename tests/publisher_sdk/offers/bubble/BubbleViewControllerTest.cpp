@@ -7,6 +7,7 @@
 #include "publisher_sdk/offers/bubble/PlainBubbleNode.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 
+#include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/ViewController.h"
 #include "platform/views/ViewLayer.h"
@@ -60,6 +61,7 @@ protected:
     {
         NotificationCenter::Default().RemoveObserver(this);
         controller.Cleanup();
+        MainQueue::Shared().Clear();  // frames handed to the view
     }
 
     std::shared_ptr<TouchProbe> AddProbe(const std::string& name, Point2f at)
@@ -102,18 +104,30 @@ TEST_F(BubbleViewControllerTest, ATapOnABubbleReachesItAndATapElsewhereReachesTh
     EXPECT_TRUE(posted.empty());
 }
 
-TEST_F(BubbleViewControllerTest, ADragBecomesAPanOnTheHeldBubbleWhichKeepsTheFingerFromAnotherOne)
+TEST_F(BubbleViewControllerTest, ADragBecomesAPanOnTheHeldBubble)
 {
     const auto held = AddProbe("held", {100, 100});
     ASSERT_TRUE(layer.TouchBegan(100 / kWidth, 100 / kHeight, 7));
-    // A second bubble drifts under the finger while the first still has it.
-    const auto drifting = AddProbe("drifting", {120, 100});
     layer.TouchMoved(104 / kWidth, 100 / kHeight, 7);
     layer.TouchMoved(125 / kWidth, 100 / kHeight, 7);
     layer.TouchMoved(126 / kWidth, 100 / kHeight, 7);
     layer.TouchEnded(126 / kWidth, 100 / kHeight, 7);
     EXPECT_EQ(held->events,
               (std::vector<std::string>{"began", "moved", "moved", "pan 1", "moved", "pan 2", "ended", "pan 3"}));
+}
+
+TEST_F(BubbleViewControllerTest, ABubbleDriftingUnderAHeldFingerDoesNotTakeItOver)
+{
+    // The drifting bubble is first in the scene, so a hit test finds it first.
+    const auto drifting = AddProbe("drifting", {300, 400});
+    const auto held = AddProbe("held", {100, 100});
+    ASSERT_TRUE(layer.TouchBegan(100 / kWidth, 100 / kHeight, 7));
+    drifting->SetPosition({110, 100});
+    // The platform asks the view again for a touch at that point while the finger is down.
+    EXPECT_TRUE(layer.TouchBegan(105 / kWidth, 100 / kHeight, 8));
+    EXPECT_EQ(controller.GetBubbleView()->NodeHit(), held);
+    layer.TouchEnded(105 / kWidth, 100 / kHeight, 8);
+    layer.TouchEnded(100 / kWidth, 100 / kHeight, 7);
     EXPECT_TRUE(drifting->events.empty());
 }
 
