@@ -5,6 +5,7 @@
 #include "game/launch/LumeretSocialUI.h"
 #include "publisher_sdk/offers/OffersGUIController.h"
 #include "publisher_sdk/offers/OffersPrivateSession.h"
+#include "publisher_sdk/offers/bubble/OffersGUI.h"
 
 #include "publisher_sdk/core/LMGameSession.h"
 #include "publisher_sdk/core/LMHttpClient.h"
@@ -93,6 +94,7 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
     if (OffersPrivateSession::HasSharedInstance())
         OfferSession::CloseSession();
     LumeretOfferTiles::Unregister();
+    OffersGUI::Unregister();
     LMHttpClient::Shared().Shutdown();
     LMReleaseSdkSingletons();
     LMSocialHost::Clear();
@@ -111,8 +113,14 @@ void LumeretPublisherSdk::StartOffers(const std::string& applicationId)
     // Landscape left and right: the game's orientations.
     if (!OfferSession::InitSessionWithDelegate(nullptr, "bubbles", 8 | 16))
         return;
-    // The ready offers show as tiles over the game once the window is there.
-    LumeretOfferTiles::Register(&rootViewController_);
+    // The ready offers show over the game once the window is there: as
+    // bubbles or as tiles.
+    if (offersGUI_ == "bubbles")
+        OffersGUI::Register();
+    else
+        LumeretOfferTiles::Register(&rootViewController_);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Offers] the offers show as %s",
+                    offersGUI_ == "bubbles" ? "bubbles" : "tiles");
     OffersPrivateSession::SharedInstance().SetGUIController(std::make_unique<OffersGUIController>("bubbles"));
     ShowOffersWhenReady();
 }
