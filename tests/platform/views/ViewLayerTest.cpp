@@ -136,8 +136,8 @@ TEST_F(ViewLayerTest, SwipesAreRecognisedOverAViewAndItsSubviewsAndSwallowTheirT
 
     // An action that takes the panel away ends cleanly; the rest of that touch still reaches no one.
     fired.clear();
-    panel->AddGestureRecognizer(std::make_shared<SwipeGestureRecognizer>(
-        SwipeGestureRecognizer::DIRECTION_UP, [&panel] { panel->RemoveFromSuperview(); }));
+    panel->AddGestureRecognizer(std::make_shared<SwipeGestureRecognizer>(SwipeGestureRecognizer::DIRECTION_UP,
+                                                                         [&panel] { panel->RemoveFromSuperview(); }));
     ASSERT_TRUE(layer.TouchBegan(300.0f / 480, 250.0f / 320, 30));
     EXPECT_TRUE(layer.TouchMoved(300.0f / 480, 150.0f / 320, 30));
     EXPECT_EQ(panel->Superview(), nullptr);
