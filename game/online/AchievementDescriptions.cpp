@@ -23,8 +23,7 @@ AchievementDescriptions::AchievementDescriptions() : localise_(&LocaliseWithStri
 {
 }
 
-AchievementDescriptions::AchievementDescriptions(std::map<std::string, std::string> descriptionKeys,
-                                                 Localise localise)
+AchievementDescriptions::AchievementDescriptions(std::map<std::string, std::string> descriptionKeys, Localise localise)
     : loaded_(true), descriptionKeys_(std::move(descriptionKeys)), localise_(std::move(localise))
 {
 }
@@ -40,7 +39,8 @@ void AchievementDescriptions::LoadCookedTable()
     loaded_ = true;
     AchievementsParams params;
     if (!params.LoadFromFile(ScoreServiceAchievementsConfig::kFileName, "bin", "Common", 0)) {
-        gConsole.PrintWarningf(CHANNEL_DATA, "AchievementDescriptions: no achievement table (%s): achievements go "
+        gConsole.PrintWarningf(CHANNEL_DATA,
+                               "AchievementDescriptions: no achievement table (%s): achievements go "
                                "to the publisher's session without their words",
                                ScoreServiceAchievementsConfig::kFileName);
         return;

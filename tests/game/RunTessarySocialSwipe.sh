@@ -17,13 +17,14 @@ source "$here/SocialHostOnFreePort.sh"
 bash "$here/AcceptTerms.sh" "$work/documents"
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
     --device-model iPad2,1 --scene Demo --script common/scripts/Demo --social-host "http://127.0.0.1:$port" \
-    --input "$input" --frames 700 --fps 30 --dump-every 20 --dump-folder "$work/tablet" \
+    --input "$input" --frames 900 --fps 30 --dump-every 20 --dump-folder "$work/tablet" \
     --log-file "$work/tablet.txt" > "$work/out.txt" 2>&1 || { echo "tessary (tablet) failed"; cat "$work/out.txt"; exit 1; }
-steps=$(grep -a -o "\[Lumeret\] \(social UI stack\|tablet popovers\).*" "$work/tablet.txt" || true)
+steps=$(grep -a -o "\[Lumeret\] \(social UI stack\|tablet popovers\).*" "$work/tablet.txt" | sed 's/ *$//' || true)
 expected="[Lumeret] tablet popovers shown
 [Lumeret] social UI stack: signed-out tab= popovers=1 | splash.luid
 [Lumeret] social UI stack: signed-in tab= popovers=1 | profile.luid
-[Lumeret] tablet popovers closed"
+[Lumeret] tablet popovers closed
+[Lumeret] social UI stack: signed-in tab= popovers=0 |"
 [ "$steps" = "$expected" ] || { echo "the tablet's steps differ:"; echo "$steps"; exit 1; }
 tablet=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 "$here/SocialTabletFrames.py" tablet "$work/tablet")
 echo "tablet frames: $(echo $tablet)"

@@ -41,17 +41,17 @@ protected:
         NetworkReachability::SetScriptedStatus(NetworkReachability::REACHABLE_VIA_WIFI);
         LMSocialHost::Set("https://social.lumeret.test");
         // The table's rows as the cooked score centre table has them, and their English words.
-        AchievementDescriptions::Shared() = AchievementDescriptions(
-            {{"Repairman", "ScoreService/Achievements/RepairmanDesc"},
-             {"TheSuitWorksFine", "ScoreService/Achievements/TheSuitWorksFineDesc"},
-             {"CovertOp", "ScoreService/Achievements/NoWords"}},
-            [](const std::string& key) -> std::string {
-                if (key == "ScoreService/Achievements/RepairmanDesc")
-                    return "Repair your squad five times.";
-                if (key == "ScoreService/Achievements/TheSuitWorksFineDesc")
-                    return "Use 25 abilities.";
-                return "";
-            });
+        AchievementDescriptions::Shared() =
+            AchievementDescriptions({{"Repairman", "ScoreService/Achievements/RepairmanDesc"},
+                                     {"TheSuitWorksFine", "ScoreService/Achievements/TheSuitWorksFineDesc"},
+                                     {"CovertOp", "ScoreService/Achievements/NoWords"}},
+                                    [](const std::string& key) -> std::string {
+                                        if (key == "ScoreService/Achievements/RepairmanDesc")
+                                            return "Repair your squad five times.";
+                                        if (key == "ScoreService/Achievements/TheSuitWorksFineDesc")
+                                            return "Use 25 abilities.";
+                                        return "";
+                                    });
         session_ = LMPrivateSession::SharedInstance();
         if (session_)
             session_->SetupBuffers();
@@ -102,7 +102,8 @@ TEST_F(GameAchievementPopupTest, AnEarnedAchievementShowsItsDescriptionOnceAndSh
         LumeretPublisherSdk::MirrorAchievement(report.id, report.percent);
         EXPECT_EQ(session_->PopupCount(), report.popups);
     }
-    EXPECT_EQ(session_->LastPopup(), (std::pair<std::string, std::string>{"Achievement", "Repair your squad five times."}));
+    EXPECT_EQ(session_->LastPopup(),
+              (std::pair<std::string, std::string>{"Achievement", "Repair your squad five times."}));
     LMAchievementBuffer* buffer = session_->AchievementBuffer();
     ASSERT_NE(buffer, nullptr);
     EXPECT_TRUE(LMDictionaryGet(*buffer->Popups(), "TheSuitWorksFine").AsBool());

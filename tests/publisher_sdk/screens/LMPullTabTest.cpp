@@ -629,3 +629,26 @@ TEST_F(PadShellTest, LowerPagesAreDimmedAndATapOnOneClosesThoseAbove)
     EXPECT_EQ(popovers[0]->DimAmount(), 0.0f);
     EXPECT_FALSE(popovers[1]->IsPresented());
 }
+
+TEST_F(PadShellTest, ASwipeAcrossThePopoverGoesBack)
+{
+    LMSessionUI::SharedInstance().ActivateMainUIOnTabId("profiletab", std::nullopt, false);
+    LMPadTabController* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(Until([&] { return shell->PopoverStack().size() == 1; }));
+    shell->ActivateGlobalNavUiAsGuest(true, "profiletab", std::nullopt);
+    ASSERT_TRUE(Until([&] { return TopPage() == "Profile"; })) << shell->DumpStack();
+    ASSERT_EQ(shell->PopoverStack().size(), 1u);
+    LMGenericTableViewController* screen = shell->CurrentDisplayedGenericTableViewController();
+    ASSERT_TRUE(screen->HasSwipeGestures());
+    const Point start = screen->Table().ConvertToLayer({200, 30});
+    View* hit = window_->Root().HitTest(start);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit->IsDescendantOf(screen->Table())) << start.x << "," << start.y;
+    const float w = 1024.0f, h = 768.0f;
+    window_->TouchBegan(start.x / w, start.y / h, 9);
+    for (float dx : {-20.0f, -40.0f, -60.0f})
+        window_->TouchMoved((start.x + dx) / w, start.y / h, 9);
+    window_->TouchEnded((start.x - 60) / w, start.y / h, 9);
+    EXPECT_TRUE(shell->PopoverStack().empty()) << shell->DumpStack();
+}
