@@ -49,9 +49,12 @@ public:
     void SetOffersGUI(std::string gui) { offersGUI_ = std::move(gui); }
 
     // Main thread: the game's achievement shares and scores become the SDK's
-    // signed reports to the social host (a share of 100 as obtained, less as
-    // not obtained; a score as a higher-is-better result); nothing without a
-    // started session. The game's own Game Center reports stay its own.
+    // signed reports to the social host (a share of 100 as obtained, with the
+    // achievement's description from the game's table, AchievementDescriptions.h,
+    // which the session shows once in its popup; less as not obtained, which
+    // leaves the popup for later; a score as a higher-is-better result);
+    // nothing without a started session. The game's own Game Center reports
+    // stay its own.
     static void MirrorAchievement(const std::string& identifier, double percent);
     static void MirrorScore(const std::string& category, int64_t value);
 
