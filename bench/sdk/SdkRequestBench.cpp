@@ -11,7 +11,7 @@
 //   - for reference, libcurl with a new easy handle per request (no
 //     connection kept between requests).
 
-#include "LMHttpClient.h"
+#include "publisher_sdk/core/LMHttpClient.h"
 
 #include "platform/services/MainQueue.h"
 
@@ -38,6 +38,8 @@ public:
         body_.replace(0, json.size(), json);
         body_.replace(body_.size() - 2, 2, "\"}");
         server_.set_keep_alive_max_count(1000000);
+        // Answers go out at once (no small-packet delay on a kept connection).
+        server_.set_tcp_nodelay(true);
         server_.Get("/api/ping", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(body_, "application/json");
         });
@@ -173,8 +175,8 @@ bool PerformEasy(CURL* curl, std::string& body)
 {
     body.clear();
     long status = 0;
-    return curl_easy_perform(curl) == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-           status == 200;
+    return curl_easy_perform(curl) == CURLE_OK &&
+           curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
 }
 
 void CurlLoop(benchmark::State& state, bool post)

@@ -27,27 +27,53 @@
 #include <cstdint>
 #include <cstring>
 
+namespace hashedindex_detail {
+
+// The eight bytes of word with ASCII 'A'..'Z' turned into 'a'..'z' (all
+// other bytes, those of 0x80 and above too, unchanged), without a branch.
+inline uint64_t FoldAsciiCase(uint64_t word)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t low7 = word & (0x7F * kOnes);
+    const uint64_t fromA = low7 + (0x80 - 'A') * kOnes;      // high bit: at least 'A'
+    const uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit: past 'Z'
+    const uint64_t upper = fromA & ~pastZ & ~word & (0x80 * kOnes);
+    return word | (upper >> 2);  // 0x20 more for each upper-case letter
+}
+
+inline uint64_t Mix64(uint64_t hash)
+{
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+}  // namespace hashedindex_detail
+
 // A 32-bit hash of the first limit characters of text (null: empty),
 // ASCII letters folded to lower case: names that differ only in case and
-// beyond limit hash alike.
+// beyond limit hash alike. Eight characters at a time.
 inline uint32_t HashTextIgnoringCase(const char* text, size_t limit)
 {
-    uint32_t hash = 2166136261u;
-    if (text) {
-        for (size_t i = 0; i < limit && text[i]; ++i) {
-            uint8_t c = uint8_t(text[i]);
-            if (c >= 'A' && c <= 'Z')
-                c = uint8_t(c + ('a' - 'A'));
-            hash = (hash ^ c) * 16777619u;
-        }
+    using namespace hashedindex_detail;
+    const size_t length = text ? strnlen(text, limit) : 0;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, 8);
+        hash = (hash ^ FoldAsciiCase(word)) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
     }
-    // Spreads the last characters into the low bits the table indexes by.
-    hash ^= hash >> 16;
-    hash *= 0x85EBCA6Bu;
-    hash ^= hash >> 13;
-    hash *= 0xC2B2AE35u;
-    hash ^= hash >> 16;
-    return hash;
+    if (at < length) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + at, length - at);
+        hash = (hash ^ FoldAsciiCase(word)) * 0x9E3779B97F4A7C15ull;
+    }
+    return uint32_t(Mix64(hash));
 }
 
 // Whether the first limit characters of a and b (null: empty) are equal,
@@ -60,14 +86,17 @@ inline bool EqualTextIgnoringCase(const char* a, const char* b, size_t limit)
     for (size_t i = 0; i < limit; ++i) {
         uint8_t x = uint8_t(a[i]);
         uint8_t y = uint8_t(b[i]);
+        if (x == y) {
+            if (!x)
+                return true;
+            continue;
+        }
         if (x >= 'A' && x <= 'Z')
             x = uint8_t(x + ('a' - 'A'));
         if (y >= 'A' && y <= 'Z')
             y = uint8_t(y + ('a' - 'A'));
         if (x != y)
             return false;
-        if (!x)
-            return true;
     }
     return true;
 }
@@ -79,13 +108,7 @@ inline uint32_t Hash16Bytes(const void* bytes)
     uint64_t high;
     std::memcpy(&low, bytes, 8);
     std::memcpy(&high, static_cast<const uint8_t*>(bytes) + 8, 8);
-    uint64_t hash = low ^ (high * 0x9E3779B97F4A7C15ull);
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    hash ^= hash >> 33;
-    return uint32_t(hash);
+    return uint32_t(hashedindex_detail::Mix64(low ^ (high * 0x9E3779B97F4A7C15ull)));
 }
 
 template <class T, class Traits>

@@ -13,6 +13,8 @@
 //     interpolation, scaled and summed into 16-bit stereo, all in the loop.
 // The engine/peer ratio is what our code adds over openal-soft's mixer; the
 // peer/plain ratio is openal-soft's own mixer against the simplest one.
+// The engine mixes on its own thread, so every path is timed by the
+// process's CPU time (all threads; a loaded machine's waits left out).
 // OpenAL has one current context per process, so each benchmark opens and
 // closes its own device around its timed loop.
 
@@ -37,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -74,6 +77,13 @@ std::vector<uint8_t> AdpcmWave(const PcmSound& sound)
     std::vector<uint8_t> bytes(WriteWaveFile(format, nullptr, uint32_t(blocks.size()), nullptr));
     WriteWaveFile(format, blocks.data(), uint32_t(blocks.size()), bytes.data());
     return bytes;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The loopback device's output, counted so that nothing is optimised away.
@@ -116,11 +126,12 @@ void EngineMix(benchmark::State& state, const char* sound)
     const int voices = int(state.range(0));
     FileSystem::UnmountAll();
     FileSystem::MountDirectory("sounds", SoundsFolder().c_str());
-    gResourceManager.Start(true);
     CountingSink sink;
     {
         SoundEngine engine;
+        // The sound resources' type before the resource thread starts.
         InstallSoundServices(engine);
+        gResourceManager.Start(true);
         engine.SetSteppedClock(true);
         engine.SetAudioDevice(CreateLoopbackAudioDevice(&sink));
         engine.Start();
@@ -129,18 +140,21 @@ void EngineMix(benchmark::State& state, const char* sound)
         for (int i = 0; i < voices; ++i)
             engine.PlaySystemSound(sound, &loop);
         // The voices load and start within the first steps.
-        for (int i = 0; i < 5; ++i)
-            engine.StepClock(kStepSeconds);
-        engine.Sync();
-        if (engine.GetLiveSourceCount() != voices)
-            state.SkipWithError("not every voice plays");
-        for (auto _ : state) {
+        for (int i = 0; i < 100 && engine.GetLiveSourceCount() != voices; ++i) {
             engine.StepClock(kStepSeconds);
             engine.Sync();
         }
+        if (engine.GetLiveSourceCount() != voices)
+            state.SkipWithError("not every voice plays");
+        for (auto _ : state) {
+            const double start = ProcessCpuSeconds();
+            engine.StepClock(kStepSeconds);
+            engine.Sync();
+            state.SetIterationTime(ProcessCpuSeconds() - start);
+        }
         engine.Stop();
+        gResourceManager.Stop();
     }
-    gResourceManager.Stop();
     FileSystem::UnmountAll();
     benchmark::DoNotOptimize(sink.checksum);
     state.counters["voices"] = voices;
@@ -197,6 +211,7 @@ void BM_OpenALMix(benchmark::State& state)
     uint64_t done = 0;
     double stepped = 0.0;
     for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
         stepped += framesPerStep;
         due = uint64_t(stepped);
         while (done < due) {
@@ -205,6 +220,7 @@ void BM_OpenALMix(benchmark::State& state)
             sink.Write(block.data(), frames);
             done += frames;
         }
+        state.SetIterationTime(ProcessCpuSeconds() - start);
     }
     alDeleteSources(ALsizei(voices), sources.data());
     alDeleteBuffers(1, &buffer);
@@ -231,6 +247,7 @@ void BM_PlainMix(benchmark::State& state)
     uint64_t done = 0;
     CountingSink sink;
     for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
         stepped += framesPerStep;
         const uint64_t due = uint64_t(stepped);
         while (done < due) {
@@ -255,12 +272,13 @@ void BM_PlainMix(benchmark::State& state)
             sink.Write(block.data(), frames);
             done += frames;
         }
+        state.SetIterationTime(ProcessCpuSeconds() - start);
     }
     benchmark::DoNotOptimize(sink.checksum);
     state.counters["voices"] = voices;
 }
 
-#define VOICES Arg(1)->Arg(16)->Arg(48)->Unit(benchmark::kMicrosecond)
+#define VOICES Arg(1)->Arg(16)->Arg(48)->Unit(benchmark::kMicrosecond)->UseManualTime()
 BENCHMARK(BM_EngineMixAdpcm)->VOICES;
 BENCHMARK(BM_EngineMixPcm)->VOICES;
 BENCHMARK(BM_OpenALMix)->VOICES;

@@ -90,7 +90,8 @@ auto ByName = [](const Item* a, const Item* b) { return CompareNames(a->name, b-
 auto ByGUID = [](const Item* a, const Item* b) { return GUID::Compare(a->guid, b->guid); };
 
 // N items named as the game names created entities ("Template*counter"),
-// with random GUIDs; probes carry the names in upper case.
+// with random GUIDs; probes are copies (as the names callers look up are
+// made apart from the entity's own).
 struct Items {
     explicit Items(int count)
     {
@@ -101,9 +102,6 @@ struct Items {
             for (uint8_t& byte : item->guid.bytes)
                 byte = uint8_t(random());
             auto probe = std::make_unique<Item>(*item);
-            for (char& c : probe->name)
-                if (c >= 'a' && c <= 'z')
-                    c = char(c - 32);
             items.push_back(std::move(item));
             probes.push_back(std::move(probe));
         }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,12 +35,9 @@ struct ItemKey {
             const int words[4] = {key, key, key, key};
             return Hash16Bytes(words);
         }
-        case Spread::FewRuns:
-            return uint32_t(key % 3) * 5;
-        case Spread::OneRun:
-            return 7;
-        case Spread::WrapsAtTheEnd:
-            return 0xFFFFFFFFu - uint32_t(key % 4);
+        case Spread::FewRuns: return uint32_t(key % 3) * 5;
+        case Spread::OneRun: return 7;
+        case Spread::WrapsAtTheEnd: return 0xFFFFFFFFu - uint32_t(key % 4);
         }
         return 0;
     }
@@ -160,12 +158,27 @@ TEST(HashedIndexTest, TextEqualityAndHashFoldAsciiCaseAndStopAtTheLimit)
         EXPECT_TRUE(EqualTextIgnoringCase(c.a, c.b, c.limit)) << c.a;
         EXPECT_EQ(HashTextIgnoringCase(c.a, c.limit), HashTextIgnoringCase(c.b, c.limit)) << c.a;
     }
+    // Every character, alone and eight at a time, hashes as its lower-case form.
+    for (int c = 1; c < 256; ++c) {
+        const char lower = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        const std::string text(11, char(c));
+        const std::string folded(11, lower);
+        EXPECT_EQ(HashTextIgnoringCase(text.c_str(), 4095), HashTextIgnoringCase(folded.c_str(), 4095)) << c;
+        EXPECT_TRUE(EqualTextIgnoringCase(text.c_str(), folded.c_str(), 4095)) << c;
+    }
     // Letters are the only characters folded ('@' and '`' sit next to 'A'
-    // and 'a'), and a name is not equal to its own beginning.
+    // and 'a', '[' and '{' next to 'Z' and 'z'; 0xC1 and 0xE1 are 'A' and
+    // 'a' with the high bit), and a name is not equal to its own beginning.
     const struct {
         const char* a;
         const char* b;
-    } different[] = {{"@", "`"}, {"Tower_001", "Tower_002"}, {"Tower", "Tow"}, {"Tow", "Tower"}, {"a", nullptr}};
+    } different[] = {{"@", "`"},
+                     {"Tower_[@]", "Tower_{`]"},
+                     {"\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1", "\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1"},
+                     {"Tower_001", "Tower_002"},
+                     {"Tower", "Tow"},
+                     {"Tow", "Tower"},
+                     {"a", nullptr}};
     for (const auto& c : different) {
         EXPECT_FALSE(EqualTextIgnoringCase(c.a, c.b, 4095)) << c.a;
         EXPECT_NE(HashTextIgnoringCase(c.a, 4095), HashTextIgnoringCase(c.b, 4095)) << c.a;
