@@ -239,11 +239,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the local host did not start\n");
         return 1;
     }
-    const int result = RunBenchmarksWithRatios(argc, argv,
-                                               {{"BM_SdkGet", "BM_CurlGet", "<= 1.5x"},
-                                                {"BM_SdkPost", "BM_CurlPost", "<= 1.5x"},
-                                                {"BM_SdkGetThroughMainQueue", "BM_CurlGet", "for reference"},
-                                                {"BM_SdkGet", "BM_CurlGetNewHandleEach", "for reference"}});
+    const int result =
+        RunBenchmarksWithRatios(argc, argv,
+                                {{"BM_SdkGet/real_time", "BM_CurlGet/real_time", "<= 1.5x"},
+                                 {"BM_SdkPost/real_time", "BM_CurlPost/real_time", "<= 1.5x"},
+                                 {"BM_SdkGetThroughMainQueue/real_time", "BM_CurlGet/real_time", "for reference"},
+                                 {"BM_SdkGet/real_time", "BM_CurlGetNewHandleEach/real_time", "for reference"}});
     curl_global_cleanup();
     return result;
 }

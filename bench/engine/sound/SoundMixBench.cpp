@@ -290,7 +290,8 @@ int main(int argc, char** argv)
 {
     std::vector<RatioReporter::Pair> pairs;
     for (const char* voices : {"1", "16", "48"}) {
-        const std::string n = voices;
+        // Manually timed runs carry the suffix in their names.
+        const std::string n = std::string(voices) + "/manual_time";
         pairs.push_back({"BM_EngineMixAdpcm/" + n, "BM_OpenALMix/" + n, "<= 1.5x"});
         pairs.push_back({"BM_EngineMixPcm/" + n, "BM_OpenALMix/" + n, "<= 1.5x"});
         pairs.push_back({"BM_OpenALMix/" + n, "BM_PlainMix/" + n, "for reference"});
