@@ -100,25 +100,35 @@ public:
 };
 
 // A scratch "sounds" folder with the tone as PCM ("tone.wav") and as
-// MS-ADPCM ("hum.wav" with its companion), made once.
-const std::string& SoundsFolder()
-{
-    static const std::string folder = [] {
+// MS-ADPCM ("hum.wav" with its companion), made once and removed at exit.
+struct ScratchSounds {
+    ScratchSounds()
+    {
         char pattern[] = "/tmp/soundmixbenchXXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            return std::string();
+        if (!mkdtemp(pattern))
+            return;
+        path = pattern;
         const PcmSound tone = Tone();
         const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-            std::ofstream(std::string(made) + "/" + name, std::ios::binary)
+            std::ofstream(path + "/" + name, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         };
         write("tone.wav", PcmWave(tone));
         write("hum.wav.adpcm", AdpcmWave(tone));
-        std::atexit([] { std::filesystem::remove_all(SoundsFolder()); });
-        return std::string(made);
-    }();
-    return folder;
+    }
+    ~ScratchSounds()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+const std::string& SoundsFolder()
+{
+    static const ScratchSounds folder;
+    return folder.path;
 }
 
 void EngineMix(benchmark::State& state, const char* sound)
