@@ -172,7 +172,9 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
     projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
     Matrix world;
     world.Inverse(view);
-    ASSERT_TRUE(R().GetOutlineTarget().IsValid());
+    bool outlineTarget = false;
+    RunOnRenderThread([&] { outlineTarget = R().UseOutlineTarget().IsValid(); });
+    ASSERT_TRUE(outlineTarget);
     auto frame = [&](uint32_t effectFlags) {
         environment_.BeginScreenFrame(64, 64);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
@@ -185,7 +187,7 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
                                           mesh->GetPresetMask(0) & effectFlags);
             gPostprocess.BuildOutlineIndices();
             const TovrinRenderer::FramebufferBinding screen = R().GetFramebufferBinding();
-            R().BindRenderTarget(R().GetOutlineTarget());
+            R().BindRenderTarget(R().UseOutlineTarget());
             const float clear[4] = {0, 0, 0, 0};
             R().StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, clear, 1.0f, 0);
             R().SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
@@ -289,7 +291,7 @@ TEST_F(PostprocessChainTest, AModalPaneShowsTheBlurredFrameOnlyOnceOneWasCapture
         RunOnRenderThread([&] {
             // The scene pass draws into the quarter scene target while a
             // blurred frame is wanted, else onto the screen.
-            DrawHalves(chain_.IsCaptureActive() ? R().GetQuarterSceneTarget() : RenderTarget(), Vector(1, 1, 1, 1));
+            DrawHalves(chain_.IsCaptureActive() ? R().UseQuarterSceneTarget() : RenderTarget(), Vector(1, 1, 1, 1));
             chain_.Render(R(), 1);
             if (R().GetBlurredScreenTexture())
                 pane.Render(R(), Matrix::ONE, Vector(1, 1, 1, 1), false, nullptr);
@@ -336,7 +338,7 @@ TEST_F(PostprocessChainTest, ABlurOfStrengthZeroDrawsNoBlurPasses)
         environment_.BeginScreenFrame(64, 64);
         chain_.SetParameter(strength);
         RunOnRenderThread([&] {
-            DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+            DrawHalves(R().UseQuarterSceneTarget(), Vector(1, 1, 1, 1));
             const uint32_t before = R().GetDrawStatistics().drawCalls;
             chain_.Render(R(), 1);
             draws = R().GetDrawStatistics().drawCalls - before;
@@ -374,7 +376,7 @@ TEST_F(PostprocessChainTest, ABlurredFrameAskedForInTheChainsFirstFrameIsMade)
     environment_.BeginScreenFrame(64, 64);
     fresh.SetParameter(2.0f);
     RunOnRenderThread([&] {
-        DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+        DrawHalves(R().UseQuarterSceneTarget(), Vector(1, 1, 1, 1));
         fresh.Render(R(), 1);
     });
     FrameImage image;
@@ -403,7 +405,7 @@ TEST_F(PostprocessChainTest, AClippedPaneShowsTheBlurredFrameOnlyInsideItsParent
     R().SetCamera(Matrix::ONE, Matrix::ONE, Matrix::ONE);
     chain_.SetParameter(2.0f);
     RunOnRenderThread([&] {
-        DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+        DrawHalves(R().UseQuarterSceneTarget(), Vector(1, 1, 1, 1));
         chain_.Render(R(), 1);
         UIDrawing::DrawTree(R(), *card, Matrix::ONE, Vector(1, 1, 1, 1));
         EXPECT_EQ(ClipRectStack::Depth(), 0);
@@ -426,7 +428,9 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
 {
     R().ChangeScreenResolution(0, 0, 0, false, 0);
     ASSERT_TRUE(R().GetScreenDescription().sceneColorTexture);
-    ASSERT_TRUE(R().GetSceneColorTarget().IsValid()) << log_.Matching("target");
+    bool sceneColor = false;
+    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
+    ASSERT_TRUE(sceneColor) << log_.Matching("target");
     gSceneLightmaps.Start();
     auto* parameters = new SceneParametersRenderObject;
     parameters->SetDefaults();
@@ -438,7 +442,7 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
 
     environment_.BeginScreenFrame(64, 64);
     RunOnRenderThread([&] {
-        DrawHalves(R().GetSceneColorTarget(), Vector(1, 0, 0, 1));
+        DrawHalves(R().UseSceneColorTarget(), Vector(1, 0, 0, 1));
         R().MarkSceneColorPending();
         chain_.Render(R(), 1);
     });
@@ -459,7 +463,9 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
 TEST_F(PostprocessChainTest, TheZoomBlurStreaksABrightColumnWithoutGaps)
 {
     R().ChangeScreenResolution(0, 0, 0, false, 0);
-    ASSERT_TRUE(R().GetSceneColorTarget().IsValid()) << log_.Matching("target");
+    bool sceneColor = false;
+    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
+    ASSERT_TRUE(sceneColor) << log_.Matching("target");
     ASSERT_GT(R().GetScreenDescription().qualityLevel, 2u);
     R().SetFastGPU(true);
     gSceneLightmaps.Start();
@@ -475,7 +481,7 @@ TEST_F(PostprocessChainTest, TheZoomBlurStreaksABrightColumnWithoutGaps)
 
     environment_.BeginScreenFrame(64, 64);
     RunOnRenderThread([&] {
-        const RenderTarget& target = R().GetSceneColorTarget();
+        const RenderTarget& target = R().UseSceneColorTarget();
         DrawHalves(target, Vector(0, 0, 0, 1));
         // A white column two pixels wide at x = 44 and 45.
         gGL.Enable(GL_SCISSOR_TEST);
