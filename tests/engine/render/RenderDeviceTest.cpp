@@ -88,6 +88,31 @@ TEST_F(RenderDeviceTest, ClearedViewFramebufferIsPresentedAndSavedAsPNG)
     EXPECT_EQ(PresentedFrame(View()).GetPixel(5, 5), kOpaqueBlue);
 }
 
+// Each finished frame's counters are published before the frame is
+// waited for, and summed.
+TEST_F(RenderDeviceTest, EachFramesCountersArePublishedWhenTheFrameIsDone)
+{
+    DrawClearFrame(R(), Vector(0, 0, 0, 1));
+    const TovrinRenderer::FrameCounterTotals start = R().GetFrameCounterTotals();
+    DrawClearFrame(R(), Vector(0, 0, 0, 1));
+    // The screen's clear at the target's start and the frame's own clear.
+    FrameCounters frame = R().GetLastFrameCounters();
+    EXPECT_EQ(frame.drawCalls, 0u);
+    EXPECT_EQ(frame.colorClears, 2u);
+    EXPECT_EQ(frame.fullTargetPixels, 2u * 64u * 32u);
+
+    R().BeginFrame(FrameClocks(), 1);
+    R().BeginRenderTarget(RENDERTARGET_SCREEN);
+    R().WaitForFrame(0);
+    R().EndFrame(0);
+    R().WaitForFrame(0);
+    frame = R().GetLastFrameCounters();
+    EXPECT_EQ(frame.colorClears, 1u) << "counted afresh in each frame";
+    const TovrinRenderer::FrameCounterTotals totals = R().GetFrameCounterTotals();
+    EXPECT_EQ(totals.frames - start.frames, 2u);
+    EXPECT_EQ(totals.colorClears - start.colorClears, 3u);
+}
+
 TEST_F(RenderDeviceTest, RenderTargetsAreMadeAtFirstUseAndDroppedByAPause)
 {
     // Start-up and a frame on the screen make no off-screen target.

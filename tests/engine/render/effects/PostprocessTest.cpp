@@ -457,6 +457,48 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
     R().Flush(1);
 }
 
+// A composed frame with glow draws each of its passes once: the bright
+// parts, the two blur directions at a quarter of the size and the
+// composition at full size; none of the targets they cover whole is
+// cleared first.
+TEST_F(PostprocessChainTest, AComposedFrameDrawsEachPassOnceAndClearsNoTargetItCoversWhole)
+{
+    R().ChangeScreenResolution(0, 0, 0, false, 0);
+    bool sceneColor = false;
+    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
+    ASSERT_TRUE(sceneColor) << log_.Matching("target");
+    gSceneLightmaps.Start();
+    auto* parameters = new SceneParametersRenderObject;
+    parameters->SetDefaults();
+    parameters->glowColor = Vector(1, 1, 1, 1);
+    parameters->glowThreshold = 0.5f;
+    gSceneLightmaps.SetSceneParameters(parameters);
+    R().Flush(1);
+    delete parameters;
+
+    environment_.BeginScreenFrame(64, 64);
+    FrameCounters before;
+    FrameCounters after;
+    RunOnRenderThread([&] {
+        DrawHalves(R().UseSceneColorTarget(), Vector(1, 0, 0, 1));
+        R().MarkSceneColorPending();
+        before = R().StateCache().GetFrameCounters();
+        chain_.Render(R(), 1);
+        after = R().StateCache().GetFrameCounters();
+    });
+    FrameImage image;
+    ASSERT_TRUE(environment_.EndFrameAndCapture(image));
+    EXPECT_EQ(chain_.GetLastCompositeSlot(), 1);
+    EXPECT_EQ(after.fullTargetPasses - before.fullTargetPasses, 4u);
+    EXPECT_EQ(after.colorClears - before.colorClears, 0u);
+    EXPECT_EQ(after.fullTargetPixels - before.fullTargetPixels, uint64_t(64 * 64 + 3 * 16 * 16));
+    // The red half glows into the picture: the composition drew it.
+    EXPECT_GT(Red(image, 8, 32), 200);
+    EXPECT_LT(Red(image, 56, 32), Red(image, 8, 32));
+    gSceneLightmaps.Stop();
+    R().Flush(1);
+}
+
 // The zoom blur streaks a bright column outwards (each pixel gathers along
 // the line towards the middle): every pixel of the streak takes some of
 // it, instead of copies a step apart with the background between them.
