@@ -79,10 +79,27 @@ double PlayScene(const char* scene, const char* arena, const std::string& scratc
         const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(null, 1);
         dup2(log, 2);
-        const char* arguments[] = {TESSARY_GAME,   "--data",   TESSARY_PACK,   "--documents",  documents.c_str(),
-                                   "--device",     device.c_str(), "--scene", scene, "--frames",  frames.c_str(),
-                                   "--size",       size.c_str(),   "--fixed-step",  "--seed",     "7",
-                                   "--no-startup-delay", "--log-level", "1",  arena ? "--arena" : nullptr, arena,
+        const char* arguments[] = {TESSARY_GAME,
+                                   "--data",
+                                   TESSARY_PACK,
+                                   "--documents",
+                                   documents.c_str(),
+                                   "--device",
+                                   device.c_str(),
+                                   "--scene",
+                                   scene,
+                                   "--frames",
+                                   frames.c_str(),
+                                   "--size",
+                                   size.c_str(),
+                                   "--fixed-step",
+                                   "--seed",
+                                   "7",
+                                   "--no-startup-delay",
+                                   "--log-level",
+                                   "1",
+                                   arena ? "--arena" : nullptr,
+                                   arena,
                                    nullptr};
         execv(TESSARY_GAME, const_cast<char* const*>(arguments));
         _exit(127);
@@ -128,10 +145,7 @@ void BM_FrameCounts(benchmark::State& state, const char* scene, const char* aren
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 }
-BENCHMARK_CAPTURE(BM_FrameCounts, Demo, "Demo", nullptr)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameCounts, Demo, "Demo", nullptr)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameCounts, DemoArena, "Demo", "DemoArena")
     ->UseManualTime()
     ->Iterations(1)
