@@ -8,6 +8,7 @@
 #include "render/particles/ParticleSpawner.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/KindTemplateDefaults.h"
+#include "scene/kinds/SFXEntityPool.h"
 #include "scene/services/EntityScheduling.h"
 
 namespace {
@@ -125,6 +126,16 @@ TOVRIN_CLASS_DESCRIPTOR(SFXEntity, "SFXEntity", Entity)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DeleteAtStop", &SFXEntity::deleteAtStop_));
     d->AddProperty(
         MakeEnumProperty<PROPERTY_UNSIGNED>("Active in pause mode", &SFXEntity::activeInPauseMode_, kPauseModeNames));
+}
+
+void* SFXEntity::operator new(size_t bytes)
+{
+    return SFXEntityPool::Take(bytes);
+}
+
+void SFXEntity::operator delete(void* block, size_t bytes)
+{
+    SFXEntityPool::Give(block, bytes);
 }
 
 SFXEntity::~SFXEntity()
