@@ -29,13 +29,15 @@ struct Pool {
     ParkedBlock* head = nullptr;
     size_t parked = 0;
     size_t blockBytes = 0;  // the size every parked block has
+    size_t capacity = SFXEntityPool::kDefaultCapacity;
     uint64_t reused = 0;
 };
 
+// Never destroyed: an effect may end while the program's statics go.
 Pool& ThePool()
 {
-    static Pool pool;
-    return pool;
+    static Pool* const pool = new Pool;
+    return *pool;
 }
 
 void Poison(void* block, size_t bytes)
@@ -87,7 +89,7 @@ void SFXEntityPool::Give(void* block, size_t bytes)
         std::lock_guard<std::mutex> guard(pool.lock);
         if (pool.parked == 0)
             pool.blockBytes = bytes;
-        if (bytes == pool.blockBytes && bytes >= sizeof(ParkedBlock) && pool.parked < kMaxParked) {
+        if (bytes == pool.blockBytes && bytes >= sizeof(ParkedBlock) && pool.parked < pool.capacity) {
             auto* parked = static_cast<ParkedBlock*>(block);
             parked->next = pool.head;
             pool.head = parked;
@@ -113,15 +115,32 @@ uint64_t SFXEntityPool::GetReuseCount()
     return pool.reused;
 }
 
+namespace {
+
+void FreeParkedAbove(Pool& pool, size_t keep)
+{
+    while (pool.head && pool.parked > keep) {
+        ParkedBlock* block = pool.head;
+        Unpoison(block, pool.blockBytes);
+        pool.head = block->next;
+        --pool.parked;
+        MemoryFree(block);
+    }
+}
+
+}  // namespace
+
 void SFXEntityPool::Trim()
 {
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> guard(pool.lock);
-    while (pool.head) {
-        ParkedBlock* block = pool.head;
-        Unpoison(block, pool.blockBytes);
-        pool.head = block->next;
-        MemoryFree(block);
-    }
-    pool.parked = 0;
+    FreeParkedAbove(pool, 0);
+}
+
+void SFXEntityPool::SetCapacity(size_t blocks)
+{
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.capacity = blocks;
+    FreeParkedAbove(pool, blocks);
 }

@@ -19,9 +19,9 @@
 
 class SFXEntityPool {
 public:
-    // At most this many ended effects' blocks are kept; further ones go back
-    // to the heap.
-    static constexpr size_t kMaxParked = 4096;
+    // At most this many ended effects' blocks are kept (SetCapacity); further
+    // ones go back to the heap.
+    static constexpr size_t kDefaultCapacity = 4096;
 
     // A block of bytes for an SFX entity: a parked one when there is one.
     static void* Take(size_t bytes);
@@ -34,4 +34,7 @@ public:
     static uint64_t GetReuseCount();
     // Returns every parked block to the heap.
     static void Trim();
+    // How many blocks may be parked; 0 sends every block back to the heap at
+    // once (a benchmark compares the two). Parked blocks above it are freed.
+    static void SetCapacity(size_t blocks);
 };

@@ -267,4 +267,17 @@ TEST_F(SFXEntityTest, AnEndedEffectsStorageIsReusedAndTheNextEffectStartsFresh)
     EXPECT_EQ(SFXEntityPool::GetParkedCount(), parked);
 }
 
+TEST_F(SFXEntityTest, WithoutCapacityAnEndedEffectsStorageGoesBackToTheHeap)
+{
+    SFXEntityPool::SetCapacity(0);
+    SFXEntity* shot = MakeInGame();
+    ASSERT_NE(shot, nullptr);
+    const uint64_t reused = SFXEntityPool::GetReuseCount();
+    shot->DeleteMe();
+    EXPECT_EQ(SFXEntityPool::GetParkedCount(), 0u);
+    ASSERT_NE(MakeInGame(), nullptr);
+    EXPECT_EQ(SFXEntityPool::GetReuseCount(), reused);
+    SFXEntityPool::SetCapacity(SFXEntityPool::kDefaultCapacity);
+}
+
 }  // namespace
