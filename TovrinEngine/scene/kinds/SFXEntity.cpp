@@ -8,6 +8,7 @@
 #include "render/particles/ParticleSpawner.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/KindTemplateDefaults.h"
+#include "scene/kinds/SFXEntityPool.h"
 #include "scene/services/EntityScheduling.h"
 
 namespace {
@@ -34,6 +35,16 @@ float DrawRandom()
 }
 
 }  // namespace
+
+void* SFXEntity::operator new(size_t bytes)
+{
+    return SFXEntityPool::Take(bytes);
+}
+
+void SFXEntity::operator delete(void* block, size_t bytes)
+{
+    SFXEntityPool::Give(block, bytes);
+}
 
 SFXEntity::~SFXEntity()
 {

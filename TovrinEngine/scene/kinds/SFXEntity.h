@@ -27,6 +27,7 @@
 #include "scene/Entity.h"
 #include "scene/EntityTemplate.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class BinaryReader;
@@ -163,6 +164,10 @@ public:
     SFXEntity() = default;
     // Hands the custom spawner to the render thread to be released.
     ~SFXEntity() override;
+    // The storage comes from SFXEntityPool: an ended effect's block is
+    // reused by the next effect made (scene/kinds/SFXEntityPool.h).
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes);
     // The entity's own, then the render object's animated bounds.
     void OnAfterDeserialize(uint32_t flags) override;
 
