@@ -102,6 +102,6 @@ TOVRIN_CLASS_DESCRIPTOR(SFXEntitySchema, "SFXEntity", Entity)
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("Display real bounding box", &SFXEntitySchema::displayRealBox_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("StartAtGameInit", &SFXEntitySchema::startAtGameInit_));
     d->AddProperty(MakeProperty<PROPERTY_BOOL>("DeleteAtStop", &SFXEntitySchema::deleteAtStop_));
-    d->AddProperty(
-        MakeEnumProperty<PROPERTY_UNSIGNED>("Active in pause mode", &SFXEntitySchema::activeInPauseMode_, kPauseModeNames));
+    d->AddProperty(MakeEnumProperty<PROPERTY_UNSIGNED>("Active in pause mode", &SFXEntitySchema::activeInPauseMode_,
+                                                       kPauseModeNames));
 }
