@@ -1,14 +1,14 @@
 // The bubble settings file of the offers GUI's theme ("data/iphone/bubble.json")
-// as the GUI reads it, with the entries it adds for one release, as the plain
-// bubble places itself from them.
+// as the GUI reads it, with the entries it adds for one release, as a bubble
+// places itself from them.
 //
 // Oracles: a file that reads is a dictionary; the bubble's diameter lies
 // within its bounds, and its place, course and corner target are finite.
 
 #include "common/FuzzSupport.h"
 
+#include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/OffersGUI.h"
-#include "publisher_sdk/offers/bubble/PlainBubbleNode.h"
 
 #include <cmath>
 #include <string>
@@ -34,10 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bubble["cornerOffsetScaleFactor"] = 1.0;
             bubble["index"] = 0;
         }
-        const PlainBubbleNode::Placement placement = PlainBubbleNode::ReadPlacement(bubble);
-        FUZZ_CHECK(placement.diameter >= PlainBubbleNode::kMinDiameter &&
-                   placement.diameter <= PlainBubbleNode::kMaxDiameter);
-        FUZZ_CHECK(placement.corner <= 3);
+        const BubbleNode::Placement placement = BubbleNode::ReadPlacement(bubble);
+        FUZZ_CHECK(placement.diameter >= BubbleNode::kMinimumDiameter &&
+                   placement.diameter <= BubbleNode::kMaximumDiameter);
+        FUZZ_CHECK(placement.corner <= BubbleNode::kNoCorner);
+        FUZZ_CHECK(std::isfinite(placement.speed) && std::isfinite(placement.rotationRate) &&
+                   std::isfinite(placement.iconScaleFactor));
         for (const float value : {placement.position.x, placement.position.y, placement.direction.x,
                                   placement.direction.y, placement.cornerTarget.x, placement.cornerTarget.y})
             FUZZ_CHECK(std::isfinite(value));

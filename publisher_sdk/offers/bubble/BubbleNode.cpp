@@ -1,6 +1,7 @@
 #include "publisher_sdk/offers/bubble/BubbleNode.h"
 
 #include "publisher_sdk/offers/bubble/BubbleBehaviours.h"
+#include "publisher_sdk/offers/bubble/BubbleLog.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-constexpr uint32_t kNoCorner = 4;
+constexpr int kDrawnBubbleSide = 128;
 
 float gScreenWidth = 320.0f;
 float gScreenHeight = 480.0f;
@@ -32,6 +33,35 @@ bool DictionaryFlag(const BubbleDictionary& dictionary, const char* key, bool fa
     if (found->is_number())
         return found->get<double>() != 0.0;
     return fallback;
+}
+
+// The bubble drawn when the theme has no picture: a translucent blue disc
+// with a white rim and a highlight, premultiplied.
+TextureImageRef DrawnBubblePicture()
+{
+    auto image = std::make_shared<TextureImage>();
+    image->width = image->height = kDrawnBubbleSide;
+    image->premultiplied = true;
+    image->rgba.resize(size_t(kDrawnBubbleSide) * kDrawnBubbleSide * 4);
+    const float half = kDrawnBubbleSide * 0.5f;
+    for (int y = 0; y < kDrawnBubbleSide; ++y) {
+        for (int x = 0; x < kDrawnBubbleSide; ++x) {
+            const float dx = float(x) + 0.5f - half, dy = float(y) + 0.5f - half;
+            const float r = std::sqrt(dx * dx + dy * dy) / half;
+            float colour[3] = {0.35f, 0.75f, 0.95f};
+            float alpha = 0.0f;
+            if (r <= 1.0f) {
+                alpha = r > 0.9f ? 0.95f : 0.25f + 0.3f * r * r;
+                if (r > 0.9f || std::hypot(dx + half * 0.4f, dy + half * 0.4f) < half * 0.15f)
+                    colour[0] = colour[1] = colour[2] = 1.0f;
+            }
+            uint8_t* pixel = &image->rgba[(size_t(y) * kDrawnBubbleSide + size_t(x)) * 4];
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = uint8_t(std::lround(colour[c] * alpha * 255.0f));
+            pixel[3] = uint8_t(std::lround(alpha * 255.0f));
+        }
+    }
+    return image;
 }
 
 // The offer's decoded pixels as a texture image; premultiplied here so the
@@ -118,13 +148,47 @@ Point2f BubbleNode::CornerTargetPosition(uint32_t corner, float o)
     }
 }
 
-void BubbleNode::Register(OfferLookup lookup)
+void BubbleNode::Register(OfferLookup lookup, bool drawnBubble)
 {
     SceneNodeClassRegistry::Shared().Register(
-        kClass, [lookup = std::move(lookup)](const BubbleDictionary& data) -> std::shared_ptr<SceneObject> {
+        kClass,
+        [lookup = std::move(lookup), drawnBubble](const BubbleDictionary& data) -> std::shared_ptr<SceneObject> {
             const std::optional<std::string> identifier = DictionaryString(data, "offerData");
-            return std::make_shared<BubbleNode>(data, identifier && lookup ? lookup(*identifier) : nullptr);
+            const OfferDataRef offer = identifier && lookup ? lookup(*identifier) : nullptr;
+            if (!drawnBubble || !data.is_object())
+                return std::make_shared<BubbleNode>(data, offer);
+            BubbleDictionary plain = data;
+            plain.erase("image");
+            plain.erase("reflection");
+            return std::make_shared<BubbleNode>(plain, offer);
         });
+}
+
+BubbleNode::Placement BubbleNode::ReadPlacement(const BubbleDictionary& settings)
+{
+    const auto bounded = [&settings](const char* key, double fallback, double low, double high) {
+        const double value = DictionaryNumber(settings, key, fallback);
+        return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+    };
+    Placement placement;
+    const double index = DictionaryNumber(settings, "index", 0.0);
+    placement.index = index >= 0.0 && index <= 4294967295.0 ? uint32_t(index) : 0u;
+    placement.speed = float(bounded("speed", 30.0, 0.0, 1000.0));
+    placement.diameter =
+        float(std::clamp(bounded("size", 128.0, 0.0, kMaximumDiameter) * bounded("sizeScaleFactor", 1.0, 0.0, 16.0),
+                         double(kMinimumDiameter), double(kMaximumDiameter)));
+    const double corner = DictionaryNumber(settings, "corner", 0.0);
+    placement.corner = corner >= 0.0 && corner < 4.0 ? uint32_t(corner) : kNoCorner;
+    const float angle = float(bounded("releaseAngle", 45.0, -360.0, 360.0)) * kDegreesToRadians;
+    placement.position = InitialPositionFromCorner(placement.corner, placement.diameter);
+    placement.direction = InitialDirectionFromCorner(placement.corner, angle);
+    placement.iconScaleFactor = float(bounded("iconScale", 0.65, 0.5, 1.0));
+    placement.rotationRate = float(bounded("rotationRateZ", 0.0, -3600.0, 3600.0)) * kDegreesToRadians;
+    placement.cornerTap = DictionaryFlag(settings, "tapToRelease", false);
+    const float inset = placement.diameter * 0.5f * placement.iconScaleFactor *
+                        float(bounded("cornerOffsetScaleFactor", 1.0, 0.0, 4.0));
+    placement.cornerTarget = CornerTargetPosition(placement.corner, inset);
+    return placement;
 }
 
 // --- life ----------------------------------------------------------------------------------------------------------
@@ -132,9 +196,9 @@ void BubbleNode::Register(OfferLookup lookup)
 BubbleNode::BubbleNode(const BubbleDictionary& settings, OfferDataRef offer) : offer_(std::move(offer))
 {
     const float screenWidth = gScreenWidth, screenHeight = gScreenHeight;
-    const double index = DictionaryNumber(settings, "index", 0.0);
-    index_ = index >= 0.0 && index <= 4294967295.0 ? uint32_t(index) : 0u;
-    targetSpeed_ = float(DictionaryNumber(settings, "speed", 30.0));
+    const Placement placement = ReadPlacement(settings);
+    index_ = placement.index;
+    targetSpeed_ = placement.speed;
 
     if (offer_) {
         offerId_ = offer_->Identifier();
@@ -142,37 +206,28 @@ BubbleNode::BubbleNode(const BubbleDictionary& settings, OfferDataRef offer) : o
     }
     if (const auto image = DictionaryString(settings, "image"))
         bubbleSprite_ = Sprite::WithImageFile("glkbubble", *image);
+    else
+        bubbleSprite_ = Sprite::WithImageData("glkbubble.drawn", DrawnBubblePicture());
     if (DictionaryFlag(settings, "reflectionsEnabled", false)) {
         if (const auto reflection = DictionaryString(settings, "reflection"))
             bubbleSpriteReflection_ = Sprite::WithImageFile("glkbubblereflection", *reflection);
     }
     CreateIconSprite();
 
-    const float size = float(DictionaryNumber(settings, "size", 128.0));
-    const float sizeScale = float(DictionaryNumber(settings, "sizeScaleFactor", 1.0));
-    diameter_ = std::max(size * sizeScale, kMinimumDiameter);
-    const double corner = DictionaryNumber(settings, "corner", 0.0);
-    const uint32_t cornerIndex = corner >= 0.0 && corner < 4.0 ? uint32_t(corner) : kNoCorner;
-    const float angle =
-        settings.is_object() && settings.contains("releaseAngle") && settings["releaseAngle"].is_number()
-            ? float(settings["releaseAngle"].get<double>()) * kDegreesToRadians
-            : 0.7853982f;
-    position_ = InitialPositionFromCorner(cornerIndex, diameter_);
-    direction_ = InitialDirectionFromCorner(cornerIndex, angle);
+    diameter_ = placement.diameter;
+    position_ = placement.position;
+    direction_ = placement.direction;
     speed_ = targetSpeed_;
     const float radius = Radius();
     scale_ = Point2f{radius, radius};
-    iconScaleFactor_ = std::max(float(DictionaryNumber(settings, "iconScale", 0.65)), 0.5f);
+    iconScaleFactor_ = placement.iconScaleFactor;
     iconScale_ = RestingIconScale();
     UpdateMatrices();
 
-    const bool cornerTap = DictionaryFlag(settings, "tapToRelease", false);
-    const float inset = iconScale_.x * float(DictionaryNumber(settings, "cornerOffsetScaleFactor", 1.0));
-    AddBubbleStates(stateMachine_, *this, settings, cornerTap, CornerTargetPosition(cornerIndex, inset), offerId_,
-                    screenWidth, screenHeight);
+    AddBubbleStates(stateMachine_, *this, settings, placement.cornerTap, placement.cornerTarget, offerId_, screenWidth,
+                    screenHeight);
 
-    behaviours_.push_back(std::make_unique<BubbleRotationBehaviour>(
-        float(DictionaryNumber(settings, "rotationRateZ", 0.0)) * kDegreesToRadians));
+    behaviours_.push_back(std::make_unique<BubbleRotationBehaviour>(placement.rotationRate));
     if (offer_) {
         if (auto icon = MakeIconBehaviour(offer_->transitionType.value_or(""), *this, {}))
             behaviours_.push_back(std::move(icon));
@@ -236,8 +291,10 @@ BubbleDictionary BubbleNode::RecordData() const
 
 void BubbleNode::DeferredActivation()
 {
-    if (offer_)
+    if (offer_) {
+        BubbleLog("[OffersGUI] the bubble of offer %s was tapped: the offer opens", offerId_.c_str());
         offer_->ActivateOfferWithData(RecordData());
+    }
     RemoveFromScene();
 }
 

@@ -25,9 +25,12 @@
 // "cornerOffsetScaleFactor" (1), "rotationRateZ" (degrees per second, 0); the
 // states read further keys of the same settings.
 //
-// An offer without any image has no icon (the bubble draws alone) until an
-// image arrives. A corner outside 0..3 leaves the bubble at (0, 0) without
-// motion and, for a corner-tap bubble, aims it at the bottom right.
+// Theme files may hold anything: every number is bounded before use
+// (ReadPlacement). Without an "image" the bubble is a drawn translucent ring
+// (the theme has no bubble picture). An offer without any image has no icon
+// (the bubble draws alone) until an image arrives. A corner outside 0..3
+// leaves the bubble at (0, 0) without motion and, for a corner-tap bubble,
+// aims it at the bottom right.
 //
 // The update loop's thread, with the view's context current for everything
 // that makes or draws sprites (construction, Update, Draw, Shutdown).
@@ -52,6 +55,8 @@ public:
     const SceneNodeClass& Class() const override { return kClass; }
 
     static constexpr float kMinimumDiameter = 75.0f;
+    static constexpr float kMaximumDiameter = 1024.0f;
+    static constexpr uint32_t kNoCorner = 4;
     static constexpr double kActivationDelay = 0.5;
     static constexpr const char* kRemoveNode = "removenode";
 
@@ -66,6 +71,23 @@ public:
     static Point2f InitialDirectionFromCorner(uint32_t corner, float angle);
     static Point2f CornerTargetPosition(uint32_t corner, float inset);
 
+    // Where and how a bubble of those settings starts, every number bounded
+    // (the diameter within kMinimumDiameter..kMaximumDiameter, the corner
+    // 0..3 or kNoCorner, the rest finite).
+    struct Placement {
+        uint32_t index = 0;
+        uint32_t corner = 0;
+        float diameter = 128.0f;
+        float speed = 30.0f;
+        float iconScaleFactor = 0.65f;
+        float rotationRate = 0.0f;  // radians per second
+        bool cornerTap = false;
+        Point2f position;
+        Point2f direction;
+        Point2f cornerTarget;
+    };
+    static Placement ReadPlacement(const BubbleDictionary& settings);
+
     // --- made by name ------------------------------------------------------------------------
     // The offer a bubble made by name shows, from the "offerData" identifier of
     // its settings (null when unknown). Runs on the loop's thread.
@@ -73,8 +95,9 @@ public:
     // Registers the class for the scene's creation queue, so the GUI may ask
     // for a bubble from any thread and have it made, sprites and all, in the
     // loop's next update. Replaces an earlier lookup. Call it before the loop
-    // runs (the registry is filled then).
-    static void Register(OfferLookup lookup);
+    // runs (the registry is filled then). drawnBubble: the theme has no
+    // bubble picture, so the bubbles made draw the plain ring.
+    static void Register(OfferLookup lookup, bool drawnBubble = false);
 
     // --- life -------------------------------------------------------------------------------
     // Builds the sprites, states and behaviours and starts observing the

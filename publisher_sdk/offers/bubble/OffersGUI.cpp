@@ -7,7 +7,6 @@
 #include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/BubbleView.h"
-#include "publisher_sdk/offers/bubble/PlainBubbleNode.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 #include "publisher_sdk/offers/bubble/Texture.h"
 
@@ -141,12 +140,10 @@ OffersGUI::~OffersGUI()
 void OffersGUI::RegisterBubbleClass(const BubbleDictionary& bubbleSettings)
 {
     const std::optional<std::string> image = DictionaryString(bubbleSettings, "image");
-    if (ThemeHasImage(image.value_or(""))) {
-        BubbleNode::Register(BubbleOfferDirectory::Find);
-    } else {
+    const bool drawn = !ThemeHasImage(image.value_or(""));
+    if (drawn)
         BubbleLog("[OffersGUI] the theme has no bubble picture: the bubbles are drawn plain");
-        PlainBubbleNode::Register();
-    }
+    BubbleNode::Register(BubbleOfferDirectory::Find, drawn);
 }
 
 bool OffersGUI::ThemeHasImage(const std::string& name)
@@ -288,7 +285,6 @@ void OffersGUI::StartDrawingOnView(void* view)
     auto* impl = dynamic_cast<BubbleViewControllerOpenGLImpl*>(controller_.get());
     if (host_ && impl && !impl->GetBubbleView()) {
         const Rect bounds = host_->Bounds();
-        PlainBubbleNode::SetScreenSize(bounds.width, bounds.height);
         BubbleNode::SetScreenSize(bounds.width, bounds.height);
         if (impl->LoadView(bounds.width, bounds.height)) {
             impl->GetBubbleView()->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_WIDTH |

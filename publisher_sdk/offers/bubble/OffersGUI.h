@@ -62,9 +62,9 @@ public:
     // Registers "OffersGUI" with the GUI controller and the badge node class
     // with the scene.
     static void Register();
-    // The scene's bubble class: the offer bubble (BubbleNode.h) when the
-    // active theme has the bubble picture the settings name, else the plain
-    // bubble (PlainBubbleNode.h), which needs none. Made GUIs do this.
+    // The scene's bubble class, the offer bubble (BubbleNode.h): with the
+    // bubble picture the settings name when the active theme has it, else
+    // with a drawn ring, which needs none. Made GUIs do this.
     static void RegisterBubbleClass(const BubbleDictionary& bubbleSettings);
     // Whether the active theme's images folder holds that plain file name.
     static bool ThemeHasImage(const std::string& name);

@@ -1,10 +1,10 @@
 #include "BubbleTestSupport.h"
 
 #include "publisher_sdk/offers/bubble/BadgeNode.h"
+#include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/BubbleView.h"
 #include "publisher_sdk/offers/bubble/BubbleViewController.h"
-#include "publisher_sdk/offers/bubble/PlainBubbleNode.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 
 #include "platform/services/MainQueue.h"
@@ -186,7 +186,7 @@ TEST_F(BubbleViewControllerTest, WhileTheGreyLayerIsUpATouchBesideTheBubblesIsTa
 
 TEST_F(BubbleViewControllerTest, BubblesAreCountedFromTheirRequestAndNumbered)
 {
-    PlainBubbleNode::Register();
+    BubbleNode::Register(BubbleOfferDirectory::Find, true);
     auto first = std::make_shared<OfferData>();
     first->identifier = "first";
     auto second = std::make_shared<OfferData>();

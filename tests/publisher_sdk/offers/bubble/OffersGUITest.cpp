@@ -4,7 +4,6 @@
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/BubbleView.h"
 #include "publisher_sdk/offers/bubble/OffersGUI.h"
-#include "publisher_sdk/offers/bubble/PlainBubbleNode.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 
 #include "platform/services/DeviceInfo.h"
@@ -293,21 +292,19 @@ public:
     std::vector<std::string> opened;
 };
 
-// The state a bubble of either class is in.
+// The state a bubble is in.
 std::optional<std::string> StateOf(const SceneNodeRef& node)
 {
-    if (auto* plain = dynamic_cast<PlainBubbleNode*>(node.get()))
-        return plain->Machine().CurrentState();
     if (auto* offer = dynamic_cast<BubbleNode*>(node.get()))
         return offer->Machine().CurrentState();
     return std::nullopt;
 }
 
-// With the theme's bubble picture the offer bubble floats, without it the plain one.
+// With the theme's bubble picture the bubble shows it, without it the drawn ring.
 TEST_F(OffersGUITest, ATapOnAFloatingBubbleOpensItsOffer)
 {
     for (const bool themed : {false, true}) {
-        SCOPED_TRACE(themed ? "the offer bubble" : "the plain bubble");
+        SCOPED_TRACE(themed ? "the theme's bubble" : "the drawn bubble");
         bubbletest::GLFixture fixture(16, 16);
         ASSERT_EQ(fixture.LastError(), "");
         if (themed)
@@ -337,7 +334,11 @@ TEST_F(OffersGUITest, ATapOnAFloatingBubbleOpensItsOffer)
                 bubble = Scenegraph::SharedInstance().Nodes().front();
         }
         ASSERT_EQ(StateOf(bubble), "floating");
-        EXPECT_EQ(themed, dynamic_cast<BubbleNode*>(bubble.get()) != nullptr);
+        auto* node = dynamic_cast<BubbleNode*>(bubble.get());
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->BubbleSprite(), nullptr);
+        EXPECT_EQ(themed, node->BubbleSprite()->GetTexture() != nullptr &&
+                              node->BubbleSprite()->GetTexture() == TextureManager::TextureForKey("glkbubble"));
         EXPECT_EQ(loop.NumberOfOffersFloating(), 1u);
 
         const Point2f at{bubble->Position().x / 320.0f, (480.0f - bubble->Position().y) / 480.0f};
