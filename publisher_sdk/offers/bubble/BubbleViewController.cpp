@@ -3,6 +3,7 @@
 #include "publisher_sdk/offers/OfferThemes.h"
 #include "publisher_sdk/offers/bubble/BadgeNode.h"
 #include "publisher_sdk/offers/bubble/BubbleLog.h"
+#include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/BubbleView.h"
 #include "publisher_sdk/offers/bubble/FloatingBubbleState.h"
@@ -67,8 +68,10 @@ BubbleViewControllerOpenGLImpl::~BubbleViewControllerOpenGLImpl()
 {
     NotificationCenter::Default().RemoveObserver(this);
     StopUpdateAndRender();
-    if (bubbleView_)
+    if (bubbleView_) {
         bubbleView_->SetGLView(nullptr);
+        bubbleView_->SetResizeHandler(nullptr);
+    }
     if (View())
         View()->Cleanup();
     SetView(nullptr);
@@ -96,6 +99,7 @@ bool BubbleViewControllerOpenGLImpl::LoadView(float width, float height)
     View()->SetInterfaceOrientation(width > height ? 3 : 1);
     BadgeNode::SetScreenSize(width, height);
     bubbleView_ = std::make_shared<BubbleView>(Rect{0, 0, width, height}, View(), backgroundLayerEnabled_);
+    bubbleView_->SetResizeHandler([this](float newWidth, float newHeight) { ResizeView(newWidth, newHeight); });
     updateProjectionMatrix_ = true;
     return true;
 }
@@ -179,6 +183,58 @@ bool BubbleViewControllerOpenGLImpl::DoUpdateProjectionMatrix()
     projectionMatrix_.m[15] = 1.0f;
     updateProjectionMatrix_ = false;
     return true;
+}
+
+void BubbleViewControllerOpenGLImpl::ResizeView(float width, float height)
+{
+    if (!(width >= 1.0f && height >= 1.0f))
+        return;
+    std::lock_guard<std::mutex> guard(newSizeLock_);
+    newSize_ = std::make_pair(width, height);
+}
+
+void BubbleViewControllerOpenGLImpl::ApplyNewSize()
+{
+    std::optional<std::pair<float, float>> size;
+    {
+        std::lock_guard<std::mutex> guard(newSizeLock_);
+        size.swap(newSize_);
+    }
+    OpenGLView* view = View();
+    if (!size || !view || !context_)
+        return;
+    const auto [width, height] = *size;
+    if (view->Bounds().width == width && view->Bounds().height == height)
+        return;
+    // One pixel a point, as the view was made.
+    view->BindContext();
+    const bool resized = context_->ResizeFramebuffer(int(std::lround(width)), int(std::lround(height)));
+    view->UnbindContext();
+    if (!resized) {
+        BubbleWarning("[DodeviDOR] the bubbles keep their size: %s", context_->GetLastError());
+        return;
+    }
+    view->SetBounds({0, 0, width, height});
+    view->SetInterfaceOrientation(width > height ? 3 : 1);
+    view->LayoutSubviews();
+    BubbleNode::SetScreenSize(width, height);
+    BadgeNode::SetScreenSize(width, height);
+    // This tick's frame already uses the new extent (the rebuilt buffers ask once more).
+    updateProjectionMatrix_ = true;
+    if (IsPaused())
+        projectionMatrixChanged_ = DoUpdateProjectionMatrix();
+}
+
+void BubbleViewControllerOpenGLImpl::DoUpdate()
+{
+    ApplyNewSize();
+    OpenGLViewController::DoUpdate();
+    // The view belongs to the main thread; the loop may run on its own.
+    std::weak_ptr<BubbleView> target = bubbleView_;
+    MainQueue::Shared().Post([target] {
+        if (const std::shared_ptr<BubbleView> shown = target.lock())
+            shown->UpdateGestures();
+    });
 }
 
 void BubbleViewControllerOpenGLImpl::Update()

@@ -15,6 +15,12 @@
 //
 // BubbleViewController is what the GUI front (OffersGUI.h) asks of it.
 //
+// The view follows its host: a new size of the bubbles' view (the host
+// resized it) reaches the loop's next tick, which gives the GL view's
+// framebuffer and bounds that size, the bubbles their new screen and the
+// projection its new extent before that tick's frame. Each tick also asks
+// the view, on the main queue, whether a held finger became a long press.
+//
 // Construction, settings, bubbles and badge on the main thread; Update and
 // DrawInRect on the update loop's thread (the main one with the timer
 // method). Notifications arrive on the posting thread (the loop's).
@@ -24,6 +30,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 class BubbleView;
 struct Notification;
@@ -101,7 +110,12 @@ public:
     void UpdateBadgeNotificationWithDictionary(const BubbleDictionary& badge) override;
     void RemoveBadgeNotification() override;
 
-    // The loop: one update (projection, scene, background fade) and one frame.
+    // Any thread: the view's new size in points, taken over at the next tick.
+    void ResizeView(float width, float height);
+
+    // The loop: a new size, one update (projection, scene, background fade)
+    // and one frame; then the view looks for a long press on the main queue.
+    void DoUpdate() override;
     void Update() override;
     void DrawInRect(OpenGLView& view, const BubbleRect& rect) override;
     void OnSetupView() override { updateProjectionMatrix_ = true; }
@@ -119,6 +133,8 @@ public:
     const Matrix4& ProjectionMatrix() const { return projectionMatrix_; }
 
 private:
+    void ApplyNewSize();
+
     Matrix4 projectionMatrix_;
     bool backgroundLayerEnabled_ = false;
     bool enableGreyBackgroundAfterAutoRelease_ = false;
@@ -128,4 +144,6 @@ private:
     uint32_t numberOfOffersFloating_ = 0;
     std::unique_ptr<GLView> context_;
     std::shared_ptr<BubbleView> bubbleView_;
+    std::mutex newSizeLock_;
+    std::optional<std::pair<float, float>> newSize_;
 };

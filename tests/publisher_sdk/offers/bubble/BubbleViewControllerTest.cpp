@@ -7,6 +7,8 @@
 #include "publisher_sdk/offers/bubble/BubbleViewController.h"
 #include "publisher_sdk/offers/bubble/Scenegraph.h"
 
+#include "platform/gl/FrameImage.h"
+#include "platform/gl/GLView.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/ViewController.h"
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -41,7 +45,30 @@ public:
         static const char* kinds[] = {"tap", "swipe", "pan", "long press"};
         events.push_back(std::string(kinds[int(gesture.kind)]) + " " + std::to_string(gesture.state));
     }
+    bool GestureShouldBegin(const BubbleGesture& gesture) override
+    {
+        return gesture.kind != BubbleGesture::Kind::LONG_PRESS || !refusesPress;
+    }
+    // Like a floating bubble: a pan may run together with a long press.
+    bool GestureShouldRecognizeSimultaneously(const BubbleGesture& gesture, const BubbleGesture& other) override
+    {
+        return sharesPanAndPress && gesture.kind == BubbleGesture::Kind::PAN &&
+               other.kind == BubbleGesture::Kind::LONG_PRESS;
+    }
     std::vector<std::string> events;
+    bool refusesPress = false;
+    bool sharesPanAndPress = false;
+};
+
+// Where an offer's activation ends up.
+class OpenedOffers : public OfferEventHandler {
+public:
+    void AddOfferToActivatedList(const std::string& identifier) override { activated.push_back(identifier); }
+    void AddOfferToDisplayedList(const std::string&) override {}
+    void PresentInterstitialAdsForOffer(OfferData&, const nlohmann::json&) override {}
+    void OpenOfferURL(const std::string& url, bool, const nlohmann::json&) override { opened.push_back(url); }
+    std::vector<std::string> activated;
+    std::vector<std::string> opened;
 };
 
 class BubbleViewControllerTest : public ::testing::Test {
@@ -49,6 +76,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(controller.LoadView(kWidth, kHeight)) << "no headless GL ES 2 context";
+        controller.GetBubbleView()->SetClock([this] { return now; });
         layer.RootViewController().GetView()->AddSubview(controller.GetBubbleView());
         NotificationCenter::Default().AddObserver(this, "", nullptr, [this](const Notification& notice) {
             if (notice.name == BubbleViewControllerOpenGLImpl::kBackgroundLayerActive)
@@ -83,8 +111,25 @@ protected:
         NotificationCenter::Default().Post(BubbleNotices::kOfferReleased, &released, {{"releaseType", type}});
     }
     OpenGLView& View() { return *controller.View(); }
+    // One tick a nominal step later, and what it queued for the main thread (the frame, the long press).
+    void Tick()
+    {
+        now += BubbleViewControllerOpenGLImpl::kNominalStep;
+        controller.DoUpdate();
+        while (MainQueue::Shared().RunPending() > 0) {}
+    }
+    // A bubble of this offer made by name, in the scene after one tick.
+    std::shared_ptr<BubbleNode> MakeBubble(const OfferDataRef& offer, BubbleDictionary settings)
+    {
+        BubbleNode::Register(BubbleOfferDirectory::Find, true);
+        controller.UpdateBubbleViewForOffer(offer, std::move(settings));
+        Tick();
+        const auto& nodes = Scenegraph::SharedInstance().Nodes();
+        return nodes.empty() ? nullptr : std::dynamic_pointer_cast<BubbleNode>(nodes.back());
+    }
 
     BubbleViewControllerOpenGLImpl controller{BubbleDictionary::object(), kTickByHand};
+    double now = 100.0;
     ViewLayer layer{int(kWidth), int(kHeight), 1.0f};
     std::vector<std::string> posted;
     int released = 0;
@@ -230,6 +275,164 @@ TEST_F(BubbleViewControllerTest, TheProjectionIsRebuiltAfterALayoutAndPassedAsCh
     controller.DoUpdate();  // the view rebuilds its buffers and tells the controller
     controller.DoUpdate();
     EXPECT_TRUE(controller.ProjectionMatrixChanged());
+}
+
+// The finger's script: down, moved to, held for (seconds of ticks), lifted.
+struct FingerStep {
+    enum { DOWN, MOVE, HOLD, UP } what;
+    float x = 0.0f;
+    float seconds = 0.0f;
+};
+
+TEST_F(BubbleViewControllerTest, AFingerHeldStillOnABubbleBecomesALongPress)
+{
+    using S = FingerStep;
+    struct Case {
+        const char* name;
+        std::vector<FingerStep> steps;
+        bool sharesPanAndPress;
+        bool refusesPress;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"held 0.1 s", {{S::DOWN}, {S::HOLD, 0, 0.1f}, {S::UP}}, false, false,
+         {"began", "long press 1", "ended", "long press 3"}},
+        {"lifted before 0.1 s", {{S::DOWN}, {S::HOLD, 0, 0.066f}, {S::UP}}, false, false, {"began", "ended", "tap 3"}},
+        {"held, then moved: changed, and no pan takes over",
+         {{S::DOWN}, {S::HOLD, 0, 0.1f}, {S::MOVE, 15}, {S::UP}},
+         false,
+         false,
+         {"began", "long press 1", "moved", "long press 2", "ended", "long press 3"}},
+        {"moved 25 points with a pan beside it",
+         {{S::DOWN}, {S::MOVE, 25}, {S::HOLD, 0, 0.1f}, {S::UP}},
+         true,
+         false,
+         {"began", "moved", "pan 1", "long press 1", "ended", "pan 3", "long press 3"}},
+        {"moved 31 points", {{S::DOWN}, {S::MOVE, 31}, {S::HOLD, 0, 0.2f}, {S::UP}}, true, false,
+         {"began", "moved", "pan 1", "ended", "pan 3"}},
+        {"a pan that may not share the touch", {{S::DOWN}, {S::MOVE, 25}, {S::HOLD, 0, 0.2f}, {S::UP}}, false, false,
+         {"began", "moved", "pan 1", "ended", "pan 3"}},
+        {"refused by the bubble", {{S::DOWN}, {S::HOLD, 0, 0.2f}, {S::UP}}, false, true, {"began", "ended", "tap 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenegraph::SharedInstance().RemoveAllNodes();
+        const auto bubble = AddProbe("bubble", {100, 100});
+        bubble->sharesPanAndPress = c.sharesPanAndPress;
+        bubble->refusesPress = c.refusesPress;
+        float x = 100.0f;
+        for (const FingerStep& step : c.steps) {
+            switch (step.what) {
+            case S::DOWN: ASSERT_TRUE(layer.TouchBegan(x / kWidth, 100 / kHeight, 3)); break;
+            case S::MOVE:
+                x = 100.0f + step.x;
+                layer.TouchMoved(x / kWidth, 100 / kHeight, 3);
+                break;
+            case S::HOLD:
+                for (double until = now + step.seconds - 1e-6; now < until;)
+                    Tick();
+                break;
+            case S::UP: layer.TouchEnded(x / kWidth, 100 / kHeight, 3); break;
+            }
+        }
+        EXPECT_EQ(bubble->events, c.events);
+    }
+}
+
+// A floating bubble that pops on a long press (pop method 0): held, it swells and
+// bursts and its offer opens; a tap only makes it wobble.
+TEST_F(BubbleViewControllerTest, ALongPressBurstsABubbleThatPopsOnALongPress)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "tapped");
+        Scenegraph::SharedInstance().RemoveAllNodes();
+        OpenedOffers handler;
+        OfferDataRef offer = bubbletest::MakeOffer(held ? "held" : "tapped", "none", {0xFF0000FF});
+        offer->type = "weblink";
+        offer->href = "https://offers.invalid/" + offer->Identifier();
+        offer->eventHandler = &handler;
+        BubbleNode::SetScreenSize(kWidth, kHeight);
+        const auto bubble =
+            MakeBubble(offer, {{"corner", 1}, {"introDelayTime", 0}, {"size", 80}, {"floatingPopMethod", 0}});
+        ASSERT_NE(bubble, nullptr);
+        for (int tick = 0; tick < 300 && bubble->Machine().CurrentState() != "floating"; ++tick)
+            Tick();
+        ASSERT_EQ(bubble->Machine().CurrentState(), "floating");
+
+        const Point2f at{bubble->Position().x / kWidth, (kHeight - bubble->Position().y) / kHeight};
+        ASSERT_TRUE(layer.TouchBegan(at.x, at.y, 5)) << "the bubble takes the touch";
+        Tick();
+        if (!held)
+            layer.TouchEnded(at.x, at.y, 5);
+        for (int tick = 0; tick < 60 && handler.opened.empty(); ++tick)
+            Tick();
+        if (held) {
+            layer.TouchEnded(at.x, at.y, 5);
+            EXPECT_EQ(handler.opened, (std::vector<std::string>{"https://offers.invalid/held"}));
+            EXPECT_EQ(handler.activated, (std::vector<std::string>{"held"}));
+            Tick();
+            EXPECT_EQ(controller.NumberOfBubblesActive(), 0u) << "the burst bubble left the scene";
+        } else {
+            EXPECT_TRUE(handler.opened.empty());
+            EXPECT_EQ(bubble->Machine().CurrentState(), "floating");
+        }
+    }
+    Scenegraph::SharedInstance().RemoveAllNodes();
+}
+
+// The host grows or shrinks after the start: the next frame is drawn at its size, with
+// the scene stretched to it, and a tap where the bubble now shows finds it.
+TEST_F(BubbleViewControllerTest, TheBubblesFollowTheirHostsNewSize)
+{
+    const auto host = std::make_shared<::View>(Rect{0, 0, kWidth, kHeight});
+    layer.RootViewController().GetView()->AddSubview(host);
+    controller.GetBubbleView()->SetAutoresizingMask(::View::AUTORESIZE_FLEXIBLE_WIDTH |
+                                                    ::View::AUTORESIZE_FLEXIBLE_HEIGHT);
+    host->AddSubview(controller.GetBubbleView());
+    BubbleNode::SetScreenSize(kWidth, kHeight);
+    auto offer = bubbletest::MakeOffer("resized", "none", {0xFF0000FF});
+    // It waits at its corner until it is put where the test wants it.
+    const auto bubble = MakeBubble(offer, {{"corner", 1}, {"introDelayTime", 1000}, {"size", 60}});
+    ASSERT_NE(bubble, nullptr);
+    Tick();
+
+    constexpr float kNewWidth = 280.0f, kNewHeight = 360.0f;
+    host->SetFrame({0, 0, kNewWidth, kNewHeight});
+    layer.Render();
+    bubble->SetPosition({140, 100});  // scene points, y up
+    Tick();
+
+    EXPECT_EQ(controller.Context()->GetWidth(), int(kNewWidth));
+    EXPECT_EQ(controller.Context()->GetHeight(), int(kNewHeight));
+    EXPECT_EQ(View().Bounds().width, kNewWidth);
+    EXPECT_EQ(View().Bounds().height, kNewHeight);
+    EXPECT_TRUE(controller.ProjectionMatrixChanged()) << "this tick's frame draws with the new projection";
+    EXPECT_FLOAT_EQ(controller.ProjectionMatrix().m[0], 2.0f / kNewWidth);
+    EXPECT_FLOAT_EQ(controller.ProjectionMatrix().m[5], 2.0f / kNewHeight);
+    EXPECT_EQ(controller.GetBubbleView()->FrameWidth(), int(kNewWidth));
+    EXPECT_EQ(controller.GetBubbleView()->FrameHeight(), int(kNewHeight));
+
+    // The bubble shows centred where its place says, in the new frame (y down).
+    FrameImage frame;
+    ASSERT_TRUE(controller.Context()->CopyPresentedFrame(frame));
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    for (int y = 0; y < frame.GetHeight(); ++y) {
+        for (int x = 0; x < frame.GetWidth(); ++x) {
+            if ((frame.GetPixel(x, y) >> 24) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GE(right, 0) << "the bubble is drawn";
+    EXPECT_NEAR((left + right + 1) * 0.5f, 140.0f, 2.0f);
+    EXPECT_NEAR((top + bottom + 1) * 0.5f, kNewHeight - 100.0f, 2.0f);
+
+    EXPECT_TRUE(Tap({140, kNewHeight - 100})) << "the bubble is hit where it now shows";
+    EXPECT_FALSE(Tap({140, kHeight - 100})) << "and not where it showed in the old size";
+    Scenegraph::SharedInstance().RemoveAllNodes();
 }
 
 }  // namespace
