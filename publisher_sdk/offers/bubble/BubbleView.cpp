@@ -24,7 +24,8 @@ constexpr double kClockSlack = 1e-6;
 
 }  // namespace
 
-BubbleView::BubbleView(const Rect& frame, OpenGLView* glView, bool backgroundEnabled) : View(frame), glView_(glView), clock_(SteadySeconds), laidOutSize_(frame.GetSize())
+BubbleView::BubbleView(const Rect& frame, OpenGLView* glView, bool backgroundEnabled)
+    : View(frame), glView_(glView), clock_(SteadySeconds), laidOutSize_(frame.GetSize())
 {
     // Bubbles float over the running game; they never pause it.
     SetLeavesGameRunning(true);
@@ -234,11 +235,12 @@ void BubbleView::TouchEnded(const Touch& touch)
     if (node) {
         node->TouchesEnded({ended}, glView_);
         if (pan_ == Phase::ACTIVE)
-            node->GestureRecognised(BubbleGesture{BubbleGesture::Kind::PAN,
-                                                  3,
-                                                  ended.location,
-                                                  {ended.location.x - panLocation_.x, ended.location.y - panLocation_.y},
-                                                  {}});
+            node->GestureRecognised(
+                BubbleGesture{BubbleGesture::Kind::PAN,
+                              3,
+                              ended.location,
+                              {ended.location.x - panLocation_.x, ended.location.y - panLocation_.y},
+                              {}});
         if (press_ == Phase::ACTIVE)
             node->GestureRecognised(BubbleGesture{BubbleGesture::Kind::LONG_PRESS, 3, ended.location, {}, {}});
         const Point2f translation{ended.location.x - touchStart_.x, ended.location.y - touchStart_.y};

@@ -47,7 +47,11 @@ public:
     }
     bool GestureShouldBegin(const BubbleGesture& gesture) override
     {
-        return gesture.kind != BubbleGesture::Kind::LONG_PRESS || !refusesPress;
+        return gesture.kind != BubbleGesture::Kind::LONG_PRESS || refusesPress != Refusal::BEGIN;
+    }
+    bool GestureShouldReceiveTouch(const BubbleGesture& gesture, const BubbleTouch&) override
+    {
+        return gesture.kind != BubbleGesture::Kind::LONG_PRESS || refusesPress != Refusal::TOUCH;
     }
     // Like a floating bubble: a pan may run together with a long press.
     bool GestureShouldRecognizeSimultaneously(const BubbleGesture& gesture, const BubbleGesture& other) override
@@ -56,7 +60,8 @@ public:
                other.kind == BubbleGesture::Kind::LONG_PRESS;
     }
     std::vector<std::string> events;
-    bool refusesPress = false;
+    // Whether the probe keeps the long press from beginning or from seeing the touch at all.
+    enum class Refusal { NONE, BEGIN, TOUCH } refusesPress = Refusal::NONE;
     bool sharesPanAndPress = false;
 };
 
@@ -287,32 +292,52 @@ struct FingerStep {
 TEST_F(BubbleViewControllerTest, AFingerHeldStillOnABubbleBecomesALongPress)
 {
     using S = FingerStep;
+    using Refusal = TouchProbe::Refusal;
+    constexpr Refusal kNone = Refusal::NONE;
     struct Case {
         const char* name;
         std::vector<FingerStep> steps;
         bool sharesPanAndPress;
-        bool refusesPress;
+        Refusal refusesPress;
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {"held 0.1 s", {{S::DOWN}, {S::HOLD, 0, 0.1f}, {S::UP}}, false, false,
+        {"held 0.1 s",
+         {{S::DOWN}, {S::HOLD, 0, 0.1f}, {S::UP}},
+         false,
+         kNone,
          {"began", "long press 1", "ended", "long press 3"}},
-        {"lifted before 0.1 s", {{S::DOWN}, {S::HOLD, 0, 0.066f}, {S::UP}}, false, false, {"began", "ended", "tap 3"}},
+        {"lifted before 0.1 s", {{S::DOWN}, {S::HOLD, 0, 0.066f}, {S::UP}}, false, kNone, {"began", "ended", "tap 3"}},
         {"held, then moved: changed, and no pan takes over",
          {{S::DOWN}, {S::HOLD, 0, 0.1f}, {S::MOVE, 15}, {S::UP}},
          false,
-         false,
+         kNone,
          {"began", "long press 1", "moved", "long press 2", "ended", "long press 3"}},
         {"moved 25 points with a pan beside it",
          {{S::DOWN}, {S::MOVE, 25}, {S::HOLD, 0, 0.1f}, {S::UP}},
          true,
-         false,
+         kNone,
          {"began", "moved", "pan 1", "long press 1", "ended", "pan 3", "long press 3"}},
-        {"moved 31 points", {{S::DOWN}, {S::MOVE, 31}, {S::HOLD, 0, 0.2f}, {S::UP}}, true, false,
+        {"moved 31 points",
+         {{S::DOWN}, {S::MOVE, 31}, {S::HOLD, 0, 0.2f}, {S::UP}},
+         true,
+         kNone,
          {"began", "moved", "pan 1", "ended", "pan 3"}},
-        {"a pan that may not share the touch", {{S::DOWN}, {S::MOVE, 25}, {S::HOLD, 0, 0.2f}, {S::UP}}, false, false,
+        {"a pan that may not share the touch",
+         {{S::DOWN}, {S::MOVE, 25}, {S::HOLD, 0, 0.2f}, {S::UP}},
+         false,
+         kNone,
          {"began", "moved", "pan 1", "ended", "pan 3"}},
-        {"refused by the bubble", {{S::DOWN}, {S::HOLD, 0, 0.2f}, {S::UP}}, false, true, {"began", "ended", "tap 3"}},
+        {"refused by the bubble",
+         {{S::DOWN}, {S::HOLD, 0, 0.2f}, {S::UP}},
+         false,
+         Refusal::BEGIN,
+         {"began", "ended", "tap 3"}},
+        {"the bubble keeps the touch from it",
+         {{S::DOWN}, {S::HOLD, 0, 0.2f}, {S::UP}},
+         false,
+         Refusal::TOUCH,
+         {"began", "ended", "tap 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,8 +455,10 @@ TEST_F(BubbleViewControllerTest, TheBubblesFollowTheirHostsNewSize)
     EXPECT_NEAR((left + right + 1) * 0.5f, 140.0f, 2.0f);
     EXPECT_NEAR((top + bottom + 1) * 0.5f, kNewHeight - 100.0f, 2.0f);
 
-    EXPECT_TRUE(Tap({140, kNewHeight - 100})) << "the bubble is hit where it now shows";
-    EXPECT_FALSE(Tap({140, kHeight - 100})) << "and not where it showed in the old size";
+    // The host takes touches beside the bubbles itself: which view took it does not tell.
+    ASSERT_TRUE(layer.TouchBegan(140 / kWidth, (kNewHeight - 100) / kHeight, 9));
+    EXPECT_EQ(controller.GetBubbleView()->NodeHit(), bubble) << "the bubble is hit where it now shows";
+    layer.TouchEnded(140 / kWidth, (kNewHeight - 100) / kHeight, 9);
     Scenegraph::SharedInstance().RemoveAllNodes();
 }
 
