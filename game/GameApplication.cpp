@@ -1138,19 +1138,26 @@ void GameApplication::OnAfterTick()
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: sequence %s ended", kStartSequence);
 }
 
+void GameApplication::OnPreUIDraw()
+{
+    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
+    if (!renderer || !renderer->IsStarted() || !path_ || startSequenceRunning_)
+        return;
+    // The world is drawn and its camera in force: the ribbon lies on the
+    // road, behind what stands on it, and the full-screen effects take it
+    // with the world. It shows once the start-up sequence has handed the
+    // view to the player (its fade would not cover a ribbon drawn before it
+    // began).
+    const float now = gGame.GetSmoothGameTimer().GetTimeSeconds();
+    path_->UpdateScroll(now > lastScrollTime_ ? now - lastScrollTime_ : 0.0f);
+    lastScrollTime_ = now;
+}
+
 void GameApplication::OnPostWorldDraw()
 {
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer || !renderer->IsStarted())
         return;
-    if (path_ && !startSequenceRunning_) {
-        // The world camera is in force here: the ribbon goes over the world.
-        // It shows once the start-up sequence has handed the view to the
-        // player (its fade would not cover a ribbon drawn before it began).
-        const float now = gGame.GetSmoothGameTimer().GetTimeSeconds();
-        path_->UpdateScroll(now > lastScrollTime_ ? now - lastScrollTime_ : 0.0f);
-        lastScrollTime_ = now;
-    }
     const ScreenDescription& screen = renderer->GetScreenDescription();
     fade_.PostDraw(*renderer, screen.renderWidth, screen.renderHeight);
 }

@@ -157,8 +157,9 @@ public:
     bool IsSquadInvulnerabilityRequested() const { return invulnerabilityRequested_; }
     // The fade rectangle's animation; logs the end of "Start".
     void OnAfterTick() override;
-    // The road path's scroll step (its ribbon drawn over the world), then
-    // the fade rectangle.
+    // The road path's scroll step: its ribbon drawn into the world.
+    void OnPreUIDraw() override;
+    // The fade rectangle over the world.
     void OnPostWorldDraw() override;
     // Taps click; in a running level the order keys give the player's orders
     // (HandleOrderKey).

@@ -44,8 +44,7 @@ void GLStateCache::Reset()
     depthBias_ = -1.0f;
     slopeBias_ = -1.0f;
     program_ = nullptr;
-    for (TextureUnit& unit : units_)
-        unit = TextureUnit{kUnknownTexture, 0};
+    ForgetTextureBindings();
     stencilOn_ = false;
     gGL.Disable(GL_STENCIL_TEST);
     stencilWriteMask_ = 0;
@@ -62,6 +61,7 @@ void GLStateCache::SetBlendMode(uint32_t mode)
     if (mode == blendMode_)
         return;
     blendMode_ = mode;
+    ++frame_.stateChanges;
     const BlendTableEntry& entry = kBlendTable[mode];
     if (entry.enabled)
         gGL.Enable(GL_BLEND);
@@ -76,6 +76,7 @@ void GLStateCache::SetCullMode(uint32_t mode)
     if (int32_t(mode) == cullMode_)
         return;
     cullMode_ = int32_t(mode);
+    ++frame_.stateChanges;
     if (mode == 0) {
         gGL.Disable(GL_CULL_FACE);
         return;
@@ -88,6 +89,7 @@ void GLStateCache::SetDepthState(uint32_t function, bool write, float bias, floa
 {
     if (int32_t(function) != depthFunction_) {
         depthFunction_ = int32_t(function);
+        ++frame_.stateChanges;
         if (function == GL_ALWAYS) {
             gGL.Disable(GL_DEPTH_TEST);
         } else {
@@ -97,11 +99,13 @@ void GLStateCache::SetDepthState(uint32_t function, bool write, float bias, floa
     }
     if (write != depthWrite_) {
         depthWrite_ = write;
+        ++frame_.stateChanges;
         gGL.DepthMask(write ? GL_TRUE : GL_FALSE);
     }
     if (bias != depthBias_ || slopeBias != slopeBias_) {
         depthBias_ = bias;
         slopeBias_ = slopeBias;
+        ++frame_.stateChanges;
         if (bias != 0.0f || slopeBias != 0.0f) {
             gGL.Enable(GL_POLYGON_OFFSET_FILL);
             gGL.PolygonOffset(slopeBias * 65536.0f, bias * 8192.0f);
@@ -116,6 +120,7 @@ void GLStateCache::UseProgram(const RenderProgramInterface* program)
     if (program == program_)
         return;
     program_ = program;
+    ++frame_.stateChanges;
     gGL.UseProgram(program ? program->GetProgramName() : 0);
 }
 
@@ -133,6 +138,7 @@ void GLStateCache::SetTexture(uint32_t unit, const GLTexture* texture, uint32_t 
     const bool wrapChanged = ((cached.flags ^ samplerFlags) & kWrapBits) != 0 || cached.texture == kUnknownTexture;
     cached.texture = texture;
     cached.flags = samplerFlags;
+    ++frame_.stateChanges;
 
     gGL.ActiveTexture(GL_TEXTURE0 + unit);
     if (textureChanged)
@@ -174,11 +180,18 @@ void GLStateCache::UnbindAllTextures()
         SetTexture(unit, nullptr, 0);
 }
 
+void GLStateCache::ForgetTextureBindings()
+{
+    for (TextureUnit& unit : units_)
+        unit = TextureUnit{kUnknownTexture, 0};
+}
+
 void GLStateCache::SetStencilWriteMask(uint8_t mask)
 {
     if (mask == stencilWriteMask_)
         return;
     stencilWriteMask_ = mask;
+    ++frame_.stateChanges;
     gGL.StencilMask(mask);
 }
 
@@ -188,11 +201,13 @@ void GLStateCache::SetStencilOp(GLenum pass, GLenum fail, GLenum depthFail)
         stencilOn_ = true;
         gGL.Enable(GL_STENCIL_TEST);
     }
+    ++frame_.stateChanges;
     gGL.StencilOp(fail, depthFail, pass);
 }
 
 void GLStateCache::SetStencilFunc(GLenum function, GLint reference, GLuint readMask, uint8_t writeMask)
 {
+    ++frame_.stateChanges;
     gGL.StencilFunc(function, reference, readMask);
     SetStencilWriteMask(writeMask);
 }
@@ -200,12 +215,14 @@ void GLStateCache::SetStencilFunc(GLenum function, GLint reference, GLuint readM
 void GLStateCache::DisableStencil()
 {
     stencilOn_ = false;
+    ++frame_.stateChanges;
     gGL.Disable(GL_STENCIL_TEST);
     SetStencilWriteMask(0);
 }
 
 void GLStateCache::SetColorMask(uint8_t bits)
 {
+    ++frame_.stateChanges;
     gGL.ColorMask((bits & 1) ? GL_TRUE : GL_FALSE, (bits & 2) ? GL_TRUE : GL_FALSE, (bits & 4) ? GL_TRUE : GL_FALSE,
                   (bits & 8) ? GL_TRUE : GL_FALSE);
 }
@@ -219,8 +236,28 @@ void GLStateCache::ClearTarget(GLbitfield mask, const float color[4], float dept
     gGL.StencilMask(0xFF);
     SetColorMask(0xF);
     gGL.Clear(mask);
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        ++frame_.colorClears;
+        ++frame_.fullTargetPasses;
+        frame_.fullTargetPixels += viewportPixels_;
+    }
     gGL.StencilMask(stencilWriteMask_);
 }
+
+void GLStateCache::CountFullTargetPass()
+{
+    ++frame_.fullTargetPasses;
+    frame_.fullTargetPixels += viewportPixels_;
+}
+
+namespace {
+
+bool IsTriangleType(GLenum primitiveType)
+{
+    return primitiveType == GL_TRIANGLES || primitiveType == GL_TRIANGLE_STRIP || primitiveType == GL_TRIANGLE_FAN;
+}
+
+}  // namespace
 
 uint32_t GLStateCache::VertexCountOf(GLenum primitiveType, uint32_t primitiveCount)
 {
@@ -240,6 +277,9 @@ void GLStateCache::DrawPrimitives(GLenum primitiveType, uint32_t first, uint32_t
     gGL.DrawArrays(primitiveType, GLint(first), GLsizei(VertexCountOf(primitiveType, primitiveCount)));
     ++statistics_.drawCalls;
     statistics_.primitives += primitiveCount;
+    ++frame_.drawCalls;
+    if (IsTriangleType(primitiveType))
+        frame_.triangles += primitiveCount;
 }
 
 void GLStateCache::DrawIndexedPrimitives(GLenum primitiveType, uint32_t firstIndex, uint32_t primitiveCount)
@@ -249,6 +289,9 @@ void GLStateCache::DrawIndexedPrimitives(GLenum primitiveType, uint32_t firstInd
                      reinterpret_cast<const void*>(offset));
     ++statistics_.drawCalls;
     statistics_.primitives += primitiveCount;
+    ++frame_.drawCalls;
+    if (IsTriangleType(primitiveType))
+        frame_.triangles += primitiveCount;
 }
 
 void GLStateCache::DrawIndexedPrimitivesClient(GLenum primitiveType, const uint16_t* indices, uint32_t primitiveCount)
@@ -256,4 +299,7 @@ void GLStateCache::DrawIndexedPrimitivesClient(GLenum primitiveType, const uint1
     gGL.DrawElements(primitiveType, GLsizei(VertexCountOf(primitiveType, primitiveCount)), GL_UNSIGNED_SHORT, indices);
     ++statistics_.drawCalls;
     statistics_.primitives += primitiveCount;
+    ++frame_.drawCalls;
+    if (IsTriangleType(primitiveType))
+        frame_.triangles += primitiveCount;
 }

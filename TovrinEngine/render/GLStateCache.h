@@ -5,7 +5,9 @@
 // (ResetStateCache) whenever GL state may have changed behind its back: at GL
 // initialisation, after pause/resume and after foreign code touched GL.
 //
-// It also owns the two counting draw wrappers and the frame's draw statistics.
+// It also owns the counting draw wrappers and two sets of counts: the draw
+// statistics of the current pass (reset by each render target's start) and
+// the frame counters (reset by the renderer once per frame).
 
 #include "render/GLResource.h"
 
@@ -70,6 +72,24 @@ struct DrawStatistics {
     uint32_t primitives = 0;
 };
 
+// What one frame cost the GL, as the cache saw it go by.
+struct FrameCounters {
+    uint32_t drawCalls = 0;
+    // Triangles of the triangle draws (lists, strips and fans).
+    uint32_t triangles = 0;
+    // State changes that reached GL: blend, cull, depth, polygon offset,
+    // program, texture bindings and sampler changes, stencil, colour mask.
+    uint32_t stateChanges = 0;
+    // Full-target passes: screen-quad draws (CountFullTargetPass) and clears
+    // of colour.
+    uint32_t fullTargetPasses = 0;
+    // Pixels those passes wrote (the viewport's area each): divided by the
+    // screen's pixels, the frame's overdraw by full-target work.
+    uint64_t fullTargetPixels = 0;
+    // Clears of colour among the passes.
+    uint32_t colorClears = 0;
+};
+
 class GLStateCache {
 public:
     static constexpr uint32_t kTextureUnits = 16;
@@ -93,6 +113,9 @@ public:
     void SetTexture(uint32_t unit, const GLTexture* texture, uint32_t samplerFlags);
     // Unbinds every texture unit (through the cache).
     void UnbindAllTextures();
+    // After texture bindings changed behind the cache's back: every unit's
+    // next SetTexture binds.
+    void ForgetTextureBindings();
     void SetStencilWriteMask(uint8_t mask);
     void SetStencilOp(GLenum pass, GLenum fail, GLenum depthFail);
     void SetStencilFunc(GLenum function, GLint reference, GLuint readMask, uint8_t writeMask);
@@ -115,6 +138,13 @@ public:
     DrawStatistics& Statistics() { return statistics_; }
     const DrawStatistics& Statistics() const { return statistics_; }
     void ResetStatistics() { statistics_ = DrawStatistics(); }
+    // The viewport's area in pixels, which a full-target pass writes (the
+    // renderer keeps it up to date).
+    void SetViewportPixels(uint64_t pixels) { viewportPixels_ = pixels; }
+    // Counts a draw that covers the whole viewport (the shared screen quad).
+    void CountFullTargetPass();
+    const FrameCounters& GetFrameCounters() const { return frame_; }
+    void ResetFrameCounters() { frame_ = FrameCounters(); }
 
     // --- queries ---------------------------------------------------------------------
     uint32_t GetBlendMode() const { return blendMode_; }
@@ -141,4 +171,6 @@ private:
     bool stencilOn_ = false;
     uint8_t stencilWriteMask_ = 0;
     DrawStatistics statistics_;
+    FrameCounters frame_;
+    uint64_t viewportPixels_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "core/text/TextUtils.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -311,6 +312,7 @@ void TovrinRenderer::DrawSharedScreenQuad()
     sharedScreenLayout_->BindBuffers(sharedScreenQuad_, 20, 0, nullptr, 0);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     DrawIndexedPrimitivesClient(GL_TRIANGLES, kIndices, 2);
+    stateCache_.CountFullTargetPass();
     sharedScreenLayout_->Unbind();
 }
 
@@ -436,30 +438,90 @@ void TovrinRenderer::CreateFrameBuffers()
     renderWidth_ = screenWidth_;
     renderHeight_ = screenHeight_;
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Rendering quality mode: %s. AA: %s", "low", "disabled");
-    const int quarterWidth = screenWidth_ / 4;
-    const int quarterHeight = screenHeight_ / 4;
-    if (description_.projectOutlines)
-        CreateRenderTarget(outlineTarget_, "outline", screenWidth_, screenHeight_, GL_UNSIGNED_SHORT_4_4_4_4,
-                           TARGETDEPTH_VIEW);
-    CreateRenderTarget(quarterSceneTarget_, "quarter scene", quarterWidth, quarterHeight, GL_UNSIGNED_BYTE,
-                       TARGETDEPTH_OWN);
-    CreateRenderTarget(fakeShadowTarget_, "fake shadow", quarterWidth, quarterHeight, GL_UNSIGNED_BYTE,
-                       TARGETDEPTH_NONE);
-    static const char* const kEffectTargetNames[2][2] = {{"blur A", "blur B"}, {"glow A", "glow B"}};
-    for (int set = 0; set < 2; ++set)
-        for (int index = 0; index < 2; ++index)
-            CreateRenderTarget(effectTargets_[set][index], kEffectTargetNames[set][index], quarterWidth, quarterHeight,
-                               GL_UNSIGNED_BYTE, TARGETDEPTH_NONE);
-    if (description_.sceneColorTexture && !CreateRenderTarget(sceneColorTarget_, "scene colour", screenWidth_,
-                                                              screenHeight_, GL_UNSIGNED_BYTE, TARGETDEPTH_OWN_STENCIL))
-        gConsole.PrintWarningf(CHANNEL_ENGINE,
-                               "TovrinRenderer: no scene colour texture; the scene is drawn to the screen "
-                               "without glow and colour grading");
-    BindDefaultFramebuffer();
+    // The targets themselves are made at their first use: a scene without
+    // outlines, glow or a modal pane never pays for (or clears) them.
+    targetsAllowed_ = true;
+}
+
+const RenderTarget& TovrinRenderer::UseTarget(RenderTarget& target, TargetSlot slot)
+{
+    if (target.IsValid() || !targetsAllowed_ || targetTried_[slot])
+        return target;
+    targetTried_[slot] = true;
+    static const char* const kNames[TARGETSLOT_COUNT] = {"outline", "quarter scene", "fake shadow", "scene colour",
+                                                         "blur A",  "blur B",        "glow A",      "glow B"};
+    const char* name = kNames[slot];
+    const int quarterWidth = renderWidth_ / 4;
+    const int quarterHeight = renderHeight_ / 4;
+    bool made = false;
+    switch (slot) {
+    case TARGETSLOT_OUTLINE:
+        made = description_.projectOutlines && CreateRenderTarget(target, name, renderWidth_, renderHeight_,
+                                                                  GL_UNSIGNED_SHORT_4_4_4_4, TARGETDEPTH_VIEW);
+        break;
+    case TARGETSLOT_QUARTER_SCENE:
+        made = CreateRenderTarget(target, name, quarterWidth, quarterHeight, GL_UNSIGNED_BYTE, TARGETDEPTH_OWN);
+        break;
+    case TARGETSLOT_SCENE_COLOR:
+        if (!description_.sceneColorTexture)
+            break;
+        made = CreateRenderTarget(target, name, renderWidth_, renderHeight_, GL_UNSIGNED_BYTE, TARGETDEPTH_OWN_STENCIL);
+        if (!made)
+            gConsole.PrintWarningf(CHANNEL_ENGINE,
+                                   "TovrinRenderer: no scene colour texture; the scene is drawn to the screen "
+                                   "without glow and colour grading");
+        break;
+    default:  // the fake shadow and the effect targets
+        made = CreateRenderTarget(target, name, quarterWidth, quarterHeight, GL_UNSIGNED_BYTE, TARGETDEPTH_NONE);
+        break;
+    }
+    if (made) {
+        targetsMade_.fetch_add(1, std::memory_order_acq_rel);
+        gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "TovrinRenderer: render target %s made at %dx%d", name,
+                        target.width, target.height);
+    }
+    // Making a target binds its framebuffer and unbinds a texture behind
+    // the state cache's back: the pass's framebuffer is bound again and the
+    // cache forgets its texture bindings.
+    if (rendererFramebufferBound_)
+        gGL.BindFramebuffer(GL_FRAMEBUFFER, boundFramebuffer_);
+    else
+        BindDefaultFramebuffer();
+    stateCache_.ForgetTextureBindings();
+    return target;
+}
+
+const RenderTarget& TovrinRenderer::UseOutlineTarget()
+{
+    return UseTarget(outlineTarget_, TARGETSLOT_OUTLINE);
+}
+
+const RenderTarget& TovrinRenderer::UseQuarterSceneTarget()
+{
+    return UseTarget(quarterSceneTarget_, TARGETSLOT_QUARTER_SCENE);
+}
+
+const RenderTarget& TovrinRenderer::UseFakeShadowTarget()
+{
+    return UseTarget(fakeShadowTarget_, TARGETSLOT_FAKE_SHADOW);
+}
+
+const RenderTarget& TovrinRenderer::UseSceneColorTarget()
+{
+    return UseTarget(sceneColorTarget_, TARGETSLOT_SCENE_COLOR);
+}
+
+const RenderTarget& TovrinRenderer::UseEffectTarget(int set, int index)
+{
+    const int slot = TARGETSLOT_EFFECT + (set & 1) * 2 + (index & 1);
+    return UseTarget(effectTargets_[set & 1][index & 1], TargetSlot(slot));
 }
 
 void TovrinRenderer::ReleaseFrameBuffers()
 {
+    targetsAllowed_ = false;
+    for (bool& tried : targetTried_)
+        tried = false;
     SetBlurredScreen(nullptr, nullptr);
     ReleaseRenderTarget(outlineTarget_);
     ReleaseRenderTarget(quarterSceneTarget_);
@@ -534,24 +596,24 @@ uint32_t TovrinRenderer::GetSceneTargetWishes() const
     return wishes;
 }
 
-bool TovrinRenderer::IsSceneDrawnOffScreen() const
+bool TovrinRenderer::IsSceneDrawnOffScreen()
 {
     const uint32_t wishes = GetSceneTargetWishes();
-    return (sceneColorTarget_.IsValid() && (wishes & SCENETARGETWISH_SCENE_COLOR)) ||
-           (quarterSceneTarget_.IsValid() && (wishes & SCENETARGETWISH_QUARTER_CAPTURE));
+    return ((wishes & SCENETARGETWISH_SCENE_COLOR) && UseSceneColorTarget().IsValid()) ||
+           ((wishes & SCENETARGETWISH_QUARTER_CAPTURE) && UseQuarterSceneTarget().IsValid());
 }
 
 void TovrinRenderer::BindSceneTarget()
 {
     RenderViewport viewport;
     const uint32_t wishes = GetSceneTargetWishes();
-    sceneColorPending_ = sceneColorTarget_.IsValid() && (wishes & SCENETARGETWISH_SCENE_COLOR);
+    sceneColorPending_ = (wishes & SCENETARGETWISH_SCENE_COLOR) && UseSceneColorTarget().IsValid();
     if (sceneColorPending_) {
         // The post-process chain composes the screen from it.
         BindRenderTarget(sceneColorTarget_);
         viewport.width = uint32_t(renderWidth_);
         viewport.height = uint32_t(renderHeight_);
-    } else if ((wishes & SCENETARGETWISH_QUARTER_CAPTURE) && quarterSceneTarget_.IsValid()) {
+    } else if ((wishes & SCENETARGETWISH_QUARTER_CAPTURE) && UseQuarterSceneTarget().IsValid()) {
         BindRenderTarget(quarterSceneTarget_);
         viewport.width = uint32_t(renderWidth_ / 4);
         viewport.height = uint32_t(renderHeight_ / 4);
@@ -578,6 +640,7 @@ void TovrinRenderer::ApplyViewport(const RenderViewport& viewport)
     viewportSize_ = Vector(float(viewport.width), float(viewport.height), 0.0f, 0.0f);
     viewportInverseSize_ = Vector(viewport.width ? 1.0f / float(viewport.width) : 0.0f,
                                   viewport.height ? 1.0f / float(viewport.height) : 0.0f, 0.0f, 0.0f);
+    stateCache_.SetViewportPixels(uint64_t(viewport.width) * viewport.height);
     gGL.Viewport(viewport.x, viewport.y, GLsizei(viewport.width), GLsizei(viewport.height));
 }
 
@@ -595,6 +658,7 @@ void TovrinRenderer::EndFrameOnRenderThread()
     SetProfilerCounter(7, (now - lastFrameEnd_).ToMilliseconds());
     EndProfilerSample(6);
     lastFrameEnd_ = now;
+    PublishFrameCounters();
     framesCompleted_.fetch_add(1, std::memory_order_acq_rel);
     frameSemaphore_.Signal();
     ProcessResourceQueue(kJobSliceCost, kEndOfFrameSliceSeconds);
@@ -602,6 +666,36 @@ void TovrinRenderer::EndFrameOnRenderThread()
         return;
     PresentRenderBuffer();
     DiscardFramebuffer(DISCARD_ALL);
+}
+
+void TovrinRenderer::PublishFrameCounters()
+{
+    const FrameCounters& frame = stateCache_.GetFrameCounters();
+    {
+        std::lock_guard<SimpleCriticalSection> guard(frameCountersLock_);
+        lastFrameCounters_ = frame;
+        FrameCounterTotals& totals = frameCounterTotals_;
+        ++totals.frames;
+        totals.drawCalls += frame.drawCalls;
+        totals.triangles += frame.triangles;
+        totals.stateChanges += frame.stateChanges;
+        totals.fullTargetPasses += frame.fullTargetPasses;
+        totals.fullTargetPixels += frame.fullTargetPixels;
+        totals.colorClears += frame.colorClears;
+    }
+    stateCache_.ResetFrameCounters();
+}
+
+FrameCounters TovrinRenderer::GetLastFrameCounters() const
+{
+    std::lock_guard<SimpleCriticalSection> guard(frameCountersLock_);
+    return lastFrameCounters_;
+}
+
+TovrinRenderer::FrameCounterTotals TovrinRenderer::GetFrameCounterTotals() const
+{
+    std::lock_guard<SimpleCriticalSection> guard(frameCountersLock_);
+    return frameCounterTotals_;
 }
 
 void TovrinRenderer::ReportStatistics()

@@ -235,6 +235,17 @@ void TovrinRenderer::Close()
     }
     CommandThread::Stop();
     stopping_.store(false, std::memory_order_release);
+    const FrameCounterTotals totals = GetFrameCounterTotals();
+    if (totals.frames > 0) {
+        const double frames = double(totals.frames);
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                        "TovrinRenderer: %llu frames; per frame %.1f draw calls, %.1f state changes, %.0f "
+                        "triangles, %.1f full-target passes (%.1f colour clears), %.0f full-target pixels",
+                        static_cast<unsigned long long>(totals.frames), double(totals.drawCalls) / frames,
+                        double(totals.stateChanges) / frames, double(totals.triangles) / frames,
+                        double(totals.fullTargetPasses) / frames, double(totals.colorClears) / frames,
+                        double(totals.fullTargetPixels) / frames);
+    }
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "TovrinRenderer closed");
 }
 

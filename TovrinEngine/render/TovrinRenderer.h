@@ -442,29 +442,46 @@ public:
     void BindSceneTarget();
     // Whether BindSceneTarget binds a target of the renderer this frame (the
     // scene colour target, or the quarter scene target for a blurred frame).
-    bool IsSceneDrawnOffScreen() const;
+    bool IsSceneDrawnOffScreen();
     // The features' SceneTargetWish bits, together.
     uint32_t GetSceneTargetWishes() const;
     // Whether BindSceneTarget bound the scene colour target since the last
     // call (the post-process chain composes the screen from it); clears it.
     // Marked by BindSceneTarget, or by a pass that drew the scene there itself.
-    void MarkSceneColorPending() { sceneColorPending_ = sceneColorTarget_.IsValid(); }
+    void MarkSceneColorPending() { sceneColorPending_ = UseSceneColorTarget().IsValid(); }
     bool TakeSceneColorPending()
     {
         const bool pending = sceneColorPending_;
         sceneColorPending_ = false;
         return pending;
     }
+    // The off-screen targets. Each is made when a pass first asks for it
+    // (Use..., render thread), at the render size of that moment, and
+    // dropped by a pause, a device release and a size or description change;
+    // a target the device could not complete is not tried again until then.
+    // Get... only looks (invalid while not made) and may be read from any
+    // thread between frames (tests).
+    //   outline: full size, 4-4-4-4, the view's depth; only while the
+    //     screen description projects outlines.
+    //   quarter scene: quarter size, 16-bit depth of its own.
+    //   fake shadow: quarter size, no depth.
+    //   scene colour: full size, depth and stencil of its own; only while
+    //     the description asks for a scene colour texture.
+    //   effect targets: quarter size, no depth; two sets (0: the modal
+    //     blur, 1: the glow) of two (A, B).
+    const RenderTarget& UseOutlineTarget();
+    const RenderTarget& UseQuarterSceneTarget();
+    const RenderTarget& UseFakeShadowTarget();
+    const RenderTarget& UseSceneColorTarget();
+    const RenderTarget& UseEffectTarget(int set, int index);
     const RenderTarget& GetOutlineTarget() const { return outlineTarget_; }
     const RenderTarget& GetQuarterSceneTarget() const { return quarterSceneTarget_; }
     const RenderTarget& GetFakeShadowTarget() const { return fakeShadowTarget_; }
-    // The full-size scene colour target (colour, depth and stencil of its
-    // own): made when the screen description asks for a scene colour texture
-    // and the device completes it; invalid otherwise.
     const RenderTarget& GetSceneColorTarget() const { return sceneColorTarget_; }
-    // The post-process chain's quarter-size colour targets: two sets (0: the
-    // modal blur, 1: the glow) of two (A, B), without depth.
     const RenderTarget& GetEffectTarget(int set, int index) const { return effectTargets_[set & 1][index & 1]; }
+    // Targets made since Start (any thread between frames; tests and the
+    // start-up timeline).
+    uint32_t GetRenderTargetsMade() const { return targetsMade_.load(std::memory_order_acquire); }
     // The blurred screen behind modal panes: the program that draws it (the
     // screen quad in clip space, Texture0 times ConstantColor) and the
     // texture. The post-process chain sets them once it has blurred a frame;
@@ -565,6 +582,21 @@ public:
     uint32_t GetTaskRunCount(uint32_t code) const;
     // Called by the profiler overlay once per sample.
     void ReportStatistics();
+    // The counters of the last finished frame (GLStateCache.h's FrameCounters),
+    // published by the render thread before WaitForFrame lets the
+    // application thread on; and their sums over every frame finished since
+    // Start, with the number of frames. Close logs the average per frame.
+    FrameCounters GetLastFrameCounters() const;
+    struct FrameCounterTotals {
+        uint64_t frames = 0;
+        uint64_t drawCalls = 0;
+        uint64_t triangles = 0;
+        uint64_t stateChanges = 0;
+        uint64_t fullTargetPasses = 0;
+        uint64_t fullTargetPixels = 0;
+        uint64_t colorClears = 0;
+    };
+    FrameCounterTotals GetFrameCounterTotals() const;
 
 protected:
     void OnStart() override;
@@ -625,6 +657,16 @@ private:
     enum TargetDepth { TARGETDEPTH_NONE, TARGETDEPTH_VIEW, TARGETDEPTH_OWN, TARGETDEPTH_OWN_STENCIL };
     bool CreateRenderTarget(RenderTarget& target, const char* name, int width, int height, GLenum texelType,
                             TargetDepth depth);
+    // The first use of a target: made once per size (see UseOutlineTarget).
+    enum TargetSlot {
+        TARGETSLOT_OUTLINE,
+        TARGETSLOT_QUARTER_SCENE,
+        TARGETSLOT_FAKE_SHADOW,
+        TARGETSLOT_SCENE_COLOR,
+        TARGETSLOT_EFFECT,  // four: set * 2 + index
+        TARGETSLOT_COUNT = TARGETSLOT_EFFECT + 4,
+    };
+    const RenderTarget& UseTarget(RenderTarget& target, TargetSlot slot);
     void CreateSharedBuffers();
     void ReleaseSharedBuffers();
     void ApplyScreenDescription(const ScreenDescription& description);
@@ -633,6 +675,8 @@ private:
     void SetLoadingScreen(LoadingScreenInterface* screen, uint8_t postProcess);
     void EndRenderingOnRenderThread();
     void EndFrameOnRenderThread();
+    // The frame's counters become the last frame's and join the sums.
+    void PublishFrameCounters();
     void SetSectorGridOnRenderThread(const BoundingBox4& box, uint32_t cellSize);
     void FreeSectorGrid();
 
@@ -716,6 +760,9 @@ private:
     RenderTarget fakeShadowTarget_;
     RenderTarget sceneColorTarget_;
     RenderTarget effectTargets_[2][2];
+    bool targetsAllowed_ = false;  // between CreateFrameBuffers and ReleaseFrameBuffers
+    bool targetTried_[TARGETSLOT_COUNT] = {};
+    std::atomic<uint32_t> targetsMade_{0};
     const LinkedShaderProgram* blurProgram_ = nullptr;
     GLTexture* blurredScreen_ = nullptr;  // not referenced: one of effectTargets_
     std::atomic<bool> hasBlurredScreen_{false};
@@ -753,4 +800,7 @@ private:
     Time lastFrameEnd_;
     Time lastStatisticsSample_;
     int64_t lastStatisticsIdleTicks_ = 0;
+    mutable SimpleCriticalSection frameCountersLock_;
+    FrameCounters lastFrameCounters_;
+    FrameCounterTotals frameCounterTotals_;
 };

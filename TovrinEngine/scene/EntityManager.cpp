@@ -10,9 +10,9 @@
 #include "scene/TemplateRegistry.h"
 #include "scene/services/EntityInitPasses.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
-#include <strings.h>
 
 EntityManager gEntityManager;
 
@@ -24,10 +24,7 @@ constexpr float kWorldCeiling = 200.0f;
 EntityListEntry gScratchList[kEntityScratchListSize];
 
 // Names are compared up to 4095 characters, without regard to case.
-int CompareNames(const char* a, const char* b)
-{
-    return strncasecmp(a ? a : "", b ? b : "", 4095);
-}
+constexpr size_t kNameCompareLength = 4095;
 
 Entity* MakePlainRoot()
 {
@@ -284,113 +281,68 @@ void EntityManager::DestroyEntity(Entity* entity)
 
 // --- indexes ---------------------------------------------------------------------------------------------
 
-int EntityManager::NameLowerBound(const char* name) const
+const char* EntityManager::NameKey::KeyOf(const Entity* entity)
 {
-    int low = 0;
-    int high = nameIndex_.Count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (CompareNames(nameIndex_[middle]->GetName(), name) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return entity->GetName();
 }
 
-int EntityManager::NameUpperBound(const char* name) const
+uint32_t EntityManager::NameKey::Hash(const char* const& name)
 {
-    int low = 0;
-    int high = nameIndex_.Count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (CompareNames(nameIndex_[middle]->GetName(), name) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return HashTextIgnoringCase(name, kNameCompareLength);
+}
+
+bool EntityManager::NameKey::Equal(const char* const& a, const char* const& b)
+{
+    return EqualTextIgnoringCase(a, b, kNameCompareLength);
+}
+
+const GUID& EntityManager::GUIDKey::KeyOf(const Entity* entity)
+{
+    return entity->GetGUID();
 }
 
 void EntityManager::AddToNameIndex(Entity* entity)
 {
-    nameIndex_.Insert(NameUpperBound(entity->GetName()), entity);
+    nameIndex_.Add(entity);
 }
 
 void EntityManager::RemoveFromNameIndex(Entity* entity)
 {
-    const char* name = entity->GetName();
-    for (int at = NameLowerBound(name); at < nameIndex_.Count() && CompareNames(nameIndex_[at]->GetName(), name) == 0;
-         ++at) {
-        if (nameIndex_[at] == entity) {
-            nameIndex_.RemoveAt(at);
-            return;
-        }
-    }
+    nameIndex_.Remove(entity);
 }
 
 Entity* EntityManager::FindEntityByName(const char* name) const
 {
     if (!name)
         return nullptr;
-    const int at = NameLowerBound(name);
-    if (at < nameIndex_.Count() && CompareNames(nameIndex_[at]->GetName(), name) == 0)
-        return nameIndex_[at];
-    return nullptr;
-}
-
-int EntityManager::GUIDLowerBound(const GUID& guid) const
-{
-    int low = 0;
-    int high = guidIndex_.Count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (GUID::Compare(guidIndex_[middle]->GetGUID(), guid) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-int EntityManager::GUIDUpperBound(const GUID& guid) const
-{
-    int low = 0;
-    int high = guidIndex_.Count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (GUID::Compare(guidIndex_[middle]->GetGUID(), guid) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return nameIndex_.Find(name);
 }
 
 void EntityManager::AddToGUIDIndex(Entity* entity)
 {
-    guidIndex_.Insert(GUIDUpperBound(entity->GetGUID()), entity);
+    guidIndex_.Add(entity);
 }
 
 void EntityManager::RemoveFromGUIDIndex(Entity* entity)
 {
-    // Equal GUIDs (two entities read with the same one) are searched for this
-    // very entity, so the other keeps its entry.
-    const GUID& guid = entity->GetGUID();
-    for (int at = GUIDLowerBound(guid); at < guidIndex_.Count() && guidIndex_[at]->GetGUID() == guid; ++at) {
-        if (guidIndex_[at] == entity) {
-            guidIndex_.RemoveAt(at);
-            return;
-        }
-    }
+    // Equal GUIDs (two entities read with the same one) are told apart by
+    // the entity itself, so the other keeps its entry.
+    guidIndex_.Remove(entity);
 }
 
 Entity* EntityManager::FindEntityByGUID(const GUID& guid) const
 {
-    const int at = GUIDLowerBound(guid);
-    if (at < guidIndex_.Count() && guidIndex_[at]->GetGUID() == guid)
-        return guidIndex_[at];
-    return nullptr;
+    return guidIndex_.Find(guid);
+}
+
+void EntityManager::CollectEntitiesWithGUID(DynArray<Entity*>& out) const
+{
+    const int first = out.Count();
+    out.Reserve(first + guidIndex_.Count());
+    guidIndex_.ForEach([&out](Entity* entity) { out.Add(entity); });
+    // Equal GUIDs come in the order they were given; the stable sort keeps it.
+    std::stable_sort(out.begin() + first, out.end(),
+                     [](const Entity* a, const Entity* b) { return GUID::Compare(a->GetGUID(), b->GetGUID()) < 0; });
 }
 
 void EntityManager::EnterIdTable(Entity* entity)

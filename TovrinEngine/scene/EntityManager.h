@@ -24,6 +24,7 @@
 // Application thread only. One instance, gEntityManager.
 
 #include "core/containers/DynArray.h"
+#include "core/containers/HashedIndex.h"
 #include "core/containers/SafePointer.h"
 #include "core/ids/GUID.h"
 #include "core/math/BoundingBox4.h"
@@ -121,7 +122,9 @@ public:
     uint32_t GetCreationCounter() const { return creationCounter_; }
     int GetNameIndexCount() const { return nameIndex_.Count(); }
     int GetGUIDIndexCount() const { return guidIndex_.Count(); }
-    const DynArray<Entity*>& GetGUIDIndex() const { return guidIndex_; }
+    // Every entity with a GUID, in GUID order (equal GUIDs in the order they
+    // were given), appended to out.
+    void CollectEntitiesWithGUID(DynArray<Entity*>& out) const;
     void LogMPEntities() {}
 
     // --- multiplayer ids (0..2046; 2047 = none) ------------------------------------------------
@@ -176,17 +179,27 @@ public:
     void ReleaseScratchList();
 
 private:
-    int NameLowerBound(const char* name) const;
-    int NameUpperBound(const char* name) const;
-    int GUIDLowerBound(const GUID& guid) const;
-    int GUIDUpperBound(const GUID& guid) const;
+    // The index keys: names without regard to case (up to 4095 characters), GUIDs.
+    struct NameKey {
+        using Key = const char*;
+        static const char* KeyOf(const Entity* entity);
+        static uint32_t Hash(const char* const& name);
+        static bool Equal(const char* const& a, const char* const& b);
+    };
+    struct GUIDKey {
+        using Key = GUID;
+        static const GUID& KeyOf(const Entity* entity);
+        static uint32_t Hash(const GUID& guid) { return Hash16Bytes(guid.bytes); }
+        static bool Equal(const GUID& a, const GUID& b) { return a == b; }
+    };
+
     void MakeRoot();
     void DestroyRoot(bool deferAuthority);
 
     OwnedText sceneFileName_;
     Entity* root_ = nullptr;
-    DynArray<Entity*> nameIndex_;
-    DynArray<Entity*> guidIndex_;
+    HashedIndex<Entity, NameKey> nameIndex_;
+    HashedIndex<Entity, GUIDKey> guidIndex_;
     Entity* idTable_[kMultiplayerIdTableSize] = {};
     SafePointer<Entity>* replicationSlots_ = nullptr;
     uint32_t idBitmap_[kMultiplayerIdTableSize / 32] = {};

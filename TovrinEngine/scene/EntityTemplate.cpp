@@ -77,7 +77,8 @@ void EntityTemplate::OnPropertyChanged(const char*)
 void EntityTemplate::NotifyEntities()
 {
     // Entities without a GUID are not in the index and are not told.
-    const DynArray<Entity*>& entities = gEntityManager.GetGUIDIndex();
+    DynArray<Entity*> entities;
+    gEntityManager.CollectEntitiesWithGUID(entities);
     for (int i = 0; i < entities.Count(); ++i)
         if (entities[i]->GetTemplate() == this)
             entities[i]->UpdateBlockRenderingMask();

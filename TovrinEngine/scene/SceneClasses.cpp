@@ -6,6 +6,9 @@
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
 #include "scene/kinds/ParticleEntity.h"
+#include "scene/kinds/SFXEntity.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshTemplate.h"
 #include "scene/roads/GraphEntity.h"
 #include "scene/roads/GraphTemplate.h"
 
@@ -14,11 +17,19 @@ void RegisterSceneClasses()
     // The behaviour classes take their schemas' names first (the schema list
     // then keeps them).
     static const ReflectedClassEntry kBehaviours[] = {
-        CreatableClass<LightTemplate>(),           CreatableClass<LightEntity>(),
-        CreatableClass<ColorEnvelopeEntity>(),     CreatableClass<VectorEnvelopeEntity>(),
-        CreatableClass<SceneParametersTemplate>(), CreatableClass<SceneParametersEntity>(),
-        CreatableClass<ParticleTemplate>(),        CreatableClass<ParticleEntity>(),
-        CreatableClass<GraphTemplate>(),           CreatableClass<GraphEntity>(),
+        CreatableClass<LightTemplate>(),
+        CreatableClass<LightEntity>(),
+        CreatableClass<ColorEnvelopeEntity>(),
+        CreatableClass<VectorEnvelopeEntity>(),
+        CreatableClass<SceneParametersTemplate>(),
+        CreatableClass<SceneParametersEntity>(),
+        CreatableClass<ParticleTemplate>(),
+        CreatableClass<ParticleEntity>(),
+        CreatableClass<GraphTemplate>(),
+        CreatableClass<GraphEntity>(),
+        CreatableClass<MeshTemplate>(),
+        CreatableClass<MeshEntity>(),
+        CreatableClass<SFXEntity>(),
     };
     RegisterClasses(kBehaviours);
     RegisterSceneClassSchemas();

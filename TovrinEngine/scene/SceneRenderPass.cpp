@@ -284,7 +284,7 @@ void SceneRenderPass::GatherOutlineCells(const TovrinRenderer& renderer, uint32_
 
 void SceneRenderPass::RenderOutlineMask(TovrinRenderer& renderer)
 {
-    const RenderTarget& target = renderer.GetOutlineTarget();
+    const RenderTarget& target = renderer.UseOutlineTarget();
     if (!target.IsValid())
         return;
     const TovrinRenderer::FramebufferBinding previous = renderer.GetFramebufferBinding();

@@ -333,6 +333,10 @@ void WriteBubbleSoundSeeds(const fs::path& root)
     };
     WriteSeed(root, "lumeret_bubble_sound", "mono16", wave(1, 16, ""));
     WriteSeed(root, "lumeret_bubble_sound", "stereo8-list", wave(2, 8, "LIST" + u32(3) + "abc" + std::string(1, '\0')));
+    WriteSeed(root, "lumeret_bubble_settings", "sizes",
+              R"({"size": 128, "speed": 30, "releaseAngle": 45, "iconScale": 0.65, "corner": 2})");
+    WriteSeed(root, "lumeret_bubble_settings", "odd-kinds",
+              R"({"size": 1e308, "index": -7, "tapToRelease": "yes", "corner": 9, "releaseAngle": [1]})");
 }
 
 int main(int argc, char** argv)

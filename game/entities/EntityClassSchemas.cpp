@@ -26,7 +26,7 @@ void RegisterEntityClassSchemas()
         CreatableClass<VKTSquadZDirTriggerTemplate>(),
         DescribedClass<VKTSquadZDirTriggerEntity>(),
         CreatableClass<VKTEffectTemplate>(),
-        DescribedClass<VKTEffectEntity>(),
+        CreatableClass<VKTEffectEntitySchema>(),
         CreatableClass<VKTDamageSurfaceTemplate>(),
         DescribedClass<VKTDamageSurfaceEntity>(),
         CreatableClass<VKTUsableTemplate>(),

@@ -1,6 +1,7 @@
 #include "game/entities/EntityClasses.h"
 
 #include "core/reflection/ClassDescriptor.h"
+#include "game/entities/GameEntityClasses.h"
 #include "game/entities/PathRendererEntity.h"
 
 void RegisterEntityClasses()
@@ -10,6 +11,7 @@ void RegisterEntityClasses()
     static const ReflectedClassEntry kBehaviours[] = {
         CreatableClass<VKTPathRendererTemplate>(),
         CreatableClass<VKTPathRendererEntity>(),
+        CreatableClass<VKTEffectEntity>(),
     };
     RegisterClasses(kBehaviours);
     RegisterEntityClassSchemas();

@@ -4,8 +4,6 @@
 #include "core/reflection/PropertyTemplates.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/TemplateRegistry.h"
-#include "scene/kinds/ParticleEntity.h"
-#include "scene/kinds/SFXEntity.h"
 
 #include <cstring>
 
@@ -13,8 +11,6 @@ namespace {
 
 // "Started" is kept by saved scene states.
 constexpr uint32_t kStartedPropertyFlags = 2;
-// Ghost mode: a stopped effect group's plain parts.
-constexpr uint32_t kStoppedPartFlag = ENTITYFLAG_GHOSTMODE;
 
 template <class Class>
 void AddVisibility(ClassDescriptor* d, bool Class::*casual, bool Class::*advanced, bool Class::*hardcore)
@@ -309,95 +305,13 @@ VKTEffectTemplate::VKTEffectTemplate()
 }
 Entity* VKTEffectTemplate::CreateEntityInstance()
 {
-    return MakeEntity<VKTEffectEntity>();
+    return CreateRegisteredEntity(GetEntityClassName());
 }
 
-TOVRIN_CLASS_DESCRIPTOR(VKTEffectEntity, "VKTEffectEntity", CompoundEntity)
+TOVRIN_CLASS_DESCRIPTOR(VKTEffectEntitySchema, "VKTEffectEntity", CompoundEntity)
 {
     ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Started", &VKTEffectEntity::started_, kStartedPropertyFlags));
-}
-
-template <class Visit>
-void VKTEffectEntity::ForEachOwnPart(Entity* parent, Visit visit)
-{
-    for (int i = 0; i < parent->GetChildrenCount(); ++i) {
-        Entity* child = parent->GetChild(i);
-        if (!child || !(child->GetFlags() & ENTITYFLAG_PARTOFCOMPOUND))
-            continue;
-        visit(child);
-        ForEachOwnPart(child, visit);
-    }
-}
-
-void VKTEffectEntity::InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creationFlags)
-{
-    CompoundEntity::InitFromTemplate(entityTemplate, creationFlags);
-    ForEachOwnPart(this, [](Entity* part) {
-        if (auto* sfx = dynamic_cast<SFXEntity*>(part)) {
-            sfx->SetStartAtGameInit(false);
-            sfx->SetDeleteAtStop(false);
-        } else if (auto* particles = dynamic_cast<ParticleEntity*>(part)) {
-            particles->SetSpawnInGame(false);
-        }
-    });
-}
-
-void VKTEffectEntity::OnInitialized()
-{
-    CompoundEntity::OnInitialized();
-    started_ = true;
-    Stop(false);
-}
-
-bool VKTEffectEntity::Start(bool restart)
-{
-    if (started_)
-        return false;
-    started_ = true;
-    ForEachOwnPart(this, [restart](Entity* part) {
-        if (auto* sfx = dynamic_cast<SFXEntity*>(part)) {
-            sfx->Restart(restart, true);
-            sfx->ActivateLoop(nullptr);
-        } else if (auto* particles = dynamic_cast<ParticleEntity*>(part)) {
-            particles->StartSpawning();
-        } else {
-            part->ClearFlag(kStoppedPartFlag, false);
-            part->Show(false);
-        }
-    });
-    return true;
-}
-
-bool VKTEffectEntity::Stop(bool immediately)
-{
-    if (!started_)
-        return false;
-    started_ = false;
-    ForEachOwnPart(this, [immediately](Entity* part) {
-        if (auto* sfx = dynamic_cast<SFXEntity*>(part)) {
-            if (immediately)
-                sfx->DeleteRenderingContext();
-            else
-                sfx->BreakLoop(nullptr);
-        } else if (auto* particles = dynamic_cast<ParticleEntity*>(part)) {
-            particles->StopSpawning();
-            if (immediately)
-                particles->DeleteRenderingContext();
-        } else {
-            part->RaiseFlag(kStoppedPartFlag, false);
-            part->Hide(false);
-        }
-    });
-    return true;
-}
-
-void VKTEffectEntity::AdvanceTime(float seconds)
-{
-    ForEachOwnPart(this, [seconds](Entity* part) {
-        if (auto* sfx = dynamic_cast<SFXEntity*>(part))
-            sfx->AdvanceTime(seconds);
-    });
+    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Started", &VKTEffectEntitySchema::started_, kStartedPropertyFlags));
 }
 
 // --- damage surface (260) --------------------------------------------------------------------------

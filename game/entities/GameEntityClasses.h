@@ -574,12 +574,23 @@ public:
     const char* GetEntityClassName() const override { return "VKTEffectEntity"; }
 };
 
+// The effect group's data: "Started" and the descriptor, without starting
+// or stopping its parts. The content tools register it under
+// "VKTEffectEntity" (the template makes the class registered under that name).
+class VKTEffectEntitySchema : public CompoundEntity {
+public:
+    TOVRIN_REFLECTED_CLASS(VKTEffectEntitySchema)
+    bool IsStarted() const { return started_; }
+
+protected:
+    bool started_ = false;
+};
+
 // An effect group: a compound whose parts start and stop together. Its SFX
 // and particle parts never start by themselves and SFX parts are kept when
-// they stop; a group starts stopped.
-class VKTEffectEntity : public CompoundEntity {
+// they stop; a group starts stopped (EffectEntity.cpp).
+class VKTEffectEntity final : public VKTEffectEntitySchema {
 public:
-    TOVRIN_REFLECTED_CLASS(VKTEffectEntity)
     // The compound's parts; then no SFX part starts at game start or is
     // deleted when it stops.
     void InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creationFlags) override;
@@ -596,13 +607,10 @@ public:
     bool Stop(bool immediately);
     // Every SFX part advances by the seconds.
     void AdvanceTime(float seconds);
-    bool IsStarted() const { return started_; }
 
 private:
     template <class Visit>
     void ForEachOwnPart(Entity* parent, Visit visit);
-
-    bool started_ = false;
 };
 
 class VKTUsableTemplate : public CompoundTemplate {

@@ -3,9 +3,12 @@
 #include "game/launch/LumeretOfferTiles.h"
 #include "game/launch/LumeretSocialPageShell.h"
 #include "game/launch/LumeretSocialUI.h"
+#include "game/online/AchievementDescriptions.h"
 #include "publisher_sdk/offers/OffersGUIController.h"
 #include "publisher_sdk/offers/OffersPrivateSession.h"
+#include "publisher_sdk/offers/bubble/OffersGUI.h"
 
+#include "publisher_sdk/core/LMAchievementBuffer.h"
 #include "publisher_sdk/core/LMGameSession.h"
 #include "publisher_sdk/core/LMHttpClient.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
@@ -93,6 +96,7 @@ LumeretPublisherSdk::~LumeretPublisherSdk()
     if (OffersPrivateSession::HasSharedInstance())
         OfferSession::CloseSession();
     LumeretOfferTiles::Unregister();
+    OffersGUI::Unregister();
     LMHttpClient::Shared().Shutdown();
     LMReleaseSdkSingletons();
     LMSocialHost::Clear();
@@ -111,8 +115,14 @@ void LumeretPublisherSdk::StartOffers(const std::string& applicationId)
     // Landscape left and right: the game's orientations.
     if (!OfferSession::InitSessionWithDelegate(nullptr, "bubbles", 8 | 16))
         return;
-    // The ready offers show as tiles over the game once the window is there.
-    LumeretOfferTiles::Register(&rootViewController_);
+    // The ready offers show over the game once the window is there: as
+    // bubbles or as tiles.
+    if (offersGUI_ == "bubbles")
+        OffersGUI::Register();
+    else
+        LumeretOfferTiles::Register(&rootViewController_);
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Offers] the offers show as %s",
+                    offersGUI_ == "bubbles" ? "bubbles" : "tiles");
     OffersPrivateSession::SharedInstance().SetGUIController(std::make_unique<OffersGUIController>("bubbles"));
     ShowOffersWhenReady();
 }
@@ -193,8 +203,20 @@ void LumeretPublisherSdk::ShowSocialPageWhenReady()
 
 void LumeretPublisherSdk::MirrorAchievement(const std::string& identifier, double percent)
 {
-    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
-        session->PostAchievement(identifier, percent >= 100.0, std::string(), false, std::string());
+    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+    if (!session)
+        return;
+    // A share on the way goes to the host as not obtained, leaving the
+    // achievement's one popup for the moment it is earned.
+    if (!(percent >= 100.0)) {
+        if (LMAchievementBuffer* buffer = session->AchievementBuffer())
+            buffer->PostAchievementState(identifier, false, std::string());
+        return;
+    }
+    const std::string description = AchievementDescriptions::Shared().Describe(identifier);
+    session->PostAchievement(identifier, true, description, false, std::string());
+    gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] game achievement %s reported to the session: %s",
+                    identifier.c_str(), description.empty() ? "(no words)" : description.c_str());
 }
 
 void LumeretPublisherSdk::MirrorScore(const std::string& category, int64_t value)

@@ -9,7 +9,8 @@
 // (publisher_sdk/offers/OffersPrivateSession.h) against the launch settings'
 // offers host; without one no offers session starts (one console line).
 // The offers session's ready offers show as tiles over the game
-// (LumeretOfferTiles.h); a tapped one opens its link, store sheet or
+// (LumeretOfferTiles.h) or, as the launch settings choose, as the SDK's
+// bubbles floating over it; a tapped one opens its link, store sheet or
 // interstitial on the window's root view controller.
 //
 // Made and released by the launch; releasing it writes the SDK's data store
@@ -42,11 +43,18 @@ public:
     void SetSocialPage(std::string page) { socialPage_ = std::move(page); }
     // Before StartSession: the offers feed's host ("Publisher offers host").
     void SetOffersHost(std::string offersHost) { offersHost_ = std::move(offersHost); }
+    // Before StartSession: "bubbles" shows the offers as the SDK's bubbles
+    // (publisher_sdk/offers/bubble/OffersGUI.h), anything else as tiles
+    // ("Publisher offers GUI").
+    void SetOffersGUI(std::string gui) { offersGUI_ = std::move(gui); }
 
     // Main thread: the game's achievement shares and scores become the SDK's
-    // signed reports to the social host (a share of 100 as obtained, less as
-    // not obtained; a score as a higher-is-better result); nothing without a
-    // started session. The game's own Game Center reports stay its own.
+    // signed reports to the social host (a share of 100 as obtained, with the
+    // achievement's description from the game's table, AchievementDescriptions.h,
+    // which the session shows once in its popup; less as not obtained, which
+    // leaves the popup for later; a score as a higher-is-better result);
+    // nothing without a started session. The game's own Game Center reports
+    // stay its own.
     static void MirrorAchievement(const std::string& identifier, double percent);
     static void MirrorScore(const std::string& category, int64_t value);
 
@@ -65,6 +73,7 @@ private:
 
     std::string socialHost_;
     std::string offersHost_;
+    std::string offersGUI_ = "tiles";
     std::string socialPage_;
     ViewController* rootViewController_ = nullptr;
     std::unique_ptr<LumeretSocialPageShell> socialPageShell_;

@@ -66,6 +66,7 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
         launchSettings_->publisherTermsHost, launchSettings_->publisherLegalHost);
     publisher->SetSocialPage(options.socialPage);
     publisher->SetOffersHost(options.offersHost.empty() ? launchSettings_->publisherOffersHost : options.offersHost);
+    publisher->SetOffersGUI(launchSettings_->publisherOffersGUI);
     publisher_ = std::move(publisher);
     push_ = std::make_unique<PushNotifications>(DeviceFolder::SubFolder("Push"));
     online_ = std::make_unique<RecordingOnlineServices>(nullptr, push_.get());

@@ -56,6 +56,7 @@ bool LaunchSettings::Load(const std::string& path)
         {"Publisher terms host", &publisherTermsHost},
         {"Publisher legal host", &publisherLegalHost},
         {"Publisher offers host", &publisherOffersHost},
+        {"Publisher offers GUI", &publisherOffersGUI},
         {"Terms gate answer", &termsGateAnswer},
         {"Terms dialog answer", &termsDialogAnswer},
         {"Game Center sign-in", &gameCenterSignIn},

@@ -24,6 +24,8 @@
 //   "Publisher offers host"       the offers feed's host ("https://host[:port]"; plain
 //                                 "http://" only for a loopback host); empty: the
 //                                 offers session does not start
+//   "Publisher offers GUI"        "tiles" (the default) or "bubbles": how the
+//                                 offers show over the game
 //   "Terms gate answer"           "criteria met", "not met" or "pending dialog"
 //   "Terms dialog answer"         "criteria met" or "not met": the answer of
 //                                 the gate's screens after "pending dialog"
@@ -68,6 +70,7 @@ struct LaunchSettings {
     std::string publisherTermsHost;
     std::string publisherLegalHost;
     std::string publisherOffersHost;
+    std::string publisherOffersGUI = "tiles";
     std::string termsGateAnswer = "criteria met";
     std::string termsDialogAnswer = "criteria met";
     std::string gameCenterSignIn = "accepted";

@@ -1,5 +1,6 @@
 #include "platform/views/View.h"
 
+#include "platform/views/SwipeGestureRecognizer.h"
 #include "platform/views/ViewLayer.h"
 
 #include <cairo.h>
@@ -49,6 +50,21 @@ void View::RemoveFromSuperview()
     siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
     superview_ = nullptr;
     parent->SetNeedsDisplay();
+}
+
+void View::AddGestureRecognizer(const std::shared_ptr<SwipeGestureRecognizer>& recognizer)
+{
+    if (!recognizer)
+        return;
+    recognizer->view_ = weak_from_this();
+    recognizers_.push_back(recognizer);
+}
+
+void View::RemoveGestureRecognizer(const SwipeGestureRecognizer& recognizer)
+{
+    recognizers_.erase(std::remove_if(recognizers_.begin(), recognizers_.end(),
+                                      [&recognizer](const auto& held) { return held.get() == &recognizer; }),
+                       recognizers_.end());
 }
 
 ViewLayer* View::Layer() const

@@ -21,6 +21,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+class SwipeGestureRecognizer;
 class ViewLayer;
 
 // One touch as the views see it: its id and where it is, in layer points.
@@ -120,6 +121,10 @@ public:
     virtual void TouchMoved(const Touch&) {}
     virtual void TouchEnded(const Touch&) {}
     virtual void TouchCancelled(const Touch&) {}
+    // Recognisers that see the touches beginning on this view or its subviews (ViewLayer.h).
+    void AddGestureRecognizer(const std::shared_ptr<SwipeGestureRecognizer>& recognizer);
+    void RemoveGestureRecognizer(const SwipeGestureRecognizer& recognizer);
+    const std::vector<std::shared_ptr<SwipeGestureRecognizer>>& GestureRecognizers() const { return recognizers_; }
 
     // --- keyboard (the layer's first responder) -------------------------------------------------
     virtual bool CanBecomeFirstResponder() const { return false; }
@@ -161,6 +166,7 @@ private:
     bool leavesGameRunning_ = false;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
+    std::vector<std::shared_ptr<SwipeGestureRecognizer>> recognizers_;
     std::string name_;
     Color backgroundColor_ = Color::Clear();
     float alpha_ = 1.0f;

@@ -1,5 +1,6 @@
 #include "platform/views/ViewLayer.h"
 
+#include "platform/views/SwipeGestureRecognizer.h"
 #include "platform/views/View.h"
 #include "platform/views/ViewController.h"
 
@@ -77,39 +78,104 @@ bool ViewLayer::TouchBegan(float x, float y, uint32_t id)
     View* hit = root_->HitTest(point);
     if (!hit)
         return false;
+    const Touch touch{id, point};
+    EndRecognizers(touch);
     tracked_[id] = hit->shared_from_this();
-    hit->TouchBegan(Touch{id, point});
+    swallowed_.erase(id);
+    std::vector<std::shared_ptr<SwipeGestureRecognizer>>& watching = recognizers_[id];
+    watching.clear();
+    for (View* view = hit; view; view = view->Superview())
+        for (const std::shared_ptr<SwipeGestureRecognizer>& recognizer : view->GestureRecognizers())
+            watching.push_back(recognizer);
+    // A finger that lands while others are down is seen by their recognisers as well.
+    for (auto& [other, recognizers] : recognizers_)
+        if (other != id)
+            for (const std::shared_ptr<SwipeGestureRecognizer>& recognizer : recognizers)
+                recognizer->TouchBegan(touch);
+    for (const std::shared_ptr<SwipeGestureRecognizer>& recognizer : watching)
+        recognizer->TouchBegan(touch);
+    hit->TouchBegan(touch);
     return true;
+}
+
+bool ViewLayer::RecognizeMove(const Touch& touch)
+{
+    const auto found = recognizers_.find(touch.id);
+    if (found == recognizers_.end())
+        return false;
+    std::shared_ptr<SwipeGestureRecognizer> recognized;
+    for (const std::shared_ptr<SwipeGestureRecognizer>& recognizer : found->second)
+        if (recognizer->TouchMoved(touch)) {
+            recognized = recognizer;
+            break;
+        }
+    if (!recognized)
+        return false;
+    EndRecognizers(touch);
+    swallowed_.insert(touch.id);
+    const auto tracked = tracked_.find(touch.id);
+    const std::shared_ptr<View> view = tracked == tracked_.end() ? nullptr : tracked->second.lock();
+    if (tracked != tracked_.end())
+        tracked_.erase(tracked);
+    if (view)
+        view->TouchCancelled(touch);
+    // Last: the action may take the views away.
+    recognized->Fire();
+    return true;
+}
+
+void ViewLayer::EndRecognizers(const Touch& touch)
+{
+    const auto found = recognizers_.find(touch.id);
+    if (found == recognizers_.end())
+        return;
+    const std::vector<std::shared_ptr<SwipeGestureRecognizer>> watching = std::move(found->second);
+    recognizers_.erase(found);
+    for (const std::shared_ptr<SwipeGestureRecognizer>& recognizer : watching)
+        recognizer->TouchEnded(touch);
 }
 
 bool ViewLayer::TouchMoved(float x, float y, uint32_t id)
 {
+    if (swallowed_.count(id))
+        return true;
     if (!tracked_.count(id))
         return false;
+    const Touch touch{id, ToPoints(x, y)};
+    if (RecognizeMove(touch))
+        return true;
     if (View* view = Tracked(id))
-        view->TouchMoved(Touch{id, ToPoints(x, y)});
+        view->TouchMoved(touch);
     return true;
 }
 
 bool ViewLayer::TouchEnded(float x, float y, uint32_t id)
 {
+    if (swallowed_.erase(id))
+        return true;
     if (!tracked_.count(id))
         return false;
+    const Touch touch{id, ToPoints(x, y)};
+    EndRecognizers(touch);
     const std::shared_ptr<View> view = tracked_[id].lock();
     tracked_.erase(id);
     if (view)
-        view->TouchEnded(Touch{id, ToPoints(x, y)});
+        view->TouchEnded(touch);
     return true;
 }
 
 bool ViewLayer::TouchCancelled(float x, float y, uint32_t id)
 {
+    if (swallowed_.erase(id))
+        return true;
     if (!tracked_.count(id))
         return false;
+    const Touch touch{id, ToPoints(x, y)};
+    EndRecognizers(touch);
     const std::shared_ptr<View> view = tracked_[id].lock();
     tracked_.erase(id);
     if (view)
-        view->TouchCancelled(Touch{id, ToPoints(x, y)});
+        view->TouchCancelled(touch);
     return true;
 }
 
@@ -166,9 +232,11 @@ void ViewLayer::WillRemoveView(View& view)
     for (auto it = tracked_.begin(); it != tracked_.end();) {
         const std::shared_ptr<View> tracked = it->second.lock();
         if (!tracked || tracked->IsDescendantOf(view)) {
+            const Touch touch{it->first, Point()};
             if (tracked)
-                tracked->TouchCancelled(Touch{it->first, Point()});
+                tracked->TouchCancelled(touch);
             it = tracked_.erase(it);
+            EndRecognizers(touch);
         } else {
             ++it;
         }

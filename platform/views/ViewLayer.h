@@ -11,7 +11,10 @@
 //
 // Touches come first to the layer (the shell asks it before it posts a
 // touch to the game): a touch that begins on a view is that view's until it
-// ends, and the shell does not pass it on.
+// ends, and the shell does not pass it on. The gesture recognisers of that
+// view and of the views under it see the touch too; one that recognises its
+// gesture cancels the touch at its view, and the rest of the touch is
+// swallowed (SwipeGestureRecognizer.h).
 //
 // Main thread, except Picture (any thread).
 
@@ -21,8 +24,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
+class SwipeGestureRecognizer;
+struct Touch;
 class View;
 class ViewController;
 
@@ -103,6 +109,9 @@ public:
 private:
     Point ToPoints(float x, float y) const;
     View* Tracked(uint32_t id) const;
+    // Shows a move to the touch's recognisers; true when one of them took the touch.
+    bool RecognizeMove(const Touch& touch);
+    void EndRecognizers(const Touch& touch);
 
     int pixelWidth_;
     int pixelHeight_;
@@ -110,6 +119,9 @@ private:
     std::shared_ptr<View> root_;
     std::unique_ptr<ViewController> rootController_;
     std::map<uint32_t, std::weak_ptr<View>> tracked_;
+    std::map<uint32_t, std::vector<std::shared_ptr<SwipeGestureRecognizer>>> recognizers_;
+    // Touches a recogniser took: the rest of each goes to no view and not to the game.
+    std::set<uint32_t> swallowed_;
     std::weak_ptr<View> firstResponder_;
     bool dirty_ = true;
     uint64_t version_ = 0;

@@ -77,16 +77,7 @@ bool LMAchievementBuffer::PostAchievement(const std::string& achievementId, bool
                                           const std::string& description, bool alwaysPopup,
                                           const std::string& gameCenterId)
 {
-    const LMValue previous = LMDictionaryGet(*previousValueDict_, achievementId);
-    if (previous.IsNil() || previous.AsBool() != obtained) {
-        const bool sent = DoPostAchievement(achievementId, obtained);
-        if (!gameCenterId.empty() && GameCenterReportsOn())
-            DoPostGameCenterAchievement(gameCenterId, obtained);
-        if (sent) {
-            (*previousValueDict_)[achievementId] = LMValue::Bool(obtained);
-            WriteToFile();
-        }
-    }
+    PostAchievementState(achievementId, obtained, gameCenterId);
 
     LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
     const bool handled = LMDictionaryGet(*popupDictionary_, achievementId).AsBool();
@@ -106,6 +97,21 @@ bool LMAchievementBuffer::PostAchievement(const std::string& achievementId, bool
     (*popupDictionary_)[achievementId] = LMValue::Bool(true);
     WriteToFile();
     return true;
+}
+
+void LMAchievementBuffer::PostAchievementState(const std::string& achievementId, bool obtained,
+                                               const std::string& gameCenterId)
+{
+    const LMValue previous = LMDictionaryGet(*previousValueDict_, achievementId);
+    if (!previous.IsNil() && previous.AsBool() == obtained)
+        return;
+    const bool sent = DoPostAchievement(achievementId, obtained);
+    if (!gameCenterId.empty() && GameCenterReportsOn())
+        DoPostGameCenterAchievement(gameCenterId, obtained);
+    if (sent) {
+        (*previousValueDict_)[achievementId] = LMValue::Bool(obtained);
+        WriteToFile();
+    }
 }
 
 void LMAchievementBuffer::PostLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,

@@ -36,6 +36,10 @@ public:
     // before: see the popup rules in the source); gameCenterId may be empty.
     bool PostAchievement(const std::string& achievementId, bool obtained, const std::string& description,
                          bool alwaysPopup, const std::string& gameCenterId);
+    // The state alone, sent as above when it changed; the popup is left alone
+    // (a share on the way to an achievement the host may hear of, whose
+    // popup is still to come when it is obtained).
+    void PostAchievementState(const std::string& achievementId, bool obtained, const std::string& gameCenterId);
     void PostLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
                                const std::string& gameCenterLeaderboardId, bool isTimeBased);
 

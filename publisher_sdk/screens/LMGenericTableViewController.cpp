@@ -3,6 +3,7 @@
 #include "publisher_sdk/screens/LMAddressBookUtils.h"
 #include "publisher_sdk/screens/LMMainNavControllerInterface.h"
 #include "publisher_sdk/screens/LMPageFields.h"
+#include "publisher_sdk/screens/LMSessionQueries.h"
 #include "publisher_sdk/screens/LMTabLoadingView.h"
 #include "publisher_sdk/screens/LMThemeLookups.h"
 
@@ -19,6 +20,8 @@
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/views/SwipeGestureRecognizer.h"
+#include "platform/views/ViewAnimator.h"
 
 #include <cstdio>
 
@@ -106,6 +109,10 @@ LMGenericTableViewController::~LMGenericTableViewController()
     if (dialog_ && dialog_->GetView())
         dialog_->GetView()->RemoveFromSuperview();
     RemoveProgressIndicator();
+    StopBannerImageWait();
+    for (const auto& swipe : {leftSwipe_, rightSwipe_})
+        if (swipe)
+            table_->RemoveGestureRecognizer(*swipe);
     table_->RemoveFromSuperview();
 }
 
@@ -123,6 +130,8 @@ void LMGenericTableViewController::LoadView()
     table_->SetSectionHeaderHeight(float(LMThemeLookups::MasterTableHeaderHeight()));
     table_->SetDataSource(this);
     root->AddSubview(table_);
+    if (LMSessionQueries::RunningOnIPad())
+        InstallSwipeGestures();
 
     if (!page_)
         return;
@@ -133,6 +142,12 @@ void LMGenericTableViewController::LoadView()
     if (page_->DataAvailable()) {
         RemoveUnsupportedElements();
         page_->QueuePrefetchItemsWithBasePriority(LMFetchManager::kPrefetchPriority);
+        // After this event: the shell that made the screen asks for the banner images first.
+        std::weak_ptr<bool> screenAlive = alive_;
+        MainQueue::Shared().Post([this, screenAlive] {
+            if (!screenAlive.expired())
+                BannerImageCheck();
+        });
         if (shouldHaveBackBar_)
             LMThemeLookups::AddBackButtonBarToUIDescription(page_.get());
         if (page_->IsCacheControlSwitchedUser())
@@ -153,6 +168,22 @@ void LMGenericTableViewController::LoadView()
         LMFetchManager::SharedInstance().QueueServerDataForFetch(page_, 10, 0);
     }
     title_ = page_->ViewTitle().value_or(title_);
+}
+
+void LMGenericTableViewController::InstallSwipeGestures()
+{
+    // Left is the shell's pop with animation 5, right with animation 4.
+    std::weak_ptr<bool> alive = alive_;
+    auto pop = [this, alive](int animation) {
+        return [this, alive, animation] {
+            if (!alive.expired() && navController_)
+                navController_->PopViewWithAnimation(animation);
+        };
+    };
+    leftSwipe_ = std::make_shared<SwipeGestureRecognizer>(SwipeGestureRecognizer::DIRECTION_LEFT, pop(5));
+    rightSwipe_ = std::make_shared<SwipeGestureRecognizer>(SwipeGestureRecognizer::DIRECTION_RIGHT, pop(4));
+    table_->AddGestureRecognizer(leftSwipe_);
+    table_->AddGestureRecognizer(rightSwipe_);
 }
 
 void LMGenericTableViewController::WillDealloc()
@@ -266,6 +297,7 @@ void LMGenericTableViewController::PageArrived()
     title_ = page_->ViewTitle().value_or(title_);
     table_->ReloadData();
     page_->QueuePrefetchItemsWithBasePriority(LMFetchManager::kPrefetchPriority);
+    BannerImageCheck();
     if (page_->IsCacheControlUpdateGlobalNav() && navController_)
         navController_->LoadUiDescription();
     if (page_->IsCacheControlSwitchedUser())
@@ -273,6 +305,91 @@ void LMGenericTableViewController::PageArrived()
             login->UserWasSwitched();
     if (const json* event = page_->EventDictionary())
         NotificationCenter::Default().Post("lumeret-event", this, *event);
+}
+
+// --- banner images ------------------------------------------------------------------------------------------------
+
+void LMGenericTableViewController::SetPrefetchImageUrls(bool prefetch)
+{
+    prefetchImageUrls_ = prefetch;
+    if (!prefetch)
+        StopBannerImageWait();
+}
+
+void LMGenericTableViewController::BannerImageCheck()
+{
+    if (!prefetchImageUrls_ || !page_ || !page_->DataAvailable() || !bannerImagesWaiting_.empty())
+        return;
+    const std::optional<std::vector<std::string>> urls = page_->QueuePrefetchImageUrls();
+    if (!urls || urls->empty()) {
+        if (navController_)
+            navController_->NoPrefetchUrlsToLoad();
+        return;
+    }
+    NotificationCenter& centre = NotificationCenter::Default();
+    std::weak_ptr<bool> alive = alive_;
+    for (const std::string& url : *urls) {
+        if (!bannerImagesWaiting_.insert(url).second)
+            continue;
+        // The answers may come on the fetch queue's thread: they count on the main one.
+        centre.AddObserver(&bannerImageObserver_, url, &LMFetchManager::SharedInstance(),
+                           [this, alive, url](const Notification& notification) {
+                               json info = notification.userInfo;
+                               MainQueue::Shared().Post([this, alive, url, info] {
+                                   if (!alive.expired())
+                                       PrefetchUpdateNotification(url, info);
+                               });
+                           });
+    }
+    bannerImageTimeout_ = ViewAnimator::Shared().Animate(
+        kBannerImageWaitSeconds, 0.0,
+        [this, alive] {
+            if (alive.expired() || bannerImagesWaiting_.empty())
+                return;
+            bannerImageTimeout_ = 0;
+            LMDebugLog("[LMGenericTableViewController] banner images still not in after %.0f s",
+                       kBannerImageWaitSeconds);
+            StopBannerImageWait();
+            if (navController_)
+                navController_->NoPrefetchUrlsToLoad();
+        },
+        [](bool) {});
+}
+
+void LMGenericTableViewController::PrefetchUpdateNotification(const std::string& url, const json& userInfo)
+{
+    if (!bannerImagesWaiting_.count(url))
+        return;
+    const int status = Has(userInfo, "status") ? IntegerValue(userInfo["status"]) : 0;
+    if (status == 1) {
+        bannerImagesWaiting_.erase(url);
+        bannerImageLoaded_ = true;
+        if (bannerImagesWaiting_.empty())
+            StopBannerImageWait();
+        if (navController_)
+            navController_->PrefetchUrlLoaded();
+        return;
+    }
+    if (status != 0 && status != 3)
+        return;  // another answer follows
+    // An image that cannot be had is waited for no more; when none came, the page shows without them.
+    bannerImagesWaiting_.erase(url);
+    if (!bannerImagesWaiting_.empty())
+        return;
+    StopBannerImageWait();
+    if (!bannerImageLoaded_ && navController_)
+        navController_->NoPrefetchUrlsToLoad();
+}
+
+void LMGenericTableViewController::StopBannerImageWait()
+{
+    NotificationCenter::Default().RemoveObserver(&bannerImageObserver_);
+    bannerImagesWaiting_.clear();
+    if (bannerImageTimeout_) {
+        const ViewAnimator::Id timeout = bannerImageTimeout_;
+        bannerImageTimeout_ = 0;
+        ViewAnimator::Shared().Cancel(timeout);
+    }
 }
 
 // --- loading views and look

@@ -10,6 +10,9 @@
 // here, every other link becomes a link record posted as "tablelink" (the
 // screen as sender) 0.01 seconds later, which the shell carries out.
 //
+// On a tablet a swipe over the table goes back: to the left the shell's pop
+// with animation 5, to the right with animation 4.
+//
 // Contacts for the contact-submitting actions are read only with the
 // address book's permission, and sent only after the player chose, on this
 // device, which of them may go (the contacts consent); a refusal or no
@@ -34,6 +37,7 @@
 #include <string>
 
 class LMMainNavControllerInterface;
+class SwipeGestureRecognizer;
 class LMTabLoadingView;
 class LMUIDescription;
 
@@ -54,6 +58,7 @@ public:
     static constexpr const char* kTableLinkNotification = "tablelink";
     static constexpr double kLinkDelaySeconds = 0.01;
     static constexpr double kRefreshSeconds = 1.0;
+    static constexpr double kBannerImageWaitSeconds = 10.0;
 
     // formModel may be shared with the shell; a new one when null.
     LMGenericTableViewController(std::shared_ptr<LMUIDescription> page, LMFormModelRef formModel,
@@ -64,6 +69,12 @@ public:
     // Before the shell lets the screen go: no more calls into the shell.
     void WillDealloc();
     void SetContactsConsent(LMContactsConsent* consent) { contactsConsent_ = consent; }
+    // The banner images of the page are asked for first (the pull tab's first
+    // opening): the shell hears PrefetchUrlLoaded for each one that arrives,
+    // or NoPrefetchUrlsToLoad when there are none, when none of them could be
+    // had, or when kBannerImageWaitSeconds (animation clock) passed without one.
+    void SetPrefetchImageUrls(bool prefetch);
+    bool PrefetchImageUrls() const { return prefetchImageUrls_; }
 
     // The live table screen that posted a notification with this sender, or null.
     static LMGenericTableViewController* FromSender(const void* sender);
@@ -72,6 +83,7 @@ public:
     const std::shared_ptr<LMUIDescription>& Page() const { return page_; }
     const LMFormModelRef& FormModel() const { return formModel_; }
     TableView& Table() const { return *table_; }
+    bool HasSwipeGestures() const { return leftSwipe_ != nullptr; }
     const std::string& Title() const { return title_; }
     LMModalViewController* Dialog() const { return dialog_.get(); }
     const std::optional<std::string>& PendingConfirmedUrl() const { return pendingUrl_; }
@@ -113,6 +125,10 @@ private:
     void PostLinkLater(nlohmann::json record);
     void AddContacts(const nlohmann::json& contacts, nlohmann::json record);
     LMElementRef ElementAt(const IndexPath& path) const;
+    void InstallSwipeGestures();
+    void BannerImageCheck();
+    void PrefetchUpdateNotification(const std::string& url, const nlohmann::json& userInfo);
+    void StopBannerImageWait();
 
     std::shared_ptr<LMUIDescription> page_;
     bool shouldHaveBackBar_;
@@ -133,4 +149,13 @@ private:
     LMContactsConsent* contactsConsent_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool rowReadyForDisplay_ = false;
+    // Tablet only: swipes over the table go back (SwipeGestureRecognizer.h).
+    std::shared_ptr<SwipeGestureRecognizer> leftSwipe_;
+    std::shared_ptr<SwipeGestureRecognizer> rightSwipe_;
+    bool prefetchImageUrls_ = false;
+    std::set<std::string> bannerImagesWaiting_;
+    bool bannerImageLoaded_ = false;
+    uint64_t bannerImageTimeout_ = 0;
+    // The owner of the banner images' registrations (apart from the page's).
+    char bannerImageObserver_ = 0;
 };

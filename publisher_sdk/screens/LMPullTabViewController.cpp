@@ -21,6 +21,7 @@
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/ViewLayer.h"
 
 #include <algorithm>
 #include <thread>
@@ -91,6 +92,10 @@ LMPullTabViewController::LMPullTabViewController(LMPullTabViewControllerDelegate
         centre.AddObserver(this, LMPrivateSession::kDidChangeOrientation, session,
                            [this](const Notification&) { DidRotate(); });
     }
+    centre.AddObserver(this, LMSkinnedView::kKeyboardWillAppear, nullptr,
+                       [this](const Notification& n) { KeyboardWillAppear(n); });
+    centre.AddObserver(this, LMSkinnedView::kKeyboardWillDisappear, nullptr,
+                       [this](const Notification& n) { KeyboardWillDisappear(n); });
     parent.AddSubview(GetView());
 }
 
@@ -348,6 +353,7 @@ void LMPullTabViewController::ChangeState()
         ChangeStateFrom(2, 1, 0.1, "pull_contract");
         break;
     case 3:
+        CloseKeyboard();
         if (backButtonPressed_) {
             backButtonPressed_ = false;
             ChangeStateFrom(3, 2, 0.5, "pull_contract_and_restart_scroll");
@@ -435,6 +441,7 @@ void LMPullTabViewController::RemovePrimaryView(bool atOnce)
 
 void LMPullTabViewController::CleanUp()
 {
+    CloseKeyboard();
     NotificationCenter::Default().RemoveObserver(this);
     NotificationCenter::Default().RemoveObserver(&fetchObserver_);
     EndBannerScroll();
@@ -789,6 +796,7 @@ void LMPullTabViewController::PushView(const std::shared_ptr<LMUIDescription>& g
     } else if (state_ == 0) {
         // A one-stage overlay opens once the page and its banner images are in.
         prefetchPending_ = true;
+        incomingViewController_->SetPrefetchImageUrls(true);
     }
     View& incoming = *incomingViewController_->GetView();
     incoming.SetFrame(geometry_.ContentRect());
@@ -853,10 +861,6 @@ void LMPullTabViewController::DoEndAnimations()
         SetHeightAndTransformForBanner();
     else
         TransformForAnimation(true).ApplyTo(*primaryViewController_->GetView());
-    if (prefetchPending_ && primaryViewController_->Page() && primaryViewController_->Page()->DataAvailable()) {
-        prefetchPending_ = false;
-        ShowPullTab();
-    }
 }
 
 void LMPullTabViewController::PopViewWithAnimation(int animation)
@@ -886,12 +890,6 @@ void LMPullTabViewController::GenericTableViewControllerLoadedPage(LMGenericTabl
     std::vector<BannerOverride> overrides = BannerOverridesFromUiDescription(*page);
     if (!overrides.empty())
         bannerOverrides_ = std::move(overrides);
-    if (!prefetchPending_)
-        return;
-    prefetchPending_ = false;
-    // The feed's banner images are asked for first; the overlay opens after this page's work.
-    page->QueuePrefetchImageUrls();
-    NoPrefetchUrlsToLoad();
 }
 
 void LMPullTabViewController::GenericTableViewControllerGotBackNav()
@@ -923,6 +921,9 @@ void LMPullTabViewController::PrefetchUrlLoaded()
 
 void LMPullTabViewController::NoPrefetchUrlsToLoad()
 {
+    if (!prefetchPending_)
+        return;
+    prefetchPending_ = false;
     std::weak_ptr<bool> alive = alive_;
     MainQueue::Shared().Post([this, alive] {
         if (!alive.expired())
@@ -1086,10 +1087,6 @@ void LMPullTabViewController::FetchUpdateNotification(const json& userInfo)
     if (!overrides.empty())
         bannerOverrides_ = std::move(overrides);
     AdjustInitialState(*page);
-    if (prefetchPending_ && primaryViewController_ && state_ == 0) {
-        prefetchPending_ = false;
-        ShowPullTab();
-    }
 }
 
 void LMPullTabViewController::UserSignedInChange()
@@ -1108,12 +1105,157 @@ void LMPullTabViewController::UserSignedInChange()
     });
 }
 
+// --- keyboard ------------------------------------------------------------------------------------------------
+
+LMSkinnedView* LMPullTabViewController::PageItemForSender(const void* sender) const
+{
+    LMGenericTableViewController* page = primaryViewController_.get();
+    if (!sender || !page)
+        return nullptr;
+    std::vector<View*> pending{page->GetView().get()};
+    while (!pending.empty()) {
+        View* view = pending.back();
+        pending.pop_back();
+        if (static_cast<const void*>(view) == sender)
+            return dynamic_cast<LMSkinnedView*>(view);
+        for (const std::shared_ptr<View>& child : view->Subviews())
+            pending.push_back(child.get());
+    }
+    return nullptr;
+}
+
+void LMPullTabViewController::ResizePage(float heightChange)
+{
+    if (heightChange == 0.0f || !primaryViewController_)
+        return;
+    View& page = *primaryViewController_->GetView();
+    Rect frame = page.Frame();
+    frame.height = std::max(0.0f, frame.height + heightChange);
+    page.SetFrame(frame);
+}
+
+void LMPullTabViewController::KeyboardWillAppear(const Notification& notification)
+{
+    if (state_ != 3 || deactivated_)
+        return;
+    LMSkinnedView* item = PageItemForSender(notification.object);
+    if (!item)
+        return;
+    // Another field of the page may take over without the keyboard going: its shift is replaced, not added.
+    const Point before = keyboardViewOffset_;
+    AddPoint(offset_, {-before.x, -before.y});
+    ResizePage(keyboardSquishAmount_);
+    keyboardSquishAmount_ = 0.0f;
+    currentEditingItem_ = item->weak_from_this();
+    static const char* const kEdgeKeys[] = {"offset_bottom", "offset_right", "offset_top", "offset_left"};
+    const json& keyboard = geometry_.KeyboardData(Landscape());
+    const char* key = fromEdge_ >= 0 && fromEdge_ < 4 ? kEdgeKeys[fromEdge_] : "offset_bottom";
+    keyboardViewOffset_ = {0.0f, geo::Theme::Number(keyboard, key)};
+    AddPoint(offset_, keyboardViewOffset_);
+    const Point move{keyboardViewOffset_.x - before.x, keyboardViewOffset_.y - before.y};
+    std::weak_ptr<bool> alive = alive_;
+    ViewAnimator::Shared().Animate(
+        0.0, 0.3,
+        [this, alive, move] {
+            if (alive.expired())
+                return;
+            AddPoint(barTranslation_, {-move.x, -move.y});
+            PlaceBars();
+            keyboardSquishAmount_ = KeyboardSquishAmountForTableView();
+            ResizePage(-keyboardSquishAmount_);
+        },
+        [](bool) {});
+    LMDebugLog("[LMPullTabViewController] keyboard up: shift %.0f, page %.0f shorter", double(keyboardViewOffset_.y),
+               double(keyboardSquishAmount_));
+    // The edited row stays in sight on the shorter page.
+    const json& info = notification.userInfo;
+    if (LMGenericTableViewController* page = primaryViewController_.get();
+        page && info.is_object() && info.contains("row") && info.contains("section") && info["row"].is_number() &&
+        info["section"].is_number()) {
+        TableView& table = page->Table();
+        const Rect row = table.RectForRow({info["section"].get<int>(), info["row"].get<int>()});
+        const Rect shown = table.Bounds();
+        if (row.MaxY() > shown.MaxY())
+            table.SetContentOffset({shown.x, row.MaxY() - shown.height});
+        else if (row.y < shown.y)
+            table.SetContentOffset({shown.x, row.y});
+    }
+}
+
+void LMPullTabViewController::KeyboardWillDisappear(const Notification&)
+{
+    if (state_ != 3 || currentEditingItem_.expired())
+        return;
+    currentEditingItem_.reset();
+    const Point shift = keyboardViewOffset_;
+    keyboardViewOffset_ = {};
+    AddPoint(offset_, {-shift.x, -shift.y});
+    const float squish = keyboardSquishAmount_;
+    keyboardSquishAmount_ = 0.0f;
+    std::weak_ptr<bool> alive = alive_;
+    ViewAnimator::Shared().Animate(
+        0.0, 0.3,
+        [this, alive, shift, squish] {
+            if (alive.expired())
+                return;
+            AddPoint(barTranslation_, shift);
+            PlaceBars();
+            ResizePage(squish);
+        },
+        [](bool) {});
+}
+
+float LMPullTabViewController::KeyboardSquishAmountForTableView() const
+{
+    if (!primaryViewController_ || LMSessionQueries::RunningOnIPad())
+        return 0.0f;
+    const View& page = *primaryViewController_->GetView();
+    const ViewLayer* layer = page.Layer();
+    if (!layer)
+        return 0.0f;
+    // How far below the page's bottom the screen goes, found in growing steps of 5 points.
+    const Rect window{0, 0, layer->PointSize().width, layer->PointSize().height};
+    const Rect bounds = page.Bounds();
+    Point p = page.ConvertToLayer({bounds.x + bounds.width / 2, bounds.MaxY()});
+    float s = -5.0f;
+    if (window.Contains(p)) {
+        s = 0.0f;
+        while (window.Contains(p)) {
+            s += 5.0f;
+            p.y += s;
+        }
+        s -= 5.0f;
+    }
+    const json& keyboard = geometry_.KeyboardData(Landscape());
+    const float height = geo::Theme::Number(keyboard, "height");
+    const float offset = geo::Theme::Number(keyboard, "offset");
+    const float m = height - s - offset;
+    return m < 0.0f ? 0.0f : std::min(m, height - offset);
+}
+
+void LMPullTabViewController::CloseKeyboard()
+{
+    const std::shared_ptr<View> item = currentEditingItem_.lock();
+    if (keyboardViewOffset_.x == 0.0f && keyboardViewOffset_.y == 0.0f && !item)
+        return;
+    keyboardViewOffset_ = {};
+    currentEditingItem_.reset();
+    // The page gets its height back now; the bars move with the next state change (_offset holds the shift).
+    ResizePage(keyboardSquishAmount_);
+    keyboardSquishAmount_ = 0.0f;
+    if (item)
+        if (ViewLayer* layer = item->Layer())
+            if (View* responder = layer->FirstResponder(); responder && responder->IsDescendantOf(*item))
+                layer->ResignFirstResponder();
+}
+
 // --- rotation ------------------------------------------------------------------------------------------------
 
 void LMPullTabViewController::WillRotate()
 {
     EndBannerScroll();
     GetView()->SetHidden(true);
+    keyboardViewOffset_ = {};
 }
 
 void LMPullTabViewController::DidRotate()

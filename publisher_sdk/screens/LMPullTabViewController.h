@@ -16,6 +16,14 @@
 //            slide), with the shell contract's history and form models.
 //            Pages are requested as tab pages (view type 2).
 //
+// Keyboard: while a text field of the fully open page edits, both bars move
+// by the theme's keyboard offset for the edge (along the vertical axis) and
+// the page gives up the height the keyboard covers; both come back when the
+// field stops editing, when the tab contracts or turns.
+//
+// A one-stage tab first opens only once its feed's banner images are in (or
+// could not be had, or the table screen's wait for them ran out).
+//
 // Geometry and the theme's data: LMPullTabGeometry.h. Fetch results may be
 // announced on the fetch queue's thread: they are handed to the main queue
 // and only acted on there.
@@ -127,6 +135,13 @@ public:
     void UserSignedInChange();
     void WillRotate();
     void DidRotate();
+    // --- keyboard (from the page's form fields, LMSkinnedView's notifications) --------------------------
+    void KeyboardWillAppear(const Notification& notification);
+    void KeyboardWillDisappear(const Notification& notification);
+    // The page height the keyboard takes (0 with no page or on a tablet).
+    float KeyboardSquishAmountForTableView() const;
+    // Ends the editing; the bars keep their shift until the next state change places them.
+    void CloseKeyboard();
     // {"href", "id"} of the portrait skin's first tab / of the tab with that id.
     std::optional<nlohmann::json> FindFirstTabUrlAndId() const;
     std::optional<nlohmann::json> FindTabUrlForId(const std::string& id) const;
@@ -148,6 +163,9 @@ public:
     LMGenericTableViewController* PrimaryViewController() const { return primaryViewController_.get(); }
     LMGenericTableViewController* IncomingViewController() const { return incomingViewController_.get(); }
     const LMPullTabGeometry::Theme& Geometry() const { return geometry_; }
+    Point KeyboardViewOffset() const { return keyboardViewOffset_; }
+    float KeyboardSquishAmount() const { return keyboardSquishAmount_; }
+    bool WaitingForFeed() const { return prefetchPending_; }
     // The name of the last state animation begun ("" before any).
     const std::string& LastAnimation() const { return lastAnimation_; }
 
@@ -178,6 +196,9 @@ private:
     LMGenericTableViewController* ShownTable() const;
     // The banner row shown may move the panel: its images are in, or it has none.
     bool RowReady() const;
+    // The form item of the shown page that posted a notification, or null.
+    LMSkinnedView* PageItemForSender(const void* sender) const;
+    void ResizePage(float heightChange);
 
     LMPullTabViewControllerDelegate* delegate_;
     View* parentView_;
@@ -196,6 +217,9 @@ private:
     int initialState_;
     Point offset_;
     Point barTranslation_;
+    Point keyboardViewOffset_;
+    float keyboardSquishAmount_ = 0.0f;
+    std::weak_ptr<View> currentEditingItem_;
     bool twoStageMode_ = false;
     std::optional<std::string> leaderboardId_;
     std::shared_ptr<LMGenericTableViewController> primaryViewController_;

@@ -7,13 +7,16 @@
 //
 // Scenes: "Burst" (a bubble at the view's centre bursting into a ring of
 // particles that fly out and fade), "Sprites" (three bubbles, no emitter)
-// and "Bubbles" (three offers released by the GUI's schedule float in from
-// the corners, bounce and meander; at frame 75 a scripted tap pops the first
-// and its offer is activated; a corner bubble follows).
+// and "Bubbles" (three offers released by the GUI's schedule as offer
+// bubbles, their icons inside, fly in from the corners, turn, bounce and
+// meander; at frame 75 a scripted tap pops the first, and half a second
+// later its offer opens; a corner bubble glides to the bottom right).
 // Frames go to DIR/frame_000.png and on; the theme goes to DIR/resources.
-// Each frame's line on stdout gives the particles alive.
+// Each frame's line on stdout gives the particles alive, and a line tells
+// when an offer's icon turns to its next image.
 
 #include "publisher_sdk/offers/OfferThemes.h"
+#include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/BubbleReleaseScheduler.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/EmitterNode.h"
@@ -31,10 +34,12 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -110,80 +115,80 @@ private:
 
 const SceneNodeClass DemoSpriteNode::kClass("DemoSpriteNode", &SceneNode::kClass);
 
-// An offer's bubble for the demo: the theme's bubble picture run by the ten
-// bubble states; it leaves the scene when its offer is activated or closed.
-class DemoBubbleNode : public FloatingBubbleOwner, public std::enable_shared_from_this<DemoBubbleNode> {
+// The offers of the demo: "offer-1" and on, each with icon pictures drawn
+// here (a green, a violet and a white one, taking turns by the offer's
+// transition), and what the session does when one opens: a line on stdout.
+class DemoOffers : public OfferEventHandler {
 public:
-    DemoBubbleNode(const std::string& offer, double delay, Point2f start, Point2f direction)
-        : offer_(offer), position_(start), direction_(direction), sprite_(Sprite::WithImageFile("bubble", "bubble.png"))
+    OfferDataRef Make(const std::string& identifier, size_t number)
     {
-        AddBubbleStates(machine_, *this,
-                        {{"introDelayTime", delay}, {"releaseSpeed", 240.0}, {"popSplashImage", "particle.png"}}, false,
-                        {}, offer, float(kWidth), float(kHeight));
+        static const char* transitions[] = {"none", "fade", "flip", "scale"};
+        static const uint32_t colours[] = {0xFF3CE61E, 0xFFD23C8C, 0xFFF0F0F0};
+        auto offer = std::make_shared<OfferData>();
+        offer->identifier = identifier;
+        offer->type = "weblink";
+        offer->href = "https://offers.invalid/" + identifier;
+        offer->transitionType = transitions[number % 4];
+        // The first offer shows one picture; the others cycle through two or three.
+        const size_t images = number == 0 ? 1 : 2 + number % 2;
+        for (size_t at = 0; at < images; ++at) {
+            auto bundle = std::make_shared<OfferImageBundleData>();
+            bundle->image = IconPicture(colours[at % 3]);
+            offer->imageBundles.push_back(bundle);
+        }
+        offer->eventHandler = this;
+        offers_.push_back(offer);
+        return offer;
     }
-    ~DemoBubbleNode() override { machine_.Shutdown(); }
-    const std::string& Offer() const { return offer_; }
-    StateMachine& Machine() { return machine_; }
-
-    void Update(double timestep, double factor) override { machine_.UpdateState(timestep, factor); }
-    void Draw(const float* projection, bool changed) override
+    void AddOfferToActivatedList(const std::string&) override {}
+    void AddOfferToDisplayedList(const std::string&) override {}
+    void PresentInterstitialAdsForOffer(OfferData&, const nlohmann::json&) override {}
+    void OpenOfferURL(const std::string& url, bool, const nlohmann::json& activationData) override
     {
-        if (!sprite_ || machine_.CurrentState() == "introdelay" || machine_.CurrentState() == "pop")
-            return;
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        sprite_->SetMatrix(Matrix4::TranslateScaleRotate(position_, scale_, 0.0f));
-        sprite_->SetAlphaMultiplier(alpha_);
-        sprite_->Draw(projection, changed);
+        std::printf("frame %03d: open %s (index %d, icon %d)\n", frame, url.c_str(), activationData.value("index", -1),
+                    activationData.value("iconIndex", -1));
     }
-    void Shutdown() override
-    {
-        machine_.Shutdown();
-        if (sprite_)
-            sprite_->Shutdown();
-    }
-
-    bool HitTestPoint(Point2f point) const override { return HitTestPoint(point, 0.0f); }
-    bool HitTestPoint(Point2f point, float radius) const override
-    {
-        return std::hypot(point.x - position_.x, point.y - position_.y) <= Radius() + radius;
-    }
-    void SetPosition(Point2f position) override { position_ = position; }
-    Point2f Position() const override { return position_; }
-    void SetDirection(Point2f direction) override { direction_ = direction; }
-    Point2f Direction() const override { return direction_; }
-    void SetSpeed(float speed) override { speed_ = speed; }
-    float Speed() const override { return speed_; }
-    Point2f Velocity() const override { return {direction_.x * speed_, direction_.y * speed_}; }
-    void SetScale(Point2f scale) override { scale_ = scale; }
-    Point2f Scale() const override { return scale_; }
-    void SetRotation(Point2f) override {}
-    Point2f Rotation() const override { return {}; }
-    float Radius() const override { return 24.0f; }
-    void SetCollisionEnabled(bool enabled) override { collisionEnabled_ = enabled; }
-    bool CollisionEnabled() const override { return collisionEnabled_ && machine_.CurrentState() == "floating"; }
-    void SetAllowCollisionChanges(bool allow) override { allowCollisionChanges_ = allow; }
-    bool AllowCollisionChanges() const override { return allowCollisionChanges_; }
-    void SetAlphaMultiplier(float alpha) override { alpha_ = alpha; }
-    float AlphaMultiplier() const override { return alpha_; }
-    Point2f& IconOffset() override { return iconOffset_; }
-    float& TargetSpeed() override { return targetSpeed_; }
+    int frame = 0;
 
 private:
-    std::string offer_;
-    Point2f position_, direction_, scale_{24, 24}, iconOffset_;
-    float speed_ = 0.0f, alpha_ = 1.0f, targetSpeed_ = 30.0f;
-    bool collisionEnabled_ = true, allowCollisionChanges_ = false;
-    std::unique_ptr<Sprite> sprite_;
-    StateMachine machine_;
+    // A 32 x 32 rounded square of one colour (0xAABBGGRR) with a white dot up and to the left.
+    static OfferImageRef IconPicture(uint32_t colour)
+    {
+        auto image = std::make_shared<OfferImage>();
+        image->width = image->height = 32;
+        image->rgba.resize(32 * 32 * 4);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const float cx = std::max(std::fabs(float(x) + 0.5f - 16.0f) - 10.0f, 0.0f);
+                const float cy = std::max(std::fabs(float(y) + 0.5f - 16.0f) - 10.0f, 0.0f);
+                const bool inside = std::hypot(cx, cy) < 6.0f;
+                const bool dot = std::hypot(float(x) + 0.5f - 10.0f, float(y) + 0.5f - 10.0f) < 3.0f;
+                const uint32_t pixel = !inside ? 0u : dot ? 0xFFFFFFFFu : colour;
+                for (int c = 0; c < 4; ++c)
+                    image->rgba[size_t((y * 32 + x) * 4 + c)] = uint8_t(pixel >> (8 * c));
+            }
+        }
+        return image;
+    }
+    std::vector<OfferDataRef> offers_;
 };
 
 // The GUI's side of the release schedule for the demo: offers "offer-1"
 // and on, each released bubble flying in from a corner of its own.
 class DemoReleaseHost : public BubbleReleaseHost {
 public:
+    explicit DemoReleaseHost(DemoOffers& offers) : offers_(offers) {}
     uint32_t NumberOfBubblesActive() const override
     {
-        return uint32_t(Scenegraph::SharedInstance().NumberOfNodesInSceneOfType(FloatingBubbleOwner::kClass));
+        // Bubbles in the scene and on their way in; a popped bubble offers
+        // nothing any more while its burst plays out.
+        Scenegraph& scene = Scenegraph::SharedInstance();
+        size_t active = scene.NumberOfNodesInSceneOfType(FloatingBubbleOwner::kClass);
+        for (const SceneNodeRef& node : scene.Nodes()) {
+            const auto* bubble = dynamic_cast<const BubbleNode*>(node.get());
+            active -= bubble && bubble->ActivationPending() ? 1 : 0;
+        }
+        return uint32_t(active);
     }
     bool OfferDataAvailable() const override { return true; }
     std::optional<std::string> NextOffer(const std::vector<std::string>& skip) override
@@ -191,18 +196,31 @@ public:
         return "offer-" + std::to_string(skip.size() + 1);
     }
     bool OffersReadyInOrder(uint32_t, const std::vector<std::string>&) override { return true; }
+    // Auto bubbles fly in from the bottom left, bottom right, top left and
+    // top right in turn; the corner bubble glides to the bottom right.
     void ReleaseOffer(const std::string& offer, double delay, bool cornerTap) override
     {
-        static const Point2f starts[] = {{-24, -24}, {264, -24}, {-24, 344}, {264, 344}};
-        static const Point2f directions[] = {{0.6f, 0.8f}, {-0.6f, 0.8f}, {0.6f, -0.8f}, {-0.6f, -0.8f}};
-        const size_t corner = released_++ % 4;
+        static const int corners[] = {1, 0, 2, 3};
+        const size_t number = released_++;
         std::printf("release %s after %.1f s%s\n", offer.c_str(), delay, cornerTap ? " (corner)" : "");
-        Scenegraph::SharedInstance().AddNode(
-            std::make_shared<DemoBubbleNode>(offer, delay, starts[corner], directions[corner]));
+        const BubbleDictionary settings = {{"index", number},
+                                           {"corner", cornerTap ? 0 : corners[number % 4]},
+                                           {"releaseAngle", 55.0},
+                                           {"introDelayTime", delay},
+                                           {"releaseSpeed", 240.0},
+                                           {"tapToRelease", cornerTap},
+                                           {"size", 80.0},
+                                           {"image", "shell.png"},
+                                           {"reflectionsEnabled", true},
+                                           {"reflection", "shine.png"},
+                                           {"rotationRateZ", 20.0},
+                                           {"popSplashImage", "particle.png"}};
+        Scenegraph::SharedInstance().AddNode(std::make_shared<BubbleNode>(settings, offers_.Make(offer, number)));
     }
     void DetermineAgainLater() override {}
 
 private:
+    DemoOffers& offers_;
     size_t released_ = 0;
 };
 
@@ -230,20 +248,22 @@ private:
 };
 
 // The theme's pictures, drawn here: a translucent cyan bubble with a white
-// rim and highlight, and a soft round particle.
+// rim and highlight and a soft round particle (the sprite scenes); the
+// offer bubble's shell, light blue with a white rim, and its reflection, a
+// soft highlight up and to the left.
 bool WriteThemePictures(const std::string& images)
 {
-    FrameImage bubble(64, 64);
+    FrameImage bubble(64, 64), shell(64, 64), shine(64, 64);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             const float dx = float(x) + 0.5f - 32.0f, dy = float(y) + 0.5f - 32.0f;
             const float r = std::sqrt(dx * dx + dy * dy);
-            uint8_t* pixel = bubble.Pixels() + (y * 64 + x) * 4;
             uint8_t rgba[4] = {0, 0, 0, 0};
+            uint8_t shellRgba[4] = {0, 0, 0, 0};
             if (r <= 30.0f) {
                 const bool rim = r > 26.0f;
-                const bool shine = std::hypot(dx + 11.0f, dy + 11.0f) < 6.0f;
-                if (rim || shine) {
+                const bool glint = std::hypot(dx + 11.0f, dy + 11.0f) < 6.0f;
+                if (rim || glint) {
                     rgba[0] = rgba[1] = rgba[2] = 255;
                     rgba[3] = 255;
                 } else {
@@ -252,8 +272,15 @@ bool WriteThemePictures(const std::string& images)
                     rgba[2] = 230;
                     rgba[3] = 200;
                 }
+                const uint8_t inner[4] = {40, 110, 255, 150}, edge[4] = {255, 255, 255, 255};
+                std::memcpy(shellRgba, r > 28.0f ? edge : inner, 4);
             }
-            std::memcpy(pixel, rgba, 4);
+            std::memcpy(bubble.Pixels() + (y * 64 + x) * 4, rgba, 4);
+            std::memcpy(shell.Pixels() + (y * 64 + x) * 4, shellRgba, 4);
+            const float glow = 1.0f - std::hypot(dx + 12.0f, (dy + 13.0f) * 1.6f) / 8.0f;
+            uint8_t* highlight = shine.Pixels() + (y * 64 + x) * 4;
+            highlight[0] = highlight[1] = highlight[2] = 255;
+            highlight[3] = uint8_t(std::lround(std::clamp(glow * 1.5f, 0.0f, 1.0f) * 230.0f));
         }
     }
     FrameImage particle(8, 8);
@@ -268,20 +295,19 @@ bool WriteThemePictures(const std::string& images)
             pixel[3] = uint8_t(std::lround(a * 255.0f));
         }
     }
-    return bubble.SavePNG((images + "/bubble.png").c_str()) && particle.SavePNG((images + "/particle.png").c_str());
+    return bubble.SavePNG((images + "/bubble.png").c_str()) && shell.SavePNG((images + "/shell.png").c_str()) &&
+           shine.SavePNG((images + "/shine.png").c_str()) && particle.SavePNG((images + "/particle.png").c_str());
 }
 
 constexpr int kTapFrame = 75;
 
-// The bubble whose offer was activated or closed leaves the scene.
-void Leave(const void* object, const char* what, int frame)
+// The bubble GUI's notice about a bubble, on stdout.
+void Note(const void* object, const char* what, int frame)
 {
     for (const SceneNodeRef& node : Scenegraph::SharedInstance().Nodes()) {
-        if (node.get() == object) {
-            std::printf("frame %03d: %s %s\n", frame, static_cast<const DemoBubbleNode*>(object)->Offer().c_str(),
-                        what);
-            Scenegraph::SharedInstance().RemoveNode(node);
-        }
+        const auto* bubble = dynamic_cast<const BubbleNode*>(node.get());
+        if (bubble && object == static_cast<const FloatingBubbleOwner*>(bubble))
+            std::printf("frame %03d: %s %s\n", frame, bubble->Offer()->Identifier().c_str(), what);
     }
 }
 
@@ -289,11 +315,11 @@ void Leave(const void* object, const char* what, int frame)
 void TapFirstFloatingBubble(int frame)
 {
     for (const SceneNodeRef& node : Scenegraph::SharedInstance().Nodes()) {
-        auto* bubble = dynamic_cast<DemoBubbleNode*>(node.get());
+        auto* bubble = dynamic_cast<BubbleNode*>(node.get());
         if (bubble && bubble->Machine().CurrentState() == "floating") {
-            std::printf("frame %03d: tap %s at %.0f,%.0f\n", frame, bubble->Offer().c_str(), bubble->Position().x,
-                        double(kHeight) - bubble->Position().y);
-            bubble->Machine().GestureRecognised(BubbleGesture{});
+            std::printf("frame %03d: tap %s at %.0f,%.0f\n", frame, bubble->Offer()->Identifier().c_str(),
+                        double(bubble->Position().x), double(kHeight) - bubble->Position().y);
+            bubble->GestureRecognised(BubbleGesture{});
             return;
         }
     }
@@ -366,6 +392,8 @@ int main(int argc, char** argv)
         DemoController controller;
         double now = 0.0;
         int frameNow = 0;
+        DemoOffers offers;
+        std::map<std::string, uint32_t> iconsShown;
         std::unique_ptr<DemoReleaseHost> host;
         std::unique_ptr<BubbleReleaseScheduler> scheduler;
         controller.SetClock([&now] { return now; });
@@ -394,16 +422,17 @@ int main(int argc, char** argv)
             emitter->SetDuration(0.5);
             scene.AddNode(emitter);
         } else if (options.scene == "Bubbles") {
-            host = std::make_unique<DemoReleaseHost>();
+            BubbleNode::SetScreenSize(float(kWidth), float(kHeight));
+            host = std::make_unique<DemoReleaseHost>(offers);
             scheduler = std::make_unique<BubbleReleaseScheduler>(*host, BubbleReleaseScheduler::Settings{},
                                                                  [&now] { return now; });
             scheduler->DetermineIfAnyOffersShouldBeDisplayed();
             NotificationCenter::Default().AddObserver(
                 &controller, BubbleNotices::kActivateOffer, nullptr,
-                [&](const Notification& notice) { Leave(notice.object, "activated", frameNow); });
+                [&](const Notification& notice) { Note(notice.object, "activated", frameNow); });
             NotificationCenter::Default().AddObserver(
                 &controller, BubbleNotices::kCloseOffer, nullptr,
-                [&](const Notification& notice) { Leave(notice.object, "closed", frameNow); });
+                [&](const Notification& notice) { Note(notice.object, "closed", frameNow); });
         } else {
             for (const auto& [x, y, size] :
                  {std::tuple{60, 240, 64}, std::tuple{170, 200, 80}, std::tuple{110, 80, 96}})
@@ -412,7 +441,7 @@ int main(int argc, char** argv)
                     {{"identifier", "bubble"}, {"image", "bubble.png"}, {"x", x}, {"y", y}, {"size", size}});
         }
         for (int frame = 0; frame < options.frames; ++frame) {
-            frameNow = frame;
+            frameNow = offers.frame = frame;
             if (scheduler && frame == kTapFrame)
                 TapFirstFloatingBubble(frame);
             if (scheduler && frame % 15 == 0)
@@ -428,6 +457,18 @@ int main(int argc, char** argv)
             }
             std::printf("frame %03d: nodes %zu, particles %zu\n", frame, scene.NumberOfNodesInScene(),
                         emitter ? emitter->EmittedObjects().size() : size_t(0));
+            // An offer's icon turning to its next image.
+            for (const SceneNodeRef& node : scene.Nodes()) {
+                const auto* bubble = dynamic_cast<const BubbleNode*>(node.get());
+                if (!bubble || !bubble->Offer())
+                    continue;
+                uint32_t& shown = iconsShown[bubble->Offer()->Identifier()];
+                if (bubble->IconIndex() != shown) {
+                    shown = bubble->IconIndex();
+                    std::printf("frame %03d: %s shows image %u (%s)\n", frame, bubble->Offer()->Identifier().c_str(),
+                                shown, bubble->Offer()->transitionType.value_or("").c_str());
+                }
+            }
         }
         NotificationCenter::Default().RemoveObserver(&controller);
         controller.SetView(nullptr);

@@ -11,7 +11,7 @@ namespace {
 
 bool BuildClassData(EntityTemplate& made, const std::string& sourceName, std::string& error)
 {
-    auto* meshTemplate = dynamic_cast<MeshTemplate*>(&made);
+    auto* meshTemplate = dynamic_cast<MeshTemplateSchema*>(&made);
     return !meshTemplate || BuildMeshTemplateClassData(*meshTemplate, sourceName, error);
 }
 

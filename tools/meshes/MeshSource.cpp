@@ -627,7 +627,7 @@ bool BuildMeshFromFile(const std::string& path, BuiltMesh& out, std::string& err
     return BuildMeshFromSource(text.str(), path, out, error);
 }
 
-void ApplyMeshToTemplate(BuiltMesh& mesh, MeshTemplate& meshTemplate)
+void ApplyMeshToTemplate(BuiltMesh& mesh, MeshTemplateSchema& meshTemplate)
 {
     meshTemplate.SetHierarchy(mesh.hierarchy.release());
     meshTemplate.SetGeometry(mesh.geometry.release());
@@ -637,7 +637,7 @@ void ApplyMeshToTemplate(BuiltMesh& mesh, MeshTemplate& meshTemplate)
     meshTemplate.SetCollisionBox(bounds, Vector(1, 1, 1, 1), Vector(0, 0, 0, 0));
 }
 
-bool BuildMeshTemplateClassData(MeshTemplate& meshTemplate, const std::string& templateSource, std::string& error)
+bool BuildMeshTemplateClassData(MeshTemplateSchema& meshTemplate, const std::string& templateSource, std::string& error)
 {
     const char* imported = meshTemplate.GetImportedFromFile();
     if (!imported || !*imported)

@@ -42,7 +42,7 @@
 
 class MeshHierarchy;
 class MeshRenderData;
-class MeshTemplate;
+class MeshTemplateSchema;
 
 struct BuiltMesh {
     std::unique_ptr<MeshRenderData> geometry;
@@ -64,12 +64,13 @@ bool BuildMeshFromFile(const std::string& path, BuiltMesh& out, std::string& err
 
 // Hands geometry and hierarchy to the template and sets its static and
 // collision boxes to the mesh's bounds.
-void ApplyMeshToTemplate(BuiltMesh& mesh, MeshTemplate& meshTemplate);
+void ApplyMeshToTemplate(BuiltMesh& mesh, MeshTemplateSchema& meshTemplate);
 
 // The template cooker's builder for "MeshTemplate": reads the mesh source its
 // "Imported from file" names, relative to the template source's folder or to
 // one of that folder's ancestors.
-bool BuildMeshTemplateClassData(MeshTemplate& meshTemplate, const std::string& templateSource, std::string& error);
+bool BuildMeshTemplateClassData(MeshTemplateSchema& meshTemplate, const std::string& templateSource,
+                                std::string& error);
 
 // Installs the builder in the template cooker (cook_templates does at
 // start-up; tests may call it again).

@@ -173,7 +173,7 @@ void FakeShadowBatch::AddShadowWithSun(const Matrix& modelMatrix, const Matrix& 
 void FakeShadowPass::Render(TovrinRenderer& renderer, bool minimumBlend)
 {
     FakeShadowBatch& batch = gFakeShadowBatch;
-    const RenderTarget& target = renderer.GetFakeShadowTarget();
+    const RenderTarget& target = renderer.UseFakeShadowTarget();
     const GLVertexLayout* layout = batch.GetLayout();
     if (!target.IsValid() || !layout) {
         batch.Clear();

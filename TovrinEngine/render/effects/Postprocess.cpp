@@ -352,11 +352,11 @@ void Postprocess::BuildOutlineIndices()
 
 // --- drawing ------------------------------------------------------------------------------------------
 
-void Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture)
+bool Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture)
 {
     const LinkedShaderProgram* program = GetProgram(0);
     if (!program || !texture)
-        return;
+        return false;
     renderer.SetBlendMode(BLENDMODE_NONE);
     renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
     renderer.SetCullMode(CULLMODE_NONE);
@@ -366,6 +366,7 @@ void Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture
     renderer.SetTexture(0, texture, kClampSampler);
     renderer.DrawSharedScreenQuad();
     renderer.SetTexture(0, nullptr, 0);
+    return true;
 }
 
 void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
@@ -384,7 +385,7 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
     const bool capture = captureRequested_ != 0;
     captureRequested_ = 0;
     const bool active = capture || enabled_;
-    const RenderTarget& effect = renderer.GetOutlineTarget();
+    const RenderTarget& effect = active ? renderer.UseOutlineTarget() : renderer.GetOutlineTarget();
     const RenderTarget* chosen = active && effect.IsValid() ? &effect : nullptr;
     // The scene colour texture, when this frame's scene went into it.
     GLTexture* scene = renderer.TakeSceneColorPending() ? renderer.GetSceneColorTarget().color : nullptr;
@@ -401,8 +402,11 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
             if (glowing)
                 Glow(renderer, scene, parameters.glowThreshold, parameters.glowSoftness, 1, 1);
             BindWithViewport(renderer, chosen, width, height);
-            ClearBound(renderer, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            Composite(renderer, scene, parameters, glowing);
+            // The composition writes every pixel, opaque: the colour is
+            // cleared only where it could not be drawn.
+            ClearBound(renderer, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            if (!Composite(renderer, scene, parameters, glowing))
+                ClearBound(renderer, GL_COLOR_BUFFER_BIT);
             composed = true;
         } else if (active) {
             BindWithViewport(renderer, chosen, width, height);
@@ -433,9 +437,11 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
     const int iterations = enabled_ ? 1 : 2;
     const bool blurred = source && Glow(renderer, source, 0.0f, blurParameter_, 0, iterations);
     BindWithViewport(renderer, nullptr, width, height);
-    ClearBound(renderer, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    // The frame itself stays on the screen under the pane fading in.
-    CopyToBoundTarget(renderer, source);
+    // The frame itself stays on the screen under the pane fading in; the
+    // copy writes every pixel, opaque.
+    ClearBound(renderer, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (!CopyToBoundTarget(renderer, source))
+        ClearBound(renderer, GL_COLOR_BUFFER_BIT);
     if (blurred) {
         renderer.SetBlurredScreen(GetProgram(0), renderer.GetEffectTarget(0, 0).color);
         lastBlurIterations_ = iterations;
@@ -446,11 +452,13 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
 bool Postprocess::Glow(TovrinRenderer& renderer, GLTexture* source, float threshold, float sigma, int targetSet,
                        int iterations)
 {
-    const RenderTarget& a = renderer.GetEffectTarget(targetSet, 0);
-    const RenderTarget& b = renderer.GetEffectTarget(targetSet, 1);
     const LinkedShaderProgram* extract = GetProgram(kGlowSourceSlot);
     const LinkedShaderProgram* blur = GetProgram(kGaussBlurSlot);
-    if (!a.IsValid() || !b.IsValid() || !extract || !blur || !source)
+    if (!extract || !blur || !source)
+        return false;
+    const RenderTarget& a = renderer.UseEffectTarget(targetSet, 0);
+    const RenderTarget& b = renderer.UseEffectTarget(targetSet, 1);
+    if (!a.IsValid() || !b.IsValid())
         return false;
     const float fullWidth = float(std::max(renderer.GetRenderWidth(), 1));
     const float fullHeight = float(std::max(renderer.GetRenderHeight(), 1));
@@ -459,12 +467,13 @@ bool Postprocess::Glow(TovrinRenderer& renderer, GLTexture* source, float thresh
     renderer.SetBlendMode(BLENDMODE_NONE);
     renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
     renderer.SetCullMode(CULLMODE_NONE);
+    renderer.SetColorMask(0xF);
 
     // 1. The bright parts at a quarter of the size: four bilinear taps
-    // averaging a 4 x 4 block.
+    // averaging a 4 x 4 block. Every pass below covers its whole target,
+    // opaque: no target is cleared first.
     if (source != a.color) {
         BindWithViewport(renderer, &a, w, h);
-        ClearBound(renderer, GL_COLOR_BUFFER_BIT);
         renderer.UseProgram(extract);
         extract->SetTransform(Matrix::ONE, 0);
         renderer.SetTexture(0, source, kClampSampler);
@@ -481,7 +490,6 @@ bool Postprocess::Glow(TovrinRenderer& renderer, GLTexture* source, float thresh
     const float o1 = gauss.offsets[0], o2 = gauss.offsets[1], o3 = gauss.offsets[2];
     auto pass = [&](const RenderTarget& from, const RenderTarget& to, float dx, float dy) {
         BindWithViewport(renderer, &to, w, h);
-        ClearBound(renderer, GL_COLOR_BUFFER_BIT);
         renderer.UseProgram(blur);
         blur->SetTransform(Matrix::ONE, 0);
         renderer.SetTexture(0, from.color, kClampSampler);
@@ -506,7 +514,7 @@ bool Postprocess::Glow(TovrinRenderer& renderer, GLTexture* source, float thresh
     return true;
 }
 
-void Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, const SceneParametersRenderObject& scene,
+bool Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, const SceneParametersRenderObject& scene,
                             bool glowing)
 {
     // 1. The variant.
@@ -516,7 +524,7 @@ void Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, c
     const int slot = CompositeSlot(zoomBlur, shift > 0.0f);
     const LinkedShaderProgram* program = GetProgram(slot);
     if (!program)
-        return;
+        return false;
     lastCompositeSlot_ = slot;
     renderer.SetBlendMode(BLENDMODE_NONE);
     renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
@@ -546,6 +554,7 @@ void Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, c
     renderer.DrawSharedScreenQuad();
     renderer.SetTexture(0, nullptr, 0);
     renderer.SetTexture(1, nullptr, 0);
+    return true;
 }
 
 void Postprocess::ComposeOutlines(TovrinRenderer& renderer)

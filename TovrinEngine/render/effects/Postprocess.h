@@ -143,16 +143,19 @@ public:
     // False (nothing drawn) without the targets or the programs.
     bool Glow(TovrinRenderer& renderer, GLTexture* source, float threshold, float sigma, int targetSet, int iterations);
     // The bound target from the scene and glow textures with the scene's
-    // grading (glowing: the glow texture holds this frame's glow).
-    void Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, const SceneParametersRenderObject& scene,
+    // grading (glowing: the glow texture holds this frame's glow); every
+    // pixel of the bound viewport, opaque. False (nothing drawn) without the
+    // program.
+    bool Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, const SceneParametersRenderObject& scene,
                    bool glowing);
     // The marked cells with the outline target's edges, additively.
     void ComposeOutlines(TovrinRenderer& renderer);
 
 private:
     void Post(uint32_t command, const void* arguments, uint32_t bytes);
-    // The texture on the bound target at its full size, unchanged.
-    void CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture);
+    // The texture on the bound target at its full size, unchanged; false
+    // (nothing drawn) without the texture or the program.
+    bool CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture);
 
     SimpleShaderProgram slots_[kSlotCount];
     bool loaded_ = false;

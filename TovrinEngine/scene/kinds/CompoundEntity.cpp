@@ -22,9 +22,10 @@ constexpr uint32_t kMultiplayerCreationFlags = ENTITYCREATION_MULTIPLAYER_AUTHOR
 constexpr size_t kPartNameBytes = 1024;
 
 // The mesh entity behind a part of a mesh type, or null.
-MeshEntity* AsMesh(Entity* entity)
+MeshEntitySchema* AsMesh(Entity* entity)
 {
-    return EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_MESH) ? dynamic_cast<MeshEntity*>(entity) : nullptr;
+    return EntityTypeHierarchy::IsKindOf(entity->GetType(), ENTITY_MESH) ? dynamic_cast<MeshEntitySchema*>(entity)
+                                                                         : nullptr;
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ bool CompoundEntity::CreateParts(const DynArray<CompoundTemplateElement>& elemen
             std::snprintf(name, sizeof(name), "~%s", element.Name.c_str());
             part->SetName(name);
         }
-        if (MeshEntity* mesh = AsMesh(part)) {
+        if (MeshEntitySchema* mesh = AsMesh(part)) {
             mesh->SetShaderPreset(element.ShaderPreset);
             mesh->TemporarySetShaderPresetById(element.ShaderPreset, false);
             mesh->SetLocalColorValue(localColor_);
@@ -203,7 +204,7 @@ void CompoundEntity::OnPropertiesApplied()
             part->GenerateNewGUID();
             part->RecreateRenderingContext(false);
         }
-        if (MeshEntity* mesh = AsMesh(part))
+        if (MeshEntitySchema* mesh = AsMesh(part))
             mesh->SetLocalColorValue(colour);
     });
     RefreshPartsBox();
@@ -215,7 +216,7 @@ void CompoundEntity::SetLocalColorValue(const HDRColor& colour)
         return;
     localColor_ = colour;
     ForEachPart([&colour](Entity* part) {
-        if (MeshEntity* mesh = AsMesh(part))
+        if (MeshEntitySchema* mesh = AsMesh(part))
             mesh->SetLocalColorValue(colour);
     });
 }

@@ -208,7 +208,8 @@ void CompoundTemplate::OnPropertyChanged(const char* propertyName)
 void CompoundTemplate::RefreshEntities()
 {
     DynArray<CompoundEntity*> compounds;
-    const DynArray<Entity*>& entities = gEntityManager.GetGUIDIndex();
+    DynArray<Entity*> entities;
+    gEntityManager.CollectEntitiesWithGUID(entities);
     for (int i = 0; i < entities.Count(); ++i)
         if (entities[i]->GetTemplate() == this &&
             EntityTypeHierarchy::IsKindOf(entities[i]->GetType(), ENTITY_COMPOUND))

@@ -8,13 +8,10 @@
 #include "render/particles/ParticleSpawner.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/kinds/KindTemplateDefaults.h"
+#include "scene/kinds/SFXEntityPool.h"
 #include "scene/services/EntityScheduling.h"
 
 namespace {
-
-const char* const kPauseModeNames[] = {"Template default", "True", "False", nullptr};
-
-SFXEffectSystem* gEffectSystem = nullptr;
 
 // Rendering flags the definition decides.
 constexpr uint32_t kDefinitionRenderingFlags = 32 | 64 | 128 | 512;
@@ -39,92 +36,14 @@ float DrawRandom()
 
 }  // namespace
 
-void SetSFXEffectSystem(SFXEffectSystem* system)
+void* SFXEntity::operator new(size_t bytes)
 {
-    gEffectSystem = system;
+    return SFXEntityPool::Take(bytes);
 }
 
-SFXEffectSystem* GetSFXEffectSystem()
+void SFXEntity::operator delete(void* block, size_t bytes)
 {
-    return gEffectSystem;
-}
-
-// --- SFXTemplate --------------------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(SFXTemplate, "SFXTemplate", EntityTemplate)
-{
-    ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Active in pause mode", &SFXTemplate::activeInPauseMode_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Offscreen processing enabled", &SFXTemplate::offscreenProcessing_));
-    d->AddProperty(MakeProperty<PROPERTY_FLOAT>("Activation at start delay", &SFXTemplate::activationDelay_));
-    d->AddProperty(
-        MakeProperty<PROPERTY_BOOL>("Constant BoundingBox Update Enabled", &SFXTemplate::constantBoundsUpdate_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Use FSE SFX Color Multiplier", &SFXTemplate::useFseColorMultiplier_));
-    EntityTypeHierarchy::SetEntry(ENTITY_SFX, ENTITY_NULL, "SFXTemplate");
-}
-
-SFXTemplate::SFXTemplate()
-{
-    SetType(ENTITY_SFX);
-    entitykinds::SetWireframeColor(*this, HDRColor(255, 0, 255, 255, 1.0f));
-    if (gEffectSystem) {
-        definition_ = gEffectSystem->CreateDefinition();
-        definitionOwner_ = gEffectSystem;
-    }
-}
-
-SFXTemplate::~SFXTemplate()
-{
-    if (definition_ && definitionOwner_)
-        definitionOwner_->DestroyDefinition(definition_);
-    definition_ = nullptr;
-}
-
-uint32_t SFXTemplate::SerializeToBuffer(uint8_t* buffer, uint32_t flags) const
-{
-    const uint32_t written = EntityTemplate::SerializeToBuffer(buffer, flags);
-    if (!definition_ || !definitionOwner_)
-        return written;
-    return written + definitionOwner_->WriteDefinition(definition_, buffer ? buffer + written : nullptr, flags);
-}
-
-bool SFXTemplate::DeserializeFromBuffer(BinaryReader& reader, uint32_t flags)
-{
-    if (!EntityTemplate::DeserializeFromBuffer(reader, flags))
-        return false;
-    if (!definition_ || !definitionOwner_)
-        return true;
-    return definitionOwner_->ReadDefinition(definition_, reader, flags);
-}
-
-Entity* SFXTemplate::CreateEntityInstance()
-{
-    return new SFXEntity;
-}
-
-float SFXTemplate::GetDeleteTimeout() const
-{
-    return definition_ && definitionOwner_ ? definitionOwner_->GetDeleteTimeout(definition_) : 0.0f;
-}
-
-uint32_t SFXTemplate::GetDefinitionFlags() const
-{
-    return definition_ && definitionOwner_ ? definitionOwner_->GetDefinitionFlags(definition_) : 0;
-}
-
-// --- SFXEntity ----------------------------------------------------------------------------------------------
-
-TOVRIN_CLASS_DESCRIPTOR(SFXEntity, "SFXEntity", Entity)
-{
-    ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeAccessorProperty<PROPERTY_BOUNDINGBOX, BoundingBox4>(
-        "Local bounding box", &SFXEntity::GetStoredLocalBoundingBox, &SFXEntity::SetStoredLocalBoundingBox,
-        PROPERTYFLAG_ENGINE_MAINTAINED));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Display real bounding box", &SFXEntity::displayRealBox_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("StartAtGameInit", &SFXEntity::startAtGameInit_));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("DeleteAtStop", &SFXEntity::deleteAtStop_));
-    d->AddProperty(
-        MakeEnumProperty<PROPERTY_UNSIGNED>("Active in pause mode", &SFXEntity::activeInPauseMode_, kPauseModeNames));
+    SFXEntityPool::Give(block, bytes);
 }
 
 SFXEntity::~SFXEntity()
@@ -166,7 +85,8 @@ EntityRenderingContext* SFXEntity::CreateRenderingContext()
     effectContext_ = nullptr;
     soundsMuted_ = false;
     const SFXTemplate* sfxTemplate = GetSFXTemplate();
-    if (!gEffectSystem || !sfxTemplate)
+    SFXEffectSystem* effects = GetSFXEffectSystem();
+    if (!effects || !sfxTemplate)
         return nullptr;
     uint32_t flags = 0;
     if (activeInPauseMode_ == PAUSEMODE_TRUE ||
@@ -174,8 +94,8 @@ EntityRenderingContext* SFXEntity::CreateRenderingContext()
         flags |= SFXCONSTRUCTION_ACTIVE_IN_PAUSE;
     if (!sfxTemplate->IsOffscreenProcessingEnabled())
         flags |= SFXCONSTRUCTION_NO_OFFSCREEN_PROCESSING;
-    effect_ = gEffectSystem->CreateEffect(GetReusableId(), this, flags, sfxTemplate->GetDefinition(),
-                                          GetGlobalLocationMatrix());
+    effect_ =
+        effects->CreateEffect(GetReusableId(), this, flags, sfxTemplate->GetDefinition(), GetGlobalLocationMatrix());
     if (!effect_)
         return nullptr;
     effectContext_ = effect_->GetRenderingContext();

@@ -27,6 +27,7 @@
 #include "scene/Entity.h"
 #include "scene/EntityTemplate.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class BinaryReader;
@@ -125,7 +126,33 @@ private:
     SFXEffectSystem* definitionOwner_ = nullptr;
 };
 
-class SFXEntity final : public Entity {
+// The entity's data: its stored box, start, stop and pause settings with the
+// descriptor, without the render object or its scheduling. The content tools
+// register it under "SFXEntity".
+class SFXEntitySchema : public Entity {
+public:
+    enum PauseMode : uint32_t {
+        PAUSEMODE_TEMPLATE_DEFAULT = 0,
+        PAUSEMODE_TRUE = 1,
+        PAUSEMODE_FALSE = 2,
+    };
+
+    TOVRIN_REFLECTED_CLASS(SFXEntitySchema)
+
+    bool GetDeleteAtStop() const { return deleteAtStop_; }
+    bool GetStartAtGameInit() const { return startAtGameInit_; }
+    void SetStartAtGameInit(bool value) { startAtGameInit_ = value; }
+    const BoundingBox4& GetStoredLocalBoundingBox() const { return Entity::GetLocalBoundingBox(); }
+    void SetStoredLocalBoundingBox(const BoundingBox4& box) { SetLocalBoundingBox(box); }
+
+protected:
+    bool displayRealBox_ = false;
+    bool startAtGameInit_ = true;
+    bool deleteAtStop_ = true;
+    uint32_t activeInPauseMode_ = PAUSEMODE_TEMPLATE_DEFAULT;
+};
+
+class SFXEntity final : public SFXEntitySchema {
 public:
     enum Callback : uint32_t {
         CALLBACK_DELAYED_START = 1,
@@ -133,16 +160,14 @@ public:
         CALLBACK_DELETE = 3,
         CALLBACK_BOUNDS_UPDATE = 4,
     };
-    enum PauseMode : uint32_t {
-        PAUSEMODE_TEMPLATE_DEFAULT = 0,
-        PAUSEMODE_TRUE = 1,
-        PAUSEMODE_FALSE = 2,
-    };
 
     SFXEntity() = default;
     // Hands the custom spawner to the render thread to be released.
     ~SFXEntity() override;
-    TOVRIN_REFLECTED_CLASS(SFXEntity)
+    // The storage comes from SFXEntityPool: an ended effect's block is
+    // reused by the next effect made (scene/kinds/SFXEntityPool.h).
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes);
     // The entity's own, then the render object's animated bounds.
     void OnAfterDeserialize(uint32_t flags) override;
 
@@ -185,11 +210,6 @@ public:
 
     // --- queries ------------------------------------------------------------------------------
     SFXEffectObject* GetEffect() const;
-    bool GetDeleteAtStop() const { return deleteAtStop_; }
-    bool GetStartAtGameInit() const { return startAtGameInit_; }
-    void SetStartAtGameInit(bool value) { startAtGameInit_ = value; }
-    const BoundingBox4& GetStoredLocalBoundingBox() const { return Entity::GetLocalBoundingBox(); }
-    void SetStoredLocalBoundingBox(const BoundingBox4& box) { SetLocalBoundingBox(box); }
 
 private:
     const SFXTemplate* GetSFXTemplate() const;
@@ -197,11 +217,7 @@ private:
     void ScheduleFinishCheck();
     void ScheduleBoundsUpdate(float delay);
 
-    bool displayRealBox_ = false;
-    bool startAtGameInit_ = true;
-    bool deleteAtStop_ = true;
     bool soundsMuted_ = false;  // of the present render object
-    uint32_t activeInPauseMode_ = PAUSEMODE_TEMPLATE_DEFAULT;
     SFXEffectObject* effect_ = nullptr;
     EntityRenderingContext* effectContext_ = nullptr;
     ParticleSpawner* spawner_ = nullptr;

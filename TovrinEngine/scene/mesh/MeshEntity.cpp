@@ -28,46 +28,12 @@ NameString& AllMeshesPresetName()
     return name;
 }
 
-NameString& DefaultPresetName()
-{
-    static NameString name("Default");
-    return name;
-}
-
-// The walk map takes a mesh obstacle's box from its template's collision
-// settings; a mesh without a template marks nothing; any other obstacle keeps
-// its own local box.
-bool MeshCollisionBox(const Entity* entity, BoundingBox4& box)
-{
-    const auto* mesh = dynamic_cast<const MeshEntity*>(entity);
-    if (!mesh)
-        return true;
-    const MeshTemplate* meshTemplate = mesh->GetMeshTemplate();
-    if (!meshTemplate)
-        return false;
-    box = meshTemplate->GetEffectiveCollisionBox();
-    return true;
-}
-
 WalkMap* CurrentWalkMap()
 {
     return static_cast<WalkMap*>(gEntityManager.GetWalkMap());
 }
 
 }  // namespace
-
-TOVRIN_CLASS_DESCRIPTOR(MeshEntity, "MeshEntity", Entity)
-{
-    ClassDescriptor* d = descriptor;
-    d->AddProperty(MakeAccessorProperty<PROPERTY_NAMESTRING>("Shader preset", &MeshEntity::GetShaderPresetText,
-                                                             &MeshEntity::SetShaderPresetText));
-    d->AddProperty(MakeAccessorProperty<PROPERTY_COLOR, HDRColor>("Local color", &MeshEntity::GetLocalColor,
-                                                                  &MeshEntity::SetLocalColorValue, PROPERTYFLAG_COLOR));
-    d->AddProperty(MakeProperty<PROPERTY_BOOL>("Optimizable", &MeshEntity::optimizable_));
-    d->AddProperty(MakeProperty<PROPERTY_VECTOR>("LightmapUVMulAdd", &MeshEntity::lightmapUVMulAdd_));
-    d->AddProperty(MakeProperty<PROPERTY_UNSIGNED>("LightmapID", &MeshEntity::lightmapId_));
-    WalkMap::SetCollisionBoxSource(&MeshCollisionBox);
-}
 
 MeshEntity::MeshEntity() = default;
 
@@ -215,29 +181,9 @@ void MeshEntity::PrepareAnimationForRender(uint32_t)
 
 void MeshEntity::SelectPreset(int index)
 {
-    currentPreset_ = uint8_t(index);
+    MeshEntitySchema::SelectPreset(index);
     if (auto* context = static_cast<MeshRenderingContext*>(GetRenderingContext()))
         context->PostShaderPreset(uint32_t(index));
-}
-
-void MeshEntity::SelectPresetWithFallback(int found)
-{
-    const MeshTemplate* meshTemplate = GetMeshTemplate();
-    if (found < 0 && meshTemplate)
-        found = meshTemplate->FindShaderPresetById(DefaultPresetName());
-    SelectPreset(found < 0 ? 0 : found);
-}
-
-void MeshEntity::SetShaderPreset(const NameString& name)
-{
-    shaderPreset_ = name;
-    const MeshTemplate* meshTemplate = GetMeshTemplate();
-    SelectPresetWithFallback(meshTemplate ? meshTemplate->FindShaderPresetById(name) : -1);
-}
-
-void MeshEntity::SetShaderPresetText(const char* name)
-{
-    SetShaderPreset(NameString(name));
 }
 
 bool MeshEntity::HasShaderPreset(const NameString& name) const
@@ -261,16 +207,6 @@ void MeshEntity::TemporarySetShaderPreset(const char* name, bool keepCustom)
     }
     const MeshTemplate* meshTemplate = GetMeshTemplate();
     SelectPresetWithFallback(meshTemplate ? meshTemplate->FindShaderPreset(name) : -1);
-}
-
-void MeshEntity::TemporarySetShaderPresetById(const NameString& name, bool keepCustom)
-{
-    if (keepCustom && customPreset_ != 255) {
-        SelectPreset(customPreset_);
-        return;
-    }
-    const MeshTemplate* meshTemplate = GetMeshTemplate();
-    SelectPresetWithFallback(meshTemplate ? meshTemplate->FindShaderPresetById(name) : -1);
 }
 
 void MeshEntity::TemporarySetShaderPresetForAllMeshes(const char* name, uint32_t flags)
@@ -306,26 +242,7 @@ void MeshEntity::ReturnAllMeshesToDefaultShaderPreset()
             mesh->SetShaderPreset(mesh->shaderPreset_);
 }
 
-void MeshEntity::SetDefaultPresetName(const char* name)
-{
-    DefaultPresetName() = name;
-}
-
-const NameString& MeshEntity::GetDefaultPresetName()
-{
-    return DefaultPresetName();
-}
-
 // --- colour ---------------------------------------------------------------------------------------------------
-
-void MeshEntity::SetLocalColorValue(const HDRColor& colour)
-{
-    if (colour == localColor_)
-        return;
-    localColor_ = colour;
-    if (EntityRenderingContext* context = GetRenderingContext())
-        context->PostLocalColor(colour.ToVector());
-}
 
 void MeshEntity::SetLocalColor(const Vector& colour)
 {

@@ -35,12 +35,58 @@
 
 class MeshAnimationController;
 class MeshTemplate;
+class MeshTemplateSchema;
 class ProceduralTargetingAnimation;
 
-class MeshEntity : public Entity {
+// The entity's data: its shader preset, colour and lightmap values with the
+// descriptor, and the choice of a preset, without the render object, the
+// animation controller or the walk map. The content tools register it under
+// "MeshEntity".
+class MeshEntitySchema : public Entity {
 public:
-    TOVRIN_REFLECTED_CLASS(MeshEntity)
+    TOVRIN_REFLECTED_CLASS(MeshEntitySchema)
 
+    const HDRColor& GetLocalColor() const override { return localColor_; }
+    // The template's data, or null.
+    const MeshTemplateSchema* GetMeshTemplateSchema() const;
+
+    // --- shader presets --------------------------------------------------------------------------------
+    // The "Shader preset" setter: stores the name, selects by identity with the fallback.
+    void SetShaderPreset(const NameString& name);
+    const NameString& GetShaderPresetName() const { return shaderPreset_; }
+    // The property's text form.
+    const char* GetShaderPresetText() const { return shaderPreset_.c_str(); }
+    void SetShaderPresetText(const char* name);
+    void TemporarySetShaderPresetById(const NameString& name, bool keepCustom);
+    uint32_t GetCurrentShaderPreset() const { return currentPreset_; }
+    uint8_t GetCustomTemporaryShaderPreset() const { return customPreset_; }
+    static void SetDefaultPresetName(const char* name);
+    static const NameString& GetDefaultPresetName();
+
+    // --- colour and lightmap ------------------------------------------------------------------------------
+    // Sends the colour only when it differs from the current one.
+    void SetLocalColorValue(const HDRColor& colour);
+    const Vector& GetLightmapUVMulAdd() const { return lightmapUVMulAdd_; }
+    uint32_t GetLightmapID() const { return lightmapId_; }
+
+protected:
+    // Stores an index (the entity also sends it to its render object).
+    virtual void SelectPreset(int index);
+    // By the name (index from the caller), else the default name, else 0.
+    void SelectPresetWithFallback(int found);
+
+    NameString shaderPreset_;
+    HDRColor localColor_ = HDRColor::WHITE;
+    bool optimizable_ = true;
+    Vector lightmapUVMulAdd_ = Vector(1, 1, 0, 0);
+    uint32_t lightmapId_ = 0;
+
+    uint8_t currentPreset_ = 0;
+    uint8_t customPreset_ = 255;
+};
+
+class MeshEntity : public MeshEntitySchema {
+public:
     MeshEntity();
     // Deletes the controller (unmounting what it carried), marks the walk map dirty.
     ~MeshEntity() override;
@@ -49,7 +95,6 @@ public:
     void GetPropertyValueList(const char* propertyName, DynArray<const char*>& list) override;
     void InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creationFlags) override;
     void SetTemplate(EntityTemplate* entityTemplate) override;
-    const HDRColor& GetLocalColor() const override { return localColor_; }
     void OnInitialized() override;
     void DebugDraw() override;
     // 0 on a hit (filling hit), 1 when missed (MeshCollision.cpp).
@@ -76,32 +121,17 @@ public:
     MeshTemplate* GetMeshTemplate() const;
 
     // --- shader presets --------------------------------------------------------------------------------
-    // The "Shader preset" setter: stores the name, selects by identity with the fallback.
-    void SetShaderPreset(const NameString& name);
-    const NameString& GetShaderPresetName() const { return shaderPreset_; }
-    // The property's text form.
-    const char* GetShaderPresetText() const { return shaderPreset_.c_str(); }
-    void SetShaderPresetText(const char* name);
     bool HasShaderPreset(const NameString& name) const;
     void SetCustomTemporaryShaderPreset(const char* name);
     void TemporarySetShaderPreset(const char* name, bool keepCustom);
-    void TemporarySetShaderPresetById(const NameString& name, bool keepCustom);
-    uint32_t GetCurrentShaderPreset() const { return currentPreset_; }
-    uint8_t GetCustomTemporaryShaderPreset() const { return customPreset_; }
     static void TemporarySetShaderPresetForAllMeshes(const char* name, uint32_t flags);
     // The preset forced on every mesh; empty while none is.
     static const NameString& GetAllMeshesPresetName();
     static void ReturnAllMeshesToDefaultShaderPreset();
-    static void SetDefaultPresetName(const char* name);
-    static const NameString& GetDefaultPresetName();
 
     // --- colour and lightmap ------------------------------------------------------------------------------
-    // Sends the colour only when it differs from the current one.
-    void SetLocalColorValue(const HDRColor& colour);
     // Script form: stores the converted colour and sends the vector as given.
     void SetLocalColor(const Vector& colour);
-    const Vector& GetLightmapUVMulAdd() const { return lightmapUVMulAdd_; }
-    uint32_t GetLightmapID() const { return lightmapId_; }
     const BoundingBox4& GetLocalCollisionBoundingBox() const;
 
     // --- animation --------------------------------------------------------------------------------------------
@@ -147,24 +177,16 @@ public:
     // Evaluates the controller and sends the palette to the render object.
     void UpdateMountedObjects();
 
-private:
+protected:
     // Stores and sends an index.
-    void SelectPreset(int index);
-    // By the name (index from the caller), else the default name, else 0.
-    void SelectPresetWithFallback(int found);
+    void SelectPreset(int index) override;
+
+private:
     int FindNodeIndex(const char* node) const;
     void PostPalette();
     void ChangeEnforcedFlags(uint32_t clear, uint32_t raise);
     void MarkWalkMapDirty();
 
-    NameString shaderPreset_;
-    HDRColor localColor_ = HDRColor::WHITE;
-    bool optimizable_ = true;
-    Vector lightmapUVMulAdd_ = Vector(1, 1, 0, 0);
-    uint32_t lightmapId_ = 0;
-
-    uint8_t currentPreset_ = 0;
-    uint8_t customPreset_ = 255;
     MeshAnimationController* controller_ = nullptr;
     SafePointer<Entity> replicationTarget_;
     uint8_t replicatedAnimationSlot_ = 255;

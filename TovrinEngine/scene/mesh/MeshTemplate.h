@@ -61,23 +61,23 @@ private:
     float time_ = 1.0f;
 };
 
-class MeshTemplate : public EntityTemplate {
+// The template's data: its properties and descriptor, the geometry, the
+// hierarchy, the animations and the collision settings with their class
+// data, without drawing or making mesh entities. The content tools register
+// it under "MeshTemplate" (its entities are made by their registered class).
+class MeshTemplateSchema : public EntityTemplate {
 public:
-    TOVRIN_REFLECTED_CLASS(MeshTemplate)
+    TOVRIN_REFLECTED_CLASS(MeshTemplateSchema)
 
-    MeshTemplate();
+    MeshTemplateSchema();
     // Releases the geometry (render thread), the hierarchy and the animations.
-    ~MeshTemplate() override;
+    ~MeshTemplateSchema() override;
 
     // --- template kind ------------------------------------------------------------------------
     const char* GetClassName() const override { return "MeshTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "MeshEntity"; }
     void SetResourceFlags(uint32_t bits) override;
-    // Preview draws through the renderer (RENDERTASK_DRAW_INSTANCED_MESH and
-    // RENDERTASK_DRAW_MESH_WIREFRAME): 1, or 0 without geometry.
-    int DrawWireframe(const Matrix& matrix, const Vector& colour, uint32_t flags, uint32_t extra) override;
-    int DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags) override;
     // The template's load, then its animations.
     bool LoadBinaryTemplate() override;
     bool LoadClassData(FileReader& reader, uint32_t version) override;
@@ -125,8 +125,10 @@ public:
     float GetAnimationScale() const { return animationScale_; }
     const char* GetImportedFromFile() const { return importedFrom_.Get(); }
 
-private:
+protected:
     void RecomputeCollisionBox();
+
+private:
     void ReleaseAnimationResources();
     void ReleaseGeometry();
 
@@ -150,4 +152,15 @@ private:
     BoundingBox4 effectiveCollisionBox_ = BoundingBox4::UNITCUBE3D;
     DynArray<AnimationResource*> animationResources_;
     uint32_t keptWords_[2] = {};
+};
+
+class MeshTemplate final : public MeshTemplateSchema {
+public:
+    Entity* CreateEntityInstance() override;
+    // Preview draws through the renderer (RENDERTASK_DRAW_INSTANCED_MESH and
+    // RENDERTASK_DRAW_MESH_WIREFRAME): 1, or 0 without geometry.
+    int DrawWireframe(const Matrix& matrix, const Vector& colour, uint32_t flags, uint32_t extra) override;
+    int DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags) override;
+    // A change of "Animation tree definition" rebuilds the entities' controllers.
+    void OnPropertyChanged(const char* propertyName) override;
 };

@@ -56,7 +56,7 @@ void ApplyMeshPassBytes(const MeshRenderData* data, bool withOutline, uint32_t& 
 
 MeshRenderData* GeometryOf(EntityTemplate* held)
 {
-    auto* mesh = dynamic_cast<MeshTemplate*>(held);
+    auto* mesh = dynamic_cast<MeshTemplateSchema*>(held);
     return mesh ? mesh->GetGeometry() : nullptr;
 }
 
@@ -408,14 +408,14 @@ void SFXMeshElementDefinition::Prepare(uint32_t mode)
     auxiliaryPass_ = false;
     localBox_ = BoundingBox4::INVALID;
     presetIndex_ = 0;
-    if (auto* mesh = dynamic_cast<MeshTemplate*>(template_)) {
+    if (auto* mesh = dynamic_cast<MeshTemplateSchema*>(template_)) {
         MeshRenderData* data = mesh->GetGeometry();
         ApplyMeshPassBytes(data, true, passMask_, auxiliaryPass_);
         if (data)
             localBox_ = data->GetLocalBox();
         int preset = mesh->FindShaderPresetById(shaderPreset);
         if (preset < 0)
-            preset = mesh->FindShaderPresetById(MeshEntity::GetDefaultPresetName());
+            preset = mesh->FindShaderPresetById(MeshEntitySchema::GetDefaultPresetName());
         presetIndex_ = preset < 0 ? 0 : uint32_t(preset);
     }
     AddBinding(animationProgress, CURSOR_ANIMATION);

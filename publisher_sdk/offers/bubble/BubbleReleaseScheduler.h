@@ -48,6 +48,9 @@ public:
     // clock: seconds on a steady clock.
     BubbleReleaseScheduler(BubbleReleaseHost& host, Settings settings, std::function<double()> clock);
 
+    // New settings (a new configuration); the release list stays.
+    void SetSettings(Settings settings) { settings_ = settings; }
+
     void DetermineIfAnyOffersShouldBeDisplayed();
     // The delay that puts a release gap seconds after the last one's due time (0 when that passed).
     double CalculateDelayTimeForRelease(double gap) const;

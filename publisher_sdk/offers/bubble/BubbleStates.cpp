@@ -178,6 +178,9 @@ void CornerState::Enter()
 
 void CornerState::Exit()
 {
+    // A pulse cut short would leave the icon swollen and its scale held.
+    if (pulse_)
+        pulse_->Stop();
     Post(BubbleNotices::kShowNextOffer, &owner_);
     if (emitter_)
         emitter_->SetDuration(0.0);

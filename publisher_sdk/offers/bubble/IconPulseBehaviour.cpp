@@ -97,12 +97,17 @@ void IconPulseBehaviour::ParseProperties(const BubbleDictionary& properties)
     machine_.ParseProperties(properties);
 }
 
+void IconPulseBehaviour::Stop()
+{
+    if (machine_.CurrentState() == "pulse")
+        machine_.SetState("idle");
+}
+
 void IconPulseBehaviour::Update(double timestep, double nominalTimestepFactor, PulsingIcon& /*object*/)
 {
     // Switched off, the icon rests; a pulse under way when it was switched off ends at once.
     if (!enabled_) {
-        if (machine_.CurrentState() == "pulse")
-            machine_.SetState("idle");
+        Stop();
         return;
     }
     machine_.UpdateState(timestep, nominalTimestepFactor);

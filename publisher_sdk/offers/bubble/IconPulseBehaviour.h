@@ -27,6 +27,8 @@ public:
     void ParseProperties(const BubbleDictionary& properties) override;
     // Acts on the icon it was made with.
     void Update(double timestep, double nominalTimestepFactor, PulsingIcon& object) override;
+    // A pulse under way ends at once and the icon rests (its bubble left the corner).
+    void Stop();
     bool Enabled() const { return enabled_; }
     const StateMachine& Machine() const { return machine_; }
 

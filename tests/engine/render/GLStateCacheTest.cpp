@@ -215,6 +215,65 @@ TEST_F(GLStateCacheTest, DrawCallsConvertPrimitiveCountsAndCountStatistics)
     EXPECT_EQ(cache_.Statistics().primitives, 5u);
 }
 
+// The frame counters count what reached GL, not what was asked for: a
+// request for the cached value is no state change.
+TEST_F(GLStateCacheTest, FrameCountersCountOnlyWhatReachesGL)
+{
+    GLTexture* texture = new GLTexture(false, false);
+    struct Step {
+        const char* what;
+        void (*run)(GLStateCache&, const GLTexture*);
+        uint32_t stateChanges;
+    };
+    const Step steps[] = {
+        {"blend mode", [](GLStateCache& c, const GLTexture*) { c.SetBlendMode(BLENDMODE_ALPHA); }, 1},
+        {"the same blend mode", [](GLStateCache& c, const GLTexture*) { c.SetBlendMode(BLENDMODE_ALPHA); }, 0},
+        {"cull mode", [](GLStateCache& c, const GLTexture*) { c.SetCullMode(CULLMODE_BACK); }, 1},
+        {"the same cull mode", [](GLStateCache& c, const GLTexture*) { c.SetCullMode(CULLMODE_BACK); }, 0},
+        {"depth function and write",
+         [](GLStateCache& c, const GLTexture*) { c.SetDepthState(DEPTHFUNC_LESS, false, 0.0f, 0.0f); },
+         3},  // function, write, bias off
+        {"the same depth state",
+         [](GLStateCache& c, const GLTexture*) { c.SetDepthState(DEPTHFUNC_LESS, false, 0.0f, 0.0f); }, 0},
+        {"a texture", [](GLStateCache& c, const GLTexture* t) { c.SetTexture(2, t, SAMPLER_CLAMP_U); }, 1},
+        {"the same texture", [](GLStateCache& c, const GLTexture* t) { c.SetTexture(2, t, SAMPLER_CLAMP_U); }, 0},
+        {"other sampler flags", [](GLStateCache& c, const GLTexture* t) { c.SetTexture(2, t, SAMPLER_POINT); }, 1},
+        {"stencil write mask", [](GLStateCache& c, const GLTexture*) { c.SetStencilWriteMask(0x0F); }, 1},
+        {"the same stencil write mask", [](GLStateCache& c, const GLTexture*) { c.SetStencilWriteMask(0x0F); }, 0},
+    };
+    cache_.ResetFrameCounters();
+    for (const Step& step : steps) {
+        const uint32_t before = cache_.GetFrameCounters().stateChanges;
+        step.run(cache_, texture);
+        EXPECT_EQ(cache_.GetFrameCounters().stateChanges - before, step.stateChanges) << step.what;
+    }
+
+    // Triangles of triangle draws only; every draw is a call.
+    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    cache_.ResetFrameCounters();
+    cache_.DrawPrimitives(GL_TRIANGLE_STRIP, 0, 2);
+    cache_.DrawIndexedPrimitivesClient(GL_TRIANGLES, indices, 2);
+    cache_.DrawIndexedPrimitivesClient(GL_LINES, indices, 3);
+    EXPECT_EQ(cache_.GetFrameCounters().drawCalls, 3u);
+    EXPECT_EQ(cache_.GetFrameCounters().triangles, 4u);
+
+    // A colour clear and a screen quad write the viewport's pixels; a clear
+    // of depth alone writes no colour and is no pass.
+    const float black[4] = {0, 0, 0, 1};
+    cache_.ResetFrameCounters();
+    cache_.SetViewportPixels(16 * 16);
+    cache_.ClearTarget(GL_DEPTH_BUFFER_BIT, black, 1.0f, 0);
+    EXPECT_EQ(cache_.GetFrameCounters().fullTargetPasses, 0u);
+    cache_.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, black, 1.0f, 0);
+    cache_.SetViewportPixels(4 * 4);
+    cache_.CountFullTargetPass();
+    EXPECT_EQ(cache_.GetFrameCounters().fullTargetPasses, 2u);
+    EXPECT_EQ(cache_.GetFrameCounters().colorClears, 1u);
+    EXPECT_EQ(cache_.GetFrameCounters().fullTargetPixels, 16u * 16u + 4u * 4u);
+    cache_.SetTexture(2, nullptr, 0);
+    texture->Release();
+}
+
 TEST_F(GLStateCacheTest, GLResourceDeletesItsObjectWithTheLastReference)
 {
     GLVertexBuffer* buffer = new GLVertexBuffer();

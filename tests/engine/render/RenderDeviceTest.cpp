@@ -88,15 +88,72 @@ TEST_F(RenderDeviceTest, ClearedViewFramebufferIsPresentedAndSavedAsPNG)
     EXPECT_EQ(PresentedFrame(View()).GetPixel(5, 5), kOpaqueBlue);
 }
 
-TEST_F(RenderDeviceTest, FrameBuffersExistAfterStartAndFollowPauseAndResume)
+// Each finished frame's counters are published before the frame is
+// waited for, and summed.
+TEST_F(RenderDeviceTest, EachFramesCountersArePublishedWhenTheFrameIsDone)
 {
-    EXPECT_TRUE(R().GetOutlineTarget().IsValid());
-    EXPECT_EQ(R().GetOutlineTarget().width, 64);
-    ASSERT_TRUE(R().GetQuarterSceneTarget().IsValid());
-    EXPECT_EQ(R().GetQuarterSceneTarget().width, 16);
-    EXPECT_EQ(R().GetQuarterSceneTarget().height, 8);
-    EXPECT_TRUE(R().GetFakeShadowTarget().IsValid());
+    DrawClearFrame(R(), Vector(0, 0, 0, 1));
+    const TovrinRenderer::FrameCounterTotals start = R().GetFrameCounterTotals();
+    DrawClearFrame(R(), Vector(0, 0, 0, 1));
+    // The screen's clear at the target's start and the frame's own clear.
+    FrameCounters frame = R().GetLastFrameCounters();
+    EXPECT_EQ(frame.drawCalls, 0u);
+    EXPECT_EQ(frame.colorClears, 2u);
+    EXPECT_EQ(frame.fullTargetPixels, 2u * 64u * 32u);
+
+    R().BeginFrame(FrameClocks(), 1);
+    R().BeginRenderTarget(RENDERTARGET_SCREEN);
+    R().WaitForFrame(0);
+    R().EndFrame(0);
+    R().WaitForFrame(0);
+    frame = R().GetLastFrameCounters();
+    EXPECT_EQ(frame.colorClears, 1u) << "counted afresh in each frame";
+    const TovrinRenderer::FrameCounterTotals totals = R().GetFrameCounterTotals();
+    EXPECT_EQ(totals.frames - start.frames, 2u);
+    EXPECT_EQ(totals.colorClears - start.colorClears, 3u);
+}
+
+TEST_F(RenderDeviceTest, RenderTargetsAreMadeAtFirstUseAndDroppedByAPause)
+{
+    // Start-up and a frame on the screen make no off-screen target.
+    DrawClearFrame(R(), Vector(0, 0, 0, 1));
+    EXPECT_EQ(R().GetRenderTargetsMade(), 0u);
+    EXPECT_FALSE(R().GetOutlineTarget().IsValid());
+    EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid());
+    EXPECT_FALSE(R().GetFakeShadowTarget().IsValid());
+    EXPECT_FALSE(R().GetEffectTarget(0, 0).IsValid());
     EXPECT_NE(R().GetSharedQuadIndexBuffer(), nullptr);
+
+    // Each target at its size once asked for, and made once.
+    struct Case {
+        const char* name;
+        const RenderTarget& (*use)(TovrinRenderer&);
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"outline", [](TovrinRenderer& r) -> const RenderTarget& { return r.UseOutlineTarget(); }, 64, 32},
+        {"quarter scene", [](TovrinRenderer& r) -> const RenderTarget& { return r.UseQuarterSceneTarget(); }, 16, 8},
+        {"fake shadow", [](TovrinRenderer& r) -> const RenderTarget& { return r.UseFakeShadowTarget(); }, 16, 8},
+        {"glow B", [](TovrinRenderer& r) -> const RenderTarget& { return r.UseEffectTarget(1, 1); }, 16, 8},
+    };
+    uint32_t made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTarget first;
+        RenderTarget second;
+        RunOnRenderThread([&] {
+            first = c.use(R());
+            second = c.use(R());
+        });
+        ASSERT_TRUE(first.IsValid());
+        EXPECT_EQ(first.framebuffer, second.framebuffer);
+        EXPECT_EQ(first.width, c.width);
+        EXPECT_EQ(first.height, c.height);
+        EXPECT_EQ(R().GetRenderTargetsMade(), ++made);
+    }
+    EXPECT_FALSE(R().GetEffectTarget(1, 0).IsValid()) << "glow A was not asked for";
+    EXPECT_FALSE(R().GetSceneColorTarget().IsValid());
 
     LogCapture log;
     R().SetUIScreen(nullptr, 1, 0);
@@ -105,9 +162,14 @@ TEST_F(RenderDeviceTest, FrameBuffersExistAfterStartAndFollowPauseAndResume)
     EXPECT_TRUE(R().IsPaused());
     EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid());
     EXPECT_EQ(R().GetSharedQuadIndexBuffer(), nullptr);
+    bool madeWhilePaused = true;
+    RunOnRenderThread([&] { madeWhilePaused = R().UseQuarterSceneTarget().IsValid(); });
+    EXPECT_FALSE(madeWhilePaused);
     R().Resume();
     R().Flush(1);
     EXPECT_FALSE(R().IsPaused());
+    EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid()) << "made again only when used again";
+    RunOnRenderThread([&] { R().UseQuarterSceneTarget(); });
     EXPECT_TRUE(R().GetQuarterSceneTarget().IsValid());
     EXPECT_TRUE(log.Contains("Renderer paused"));
     EXPECT_TRUE(log.Contains("Renderer resumed"));
@@ -132,41 +194,43 @@ TEST_F(RenderDeviceTest, IncompleteTargetIsDroppedAndTheSceneGoesToTheViewFrameb
         R().Flush(1);
         GLCallRecorder recorder;
         gGL.CheckFramebufferStatus = &ReportIncomplete;
-        R().Pause();
-        R().Resume();
-        R().Flush(1);
-        EXPECT_FALSE(R().GetOutlineTarget().IsValid());
-        EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid());
-        EXPECT_FALSE(R().GetFakeShadowTarget().IsValid());
-        EXPECT_FALSE(R().GetSceneColorTarget().IsValid());
-        EXPECT_FALSE(R().GetEffectTarget(0, 0).IsValid());
-        // The pause deletes the eight targets (outline, quarter scene, fake
-        // shadow, four effect targets, scene colour); the resume creates
-        // eight and drops each again.
-        EXPECT_EQ(recorder.Count(GLFUNCTION_GenFramebuffers), 8u);
-        EXPECT_EQ(recorder.Count(GLFUNCTION_DeleteFramebuffers), 16u);
-        // Drawing meant for the scene target reaches the screen.
+        // Drawing meant for the scene target reaches the screen; the target
+        // is tried at its first use only, not in every frame after it.
+        DrawClearFrame(R(), Vector(1, 0, 0, 1), RENDERTARGET_SCENE);
         DrawClearFrame(R(), Vector(0, 1, 0, 1), RENDERTARGET_SCENE);
+        EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid());
+        EXPECT_EQ(recorder.Count(GLFUNCTION_GenFramebuffers), 1u);
+        EXPECT_EQ(recorder.Count(GLFUNCTION_DeleteFramebuffers), 1u);
     }
     EXPECT_EQ(PresentedFrame(View()).GetPixel(40, 20), kOpaqueGreen);
     EXPECT_TRUE(log.Contains("render target quarter scene of 16x8 is incomplete"));
 
+    // A pause and resume lets the next use try again.
     R().Pause();
     R().Resume();
     R().Flush(1);
+    DrawClearFrame(R(), Vector(0, 1, 0, 1), RENDERTARGET_SCENE);
     EXPECT_TRUE(R().GetQuarterSceneTarget().IsValid());
     R().RemoveFeature(capture);
 }
 
 TEST_F(RenderDeviceTest, ScreenSizeChangeResizesTheViewAndRebuildsTheTargets)
 {
-    const GLuint oldQuarter = R().GetQuarterSceneTarget().framebuffer;
-    ASSERT_NE(oldQuarter, 0u);
+    auto useTargets = [this] {
+        RunOnRenderThread([this] {
+            R().UseQuarterSceneTarget();
+            R().UseOutlineTarget();
+        });
+    };
+    useTargets();
+    ASSERT_EQ(R().GetQuarterSceneTarget().width, 16);
     R().ChangeScreenResolution(0, 128, 64, true, 1);
     EXPECT_EQ(R().GetScreenWidth(), 128);
     EXPECT_EQ(R().GetScreenHeight(), 64);
     EXPECT_EQ(R().GetScreenDescription().requestedWidth, 128u);
     EXPECT_EQ(View().GetWidth(), 128);
+    EXPECT_FALSE(R().GetQuarterSceneTarget().IsValid()) << "the old size's targets are dropped";
+    useTargets();
     EXPECT_EQ(R().GetQuarterSceneTarget().width, 32);
     EXPECT_EQ(R().GetQuarterSceneTarget().height, 16);
     EXPECT_EQ(R().GetOutlineTarget().width, 128);
@@ -182,7 +246,9 @@ TEST_F(RenderDeviceTest, ScreenSizeChangeResizesTheViewAndRebuildsTheTargets)
     R().ChangeScreenResolution(0, 0, 0, true, 1);
     EXPECT_EQ(R().GetScreenWidth(), 128);
     EXPECT_EQ(R().GetScreenDescription().renderWidth, 128u);
+    useTargets();
     EXPECT_FALSE(R().GetOutlineTarget().IsValid()) << "the project's \"Outlines\" is off now";
+    EXPECT_TRUE(R().GetQuarterSceneTarget().IsValid());
 }
 
 TEST_F(RenderDeviceTest, DiscardIsUsedWhereTheExtensionAndTheSystemAllowIt)

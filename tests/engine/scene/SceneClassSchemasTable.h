@@ -12,6 +12,9 @@
 #include "scene/kinds/EnvelopeEntities.h"
 #include "scene/kinds/LightEntity.h"
 #include "scene/kinds/ParticleEntity.h"
+#include "scene/kinds/SFXEntity.h"
+#include "scene/mesh/MeshEntity.h"
+#include "scene/mesh/MeshTemplate.h"
 #include "scene/roads/GraphEntity.h"
 #include "scene/roads/GraphTemplate.h"
 
@@ -36,6 +39,9 @@ inline const SplitSceneClass kSplitSceneClasses[] = {
      &Is<SceneParametersEntity, Entity>},
     {"ParticleTemplate", "ParticleEntity", &Is<ParticleTemplate, EntityTemplate>, &Is<ParticleEntity, Entity>},
     {"GraphTemplate", "GraphEntity", &Is<GraphTemplate, EntityTemplate>, &Is<GraphEntity, Entity>},
+    {"MeshTemplate", "MeshEntity", &Is<MeshTemplate, EntityTemplate>, &Is<MeshEntity, Entity>},
+    // The SFX template is data alone (its definition comes from the effects system).
+    {"SFXTemplate", "SFXEntity", nullptr, &Is<SFXEntity, Entity>},
     // The envelope templates are data alone; their entities hold the playback.
     {"ColorEnvelopeTemplate", "ColorEnvelopeEntity", nullptr, &Is<ColorEnvelopeEntity, Entity>},
     {"VectorEnvelopeTemplate", "VectorEnvelopeEntity", nullptr, &Is<VectorEnvelopeEntity, Entity>},

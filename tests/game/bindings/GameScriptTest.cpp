@@ -8,6 +8,7 @@
 #include "engine/scene/SceneTestSupport.h"
 
 #include "game/bindings/GameScriptFunctions.h"
+#include "game/entities/EntityClasses.h"
 #include "game/entities/GameEntityClasses.h"
 #include "game/entities/PathRendererEntity.h"
 #include "game/entities/RemoteConnectorArray.h"
@@ -39,6 +40,8 @@ protected:
     {
         LuaTest::SetUp();
         scene_.SetUp();
+        // Effect group templates make the class registered as their entity.
+        RegisterEntityClasses();
         gLuaWrapper.AddEngineGlobal("gEntityManager", "EntityManager", &gEntityManager);
         StartWith({&tolua_CoreScript_open, &tolua_EntityScript_open, &OpenGameScriptModule});
     }

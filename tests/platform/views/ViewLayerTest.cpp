@@ -1,5 +1,6 @@
 #include "platform/views/ViewLayer.h"
 #include "platform/views/Image.h"
+#include "platform/views/SwipeGestureRecognizer.h"
 #include "platform/views/View.h"
 #include "platform/views/ViewController.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,6 +71,79 @@ TEST_F(ViewLayerTest, AViewThatLeavesTheTreeLosesItsTouchesAsCancelled)
     EXPECT_FALSE(layer.IsTracking(7));
     EXPECT_EQ(panel->events.back(), "cancelled");
     EXPECT_FALSE(layer.TouchEnded(0.5f, 0.5f, 7));
+}
+
+TEST_F(ViewLayerTest, SwipesAreRecognisedOverAViewAndItsSubviewsAndSwallowTheirTouch)
+{
+    // A panel with a left and a right swipe, and a row on it that takes the touches.
+    auto panel = std::make_shared<View>(Rect{40, 40, 400, 240});
+    auto row = std::make_shared<RecordingView>(Rect{0, 100, 400, 40});
+    panel->AddSubview(row);
+    layer.Root().AddSubview(panel);
+    std::vector<std::string> fired;
+    panel->AddGestureRecognizer(std::make_shared<SwipeGestureRecognizer>(SwipeGestureRecognizer::DIRECTION_LEFT,
+                                                                         [&fired] { fired.push_back("left"); }));
+    panel->AddGestureRecognizer(std::make_shared<SwipeGestureRecognizer>(SwipeGestureRecognizer::DIRECTION_RIGHT,
+                                                                         [&fired] { fired.push_back("right"); }));
+
+    struct Stroke {
+        const char* what;
+        std::vector<Point> path;  // layer points, the first where the finger lands
+        const char* fired;        // "" for none
+        const char* rowSaw;       // the row's last event
+    };
+    const Stroke strokes[] = {
+        {"a left stroke over the row", {{300, 160}, {270, 165}, {240, 170}}, "left", "cancelled"},
+        {"a right stroke over the panel only", {{100, 60}, {160, 50}}, "right", ""},
+        {"too short", {{300, 160}, {260, 160}}, "", "ended 220,20"},
+        {"straying across first", {{300, 160}, {295, 200}, {200, 200}}, "", "ended 160,60"},
+        {"up and down is no swipe here", {{300, 80}, {300, 260}}, "", ""},
+    };
+    uint32_t id = 1;
+    for (const Stroke& stroke : strokes) {
+        fired.clear();
+        row->events.clear();
+        const auto at = [](const Point& p) { return std::pair<float, float>{p.x / 480.0f, p.y / 320.0f}; };
+        const auto [x0, y0] = at(stroke.path.front());
+        ASSERT_TRUE(layer.TouchBegan(x0, y0, id)) << stroke.what;
+        for (size_t i = 1; i < stroke.path.size(); ++i) {
+            const auto [x, y] = at(stroke.path[i]);
+            // Every move of a touch a view took stays away from the game, also after the swipe took it.
+            EXPECT_TRUE(layer.TouchMoved(x, y, id)) << stroke.what;
+        }
+        const auto [x1, y1] = at(stroke.path.back());
+        EXPECT_TRUE(layer.TouchEnded(x1, y1, id)) << stroke.what;
+        EXPECT_EQ(fired, std::string(stroke.fired).empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{stroke.fired})
+            << stroke.what;
+        EXPECT_EQ(row->events.empty() ? std::string() : row->events.back(), stroke.rowSaw) << stroke.what;
+        EXPECT_FALSE(layer.IsTracking(id));
+        ++id;
+    }
+
+    // A second finger makes it no one-finger stroke; once both are up, a stroke counts again.
+    fired.clear();
+    ASSERT_TRUE(layer.TouchBegan(300.0f / 480, 160.0f / 320, 20));
+    ASSERT_TRUE(layer.TouchBegan(100.0f / 480, 60.0f / 320, 21));
+    EXPECT_TRUE(layer.TouchMoved(200.0f / 480, 160.0f / 320, 20));
+    EXPECT_TRUE(layer.TouchEnded(200.0f / 480, 160.0f / 320, 20));
+    EXPECT_TRUE(layer.TouchEnded(100.0f / 480, 60.0f / 320, 21));
+    EXPECT_TRUE(fired.empty());
+    ASSERT_TRUE(layer.TouchBegan(300.0f / 480, 160.0f / 320, 22));
+    EXPECT_TRUE(layer.TouchMoved(200.0f / 480, 160.0f / 320, 22));
+    EXPECT_EQ(fired, std::vector<std::string>{"left"});
+    EXPECT_TRUE(layer.TouchEnded(200.0f / 480, 160.0f / 320, 22));
+
+    // An action that takes the panel away ends cleanly; the rest of that touch still reaches no one.
+    fired.clear();
+    panel->AddGestureRecognizer(std::make_shared<SwipeGestureRecognizer>(SwipeGestureRecognizer::DIRECTION_UP,
+                                                                         [&panel] { panel->RemoveFromSuperview(); }));
+    ASSERT_TRUE(layer.TouchBegan(300.0f / 480, 250.0f / 320, 30));
+    EXPECT_TRUE(layer.TouchMoved(300.0f / 480, 150.0f / 320, 30));
+    EXPECT_EQ(panel->Superview(), nullptr);
+    EXPECT_TRUE(layer.TouchMoved(300.0f / 480, 100.0f / 320, 30));
+    EXPECT_TRUE(layer.TouchEnded(300.0f / 480, 100.0f / 320, 30));
+    EXPECT_FALSE(layer.TouchBegan(300.0f / 480, 250.0f / 320, 31));
 }
 
 TEST_F(ViewLayerTest, APresentedControllerCoversTheScreenUntilItsDismissalWhoseCompletionIsQueued)

@@ -17,6 +17,7 @@
 #include "publisher_sdk/core/records/LMUIDescription.h"
 
 #include "platform/services/ContactsReader.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
@@ -25,6 +26,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 using nlohmann::json;
@@ -78,8 +81,9 @@ public:
     void GenericTableViewControllerLoadedPage(LMGenericTableViewController&) override { ++loaded; }
     void GenericTableViewControllerFailedToLoadPage(LMGenericTableViewController&) override { ++failed; }
     void LoadUiDescription() override {}
-    void PopViewWithAnimation(int) override {}
+    void PopViewWithAnimation(int animation) override { pops.push_back(animation); }
     int loaded = 0;
+    std::vector<int> pops;
     int failed = 0;
 };
 
@@ -130,6 +134,18 @@ protected:
     {
         const Rect rect = screen->Table().RectForRow({section, row});
         Tap(rect.x + 20, rect.y + rect.height / 2 - screen->Table().ContentOffset().y);
+    }
+    // A one-finger stroke from (x0, y) to (x1, y + dy) in layer points, in steps of 10 points.
+    void Stroke(float x0, float y, float x1, float dy = 0.0f)
+    {
+        const uint32_t id = nextTouch_++;
+        const int steps = std::max({1, int(std::abs(x1 - x0) / 10.0f), int(std::abs(dy) / 10.0f)});
+        Layer().TouchBegan(x0 / 320.0f, y / 480.0f, id);
+        for (int i = 1; i <= steps; ++i) {
+            const float t = float(i) / float(steps);
+            Layer().TouchMoved((x0 + (x1 - x0) * t) / 320.0f, (y + dy * t) / 480.0f, id);
+        }
+        Layer().TouchEnded(x1 / 320.0f, (y + dy) / 480.0f, id);
     }
     bool WaitForLinks(size_t count)
     {
@@ -189,6 +205,38 @@ TEST_F(TableScreenTest, AServedPageFillsTheTableAndATapPostsItsLink)
     LMTimer::FireAllNow();
     MainQueue::Shared().RunPending();
     EXPECT_EQ(links.size(), 2u);
+}
+
+TEST_F(TableScreenTest, OnATabletASwipeOverTheTableGoesBackAndNeverOpensTheRowUnderIt)
+{
+    DeviceInfo::Current().idiom = DeviceInfo::IDIOM_PAD;
+    ASSERT_TRUE(LMPrivateSession::SharedInstance()->IsRunningOniPad());
+    Open();
+    ASSERT_TRUE(screen->HasSwipeGestures());
+    const Rect row = screen->Table().RectForRow({0, 1});  // the link row
+    const float y = row.y + row.height / 2;
+    // Left pops with animation 5, right with 4; a short stroke or a drag up and down is no swipe.
+    Stroke(240, y, 60);  // clear of the row's button, which acts as soon as it is touched
+    Stroke(40, y, 250);
+    Stroke(200, y, 170);
+    Stroke(160, y + 100, 160, -90);
+    EXPECT_EQ(shell.pops, (std::vector<int>{5, 4}));
+    // The swiped link row posted nothing: a tap on it afterwards is the one link.
+    TapRow(0, 1);
+    ASSERT_TRUE(WaitForLinks(1));
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["url"], "friends.luid");
+}
+
+TEST_F(TableScreenTest, OnAPhoneSwipesAreNoGesture)
+{
+    ASSERT_FALSE(LMPrivateSession::SharedInstance()->IsRunningOniPad());
+    Open();
+    EXPECT_FALSE(screen->HasSwipeGestures());
+    const Rect row = screen->Table().RectForRow({0, 0});
+    Stroke(280, row.y + row.height / 2, 100);
+    EXPECT_TRUE(shell.pops.empty());
 }
 
 TEST_F(TableScreenTest, ADownloadedImageReplacesItsPlaceholder)

@@ -16,6 +16,7 @@
 #include "publisher_sdk/screens/LMPullTabViewController.h"
 #include "publisher_sdk/screens/LMSessionQueries.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
+#include "publisher_sdk/screens/LMSkinnedView.h"
 
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
@@ -28,12 +29,16 @@
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/views/TextField.h"
 #include "platform/views/ViewAnimator.h"
 
 #include "engine/core/files/TestSupport.h"
 
 #include <httplib.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using nlohmann::json;
@@ -45,6 +50,14 @@ public:
     explicit PageServer(const std::string& content)
     {
         AddPageRoutes(server_, content);
+        // "/held/NAME.png": an image answered only once the test lets NAME go.
+        server_.Get(R"(/held/([A-Za-z0-9_-]+)\.png)",
+                    [this](const httplib::Request& request, httplib::Response& answer) {
+                        const std::string name = request.matches[1].str();
+                        std::unique_lock<std::mutex> hold(lock_);
+                        releasedChanged_.wait(hold, [this, &name] { return stopping_ || released_.count(name) != 0; });
+                        answer.set_content(SolidPng(4, 4, 0x30a0f0ff), "image/png");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
@@ -52,15 +65,32 @@ public:
     }
     ~PageServer()
     {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        releasedChanged_.notify_all();
         server_.stop();
         thread_.join();
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void Release(const std::string& name)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            released_.insert(name);
+        }
+        releasedChanged_.notify_all();
+    }
 
 private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
+    std::mutex lock_;
+    std::condition_variable releasedChanged_;
+    std::set<std::string> released_;
+    bool stopping_ = false;
 };
 
 std::string Page(const std::string& title, const json& items)
@@ -77,7 +107,8 @@ const char* kBarSkin = R"({"items": [
     {"id": "backbutton", "type": "button", "x": 220, "y": 0, "w": 80, "h": 30}]})";
 
 const char* kConfig = R"({"iPhone": {"contentwidth": 300, "contentheight": 200, "bordersize": 10, "tabsize": 30,
-    "translations": {"offscreen": 0, "tabvisible": 40, "news": 90, "fullvisibility": 240}},
+    "translations": {"offscreen": 0, "tabvisible": 40, "news": 90, "fullvisibility": 240},
+    "keyboard_portrait": {"height": 216, "offset": 16, "offset_bottom": 150, "offset_left": 60}},
   "iPad": {"contentwidth": 300, "contentheight": 200, "bordersize": 10, "tabsize": 30,
     "translations": {"offscreen": 0, "tabvisible": 40, "news": 90, "fullvisibility": 240}}})";
 
@@ -97,19 +128,22 @@ const char* kPadBarSkin = R"({"items": [
 std::map<std::string, std::string> PullTabTheme()
 {
     const char* banner = R"({"items": [{"id": "background", "type": "none", "x": 0, "y": 0, "w": 300, "h": 50}]})";
-    return {{"pulltab/config.ltd", kConfig},
-            {"pulltab/bottom/overlay_position.ltd", kBottomFrames},
-            {"pulltab/left/overlay_position.ltd", kLeftFrames},
-            {"pulltab/bottom/news_portrait.ltd", kBarSkin},
-            {"pulltab/bottom/news_landscape.ltd", kBarSkin},
-            {"pulltab/left/news_portrait.ltd", kBarSkin},
-            {"pulltab/left/news_landscape.ltd", kBarSkin},
-            {"pulltab/left/news_portrait_ipad.ltd", kBarSkin},
-            {"pulltab/left/news_landscape_ipad.ltd", kBarSkin},
-            {"banner.ltd", banner},
-            {"lite_banner.ltd", banner},
-            {"padnav_left.ltd", kPadBarSkin},
-            {"padnav_basic_left.ltd", kPadBarSkin}};
+    return {
+        {"pulltab/config.ltd", kConfig},
+        {"pulltab/bottom/overlay_position.ltd", kBottomFrames},
+        {"pulltab/left/overlay_position.ltd", kLeftFrames},
+        {"pulltab/bottom/news_portrait.ltd", kBarSkin},
+        {"pulltab/bottom/news_landscape.ltd", kBarSkin},
+        {"pulltab/left/news_portrait.ltd", kBarSkin},
+        {"pulltab/left/news_landscape.ltd", kBarSkin},
+        {"pulltab/left/news_portrait_ipad.ltd", kBarSkin},
+        {"pulltab/left/news_landscape_ipad.ltd", kBarSkin},
+        {"banner.ltd", banner},
+        {"form_textinput.ltd", R"({"items": [{"id": "background", "type": "none", "x": 0, "y": 0, "w": 300, "h": 44},
+                                                 {"id": "textinput", "x": 120, "y": 7, "w": 170, "h": 30}]})"},
+        {"lite_banner.ltd", banner},
+        {"padnav_left.ltd", kPadBarSkin},
+        {"padnav_basic_left.ltd", kPadBarSkin}};
 }
 
 class SocialShellsTest : public ScreensTest {
@@ -239,6 +273,109 @@ TEST_F(SocialShellsTest, ASingleLiteBannerShowsOnceForItsDelayAndStoresItsId)
     EXPECT_NE(url.find("optOut=0"), std::string::npos) << url;
     EXPECT_EQ(url.find("lastBannerId"), std::string::npos) << url;
     EXPECT_EQ(url.find("inTabbedView"), std::string::npos) << url;
+}
+
+TEST_F(SocialShellsTest, AOneStageTabWaitsForItsBannerImagesOrUntilTheWaitRunsOut)
+{
+    // Each case: the first banner's image is held by the host; it is let go, or never.
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "the image comes" : "the image never comes");
+        const std::string name = released ? "comes" : "never";
+        WriteFeed(json::array(
+            {{{"type", "banner"}, {"delay", 3}, {"height", 100}, {"image", server_->Base() + "/held/" + name + ".png"}},
+             {{"type", "banner"}, {"text", "TWO"}}}));
+        LMFetchManager::SharedInstance().ClearDataWithCompleteClean(true);
+        LMSessionUI& ui = LMSessionUI::SharedInstance();
+        ui.ActivateLumeretPullTabOn("news", 0, false);
+        LMPullTabViewController* tab = Tab();
+        ASSERT_NE(tab, nullptr);
+        // The feed is in and shown in the parked tab, which waits for its banner image.
+        ASSERT_TRUE(Until([&] {
+            return tab->PrimaryViewController() && tab->PrimaryViewController()->Table().NumberOfRows(0) == 2;
+        }));
+        MainQueue::Shared().RunPending();
+        EXPECT_EQ(tab->State(), 0);
+        EXPECT_TRUE(tab->WaitingForFeed());
+        Advance(LMGenericTableViewController::kBannerImageWaitSeconds - 0.1);
+        MainQueue::Shared().RunPending();
+        EXPECT_EQ(tab->State(), 0);
+        if (released)
+            server_->Release(name);
+        else
+            Advance(0.1);
+        ASSERT_TRUE(Until([&] { return tab->State() == 2; }));
+        EXPECT_EQ(tab->LastAnimation(), "pull_expand_1");
+        EXPECT_FALSE(tab->WaitingForFeed());
+        ui.DeactivateLumeretPullTab(false);
+        ASSERT_TRUE(Until([&] { return !ui.IsLumeretPullTabUIActive(); }));
+    }
+}
+
+TEST_F(SocialShellsTest, AFormFieldsKeyboardShiftsTheOpenTabAndShortensItsPageUntilItGoes)
+{
+    WriteFeed(json::array({{{"type", "form_textinput"}, {"formid", "name"}}, {{"type", "banner"}, {"text", "TWO"}}}));
+    // At the left edge the tab opens fully: the bars move 200 points right.
+    LMSessionUI::SharedInstance().ActivateLumeretPullTabOn("news", 3, false);
+    LMPullTabViewController* tab = Tab();
+    ASSERT_TRUE(Until([&] {
+        return tab->State() == 3 && tab->PrimaryViewController() &&
+               tab->PrimaryViewController()->Table().NumberOfRows(0) == 2;
+    }));
+    Advance(0.5);
+    LMSkinnedView* bar = tab->TabBar(false);
+    View& page = *tab->PrimaryViewController()->GetView();
+    ASSERT_EQ(bar->Translation().x, 200.0f);
+    ASSERT_EQ(bar->Translation().y, 0.0f);
+    ASSERT_EQ(page.Frame().height, 200.0f);
+    // Taps the form row's field (in the part of the bar pulled onto the screen) and checks it edits.
+    const auto edit = [&] {
+        auto* cell = dynamic_cast<LMSkinnedTableViewCell*>(tab->PrimaryViewController()->Table().CellAt({0, 0}));
+        ASSERT_NE(cell, nullptr);
+        TextField* field = cell->SkinnedView().FormTextField();
+        ASSERT_NE(field, nullptr);
+        const Point centre = field->ConvertToLayer({85, 15});
+        Tap(centre.x, centre.y);
+        ASSERT_EQ(Layer().FirstResponder(), field);
+    };
+
+    // The field takes the keyboard: both bars go up by the left edge's keyboard offset, the page gives up height.
+    edit();
+    EXPECT_EQ(tab->KeyboardViewOffset().y, 60.0f);
+    EXPECT_EQ(tab->Offset().y, 60.0f);
+    for (bool landscape : {false, true})
+        EXPECT_EQ(tab->TabBar(landscape)->Translation().y, -60.0f);
+    const float squish = tab->KeyboardSquishAmount();
+    EXPECT_GT(squish, 0.0f);
+    EXPECT_LE(squish, 200.0f);  // at most the keyboard's height less its offset
+    EXPECT_EQ(page.Frame().height, 200.0f - squish);
+
+    // Done editing: everything is back.
+    Layer().ResignFirstResponder();
+    EXPECT_EQ(tab->KeyboardViewOffset().y, 0.0f);
+    EXPECT_EQ(tab->Offset().y, 0.0f);
+    EXPECT_EQ(bar->Translation().y, 0.0f);
+    EXPECT_EQ(page.Frame().height, 200.0f);
+
+    // Editing again and touching the tab: the keyboard goes, the page is whole and the bars sit at the tab state.
+    edit();
+    tab->SkinnedViewButtonPressed(*bar, "newstab", "tab", "newsfeed.luid");
+    EXPECT_EQ(Layer().FirstResponder(), nullptr);
+    EXPECT_EQ(tab->State(), 1);
+    EXPECT_EQ(page.Frame().height, 200.0f);
+    EXPECT_EQ(bar->Translation().x, 40.0f);
+    EXPECT_EQ(bar->Translation().y, 0.0f);
+
+    // A turn while a field edits drops the shift: the bars are placed at the open state alone.
+    tab->ChangeState();
+    Advance(0.5);
+    ASSERT_EQ(tab->State(), 3);
+    edit();
+    ASSERT_EQ(bar->Translation().y, -60.0f);
+    tab->WillRotate();
+    tab->DidRotate();
+    EXPECT_EQ(tab->KeyboardViewOffset().y, 0.0f);
+    EXPECT_EQ(bar->Translation().x, 200.0f);
+    EXPECT_EQ(bar->Translation().y, 0.0f);
 }
 
 TEST_F(SocialShellsTest, TwoStageOpensFullyAndADeactivationBeforeItShowsRemovesIt)
@@ -491,4 +628,27 @@ TEST_F(PadShellTest, LowerPagesAreDimmedAndATapOnOneClosesThoseAbove)
     EXPECT_EQ(shell->PopoverStack()[0].popover, popovers[0]);
     EXPECT_EQ(popovers[0]->DimAmount(), 0.0f);
     EXPECT_FALSE(popovers[1]->IsPresented());
+}
+
+TEST_F(PadShellTest, ASwipeAcrossThePopoverGoesBack)
+{
+    LMSessionUI::SharedInstance().ActivateMainUIOnTabId("profiletab", std::nullopt, false);
+    LMPadTabController* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(Until([&] { return shell->PopoverStack().size() == 1; }));
+    shell->ActivateGlobalNavUiAsGuest(true, "profiletab", std::nullopt);
+    ASSERT_TRUE(Until([&] { return TopPage() == "Profile"; })) << shell->DumpStack();
+    ASSERT_EQ(shell->PopoverStack().size(), 1u);
+    LMGenericTableViewController* screen = shell->CurrentDisplayedGenericTableViewController();
+    ASSERT_TRUE(screen->HasSwipeGestures());
+    const Point start = screen->Table().ConvertToLayer({200, 30});
+    View* hit = window_->Root().HitTest(start);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit->IsDescendantOf(screen->Table())) << start.x << "," << start.y;
+    const float w = 1024.0f, h = 768.0f;
+    window_->TouchBegan(start.x / w, start.y / h, 9);
+    for (float dx : {-20.0f, -40.0f, -60.0f})
+        window_->TouchMoved((start.x + dx) / w, start.y / h, 9);
+    window_->TouchEnded((start.x - 60) / w, start.y / h, 9);
+    EXPECT_TRUE(shell->PopoverStack().empty()) << shell->DumpStack();
 }

@@ -172,7 +172,9 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
     projection.LoadPerspectiveFovLH(60.0f, 1.0f, 0.1f, 100.0f);
     Matrix world;
     world.Inverse(view);
-    ASSERT_TRUE(R().GetOutlineTarget().IsValid());
+    bool outlineTarget = false;
+    RunOnRenderThread([&] { outlineTarget = R().UseOutlineTarget().IsValid(); });
+    ASSERT_TRUE(outlineTarget);
     auto frame = [&](uint32_t effectFlags) {
         environment_.BeginScreenFrame(64, 64);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
@@ -185,7 +187,7 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
                                           mesh->GetPresetMask(0) & effectFlags);
             gPostprocess.BuildOutlineIndices();
             const TovrinRenderer::FramebufferBinding screen = R().GetFramebufferBinding();
-            R().BindRenderTarget(R().GetOutlineTarget());
+            R().BindRenderTarget(R().UseOutlineTarget());
             const float clear[4] = {0, 0, 0, 0};
             R().StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, clear, 1.0f, 0);
             R().SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
@@ -289,7 +291,7 @@ TEST_F(PostprocessChainTest, AModalPaneShowsTheBlurredFrameOnlyOnceOneWasCapture
         RunOnRenderThread([&] {
             // The scene pass draws into the quarter scene target while a
             // blurred frame is wanted, else onto the screen.
-            DrawHalves(chain_.IsCaptureActive() ? R().GetQuarterSceneTarget() : RenderTarget(), Vector(1, 1, 1, 1));
+            DrawHalves(chain_.IsCaptureActive() ? R().UseQuarterSceneTarget() : RenderTarget(), Vector(1, 1, 1, 1));
             chain_.Render(R(), 1);
             if (R().GetBlurredScreenTexture())
                 pane.Render(R(), Matrix::ONE, Vector(1, 1, 1, 1), false, nullptr);
@@ -336,7 +338,7 @@ TEST_F(PostprocessChainTest, ABlurOfStrengthZeroDrawsNoBlurPasses)
         environment_.BeginScreenFrame(64, 64);
         chain_.SetParameter(strength);
         RunOnRenderThread([&] {
-            DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+            DrawHalves(R().UseQuarterSceneTarget(), Vector(1, 1, 1, 1));
             const uint32_t before = R().GetDrawStatistics().drawCalls;
             chain_.Render(R(), 1);
             draws = R().GetDrawStatistics().drawCalls - before;
@@ -374,7 +376,7 @@ TEST_F(PostprocessChainTest, ABlurredFrameAskedForInTheChainsFirstFrameIsMade)
     environment_.BeginScreenFrame(64, 64);
     fresh.SetParameter(2.0f);
     RunOnRenderThread([&] {
-        DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+        DrawHalves(R().UseQuarterSceneTarget(), Vector(1, 1, 1, 1));
         fresh.Render(R(), 1);
     });
     FrameImage image;
@@ -403,7 +405,7 @@ TEST_F(PostprocessChainTest, AClippedPaneShowsTheBlurredFrameOnlyInsideItsParent
     R().SetCamera(Matrix::ONE, Matrix::ONE, Matrix::ONE);
     chain_.SetParameter(2.0f);
     RunOnRenderThread([&] {
-        DrawHalves(R().GetQuarterSceneTarget(), Vector(1, 1, 1, 1));
+        DrawHalves(R().UseQuarterSceneTarget(), Vector(1, 1, 1, 1));
         chain_.Render(R(), 1);
         UIDrawing::DrawTree(R(), *card, Matrix::ONE, Vector(1, 1, 1, 1));
         EXPECT_EQ(ClipRectStack::Depth(), 0);
@@ -426,7 +428,9 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
 {
     R().ChangeScreenResolution(0, 0, 0, false, 0);
     ASSERT_TRUE(R().GetScreenDescription().sceneColorTexture);
-    ASSERT_TRUE(R().GetSceneColorTarget().IsValid()) << log_.Matching("target");
+    bool sceneColor = false;
+    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
+    ASSERT_TRUE(sceneColor) << log_.Matching("target");
     gSceneLightmaps.Start();
     auto* parameters = new SceneParametersRenderObject;
     parameters->SetDefaults();
@@ -438,7 +442,7 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
 
     environment_.BeginScreenFrame(64, 64);
     RunOnRenderThread([&] {
-        DrawHalves(R().GetSceneColorTarget(), Vector(1, 0, 0, 1));
+        DrawHalves(R().UseSceneColorTarget(), Vector(1, 0, 0, 1));
         R().MarkSceneColorPending();
         chain_.Render(R(), 1);
     });
@@ -453,13 +457,57 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
     R().Flush(1);
 }
 
+// A composed frame with glow draws each of its passes once: the bright
+// parts, the two blur directions at a quarter of the size and the
+// composition at full size; none of the targets they cover whole is
+// cleared first.
+TEST_F(PostprocessChainTest, AComposedFrameDrawsEachPassOnceAndClearsNoTargetItCoversWhole)
+{
+    R().ChangeScreenResolution(0, 0, 0, false, 0);
+    bool sceneColor = false;
+    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
+    ASSERT_TRUE(sceneColor) << log_.Matching("target");
+    gSceneLightmaps.Start();
+    auto* parameters = new SceneParametersRenderObject;
+    parameters->SetDefaults();
+    parameters->glowColor = Vector(1, 1, 1, 1);
+    parameters->glowThreshold = 0.5f;
+    gSceneLightmaps.SetSceneParameters(parameters);
+    R().Flush(1);
+    delete parameters;
+
+    environment_.BeginScreenFrame(64, 64);
+    FrameCounters before;
+    FrameCounters after;
+    RunOnRenderThread([&] {
+        DrawHalves(R().UseSceneColorTarget(), Vector(1, 0, 0, 1));
+        R().MarkSceneColorPending();
+        before = R().StateCache().GetFrameCounters();
+        chain_.Render(R(), 1);
+        after = R().StateCache().GetFrameCounters();
+    });
+    FrameImage image;
+    ASSERT_TRUE(environment_.EndFrameAndCapture(image));
+    EXPECT_EQ(chain_.GetLastCompositeSlot(), 1);
+    EXPECT_EQ(after.fullTargetPasses - before.fullTargetPasses, 4u);
+    EXPECT_EQ(after.colorClears - before.colorClears, 0u);
+    EXPECT_EQ(after.fullTargetPixels - before.fullTargetPixels, uint64_t(64 * 64 + 3 * 16 * 16));
+    // The red half glows into the picture: the composition drew it.
+    EXPECT_GT(Red(image, 8, 32), 200);
+    EXPECT_LT(Red(image, 56, 32), Red(image, 8, 32));
+    gSceneLightmaps.Stop();
+    R().Flush(1);
+}
+
 // The zoom blur streaks a bright column outwards (each pixel gathers along
 // the line towards the middle): every pixel of the streak takes some of
 // it, instead of copies a step apart with the background between them.
 TEST_F(PostprocessChainTest, TheZoomBlurStreaksABrightColumnWithoutGaps)
 {
     R().ChangeScreenResolution(0, 0, 0, false, 0);
-    ASSERT_TRUE(R().GetSceneColorTarget().IsValid()) << log_.Matching("target");
+    bool sceneColor = false;
+    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
+    ASSERT_TRUE(sceneColor) << log_.Matching("target");
     ASSERT_GT(R().GetScreenDescription().qualityLevel, 2u);
     R().SetFastGPU(true);
     gSceneLightmaps.Start();
@@ -475,7 +523,7 @@ TEST_F(PostprocessChainTest, TheZoomBlurStreaksABrightColumnWithoutGaps)
 
     environment_.BeginScreenFrame(64, 64);
     RunOnRenderThread([&] {
-        const RenderTarget& target = R().GetSceneColorTarget();
+        const RenderTarget& target = R().UseSceneColorTarget();
         DrawHalves(target, Vector(0, 0, 0, 1));
         // A white column two pixels wide at x = 44 and 45.
         gGL.Enable(GL_SCISSOR_TEST);

@@ -1,6 +1,7 @@
 #include "scene/kinds/SFXEntity.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/scene/services/ServicesTestSupport.h"
+#include "scene/kinds/SFXEntityPool.h"
 #include "scene/services/EntityScheduling.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,81 @@ TEST_F(SFXEntityTest, MutedSoundsReachTheRenderObjectAndARestartPlaysThemAgain)
     sfx->Restart(false, false);
     EXPECT_FALSE(sfx->AreSoundsMuted()) << "a new render object plays its sounds";
     EXPECT_EQ(system_.Last()->commands, std::vector<std::string>{"Start"});
+}
+
+// A battle makes an effect for each shot and lets it end: the storage an
+// ended effect leaves is what the next effect is made in, and nothing of the
+// ended one reaches it - not its location, parent, name, loops, sounds or
+// pending callbacks, and the holders that pointed at it stay null.
+TEST_F(SFXEntityTest, AnEndedEffectsStorageIsReusedAndTheNextEffectStartsFresh)
+{
+    SFXEntity* parent = MakeInGame();
+    SFXEntity* shot = MakeInGame();
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(shot, nullptr);
+    void* const storage = shot;
+    const std::string creationName = shot->GetName();
+    SafePointer<SFXEntity> holder(shot);
+    shot->SetParent(parent, false, false);
+    shot->SetLocalPosition(Vector(3, 4, 5, 1));
+    shot->SetName("MuzzleFlash.previous");
+    shot->SetSpeedMultiplier(2.0f);
+    shot->SetSoundsMuted(true, 0.0f);
+    shot->BreakLoop(nullptr);
+    shot->RaiseFlag(ENTITYFLAG_HIDDEN, false);
+    // Its effect has finished: the finish check puts its deletion 0.5 s ahead.
+    system_.Last()->finished = true;
+    RunGameClock(2.0);
+    ASSERT_TRUE(holder);
+    // It ends before that deletion falls due (its shooter went first).
+    shot->DeleteMe();
+    EXPECT_FALSE(holder);
+    EXPECT_EQ(parent->GetChildrenCount(), 0);
+    const size_t parked = SFXEntityPool::GetParkedCount();
+    EXPECT_GE(parked, 1u);
+
+    const uint64_t reusedBefore = SFXEntityPool::GetReuseCount();
+    SFXEntity* next = MakeInGame();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(static_cast<void*>(next), storage) << "the ended effect's storage is reused";
+    EXPECT_EQ(SFXEntityPool::GetReuseCount(), reusedBefore + 1);
+    EXPECT_EQ(SFXEntityPool::GetParkedCount(), parked - 1);
+    EXPECT_FALSE(holder) << "a holder of the ended effect does not see the new one";
+
+    // A fresh effect: its own creation name, at the origin under the root,
+    // shown, its sounds on, a render object of its own only started.
+    EXPECT_STRNE(next->GetName(), "MuzzleFlash.previous");
+    EXPECT_STRNE(next->GetName(), creationName.c_str());
+    EXPECT_EQ(gEntityManager.FindEntityByName("MuzzleFlash.previous"), nullptr);
+    EXPECT_NE(next->GetParent(), parent);
+    EXPECT_EQ(next->GetLocalLocationMatrix(), Matrix::ONE);
+    EXPECT_EQ(next->CheckFlag(ENTITYFLAG_HIDDEN), 0u);
+    EXPECT_FALSE(next->AreSoundsMuted());
+    EXPECT_TRUE(next->GetDeleteAtStop());
+    EXPECT_EQ(system_.Last()->commands, std::vector<std::string>{"Start"});
+    // The ended effect's pending deletion does not reach the new one.
+    SafePointer<Entity> alive(next);
+    RunGameClock(2.6);
+    EXPECT_TRUE(alive);
+    // It ends by itself as any effect does, and leaves its storage again.
+    system_.Last()->finished = true;
+    RunGameClock(4.5);
+    RunGameClock(5.5);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(SFXEntityPool::GetParkedCount(), parked);
+}
+
+TEST_F(SFXEntityTest, WithoutCapacityAnEndedEffectsStorageGoesBackToTheHeap)
+{
+    SFXEntityPool::SetCapacity(0);
+    SFXEntity* shot = MakeInGame();
+    ASSERT_NE(shot, nullptr);
+    const uint64_t reused = SFXEntityPool::GetReuseCount();
+    shot->DeleteMe();
+    EXPECT_EQ(SFXEntityPool::GetParkedCount(), 0u);
+    ASSERT_NE(MakeInGame(), nullptr);
+    EXPECT_EQ(SFXEntityPool::GetReuseCount(), reused);
+    SFXEntityPool::SetCapacity(SFXEntityPool::kDefaultCapacity);
 }
 
 }  // namespace

@@ -106,14 +106,15 @@ protected:
         RegisterTemplateCookingClasses();
         RegisterMeshTemplateCooking();
     }
-    std::unique_ptr<MeshTemplate> Cook(const std::string& templateText)
+    // The cookers' class list makes the template's schema (its data without the drawing).
+    std::unique_ptr<MeshTemplateSchema> Cook(const std::string& templateText)
     {
         tree_.Write("meshes/arm.mesh.json", kArmSource);
         const std::string source = tree_.Write("templates/Units/Arm.json", templateText);
         TemplateCooker cooker;
         std::unique_ptr<EntityTemplate> made(cooker.Build(templateText, source));
         EXPECT_TRUE(made) << cooker.Error();
-        return std::unique_ptr<MeshTemplate>(dynamic_cast<MeshTemplate*>(made.release()));
+        return std::unique_ptr<MeshTemplateSchema>(dynamic_cast<MeshTemplateSchema*>(made.release()));
     }
 
     SourceTree tree_;
@@ -121,7 +122,7 @@ protected:
 
 TEST_F(MeshTemplateTest, ACookedTemplateReadsBackWithItsGeometryAndHierarchy)
 {
-    std::unique_ptr<MeshTemplate> cooked = Cook(kArmTemplate);
+    std::unique_ptr<MeshTemplateSchema> cooked = Cook(kArmTemplate);
     ASSERT_TRUE(cooked);
     ASSERT_NE(cooked->GetGeometry(), nullptr);
     ASSERT_NE(cooked->GetHierarchy(), nullptr);
@@ -197,7 +198,7 @@ TEST_F(MeshTemplateTest, AnimationsAreFoundByBisectionWithoutCase)
 
 TEST_F(MeshTemplateTest, PresetsAreFoundByTextWithoutCaseOrByInternedName)
 {
-    std::unique_ptr<MeshTemplate> cooked = Cook(kArmTemplate);
+    std::unique_ptr<MeshTemplateSchema> cooked = Cook(kArmTemplate);
     ASSERT_TRUE(cooked);
     EXPECT_EQ(cooked->FindShaderPreset("IPAD2"), 1);
     EXPECT_EQ(cooked->FindShaderPresetById(NameString("iPad2")), 1);
@@ -230,7 +231,7 @@ TEST_F(MeshTemplateTest, ATemplateWithoutHierarchyGivesItsEntitiesNoController)
 TEST_F(MeshTemplateTest, CutClassDataIsRefused)
 {
     scenetest::ConsoleCapture console;
-    std::unique_ptr<MeshTemplate> cooked = Cook(kArmTemplate);
+    std::unique_ptr<MeshTemplateSchema> cooked = Cook(kArmTemplate);
     ASSERT_TRUE(cooked);
     auto* stream = new MemoryOutputStream;
     FileWriter writer(stream);

@@ -98,6 +98,19 @@ TEST(BubbleDemoTest, BubblesAreReleasedOnScheduleAndAScriptedTapActivatesAnOffer
     const FrameImage before = LoadFrame(out, 74);
     EXPECT_GT(Channel(before.GetPixel(x, y), 1), 150u) << "the bubble at " << x << "," << y;
     EXPECT_LT(Channel(before.GetPixel(x, y), 0), 100u);
+    // Inside it the offer's green icon shows through the shell; between the icon
+    // (26 points) and the rim (40 points) only the light blue shell.
+    const uint32_t icon = before.GetPixel(x, y);
+    EXPECT_GT(Channel(icon, 1), Channel(icon, 2) + 30) << "green icon " << std::hex << icon;
+    const int ring = x < 120 ? x + 33 : x - 33;
+    const uint32_t shell = before.GetPixel(ring, y);
+    EXPECT_GT(Channel(shell, 2), Channel(shell, 1) + 50) << "blue shell at " << ring << " " << std::hex << shell;
+    EXPECT_GT(Channel(shell, 2), 120u) << std::hex << shell;
+    // The icons of several images take turns, each by its offer's transition.
+    for (const char* line : {"offer-2 shows image 1 (fade)", "offer-3 shows image 1 (flip)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    // Half a second after the tap the offer opens, and the bubble has gone with its burst.
+    EXPECT_NE(log.find("frame 090: open https://offers.invalid/offer-1 (index 0, icon 0)"), std::string::npos) << log;
     const FrameImage after = LoadFrame(out, 77);
     EXPECT_GT(Channel(after.GetPixel(x, y), 0), 120u) << "the warm burst at " << x << "," << y;
     // Before its release delay a bubble is not drawn: the first frame is empty.

@@ -131,6 +131,31 @@ void GLFixture::SetCapabilities(const std::vector<std::string>& capabilities)
     OfferThemeManager::SharedInstance().SetTheme("testtheme");
 }
 
+OfferImageRef SolidOfferImage(uint32_t abgr)
+{
+    auto image = std::make_shared<OfferImage>();
+    image->width = image->height = 8;
+    for (int at = 0; at < 64; ++at)
+        for (int shift = 0; shift < 32; shift += 8)
+            image->rgba.push_back(uint8_t(abgr >> shift));
+    return image;
+}
+
+OfferDataRef MakeOffer(const std::string& identifier, const std::string& transitionType,
+                       const std::vector<uint32_t>& colours)
+{
+    auto offer = std::make_shared<OfferData>();
+    offer->identifier = identifier;
+    offer->transitionType = transitionType;
+    for (const uint32_t colour : colours) {
+        auto bundle = std::make_shared<OfferImageBundleData>();
+        bundle->imageUrl = "https://offers.invalid/" + identifier + "/" + std::to_string(offer->imageBundles.size());
+        bundle->image = SolidOfferImage(colour);
+        offer->imageBundles.push_back(bundle);
+    }
+    return offer;
+}
+
 std::string MakeWave(size_t samples)
 {
     const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };

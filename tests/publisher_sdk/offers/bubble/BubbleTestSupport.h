@@ -3,6 +3,7 @@
 // to it into a shared log, and a headless GL view current on the test thread
 // with a theme bundle of generated pictures in a scratch folder.
 
+#include "publisher_sdk/offers/OfferRecords.h"
 #include "publisher_sdk/offers/bubble/SceneNode.h"
 
 #include "engine/core/files/TestSupport.h"
@@ -94,6 +95,12 @@ private:
     std::unique_ptr<GLView> view_;
     std::string error_;
 };
+
+// An 8 x 8 offer image of one straight RGBA colour (0xAABBGGRR).
+OfferImageRef SolidOfferImage(uint32_t abgr);
+// An offer "identifier" of that transition type with one image per colour.
+OfferDataRef MakeOffer(const std::string& identifier, const std::string& transitionType,
+                       const std::vector<uint32_t>& colours);
 
 // A 16-bit mono PCM WAV of that many samples at 8000 Hz.
 std::string MakeWave(size_t samples);
