@@ -25,8 +25,6 @@ constexpr float kPinchFovSpeed = 600.0f;
 constexpr float kReleaseFovSpeed = 300.0f;
 // A second finger at least this far from the first (screen units) pinches.
 constexpr float kPinchMinimumDistance = 0.01f;
-// The squad's point is looked at this far ahead of the lead.
-constexpr float kLeadAhead = 15.0f;
 
 float ScreenDistance(const Vector& a, const Vector& b)
 {
@@ -118,7 +116,7 @@ Vector TacticalController::SquadViewPoint() const
     Vector forward;
     if (!world_.GetSquadView(position, forward))
         return Vector(0, 0, 0, 1);
-    Vector point = position + forward * kLeadAhead;
+    Vector point = position + forward * kBattleLeadAhead;
     point.w = 1.0f;
     return point;
 }
@@ -250,7 +248,7 @@ void TacticalController::SetCameraMode(uint32_t mode, bool instant)
     float distance = 100.0f;
     if (mode == MODE_BATTLE) {
         firstAngle = 77.0f;
-        distance = 250.0f;
+        distance = kBattleDistance;
     } else if (mode == MODE_TACTICAL || mode == MODE_TACTICAL_EDITOR) {
         distance = 800.0f;
     } else if (mode >= MODE_MENU_FIRST && mode <= MODE_MENU_LAST) {

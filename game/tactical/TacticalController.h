@@ -64,6 +64,13 @@ public:
     // Seconds into a blended switch at which the map's look is entered or left.
     static constexpr float kEnterLookSeconds = 0.15f;
     static constexpr float kLeaveLookSeconds = 0.2f;
+    // The battle view's height over the squad's point and how far ahead of
+    // the lead that point lies. Our units are a few world units long and
+    // stand a few apart: from higher up they drew about ten pixels tall in a
+    // 1280x720 frame, too small to tell a tank from an APC. Half the height
+    // and half the lead keep the squad whole in view at twice the size.
+    static constexpr float kBattleDistance = 125.0f;
+    static constexpr float kBattleLeadAhead = 7.5f;
     // Seconds the session's standing hint shows on the map before it goes.
     static constexpr double kStaticHintSeconds = 6.0;
 

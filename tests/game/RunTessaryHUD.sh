@@ -5,6 +5,10 @@
 # and the health bars over the squad and the towers, and frames on the way
 # the hacker markers of the damper tower's field and the countdown labels
 # over the route, and the vignette darkening the corners (HUDFrames.py).
+# The battle view is close enough to tell the squad's units apart: in the
+# first frames, before the battle's fire and dust, a unit's hull spans at
+# least 42 pixels of the 1280x720 frame (UnitSizeFrames.py; from the old
+# height it drew 20 to 33).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -14,4 +18,6 @@ grep -q "GameApplication: the HUD is the active screen" "$work/run.txt" || {
     echo "the level has no HUD"; tail -20 "$work/run.txt"; exit 1; }
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/HUDFrames.py" \
     "$work"/frames/frame_00*.png
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/UnitSizeFrames.py" 42 \
+    "$work"/frames/frame_00050.png "$work"/frames/frame_00100.png
 echo "the demo mission shows its HUD"

@@ -6,10 +6,11 @@
 # tap to the placement: the damper field laid by the damper tower's rocket
 # is cleared by tapping its markers in order, a repair is placed on the
 # squad, an airstrike on the shell tower (hit once, no random point in its
-# place), a decoy ahead of the squad with its decoy unit, a smoke over the
-# squad; the shell tower's SMOKE pickup lands and a tap collects it; once
-# the mission is won the win panel takes the taps and the score stored is
-# the one the end line tells. The event log tells each
+# place), a decoy ahead of the squad with its decoy unit (the view panned
+# ahead to reach it), a smoke on the road ahead; the shell tower's SMOKE
+# pickup lands behind the squad and a tap collects it (the view panned
+# back to it); once the mission is won the win panel takes the taps and
+# the score stored is the one the end line tells. The event log tells each
 # placement, the strikes and the drop; the run's log holds no effect that
 # showed nothing; the mission is won.
 set -euo pipefail

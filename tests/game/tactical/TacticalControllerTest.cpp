@@ -209,7 +209,7 @@ public:
     TacticalHint hint;
     GameInputState* input = nullptr;
     // Followed, the view looks at the origin.
-    Vector squad = Vector(0, 0, -15, 1);
+    Vector squad = Vector(0, 0, -TacticalController::kBattleLeadAhead, 1);
     BoundingBox4 road = BoundingBox4(Vector(-200, 0, -200, 1), Vector(200, 0, 200, 1));
 
 private:
@@ -322,11 +322,12 @@ TEST_F(TacticalControllerTest, EachModeTakesItsPreset)
         float bounce;
         int pauses;
     };
-    const float back77 = 250.0f * std::tan(13.0f * MATH_DEG2RAD);
+    const float battle = TacticalController::kBattleDistance;
+    const float back77 = battle * std::tan(13.0f * MATH_DEG2RAD);
     const Case cases[] = {
         {2, 1, 22.0f, 800.0f, 0.0f, 600.0f, 400.0f, 1},
         {3, 1, 22.0f, 800.0f, 0.0f, 600.0f, 400.0f, 1},
-        {1, 1, 30.0f, 250.0f, back77, 200.0f, 120.0f, 0},
+        {1, 1, 30.0f, battle, back77, 200.0f, 120.0f, 0},
         {4, 1, 22.0f, 300.0f, 0.0f, 100.0f, 80.0f, 0},
         {6, 1, 22.0f, 315.0f, 0.0f, 100.0f, 80.0f, 0},
         {7, 3, 22.0f / 0.9f, 300.0f, 0.0f, 100.0f, 80.0f, 0},
@@ -576,11 +577,11 @@ TEST_F(TacticalControllerTest, ADoubleTapResumesFollowingTheSquadOnce)
     world_->Down(0.52f, 0.5f);
     Step();
     EXPECT_TRUE(controller_->IsFollowingSquad());
-    // Following again, the view chases the point 15 ahead of the squad.
+    // Following again, the view chases the point ahead of the squad.
     world_->squad = Vector(40, 0, 0, 1);
     Step();
     EXPECT_FLOAT_EQ(View().GetDriveTarget().x, 40.0f);
-    EXPECT_FLOAT_EQ(View().GetDriveTarget().z, 15.0f);
+    EXPECT_FLOAT_EQ(View().GetDriveTarget().z, TacticalController::kBattleLeadAhead);
 }
 
 // The engine drops an ended tap at the frame's end: a tap that began and
