@@ -69,7 +69,6 @@ void* SFXEntityPool::Take(size_t bytes)
         std::lock_guard<std::mutex> guard(pool.lock);
         if (pool.head && bytes == pool.blockBytes) {
             ParkedBlock* block = pool.head;
-            Unpoison(block, sizeof(ParkedBlock));
             pool.head = block->next;
             --pool.parked;
             ++pool.reused;
@@ -94,7 +93,9 @@ void SFXEntityPool::Give(void* block, size_t bytes)
             parked->next = pool.head;
             pool.head = parked;
             ++pool.parked;
-            Poison(block, bytes);
+            // The link stays readable so the leak checker follows the chain
+            // of parked blocks; the rest of the old entity is poisoned.
+            Poison(static_cast<char*>(block) + sizeof(ParkedBlock), bytes - sizeof(ParkedBlock));
             return;
         }
     }

@@ -23,7 +23,6 @@
 namespace {
 
 const char* const kCollisionTypeNames[] = {"None", "Box", "Face", nullptr};
-constexpr int kDataChannel = CHANNEL_DATA;
 
 NameString& DefaultPresetName()
 {
