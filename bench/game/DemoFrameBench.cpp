@@ -21,6 +21,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include "GameRun.h"
 #include "RatioReporter.h"
 #include "platform/gl/GLView.h"
 
@@ -49,38 +50,17 @@ constexpr int kLongRun = 360;
 // negative value when it did not exit cleanly.
 double PlayDemo(int frames, const std::string& scratch)
 {
-    const std::string frameCount = std::to_string(frames);
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string documents = scratch + "/documents";
-    const std::string device = scratch + "/device";
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(TESSARY_GAME, TESSARY_GAME, "--data", TESSARY_PACK, "--documents", documents.c_str(), "--device",
-              device.c_str(), "--frames", frameCount.c_str(), "--size", size.c_str(), "--no-startup-delay",
-              "--log-level", "4", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return gamerun::RunGame({TESSARY_GAME, "--data", TESSARY_PACK, "--documents", scratch + "/documents", "--device",
+                             scratch + "/device", "--frames", std::to_string(frames), "--size",
+                             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--no-startup-delay",
+                             "--log-level", "4"});
 }
 
 void BM_DemoFrame(benchmark::State& state)
 {
-    char pattern[] = "/tmp/tessary-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    const std::string scratch = pattern;
-    const std::string accept = std::string("bash '") + TESSARY_ACCEPT_TERMS + "' '" + scratch + "/documents'";
-    if (std::system(accept.c_str()) != 0) {
-        state.SkipWithError("the terms state could not be written");
+    const std::string scratch = gamerun::MakeAcceptedScratch(TESSARY_ACCEPT_TERMS);
+    if (scratch.empty()) {
+        state.SkipWithError("no scratch folder with the terms accepted");
         return;
     }
     for (auto _ : state) {

@@ -12,6 +12,8 @@
 // the counts as counters beside the wall time per frame (start-up included,
 // so for reference only).
 
+#include "GameRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -68,59 +70,37 @@ bool ParseCounts(const std::string& log, Counts& counts)
 // negative value when the game failed.
 double PlayScene(const char* scene, const char* arena, const std::string& scratch, const std::string& logPath)
 {
-    const std::string frames = std::to_string(kFrames);
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string documents = scratch + "/documents";
-    const std::string device = scratch + "/device";
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(null, 1);
-        dup2(log, 2);
-        const char* arguments[] = {TESSARY_GAME,
-                                   "--data",
-                                   TESSARY_PACK,
-                                   "--documents",
-                                   documents.c_str(),
-                                   "--device",
-                                   device.c_str(),
-                                   "--scene",
-                                   scene,
-                                   "--frames",
-                                   frames.c_str(),
-                                   "--size",
-                                   size.c_str(),
-                                   "--fixed-step",
-                                   "--seed",
-                                   "7",
-                                   "--no-startup-delay",
-                                   "--log-level",
-                                   "1",
-                                   arena ? "--arena" : nullptr,
-                                   arena,
-                                   nullptr};
-        execv(TESSARY_GAME, const_cast<char* const*>(arguments));
-        _exit(127);
+    std::vector<std::string> arguments = {TESSARY_GAME,
+                                          "--data",
+                                          TESSARY_PACK,
+                                          "--documents",
+                                          scratch + "/documents",
+                                          "--device",
+                                          scratch + "/device",
+                                          "--scene",
+                                          scene,
+                                          "--frames",
+                                          std::to_string(kFrames),
+                                          "--size",
+                                          std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                          "--fixed-step",
+                                          "--seed",
+                                          "7",
+                                          "--no-startup-delay",
+                                          "--log-level",
+                                          "1"};
+    if (arena) {
+        arguments.push_back("--arena");
+        arguments.push_back(arena);
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return gamerun::RunGame(arguments, logPath);
 }
 
 void BM_FrameCounts(benchmark::State& state, const char* scene, const char* arena)
 {
-    char pattern[] = "/tmp/tessary-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    const std::string scratch = pattern;
-    const std::string accept = std::string("bash '") + TESSARY_ACCEPT_TERMS + "' '" + scratch + "/documents'";
-    if (std::system(accept.c_str()) != 0) {
-        state.SkipWithError("the terms state could not be written");
+    const std::string scratch = gamerun::MakeAcceptedScratch(TESSARY_ACCEPT_TERMS);
+    if (scratch.empty()) {
+        state.SkipWithError("no scratch folder with the terms accepted");
         return;
     }
     const std::string logPath = scratch + "/log.txt";
