@@ -99,7 +99,7 @@ void PrintUsage(FILE* out)
                  "  --host PORT         host a multiplayer session on the UDP port (no game): answers a\n"
                  "                      client's reliable calls, ends when the client has left\n"
                  "  --join HOST:PORT    join that host (no game), send reliable calls, leave once answered\n"
-                 "  --frames N          quit after N presented frames\n"
+                 "  --frames N          quit after N presented frames (at least the game's first one)\n"
                  "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
                  "  --size WxH          screen size in pixels (default 1280x720)\n"

@@ -490,6 +490,10 @@ int AppShell::Run(const ShellOptions& options)
     bool stalled = false;
     while (!terminated_) {
         const double now = Now();
+        // Read before the frames: a hold released by then was released by
+        // the game's first frame, so this pass's main-queue work includes
+        // what the game posted before it.
+        const bool limitHeld = view_->IsLimitHeld();
         const uint32_t frames = view_->GetPresentCount();
         // Until the game runs its frames (a screen of the shell's own, the
         // launch images) the presented frames count.
@@ -531,7 +535,11 @@ int AppShell::Run(const ShellOptions& options)
             OnVideoClick();
         }
         UpdateIdleFrames();
-        if (options_.frames >= 0 && frames >= uint32_t(options_.frames))
+        // A game that is paused, in the background or covered draws no
+        // first frame soon: the limit counts the frames shown meanwhile.
+        if (limitHeld && (!active_ || background_ || windowPaused_))
+            view_->ReleaseLimitHold();
+        if (options_.frames >= 0 && frames >= uint32_t(options_.frames) && !limitHeld)
             break;
         if (options_.seconds >= 0.0 && now >= options_.seconds)
             break;
@@ -808,6 +816,8 @@ void AppShell::StartGameActiveMode()
 {
     mode_ = MODE_GAME_ACTIVE;
     renderer_.SetRenderingEnabled(true);
+    if (options_.frames >= 0)
+        view_->HoldLimitUntilGameFrame([this]() { return renderer_.GetFramesCompleted(); });
     thread_.CompleteInitialization();
     if (active_)
         thread_.RequestActivation(false);

@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 FrameCaptureView::FrameCaptureView(GLView* inner)
     : ForwardingGLView(inner), pacingWake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -47,6 +48,14 @@ void FrameCaptureView::SetFrameLimit(int limit)
     frameLimit_ = limit;
 }
 
+void FrameCaptureView::HoldLimitUntilGameFrame(std::function<uint32_t()> gameFrames)
+{
+    if (!gameFrames)
+        return;
+    gameFrames_ = std::move(gameFrames);
+    limitHeld_.store(true, std::memory_order_release);
+}
+
 void FrameCaptureView::StopPacing()
 {
     pacingStopped_.store(true);
@@ -58,10 +67,16 @@ void FrameCaptureView::StopPacing()
 
 bool FrameCaptureView::Present()
 {
-    if (frameLimit_ >= 0 && int64_t(Inner().GetPresentCount()) >= frameLimit_)
+    const bool held = limitHeld_.load(std::memory_order_acquire);
+    if (frameLimit_ >= 0 && int64_t(Inner().GetPresentCount()) >= frameLimit_ && !held)
         return false;
+    // Read before the present: the game's first frame is ended before it is
+    // presented, and released only once it is.
+    const bool gameFrame = held && gameFrames_() > 0;
     const bool presented = Inner().Present();
     const uint32_t count = Inner().GetPresentCount();
+    if (gameFrame)
+        limitHeld_.store(false, std::memory_order_release);
     if (presentWake_)
         presentWake_->Signal();
     if (presented && dumpEvery_ && count % uint32_t(dumpEvery_) == 0) {
@@ -74,7 +89,7 @@ bool FrameCaptureView::Present()
             frameSaveFailures_.fetch_add(1);
     }
     // The last frame asked for needs no turn after it.
-    if (frameSeconds_ > 0.0 && (frameLimit_ < 0 || int64_t(count) < frameLimit_))
+    if (frameSeconds_ > 0.0 && (frameLimit_ < 0 || int64_t(count) < frameLimit_ || limitHeld_.load()))
         WaitForNextPresent();
     return presented;
 }

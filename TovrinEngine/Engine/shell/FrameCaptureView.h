@@ -2,7 +2,9 @@
 // A GL view that wraps another and, on the render thread at every present,
 // saves every Nth frame as a PNG ("frame_00012.png"), stops presenting once a
 // given number of frames is shown and, when asked, paces frames to a given
-// rate. The application thread waits for the renderer's previous frame each
+// rate. A start that the loading screen covers for longer than the limit
+// still shows the game's first frame (HoldLimitUntilGameFrame). The
+// application thread waits for the renderer's previous frame each
 // frame, so pacing the presents paces the game. The pacing waits on an event
 // StopPacing signals (also from a signal handler), so a slow rate never holds
 // up a shut-down.
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class FrameCaptureView : public ForwardingGLView {
@@ -30,6 +33,19 @@ public:
     void SetFrameLimit(int limit);
     // Signalled after every present (null: none).
     void SetPresentWake(Semaphore* wake) { presentWake_ = wake; }
+
+    // Main thread, when the game is asked to start its frames: until the
+    // game's first frame is presented the limit refuses no present, so a run
+    // whose limit the loading screen's frames reach first still ends on a
+    // frame of the game. gameFrames (called on the render thread at each
+    // present) tells how many frames the game has ended.
+    void HoldLimitUntilGameFrame(std::function<uint32_t()> gameFrames);
+    // Main thread: the limit holds again (the game will not draw soon: it
+    // failed to start, is paused or in the background).
+    void ReleaseLimitHold() { limitHeld_.store(false, std::memory_order_release); }
+    // Any thread. A present counted before this answers false belongs to
+    // the game's first frame or comes after it.
+    bool IsLimitHeld() const { return limitHeld_.load(std::memory_order_acquire); }
 
     // Any thread, also a signal handler (async-signal-safe): ends the pacing
     // for good; a present waiting for its turn returns at once and no later
@@ -51,6 +67,8 @@ private:
     double frameSeconds_ = 0.0;
     double nextPresent_ = 0.0;
     int64_t frameLimit_ = -1;
+    std::function<uint32_t()> gameFrames_;  // set before limitHeld_ is
+    std::atomic<bool> limitHeld_{false};
     std::atomic<int> framesSaved_{0};
     std::atomic<int> frameSaveFailures_{0};
     std::atomic<bool> pacingStopped_{false};

@@ -5,10 +5,12 @@
 #include "Engine/shell/AppShell.h"
 #include "Engine/shell/ApplicationThread.h"
 #include "Engine/shell/CallLogServices.h"
+#include "Engine/shell/FrameCaptureView.h"
 #include "Engine/shell/MoviePlayer.h"
 #include "core/base/Platform.h"
 #include "core/files/MovieFile.h"
 #include "platform/gl/FrameImage.h"
+#include "platform/gl/GLView.h"
 #include "render/TovrinRenderer.h"
 #include "render/shaders/ShaderManager.h"
 
@@ -335,6 +337,33 @@ TEST_F(AppShellTest, DefaultHoldsOneSecondFromWhenTheImagesReallyStart)
     EXPECT_EQ(Run(1136, 640, "", &shell), 0);
     ASSERT_EQ(shell.events.front(), "images");
     EXPECT_EQ(shell.alphaAfterContinue, 1.0f) << "\"Default\" began to fade at once";
+}
+
+// A run limited to two frames whose loading screen shows three before the
+// game's first frame: the limit waits for that frame, then refuses the next;
+// released early (the game paused), it refuses at once.
+TEST(FrameCaptureViewTest, LimitWaitsForTheGamesFirstFrameUnlessReleased)
+{
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "released before the game's frame" : "held until the game's frame");
+        FrameCaptureView view(CreateHeadlessGLView(8, 8));
+        ASSERT_TRUE(view.Initialize());
+        ASSERT_TRUE(view.MakeCurrent());
+        view.SetFrameLimit(2);
+        uint32_t gameFrames = 0;
+        view.HoldLimitUntilGameFrame([&gameFrames]() { return gameFrames; });
+        for (int loading = 0; loading < 3; ++loading)
+            EXPECT_TRUE(view.Present()) << "loading frame " << loading;
+        EXPECT_TRUE(view.IsLimitHeld());
+        if (release)
+            view.ReleaseLimitHold();
+        gameFrames = 1;
+        EXPECT_EQ(view.Present(), !release);
+        EXPECT_FALSE(view.IsLimitHeld());
+        EXPECT_FALSE(view.Present());
+        EXPECT_EQ(view.GetPresentCount(), release ? 3u : 4u);
+        view.ReleaseCurrent();
+    }
 }
 
 TEST(MoviePlayerTest, PlaysItsLengthPausesAndStops)
