@@ -89,7 +89,10 @@ void OpenGLViewController::SetPaceClock(Clock clock)
     if (clock) {
         UpdateProxy* proxy = proxy_.get();
         proxy_->SetPaceClock(std::move(clock));
-        clock_ = [proxy] { return proxy->PaceTime(); };
+        // The pace applies to the timer; a loop on its own thread keeps the steady clock.
+        clock_ = [proxy] {
+            return proxy->UpdateMethod() == UpdateProxy::kMethodTimer ? proxy->PaceTime() : SteadySeconds();
+        };
     } else {
         proxy_->SetPaceClock(nullptr);
         clock_ = SteadySeconds;

@@ -44,7 +44,8 @@ public:
     // Ticks owed by this clock instead of one per timer firing (null: back
     // to the timer's pace); restarts the loop.
     void SetPaceClock(Clock clock);
-    bool IsPaced() const { return proxy_ && proxy_->IsPaced(); }
+    // Paced and ticking on the timer (the pace does not apply to the thread).
+    bool IsPaced() const { return proxy_ && proxy_->IsPaced() && proxy_->UpdateMethod() == UpdateProxy::kMethodTimer; }
     // The start time of the tick under way (of the last one between ticks).
     double CurrentTickTime() const { return currentUpdateStartTimestamp_; }
     // Paced: the work runs at the start of the first tick whose time is at

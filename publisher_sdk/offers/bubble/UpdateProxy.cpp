@@ -82,9 +82,10 @@ uint64_t UpdateProxy::RunOwedTicks()
     const double elapsed = paceClock_() - paceStart_;
     const uint64_t due = elapsed > 0.0 ? uint64_t(std::floor(elapsed / paceInterval_ + 1e-6)) : 0;
     uint64_t ran = 0;
-    // A tick may stop the loop (the GUI goes): the token says when to stop.
+    // A tick may stop the loop, or end the GUI with this proxy: the token
+    // (kept here) is read first after each tick.
     const std::shared_ptr<std::atomic<bool>> token = timerToken_;
-    while (ticksRun_ < due && token->load()) {
+    while (token->load() && ticksRun_ < due) {
         ++ticksRun_;
         ++ran;
         if (UpdateProxyDelegate* delegate = delegate_.load())
