@@ -39,10 +39,6 @@ constexpr int kTermsComplianceLevel = 1;
 // How often idle frames carry the views while the game draws none.
 constexpr double kIdlePresentSeconds = 1.0 / 30.0;
 
-}  // namespace
-
-namespace {
-
 // The SDK's bubbles run on the game's frames when each frame counts a fixed
 // time (--fixed-step, --frame-time): the frames performed times that time,
 // so a run of the same frames moves them the same. The game's frame count

@@ -48,9 +48,10 @@ public:
     bool IsPaced() const { return proxy_ && proxy_->IsPaced() && proxy_->UpdateMethod() == UpdateProxy::kMethodTimer; }
     // The start time of the tick under way (of the last one between ticks).
     double CurrentTickTime() const { return currentUpdateStartTimestamp_; }
-    // Paced: the work runs at the start of the first tick whose time is at
+    // The work runs at the start of the first paced tick whose time is at
     // least that (in the order of the times, then of the calls), so work
-    // waits on the pace clock as the scene does. Main thread.
+    // waits on the pace clock as the scene does; a loop that is not paced
+    // never runs it. Main thread.
     void ScheduleAtTickTime(double time, std::function<void()> work);
 
     // One tick.
