@@ -3,6 +3,7 @@
 
 #include "game/launch/LaunchOnlineServices.h"
 
+#include "Engine/loop/Game.h"
 #include "Engine/shell/ApplicationThread.h"
 #include "core/base/GameConsole.h"
 #include "core/cloud/CloudKeyValueStore.h"
@@ -20,6 +21,7 @@
 #include "platform/views/ViewLayer.h"
 #include "platform/views/ViewNotifications.h"
 #include "platform/views/ViewOverlayGLView.h"
+#include "publisher_sdk/offers/bubble/BubbleClock.h"
 #include "render/TovrinRenderer.h"
 
 #include <algorithm>
@@ -36,6 +38,24 @@ constexpr int kPublisherSettingOne = 1;
 constexpr int kTermsComplianceLevel = 1;
 // How often idle frames carry the views while the game draws none.
 constexpr double kIdlePresentSeconds = 1.0 / 30.0;
+
+// The SDK's bubbles run on the game's frames when each frame counts a fixed
+// time (--fixed-step, --frame-time): the frames performed times that time,
+// so a run of the same frames moves them the same. The game's frame count
+// is readable from the main thread.
+class GameFrameBubbleClock final : public BubbleClock {
+public:
+    GameFrameBubbleClock(const ApplicationThread& thread, double frameSeconds)
+        : thread_(thread), frameSeconds_(frameSeconds)
+    {
+    }
+    double Now() const override { return double(thread_.GetFrameCount()) * frameSeconds_; }
+    bool StepsWithHostFrames() const override { return true; }
+
+private:
+    const ApplicationThread& thread_;
+    double frameSeconds_;
+};
 
 }  // namespace
 
@@ -56,6 +76,9 @@ TessaryAppDelegate::TessaryAppDelegate(ApplicationThread& thread, TovrinRenderer
     gGameCenterBridge.SetOverlayHandler([this](bool shown) { shown ? OverlayShown() : OverlayHidden(); });
     gAgeGatePassed.store(false);
     SetImagesDelayed(true);
+    // Frames of a fixed time: the bubbles over the game follow them; otherwise the wall clock.
+    if (const float frameSeconds = gGame.GetFixedFrameTime(); frameSeconds > 0.0f)
+        BubbleClock::Install(std::make_shared<GameFrameBubbleClock>(thread, double(frameSeconds)));
 }
 
 TessaryAppDelegate::~TessaryAppDelegate()
@@ -67,6 +90,7 @@ TessaryAppDelegate::~TessaryAppDelegate()
     if (services_.push)
         services_.push->SetDelegate(nullptr);
     gGameCenterBridge.SetOverlayHandler(nullptr);
+    BubbleClock::Install(nullptr);
     if (GetCloudKeyValueStore() == services_.cloudStore)
         SetCloudKeyValueStore(nullptr);
     SetCloudSettings(nullptr);
@@ -359,6 +383,8 @@ bool TessaryAppDelegate::OnTouchBeforeGame(::WindowEventSink::TouchPhase phase, 
 {
     if (!views_)
         return false;
+    // The bubbles over the game are where the game's clock says before a touch meets them.
+    BubbleClock::CatchUp();
     switch (phase) {
     case ::WindowEventSink::TOUCH_BEGAN: return views_->TouchBegan(x, y, touch);
     case ::WindowEventSink::TOUCH_MOVED: return views_->TouchMoved(x, y, touch);

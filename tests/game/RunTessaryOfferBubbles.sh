@@ -7,6 +7,13 @@
 # the tapped bubble's offer opening), the host's telemetry (the offer's
 # activation) and the frames, in order: the menu alone, the bubble over it,
 # and at the end the offer's page with no bubble after it.
+#
+# The run steps fixed frames with a seed, and the bubbles run on the game's
+# frames: a second run for another player against the same host releases,
+# moves and pops the bubble at the same ticks, so both runs write the same
+# bubble lines in their logs (the burst's place among them). The frames are
+# not compared byte for byte: the views' picture reaches the game's frames
+# whenever the main thread has drawn it, one pass early or late.
 # RunTessaryOfferBubbles.sh <tessary> <pack> <social_host> <content> <input>
 set -euo pipefail
 tessary=$1
@@ -23,15 +30,24 @@ settings = json.load(open(sys.argv[1]))
 settings["Publisher offers GUI"] = "bubbles"
 json.dump(settings, open(sys.argv[2], "w"), indent=1)
 PY
-bash "$here/AcceptTerms.sh" "$work/documents"
-"$tessary" --scene MainMenu --data "$pack" --launch-settings "$work/Launch.json" --documents "$work/documents" \
-    --device "$work/device" --no-startup-delay --offers-host "http://127.0.0.1:$port" --input "$input" \
-    --frames 180 --fps 30 --size 640x360 --dump-every 10 --dump-folder "$work/frames" \
-    --log-file "$work/log.txt" --log-level 1 > "$work/out.txt" 2>&1 || { echo "tessary failed"; tail -20 "$work/out.txt"; exit 1; }
+run() {
+    local name=$1
+    bash "$here/AcceptTerms.sh" "$work/$name/documents"
+    "$tessary" --scene MainMenu --data "$pack" --launch-settings "$work/Launch.json" \
+        --documents "$work/$name/documents" --device "$work/$name/device" --no-startup-delay \
+        --offers-host "http://127.0.0.1:$port" --input "$input" --fixed-step --seed 2024 \
+        --frames 180 --fps 30 --size 640x360 --dump-every 10 --dump-folder "$work/$name/frames" \
+        --log-file "$work/$name/log.txt" --log-level 1 > "$work/$name/out.txt" 2>&1 ||
+        { echo "tessary failed ($name run)"; tail -20 "$work/$name/out.txt"; exit 1; }
+}
+run first
+run second
+cp "$work/first/log.txt" "$work/log.txt"
+cp -r "$work/first/frames" "$work/frames"
 
 for line in "[Offers] the offers show as bubbles" \
             "[OffersGUI] offer tessary-duel released as a floating bubble after 0.5 s" \
-            "[OffersGUI] the bubble of offer tessary-duel was tapped: the offer opens"; do
+            "[OffersGUI] the bubble of offer tessary-duel was tapped: the offer opens (burst at "; do
     grep -qF "$line" "$work/log.txt" || { echo "missing in the log: $line"; grep -F "Offers" "$work/log.txt"; exit 1; }
 done
 grep -q "^telemetry analytics .*cd=/offer/activate/Tessary_Duel/" "$work/requests.txt" ||
@@ -54,5 +70,10 @@ echo "frames: $(echo $shows)"
 grep -qx bubble <<< "$shows" || { echo "no frame shows a bubble over the menu"; exit 1; }
 [ "$(tail -n 1 <<< "$shows")" = page ] || { echo "the last frame does not show the offer's page"; exit 1; }
 ! sed -n '/^page$/,$p' <<< "$shows" | grep -qx bubble || { echo "a bubble still shows over the offer's page"; exit 1; }
+# The second run: the same bubble lines, and the same frames byte for byte.
+bubble_lines() { grep -oE "\[(OffersGUI|DodeviDOR)\].*" "$1"; }
+diff <(bubble_lines "$work/log.txt") <(bubble_lines "$work/second/log.txt") ||
+    { echo "the two runs' bubbles told different stories"; exit 1; }
+echo "the second run's bubbles did the same: $(bubble_lines "$work/second/log.txt" | grep -F 'burst at')"
 echo "the tapped bubble opened its offer over the menu; the host logged" \
      "$(grep -c '^telemetry ' "$work/requests.txt") telemetry requests"

@@ -10,7 +10,9 @@
 // and "Bubbles" (three offers released by the GUI's schedule as offer
 // bubbles, their icons inside, fly in from the corners, turn, bounce and
 // meander; at frame 75 a scripted tap pops the first, and half a second
-// later its offer opens; a corner bubble glides to the bottom right).
+// later its offer opens; a corner bubble glides to the bottom right; the
+// second pops on a long press only: pressed at frame 100 and held, it swells
+// for 0.75 s and bursts, and its offer opens half a second after that).
 // Frames go to DIR/frame_000.png and on; the theme goes to DIR/resources.
 // Each frame's line on stdout gives the particles alive, and a line tells
 // when an offer's icon turns to its next image.
@@ -203,18 +205,21 @@ public:
         static const int corners[] = {1, 0, 2, 3};
         const size_t number = released_++;
         std::printf("release %s after %.1f s%s\n", offer.c_str(), delay, cornerTap ? " (corner)" : "");
-        const BubbleDictionary settings = {{"index", number},
-                                           {"corner", cornerTap ? 0 : corners[number % 4]},
-                                           {"releaseAngle", 55.0},
-                                           {"introDelayTime", delay},
-                                           {"releaseSpeed", 240.0},
-                                           {"tapToRelease", cornerTap},
-                                           {"size", 80.0},
-                                           {"image", "shell.png"},
-                                           {"reflectionsEnabled", true},
-                                           {"reflection", "shine.png"},
-                                           {"rotationRateZ", 20.0},
-                                           {"popSplashImage", "particle.png"}};
+        BubbleDictionary settings = {{"index", number},
+                                     {"corner", cornerTap ? 0 : corners[number % 4]},
+                                     {"releaseAngle", 55.0},
+                                     {"introDelayTime", delay},
+                                     {"releaseSpeed", 240.0},
+                                     {"tapToRelease", cornerTap},
+                                     {"size", 80.0},
+                                     {"image", "shell.png"},
+                                     {"reflectionsEnabled", true},
+                                     {"reflection", "shine.png"},
+                                     {"rotationRateZ", 20.0},
+                                     {"popSplashImage", "particle.png"}};
+        // The second offer's bubble bursts on a long press; a tap only wobbles it.
+        if (number == 1)
+            settings["floatingPopMethod"] = 0;
         Scenegraph::SharedInstance().AddNode(std::make_shared<BubbleNode>(settings, offers_.Make(offer, number)));
     }
     void DetermineAgainLater() override {}
@@ -300,6 +305,9 @@ bool WriteThemePictures(const std::string& images)
 }
 
 constexpr int kTapFrame = 75;
+constexpr int kLongPressFrame = 100;
+// Held over the 0.75 s the bubble takes to swell and burst.
+constexpr int kLongPressLiftFrame = kLongPressFrame + 30;
 
 // The bubble GUI's notice about a bubble, on stdout.
 void Note(const void* object, const char* what, int frame)
@@ -322,6 +330,25 @@ void TapFirstFloatingBubble(int frame)
             bubble->GestureRecognised(BubbleGesture{});
             return;
         }
+    }
+}
+
+// A scripted long press on the offer's bubble while it floats: begun at one
+// frame (when the bubble lets a long press begin), ended at a later one.
+void LongPressBubble(const std::string& offer, int frame, bool lift)
+{
+    for (const SceneNodeRef& node : Scenegraph::SharedInstance().Nodes()) {
+        auto* bubble = dynamic_cast<BubbleNode*>(node.get());
+        if (!bubble || !bubble->Offer() || bubble->Offer()->Identifier() != offer)
+            continue;
+        BubbleGesture press{BubbleGesture::Kind::LONG_PRESS, lift ? 3 : 1, {}, {}, {}};
+        press.location = Point2f{bubble->Position().x, float(kHeight) - bubble->Position().y};
+        if (!lift && (bubble->Machine().CurrentState() != "floating" || !bubble->GestureShouldBegin(press)))
+            continue;
+        std::printf("frame %03d: long press %s %s at %.0f,%.0f\n", frame, offer.c_str(), lift ? "lifted" : "held",
+                    double(press.location.x), double(press.location.y));
+        bubble->GestureRecognised(press);
+        return;
     }
 }
 
@@ -444,6 +471,8 @@ int main(int argc, char** argv)
             frameNow = offers.frame = frame;
             if (scheduler && frame == kTapFrame)
                 TapFirstFloatingBubble(frame);
+            if (scheduler && (frame == kLongPressFrame || frame == kLongPressLiftFrame))
+                LongPressBubble("offer-2", frame, frame == kLongPressLiftFrame);
             if (scheduler && frame % 15 == 0)
                 scheduler->DetermineIfAnyOffersShouldBeDisplayed();
             now += controller.TimeSinceLastUpdate();

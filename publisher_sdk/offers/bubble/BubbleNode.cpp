@@ -226,6 +226,7 @@ BubbleNode::BubbleNode(const BubbleDictionary& settings, OfferDataRef offer) : o
 
     AddBubbleStates(stateMachine_, *this, settings, placement.cornerTap, placement.cornerTarget, offerId_, screenWidth,
                     screenHeight);
+    statesScreen_ = Point2f{screenWidth, screenHeight};
 
     behaviours_.push_back(std::make_unique<BubbleRotationBehaviour>(placement.rotationRate));
     if (offer_) {
@@ -292,7 +293,9 @@ BubbleDictionary BubbleNode::RecordData() const
 void BubbleNode::DeferredActivation()
 {
     if (offer_) {
-        BubbleLog("[OffersGUI] the bubble of offer %s was tapped: the offer opens", offerId_.c_str());
+        // Where it burst, in the screen's points (y down).
+        BubbleLog("[OffersGUI] the bubble of offer %s was tapped: the offer opens (burst at %.1f, %.1f)",
+                  offerId_.c_str(), double(position_.x), double(gScreenHeight - position_.y));
         offer_->ActivateOfferWithData(RecordData());
     }
     RemoveFromScene();
@@ -312,6 +315,11 @@ void BubbleNode::Update(double timestep, double nominalTimestepFactor)
     if (recreateIconSprite_ && !ActivationPending()) {
         DoRecreateIconSprite();
         recreateIconSprite_ = false;
+    }
+    // The host resized the view: the states bounce off the new edges.
+    if (statesScreen_.x != gScreenWidth || statesScreen_.y != gScreenHeight) {
+        statesScreen_ = Point2f{gScreenWidth, gScreenHeight};
+        SetBubbleStatesScreenSize(stateMachine_, gScreenWidth, gScreenHeight);
     }
     for (const auto& behaviour : behaviours_)
         behaviour->Update(timestep, nominalTimestepFactor, *this);

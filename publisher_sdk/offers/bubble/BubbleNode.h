@@ -61,7 +61,8 @@ public:
     static constexpr const char* kRemoveNode = "removenode";
 
     // --- the screen (the view controller sets it on layout) -------------------------------
-    // Width and height in the current orientation, in points.
+    // Width and height in the current orientation, in points. Bubbles in the
+    // scene take a new size at their next update (their edges move with it).
     static void SetScreenSize(float width, float height);
     static Point2f ScreenSize();
     // The corner table: where a bubble of that diameter starts (one diameter
@@ -241,6 +242,8 @@ private:
     bool iconIsArray_ = false;
 
     StateMachine stateMachine_;
+    // The screen the states were last given.
+    Point2f statesScreen_;
     std::vector<std::unique_ptr<Behaviour<BubbleNode>>> behaviours_;
     double activationTimer_ = -1.0;  // below 0: no activation waiting
     bool removalQueued_ = false;

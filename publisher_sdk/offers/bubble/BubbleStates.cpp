@@ -347,7 +347,6 @@ void AddBubbleStates(StateMachine& machine, FloatingBubbleOwner& owner, const Bu
     glide->SetTargetPosition(cornerTarget);
     glide->SetOfferId(offerId);
     auto floating = std::make_shared<FloatingBubbleState>(owner);
-    floating->SetScreenSize(screenWidth, screenHeight);
     floating->SetRestScale(owner.Scale());
     floating->SetInvertedYAxis(true);
     const std::pair<const char*, std::shared_ptr<BubbleStateBase>> states[] = {
@@ -362,11 +361,20 @@ void AddBubbleStates(StateMachine& machine, FloatingBubbleOwner& owner, const Bu
         {"fadeoff", std::make_shared<FadeOffState>(owner)},
         {"close", std::make_shared<CloseState>(owner)},
     };
-    for (const auto& [id, state] : states) {
-        state->SetScreenSize(screenWidth, screenHeight);
+    for (const auto& [id, state] : states)
         machine.AddState(state, id);
-    }
     machine.AddState(floating, "floating");
+    SetBubbleStatesScreenSize(machine, screenWidth, screenHeight);
     machine.ParseProperties(properties);
     machine.SetState("introdelay");
+}
+
+void SetBubbleStatesScreenSize(StateMachine& machine, float screenWidth, float screenHeight)
+{
+    for (const auto& [id, state] : machine.States()) {
+        if (auto* bubbleState = dynamic_cast<BubbleStateBase*>(state.get()))
+            bubbleState->SetScreenSize(screenWidth, screenHeight);
+        else if (auto* floating = dynamic_cast<FloatingBubbleState*>(state.get()))
+            floating->SetScreenSize(screenWidth, screenHeight);
+    }
 }

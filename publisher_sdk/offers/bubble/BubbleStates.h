@@ -180,3 +180,6 @@ public:
 void AddBubbleStates(StateMachine& machine, FloatingBubbleOwner& owner, const BubbleDictionary& properties,
                      bool cornerTapBubble, Point2f cornerTarget, const std::string& offerId, float screenWidth,
                      float screenHeight);
+// The screen (points, current orientation) of every bubble state on the
+// machine: the edges they bounce off and fly in across from now on.
+void SetBubbleStatesScreenSize(StateMachine& machine, float screenWidth, float screenHeight);

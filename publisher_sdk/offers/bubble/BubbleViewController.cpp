@@ -62,10 +62,18 @@ BubbleViewControllerOpenGLImpl::BubbleViewControllerOpenGLImpl(const BubbleDicti
                        [this](const Notification& notice) { OfferReleased(notice); });
     centre.AddObserver(this, BubbleNotices::kCloseOffer, nullptr, [this](const Notification&) { OfferRemoved(); });
     centre.AddObserver(this, BubbleNotices::kActivateOffer, nullptr, [this](const Notification&) { OfferRemoved(); });
+    // A host clock that steps with the host's frames paces the loop.
+    const std::shared_ptr<const BubbleClock> clock = BubbleClock::Installed();
+    if (clock->StepsWithHostFrames() && UpdateMethod() == UpdateProxy::kMethodTimer) {
+        SetPaceClock([clock] { return clock->Now(); });
+        BubbleClock::AddPacedLoop(this);
+        BubbleLog("[DodeviDOR] the bubbles tick on the host's frames from %.3f s", clock->Now());
+    }
 }
 
 BubbleViewControllerOpenGLImpl::~BubbleViewControllerOpenGLImpl()
 {
+    BubbleClock::RemovePacedLoop(this);
     NotificationCenter::Default().RemoveObserver(this);
     StopUpdateAndRender();
     if (bubbleView_) {
@@ -100,6 +108,9 @@ bool BubbleViewControllerOpenGLImpl::LoadView(float width, float height)
     BadgeNode::SetScreenSize(width, height);
     bubbleView_ = std::make_shared<BubbleView>(Rect{0, 0, width, height}, View(), backgroundLayerEnabled_);
     bubbleView_->SetResizeHandler([this](float newWidth, float newHeight) { ResizeView(newWidth, newHeight); });
+    // A paced loop's gestures take their time from its ticks.
+    if (IsPaced())
+        bubbleView_->SetClock([this] { return CurrentTickTime(); });
     updateProjectionMatrix_ = true;
     return true;
 }
@@ -235,6 +246,22 @@ void BubbleViewControllerOpenGLImpl::DoUpdate()
         if (const std::shared_ptr<BubbleView> shown = target.lock())
             shown->UpdateGestures();
     });
+}
+
+void BubbleViewControllerOpenGLImpl::DoPacedUpdate(bool last)
+{
+    ApplyNewSize();
+    OpenGLViewController::DoPacedUpdate(last);
+    // Paced ticks run on the main queue, the view's thread: a held finger
+    // becomes a long press at the tick whose time says so.
+    if (bubbleView_)
+        bubbleView_->UpdateGestures();
+}
+
+void BubbleViewControllerOpenGLImpl::RunOwedTicks()
+{
+    if (Proxy())
+        Proxy()->RunOwedTicks();
 }
 
 void BubbleViewControllerOpenGLImpl::Update()

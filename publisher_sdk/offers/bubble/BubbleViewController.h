@@ -21,11 +21,17 @@
 // projection its new extent before that tick's frame. Each tick also asks
 // the view, on the main queue, whether a held finger became a long press.
 //
+// The loop runs on the host's clock when the host installed one that steps
+// with its frames (BubbleClock.h): it then runs the ticks that clock owes,
+// the view's gestures read the time of the latest tick, and the host's
+// BubbleClock::CatchUp before a touch brings the bubbles up to its clock.
+//
 // Construction, settings, bubbles and badge on the main thread; Update and
 // DrawInRect on the update loop's thread (the main one with the timer
 // method). Notifications arrive on the posting thread (the loop's).
 
 #include "publisher_sdk/offers/OfferRecords.h"
+#include "publisher_sdk/offers/bubble/BubbleClock.h"
 #include "publisher_sdk/offers/bubble/OpenGLViewController.h"
 
 #include <cstdint>
@@ -74,7 +80,9 @@ OfferDataRef Find(const std::string& identifier);
 void Clear();
 }  // namespace BubbleOfferDirectory
 
-class BubbleViewControllerOpenGLImpl : public OpenGLViewController, public BubbleViewController {
+class BubbleViewControllerOpenGLImpl : public OpenGLViewController,
+                                       public BubbleViewController,
+                                       private BubbleClock::PacedLoop {
 public:
     static constexpr const char* kBubbleClassName = "BubbleNodeOpenGLImpl";
     static constexpr const char* kBackgroundLayerActive = "offerBackgroundLayerActive";
@@ -116,6 +124,7 @@ public:
     // The loop: a new size, one update (projection, scene, background fade)
     // and one frame; then the view looks for a long press on the main queue.
     void DoUpdate() override;
+    void DoPacedUpdate(bool last) override;
     void Update() override;
     void DrawInRect(OpenGLView& view, const BubbleRect& rect) override;
     void OnSetupView() override { updateProjectionMatrix_ = true; }
@@ -134,6 +143,8 @@ public:
 
 private:
     void ApplyNewSize();
+    // BubbleClock::PacedLoop.
+    void RunOwedTicks() override;
 
     Matrix4 projectionMatrix_;
     bool backgroundLayerEnabled_ = false;

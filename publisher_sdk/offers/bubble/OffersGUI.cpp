@@ -3,6 +3,7 @@
 #include "publisher_sdk/offers/OfferThemes.h"
 #include "publisher_sdk/offers/OffersPrivateSession.h"
 #include "publisher_sdk/offers/bubble/BadgeNode.h"
+#include "publisher_sdk/offers/bubble/BubbleClock.h"
 #include "publisher_sdk/offers/bubble/BubbleLog.h"
 #include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
@@ -20,16 +21,11 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
 
 namespace {
 
 constexpr size_t kMaxSettingsFileBytes = 256 * 1024;
-
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 bool IsTablet()
 {
@@ -106,7 +102,8 @@ std::unique_ptr<OffersGUI> OffersGUI::OfferGUIWithConfig(const OfferConfigRef& c
 OffersGUI::OffersGUI(const OfferConfigRef& config, std::unique_ptr<BubbleViewController> controller,
                      std::shared_ptr<OffersGUISessionProtocol> session)
     : offerConfig_(config), controller_(std::move(controller)),
-      session_(session ? std::move(session) : std::make_shared<SharedSessionList>()), clock_(SteadySeconds),
+      session_(session ? std::move(session) : std::make_shared<SharedSessionList>()),
+      clock_([clock = BubbleClock::Installed()] { return clock->Now(); }),
       scheduler_(*this, BubbleReleaseScheduler::Settings{}, [this] { return clock_(); })
 {
     scheduler_.SetSettings(SchedulerSettings());
@@ -292,13 +289,8 @@ void OffersGUI::StartDrawingOnView(void* view)
             host_->AddSubview(impl->GetBubbleView());
         }
     }
-    if (session_->OfferDataAvailable()) {
-        const std::shared_ptr<bool> alive = alive_;
-        MainQueue::Shared().Post([this, alive] {
-            if (*alive)
-                DetermineIfAnyOffersShouldBeDisplayed();
-        });
-    }
+    if (session_->OfferDataAvailable())
+        Decide(0.0);
 }
 
 void OffersGUI::PauseDrawing()
@@ -334,6 +326,7 @@ void OffersGUI::RemoveView()
     for (LMTimer::Id timer : timers_)
         LMTimer::Invalidate(timer);
     timers_.clear();
+    ++decisionGeneration_;
     host_ = nullptr;
 }
 
@@ -368,16 +361,34 @@ void OffersGUI::DetermineIfAnyOffersShouldBeDisplayed()
 
 void OffersGUI::DetermineAgainLater()
 {
-    const std::shared_ptr<bool> alive = alive_;
-    MainQueue::Shared().Post([this, alive] {
-        if (*alive)
-            DetermineIfAnyOffersShouldBeDisplayed();
-    });
+    Decide(0.0);
 }
 
 void OffersGUI::DetermineLater(double seconds)
 {
+    Decide(seconds);
+}
+
+void OffersGUI::Decide(double seconds)
+{
     const std::shared_ptr<bool> alive = alive_;
+    auto* impl = dynamic_cast<BubbleViewControllerOpenGLImpl*>(controller_.get());
+    if (impl && impl->IsPaced()) {
+        // At the first tick after this one's time plus the seconds.
+        const double due = impl->CurrentTickTime() + std::max(seconds, 1e-6);
+        impl->ScheduleAtTickTime(due, [this, alive, generation = decisionGeneration_] {
+            if (*alive && generation == decisionGeneration_)
+                DetermineIfAnyOffersShouldBeDisplayed();
+        });
+        return;
+    }
+    if (seconds <= 0.0) {
+        MainQueue::Shared().Post([this, alive] {
+            if (*alive)
+                DetermineIfAnyOffersShouldBeDisplayed();
+        });
+        return;
+    }
     timers_.push_back(LMTimer::ScheduleOnce(seconds, [this, alive] {
         if (*alive)
             DetermineIfAnyOffersShouldBeDisplayed();

@@ -21,6 +21,11 @@
 // "introDelayTime", "corner" (when one was given), "sizeScaleFactor" and
 // "cornerOffsetScaleFactor".
 //
+// On a host clock that steps with the host's frames (BubbleClock.h) the
+// release timestamps read that clock and the decisions wait for the update
+// loop's ticks, not for the main queue's next pass or the wall clock, so the
+// same frames release the same bubbles at the same ticks.
+//
 // The offers come through OffersGUISessionProtocol (the session's GUI view by
 // default; tests give their own). Main thread; decisions are queued or
 // delayed on the main queue and a removed view cancels the delayed ones.
@@ -131,6 +136,9 @@ private:
 
     BubbleReleaseScheduler::Settings SchedulerSettings() const;
     void DetermineLater(double seconds);
+    // A decision seconds from now: on the paced loop's ticks, else on the
+    // main queue (0) or a timer.
+    void Decide(double seconds);
 
     OfferConfigRef offerConfig_;
     std::unique_ptr<BubbleViewController> controller_;
@@ -144,5 +152,7 @@ private:
     std::map<std::string, OfferDataRef> nextOffers_;
     View* host_ = nullptr;
     std::vector<LMTimer::Id> timers_;
+    // Decisions waiting on the paced loop run only while this is the same.
+    uint32_t decisionGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -61,6 +61,45 @@ void OpenGLViewController::DoUpdate()
     Render();
 }
 
+void OpenGLViewController::ScheduleAtTickTime(double time, std::function<void()> work)
+{
+    if (work)
+        scheduled_.emplace(time, std::move(work));
+}
+
+void OpenGLViewController::DoPacedUpdate(bool last)
+{
+    UpdateTimestamps();
+    while (!scheduled_.empty() && scheduled_.begin()->first <= currentUpdateStartTimestamp_ + 1e-9) {
+        std::function<void()> work = std::move(scheduled_.begin()->second);
+        scheduled_.erase(scheduled_.begin());
+        work();
+    }
+    if (!paused_)
+        Update();
+    if (last)
+        Render();
+}
+
+void OpenGLViewController::SetPaceClock(Clock clock)
+{
+    if (!proxy_)
+        return;
+    StopUpdateAndRender();
+    if (clock) {
+        UpdateProxy* proxy = proxy_.get();
+        proxy_->SetPaceClock(std::move(clock));
+        // The pace applies to the timer; a loop on its own thread keeps the steady clock.
+        clock_ = [proxy] {
+            return proxy->UpdateMethod() == UpdateProxy::kMethodTimer ? proxy->PaceTime() : SteadySeconds();
+        };
+    } else {
+        proxy_->SetPaceClock(nullptr);
+        clock_ = SteadySeconds;
+    }
+    StartUpdateAndRender();
+}
+
 void OpenGLViewController::Render()
 {
     if (view_)
@@ -100,6 +139,9 @@ void OpenGLViewController::StartUpdateAndRender()
     UpdateTimestamps();
     if (proxy_)
         proxy_->StartUpdating(frameInterval_);
+    // A paced loop's ticks count from the pace clock's reading at the start.
+    if (IsPaced())
+        lastUpdateEndTimestamp_ = currentUpdateStartTimestamp_ = proxy_->PaceTime();
 }
 
 void OpenGLViewController::StopUpdateAndRender()

@@ -8,6 +8,11 @@
 // application resigns active and starts again when it becomes active; a
 // device rotation asks the view for a new layout.
 //
+// Paced by a clock (SetPaceClock, a host's clock that steps with its frames)
+// the loop runs the ticks the clock owes (UpdateProxy.h): each updates by the
+// nominal step, the last one owed renders, and the ticks' timestamps are the
+// times the clock owed them at, so a paced loop is never late.
+//
 // Construction, the lifecycle notices and start/stop on the main thread;
 // ticks on the tick source's thread.
 
@@ -15,6 +20,7 @@
 #include "publisher_sdk/offers/bubble/UpdateProxy.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class OpenGLViewController : public UpdateProxyDelegate, public OpenGLViewDelegate {
@@ -35,9 +41,23 @@ public:
     OpenGLView* View() const { return view_.get(); }
     // Replaces the clock (tests step it by hand).
     void SetClock(Clock clock) { clock_ = std::move(clock); }
+    // Ticks owed by this clock instead of one per timer firing (null: back
+    // to the timer's pace); restarts the loop.
+    void SetPaceClock(Clock clock);
+    // Paced and ticking on the timer (the pace does not apply to the thread).
+    bool IsPaced() const { return proxy_ && proxy_->IsPaced() && proxy_->UpdateMethod() == UpdateProxy::kMethodTimer; }
+    // The start time of the tick under way (of the last one between ticks).
+    double CurrentTickTime() const { return currentUpdateStartTimestamp_; }
+    // The work runs at the start of the first paced tick whose time is at
+    // least that (in the order of the times, then of the calls), so work
+    // waits on the pace clock as the scene does; a loop that is not paced
+    // never runs it. Main thread.
+    void ScheduleAtTickTime(double time, std::function<void()> work);
 
     // One tick.
     void DoUpdate() override;
+    // One tick owed by the pace clock: an update, and a frame when it is the last.
+    void DoPacedUpdate(bool last) override;
     virtual void Update() {}
     void Render();
     void DrawInRect(OpenGLView& /*view*/, const BubbleRect& /*rect*/) override {}
@@ -72,6 +92,7 @@ private:
     std::unique_ptr<UpdateProxy> proxy_;
     std::unique_ptr<OpenGLView> view_;
     Clock clock_;
+    std::multimap<double, std::function<void()>> scheduled_;
     double lastUpdateEndTimestamp_ = 0.0;
     double currentUpdateStartTimestamp_ = 0.0;
 };

@@ -5,6 +5,7 @@
 #include "platform/services/MainQueue.h"
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -17,7 +18,7 @@ void PostTimerTick(const std::shared_ptr<std::atomic<bool>>& token, UpdateProxy*
     MainQueue::Shared().PostAfter(interval, [token, proxy, interval] {
         if (!token->load())
             return;
-        proxy->Update();
+        proxy->TimerFired();
         if (token->load())
             PostTimerTick(token, proxy, interval);
     });
@@ -64,8 +65,42 @@ void UpdateProxy::Update()
         delegate->DoUpdate();
 }
 
+void UpdateProxy::TimerFired()
+{
+    if (paceClock_)
+        RunOwedTicks();
+    else
+        Update();
+}
+
+uint64_t UpdateProxy::RunOwedTicks()
+{
+    if (!paceClock_ || !timerToken_)
+        return 0;
+    // Whole intervals since the start; the slack keeps a reading that lands
+    // on a tick's time (frames of 1/15 s, ticks of 1/30 s) from falling short.
+    const double elapsed = paceClock_() - paceStart_;
+    const uint64_t due = elapsed > 0.0 ? uint64_t(std::floor(elapsed / paceInterval_ + 1e-6)) : 0;
+    uint64_t ran = 0;
+    // A tick may stop the loop, or end the GUI with this proxy: the token
+    // (kept here) is read first after each tick.
+    const std::shared_ptr<std::atomic<bool>> token = timerToken_;
+    while (token->load() && ticksRun_ < due) {
+        ++ticksRun_;
+        ++ran;
+        if (UpdateProxyDelegate* delegate = delegate_.load())
+            delegate->DoPacedUpdate(ticksRun_ == due);
+    }
+    return ran;
+}
+
 void UpdateProxy::CreateStandardTimer(uint8_t frameInterval)
 {
+    if (paceClock_) {
+        paceStart_ = paceClock_();
+        paceInterval_ = frameInterval * kRefreshPeriod;
+        ticksRun_ = 0;
+    }
     timerToken_ = std::make_shared<std::atomic<bool>>(true);
     PostTimerTick(timerToken_, this, frameInterval * kRefreshPeriod);
 }

@@ -7,11 +7,19 @@
 // other method starts nothing (the owner ticks by hand). Stopping the
 // thread waits for the tick under way.
 //
+// Paced by a clock (SetPaceClock), the timer runs the ticks the clock owes
+// instead of one per firing: one for each interval the clock has moved on
+// since the start, counted from the start so that the same clock readings
+// give the same ticks. RunOwedTicks runs them at once as well (before a
+// touch). The delegate hears each owed tick by DoPacedUpdate, told whether it
+// is the last one owed now.
+//
 // Start and stop on the main thread; DoUpdate comes on the main thread
 // (method 1) or the update thread (method 2).
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -19,6 +27,8 @@ class UpdateProxyDelegate {
 public:
     virtual ~UpdateProxyDelegate() = default;
     virtual void DoUpdate() = 0;
+    // A tick owed by the pace clock; last: no further tick is owed now.
+    virtual void DoPacedUpdate(bool /*last*/) { DoUpdate(); }
 };
 
 class UpdateProxy {
@@ -44,6 +54,18 @@ public:
     // The delegate's DoUpdate.
     void Update();
 
+    // Seconds of the clock that paces the timer; null: one tick per firing.
+    // Takes effect at the next start.
+    void SetPaceClock(std::function<double()> clock) { paceClock_ = std::move(clock); }
+    bool IsPaced() const { return bool(paceClock_); }
+    // Paced and updating by the timer: runs the ticks owed by now; answers how many.
+    uint64_t RunOwedTicks();
+    // The pace clock's time of the last tick run (of the start before the first).
+    double PaceTime() const { return paceStart_ + double(ticksRun_) * paceInterval_; }
+
+    // One firing of the timer: a tick, or the ticks owed when paced.
+    void TimerFired();
+
 private:
     void CreateStandardTimer(uint8_t frameInterval);
     void DestroyStandardTimer();
@@ -58,4 +80,8 @@ private:
     std::thread thread_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> finished_{true};
+    std::function<double()> paceClock_;
+    double paceStart_ = 0.0;
+    double paceInterval_ = 1.0 / 30.0;
+    uint64_t ticksRun_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -79,11 +80,25 @@ TEST(BubbleDemoTest, BurstSceneDrawsTheThemedBubbleAndItsParticlesUntilTheEmitte
     EXPECT_NE(log.find("frame 044: nodes 1, particles 0"), std::string::npos) << "the emitter ended: " << log;
 }
 
+// The widest run of bubble pixels on the rows near (x, y), within 80 points of x.
+int WidestBubbleRun(const FrameImage& frame, int x, int y)
+{
+    int widest = 0;
+    for (int row = std::max(0, y - 40); row < std::min(320, y + 40); ++row) {
+        int run = 0;
+        for (int column = std::max(0, x - 80); column < std::min(240, x + 80); ++column) {
+            run = IsBackground(frame.GetPixel(column, row)) ? 0 : run + 1;
+            widest = std::max(widest, run);
+        }
+    }
+    return widest;
+}
+
 TEST(BubbleDemoTest, BubblesAreReleasedOnScheduleAndAScriptedTapActivatesAnOffer)
 {
     testsupport::ScratchFolder out;
     std::string log;
-    ASSERT_EQ(RunDemo("--scene Bubbles --out " + out.Path() + " --frames 100", log), 0) << log;
+    ASSERT_EQ(RunDemo("--scene Bubbles --out " + out.Path() + " --frames 150", log), 0) << log;
     for (const char* line : {"release offer-1 after 0.5 s", "release offer-2 after 1.6 s",
                              "release offer-3 after 2.7 s", "frame 075: offer-1 activated"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
@@ -113,6 +128,18 @@ TEST(BubbleDemoTest, BubblesAreReleasedOnScheduleAndAScriptedTapActivatesAnOffer
     EXPECT_NE(log.find("frame 090: open https://offers.invalid/offer-1 (index 0, icon 0)"), std::string::npos) << log;
     const FrameImage after = LoadFrame(out, 77);
     EXPECT_GT(Channel(after.GetPixel(x, y), 0), 120u) << "the warm burst at " << x << "," << y;
+    // The second offer's bubble pops on a long press only: held from frame 100,
+    // it swells (up to 30 points more in its half size) for 0.75 s (22.5
+    // ticks) and bursts, and its offer opens half a second later.
+    const size_t press = log.find("frame 100: long press offer-2 held at ");
+    ASSERT_NE(press, std::string::npos) << log;
+    int pressX = 0, pressY = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + press, "frame 100: long press offer-2 held at %d,%d", &pressX, &pressY), 2);
+    EXPECT_NE(log.find("frame 122: offer-2 activated"), std::string::npos) << log;
+    EXPECT_NE(log.find("frame 137: open https://offers.invalid/offer-2"), std::string::npos) << log;
+    const int restingWidth = WidestBubbleRun(LoadFrame(out, 99), pressX, pressY);
+    const int swollenWidth = WidestBubbleRun(LoadFrame(out, 120), pressX, pressY);
+    EXPECT_GT(swollenWidth, restingWidth + 20) << "resting " << restingWidth << ", swollen " << swollenWidth;
     // Before its release delay a bubble is not drawn: the first frame is empty.
     const FrameImage first = LoadFrame(out, 0);
     for (int py = 0; py < 320; py += 8)

@@ -291,6 +291,32 @@ TEST_F(BubbleLifeTest, ReleasedFloatingTappedThenTheOfferIsActivatedHalfASecondL
     EXPECT_EQ(notices.back(), "offerActivationTransactionEnd") << "the pop ended as the node left";
 }
 
+// The host grew the view after the bubble was made: the old right edge no
+// longer reflects it, the new one does (each only while it moves outwards).
+TEST_F(BubbleLifeTest, AFloatingBubbleBouncesOffTheEdgesOfTheViewsNewSize)
+{
+    auto bubble = MakeBubble(
+        {{"corner", 1}, {"introDelayTime", 0}, {"size", 40}, {"floatingAngleChangeEnabled", false}}, Offer("offer-1"));
+    Scenegraph::SharedInstance().AddNode(bubble);
+    ASSERT_TRUE(RunUntil(*bubble, "floating"));
+    for (int step = 0; step < 30; ++step)  // past the 0.75 s without bounces
+        Scenegraph::SharedInstance().Update(kStep, 1.0);
+    BubbleNode::SetScreenSize(kScreen * 2, kScreen);
+    const float radius = bubble->Radius();
+    struct Case {
+        float x;
+        bool reflected;
+    };
+    // At the old edge, then at the new one, both moving right.
+    for (const Case& at :
+         {Case{float(kScreen) - radius * 0.5f, false}, Case{float(kScreen * 2) - radius * 0.5f, true}}) {
+        bubble->SetPosition({at.x, float(kScreen) * 0.5f});
+        bubble->SetDirection({1.0f, 0.0f});
+        Scenegraph::SharedInstance().Update(kStep, 1.0);
+        EXPECT_EQ(bubble->Direction().x < 0.0f, at.reflected) << "x " << at.x;
+    }
+}
+
 TEST_F(BubbleLifeTest, ACornerBubbleGlidesToItsCornerPulsesAndIsReleasedByATap)
 {
     Scenegraph& scene = Scenegraph::SharedInstance();

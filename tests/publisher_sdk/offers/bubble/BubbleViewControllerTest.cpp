@@ -1,6 +1,7 @@
 #include "BubbleTestSupport.h"
 
 #include "publisher_sdk/offers/bubble/BadgeNode.h"
+#include "publisher_sdk/offers/bubble/BubbleClock.h"
 #include "publisher_sdk/offers/bubble/BubbleNode.h"
 #include "publisher_sdk/offers/bubble/BubbleStates.h"
 #include "publisher_sdk/offers/bubble/BubbleView.h"
@@ -460,6 +461,60 @@ TEST_F(BubbleViewControllerTest, TheBubblesFollowTheirHostsNewSize)
     EXPECT_EQ(controller.GetBubbleView()->NodeHit(), bubble) << "the bubble is hit where it now shows";
     layer.TouchEnded(140 / kWidth, (kNewHeight - 100) / kHeight, 9);
     Scenegraph::SharedInstance().RemoveAllNodes();
+}
+
+// A host clock of fixed frames of 1/15 s, stepped by the test.
+class FrameClock : public BubbleClock {
+public:
+    double Now() const override { return double(frames) / 15.0; }
+    bool StepsWithHostFrames() const override { return true; }
+    uint32_t frames = 0;
+};
+
+// On the host's frames the loop runs what the frames owe: a bubble ends
+// where 90 frames (180 ticks) take it whether the loop caught up every frame
+// (the timer keeping pace) or once at the end (a loaded main thread, a touch
+// coming first), and the release decision waits for the loop's ticks.
+TEST(PacedBubbleTest, OnTheHostsFramesABubbleIsWhereTheFramesSayHoweverTheTicksCame)
+{
+    std::vector<std::pair<Point2f, double>> ends;
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "caught up once" : "caught up every frame");
+        auto clock = std::make_shared<FrameClock>();
+        clock->frames = 3;  // the GUI may start after the host's first frames
+        BubbleClock::Install(clock);
+        {
+            BubbleViewControllerOpenGLImpl controller(BubbleDictionary::object());
+            ASSERT_TRUE(controller.IsPaced());
+            ASSERT_TRUE(controller.LoadView(kWidth, kHeight)) << "no headless GL ES 2 context";
+            BubbleNode::Register(BubbleOfferDirectory::Find, true);
+            BubbleNode::SetScreenSize(kWidth, kHeight);
+            std::srand(7);  // the meander's turns
+            OfferDataRef offer = bubbletest::MakeOffer("paced", "none", {0xFF0000FF});
+            bool decided = false;
+            controller.ScheduleAtTickTime(controller.CurrentTickTime(), [&] { decided = true; });
+            controller.UpdateBubbleViewForOffer(offer, {{"corner", 1}, {"introDelayTime", 0.2}, {"size", 80}});
+            EXPECT_FALSE(decided) << "work waits for the next tick";
+            for (uint32_t frame = 4; frame <= 93; ++frame) {
+                clock->frames = frame;
+                if (!batched)
+                    BubbleClock::CatchUp();
+            }
+            BubbleClock::CatchUp();
+            EXPECT_TRUE(decided);
+            const auto& nodes = Scenegraph::SharedInstance().Nodes();
+            ASSERT_FALSE(nodes.empty());
+            ends.emplace_back(nodes.back()->Position(), controller.CurrentTickTime());
+            controller.Cleanup();
+        }
+        BubbleClock::Install(nullptr);
+        MainQueue::Shared().Clear();
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_NEAR(ends[0].second, 93.0 / 15.0, 1e-9);
+    EXPECT_EQ(ends[0].second, ends[1].second);
+    EXPECT_EQ(ends[0].first.x, ends[1].first.x);
+    EXPECT_EQ(ends[0].first.y, ends[1].first.y);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "publisher_sdk/offers/bubble/OpenGLViewController.h"
 
 #include "platform/gl/FrameImage.h"
+#include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/ViewNotifications.h"
 
@@ -11,6 +12,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -118,6 +120,53 @@ TEST(UpdateLoopTest, ThreadSourceTicksUntilStopped)
         EXPECT_FALSE(controller.Proxy()->IsUpdating());
         EXPECT_EQ(controller.Updates(), stopped) << "stopping waits for the tick under way";
     }
+}
+
+// Paced by a clock of fixed frames (1/15 s, counted in single precision as
+// the game counts them), the loop runs two ticks of 1/30 s per frame, all
+// the ticks owed at once, and renders only the last of them.
+TEST(UpdateLoopTest, APacedLoopRunsTheTicksItsClockOwesAndRendersOnlyTheLast)
+{
+    class PacedController : public CountingController {
+    public:
+        PacedController() : CountingController(UpdateProxy::kMethodTimer) {}
+        void DoPacedUpdate(bool last) override
+        {
+            lasts.push_back(last);
+            CountingController::DoPacedUpdate(last);
+        }
+        std::vector<bool> lasts;
+    };
+    PacedController controller;
+    uint32_t frames = 0;
+    const float frameSeconds = 1.0f / 15.0f;
+    controller.SetPaceClock([&] { return 50.0 + double(frames) * double(frameSeconds); });
+    ASSERT_TRUE(controller.IsPaced());
+    UpdateProxy& proxy = *controller.Proxy();
+    EXPECT_EQ(proxy.RunOwedTicks(), 0u) << "nothing owed before the first frame";
+
+    frames = 1;
+    EXPECT_EQ(proxy.RunOwedTicks(), 2u);
+    EXPECT_EQ(controller.lasts, (std::vector<bool>{false, true}));
+    EXPECT_NEAR(controller.CurrentTickTime(), 50.0 + 2.0 / 30.0, 1e-6);
+    EXPECT_EQ(proxy.RunOwedTicks(), 0u) << "owed once only";
+
+    frames = 95;
+    EXPECT_EQ(proxy.RunOwedTicks(), 188u);
+    EXPECT_EQ(controller.Updates(), 190);
+    controller.SetPaused(true);
+    frames = 96;
+    EXPECT_EQ(proxy.RunOwedTicks(), 2u) << "paused ticks are still owed and run (rendering only)";
+    EXPECT_EQ(controller.Updates(), 190);
+
+    // Scheduled work runs at the start of the first tick at or after its time.
+    std::vector<int> ran;
+    controller.SetPaused(false);
+    controller.ScheduleAtTickTime(controller.CurrentTickTime() + 0.05, [&] { ran.push_back(controller.Updates()); });
+    frames = 97;
+    proxy.RunOwedTicks();
+    EXPECT_EQ(ran, (std::vector<int>{191})) << "at the second tick of the frame, before its update";
+    MainQueue::Shared().Clear();
 }
 
 class ViewTest : public ::testing::Test {
