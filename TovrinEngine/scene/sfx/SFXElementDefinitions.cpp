@@ -10,7 +10,7 @@
 
 #include "core/base/GameConsole.h"
 #include "core/resources/ResourceManager.h"
-#include "render/mesh/MeshRenderData.h"
+#include "render/mesh/MeshGeometry.h"
 #include "render/shaders/ShaderManager.h"
 #include "render/shaders/ShaderSource.h"
 #include "render/textures/TextureResource.h"
@@ -28,7 +28,7 @@
 namespace {
 
 // The pass mask and auxiliary flag a mesh's render-pass bytes give.
-void ApplyMeshPassBytes(const MeshRenderData* data, bool withOutline, uint32_t& passMask, bool& auxiliary)
+void ApplyMeshPassBytes(const MeshGeometry* data, bool withOutline, uint32_t& passMask, bool& auxiliary)
 {
     passMask = SFXPASS_IMMEDIATE;
     if (!data)
@@ -45,7 +45,7 @@ void ApplyMeshPassBytes(const MeshRenderData* data, bool withOutline, uint32_t& 
         auxiliary = true;
 }
 
-MeshRenderData* GeometryOf(EntityTemplate* held)
+const MeshGeometry* GeometryOf(EntityTemplate* held)
 {
     auto* mesh = dynamic_cast<MeshTemplateSchema*>(held);
     return mesh ? mesh->GetGeometry() : nullptr;
@@ -239,7 +239,7 @@ void SFXMeshElementDefinition::Prepare(uint32_t mode)
     localBox_ = BoundingBox4::INVALID;
     presetIndex_ = 0;
     if (auto* mesh = dynamic_cast<MeshTemplateSchema*>(template_)) {
-        MeshRenderData* data = mesh->GetGeometry();
+        const MeshGeometry* data = mesh->GetGeometry();
         ApplyMeshPassBytes(data, true, passMask_, auxiliaryPass_);
         if (data)
             localBox_ = data->GetLocalBox();

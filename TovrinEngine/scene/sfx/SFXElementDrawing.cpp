@@ -25,7 +25,7 @@ constexpr uint32_t kSamplerFlags = 7;
 MeshRenderData* GeometryOf(const SFXMeshElementDefinition& mesh)
 {
     auto* held = dynamic_cast<MeshTemplate*>(mesh.GetTemplate());
-    MeshRenderData* data = held ? held->GetGeometry() : nullptr;
+    MeshRenderData* data = held ? held->GetRenderData() : nullptr;
     return data && data->HasGPUData() ? data : nullptr;
 }
 
