@@ -50,7 +50,8 @@ void UITemplateView::SetTemplate(const char* name)
     if (template_) {
         template_->IncreaseUsageCount();
         if (EntityTypeHierarchy::IsKindOf(template_->GetType(), ENTITY_MESH)) {
-            mesh = static_cast<MeshTemplate*>(template_)->GetGeometry();
+            auto* meshTemplate = dynamic_cast<MeshTemplate*>(template_);
+            mesh = meshTemplate ? meshTemplate->GetRenderData() : nullptr;
             if (mesh)
                 box = mesh->GetLocalBox();
         }

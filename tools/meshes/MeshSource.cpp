@@ -2,7 +2,7 @@
 
 #include "core/math/Matrix.h"
 #include "core/math/Quaternion.h"
-#include "render/mesh/MeshRenderData.h"
+#include "render/mesh/MeshGeometry.h"
 #include "scene/mesh/MeshHierarchy.h"
 #include "scene/mesh/MeshTemplate.h"
 
@@ -171,7 +171,7 @@ bool Builder::ReadMaterials(const Json& root)
 
 bool Builder::ReadRenderPasses(const Json& root)
 {
-    std::memcpy(passBytes_, MeshRenderData::kDefaultFlagBytes, sizeof(passBytes_));
+    std::memcpy(passBytes_, MeshGeometry::kDefaultFlagBytes, sizeof(passBytes_));
     if (!root.contains("render passes"))
         return true;
     static constexpr struct {
@@ -520,7 +520,7 @@ bool Builder::BuildGeometry(BuiltMesh& out)
             for (uint32_t v : t.v)
                 indices.push_back(uint16_t(v));
     }
-    out.geometry = std::make_unique<MeshRenderData>();
+    out.geometry = std::make_unique<MeshGeometry>();
     if (!out.geometry->SetGeometry(declaration.data(), uint32_t(declaration.size()), uint32_t(vertices_.size()), stride,
                                    bytes.data(), indices.data(), uint32_t(indices.size())))
         return Fail("parts", "the geometry is inconsistent");
@@ -630,7 +630,15 @@ bool BuildMeshFromFile(const std::string& path, BuiltMesh& out, std::string& err
 void ApplyMeshToTemplate(BuiltMesh& mesh, MeshTemplateSchema& meshTemplate)
 {
     meshTemplate.SetHierarchy(mesh.hierarchy.release());
-    meshTemplate.SetGeometry(mesh.geometry.release());
+    // The template holds a geometry of its own kind (drawn by a template
+    // that draws); the built data is copied into it.
+    MeshGeometry* geometry = nullptr;
+    if (mesh.geometry) {
+        geometry = meshTemplate.CreateGeometry();
+        geometry->CopyGeometryFrom(*mesh.geometry);
+        mesh.geometry.reset();
+    }
+    meshTemplate.SetGeometry(geometry);
     BoundingBox4 bounds = mesh.bounds;
     bounds.Min.w = bounds.Max.w = 1.0f;
     meshTemplate.SetStaticBoundingBox(bounds);

@@ -41,11 +41,11 @@
 #include <vector>
 
 class MeshHierarchy;
-class MeshRenderData;
+class MeshGeometry;
 class MeshTemplateSchema;
 
 struct BuiltMesh {
-    std::unique_ptr<MeshRenderData> geometry;
+    std::unique_ptr<MeshGeometry> geometry;
     std::unique_ptr<MeshHierarchy> hierarchy;                       // null for a mesh without subobjects
     BoundingBox4 bounds;                                            // of the rest pose
     std::vector<std::pair<std::string, AnimationData>> animations;  // file name, data

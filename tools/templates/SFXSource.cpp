@@ -4,7 +4,7 @@
 
 #include "scene/kinds/SFXEntity.h"
 #include "scene/sfx/SFXDefinition.h"
-#include "scene/sfx/SFXEffects.h"
+#include "scene/sfx/SFXDefinitionStore.h"
 
 namespace {
 
@@ -34,6 +34,9 @@ bool FillDefinition(EntityTemplate& made, const Json& value, const std::string& 
 
 void RegisterSFXSource()
 {
-    SFXEffects::Install();
+    // The definitions alone; a program that plays effects has installed its
+    // own effects system already.
+    if (!GetSFXEffectSystem())
+        SFXDefinitionStore::Install();
     TemplateCooker::SetClassDataSource("SFXTemplate", "sfx", &FillDefinition);
 }

@@ -10,7 +10,7 @@ void RegisterTemplateCookingClasses()
 {
     RegisterCoreClasses();
     RegisterSceneClassSchemas();
-    RegisterSFXClasses();
+    RegisterSFXClassSchemas();
     RegisterUIClassSchemas();
     RegisterEntityClassSchemas();
 }

@@ -1,33 +1,17 @@
+// The material's record and fields; its drawing resources are counted
+// through the installed MeshMaterialResourceCounting.
+
 #include "render/mesh/MeshMaterial.h"
 
-#include "render/TovrinRenderer.h"
-#include "render/shaders/ShaderManager.h"
-#include "render/shaders/ShaderSource.h"
-#include "render/textures/TextureResource.h"
-
 #include "core/files/FileReader.h"
-#include "core/resources/ResourceManager.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t kOptionBytes = 1024;
-
-// Replaces the first occurrence of word by blanks.
-void BlankFirst(char* text, const char* word)
-{
-    if (char* found = std::strstr(text, word))
-        std::memset(found, ' ', std::strlen(word));
-}
-
-void Append(char* text, const char* suffix)
-{
-    const size_t used = std::strlen(text);
-    const size_t room = kOptionBytes - 1 - used;
-    std::strncat(text, suffix, room);
-}
+std::atomic<const MeshMaterialResourceCounting*> gCounting{nullptr};
 
 bool ReadVector(FileReader& reader, Vector& out)
 {
@@ -42,12 +26,6 @@ bool WriteVector(FileWriter& writer, const Vector& v)
 {
     const float lanes[4] = {v.x, v.y, v.z, v.w};
     return writer.Write(lanes, sizeof(lanes));
-}
-
-uint32_t CurrentQualityLevel()
-{
-    TovrinRenderer* renderer = TovrinRenderer::GetInstance();
-    return renderer ? renderer->GetSettings().gfxQualityLevel : 3;
 }
 
 }  // namespace
@@ -74,9 +52,6 @@ MeshMaterial& MeshMaterial::operator=(const MeshMaterial& other)
 void MeshMaterial::CopyFrom(const MeshMaterial& other)
 {
     slots = other.slots;
-    for (MeshTextureSlot& slot : slots)
-        if (slot.texture)
-            slot.texture->AddRef();
     parameters = other.parameters;
     ranges = other.ranges;
     mappingScale = other.mappingScale;
@@ -100,17 +75,38 @@ void MeshMaterial::CopyFrom(const MeshMaterial& other)
     attachmentBone = other.attachmentBone;
     desaturationPower = other.desaturationPower;
     battleDesaturationPower = other.battleDesaturationPower;
-    for (int i = 0; i < MESHSOURCE_COUNT; ++i) {
+    for (int i = 0; i < MESHSOURCE_COUNT; ++i)
         sources_[i] = other.sources_[i];
-        if (sources_[i])
-            sources_[i]->AddRef();
-    }
     program_ = other.program_;
-    if (program_)
-        gShaderManager.AddProgramRef(program_);
+    if (HasResources())
+        gCounting.load(std::memory_order_acquire)->AddReferences(*this);
 }
 
-bool MeshMaterial::Read(FileReader& reader, uint32_t v, bool loadResources)
+void MeshMaterial::SetResourceCounting(const MeshMaterialResourceCounting* counting)
+{
+    gCounting.store(counting, std::memory_order_release);
+}
+
+bool MeshMaterial::HasResources() const
+{
+    if (program_)
+        return true;
+    for (const ShaderSource* source : sources_)
+        if (source)
+            return true;
+    for (const MeshTextureSlot& slot : slots)
+        if (slot.texture)
+            return true;
+    return false;
+}
+
+void MeshMaterial::Release()
+{
+    if (HasResources())
+        gCounting.load(std::memory_order_acquire)->Release(*this);
+}
+
+bool MeshMaterial::Read(FileReader& reader, uint32_t v)
 {
     uint32_t ignored = 0;
     bool ok = true;
@@ -186,13 +182,7 @@ bool MeshMaterial::Read(FileReader& reader, uint32_t v, bool loadResources)
         ok = reader.ReadValue(desaturationPower) && reader.ReadValue(battleDesaturationPower);
     if (ok && v >= 21)
         ok = ReadVector(reader, mappingScale) && ReadVector(reader, mappingOffset) && ReadVector(reader, mappingDrift);
-    if (!ok)
-        return false;
-    if (loadResources) {
-        LoadTextures();
-        SelectShaders(0);
-    }
-    return true;
+    return ok;
 }
 
 bool MeshMaterial::Write(FileWriter& writer) const
@@ -216,119 +206,6 @@ bool MeshMaterial::Write(FileWriter& writer) const
          writer.WriteValue(desaturationPower) && writer.WriteValue(battleDesaturationPower);
     return ok && WriteVector(writer, mappingScale) && WriteVector(writer, mappingOffset) &&
            WriteVector(writer, mappingDrift);
-}
-
-void MeshMaterial::LoadTextures()
-{
-    if (!gResourceManager.IsStarted())
-        return;
-    for (MeshTextureSlot& slot : slots) {
-        if (slot.texture || slot.name.IsEmpty())
-            continue;
-        const uint32_t resourceFlags = (slot.samplerFlags & 1) ? 0 : 20;
-        Resource* record = gResourceManager.GetResource(RESOURCE_TEXTURE, slot.name.c_str(), 0, true, resourceFlags);
-        slot.texture = static_cast<TextureResource*>(record);
-        if (slot.texture)
-            slot.texture->Load(RESOURCELOAD_NOW);
-    }
-}
-
-void MeshMaterial::StripOptionsForQuality(char* text, uint32_t qualityLevel)
-{
-    if (qualityLevel < 2) {
-        BlankFirst(text, "NORMAL_MAP_TEXTURE");
-        BlankFirst(text, "SOFTNESS");
-    }
-    if (qualityLevel == 0) {
-        BlankFirst(text, "ENV_MAP");
-        BlankFirst(text, "DESATURATION");
-    }
-}
-
-void MeshMaterial::SelectShaders(int loadMode)
-{
-    ReleaseShaders();
-    if (!gShaderManager.IsLoaded() || family.IsEmpty())
-        return;
-    char text[kOptionBytes] = {};
-    std::strncpy(text, options.c_str(), kOptionBytes - 1);
-    StripOptionsForQuality(text, CurrentQualityLevel());
-    if (flags & MESHMATERIAL_TWO_SIDED)
-        Append(text, " TWO_SIDED");
-    const size_t base = std::strlen(text);
-    ShaderSource* vertex = nullptr;
-    ShaderSource* pixel = nullptr;
-    if (!gShaderManager.LoadShader(family.c_str(), text, sources_[MESHSOURCE_SOLID_VERTEX],
-                                   sources_[MESHSOURCE_SOLID_PIXEL], loadMode, 1, 0))
-        return;
-
-    Append(text, " INSTANCING");
-    if (gShaderManager.LoadShader(family.c_str(), text, vertex, pixel, loadMode, 0, 0)) {
-        sources_[MESHSOURCE_INSTANCED_VERTEX] = vertex;
-        if (pixel)
-            pixel->Release();
-    }
-    text[base] = 0;
-    if (flags & MESHMATERIAL_DEFERRED) {
-        Append(text, " DEFERRED");
-        gShaderManager.LoadShader(family.c_str(), text, sources_[MESHSOURCE_DEFERRED_VERTEX],
-                                  sources_[MESHSOURCE_DEFERRED_PIXEL], loadMode, 0, 0);
-        Append(text, " INSTANCING");
-        vertex = pixel = nullptr;
-        if (gShaderManager.LoadShader(family.c_str(), text, vertex, pixel, loadMode, 0, 0)) {
-            sources_[MESHSOURCE_DEFERRED_INSTANCED_VERTEX] = vertex;
-            if (pixel)
-                pixel->Release();
-        }
-    } else if (flags & MESHMATERIAL_REFRACTION) {
-        Append(text, " REFRACTION");
-        vertex = pixel = nullptr;
-        if (gShaderManager.LoadShader(family.c_str(), text, vertex, pixel, loadMode, 0, 0)) {
-            sources_[MESHSOURCE_REFRACTION_PIXEL] = pixel;
-            if (vertex)
-                vertex->Release();
-        }
-    }
-    for (int i = MESHSOURCE_DEFERRED_VERTEX; i < MESHSOURCE_COUNT; ++i)
-        if (sources_[i])
-            sources_[i]->Load(loadMode);
-    ShaderSource* solidVertex = sources_[MESHSOURCE_SOLID_VERTEX];
-    ShaderSource* solidPixel = sources_[MESHSOURCE_SOLID_PIXEL];
-    if (solidVertex && solidPixel)
-        program_ = gShaderManager.GetProgram(solidVertex->GetVertexShader(), solidPixel->GetFragmentShader(), false);
-}
-
-void MeshMaterial::ReleaseShaders()
-{
-    if (program_) {
-        gShaderManager.ReleaseProgram(program_);
-        program_ = nullptr;
-    }
-    for (ShaderSource*& source : sources_) {
-        if (source)
-            source->Release();
-        source = nullptr;
-    }
-}
-
-void MeshMaterial::Release()
-{
-    ReleaseShaders();
-    for (MeshTextureSlot& slot : slots) {
-        if (slot.texture)
-            slot.texture->Release();
-        slot.texture = nullptr;
-    }
-}
-
-void MeshMaterial::SetResourceFlags(uint32_t resourceFlags)
-{
-    for (ShaderSource* source : sources_)
-        if (source)
-            gResourceManager.SetResourceFlags(source, resourceFlags);
-    for (const MeshTextureSlot& slot : slots)
-        if (slot.texture)
-            gResourceManager.SetResourceFlags(slot.texture, resourceFlags);
 }
 
 Vector MeshMaterial::GetMappingTransform(const Vector& meshOffset, const Vector& meshScale, float seconds) const

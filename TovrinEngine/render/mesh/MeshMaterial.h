@@ -27,6 +27,9 @@
 // | 12   | v >= 21   | vec4 mapping scale, mapping offset, mapping drift                |
 // The writer always writes version 42.
 //
+// The record and the fields are this file's and MeshMaterial.cpp's; the
+// programs and textures are the render side's (MeshMaterialShaders.cpp).
+//
 // Threads: read on the loading thread; programs and textures are used on the
 // render thread only; released from the thread that releases the mesh.
 
@@ -39,8 +42,25 @@
 class FileReader;
 class FileWriter;
 class LinkedShaderProgram;
+class MeshMaterial;
 class ShaderSource;
 class TextureResource;
+
+// How a material's drawing resources (program, shader sources, textures)
+// are counted when it is copied or released. The render side installs its
+// counting with the first resource it gives a material
+// (MeshMaterialShaders.cpp), so a program whose materials never get one (the
+// content tools) links no shader manager or texture through a copy.
+class MeshMaterialResourceCounting {
+public:
+    // A copy took the source's resource pointers: one more reference each.
+    virtual void AddReferences(MeshMaterial& material) const = 0;
+    // Every resource released, the pointers cleared.
+    virtual void Release(MeshMaterial& material) const = 0;
+
+protected:
+    ~MeshMaterialResourceCounting() = default;
+};
 
 enum MeshMaterialFlag : uint32_t {
     MESHMATERIAL_DEFERRED = 0x1,     // drawn by neither scene pass (only where every part is drawn)
@@ -106,15 +126,21 @@ public:
     MeshMaterial& operator=(const MeshMaterial& other);
 
     // --- file form --------------------------------------------------------------------
-    // Reads one record of the given version (layout above). With
-    // loadResources the textures are fetched and loaded and the shader
-    // variants selected (load mode 0); without (tools) only the names are
-    // kept. False when the record is cut or a string is longer than the data.
-    bool Read(FileReader& reader, uint32_t version, bool loadResources);
+    // Reads one record of the given version (layout above): the names of
+    // the textures and shaders, no resource (LoadResources fetches them).
+    // False when the record is cut or a string is longer than the data.
+    bool Read(FileReader& reader, uint32_t version);
     // The version-42 record.
     bool Write(FileWriter& writer) const;
+    // Every resource released (through the installed counting), the
+    // pointers cleared; nothing to do for a material that never had one.
+    void Release();
+    bool HasResources() const;
 
-    // --- shaders and resources ---------------------------------------------------------------
+    // --- shaders and resources (the render side, MeshMaterialShaders.cpp) ----------------------------
+    // The textures fetched and loaded and the shader variants selected
+    // (load mode 0).
+    void LoadResources();
     // Releases the previous program and sources, then requests the variants
     // of the family and option string (quality-stripped, with the flags'
     // suffixes) and links the solid program. A missing family leaves the
@@ -122,7 +148,9 @@ public:
     void SelectShaders(int loadMode);
     void ReleaseShaders();
     // ReleaseShaders and every texture.
-    void Release();
+    void ReleaseResources();
+    // One more reference on every resource the material holds.
+    void AddResourceReferences();
     void SetResourceFlags(uint32_t flags);
     // The option string SelectShaders passes for the solid variant: the
     // stored options with the quality strips of the level and " TWO_SIDED".
@@ -168,6 +196,7 @@ public:
 private:
     void CopyFrom(const MeshMaterial& other);
     void LoadTextures();
+    static void SetResourceCounting(const MeshMaterialResourceCounting* counting);
 
     LinkedShaderProgram* program_ = nullptr;
     ShaderSource* sources_[MESHSOURCE_COUNT] = {};

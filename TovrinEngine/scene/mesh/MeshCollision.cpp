@@ -2,7 +2,7 @@
 
 #include "core/animation/AnimationBuffer.h"
 #include "core/profiler/Profiler.h"
-#include "render/mesh/MeshRenderData.h"
+#include "render/mesh/MeshGeometry.h"
 #include "scene/LineOfSight.h"
 #include "scene/mesh/MeshAnimationController.h"
 #include "scene/mesh/MeshEntity.h"
@@ -81,7 +81,7 @@ bool GetCollisionVertices(MeshEntity& entity, uint32_t& format, const uint8_t*& 
     vertices = nullptr;
     stride = 0;
     const MeshTemplate* meshTemplate = entity.GetMeshTemplate();
-    const MeshRenderData* geometry = meshTemplate ? meshTemplate->GetGeometry() : nullptr;
+    const MeshGeometry* geometry = meshTemplate ? meshTemplate->GetGeometry() : nullptr;
     if (!geometry)
         return false;
     vertices = geometry->GetCollisionVertices();
@@ -117,7 +117,7 @@ int IntersectMeshTriangles(const MeshTemplate& meshTemplate, const Vector& start
                            EntityRayHit& hit, uint32_t format, const uint8_t* vertices, uint32_t stride,
                            uint32_t shaderPreset)
 {
-    const MeshRenderData* geometry = meshTemplate.GetGeometry();
+    const MeshGeometry* geometry = meshTemplate.GetGeometry();
     if (!geometry)
         return 1;
     if (!vertices) {
@@ -266,7 +266,7 @@ bool AppendMeshCharacterTriangles(MeshEntity& entity, DynArray<CharacterTriangle
     case MESHCOLLISION_FACE: break;
     default: return false;
     }
-    const MeshRenderData* geometry = meshTemplate->GetGeometry();
+    const MeshGeometry* geometry = meshTemplate->GetGeometry();
     uint32_t format = 0;
     const uint8_t* vertices = nullptr;
     uint32_t stride = 0;

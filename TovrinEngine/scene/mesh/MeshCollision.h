@@ -22,7 +22,6 @@
 
 class MeshEntity;
 struct CharacterTriangle;
-class MeshRenderData;
 class MeshTemplate;
 struct EntityRayHit;
 

@@ -59,7 +59,7 @@ void MeshEntity::GetPropertyValueList(const char* propertyName, DynArray<const c
     }
     list.Clear();
     const MeshTemplate* meshTemplate = GetMeshTemplate();
-    const MeshRenderData* geometry = meshTemplate ? meshTemplate->GetGeometry() : nullptr;
+    const MeshGeometry* geometry = meshTemplate ? meshTemplate->GetGeometry() : nullptr;
     for (int i = 0; geometry && i < geometry->GetPresetCount(); ++i)
         list.Add(geometry->GetPreset(i).name.c_str());
 }
@@ -147,7 +147,7 @@ void MeshEntity::ChangeEnforcedFlags(uint32_t clear, uint32_t raise)
 EntityRenderingContext* MeshEntity::CreateRenderingContext()
 {
     const MeshTemplate* meshTemplate = GetMeshTemplate();
-    MeshRenderData* geometry = meshTemplate ? meshTemplate->GetGeometry() : nullptr;
+    const MeshGeometry* geometry = meshTemplate ? meshTemplate->GetGeometry() : nullptr;
     // The geometry's render-pass bytes become the submission flags the
     // gathering hands the renderer with this entity's render object.
     static constexpr struct {
@@ -162,7 +162,8 @@ EntityRenderingContext* MeshEntity::CreateRenderingContext()
         if (geometry && geometry->GetFlagByte(pass.byte))
             raise |= pass.flag;
     ChangeEnforcedFlags(32 | 64 | 128, raise);
-    return new MeshRenderingContext(GetReusableId(), this, 0, geometry, currentPreset_, localColor_.ToVector());
+    return new MeshRenderingContext(GetReusableId(), this, 0, meshTemplate ? meshTemplate->GetRenderData() : nullptr,
+                                    currentPreset_, localColor_.ToVector());
 }
 
 void MeshEntity::PostPalette()

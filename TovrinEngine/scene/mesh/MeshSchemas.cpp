@@ -11,8 +11,7 @@
 #include "core/files/FileReader.h"
 #include "core/reflection/PropertyTemplates.h"
 #include "core/resources/ResourceManager.h"
-#include "render/TovrinRenderer.h"
-#include "render/mesh/MeshRenderData.h"
+#include "render/mesh/MeshGeometry.h"
 #include "scene/EntityRenderingContext.h"
 #include "scene/EntityTypeHierarchy.h"
 #include "scene/WalkMap.h"
@@ -109,20 +108,13 @@ void MeshTemplateSchema::ReleaseGeometry()
 {
     if (!geometry_)
         return;
-    // A geometry that reached the GPU goes to the render thread; one that
-    // never did (tools, tests) has nothing that thread must delete.
-    if (TovrinRenderer::GetRunningInstance())
-        geometry_->Release(false);
-    else
-        delete geometry_;
+    geometry_->Discard();
     geometry_ = nullptr;
 }
 
-void MeshTemplateSchema::SetResourceFlags(uint32_t bits)
+MeshGeometry* MeshTemplateSchema::CreateGeometry() const
 {
-    EntityTemplate::SetResourceFlags(bits);
-    if (geometry_)
-        geometry_->SetResourceFlags(bits);
+    return new MeshGeometry();
 }
 
 bool MeshTemplateSchema::LoadBinaryTemplate()
@@ -142,7 +134,7 @@ bool MeshTemplateSchema::LoadClassData(FileReader& reader, uint32_t version)
     if (!reader.ReadValue(present))
         return false;
     if (present) {
-        geometry_ = new MeshRenderData();
+        geometry_ = CreateGeometry();
         if (!geometry_->ReadGeometry(reader, version, true)) {
             ReleaseGeometry();
             return false;
@@ -291,7 +283,7 @@ void MeshTemplateSchema::SetAnimationResourcesForTools(std::initializer_list<Ani
 
 // --- geometry -------------------------------------------------------------------------------------------------
 
-void MeshTemplateSchema::SetGeometry(MeshRenderData* geometry)
+void MeshTemplateSchema::SetGeometry(MeshGeometry* geometry)
 {
     ReleaseGeometry();
     geometry_ = geometry;

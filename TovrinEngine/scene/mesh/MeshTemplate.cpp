@@ -14,15 +14,32 @@ Entity* MeshTemplate::CreateEntityInstance()
     return new MeshEntity();
 }
 
+MeshGeometry* MeshTemplate::CreateGeometry() const
+{
+    return new MeshRenderData();
+}
+
+MeshRenderData* MeshTemplate::GetRenderData() const
+{
+    return dynamic_cast<MeshRenderData*>(GetGeometry());
+}
+
+void MeshTemplate::SetResourceFlags(uint32_t bits)
+{
+    EntityTemplate::SetResourceFlags(bits);
+    if (MeshRenderData* data = GetRenderData())
+        data->SetResourceFlags(bits);
+}
+
 int MeshTemplate::DrawWireframe(const Matrix& matrix, const Vector& colour, uint32_t, uint32_t extra)
 {
     TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
-    if (!GetGeometry())
+    MeshRenderData* data = GetRenderData();
+    if (!data)
         return 0;
     if (renderer) {
-        const uint32_t preset = extra < uint32_t(GetGeometry()->GetPresetCount()) ? extra : 0;
-        renderer->DrawInstancedMesh(GetGeometry(), matrix, Matrix::ONE, GetStaticBoundingBox(), colour, preset, 0,
-                                    nullptr, 0);
+        const uint32_t preset = extra < uint32_t(data->GetPresetCount()) ? extra : 0;
+        renderer->DrawInstancedMesh(data, matrix, Matrix::ONE, GetStaticBoundingBox(), colour, preset, 0, nullptr, 0);
     }
     return 1;
 }
@@ -30,11 +47,12 @@ int MeshTemplate::DrawWireframe(const Matrix& matrix, const Vector& colour, uint
 int MeshTemplate::DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags)
 {
     TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance();
-    if (!GetGeometry())
+    MeshRenderData* data = GetRenderData();
+    if (!data)
         return 0;
     const Vector colour = (flags & 2) ? Vector(1, 1, 1, 1) : GetWireframeColor().ToVector();
     if (renderer)
-        renderer->DrawMeshWireframe(GetGeometry(), matrix, colour, nullptr, 0);
+        renderer->DrawMeshWireframe(data, matrix, colour, nullptr, 0);
     return 1;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // MeshTemplate: the template of mesh entities (buildings, units, towers,
 // props). On top of EntityTemplate it holds the mesh's geometry (a
-// MeshRenderData, owned here and released to the render thread), its
+// MeshGeometry for the schema; for the template itself a MeshRenderData,
+// owned here and released to the render thread), its
 // hierarchy of subobjects, bones and animation nodes, its named animations
 // with the animation resources they name, and the collision settings that
 // line-of-sight and player-collision tests use.
@@ -9,7 +10,7 @@
 // Class data after the template's properties (version 42, little-endian):
 // | field              | size | meaning                                          |
 // |--------------------|------|--------------------------------------------------|
-// | geometry present   | u8   | then the geometry block (MeshRenderData.h)       |
+// | geometry present   | u8   | then the geometry block (MeshGeometry.h)         |
 // | hierarchy present  | u8   | then the hierarchy (MeshHierarchy.h)             |
 // | kept words         | 2x4  | carried, not interpreted                         |
 // The writer writes the geometry block too, so a saved template reads back.
@@ -33,6 +34,7 @@
 
 class AnimationResource;
 class MeshHierarchy;
+class MeshGeometry;
 class MeshRenderData;
 
 enum MeshCollisionType : uint32_t {
@@ -77,7 +79,6 @@ public:
     const char* GetClassName() const override { return "MeshTemplate"; }
     Entity* CreateEntityInstance() override;
     const char* GetEntityClassName() const override { return "MeshEntity"; }
-    void SetResourceFlags(uint32_t bits) override;
     // The template's load, then its animations.
     bool LoadBinaryTemplate() override;
     bool LoadClassData(FileReader& reader, uint32_t version) override;
@@ -103,10 +104,10 @@ public:
     void SetAnimations(const DynArray<MeshTemplateAnimationDefinition>& animations);
 
     // --- geometry and hierarchy ------------------------------------------------------------------------
-    MeshRenderData* GetGeometry() const { return geometry_; }
+    MeshGeometry* GetGeometry() const { return geometry_; }
     MeshHierarchy* GetHierarchy() const { return hierarchy_; }
     // Takes ownership (tools build templates in memory).
-    void SetGeometry(MeshRenderData* geometry);
+    void SetGeometry(MeshGeometry* geometry);
     void SetHierarchy(MeshHierarchy* hierarchy);
     // -1 without geometry, name or presets; by text without case / by interned name.
     int FindShaderPreset(const char* name) const;
@@ -124,6 +125,10 @@ public:
     bool IsOptimizableMesh() const { return optimizableMesh_; }
     float GetAnimationScale() const { return animationScale_; }
     const char* GetImportedFromFile() const { return importedFrom_.Get(); }
+
+    // A new empty geometry of the kind the template holds, which a load
+    // reads into and tools build into: the schema keeps the data alone.
+    virtual MeshGeometry* CreateGeometry() const;
 
 protected:
     void RecomputeCollisionBox();
@@ -147,7 +152,7 @@ private:
     DynArray<MeshTemplateAnimationDefinition> animations_;
     float animationScale_ = 1.0f;
 
-    MeshRenderData* geometry_ = nullptr;
+    MeshGeometry* geometry_ = nullptr;
     MeshHierarchy* hierarchy_ = nullptr;
     BoundingBox4 effectiveCollisionBox_ = BoundingBox4::UNITCUBE3D;
     DynArray<AnimationResource*> animationResources_;
@@ -163,4 +168,12 @@ public:
     int DrawWireframeInOwnColor(const Matrix& matrix, uint32_t flags) override;
     // A change of "Animation tree definition" rebuilds the entities' controllers.
     void OnPropertyChanged(const char* propertyName) override;
+    // The base's, and the materials' textures and shaders.
+    void SetResourceFlags(uint32_t bits) override;
+
+    // The geometry as drawn; null without geometry or for a geometry made
+    // as data alone (SetGeometry with a MeshGeometry).
+    MeshRenderData* GetRenderData() const;
+    // A MeshRenderData: the geometry drawn.
+    MeshGeometry* CreateGeometry() const override;
 };

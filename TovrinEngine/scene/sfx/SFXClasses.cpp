@@ -6,11 +6,12 @@
 
 void RegisterSFXClasses()
 {
-    static const ReflectedClassEntry kClasses[] = {
-        DescribedClass<SFXElementDefinition>(),           CreatableClass<SFXQuadElementDefinition>(),
-        CreatableClass<SFXParticleElementDefinition>(),   CreatableClass<SFXMeshElementDefinition>(),
-        CreatableClass<SFXPointLightElementDefinition>(), CreatableClass<SFXSpotLightElementDefinition>(),
-        CreatableClass<SFXSoundElementDefinition>(),      DescribedClass<SFXDefinition>(),
+    // The kinds take their schemas' names first (the schema list then keeps them).
+    static const ReflectedClassEntry kBehaviours[] = {
+        CreatableClass<SFXQuadElementDefinition>(),      CreatableClass<SFXParticleElementDefinition>(),
+        CreatableClass<SFXMeshElementDefinition>(),      CreatableClass<SFXPointLightElementDefinition>(),
+        CreatableClass<SFXSpotLightElementDefinition>(), CreatableClass<SFXSoundElementDefinition>(),
     };
-    RegisterClasses(kClasses);
+    RegisterClasses(kBehaviours);
+    RegisterSFXClassSchemas();
 }

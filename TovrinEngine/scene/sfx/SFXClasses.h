@@ -6,3 +6,9 @@
 // again changes nothing. Main thread, before the threads start.
 
 void RegisterSFXClasses();
+
+// The same classes as the content tools need them: the element kinds as
+// their schemas (SFXElementDefinitions.h), so no resources, instances or
+// drawing come with them. RegisterSFXClasses runs it after the kinds took
+// their names.
+void RegisterSFXClassSchemas();

@@ -3,15 +3,14 @@
 #include "core/containers/IntrusiveList.h"
 
 #include "scene/sfx/SFXElementDefinitions.h"
-#include "scene/sfx/SFXRenderObject.h"
 
 #include "core/base/GameConsole.h"
 #include "core/reflection/BinaryReader.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 #include "core/reflection/PropertyTemplates.h"
-#include "render/TovrinRenderer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -33,6 +32,7 @@ std::function<void()>& FlushFunction()
     static std::function<void()> flush;
     return flush;
 }
+std::atomic<void (*)()> gDefaultFlush{nullptr};
 
 // Serialisation flag: read without loading resources.
 constexpr uint32_t kNoResourceLoad = 4;
@@ -78,14 +78,19 @@ void SFXDefinition::SetRendererFlush(std::function<void()> flush)
     FlushFunction() = std::move(flush);
 }
 
+void SFXDefinition::SetDefaultRendererFlush(void (*flush)())
+{
+    gDefaultFlush.store(flush, std::memory_order_release);
+}
+
 void SFXDefinition::FlushRenderer()
 {
     if (FlushFunction()) {
         FlushFunction()();
         return;
     }
-    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance())
-        renderer->Flush(1);
+    if (void (*flush)() = gDefaultFlush.load(std::memory_order_acquire))
+        flush();
 }
 
 // --- stored form -------------------------------------------------------------------------------------------
@@ -240,12 +245,12 @@ void SFXDefinition::RemoveDisabledElements()
 
 // --- playing effects ------------------------------------------------------------------------------------------------
 
-void SFXDefinition::LinkRenderObject(SFXRenderObject* object)
+void SFXDefinition::LinkRenderObject(SFXDefinitionPlayer* object)
 {
     renderObjects_.Add(object);
 }
 
-void SFXDefinition::UnlinkRenderObject(SFXRenderObject* object)
+void SFXDefinition::UnlinkRenderObject(SFXDefinitionPlayer* object)
 {
     for (int i = 0; i < renderObjects_.Count(); ++i) {
         if (renderObjects_[i] == object) {
@@ -258,9 +263,9 @@ void SFXDefinition::UnlinkRenderObject(SFXRenderObject* object)
 int SFXDefinition::RebuildInstances(bool copyState)
 {
     // A rebuild may not change the list under the walk: it is copied first.
-    std::vector<SFXRenderObject*> objects(renderObjects_.begin(), renderObjects_.end());
-    for (SFXRenderObject* object : objects)
-        object->SetDefinition(this, Matrix::ONE, copyState);
+    std::vector<SFXDefinitionPlayer*> objects(renderObjects_.begin(), renderObjects_.end());
+    for (SFXDefinitionPlayer* object : objects)
+        object->RebuildFrom(this, copyState);
     return int(objects.size());
 }
 

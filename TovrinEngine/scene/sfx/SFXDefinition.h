@@ -14,8 +14,11 @@
 //
 // Every definition is in one process-wide list (guarded by a recursive
 // mutex) so that the renderer's reset can rebuild every playing effect
-// (RebuildAllInstances). Each definition keeps the list of the render
-// objects that play it (application thread).
+// (RebuildAllInstances). Each definition keeps the list of the players (the
+// SFX render objects) that play it (application thread); it reaches them,
+// and the renderer it drains before a change, only through SFXDefinitionPlayer
+// and the installed flush, so a program that only reads and writes
+// definitions (the content tools) links no playback.
 //
 // Application thread; the render thread reads a definition while its
 // effects play, so every change drains the render thread first.
@@ -29,8 +32,20 @@
 #include <functional>
 
 class BinaryReader;
+class SFXDefinition;
 class SFXElementDefinition;
-class SFXRenderObject;
+
+// A playing copy of a definition (the SFX render object): rebuilt when the
+// definition changes. Application thread.
+class SFXDefinitionPlayer {
+public:
+    // Builds the instances again from the definition at the identity owner
+    // matrix, continuing the cursors with copyState.
+    virtual void RebuildFrom(SFXDefinition* definition, bool copyState) = 0;
+
+protected:
+    ~SFXDefinitionPlayer() = default;
+};
 
 class SFXDefinition final : public RTTIPropertiesBase {
 public:
@@ -63,8 +78,8 @@ public:
     void RemoveDisabledElements();
 
     // --- playing effects ------------------------------------------------------------------------------
-    void LinkRenderObject(SFXRenderObject* object);
-    void UnlinkRenderObject(SFXRenderObject* object);
+    void LinkRenderObject(SFXDefinitionPlayer* object);
+    void UnlinkRenderObject(SFXDefinitionPlayer* object);
     // Every attached render object rebuilds its instances (identity matrix).
     // Answers the number of effects rebuilt.
     int RebuildInstances(bool copyState);
@@ -93,8 +108,12 @@ public:
     Vector scaleForAll = Vector(1, 1, 1, 1);   // "Scale for all elements"
 
     // How the renderer is drained before a change; tests replace it. The
-    // default ends the task batch of the running renderer and waits for it.
+    // default is the render side's drain (SetDefaultRendererFlush: the SFX
+    // render objects install one that ends the task batch of the running
+    // renderer and waits for it); without one nothing plays a definition and
+    // nothing is drained.
     static void SetRendererFlush(std::function<void()> flush);
+    static void SetDefaultRendererFlush(void (*flush)());
     static void FlushRenderer();
 
 private:
@@ -102,7 +121,7 @@ private:
 
     uint32_t passMask_ = 0;
     bool auxiliaryPass_ = false;
-    DynArray<SFXRenderObject*> renderObjects_;
+    DynArray<SFXDefinitionPlayer*> renderObjects_;
     SFXDefinition* previous_ = nullptr;
     SFXDefinition* next_ = nullptr;
 };

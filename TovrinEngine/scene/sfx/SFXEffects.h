@@ -1,21 +1,15 @@
 #pragma once
 // The effects system SFX templates and entities use (scene/kinds/SFXEntity.h):
-// it makes the templates' definitions and the entities' render objects.
-// Install it once before templates are made (the engine at start-up, the
-// template cook tool before it builds templates).
+// the definitions as SFXDefinitionStore makes them, and the entities' render
+// objects that play them. Install it once before templates are made (the
+// engine at start-up).
 //
 // Application thread.
 
-#include "scene/kinds/SFXEntity.h"
+#include "scene/sfx/SFXDefinitionStore.h"
 
-class SFXEffects final : public SFXEffectSystem {
+class SFXEffects final : public SFXDefinitionStore {
 public:
-    SFXDefinition* CreateDefinition() override;
-    void DestroyDefinition(SFXDefinition* definition) override;
-    uint32_t WriteDefinition(const SFXDefinition* definition, uint8_t* buffer, uint32_t flags) override;
-    bool ReadDefinition(SFXDefinition* definition, BinaryReader& reader, uint32_t flags) override;
-    float GetDeleteTimeout(const SFXDefinition* definition) override;
-    uint32_t GetDefinitionFlags(const SFXDefinition* definition) override;
     SFXEffectObject* CreateEffect(uint32_t id, SFXEntity* entity, uint32_t constructionFlags, SFXDefinition* definition,
                                   const Matrix& matrix) override;
 

@@ -7,7 +7,8 @@
 // through the binding list: pairs (definition envelope, instance cursor).
 //
 // Each kind is a reflected class registered with the class factory under
-// its class name, so an effect's element list is read back by class name.
+// its class name, so an effect's element list is read back by class name
+// (the kind's schema in the content tools, the kind itself in the engine).
 // The envelopes combine their keys with their constant by a rule each class
 // fixes (add for "Position" and "Rotation", multiply for "Scale", "Color" and
 // most kind envelopes, none for "Frame animation curve" and "Sound start
@@ -116,7 +117,8 @@ public:
         return false;
     }
     // A new instance of the kind (application thread); the caller resets it.
-    virtual SFXElementInstance* CreateInstance() const = 0;
+    // Null for the schemas, which play nothing.
+    virtual SFXElementInstance* CreateInstance() const { return nullptr; }
     // Rebuilds the binding list and the view mask; resolves the kind's
     // resources. mode 1 loads them at once and waits.
     virtual void Prepare(uint32_t mode);
@@ -170,18 +172,21 @@ private:
     DynArray<Binding> bindings_;
 };
 
-class SFXQuadElementDefinition final : public SFXElementDefinition {
-public:
-    SFXQuadElementDefinition();
-    ~SFXQuadElementDefinition() override;
-    TOVRIN_REFLECTED_CLASS(SFXQuadElementDefinition)
-    const char* GetClassName() const override { return "SFXQuadElementDefinition"; }
+// --- the kinds --------------------------------------------------------------------------------------------------
+// Each kind is two classes. The schema (SFXQuadElementDefinitionSchema, ...)
+// is the kind's data: its properties, its descriptor under the kind's name,
+// its envelopes' bindings and its own rules (frame size and count, shader
+// options, view mask); it plays and draws nothing. The content tools
+// register the schemas (RegisterSFXClassSchemas). The kind itself
+// (SFXQuadElementDefinition, ...) adds what playing it needs: resources,
+// instances and drawing; the engine registers it under the same name first.
 
-    void ReleaseResources(uint32_t mode) override;
-    void SetResourceFlags(uint32_t flags) override;
-    void Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
-              const SFXDrawContext& context) const override;
-    SFXElementInstance* CreateInstance() const override;
+class SFXQuadElementDefinitionSchema : public SFXElementDefinition {
+public:
+    TOVRIN_REFLECTED_CLASS(SFXQuadElementDefinitionSchema)
+    const char* GetClassName() const override { return "SFXQuadElementDefinition"; }
+    // The base bindings and the frame curve; a refracting quad without a
+    // blend is disabled (it cannot be shown).
     void Prepare(uint32_t mode) override;
 
     // "Texture frames X" and "Y": each write recomputes the frame size and count.
@@ -221,54 +226,89 @@ public:
     enum : uint32_t { CURSOR_FRAME = CURSOR_KIND_FIRST, CURSOR_COUNT };
 
 private:
-    void ReleaseProgram();
-
     uint32_t framesX_ = 1;
     uint32_t framesY_ = 1;
     Vector frameSize_ = Vector(1, 1, 1, 1);
     uint32_t frameCount_ = 1;
-    TextureResource* texture_ = nullptr;
-    ShaderSource* vertexSource_ = nullptr;
-    ShaderSource* pixelSource_ = nullptr;
-    LinkedShaderProgram* program_ = nullptr;
 };
 
-class SFXParticleElementDefinition final : public SFXElementDefinition {
+class SFXQuadElementDefinition final : public SFXQuadElementDefinitionSchema {
 public:
-    SFXParticleElementDefinition() = default;
-    ~SFXParticleElementDefinition() override;
-    TOVRIN_REFLECTED_CLASS(SFXParticleElementDefinition)
-    const char* GetClassName() const override { return "SFXParticleElementDefinition"; }
+    SFXQuadElementDefinition();
+    ~SFXQuadElementDefinition() override;
 
     void ReleaseResources(uint32_t mode) override;
     void SetResourceFlags(uint32_t flags) override;
     void Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
               const SFXDrawContext& context) const override;
     SFXElementInstance* CreateInstance() const override;
+    // The schema's preparation, then the texture and the program.
     void Prepare(uint32_t mode) override;
 
-    // The particle template held (type 6), or null.
-    EntityTemplate* GetTemplate() const { return template_; }
+private:
+    void ReleaseProgram();
+
+    TextureResource* texture_ = nullptr;
+    ShaderSource* vertexSource_ = nullptr;
+    ShaderSource* pixelSource_ = nullptr;
+    LinkedShaderProgram* program_ = nullptr;
+};
+
+class SFXParticleElementDefinitionSchema : public SFXElementDefinition {
+public:
+    TOVRIN_REFLECTED_CLASS(SFXParticleElementDefinitionSchema)
+    const char* GetClassName() const override { return "SFXParticleElementDefinition"; }
+    void Prepare(uint32_t mode) override;
 
     GUID particleTemplate;                                                    // "Particle template"
     TEnvelopeVector spawnRate{ENVELOPECOMBINE_MULTIPLY, Vector(1, 0, 0, 0)};  // "Spawn rate multiplier"
 
     enum : uint32_t { CURSOR_SPAWN = CURSOR_KIND_FIRST, CURSOR_COUNT };
+};
+
+class SFXParticleElementDefinition final : public SFXParticleElementDefinitionSchema {
+public:
+    SFXParticleElementDefinition() = default;
+    ~SFXParticleElementDefinition() override;
+
+    void ReleaseResources(uint32_t mode) override;
+    void SetResourceFlags(uint32_t flags) override;
+    void Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
+              const SFXDrawContext& context) const override;
+    SFXElementInstance* CreateInstance() const override;
+    // The schema's preparation, then the particle template and the passes
+    // of the mesh its particles draw.
+    void Prepare(uint32_t mode) override;
+
+    // The particle template held (type 6), or null.
+    EntityTemplate* GetTemplate() const { return template_; }
 
 private:
     EntityTemplate* template_ = nullptr;
 };
 
-class SFXMeshElementDefinition final : public SFXElementDefinition {
+class SFXMeshElementDefinitionSchema : public SFXElementDefinition {
+public:
+    TOVRIN_REFLECTED_CLASS(SFXMeshElementDefinitionSchema)
+    const char* GetClassName() const override { return "SFXMeshElementDefinition"; }
+    bool IsGeometry() const override { return true; }
+    void Prepare(uint32_t mode) override;
+
+    GUID meshTemplate;        // "Mesh template"
+    NameString shaderPreset;  // "Shader preset"
+    NameString animation;     // "Animation": played on the bone "root"
+    TEnvelopeVector animationProgress{ENVELOPECOMBINE_MULTIPLY, Vector(0, 0, 0, 0)};  // "AnimationProgress"
+
+    enum : uint32_t { CURSOR_ANIMATION = CURSOR_KIND_FIRST, CURSOR_COUNT };
+};
+
+class SFXMeshElementDefinition final : public SFXMeshElementDefinitionSchema {
 public:
     SFXMeshElementDefinition() = default;
     ~SFXMeshElementDefinition() override;
-    TOVRIN_REFLECTED_CLASS(SFXMeshElementDefinition)
-    const char* GetClassName() const override { return "SFXMeshElementDefinition"; }
 
     void ReleaseResources(uint32_t mode) override;
     void SetResourceFlags(uint32_t flags) override;
-    bool IsGeometry() const override { return true; }
     void Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
               const SFXDrawContext& context) const override;
     void DrawAuxiliaryPass(const Matrix& world, SFXElementInstance& instance,
@@ -277,6 +317,7 @@ public:
     bool DrawSpecialPass(const Matrix& world, SFXElementInstance& instance,
                          const SFXDrawContext& context) const override;
     SFXElementInstance* CreateInstance() const override;
+    // The schema's preparation, then the mesh template, its passes, box and preset.
     void Prepare(uint32_t mode) override;
 
     // The mesh template held (type 1), or null; its box (empty until resolved).
@@ -287,30 +328,19 @@ public:
     const BoundingBox4& GetLocalBox() const { return localBox_; }
     uint32_t GetPresetIndex() const { return presetIndex_; }
 
-    GUID meshTemplate;        // "Mesh template"
-    NameString shaderPreset;  // "Shader preset"
-    NameString animation;     // "Animation": played on the bone "root"
-    TEnvelopeVector animationProgress{ENVELOPECOMBINE_MULTIPLY, Vector(0, 0, 0, 0)};  // "AnimationProgress"
-
-    enum : uint32_t { CURSOR_ANIMATION = CURSOR_KIND_FIRST, CURSOR_COUNT };
-
 private:
     EntityTemplate* template_ = nullptr;
     BoundingBox4 localBox_;
     uint32_t presetIndex_ = 0;
 };
 
-// The two light kinds share their range, mask and preparation.
-class SFXLightElementDefinition : public SFXElementDefinition {
+// The two light kinds share their range and mask.
+class SFXLightElementDefinitionSchema : public SFXElementDefinition {
 public:
-    SFXLightElementDefinition();
-    ~SFXLightElementDefinition() override;
-    void ReleaseResources(uint32_t mode) override;
-    void Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
-              const SFXDrawContext& context) const override;
+    SFXLightElementDefinitionSchema();
     void Prepare(uint32_t mode) override;
-    // The mask's GL texture, or null.
-    GLTexture* GetMaskTexture() const;
+    // The mask's GL texture, or null (always null for the schema).
+    virtual GLTexture* GetMaskTexture() const { return nullptr; }
 
     TEnvelopeVector range{ENVELOPECOMBINE_MULTIPLY, Vector(0.5f, 1.0f, 0, 0)};  // "Range": x inner, y outer
     NameString maskTexture;                                                     // "Mask texture"
@@ -320,35 +350,53 @@ public:
 
 protected:
     static void DeclareLightProperties(ClassDescriptor* descriptor, bool spot);
-
-private:
-    TextureResource* mask_ = nullptr;
 };
 
-class SFXPointLightElementDefinition final : public SFXLightElementDefinition {
+class SFXPointLightElementDefinitionSchema : public SFXLightElementDefinitionSchema {
 public:
-    TOVRIN_REFLECTED_CLASS(SFXPointLightElementDefinition)
+    TOVRIN_REFLECTED_CLASS(SFXPointLightElementDefinitionSchema)
     const char* GetClassName() const override { return "SFXPointLightElementDefinition"; }
-    SFXElementInstance* CreateInstance() const override;
 };
 
-class SFXSpotLightElementDefinition final : public SFXLightElementDefinition {
+class SFXSpotLightElementDefinitionSchema : public SFXLightElementDefinitionSchema {
 public:
-    TOVRIN_REFLECTED_CLASS(SFXSpotLightElementDefinition)
+    TOVRIN_REFLECTED_CLASS(SFXSpotLightElementDefinitionSchema)
     const char* GetClassName() const override { return "SFXSpotLightElementDefinition"; }
-    SFXElementInstance* CreateInstance() const override;
 
     float spotWidth = 30.0f;    // "Spot width": degrees
     float spotSoftness = 1.0f;  // "Spot softness"
 };
 
-class SFXSoundElementDefinition final : public SFXElementDefinition {
+// A light kind played: its mask texture, and its light submitted in pass 2.
+template <class Schema>
+class SFXLightElementDefinition : public Schema {
 public:
-    TOVRIN_REFLECTED_CLASS(SFXSoundElementDefinition)
-    const char* GetClassName() const override { return "SFXSoundElementDefinition"; }
+    ~SFXLightElementDefinition() override;
+    void ReleaseResources(uint32_t mode) override;
+    void Draw(const Matrix& world, const Vector& tint, SFXElementInstance& instance,
+              const SFXDrawContext& context) const override;
+    // The schema's preparation, then the mask texture.
+    void Prepare(uint32_t mode) override;
+    GLTexture* GetMaskTexture() const override;
 
-    void PreloadResources() override;
+private:
+    TextureResource* mask_ = nullptr;
+};
+
+class SFXPointLightElementDefinition final : public SFXLightElementDefinition<SFXPointLightElementDefinitionSchema> {
+public:
     SFXElementInstance* CreateInstance() const override;
+};
+
+class SFXSpotLightElementDefinition final : public SFXLightElementDefinition<SFXSpotLightElementDefinitionSchema> {
+public:
+    SFXElementInstance* CreateInstance() const override;
+};
+
+class SFXSoundElementDefinitionSchema : public SFXElementDefinition {
+public:
+    TOVRIN_REFLECTED_CLASS(SFXSoundElementDefinitionSchema)
+    const char* GetClassName() const override { return "SFXSoundElementDefinition"; }
     void Prepare(uint32_t mode) override;
 
     NameString soundEntryName;                                                // "Sound entry name"
@@ -357,4 +405,11 @@ public:
     TEnvelopeVector volume{ENVELOPECOMBINE_MULTIPLY, Vector(1, 0, 0, 0)};     // "Volume"
 
     enum : uint32_t { CURSOR_START = CURSOR_KIND_FIRST, CURSOR_VOLUME, CURSOR_COUNT };
+};
+
+class SFXSoundElementDefinition final : public SFXSoundElementDefinitionSchema {
+public:
+    // Loads the sound entry through the installed sound player.
+    void PreloadResources() override;
+    SFXElementInstance* CreateInstance() const override;
 };

@@ -25,7 +25,7 @@ constexpr uint32_t kSamplerFlags = 7;
 MeshRenderData* GeometryOf(const SFXMeshElementDefinition& mesh)
 {
     auto* held = dynamic_cast<MeshTemplate*>(mesh.GetTemplate());
-    MeshRenderData* data = held ? held->GetGeometry() : nullptr;
+    MeshRenderData* data = held ? held->GetRenderData() : nullptr;
     return data && data->HasGPUData() ? data : nullptr;
 }
 
@@ -91,14 +91,15 @@ void SFXQuadElementDefinition::Draw(const Matrix& world, const Vector& tint, SFX
     program_->SetColor(drawColor);
     renderer->SetCullMode(twoSided ? CULLMODE_NONE : CULLMODE_BACK);
     renderer->SetDepthState(depthRead ? DEPTHFUNC_LESS_EQUAL : DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
-    if (frameCount_ >= 2) {
-        const uint32_t x = framesX_ ? framesX_ : 1;
+    if (GetFrameCount() >= 2) {
+        const uint32_t x = GetFramesX() ? GetFramesX() : 1;
         const uint32_t current = state.GetCurrentFrame();
         const uint32_t next = state.GetNextFrame();
+        const Vector& size = GetFrameSize();
         const Vector frame[3] = {
-            frameSize_,
-            Vector(float(current % x) * frameSize_.x, float(current / x) * frameSize_.y, float(next % x) * frameSize_.x,
-                   float(next / x) * frameSize_.y),
+            size,
+            Vector(float(current % x) * size.x, float(current / x) * size.y, float(next % x) * size.x,
+                   float(next / x) * size.y),
             Vector(state.GetFrameBlend(), 0, 0, 0),
         };
         program_->SetUniform(SHADERUNIFORM_ANIMATED_TEXTURE_FRAME_FACTOR, frame, 3);
@@ -160,13 +161,4 @@ bool SFXMeshElementDefinition::DrawSpecialPass(const Matrix& world, SFXElementIn
     return data && context.renderer &&
            data->DrawSpecialPass(*context.renderer, world, Determinant3(world) < 0.0f, presetIndex_, mesh.GetBones(),
                                  mesh.GetBoneCount());
-}
-
-// --- lights ------------------------------------------------------------------------------------------------------
-
-void SFXLightElementDefinition::Draw(const Matrix&, const Vector& tint, SFXElementInstance& instance,
-                                     const SFXDrawContext& context) const
-{
-    if (context.pass == SFXPASS_LIGHTS)
-        static_cast<SFXLightElementInstance&>(instance).Submit(*this, tint.w, context);
 }

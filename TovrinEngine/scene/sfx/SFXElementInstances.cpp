@@ -306,8 +306,8 @@ uint32_t SFXMeshElementInstance::GetBoneCount() const
 void SFXLightElementInstance::Update(const SFXElementDefinition& definition, float dt, const Matrix& parent)
 {
     SFXElementInstance::Update(definition, dt, parent);
-    const auto& light = static_cast<const SFXLightElementDefinition&>(definition);
-    const Vector r = light.range.Evaluate(GetCursor(SFXLightElementDefinition::CURSOR_RANGE));
+    const auto& light = static_cast<const SFXLightElementDefinitionSchema&>(definition);
+    const Vector r = light.range.Evaluate(GetCursor(SFXLightElementDefinitionSchema::CURSOR_RANGE));
     const float inner = std::min(r.x, r.y);
     const float outer = std::max(r.x, r.y);
     values_.color = EvaluateColor(definition, *this);
@@ -321,13 +321,13 @@ void SFXLightElementInstance::Update(const SFXElementDefinition& definition, flo
     light_.SetTransformNow(WorldOf(parent));
 }
 
-void SFXLightElementInstance::Submit(const SFXLightElementDefinition& definition, float alpha,
+void SFXLightElementInstance::Submit(const SFXLightElementDefinitionSchema& definition, float alpha,
                                      const SFXDrawContext& context)
 {
     RenderLightPointValues values = values_;
     values.color = values.color * alpha;
     if (spot_) {
-        const auto& spot = static_cast<const SFXSpotLightElementDefinition&>(definition);
+        const auto& spot = static_cast<const SFXSpotLightElementDefinitionSchema&>(definition);
         light_.SetSpotNow(values, spot.spotWidth, spot.spotSoftness);
     } else {
         light_.SetPointNow(values);

@@ -23,7 +23,7 @@ class MeshTemplate;
 class ParticleEmitter;
 class ParticleSpawner;
 class SFXElementDefinition;
-class SFXLightElementDefinition;
+class SFXLightElementDefinitionSchema;
 class SFXParticleElementDefinition;
 class SFXQuadElementDefinition;
 class SFXSoundElementDefinition;
@@ -152,7 +152,7 @@ public:
     void Update(const SFXElementDefinition& definition, float dt, const Matrix& parent) override;
 
     // Pass 2: the light with its colour times alpha joins the frame's lights.
-    void Submit(const SFXLightElementDefinition& definition, float alpha, const struct SFXDrawContext& context);
+    void Submit(const SFXLightElementDefinitionSchema& definition, float alpha, const struct SFXDrawContext& context);
     RenderLight& GetLight() { return light_; }
     float GetInnerRange() const { return values_.startFalloff; }
     float GetOuterRange() const { return values_.endFalloff; }

@@ -96,12 +96,21 @@ float ReadFloat(const uint8_t* head)
     return value;
 }
 
+void FlushRunningRenderer()
+{
+    if (TovrinRenderer* renderer = TovrinRenderer::GetRunningInstance())
+        renderer->Flush(1);
+}
+
 }  // namespace
 
 SFXRenderObject::SFXRenderObject(uint32_t id, Entity* entity, uint32_t flags, bool useSFXColorMultiplier)
     : EntityRenderingContext(id, entity, flags & SFXOBJECT_NO_SECTOR_GRID), flags_(flags),
       useSFXColorMultiplier_(useSFXColorMultiplier)
 {
+    // Once an effect plays, a definition's change waits for the render
+    // thread to leave its instances.
+    SFXDefinition::SetDefaultRendererFlush(&FlushRunningRenderer);
 }
 
 SFXRenderObject::~SFXRenderObject()
@@ -177,6 +186,11 @@ void SFXRenderObject::SetDefinition(SFXDefinition* definition, const Matrix& own
     head[sizeof(count) + sizeof(made)] = firstAttach ? 1 : 0;
     Post(COMMAND_ATTACH, head, sizeof(head), nullptr);
     lastDrawn_.store(GetFrameNumber(), std::memory_order_release);
+}
+
+void SFXRenderObject::RebuildFrom(SFXDefinition* definition, bool copyState)
+{
+    SetDefinition(definition, Matrix::ONE, copyState);
 }
 
 void SFXRenderObject::Release()

@@ -31,6 +31,7 @@
 #include "core/math/Vector.h"
 #include "scene/EntityRenderingContext.h"
 #include "scene/kinds/SFXEntity.h"
+#include "scene/sfx/SFXDefinition.h"
 #include "scene/sfx/SFXElementDefinitions.h"
 
 #include <atomic>
@@ -52,7 +53,7 @@ enum SFXObjectFlag : uint32_t {
     SFXOBJECT_MAY_PARK = 16,
 };
 
-class SFXRenderObject final : public EntityRenderingContext, public SFXEffectObject {
+class SFXRenderObject final : public EntityRenderingContext, public SFXEffectObject, public SFXDefinitionPlayer {
 public:
     enum Command : uint32_t {
         COMMAND_START = 0,
@@ -77,6 +78,8 @@ public:
     // Builds instances of definition at the owner matrix; copyState continues
     // the cursors and sound voices of the instances played so far.
     void SetDefinition(SFXDefinition* definition, const Matrix& owner, bool copyState);
+    // The definition changed: SetDefinition at the identity matrix.
+    void RebuildFrom(SFXDefinition* definition, bool copyState) override;
     // Leaves the definition's list, then the base release (deleted on the render thread).
     void Release() override;
 

@@ -17,6 +17,7 @@
 #include "render/scene/SceneParametersRenderObject.h"
 #include "render/shaders/RenderAssets.h"
 #include "render/shaders/ShaderManager.h"
+#include "render/shaders/ShaderSource.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -91,6 +92,36 @@ protected:
     LogCapture log_;
     AssetEnvironment environment_;
 };
+
+// A copy of a material that holds shaders holds references of its own: it
+// keeps the program and sources when the original lets go, and releasing
+// the copy gives its references back.
+TEST_F(MeshDrawingTest, ACopiedMaterialHoldsItsOwnReferencesToItsShaders)
+{
+    MeshRenderData built;
+    BuildQuad(built);
+    MeshRenderData* mesh = Load(built);
+    const MeshMaterial& original = mesh->GetPreset(0).materials[0];
+    ASSERT_NE(original.GetProgram(), nullptr) << log_.Matching("hader");
+    ShaderSource* vertex = original.GetSource(MESHSOURCE_SOLID_VERTEX);
+    ASSERT_NE(vertex, nullptr);
+    const uint32_t held = vertex->GetReferenceCount();
+
+    auto copy = std::make_unique<MeshMaterial>(original);
+    EXPECT_EQ(copy->GetProgram(), original.GetProgram());
+    EXPECT_EQ(vertex->GetReferenceCount(), held + 1);
+    mesh->ReleaseMaterials();
+    EXPECT_FALSE(mesh->GetPreset(0).materials[0].HasResources());
+    EXPECT_EQ(vertex->GetReferenceCount(), held);
+    EXPECT_TRUE(copy->HasResources());
+    vertex->AddRef();
+    copy->Release();
+    EXPECT_FALSE(copy->HasResources());
+    EXPECT_EQ(copy->GetProgram(), nullptr);
+    EXPECT_EQ(vertex->GetReferenceCount(), held);
+    vertex->Release();
+    Release(mesh);
+}
 
 // The square spans +-1 at 5 units with a 60 degree view: 1 / (5 tan 30) =
 // 0.346 of the half screen, pixels 21 to 43 of 64 in both directions.

@@ -41,7 +41,7 @@ private:
 bool Read(const std::vector<uint8_t>& bytes, uint32_t version, MeshMaterial& out, uint32_t* left = nullptr)
 {
     FileReader reader(new MemoryInputStream(bytes.data(), uint32_t(bytes.size())));
-    const bool ok = out.Read(reader, version, false);
+    const bool ok = out.Read(reader, version);
     if (left)
         *left = reader.GetRemaining();
     return ok;

@@ -1,6 +1,7 @@
 // Effects without a running renderer: commands apply at once on the test's
 // thread, which also plays the render thread's part (AdvanceAll, Draw).
 
+#include "SFXClassSchemasTable.h"
 #include "engine/core/files/TestSupport.h"
 #include "scene/sfx/SFXDefinition.h"
 #include "scene/sfx/SFXEffects.h"
@@ -10,6 +11,7 @@
 
 #include "core/CoreClasses.h"
 #include "core/reflection/BinaryReader.h"
+#include "core/reflection/ClassDescriptor.h"
 #include "render/RendererFeature.h"
 #include "scene/sfx/SFXClasses.h"
 
@@ -149,6 +151,23 @@ TEST_F(SFXTest, ViewMaskFollowsTheViewProperties)
         quad.visibleInExtended = c.extended;
         quad.Prepare(0);
         EXPECT_EQ(quad.GetViewMask(), c.mask);
+    }
+}
+
+// The engine's list makes each kind itself under its schema's name, and the
+// kind plays: it makes its instance (SFXClassSchemasTest.cpp checks the
+// tools' list).
+TEST_F(SFXTest, TheEngineListMakesEachKindItselfUnderItsSchemasName)
+{
+    for (const sfxtest::SplitSFXKind& kind : sfxtest::kSplitSFXKinds) {
+        SCOPED_TRACE(kind.name);
+        std::unique_ptr<RTTIPropertiesBase> made(ClassFactory::Create(kind.name));
+        auto* element = dynamic_cast<SFXElementDefinition*>(made.get());
+        ASSERT_NE(element, nullptr);
+        EXPECT_STREQ(element->GetClassDescriptor()->GetName(), kind.name);
+        EXPECT_TRUE(kind.IsKind(element));
+        std::unique_ptr<SFXElementInstance> instance(element->CreateInstance());
+        EXPECT_NE(instance, nullptr);
     }
 }
 

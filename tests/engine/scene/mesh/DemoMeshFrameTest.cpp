@@ -146,8 +146,8 @@ protected:
 TEST_F(DemoMeshFrameTest, TheTurretsBarrelIsDrawnWhereItsSpinTurnsIt)
 {
     MeshTemplate* turretTemplate = Load("Templates/Meshes/Turret");
-    ASSERT_NE(turretTemplate->GetGeometry(), nullptr);
-    ASSERT_TRUE(turretTemplate->GetGeometry()->HasGPUData());
+    ASSERT_NE(turretTemplate->GetRenderData(), nullptr);
+    ASSERT_TRUE(turretTemplate->GetRenderData()->HasGPUData());
     ASSERT_NE(turretTemplate->GetAnimationResource(turretTemplate->FindAnimation("Spin")), nullptr)
         << log_.Matching("nimation");
     auto* turret = static_cast<MeshEntity*>(MakeFrom(turretTemplate, nullptr, "turret", 0));

@@ -91,7 +91,7 @@ const char* const kArmTemplate = R"({
   }
 })";
 
-std::vector<uint8_t> GeometryBytes(const MeshRenderData& geometry)
+std::vector<uint8_t> GeometryBytes(const MeshGeometry& geometry)
 {
     auto* stream = new MemoryOutputStream;
     FileWriter writer(stream);
@@ -137,6 +137,10 @@ TEST_F(MeshTemplateTest, ACookedTemplateReadsBackWithItsGeometryAndHierarchy)
                                                               static_cast<const RTTIPropertiesBase*>(&read)));
     ASSERT_NE(read.GetGeometry(), nullptr);
     EXPECT_EQ(GeometryBytes(*read.GetGeometry()), GeometryBytes(*cooked->GetGeometry()));
+    // The cooked schema holds the geometry as data alone; the template read
+    // back holds it as drawn.
+    EXPECT_EQ(dynamic_cast<MeshRenderData*>(cooked->GetGeometry()), nullptr);
+    EXPECT_NE(read.GetRenderData(), nullptr);
     ASSERT_NE(read.GetHierarchy(), nullptr);
     EXPECT_TRUE(*read.GetHierarchy() == *cooked->GetHierarchy());
     EXPECT_EQ(read.GetGeometry()->GetBoneCount(), 2u);
@@ -226,6 +230,43 @@ TEST_F(MeshTemplateTest, ATemplateWithoutHierarchyGivesItsEntitiesNoController)
     entity.InitFromTemplate(&read, ENTITYCREATION_DONOTCREATERENDERINGCONTEXT | ENTITYCREATION_NOGUIDGENERATION);
     EXPECT_EQ(entity.GetAnimationController(), nullptr);
     EXPECT_FALSE(entity.CheckFlag(ENTITYFLAG_ANIMATED));
+}
+
+// A mesh built from its source goes to the template as the geometry kind
+// the template holds: data alone for the cookers' schema, render data for
+// the template that draws; both write the built geometry's bytes.
+TEST_F(MeshTemplateTest, ABuiltMeshTakesTheGeometryKindOfItsTemplateWithEveryField)
+{
+    const char* const source =
+        R"({"parts": [{"shape": "box"}], "render passes": ["deferred", "outline"], "presets": ["Default", "iPad2"]})";
+    MeshGeometry::SetKeepCollisionVertices(true);
+    std::string error;
+    BuiltMesh forSchema;
+    ASSERT_TRUE(BuildMeshFromSource(source, "box", forSchema, error)) << error;
+    const std::vector<uint8_t> built = GeometryBytes(*forSchema.geometry);
+    BuiltMesh forTemplate;
+    ASSERT_TRUE(BuildMeshFromSource(source, "box", forTemplate, error)) << error;
+
+    MeshTemplateSchema schema;
+    ApplyMeshToTemplate(forSchema, schema);
+    MeshTemplate drawn;
+    ApplyMeshToTemplate(forTemplate, drawn);
+    ASSERT_NE(schema.GetGeometry(), nullptr);
+    EXPECT_EQ(dynamic_cast<MeshRenderData*>(schema.GetGeometry()), nullptr);
+    ASSERT_NE(drawn.GetRenderData(), nullptr);
+    EXPECT_EQ(GeometryBytes(*schema.GetGeometry()), built);
+    EXPECT_EQ(GeometryBytes(*drawn.GetGeometry()), built);
+    // What the block does not carry is copied too: the box and the collision vertices.
+    const MeshGeometry& data = *schema.GetGeometry();
+    const MeshRenderData& render = *drawn.GetRenderData();
+    EXPECT_EQ(render.GetLocalBox().Min.x, data.GetLocalBox().Min.x);
+    EXPECT_EQ(render.GetLocalBox().Max.y, data.GetLocalBox().Max.y);
+    ASSERT_NE(data.GetCollisionVertices(), nullptr);
+    ASSERT_NE(render.GetCollisionVertices(), nullptr);
+    EXPECT_EQ(render.GetCollisionFormat(), data.GetCollisionFormat());
+    EXPECT_EQ(std::memcmp(render.GetCollisionVertices(), data.GetCollisionVertices(),
+                          size_t(data.GetVertexCount()) * data.GetCollisionStride()),
+              0);
 }
 
 TEST_F(MeshTemplateTest, CutClassDataIsRefused)
