@@ -21,7 +21,7 @@
 // connect (and one TLS handshake), not one each. Every exchange sets all of
 // its limits and checks afresh on the borrowed handle. A connection is kept
 // only for a burst: once its handle has been idle for kKeepIdle it is
-// closed, so a server that stops (a local test or demo host waits for its
+// closed, so a server that stops (a local test server waits for its
 // open connections to end) is not held up by one this client no longer
 // uses. Shutdown and the client's end close the kept connections at once.
 
