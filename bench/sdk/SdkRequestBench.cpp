@@ -2,8 +2,9 @@
 // both asking a local cpp-httplib host on a free port of 127.0.0.1 that
 // answers a 512-byte JSON body (and keeps connections open, as the SDK's
 // server does):
-//   - engine: LMHttpClient::Perform (URL and transport checks, a transfer
-//     per request, the answer's body and cookies) for a GET with the SDK's
+//   - engine: LMHttpClient::Perform (URL and transport checks, a borrowed
+//     transfer handle that keeps its connection, every option set again,
+//     the answer's body and cookies) for a GET with the SDK's
 //     four identifying headers, and for a POST of 1 KB; and the same GET
 //     through Start, its worker and the main queue (the game's way);
 //   - peer: a bare libcurl easy loop, one handle set up once and performed
@@ -21,6 +22,7 @@
 #include <curl/curl.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,12 +49,21 @@ public:
             response.set_content(body_, "application/json");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        if (port_ > 0)
+            thread_ = std::thread([this] {
+                server_.listen_after_bind();
+                listenEnded_ = true;
+            });
     }
     ~Host()
     {
+        // A stop before the accept loop runs would be lost (a run that ends
+        // at once, as with --help): wait for the loop first.
+        while (port_ > 0 && !server_.is_running() && !listenEnded_)
+            std::this_thread::yield();
         server_.stop();
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     bool Up() const { return port_ > 0; }
@@ -61,6 +72,7 @@ private:
     httplib::Server server_;
     std::string body_;
     std::thread thread_;
+    std::atomic<bool> listenEnded_{false};
     int port_ = -1;
 };
 

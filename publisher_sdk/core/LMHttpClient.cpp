@@ -70,16 +70,16 @@ int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return transfer.stop && transfer.stop->load() ? 1 : 0;
 }
 
-// One request without following redirects.
-LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, const std::atomic<bool>* stop)
+// One request without following redirects, on a handle that may hold open
+// connections from earlier requests. The reset clears every option the
+// earlier request set (and its pointers into that request's data) but keeps
+// the connections, so each option below is set again for this request.
+LMHttpResponse PerformOnce(CURL* curl, const LMHttpRequest& request, std::string& redirect,
+                           const std::atomic<bool>* stop)
 {
     LMHttpResponse response;
     response.finalUrl = request.url;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        response.error = "cannot create a transfer";
-        return response;
-    }
+    curl_easy_reset(curl);
     Transfer transfer;
     transfer.stop = stop;
     curl_slist* headers = nullptr;
@@ -127,13 +127,11 @@ LMHttpResponse PerformOnce(const LMHttpRequest& request, std::string& redirect, 
         response.final = transfer.tooLarge;
     }
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
     return response;
 }
 
-LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomic<bool>* stop)
+LMHttpResponse PerformFollowingRedirects(CURL* curl, LMHttpRequest request, const std::atomic<bool>* stop)
 {
-    std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     LMUrlParts origin;
     if (!LMUrl::Parse(request.url, origin) || !LMUrl::IsAllowedTransport(origin)) {
         LMHttpResponse refused;
@@ -144,7 +142,7 @@ LMHttpResponse PerformFollowingRedirects(LMHttpRequest request, const std::atomi
     std::vector<std::string> setCookies;
     for (int hop = 0;; ++hop) {
         std::string redirect;
-        LMHttpResponse response = PerformOnce(request, redirect, stop);
+        LMHttpResponse response = PerformOnce(curl, request, redirect, stop);
         setCookies.insert(setCookies.end(), response.setCookies.begin(), response.setCookies.end());
         response.setCookies = setCookies;
         const bool redirected =
@@ -313,6 +311,71 @@ LMHttpClient::~LMHttpClient()
     Shutdown();
 }
 
+LMHttpResponse LMHttpClient::Exchange(const LMHttpRequest& request)
+{
+    CURL* curl = BorrowHandle();
+    if (!curl) {
+        LMHttpResponse response;
+        response.finalUrl = request.url;
+        response.error = "cannot create a transfer";
+        return response;
+    }
+    LMHttpResponse response = PerformFollowingRedirects(curl, request, &abort_);
+    ReturnHandle(curl);
+    return response;
+}
+
+void* LMHttpClient::BorrowHandle()
+{
+    std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    {
+        std::lock_guard<std::mutex> guard(handlesLock_);
+        // The handle given back last: the likeliest to hold a connection that is still open.
+        if (!idleHandles_.empty()) {
+            void* handle = idleHandles_.back().handle;
+            idleHandles_.pop_back();
+            return handle;
+        }
+    }
+    return curl_easy_init();
+}
+
+void LMHttpClient::ReturnHandle(void* handle)
+{
+    {
+        std::lock_guard<std::mutex> guard(handlesLock_);
+        if (!handlesClosed_) {
+            idleHandles_.push_back({handle, std::chrono::steady_clock::now()});
+            if (!closer_.joinable())
+                closer_ = std::thread([this] { CloseIdleHandles(); });
+            handlesChanged_.notify_one();
+            return;
+        }
+    }
+    curl_easy_cleanup(handle);
+}
+
+void LMHttpClient::CloseIdleHandles()
+{
+    std::unique_lock<std::mutex> guard(handlesLock_);
+    while (!handlesClosed_) {
+        if (idleHandles_.empty()) {
+            handlesChanged_.wait(guard);
+            continue;
+        }
+        const auto closeAt = idleHandles_.front().since + kKeepIdle;
+        if (std::chrono::steady_clock::now() < closeAt) {
+            handlesChanged_.wait_until(guard, closeAt);
+            continue;
+        }
+        void* handle = idleHandles_.front().handle;
+        idleHandles_.pop_front();
+        guard.unlock();
+        curl_easy_cleanup(handle);
+        guard.lock();
+    }
+}
+
 uint64_t LMHttpClient::Start(LMHttpRequest request, Completion completion)
 {
     std::unique_lock<std::mutex> guard(lock_);
@@ -352,7 +415,7 @@ bool LMHttpClient::CancelledIds::Take(uint64_t id)
 
 LMHttpResponse LMHttpClient::Perform(const LMHttpRequest& request)
 {
-    return PerformFollowingRedirects(request, &abort_);
+    return Exchange(request);
 }
 
 void LMHttpClient::Shutdown()
@@ -368,6 +431,18 @@ void LMHttpClient::Shutdown()
     for (std::thread& worker : workers_)
         if (worker.joinable())
             worker.join();
+    // Close the kept connections; a Perform still running closes its own when it ends.
+    std::deque<IdleHandle> idle;
+    {
+        std::lock_guard<std::mutex> guard(handlesLock_);
+        handlesClosed_ = true;
+        idle.swap(idleHandles_);
+    }
+    handlesChanged_.notify_all();
+    if (closer_.joinable())
+        closer_.join();
+    for (const IdleHandle& kept : idle)
+        curl_easy_cleanup(kept.handle);
 }
 
 void LMHttpClient::Run()
@@ -392,7 +467,7 @@ void LMHttpClient::Run()
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        const LMHttpResponse response = PerformFollowingRedirects(job.request, &abort_);
+        const LMHttpResponse response = Exchange(job.request);
         const uint64_t id = job.id;
         Completion completion = std::move(job.completion);
         MainQueue::Shared().Post([cancelled = cancelled_, id, completion, response] {

@@ -13,8 +13,20 @@
 // (platform/services/MainQueue.h); Perform runs it on the calling thread,
 // which must not be the main thread. The shared client's workers stop at
 // Shutdown (exchanges in progress are cut short).
+//
+// Connections are kept: an exchange borrows one of the client's transfer
+// handles and gives it back when it ends, and the handle keeps its open
+// connections (keep-alive) for the next exchange to the same scheme, host
+// and port, so a stream of requests to the SDK's server pays for one
+// connect (and one TLS handshake), not one each. Every exchange sets all of
+// its limits and checks afresh on the borrowed handle. A connection is kept
+// only for a burst: once its handle has been idle for kKeepIdle it is
+// closed, so a server that stops (a local test server waits for its
+// open connections to end) is not held up by one this client no longer
+// uses. Shutdown and the client's end close the kept connections at once.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,6 +101,8 @@ public:
     static constexpr int kMaxRedirects = 5;
     // The fetch queue's pass budget; the post queue runs two at a time.
     static constexpr int kMaxConcurrentExchanges = 6;
+    // How long an idle handle keeps its connections open.
+    static constexpr std::chrono::milliseconds kKeepIdle{100};
 
     using Completion = std::function<void(const LMHttpResponse&)>;
 
@@ -105,7 +119,8 @@ public:
     void Cancel(uint64_t id);
     // Any thread but the main one: runs the exchange now.
     LMHttpResponse Perform(const LMHttpRequest& request);
-    // Stops the worker; later Starts fail at once (their completion still runs).
+    // Stops the workers and closes the kept connections; later Starts fail
+    // at once (their completion still runs), later Performs are cut short.
     void Shutdown();
 
 private:
@@ -124,6 +139,16 @@ private:
     };
 
     void Run();
+    // Any thread: runs the exchange on a borrowed transfer handle.
+    LMHttpResponse Exchange(const LMHttpRequest& request);
+    // An idle transfer handle (libcurl's, opaque here), or a new one; null
+    // when none can be made.
+    void* BorrowHandle();
+    // Keeps the handle and its connections for the next exchange (closes
+    // them once the client has stopped).
+    void ReturnHandle(void* handle);
+    // The closer thread: closes the handles idle for kKeepIdle, until Shutdown.
+    void CloseIdleHandles();
 
     std::mutex lock_;
     std::condition_variable wake_;
@@ -133,4 +158,15 @@ private:
     uint64_t nextId_ = 1;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
+
+    // libcurl easy handles between exchanges, the longest idle first.
+    struct IdleHandle {
+        void* handle;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::mutex handlesLock_;
+    std::condition_variable handlesChanged_;
+    std::deque<IdleHandle> idleHandles_;
+    bool handlesClosed_ = false;
+    std::thread closer_;  // started with the first kept handle
 };

@@ -6,8 +6,15 @@ LocalHttpServer::LocalHttpServer(Handler handler) : LocalHttpServer(std::move(ha
 {
 }
 
-LocalHttpServer::LocalHttpServer(Handler handler, int port) : handler_(std::move(handler))
+LocalHttpServer::LocalHttpServer(Handler handler, int port)
+    : LocalHttpServer(std::move(handler), port, std::chrono::seconds(5))
 {
+}
+
+LocalHttpServer::LocalHttpServer(Handler handler, int port, std::chrono::seconds keepAlive)
+    : handler_(std::move(handler))
+{
+    server_.set_keep_alive_timeout(keepAlive.count());
     auto answer = [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); };
     server_.Get(".*", answer);
     server_.Post(".*", answer);
@@ -45,6 +52,7 @@ void LocalHttpServer::Answer(const httplib::Request& request, httplib::Response&
     recorded.method = request.method;
     recorded.path = request.target;
     recorded.body = request.body;
+    recorded.remotePort = request.remote_port;
     for (const auto& [name, value] : request.headers) {
         std::string lower = name;
         for (char& c : lower)

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,6 +19,7 @@ struct RecordedRequest {
     std::string path;                                 // with the query
     std::multimap<std::string, std::string> headers;  // names in lower case
     std::string body;
+    int remotePort = 0;  // the client's end: one value for the requests of one connection
 
     std::string Header(const std::string& name) const
     {
@@ -42,6 +44,10 @@ public:
     // On a given port (a server that comes back where an earlier one was);
     // Port() is -1 when the port cannot be had.
     LocalHttpServer(Handler handler, int port);
+    // Keeps an idle connection open for keepAlive (the default is 5 s); the
+    // server's end waits for its open connections, so a long time makes a
+    // client that keeps one for good hold the end up.
+    LocalHttpServer(Handler handler, int port, std::chrono::seconds keepAlive);
     ~LocalHttpServer();
 
     // "http://127.0.0.1:<port>".
