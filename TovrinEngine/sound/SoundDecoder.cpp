@@ -60,27 +60,6 @@ MsAdpcmChannel MsAdpcmChannel::Start(uint32_t predictor, int32_t delta, int32_t 
     return channel;
 }
 
-int16_t MsAdpcmChannel::Expand(uint32_t nibble)
-{
-    // Steps beyond 2^24 never occur in real data; the cap only keeps damaged
-    // data from overflowing.
-    constexpr int64_t kMaxDelta = int64_t(1) << 24;
-    nibble &= 15;
-    const int64_t signedNibble = nibble >= 8 ? int64_t(nibble) - 16 : int64_t(nibble);
-    int64_t value = int64_t(Predict()) + signedNibble * delta;
-    if (value < -32768)
-        value = -32768;
-    else if (value > 32767)
-        value = 32767;
-    sample2 = sample1;
-    sample1 = int32_t(value);
-    int64_t next = (int64_t(kMsAdpcmAdaptation[nibble]) * delta) >> 8;
-    if (next < 16)
-        next = 16;
-    delta = int32_t(next > kMaxDelta ? kMaxDelta : next);
-    return int16_t(value);
-}
-
 AdpcmDecoder::AdpcmDecoder(const WaveFormat& format, SoundDataReader* reader)
     : SoundDecoder(reader), blockAlign_(format.blockAlign)
 {
@@ -127,12 +106,18 @@ uint32_t AdpcmDecoder::Read(void* buffer, uint32_t bytes)
     if (!playable_ || !buffer)
         return 0;
     uint8_t* out = static_cast<uint8_t*>(buffer);
+    const uint32_t blockBytes = 4u * blockAlign_ - 24u * format_.channels;
     uint32_t produced = 0;
     while (produced < bytes) {
         if (deliveredBytes_ == decodedBytes_) {
             uint8_t block[kMaxBlockAlign];
             if (reader_->Read(block, blockAlign_) < blockAlign_)
                 break;
+            uint8_t* at = out + produced;
+            if (bytes - produced >= blockBytes && reinterpret_cast<uintptr_t>(at) % alignof(int16_t) == 0) {
+                produced += 2 * DecodeBlock(block, blockAlign_, format_.channels, reinterpret_cast<int16_t*>(at));
+                continue;
+            }
             decodedBytes_ = 2 * DecodeBlock(block, blockAlign_, format_.channels, decoded_);
             deliveredBytes_ = 0;
         }

@@ -72,7 +72,16 @@ protected:
 // One channel of an MS-ADPCM block: the predictor pair, the step and the
 // last two samples. Expand turns a 4-bit code into the next sample and
 // adapts the step (shared by the decoder and the content tools' encoder).
+//
+// Expand is inline: every sample depends on the one before, so decoding is
+// as fast as this chain is short, and the state must stay in registers
+// across a block (a call per sample kept it in memory and took 2.5 times as
+// long as the bare loop).
 struct MsAdpcmChannel {
+    // The step never grows past this (real data stays far below it; damaged
+    // data would otherwise overflow): 768 x kMaxDelta still fits 32 bits.
+    static constexpr int32_t kMaxDelta = 0x7FFFFFFF / 768;
+
     int32_t coef1 = 256;
     int32_t coef2 = 0;
     int32_t delta = 16;
@@ -82,12 +91,25 @@ struct MsAdpcmChannel {
     // A predictor index past the table uses the last pair.
     static MsAdpcmChannel Start(uint32_t predictor, int32_t delta, int32_t sample1, int32_t sample2);
     int32_t Predict() const { return (sample1 * coef1 + sample2 * coef2) >> 8; }
-    int16_t Expand(uint32_t nibble);
+    int16_t Expand(uint32_t nibble)
+    {
+        // |Predict| < 2^25 and |nibble x delta| < 2^25: no overflow.
+        nibble &= 15;
+        const int32_t signedNibble = int32_t(nibble ^ 8) - 8;
+        int32_t value = Predict() + signedNibble * delta;
+        value = value < -32768 ? -32768 : (value > 32767 ? 32767 : value);
+        sample2 = sample1;
+        sample1 = value;
+        const int32_t next = (int32_t(kMsAdpcmAdaptation[nibble]) * delta) >> 8;
+        delta = next < 16 ? 16 : (next > kMaxDelta ? kMaxDelta : next);
+        return int16_t(value);
+    }
 };
 
 // MS-ADPCM: every block carries its own predictor state, so decoding starts
-// anywhere a block starts. Blocks are decoded whole into a block buffer;
-// what does not fit the caller's request waits for the next Read.
+// anywhere a block starts. A block that fits the caller's request whole is
+// decoded straight into it; one that does not is decoded into a block
+// buffer, and what does not fit waits there for the next Read.
 class AdpcmDecoder final : public SoundDecoder {
 public:
     static constexpr uint32_t kMaxBlockAlign = 256;

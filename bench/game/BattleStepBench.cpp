@@ -2,15 +2,26 @@
 // fourteen towers on their sites, the convoy's truck as the towers' target,
 // the escort's APC, flamer, crawler and tank) side by side on one map, the
 // convoy and its escort driving a loop through each copy's towers, stepped
-// at 1/15 s as the game steps the battlefield (the factory, the decoys'
-// effects, the session, then each unit). Everyone's hit points are topped
+// at 1/15 s by the game's own battlefield step (DemoBattle::StepBattlefield:
+// the factory, the decoys' effects, the session), then each unit. Everyone's hit points are topped
 // up before each step, so the fight stays at full size: the towers keep
 // firing, the units keep answering.
+//
+// Around the battlefield the step runs what the game's frame runs around its
+// logic: the engine clock and the system-clock calls, the effects' own step
+// (the render thread's, played here by the bench's thread: no renderer runs,
+// so the effects' commands apply at once and a finished effect is seen as
+// finished at once), and the game and gameplay schedulers of the Game's
+// update lists, which poll every effect until it has played out and delete
+// it. So the effects every shot makes end as they do in the game, and their
+// entities' storage goes round the effects' pool.
 //
 // The figure is the time per step and per copy (cost linear in the battle's
 // size shows as a flat time per copy) and the heap allocations per step,
 // counted by the program's own operator new (the goal is none in a steady
-// step).
+// step); beside them the entities made per step, how many of those took an
+// ended effect's storage from the pool, and how many more entities live
+// after the run than before it (near 0 when every effect made also ends).
 
 #include "game/gameplay/BattleClock.h"
 #include "game/gameplay/BattleEventLog.h"
@@ -26,16 +37,24 @@
 #include "game/gameplay/UnitFactory.h"
 
 #include "Engine/loop/Game.h"
+#include "Engine/loop/GameTimer.h"
 #include "core/CoreClasses.h"
 #include "core/files/FileSystem.h"
 #include "core/math/RandomGenerator.h"
+#include "game/DemoBattle.h"
+#include "render/RendererFeature.h"
 #include "scene/EntityManager.h"
 #include "scene/SceneClasses.h"
 #include "scene/TemplateRegistry.h"
+#include "scene/kinds/SFXEntityPool.h"
 #include "scene/mesh/AnimationClocks.h"
+#include "scene/services/EntityScheduling.h"
+#include "scene/sfx/SFXEffects.h"
+#include "scene/sfx/SFXRenderObject.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -141,6 +160,9 @@ public:
             RegisterSceneClasses();
             RegisterGameplayConfigClasses();
             RegisterGameplayClasses();
+            // The effect templates carry their definitions and the effect
+            // entities their render objects, as in the engine.
+            SFXEffects::Install();
             registered = true;
         }
         if (!FileSystem::MountDirectory("templates", (data + "/Templates").c_str()) ||
@@ -154,8 +176,12 @@ public:
         TemplateRegistry::Load(true);
         const float half = kCopySpacing * kCopiesPerRow * 0.5f + kCopySpacing;
         gEntityManager.InitSectorGrid(BoundingBox4(Vector(-half, -50, -half, 1), Vector(half, 200, half, 1)), 10.0f);
-        gGame.GetGameTimer().ResetTime(Time(0));
-        gGame.GetGameplayTimer().ResetTime(Time(0));
+        for (GameTimer* timer : Timers())
+            timer->ResetTime(Time(0));
+        gEngineTimer.Reset();
+        // The Game's schedulers and clocks, as Game::Init installs them.
+        gGame.GetUpdateLists().Install(nullptr, &frames_, &gGame.GetGameTimer(), &gGame.GetGameplayTimer(),
+                                       &gGame.GetSmoothGameTimer(), &gGame.GetSmoothGameplayTimer());
         gameClock_.Set(0, 0.0f);
         gameplayClock_.Set(0, 0.0f);
         AnimationClocks::SetClock(ANIMATIONCLOCK_GAME, &gameClock_);
@@ -223,6 +249,8 @@ public:
             gUnitFactory->Reset(false);
         SetBattleHost(nullptr);
         gEntityManager.DestroyScene();
+        gGame.GetUpdateLists().Uninstall();
+        GetEngineEntityScheduler().Clear();
         ReleaseGameData();
         ClearDataFileNames();
         TemplateRegistry::Unload();
@@ -242,21 +270,29 @@ public:
             for (Unit* unit : copy.escort)
                 TopUp(unit);
         }
+        ++frames_;
+        gGame.GetSmoothGameTimer().Tick(kStep);
+        gGame.GetSmoothGameplayTimer().Tick(kStep);
+        // The engine's update: its clock, the frame's effects step on the
+        // smoothed clocks, the calls on the system clock.
+        gEngineTimer.Tick();
+        SFXRenderObject::AdvanceAll(FrameClocksNow());
+        GetEngineEntityScheduler().Update(gEngineTimer.GetTime());
+        // One logic step: the game scheduler, the battle, the gameplay scheduler.
         gGame.GetGameTimer().Tick(kStep);
         gGame.GetGameplayTimer().Tick(kStep);
         gameClock_.Set(uint64_t(gGame.GetGameTimer().GetTime().ticks_), kStep);
         gameplayClock_.Set(uint64_t(gGame.GetGameplayTimer().GetTime().ticks_), kStep);
         AnimationClocks::NextFrame();
+        gGame.GetUpdateLists().UpdateGameScheduler();
         loop_ += kStep * kLoopMetresPerSecond;
         Place();
-        gUnitFactory->ClearLocalDecoyEffects();
-        gUnitFactory->Update();
-        gUnitFactory->ClearLocalDecoyEffects();
-        gGameSession->Update();
+        DemoBattle::StepBattlefield();
         for (Copy& copy : copies_)
             for (Unit* unit : copy.escort)
                 if (!unit->IsDestroyed())
                     unit->Update();
+        gGame.GetUpdateLists().UpdateGameplayScheduler();
     }
 
     int Copies() const { return int(copies_.size()); }
@@ -266,6 +302,25 @@ private:
     {
         std::fprintf(stderr, "BattleStepBench: %s\n", why);
         return false;
+    }
+
+    static std::array<GameTimer*, 4> Timers()
+    {
+        return {&gGame.GetGameTimer(), &gGame.GetGameplayTimer(), &gGame.GetSmoothGameTimer(),
+                &gGame.GetSmoothGameplayTimer()};
+    }
+
+    // The clocks the renderer's frame start carries: the engine clock and the smoothed game clocks.
+    static FrameClocks FrameClocksNow()
+    {
+        FrameClocks clocks;
+        clocks.clockA = uint64_t(gEngineTimer.GetTime().ticks_);
+        clocks.stepA = gEngineTimer.GetElapsed();
+        clocks.clockB = uint64_t(gGame.GetSmoothGameTimer().GetTime().ticks_);
+        clocks.stepB = gGame.GetSmoothGameTimer().GetElapsed();
+        clocks.clockC = uint64_t(gGame.GetSmoothGameplayTimer().GetTime().ticks_);
+        clocks.stepC = gGame.GetSmoothGameplayTimer().GetElapsed();
+        return clocks;
     }
 
     static void TopUp(GameEntity* entity)
@@ -296,6 +351,7 @@ private:
     BenchHost host_;
     std::vector<Copy> copies_;
     float loop_ = 0.0f;
+    uint32_t frames_ = 0;
     ManualAnimationClock gameClock_;
     ManualAnimationClock gameplayClock_;
 };
@@ -312,12 +368,21 @@ void BM_BattleStep(benchmark::State& state)
     // tower up and firing, every cell on the way visited, pools and caches warm.
     for (int i = 0; i < 300; ++i)
         field.Step();
+    const uint32_t liveBefore = gEntityManager.GetLiveCount();
+    const uint32_t createdBefore = gEntityManager.GetCreationCounter();
+    const uint64_t reusedBefore = SFXEntityPool::GetReuseCount();
     const uint64_t allocationsBefore = CountedAllocations();
     for (auto _ : state)
         field.Step();
     const uint64_t allocations = CountedAllocations() - allocationsBefore;
     const double steps = double(state.iterations());
     state.counters["allocs_per_step"] = double(allocations) / steps;
+    // Entities made per step, and of those how many effects took the storage
+    // of an ended one; the entities alive more after the run than before it
+    // (flat when every effect made also ends).
+    state.counters["made_per_step"] = double(gEntityManager.GetCreationCounter() - createdBefore) / steps;
+    state.counters["pooled_per_step"] = double(SFXEntityPool::GetReuseCount() - reusedBefore) / steps;
+    state.counters["live_growth"] = double(int64_t(gEntityManager.GetLiveCount()) - int64_t(liveBefore));
     state.counters["us_per_copy"] =
         benchmark::Counter(double(field.Copies()) * steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     field.TearDown();

@@ -54,8 +54,10 @@ SFXEntity* CreateExpectedEffect(const char* what, const char* templateName, Enti
 
 void BreakAndRelease(SafePointer<SFXEntity>& effect)
 {
-    if (SFXEntity* sfx = effect.Get())
+    if (SFXEntity* sfx = effect.Get()) {
         sfx->BreakLoop(nullptr);
+        sfx->SetDeleteAtStop(true);
+    }
     effect.Set(nullptr);
 }
 

@@ -44,7 +44,10 @@ inline SFXEntity* CreateExpectedEffect(const char* what, const NameString& templ
 }
 // That warning alone, for a rule that finds the template missing itself.
 void WarnMissingEffect(const char* what, const char* templateName);
-// Breaks the effect's loop and lets the pointer go (the effect plays out).
+// Breaks the effect's loop and lets the pointer go: the effect plays out and
+// then deletes itself, also one that was kept for reuse (told not to be
+// deleted at its stop, as a flame tower's flame), which nothing reuses once
+// it is let go: it would otherwise stay, stopped, for its parent's life.
 void BreakAndRelease(SafePointer<SFXEntity>& effect);
 // Replaces what held holds: an earlier effect's loop is broken.
 void Keep(SafePointer<SFXEntity>& held, SFXEntity* effect);

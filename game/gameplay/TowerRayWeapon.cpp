@@ -18,6 +18,7 @@
 #include "game/gameplay/TowerWeaponGeometry.h"
 #include "game/gameplay/TowersConfig.h"
 
+#include "core/containers/ScratchArray.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 
@@ -64,7 +65,8 @@ void Tower::StartRayShot()
 void Tower::PickRayChainTargets()
 {
     const float range = ScatterRange();
-    DynArray<GameEntity*> units;
+    ScratchArray<GameEntity*> unitsScratch;
+    DynArray<GameEntity*>& units = *unitsScratch;
     QueryInBoxXZ(aimPoint_, range, GAMEENTITY_UNIT, units);
     rayChainTargets_[0].Set(nullptr);
     rayChainTargets_[1].Set(nullptr);

@@ -5,6 +5,7 @@
 #include "scene/EntityManager.h"
 #include "scene/EntityServices.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,6 +36,18 @@ ScriptScheduler* ChooseScheduler(uint32_t flags)
 
 // --- ScriptScheduler -------------------------------------------------------------------
 
+namespace {
+
+// The heap's order: true when a comes due after b (later time, or the same
+// time and scheduled later), so that the heap's top is the earliest call.
+template <class PendingT>
+bool ComesAfter(const PendingT& a, const PendingT& b)
+{
+    return a.due != b.due ? b.due < a.due : b.sequence < a.sequence;
+}
+
+}  // namespace
+
 ScriptScheduler::ScriptScheduler(EntityClockKind clock) : clock_(clock)
 {
 }
@@ -46,7 +59,14 @@ ScriptScheduler::~ScriptScheduler()
 
 ScriptScheduler::Call* ScriptScheduler::MakeCall(Entity* entity, float delay, uint32_t flags)
 {
-    Call* call = new Call;
+    Call* call = spare_;
+    if (call)
+        spare_ = call->nextSpare;
+    else
+        call = new Call;
+    call->owner = this;
+    call->nextSpare = nullptr;
+    call->entity.call = call;
     call->entity.Set(entity);
     call->interval = Time::FromSeconds(delay > 0.0f ? double(delay) : 0.0);
     call->due = GetEntityClockTime(clock_) + call->interval;
@@ -55,20 +75,23 @@ ScriptScheduler::Call* ScriptScheduler::MakeCall(Entity* entity, float delay, ui
     return call;
 }
 
-void ScriptScheduler::Insert(Call* call)
+void ScriptScheduler::Push(Call* call)
 {
-    // After every call due at the same time or earlier: equal times keep
-    // their scheduling order.
-    int low = 0;
-    int high = pending_.Count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (pending_[middle]->due <= call->due)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    pending_.Insert(low, call);
+    pending_.Add(Pending{call->due, call->sequence, call});
+    std::push_heap(pending_.begin(), pending_.end(), ComesAfter<Pending>);
+}
+
+void ScriptScheduler::Recycle(Call* call)
+{
+    call->entity.Set(nullptr);
+    call->entityBased = false;
+    call->text.clear();
+    call->callbackId = 0;
+    call->isCallback = false;
+    call->cancelled = false;
+    call->firing = false;
+    call->nextSpare = spare_;
+    spare_ = call;
 }
 
 void ScriptScheduler::ScheduleScript(Entity* entity, const char* text, float delay, uint32_t flags)
@@ -82,7 +105,7 @@ void ScriptScheduler::ScheduleScript(Entity* entity, const char* text, float del
     Call* call = MakeCall(entity, delay, flags);
     call->entityBased = entity != nullptr;
     call->text = text;
-    Insert(call);
+    Push(call);
 }
 
 void ScriptScheduler::ScheduleCallback(Entity* entity, uint32_t callbackId, float delay, uint32_t flags)
@@ -92,51 +115,68 @@ void ScriptScheduler::ScheduleCallback(Entity* entity, uint32_t callbackId, floa
     Call* call = MakeCall(entity, delay, flags);
     call->isCallback = true;
     call->callbackId = callbackId;
-    Insert(call);
+    Push(call);
+}
+
+void ScriptScheduler::Cancel(Call* call)
+{
+    // A pending call stays in the heap until it comes due and is dropped
+    // then; a call of the running batch is left to Update, which owns it.
+    call->cancelled = true;
+    if (!call->firing)
+        ++cancelledPending_;
+    call->entity.Set(nullptr);
 }
 
 template <class Match>
-void ScriptScheduler::CancelMatching(Match match)
+void ScriptScheduler::CancelOfEntity(Entity* entity, Match match)
 {
-    for (int i = pending_.Count() - 1; i >= 0; --i) {
-        if (match(*pending_[i])) {
-            delete pending_[i];
-            pending_.RemoveAt(i);
-        }
+    for (SafePointerBase* holder = entity->GetReferrerHead(); holder;) {
+        SafePointerBase* next = holder->Next();
+        const auto* pointer = dynamic_cast<const CallEntity*>(holder);
+        if (pointer && pointer->call->owner == this && !pointer->call->cancelled && match(*pointer->call))
+            Cancel(pointer->call);
+        holder = next;
     }
-    // Calls of the running batch are only marked: Update owns them.
-    for (Call* call : firing_)
-        if (match(*call))
-            call->cancelled = true;
 }
 
 void ScriptScheduler::CancelScript(Entity* entity, const char* text)
 {
-    CancelMatching([entity, text](const Call& call) {
-        if (call.isCallback || call.entityBased != (entity != nullptr))
-            return false;
-        if (entity && call.entity.Get() != entity)
-            return false;
-        return !text || call.text == text;
-    });
+    const auto sameText = [text](const Call& call) { return !call.isCallback && (!text || call.text == text); };
+    if (entity) {
+        CancelOfEntity(entity, [&sameText](const Call& call) { return call.entityBased && sameText(call); });
+        return;
+    }
+    const auto global = [&sameText](const Call* call) {
+        return !call->cancelled && !call->entityBased && sameText(*call);
+    };
+    for (const Pending& pending : pending_)
+        if (global(pending.call))
+            Cancel(pending.call);
+    for (Call* call : firing_)
+        if (global(call))
+            Cancel(call);
 }
 
 void ScriptScheduler::CancelCallback(Entity* entity, uint32_t callbackId)
 {
     if (!entity)
         return;
-    CancelMatching([entity, callbackId](const Call& call) {
-        return call.isCallback && call.entity.Get() == entity && call.callbackId == callbackId;
-    });
+    CancelOfEntity(entity, [callbackId](const Call& call) { return call.isCallback && call.callbackId == callbackId; });
 }
 
 void ScriptScheduler::Clear()
 {
-    for (Call* call : pending_)
-        delete call;
+    for (const Pending& pending : pending_)
+        delete pending.call;
     pending_.Release();
+    cancelledPending_ = 0;
     for (Call* call : firing_)
-        call->cancelled = true;
+        Cancel(call);
+    while (Call* call = spare_) {
+        spare_ = call->nextSpare;
+        delete call;
+    }
 }
 
 void ScriptScheduler::Update(Time now)
@@ -144,15 +184,18 @@ void ScriptScheduler::Update(Time now)
     // A nested Update (from a call) would run the batch twice.
     if (!firing_.IsEmpty())
         return;
-    int due = 0;
-    while (due < pending_.Count() && pending_[due]->due <= now)
-        ++due;
-    if (due == 0)
-        return;
-    for (int i = 0; i < due; ++i)
-        firing_.Add(pending_[i]);
-    for (int i = due - 1; i >= 0; --i)
-        pending_.RemoveAt(i);
+    while (!pending_.IsEmpty() && pending_[0].due <= now) {
+        std::pop_heap(pending_.begin(), pending_.end(), ComesAfter<Pending>);
+        Call* call = pending_[pending_.Count() - 1].call;
+        pending_.RemoveAt(pending_.Count() - 1);
+        if (call->cancelled) {
+            --cancelledPending_;
+            Recycle(call);
+            continue;
+        }
+        call->firing = true;
+        firing_.Add(call);
+    }
 
     for (int i = 0; i < firing_.Count(); ++i) {
         Call* call = firing_[i];
@@ -177,21 +220,22 @@ void ScriptScheduler::Update(Time now)
         Call* call = firing_[i];
         const bool repeat = (call->flags & SCRIPTCALL_REPEAT) && !call->cancelled && call->entity.Get();
         if (!repeat) {
-            delete call;
+            Recycle(call);
             continue;
         }
         // Batches are taken when an Update starts: a repeat due at now waits
         // for the next one.
+        call->firing = false;
         call->due = now + call->interval;
         call->sequence = nextSequence_++;
-        Insert(call);
+        Push(call);
     }
     firing_.Clear();
 }
 
 int ScriptScheduler::GetPendingCount() const
 {
-    return pending_.Count();
+    return pending_.Count() - cancelledPending_;
 }
 
 // --- the three schedulers ---------------------------------------------------------------------

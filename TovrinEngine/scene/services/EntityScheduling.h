@@ -67,7 +67,7 @@ public:
     // now stops repeating.
     void CancelScript(Entity* entity, const char* text);
     void CancelCallback(Entity* entity, uint32_t callbackId);
-    // Drops every call.
+    // Drops every call (and the spare records).
     void Clear();
 
     // --- running ----------------------------------------------------------------------
@@ -81,8 +81,23 @@ public:
     int GetPendingCount() const;
 
 private:
+    // A battle schedules and cancels a few calls for every effect it makes
+    // (a finish check every second or two, a bounds update), thousands of
+    // them pending at once, so nothing here grows with their number but the
+    // storage: a call is found for cancelling through its entity (the
+    // entity's list of safe pointers holds the call's own), cancelling only
+    // marks it, the pending calls are a heap ordered by due time and
+    // scheduling order, and records of calls that have run are kept for the
+    // next ones. Global text is rare and is looked for among all calls.
+    struct Call;
+    // The entity of a call, as the entity's referrer list shows it.
+    class CallEntity final : public SafePointer<Entity> {
+    public:
+        Call* call = nullptr;
+    };
     struct Call {
-        SafePointer<Entity> entity;
+        ScriptScheduler* owner = nullptr;
+        CallEntity entity;
         bool entityBased = false;
         std::string text;
         uint32_t callbackId = 0;
@@ -92,17 +107,32 @@ private:
         uint32_t flags = 0;
         uint64_t sequence = 0;
         bool cancelled = false;
+        bool firing = false;        // in the batch of the running Update
+        Call* nextSpare = nullptr;  // the spare records' chain
     };
 
-    void Insert(Call* call);
+    // A pending call with its place in the order, kept in the heap itself so
+    // that ordering it reads no call record.
+    struct Pending {
+        Time due;
+        uint64_t sequence;
+        Call* call;
+    };
+
     Call* MakeCall(Entity* entity, float delay, uint32_t flags);
-    // Marks (in the firing batch) or removes (pending) matching calls.
+    void Push(Call* call);
+    // The record goes back to the spare ones.
+    void Recycle(Call* call);
+    void Cancel(Call* call);
+    // Cancels the calls of the entity that match.
     template <class Match>
-    void CancelMatching(Match match);
+    void CancelOfEntity(Entity* entity, Match match);
 
     EntityClockKind clock_;
-    DynArray<Call*> pending_;  // sorted by due time, then sequence
-    DynArray<Call*> firing_;   // the batch of the running Update
+    DynArray<Pending> pending_;  // a heap: the earliest (due, sequence) first
+    DynArray<Call*> firing_;     // the batch of the running Update
+    Call* spare_ = nullptr;
+    int cancelledPending_ = 0;  // cancelled calls still in pending_
     uint64_t nextSequence_ = 1;
 };
 

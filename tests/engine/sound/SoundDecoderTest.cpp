@@ -16,13 +16,16 @@ namespace {
 
 // Decodes everything the decoder gives, in requests of `request` bytes,
 // checking that no request is overrun (guard bytes behind it stay intact).
-std::vector<int16_t> DecodeAll(SoundDecoder& decoder, uint32_t request)
+// Reads of request bytes into a buffer at offset bytes past an aligned
+// address (an odd offset: samples the decoder cannot store in place).
+std::vector<int16_t> DecodeAll(SoundDecoder& decoder, uint32_t request, uint32_t offset = 0)
 {
     std::vector<uint8_t> bytes;
-    std::vector<uint8_t> buffer(request + 64, 0xA5);
+    std::vector<uint8_t> storage(offset + request + 64, 0xA5);
+    uint8_t* const buffer = storage.data() + offset;
     for (;;) {
-        const uint32_t n = decoder.Read(buffer.data(), request);
-        for (uint32_t i = request; i < buffer.size(); ++i)
+        const uint32_t n = decoder.Read(buffer, request);
+        for (uint32_t i = request; i < storage.size() - offset; ++i)
             if (buffer[i] != 0xA5) {
                 ADD_FAILURE() << "a read of " << request << " bytes wrote past the buffer";
                 return {};
@@ -30,7 +33,7 @@ std::vector<int16_t> DecodeAll(SoundDecoder& decoder, uint32_t request)
         if (n == 0)
             break;
         EXPECT_LE(n, request);
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+        bytes.insert(bytes.end(), buffer, buffer + n);
     }
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
@@ -164,14 +167,21 @@ TEST(AdpcmDecoderTest, BlockYieldAndRemaindersNeverOverrunTheCaller)
     EXPECT_EQ(format.samplesPerBlock, 256);
     const uint32_t blockCount = uint32_t(blocks.size() / 134);
 
+    // Requests of whole blocks are decoded in place, the others (and any
+    // into an odd address) through the block buffer: all give the same.
+    struct Case {
+        uint32_t request;
+        uint32_t offset;
+    } cases[] = {{16384, 0}, {512, 0}, {7, 0}, {1000, 0}, {2, 0}, {16384, 1}, {1000, 1}};
     std::vector<std::vector<int16_t>> decodings;
-    for (uint32_t request : {16384u, 512u, 7u, 1000u, 2u}) {
+    for (const Case& c : cases) {
         MemoryChunkReader reader;
         reader.AddChunk(blocks.data(), uint32_t(blocks.size()));
         AdpcmDecoder decoder(format, &reader);
         ASSERT_TRUE(decoder.Open());
-        decodings.push_back(DecodeAll(decoder, request));
-        EXPECT_EQ(decodings.back().size(), size_t(blockCount) * 256) << "requests of " << request;
+        decodings.push_back(DecodeAll(decoder, c.request, c.offset));
+        EXPECT_EQ(decodings.back().size(), size_t(blockCount) * 256)
+            << "requests of " << c.request << " at offset " << c.offset;
     }
     for (size_t i = 1; i < decodings.size(); ++i)
         EXPECT_EQ(decodings[i], decodings[0]) << "decoding " << i << " differs";

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -276,6 +278,136 @@ TEST_F(ScriptTextTest, EntityTextStopsWhenTheEntityDies)
     entity_ = nullptr;
     game.Update(Time(1));
     EXPECT_EQ(scripts_.runs.size(), 1u);
+    EXPECT_EQ(game.GetPendingCount(), 0);
+}
+
+// Records which entity received which callback, in order.
+class OrderRecorder : public EntityDelegate {
+public:
+    OrderRecorder(int entityIndex, std::vector<std::pair<int, uint32_t>>* fired) : index_(entityIndex), fired_(fired) {}
+    void OnScheduledCallback(Entity*, uint32_t id) override { fired_->push_back({index_, id}); }
+
+private:
+    int index_;
+    std::vector<std::pair<int, uint32_t>>* fired_;
+};
+
+// The scheduler against a plain model of its rules: a list of pending calls
+// run in (due, scheduling order), cancelled by entity and id, repeats due
+// again at now + interval. A seeded mix of thousands of schedules, cancels
+// and updates over a few entities (each also held by an unrelated safe
+// pointer, which cancelling must step over), with a second scheduler whose
+// calls of the same entities a cancel must not touch.
+TEST_F(SchedulingTest, MatchesAPlainModelOverManySchedulesCancelsAndUpdates)
+{
+    struct ModelCall {
+        int64_t due;
+        uint64_t sequence;
+        int entity;
+        uint32_t id;
+        int64_t interval;  // 0 when not repeating
+    };
+    constexpr int kEntities = 4;
+    ScriptScheduler game(ENTITYCLOCK_GAME);
+    ScriptScheduler other(ENTITYCLOCK_GAME);
+    std::vector<std::pair<int, uint32_t>> fired;
+    std::vector<std::pair<int, uint32_t>> expected;
+    std::vector<std::pair<int, uint32_t>> otherFired;
+    Entity* entities[kEntities];
+    std::vector<SafePointer<Entity>> bystanders(kEntities);
+    for (int i = 0; i < kEntities; ++i) {
+        entities[i] = Make(nullptr, ("M" + std::to_string(i)).c_str());
+        entities[i]->SetDelegate(new OrderRecorder(i, &fired));
+        bystanders[size_t(i)].Set(entities[i]);
+        other.ScheduleCallback(entities[i], 1, 1000.0f, 0);
+    }
+    std::vector<ModelCall> model;
+    uint64_t sequence = 0;
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    const float delays[] = {0.0f, 0.1f, 0.25f, 0.5f, 1.5f};
+    double now = 0.0;
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t op = next(10);
+        const int e = int(next(kEntities));
+        const uint32_t id = 1 + next(3);
+        if (op < 5) {
+            const float delay = delays[next(5)];
+            const bool repeat = delay > 0.0f && next(4) == 0;
+            game.ScheduleCallback(entities[e], id, delay, repeat ? uint32_t(SCRIPTCALL_REPEAT) : 0u);
+            const int64_t interval = Time::FromSeconds(double(delay)).ticks_;
+            model.push_back({Time::FromSeconds(now).ticks_ + interval, sequence++, e, id, repeat ? interval : 0});
+        } else if (op < 7) {
+            game.CancelCallback(entities[e], id);
+            std::erase_if(model, [&](const ModelCall& call) { return call.entity == e && call.id == id; });
+        } else {
+            now += 0.1;
+            clocks_.Set(ENTITYCLOCK_GAME, now);
+            const int64_t ticks = Time::FromSeconds(now).ticks_;
+            std::vector<ModelCall> due;
+            for (const ModelCall& call : model)
+                if (call.due <= ticks)
+                    due.push_back(call);
+            std::erase_if(model, [ticks](const ModelCall& call) { return call.due <= ticks; });
+            std::sort(due.begin(), due.end(), [](const ModelCall& a, const ModelCall& b) {
+                return std::tie(a.due, a.sequence) < std::tie(b.due, b.sequence);
+            });
+            for (ModelCall& call : due) {
+                expected.push_back({call.entity, call.id});
+                if (call.interval) {
+                    call.due = ticks + call.interval;
+                    call.sequence = sequence++;
+                    model.push_back(call);
+                }
+            }
+            game.Update(Time::FromSeconds(now));
+        }
+        ASSERT_EQ(game.GetPendingCount(), int(model.size())) << "step " << step;
+    }
+    EXPECT_EQ(fired, expected);
+    EXPECT_GT(expected.size(), 1000u);
+    // The other scheduler's calls are all still there.
+    EXPECT_EQ(other.GetPendingCount(), kEntities);
+    for (int i = 0; i < kEntities; ++i)
+        entities[i]->SetDelegate(new OrderRecorder(i, &otherFired));
+    other.Update(Time::FromSeconds(now + 1000.0));
+    EXPECT_EQ(otherFired.size(), size_t(kEntities));
+}
+
+// Cancelling inside a call: the call being run stops repeating, and a call
+// of the same batch that was cancelled before its turn does not run.
+class CancellingEntity : public Entity {
+public:
+    ScriptScheduler* scheduler = nullptr;
+    std::vector<uint32_t> ids;
+    void OnScheduledCallback(uint32_t id) override
+    {
+        ids.push_back(id);
+        scheduler->CancelCallback(this, 1);
+        scheduler->CancelCallback(this, 2);
+    }
+};
+
+class CancellingTemplate : public EntityTemplate {
+public:
+    Entity* CreateEntityInstance() override { return new CancellingEntity; }
+};
+
+TEST_F(SchedulingTest, CancelDuringTheBatchStopsTheRestOfIt)
+{
+    ScriptScheduler game(ENTITYCLOCK_GAME);
+    auto* entity = static_cast<CancellingEntity*>(MakeFrom(Hold(new CancellingTemplate)));
+    entity->scheduler = &game;
+    game.ScheduleCallback(entity, 1, 1.0f, SCRIPTCALL_REPEAT);
+    game.ScheduleCallback(entity, 2, 1.0f, 0);
+    game.ScheduleCallback(entity, 3, 1.0f, 0);
+    game.Update(Time::FromSeconds(1.0));
+    game.Update(Time::FromSeconds(2.0));
+    // 1 runs and cancels itself (no repeat) and 2; 3 runs too.
+    EXPECT_EQ(entity->ids, (std::vector<uint32_t>{1, 3}));
     EXPECT_EQ(game.GetPendingCount(), 0);
 }
 
