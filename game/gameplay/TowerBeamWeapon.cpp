@@ -21,10 +21,12 @@ using namespace TowerWeaponGeometry;
 
 namespace {
 
-// The effect's X axis along the gun's forward axis, stretched to the length.
+// The effect's X axis along the gun's forward axis, stretched to the length,
+// starting at the gun: the stretch's last row keeps the subobject's place
+// (a zero row there would put every beam at the world's origin).
 Matrix BeamMount(float length)
 {
-    return Matrix(Vector(0, 0, length, 0), Vector(0, 1, 0, 0), Vector(1, 0, 0, 0), Vector(0, 0, 0, 0));
+    return Stretch(length);
 }
 
 // At the impact point, X along the beam, Y up as far as the beam allows.

@@ -158,6 +158,35 @@ TEST_F(TowerTest, ABeamShotLateByATenthOfItsPeriodKeepsTheRhythmAndLaterRestarts
     }
 }
 
+// The beam's effect hangs on the gun: stretched along it to the target,
+// placed where the gun is, away from the world's origin.
+TEST_F(TowerTest, ABeamsEffectStretchesFromTheGunNotFromTheOrigin)
+{
+    Tower* tower = PlaceTower(TOWER_C, Vector(40, 0, 40, 1), "C");
+    MeshEntity* mesh = tower->GetMeshEntity();
+    const Vector gun = mesh->GetGlobalHierarchyPositionVector(tower->GetGunNode());
+    TestUnit* unit = PlaceUnit(UNIT_TANK_A, Vector(40, gun.y - 1.4f, 60, 1), 5.0f, "ahead");
+    squad.units = {unit};
+    DynArray<GameEntity*> candidates;
+    candidates.Add(unit);
+    tower->ChooseTarget(candidates);
+    ASSERT_EQ(tower->GetTarget(), unit);
+    AdvanceClocks(BattleClock::Seconds(tower->GetNextShotTime() - tower->GetLocalClock()));
+    tower->AdvanceLocalClock(1.0f, 1.0f);
+    tower->Aim();
+    ASSERT_EQ(tower->GetSubState(), TOWERSUB_FIRING) << "the shot did not start";
+    mesh->UpdateMountedObjects();
+    SFXEntity* beam = nullptr;
+    for (int i = 0; i < mesh->GetChildrenCount() && !beam; ++i)
+        if (Entity* child = mesh->GetChild(i); child && child->IsMounted())
+            beam = dynamic_cast<SFXEntity*>(child);
+    ASSERT_NE(beam, nullptr) << "no beam mounted on the tower";
+    const Vector at = beam->GetGlobalLocationMatrix().v[3];
+    EXPECT_FLOAT_EQ(at.w, 1.0f);
+    EXPECT_NEAR(at.x, gun.x, 1.0f);
+    EXPECT_NEAR(at.z, gun.z, 1.0f);
+}
+
 TEST_F(TowerTest, ATargetBeyondTheRangeIsDroppedAtTheAimingStepWhateverItsHeight)
 {
     Tower* tower = PlaceTower(TOWER_C, Vector(0, 0, 0, 1), "C");
