@@ -224,7 +224,10 @@ void GLStateCache::DisableStencil()
 
 void GLStateCache::SetColorMask(uint8_t bits)
 {
-    colorMask_ = bits & 0xF;
+    bits &= 0xF;
+    if (bits == colorMask_)
+        return;
+    colorMask_ = bits;
     ++frame_.stateChanges;
     gGL.ColorMask((bits & 1) ? GL_TRUE : GL_FALSE, (bits & 2) ? GL_TRUE : GL_FALSE, (bits & 4) ? GL_TRUE : GL_FALSE,
                   (bits & 8) ? GL_TRUE : GL_FALSE);

@@ -138,7 +138,7 @@ public:
     void SetStencilOp(GLenum pass, GLenum fail, GLenum depthFail);
     void SetStencilFunc(GLenum function, GLint reference, GLuint readMask, uint8_t writeMask);
     void DisableStencil();
-    // bit 0 red, 1 green, 2 blue, 3 alpha.
+    // bit 0 red, 1 green, 2 blue, 3 alpha (all four after a reset).
     void SetColorMask(uint8_t bits);
     uint8_t GetColorMask() const { return colorMask_; }
     // Clears with depth test off, depth and colour writes on, the stencil mask
