@@ -99,10 +99,11 @@ struct FrameCounters {
     // program, texture bindings and sampler changes, stencil, colour mask.
     uint32_t stateChanges = 0;
     // Full-target passes: screen-quad draws (CountFullTargetPass) and clears
-    // of colour.
+    // of colour (a clear of rectangles counts once).
     uint32_t fullTargetPasses = 0;
-    // Pixels those passes wrote (the viewport's area each): divided by the
-    // screen's pixels, the frame's overdraw by full-target work.
+    // Pixels those passes wrote (the viewport's area each, a clear of
+    // rectangles their area): divided by the screen's pixels, the frame's
+    // overdraw by full-target work.
     uint64_t fullTargetPixels = 0;
     // Clears of colour among the passes.
     uint32_t colorClears = 0;
