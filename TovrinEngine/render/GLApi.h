@@ -91,6 +91,7 @@
       (shaderType, precisionType, range, precision))                                                                   \
     X(const GLubyte*, GetString, (GLenum name), (name))                                                                \
     X(GLint, GetUniformLocation, (GLuint program, const GLchar* name), (program, name))                                \
+    X(GLboolean, IsEnabled, (GLenum capability), (capability))                                                         \
     X(void, LinkProgram, (GLuint program), (program))                                                                  \
     X(void, PixelStorei, (GLenum name, GLint value), (name, value))                                                    \
     X(void, PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                                           \

@@ -49,6 +49,8 @@ void GLStateCache::Reset()
     gGL.Disable(GL_STENCIL_TEST);
     stencilWriteMask_ = 0;
     gGL.StencilMask(0);
+    colorMask_ = 0xF;
+    gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gGL.Disable(GL_DITHER);
 }
 
@@ -222,6 +224,10 @@ void GLStateCache::DisableStencil()
 
 void GLStateCache::SetColorMask(uint8_t bits)
 {
+    bits &= 0xF;
+    if (bits == colorMask_)
+        return;
+    colorMask_ = bits;
     ++frame_.stateChanges;
     gGL.ColorMask((bits & 1) ? GL_TRUE : GL_FALSE, (bits & 2) ? GL_TRUE : GL_FALSE, (bits & 4) ? GL_TRUE : GL_FALSE,
                   (bits & 8) ? GL_TRUE : GL_FALSE);
@@ -229,6 +235,29 @@ void GLStateCache::SetColorMask(uint8_t bits)
 
 void GLStateCache::ClearTarget(GLbitfield mask, const float color[4], float depth, uint32_t stencil)
 {
+    if (deferredClear_.mask && viewFramebufferBound_) {
+        if (gGL.IsEnabled(GL_SCISSOR_TEST)) {
+            // A clear under a scissor is partial: what is owed comes first.
+            ResolveDeferredViewClear();
+        } else {
+            // This clear overwrites the buffers it names; the owed clear of
+            // the others joins it when it would write the same values.
+            const DeferredClear& owed = deferredClear_;
+            const GLbitfield rest = owed.mask & ~mask;
+            const bool sameColor =
+                !(rest & GL_COLOR_BUFFER_BIT) || (owed.color[0] == color[0] && owed.color[1] == color[1] &&
+                                                  owed.color[2] == color[2] && owed.color[3] == color[3]);
+            const bool sameDepth = !(rest & GL_DEPTH_BUFFER_BIT) || owed.depth == depth;
+            const bool sameStencil = !(rest & GL_STENCIL_BUFFER_BIT) || owed.stencil == stencil;
+            deferredClear_.mask = rest;
+            if (sameColor && sameDepth && sameStencil) {
+                mask |= rest;
+                deferredClear_.mask = 0;
+            } else {
+                ResolveDeferredViewClear();
+            }
+        }
+    }
     gGL.ClearColor(color[0], color[1], color[2], color[3]);
     gGL.ClearDepthf(depth);
     gGL.ClearStencil(GLint(stencil));
@@ -236,18 +265,103 @@ void GLStateCache::ClearTarget(GLbitfield mask, const float color[4], float dept
     gGL.StencilMask(0xFF);
     SetColorMask(0xF);
     gGL.Clear(mask);
-    if (mask & GL_COLOR_BUFFER_BIT) {
-        ++frame_.colorClears;
-        ++frame_.fullTargetPasses;
-        frame_.fullTargetPixels += viewportPixels_;
-    }
+    if (mask & GL_COLOR_BUFFER_BIT)
+        CountColorClear(viewportPixels_);
     gGL.StencilMask(stencilWriteMask_);
+}
+
+void GLStateCache::ClearRectangles(GLbitfield mask, const float color[4], float depth, uint32_t stencil,
+                                   const PixelRectangle* rectangles, uint32_t count)
+{
+    if (count == 0)
+        return;
+    ResolveBeforeDraw();
+    gGL.ClearColor(color[0], color[1], color[2], color[3]);
+    gGL.ClearDepthf(depth);
+    gGL.ClearStencil(GLint(stencil));
+    SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
+    gGL.StencilMask(0xFF);
+    SetColorMask(0xF);
+    gGL.Enable(GL_SCISSOR_TEST);
+    uint64_t pixels = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PixelRectangle& r = rectangles[i];
+        if (r.width <= 0 || r.height <= 0)
+            continue;
+        gGL.Scissor(r.x, r.y, r.width, r.height);
+        gGL.Clear(mask);
+        pixels += uint64_t(r.width) * uint64_t(r.height);
+    }
+    gGL.Disable(GL_SCISSOR_TEST);
+    if (mask & GL_COLOR_BUFFER_BIT)
+        CountColorClear(pixels);
+    gGL.StencilMask(stencilWriteMask_);
+}
+
+void GLStateCache::CountColorClear(uint64_t pixels)
+{
+    ++frame_.colorClears;
+    ++frame_.fullTargetPasses;
+    frame_.fullTargetPixels += pixels;
 }
 
 void GLStateCache::CountFullTargetPass()
 {
     ++frame_.fullTargetPasses;
     frame_.fullTargetPixels += viewportPixels_;
+}
+
+// --- the view framebuffer's deferred clear ------------------------------------------------------
+
+void GLStateCache::DeferViewClear(GLbitfield mask, const float color[4], float depth, uint32_t stencil, uint64_t pixels)
+{
+    deferredClear_.mask = mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    for (int i = 0; i < 4; ++i)
+        deferredClear_.color[i] = color[i];
+    deferredClear_.depth = depth;
+    deferredClear_.stencil = stencil;
+    deferredClear_.pixels = pixels;
+}
+
+void GLStateCache::DropDeferredViewClear(GLbitfield mask)
+{
+    if (!deferredClear_.mask || !viewFramebufferBound_ || gGL.IsEnabled(GL_SCISSOR_TEST))
+        return;
+    deferredClear_.mask &= ~mask;
+}
+
+void GLStateCache::ResolveDeferredViewClear()
+{
+    const DeferredClear owed = deferredClear_;
+    deferredClear_.mask = 0;
+    if (!owed.mask)
+        return;
+    // Done with the writes open and no scissor, whatever the draw that
+    // brought it about has set up; the cached state is put back after.
+    gGL.ClearColor(owed.color[0], owed.color[1], owed.color[2], owed.color[3]);
+    gGL.ClearDepthf(owed.depth);
+    gGL.ClearStencil(GLint(owed.stencil));
+    const bool scissor = gGL.IsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    if (scissor)
+        gGL.Disable(GL_SCISSOR_TEST);
+    if (owed.mask & GL_COLOR_BUFFER_BIT)
+        gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (owed.mask & GL_DEPTH_BUFFER_BIT)
+        gGL.DepthMask(GL_TRUE);
+    if (owed.mask & GL_STENCIL_BUFFER_BIT)
+        gGL.StencilMask(0xFF);
+    gGL.Clear(owed.mask);
+    if (owed.mask & GL_COLOR_BUFFER_BIT)
+        gGL.ColorMask((colorMask_ & 1) ? GL_TRUE : GL_FALSE, (colorMask_ & 2) ? GL_TRUE : GL_FALSE,
+                      (colorMask_ & 4) ? GL_TRUE : GL_FALSE, (colorMask_ & 8) ? GL_TRUE : GL_FALSE);
+    if (owed.mask & GL_DEPTH_BUFFER_BIT)
+        gGL.DepthMask(depthWrite_ ? GL_TRUE : GL_FALSE);
+    if (owed.mask & GL_STENCIL_BUFFER_BIT)
+        gGL.StencilMask(stencilWriteMask_);
+    if (scissor)
+        gGL.Enable(GL_SCISSOR_TEST);
+    if (owed.mask & GL_COLOR_BUFFER_BIT)
+        CountColorClear(owed.pixels);
 }
 
 namespace {
@@ -274,6 +388,7 @@ uint32_t GLStateCache::VertexCountOf(GLenum primitiveType, uint32_t primitiveCou
 
 void GLStateCache::DrawPrimitives(GLenum primitiveType, uint32_t first, uint32_t primitiveCount)
 {
+    ResolveBeforeDraw();
     gGL.DrawArrays(primitiveType, GLint(first), GLsizei(VertexCountOf(primitiveType, primitiveCount)));
     ++statistics_.drawCalls;
     statistics_.primitives += primitiveCount;
@@ -284,6 +399,7 @@ void GLStateCache::DrawPrimitives(GLenum primitiveType, uint32_t first, uint32_t
 
 void GLStateCache::DrawIndexedPrimitives(GLenum primitiveType, uint32_t firstIndex, uint32_t primitiveCount)
 {
+    ResolveBeforeDraw();
     const uintptr_t offset = uintptr_t(firstIndex) * sizeof(uint16_t);
     gGL.DrawElements(primitiveType, GLsizei(VertexCountOf(primitiveType, primitiveCount)), GL_UNSIGNED_SHORT,
                      reinterpret_cast<const void*>(offset));
@@ -296,6 +412,7 @@ void GLStateCache::DrawIndexedPrimitives(GLenum primitiveType, uint32_t firstInd
 
 void GLStateCache::DrawIndexedPrimitivesClient(GLenum primitiveType, const uint16_t* indices, uint32_t primitiveCount)
 {
+    ResolveBeforeDraw();
     gGL.DrawElements(primitiveType, GLsizei(VertexCountOf(primitiveType, primitiveCount)), GL_UNSIGNED_SHORT, indices);
     ++statistics_.drawCalls;
     statistics_.primitives += primitiveCount;

@@ -8,6 +8,16 @@
 // It also owns the counting draw wrappers and two sets of counts: the draw
 // statistics of the current pass (reset by each render target's start) and
 // the frame counters (reset by the renderer once per frame).
+//
+// The view framebuffer's clear at a frame's start is deferred rather than
+// done: the pass after it nearly always writes the whole view anyway (the
+// scene's clear to the sky, the composition's opaque quad), and a clear of a
+// full-size target is one screen of pixels written for nothing. The deferred
+// clear is merged into the next whole clear of the view, dropped for the
+// buffers a caller writes whole (DropDeferredViewClear), and otherwise done
+// before the first draw or partial clear that reaches the view and, at the
+// latest, before the frame is shown (ResolveDeferredViewClear). What the view
+// shows is the same as with the clear done at once.
 
 #include "render/GLResource.h"
 
@@ -67,6 +77,14 @@ struct BlendTableEntry {
     GLenum destination;
 };
 
+// A rectangle of a target's pixels, from its lower left corner.
+struct PixelRectangle {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct DrawStatistics {
     uint32_t drawCalls = 0;
     uint32_t primitives = 0;
@@ -81,10 +99,11 @@ struct FrameCounters {
     // program, texture bindings and sampler changes, stencil, colour mask.
     uint32_t stateChanges = 0;
     // Full-target passes: screen-quad draws (CountFullTargetPass) and clears
-    // of colour.
+    // of colour (a clear of rectangles counts once).
     uint32_t fullTargetPasses = 0;
-    // Pixels those passes wrote (the viewport's area each): divided by the
-    // screen's pixels, the frame's overdraw by full-target work.
+    // Pixels those passes wrote (the viewport's area each, a clear of
+    // rectangles their area): divided by the screen's pixels, the frame's
+    // overdraw by full-target work.
     uint64_t fullTargetPixels = 0;
     // Clears of colour among the passes.
     uint32_t colorClears = 0;
@@ -120,11 +139,32 @@ public:
     void SetStencilOp(GLenum pass, GLenum fail, GLenum depthFail);
     void SetStencilFunc(GLenum function, GLint reference, GLuint readMask, uint8_t writeMask);
     void DisableStencil();
-    // bit 0 red, 1 green, 2 blue, 3 alpha.
+    // bit 0 red, 1 green, 2 blue, 3 alpha (all four after a reset).
     void SetColorMask(uint8_t bits);
+    uint8_t GetColorMask() const { return colorMask_; }
     // Clears with depth test off, depth and colour writes on, the stencil mask
-    // open; restores the cached stencil write mask afterwards.
+    // open; restores the cached stencil write mask afterwards. A deferred
+    // clear of the view (below) is merged into it or done first.
     void ClearTarget(GLbitfield mask, const float color[4], float depth, uint32_t stencil);
+    // Clears the rectangles of the bound target like ClearTarget, each under
+    // a scissor; the scissor test is off before and after. Counted as one
+    // pass writing the rectangles' pixels.
+    void ClearRectangles(GLbitfield mask, const float color[4], float depth, uint32_t stencil,
+                         const PixelRectangle* rectangles, uint32_t count);
+
+    // --- the view framebuffer's deferred clear -----------------------------------------
+    // Whether the bound framebuffer is the view's (the renderer keeps it up to date).
+    void SetViewFramebufferBound(bool bound) { viewFramebufferBound_ = bound; }
+    // Owes a clear of the view framebuffer (of pixels pixels) instead of doing
+    // it; replaces one still owed.
+    void DeferViewClear(GLbitfield mask, const float color[4], float depth, uint32_t stencil, uint64_t pixels);
+    // The caller writes these buffers of the whole view before anything reads
+    // them: their part of the deferred clear is dropped. Only while the view
+    // is bound and the scissor test is off.
+    void DropDeferredViewClear(GLbitfield mask);
+    // Does what is owed now; the view framebuffer must be bound.
+    void ResolveDeferredViewClear();
+    GLbitfield GetDeferredViewClear() const { return deferredClear_.mask; }
 
     // --- draw calls (counted) ------------------------------------------------------
     // Primitive count -> vertex count by type: POINTS n, LINES 2n, LINE_STRIP
@@ -159,6 +199,21 @@ private:
         const GLTexture* texture;
         uint32_t flags;
     };
+    struct DeferredClear {
+        GLbitfield mask = 0;
+        float color[4] = {};
+        float depth = 1.0f;
+        uint32_t stencil = 0;
+        uint64_t pixels = 0;
+    };
+
+    // Before a draw: a clear still owed by the view is done first.
+    void ResolveBeforeDraw()
+    {
+        if (deferredClear_.mask && viewFramebufferBound_)
+            ResolveDeferredViewClear();
+    }
+    void CountColorClear(uint64_t pixels);
 
     uint32_t blendMode_ = BLENDMODE_RESET_MARKER;
     int32_t cullMode_ = -1;
@@ -170,6 +225,9 @@ private:
     TextureUnit units_[kTextureUnits] = {};
     bool stencilOn_ = false;
     uint8_t stencilWriteMask_ = 0;
+    uint8_t colorMask_ = 0xF;
+    bool viewFramebufferBound_ = true;
+    DeferredClear deferredClear_;
     DrawStatistics statistics_;
     FrameCounters frame_;
     uint64_t viewportPixels_ = 0;

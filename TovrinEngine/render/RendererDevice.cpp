@@ -20,6 +20,7 @@
 #include "core/base/GameConsole.h"
 #include "core/text/TextUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -78,11 +79,32 @@ void TovrinRenderer::BindDefaultFramebuffer()
     if (view_)
         view_->BindFramebuffer();
     rendererFramebufferBound_ = false;
+    stateCache_.SetViewFramebufferBound(true);
 }
 
 bool TovrinRenderer::PresentRenderBuffer()
 {
+    ResolveDeferredViewClear();
     return view_ && view_->Present();
+}
+
+void TovrinRenderer::ResolveDeferredViewClear()
+{
+    if (!stateCache_.GetDeferredViewClear())
+        return;
+    const FramebufferBinding previous = GetFramebufferBinding();
+    BindDefaultFramebuffer();
+    stateCache_.ResolveDeferredViewClear();
+    RestoreFramebufferBinding(previous);
+}
+
+void TovrinRenderer::CoverViewFramebuffer(GLbitfield mask)
+{
+    const bool wholeView = viewport_.x <= 0 && viewport_.y <= 0 &&
+                           int64_t(viewport_.x) + int64_t(viewport_.width) >= screenWidth_ &&
+                           int64_t(viewport_.y) + int64_t(viewport_.height) >= screenHeight_;
+    if (!rendererFramebufferBound_ && wholeView)
+        stateCache_.DropDeferredViewClear(mask);
 }
 
 void TovrinRenderer::BindRenderTarget(const RenderTarget& target)
@@ -94,6 +116,7 @@ void TovrinRenderer::BindRenderTarget(const RenderTarget& target)
     gGL.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     rendererFramebufferBound_ = true;
     boundFramebuffer_ = target.framebuffer;
+    stateCache_.SetViewFramebufferBound(false);
 }
 
 void TovrinRenderer::RestoreFramebufferBinding(const FramebufferBinding& binding)
@@ -105,6 +128,7 @@ void TovrinRenderer::RestoreFramebufferBinding(const FramebufferBinding& binding
     gGL.BindFramebuffer(GL_FRAMEBUFFER, binding.framebuffer);
     rendererFramebufferBound_ = true;
     boundFramebuffer_ = binding.framebuffer;
+    stateCache_.SetViewFramebufferBound(false);
 }
 
 void TovrinRenderer::DiscardFramebuffer(uint32_t flags)
@@ -577,9 +601,11 @@ void TovrinRenderer::BeginRenderTargetOnRenderThread(uint8_t target)
         // fresh, as they do in a tiled GPU's memory. Here they keep what the
         // last frame left (or, at first, whatever the driver had: a zero
         // depth that fails every test), so they are cleared: opaque black,
-        // depth 1, stencil 0.
+        // depth 1, stencil 0. The clear is deferred: the scene's own clear or
+        // the composition usually writes the whole view first (GLStateCache).
         const float black[4] = {0, 0, 0, 1};
-        stateCache_.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, black, 1.0f, 0);
+        stateCache_.DeferViewClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, black, 1.0f, 0,
+                                   uint64_t(std::max(screenWidth_, 0)) * uint64_t(std::max(screenHeight_, 0)));
     } else if (target == RENDERTARGET_SCENE) {
         BindSceneTarget();
     }
@@ -658,6 +684,9 @@ void TovrinRenderer::EndFrameOnRenderThread()
     SetProfilerCounter(7, (now - lastFrameEnd_).ToMilliseconds());
     EndProfilerSample(6);
     lastFrameEnd_ = now;
+    // A clear the frame still owes the view is this frame's work.
+    if (deviceInitialized_)
+        ResolveDeferredViewClear();
     PublishFrameCounters();
     framesCompleted_.fetch_add(1, std::memory_order_acq_rel);
     frameSemaphore_.Signal();

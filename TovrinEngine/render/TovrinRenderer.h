@@ -437,7 +437,14 @@ public:
     // --- render thread: device, targets, screen ---------------------------------------------------
     bool MakeGLContextCurrent();
     void BindDefaultFramebuffer();
+    // Shows the view framebuffer (a clear it is still owed is done first).
     bool PresentRenderBuffer();
+    // The caller writes these buffers (GL clear bits) of every pixel of the
+    // view before anything reads them, opaque: the frame's deferred clear of
+    // them is dropped. Only with the view bound and a viewport over all of it.
+    void CoverViewFramebuffer(GLbitfield mask);
+    // Does the view's deferred clear now, if one is owed (the binding is kept).
+    void ResolveDeferredViewClear();
     void DiscardFramebuffer(uint32_t flags);
     void BindSceneTarget();
     // Whether BindSceneTarget binds a target of the renderer this frame (the

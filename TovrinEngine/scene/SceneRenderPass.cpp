@@ -90,6 +90,7 @@ SceneRenderPass::SceneRenderPass()
     forward_.reserve(kForwardCapacity);
     forwardKeys_.reserve(kForwardCapacity);
     outlined_.reserve(kOutlineCapacity);
+    outlineClears_.reserve(Postprocess::kGridColumns * Postprocess::kGridRows);
     lights_.reserve(kLightCapacity);
     bucketed_.reserve(kForwardCapacity);
 }
@@ -294,15 +295,20 @@ void SceneRenderPass::RenderOutlineMask(TovrinRenderer& renderer)
     viewport.height = uint32_t(target.height);
     renderer.BindRenderTarget(target);
     renderer.ApplyViewport(viewport);
-    renderer.DiscardFramebuffer(DISCARD_ALL);
+    // The depth attached is the view's own, which the silhouettes neither
+    // test nor write: only the colour is given up and cleared.
+    renderer.DiscardFramebuffer(DISCARD_COLOR);
     GLStateCache& state = renderer.StateCache();
     state.DisableStencil();
     state.SetColorMask(0xF);
     state.SetStencilWriteMask(0xFF);
     renderer.SetBlendMode(BLENDMODE_NONE);
     renderer.SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
+    // Only where the composition will read: the marked cells, not the whole
+    // target (what lies outside them is never read).
+    gPostprocess.GetOutlineReadRectangles(target.width, target.height, outlineClears_);
     const float clear[4] = {0, 0, 0, 0};
-    state.ClearTarget(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, clear, 1.0f, 0);
+    state.ClearRectangles(GL_COLOR_BUFFER_BIT, clear, 1.0f, 0, outlineClears_.data(), uint32_t(outlineClears_.size()));
     // The silhouettes, each outline group into its own colour channel.
     renderer.SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
     const uint32_t effectFlags = renderer.GetFullScreenEffectFlags();

@@ -28,6 +28,7 @@
 //
 // Render thread only.
 
+#include "render/GLStateCache.h"
 #include "render/RendererFeature.h"
 
 #include "core/math/Matrix.h"
@@ -132,4 +133,5 @@ private:
     std::vector<ObjectEntry> outlined_;
     std::vector<RenderLight*> lights_;
     std::vector<SortKey> bucketed_;
+    std::vector<PixelRectangle> outlineClears_;
 };

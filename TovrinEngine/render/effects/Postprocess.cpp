@@ -350,6 +350,55 @@ void Postprocess::BuildOutlineIndices()
     }
 }
 
+void Postprocess::GetOutlineReadRectangles(int width, int height, std::vector<PixelRectangle>& out) const
+{
+    out.clear();
+    if (!anyCell_ || width <= 0 || height <= 0)
+        return;
+    // A run of marked cells [first, end) in a row; a run equal to one in the
+    // row below (open) extends it instead of starting a rectangle.
+    struct Run {
+        int first, end, firstRow;
+    };
+    std::vector<Run> open;
+    std::vector<Run> next;
+    auto emit = [&](const Run& run, int endRow) {
+        // Cells to pixels: the first edge floored, the last one ceiled.
+        const int x0 = std::max(run.first * width / kGridColumns - kOutlineReadMargin, 0);
+        const int x1 = std::min((run.end * width + kGridColumns - 1) / kGridColumns + kOutlineReadMargin, width);
+        const int y0 = std::max(run.firstRow * height / kGridRows - kOutlineReadMargin, 0);
+        const int y1 = std::min((endRow * height + kGridRows - 1) / kGridRows + kOutlineReadMargin, height);
+        if (x1 > x0 && y1 > y0)
+            out.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    for (int row = 0; row <= kGridRows; ++row) {
+        next.clear();
+        for (int column = 0; row < kGridRows && column < kGridColumns;) {
+            if (!cells_[row * kGridColumns + column]) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < kGridColumns && cells_[row * kGridColumns + column])
+                ++column;
+            Run run{first, column, row};
+            for (const Run& below : open)
+                if (below.first == first && below.end == column)
+                    run.firstRow = below.firstRow;
+            next.push_back(run);
+        }
+        // The runs of the row below that this row does not continue end here.
+        for (const Run& below : open) {
+            const bool continued = std::any_of(next.begin(), next.end(), [&](const Run& run) {
+                return run.first == below.first && run.end == below.end;
+            });
+            if (!continued)
+                emit(below, row);
+        }
+        open.swap(next);
+    }
+}
+
 // --- drawing ------------------------------------------------------------------------------------------
 
 bool Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture)
@@ -403,7 +452,9 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
                 Glow(renderer, scene, parameters.glowThreshold, parameters.glowSoftness, 1, 1);
             BindWithViewport(renderer, chosen, width, height);
             // The composition writes every pixel, opaque: the colour is
-            // cleared only where it could not be drawn.
+            // cleared only where it could not be drawn, and the screen's
+            // deferred clear of it is not needed.
+            renderer.CoverViewFramebuffer(GL_COLOR_BUFFER_BIT);
             ClearBound(renderer, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             if (!Composite(renderer, scene, parameters, glowing))
                 ClearBound(renderer, GL_COLOR_BUFFER_BIT);
@@ -418,6 +469,8 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
         // Without the effects the scene texture reaches the screen as it is.
         if (scene && !(flags & 1)) {
             BindWithViewport(renderer, nullptr, width, height);
+            if (GetProgram(0))
+                renderer.CoverViewFramebuffer(GL_COLOR_BUFFER_BIT);
             CopyToBoundTarget(renderer, scene);
         }
         LinkPrograms();
@@ -438,7 +491,8 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
     const bool blurred = source && Glow(renderer, source, 0.0f, blurParameter_, 0, iterations);
     BindWithViewport(renderer, nullptr, width, height);
     // The frame itself stays on the screen under the pane fading in; the
-    // copy writes every pixel, opaque.
+    // copy (or, without its source, the clear) writes every pixel, opaque.
+    renderer.CoverViewFramebuffer(GL_COLOR_BUFFER_BIT);
     ClearBound(renderer, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!CopyToBoundTarget(renderer, source))
         ClearBound(renderer, GL_COLOR_BUFFER_BIT);

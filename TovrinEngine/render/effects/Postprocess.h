@@ -36,9 +36,11 @@
 
 #include "core/math/BoundingBox4.h"
 #include "core/math/Matrix.h"
+#include "render/GLStateCache.h"
 #include "render/shaders/SimpleShaderProgram.h"
 
 #include <cstdint>
+#include <vector>
 
 class CommandQueue;
 class GLTexture;
@@ -126,6 +128,14 @@ public:
     void MarkOutlineCells(const TovrinRenderer& renderer, const BoundingBox4& box, const Matrix& world, uint32_t kinds);
     // The triangles of the marked cells (six indices a cell).
     void BuildOutlineIndices();
+    // The part of a width x height outline target the composition reads: the
+    // marked cells in pixels (x, y, width, height, lower left first), row runs
+    // of cells joined with equal runs of the rows above, each widened by
+    // kOutlineReadMargin pixels (the composition's taps reach one texel past
+    // the pixel they draw; one more for rounding). The rest of the target
+    // may hold anything. Empty without marked cells.
+    static constexpr int kOutlineReadMargin = 2;
+    void GetOutlineReadRectangles(int width, int height, std::vector<PixelRectangle>& out) const;
     bool HasOutlineCells() const { return anyCell_ != 0; }
     uint8_t GetAnyCell() const { return anyCell_; }
     uint8_t GetCell(int column, int row) const { return cells_[row * kGridColumns + column]; }

@@ -84,6 +84,7 @@ TEST_F(GLStateCacheTest, RedundantStateRequestsAreFiltered)
         {"depth bias", [](GLStateCache& c) { c.SetDepthState(DEPTHFUNC_LESS, true, 0.001f, 0.5f); }},
         {"stencil mask", [](GLStateCache& c) { c.SetStencilWriteMask(0x0F); }},
         {"blend add", [](GLStateCache& c) { c.SetBlendMode(BLENDMODE_ADD); }},
+        {"green only", [](GLStateCache& c) { c.SetColorMask(2); }},
     };
     for (const Step& step : steps) {
         step.apply(cache_);
@@ -240,6 +241,8 @@ TEST_F(GLStateCacheTest, FrameCountersCountOnlyWhatReachesGL)
         {"other sampler flags", [](GLStateCache& c, const GLTexture* t) { c.SetTexture(2, t, SAMPLER_POINT); }, 1},
         {"stencil write mask", [](GLStateCache& c, const GLTexture*) { c.SetStencilWriteMask(0x0F); }, 1},
         {"the same stencil write mask", [](GLStateCache& c, const GLTexture*) { c.SetStencilWriteMask(0x0F); }, 0},
+        {"colour mask", [](GLStateCache& c, const GLTexture*) { c.SetColorMask(4); }, 1},
+        {"the same colour mask", [](GLStateCache& c, const GLTexture*) { c.SetColorMask(4); }, 0},
     };
     cache_.ResetFrameCounters();
     for (const Step& step : steps) {

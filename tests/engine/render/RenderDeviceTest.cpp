@@ -17,6 +17,7 @@
 #include <GLES2/gl2.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -95,11 +96,11 @@ TEST_F(RenderDeviceTest, EachFramesCountersArePublishedWhenTheFrameIsDone)
     DrawClearFrame(R(), Vector(0, 0, 0, 1));
     const TovrinRenderer::FrameCounterTotals start = R().GetFrameCounterTotals();
     DrawClearFrame(R(), Vector(0, 0, 0, 1));
-    // The screen's clear at the target's start and the frame's own clear.
+    // The screen's clear at the target's start joins the frame's own clear.
     FrameCounters frame = R().GetLastFrameCounters();
     EXPECT_EQ(frame.drawCalls, 0u);
-    EXPECT_EQ(frame.colorClears, 2u);
-    EXPECT_EQ(frame.fullTargetPixels, 2u * 64u * 32u);
+    EXPECT_EQ(frame.colorClears, 1u);
+    EXPECT_EQ(frame.fullTargetPixels, 64u * 32u);
 
     R().BeginFrame(FrameClocks(), 1);
     R().BeginRenderTarget(RENDERTARGET_SCREEN);
@@ -110,7 +111,7 @@ TEST_F(RenderDeviceTest, EachFramesCountersArePublishedWhenTheFrameIsDone)
     EXPECT_EQ(frame.colorClears, 1u) << "counted afresh in each frame";
     const TovrinRenderer::FrameCounterTotals totals = R().GetFrameCounterTotals();
     EXPECT_EQ(totals.frames - start.frames, 2u);
-    EXPECT_EQ(totals.colorClears - start.colorClears, 3u);
+    EXPECT_EQ(totals.colorClears - start.colorClears, 2u);
 }
 
 TEST_F(RenderDeviceTest, RenderTargetsAreMadeAtFirstUseAndDroppedByAPause)
@@ -504,6 +505,98 @@ TEST_F(RenderDeviceTest, QuadBatchDrawsUpToSixtyFourQuadsPerCall)
     FrameImage frame = PresentedFrame(View());
     EXPECT_EQ(frame.GetPixel(8, 8), kOpaqueRed);
     EXPECT_EQ(frame.GetPixel(56, 24), kOpaqueBlue);
+    RunOnRenderThread([&] { program.Destroy(); });
+}
+
+// The view's clear at the screen target's start (opaque black, depth 1,
+// stencil 0) is owed until something needs it: a whole clear of the view
+// takes it in, a caller that writes the whole view's colour drops that part,
+// and a draw or a partial clear has it done first, with the draw's own state
+// (here colour writes off) kept. Every frame shows what the clear done at
+// once would have shown.
+TEST_F(RenderDeviceTest, TheScreensClearAtTheTargetStartWaitsUntilSomethingNeedsIt)
+{
+    ColorProgram program;
+    bool built = false;
+    RunOnRenderThread([&] { built = program.Build(); });
+    ASSERT_TRUE(built);
+    auto quad = [&](float x, float width, const Vector& color) {
+        QuadBatch& batch = QuadBatch::GetBatch(1);
+        batch.SetState(R(), BLENDMODE_NONE, nullptr, 0, &program);
+        batch.AddQuad(R(), QuadMatrix(x, 0, width, 32), color, false, Vector(), Vector(), Vector(1, 1, 0, 0));
+        batch.Flush(R());
+    };
+    const float red[4] = {1, 0, 0, 1};
+    struct Case {
+        const char* what;
+        std::function<void()> frame;
+        uint32_t left, right;  // pixels (8, 8) and (56, 8)
+        uint32_t colorClears;
+        uint32_t glClears;
+    } cases[] = {
+        {"nothing drawn: done when shown", [] {}, kOpaqueBlack, kOpaqueBlack, 1, 1},
+        {"a whole clear of the colour takes it in",
+         [&] { R().StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, red, 1.0f, 0); }, kOpaqueRed, kOpaqueRed, 1, 1},
+        {"a clear under a scissor has it done first",
+         [&] {
+             gGL.Enable(GL_SCISSOR_TEST);
+             gGL.Scissor(0, 0, 32, 32);
+             R().StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, red, 1.0f, 0);
+             gGL.Disable(GL_SCISSOR_TEST);
+         },
+         kOpaqueRed, kOpaqueBlack, 2, 2},
+        {"a draw has it done first", [&] { quad(0, 32, Vector(1, 0, 0, 1)); }, kOpaqueRed, kOpaqueBlack, 1, 1},
+        {"a draw with colour writes off keeps them off",
+         [&] {
+             R().SetColorMask(0);
+             quad(0, 64, Vector(1, 0, 0, 1));
+             R().SetColorMask(0xF);
+             quad(32, 32, Vector(0, 0, 1, 1));
+         },
+         kOpaqueBlack, kOpaqueBlue, 1, 1},
+        {"a caller covering the colour leaves depth and stencil owed",
+         [&] {
+             R().CoverViewFramebuffer(GL_COLOR_BUFFER_BIT);
+             quad(0, 64, Vector(0, 0, 1, 1));
+         },
+         kOpaqueBlue, kOpaqueBlue, 0, 1},
+        {"covering under a viewport over half of the view drops nothing",
+         [&] {
+             RenderViewport half;
+             half.width = 32;
+             half.height = 32;
+             R().ApplyViewport(half);
+             R().CoverViewFramebuffer(GL_COLOR_BUFFER_BIT);
+             quad(0, 32, Vector(1, 0, 0, 1));
+         },
+         kOpaqueRed, kOpaqueBlack, 1, 1},
+    };
+    for (const Case& c : cases) {
+        // The last frame's picture under the new one: green.
+        DrawClearFrame(R(), Vector(0, 1, 0, 1));
+        GLCallRecorder* calls = nullptr;
+        R().BeginFrame(FrameClocks(), 1);
+        R().BeginRenderTarget(RENDERTARGET_SCREEN);
+        RenderViewport viewport;
+        viewport.width = 64;
+        viewport.height = 32;
+        R().SetViewport(viewport);
+        RunOnRenderThread([&] {
+            calls = new GLCallRecorder;
+            c.frame();
+        });
+        R().WaitForFrame(0);
+        R().EndFrame(0);
+        R().WaitForFrame(0);
+        R().Flush(1);
+        const uint32_t glClears = calls->Count(GLFUNCTION_Clear);
+        RunOnRenderThread([&] { delete calls; });
+        const FrameImage frame = PresentedFrame(View());
+        EXPECT_EQ(frame.GetPixel(8, 8), c.left) << c.what;
+        EXPECT_EQ(frame.GetPixel(56, 8), c.right) << c.what;
+        EXPECT_EQ(R().GetLastFrameCounters().colorClears, c.colorClears) << c.what;
+        EXPECT_EQ(glClears, c.glClears) << c.what;
+    }
     RunOnRenderThread([&] { program.Destroy(); });
 }
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace meshrendertest;
@@ -120,6 +121,73 @@ TEST_F(OutlineGridTest, ABoxMarksTheCellsItCoversOnScreen)
     EXPECT_EQ(small.GetCell(19, 12), 0);
 }
 
+// The part of the outline target the composition reads, in rectangles: every
+// texel within one of a marked cell's pixels is inside one, nothing lies
+// outside the target, and a block of marked cells is one rectangle.
+TEST_F(OutlineGridTest, TheReadRectanglesCoverWhatTheCompositionReadsAroundTheMarkedCells)
+{
+    struct Case {
+        const char* what;
+        std::vector<BoundingBox4> boxes;
+        int width, height;
+        int rectangles;  // -1: not checked
+    } cases[] = {
+        {"nothing marked", {}, 400, 240, 0},
+        // Columns 20-21, rows 12-13: pixels 200..220 x 120..140, widened by 2.
+        {"a block", {BoundingBox4(Vector(0, 0, 0.5f, 1), Vector(0.1f, 0.1f, 0.6f, 1))}, 400, 240, 1},
+        {"two blocks apart",
+         {BoundingBox4(Vector(-0.9f, -0.9f, 0.5f, 1), Vector(-0.8f, -0.8f, 0.6f, 1)),
+          BoundingBox4(Vector(0.5f, 0.5f, 0.5f, 1), Vector(0.7f, 0.6f, 0.6f, 1))},
+         400,
+         240,
+         2},
+        {"an L on a size the cells do not divide",
+         {BoundingBox4(Vector(-0.5f, -0.5f, 0.5f, 1), Vector(0.5f, -0.3f, 0.6f, 1)),
+          BoundingBox4(Vector(-0.5f, -0.5f, 0.5f, 1), Vector(-0.3f, 0.4f, 0.6f, 1))},
+         123,
+         77,
+         -1},
+        {"the whole screen", {BoundingBox4(Vector(-2, -2, 0.5f, 1), Vector(2, 2, 0.6f, 1))}, 123, 77, 1},
+    };
+    for (const Case& c : cases) {
+        grid_.ClearOutlineCells();
+        for (const BoundingBox4& box : c.boxes)
+            grid_.MarkOutlineCells(started_.Renderer(), box, Matrix::ONE, 2);
+        grid_.BuildOutlineIndices();
+        std::vector<PixelRectangle> rectangles;
+        grid_.GetOutlineReadRectangles(c.width, c.height, rectangles);
+        if (c.rectangles >= 0) {
+            EXPECT_EQ(int(rectangles.size()), c.rectangles) << c.what;
+        }
+        std::vector<uint8_t> covered(size_t(c.width) * size_t(c.height), 0);
+        for (const PixelRectangle& r : rectangles) {
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= c.width && r.y + r.height <= c.height) << c.what;
+            for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, c.height); ++y)
+                for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, c.width); ++x)
+                    covered[size_t(y) * size_t(c.width) + size_t(x)] = 1;
+        }
+        // A cell draws the pixels whose centres it holds; each reads its
+        // neighbours one texel away.
+        int missed = 0;
+        for (int row = 0; row < Postprocess::kGridRows; ++row)
+            for (int column = 0; column < Postprocess::kGridColumns; ++column) {
+                if (!grid_.GetCell(column, row))
+                    continue;
+                const double left = double(column) * c.width / Postprocess::kGridColumns;
+                const double right = double(column + 1) * c.width / Postprocess::kGridColumns;
+                const double bottom = double(row) * c.height / Postprocess::kGridRows;
+                const double top = double(row + 1) * c.height / Postprocess::kGridRows;
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x) {
+                        const bool read = x + 1.5 >= left && x - 0.5 < right && y + 1.5 >= bottom && y - 0.5 < top;
+                        if (read && !covered[size_t(y) * size_t(c.width) + size_t(x)])
+                            ++missed;
+                    }
+            }
+        EXPECT_EQ(missed, 0) << c.what;
+    }
+}
+
 class OutlineCompositionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -175,9 +243,12 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
     bool outlineTarget = false;
     RunOnRenderThread([&] { outlineTarget = R().UseOutlineTarget().IsValid(); });
     ASSERT_TRUE(outlineTarget);
-    auto frame = [&](uint32_t effectFlags) {
+    // partial: the target holds a stale white picture and is cleared only
+    // where the composition reads, as the scene pass clears it.
+    auto frame = [&](uint32_t effectFlags, bool partial = false, float distance = 5.0f) {
         environment_.BeginScreenFrame(64, 64);
         R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0, 0, 0, 1), 1.0f, 0);
+        view.LoadLookAtLH(Vector(0, 0, -distance, 1), Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
         R().SetCamera(view, projection, world);
         R().SetFullScreenEffectFlags(effectFlags);
         R().SetOutlineParams(OutlineParams());
@@ -187,9 +258,19 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
                                           mesh->GetPresetMask(0) & effectFlags);
             gPostprocess.BuildOutlineIndices();
             const TovrinRenderer::FramebufferBinding screen = R().GetFramebufferBinding();
-            R().BindRenderTarget(R().UseOutlineTarget());
+            const RenderTarget& target = R().UseOutlineTarget();
+            R().BindRenderTarget(target);
             const float clear[4] = {0, 0, 0, 0};
-            R().StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, clear, 1.0f, 0);
+            if (partial) {
+                const float stale[4] = {1, 1, 1, 1};
+                R().StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, stale, 1.0f, 0);
+                std::vector<PixelRectangle> read;
+                gPostprocess.GetOutlineReadRectangles(target.width, target.height, read);
+                R().StateCache().ClearRectangles(GL_COLOR_BUFFER_BIT, clear, 1.0f, 0, read.data(),
+                                                 uint32_t(read.size()));
+            } else {
+                R().StateCache().ClearTarget(GL_COLOR_BUFFER_BIT, clear, 1.0f, 0);
+            }
             R().SetDepthState(DEPTHFUNC_ALWAYS, false, 0.0f, 0.0f);
             mesh->DrawSpecialPass(R(), Matrix::ONE, 0, 0, nullptr, 0);
             R().RestoreFramebufferBinding(screen);
@@ -216,6 +297,20 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
     const FrameImage plain = frame(0);
     EXPECT_EQ(green(plain, 21, 32), 0);
     EXPECT_EQ(green(plain, 22, 32), 0);
+
+    // Cleared only where the composition reads, over a stale picture: the
+    // same frame, pixel for pixel. At 7.1 units the quad spans pixels 24.19
+    // to 39.81 and its cells (1.6 pixels wide) pixels 24 to 40: the first and
+    // last pixels of the silhouette are the cells' own, and the composition
+    // reads the texel past each of them, outside the cells.
+    const FrameImage cleared = frame(2, false, 7.1f);
+    EXPECT_GT(green(cleared, 24, 32), 60);
+    const FrameImage partial = frame(2, true, 7.1f);
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            differing += partial.GetPixel(x, y) != cleared.GetPixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
     mesh->Release(false);
     R().Flush(1);
 }
