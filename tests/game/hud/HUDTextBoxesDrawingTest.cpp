@@ -6,7 +6,6 @@
 
 #include "UIDrawingSupport.h"
 
-#include "game/hud/HUDTextBoxes.h"
 #include "game/hud/MainScreen.h"
 #include "game/hud/QuietMainScreenHost.h"
 
@@ -17,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
