@@ -57,8 +57,10 @@ HintBox::HintBox(float layoutWidth, float layoutHeight)
     text_ = new UITextBox("", "CALIBRIB.ttf", 30);
     text_->RaiseFlag(UIFLAG_PIXELPERFECTFONT);
     text_->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
+    // A centred text box draws its lines around its own origin, not inside
+    // its size: placed without an anchor at the frame's middle (the frame
+    // passes its anchor on to its children), the line sits in the frame.
     text_->SetSize(0.95f * b, 76.5f);
-    text_->SetAnchor(0.475f * b, 38.25f);
     text_->SetPosition(b * 0.5f, 50.0f);
     text_->SetLinearColor(kWhite);
     frame->AddChild(text_);
@@ -173,8 +175,8 @@ ScreenTextBox::ScreenTextBox(float layoutWidth, float layoutHeight)
     text_ = new UITextBox("", "aerial.ttf", 48);
     text_->RaiseFlag(UIFLAG_PIXELPERFECTFONT | UIFLAG_FOCUSABLEWITHMOUSE);
     text_->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
+    // Centred lines are drawn around the box's origin, here the screen's middle.
     text_->SetSize(w, h);
-    text_->SetAnchor(w * 0.5f, h * 0.5f);
     AddChild(text_);
 }
 

@@ -210,8 +210,8 @@ void MainScreen::Build(float width, float height)
         box->SetName("IntroText");
         box->RaiseFlag(UIFLAG_PIXELPERFECTFONT);
         box->SetLinearColor(kWhite);
+        // Centred lines are drawn around the box's position.
         box->SetSize(800.0f, 75.0f);
-        box->SetAnchor(400.0f, 37.5f);
         box->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
         box->SetLineSpacingScale(1.5f);
         box->SetPosition(width * 0.5f, height * 0.5f + float(i - 1) * 75.0f);

@@ -1,8 +1,9 @@
 # Checks a 480x320 frame of the demo mission for the text of every HUD
 # panel: the score bar's labels and values (light text on its purple), the
 # ability column's counts (yellow digits right of its buttons) and the hint
-# line under the score bar (white). Each is counted as pixels of its colour
-# in its place; a panel whose font is missing shows none.
+# line centred in its dark box under the score bar (white). Each is counted
+# as pixels of its colour in its place; a panel whose font is missing shows
+# none.
 import sys
 
 from png_frame import read_png
@@ -26,7 +27,7 @@ def yellow(r, g, b, a):
 values = {
     "score bar text": count(0.15, 0.88, 0.03, 0.11, light),
     "ability counts": count(0.105, 0.15, 0.2, 0.9, yellow),
-    "hint text": count(0.0, 0.36, 0.11, 0.165, light),
+    "hint text": count(0.25, 0.75, 0.14, 0.25, light),
 }
 print(sys.argv[1].rsplit("/", 1)[-1], ", ".join("%s %d" % item for item in values.items()))
 failures = [name for name, minimum in [("score bar text", 60), ("ability counts", 40), ("hint text", 150)]

@@ -23,9 +23,10 @@ def white(path, x0, x1, y0, y1):
                for x in range(int(width * x0), int(width * x1)) if min(pixel(x, y)[:3]) >= 235)
 
 frames = sys.argv[1]
-# The hint's text over its box near the top; the objective's lines below it.
-hint = (0.08, 0.38, 0.11, 0.16)
-objective = (0.11, 0.46, 0.21, 0.37)
+# The hint's text inside its box near the top; the objective's lines in the
+# middle of the screen.
+hint = (0.22, 0.78, 0.13, 0.26)
+objective = (0.25, 0.75, 0.38, 0.58)
 first = white(frames + "/frame_00100.png", *hint)
 after_hint = white(frames + "/frame_00950.png", *hint)
 goal = white(frames + "/frame_00950.png", *objective)
