@@ -173,11 +173,19 @@ ScreenTextBox::ScreenTextBox(float layoutWidth, float layoutHeight)
     const float w = wide ? 600.0f : 500.0f;
     const float h = wide ? 250.0f : 150.0f;
     text_ = new UITextBox("", "aerial.ttf", 48);
-    text_->RaiseFlag(UIFLAG_PIXELPERFECTFONT | UIFLAG_FOCUSABLEWITHMOUSE);
+    text_->RaiseFlag(UIFLAG_PIXELPERFECTFONT);
     text_->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
     // Centred lines are drawn around the box's origin, here the screen's middle.
     text_->SetSize(w, h);
     AddChild(text_);
+    // The box's own rectangle starts at that origin; the tap goes to an area
+    // of the same size centred on it, where the lines are.
+    tapArea_ = new UIElement();
+    tapArea_->SetName("ScreenTextTapArea");
+    tapArea_->RaiseFlag(UIFLAG_TRANSPARENT | UIFLAG_FOCUSABLEWITHMOUSE);
+    tapArea_->SetSize(w, h);
+    tapArea_->SetAnchor(w * 0.5f, h * 0.5f);
+    AddChild(tapArea_);
 }
 
 void ScreenTextBox::SetText(const char* plainText, const char* key)
@@ -190,7 +198,7 @@ void ScreenTextBox::SetText(const char* plainText, const char* key)
 
 bool ScreenTextBox::IsTapped(uint32_t elementId) const
 {
-    return elementId != 0 && elementId == text_->GetId();
+    return elementId != 0 && elementId == tapArea_->GetId();
 }
 
 void ScreenTextBox::ApplyVisibility(bool visible, bool immediate)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class UIElement;
 class UIPicture;
 class UIRoundedRect;
 class UIText;
@@ -56,10 +57,12 @@ public:
     void SetText(const char* plainText, const char* key);
     bool IsTapped(uint32_t elementId) const;
     UITextBox* GetTextBox() const { return text_; }
+    UIElement* GetTapArea() const { return tapArea_; }
 
 protected:
     void ApplyVisibility(bool visible, bool immediate) override;
 
 private:
     UITextBox* text_ = nullptr;
+    UIElement* tapArea_ = nullptr;
 };

@@ -50,6 +50,7 @@ protected:
             R().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, Vector(0.6f, 0.6f, 0.6f, 1), 1.0f, 0);
             main_->Draw(uint32_t(kFrameWidth), uint32_t(kFrameHeight), 0, 0, pointer);
             EXPECT_TRUE(environment_.EndFrameAndCapture(frame));
+            main_->UpdatePointedElement(pointer);  // takes the frame's tap areas
             const size_t bytes = size_t(frame.GetWidth()) * size_t(frame.GetHeight()) * 4;
             if (i > 0 && (Time::Now() - start).ToSeconds() > 0.6 && previous.GetWidth() == frame.GetWidth() &&
                 std::memcmp(previous.Pixels(), frame.Pixels(), bytes) == 0)
@@ -120,6 +121,17 @@ TEST_F(HUDTextBoxesDrawingTest, ScreenTextAndIntroLinesCentreOnTheScreen)
     main_->SetScreenText("Objective: hold", nullptr);
     main_->ShowScreenText(true);
     const FrameImage screenFrame = DrawSettled("SCREEN_TEXT_FRAME");
+    // A tap anywhere on the lines takes the text away: the four corners of
+    // the box centred on them (600 x 250 at the layout's middle, 480 x 320)
+    // all find the same element.
+    const auto at = [](float layoutX, float layoutY) {
+        return Vector((50.0f + layoutX * 0.5625f) / float(kFrameWidth), layoutY * 0.5625f / float(kFrameHeight), 0.0f,
+                      1.0f);
+    };
+    const uint32_t middle = main_->GetElementAt(at(480.0f, 320.0f));
+    EXPECT_NE(middle, 0u) << "nothing to tap on the screen text";
+    for (const Vector& corner : {at(220.0f, 230.0f), at(740.0f, 230.0f), at(220.0f, 410.0f), at(740.0f, 410.0f)})
+        EXPECT_EQ(main_->GetElementAt(corner), middle) << "at " << corner.x << ", " << corner.y;
     main_->ShowScreenText(false);
     for (uint32_t i : {0u, 3u}) {
         UITextBox* intro = main_->GetIntroBox(i);
