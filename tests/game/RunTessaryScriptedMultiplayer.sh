@@ -10,7 +10,7 @@ tessary=$1
 pack=$2
 work=$(mktemp -d)
 host_pid=
-trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
 
 for side in host join; do
@@ -24,12 +24,14 @@ cat > "$work/join.lua" <<LUA
 gm:Join("127.0.0.1", $port)
 LUA
 
+# exec, in a subshell: the process waited for and stopped is the game itself
+# (a killed shell would leave its game writing into the folder being removed).
 run() {
   local side=$1 seconds=$2
-  "$tessary" --scene Demo --data "$pack" --documents "$work/$side/documents" --device "$work/$side/device" --seconds "$seconds" \
+  exec "$tessary" --scene Demo --data "$pack" --documents "$work/$side/documents" --device "$work/$side/device" --seconds "$seconds" \
     --no-startup-delay --script "$work/$side.lua" --log-file "$work/$side.txt" > "$work/$side.out" 2>&1
 }
-run host 40 &
+(run host 40) &
 host_pid=$!
 # The joining game starts once the host's session is up.
 for _ in $(seq 1 300); do
@@ -38,7 +40,7 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 grep -q "Multiplayer: hosted (result 0)" "$work/host.txt" || { echo "the host never hosted"; cat "$work/host.out"; exit 1; }
-run join 20 || { echo "the joining tessary exited with status $?"; cat "$work/join.out"; exit 1; }
+(run join 20) || { echo "the joining tessary exited with status $?"; cat "$work/join.out"; exit 1; }
 kill "$host_pid" 2>/dev/null || true
 wait "$host_pid" 2>/dev/null || true
 host_pid=
