@@ -1,4 +1,5 @@
 #include "render/mesh/MeshGeometry.h"
+#include "render/mesh/MeshFileVectors.h"
 
 #include "core/base/GameConsole.h"
 #include "core/config/ProjectConfig.h"
@@ -33,21 +34,6 @@ uint32_t ElementBytes(uint8_t type)
     case VERTEXTYPE_UNUSED: return 0;
     default: return 4;
     }
-}
-
-bool ReadVector(FileReader& reader, Vector& out)
-{
-    float lanes[4];
-    if (!reader.Read(lanes, sizeof(lanes)))
-        return false;
-    out = Vector(lanes[0], lanes[1], lanes[2], lanes[3]);
-    return true;
-}
-
-bool WriteVector(FileWriter& writer, const Vector& v)
-{
-    const float lanes[4] = {v.x, v.y, v.z, v.w};
-    return writer.Write(lanes, sizeof(lanes));
 }
 
 bool ReadDeclaration(FileReader& reader, DynArray<VertexElement>& out)
@@ -157,7 +143,7 @@ bool MeshGeometry::ReadBlock(FileReader& reader, uint32_t version, const char*& 
     if (!reader.ReadValue(geometryFlags_))
         return false;
     for (Vector& box : boxes_)
-        if (!ReadVector(reader, box))
+        if (!ReadMeshFileVector(reader, box))
             return false;
     if (!ReadDeclaration(reader, declarations_[0]) || !ReadDeclaration(reader, declarations_[1])) {
         why = "has a vertex declaration that is cut or too long";
@@ -282,7 +268,7 @@ bool MeshGeometry::WriteGeometry(FileWriter& writer) const
 {
     bool ok = writer.WriteValue(geometryFlags_);
     for (const Vector& box : boxes_)
-        ok = ok && WriteVector(writer, box);
+        ok = ok && WriteMeshFileVector(writer, box);
     ok = ok && WriteDeclaration(writer, declarations_[0]) && WriteDeclaration(writer, declarations_[1]);
     ok = ok && writer.WriteValue(vertexCount_) && writer.WriteValue(vertexStride_);
     if (geometryFlags_ & kGeometryFlagCollisionCopy) {

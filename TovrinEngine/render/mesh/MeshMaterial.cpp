@@ -2,6 +2,7 @@
 // through the installed MeshMaterialResourceCounting.
 
 #include "render/mesh/MeshMaterial.h"
+#include "render/mesh/MeshFileVectors.h"
 
 #include "core/files/FileReader.h"
 
@@ -12,21 +13,6 @@
 namespace {
 
 std::atomic<const MeshMaterialResourceCounting*> gCounting{nullptr};
-
-bool ReadVector(FileReader& reader, Vector& out)
-{
-    float lanes[4];
-    if (!reader.Read(lanes, sizeof(lanes)))
-        return false;
-    out = Vector(lanes[0], lanes[1], lanes[2], lanes[3]);
-    return true;
-}
-
-bool WriteVector(FileWriter& writer, const Vector& v)
-{
-    const float lanes[4] = {v.x, v.y, v.z, v.w};
-    return writer.Write(lanes, sizeof(lanes));
-}
 
 }  // namespace
 
@@ -126,7 +112,7 @@ bool MeshMaterial::Read(FileReader& reader, uint32_t v)
         if (ok) {
             parameters.Resize(int(count));
             for (Vector& value : parameters)
-                ok = ok && ReadVector(reader, value);
+                ok = ok && ReadMeshFileVector(reader, value);
         }
         ok = ok && reader.ReadValue(count) && uint64_t(count) * 12 <= reader.GetRemaining();
         if (ok) {
@@ -181,7 +167,8 @@ bool MeshMaterial::Read(FileReader& reader, uint32_t v)
     if (ok && v >= 29)
         ok = reader.ReadValue(desaturationPower) && reader.ReadValue(battleDesaturationPower);
     if (ok && v >= 21)
-        ok = ReadVector(reader, mappingScale) && ReadVector(reader, mappingOffset) && ReadVector(reader, mappingDrift);
+        ok = ReadMeshFileVector(reader, mappingScale) && ReadMeshFileVector(reader, mappingOffset) &&
+             ReadMeshFileVector(reader, mappingDrift);
     return ok;
 }
 
@@ -192,7 +179,7 @@ bool MeshMaterial::Write(FileWriter& writer) const
         ok = ok && writer.WriteValue(range.firstRegister) && writer.WriteValue(range.count);
     ok = ok && writer.WriteValue(uint32_t(parameters.Count()));
     for (const Vector& value : parameters)
-        ok = ok && WriteVector(writer, value);
+        ok = ok && WriteMeshFileVector(writer, value);
     ok = ok && writer.WriteValue(uint32_t(slots.Count()));
     for (const MeshTextureSlot& slot : slots)
         ok = ok && slot.name.Write(writer) && writer.WriteValue(slot.kind) && writer.WriteValue(slot.samplerFlags);
@@ -204,8 +191,8 @@ bool MeshMaterial::Write(FileWriter& writer) const
          writer.WriteValue(firstLineQuad) && writer.WriteValue(lineWidth) && writer.WriteValue(lineSoftness);
     ok = ok && writer.WriteValue(renderLayer) && writer.WriteValue(attachmentBone) &&
          writer.WriteValue(desaturationPower) && writer.WriteValue(battleDesaturationPower);
-    return ok && WriteVector(writer, mappingScale) && WriteVector(writer, mappingOffset) &&
-           WriteVector(writer, mappingDrift);
+    return ok && WriteMeshFileVector(writer, mappingScale) && WriteMeshFileVector(writer, mappingOffset) &&
+           WriteMeshFileVector(writer, mappingDrift);
 }
 
 Vector MeshMaterial::GetMappingTransform(const Vector& meshOffset, const Vector& meshScale, float seconds) const
