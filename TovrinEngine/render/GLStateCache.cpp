@@ -258,16 +258,23 @@ void GLStateCache::ClearTarget(GLbitfield mask, const float color[4], float dept
             }
         }
     }
+    OpenWritesForClear(color, depth, stencil);
+    gGL.Clear(mask);
+    if (mask & GL_COLOR_BUFFER_BIT)
+        CountColorClear(viewportPixels_);
+    gGL.StencilMask(stencilWriteMask_);
+}
+
+// The clear values, and every write open (colour, depth, stencil) with the
+// depth test passing everything; the caller puts the stencil mask back.
+void GLStateCache::OpenWritesForClear(const float color[4], float depth, uint32_t stencil)
+{
     gGL.ClearColor(color[0], color[1], color[2], color[3]);
     gGL.ClearDepthf(depth);
     gGL.ClearStencil(GLint(stencil));
     SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
     gGL.StencilMask(0xFF);
     SetColorMask(0xF);
-    gGL.Clear(mask);
-    if (mask & GL_COLOR_BUFFER_BIT)
-        CountColorClear(viewportPixels_);
-    gGL.StencilMask(stencilWriteMask_);
 }
 
 void GLStateCache::ClearRectangles(GLbitfield mask, const float color[4], float depth, uint32_t stencil,
@@ -276,12 +283,7 @@ void GLStateCache::ClearRectangles(GLbitfield mask, const float color[4], float 
     if (count == 0)
         return;
     ResolveBeforeDraw();
-    gGL.ClearColor(color[0], color[1], color[2], color[3]);
-    gGL.ClearDepthf(depth);
-    gGL.ClearStencil(GLint(stencil));
-    SetDepthState(DEPTHFUNC_ALWAYS, true, 0.0f, 0.0f);
-    gGL.StencilMask(0xFF);
-    SetColorMask(0xF);
+    OpenWritesForClear(color, depth, stencil);
     gGL.Enable(GL_SCISSOR_TEST);
     uint64_t pixels = 0;
     for (uint32_t i = 0; i < count; ++i) {

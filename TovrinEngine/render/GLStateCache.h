@@ -214,6 +214,7 @@ private:
             ResolveDeferredViewClear();
     }
     void CountColorClear(uint64_t pixels);
+    void OpenWritesForClear(const float color[4], float depth, uint32_t stencil);
 
     uint32_t blendMode_ = BLENDMODE_RESET_MARKER;
     int32_t cullMode_ = -1;
