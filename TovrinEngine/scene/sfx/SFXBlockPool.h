@@ -1,9 +1,9 @@
 #pragma once
-// SFXBlockPool: the storage of SFX render objects and of their element
-// instance arrays. A battle starts an effect for nearly every shot and ends
-// it a second or two later; every start makes a render object and an array
-// of its instances, and the render thread deletes both once the effect is
-// released. The blocks they leave are parked here, by size, and handed to the
+// SFXBlockPool: the storage of SFX render objects, of their element instance
+// arrays and of the element instances. A battle starts an effect for nearly
+// every shot and ends it a second or two later; every start makes a render
+// object, its instances and the array of them, and the render thread deletes
+// them all once the effect is released. The blocks they leave are parked here, by size, and handed to the
 // next object or array of that size instead of going back to the heap.
 //
 // Only the storage is shared. A block is given back by the delete on the

@@ -107,7 +107,8 @@ TEST(SFXBlockPoolTest, AReleasedObjectsBlockIsReusedOnlyAfterTheRenderThreadDele
     const uint64_t reusedBefore = SFXBlockPool::GetReuseCount();
     SFXRenderObject* third = play();
     EXPECT_EQ(third, first);
-    EXPECT_GE(SFXBlockPool::GetReuseCount() - reusedBefore, 2u);  // the object and its instance array
+    // The object, its instance array and both quads' instances.
+    EXPECT_EQ(SFXBlockPool::GetReuseCount() - reusedBefore, 4u);
     renderer.Flush(1);
     EXPECT_TRUE(third->IsPlaying());
     EXPECT_TRUE(third->IsInActiveList());
