@@ -1,5 +1,6 @@
 #include "scene/sfx/SFXElementInstances.h"
 
+#include "scene/sfx/SFXBlockPool.h"
 #include "scene/sfx/SFXElementDefinitions.h"
 
 #include "render/particles/ParticleEmitter.h"
@@ -22,6 +23,16 @@ SFXSoundPlayer* gSoundPlayer = nullptr;
 constexpr float kSoundStopFade = 0.3f;
 
 }  // namespace
+
+void* SFXElementInstance::operator new(size_t bytes)
+{
+    return SFXBlockPool::Take(bytes);
+}
+
+void SFXElementInstance::operator delete(void* block, size_t bytes)
+{
+    SFXBlockPool::Give(block, bytes);
+}
 
 namespace SFXRandom {
 

@@ -14,6 +14,7 @@
 #include "core/math/Vector.h"
 #include "render/lights/RenderLight.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,10 @@ public:
     virtual ~SFXElementInstance() = default;
     SFXElementInstance(const SFXElementInstance&) = delete;
     SFXElementInstance& operator=(const SFXElementInstance&) = delete;
+    // Every kind's storage comes from SFXBlockPool: an effect ended on the
+    // render thread leaves its instances' blocks to the next effect started.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes);
 
     // --- application thread, before the render thread owns the instance ---------------------
     // Right after creation: the element matrix from the envelopes at their

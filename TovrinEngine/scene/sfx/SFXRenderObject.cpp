@@ -2,6 +2,7 @@
 
 #include "core/containers/IntrusiveList.h"
 
+#include "scene/sfx/SFXBlockPool.h"
 #include "scene/sfx/SFXDefinition.h"
 #include "scene/sfx/SFXElementInstances.h"
 
@@ -113,6 +114,16 @@ SFXRenderObject::SFXRenderObject(uint32_t id, Entity* entity, uint32_t flags, bo
     SFXDefinition::SetDefaultRendererFlush(&FlushRunningRenderer);
 }
 
+void* SFXRenderObject::operator new(size_t bytes)
+{
+    return SFXBlockPool::Take(bytes);
+}
+
+void SFXRenderObject::operator delete(void* block, size_t bytes)
+{
+    SFXBlockPool::Give(block, bytes);
+}
+
 SFXRenderObject::~SFXRenderObject()
 {
     DeleteInstances();
@@ -159,7 +170,8 @@ void SFXRenderObject::SetDefinition(SFXDefinition* definition, const Matrix& own
     definition_->BuildOwnerMatrices(owner, scaled, unscaled);
     const DynArray<SFXElementDefinition*>& elements = definition_->GetElements();
     const auto count = uint32_t(elements.Count());
-    SFXElementInstance** made = count ? new SFXElementInstance*[count] : nullptr;
+    auto** made =
+        count ? static_cast<SFXElementInstance**>(SFXBlockPool::Take(count * sizeof(SFXElementInstance*))) : nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const SFXElementDefinition* element = elements[int(i)];
         made[i] = element && element->enabled ? element->CreateInstance() : nullptr;
@@ -433,7 +445,7 @@ void SFXRenderObject::DeleteInstances()
 {
     for (uint32_t i = 0; i < instanceCount_; ++i)
         delete instances_[i];
-    delete[] instances_;
+    SFXBlockPool::Give(instances_, instanceCount_ * sizeof(SFXElementInstance*));
     instances_ = nullptr;
     instanceCount_ = 0;
 }

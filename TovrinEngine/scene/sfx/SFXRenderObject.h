@@ -35,6 +35,7 @@
 #include "scene/sfx/SFXElementDefinitions.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class CommandQueue;
@@ -110,6 +111,11 @@ public:
     bool GetCurrentBounds(BoundingBox4& out) const override;
     bool GetUpdatedBoundingBox(BoundingBox4& out);
     SFXDefinition* GetDefinition() const { return definition_; }
+
+    // The storage of objects and of their instance arrays comes from
+    // SFXBlockPool: the render thread's delete parks it for the next effect.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes);
 
     // --- render thread ---------------------------------------------------------------------------------
     ~SFXRenderObject() override;
