@@ -587,14 +587,10 @@ void MultiplayerEngine::SendPeer(PeerRecord& peer, uint64_t updateTimeUs)
     }
     while (!peer.reliableCalls.empty() && peer.reliableCalls.front().sequence <= peer.lastCallAcked)
         peer.reliableCalls.pop_front();
-    for (const QueuedCall& call : peer.reliableCalls) {
-        WriteItem(peer, writer, [&] { WriteCallItem(writer, call.sequence, call.message); });
-        SendCallReferences(peer, writer, call.message);
-    }
-    for (const NetMessage& message : peer.unreliableCalls) {
-        WriteItem(peer, writer, [&] { WriteCallItem(writer, 0, message); });
-        SendCallReferences(peer, writer, message);
-    }
+    for (const QueuedCall& call : peer.reliableCalls)
+        SendCallWithReferences(peer, writer, call.sequence, call.message);
+    for (const NetMessage& message : peer.unreliableCalls)
+        SendCallWithReferences(peer, writer, 0, message);
     peer.unreliableCalls.clear();
     while (!peer.texts.empty() && peer.texts.front().value <= peer.lastTextAcked)
         peer.texts.pop_front();
@@ -604,6 +600,19 @@ void MultiplayerEngine::SendPeer(PeerRecord& peer, uint64_t updateTimeUs)
     writer.SetPartCount(uint8_t(uint16_t(peer.nextPacketId - firstId + 1)));
     FinishAndSend(peer, writer);
     ++peer.packetsSent;
+}
+
+// A call and the entities it names travel in one packet, so a lost packet
+// never delivers the call without them: the entities first, and again after
+// the call when the call itself went on into a new packet.
+void MultiplayerEngine::SendCallWithReferences(PeerRecord& peer, PacketWriter& writer, uint16_t sequence,
+                                               const NetMessage& message)
+{
+    SendCallReferences(peer, writer, message);
+    const uint16_t packet = peer.nextPacketId;
+    WriteItem(peer, writer, [&] { WriteCallItem(writer, sequence, message); });
+    if (peer.nextPacketId != packet)
+        SendCallReferences(peer, writer, message);
 }
 
 void MultiplayerEngine::SendCallReferences(PeerRecord& peer, PacketWriter& writer, const NetMessage& message)

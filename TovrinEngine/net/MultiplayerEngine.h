@@ -289,6 +289,7 @@ private:
     void SendEntities(PeerRecord& peer, PacketWriter& writer);
     void SendState(PeerRecord& peer, PacketWriter& writer, uint16_t id, int depth);
     // After a call item: the entities its arguments name whose creation the peer lacks.
+    void SendCallWithReferences(PeerRecord& peer, PacketWriter& writer, uint16_t sequence, const NetMessage& message);
     void SendCallReferences(PeerRecord& peer, PacketWriter& writer, const NetMessage& message);
     bool BuildItem(const PeerRecord& peer, uint16_t id, EntityUpdateItem& item);
     void ReceiveUpdate(PeerRecord& peer, const EntityUpdateItem& item, uint64_t localTime);
