@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <unistd.h>
@@ -138,8 +139,12 @@ TEST_F(MeshTemplateTest, ACookedTemplateReadsBackWithItsGeometryAndHierarchy)
     ASSERT_NE(read.GetGeometry(), nullptr);
     EXPECT_EQ(GeometryBytes(*read.GetGeometry()), GeometryBytes(*cooked->GetGeometry()));
     // The cooked schema holds the geometry as data alone; the template read
-    // back holds it as drawn.
-    EXPECT_EQ(dynamic_cast<MeshRenderData*>(cooked->GetGeometry()), nullptr);
+    // back holds it as drawn. (A class keeps the first creator registered:
+    // where this program registered the engine's drawn classes first, as a
+    // run of all its tests in one process does, the cooker made the drawn
+    // template, whose geometry is drawn too.)
+    const bool schemaOnly = typeid(*cooked) == typeid(MeshTemplateSchema);
+    EXPECT_EQ(dynamic_cast<MeshRenderData*>(cooked->GetGeometry()) != nullptr, !schemaOnly);
     EXPECT_NE(read.GetRenderData(), nullptr);
     ASSERT_NE(read.GetHierarchy(), nullptr);
     EXPECT_TRUE(*read.GetHierarchy() == *cooked->GetHierarchy());
