@@ -1,33 +1,15 @@
 #include "scene/kinds/SFXEntityPool.h"
 
 #include "core/base/Memory.h"
+#include "core/base/ParkedBlocks.h"
 
 #include <mutex>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVRIN_SFX_POOL_POISON 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVRIN_SFX_POOL_POISON 1
-#endif
-
-#ifdef TOVRIN_SFX_POOL_POISON
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace {
-
-// A parked block holds the link to the next one in its first bytes.
-struct ParkedBlock {
-    ParkedBlock* next;
-};
 
 struct Pool {
     std::mutex lock;
-    ParkedBlock* head = nullptr;
-    size_t parked = 0;
+    ParkedBlocks parked;
     size_t blockBytes = 0;  // the size every parked block has
     size_t capacity = SFXEntityPool::kDefaultCapacity;
     uint64_t reused = 0;
@@ -40,26 +22,6 @@ Pool& ThePool()
     return *pool;
 }
 
-void Poison(void* block, size_t bytes)
-{
-#ifdef TOVRIN_SFX_POOL_POISON
-    ASAN_POISON_MEMORY_REGION(block, bytes);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
-void Unpoison(void* block, size_t bytes)
-{
-#ifdef TOVRIN_SFX_POOL_POISON
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
 }  // namespace
 
 void* SFXEntityPool::Take(size_t bytes)
@@ -67,16 +29,12 @@ void* SFXEntityPool::Take(size_t bytes)
     Pool& pool = ThePool();
     {
         std::lock_guard<std::mutex> guard(pool.lock);
-        if (pool.head && bytes == pool.blockBytes) {
-            ParkedBlock* block = pool.head;
-            pool.head = block->next;
-            --pool.parked;
+        if (pool.parked.GetCount() > 0 && bytes == pool.blockBytes) {
             ++pool.reused;
-            Unpoison(block, bytes);
-            return block;
+            return pool.parked.Take(bytes);
         }
     }
-    return MemoryAllocate(bytes < sizeof(ParkedBlock) ? sizeof(ParkedBlock) : bytes);
+    return MemoryAllocate(bytes < ParkedBlocks::kMinBlockBytes ? ParkedBlocks::kMinBlockBytes : bytes);
 }
 
 void SFXEntityPool::Give(void* block, size_t bytes)
@@ -86,16 +44,11 @@ void SFXEntityPool::Give(void* block, size_t bytes)
     Pool& pool = ThePool();
     {
         std::lock_guard<std::mutex> guard(pool.lock);
-        if (pool.parked == 0)
+        if (pool.parked.GetCount() == 0)
             pool.blockBytes = bytes;
-        if (bytes == pool.blockBytes && bytes >= sizeof(ParkedBlock) && pool.parked < pool.capacity) {
-            auto* parked = static_cast<ParkedBlock*>(block);
-            parked->next = pool.head;
-            pool.head = parked;
-            ++pool.parked;
-            // The link stays readable so the leak checker follows the chain
-            // of parked blocks; the rest of the old entity is poisoned.
-            Poison(static_cast<char*>(block) + sizeof(ParkedBlock), bytes - sizeof(ParkedBlock));
+        if (bytes == pool.blockBytes && bytes >= ParkedBlocks::kMinBlockBytes &&
+            pool.parked.GetCount() < pool.capacity) {
+            pool.parked.Park(block, bytes);
             return;
         }
     }
@@ -106,7 +59,7 @@ size_t SFXEntityPool::GetParkedCount()
 {
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> guard(pool.lock);
-    return pool.parked;
+    return pool.parked.GetCount();
 }
 
 uint64_t SFXEntityPool::GetReuseCount()
@@ -116,26 +69,11 @@ uint64_t SFXEntityPool::GetReuseCount()
     return pool.reused;
 }
 
-namespace {
-
-void FreeParkedAbove(Pool& pool, size_t keep)
-{
-    while (pool.head && pool.parked > keep) {
-        ParkedBlock* block = pool.head;
-        Unpoison(block, pool.blockBytes);
-        pool.head = block->next;
-        --pool.parked;
-        MemoryFree(block);
-    }
-}
-
-}  // namespace
-
 void SFXEntityPool::Trim()
 {
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> guard(pool.lock);
-    FreeParkedAbove(pool, 0);
+    pool.parked.FreeAbove(0, pool.blockBytes);
 }
 
 void SFXEntityPool::SetCapacity(size_t blocks)
@@ -143,5 +81,5 @@ void SFXEntityPool::SetCapacity(size_t blocks)
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> guard(pool.lock);
     pool.capacity = blocks;
-    FreeParkedAbove(pool, blocks);
+    pool.parked.FreeAbove(blocks, pool.blockBytes);
 }

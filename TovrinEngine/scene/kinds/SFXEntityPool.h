@@ -8,8 +8,8 @@
 // earlier effect (location, parent, loops, sounds, callbacks, names, the
 // holders that pointed at it) reaches the next one.
 //
-// Parked blocks are poisoned for the address sanitizer, so a use after the
-// end of an effect is still reported there.
+// Parked blocks (core/base/ParkedBlocks.h) are poisoned for the address
+// sanitizer, so a use after the end of an effect is still reported there.
 //
 // Any thread (entities are made and ended on the application thread; tools
 // may make them elsewhere).

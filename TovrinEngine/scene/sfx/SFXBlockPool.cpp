@@ -1,35 +1,17 @@
 #include "scene/sfx/SFXBlockPool.h"
 
 #include "core/base/Memory.h"
+#include "core/base/ParkedBlocks.h"
 
 #include <mutex>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVRIN_SFX_BLOCKS_POISON 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVRIN_SFX_BLOCKS_POISON 1
-#endif
-
-#ifdef TOVRIN_SFX_BLOCKS_POISON
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
 constexpr size_t kClasses = SFXBlockPool::kLargestBlock / SFXBlockPool::kClassBytes;
 
-// A parked block holds the link to the next one of its class in its first bytes.
-struct ParkedBlock {
-    ParkedBlock* next;
-};
-
 struct Pool {
     std::mutex lock;
-    ParkedBlock* heads[kClasses] = {};
-    size_t parked[kClasses] = {};
+    ParkedBlocks classes[kClasses];
     size_t capacity = SFXBlockPool::kDefaultCapacity;
     size_t parkedTotal = 0;
     uint64_t reused = 0;
@@ -55,37 +37,12 @@ size_t BytesOfClass(size_t index)
     return (index + 1) * SFXBlockPool::kClassBytes;
 }
 
-void Poison(void* block, size_t bytes)
-{
-#ifdef TOVRIN_SFX_BLOCKS_POISON
-    ASAN_POISON_MEMORY_REGION(block, bytes);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
-void Unpoison(void* block, size_t bytes)
-{
-#ifdef TOVRIN_SFX_BLOCKS_POISON
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
 void FreeParkedAbove(Pool& pool, size_t keep)
 {
     for (size_t index = 0; index < kClasses; ++index) {
-        while (pool.heads[index] && pool.parked[index] > keep) {
-            ParkedBlock* block = pool.heads[index];
-            Unpoison(block, BytesOfClass(index));
-            pool.heads[index] = block->next;
-            --pool.parked[index];
-            --pool.parkedTotal;
-            MemoryFree(block);
-        }
+        const size_t before = pool.classes[index].GetCount();
+        pool.classes[index].FreeAbove(keep, BytesOfClass(index));
+        pool.parkedTotal -= before - pool.classes[index].GetCount();
     }
 }
 
@@ -99,10 +56,7 @@ void* SFXBlockPool::Take(size_t bytes)
     Pool& pool = ThePool();
     {
         std::lock_guard<std::mutex> guard(pool.lock);
-        if (ParkedBlock* block = pool.heads[index]) {
-            Unpoison(block, BytesOfClass(index));
-            pool.heads[index] = block->next;
-            --pool.parked[index];
+        if (void* block = pool.classes[index].Take(BytesOfClass(index))) {
             --pool.parkedTotal;
             ++pool.reused;
             return block;
@@ -120,14 +74,9 @@ void SFXBlockPool::Give(void* block, size_t bytes)
     if (index != kClasses) {
         Pool& pool = ThePool();
         std::lock_guard<std::mutex> guard(pool.lock);
-        if (pool.parked[index] < pool.capacity) {
-            auto* parked = static_cast<ParkedBlock*>(block);
-            parked->next = pool.heads[index];
-            pool.heads[index] = parked;
-            ++pool.parked[index];
+        if (pool.classes[index].GetCount() < pool.capacity) {
+            pool.classes[index].Park(block, BytesOfClass(index));
             ++pool.parkedTotal;
-            // The link stays readable so the leak checker follows the chain.
-            Poison(static_cast<char*>(block) + sizeof(ParkedBlock), BytesOfClass(index) - sizeof(ParkedBlock));
             return;
         }
     }
