@@ -8,7 +8,8 @@
 # The battle view is close enough to tell the squad's units apart: in the
 # first frames, before the battle's fire and dust, a unit's hull spans at
 # least 42 pixels of the 1280x720 frame (UnitSizeFrames.py; from the old
-# height it drew 20 to 33).
+# height it drew 20 to 33). Frame 100 shows the tutorial's first hint inside
+# its box (HintFrames.py).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -20,4 +21,8 @@ PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/
     "$work"/frames/frame_00*.png
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/UnitSizeFrames.py" 42 \
     "$work"/frames/frame_00050.png "$work"/frames/frame_00100.png
+# Frame 100 (the README's battle-view command's too) shows the tutorial's
+# first hint inside its box.
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 "$(dirname "$0")/HintFrames.py" 300 \
+    "$work"/frames/frame_00100.png
 echo "the demo mission shows its HUD"

@@ -15,18 +15,9 @@ play_demo_mission run --input "$taps" --event-log "$work/mission.log" --frames 9
 grep -q "hq buy TANK_A done" "$work/mission.log" || { echo "the scripted taps bought no APC"; exit 1; }
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")/.." python3 - "$work/frames" <<'CHECK'
 import sys
-from png_frame import read_png
-
-def white(path, x0, x1, y0, y1):
-    width, height, pixel = read_png(path)
-    return sum(1 for y in range(int(height * y0), int(height * y1))
-               for x in range(int(width * x0), int(width * x1)) if min(pixel(x, y)[:3]) >= 235)
+from HintFrames import HINT as hint, OBJECTIVE as objective, white
 
 frames = sys.argv[1]
-# The hint's text inside its box near the top; the objective's lines in the
-# middle of the screen.
-hint = (0.22, 0.78, 0.13, 0.26)
-objective = (0.25, 0.75, 0.38, 0.58)
 first = white(frames + "/frame_00100.png", *hint)
 after_hint = white(frames + "/frame_00950.png", *hint)
 goal = white(frames + "/frame_00950.png", *objective)
