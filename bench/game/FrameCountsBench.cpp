@@ -114,6 +114,18 @@ double PlayScene(const char* scene, const char* arena, const std::string& scratc
     return gamerun::RunGame(arguments, logPath);
 }
 
+// The counts per frame as the benchmark's counters; the overdraw is the
+// full-target pixels over the frame's.
+void ReportCounts(benchmark::State& state, const Counts& counts)
+{
+    state.counters["draws"] = counts.drawCalls;
+    state.counters["states"] = counts.stateChanges;
+    state.counters["triangles"] = counts.triangles;
+    state.counters["passes"] = counts.fullTargetPasses;
+    state.counters["clears"] = counts.colorClears;
+    state.counters["overdraw"] = counts.fullTargetPixels / double(kWidth * kHeight);
+}
+
 void BM_FrameCounts(benchmark::State& state, const char* scene, const char* arena)
 {
     const std::string scratch = gamerun::MakeAcceptedScratch(TESSARY_ACCEPT_TERMS);
@@ -134,12 +146,7 @@ void BM_FrameCounts(benchmark::State& state, const char* scene, const char* aren
         }
         state.SetIterationTime(seconds / counts.frames);
     }
-    state.counters["draws"] = counts.drawCalls;
-    state.counters["states"] = counts.stateChanges;
-    state.counters["triangles"] = counts.triangles;
-    state.counters["passes"] = counts.fullTargetPasses;
-    state.counters["clears"] = counts.colorClears;
-    state.counters["overdraw"] = counts.fullTargetPixels / double(kWidth * kHeight);
+    ReportCounts(state, counts);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 }
@@ -213,12 +220,7 @@ void BM_FrameCountsAtSize(benchmark::State& state, const char* scene, int size)
     const int slot = size == 10 ? 1 : 0;
     gWindow[slot] = window;
     gWindowMeasured[slot] = window.frames > 0;
-    state.counters["draws"] = window.drawCalls;
-    state.counters["states"] = window.stateChanges;
-    state.counters["triangles"] = window.triangles;
-    state.counters["passes"] = window.fullTargetPasses;
-    state.counters["clears"] = window.colorClears;
-    state.counters["overdraw"] = window.fullTargetPixels / double(kWidth * kHeight);
+    ReportCounts(state, window);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 }
