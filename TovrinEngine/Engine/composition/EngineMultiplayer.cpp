@@ -15,6 +15,7 @@
 #include "net/NetConstants.h"
 #include "net/ServerRequestThread.h"
 #include "net/UdpSocket.h"
+#include "scene/Entity.h"
 #include "scene/EntityManager.h"
 #include "scene/ReplicatedPropertySet.h"
 #include "script/LuaWrapper.h"
@@ -108,6 +109,8 @@ void EngineMultiplayer::DeleteEngine()
     if (!engine_)
         return;
     Publish(nullptr);
+    if (engine_->IsMultiplayerGame())
+        LogView();
     LogCounts();
     replication_.ReleaseAllDescriptors();
     if (gEntityManager.GetReplicationObserver() == &replication_)
@@ -213,6 +216,7 @@ void EngineMultiplayer::OnGameDisconnected(uint32_t reason)
 {
     if (GameDelegate* delegate = Delegate())
         delegate->OnGameDisconnected(reason);
+    LogView();
     LogCounts();
     replication_.ResetSession();
     // The session's ids and its entity events go with it.
@@ -266,6 +270,20 @@ void EngineMultiplayer::OnEntityUpdate(const EntityUpdate& update)
 void EngineMultiplayer::OnMultiplayerIdFreed(uint16_t id)
 {
     replication_.OnIdFreed(id);
+}
+
+void EngineMultiplayer::LogView() const
+{
+    for (uint32_t id = 0; id < uint32_t(NULL_ENTITY_MULTIPLAYER_ID); ++id) {
+        const Entity* entity = gEntityManager.GetReplicatedEntity(id);
+        if (!entity || entity->GetMultiplayerId() != id)
+            continue;
+        const Vector position = entity->GetGlobalPosition();
+        const char* name = entity->GetTemplateName();
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_NET, "Replication: view mid:%u %s at %.2f %.2f %.2f", id,
+                        name && name[0] ? name : "(no template)", double(position.x), double(position.y),
+                        double(position.z));
+    }
 }
 
 void EngineMultiplayer::LogCounts() const
