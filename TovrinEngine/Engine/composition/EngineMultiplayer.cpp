@@ -13,6 +13,7 @@
 #include "net/DatagramSession.h"
 #include "net/MultiplayerEngine.h"
 #include "net/NetConstants.h"
+#include "net/Player.h"
 #include "net/ServerRequestThread.h"
 #include "net/UdpSocket.h"
 #include "scene/Entity.h"
@@ -110,7 +111,7 @@ void EngineMultiplayer::DeleteEngine()
         return;
     Publish(nullptr);
     if (engine_->IsMultiplayerGame())
-        LogView();
+        LogView("at the engine's end");
     LogCounts();
     replication_.ReleaseAllDescriptors();
     if (gEntityManager.GetReplicationObserver() == &replication_)
@@ -216,7 +217,7 @@ void EngineMultiplayer::OnGameDisconnected(uint32_t reason)
 {
     if (GameDelegate* delegate = Delegate())
         delegate->OnGameDisconnected(reason);
-    LogView();
+    LogView("at the session's end");
     LogCounts();
     replication_.ResetSession();
     // The session's ids and its entity events go with it.
@@ -248,6 +249,10 @@ void EngineMultiplayer::OnPlayerReady(Player* player)
 
 void EngineMultiplayer::OnPlayerDisconnected(Player* player, uint32_t reason)
 {
+    if (engine_ && engine_->IsServer()) {
+        const std::string moment = "as peer " + std::to_string(player ? player->GetPeerId() : -1) + " left";
+        LogView(moment.c_str());
+    }
     if (GameDelegate* delegate = Delegate())
         delegate->OnPlayerDisconnected(player, reason);
 }
@@ -272,11 +277,13 @@ void EngineMultiplayer::OnMultiplayerIdFreed(uint16_t id)
     replication_.OnIdFreed(id);
 }
 
-void EngineMultiplayer::LogView() const
+void EngineMultiplayer::LogView(const char* moment) const
 {
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_NET, "Replication: the view of the battle %s:", moment);
     for (uint32_t id = 0; id < uint32_t(NULL_ENTITY_MULTIPLAYER_ID); ++id) {
         const Entity* entity = gEntityManager.GetReplicatedEntity(id);
-        if (!entity || entity->GetMultiplayerId() != id)
+        // A client's copies keep no id of their own; a server's entities carry theirs.
+        if (!entity || (entity->GetMultiplayerId() != id && entity->GetMultiplayerId() != NULL_ENTITY_MULTIPLAYER_ID))
             continue;
         const Vector position = entity->GetGlobalPosition();
         const char* name = entity->GetTemplateName();
