@@ -874,6 +874,8 @@ void GameApplication::OnActivate(bool)
         gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES, "GameApplication: the profile takes in the cloud's copy");
         profile_->MergeFromCloud();
     }
+    // Every activation signs the player in again (the account may have changed meanwhile).
+    gGameCenterBridge.Authenticate();
     OnMenusActivated();
 }
 

@@ -29,6 +29,7 @@
 #include "sound/AudioDevice.h"
 #include "sound/SoundEngine.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -445,6 +446,9 @@ int PrintServicesReport(const std::string& documentsFolder)
 // The longest start-up script read from this machine's files.
 constexpr size_t kMaxScriptBytes = size_t(4) << 20;
 
+// A --host or --join session reads it between its passes.
+std::atomic<bool> gNetSessionStop{false};
+
 extern "C" void OnTerminationSignal(int number)
 {
     // The first signal ends the run cleanly; a second one ends it at once,
@@ -456,6 +460,7 @@ extern "C" void OnTerminationSignal(int number)
         _exit(128 + number);
     }
     received = 1;
+    gNetSessionStop.store(true);
     AppShell::RequestTermination();
 }
 
@@ -656,6 +661,7 @@ int main(int argc, char** argv)
         output.minimumSeverity = options.logLevel;
         output.filePath = options.logFile.empty() ? nullptr : options.logFile.c_str();
         gConsole.Start(output);
+        options.net.stop = &gNetSessionStop;
         const int result = RunNetSession(options.net);
         gConsole.Close();
         return result;

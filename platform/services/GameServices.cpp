@@ -293,7 +293,44 @@ bool GameServices::Authenticate(int& errorCode, std::string& errorText)
     }
     if (signedIn != wasSignedIn)
         PostChange(false);
+    if (signedIn)
+        DeliverWaitingChallenges();
     return signedIn;
+}
+
+void GameServices::DeliverChallengeEvent(GameServicesChallengeEvent event, const std::string& message)
+{
+    static const char* const kKinds[] = {"received", "completed", "remote-completed"};
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Record(std::string("GameCenter.Challenge ") + kKinds[int(event)]);
+        waitingChallenges_.emplace_back(event, message);
+    }
+    DeliverWaitingChallenges();
+}
+
+void GameServices::SetChallengeHandler(ChallengeHandler handler)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        challengeHandler_ = std::move(handler);
+    }
+    DeliverWaitingChallenges();
+}
+
+void GameServices::DeliverWaitingChallenges()
+{
+    ChallengeHandler handler;
+    std::vector<std::pair<GameServicesChallengeEvent, std::string>> events;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!challengeHandler_ || !authenticated_ || waitingChallenges_.empty())
+            return;
+        handler = challengeHandler_;
+        events.swap(waitingChallenges_);
+    }
+    for (const auto& [event, message] : events)
+        handler(event, message);
 }
 
 bool GameServices::SignIn(int& errorCode, std::string& errorText)

@@ -17,6 +17,12 @@
 // notification centre (kPlayerDidChange, kAuthenticationDidChange; the
 // sender is this object), on the thread that made it, after the change.
 //
+// Challenge events (a challenge the local player received or completed, or
+// one a remote player completed) come from the device's side
+// (DeliverChallengeEvent, the stand-in's script) and reach the challenge
+// handler (SetChallengeHandler) once the player is signed in and a handler
+// is set; until then they wait, in order.
+//
 // The platform's screens (leaderboards, achievements) are recorded; one is
 // shown at a time. The headless device closes a screen at once unless told to
 // keep it up (SetScreensStayOpen), when FinishScreen closes it.
@@ -28,6 +34,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -50,8 +57,12 @@ struct GameServicesScore {
     int reports = 0;    // how many scores the leaderboard received
 };
 
+enum class GameServicesChallengeEvent { LOCAL_RECEIVED, LOCAL_COMPLETED, REMOTE_COMPLETED };
+
 class GameServices {
 public:
+    using ChallengeHandler = std::function<void(GameServicesChallengeEvent event, const std::string& message)>;
+
     static constexpr int kSchemaVersion = 3;
     // The notifications of a change of the player, as the phone names them.
     static constexpr const char* kPlayerDidChange = "GKPlayerDidChangeNotificationName";
@@ -89,6 +100,8 @@ public:
     // Closes the screen shown, if any; its finish handler runs on this thread.
     void FinishScreen();
     void SetCallLog(PlatformCallLog* log) { log_ = log; }
+    // A challenge event arrives on this device (recorded "GameCenter.Challenge <kind>").
+    void DeliverChallengeEvent(GameServicesChallengeEvent event, const std::string& message);
 
     // --- the local player -------------------------------------------------------------------
     bool IsAuthenticated() const;
@@ -114,6 +127,10 @@ public:
     bool PresentLeaderboard(const std::string& category, std::function<void()> didFinish = {});
     bool PresentAchievements(std::function<void()> didFinish = {});
     bool IsScreenShown() const;
+    // The delegate of the challenge events (null: none); the waiting events
+    // are handed to it now when the player is signed in. It runs on the
+    // thread that delivers, signs in or sets it, outside the lock.
+    void SetChallengeHandler(ChallengeHandler handler);
 
     // --- what is kept (any state of sign-in) ---------------------------------------------
     std::vector<GameServicesAchievement> LoadAchievements() const;
@@ -130,6 +147,8 @@ private:
     bool SignIn(int& errorCode, std::string& errorText);  // under the lock
     bool PresentScreen(const std::string& call, std::function<void()> didFinish);
     void PostChange(bool playerChanged);
+    // Hands the waiting challenge events to the handler when it may have them.
+    void DeliverWaitingChallenges();
 
     std::string path_;
     mutable std::mutex lock_;
@@ -141,4 +160,6 @@ private:
     bool screenShown_ = false;
     std::function<void()> screenDidFinish_;
     PlatformCallLog* log_ = nullptr;
+    ChallengeHandler challengeHandler_;
+    std::vector<std::pair<GameServicesChallengeEvent, std::string>> waitingChallenges_;
 };
