@@ -705,7 +705,9 @@ void LuaWrapper::Close()
     protectedDepth_ = 0;
     frameInstructionsUsed_ = 0;
     // Records made with new and never deleted stay where the engine may hold
-    // them; they are no longer the script's.
+    // them; they are no longer the script's, nor its charge.
+    for (const auto& [record, bytes] : records_)
+        memoryInUse_ -= bytes < memoryInUse_ ? bytes : memoryInUse_;
     records_.clear();
     scriptClasses_.clear();
 }
@@ -738,7 +740,11 @@ void LuaWrapper::Step(bool full)
     gProfiler.BeginSample(kCounterGCTime, PROFILERMODE_OWNER);
     const int before = lua_gc(state_, LUA_GCCOUNT, 0);
     CollectorStep step{gcStepSizeKB_, full};
+    // The collector's own allocations (its string table) are what frees
+    // memory: never refused.
+    collecting_ = true;
     const int status = ProtectedC(&RunCollectorStep, &step);
+    collecting_ = false;
     if (status != 0)
         ReportError("garbage collection", status, true);
     const int after = lua_gc(state_, LUA_GCCOUNT, 0);
@@ -761,7 +767,7 @@ void* LuaWrapper::Allocate(void* userData, void* block, size_t oldSize, size_t n
         // Null makes Lua raise its memory error; the old block then stays.
         // Outside protected calls (the engine pushing arguments) Lua's memory
         // error would have nothing to unwind to: the limit holds for scripts.
-        if (wrapper->memoryLimit_ == 0 || wrapper->protectedDepth_ == 0 || newSize <= held ||
+        if (wrapper->memoryLimit_ == 0 || wrapper->protectedDepth_ == 0 || wrapper->collecting_ || newSize <= held ||
             inUse <= wrapper->memoryLimit_)
             result = MemoryTryAllocate(newSize);
         if (result) {
@@ -965,7 +971,9 @@ bool LuaWrapper::ChargeRecord(lua_State* L, size_t bytes)
     if (!wrapper->FitsMemoryLimit(bytes)) {
         // The collector does not see these records: their garbage may be
         // what fills the limit.
+        wrapper->collecting_ = true;
         lua_gc(L, LUA_GCCOLLECT, 0);
+        wrapper->collecting_ = false;
         if (!wrapper->FitsMemoryLimit(bytes))
             return false;
     }

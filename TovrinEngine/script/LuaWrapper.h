@@ -66,11 +66,11 @@ public:
     static constexpr int kDefaultGCStepSizeKB = 15;
     // Lua instructions one call from the engine into scripts may run (the
     // script functions it calls and the pattern matching it does included).
-    static constexpr uint64_t kDefaultInstructionBudget = 200'000'000;
+    static constexpr uint64_t kDefaultInstructionBudget = 10'000'000;
     // Lua instructions all calls into scripts between two collector steps
     // (one engine frame) may run together: a call that reschedules itself
     // cannot make every frame slow.
-    static constexpr uint64_t kDefaultFrameInstructionBudget = 100'000'000;
+    static constexpr uint64_t kDefaultFrameInstructionBudget = 20'000'000;
     static constexpr int kInstructionsPerHook = 1000;
     // Lua instructions the engine's lookup of a script function may run (a
     // script's __index on its globals or classes).
@@ -290,6 +290,7 @@ private:
     uint64_t frameInstructionBudget_ = kDefaultFrameInstructionBudget;
     uint64_t frameInstructionsUsed_ = 0;  // by the calls that ended this frame
     bool stopRaised_ = false;             // the outermost call raised its stop error
+    bool collecting_ = false;             // a collection of the engine's own runs
     ScriptFileCollector* collector_ = nullptr;
     DynArray<BindingOpener> modules_;
     DynArray<EngineGlobal> globals_;

@@ -219,12 +219,21 @@ void ScriptPushEntity(lua_State* L, void* entity, const char* className)
     tolua_pushusertype(L, entity, scriptClass);
 }
 
+namespace {
+
+// What a record costs beyond its own bytes: the heap's block header and the
+// host's note of the record.
+constexpr size_t kRecordBookkeeping = 64;
+
+}  // namespace
+
 void* operator new(size_t bytes, ScriptRecordTag tag)
 {
-    if (!LuaWrapper::ChargeRecord(tag.state, bytes))
+    const size_t charge = bytes + kRecordBookkeeping;
+    if (!LuaWrapper::ChargeRecord(tag.state, charge))
         luaL_error(tag.state, "not enough memory");
     void* block = ::operator new(bytes);
-    LuaWrapper::NoteRecord(tag.state, block, bytes);
+    LuaWrapper::NoteRecord(tag.state, block, charge);
     return block;
 }
 
@@ -243,8 +252,9 @@ void ScriptPushOwnedCharged(lua_State* L, void* object, const char* className, s
     if (bytes == 0)
         return;
     // Owned (and collected) first, so that a refused charge loses nothing.
-    const bool charged = LuaWrapper::ChargeRecord(L, bytes);
-    LuaWrapper::NoteRecord(L, object, charged ? bytes : 0);
+    const size_t charge = bytes + kRecordBookkeeping;
+    const bool charged = LuaWrapper::ChargeRecord(L, charge);
+    LuaWrapper::NoteRecord(L, object, charged ? charge : 0);
     if (!charged)
         luaL_error(L, "not enough memory");
 }
