@@ -319,6 +319,31 @@ int ConcatTable(lua_State* L)
     return 1;
 }
 
+// The comparison table.sort makes without a script comparator, charged to
+// the call's budget every few thousand comparisons (a long sort of a large
+// table stops when the call or the run must).
+int CompareCharged(lua_State* L)
+{
+    static unsigned comparisons = 0;
+    if ((++comparisons & 0xfff) == 0)
+        LuaWrapper::ChargeInstructions(L, LuaWrapper::kInstructionsPerHook);
+    lua_pushboolean(L, lua_lessthan(L, 1, 2));
+    return 1;
+}
+
+// table.sort(t [, comp]) (upvalue 1: the table library's).
+int SortCharged(lua_State* L)
+{
+    if (lua_isnoneornil(L, 2)) {
+        lua_settop(L, 1);
+        lua_pushcfunction(L, &CompareCharged);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
 // setfenv(f, t) (upvalue 1: the base library's): the thread's own globals
 // (level 0) are the engine's, which it reads every call: not replaceable.
 int SetEnvironmentGuarded(lua_State* L)
@@ -374,6 +399,13 @@ int SetUpState(lua_State* L)
     lua_setfield(L, LUA_GLOBALSINDEX, "setfenv");
     ReplaceLibraryFunction(L, LUA_STRLIBNAME, "rep", &RepeatString);
     ReplaceLibraryFunction(L, LUA_TABLIBNAME, "concat", &ConcatTable);
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "sort");
+        lua_pushcclosure(L, &SortCharged, 1);
+        lua_setfield(L, -2, "sort");
+    }
+    lua_pop(L, 1);
 
     SetGlobalBoolean(L, "_LUA5", true);
     lua_pushstring(L, kClassKeyText);

@@ -206,6 +206,23 @@ TEST_F(HostileScriptTest, AFrameHasOneBudgetAcrossItsCalls)
     EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Busy", 0, 0), 1);
 }
 
+TEST_F(HostileScriptTest, LongLibraryWorkIsChargedToTheCall)
+{
+    gLuaWrapper.SetInstructionBudget(2'000'000);
+    // Filling the table fits the budget; sorting it without a comparator
+    // (no script code runs) is charged too and goes beyond.
+    const char* fill = "local t = {} for i = 1, 400000 do t[i] = -i end";
+    EXPECT_EQ(gLuaWrapper.ExecuteString(fill), 1) << console_.Matching("LUA");
+    EXPECT_EQ(gLuaWrapper.ExecuteString((std::string(fill) + " table.sort(t)").c_str()), 0);
+    EXPECT_TRUE(console_.Contains("script stopped: it ran beyond its instruction budget"));
+    console_.Clear();
+    gLuaWrapper.Step(true);
+    // Copies: a few megabytes fit, a hundred do not.
+    EXPECT_EQ(gLuaWrapper.ExecuteString("local s = ('x'):rep(2e6) s = ('y'):rep(2e6)"), 1) << console_.Matching("");
+    EXPECT_EQ(gLuaWrapper.ExecuteString("for i = 1, 150 do local s = ('x'):rep(2e6) end"), 0);
+    EXPECT_TRUE(console_.Contains("script stopped: it ran beyond its instruction budget")) << console_.Matching("");
+}
+
 TEST_F(HostileScriptTest, AGlobalsLookupThatLoopsCostsLittle)
 {
     gLuaWrapper.SetFrameInstructionBudget(20'000'000);
