@@ -771,7 +771,11 @@ void LuaWrapper::Step(bool full)
         return;
     gProfiler.BeginSample(kCounterGCTime, PROFILERMODE_OWNER);
     const int before = lua_gc(state_, LUA_GCCOUNT, 0);
-    CollectorStep step{gcStepSizeKB_, full};
+    // Near the limit the collector's pace (a cycle per doubling of the
+    // heap) would come too late: a whole cycle now keeps scripts from
+    // running out while garbage holds the memory.
+    const bool nearLimit = memoryLimit_ != 0 && memoryInUse_ > memoryLimit_ / 4 * 3;
+    CollectorStep step{gcStepSizeKB_, full || nearLimit};
     // The collector's own allocations (its string table) are what frees
     // memory: never refused.
     collecting_ = true;
