@@ -803,8 +803,8 @@ void* LuaWrapper::Allocate(void* userData, void* block, size_t oldSize, size_t n
         // Null makes Lua raise its memory error; the old block then stays.
         // Outside protected calls (the engine pushing arguments) Lua's memory
         // error would have nothing to unwind to: the limit holds for scripts.
-        if (wrapper->memoryLimit_ == 0 || wrapper->protectedDepth_ == 0 || wrapper->collecting_ || newSize <= held ||
-            inUse <= wrapper->memoryLimit_)
+        if (wrapper->memoryLimit_ == 0 || wrapper->protectedDepth_ == 0 || wrapper->collecting_ ||
+            wrapper->graceDepth_ > 0 || newSize <= held || inUse <= wrapper->memoryLimit_)
             result = MemoryTryAllocate(newSize);
         if (result) {
             if (block) {
@@ -1039,6 +1039,18 @@ void LuaWrapper::CreditRecord(lua_State* L, const void* record)
     const size_t bytes = entry->second;
     wrapper->memoryInUse_ -= bytes < wrapper->memoryInUse_ ? bytes : wrapper->memoryInUse_;
     wrapper->records_.erase(entry);
+}
+
+LuaWrapper::AllocationGrace::AllocationGrace(lua_State* L) : wrapper_(WrapperOf(L))
+{
+    if (wrapper_)
+        ++wrapper_->graceDepth_;
+}
+
+LuaWrapper::AllocationGrace::~AllocationGrace()
+{
+    if (wrapper_)
+        --wrapper_->graceDepth_;
 }
 
 bool LuaWrapper::IsRecord(lua_State* L, const void* record)

@@ -130,6 +130,19 @@ public:
     static void NoteRecord(lua_State* L, const void* record, size_t bytes);
     static void CreditRecord(lua_State* L, const void* record);
     static bool IsRecord(lua_State* L, const void* record);
+    // While held, the state's allocations are not refused for the limit
+    // (still counted): the script value of an engine object that exists
+    // already is always made, so the object is never lost between the two.
+    class AllocationGrace {
+    public:
+        explicit AllocationGrace(lua_State* L);
+        ~AllocationGrace();
+        AllocationGrace(const AllocationGrace&) = delete;
+        AllocationGrace& operator=(const AllocationGrace&) = delete;
+
+    private:
+        LuaWrapper* wrapper_;
+    };
 
     // --- runaway scripts ------------------------------------------------------------------------
     // Every call from the engine into scripts runs under an instruction
@@ -290,7 +303,8 @@ private:
     uint64_t frameInstructionBudget_ = kDefaultFrameInstructionBudget;
     uint64_t frameInstructionsUsed_ = 0;  // by the calls that ended this frame
     bool stopRaised_ = false;             // the outermost call raised its stop error
-    bool collecting_ = false;             // a collection of the engine's own runs
+    bool collecting_ = false;
+    int graceDepth_ = 0;  // AllocationGrace objects alive             // a collection of the engine's own runs
     ScriptFileCollector* collector_ = nullptr;
     DynArray<BindingOpener> modules_;
     DynArray<EngineGlobal> globals_;

@@ -194,6 +194,10 @@ local function rewrite_views(text)
       return 'ScriptCheckWritable(tolua_S,self); self->' .. member .. ' = *static_cast<' .. class ..
              '*>(ScriptObjectRef(tolua_S,2,"const ' .. class .. '",nullptr))'
     end)
+  -- The value of an object that exists already is always made (a record
+  -- made by new is not lost to a refused allocation after it).
+  text = string.gsub(text, 'tolua_pushusertype%(', 'ScriptPushValue(')
+  text = string.gsub(text, 'tolua_register_gc%(', 'ScriptRegisterCollector(')
   return text
 end
 

@@ -243,12 +243,24 @@ void operator delete(void* block, ScriptRecordTag tag) noexcept
     ::operator delete(block);
 }
 
+void ScriptPushValue(lua_State* L, void* object, const char* className)
+{
+    LuaWrapper::AllocationGrace grace(L);
+    tolua_pushusertype(L, object, className);
+}
+
+void ScriptRegisterCollector(lua_State* L, int index)
+{
+    LuaWrapper::AllocationGrace grace(L);
+    tolua_register_gc(L, index);
+}
+
 void ScriptPushOwnedCharged(lua_State* L, void* object, const char* className, size_t bytes)
 {
-    tolua_pushusertype(L, object, className);
+    ScriptPushValue(L, object, className);
     if (!object)
         return;
-    tolua_register_gc(L, lua_gettop(L));
+    ScriptRegisterCollector(L, lua_gettop(L));
     if (bytes == 0)
         return;
     // Owned (and collected) first, so that a refused charge loses nothing.

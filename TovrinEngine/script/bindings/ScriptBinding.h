@@ -165,6 +165,13 @@ void ScriptPushOwned(lua_State* L, T* object, const char* className)
     ScriptPushOwnedCharged(L, const_cast<std::remove_const_t<T>*>(object), className, sizeof(T));
 }
 
+// tolua++'s push and collector registration of an engine object that exists
+// already (the generated code calls these): never refused for the state's
+// memory limit, so that the object is never lost between its making and its
+// script value.
+void ScriptPushValue(lua_State* L, void* object, const char* className);
+void ScriptRegisterCollector(lua_State* L, int index);
+
 // Pushes tolua++'s table of live script values by address for the class
 // whose metatable is at metatableIndex: the class hierarchy's own, else the
 // common one. Something is always pushed; true when it is that table.

@@ -183,11 +183,17 @@ TEST_F(HostileScriptTest, RecordsMadeWithNewAreChargedUntilDeleted)
     ASSERT_EQ(gLuaWrapper.ExecuteString("for i = 1, 1000 do kept[i]:delete() end kept = nil"), 1);
     gLuaWrapper.Step(true);
     EXPECT_LE(gLuaWrapper.GetMemoryInUse(), held - 1000 * sizeof(float) * 4);
-    // Beyond the limit nothing is made.
+    // Beyond the limit nothing is made, and what was made stays the script's
+    // (the table has its room already: only the records take memory).
+    ASSERT_EQ(gLuaWrapper.ExecuteString("kept = {} for i = 1, 1000 do kept[i] = false end"), 1);
     gLuaWrapper.SetMemoryLimit(gLuaWrapper.GetMemoryInUse() + 4096);
-    EXPECT_EQ(gLuaWrapper.ExecuteString("kept = {} for i = 1, 1e6 do kept[i] = Vector:new(i, 0, 0) end"), 0);
+    EXPECT_EQ(gLuaWrapper.ExecuteString("for i = 1, 1000 do kept[i] = Vector:new(i, 0, 0) end"), 0);
     EXPECT_TRUE(console_.Contains("not enough memory"));
-    ASSERT_EQ(gLuaWrapper.ExecuteString("for _, v in ipairs(kept) do v:delete() end kept = nil"), 1);
+    gLuaWrapper.SetMemoryLimit(kTestMemoryLimit);
+    ASSERT_EQ(gLuaWrapper.ExecuteString("made = 0 for i = 1, 1000 do if kept[i] then made = made + 1 kept[i]:delete() "
+                                        "end end assert(made > 0 and made < 1000) kept = nil"),
+              1)
+        << console_.Matching("LUA");
 }
 
 TEST_F(HostileScriptTest, AFrameHasOneBudgetAcrossItsCalls)
