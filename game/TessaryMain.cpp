@@ -765,6 +765,12 @@ int main(int argc, char** argv)
     int status = shell.Run(options.shell);
     MissionEndHost::SetRatingEventSink(nullptr);
     WinLostPanel::SetHost(nullptr);
+    // Until the player accepts the terms the game clock waits on the terms
+    // screen, and with it every call the script scheduled.
+    if (!options.script.empty() && !TessaryAppDelegate::IsAgeGatePassed())
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_SCRIPT,
+                        "tessary: the terms screen waited for the player: the script's scheduled calls did not run "
+                        "(accept the terms first, as tests/game/AcceptTerms.sh does for a documents folder)");
     launch.Shutdown();
     // The sound thread has stopped: a capture that could not be written fails the run.
     if (capture && capture->Failed()) {
