@@ -27,9 +27,9 @@
 // (not a database, or damaged) is kept beside as "<path>.damaged", with the
 // reason, and a new one is made in its place.
 //
-// Any thread: one lock for the state (handlers run outside it); the
-// database's statements run outside it, so a call waiting for another
-// process holds up no other thread's questions.
+// Any thread: one lock for the state (handlers run outside it); a report's
+// statement runs outside it, so a report waiting for another process holds
+// up no other thread's questions.
 
 #include <cstdint>
 #include <functional>
