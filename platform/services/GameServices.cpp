@@ -149,11 +149,13 @@ bool GameServices::OpenConnection(int flags, bool migrate, bool& damaged)
         openedInode_ = InodeOf(path_);
     sqlite3_busy_handler(db_, &GameServices::WaitForLock, this);
     // A file that is no database, or a damaged one, shows at its first read.
+    bool readable = false;
     {
         Statement check(db_, "PRAGMA quick_check");
         const int step = check ? sqlite3_step(*check) : sqlite3_extended_errcode(db_);
         const unsigned char* verdict = step == SQLITE_ROW ? sqlite3_column_text(*check, 0) : nullptr;
-        if (!verdict || std::string(reinterpret_cast<const char*>(verdict)) != "ok") {
+        readable = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+        if (!readable) {
             damaged = IsDamage(sqlite3_extended_errcode(db_)) || verdict != nullptr;
             // The check's first finding says enough.
             std::string finding = verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(db_);
@@ -163,10 +165,14 @@ bool GameServices::OpenConnection(int flags, bool migrate, bool& damaged)
             finding = finding.substr(0, finding.find('\n'));
             openError_ = std::string(damaged ? "it is damaged: " : "it cannot be read: ") + finding;
             gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s: %s", path_.c_str(), openError_.c_str());
-            sqlite3_close(db_);
-            db_ = nullptr;
-            return false;
         }
+    }
+    // Closed once the check's statement is finalized: a connection with a
+    // statement left would not close.
+    if (!readable) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
     }
     if (migrate ? Migrate() : true) {
         int version = 0;
