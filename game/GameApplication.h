@@ -401,7 +401,8 @@ public:
     // forbids saving, a level or checkpoint save with no mission (an arena),
     // a level-start save whose chain holds no such level (also a trial chain
     // with no level unlocked). The checkpoint event goes to the event log
-    // ("checkpoint saved scene=... resources=... units=... towers=...").
+    // ("checkpoint saved scene=... resources=... units=... towers=..." once
+    // the save's file was written, "checkpoint not saved scene=..." when not).
     bool SaveGame(int mode) override;
     // The header and the mode's blocks: the session, then for a checkpoint
     // the road path, the factory, the entity blinks, the squad, the mission,

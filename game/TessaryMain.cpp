@@ -22,6 +22,7 @@
 #include "game/scorecenter/ScoreCenterEntry.h"
 #include "net/NetSessionRun.h"
 #include "platform/services/AudioOutput.h"
+#include "platform/services/DeviceFolder.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/LaunchSettings.h"
@@ -425,11 +426,14 @@ int PrintServicesReport(const std::string& documentsFolder)
     const std::string documents = documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : documentsFolder;
     GameServices services(GameServices::DefaultPath(documents));
     if (!services.OpenForReading()) {
-        std::fprintf(stderr, "tessary: no game services database at %s\n", services.GetPath().c_str());
+        std::fprintf(stderr, "tessary: no game services database at %s: %s\n", services.GetPath().c_str(),
+                     services.GetOpenError().c_str());
         return 1;
     }
     std::printf("game services %s (schema %d), local player %s\n", services.GetPath().c_str(),
                 services.GetSchemaVersion(), services.GetPlayerId());
+    if (access((services.GetPath() + ".damaged").c_str(), F_OK) == 0)
+        std::printf("a damaged database is kept beside it as %s.damaged\n", services.GetPath().c_str());
     const std::vector<GameServicesAchievement> achievements = services.LoadAchievements();
     std::printf("achievements: %zu\n", achievements.size());
     for (const GameServicesAchievement& achievement : achievements)
@@ -545,6 +549,29 @@ std::string CheckDocumentsFolder(const std::string& folder)
         return std::strerror(errno);
     close(fd);
     unlink(probe.c_str());
+    return std::string();
+}
+
+// Why a folder could never be made or written, without making anything:
+// a part of its path that is no folder, or a missing part whose parent may
+// not be written. Empty when nothing is in its way.
+std::string CheckFolderCanBeMade(const std::string& folder)
+{
+    std::string existing;
+    for (size_t at = 0; at != std::string::npos;) {
+        at = folder.find('/', at + 1);
+        const std::string path = folder.substr(0, at);
+        struct stat info {};
+        if (path.empty())
+            continue;
+        if (stat(path.c_str(), &info) != 0)
+            break;
+        if (!S_ISDIR(info.st_mode))
+            return path == folder ? "it is not a folder" : "cannot make " + folder + ": " + std::strerror(ENOTDIR);
+        existing = path;
+    }
+    if (!existing.empty() && access(existing.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
     return std::string();
 }
 
@@ -692,6 +719,18 @@ int main(int argc, char** argv)
         gSoundEngine.SetSteppedClock(options.fixedStep || options.frameTime > 0.0f);
     }
 
+    // The device folder keeps the cloud's copy of the progress: one that can
+    // never be made is refused before any folder is made.
+    const std::string device =
+        options.launch.deviceFolder.empty() ? DeviceFolder::GetDefault() : options.launch.deviceFolder;
+    if (const std::string why = CheckFolderCanBeMade(device); !why.empty()) {
+        std::fprintf(stderr,
+                     "tessary: the device folder %s cannot be written (%s): the cloud copy of the player's "
+                     "progress could not be kept\n",
+                     device.c_str(), why.c_str());
+        return 2;
+    }
+
     // Last, as it makes the folder: the refusals above leave none behind.
     const std::string documents =
         options.shell.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : options.shell.documentsFolder;
@@ -700,6 +739,13 @@ int main(int argc, char** argv)
                      "tessary: the documents folder %s cannot be written (%s): the player's progress "
                      "could not be saved\n",
                      documents.c_str(), why.c_str());
+        return 2;
+    }
+    if (const std::string why = CheckDocumentsFolder(device); !why.empty()) {
+        std::fprintf(stderr,
+                     "tessary: the device folder %s cannot be written (%s): the cloud copy of the player's "
+                     "progress could not be kept\n",
+                     device.c_str(), why.c_str());
         return 2;
     }
 

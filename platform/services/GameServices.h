@@ -27,8 +27,15 @@
 // shown at a time. The headless device closes a screen at once unless told to
 // keep it up (SetScreensStayOpen), when FinishScreen closes it.
 //
-// Any thread: one lock (handlers run outside it). The connection waits up to
-// 5 s for another process that holds the database.
+// Two processes on one database: a call waits for another process's write
+// as long as that write takes (it is never dropped for the wait; a wait
+// longer than kLongWaitSeconds is said once). A database that does not read
+// (not a database, or damaged) is kept beside as "<path>.damaged", with the
+// reason, and a new one is made in its place.
+//
+// Any thread: one lock for the state (handlers run outside it); a report's
+// statement runs outside it, so a report waiting for another process holds
+// up no other thread's questions.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +45,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class PlatformCallLog;
 
 struct GameServicesAchievement {
@@ -85,6 +93,12 @@ public:
     // Opens an existing database for reading only (reports); its schema must
     // be this program's or older.
     bool OpenForReading();
+    // Why the last Open or OpenForReading failed (empty after a success).
+    std::string GetOpenError() const;
+    static constexpr double kLongWaitSeconds = 5.0;
+    // Tests: told (on the waiting thread) each time a call goes on waiting
+    // for another process's lock, with the seconds waited so far.
+    void SetWaitObserver(std::function<void(double seconds)> observer);
     const std::string& GetPath() const { return path_; }
     static std::string DefaultPath(const std::string& documentsFolder);
 
@@ -140,6 +154,13 @@ public:
 private:
     static constexpr const char* kDefaultPlayerId = "G:0001";
     bool OpenWith(int flags, bool migrate);
+    // Under the lock: an open connection that reads and is up to date.
+    bool OpenConnection(int flags, bool migrate, bool& damaged);
+    void SetAsideDamaged(const std::string& reason);
+    static int WaitForLock(void* self, int attempt);
+    // One write statement in a transaction of its own, waiting for other
+    // processes' writes; false with the database's error text.
+    bool WriteOne(const char* sql, const std::function<void(sqlite3_stmt*)>& bind, std::string& error);
     bool Migrate();
     bool Execute(const char* sql) const;
     void Record(const std::string& call) const;
@@ -153,6 +174,10 @@ private:
     std::string path_;
     mutable std::mutex lock_;
     sqlite3* db_ = nullptr;
+    std::string openError_;
+    unsigned long long openedInode_ = 0;
+    std::mutex observerLock_;
+    std::function<void(double)> waitObserver_;
     bool signInAccepted_ = true;
     bool authenticated_ = false;
     std::string playerId_ = kDefaultPlayerId;

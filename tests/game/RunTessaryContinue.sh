@@ -11,6 +11,7 @@
 # whose save was cut short is refused with a line and starts the level
 # afresh; the player's profile is still there. The win saves the start of
 # the campaign's next level (the harbour): a continue after it starts there.
+# A checkpoint whose file cannot be written is logged as not saved.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -78,4 +79,11 @@ grep -q "SavedGame: the local save is damaged" "$work/cut.txt" && \
 grep -q "^0 created APC\*[0-9]* TANK_A hp=400.0 at=0.0,0.0,-99.6" "$work/cut.log" || {
     echo "the level did not start afresh after the refused save"; head "$work/cut.log"; exit 1; }
 [ -s "$work/cut-documents/iPhoneDefUser/progress" ] || { echo "the profile went with the save"; exit 1; }
+# A checkpoint whose file cannot be written (a folder in its place) is not
+# one the event log calls saved.
+mkdir -p "$work/blocked-documents/SavedGame.bin"
+play_demo_mission blocked --frames 250 --event-log "$work/blocked.log"
+grep -q " checkpoint not saved scene=DemoMission" "$work/blocked.log" && \
+    ! grep -q " checkpoint saved " "$work/blocked.log" || {
+    echo "a checkpoint that was not written is logged as saved"; grep " checkpoint " "$work/blocked.log"; exit 1; }
 echo "continued from the checkpoint: $resumed; $last"
