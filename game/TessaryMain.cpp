@@ -102,7 +102,8 @@ void PrintUsage(FILE* out)
                  "                      client's reliable calls, ends when the client has left\n"
                  "  --join HOST:PORT    join that host (no game), send reliable calls, leave once answered\n"
                  "  --frames N          quit after N presented frames (at least the game's first one)\n"
-                 "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
+                 "  --seconds S         quit after S seconds (default 5 when no --frames is given; a --window\n"
+                 "                      run plays until its window is closed)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
                  "  --size WxH          screen size in pixels (default 1280x720)\n"
                  "  --platform ID       device class 0-5 (default 0, or the device model's)\n"
@@ -120,7 +121,7 @@ void PrintUsage(FILE* out)
                  "  --offers-host URL   the publisher's offers host (http only to this machine), in place of the\n"
                  "                      launch settings' one; its ready offers show as tiles over the game\n"
                  "  --profile FILTER    show the profiler panels of the counters whose names contain FILTER\n"
-                 "  --input FILE        scripted touches and lifecycle events, at most 1 MiB (see README)\n"
+                 "  --input FILE        scripted touches and lifecycle events, at most 1 MiB (see docs/game-runs.md)\n"
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
                  "  --fast-gpu          treat the GPU as one that affords the zoom blur (as the phone's fast GPUs\n"
                  "                      do): the scene's zoom blur is drawn at quality levels above 2\n"
@@ -391,7 +392,8 @@ Options ParseOptions(int argc, char** argv)
         options.error = "--menus starts the front end's own scene; --scene cannot be given with it";
     if (options.error.empty() && options.fixedStep && options.frameTime > 0.0f)
         options.error = "--fixed-step counts every frame as one step's time; --frame-time cannot be given with it";
-    if (!framesGiven && options.shell.seconds < 0.0)
+    // A window is played by hand: it runs until it is closed.
+    if (!framesGiven && options.shell.seconds < 0.0 && !options.shell.window)
         options.shell.seconds = 5.0;
     // The device model decides what --platform and --size leave open.
     if (const DeviceModel device = DescribeDeviceModel(options.shell.deviceModel); device.known) {
