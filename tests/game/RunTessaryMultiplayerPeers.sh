@@ -52,8 +52,11 @@ for moment in ("as peer 2 left", "as peer 3 left"):
 # frames, so many come or go between the client's last frame and the
 # host's view when the client's leaving reaches it. Every tower of the host
 # is on each client at its place on the ground (x, z; a dying tower sinks),
-# but for one destroyed in between; every entity both hold is the same
-# template on both (the ids map to the same things); most are on both.
+# but for one destroyed in between; every tower both hold is the same
+# template on both (the ids map to the same things); most entities are on
+# both. A shot's id is taken again by a later shot once it is gone, so a
+# client that has not yet heard of one shot's end may hold it under the id
+# the host has already given the next: only the towers' ids are compared.
 tolerance = 1.0
 for client, moment in (("b", "as peer 2 left"), ("a-again", "as peer 3 left")):
     seen = views(client).get("at the engine's end")
@@ -63,6 +66,8 @@ for client, moment in (("b", "as peer 2 left"), ("a-again", "as peer 3 left")):
     print("%s: %d of the host's %d entities, %d of its own" % (client, len(common), len(theirs), len(seen)))
     assert len(common) >= len(theirs) // 2, client
     for mid in common:
+        if not theirs[mid][0].startswith("TOWER_") and not seen[mid][0].startswith("TOWER_"):
+            continue
         assert theirs[mid][0] == seen[mid][0], "%s: mid %d is %s on the host, %s here" % (
             client, mid, theirs[mid][0], seen[mid][0])
     towers = {mid for mid, (template, _) in theirs.items() if template.startswith("TOWER_")}
