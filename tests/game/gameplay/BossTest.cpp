@@ -165,6 +165,26 @@ TEST_F(SpeechPlaybackTest, ForcedLinesReplaceAndBlockingClears)
     EXPECT_EQ(out.played.size(), 2u);
 }
 
+TEST_F(SpeechPlaybackTest, ALevelsRadioLineIsToldInTheEventLogWithItsSubtitle)
+{
+    const struct {
+        const char* voice;
+        const char* designerText;
+        const char* line;
+    } cases[] = {
+        {"Missions/Test/Radio_None", "Its ray sweeps the \"road\"!",
+         "radio voice=Missions/Test/Radio_None for=2.5 subtitle=\"Its ray sweeps the ?road?!\""},
+        {"Missions/Test/Radio_Bare", "",
+         "radio voice=Missions/Test/Radio_Bare for=2.5 subtitle=\"Missions/Test/Radio_Bare\""},
+        {"", "Text only", "radio voice=- for=2.5 subtitle=\"Text only\""},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        SpeechPlayer::RecordRadioLine(c.voice, 2.5f, c.designerText);
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+}
+
 // --- arcs -----------------------------------------------------------------------------------------------------
 
 TEST(ArcFlightTest, TheArcRisesToAHundredHalfwayAndLandsOnTheTarget)
