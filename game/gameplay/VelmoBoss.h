@@ -33,7 +33,15 @@
 // generator, so seeded runs repeat. Nothing of it is saved: a restored
 // boss tower starts a fresh one in state 0.
 //
-// Event log lines: "finalboss state <n>", "finalboss shot at=...",
+// The heart (FinalBossAssets::kHeart, a mesh with the bones ROOT, ROTO,
+// LUFA) rides on the body's root bone; its own aim on the node "Roto" turns
+// with the body's: the boss aims only while both exist. The mortar shells
+// burst with the boss tower's area damage where they land
+// (MortarProjectile.h). The tower rises and fights as a tower besides
+// (Tower::Update), but not while the boss is dying.
+//
+// Event log lines: "finalboss awakes <tower> at=... heart=aims|none",
+// "finalboss state <n>", "finalboss shot at=...",
 // "finalboss volley id=<id> shells=<n>", "finalboss volley done id=<id>",
 // "finalboss wave radius=<r>", "finalboss wave kill <name>" / "spawn <name>",
 // "finalboss dies".

@@ -2,7 +2,8 @@
 # End-to-end: a boss level played headless in fixed steps with the same
 # seed twice, told by the event log:
 #   RunTessaryBossMission.sh <tessary> <pack> <level> <orders>
-# - with no input the squad that drives in is not won (it loses);
+# - with no input the squad that drives in is not won (it loses); the ray
+#   boss level's run repeats to the event with the same seed;
 # - with the player's orders (data/input/<level>Orders.input) the level is
 #   won, and the log shows the boss fighting:
 #   - BossRidge: the boss is registered, rises, flies over the road and its
@@ -58,6 +59,12 @@ esac
 play idle "$idle_frames"
 ! grep -q " mission won " "$work/idle.log" || { echo "$level was won with no input"; exit 1; }
 grep -q " mission lost level=$code " "$work/idle.log" || { echo "$level was not lost with no input"; tail -5 "$work/idle.log"; exit 1; }
+# The same seed fights the same fight (the short ray boss level again).
+if [ "$level" = BossRidge ]; then
+    play again "$idle_frames"
+    cmp -s "$work/idle.log" "$work/again.log" || {
+        echo "the seeded runs differ"; diff "$work/idle.log" "$work/again.log" | head -20; exit 1; }
+fi
 
 # The player's orders: won.
 extra=()
