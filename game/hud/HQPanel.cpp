@@ -215,6 +215,15 @@ float HQActionButton::InfoX(int side) const
     return side == SIDE_RIGHT ? 64.0f : (-60.0f - infoWidth_ + 4.0f) * kInfoScale;
 }
 
+void HQActionButton::SetInfoHeight(float height)
+{
+    if (height == infoHeight_)
+        return;
+    infoHeight_ = height;
+    frame_->SetSize(infoWidth_, height);
+    info_->SetPosition(InfoX(side_), -height * kInfoScale * 0.5f);
+}
+
 void HQActionButton::ShowUnitName(int unitKind, const HQSquad& squad)
 {
     const char* name = squad.GetUnitName(unitKind);
@@ -232,6 +241,7 @@ void HQActionButton::SetupBuy(int unitKind, uint32_t price, bool enabled, const 
     caption_->Hide();
     ShowUnitName(unitKind, squad);
     SetNumberText(price_, price, true);
+    SetInfoHeight(kInfoHeight);
     info_->Show();
     ShowStats(unitKind, 0, false, squad);
     blink_ = false;
@@ -251,6 +261,7 @@ void HQActionButton::SetupUpgrade(int unitKind, uint32_t level, uint32_t next, u
     std::snprintf(level_text, sizeof(level_text), " %u", next);
     name_->AppendText(level_text);
     SetNumberText(price_, price, true);
+    SetInfoHeight(kInfoHeight);
     info_->Show();
     ShowStats(unitKind, level, true, squad);
     blink_ = blink;
@@ -266,6 +277,8 @@ void HQActionButton::SetupSell(int unitKind, uint32_t price, const HQSquad& squa
     caption_->Show();
     ShowUnitName(unitKind, squad);
     SetNumberText(price_, price, true);
+    // No stats below the name: the frame ends under the price.
+    SetInfoHeight(kSellInfoHeight);
     info_->Show();
     stats_->Hide();
     blink_ = false;
@@ -376,7 +389,7 @@ void HQActionButton::SetSide(int side, bool immediate, bool force)
         return;
     side_ = side;
     const float x = InfoX(side);
-    const float y = -kInfoHeight * kInfoScale * 0.5f;
+    const float y = -infoHeight_ * kInfoScale * 0.5f;
     info_->RemoveAllActions(2);
     if (immediate) {
         info_->SetPosition(x, y);

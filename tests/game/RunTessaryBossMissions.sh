@@ -46,12 +46,12 @@ expect_in_order() {
 }
 
 play final FinalBoss --dump-every 100 --dump-folder "$work/frames" --audio-out "$work/final.wav"
-grep -q " mission won level=M05 " "$work/final.log" || { echo "the final boss level was not won"; tail -5 "$work/final.log"; exit 1; }
+grep -q " mission won level=M04 " "$work/final.log" || { echo "the final boss level was not won"; tail -5 "$work/final.log"; exit 1; }
 expect_in_order "$work/final.log" "finalboss awakes VelmoHeart" "finalboss state 1" \
     "sequence boss mortar targets=3" "finalboss state 4" "finalboss state 5" "finalboss volley id=[0-9]* shells=3" \
     "mortar landed" "mortar landed" "mortar landed" "finalboss volley done" "finalboss wave radius=" \
     "finalboss state 3" "finalboss shot at=" "sequence damage-tower VelmoHeart" "finalboss state 6" "finalboss dies" \
-    "destroyed VelmoHeart" "mission won level=M05"
+    "destroyed VelmoHeart" "mission won level=M04"
 grep -q ' speech voice=Speech/[a-z_0-9]* for=[0-9.]* subtitle="[^"]*"' "$work/final.log" || {
     echo "no radio line of the squad was told with its subtitle"; exit 1; }
 # The dying boss lasts at least its 5 s (75 steps) from state 6 to its death.
@@ -70,7 +70,7 @@ cmp -s "$work/final.log" "$work/again.log" || {
     echo "the seeded runs differ"; diff "$work/final.log" "$work/again.log" | head -20; exit 1; }
 
 play ridge BossRidge
-grep -q " mission won level=M04 " "$work/ridge.log" || { echo "the ray boss level was not won"; tail -5 "$work/ridge.log"; exit 1; }
+grep -q " mission won level=M03 " "$work/ridge.log" || { echo "the ray boss level was not won"; tail -5 "$work/ridge.log"; exit 1; }
 expect_in_order "$work/ridge.log" "boss registered at=-40.0,0.0,-85.0" "boss state 0" "boss state 3" "boss state 2" \
-    "boss gun on" "boss target " "boss gun off" "boss state 1" "boss phase 2" "mission won level=M04"
+    "boss gun on" "boss target " "boss gun off" "boss state 1" "boss phase 2" "mission won level=M03"
 echo "both boss levels were won; the final boss's fight repeated to the event"

@@ -24,9 +24,9 @@ trap 'rm -rf "$work"' EXIT
     > "$work/mission.out" 2>&1 || { echo "tessary exited with status $?"; tail -20 "$work/mission.out"; exit 1; }
 
 end=$(tail -n 1 "$work/mission.log")
-score=$(echo "$end" | grep -o " mission won level=M02 score=[0-9]*" | grep -o "[0-9]*$") || {
+score=$(echo "$end" | grep -o " mission won level=M01 score=[0-9]*" | grep -o "[0-9]*$") || {
     echo "the mission was not won: $end"; exit 1; }
-grep -q " panel win level=M02 score=$score bonus=[0-9]*,[0-9]*,[0-9]* medals=[0-3],[0-3] best=0$" "$work/mission.log" || {
+grep -q " panel win level=M01 score=$score bonus=[0-9]*,[0-9]*,[0-9]* medals=[0-3],[0-3] best=0$" "$work/mission.log" || {
     echo "the win panel does not give the end line's score $score"; grep " panel " "$work/mission.log"; exit 1; }
 medals=$(grep -o " panel win .* medals=[0-3],[0-3]" "$work/mission.log" | grep -o "[0-3],[0-3]$")
 grep -q "GameApplication: analytics LevelComplete" "$work/mission.txt" || {

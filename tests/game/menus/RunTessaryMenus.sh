@@ -42,7 +42,7 @@ grep -q "EntityManager: scene MainMenu loaded" "$work/scene.out" || { echo "--sc
     --no-startup-delay --fixed-step --seed 2024 --input "$inputs/PlayMissionByTaps.input" --frames 8000 \
     --quit-after-mission 8 --event-log "$work/first.log" > "$work/first.out" 2>&1 || {
     echo "the first run exited with status $?"; tail -20 "$work/first.out"; exit 1; }
-grep -q " mission won level=M02 " "$work/first.log" || { echo "the first run did not win"; tail -3 "$work/first.log"; exit 1; }
+grep -q " mission won level=M01 " "$work/first.log" || { echo "the first run did not win"; tail -3 "$work/first.log"; exit 1; }
 cp -r "$work/documents" "$work/revert-documents"
 cp -r "$work/device" "$work/revert-device"
 
@@ -53,7 +53,7 @@ cp -r "$work/device" "$work/revert-device"
 
 # The pages in their order, each after the one before.
 expected=("menu scene MainMenu page 10" "menu page 8" "menu page 4" "menu switch-scene DemoMission"
-          "panel win level=M02" "menu return after level" "menu scene MainMenu page 8")
+          "panel win level=M01" "menu return after level" "menu scene MainMenu page 8")
 line=0
 for step in "${expected[@]}"; do
     found=$(tail -n +"$((line + 1))" "$work/menus.log" | grep -n -m1 -F " $step" | cut -d: -f1) || true
