@@ -163,6 +163,11 @@ HQActionButton::HQActionButton(int buttonIndex, float infoWidth) : buttonIndex_(
     caption_ = MakeText(25, 0.54f, kBlack, TEXTALIGNMENT_CENTER);
     caption_->SetPosition(0.0f, 24.0f);
     AddChild(caption_);
+    // The sell tile's dark band carries the resale value, as the buy slot's
+    // carries the money.
+    band_ = MakeText(48, 0.6f, kWhite, TEXTALIGNMENT_CENTER);
+    band_->Hide();
+    AddChild(band_);
 
     // The info panel beside the button, centred on it.
     info_ = MakeGroup();
@@ -236,6 +241,7 @@ void HQActionButton::SetupBuy(int unitKind, uint32_t price, bool enabled, const 
 {
     kind_ = KIND_BUY;
     unitKind_ = unitKind;
+    band_->Hide();
     const Tile tile = unitKind >= 0 && unitKind < kUnitKinds ? kUnitTiles[unitKind] : kEmptyTile;
     icon_->SetTextureTile(tile.column, tile.row, 4.0f, 4.0f);
     caption_->Hide();
@@ -253,6 +259,7 @@ void HQActionButton::SetupUpgrade(int unitKind, uint32_t level, uint32_t next, u
 {
     kind_ = KIND_UPGRADE;
     unitKind_ = kNoUnit;
+    band_->Hide();
     icon_->SetTextureTile(kUpgradeTile.column, kUpgradeTile.row, 4.0f, 4.0f);
     caption_->SetLocalizedText("System/UI/SquadConfig/Upgrade");
     caption_->Show();
@@ -275,6 +282,8 @@ void HQActionButton::SetupSell(int unitKind, uint32_t price, const HQSquad& squa
     icon_->SetTextureTile(kSellTile.column, kSellTile.row, 4.0f, 4.0f);
     caption_->SetLocalizedText("System/UI/SquadConfig/Sell");
     caption_->Show();
+    SetNumberText(band_, price, true);
+    band_->Show();
     ShowUnitName(unitKind, squad);
     SetNumberText(price_, price, true);
     // No stats below the name: the frame ends under the price.
@@ -289,6 +298,7 @@ void HQActionButton::SetupSupply()
 {
     kind_ = KIND_SUPPLY;
     unitKind_ = kNoUnit;
+    band_->Hide();
     icon_->SetTextureTile(kSupplyTile.column, kSupplyTile.row, 4.0f, 4.0f);
     icon_->RaiseFlag(UIFLAG_DRAWPENDINGUIELEMENTS);
     caption_->SetLocalizedText("System/UI/SquadConfig/Ability");

@@ -140,6 +140,8 @@ public:
     bool IsShownFlag() const { return shown_; }
     int GetSide() const { return side_; }
     float GetInfoHeight() const { return infoHeight_; }
+    // The value written on the sell tile's band (hidden for other kinds).
+    UIText* GetBand() const { return band_; }
     UIPicture* GetIcon() const { return icon_; }
     UIText* GetName() const { return name_; }
     UIText* GetPrice() const { return price_; }
@@ -179,6 +181,7 @@ private:
     Time nextPulse_;
     UIPicture* icon_ = nullptr;
     UIText* caption_ = nullptr;
+    UIText* band_ = nullptr;
     UIElement* info_ = nullptr;
     UIRoundedRect* frame_ = nullptr;
     UIText* name_ = nullptr;

@@ -140,7 +140,9 @@ InGameMenu::InGameMenu(MenuRoot& root, MenuHost& host, MainScreen* screen, float
     inner_ = new UIElement();
     inner_->RaiseFlag(UIFLAG_TRANSPARENT);
     outer_->AddChild(inner_);
-    UIText* title = MakeMenuText("iPhone/Menu/InGameMenu/Title", 48, -230.0f, -196.0f);
+    // The title stands centred above the frame's top edge (y -159).
+    UIText* title = MakeMenuText("iPhone/Menu/InGameMenu/Title", 48, 0.0f, -195.0f);
+    title->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
     title->SetShadowColor(Vector(0.0f, 0.0f, 0.0f, 0.9f));
     title->SetShadowPosition(Vector(3.0f, 3.0f, 0.0f, 0.0f));
     inner_->AddChild(title);
