@@ -17,9 +17,14 @@ esac
 score=$(sed -E 's/.* score=([0-9]+) .*/\1/' <<< "$results")
 best=$(sed -E 's/.* best=([0-9]+) .*/\1/' <<< "$results")
 [ "$score" -gt 0 ] && [ "$best" = "$score" ] || { echo "the lost level's score is not its best: $results"; exit 1; }
+# One score: the end line tells the one the results kept; a loss earns no medal.
+case "$results" in
+    *" medals=0,0") ;;
+    *) echo "the lost level earned medals: $results"; exit 1 ;;
+esac
 last=$(tail -n 1 "$work/run.log")
 case "$last" in
-    *" mission lost level=M01 "*) ;;
+    *" mission lost level=M01 score=$score "*) ;;
     *) echo "the run does not end with the mission lost: $last"; exit 1 ;;
 esac
 echo "the lost mission kept its score $score as the level's best"
