@@ -50,8 +50,8 @@ expect_in_order() {
 }
 
 case "$level" in
-BossRidge) idle_frames=900 frames=2400 code=M04 ;;
-FinalBoss) idle_frames=3000 frames=2100 code=M05 ;;
+BossRidge) idle_frames=900 frames=2400 code=M03 ;;
+FinalBoss) idle_frames=3000 frames=2100 code=M04 ;;
 *) echo "no checks for the level $level"; exit 1 ;;
 esac
 
@@ -81,7 +81,7 @@ if [ "$level" = BossRidge ]; then
         "boss state 2" "order ability DECOY" "boss gun on" "boss fires at DECOY" "boss gun off" "order ability SMOKE" "boss gun on" \
         "boss target [A-Z]*\*" "boss state 7" "boss state 1" "boss phase 2" "boss wave entries=" "boss wave raises " \
         "destroyed BossPod[A-Za-z]* by=[A-Z]*\*" "boss wreck 4" "boss lets the level go" "boss towers down" \
-        "mission won level=M04"
+        "mission won level=M03"
     # Every boss tower fell to the player's units.
     [ "$(grep -c " destroyed BossPod[A-Za-z]* by=[A-Z]*\*[0-9]*$" "$work/orders.log")" -eq 4 ] || {
         echo "the boss towers did not all fall to the squad"; grep " destroyed BossPod" "$work/orders.log"; exit 1; }
@@ -90,7 +90,7 @@ else
         "sequence boss mortar targets=3" "finalboss state 4" "finalboss state 5" "finalboss volley id=[0-9]* shells=3" \
         "mortar landed" "hit VelmoHeart [A-Z]*\*[0-9]* damage=" "finalboss volley done" "finalboss wave radius=" \
         "finalboss state 2" "finalboss state 3" "finalboss shot at=" \
-        "hit [A-Z]*\*[0-9]* VelmoHeart damage=[0-9.]* hp=[0-9]\{1,2\}\.[0-9]$" "finalboss state 6" "finalboss dies" "destroyed VelmoHeart" "mission won level=M05"
+        "hit [A-Z]*\*[0-9]* VelmoHeart damage=[0-9.]* hp=[0-9]\{1,2\}\.[0-9]$" "finalboss state 6" "finalboss dies" "destroyed VelmoHeart" "mission won level=M04"
     ! grep -q "sequence damage-tower VelmoHeart" "$work/orders.log" || { echo "a script damaged the boss"; exit 1; }
     # The dying boss lasts at least its 5 s (75 steps) from state 6 to its death.
     dying=$(sed -n 's/^\([0-9]*\) finalboss state 6$/\1/p' "$work/orders.log" | head -1)

@@ -32,7 +32,7 @@ cp -r "$work/first-documents/." "$work/cut-documents/"
     --continue --fixed-step --seed 2024 --log-file "$work/second.txt" --frames 6000 --quit-after-mission 3 \
     --event-log "$work/second.log" > "$work/second.out" 2>&1 || {
     echo "tessary (continue) exited with status $?"; tail -20 "$work/second.out"; exit 1; }
-grep -q "^0 continue scene=DemoMission chain=0 level=2$" "$work/second.log" || {
+grep -q "^0 continue scene=DemoMission chain=0 level=1$" "$work/second.log" || {
     echo "the second run did not continue the level"; head "$work/second.log"; exit 1; }
 resumed=$(grep " continue checkpoint scene=DemoMission " "$work/second.log") || {
     echo "the checkpoint was not restored"; grep -i "checkpoint\|continue" "$work/second.txt" | head; exit 1; }
@@ -45,7 +45,7 @@ if grep -q "^0 created APC\*[0-9]* TANK_A hp=400.0 at=0.0,0.0,-99.6" "$work/seco
 fi
 last=$(tail -n 1 "$work/second.log")
 case "$last" in
-    *" mission won level=M02 score="*) ;;
+    *" mission won level=M01 score="*) ;;
     *) echo "the continued mission was not won: $last"; exit 1 ;;
 esac
 # The win saves the start of the campaign's next level, the harbour.
@@ -55,7 +55,7 @@ grep -q "GameApplication: saved the game (mode 1, " "$work/second.txt" || {
     --continue --fixed-step --seed 2024 --log-file "$work/after.txt" --frames 30 --event-log "$work/after.log" \
     > "$work/after.out" 2>&1 || {
     echo "tessary (after the win) exited with status $?"; tail -20 "$work/after.out"; exit 1; }
-grep -q "^0 continue scene=Harbour chain=0 level=3$" "$work/after.log" || {
+grep -q "^0 continue scene=Harbour chain=0 level=2$" "$work/after.log" || {
     echo "the continue after the win did not start the harbour"; grep -i "continu" "$work/after.txt" | head; exit 1; }
 
 # The towers destroyed over both runs count for the achievements, which the

@@ -32,7 +32,7 @@ second=$!
 wait "$first"
 wait "$second"
 
-grep -q "Tessary: switching to the level Harbour (chain 0, level 3)" "$work/first.txt" || {
+grep -q "Tessary: switching to the level Harbour (chain 0, level 2)" "$work/first.txt" || {
     echo "the harbour level was not started"; exit 1; }
 ! grep -h -E "Attempt to play nonexistent sound entry|\] Error: " "$work/first.txt" || {
     echo "the harbour run reported errors"; exit 1; }
@@ -58,7 +58,7 @@ for event in " sequence enter-tactical" " sequence enter-challenge-editor" " seq
 done
 last=$(tail -n 1 "$work/first.log")
 case "$last" in
-    *" mission won level=M03 score="*) ;;
+    *" mission won level=M02 score="*) ;;
     *) echo "the log does not end with the harbour won: $last"; exit 1 ;;
 esac
 
