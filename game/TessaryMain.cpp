@@ -11,7 +11,7 @@
 #include "core/files/DataMounts.h"
 #include "core/math/RandomGenerator.h"
 #include "core/text/NumberText.h"
-#include "core/threads/CommandThread.h"
+#include "core/threads/ProgramEnding.h"
 #include "game/GameApplication.h"
 #include "game/GameClasses.h"
 #include "game/bindings/GameScriptFunctions.h"
@@ -39,10 +39,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -465,7 +467,7 @@ extern "C" void OnTerminationSignal(int number)
     received = 1;
     // No wait on another thread holds the end up for long (a queue that
     // stays full, a thread that does not answer).
-    CommandThread::RequestEnding();
+    RequestProgramEnding();
     AppShell::RequestTermination();
 }
 
@@ -482,6 +484,25 @@ void InstallSignalHandlers()
         sigaction(number, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// A thread the system cannot create (too little memory or too many
+// threads): the engine's own threads report it and the run ends with status
+// 1, but a library thread (std::thread) throws. The run cannot go on without
+// it either: it ends with the reason and status 1 instead of an abort.
+[[noreturn]] void OnUncaughtException()
+{
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::system_error& error) {
+            std::fprintf(stderr, "tessary: a thread could not be started (%s): the run ends\n", error.what());
+            std::fflush(stderr);
+            _exit(1);
+        } catch (...) {
+        }
+    }
+    std::abort();
 }
 
 // Why an output path cannot be written without waiting or replacing what is
@@ -648,6 +669,7 @@ void CountDataErrors(void*, int severity, int channel, const char*)
 int main(int argc, char** argv)
 {
     InstallSignalHandlers();
+    std::set_terminate(&OnUncaughtException);
     RegisterGameClasses();
     Options options = ParseOptions(argc, argv);
     if (options.help) {

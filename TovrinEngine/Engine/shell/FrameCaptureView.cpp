@@ -2,7 +2,7 @@
 
 #include "core/base/GameConsole.h"
 #include "core/base/Time.h"
-#include "core/threads/CommandThread.h"
+#include "core/threads/ProgramEnding.h"
 #include "platform/gl/FrameImage.h"
 
 #include <algorithm>
@@ -82,13 +82,13 @@ bool FrameCaptureView::Present()
         presentWake_->Signal();
     // Once the program is ending (a termination signal) no frame is saved,
     // and a save under way stops: a large frame takes seconds to write.
-    if (presented && dumpEvery_ && count % uint32_t(dumpEvery_) == 0 && !CommandThread::IsEnding()) {
+    if (presented && dumpEvery_ && count % uint32_t(dumpEvery_) == 0 && !IsProgramEnding()) {
         FrameImage image;
         char path[4096];
         std::snprintf(path, sizeof(path), "%s/frame_%05u.png", dumpFolder_.c_str(), count);
-        if (Inner().CopyPresentedFrame(image) && image.SavePNG(path, &CommandThread::IsEnding))
+        if (Inner().CopyPresentedFrame(image) && image.SavePNG(path, &IsProgramEnding))
             framesSaved_.fetch_add(1);
-        else if (!CommandThread::IsEnding())
+        else if (!IsProgramEnding())
             frameSaveFailures_.fetch_add(1);
     }
     // The last frame asked for needs no turn after it.

@@ -3,6 +3,7 @@
 #include "core/base/Check.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
+#include "core/threads/ProgramEnding.h"
 
 #include <atomic>
 #include <cstring>
@@ -49,10 +50,20 @@ bool EndingWaitIsOver(Time& endingSeen)
     const Time now = Time::Now();
     if (endingSeen.ticks_ == 0)
         endingSeen = now;
-    return (now - endingSeen).ToSeconds() >= CommandThread::kEndingWaitSeconds;
+    return (now - endingSeen).ToSeconds() >= kProgramEndingWaitSeconds;
 }
 
 }  // namespace
+
+void RequestProgramEnding()
+{
+    gEnding.store(true, std::memory_order_release);
+}
+
+bool IsProgramEnding()
+{
+    return gEnding.load(std::memory_order_acquire);
+}
 
 CommandThread::CommandThread(const char* name, uint32_t queueBytes, bool multiProducer, int wait)
     : queue_(queueBytes), currentWait_(wait), configuredWait_(wait)
@@ -192,16 +203,6 @@ void CommandThread::Stop()
 // sleeping thread drains its queue; a stall is logged once per second. The
 // wait ends only when the consumer is gone (or is the caller itself), since
 // then no room can ever come.
-void CommandThread::RequestEnding()
-{
-    gEnding.store(true, std::memory_order_release);
-}
-
-bool CommandThread::IsEnding()
-{
-    return gEnding.load(std::memory_order_acquire);
-}
-
 bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
 {
     if (payloadSize > queue_.Size() / 2) {

@@ -24,11 +24,6 @@
 // finds the queue full waits for space the same way: a look of 10
 // microseconds, then a sleep that the consumer ends as soon as it releases a
 // record (at the latest after the 20 ms retry step).
-//
-// Once the program is ending (RequestEnding, from a termination signal)
-// no producer waits for long: a wait for space or for a sync that has made
-// no progress for kEndingWaitSeconds after the ending was seen gives up with
-// a line, so a consumer that cannot go on never holds the program's end.
 
 #include "core/base/Time.h"
 #include "core/threads/CommandQueue.h"
@@ -87,13 +82,6 @@ public:
     template <class Derived>
     bool PostCall(void (Derived::*operation)(uint32_t, CommandQueue&), uint32_t argument, const void* extra = nullptr,
                   uint32_t extraBytes = 0);
-
-    // Any thread, also a signal handler: the program is ending; from now on
-    // waits for space and syncs give up once they have been stuck for
-    // kEndingWaitSeconds (logged). Never undone.
-    static void RequestEnding();
-    static bool IsEnding();
-    static constexpr float kEndingWaitSeconds = 1.0f;
 
     // Keeps the scheduling policy and sets the priority. False (logged once per
     // process) when the system refuses it.

@@ -1,6 +1,7 @@
 #include "core/threads/CommandThread.h"
 
 #include "core/base/GameConsole.h"
+#include "core/threads/ProgramEnding.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(CommandThreadDeathTest, WaitsGiveUpOnceTheProgramEnds)
         if (!thread.Start())
             std::_Exit(3);
         thread.PostCall(&RecordingThread::WaitAtGate, 0);
-        CommandThread::RequestEnding();
+        RequestProgramEnding();
         uint32_t posted = 0;
         while (thread.PostMessageWith(7, posted))
             ++posted;
