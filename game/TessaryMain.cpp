@@ -653,15 +653,24 @@ bool ReportLostOutput(const Options& options)
 // The exit status of a run that went on past damaged data of its own.
 constexpr int kDamagedDataStatus = 3;
 
-// Error lines on the data channel: data of the game's own that did not read
-// (the template list, a template, a mesh), which the run went on without.
+// Errors of the readers of the game's own templates and scenes on the data
+// channel: the template list, a template (a mesh among them) or a scene's
+// record did not read, and the run went on without it. (The channel also
+// carries the player's files and the writes, which fail runs of their own.)
 std::atomic<uint32_t> gDataErrors{0};
 
 // The console sink's capture (its thread): counts those lines.
-void CountDataErrors(void*, int severity, int channel, const char*)
+void CountDataErrors(void*, int severity, int channel, const char* text)
 {
-    if (severity >= SEVERITY_ERROR && channel == CHANNEL_DATA)
-        gDataErrors.fetch_add(1, std::memory_order_relaxed);
+    static const char* const kReaders[] = {"TemplateRegistry: ", "EntityTemplate: ", "BinaryScene: ",
+                                           "Unable to find template!", "Unable to load template entity"};
+    if (severity < SEVERITY_ERROR || channel != CHANNEL_DATA || !text)
+        return;
+    for (const char* reader : kReaders)
+        if (std::strncmp(text, reader, std::strlen(reader)) == 0) {
+            gDataErrors.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
 }
 
 }  // namespace
