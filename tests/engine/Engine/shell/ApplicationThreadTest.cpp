@@ -328,4 +328,6 @@ TEST_F(ApplicationThreadTest, LifecycleBurstsWhileTheStartUpWaitsNeverFillTheQue
         thread_.PostMemoryWarning();
     EXPECT_EQ(services_.CountCalls("Game.OnMemoryWarning"), 1000);
     EXPECT_EQ(thread_.GetSpaceWaits(), 0u);
+    // The thread signals the wake at every frame: it stops before the wake goes.
+    thread_.Stop();
 }
