@@ -13,6 +13,7 @@
 // "seconds"}) is an MP4 file holding the movie header of that length (the
 // platform's movie player shows no picture).
 
+#include "CairoPng.h"
 #include "ToolFiles.h"
 #include "core/files/MovieFile.h"
 
@@ -152,18 +153,12 @@ void DrawImage(const Json& image, const Size& size, const fs::path& file)
     DrawCentredText(cr, subtitle, unit * 0.5, w, cy + unit * 4.2, w * 0.7);
 
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
     std::string png;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    std::string pngError;
+    const bool encoded = ToolFiles::EncodePng(surface, png, pngError);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot write " + file.string() + ": " + cairo_status_to_string(status));
+    if (!encoded)
+        throw std::runtime_error("cannot write " + file.string() + ": " + pngError);
     WriteFile(file, png);
 }
 

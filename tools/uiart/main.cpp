@@ -21,6 +21,7 @@
 // another grid than the texture's. Each has a "fill" and optionally a
 // "stroke" with a "lineWidth". Colours are RGBA 0-255.
 
+#include "CairoPng.h"
 #include "ToolFiles.h"
 
 #include <cairo.h>
@@ -230,18 +231,12 @@ void DrawTexture(const Json& texture, const fs::path& file)
         throw;
     }
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
     std::string png;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    std::string pngError;
+    const bool encoded = ToolFiles::EncodePng(surface, png, pngError);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("cannot write ") + file.string() + ": " + cairo_status_to_string(status));
+    if (!encoded)
+        throw std::runtime_error("cannot write " + file.string() + ": " + pngError);
     std::string error;
     if (!ToolFiles::MakeOutputFolder(file.parent_path().string(), error) ||
         !ToolFiles::WriteOutput(file.string(), png, {}, error))
