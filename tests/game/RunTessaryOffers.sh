@@ -7,6 +7,7 @@
 #     unpacks the interstitial's package into the device's caches.
 # RunTessaryOffers.sh <tessary> <pack> <offers_test_host>
 set -euo pipefail
+source "$(dirname "$0")/LocalHost.sh"
 tessary=$1
 pack=$2
 offers_host=$3
@@ -32,15 +33,8 @@ grep -qF 'no "Publisher offers host" in the launch settings; the offers session 
 
 "$offers_host" "$work/port" "$work/host.log" > "$work/server.txt" 2>&1 &
 server=$!
-for _ in $(seq 100); do
-    [ -s "$work/port" ] || ! kill -0 "$server" 2>/dev/null && break
-    sleep 0.1
-done
-[ -s "$work/port" ] || { echo "the offers host did not start"; cat "$work/server.txt"; exit 1; }
-host="http://127.0.0.1:$(cat "$work/port")"
-sed "s|\"Publisher offers host\": *\"[^\"]*\"|\"Publisher offers host\": \"$host\"|" \
-    "$pack/settings/Launch.json" > "$work/Launch.json"
-grep -qF "\"Publisher offers host\": \"$host\"" "$work/Launch.json" || { echo "no offers host setting"; exit 1; }
+host="http://127.0.0.1:$(wait_for_port "$work/port" "$server" "$work/server.txt")"
+with_setting "Publisher offers host" "$host" "$pack/settings/Launch.json" "$work/Launch.json"
 run "$work/Launch.json" "$work/game.txt"
 
 app=$(sed -n 's/.*"Publisher application id": *"\([^"]*\)".*/\1/p' "$pack/settings/Launch.json")

@@ -11,6 +11,7 @@
 # one in use. No log line of a launch holds the application's secret key.
 # RunTessaryPostQueue.sh <tessary> <pack> <lumeret> <terms_server>
 set -euo pipefail
+source "$(dirname "$0")/LocalHost.sh"
 tessary=$1
 pack=$2
 lumeret=$3
@@ -27,15 +28,8 @@ trap cleanup EXIT
 touch "$work/requests.txt.down"
 "$terms_server" "$work/port" "$work/requests.txt" > "$work/server.txt" 2>&1 &
 server=$!
-for _ in $(seq 100); do
-    [ -s "$work/port" ] || ! kill -0 "$server" 2>/dev/null && break
-    sleep 0.1
-done
-[ -s "$work/port" ] || { echo "the local server did not start"; cat "$work/server.txt"; exit 1; }
-host="http://127.0.0.1:$(cat "$work/port")"
-sed "s|\"Publisher social host\": *\"[^\"]*\"|\"Publisher social host\": \"$host\"|" \
-    "$pack/settings/Launch.json" > "$work/Launch.json"
-grep -qF "$host" "$work/Launch.json" || { echo "no social host in the launch settings"; exit 1; }
+host="http://127.0.0.1:$(wait_for_port "$work/port" "$server" "$work/server.txt")"
+with_setting "Publisher social host" "$host" "$pack/settings/Launch.json" "$work/Launch.json"
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 posted() { grep -c "^POST /lite/tessary_profile.luid $1\$" "$work/requests.txt" || true; }

@@ -13,6 +13,7 @@
 # extra session data. No log line of the run holds the secret key.
 # RunTessaryServicePosts.sh <tessary> <pack> <lumeret> <terms_server>
 set -euo pipefail
+source "$(dirname "$0")/LocalHost.sh"
 tessary=$1
 pack=$2
 lumeret=$3
@@ -32,14 +33,8 @@ key=$(setting "Publisher secret key")
 
 LUMERET_HOST_APP_KEYS="$app:$key" "$terms_server" "$work/port" "$work/host.log" > "$work/server.txt" 2>&1 &
 server=$!
-for _ in $(seq 100); do
-    [ -s "$work/port" ] || ! kill -0 "$server" 2>/dev/null && break
-    sleep 0.1
-done
-[ -s "$work/port" ] || { echo "the local host did not start"; cat "$work/server.txt"; exit 1; }
-host="http://127.0.0.1:$(cat "$work/port")"
-sed "s|\"Publisher social host\": *\"[^\"]*\"|\"Publisher social host\": \"$host\"|" \
-    "$pack/settings/Launch.json" > "$work/Launch.json"
+host="http://127.0.0.1:$(wait_for_port "$work/port" "$server" "$work/server.txt")"
+with_setting "Publisher social host" "$host" "$pack/settings/Launch.json" "$work/Launch.json"
 "$(dirname "$0")/AcceptTerms.sh" "$work/documents"
 
 "$lumeret" --settings "$work/Launch.json" --bundle "$pack" --documents "$work/documents" --caches "$work/caches" \

@@ -14,6 +14,7 @@
 # (printed on the last line; the notes in README.md keep the figures).
 # RunTwoProcessStress.sh <tessary> <pack> <lumeret> <terms_server> <profile_child>
 set -uo pipefail
+source "$(dirname "$0")/../game/LocalHost.sh"
 tessary=$1
 pack=$2
 lumeret=$3
@@ -100,14 +101,9 @@ seconds=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.0f", b - a }')
 # --- 2. posts --------------------------------------------------------------------------------------
 "$terms_server" "$work/port" "$work/requests.txt" > "$work/server.txt" 2>&1 &
 server=$!
-for _ in $(seq 100); do
-    [ -s "$work/port" ] || ! kill -0 "$server" 2>/dev/null && break
-    sleep 0.1
-done
-[ -s "$work/port" ] || { echo "the local host did not start"; cat "$work/server.txt"; exit 1; }
-host="http://127.0.0.1:$(cat "$work/port")"
-sed "s|\"Publisher social host\": *\"[^\"]*\"|\"Publisher social host\": \"$host\"|" \
-    "$pack/settings/Launch.json" > "$work/Launch.json"
+port=$(wait_for_port "$work/port" "$server" "$work/server.txt") || exit 1
+host="http://127.0.0.1:$port"
+with_setting "Publisher social host" "$host" "$pack/settings/Launch.json" "$work/Launch.json" || exit 1
 posts=$work/posts
 "$(dirname "$0")/../game/AcceptTerms.sh" "$posts"
 tool() {

@@ -11,6 +11,7 @@
 # (403), and after the 20 s time-out (of the game's clock) the notifier
 # shows the connection warning over a list without progress.
 set -euo pipefail
+source "$(dirname "$0")/../LocalHost.sh"
 tessary=$1
 pack=$2
 score_host=$3
@@ -31,8 +32,7 @@ start_host() {
     "$score_host" --settings "$pack/settings/Launch.json" --demo "$demo" --port-file "$work/$1.port" \
         --documents "$work/won-documents" --log "$work/$1-requests.txt" > "$work/$1-host.out" 2>&1 &
     host=$!
-    for _ in $(seq 100); do [ -s "$work/$1.port" ] && break; sleep 0.1; done
-    port=$(cat "$work/$1.port" 2>/dev/null) || { echo "score_host did not start"; cat "$work/$1-host.out"; exit 1; }
+    port=$(wait_for_port "$work/$1.port" "$host" "$work/$1-host.out")
 }
 trap '[ -z "$host" ] || kill "$host" 2>/dev/null || true; rm -rf "$work"' EXIT
 

@@ -8,6 +8,7 @@
 # it (ScoreCentreWalkFrames.py).
 # Usage: RunTessaryScoreCentreWalk.sh TESSARY PACK SCORE_HOST DEMO.json WALK.input
 set -euo pipefail
+source "$(dirname "$0")/../LocalHost.sh"
 tessary=$1
 pack=$2
 score_host=$3
@@ -22,8 +23,7 @@ trap '[ -z "$host" ] || kill "$host" 2>/dev/null || true; rm -rf "$work"' EXIT
 "$score_host" --settings "$pack/settings/Launch.json" --demo "$demo" --port-file "$work/port" \
     --log "$work/requests.txt" > "$work/host.out" 2>&1 &
 host=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port" 2>/dev/null) || { echo "score_host did not start"; cat "$work/host.out"; exit 1; }
+port=$(wait_for_port "$work/port" "$host" "$work/host.out")
 
 # The README's command, with scratch folders for the player and the device.
 "$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --score-centre \
