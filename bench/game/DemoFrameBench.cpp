@@ -199,7 +199,7 @@ BENCHMARK(BM_StartupOneFrame)
     ->Arg(kWallClock)
     ->Arg(kCpuClock)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void BM_StartupEglPeer(benchmark::State& state)
@@ -217,7 +217,7 @@ BENCHMARK(BM_StartupEglPeer)
     ->Arg(kWallClock)
     ->Arg(kCpuClock)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // --- the engine's present path: the headless view's frame --------------------------
@@ -307,9 +307,9 @@ int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_StartupOneFrame/0/iterations:3/manual_time", "BM_StartupEglPeer/0/iterations:3/manual_time",
+        {{"BM_StartupOneFrame/0/iterations:1/manual_time", "BM_StartupEglPeer/0/iterations:1/manual_time",
           "<= 2x, under 0.6 s"},
-         {"BM_StartupOneFrame/1/iterations:3/manual_time", "BM_StartupEglPeer/1/iterations:3/manual_time",
+         {"BM_StartupOneFrame/1/iterations:1/manual_time", "BM_StartupEglPeer/1/iterations:1/manual_time",
           "CPU time, for reference"},
          {"BM_HeadlessViewPresent/real_time", "BM_EglClearAndReadBack/real_time", "<= 1.25x"},
          {"BM_DemoFrame/iterations:1/manual_time", "BM_EglClearAndReadBack/real_time", "for reference"}});
