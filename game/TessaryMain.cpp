@@ -10,6 +10,7 @@
 #include "core/config/GameConfig.h"
 #include "core/files/DataMounts.h"
 #include "core/math/RandomGenerator.h"
+#include "core/profiler/StartupTimeline.h"
 #include "core/text/NumberText.h"
 #include "core/threads/ProgramEnding.h"
 #include "game/GameApplication.h"
@@ -710,6 +711,9 @@ void CountDataErrors(void*, int severity, int channel, const char* text)
 
 int main(int argc, char** argv)
 {
+    // The shared libraries are loaded and the static objects made: the
+    // timeline's first stage, logged once the console prints.
+    const double librariesLoaded = StartupTimeline::MillisecondsSinceProcessStart();
     InstallSignalHandlers();
     std::set_terminate(&OnUncaughtException);
     RegisterGameClasses();
@@ -811,6 +815,8 @@ int main(int argc, char** argv)
     output.filePath = options.logFile.empty() ? nullptr : options.logFile.c_str();
     output.capture = &CountDataErrors;
     gConsole.Start(output);
+    StartupTimeline::MarkAt("libraries loaded", librariesLoaded);
+    StartupTimeline::Mark("options checked, console started");
 
     if (options.seedGiven)
         gRandomGenerator.SetState(options.seed);

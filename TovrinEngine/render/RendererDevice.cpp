@@ -209,7 +209,10 @@ void TovrinRenderer::InitializeDevice(uint32_t, uint8_t)
     lastFrameEnd_ = Time::Now();
     stateCache_.Reset();
 
-    PauseDevice();
+    // The view's framebuffer was made at the view's size when the context
+    // became current, and no target or shared buffer exists yet: resuming
+    // makes them beside it (releasing the framebuffer to make it again, as a
+    // pause would, only allocated and cleared the same storage twice).
     settingsChanged_.store(0, std::memory_order_release);
     ResumeDevice();
 }

@@ -5,6 +5,16 @@
 // demo frame is measured too, for reference: it draws the scene on the
 // CPU rasteriser, which the peer does not.
 //
+// Start-up is measured from outside too: one-frame runs of the game on the
+// demo (the form docs/game-runs.md gives for the start-up timeline), from
+// the fork to the exit, against the same for egl_one_frame, a bare EGL
+// program that makes its context, draws one triangle at 1280x720 and reads
+// it back. Wall time, CPU time (user and system, every thread) and peak
+// resident memory come from the child's rusage; the game's own timeline
+// (its "Startup:" lines at --log-level 1) gives the counters for where the
+// wall time went: when the first scene was set up, how long the start gate
+// then waited for the intro video, and when the first frame was rendered.
+//
 // The demo's frame is measured from outside, on the game as it ships: the
 // packed demo is played twice, for a short and a long run, and the
 // difference in wall time divided by the difference in frames is the cost
@@ -27,14 +37,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -76,6 +89,136 @@ void BM_DemoFrame(benchmark::State& state)
     std::filesystem::remove_all(scratch, ignored);
 }
 BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- start-up: a one-frame run against the bare EGL program ------------------------
+
+struct ChildRun {
+    bool ok = false;
+    double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    double peakMiB = 0.0;
+};
+
+// Runs the program (its path first) with standard output to /dev/null and
+// standard error to errorPath; wall time, CPU time and peak memory from the
+// child's own rusage.
+ChildRun RunChild(const std::vector<std::string>& arguments, const std::string& errorPath)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ChildRun result;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(null, 1);
+        dup2(error < 0 ? null : error, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return result;
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.peakMiB = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return result;
+}
+
+// The time of a stage in the game's start-up timeline, or -1.
+double StageMilliseconds(const std::string& log, const std::string& stage)
+{
+    std::ifstream in(log);
+    std::string line;
+    const std::string tail = ") " + stage;
+    while (std::getline(in, line)) {
+        const size_t at = line.find("Startup: ");
+        if (at != std::string::npos && line.size() >= tail.size() &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            return std::strtod(line.c_str() + at + 9, nullptr);
+    }
+    return -1.0;
+}
+
+// How a start-up benchmark times its runs.
+enum StartupClock { kWallClock, kCpuClock };
+
+void RunStartup(benchmark::State& state, const std::vector<std::string>& arguments, const std::string& scratch,
+                bool timeline)
+{
+    const std::string log = scratch + "/startup.txt";
+    double peak = 0.0, cpu = 0.0, ready = 0.0, gate = 0.0, firstFrame = 0.0;
+    for (auto _ : state) {
+        const ChildRun run = RunChild(arguments, log);
+        if (!run.ok) {
+            state.SkipWithError("the program did not run (is the demo packed?)");
+            return;
+        }
+        state.SetIterationTime(state.range(0) == kCpuClock ? run.cpuSeconds : run.wallSeconds);
+        peak = std::max(peak, run.peakMiB);
+        cpu += run.cpuSeconds;
+        if (timeline) {
+            const double setUp = StageMilliseconds(log, "scene set up");
+            ready += setUp;
+            gate += StageMilliseconds(log, "start gate passed") - setUp;
+            firstFrame += StageMilliseconds(log, "first frame rendered");
+        }
+    }
+    const double runs = double(state.iterations());
+    state.counters["peak_MiB"] = peak;
+    state.counters["cpu_s"] = cpu / runs;
+    if (timeline) {
+        state.counters["scene_set_up_ms"] = ready / runs;
+        state.counters["gate_wait_ms"] = gate / runs;
+        state.counters["first_frame_ms"] = firstFrame / runs;
+    }
+}
+
+void BM_StartupOneFrame(benchmark::State& state)
+{
+    const std::string scratch = gamerun::MakeAcceptedScratch(TESSARY_ACCEPT_TERMS);
+    if (scratch.empty()) {
+        state.SkipWithError("no scratch folder with the terms accepted");
+        return;
+    }
+    RunStartup(state,
+               {TESSARY_GAME, "--scene", "Demo", "--data", TESSARY_PACK, "--documents", scratch + "/documents",
+                "--device", scratch + "/device", "--frames", "1", "--size",
+                std::to_string(kWidth) + "x" + std::to_string(kHeight), "--no-startup-delay", "--log-level", "1"},
+               scratch, true);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+BENCHMARK(BM_StartupOneFrame)
+    ->Arg(kWallClock)
+    ->Arg(kCpuClock)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_StartupEglPeer(benchmark::State& state)
+{
+    char pattern[] = "/tmp/tessary-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    RunStartup(state, {EGL_ONE_FRAME}, pattern, false);
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+}
+BENCHMARK(BM_StartupEglPeer)
+    ->Arg(kWallClock)
+    ->Arg(kCpuClock)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // --- the engine's present path: the headless view's frame --------------------------
 
@@ -164,6 +307,10 @@ int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_HeadlessViewPresent/real_time", "BM_EglClearAndReadBack/real_time", "<= 1.25x"},
+        {{"BM_StartupOneFrame/0/iterations:1/manual_time", "BM_StartupEglPeer/0/iterations:1/manual_time",
+          "<= 2x, under 0.6 s"},
+         {"BM_StartupOneFrame/1/iterations:1/manual_time", "BM_StartupEglPeer/1/iterations:1/manual_time",
+          "CPU time, for reference"},
+         {"BM_HeadlessViewPresent/real_time", "BM_EglClearAndReadBack/real_time", "<= 1.25x"},
          {"BM_DemoFrame/iterations:1/manual_time", "BM_EglClearAndReadBack/real_time", "for reference"}});
 }

@@ -12,6 +12,7 @@
 #include "core/localisation/StringManager.h"
 #include "core/math/BoundingBox4.h"
 #include "core/profiler/ProfilerService.h"
+#include "core/profiler/StartupTimeline.h"
 #include "core/resources/ResourceManager.h"
 #include "net/MultiplayerService.h"
 #include "render/TovrinRenderer.h"
@@ -143,6 +144,7 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
         return Fail();
     if (!LoadProjectConfig())
         return Fail();
+    StartupTimeline::Mark("data mounted");
 
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer)
@@ -153,6 +155,7 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     renderer->SetResourceManagerSync(&SyncResourceManager, nullptr);
     if (!renderer->Start(rendererStartOption, 0))
         return Fail();
+    StartupTimeline::Mark("renderer's GL context ready");
     ResourceManager::SetRendererFlush(&FlushRendererFromResources);
     if (!userSettingsLoaded && settings_)
         gProjectConfig.ApplyLanguageCustomization(*settings_);
@@ -170,9 +173,11 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     renderAssetsLoaded_ = true;
     gSubsystems.renderAssets->CreatePostProcessAndLightmaps();
     renderer->Flush(1);
+    StartupTimeline::Mark("shader definitions loaded");
 
     gSubsystems.sound->Start();
     gSubsystems.sound->Sync();
+    StartupTimeline::Mark("sound started");
 
     const float range = gProjectConfig.GetWorldRange();
     BoundingBox4 world;

@@ -908,6 +908,7 @@ void Game::PerformSceneSwitch()
             FlushRenderer(false);
             gResourceManager.Sync();
             sceneRead = sceneFile != nullptr;
+            StartupTimeline::Mark("scene preloaded");
         }
         const FileReadTotals after = ReadFileReaderTotals();
         gConsole.Printf(SEVERITY_INFO, CHANNEL_RESOURCES,
@@ -958,6 +959,7 @@ void Game::PerformSceneSwitch()
         delegate_->OnAfterSwitchScene();
     FlushRenderer(false);
     SyncResourceManager();
+    StartupTimeline::Mark("scene set up");
 
     if (Semaphore* gate = switchSemaphore_) {
         if (switchFlags_ & NEWSCENEREQUEST_WAIT_KEEP_LOADING_SCREEN) {
@@ -976,6 +978,7 @@ void Game::PerformSceneSwitch()
             FlushRenderer(false);
             gate->Wait();
         }
+        StartupTimeline::Mark("start gate passed");
     }
 
     gSubsystems.camera->Update();

@@ -7,6 +7,7 @@
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
 #include "core/base/Time.h"
+#include "core/profiler/StartupTimeline.h"
 #include "platform/gl/FrameImage.h"
 #include "render/TovrinRenderer.h"
 #include "render/shaders/ShaderManager.h"
@@ -551,6 +552,7 @@ int AppShell::Run(const ShellOptions& options)
         // The movie player's playback-did-finish notification.
         if (mode_ == MODE_VIDEO && movie_->HasPlayedToEnd(now)) {
             gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: the intro video played to its end");
+            StartupTimeline::Mark("intro video ended");
             OnVideoClick();
         }
         UpdateIdleFrames();
@@ -632,6 +634,7 @@ bool AppShell::Launch()
     if (!window_)
         gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Window just shown: headless view %ux%u", options_.width,
                         options_.height);
+    StartupTimeline::Mark("GL view made");
     // The launch images lie over the game's view, the platform's views over both.
     launchView_ = new LaunchImageView(inner);
     view_ = new FrameCaptureView(DecorateView(launchView_));
@@ -797,6 +800,7 @@ bool AppShell::StartInitialVideoMode()
         launchView_->SetImage(std::move(black), false);
     }
     movie_->Play(Now());
+    StartupTimeline::Mark("intro video starts");
     if (!active_)
         movie_->Pause(Now());
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,

@@ -53,13 +53,15 @@ double ProcessStartMilliseconds()
     return start;
 }
 
-void Log(const char* stage, bool finish)
+// A negative time is now, read under the lock: stages marked on two threads
+// at once are logged in the order of their times.
+void Log(const char* stage, bool finish, double at)
 {
-    const double now = StartupTimeline::MillisecondsSinceProcessStart();
     std::lock_guard<std::mutex> lock(gTimelineMutex);
+    const double now = at < 0.0 ? StartupTimeline::MillisecondsSinceProcessStart() : at;
     if (gClosed)
         return;
-    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "Startup: %.1f ms (+%.1f ms) %s", now, now - gLastMilliseconds,
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "Startup: %.1f ms (+%.1f ms) %s", now, now - gLastMilliseconds,
                     stage ? stage : "");
     gLastMilliseconds = now;
     gClosed = finish;
@@ -78,12 +80,17 @@ double MillisecondsSinceProcessStart()
 
 void Mark(const char* stage)
 {
-    Log(stage, false);
+    Log(stage, false, -1.0);
+}
+
+void MarkAt(const char* stage, double milliseconds)
+{
+    Log(stage, false, milliseconds < 0.0 ? 0.0 : milliseconds);
 }
 
 void Finish(const char* stage)
 {
-    Log(stage, true);
+    Log(stage, true, -1.0);
 }
 
 void Reopen()

@@ -1,6 +1,6 @@
 #pragma once
 // The launch's timeline: each stage up to the first frame shown, logged at
-// debug level on the engine channel as
+// info level on the engine channel as
 //   "Startup: 412.3 ms (+35.1 ms) engine ready"
 // The first figure counts from the process's start as the kernel recorded it
 // (to its clock tick, 10 ms here), so loading the shared libraries before
@@ -14,6 +14,10 @@
 namespace StartupTimeline {
 
 void Mark(const char* stage);
+// Logs a stage that ended earlier, at milliseconds from the process's start
+// (as MillisecondsSinceProcessStart gave them then): a stage reached before
+// the console could print, such as the libraries loaded before main.
+void MarkAt(const char* stage, double milliseconds);
 void Finish(const char* stage);
 // Milliseconds from the process's start to now.
 double MillisecondsSinceProcessStart();

@@ -1,4 +1,4 @@
-// The start-up timeline logs its stages at debug level in order, with times
+// The start-up timeline logs its stages at info level in order, with times
 // from the process's start that never go back, and nothing after its last
 // stage (a later scene switch is no start-up stage).
 
@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 TEST(StartupTimelineTest, StagesAreLoggedInOrderUntilTheLastOne)
 {
+    // A stage reached before the console printed (the libraries loaded
+    // before main) is logged later with the time it was reached.
+    const double early = StartupTimeline::MillisecondsSinceProcessStart();
     testsupport::ConsoleCapture console;
     StartupTimeline::Reopen();
+    StartupTimeline::MarkAt("stage zero", early);
     StartupTimeline::Mark("stage one");
     StartupTimeline::Mark("stage two");
     StartupTimeline::Finish("first frame");
@@ -23,6 +28,9 @@ TEST(StartupTimelineTest, StagesAreLoggedInOrderUntilTheLastOne)
     for (const std::string& line : console.Lines())
         text += line + "\n";
 
+    char zero[64];
+    std::snprintf(zero, sizeof(zero), "Startup: %.1f ms (+%.1f ms) stage zero", early, early);
+    EXPECT_NE(text.find(zero), std::string::npos) << text;
     const size_t one = text.find(") stage one");
     const size_t two = text.find(") stage two");
     const size_t last = text.find(") first frame");
