@@ -82,6 +82,13 @@ std::optional<LocationPosition> DevicePosition()
     std::string bytes;
     if (!ServiceFiles::ReadWholeFile(PositionFilePath(), bytes, kMaxPositionFileBytes))
         return std::nullopt;
+    return PositionFromBytes(bytes);
+}
+
+std::optional<LocationPosition> PositionFromBytes(const std::string& bytes)
+{
+    if (bytes.size() > kMaxPositionFileBytes)
+        return std::nullopt;
     const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
     if (!document.is_object() || !document.contains("latitude") || !document.contains("longitude") ||
         !document["latitude"].is_number() || !document["longitude"].is_number())

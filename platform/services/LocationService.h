@@ -32,6 +32,8 @@ namespace LocationService {
 std::string PositionFilePath();
 // The device's position; nothing while location services are off.
 std::optional<LocationPosition> DevicePosition();
+// The position a position file's bytes hold; nothing for any other bytes.
+std::optional<LocationPosition> PositionFromBytes(const std::string& bytes);
 bool LocationServicesEnabled();
 // Moves the device (nothing: location services off) and tells the managers
 // that are updating; false (nothing changed) for a position out of range or

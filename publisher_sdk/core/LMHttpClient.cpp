@@ -391,10 +391,14 @@ void LMHttpClient::ReturnHandle(void* handle)
     {
         std::lock_guard<std::mutex> guard(handlesLock_);
         if (!handlesClosed_) {
+            const bool wasEmpty = idleHandles_.empty();
             idleHandles_.push_back({handle, std::chrono::steady_clock::now()});
             if (!closer_.joinable())
                 closer_ = std::thread([this] { CloseIdleHandles(); });
-            handlesChanged_.notify_one();
+            // The closer waits for the oldest idle handle, which a newer one
+            // never precedes: it needs waking only when it waits for none.
+            if (wasEmpty)
+                handlesChanged_.notify_one();
             return;
         }
     }
