@@ -9,8 +9,16 @@
 //     through Start, its worker and the main queue (the game's way);
 //   - peer: a bare libcurl easy loop, one handle set up once and performed
 //     again and again with the same URL, headers and body;
+//   - the same GET against a second host that writes its answer in two
+//     pieces (headers, then body) without TCP_NODELAY, as the project's
+//     local hosts do: on a kept connection its body waits for our
+//     acknowledgement of the headers, which the kernel delays by up to
+//     40 ms unless the client acknowledges at once (the SDK does; the bare
+//     libcurl loop, for reference, does not);
 //   - for reference, libcurl with a new easy handle per request (no
 //     connection kept between requests).
+// Every benchmark run makes its own client (or easy handle) and closes it
+// at its end, so no run finds connections an earlier one left open.
 
 #include "publisher_sdk/core/LMHttpClient.h"
 
@@ -30,18 +38,19 @@
 
 namespace {
 
-// The local host, started once for the whole program.
+// The local hosts, each started once for the whole program.
 class Host {
 public:
-    Host()
+    // prompt: the answer's pieces go out at once (TCP_NODELAY); otherwise
+    // a small second piece waits until the first is acknowledged.
+    explicit Host(bool prompt)
     {
         body_.assign(512, ' ');
         const std::string json = "{\"status\":\"ok\",\"offers\":[1,2,3],\"pad\":\"";
         body_.replace(0, json.size(), json);
         body_.replace(body_.size() - 2, 2, "\"}");
         server_.set_keep_alive_max_count(1000000);
-        // Answers go out at once (no small-packet delay on a kept connection).
-        server_.set_tcp_nodelay(true);
+        server_.set_tcp_nodelay(prompt);
         server_.Get("/api/ping", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(body_, "application/json");
         });
@@ -78,7 +87,13 @@ private:
 
 Host& TheHost()
 {
-    static Host host;
+    static Host host(true);
+    return host;
+}
+
+Host& TheTwoPieceHost()
+{
+    static Host host(false);
     return host;
 }
 
@@ -99,11 +114,11 @@ const std::string& PostBody()
     return body;
 }
 
-LMHttpRequest SdkRequest(bool post)
+LMHttpRequest SdkRequest(bool post, const Host& host = TheHost())
 {
     LMHttpRequest request;
     request.method = post ? "POST" : "GET";
-    request.url = TheHost().Url(post ? "/api/post" : "/api/ping");
+    request.url = host.Url(post ? "/api/post" : "/api/ping");
     for (const auto& [name, value] : Headers())
         request.SetHeader(name, value);
     if (post)
@@ -111,10 +126,10 @@ LMHttpRequest SdkRequest(bool post)
     return request;
 }
 
-void SdkPerform(benchmark::State& state, bool post)
+void SdkPerform(benchmark::State& state, bool post, const Host& host = TheHost())
 {
     LMHttpClient client;
-    const LMHttpRequest request = SdkRequest(post);
+    const LMHttpRequest request = SdkRequest(post, host);
     for (auto _ : state) {
         const LMHttpResponse response = client.Perform(request);
         if (!response.completed || response.status != 200) {
@@ -134,6 +149,11 @@ void BM_SdkGet(benchmark::State& state)
 void BM_SdkPost(benchmark::State& state)
 {
     SdkPerform(state, true);
+}
+
+void BM_SdkGetTwoPieceHost(benchmark::State& state)
+{
+    SdkPerform(state, false, TheTwoPieceHost());
 }
 
 // Start, the worker, and the completion on the main queue (this thread).
@@ -166,12 +186,12 @@ size_t Keep(char* data, size_t size, size_t count, void* context)
 }
 
 // The easy handle set up as a bare program would: URL, headers, body, sink.
-CURL* SetUpEasy(bool post, std::string& body, curl_slist*& headers)
+CURL* SetUpEasy(bool post, std::string& body, curl_slist*& headers, const Host& host = TheHost())
 {
     CURL* curl = curl_easy_init();
     for (const auto& [name, value] : Headers())
         headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, TheHost().Url(post ? "/api/post" : "/api/ping").c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, host.Url(post ? "/api/post" : "/api/ping").c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Keep);
@@ -191,11 +211,11 @@ bool PerformEasy(CURL* curl, std::string& body)
            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
 }
 
-void CurlLoop(benchmark::State& state, bool post)
+void CurlLoop(benchmark::State& state, bool post, const Host& host = TheHost())
 {
     std::string body;
     curl_slist* headers = nullptr;
-    CURL* curl = SetUpEasy(post, body, headers);
+    CURL* curl = SetUpEasy(post, body, headers, host);
     for (auto _ : state) {
         if (!PerformEasy(curl, body)) {
             state.SkipWithError("libcurl's request failed");
@@ -218,6 +238,11 @@ void BM_CurlPost(benchmark::State& state)
     CurlLoop(state, true);
 }
 
+void BM_CurlGetTwoPieceHost(benchmark::State& state)
+{
+    CurlLoop(state, false, TheTwoPieceHost());
+}
+
 void BM_CurlGetNewHandleEach(benchmark::State& state)
 {
     std::string body;
@@ -238,8 +263,10 @@ void BM_CurlGetNewHandleEach(benchmark::State& state)
 BENCHMARK(BM_SdkGet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SdkPost)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SdkGetThroughMainQueue)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SdkGetTwoPieceHost)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CurlGet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CurlPost)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CurlGetTwoPieceHost)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CurlGetNewHandleEach)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
@@ -247,14 +274,16 @@ BENCHMARK(BM_CurlGetNewHandleEach)->Unit(benchmark::kMicrosecond)->UseRealTime()
 int main(int argc, char** argv)
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (!TheHost().Up()) {
+    if (!TheHost().Up() || !TheTwoPieceHost().Up()) {
         std::fprintf(stderr, "the local host did not start\n");
         return 1;
     }
     const int result =
         RunBenchmarksWithRatios(argc, argv,
-                                {{"BM_SdkGet/real_time", "BM_CurlGet/real_time", "<= 1.5x"},
+                                {{"BM_SdkGet/real_time", "BM_CurlGet/real_time", "<= 1.3x"},
                                  {"BM_SdkPost/real_time", "BM_CurlPost/real_time", "<= 1.5x"},
+                                 {"BM_SdkGetTwoPieceHost/real_time", "BM_CurlGet/real_time", "<= 1.3x"},
+                                 {"BM_CurlGetTwoPieceHost/real_time", "BM_CurlGet/real_time", "for reference"},
                                  {"BM_SdkGetThroughMainQueue/real_time", "BM_CurlGet/real_time", "for reference"},
                                  {"BM_SdkGet/real_time", "BM_CurlGetNewHandleEach/real_time", "for reference"}});
     curl_global_cleanup();

@@ -220,6 +220,9 @@ void WriteIdentitySeeds(const fs::path& root)
               "SPRING_SECURITY_REMEMBER_ME_COOKIE=abc; Max-Age=600; Domain=.lumeret.test; Path=/lite; Secure\n" +
                   CookieStorage::Serialize({cookie}));
     WriteSeed(root, "lumeret_cookies", "session", "JSESSIONID=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT; HttpOnly\n[]");
+    WriteSeed(root, "device_location", "paris",
+              "48.856613,2.352222\n{\"latitude\": 48.856613, \"longitude\": 2.352222}");
+    WriteSeed(root, "device_location", "none", "\n{}");
 
     LMDataSharingData record;
     record.uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";

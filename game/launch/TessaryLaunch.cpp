@@ -21,6 +21,7 @@
 #include "platform/services/GameServices.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/LaunchSettings.h"
+#include "platform/services/LocationService.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/PaymentQueue.h"
 #include "platform/services/PushNotifications.h"
@@ -46,7 +47,8 @@ TessaryLaunch::TessaryLaunch(const EngineConfig* settings, const TessaryLaunchOp
     launchSettings_ = std::make_unique<LaunchSettings>();
     const std::string path =
         options.launchSettingsPath.empty() ? LaunchSettings::DefaultPath() : options.launchSettingsPath;
-    launchSettings_->Load(path);  // logged when it fails; the defaults hold
+    launchSettings_->Load(path);                                       // logged when it fails; the defaults hold
+    LocationService::SetFromSetting(launchSettings_->deviceLocation);  // logged when it fails
     BundleInfo::Main().identifier = launchSettings_->publisherApplicationId;
     BundleInfo::Main().shortVersion = launchSettings_->publisherVersion;
 

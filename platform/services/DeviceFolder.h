@@ -8,6 +8,7 @@
 //   <device>/Ubiquity/        the iCloud document container
 //   <device>/Keychain/        keychain items, owner-only (Keychain.h)
 //   <device>/Preferences/     user defaults, one file per domain (UserDefaults.h)
+//   <device>/Location/        the device's position (LocationService.h)
 
 #include <string>
 

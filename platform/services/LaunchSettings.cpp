@@ -72,6 +72,7 @@ bool LaunchSettings::Load(const std::string& path)
         {"Score service host", &scoreServiceHost},
         {"Score service game id", &scoreServiceGameId},
         {"Score service game secret", &scoreServiceGameSecret},
+        {"Device location", &deviceLocation},
     };
     bool valid = true;
     for (const auto& field : fields) {

@@ -49,6 +49,9 @@
 //   "Analytics account"           7 lower-case letters and
 //   "Analytics key"               8 letters and digits: the analytics session's
 //                                 (empty: analytics stay off)
+//   "Device location"             "LATITUDE,LONGITUDE" in decimal degrees: where
+//                                 the device is (LocationService.h); empty:
+//                                 location services are off
 //
 // The secret key is never logged, and is not part of the program: a file
 // without a valid key starts no publisher session.
@@ -88,6 +91,7 @@ struct LaunchSettings {
     std::string scoreServiceHost;
     std::string scoreServiceGameId;
     std::string scoreServiceGameSecret;
+    std::string deviceLocation;
 
     // Reads the file; values it lacks keep their defaults. False (logged by
     // key name, never by value) when the file is missing, malformed or holds

@@ -2,6 +2,7 @@
 
 #include "LMDebugLog.h"
 #include "LMKeyedArchive.h"
+#include "LMPrivateSession.h"
 
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
@@ -49,9 +50,20 @@ LMCloudDataSharingStore::LMCloudDataSharingStore()
         return;
     }
     documentPath_ = ubiquityContainerUrl_ + "/" + kDocumentName;
-    MainQueue::Shared().Post([this, alive = std::weak_ptr<bool>(alive_)] {
+    cloudDocument_ = std::make_unique<UbiquitousDocument>(documentPath_);
+    // The document's handler runs on the main queue; the store may be gone by then.
+    cloudDocument_->SetStateHandler([alive = std::weak_ptr<bool>(alive_), this](unsigned state) {
         if (alive.lock())
-            OpenDocument();
+            DocumentChangedState(state);
+    });
+    Later([](LMCloudDataSharingStore& store) { store.OpenDocument(); });
+}
+
+void LMCloudDataSharingStore::Later(std::function<void(LMCloudDataSharingStore&)> work)
+{
+    MainQueue::Shared().Post([this, alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
+        if (alive.lock())
+            work(*this);
     });
 }
 
@@ -72,12 +84,86 @@ std::string LMCloudDataSharingStore::DetermineBestUbiquityContainer() const
 
 void LMCloudDataSharingStore::OpenDocument()
 {
-    if (doneInitialOpen_ || documentPath_.empty())
+    if (doneInitialOpen_ || !cloudDocument_)
         return;
     // Opened or not, the store is ready from now on: a document that does
-    // not open reads as no record and is written at the next resolve.
+    // not open reads as no record and is written at the next resolve. Reads
+    // take the file as it is then, so the bytes of the open are not kept.
+    std::string bytes;
+    cloudDocument_->Open(bytes);
     doneInitialOpen_ = true;
     NotificationCenter::Default().Post(LMDataSharing::kStoreReady, static_cast<const LMDataSharingStore*>(this));
+    UbiquitousDocument::FindDocumentsNamed(ubiquityContainerUrl_, kDocumentName,
+                                           [alive = std::weak_ptr<bool>(alive_), this](const auto& results) {
+                                               if (alive.lock())
+                                                   MetadataQueryDidFinish(results);
+                                           });
+}
+
+void LMCloudDataSharingStore::MetadataQueryDidFinish(const std::vector<std::string>& results)
+{
+    if (!results.empty()) {
+        cloudFileUrl_ = results.front();
+        return;
+    }
+    // No document yet: an empty one, so that the other applications find it.
+    if (cloudDocument_ && !cloudDocument_->Save(ContentsForRecord(nullptr)))
+        LMErrorLog("%s [LMCloudDataSharingStore] the identity document cannot be created", kLumeretErrorPrefix);
+}
+
+void LMCloudDataSharingStore::DocumentChangedState(unsigned state)
+{
+    if (state == UbiquitousDocument::IN_CONFLICT)
+        AttemptDocumentConflictResolve();
+    if (currentDocumentState_ == UbiquitousDocument::EDITING_DISABLED && state == UbiquitousDocument::NORMAL) {
+        currentDocumentState_ = state;
+        // What arrived from iCloud meanwhile spreads to the other stores.
+        if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
+            if (LMDataSharing* engine = session->DataSharing())
+                engine->ResolveDssImplementations();
+    }
+    currentDocumentState_ = state;
+}
+
+void LMCloudDataSharingStore::AttemptDocumentConflictResolve()
+{
+    if (!cloudDocument_)
+        return;
+    resolvingConflict_ = true;
+    const std::vector<UbiquitousFileVersion> versions =
+        UbiquitousDocument::UnresolvedConflictVersionsOfItemAtURL(documentPath_);
+    // The newest; of equal dates the first stays.
+    const UbiquitousFileVersion* newest = nullptr;
+    for (const UbiquitousFileVersion& version : versions)
+        if (!newest || version.modificationDate > newest->modificationDate)
+            newest = &version;
+    if (!newest) {
+        resolvingConflict_ = false;
+        return;
+    }
+    std::string bytes;
+    LMDataSharingDataRef theirs;
+    if (!UbiquityContainer::ReadDocument(newest->url, bytes, kMaxDocumentBytes) || !LoadFromContents(bytes, theirs) ||
+        !theirs) {
+        // A version that does not open ends the merge without changes; it stays unresolved.
+        LMErrorLog("%s [LMCloudDataSharingStore] a conflicting version of the identity document does not open",
+                   kLumeretErrorPrefix);
+        resolvingConflict_ = false;
+        return;
+    }
+    const LMDataSharingDataRef ours = ReadDocument();
+    // Without a record of ours the other device's stands.
+    const LMDataSharingDataRef merged = ours ? ours->Copy() : theirs->Copy();
+    merged->MergeWithSharingStore(*theirs);
+    if (!UbiquitousDocument::RemoveOtherVersionsOfItemAtURL(documentPath_))
+        LMErrorLog("%s [LMCloudDataSharingStore] other versions of the identity document remain", kLumeretErrorPrefix);
+    for (const UbiquitousFileVersion& left : UbiquitousDocument::UnresolvedConflictVersionsOfItemAtURL(documentPath_))
+        UbiquitousDocument::SetResolved(documentPath_, left);
+    if (ours && merged->IsEqual(ours.get())) {
+        resolvingConflict_ = false;
+        return;
+    }
+    PutDataToStore(*merged);
 }
 
 bool LMCloudDataSharingStore::LoadFromContents(const std::string& bytes, LMDataSharingDataRef& record)
@@ -109,7 +195,7 @@ LMDataSharingDataRef LMCloudDataSharingStore::ReadDocument() const
 
 void LMCloudDataSharingStore::SaveDocument(const LMDataSharingData* record)
 {
-    if (!UbiquityContainer::WriteDocument(documentPath_, ContentsForRecord(record)))
+    if (!cloudDocument_ || !cloudDocument_->Save(ContentsForRecord(record)))
         LMErrorLog("%s [LMCloudDataSharingStore] the identity document cannot be saved", kLumeretErrorPrefix);
 }
 
@@ -122,17 +208,18 @@ LMDataSharingDataRef LMCloudDataSharingStore::DataFromStore()
 
 void LMCloudDataSharingStore::PutDataToStore(const LMDataSharingData& record)
 {
-    if (!doneInitialOpen_)
-        return;
-    const LMDataSharingDataRef wanted = record.CopyWithoutCookies();
-    const LMDataSharingDataRef held = ReadDocument();
-    if (held && held->IsEqual(wanted.get()))
-        return;
-    SaveDocument(wanted.get());
+    if (doneInitialOpen_) {
+        const LMDataSharingDataRef wanted = record.CopyWithoutCookies();
+        const LMDataSharingDataRef held = ReadDocument();
+        if (!held || !held->IsEqual(wanted.get()))
+            SaveDocument(wanted.get());
+    }
+    resolvingConflict_ = false;
 }
 
 void LMCloudDataSharingStore::ClearDataFromStore()
 {
     if (doneInitialOpen_)
         SaveDocument(nullptr);
+    resolvingConflict_ = false;
 }

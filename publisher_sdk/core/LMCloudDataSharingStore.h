@@ -17,12 +17,23 @@
 // Document content: a keyed archive (LMKeyedArchive.h) whose root is the
 // LMDataSharingData record.
 //
+// The document (platform/services/UbiquitousDocument.h) tells its state
+// changes. When another device saved it too (in conflict, and nothing else),
+// the store merges the newest conflict version's record into the document's
+// (LMDataSharingData's merge: the older identifier wins), removes the other versions, marks what remains resolved and
+// saves the document only when the merge changed its record. When the document comes back from editing disabled to
+// normal, changes that arrived from iCloud meanwhile spread: the session's identity engine resolves again. After the
+// first open a metadata query looks for the document: when it finds none, an empty document is created.
+//
 // Main thread.
 
 #include "LMDataSharing.h"
 
+#include "platform/services/UbiquitousDocument.h"
+
 #include <memory>
 #include <string>
+#include <vector>
 
 class LMCloudDataSharingStore : public LMDataSharingStore {
 public:
@@ -59,9 +70,30 @@ public:
     // The document's first open, when it was queued (tests run it at once).
     void OpenDocument();
 
+    // The document's state changed (its state handler): a conflict is
+    // merged; a return from editing disabled to normal resolves the engine.
+    void DocumentChangedState(unsigned state);
+    // Merges the newest conflict version into the document (see above).
+    void AttemptDocumentConflictResolve();
+    // The metadata query's results: the document's URL, or none (an empty
+    // document is created).
+    void MetadataQueryDidFinish(const std::vector<std::string>& results);
+
+    unsigned CurrentDocumentState() const { return currentDocumentState_; }
+    bool ResolvingConflict() const { return resolvingConflict_; }
+    const std::string& CloudFileUrl() const { return cloudFileUrl_; }
+    UbiquitousDocument* CloudDocument() const { return cloudDocument_.get(); }
+
 private:
     LMDataSharingDataRef ReadDocument() const;
     void SaveDocument(const LMDataSharingData* record);
+    // Posts work for the store to the main queue (dropped once the store is gone).
+    void Later(std::function<void(LMCloudDataSharingStore&)> work);
+
+    std::unique_ptr<UbiquitousDocument> cloudDocument_;
+    std::string cloudFileUrl_;
+    bool resolvingConflict_ = false;
+    unsigned currentDocumentState_ = UbiquitousDocument::CLOSED;
 
     std::string ubiquityContainerUrl_;
     std::string documentPath_;

@@ -6,6 +6,9 @@
 #include "platform/services/NetworkReachability.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,11 +27,42 @@ std::string Lower(std::string text)
 }
 
 struct Transfer {
+    // The connection's socket: the kept one the handle last used, or the
+    // new one it opens for this exchange.
+    curl_socket_t socket = CURL_SOCKET_BAD;
     std::string body;
     std::vector<std::string> setCookies;
     bool tooLarge = false;
     const std::atomic<bool>* stop = nullptr;
 };
+
+// Our end of a connection acknowledges what it received at once. A host that
+// writes its answer in two pieces (the headers, then the body) without
+// TCP_NODELAY holds the second piece until the first is acknowledged, and on
+// a kept connection the kernel delays that acknowledgement by up to 40 ms,
+// waiting for data of ours to carry it; no data of ours comes. Leaving the
+// delayed mode sends the pending acknowledgement now; the kernel may enter
+// it again later, so this runs whenever a piece of the answer has arrived.
+void AcknowledgeAtOnce(curl_socket_t socket)
+{
+    if (socket == CURL_SOCKET_BAD)
+        return;
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on));
+}
+
+// A new connection's socket: requests go out at once (no small-packet delay)
+// and what arrives is acknowledged at once.
+int OnSocketOptions(void* context, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        static_cast<Transfer*>(context)->socket = socket;
+        const int on = 1;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        AcknowledgeAtOnce(socket);
+    }
+    return CURL_SOCKOPT_OK;
+}
 
 size_t OnData(char* data, size_t size, size_t count, void* context)
 {
@@ -39,6 +73,7 @@ size_t OnData(char* data, size_t size, size_t count, void* context)
         return 0;
     }
     transfer.body.append(data, bytes);
+    AcknowledgeAtOnce(transfer.socket);
     return bytes;
 }
 
@@ -47,6 +82,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context)
 {
     Transfer& transfer = *static_cast<Transfer*>(context);
     const size_t bytes = size * count;
+    // The blank line that ends a header block: the body may be waiting for our acknowledgement.
+    if (bytes <= 2 && (bytes == 0 || data[0] == '\r' || data[0] == '\n'))
+        AcknowledgeAtOnce(transfer.socket);
     static constexpr char kName[] = "set-cookie:";
     constexpr size_t kNameSize = sizeof(kName) - 1;
     if (bytes > kNameSize && transfer.setCookies.size() < 64) {
@@ -79,8 +117,13 @@ LMHttpResponse PerformOnce(CURL* curl, const LMHttpRequest& request, std::string
 {
     LMHttpResponse response;
     response.finalUrl = request.url;
-    curl_easy_reset(curl);
     Transfer transfer;
+    // The socket of the connection the handle kept (bad when it kept none);
+    // a new connection replaces it before any byte is exchanged.
+    curl_socket_t kept = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &kept) == CURLE_OK)
+        transfer.socket = kept;
+    curl_easy_reset(curl);
     transfer.stop = stop;
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
@@ -91,6 +134,9 @@ LMHttpResponse PerformOnce(CURL* curl, const LMHttpRequest& request, std::string
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &OnSocketOptions);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -345,10 +391,14 @@ void LMHttpClient::ReturnHandle(void* handle)
     {
         std::lock_guard<std::mutex> guard(handlesLock_);
         if (!handlesClosed_) {
+            const bool wasEmpty = idleHandles_.empty();
             idleHandles_.push_back({handle, std::chrono::steady_clock::now()});
             if (!closer_.joinable())
                 closer_ = std::thread([this] { CloseIdleHandles(); });
-            handlesChanged_.notify_one();
+            // The closer waits for the oldest idle handle, which a newer one
+            // never precedes: it needs waking only when it waits for none.
+            if (wasEmpty)
+                handlesChanged_.notify_one();
             return;
         }
     }

@@ -24,6 +24,11 @@
 // closed, so a server that stops (a local test server waits for its
 // open connections to end) is not held up by one this client no longer
 // uses. Shutdown and the client's end close the kept connections at once.
+//
+// The client's sockets send at once (TCP_NODELAY) and acknowledge what
+// arrives at once: a host that writes its answer in two pieces without
+// TCP_NODELAY holds the second until the first is acknowledged, and on a
+// kept connection the kernel would delay that acknowledgement by up to 40 ms.
 
 #include <atomic>
 #include <chrono>

@@ -28,6 +28,7 @@
 #include "platform/services/CookieStorage.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/GameServices.h"
+#include "platform/services/LocationService.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
@@ -771,10 +772,54 @@ LMPrivateSession::ParamDictionaryFromUrlString(const std::string& text) const
 
 void LMPrivateSession::AddCommonFieldsToFormModel(LMDictionary& form) const
 {
-    // No location service on this platform: both coordinates are unavailable.
-    form["lumeret-latitude"] = LMValue::String("unavailable");
-    form["lumeret-longitude"] = LMValue::String("unavailable");
+    if (const std::optional<LocationPosition> location = FormLocation()) {
+        form["lumeret-latitude"] = LMValue::Double(location->latitude);
+        form["lumeret-longitude"] = LMValue::Double(location->longitude);
+    } else {
+        form["lumeret-latitude"] = LMValue::String("unavailable");
+        form["lumeret-longitude"] = LMValue::String("unavailable");
+    }
     form["_spring_security_remember_me"] = LMValue::String("true");
+}
+
+// --- location -----------------------------------------------------------------------------------------
+
+void LMPrivateSession::StartLocationManager()
+{
+    if (!locationManager_)
+        locationManager_ =
+            std::make_unique<LocationManager>(kLocationAccuracyMetres, [this](const LocationPosition& position) {
+                // Kept no finer than the forms send it.
+                currentLocation_ =
+                    LocationPosition{RoundToFormDecimals(position.latitude), RoundToFormDecimals(position.longitude)};
+            });
+    locationManager_->StartUpdatingLocation();
+}
+
+void LMPrivateSession::StopLocationManager()
+{
+    if (locationManager_)
+        locationManager_->StopUpdatingLocation();
+}
+
+bool LMPrivateSession::LocationServicesAvailable() const
+{
+    return locationManager_ && LocationService::LocationServicesEnabled();
+}
+
+std::optional<LocationPosition> LMPrivateSession::FormLocation() const
+{
+    if (!LocationServicesAvailable() || !currentLocation_)
+        return std::nullopt;
+    return currentLocation_;
+}
+
+double LMPrivateSession::RoundToFormDecimals(double degrees)
+{
+    // Two decimals of a degree: 1.1 km of latitude, less of longitude away from the equator.
+    static_assert(kLocationDecimals == 2);
+    const double rounded = std::round(degrees * 100.0) / 100.0;
+    return rounded == 0.0 ? 0.0 : rounded;  // no "-0"
 }
 
 // --- signed reports ---------------------------------------------------------------------------------

@@ -29,6 +29,8 @@
 #include "LMError.h"
 #include "LMValue.h"
 
+#include "platform/services/LocationService.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -219,10 +221,28 @@ public:
     static std::optional<LMIncomingPage> IncomingPageFromText(const std::string& text);
     std::string UrlEncodedDictionary(const LMDictionary& dictionary) const;
     std::optional<std::map<std::string, std::string>> ParamDictionaryFromUrlString(const std::string& text) const;
-    // "lumeret-latitude", "lumeret-longitude" ("unavailable": this platform
-    // has no location service) and "_spring_security_remember_me".
+    // "lumeret-latitude" and "lumeret-longitude" (the last reported location
+    // rounded to kLocationDecimals, about a kilometre; both "unavailable"
+    // while location services are off or nothing was reported) and
+    // "_spring_security_remember_me".
     void AddCommonFieldsToFormModel(LMDictionary& form) const;
-    bool LocationServicesAvailable() const { return false; }
+
+    // --- location (platform/services/LocationService.h) ------------------------------------------------
+    static constexpr int kLocationDecimals = 2;
+    static constexpr double kLocationAccuracyMetres = 1000.0;
+    // Makes the location manager on the first call (one-kilometre accuracy)
+    // and starts it; the main interface does so when it opens.
+    void StartLocationManager();
+    // The main interface does so when it closes.
+    void StopLocationManager();
+    // False without a manager, else whether the device's location services are on.
+    bool LocationServicesAvailable() const;
+    // The last location reported, rounded to kLocationDecimals.
+    const std::optional<LocationPosition>& CurrentLocation() const { return currentLocation_; }
+    LocationManager* GetLocationManager() const { return locationManager_.get(); }
+    // The form fields of the location: both numbers, or both "unavailable".
+    std::optional<LocationPosition> FormLocation() const;
+    static double RoundToFormDecimals(double degrees);
 
     // --- signed reports on the social root ---------------------------------------------------------
     std::string SocialRoot() const;
@@ -458,6 +478,8 @@ private:
     bool consumeNextDidRotate_ = false;
     int isRunningOniPadCache_ = 0;
     std::unique_ptr<NetworkReachability> reachability_;
+    std::unique_ptr<LocationManager> locationManager_;
+    std::optional<LocationPosition> currentLocation_;
     std::shared_ptr<LMUniqueId> userUID_;
     bool sessionStarted_ = false;
     bool waitingForAddressThemeMaster_ = false;

@@ -190,11 +190,14 @@ std::shared_ptr<LMUIDescription> LMNavControllerBase::MakePage(const std::string
 
 void LMNavControllerBase::AddCommonFieldsToFormModel(json& model)
 {
-    // The location goes only when the player allowed it; this platform has
-    // no location service, so it never does. The remember-me field is the
-    // form's own choice.
-    LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
-    if (session && session->LocationServicesAvailable()) {
+    // The location the device reported while the interface is open, rounded
+    // to about a kilometre; "unavailable" while location services are off or
+    // nothing was reported. The remember-me field is the form's own choice.
+    const LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
+    if (const std::optional<LocationPosition> location = session ? session->FormLocation() : std::nullopt) {
+        model["lumeret-latitude"] = location->latitude;
+        model["lumeret-longitude"] = location->longitude;
+    } else {
         model["lumeret-latitude"] = "unavailable";
         model["lumeret-longitude"] = "unavailable";
     }

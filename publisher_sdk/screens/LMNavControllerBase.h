@@ -16,9 +16,11 @@
 //                  queued, and comes down at its answer or after
 //                  kPurchaseTimeoutSeconds.
 //
-// Form posts carry the session's common fields: the device location only
-// when the player allowed it (this platform has none), and never a forced
-// remember-me field. The custom link schemes become https links.
+// Form posts carry the session's common fields: the location the device
+// reported while the interface is open, rounded to about a kilometre, or
+// "unavailable" while the device's location services are off (the player
+// did not allow them), and never a forced remember-me field. The custom link
+// schemes become https links.
 //
 // All addresses are on the page root (LMSocialHost::SocialRoot()).
 //

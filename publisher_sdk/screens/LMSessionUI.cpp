@@ -175,9 +175,12 @@ void LMSessionUI::ActivateLumeretUIOnTabId(const std::string& tabId, const std::
         }
         // The pending URL is used (or dropped) once.
         session->ActivateLumeretUIFromPendingUrl();
-        return;
+    } else {
+        ActivateMainUIOnTabId(tabId, url, loginRequired);
     }
-    ActivateMainUIOnTabId(tabId, url, loginRequired);
+    // The forms' location, while the interface is open.
+    if (session)
+        session->StartLocationManager();
 }
 
 void LMSessionUI::ActivateLumeretUIAtLeaderboardWithId(const std::string& gameConfigId)
@@ -550,6 +553,8 @@ void LMSessionUI::DeactivateLumeretUISecondStage()
 {
     if (LMLoginHandler* login = LMLoginHandler::SharedInstanceIfExists())
         login->UiHasBeenDeactivated();
+    if (LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists())
+        session->StopLocationManager();
     const bool wasShown = rootViewController_ != nullptr;
     if (rootViewController_) {
         // Kept alive until the current call (a button of the shell) has finished.

@@ -326,8 +326,11 @@ void LMFetchManager::ProcessOutstandingFetches()
 
 void LMFetchManager::ReachabilityChanged()
 {
+    // A record no network can deliver (a redirect to another host, an answer
+    // over the cap) waits until it is queued again.
     for (const LMServerDataRef& record : fetchQueue_)
-        record->SetNetworkOpAttemptCount(0);
+        if (!record->FailedForGood())
+            record->SetNetworkOpAttemptCount(0);
     ProcessOutstandingFetches();
 }
 
@@ -422,6 +425,15 @@ void LMFetchManager::ServerDataFinishedNetworkOpWithStatus(LMAbstractServerData&
         return;
     }
 
+    // A connection that failed or broke off is not asked again at once: the
+    // transport already sends a request again on a fresh connection when a
+    // kept one ended before any answer, a redirect to another host or a 404
+    // stays what it is, and a host that cut its answer is not helped by a
+    // second request straight after. Such a record rests until the network
+    // changes or it is queued again; an answer of the host's (5xx and the
+    // like) is tried once more at once.
+    if (status == LMAbstractServerData::STATUS_CONNECTION_FAILED || status == LMAbstractServerData::STATUS_NOT_FOUND)
+        record->SetNetworkOpAttemptCount(std::max(record->NetworkOpAttemptCount(), 2));
     if (record->NetworkOpAttemptCount() == 2)
         PostResult(url, StatusForURL(url), wasPost, std::string());
     ProcessOutstandingFetches();

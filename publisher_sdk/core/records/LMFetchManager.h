@@ -3,9 +3,12 @@
 // host, and its two caches of answers. Records wait in the fetch queue
 // sorted by priority (smaller first, compared unsigned, so a negative
 // priority is last); a pass starts every record of priority 10 or less and
-// the others while fewer than six taken records precede them. A failed
-// exchange is tried once more at once; after the second failure the record
-// rests in the queue until the network changes or it is queued again.
+// the others while fewer than six taken records precede them. An exchange
+// the host answered with an error is tried once more at once; one whose
+// connection failed or broke off, a 404 and a redirect to another host are
+// not (each is requested once). A record that failed so rests in the queue
+// until the network changes or it is queued again (one no network can
+// deliver, until it is queued again).
 //
 // Answers go to the permanent cache ("basedata" pages, the global advert
 // image), saved in "<Documents>/FetchManager" and restored at the next

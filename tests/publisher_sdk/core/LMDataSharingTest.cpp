@@ -14,12 +14,14 @@
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMKeyedArchive.h"
 #include "publisher_sdk/core/LMLocalDataSharingStores.h"
+#include "publisher_sdk/core/LMPrivateSession.h"
 #include "publisher_sdk/core/LMTimer.h"
 
 #include "platform/services/CookieStorage.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/services/UbiquitousDocument.h"
 #include "platform/services/UbiquityContainer.h"
 
 #include <gtest/gtest.h>
@@ -380,4 +382,120 @@ TEST_F(DataSharingTest, CloudDocumentsThatAreNoRecordLoadAsNone)
         LMCloudDataSharingStore::ContentsForRecord(Record("A", 1, "", -1).Copy().get()), record));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->uuid.value_or(""), "A");
+}
+
+// Another device saved the identity document too: its newest version is
+// merged into the document's record, the versions are removed, and the
+// document is saved only when the merge changed its record.
+TEST_F(DataSharingTest, AConflictingCloudDocumentIsMergedWithItsNewestVersion)
+{
+    ASSERT_TRUE(UbiquityContainer::CreateContainer("test1"));
+    LMCloudDataSharingStore store;
+    MainQueue::Shared().RunPending();  // the open, then the metadata query
+    MainQueue::Shared().RunPending();
+    ASSERT_TRUE(store.IsReady());
+    const std::string url = store.DocumentPath();
+    // No document was found: an empty one was made for the other applications.
+    EXPECT_TRUE(std::filesystem::exists(url));
+    EXPECT_FALSE(store.DataFromStore());
+    EXPECT_EQ(store.CurrentDocumentState(), UbiquitousDocument::NORMAL);
+    store.PutDataToStore(Record("OURS", 300, "", -1));
+
+    const auto version = [](const char* uuid, double uuidTime) {
+        return LMCloudDataSharingStore::ContentsForRecord(Record(uuid, uuidTime, "", -1).Copy().get());
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, double>> versions;  // contents, modification date
+        const char* uuid;                                      // the document's identifier after the merge
+        bool saved;
+    };
+    const Case cases[] = {
+        // The newest version (by date) is merged, not the one with the oldest identifier.
+        {"the newest version's older identifier wins",
+         {{version("OLD", 100), 2000}, {version("OLDEST", 50), 1000}},
+         "OLD",
+         true},
+        {"a younger identifier changes nothing", {{version("YOUNG", 900), 3000}}, "OLD", false},
+        {"of equal dates the first version found is merged",
+         {{version("FIRST", 20), 4000}, {version("SECOND", 10), 4000}},
+         "FIRST",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = ReadFile(url);
+        for (const auto& [contents, date] : c.versions)
+            ASSERT_TRUE(UbiquitousDocument::AddConflictVersion(url, contents, date));
+        EXPECT_EQ(UbiquitousDocument::UnresolvedConflictVersionsOfItemAtURL(url).size(), c.versions.size());
+        MainQueue::Shared().RunPending();  // in conflict: merged
+        MainQueue::Shared().RunPending();  // back to normal
+        const LMDataSharingDataRef merged = store.DataFromStore();
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->uuid.value_or(""), c.uuid);
+        EXPECT_EQ(ReadFile(url) != before, c.saved);
+        EXPECT_TRUE(UbiquitousDocument::UnresolvedConflictVersionsOfItemAtURL(url).empty());
+        EXPECT_TRUE(
+            std::filesystem::is_empty(store.DocumentPath().substr(0, url.rfind('/')) + "/.versions/MarlixIdentity"));
+        EXPECT_EQ(store.CurrentDocumentState(), UbiquitousDocument::NORMAL);
+        EXPECT_FALSE(store.ResolvingConflict());
+    }
+
+    // In conflict while editing is disabled (state 10): nothing is merged
+    // until editing comes back.
+    ASSERT_TRUE(UbiquitousDocument::SetEditingDisabled(url, true));
+    ASSERT_TRUE(UbiquitousDocument::AddConflictVersion(url, version("LATE", 5), 5000));
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(store.CurrentDocumentState(), UbiquitousDocument::IN_CONFLICT | UbiquitousDocument::EDITING_DISABLED);
+    EXPECT_EQ(store.DataFromStore()->uuid.value_or(""), "FIRST");
+    EXPECT_EQ(UbiquitousDocument::UnresolvedConflictVersionsOfItemAtURL(url).size(), 1u);
+    ASSERT_TRUE(UbiquitousDocument::SetEditingDisabled(url, false));
+    MainQueue::Shared().RunPending();
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(store.DataFromStore()->uuid.value_or(""), "LATE");
+
+    // A version that is no record ends the merge without changes and stays.
+    ASSERT_TRUE(UbiquitousDocument::AddConflictVersion(url, "not an archive", 6000));
+    {
+        ConsoleCapture console;
+        MainQueue::Shared().RunPending();
+        EXPECT_EQ(console.Count("a conflicting version of the identity document does not open"), 1);
+    }
+    EXPECT_EQ(store.DataFromStore()->uuid.value_or(""), "LATE");
+    EXPECT_EQ(UbiquitousDocument::UnresolvedConflictVersionsOfItemAtURL(url).size(), 1u);
+    EXPECT_FALSE(store.ResolvingConflict());
+}
+
+// The document returns from editing disabled to normal: what arrived from
+// iCloud meanwhile spreads to the session's other stores; from closed to
+// normal (the first open) it does not.
+TEST_F(DataSharingTest, ACloudDocumentBackFromEditingDisabledResolvesTheEngineAgain)
+{
+    ASSERT_TRUE(UbiquityContainer::CreateContainer("test1"));
+    LMPrivateSession* session = LMPrivateSession::SharedInstance();
+    ASSERT_NE(session, nullptr);
+    session->AttachDataSharing({"LMLocalDataSharingStore", "LMCloudDataSharingStore"});
+    for (int i = 0; i < 3; ++i)
+        MainQueue::Shared().RunPending();
+    LMDataSharing* engine = session->DataSharing();
+    ASSERT_TRUE(engine->IsUpdated());
+    const std::string settled = engine->Uuid();
+    ASSERT_FALSE(settled.empty());
+    auto cloud = std::dynamic_pointer_cast<LMCloudDataSharingStore>(engine->Stores()[1]);
+    ASSERT_TRUE(cloud);
+
+    // Another device's older identifier arrives while editing is disabled.
+    const std::string url = cloud->DocumentPath();
+    ASSERT_TRUE(UbiquitousDocument::SetEditingDisabled(url, true));
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(cloud->CurrentDocumentState(), UbiquitousDocument::EDITING_DISABLED);
+    ASSERT_TRUE(UbiquityContainer::WriteDocument(
+        url, LMCloudDataSharingStore::ContentsForRecord(Record("FROM-ICLOUD", 1, "", -1).Copy().get())));
+    EXPECT_EQ(engine->Uuid(), settled);
+    ASSERT_TRUE(UbiquitousDocument::SetEditingDisabled(url, false));
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(engine->Uuid(), "FROM-ICLOUD");
+    const LMDataSharingDataRef local = engine->Stores()[0]->DataFromStore();
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->uuid.value_or(""), "FROM-ICLOUD");
 }

@@ -28,6 +28,7 @@
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMUIDescription.h"
 
+#include "platform/services/LocationService.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
@@ -223,12 +224,69 @@ TEST_F(DispatcherTest, AFormPostCarriesNoForcedFieldsAndKeepsItsSource)
     ASSERT_EQ(shell.pushed.size(), 1u);
     EXPECT_EQ(shell.pushed[0]->Url(), Root() + "save.luid");
     const json body = json::parse(shell.pushed[0]->PostData().value_or("{}"));
-    EXPECT_EQ(body, (json{{"name", "Orrin"}}));
+    // No location manager has run: the location is unavailable.
+    EXPECT_EQ(body,
+              (json{{"name", "Orrin"}, {"lumeret-latitude", "unavailable"}, {"lumeret-longitude", "unavailable"}}));
     EXPECT_EQ(shell.pushed[0]->SourceUrl(), current->Url());
 
     Dispatch({{"url", "save.luid"}, {"formsubmiturlencoded", ""}});
     ASSERT_EQ(shell.pushed.size(), 2u);
-    EXPECT_EQ(shell.pushed[1]->PostData().value_or(""), "name=Orrin");
+    EXPECT_EQ(shell.pushed[1]->PostData().value_or(""),
+              "lumeret-latitude=unavailable&lumeret-longitude=unavailable&name=Orrin");
+}
+
+// Where the device is, and what a form posted after the session's location
+// manager heard of it carries: two decimals of a degree (about a kilometre).
+TEST_F(DispatcherTest, ALocatedFormPostCarriesTheLocationRoundedToAboutAKilometre)
+{
+    struct Case {
+        const char* name;
+        std::optional<LocationPosition> device;
+        json latitude;
+        json longitude;
+        const char* encoded;  // the location's part of the URL-encoded form
+    };
+    const Case cases[] = {
+        {"services off", std::nullopt, "unavailable", "unavailable",
+         "lumeret-latitude=unavailable&lumeret-longitude=unavailable"},
+        {"north-east", LocationPosition{48.856613, 2.352222}, 48.86, 2.35,
+         "lumeret-latitude=48.86&lumeret-longitude=2.35"},
+        {"south-east", LocationPosition{-33.868820, 151.209296}, -33.87, 151.21,
+         "lumeret-latitude=-33.87&lumeret-longitude=151.21"},
+        {"near zero", LocationPosition{0.004, -0.004}, 0.0, 0.0, "lumeret-latitude=0.0&lumeret-longitude=0.0"},
+        {"the antimeridian", LocationPosition{-89.999, -180.0}, -90.0, -180.0,
+         "lumeret-latitude=-90.0&lumeret-longitude=-180.0"},
+    };
+    LMPrivateSession* session = LMPrivateSession::SharedInstance();
+    session->StartLocationManager();
+    auto current = std::make_shared<LMUIDescription>(Root() + "form.luid", 10, 0);
+    shell.current = current;
+    (*shell.FormModelForUrl(current->Url(), true))["name"] = "Orrin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LocationService::SetDevicePosition(c.device));
+        MainQueue::Shared().RunPending();  // the manager reports the move
+        shell.pushed.clear();
+        Dispatch({{"url", "save.luid"}, {"formsubmit", ""}});
+        Dispatch({{"url", "save.luid"}, {"formsubmiturlencoded", ""}});
+        ASSERT_EQ(shell.pushed.size(), 2u);
+        const json body = json::parse(shell.pushed[0]->PostData().value_or("{}"));
+        EXPECT_EQ(body["lumeret-latitude"], c.latitude);
+        EXPECT_EQ(body["lumeret-longitude"], c.longitude);
+        EXPECT_EQ(body["name"], "Orrin");
+        EXPECT_FALSE(body.contains("_spring_security_remember_me"));
+        EXPECT_EQ(shell.pushed[1]->PostData().value_or(""), std::string(c.encoded) + "&name=Orrin");
+    }
+    // A stopped manager hears of no move: the forms keep the last location it reported.
+    ASSERT_TRUE(LocationService::SetDevicePosition(LocationPosition{48.856613, 2.352222}));
+    MainQueue::Shared().RunPending();
+    session->StopLocationManager();
+    ASSERT_TRUE(LocationService::SetDevicePosition(LocationPosition{51.507351, -0.127758}));
+    MainQueue::Shared().RunPending();
+    shell.pushed.clear();
+    Dispatch({{"url", "save.luid"}, {"formsubmiturlencoded", ""}});
+    ASSERT_EQ(shell.pushed.size(), 1u);
+    EXPECT_EQ(shell.pushed[0]->PostData().value_or(""), "lumeret-latitude=48.86&lumeret-longitude=2.35&name=Orrin");
 }
 
 TEST(LMTestUIViewControllerTest, RotationTransformsAndDurations)
@@ -385,6 +443,50 @@ TEST_F(ShellTest, ScriptedTouchesNavigatePagesAndTabs)
     TapWindow(80, 290);  // close
     EXPECT_FALSE(LMSessionUI::SharedInstance().IsLumeretUIActive());
     EXPECT_TRUE(window_->Root().Subviews().empty());
+}
+
+TEST_F(ShellTest, TheLocationManagerRunsWhileTheInterfaceIsOpen)
+{
+    ASSERT_TRUE(LocationService::SetDevicePosition(LocationPosition{59.329323, 18.068581}));
+    LMPrivateSession* session = LMPrivateSession::SharedInstance();
+    ASSERT_TRUE(
+        session->SessionActivatedWithAppID("Tessary-Test", nullptr, 1.0, "screens", "ABCDEFGHIJ0123456789KLMNOPQRST"));
+    EXPECT_EQ(session->GetLocationManager(), nullptr);  // not before the interface opens
+    LMSessionUI::SharedInstance().ActivateLumeretUIOnTabId("profiletab");
+    ASSERT_TRUE(LMSessionUI::SharedInstance().IsLumeretUIActive());
+    ASSERT_NE(session->GetLocationManager(), nullptr);
+    EXPECT_TRUE(session->GetLocationManager()->IsUpdating());
+    EXPECT_EQ(session->GetLocationManager()->DesiredAccuracy(), 1000.0);
+    ASSERT_TRUE(WaitForPage("Splash"));
+    ASSERT_TRUE(session->CurrentLocation());
+    EXPECT_EQ(session->CurrentLocation()->latitude, 59.33);
+    EXPECT_EQ(session->CurrentLocation()->longitude, 18.07);
+
+    // The device moves while the interface is open: the forms follow it.
+    ASSERT_TRUE(LocationService::SetDevicePosition(LocationPosition{60.169857, 24.938379}));
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(session->CurrentLocation()->latitude, 60.17);
+
+    TapWindow(80, 290);  // close
+    EXPECT_FALSE(LMSessionUI::SharedInstance().IsLumeretUIActive());
+    EXPECT_FALSE(session->GetLocationManager()->IsUpdating());
+    EXPECT_EQ(session->GetLocationManager()->StopCount(), 1);
+    ASSERT_TRUE(LocationService::SetDevicePosition(LocationPosition{55.676098, 12.568337}));
+    MainQueue::Shared().RunPending();
+    EXPECT_EQ(session->CurrentLocation()->latitude, 60.17);
+
+    // Opening again starts the same manager again; location services turned
+    // off make the forms' location unavailable.
+    LMSessionUI::SharedInstance().ActivateLumeretUIOnTabId("profiletab");
+    EXPECT_TRUE(session->GetLocationManager()->IsUpdating());
+    EXPECT_EQ(session->GetLocationManager()->StartCount(), 2);
+    ASSERT_TRUE(LocationService::SetDevicePosition(std::nullopt));
+    MainQueue::Shared().RunPending();
+    EXPECT_FALSE(session->LocationServicesAvailable());
+    LMDictionary form;
+    session->AddCommonFieldsToFormModel(form);
+    EXPECT_TRUE(LMDictionaryGet(form, "lumeret-latitude").IsString("unavailable"));
+    EXPECT_TRUE(LMDictionaryGet(form, "lumeret-longitude").IsString("unavailable"));
 }
 
 TEST_F(ShellTest, PushesWithoutStackAndPopsRestoreTheHistory)

@@ -6,6 +6,8 @@
 
 #include "RecordsTestSupport.h"
 
+#include "publisher_sdk/core/BreakingHttpServer.h"
+
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMLoginHandler.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
@@ -433,4 +435,69 @@ TEST_F(FetchManagerTest, TheSessionAndTheLoginHandlerHearTheResults)
     EXPECT_EQ(manager.StatusForURL(Url("me.luid")), 0);
     EXPECT_FALSE(manager.IsFetching());
     EXPECT_TRUE(LMLoginHandler::SharedInstance().IsFirstUiActivationToday());
+}
+
+// Each broken answer: how often the host was asked in the run, and what the
+// listeners heard. The first goes over a new connection, the others over one
+// kept from an answered request before them.
+TEST(FetchManagerBrokenAnswersTest, ABrokenAnswerIsRequestedOnceAndRestsInTheQueue)
+{
+    BreakingHttpServer server;
+    ASSERT_GT(server.Port(), 0);
+    SdkEnvironment sdk(server.BaseUrl());
+    struct Case {
+        const char* page;
+        bool kept;  // an answered request first, on the connection the broken one reuses
+        // Requests in the run, before any network change.
+        size_t fewest;
+        size_t most;
+    };
+    const Case cases[] = {
+        {"drop", false, 1, 1},  // the connection ended without an answer
+        // A kept connection that ends without an answer may have been closed
+        // by the host as the request went out: the transport sends it once
+        // more on a fresh connection, and no more (once only when the kept
+        // connection had been idle long enough to be closed first).
+        {"drop?after=kept", true, 1, 2},
+        {"away", true, 1, 1},    // a redirect to another host
+        {"cut404", true, 1, 1},  // a 404 whose body was cut short
+    };
+    LMFetchManager& manager = LMFetchManager::SharedInstance();
+    const std::string root = server.BaseUrl() + "/lite/";
+    std::vector<LMServerDataRef> broken;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        NotificationLog log;
+        if (c.kept) {
+            auto kept = std::make_shared<LMUIDescription>(root + "kept-" + c.page, 100, 0);
+            manager.QueueServerDataForFetch(kept, 100, 0);
+            ASSERT_TRUE(RunMainQueueUntil([&] { return !kept->NetworkOpInProgress(); }));
+            EXPECT_EQ(manager.StatusForURL(root + "kept-" + c.page), 1);
+        }
+        broken.push_back(std::make_shared<LMUIDescription>(root + c.page, 100, 0));
+        manager.QueueServerDataForFetch(broken.back(), 100, 0);
+        ASSERT_TRUE(RunMainQueueUntil([&] { return !broken.back()->NetworkOpInProgress(); }));
+        EXPECT_GE(server.Count(std::string("/lite/") + c.page), c.fewest);
+        EXPECT_LE(server.Count(std::string("/lite/") + c.page), c.most);
+        // Heard once, with the URL's status (nothing cached), and resting in the queue.
+        EXPECT_EQ(log.Statuses(root + c.page), std::vector<int>{0});
+        EXPECT_EQ(manager.ServerDataForURL(root + c.page), broken.back());
+        EXPECT_FALSE(broken.back()->NetworkOpInProgress());
+    }
+    // A network change lets the resting records try again, except the one
+    // no network can deliver.
+    manager.ReachabilityChanged();
+    ASSERT_TRUE(RunMainQueueUntil([&] {
+        for (const LMServerDataRef& record : broken)
+            if (record->NetworkOpInProgress())
+                return false;
+        return true;
+    }));
+    EXPECT_GE(server.Count("/lite/drop"), 2u);
+    EXPECT_EQ(server.Count("/lite/away"), 1u);
+    EXPECT_EQ(server.Count("/lite/cut404"), 2u);
+    // Queued again, it is asked again.
+    manager.QueueServerDataForFetch(std::make_shared<LMUIDescription>(root + "away", 100, 0), 100, 0);
+    ASSERT_TRUE(RunMainQueueUntil([&] { return !broken[2]->NetworkOpInProgress(); }));
+    EXPECT_EQ(server.Count("/lite/away"), 2u);
 }
