@@ -175,30 +175,16 @@ int GuardedMessageHandler(lua_State* L)
     return 1;
 }
 
-// The registry keys of the last guarded handler made for PCall and of the
-// script handler it guards: the same handler is guarded once, not at every call.
-char gGuardedHandlerKey;
-char gHandlerOfGuardKey;
-
-// Replaces the script's handler on top of the stack by its guarded form.
-void ReplaceByGuardedHandler(lua_State* L)
+// Makes the message handler of every call from the engine (LuaWrapper::OnCallError,
+// upvalue 1: the name of the script's handler) and keeps it in the registry;
+// argument: where to write its reference.
+int MakeCallHandler(lua_State* L)
 {
-    lua_pushlightuserdata(L, &gHandlerOfGuardKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_rawequal(L, -1, -2)) {
-        lua_pop(L, 2);
-        lua_pushlightuserdata(L, &gGuardedHandlerKey);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        return;
-    }
-    lua_pop(L, 1);
-    lua_pushlightuserdata(L, &gHandlerOfGuardKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushcclosure(L, &GuardedMessageHandler, 1);
-    lua_pushlightuserdata(L, &gGuardedHandlerKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    int* reference = static_cast<int*>(lua_touserdata(L, 1));
+    lua_pushliteral(L, "_ERRORMESSAGE");
+    lua_pushcclosure(L, &LuaWrapper::OnCallError, 1);
+    *reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
 }
 
 // xpcall(f, handler) with the handler guarded (upvalue 1: the original xpcall).
@@ -466,8 +452,91 @@ int ClassNewIndex(lua_State* L)
     return 0;
 }
 
-// Puts ClassNewIndex in every class metatable that still has tolua++'s own.
-void InstallClassNewIndex(lua_State* L)
+// Whether the string key at index may read as a number (Lua 5.1 converts
+// numeric text: leading space, a sign, digits, a point, "inf", "nan", "0x");
+// such keys index the runtime's operator[].
+bool MayBeNumericKey(lua_State* L, int index)
+{
+    const unsigned char first = static_cast<unsigned char>(lua_tostring(L, index)[0]);
+    const bool plainName = first == '_' || ((first | 0x20) >= 'a' && (first | 0x20) <= 'z' && (first | 0x20) != 'i' &&
+                                            (first | 0x20) != 'n');
+    return !plainName && lua_isnumber(L, index);
+}
+
+// The deepest class chain an object's lookup walks (a script class over
+// engine classes is a few levels).
+constexpr int kMaxClassDepth = 64;
+
+// __index of the class metatables (upvalue 1: tolua++'s own event, upvalue
+// 2: the string ".get"). An object's member by name is found here without
+// the runtime's per-access work: the object's own table of extra fields
+// (its environment, when it has one), then along its class and bases each
+// class's own entries and field getters; a getter without upvalues is run
+// at once, in this call. Anything else (a class table, a numeric key, an
+// array field of the runtime's) goes to tolua++'s event, which finds the
+// same things in the same order.
+int ClassIndex(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_type(L, 2) != LUA_TSTRING || MayBeNumericKey(L, 2)) {
+        lua_settop(L, 2);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, 2, 1);
+        return 1;
+    }
+    lua_settop(L, 2);
+    // tolua++ marks an object without extra fields by the registry as its environment.
+    lua_getfenv(L, 1);
+    if (!lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, 3);
+        if (!lua_isnil(L, -1))
+            return 1;
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, 1);
+    for (int depth = 0; depth < kMaxClassDepth && lua_getmetatable(L, 3); ++depth) {
+        lua_replace(L, 3);  // object, key, class
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 3);
+        if (!lua_isnil(L, 4))
+            return 1;
+        lua_pop(L, 1);
+        lua_pushvalue(L, lua_upvalueindex(2));
+        lua_rawget(L, 3);
+        if (lua_istable(L, 4)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 4);
+            if (lua_iscfunction(L, 5)) {
+                const lua_CFunction getter = lua_tocfunction(L, 5);
+                if (!lua_getupvalue(L, 5, 1)) {
+                    // The getter sees the object and the key, as when called.
+                    lua_settop(L, 2);
+                    return getter(L);
+                }
+                lua_settop(L, 5);
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+            if (lua_istable(L, 5)) {
+                lua_settop(L, 2);
+                lua_pushvalue(L, lua_upvalueindex(1));
+                lua_insert(L, 1);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+        }
+        lua_settop(L, 3);
+    }
+    lua_settop(L, 2);
+    return 0;
+}
+
+// Puts ClassNewIndex and ClassIndex in every class metatable that still has
+// tolua++'s own events.
+void InstallClassEvents(lua_State* L)
 {
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
@@ -479,6 +548,17 @@ void InstallClassNewIndex(lua_State* L)
                 lua_pushstring(L, "__newindex");
                 lua_insert(L, -2);
                 lua_pushcclosure(L, &ClassNewIndex, 1);
+                lua_rawset(L, -4);
+            } else {
+                lua_pop(L, 1);
+            }
+            lua_pushstring(L, "__index");
+            lua_rawget(L, -3);
+            if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != &ClassIndex) {
+                lua_pushstring(L, "__index");
+                lua_insert(L, -2);
+                lua_pushstring(L, ".get");
+                lua_pushcclosure(L, &ClassIndex, 2);
                 lua_rawset(L, -4);
             } else {
                 lua_pop(L, 1);
@@ -689,6 +769,12 @@ bool LuaWrapper::Start()
         Close();
         return false;
     }
+    status = ProtectedC(&MakeCallHandler, &callHandlerRef_);
+    if (status != 0) {
+        ReportError("LuaWrapper::Start", status, false);
+        Close();
+        return false;
+    }
     lua_gc(L, LUA_GCRESTART, 0);
     lua_gc(L, LUA_GCSETPAUSE, gcPause_);
     lua_gc(L, LUA_GCSETSTEPMUL, gcStepMultiplier_);
@@ -702,7 +788,7 @@ bool LuaWrapper::Start()
             return false;
         }
     }
-    InstallClassNewIndex(L);
+    InstallClassEvents(L);
     status = ProtectedC(&LockDownState, nullptr);
     if (status != 0) {
         ReportError("LuaWrapper::Start", status, false);
@@ -736,6 +822,8 @@ void LuaWrapper::Close()
     state_ = nullptr;
     protectedDepth_ = 0;
     frameInstructionsUsed_ = 0;
+    callHandlerRef_ = LUA_NOREF;
+    handlerSeen_ = false;
     // Records made with new and never deleted stay where the engine may hold
     // them; they are no longer the script's, nor its charge.
     for (const auto& [record, bytes] : records_)
@@ -832,25 +920,50 @@ int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCoun
     lua_State* L = state_;
     if (!L)
         return 1;
+    // The kept handler looks the script's _ERRORMESSAGE up only when the call
+    // fails: a call that succeeds reads no global of its own.
     const int functionIndex = lua_gettop(L) - argumentCount;
-    PushRawGlobal("_ERRORMESSAGE");
-    int status = 0;
-    bool handler = false;
-    if (lua_isfunction(L, -1)) {
-        handler = true;
-        ReplaceByGuardedHandler(L);
-        lua_insert(L, functionIndex);
-        status = Protected(argumentCount, resultCount, functionIndex);
-        lua_remove(L, functionIndex);
-    } else {
-        lua_pop(L, 1);
-        status = Protected(argumentCount, resultCount, 0);
-    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, callHandlerRef_);
+    lua_insert(L, functionIndex);
+    handlerSeen_ = false;
+    const int status = Protected(argumentCount, resultCount, functionIndex);
+    lua_remove(L, functionIndex);
     if (status != 0) {
+        // Lua runs no handler for a memory error: whether the script has one
+        // is read now.
+        bool handler = handlerSeen_;
+        handlerSeen_ = false;
+        if (status != LUASTATUS_RUNTIME && status != LUASTATUS_HANDLER) {
+            PushRawGlobal("_ERRORMESSAGE");
+            handler = lua_isfunction(L, -1);
+            lua_pop(L, 1);
+        }
         // A stopped call's handler did not run: the message is printed here.
         ReportError(contextName, status, !handler || stopRaised_);
         return 0;
     }
+    return 1;
+}
+
+int LuaWrapper::OnCallError(lua_State* L)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1) || !wrapper) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    wrapper->handlerSeen_ = true;
+    // A call that is being stopped runs no more script code: its error was
+    // raised where hooks are off, so a looping handler could not be stopped.
+    if (wrapper->IsCallStopped()) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
     return 1;
 }
 
@@ -1488,7 +1601,7 @@ bool LuaWrapper::RegisterClass(const char* className, const char* baseClassName)
     tolua_usertype(L, className);
     tolua_cclass(L, className, className, hasBase ? baseClassName : "", nullptr);
     tolua_endmodule(L);
-    InstallClassNewIndex(L);
+    InstallClassEvents(L);
     HideClassMetatable(L, className, className);
     scriptClasses_.insert(className);
     return true;

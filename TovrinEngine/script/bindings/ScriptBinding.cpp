@@ -26,10 +26,76 @@ bool IsLeftOut(lua_State* L, int narg)
     std::abort();
 }
 
+// The registry key of the classes' answers already given: for a class name
+// (by its text's address in the bindings), the set of class metatables whose
+// objects are of that class. A class metatable lives as long as its state
+// and never changes its bases, so an answer once given stands.
+char gClassAnswersKey;
+
+bool IsCachedObjectOf(lua_State* L, int narg, const char* className)
+{
+    lua_pushlightuserdata(L, &gClassAnswersKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(className));
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1) || !lua_getmetatable(L, narg)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_rawget(L, -2);
+    const bool known = lua_toboolean(L, -1);
+    lua_pop(L, 3);
+    return known;
+}
+
+// Notes that objects of the metatable of the value at narg are of className.
+void NoteObjectOf(lua_State* L, int narg, const char* className)
+{
+    LuaWrapper::AllocationGrace grace(L);
+    lua_pushlightuserdata(L, &gClassAnswersKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &gClassAnswersKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(className));
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(className));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    if (lua_getmetatable(L, narg)) {
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
+}
+
+// className must be text that lives as long as the program (the bindings'
+// literals): its address keys the answers kept.
 bool IsObjectOf(lua_State* L, int narg, const char* className)
 {
+    if (lua_type(L, narg) != LUA_TUSERDATA)
+        return false;
+    if (narg < 0)
+        narg = lua_gettop(L) + narg + 1;
+    if (IsCachedObjectOf(L, narg, className))
+        return true;
     tolua_Error error;
-    return lua_type(L, narg) == LUA_TUSERDATA && tolua_isusertype(L, narg, className, 0, &error);
+    if (!tolua_isusertype(L, narg, className, 0, &error))
+        return false;
+    NoteObjectOf(L, narg, className);
+    return true;
 }
 
 template <class T>
@@ -143,7 +209,8 @@ void* ScriptArrayOwner(lua_State* L, const char* className)
 {
     const int at = lua_gettop(L);
     const std::string constName = std::string("const ") + className;
-    if (!IsObjectOf(L, at, constName.c_str()))
+    tolua_Error error;
+    if (lua_type(L, at) != LUA_TUSERDATA || !tolua_isusertype(L, at, constName.c_str(), 0, &error))
         luaL_error(L, "this array does not belong to a %s", className);
     void* object = tolua_tousertype(L, at, nullptr);
     if (!object)
