@@ -468,11 +468,12 @@ bool MayBeNumericKey(lua_State* L, int index)
 constexpr int kMaxClassDepth = 64;
 
 // __index of the class metatables (upvalue 1: tolua++'s own event, upvalue
-// 2: the string ".get"). An object's member by name is found here without
+// 2: the string ".get", upvalue 3: ".fieldget"). An object's member by name is found here without
 // the runtime's per-access work: the object's own table of extra fields
 // (its environment, when it has one), then along its class and bases each
-// class's own entries and field getters; a getter without upvalues is run
-// at once, in this call. Anything else (a class table, a numeric key, an
+// class's own entries and field getters; a field getter (ScriptFieldGetter,
+// which trusts this walk for the object's class) or a getter without
+// upvalues is run at once, in this call. Anything else (a class table, a numeric key, an
 // array field of the runtime's) goes to tolua++'s event, which finds the
 // same things in the same order.
 int ClassIndex(lua_State* L)
@@ -502,6 +503,20 @@ int ClassIndex(lua_State* L)
         if (!lua_isnil(L, 4))
             return 1;
         lua_pop(L, 1);
+        // The field getters that trust the walk (ScriptFieldGetter), beside
+        // tolua++'s checking ones.
+        lua_pushvalue(L, lua_upvalueindex(3));
+        lua_rawget(L, 3);
+        if (lua_istable(L, 4)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 4);
+            if (lua_iscfunction(L, 5)) {
+                const lua_CFunction getter = lua_tocfunction(L, 5);
+                lua_settop(L, 2);
+                return getter(L);
+            }
+        }
+        lua_settop(L, 3);
         lua_pushvalue(L, lua_upvalueindex(2));
         lua_rawget(L, 3);
         if (lua_istable(L, 4)) {
@@ -558,7 +573,8 @@ void InstallClassEvents(lua_State* L)
                 lua_pushstring(L, "__index");
                 lua_insert(L, -2);
                 lua_pushstring(L, ".get");
-                lua_pushcclosure(L, &ClassIndex, 2);
+                lua_pushstring(L, ".fieldget");
+                lua_pushcclosure(L, &ClassIndex, 3);
                 lua_rawset(L, -4);
             } else {
                 lua_pop(L, 1);
@@ -1347,9 +1363,15 @@ int LuaWrapper::CallGlobalFunction(const char* function, int argumentCount, int 
     if (!L)
         return 0;
     if (function) {
-        if (!PushIndexed(LUA_GLOBALSINDEX, function, function)) {
-            Pop(argumentCount);
-            return 0;
+        // The globals' own entry first: only a miss may reach a metatable.
+        lua_pushstring(L, function);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            if (!PushIndexed(LUA_GLOBALSINDEX, function, function)) {
+                Pop(argumentCount);
+                return 0;
+            }
         }
         if (lua_isfunction(L, -1)) {
             lua_insert(L, -(argumentCount + 1));

@@ -203,6 +203,29 @@ void ScriptArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunctio
     lua_pushcclosure(L, &PushArrayOfRecord, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+    ScriptFieldGetter(L, name, nullptr);
+}
+
+void ScriptFieldGetter(lua_State* L, const char* name, lua_CFunction get)
+{
+    lua_pushstring(L, ".fieldget");
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        if (!get)
+            return;
+        lua_newtable(L);
+        lua_pushstring(L, ".fieldget");
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushstring(L, name);
+    if (get)
+        lua_pushcfunction(L, get);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 void* ScriptArrayOwner(lua_State* L, const char* className)
@@ -338,6 +361,35 @@ void ScriptPushOwnedCharged(lua_State* L, void* object, const char* className, s
         luaL_error(L, "not enough memory");
 }
 
+void* ScriptPushInlineRecord(lua_State* L, const char* className, size_t bytes, size_t alignment)
+{
+    luaL_getmetatable(L, className);
+    if (!lua_istable(L, -1))
+        luaL_error(L, "no script class %s", className);
+    const int metatable = lua_gettop(L);
+    // Lua aligns a value's bytes for a pointer or a double: a record that
+    // wants more is placed further in.
+    const size_t slack = alignment > alignof(void*) ? alignment - alignof(void*) : 0;
+    char* block = static_cast<char*>(lua_newuserdata(L, sizeof(void*) + slack + bytes));
+    const uintptr_t after = reinterpret_cast<uintptr_t>(block + sizeof(void*));
+    void* storage = reinterpret_cast<void*>((after + alignment - 1) / alignment * alignment);
+    *reinterpret_cast<void**>(block) = storage;
+    lua_pushvalue(L, metatable);
+    lua_setmetatable(L, -2);
+    // No extra fields yet: tolua++ marks that with the registry as environment.
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    // One script value per address, as for every object pushed.
+    if (ScriptPushLiveValues(L, metatable)) {
+        lua_pushlightuserdata(L, storage);
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    lua_remove(L, metatable);
+    return storage;
+}
+
 bool ScriptPushLiveValues(lua_State* L, int metatableIndex)
 {
     lua_pushstring(L, "tolua_ubox");
@@ -368,6 +420,18 @@ void ScriptForgetObject(lua_State* L, int narg)
 }
 
 namespace {
+
+// The value at narg holds its record inside itself (ScriptPushInlineRecord):
+// its address points into the value's own bytes, which no other value does.
+bool IsInlineRecord(lua_State* L, int narg)
+{
+    const size_t length = lua_objlen(L, narg);
+    if (length <= sizeof(void*))
+        return false;
+    const char* block = static_cast<const char*>(lua_touserdata(L, narg));
+    const char* object = *reinterpret_cast<char* const*>(block);
+    return object >= block + sizeof(void*) && object < block + length;
+}
 
 // Whether the class metatable at index (or one of its bases) is the one at base.
 bool IsClassOrDerived(lua_State* L, int index, int base)
@@ -436,6 +500,11 @@ bool ScriptTakeObject(lua_State* L, int narg)
     void* object = *static_cast<void**>(lua_touserdata(L, narg));
     if (!object)
         luaL_error(L, "delete: the object is gone");
+    if (IsInlineRecord(L, narg)) {
+        // Its bytes are the value's: emptied now, freed with the value.
+        ScriptForgetObject(L, narg);
+        return false;
+    }
     const bool owned =
         IsOwnedValue(L, narg, object) || (LuaWrapper::IsRecord(L, object) && IsValueOfItsObject(L, narg, object));
     if (!owned)
