@@ -463,12 +463,23 @@ bool MayBeNumericKey(lua_State* L, int index)
     return !plainName && lua_isnumber(L, index);
 }
 
+// tolua++'s own index event (upvalue 1 of ClassIndex) on the object and key.
+int CallRuntimeIndex(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 // The deepest class chain an object's lookup walks (a script class over
 // engine classes is a few levels).
 constexpr int kMaxClassDepth = 64;
 
 // __index of the class metatables (upvalue 1: tolua++'s own event, upvalue
-// 2: the string ".get", upvalue 3: ".fieldget"). An object's member by name is found here without
+// 2: the string ".get", upvalue 3: ".fieldget", upvalue 4: the class's
+// metatable, upvalue 5: its table of field getters). An object's member by name is found here without
 // the runtime's per-access work: the object's own table of extra fields
 // (its environment, when it has one), then along its class and bases each
 // class's own entries and field getters; a field getter (ScriptFieldGetter,
@@ -478,74 +489,80 @@ constexpr int kMaxClassDepth = 64;
 // same things in the same order.
 int ClassIndex(lua_State* L)
 {
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_type(L, 2) != LUA_TSTRING || MayBeNumericKey(L, 2)) {
-        lua_settop(L, 2);
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, 2, 1);
-        return 1;
-    }
-    lua_settop(L, 2);
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_type(L, 2) != LUA_TSTRING || MayBeNumericKey(L, 2))
+        return CallRuntimeIndex(L);
+    // Slots: 1 object, 2 key, 3 its extra fields, 4 the class at hand, 5 and 6 lookups.
     // tolua++ marks an object without extra fields by the registry as its environment.
     lua_getfenv(L, 1);
     if (!lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
         lua_pushvalue(L, 2);
         lua_gettable(L, 3);
-        if (!lua_isnil(L, -1))
-            return 1;
-    }
-    lua_settop(L, 2);
-    lua_pushvalue(L, 1);
-    for (int depth = 0; depth < kMaxClassDepth && lua_getmetatable(L, 3); ++depth) {
-        lua_replace(L, 3);  // object, key, class
-        lua_pushvalue(L, 2);
-        lua_rawget(L, 3);
         if (!lua_isnil(L, 4))
             return 1;
-        lua_pop(L, 1);
+        lua_settop(L, 3);
+    }
+    if (!lua_getmetatable(L, 1))
+        return 0;
+    // The object's own class, when it is this event's (as when Lua raised
+    // the event): its own entry, then its field getters, kept at hand.
+    if (lua_rawequal(L, 4, lua_upvalueindex(4))) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 4);
+        if (!lua_isnil(L, 5))
+            return 1;
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(5));
+        if (const lua_CFunction getter = lua_tocfunction(L, 6)) {
+            lua_settop(L, 2);
+            return getter(L);
+        }
+        lua_settop(L, 4);
+    }
+    for (int depth = 0; depth < kMaxClassDepth; ++depth) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 4);
+        if (!lua_isnil(L, 5))
+            return 1;
+        lua_settop(L, 4);
         // The field getters that trust the walk (ScriptFieldGetter), beside
         // tolua++'s checking ones.
         lua_pushvalue(L, lua_upvalueindex(3));
-        lua_rawget(L, 3);
-        if (lua_istable(L, 4)) {
+        lua_rawget(L, 4);
+        if (lua_istable(L, 5)) {
             lua_pushvalue(L, 2);
-            lua_rawget(L, 4);
-            if (lua_iscfunction(L, 5)) {
-                const lua_CFunction getter = lua_tocfunction(L, 5);
+            lua_rawget(L, 5);
+            if (const lua_CFunction getter = lua_tocfunction(L, 6)) {
+                // The getter sees the object and the key, as when called.
                 lua_settop(L, 2);
                 return getter(L);
             }
         }
-        lua_settop(L, 3);
+        lua_settop(L, 4);
         lua_pushvalue(L, lua_upvalueindex(2));
-        lua_rawget(L, 3);
-        if (lua_istable(L, 4)) {
+        lua_rawget(L, 4);
+        if (lua_istable(L, 5)) {
             lua_pushvalue(L, 2);
-            lua_rawget(L, 4);
-            if (lua_iscfunction(L, 5)) {
-                const lua_CFunction getter = lua_tocfunction(L, 5);
-                if (!lua_getupvalue(L, 5, 1)) {
-                    // The getter sees the object and the key, as when called.
+            lua_rawget(L, 5);
+            if (lua_iscfunction(L, 6)) {
+                const lua_CFunction getter = lua_tocfunction(L, 6);
+                if (!lua_getupvalue(L, 6, 1)) {
                     lua_settop(L, 2);
                     return getter(L);
                 }
-                lua_settop(L, 5);
+                lua_settop(L, 6);
                 lua_pushvalue(L, 1);
                 lua_pushvalue(L, 2);
                 lua_call(L, 2, 1);
                 return 1;
             }
-            if (lua_istable(L, 5)) {
-                lua_settop(L, 2);
-                lua_pushvalue(L, lua_upvalueindex(1));
-                lua_insert(L, 1);
-                lua_call(L, 2, 1);
-                return 1;
-            }
+            if (lua_istable(L, 6))
+                return CallRuntimeIndex(L);
         }
-        lua_settop(L, 3);
+        lua_settop(L, 4);
+        if (!lua_getmetatable(L, 4))
+            return 0;
+        lua_replace(L, 4);
     }
-    lua_settop(L, 2);
     return 0;
 }
 
@@ -574,7 +591,14 @@ void InstallClassEvents(lua_State* L)
                 lua_insert(L, -2);
                 lua_pushstring(L, ".get");
                 lua_pushstring(L, ".fieldget");
-                lua_pushcclosure(L, &ClassIndex, 3);
+                lua_pushvalue(L, -6);  // the metatable
+                lua_pushstring(L, ".fieldget");
+                lua_rawget(L, -2);
+                if (!lua_istable(L, -1)) {
+                    lua_pop(L, 1);
+                    lua_newtable(L);
+                }
+                lua_pushcclosure(L, &ClassIndex, 5);
                 lua_rawset(L, -4);
             } else {
                 lua_pop(L, 1);
@@ -1366,14 +1390,16 @@ int LuaWrapper::CallGlobalFunction(const char* function, int argumentCount, int 
         // The globals' own entry first: only a miss may reach a metatable.
         lua_pushstring(L, function);
         lua_rawget(L, LUA_GLOBALSINDEX);
-        if (lua_isnil(L, -1)) {
+        int type = lua_type(L, -1);
+        if (type == LUA_TNIL) {
             lua_pop(L, 1);
             if (!PushIndexed(LUA_GLOBALSINDEX, function, function)) {
                 Pop(argumentCount);
                 return 0;
             }
+            type = lua_type(L, -1);
         }
-        if (lua_isfunction(L, -1)) {
+        if (type == LUA_TFUNCTION) {
             lua_insert(L, -(argumentCount + 1));
             return PCall(function, argumentCount, resultCount);
         }
