@@ -173,8 +173,9 @@ public:
     // --- errors -------------------------------------------------------------------------------
     // Calls the function below the n arguments on top of the stack in
     // protected mode, with the global _ERRORMESSAGE as message handler when
-    // it is a function. 1 on success (r results left), 0 on error (reported,
-    // nothing left). Without a state: 1.
+    // it is a function at the time of the error (a call that succeeds reads
+    // no global of its own). 1 on success (r results left), 0 on error
+    // (reported, nothing left). Without a state: 1.
     int PCall(const char* contextName, int argumentCount, int resultCount);
     // Logs a failed load or call: "LUA: error in '<context>'", the status
     // text, then the message (through _ERRORMESSAGE when askHandler and it

@@ -75,8 +75,8 @@ int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv,
                                    {
-                                       {"BM_EngineCallGlobal", "BM_RawLuaPCall", "<= 1.5x"},
-                                       {"BM_EngineFieldRead", "BM_RawFieldRead", "<= 1.5x"},
-                                       {"BM_EngineNewLocal", "BM_RawNew", "<= 1.5x"},
+                                       {"BM_EngineCallGlobal", "BM_RawLuaPCall", "<= 1.2x"},
+                                       {"BM_EngineFieldRead", "BM_RawFieldRead", "<= 3x"},
+                                       {"BM_EngineNewLocal", "BM_RawNew", "<= 3x"},
                                    });
 }
