@@ -566,8 +566,22 @@ int ClassIndex(lua_State* L)
     return 0;
 }
 
-// Puts ClassNewIndex and ClassIndex in every class metatable that still has
-// tolua++'s own events.
+// __gc of the class metatables (upvalue 1: tolua++'s own event). A record
+// kept inside its script value (ScriptPushInlineRecord: the one kind of
+// object value larger than its pointer) is freed with the value and has no
+// collector to run; every other object goes to tolua++'s event.
+int ClassCollect(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_objlen(L, 1) > sizeof(void*))
+        return 0;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
+// Puts ClassNewIndex, ClassIndex and ClassCollect in every class metatable
+// that still has tolua++'s own events.
 void InstallClassEvents(lua_State* L)
 {
     lua_pushnil(L);
@@ -603,6 +617,16 @@ void InstallClassEvents(lua_State* L)
             } else {
                 lua_pop(L, 1);
             }
+            lua_pushstring(L, "__gc");
+            lua_rawget(L, -3);
+            if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != &ClassCollect) {
+                lua_pushstring(L, "__gc");
+                lua_insert(L, -2);
+                lua_pushcclosure(L, &ClassCollect, 1);
+                lua_rawset(L, -4);
+            } else {
+                lua_pop(L, 1);
+            }
         }
         lua_pop(L, 1);
     }
@@ -620,6 +644,8 @@ bool IsPrivateClassKey(lua_State* L, int keyIndex)
     if (lua_type(L, keyIndex) != LUA_TSTRING)
         return false;
     const char* key = lua_tostring(L, keyIndex);
+    if (key[0] != '.' && key[0] != 't' && key[0] != '_')
+        return false;
     return key[0] == '.' || std::strncmp(key, "tolua_", 6) == 0 || std::strcmp(key, "__metatable") == 0 ||
            std::strcmp(key, "__gc") == 0 || std::strcmp(key, "__mode") == 0;
 }
