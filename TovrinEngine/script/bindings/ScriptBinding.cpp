@@ -361,12 +361,64 @@ void ScriptPushOwnedCharged(lua_State* L, void* object, const char* className, s
         luaL_error(L, "not enough memory");
 }
 
-void* ScriptPushInlineRecord(lua_State* L, const char* className, size_t bytes, size_t alignment)
+namespace {
+
+// The registry key of the classes' metatables and tables of live values, by
+// the address of their name's text in the bindings: { metatable, live values }.
+char gRecordClassesKey;
+
+// Pushes the metatable of className and its table of live values (nil when
+// it has none), kept after the first lookup.
+void PushRecordClass(lua_State* L, const char* className)
 {
+    lua_pushlightuserdata(L, &gRecordClassesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<char*>(className));
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, 1);
+            lua_rawgeti(L, -2, 2);
+            lua_remove(L, -3);
+            lua_remove(L, -3);
+            return;
+        }
+        lua_pop(L, 1);
+    } else {
+        lua_pop(L, 1);
+        LuaWrapper::AllocationGrace grace(L);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &gRecordClassesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    // registry entry of the classes on top
     luaL_getmetatable(L, className);
     if (!lua_istable(L, -1))
         luaL_error(L, "no script class %s", className);
-    const int metatable = lua_gettop(L);
+    if (!ScriptPushLiveValues(L, lua_gettop(L))) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    LuaWrapper::AllocationGrace grace(L);
+    lua_createtable(L, 2, 0);
+    lua_pushvalue(L, -3);
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, 2);
+    lua_pushlightuserdata(L, const_cast<char*>(className));
+    lua_insert(L, -2);
+    lua_rawset(L, -5);
+    lua_remove(L, -3);
+}
+
+}  // namespace
+
+void* ScriptPushInlineRecord(lua_State* L, const char* className, size_t bytes, size_t alignment)
+{
+    PushRecordClass(L, className);
+    const int liveValues = lua_gettop(L);
+    const int metatable = liveValues - 1;
     // Lua aligns a value's bytes for a pointer or a double: a record that
     // wants more is placed further in.
     const size_t slack = alignment > alignof(void*) ? alignment - alignof(void*) : 0;
@@ -380,13 +432,13 @@ void* ScriptPushInlineRecord(lua_State* L, const char* className, size_t bytes, 
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
     // One script value per address, as for every object pushed.
-    if (ScriptPushLiveValues(L, metatable)) {
+    if (lua_istable(L, liveValues)) {
         lua_pushlightuserdata(L, storage);
-        lua_pushvalue(L, -3);
-        lua_rawset(L, -3);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, liveValues);
     }
-    lua_pop(L, 1);
-    lua_remove(L, metatable);
+    lua_replace(L, metatable);
+    lua_settop(L, metatable);
     return storage;
 }
 

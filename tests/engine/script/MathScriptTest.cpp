@@ -179,6 +179,12 @@ TEST_F(MathScriptTest, RecordsMadeByNewLocalLiveInTheirScriptValues)
     lua_pop(L, 1);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % alignof(Vector), 0u);
+    // The engine pushing its address gets that same value, never a second
+    // one that could outlive the record.
+    gLuaWrapper.PushObjectAs(const_cast<void*>(record), "Vector");
+    lua_getglobal(L, "c");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 2);
     // delete empties the value: every later use is a script error, never the old bytes.
     ASSERT_TRUE(Run("r:delete()"));
     for (const char* use : {"return r.x", "r.x = 1", "r:Mul(2)", "return Vector:Instance(r)", "r:delete()"})
