@@ -420,6 +420,22 @@ int OpenModule(lua_State* L)
     return 0;
 }
 
+// A value a script stores in the class table at tableIndex under the key at
+// keyIndex comes before the class's field of that name (tolua++'s order):
+// the field's getter is taken out of the class lookup's own table
+// (ClassIndex reads those first for an object's own class).
+void ForgetFieldGetter(lua_State* L, int tableIndex, int keyIndex)
+{
+    lua_pushstring(L, ".fieldget");
+    lua_rawget(L, tableIndex);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, keyIndex);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 // __newindex of the class metatables. Assigning to an instance goes to
 // tolua++'s own event (upvalue 1). Assigning to a class table (a script
 // defining "function Crate:OnInit() ... end") sets a static variable through
@@ -448,6 +464,8 @@ int ClassNewIndex(lua_State* L)
         }
     }
     lua_settop(L, 3);
+    if (!lua_isnil(L, 2))
+        ForgetFieldGetter(L, 1, 2);
     lua_rawset(L, 1);
     return 0;
 }
@@ -504,15 +522,13 @@ int ClassIndex(lua_State* L)
     if (!lua_getmetatable(L, 1))
         return 0;
     // The object's own class, when it is this event's (as when Lua raised
-    // the event): its own entry, then its field getters, kept at hand.
+    // the event): its field getters, kept at hand.
+    // A field of the class has no entry of its name in the class table
+    // (ForgetFieldGetter), so its getter may be looked up first.
     if (lua_rawequal(L, 4, lua_upvalueindex(4))) {
         lua_pushvalue(L, 2);
-        lua_rawget(L, 4);
-        if (!lua_isnil(L, 5))
-            return 1;
-        lua_pushvalue(L, 2);
         lua_rawget(L, lua_upvalueindex(5));
-        if (const lua_CFunction getter = lua_tocfunction(L, 6)) {
+        if (const lua_CFunction getter = lua_tocfunction(L, 5)) {
             lua_settop(L, 2);
             return getter(L);
         }
@@ -566,6 +582,26 @@ int ClassIndex(lua_State* L)
     return 0;
 }
 
+// Takes out of the field getters at getters those whose name the class
+// table at metatable holds an entry of (bound under both names).
+void ForgetShadowedFieldGetters(lua_State* L, int metatable, int getters)
+{
+    lua_pushnil(L);
+    while (lua_next(L, getters) != 0) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, metatable);
+        const bool shadowed = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (shadowed) {
+            // Clearing the entry at hand keeps the traversal valid.
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, getters);
+        }
+    }
+}
+
 // __gc of the class metatables (upvalue 1: tolua++'s own event). A record
 // kept inside its script value (ScriptPushInlineRecord: the one kind of
 // object value larger than its pointer) is freed with the value and has no
@@ -612,6 +648,7 @@ void InstallClassEvents(lua_State* L)
                     lua_pop(L, 1);
                     lua_newtable(L);
                 }
+                ForgetShadowedFieldGetters(L, lua_gettop(L) - 1, lua_gettop(L));
                 lua_pushcclosure(L, &ClassIndex, 5);
                 lua_rawset(L, -4);
             } else {
@@ -665,7 +702,10 @@ int ClassProxyNewIndex(lua_State* L)
     if (IsPrivateClassKey(L, 2))
         return luaL_error(L, "'%s' of a class cannot be changed by scripts", lua_tostring(L, 2));
     lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
     lua_settable(L, lua_upvalueindex(1));
+    ForgetFieldGetter(L, lua_upvalueindex(1), 2);
     return 0;
 }
 
