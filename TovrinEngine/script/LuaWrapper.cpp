@@ -175,30 +175,16 @@ int GuardedMessageHandler(lua_State* L)
     return 1;
 }
 
-// The registry keys of the last guarded handler made for PCall and of the
-// script handler it guards: the same handler is guarded once, not at every call.
-char gGuardedHandlerKey;
-char gHandlerOfGuardKey;
-
-// Replaces the script's handler on top of the stack by its guarded form.
-void ReplaceByGuardedHandler(lua_State* L)
+// Makes the message handler of every call from the engine (LuaWrapper::OnCallError,
+// upvalue 1: the name of the script's handler) and keeps it in the registry;
+// argument: where to write its reference.
+int MakeCallHandler(lua_State* L)
 {
-    lua_pushlightuserdata(L, &gHandlerOfGuardKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_rawequal(L, -1, -2)) {
-        lua_pop(L, 2);
-        lua_pushlightuserdata(L, &gGuardedHandlerKey);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        return;
-    }
-    lua_pop(L, 1);
-    lua_pushlightuserdata(L, &gHandlerOfGuardKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushcclosure(L, &GuardedMessageHandler, 1);
-    lua_pushlightuserdata(L, &gGuardedHandlerKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    int* reference = static_cast<int*>(lua_touserdata(L, 1));
+    lua_pushliteral(L, "_ERRORMESSAGE");
+    lua_pushcclosure(L, &LuaWrapper::OnCallError, 1);
+    *reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
 }
 
 // xpcall(f, handler) with the handler guarded (upvalue 1: the original xpcall).
@@ -434,6 +420,22 @@ int OpenModule(lua_State* L)
     return 0;
 }
 
+// A value a script stores in the class table at tableIndex under the key at
+// keyIndex comes before the class's field of that name (tolua++'s order):
+// the field's getter is taken out of the class lookup's own table
+// (ClassIndex reads those first for an object's own class).
+void ForgetFieldGetter(lua_State* L, int tableIndex, int keyIndex)
+{
+    lua_pushstring(L, ".fieldget");
+    lua_rawget(L, tableIndex);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, keyIndex);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 // __newindex of the class metatables. Assigning to an instance goes to
 // tolua++'s own event (upvalue 1). Assigning to a class table (a script
 // defining "function Crate:OnInit() ... end") sets a static variable through
@@ -462,12 +464,161 @@ int ClassNewIndex(lua_State* L)
         }
     }
     lua_settop(L, 3);
+    if (!lua_isnil(L, 2))
+        ForgetFieldGetter(L, 1, 2);
     lua_rawset(L, 1);
     return 0;
 }
 
-// Puts ClassNewIndex in every class metatable that still has tolua++'s own.
-void InstallClassNewIndex(lua_State* L)
+// Whether the string key at index may read as a number (Lua 5.1 converts
+// numeric text: leading space, a sign, digits, a point, "inf", "nan", "0x");
+// such keys index the runtime's operator[].
+bool MayBeNumericKey(lua_State* L, int index)
+{
+    const unsigned char first = static_cast<unsigned char>(lua_tostring(L, index)[0]);
+    const bool plainName = first == '_' || ((first | 0x20) >= 'a' && (first | 0x20) <= 'z' && (first | 0x20) != 'i' &&
+                                            (first | 0x20) != 'n');
+    return !plainName && lua_isnumber(L, index);
+}
+
+// tolua++'s own index event (upvalue 1 of ClassIndex) on the object and key.
+int CallRuntimeIndex(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// The deepest class chain an object's lookup walks (a script class over
+// engine classes is a few levels).
+constexpr int kMaxClassDepth = 64;
+
+// __index of the class metatables (upvalue 1: tolua++'s own event, upvalue
+// 2: the string ".get", upvalue 3: ".fieldget", upvalue 4: the class's
+// metatable, upvalue 5: its table of field getters). An object's member by name is found here without
+// the runtime's per-access work: the object's own table of extra fields
+// (its environment, when it has one), then along its class and bases each
+// class's own entries and field getters; a field getter (ScriptFieldGetter,
+// which trusts this walk for the object's class) or a getter without
+// upvalues is run at once, in this call. Anything else (a class table, a numeric key, an
+// array field of the runtime's) goes to tolua++'s event, which finds the
+// same things in the same order.
+int ClassIndex(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_type(L, 2) != LUA_TSTRING || MayBeNumericKey(L, 2))
+        return CallRuntimeIndex(L);
+    // Slots: 1 object, 2 key, 3 its extra fields, 4 the class at hand, 5 and 6 lookups.
+    // tolua++ marks an object without extra fields by the registry as its environment.
+    lua_getfenv(L, 1);
+    if (!lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, 3);
+        if (!lua_isnil(L, 4))
+            return 1;
+        lua_settop(L, 3);
+    }
+    if (!lua_getmetatable(L, 1))
+        return 0;
+    // The object's own class, when it is this event's (as when Lua raised
+    // the event): its field getters, kept at hand.
+    // A field of the class has no entry of its name in the class table
+    // (ForgetFieldGetter), so its getter may be looked up first.
+    if (lua_rawequal(L, 4, lua_upvalueindex(4))) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(5));
+        if (const lua_CFunction getter = lua_tocfunction(L, 5)) {
+            lua_settop(L, 2);
+            return getter(L);
+        }
+        lua_settop(L, 4);
+    }
+    for (int depth = 0; depth < kMaxClassDepth; ++depth) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 4);
+        if (!lua_isnil(L, 5))
+            return 1;
+        lua_settop(L, 4);
+        // The field getters that trust the walk (ScriptFieldGetter), beside
+        // tolua++'s checking ones.
+        lua_pushvalue(L, lua_upvalueindex(3));
+        lua_rawget(L, 4);
+        if (lua_istable(L, 5)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 5);
+            if (const lua_CFunction getter = lua_tocfunction(L, 6)) {
+                // The getter sees the object and the key, as when called.
+                lua_settop(L, 2);
+                return getter(L);
+            }
+        }
+        lua_settop(L, 4);
+        lua_pushvalue(L, lua_upvalueindex(2));
+        lua_rawget(L, 4);
+        if (lua_istable(L, 5)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 5);
+            if (lua_iscfunction(L, 6)) {
+                const lua_CFunction getter = lua_tocfunction(L, 6);
+                if (!lua_getupvalue(L, 6, 1)) {
+                    lua_settop(L, 2);
+                    return getter(L);
+                }
+                lua_settop(L, 6);
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+            if (lua_istable(L, 6))
+                return CallRuntimeIndex(L);
+        }
+        lua_settop(L, 4);
+        if (!lua_getmetatable(L, 4))
+            return 0;
+        lua_replace(L, 4);
+    }
+    return 0;
+}
+
+// Takes out of the field getters at getters those whose name the class
+// table at metatable holds an entry of (bound under both names).
+void ForgetShadowedFieldGetters(lua_State* L, int metatable, int getters)
+{
+    lua_pushnil(L);
+    while (lua_next(L, getters) != 0) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, metatable);
+        const bool shadowed = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (shadowed) {
+            // Clearing the entry at hand keeps the traversal valid.
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, getters);
+        }
+    }
+}
+
+// __gc of the class metatables (upvalue 1: tolua++'s own event). A record
+// kept inside its script value (ScriptPushInlineRecord: the one kind of
+// object value larger than its pointer) is freed with the value and has no
+// collector to run; every other object goes to tolua++'s event.
+int ClassCollect(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_objlen(L, 1) > sizeof(void*))
+        return 0;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
+// Puts ClassNewIndex, ClassIndex and ClassCollect in every class metatable
+// that still has tolua++'s own events.
+void InstallClassEvents(lua_State* L)
 {
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
@@ -479,6 +630,36 @@ void InstallClassNewIndex(lua_State* L)
                 lua_pushstring(L, "__newindex");
                 lua_insert(L, -2);
                 lua_pushcclosure(L, &ClassNewIndex, 1);
+                lua_rawset(L, -4);
+            } else {
+                lua_pop(L, 1);
+            }
+            lua_pushstring(L, "__index");
+            lua_rawget(L, -3);
+            if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != &ClassIndex) {
+                lua_pushstring(L, "__index");
+                lua_insert(L, -2);
+                lua_pushstring(L, ".get");
+                lua_pushstring(L, ".fieldget");
+                lua_pushvalue(L, -6);  // the metatable
+                lua_pushstring(L, ".fieldget");
+                lua_rawget(L, -2);
+                if (!lua_istable(L, -1)) {
+                    lua_pop(L, 1);
+                    lua_newtable(L);
+                }
+                ForgetShadowedFieldGetters(L, lua_gettop(L) - 1, lua_gettop(L));
+                lua_pushcclosure(L, &ClassIndex, 5);
+                lua_rawset(L, -4);
+            } else {
+                lua_pop(L, 1);
+            }
+            lua_pushstring(L, "__gc");
+            lua_rawget(L, -3);
+            if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != &ClassCollect) {
+                lua_pushstring(L, "__gc");
+                lua_insert(L, -2);
+                lua_pushcclosure(L, &ClassCollect, 1);
                 lua_rawset(L, -4);
             } else {
                 lua_pop(L, 1);
@@ -500,6 +681,8 @@ bool IsPrivateClassKey(lua_State* L, int keyIndex)
     if (lua_type(L, keyIndex) != LUA_TSTRING)
         return false;
     const char* key = lua_tostring(L, keyIndex);
+    if (key[0] != '.' && key[0] != 't' && key[0] != '_')
+        return false;
     return key[0] == '.' || std::strncmp(key, "tolua_", 6) == 0 || std::strcmp(key, "__metatable") == 0 ||
            std::strcmp(key, "__gc") == 0 || std::strcmp(key, "__mode") == 0;
 }
@@ -519,7 +702,10 @@ int ClassProxyNewIndex(lua_State* L)
     if (IsPrivateClassKey(L, 2))
         return luaL_error(L, "'%s' of a class cannot be changed by scripts", lua_tostring(L, 2));
     lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
     lua_settable(L, lua_upvalueindex(1));
+    ForgetFieldGetter(L, lua_upvalueindex(1), 2);
     return 0;
 }
 
@@ -689,6 +875,12 @@ bool LuaWrapper::Start()
         Close();
         return false;
     }
+    status = ProtectedC(&MakeCallHandler, &callHandlerRef_);
+    if (status != 0) {
+        ReportError("LuaWrapper::Start", status, false);
+        Close();
+        return false;
+    }
     lua_gc(L, LUA_GCRESTART, 0);
     lua_gc(L, LUA_GCSETPAUSE, gcPause_);
     lua_gc(L, LUA_GCSETSTEPMUL, gcStepMultiplier_);
@@ -702,7 +894,7 @@ bool LuaWrapper::Start()
             return false;
         }
     }
-    InstallClassNewIndex(L);
+    InstallClassEvents(L);
     status = ProtectedC(&LockDownState, nullptr);
     if (status != 0) {
         ReportError("LuaWrapper::Start", status, false);
@@ -736,6 +928,8 @@ void LuaWrapper::Close()
     state_ = nullptr;
     protectedDepth_ = 0;
     frameInstructionsUsed_ = 0;
+    callHandlerRef_ = LUA_NOREF;
+    handlerSeen_ = false;
     // Records made with new and never deleted stay where the engine may hold
     // them; they are no longer the script's, nor its charge.
     for (const auto& [record, bytes] : records_)
@@ -832,25 +1026,50 @@ int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCoun
     lua_State* L = state_;
     if (!L)
         return 1;
+    // The kept handler looks the script's _ERRORMESSAGE up only when the call
+    // fails: a call that succeeds reads no global of its own.
     const int functionIndex = lua_gettop(L) - argumentCount;
-    PushRawGlobal("_ERRORMESSAGE");
-    int status = 0;
-    bool handler = false;
-    if (lua_isfunction(L, -1)) {
-        handler = true;
-        ReplaceByGuardedHandler(L);
-        lua_insert(L, functionIndex);
-        status = Protected(argumentCount, resultCount, functionIndex);
-        lua_remove(L, functionIndex);
-    } else {
-        lua_pop(L, 1);
-        status = Protected(argumentCount, resultCount, 0);
-    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, callHandlerRef_);
+    lua_insert(L, functionIndex);
+    handlerSeen_ = false;
+    const int status = Protected(argumentCount, resultCount, functionIndex);
+    lua_remove(L, functionIndex);
     if (status != 0) {
+        // Lua runs no handler for a memory error: whether the script has one
+        // is read now.
+        bool handler = handlerSeen_;
+        handlerSeen_ = false;
+        if (status != LUASTATUS_RUNTIME && status != LUASTATUS_HANDLER) {
+            PushRawGlobal("_ERRORMESSAGE");
+            handler = lua_isfunction(L, -1);
+            lua_pop(L, 1);
+        }
         // A stopped call's handler did not run: the message is printed here.
         ReportError(contextName, status, !handler || stopRaised_);
         return 0;
     }
+    return 1;
+}
+
+int LuaWrapper::OnCallError(lua_State* L)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1) || !wrapper) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    wrapper->handlerSeen_ = true;
+    // A call that is being stopped runs no more script code: its error was
+    // raised where hooks are off, so a looping handler could not be stopped.
+    if (wrapper->IsCallStopped()) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
     return 1;
 }
 
@@ -1234,11 +1453,19 @@ int LuaWrapper::CallGlobalFunction(const char* function, int argumentCount, int 
     if (!L)
         return 0;
     if (function) {
-        if (!PushIndexed(LUA_GLOBALSINDEX, function, function)) {
-            Pop(argumentCount);
-            return 0;
+        // The globals' own entry first: only a miss may reach a metatable.
+        lua_pushstring(L, function);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        int type = lua_type(L, -1);
+        if (type == LUA_TNIL) {
+            lua_pop(L, 1);
+            if (!PushIndexed(LUA_GLOBALSINDEX, function, function)) {
+                Pop(argumentCount);
+                return 0;
+            }
+            type = lua_type(L, -1);
         }
-        if (lua_isfunction(L, -1)) {
+        if (type == LUA_TFUNCTION) {
             lua_insert(L, -(argumentCount + 1));
             return PCall(function, argumentCount, resultCount);
         }
@@ -1488,7 +1715,7 @@ bool LuaWrapper::RegisterClass(const char* className, const char* baseClassName)
     tolua_usertype(L, className);
     tolua_cclass(L, className, className, hasBase ? baseClassName : "", nullptr);
     tolua_endmodule(L);
-    InstallClassNewIndex(L);
+    InstallClassEvents(L);
     HideClassMetatable(L, className, className);
     scriptClasses_.insert(className);
     return true;

@@ -173,8 +173,9 @@ public:
     // --- errors -------------------------------------------------------------------------------
     // Calls the function below the n arguments on top of the stack in
     // protected mode, with the global _ERRORMESSAGE as message handler when
-    // it is a function. 1 on success (r results left), 0 on error (reported,
-    // nothing left). Without a state: 1.
+    // it is a function at the time of the error (a call that succeeds reads
+    // no global of its own). 1 on success (r results left), 0 on error
+    // (reported, nothing left). Without a state: 1.
     int PCall(const char* contextName, int argumentCount, int resultCount);
     // Logs a failed load or call: "LUA: error in '<context>'", the status
     // text, then the message (through _ERRORMESSAGE when askHandler and it
@@ -266,6 +267,10 @@ public:
     // userData: the wrapper whose memory count and limit apply.
     static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
     static int OnPanic(lua_State* state);
+    // The message handler of the engine's calls: the script's _ERRORMESSAGE
+    // (a global read raw when the call fails) runs unless the call is being
+    // stopped.
+    static int OnCallError(lua_State* state);
 
 private:
     int CallClassMethodReporting(int argumentCount, int resultCount, void* object, const char* className,
@@ -304,7 +309,9 @@ private:
     uint64_t frameInstructionsUsed_ = 0;  // by the calls that ended this frame
     bool stopRaised_ = false;             // the outermost call raised its stop error
     bool collecting_ = false;
-    int graceDepth_ = 0;  // AllocationGrace objects alive             // a collection of the engine's own runs
+    int callHandlerRef_ = -2;   // LUA_NOREF: OnCallError's closure in the registry
+    bool handlerSeen_ = false;  // the failed call found a script handler
+    int graceDepth_ = 0;        // AllocationGrace objects alive             // a collection of the engine's own runs
     ScriptFileCollector* collector_ = nullptr;
     DynArray<BindingOpener> modules_;
     DynArray<EngineGlobal> globals_;

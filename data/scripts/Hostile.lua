@@ -32,10 +32,13 @@ function HostileMemory()
   local s = string.rep("x", 2 ^ 30)
 end
 
+-- Records kept sixteen to a row: memory runs out long before the call's
+-- instruction budget.
 function HostileRecords()
+  local V = Vector
   local kept = {}
   for i = 1, 3e6 do
-    kept[i] = Vector:new_local(i, 0, 0)
+    kept[i] = {V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i), V(i)}
   end
 end
 

@@ -198,6 +198,15 @@ local function rewrite_views(text)
   -- made by new is not lost to a refused allocation after it).
   text = string.gsub(text, 'tolua_pushusertype%(', 'ScriptPushValue(')
   text = string.gsub(text, 'tolua_register_gc%(', 'ScriptRegisterCollector(')
+  -- new_local and the class call: made, pushed and owned in one step
+  -- (ScriptNewLocal keeps a plain record inside its script value).
+  text = string.gsub(text,
+    '[%w_:]+%*%s*tolua_ret%s*=%s*%([%w_:]+%*%)%s*Mtolua_new%(%(([%w_:]+)%)(%b())%);%s*' ..
+    'ScriptPushValue%(tolua_S,%(void%*%)tolua_ret,"([%w_:]+)"%);%s*ScriptRegisterCollector%(tolua_S,lua_gettop%(tolua_S%)%);',
+    function(class, args, pushed)
+      local inner = string.sub(args, 2, -2)
+      return 'ScriptNewLocal<' .. class .. '>(tolua_S,"' .. pushed .. '"' .. (inner ~= '' and (',' .. inner) or '') .. ');'
+    end)
   return text
 end
 
@@ -237,7 +246,31 @@ function classVariable:supcode()
     end
     return 'ScriptSelfReader("const ' .. class .. '")'
   end)
-  write(rewrite_views(rewrite_setter(getter .. rest)))
+  getter = rewrite_views(getter)
+  -- A field of the object (not a static): a second getter for the class
+  -- lookup (ScriptFieldGetter), which has found it along the object's own
+  -- classes and so checks only that the engine object is still there.
+  self.cfieldgetname = nil
+  if self.cgetname and string.find(getter, 'ScriptSelfReader%("const [%w_]+"%)%(tolua_S,1,0%)') then
+    local name = string.gsub(self.cgetname, '^tolua_get_', 'tolua_fieldget_')
+    local field = string.gsub(getter, self.cgetname, name)
+    field = string.gsub(field, 'ScriptSelfReader%("const ([%w_]+)"%)%(tolua_S,1,0%)', 'ScriptKnownSelf(tolua_S,"%1")')
+    if name ~= self.cgetname then
+      self.cfieldgetname = name
+      getter = getter .. field
+    end
+  end
+  write(getter .. rewrite_views(rewrite_setter(rest)))
+end
+
+local base_variable_register = classVariable.register
+
+function classVariable:register(pre)
+  base_variable_register(self, pre)
+  if not self:inclass() or not self:check_public_access() then
+    return
+  end
+  output((pre or '') .. 'ScriptFieldGetter(tolua_S,"' .. self.lname .. '",' .. (self.cfieldgetname or 'NULL') .. ');')
 end
 
 -- Properties declared "tolua_property__script T Name": the class's GetName

@@ -26,10 +26,76 @@ bool IsLeftOut(lua_State* L, int narg)
     std::abort();
 }
 
+// The registry key of the classes' answers already given: for a class name
+// (by its text's address in the bindings), the set of class metatables whose
+// objects are of that class. A class metatable lives as long as its state
+// and never changes its bases, so an answer once given stands.
+char gClassAnswersKey;
+
+bool IsCachedObjectOf(lua_State* L, int narg, const char* className)
+{
+    lua_pushlightuserdata(L, &gClassAnswersKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(className));
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1) || !lua_getmetatable(L, narg)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_rawget(L, -2);
+    const bool known = lua_toboolean(L, -1);
+    lua_pop(L, 3);
+    return known;
+}
+
+// Notes that objects of the metatable of the value at narg are of className.
+void NoteObjectOf(lua_State* L, int narg, const char* className)
+{
+    LuaWrapper::AllocationGrace grace(L);
+    lua_pushlightuserdata(L, &gClassAnswersKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &gClassAnswersKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(className));
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(className));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    if (lua_getmetatable(L, narg)) {
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
+}
+
+// className must be text that lives as long as the program (the bindings'
+// literals): its address keys the answers kept.
 bool IsObjectOf(lua_State* L, int narg, const char* className)
 {
+    if (lua_type(L, narg) != LUA_TUSERDATA)
+        return false;
+    if (narg < 0)
+        narg = lua_gettop(L) + narg + 1;
+    if (IsCachedObjectOf(L, narg, className))
+        return true;
     tolua_Error error;
-    return lua_type(L, narg) == LUA_TUSERDATA && tolua_isusertype(L, narg, className, 0, &error);
+    if (!tolua_isusertype(L, narg, className, 0, &error))
+        return false;
+    NoteObjectOf(L, narg, className);
+    return true;
 }
 
 template <class T>
@@ -137,13 +203,37 @@ void ScriptArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunctio
     lua_pushcclosure(L, &PushArrayOfRecord, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+    ScriptFieldGetter(L, name, nullptr);
+}
+
+void ScriptFieldGetter(lua_State* L, const char* name, lua_CFunction get)
+{
+    lua_pushstring(L, ".fieldget");
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        if (!get)
+            return;
+        lua_newtable(L);
+        lua_pushstring(L, ".fieldget");
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushstring(L, name);
+    if (get)
+        lua_pushcfunction(L, get);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 void* ScriptArrayOwner(lua_State* L, const char* className)
 {
     const int at = lua_gettop(L);
     const std::string constName = std::string("const ") + className;
-    if (!IsObjectOf(L, at, constName.c_str()))
+    tolua_Error error;
+    if (lua_type(L, at) != LUA_TUSERDATA || !tolua_isusertype(L, at, constName.c_str(), 0, &error))
         luaL_error(L, "this array does not belong to a %s", className);
     void* object = tolua_tousertype(L, at, nullptr);
     if (!object)
@@ -271,6 +361,87 @@ void ScriptPushOwnedCharged(lua_State* L, void* object, const char* className, s
         luaL_error(L, "not enough memory");
 }
 
+namespace {
+
+// The registry key of the classes' metatables and tables of live values, by
+// the address of their name's text in the bindings: { metatable, live values }.
+char gRecordClassesKey;
+
+// Pushes the metatable of className and its table of live values (nil when
+// it has none), kept after the first lookup.
+void PushRecordClass(lua_State* L, const char* className)
+{
+    lua_pushlightuserdata(L, &gRecordClassesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<char*>(className));
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, 1);
+            lua_rawgeti(L, -2, 2);
+            lua_remove(L, -3);
+            lua_remove(L, -3);
+            return;
+        }
+        lua_pop(L, 1);
+    } else {
+        lua_pop(L, 1);
+        LuaWrapper::AllocationGrace grace(L);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &gRecordClassesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    // registry entry of the classes on top
+    luaL_getmetatable(L, className);
+    if (!lua_istable(L, -1))
+        luaL_error(L, "no script class %s", className);
+    if (!ScriptPushLiveValues(L, lua_gettop(L))) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    LuaWrapper::AllocationGrace grace(L);
+    lua_createtable(L, 2, 0);
+    lua_pushvalue(L, -3);
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, 2);
+    lua_pushlightuserdata(L, const_cast<char*>(className));
+    lua_insert(L, -2);
+    lua_rawset(L, -5);
+    lua_remove(L, -3);
+}
+
+}  // namespace
+
+void* ScriptPushInlineRecord(lua_State* L, const char* className, size_t bytes, size_t alignment)
+{
+    PushRecordClass(L, className);
+    const int liveValues = lua_gettop(L);
+    const int metatable = liveValues - 1;
+    // Lua aligns a value's bytes for a pointer or a double: a record that
+    // wants more is placed further in.
+    const size_t slack = alignment > alignof(void*) ? alignment - alignof(void*) : 0;
+    char* block = static_cast<char*>(lua_newuserdata(L, sizeof(void*) + slack + bytes));
+    const uintptr_t after = reinterpret_cast<uintptr_t>(block + sizeof(void*));
+    void* storage = reinterpret_cast<void*>((after + alignment - 1) / alignment * alignment);
+    *reinterpret_cast<void**>(block) = storage;
+    lua_pushvalue(L, metatable);
+    lua_setmetatable(L, -2);
+    // No extra fields yet: tolua++ marks that with the registry as environment.
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    // One script value per address, as for every object pushed.
+    if (lua_istable(L, liveValues)) {
+        lua_pushlightuserdata(L, storage);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, liveValues);
+    }
+    lua_replace(L, metatable);
+    lua_settop(L, metatable);
+    return storage;
+}
+
 bool ScriptPushLiveValues(lua_State* L, int metatableIndex)
 {
     lua_pushstring(L, "tolua_ubox");
@@ -301,6 +472,18 @@ void ScriptForgetObject(lua_State* L, int narg)
 }
 
 namespace {
+
+// The value at narg holds its record inside itself (ScriptPushInlineRecord):
+// its address points into the value's own bytes, which no other value does.
+bool IsInlineRecord(lua_State* L, int narg)
+{
+    const size_t length = lua_objlen(L, narg);
+    if (length <= sizeof(void*))
+        return false;
+    const char* block = static_cast<const char*>(lua_touserdata(L, narg));
+    const char* object = *reinterpret_cast<char* const*>(block);
+    return object >= block + sizeof(void*) && object < block + length;
+}
 
 // Whether the class metatable at index (or one of its bases) is the one at base.
 bool IsClassOrDerived(lua_State* L, int index, int base)
@@ -369,6 +552,11 @@ bool ScriptTakeObject(lua_State* L, int narg)
     void* object = *static_cast<void**>(lua_touserdata(L, narg));
     if (!object)
         luaL_error(L, "delete: the object is gone");
+    if (IsInlineRecord(L, narg)) {
+        // Its bytes are the value's: emptied now, freed with the value.
+        ScriptForgetObject(L, narg);
+        return false;
+    }
     const bool owned =
         IsOwnedValue(L, narg, object) || (LuaWrapper::IsRecord(L, object) && IsValueOfItsObject(L, narg, object));
     if (!owned)

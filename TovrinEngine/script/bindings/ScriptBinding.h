@@ -40,7 +40,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <type_traits>
+#include <utility>
 
 // Marks a function whose pointer result the script owns (read by the generator).
 #define tolua_owned
@@ -125,6 +127,20 @@ void ScriptArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunctio
 // In an array's get or set, with the array's ".self" pushed: the record of
 // className (or of const className) the array belongs to; else a script error.
 void* ScriptArrayOwner(lua_State* L, const char* className);
+// Registers (or, with null, clears) the field getter of name for the class
+// table on top of the stack: the getter the class lookup (the __index of
+// class metatables) calls for an object whose classes it has walked, beside
+// the checking getter tolua++ keeps for the same field.
+void ScriptFieldGetter(lua_State* L, const char* name, lua_CFunction get);
+// In such a getter: the object at position 1 (its class is known); a script
+// error when its engine object is gone.
+inline void* ScriptKnownSelf(lua_State* L, const char* className)
+{
+    void* object = *static_cast<void**>(lua_touserdata(L, 1));
+    if (!object)
+        luaL_argerror(L, 1, lua_pushfstring(L, "the %s is gone", className));
+    return object;
+}
 // Raises a script error when owner is one of those constants.
 void ScriptCheckWritable(lua_State* L, const void* owner);
 // The index when it lies in 0 to count - 1; else a script error.
@@ -165,6 +181,29 @@ void ScriptPushOwned(lua_State* L, T* object, const char* className)
     ScriptPushOwnedCharged(L, const_cast<std::remove_const_t<T>*>(object), className, sizeof(T));
 }
 
+// new_local and the class call (Vector(1, 2, 3)): a record the script owns
+// and the collector frees. A record whose destructor does nothing (the math
+// records) lives inside its script value: made with it by Lua's allocator,
+// so counted and limited as any script value (beyond the limit, the
+// script's "not enough memory"), freed with it, without the runtime's
+// collector entry or a heap block of its own. Others are made on the heap and
+// registered with tolua++'s collector.
+void* ScriptPushInlineRecord(lua_State* L, const char* className, size_t bytes, size_t alignment);
+void ScriptPushValue(lua_State* L, void* object, const char* className);
+void ScriptRegisterCollector(lua_State* L, int index);
+template <class T, class... A>
+void ScriptNewLocal(lua_State* L, const char* className, A&&... args)
+{
+    if constexpr (std::is_trivially_destructible_v<T>) {
+        void* storage = ScriptPushInlineRecord(L, className, sizeof(T), alignof(T));
+        new (storage) T(std::forward<A>(args)...);
+    } else {
+        T* object = new (ScriptRecordTag{L}) T(std::forward<A>(args)...);
+        ScriptPushValue(L, object, className);
+        ScriptRegisterCollector(L, lua_gettop(L));
+    }
+}
+
 // tolua++'s push and collector registration of an engine object that exists
 // already (the generated code calls these): never refused for the state's
 // memory limit, so that the object is never lost between its making and its
@@ -184,7 +223,9 @@ void ScriptForgetObject(lua_State* L, int narg);
 // Whether the value at narg is the script's to delete: an object it owns
 // (collected with its value) or one it made with new, held by its own value
 // (a view into a record, or an engine object, is not). When it is, it is
-// forgotten (above) and true is answered; else a script error is raised.
+// forgotten (above); true when its memory is then the caller's to free
+// (false for a record inside its script value, freed with the value). Else
+// a script error is raised.
 bool ScriptTakeObject(lua_State* L, int narg);
 template <class T>
 void ScriptDeleteObject(lua_State* L, T* object)

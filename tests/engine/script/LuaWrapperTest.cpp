@@ -188,6 +188,12 @@ TEST_F(LuaWrapperTest, ErrorHandlerGlobalTakesTheMessage)
     EXPECT_EQ(gLuaWrapper.ExecuteString("error('third')"), 0);
     EXPECT_TRUE(Console().Contains("Lua msg:[string \"error('third')\"]:1: third"));
     EXPECT_EQ(Number("#replaced"), 1);
+    // The handler is read when a call fails: one the failing call itself
+    // puts in place takes its message.
+    EXPECT_EQ(gLuaWrapper.ExecuteString("late = {} function _ERRORMESSAGE(message) table.insert(late, message) "
+                                        "return message end error('fourth')"),
+              0);
+    EXPECT_EQ(Number("#late"), 1);
 }
 
 TEST_F(LuaWrapperTest, GlobalFunctionsServedByTheGlobalsMetatableAreCalled)

@@ -4,11 +4,16 @@
 
 #include "ScriptTestSupport.h"
 
+#include "core/math/Vector.h"
+#include "script/LuaWrapper.h"
 #include "script/ScriptBindingModules.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
+#include <tolua++.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -160,6 +165,73 @@ TEST_F(MathScriptTest, QuaternionsAndBoxes)
         {"b = OBBox4:Instance(); b.Center = V(1, 2, 3, 1); r = b.Center", "1 2 3 1"},
     };
     Check(cases, std::size(cases));
+}
+
+TEST_F(MathScriptTest, RecordsMadeByNewLocalLiveInTheirScriptValues)
+{
+    // Made, changed and passed on like any record (the class call too).
+    ASSERT_TRUE(Run("r = Vector:new_local(1, 2, 3, 4) r.y = 7 r:Mul(2) c = Vector(5, 6, 7, 8)"));
+    EXPECT_EQ(Text("L(r) .. '|' .. L(c) .. '|' .. L(Vector:Instance(c))"), "2 14 6 8|5 6 7 8|5 6 7 8");
+    // Placed for the vector unit inside the value.
+    lua_State* L = gLuaWrapper.GetState();
+    lua_getglobal(L, "c");
+    const void* record = tolua_tousertype(L, -1, nullptr);
+    lua_pop(L, 1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % alignof(Vector), 0u);
+    // The engine pushing its address gets that same value, never a second
+    // one that could outlive the record.
+    gLuaWrapper.PushObjectAs(const_cast<void*>(record), "Vector");
+    lua_getglobal(L, "c");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 2);
+    // delete empties the value: every later use is a script error, never the old bytes.
+    ASSERT_TRUE(Run("r:delete()"));
+    for (const char* use : {"return r.x", "r.x = 1", "r:Mul(2)", "return Vector:Instance(r)", "r:delete()"})
+        EXPECT_NE(ErrorOf(use).find("gone"), std::string::npos) << use << ": " << ErrorOf(use);
+    // Dropped records are the collector's: their bytes come back with their values
+    // (the table of live values keeps its size for the next ones).
+    gLuaWrapper.Step(true);
+    const size_t before = gLuaWrapper.GetMemoryInUse();
+    ASSERT_TRUE(Run("made = {} for i = 1, 20000 do made[i] = Vector:new_local(i, 0, 0, 0) end"));
+    const size_t peak = gLuaWrapper.GetMemoryInUse();
+    EXPECT_GT(peak, before + 20000 * sizeof(Vector));
+    ASSERT_TRUE(Run("made = nil"));
+    gLuaWrapper.Step(true);
+    gLuaWrapper.Step(true);
+    EXPECT_LT(gLuaWrapper.GetMemoryInUse(), peak - 20000 * 2 * sizeof(Vector));
+    // Within the memory limit like every script value.
+    gLuaWrapper.SetMemoryLimit(gLuaWrapper.GetMemoryInUse() + 256 * 1024);
+    EXPECT_FALSE(Run("kept = {} for i = 1, 1e6 do kept[i] = Vector(i) end"));
+    EXPECT_TRUE(Console().Contains("not enough memory"));
+    gLuaWrapper.SetMemoryLimit(0);
+    ASSERT_TRUE(Run("kept = nil"));
+}
+
+TEST_F(MathScriptTest, MemberReadsFollowTheObjectsExtraFieldsThenItsClasses)
+{
+    ASSERT_TRUE(Run("v = Vector:new_local(1, 2, 3, 4) v.extra = 'own'"));
+    const struct {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"v.x + v.w", "5"},
+        {"v.extra", "own"},
+        {"v[2]", "3"},                      // a number: the record's lane
+        {"v.nothing == nil", "true"},       // no such member
+        {"type(v.Length)", "function"},     // a method of the class
+        {"Vector.ONE.y", "1"},              // a constant, through its read-only class
+        {"Matrix:Instance().v[3].w", "1"},  // a row of a record, its own value
+        {"OBBox4:Instance().Center.w", "0"},
+        // The class lookup called by hand walks the classes of the object it is given.
+        {"getmetatable(v).__index(OBBox4:Instance(), 'Center').x", "0"},
+        {"getmetatable(v).__index(OBBox4:Instance(), 'y') == nil", "true"},
+        {"getmetatable(v).__index(Matrix:Instance(), 'x') == nil", "true"},
+        {"getmetatable(v).__index({}, 'x') == nil", "true"},
+        {"getmetatable(v).__index(1, 'x') == nil", "true"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text("tostring(" + std::string(c.expression) + ")"), c.expected) << c.expression;
 }
 
 }  // namespace

@@ -184,4 +184,19 @@ TEST_F(ScriptBindingTest, SameObjectPushedTwiceIsOneScriptValue)
     EXPECT_EQ(probe_.lastInt, 9);
 }
 
+TEST_F(ScriptBindingTest, FieldsReadThroughTheClassLookupKeepTheRuntimesOrder)
+{
+    ASSERT_TRUE(Run("probe:TakeInt(7) made = ConversionProbe:new_local() made:TakeInt(3)"));
+    EXPECT_EQ(Number("probe.lastInt + made.lastInt"), 10);
+    // Fields a script gives an object come first; a deleted object's field is a script error.
+    ASSERT_TRUE(Run("made.lastInt2 = 5"));
+    EXPECT_EQ(Number("made.lastInt2"), 5);
+    ASSERT_TRUE(Run("gone = ConversionProbe:new() gone:delete()"));
+    EXPECT_NE(ErrorOf("return gone.lastInt").find("the ConversionProbe is gone"), std::string::npos);
+    // An entry the script puts in the class table under a field's name comes
+    // before the field, for every object of the class.
+    ASSERT_TRUE(Run("ConversionProbe.lastInt = 'from the class'"));
+    EXPECT_EQ(Text("probe.lastInt .. '|' .. made.lastInt"), "from the class|from the class");
+}
+
 }  // namespace
