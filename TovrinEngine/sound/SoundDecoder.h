@@ -108,9 +108,9 @@ struct MsAdpcmChannel {
 
 // MS-ADPCM: every block carries its own predictor state, so decoding starts
 // anywhere a block starts. The whole blocks that fit the caller's request
-// are read a batch at a time and decoded straight into it (mono blocks two
-// at once); a block that does not fit is decoded into a block buffer, and
-// what does not fit waits there for the next Read.
+// are read a batch at a time and decoded straight into it (mono blocks
+// eight at once where the processor has AVX2, else two at once); a block that does not fit is decoded into a block
+// buffer, and what does not fit waits there for the next Read.
 class AdpcmDecoder final : public SoundDecoder {
 public:
     static constexpr uint32_t kMaxBlockAlign = 256;
