@@ -107,14 +107,17 @@ struct MsAdpcmChannel {
 };
 
 // MS-ADPCM: every block carries its own predictor state, so decoding starts
-// anywhere a block starts. A block that fits the caller's request whole is
-// decoded straight into it; one that does not is decoded into a block
+// anywhere a block starts. The whole blocks that fit the caller's request
+// are read a batch at a time and decoded straight into it (mono blocks
+// eight at once where the processor has AVX2, else two at once); a block that does not fit is decoded into a block
 // buffer, and what does not fit waits there for the next Read.
 class AdpcmDecoder final : public SoundDecoder {
 public:
     static constexpr uint32_t kMaxBlockAlign = 256;
     // Samples of the largest block: 4 * 256 - 24 bytes.
     static constexpr uint32_t kMaxBlockSamples = 2 * kMaxBlockAlign - 12;
+    // Blocks read with one call of the reader.
+    static constexpr uint32_t kBatchBlocks = 16;
 
     AdpcmDecoder(const WaveFormat& format, SoundDataReader* reader);
     // False for a format IsPlayableAdpcmFormat refuses.
@@ -124,6 +127,10 @@ public:
     // Decodes one block of blockAlign bytes (1 or 2 channels) into samples;
     // answers the sample count (4 * blockAlign - 24 * channels bytes).
     static uint32_t DecodeBlock(const uint8_t* block, uint32_t blockAlign, uint32_t channels, int16_t* samples);
+    // Decodes count consecutive blocks into consecutive samples; answers the
+    // sample count. The same samples as DecodeBlock on each block.
+    static uint32_t DecodeBlocks(const uint8_t* blocks, uint32_t count, uint32_t blockAlign, uint32_t channels,
+                                 int16_t* samples);
 
 private:
     uint16_t blockAlign_;

@@ -126,6 +126,16 @@ uint32_t ContainerFileReader::RequestDirectRead(uint8_t* out, uint32_t n)
     return ticket;
 }
 
+bool ContainerFileReader::AreBlocksBeforeFilled(uint32_t ticket) const
+{
+    for (const Buffer& buffer : buffers_) {
+        if (buffer.pending && buffer.ticket != 0 && int32_t(buffer.ticket - ticket) < 0 &&
+            !gPhysicalFileReader.IsReadComplete(buffer.ticket))
+            return false;
+    }
+    return true;
+}
+
 bool ContainerFileReader::FinishDirectRead(uint32_t ticket, uint32_t n)
 {
     if (ticket != 0)
@@ -235,7 +245,8 @@ bool ContainerInputStream::TakeBlocks(uint8_t* out, uint32_t n)
 
 // A large read into a buffer has the bytes beyond the blocks already
 // requested read straight into that buffer, queued before those blocks are
-// copied, so the reader thread fills the rest while they are.
+// copied, so the reader thread fills the rest while they are. Blocks not
+// filled yet are waited for through the large read: one sleep in all.
 bool ContainerInputStream::ReadStored(uint8_t* out, uint32_t n)
 {
     const uint32_t ahead = reader_->GetBytesAhead();
@@ -244,6 +255,8 @@ bool ContainerInputStream::ReadStored(uint8_t* out, uint32_t n)
     const uint32_t rest = n - ahead;
     const uint32_t ticket = reader_->RequestDirectRead(out + ahead, rest);
     PreheatOnceAllIsRequested();
+    if (ticket != 0 && !reader_->AreBlocksBeforeFilled(ticket))
+        gPhysicalFileReader.WaitForRead(ticket);
     const bool blocks = TakeBlocks(out, ahead);
     // Waited for in any case: the reader thread writes into the caller's buffer.
     const bool direct = reader_->FinishDirectRead(ticket, rest);

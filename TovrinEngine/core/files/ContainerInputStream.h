@@ -13,7 +13,11 @@
 // requested) has that rest read straight into the caller's buffer with one
 // request, queued before the blocks already requested are copied: one
 // hand-over to the reader thread and no copy, instead of one of each per
-// 32 KB. The blocks after it are requested behind it as usual.
+// 32 KB. The blocks after it are requested behind it as usual. Blocks
+// already filled are copied while the thread reads the rest; when one is
+// not filled yet the caller waits for the large read instead (the thread
+// serves in order, so every block before it is filled by then): one sleep
+// for the whole read, not one per block.
 //
 // One consumer thread per stream; the buffers are written by the reader
 // thread and handed over through the completed-read counter.
@@ -52,6 +56,8 @@ public:
     // FinishDirectRead, which waits for the read and counts it consumed;
     // false (logged) when it came back short.
     uint32_t RequestDirectRead(uint8_t* out, uint32_t n);
+    // Whether every block read queued before the ticket has been filled.
+    bool AreBlocksBeforeFilled(uint32_t ticket) const;
     bool FinishDirectRead(uint32_t ticket, uint32_t n);
 
     bool HasRequestedAll() const { return requested_ >= total_; }

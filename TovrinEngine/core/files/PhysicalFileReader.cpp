@@ -20,13 +20,6 @@ namespace {
 //         u32 count, status address, path bytes, zero
 constexpr uint32_t kCallHeaderBytes = uint32_t(sizeof(CommandThread::MemberCall)) + 4;
 
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 bool ValidPlace(int slot, int pair)
 {
     return slot >= 0 && slot < PhysicalFileReader::kSlotCount && pair >= 0 && pair < PhysicalFileReader::kPairCount;
@@ -51,10 +44,11 @@ int32_t ReadAt(int descriptor, void* buffer, uint32_t count, uint32_t offset)
 
 PhysicalFileReader::PhysicalFileReader() : CommandThread("PhysicalFileReader", 65536, true, -1)
 {
-    // A consumer queues its next read as soon as it takes a block, and the
-    // next file's reads follow the last one's closely: catching them while
-    // still looking saves a sleep and a wake of the thread each time.
-    SetIdleLookMicroseconds(50);
+    // The thread sleeps as soon as its queue is empty: looking on for the
+    // next request keeps a processor from the requester that is about to
+    // post it (and from the kernel's copies), which on a busy machine costs
+    // far more than the wake.
+    SetIdleLookMicroseconds(0);
 }
 
 PhysicalFileReader::~PhysicalFileReader()
@@ -138,19 +132,24 @@ void PhysicalFileReader::WaitForRead(uint32_t ticket) const
     if (IsReadComplete(ticket))
         return;
     const Time start = Time::Now();
-    // The processor is kept for the first 100 microseconds: a block, and
-    // most of a large read, is there by then. A longer wait blocks until the
-    // reader thread completes another read, so a waiting caller neither
-    // holds a processor the kernel's copy or another program could use nor
-    // depends on the scheduler to run it again soon.
-    constexpr int64_t kSpinMicroseconds = 100;
-    for (int look = 1; !IsReadComplete(ticket); ++look) {
-        if (look % 32 == 0 && (Time::Now() - start).ToMicroseconds() >= kSpinMicroseconds)
-            break;
-        CpuRelax();
+    // The caller sleeps on a condition variable and holds no processor that
+    // the reader thread, the kernel's copy or another program could use. It
+    // first lowers the awaited ticket to its own, so the thread wakes it
+    // when its read is done rather than at every read before; a wake for an
+    // earlier waiter's ticket has it look again. The ticket is stored before
+    // the counter is read and the thread reads it after counting, so either
+    // the caller sees its read done or the thread sees the caller waiting.
+    {
+        std::unique_lock lock(waitMutex_);
+        for (;;) {
+            const uint32_t wanted = awaited_.load(std::memory_order_seq_cst);
+            if (wanted == 0 || int32_t(ticket - wanted) < 0)
+                awaited_.store(ticket, std::memory_order_seq_cst);
+            if (IsReadComplete(ticket))
+                break;
+            readDone_.wait(lock);
+        }
     }
-    for (uint32_t seen = GetCompletedReads(); int32_t(seen - ticket) < 0; seen = GetCompletedReads())
-        completed_.wait(seen, std::memory_order_seq_cst);
     waitTicks_.fetch_add((Time::Now() - start).ticks_, std::memory_order_relaxed);
 }
 
@@ -227,7 +226,15 @@ void PhysicalFileReader::HandleRead(CommandQueue& reader)
     if (status)
         *status = result;
     // Whatever happened, the request completes, so a waiting consumer is
-    // always released. The increment publishes the buffer and the status.
-    completed_.fetch_add(1, std::memory_order_seq_cst);
-    completed_.notify_all();
+    // always released. The increment publishes the buffer and the status;
+    // the waiters sleep until the earliest ticket one of them awaits is done.
+    const uint32_t done = completed_.fetch_add(1, std::memory_order_seq_cst) + 1;
+    const uint32_t wanted = awaited_.load(std::memory_order_seq_cst);
+    if (wanted != 0 && int32_t(done - wanted) >= 0) {
+        {
+            std::lock_guard lock(waitMutex_);
+            awaited_.store(0, std::memory_order_seq_cst);
+        }
+        readDone_.notify_all();
+    }
 }

@@ -19,7 +19,9 @@
 #include "core/threads/CommandThread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class PhysicalFileReader : public CommandThread {
 public:
@@ -49,10 +51,8 @@ public:
                          int32_t* status);
     uint32_t GetCompletedReads() const { return completed_.load(std::memory_order_seq_cst); }
     bool IsReadComplete(uint32_t ticket) const { return int32_t(GetCompletedReads() - ticket) >= 0; }
-    // Returns when the ticket's read finished. The expected wait is one read
-    // (a 32 KB block, or a large read straight into a caller's buffer), so
-    // the caller first spins for 100 microseconds, then blocks until the
-    // thread completes a read.
+    // Returns when the ticket's read finished; the caller blocks (without
+    // spinning) until the thread has completed it.
     void WaitForRead(uint32_t ticket) const;
 
     // Running totals in seconds: time the reads took on the thread, time
@@ -82,6 +82,11 @@ private:
     mutable std::atomic<int64_t> waitTicks_{0};
     std::atomic<int64_t> decompressionTicks_{0};
     std::atomic<uint32_t> completed_{0};
+    // The earliest ticket a sleeping WaitForRead awaits (0: none), and what
+    // the waiters sleep on.
+    mutable std::atomic<uint32_t> awaited_{0};
+    mutable std::mutex waitMutex_;
+    mutable std::condition_variable readDone_;
 };
 
 extern PhysicalFileReader gPhysicalFileReader;

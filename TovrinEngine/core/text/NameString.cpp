@@ -1,21 +1,26 @@
 #include "core/text/NameString.h"
 
 #include "core/base/Memory.h"
+#include "core/containers/DynArray.h"
 #include "core/files/FileReader.h"
-#include "core/threads/SimpleCriticalSection.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
 // One interned text: its hash (so the table finds the record again without
-// hashing the characters twice), count, length, then the characters with a
-// terminator. A handle points at the characters.
+// hashing the characters twice), count, length, whether it waits on the dead
+// queue, then the characters with a terminator. A handle points at the
+// characters.
 struct NameRecord {
     uint32_t hash;
     uint32_t referenceCount;
     uint32_t length;
+    uint32_t queued;
     char characters[1];
 };
 
@@ -68,8 +73,8 @@ size_t RecordBytes(size_t length)
     return offsetof(NameRecord, characters) + length + 1;
 }
 
-// Under AddressSanitizer every record is its own heap block, so that a handle
-// used after its record was freed is caught.
+// Under AddressSanitizer every record is its own heap block, freed at its
+// release, so that a handle used after its record was freed is caught.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPoolRecords = false;
 #elif defined(__has_feature)
@@ -82,85 +87,190 @@ constexpr bool kPoolRecords = true;
 constexpr bool kPoolRecords = true;
 #endif
 
-// Where records live: pages of 64 KB cut into blocks in steps of 16 bytes,
-// one free list per block size, so a name costs no heap call and a freed
-// record is reused by the next name of its size. Pages stay with the table
-// (the most names ever held at once); records over 256 bytes go to the heap.
+// Where records live. Records up to 256 bytes are cut from pages of 64 KB in
+// steps of 16 bytes, one free list per block size, so a name costs no heap
+// call and a freed record is reused by the next name of its size; pages stay
+// with the table (the most names ever held at once). Larger records, and
+// every record under AddressSanitizer, are heap blocks of their own.
+//
+// The table refers to a record by a 32-bit reference rather than a pointer,
+// which halves its slots: a directory entry's index (a page, or one heap
+// record) times 4096, plus the record's 16-byte unit within the page, plus 1
+// (0 is no record).
 class RecordPool {
 public:
-    void* Allocate(size_t bytes)
+    // A block of at least bytes, and its reference.
+    NameRecord* Allocate(size_t bytes, uint32_t& reference)
     {
-        if (!kPoolRecords || bytes > kLargestBlock)
-            return MemoryAllocate(bytes);
-        const size_t size = (bytes + kStep - 1) / kStep;
-        if (void* block = freeLists_[size]) {
-            freeLists_[size] = *static_cast<void**>(block);
-            return block;
+        if (!kPoolRecords || bytes > kLargestBlock) {
+            auto* block = static_cast<uint8_t*>(MemoryAllocate(bytes));
+            reference = (AddEntry(block) << kUnitBits) + 1;
+            return reinterpret_cast<NameRecord*>(block);
         }
-        const size_t blockBytes = size * kStep;
-        if (pageLeft_ < blockBytes) {
-            auto* page = static_cast<uint8_t*>(MemoryAllocate(kPageBytes));
-            *reinterpret_cast<void**>(page) = pages_;  // the pages stay reachable through the table
-            pages_ = page;
-            next_ = page + kStep;
-            pageLeft_ = kPageBytes - kStep;
+        const uint32_t units = uint32_t((bytes + kStep - 1) / kStep);
+        if (FreeBlock* block = freeLists_[units]) {
+            freeLists_[units] = block->next;
+            reference = block->reference;
+            return reinterpret_cast<NameRecord*>(block);
         }
-        void* block = next_;
-        next_ += blockBytes;
-        pageLeft_ -= blockBytes;
+        if (pageUnitsUsed_ + units > kUnitsPerPage) {
+            page_ = static_cast<uint8_t*>(MemoryAllocate(kUnitsPerPage * kStep));
+            pageIndex_ = AddEntry(page_);
+            pageUnitsUsed_ = 0;
+        }
+        reference = (pageIndex_ << kUnitBits) + pageUnitsUsed_ + 1;
+        auto* block = reinterpret_cast<NameRecord*>(page_ + size_t(pageUnitsUsed_) * kStep);
+        pageUnitsUsed_ += units;
         return block;
     }
 
-    void Free(void* block, size_t bytes)
+    void Free(NameRecord* record, uint32_t reference, size_t bytes)
     {
         if (!kPoolRecords || bytes > kLargestBlock) {
-            MemoryFree(block);
+            const uint32_t index = (reference - 1) >> kUnitBits;
+            directory_[int(index)] = nullptr;
+            freeEntries_.Add(index);
+            MemoryFree(record);
             return;
         }
-        const size_t size = (bytes + kStep - 1) / kStep;
-        *static_cast<void**>(block) = freeLists_[size];
-        freeLists_[size] = block;
+        const uint32_t units = uint32_t((bytes + kStep - 1) / kStep);
+        freeLists_[units] = new (record) FreeBlock{freeLists_[units], reference};
+    }
+
+    NameRecord* At(uint32_t reference) const
+    {
+        const uint32_t index = reference - 1;
+        return reinterpret_cast<NameRecord*>(directory_[int(index >> kUnitBits)] + size_t(index & kUnitMask) * kStep);
     }
 
 private:
+    struct FreeBlock {
+        FreeBlock* next;
+        uint32_t reference;
+    };
+
     static constexpr size_t kStep = 16;
     static constexpr size_t kLargestBlock = 256;
-    static constexpr size_t kPageBytes = 65536;
+    static constexpr uint32_t kUnitBits = 12;
+    static constexpr uint32_t kUnitsPerPage = 1u << kUnitBits;  // 64 KB
+    static constexpr uint32_t kUnitMask = kUnitsPerPage - 1;
+    // The last entry's last unit plus 1 would not fit in 32 bits.
+    static constexpr int kMaxEntries = (1 << (32 - kUnitBits)) - 1;
 
-    void* freeLists_[kLargestBlock / kStep + 1] = {};
-    void* pages_ = nullptr;
-    uint8_t* next_ = nullptr;
-    size_t pageLeft_ = 0;
+    uint32_t AddEntry(uint8_t* block)
+    {
+        if (!freeEntries_.IsEmpty()) {
+            const uint32_t index = freeEntries_[freeEntries_.Count() - 1];
+            freeEntries_.Resize(freeEntries_.Count() - 1);
+            directory_[int(index)] = block;
+            return index;
+        }
+        if (directory_.Count() == kMaxEntries) {
+            // As for an exhausted heap: the names alone would need 64 GB, or a
+            // million live names over 256 characters.
+            std::fprintf(stderr, "NameString: the name table's directory of %d blocks is full\n", kMaxEntries);
+            std::fflush(stderr);
+            std::abort();
+        }
+        directory_.Add(block);
+        return uint32_t(directory_.Count() - 1);
+    }
+
+    FreeBlock* freeLists_[kLargestBlock / kStep + 1] = {};
+    DynArray<uint8_t*> directory_;
+    DynArray<uint32_t> freeEntries_;  // directory entries of freed heap records
+    uint8_t* page_ = nullptr;
+    uint32_t pageIndex_ = 0;
+    uint32_t pageUnitsUsed_ = kUnitsPerPage;
 };
 
-// The table: an open-addressing hash set of records (linear probing, at most
-// half full, removal by shifting the following entries back), so interning
-// and releasing cost the same at ten names and at ten thousand.
+// A released record is not taken out of the table at once: it waits, with
+// a count of 0, on a queue of dead records, and interning the same text
+// again finds and revives it. Dead records leave the table, oldest first and
+// a batch at a time, only when a new record needs the room the table would
+// otherwise grow for (their blocks stay in the pool's pages either way). So
+// a release touches only its own record, and the table's slots (a random
+// place in a large table, a cache miss each) are visited by a batch with
+// its loads in flight together instead of one miss per release under the
+// lock. AddressSanitizer builds free every record at its release.
+constexpr bool kDeferRemoval = kPoolRecords;
+constexpr uint32_t kSweepBatch = 64;
+
+// A first-in first-out ring of records, grown by doubling.
+class RecordQueue {
+public:
+    uint32_t Count() const { return count_; }
+
+    void Push(NameRecord* record)
+    {
+        if (count_ == capacity_)
+            Grow();
+        items_[(head_ + count_) & (capacity_ - 1)] = record;
+        ++count_;
+    }
+
+    NameRecord* Pop()
+    {
+        NameRecord* record = items_[head_];
+        head_ = (head_ + 1) & (capacity_ - 1);
+        --count_;
+        return record;
+    }
+
+private:
+    void Grow()
+    {
+        const uint32_t capacity = capacity_ ? capacity_ * 2 : 256;
+        auto** items = static_cast<NameRecord**>(MemoryAllocateArray(capacity, sizeof(NameRecord*)));
+        for (uint32_t i = 0; i < count_; ++i)
+            items[i] = items_[(head_ + i) & (capacity_ - 1)];
+        MemoryFree(items_);
+        items_ = items;
+        capacity_ = capacity;
+        head_ = 0;
+    }
+
+    NameRecord** items_ = nullptr;
+    uint32_t capacity_ = 0;  // a power of two
+    uint32_t head_ = 0;
+    uint32_t count_ = 0;
+};
+
+// The table: an open-addressing hash set of record references (linear
+// probing, at most half full, removal by shifting the following entries
+// back), so interning and releasing cost the same at ten names and at ten
+// thousand. The slots hold live records and dead ones still queued.
 struct NameStringTable {
     struct Slot {
         uint32_t hash;
-        NameRecord* record;  // null: empty
+        uint32_t reference;  // 0: empty
     };
 
-    SimpleCriticalSection lock;
+    std::mutex lock;
     RecordPool records;
+    RecordQueue dead;  // records whose count fell to 0, oldest first
     Slot* slots = nullptr;
-    uint32_t mask = 0;  // capacity - 1; capacity is a power of two
-    int count = 0;
-    size_t totalBytes = 0;
+    uint32_t mask = 0;      // capacity - 1; capacity is a power of two
+    uint32_t occupied = 0;  // slots holding a record, live or dead
+    int liveCount = 0;
+    size_t totalBytes = 0;  // of the live records
 
     // The slot holding (text, length), or the empty slot where it would go.
     Slot& Find(const char* text, size_t length, uint32_t hash)
     {
         for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots[i];
-            if (!slot.record)
+            if (!slot.reference)
                 return slot;
-            if (slot.hash == hash && slot.record->length == length &&
-                std::memcmp(slot.record->characters, text, length) == 0)
-                return slot;
+            if (slot.hash == hash) {
+                const NameRecord* record = records.At(slot.reference);
+                if (record->length == length && std::memcmp(record->characters, text, length) == 0)
+                    return slot;
+            }
         }
     }
+
+    bool Full() const { return (occupied + 1) * 2 > (slots ? mask + 1 : 0); }
 
     void Grow()
     {
@@ -171,36 +281,44 @@ struct NameStringTable {
         std::memset(slots, 0, size_t(capacity) * sizeof(Slot));
         mask = capacity - 1;
         for (uint32_t i = 0; i < oldCapacity; ++i) {
-            if (!old[i].record)
+            if (!old[i].reference)
                 continue;
             uint32_t at = old[i].hash & mask;
-            while (slots[at].record)
+            while (slots[at].reference)
                 at = (at + 1) & mask;
             slots[at] = old[i];
         }
         MemoryFree(old);
     }
 
-    void Insert(NameRecord* record)
+    // Places a new record in the empty slot Find answered for it (null when
+    // the table has no slots yet). A full table first drops dead records,
+    // and grows only when none are left.
+    void Insert(Slot* slot, uint32_t hash, uint32_t reference)
     {
-        if (uint32_t(count + 1) * 2 > (slots ? mask + 1 : 0))
-            Grow();
-        uint32_t at = record->hash & mask;
-        while (slots[at].record)
-            at = (at + 1) & mask;
-        slots[at] = Slot{record->hash, record};
-        ++count;
+        if (Full()) {
+            while (Full() && dead.Count() > 0)
+                Sweep();
+            if (Full())
+                Grow();
+            slot = &slots[hash & mask];
+            while (slot->reference)
+                slot = &slots[(slot - slots + 1) & mask];
+        }
+        *slot = Slot{hash, reference};
+        ++occupied;
     }
 
-    // Finds the record by its stored hash and pointer, then closes the gap:
-    // each following entry of the run moves back when its home slot lies at
-    // or before the hole.
-    void Remove(NameRecord* record)
+    // Finds the record's slot by its stored hash, then closes the gap: each
+    // following entry of the run moves back when its home slot lies at or
+    // before the hole. Answers the record's reference.
+    uint32_t Remove(const NameRecord* record)
     {
         uint32_t hole = record->hash & mask;
-        while (slots[hole].record != record)
+        while (slots[hole].hash != record->hash || records.At(slots[hole].reference) != record)
             hole = (hole + 1) & mask;
-        for (uint32_t next = (hole + 1) & mask; slots[next].record; next = (next + 1) & mask) {
+        const uint32_t reference = slots[hole].reference;
+        for (uint32_t next = (hole + 1) & mask; slots[next].reference; next = (next + 1) & mask) {
             const uint32_t home = slots[next].hash & mask;
             // Distance from home to next versus from hole to next, around the ring.
             if (((next - home) & mask) >= ((next - hole) & mask)) {
@@ -208,8 +326,55 @@ struct NameStringTable {
                 hole = next;
             }
         }
-        slots[hole] = Slot{0, nullptr};
-        --count;
+        slots[hole] = Slot{0, 0};
+        --occupied;
+        return reference;
+    }
+
+    void Destroy(NameRecord* record)
+    {
+        const uint32_t reference = Remove(record);
+        records.Free(record, reference, RecordBytes(record->length));
+    }
+
+    // A record whose count fell to 0.
+    void Died(NameRecord* record)
+    {
+        --liveCount;
+        totalBytes -= record->length + kRecordOverhead;
+        if (!kDeferRemoval) {
+            Destroy(record);
+            return;
+        }
+        if (!record->queued) {
+            record->queued = 1;
+            dead.Push(record);
+        }
+    }
+
+    // Takes the oldest batch off the dead queue and removes those still
+    // dead; a revived one only leaves the queue. The records' and then their
+    // slots' cache lines are asked for the whole batch first.
+    void Sweep()
+    {
+        NameRecord* batch[kSweepBatch];
+        uint32_t size = 0;
+        while (size < kSweepBatch && dead.Count() > 0) {
+            batch[size] = dead.Pop();
+            __builtin_prefetch(batch[size]);
+            ++size;
+        }
+        uint32_t stillDead = 0;
+        for (uint32_t i = 0; i < size; ++i) {
+            NameRecord* record = batch[i];
+            record->queued = 0;
+            if (record->referenceCount == 0) {
+                __builtin_prefetch(&slots[record->hash & mask]);
+                batch[stillDead++] = record;
+            }
+        }
+        for (uint32_t i = 0; i < stillDead; ++i)
+            Destroy(batch[i]);
     }
 };
 
@@ -226,22 +391,38 @@ const char* Acquire(const char* text, size_t length)
     const uint32_t hash = HashText(text, length);
     NameStringTable& table = Table();
     std::lock_guard guard(table.lock);
+    NameStringTable::Slot* slot = nullptr;
     if (table.slots) {
-        NameStringTable::Slot& slot = table.Find(text, length, hash);
-        if (slot.record) {
-            ++slot.record->referenceCount;
-            return slot.record->characters;
+        slot = &table.Find(text, length, hash);
+        if (slot->reference) {
+            NameRecord* record = table.records.At(slot->reference);
+            if (record->referenceCount++ == 0) {
+                ++table.liveCount;
+                table.totalBytes += length + kRecordOverhead;
+            }
+            return record->characters;
         }
     }
-    auto* record = static_cast<NameRecord*>(table.records.Allocate(RecordBytes(length)));
+    uint32_t reference = 0;
+    NameRecord* record = table.records.Allocate(RecordBytes(length), reference);
     record->hash = hash;
     record->referenceCount = 1;
     record->length = uint32_t(length);
+    record->queued = 0;
     std::memcpy(record->characters, text, length);
     record->characters[length] = 0;
+    ++table.liveCount;
     table.totalBytes += length + kRecordOverhead;
-    table.Insert(record);
+    table.Insert(slot, hash, reference);
     return record->characters;
+}
+
+// Drops one reference; the caller holds the table's lock.
+void ReleaseLocked(NameStringTable& table, const char* text)
+{
+    NameRecord* record = RecordOf(text);
+    if (--record->referenceCount == 0)
+        table.Died(record);
 }
 
 }  // namespace
@@ -264,12 +445,13 @@ NameString& NameString::operator=(const NameString& other)
 {
     if (text_ == other.text_)
         return *this;
-    std::lock_guard guard(Table().lock);
-    Release();
-    if (other.text_) {
+    NameStringTable& table = Table();
+    std::lock_guard guard(table.lock);
+    if (other.text_)
         ++RecordOf(other.text_)->referenceCount;
-        text_ = other.text_;
-    }
+    if (text_)
+        ReleaseLocked(table, text_);
+    text_ = other.text_;
     return *this;
 }
 
@@ -306,13 +488,8 @@ void NameString::Release()
         return;
     NameStringTable& table = Table();
     std::lock_guard guard(table.lock);
-    NameRecord* record = RecordOf(text_);
+    ReleaseLocked(table, text_);
     text_ = nullptr;
-    if (--record->referenceCount != 0)
-        return;
-    table.totalBytes -= record->length + kRecordOverhead;
-    table.Remove(record);
-    table.records.Free(record, RecordBytes(record->length));
 }
 
 uint32_t NameString::Length() const
@@ -342,7 +519,7 @@ size_t NameString::TotalBytes()
 int NameString::RecordCount()
 {
     std::lock_guard guard(Table().lock);
-    return Table().count;
+    return Table().liveCount;
 }
 
 const NameString& NameString::Empty()

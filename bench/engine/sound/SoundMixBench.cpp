@@ -1,6 +1,6 @@
 // What the sound engine adds per voice to the mix. One iteration is one
 // game frame of sound (1/15 s, 2940 frames of 44.1 kHz stereo) with N
-// looping voices of a 22050 Hz mono tone, N = 1 / 16 / 48:
+// looping voices of a 22050 Hz mono tone, N = 1 / 16 / 48 / 64:
 //   - engine: the SoundEngine on a stepped clock into a loopback device
 //     (its output counted and dropped), stepped once (StepClock, then Sync):
 //     the step's messages, every voice's update (gain, pitch, queue upkeep,
@@ -288,7 +288,7 @@ void BM_PlainMix(benchmark::State& state)
     state.counters["voices"] = voices;
 }
 
-#define VOICES Arg(1)->Arg(16)->Arg(48)->Unit(benchmark::kMicrosecond)->UseManualTime()
+#define VOICES Arg(1)->Arg(16)->Arg(48)->Arg(64)->Unit(benchmark::kMicrosecond)->UseManualTime()
 BENCHMARK(BM_EngineMixAdpcm)->VOICES;
 BENCHMARK(BM_EngineMixPcm)->VOICES;
 BENCHMARK(BM_OpenALMix)->VOICES;
@@ -299,7 +299,7 @@ BENCHMARK(BM_PlainMix)->VOICES;
 int main(int argc, char** argv)
 {
     std::vector<RatioReporter::Pair> pairs;
-    for (const char* voices : {"1", "16", "48"}) {
+    for (const char* voices : {"1", "16", "48", "64"}) {
         // Manually timed runs carry the suffix in their names.
         const std::string n = std::string(voices) + "/manual_time";
         pairs.push_back({"BM_EngineMixAdpcm/" + n, "BM_OpenALMix/" + n, "<= 1.5x"});

@@ -193,6 +193,68 @@ TEST(AdpcmDecoderTest, BlockYieldAndRemaindersNeverOverrunTheCaller)
     EXPECT_EQ(decoder.Read(buffer.data(), 16384), 16384u);  // 32 whole blocks
 }
 
+// Blocks decoded together (mono blocks in pairs, read a batch at a time)
+// give exactly the samples of the blocks decoded one by one: mono and
+// stereo, even and odd block counts, the tools' blocks and arbitrary bytes
+// (predictor indices past the table, steps near the cap), the data split
+// over chunks that end inside blocks, and a last block cut short.
+TEST(AdpcmDecoderTest, BlocksDecodedTogetherEqualBlocksDecodedOneByOne)
+{
+    struct Case {
+        const char* what;
+        uint16_t channels;
+        uint16_t blockAlign;
+        uint32_t blockCount;
+        bool arbitrary;
+    } cases[] = {
+        {"mono tone, tools' blocks", 1, 134, 37, false},
+        {"mono tone, largest blocks", 1, 256, 40, false},
+        {"stereo tone", 2, 140, 33, false},
+        {"mono, arbitrary bytes", 1, 256, 31, true},
+        {"stereo, arbitrary bytes", 2, 256, 17, true},
+        {"mono, one block", 1, 134, 1, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> blocks;
+        if (c.arbitrary) {
+            uint32_t state = 11;
+            blocks.resize(size_t(c.blockAlign) * c.blockCount);
+            for (uint8_t& b : blocks) {
+                state = state * 1664525u + 1013904223u;
+                b = uint8_t(state >> 24);
+            }
+        } else {
+            const uint32_t samples = (2u * c.blockAlign - 12u * c.channels) * c.blockCount / c.channels;
+            blocks = EncodeMsAdpcm(MakeTone(c.channels, 22050, samples / 22050.0, 440.0, 0.8), c.blockAlign);
+            blocks.resize(size_t(c.blockAlign) * c.blockCount);
+        }
+        const uint32_t perBlock = 2u * c.blockAlign - 12u * c.channels;
+        std::vector<int16_t> oneByOne(size_t(perBlock) * c.blockCount);
+        for (uint32_t i = 0; i < c.blockCount; ++i)
+            AdpcmDecoder::DecodeBlock(blocks.data() + size_t(i) * c.blockAlign, c.blockAlign, c.channels,
+                                      oneByOne.data() + size_t(i) * perBlock);
+        std::vector<int16_t> together(oneByOne.size());
+        EXPECT_EQ(AdpcmDecoder::DecodeBlocks(blocks.data(), c.blockCount, c.blockAlign, c.channels, together.data()),
+                  oneByOne.size())
+            << c.what;
+        EXPECT_EQ(together, oneByOne) << c.what;
+
+        // Through the decoder: chunks of 1000 bytes, the last block cut to
+        // half (it is not played), requests of a half and of odd sizes.
+        std::vector<uint8_t> cut = blocks;
+        cut.resize(cut.size() - c.blockAlign / 2);
+        const std::vector<int16_t> whole(oneByOne.begin(), oneByOne.end() - perBlock);
+        for (uint32_t request : {16384u, 3u * perBlock * 2u, 1002u}) {
+            MemoryChunkReader reader;
+            for (size_t at = 0; at < cut.size(); at += 1000)
+                reader.AddChunk(cut.data() + at, uint32_t(std::min<size_t>(1000, cut.size() - at)));
+            AdpcmDecoder decoder(MakeAdpcmFormat(c.channels, 22050, c.blockAlign), &reader);
+            ASSERT_TRUE(decoder.Open()) << c.what;
+            EXPECT_EQ(DecodeAll(decoder, request), whole) << c.what << ", requests of " << request;
+        }
+    }
+}
+
 TEST(AdpcmDecoderTest, RefusesBlocksTooLargeForItsBuffer)
 {
     testsupport::ConsoleCapture console;

@@ -6,5 +6,5 @@
 int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_ContainerMountRead/real_time", "BM_PlainRead/real_time", "<= 1.5x"}});
+                                   {{"BM_ContainerMountRead/real_time", "BM_PlainRead/real_time", "<= 1.2x"}});
 }

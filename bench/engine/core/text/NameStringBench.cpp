@@ -1,8 +1,8 @@
-// Interning and releasing N distinct names, N = 500 and 8000: the engine's
+// Interning and releasing N distinct names, N = 512 to 65536: the engine's
 // NameString table against std::unordered_map<std::string, int> used as a
-// counted set. Each iteration handles 8000 names (16 rounds of 500, or one
-// round of 8000), so the times compare per name: the table's cost per name
-// should not grow with N.
+// counted set. Each iteration handles 65536 names (128 rounds of 512, ...,
+// one round of 65536), so the times compare per name: the table's cost per
+// name should not grow with N.
 
 #include "core/text/NameString.h"
 
@@ -17,7 +17,14 @@
 
 namespace {
 
-constexpr int kNamesPerIteration = 8000;
+constexpr int kNamesPerIteration = 65536;
+constexpr int kRoundSizes[] = {512, 1024, 8192, 16384, 65536};
+
+void RoundSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int count : kRoundSizes)
+        benchmark->Arg(count);
+}
 
 // Resource-like paths: a few folders, numbered files.
 const std::vector<std::string>& Names()
@@ -46,7 +53,7 @@ void BM_NameStringInternRelease(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kNamesPerIteration);
 }
-BENCHMARK(BM_NameStringInternRelease)->Arg(500)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NameStringInternRelease)->Apply(RoundSizes)->Unit(benchmark::kMicrosecond);
 
 void BM_UnorderedMapInternRelease(benchmark::State& state)
 {
@@ -72,7 +79,7 @@ void BM_UnorderedMapInternRelease(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kNamesPerIteration);
 }
-BENCHMARK(BM_UnorderedMapInternRelease)->Arg(500)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnorderedMapInternRelease)->Apply(RoundSizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -81,8 +88,13 @@ int main(int argc, char** argv)
     return RunBenchmarksWithRatios(
         argc, argv,
         {
-            {"BM_NameStringInternRelease/8000", "BM_NameStringInternRelease/500", "<= 1.5x (cost per name flat in N)"},
-            {"BM_NameStringInternRelease/500", "BM_UnorderedMapInternRelease/500", "(for reference)"},
-            {"BM_NameStringInternRelease/8000", "BM_UnorderedMapInternRelease/8000", "(for reference)"},
+            {"BM_NameStringInternRelease/8192", "BM_NameStringInternRelease/512", "<= 1.5x (cost per name flat in N)"},
+            {"BM_NameStringInternRelease/16384", "BM_NameStringInternRelease/1024",
+             "<= 1.5x (cost per name flat in N)"},
+            {"BM_NameStringInternRelease/65536", "BM_NameStringInternRelease/1024",
+             "<= 1.5x (cost per name flat in N)"},
+            {"BM_NameStringInternRelease/1024", "BM_UnorderedMapInternRelease/1024", "(for reference)"},
+            {"BM_NameStringInternRelease/16384", "BM_UnorderedMapInternRelease/16384", "(for reference)"},
+            {"BM_NameStringInternRelease/65536", "BM_UnorderedMapInternRelease/65536", "(for reference)"},
         });
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace testsupport;
@@ -48,6 +49,57 @@ TEST(PhysicalFileReaderTest, RequestsCompleteInTicketOrderIntoTheirOwnBuffers)
         EXPECT_TRUE(reader.IsReadComplete(tickets[size_t(i)]));
         EXPECT_EQ(status[size_t(i)], 64);
         EXPECT_EQ(buffers[size_t(i)], bytes.substr(size_t(100 - i) * 64, 64)) << i;
+    }
+    reader.Stop();
+}
+
+// Several threads wait at once, each for its own ticket, registering in
+// any order (later tickets mostly first). The reads are queued in two groups
+// behind two gates: when the first gate opens, the waiters of the first
+// group return with their buffers filled while the second group's reads are
+// still held, and those waiters return once the second gate opens. A waiter
+// whose wake-up were lost would hang the test.
+TEST(PhysicalFileReaderTest, WaitersForDifferentTicketsEachReturnWhenTheirReadIsDone)
+{
+    ScratchFolder scratch;
+    constexpr int kReads = 8;
+    const std::string bytes = MakeBytes(kReads * 64, 5);
+    WriteHostFile(scratch / "data.dat", bytes);
+    GatedReader reader;
+    ASSERT_TRUE(reader.Start());
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> buffers(kReads, std::string(64, '\0'));
+        std::vector<int32_t> status(kReads, 0);
+        std::vector<uint32_t> tickets(kReads, 0);
+        for (int i = 0; i < kReads; ++i) {
+            if (i == 0 || i == kReads / 2)
+                reader.Hold();
+            tickets[size_t(i)] =
+                reader.RequestRead(PhysicalFileReader::kNoSlot, 0, (scratch / "data.dat").c_str(), uint32_t(i * 64),
+                                   buffers[size_t(i)].data(), 64, &status[size_t(i)]);
+        }
+        std::vector<std::string> seen(kReads);
+        std::vector<std::thread> waiters(kReads);
+        for (int k = 0; k < kReads; ++k) {
+            const int i = kReads - 1 - k;
+            waiters[size_t(i)] = std::thread([&, i] {
+                reader.WaitForRead(tickets[size_t(i)]);
+                seen[size_t(i)] = buffers[size_t(i)];
+            });
+        }
+        reader.gate.Signal();
+        for (int i = 0; i < kReads / 2; ++i)
+            waiters[size_t(i)].join();
+        for (int i = 0; i < kReads / 2; ++i) {
+            EXPECT_EQ(status[size_t(i)], 64);
+            EXPECT_EQ(seen[size_t(i)], bytes.substr(size_t(i) * 64, 64)) << "round " << round << ", read " << i;
+        }
+        EXPECT_FALSE(reader.IsReadComplete(tickets[kReads / 2])) << "held behind the second gate";
+        reader.gate.Signal();
+        for (int i = kReads / 2; i < kReads; ++i) {
+            waiters[size_t(i)].join();
+            EXPECT_EQ(seen[size_t(i)], bytes.substr(size_t(i) * 64, 64)) << "round " << round << ", read " << i;
+        }
     }
     reader.Stop();
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(NameStringTest, EqualTextsShareOneCountedRecord)
@@ -99,6 +100,97 @@ TEST(NameStringTest, ManyNamesSurviveScatteredReleases)
         EXPECT_EQ(again.ReferenceCount(), 2u);
     }
     names.clear();
+    EXPECT_EQ(NameString::RecordCount(), recordsBefore);
+    EXPECT_EQ(NameString::TotalBytes(), bytesBefore);
+}
+
+// Released names leave the table later, a batch at a time, when new names
+// need the room: rounds of fresh names (each round releasing the last one's
+// and keeping a few) run through many times the table's size, with released
+// names interned again in between. Every kept name keeps its record, every
+// name answers its own text and count, and the counts and bytes stay exact.
+TEST(NameStringTest, ChurnOfFreshNamesKeepsEveryRecordRight)
+{
+    const int recordsBefore = NameString::RecordCount();
+    const size_t bytesBefore = NameString::TotalBytes();
+    std::map<std::string, std::unique_ptr<NameString>> kept;
+    std::vector<NameString> round;
+    size_t keptBytes = 0;
+    for (int r = 0; r < 60; ++r) {
+        round.clear();
+        const int keptBefore = int(kept.size());
+        for (int i = 0; i < 2000; ++i) {
+            const std::string text = "effects/shell_" + std::to_string(r) + "*" + std::to_string(i);
+            round.emplace_back(text.c_str());
+            if (i % 97 == 0) {
+                kept[text] = std::make_unique<NameString>(round.back());
+                keptBytes += text.size() + 9;
+            }
+        }
+        // A name of the round before, released a moment ago, comes back with
+        // its text and a count of its own.
+        if (r > 0) {
+            const std::string back = "effects/shell_" + std::to_string(r - 1) + "*5";
+            const NameString again(back.c_str());
+            EXPECT_STREQ(again.c_str(), back.c_str());
+            EXPECT_EQ(again.ReferenceCount(), 1u);
+        }
+        ASSERT_EQ(NameString::RecordCount(), recordsBefore + keptBefore + 2000) << "round " << r;
+    }
+    round.clear();
+    EXPECT_EQ(NameString::RecordCount(), recordsBefore + int(kept.size()));
+    EXPECT_EQ(NameString::TotalBytes(), bytesBefore + keptBytes);
+    for (const auto& [text, name] : kept) {
+        const NameString again(text.c_str());
+        ASSERT_EQ(again.Get(), name->Get()) << text;
+        EXPECT_STREQ(again.c_str(), text.c_str());
+        EXPECT_EQ(again.ReferenceCount(), 2u);
+    }
+    kept.clear();
+    EXPECT_EQ(NameString::RecordCount(), recordsBefore);
+    EXPECT_EQ(NameString::TotalBytes(), bytesBefore);
+}
+
+// Threads intern, copy and release overlapping sets of names at once (each
+// thread's own names and names all threads share, released and interned
+// again over and over). After the threads are joined every shared name a
+// thread still holds has one record with a count of one per holder, and
+// once all are released the table is back where it was.
+TEST(NameStringTest, ThreadsShareTheTable)
+{
+    const int recordsBefore = NameString::RecordCount();
+    const size_t bytesBefore = NameString::TotalBytes();
+    constexpr int kThreads = 4;
+    constexpr int kShared = 300;
+    std::vector<std::vector<NameString>> held(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &held] {
+            std::vector<NameString> names;
+            for (int round = 0; round < 40; ++round) {
+                names.clear();
+                for (int i = 0; i < kShared; ++i) {
+                    names.emplace_back(("shared/" + std::to_string(i)).c_str());
+                    names.emplace_back(
+                        ("thread" + std::to_string(t) + "/" + std::to_string(round) + "/" + std::to_string(i)).c_str());
+                    names.push_back(names[names.size() - 2]);  // a copy of the shared one
+                }
+            }
+            for (int i = 0; i < kShared; ++i)
+                held[size_t(t)].push_back(names[size_t(i) * 3]);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(NameString::RecordCount(), recordsBefore + kShared);
+    for (int i = 0; i < kShared; ++i) {
+        const std::string text = "shared/" + std::to_string(i);
+        const NameString again(text.c_str());
+        for (int t = 0; t < kThreads; ++t)
+            ASSERT_EQ(held[size_t(t)][size_t(i)].Get(), again.Get()) << text;
+        EXPECT_EQ(again.ReferenceCount(), uint32_t(kThreads + 1)) << text;
+    }
+    held.clear();
     EXPECT_EQ(NameString::RecordCount(), recordsBefore);
     EXPECT_EQ(NameString::TotalBytes(), bytesBefore);
 }
