@@ -805,8 +805,17 @@ void LMGlobalNavController::InitiateImagePickerWithType(int type, const std::str
     }).detach();
 }
 
+void LMGlobalNavController::ImagePickerControllerDidFinishPicking(const ImagePickerInfo& info)
+{
+    if (std::shared_ptr<Image> image = info.edited ? info.edited : info.original)
+        DoImagePickerWithImage(image);
+    ImagePickerControllerDidCancel();
+}
+
 void LMGlobalNavController::ImagePickerControllerDidCancel()
 {
+    if (imagePickerUnderlay_)
+        imagePickerUnderlay_->DismissPicker();
     std::weak_ptr<bool> alive = alive_;
     LMTimer::ScheduleOnce(2.0, [this, alive] {
         if (alive.expired())
@@ -814,6 +823,12 @@ void LMGlobalNavController::ImagePickerControllerDidCancel()
         imagePickerUnderlay_.reset();
         ClearTopTableSelection();
     });
+}
+
+void LMGlobalNavController::DoImagePickerWithImage(const std::shared_ptr<Image>& image)
+{
+    if (std::shared_ptr<LMUIDescription> page = QueueImagePost(image, pendingUrlString_))
+        PushView(page, std::nullopt, 0, true);
 }
 
 void LMGlobalNavController::InitiateSendSMSMessage(const std::string& body, const std::vector<std::string>& recipients)

@@ -149,7 +149,10 @@ private:
     // LMSMSDelegate
     void SMSCompletedWithResult(int result) override;
     // LMImagePickerDelegate
+    void ImagePickerControllerDidFinishPicking(const ImagePickerInfo& info) override;
     void ImagePickerControllerDidCancel() override;
+    // The picked image posted to the pending upload address, and its answer page pushed.
+    void DoImagePickerWithImage(const std::shared_ptr<Image>& image);
 
     std::string defaultTabId_;
     std::string selectedTabId_;
