@@ -946,17 +946,16 @@ void LMPadTabController::InitiateImagePickerWithType(int type, const std::string
     picker->SetMediaTypes(ImagePickerController::AvailableMediaTypes(type));
     picker->SetDelegate(this);
     picker->SetAllowsEditing(true);
-    // Without the row's view the picker points at the selected tab's button, as its page does.
-    Rect anchor = rect;
-    View* anchorView = view;
-    if (!anchorView && leftBarView_) {
-        const std::string tab = !selectedTabId_.empty() ? selectedTabId_ : "splashtab";
-        anchor = leftBarView_->PopoverRectForSkinItem(tab, 0);
-        anchorView = leftBarView_.get();
+    // Without the row's view the picker points where the page's popover points.
+    Rect normalised;
+    if (view) {
+        normalised = NormalisedRectForRect(ArrowAnchor(rect, !popoverInfoStack_.empty()), view);
+    } else if (!popoverInfoStack_.empty()) {
+        Rect page = popoverInfoStack_.back().startRect;
+        page.width += 5.0f;  // the page's anchor before its own arrow inset
+        normalised = ArrowAnchor(page, true);
     }
-    const Rect arrow = ArrowAnchor(anchor, !popoverInfoStack_.empty());
     auto popover = std::make_shared<LMPadPopover>(picker);
-    const Rect normalised = NormalisedRectForRect(arrow, anchorView);
     popover->PresentFromRect(normalised, *GetView());
     AddPopoverToStack(popover, normalised);
     RearrangePopovers(false, true);
