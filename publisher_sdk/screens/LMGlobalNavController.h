@@ -100,6 +100,8 @@ public:
     // --- state (tests, the showcase) ------------------------------------------------------------------
     bool UiHasBeenActivated() const { return uiHasBeenActivated_; }
     bool IsFirstPageOfSession() const { return isFirstPageOfSession_; }
+    // The image picker's underlay while one is up (null otherwise).
+    LMImagePickerUnderlay* ImagePickerUnderlay() const { return imagePickerUnderlay_.get(); }
     const std::string& SelectedTabId() const { return selectedTabId_; }
     LMGenericTableViewController* PrimaryViewController() const { return primaryViewController_.get(); }
     LMGenericTableViewController* IncomingViewController() const { return incomingViewController_.get(); }

@@ -69,6 +69,17 @@ void AddShareRoutes(httplib::Server& server, const std::filesystem::path& conten
                  " url=" + Cut(request.get_param_value("url")));
         response.set_content("{\"id\": " + std::to_string(next->fetch_add(1)) + "}\n", "application/json");
     });
+    const std::filesystem::path share = content / "share";
+    server.Get(R"(/share/pages/([A-Za-z0-9_-]+)\.html)", [share](const httplib::Request& request,
+                                                                 httplib::Response& response) {
+        std::string page, error;
+        if (!ToolFiles::ReadInput((share / (request.matches[1].str() + ".html")).string(), 1024 * 1024, page, error)) {
+            response.status = 404;
+            response.set_content("not found\n", "text/plain");
+            return;
+        }
+        response.set_content(std::move(page), "text/html");
+    });
     server.Get("/share/log", [log](const httplib::Request&, httplib::Response& response) {
         std::string text;
         for (const std::string& line : log->Lines())

@@ -13,6 +13,8 @@
 //                                    {"id": N}; the line
 //                                    "share account=A status=S url=U"
 //                                    (400 without account or status)
+//   GET  /share/pages/<name>.html    a web page of ours from share/<name>.html
+//                                    (the offers' web link, with a share link)
 //   GET  /share/log                  the kept lines, one a line
 //
 // Bodies are bounded by the server's payload limit (kMaxBodyBytes, set
