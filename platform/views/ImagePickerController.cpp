@@ -127,11 +127,11 @@ void ImagePickerController::LoadView()
 {
     ReadPictures();
     auto panel = std::make_shared<View>(Rect{0, 0, kPanelWidth, kPanelHeight});
-    panel->SetBackgroundColor(Color::Rgba(0xF2, 0xF2, 0xF4));
+    panel->SetBackgroundColor(Color::Rgba(0.949f, 0.949f, 0.957f));
     panel->SetUserInteractionEnabled(true);
     panel->SetClipsToBounds(true);
     auto bar = std::make_shared<View>(Rect{0, 0, kPanelWidth, kBarHeight});
-    bar->SetBackgroundColor(Color::Rgba(0x30, 0x38, 0x48));
+    bar->SetBackgroundColor(Color::Rgba(0.188f, 0.22f, 0.282f));
     bar->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_WIDTH);
     panel->AddSubview(bar);
     auto title = std::make_shared<Label>(Rect{70, 0, kPanelWidth - 140, kBarHeight});
@@ -142,7 +142,7 @@ void ImagePickerController::LoadView()
     cancelButton_ = std::make_shared<Button>(Rect{kPanelWidth - 72, 7, 66, 30});
     cancelButton_->SetTitle("Cancel", Control::STATE_NORMAL);
     cancelButton_->SetTitleColor(Color::White(1.0f), Control::STATE_NORMAL);
-    cancelButton_->SetBackgroundColor(Color::Rgba(0x50, 0x5A, 0x70));
+    cancelButton_->SetBackgroundColor(Color::Rgba(0.314f, 0.353f, 0.439f));
     cancelButton_->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [this](Control&) { Cancel(); });
     bar->AddSubview(cancelButton_);
     const float side = (kPanelWidth - kGap * (kColumns + 1)) / kColumns;
@@ -158,7 +158,7 @@ void ImagePickerController::LoadView()
     if (pictures_.empty()) {
         auto none = std::make_shared<Label>(Rect{0, kBarHeight + 20, kPanelWidth, 30});
         none->SetText("No pictures");
-        none->SetTextColor(Color::Rgba(0x60, 0x60, 0x60));
+        none->SetTextColor(Color::Rgba(0.376f, 0.376f, 0.376f));
         none->SetTextAlignment(TEXT_ALIGN_CENTER);
         panel->AddSubview(none);
     }

@@ -95,11 +95,11 @@ const std::string& ShareSheetViewController::Text() const
 void ShareSheetViewController::LoadView()
 {
     auto panel = std::make_shared<View>(Rect{0, 0, kPanelWidth, kPanelHeight});
-    panel->SetBackgroundColor(Color::Rgba(0xF4, 0xF6, 0xF8));
+    panel->SetBackgroundColor(Color::Rgba(0.957f, 0.965f, 0.973f));
     panel->SetUserInteractionEnabled(true);
     auto title = std::make_shared<Label>(Rect{10, 8, kPanelWidth - 20, 22});
     title->SetText(account_.empty() ? "Share" : "Share as @" + account_);
-    title->SetTextColor(Color::Rgba(0x20, 0x30, 0x48));
+    title->SetTextColor(Color::Rgba(0.125f, 0.188f, 0.282f));
     panel->AddSubview(title);
     textField_ = std::make_shared<TextField>(Rect{10, 38, kPanelWidth - 20, 64});
     textField_->SetText(initialText_);
@@ -107,18 +107,18 @@ void ShareSheetViewController::LoadView()
     panel->AddSubview(textField_);
     auto link = std::make_shared<Label>(Rect{10, 108, kPanelWidth - 20, 20});
     link->SetText(url_);
-    link->SetTextColor(Color::Rgba(0x30, 0x60, 0xB0));
+    link->SetTextColor(Color::Rgba(0.188f, 0.376f, 0.69f));
     panel->AddSubview(link);
     cancelButton_ = std::make_shared<Button>(Rect{10, 142, 120, 36});
     cancelButton_->SetTitle("Cancel", Control::STATE_NORMAL);
     cancelButton_->SetTitleColor(Color::White(1.0f), Control::STATE_NORMAL);
-    cancelButton_->SetBackgroundColor(Color::Rgba(0x80, 0x88, 0x94));
+    cancelButton_->SetBackgroundColor(Color::Rgba(0.502f, 0.533f, 0.58f));
     cancelButton_->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [this](Control&) { Cancel(); });
     panel->AddSubview(cancelButton_);
     postButton_ = std::make_shared<Button>(Rect{kPanelWidth - 130, 142, 120, 36});
     postButton_->SetTitle("Post", Control::STATE_NORMAL);
     postButton_->SetTitleColor(Color::White(1.0f), Control::STATE_NORMAL);
-    postButton_->SetBackgroundColor(Color::Rgba(0x30, 0x80, 0xD0));
+    postButton_->SetBackgroundColor(Color::Rgba(0.188f, 0.502f, 0.816f));
     postButton_->AddAction(Control::EVENT_TOUCH_UP_INSIDE, [this](Control&) { Post(); });
     panel->AddSubview(postButton_);
     SetView(std::make_shared<SheetView>(panel));

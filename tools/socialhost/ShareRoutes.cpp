@@ -47,13 +47,13 @@ void AddShareRoutes(httplib::Server& server, const std::filesystem::path& conten
     server.Post(R"(/lite/([A-Za-z0-9_-]+)\.luid)", [pages, log](const httplib::Request& request,
                                                                 httplib::Response& response) {
         const std::string name = request.matches[1].str() + ".luid";
-        log->Add("upload " + name + " " + std::to_string(request.body.size()) + " bytes " + DescribeJpeg(request.body));
         std::string page, error;
         if (!ToolFiles::ReadInput((pages / name).string(), 8u * 1024 * 1024, page, error)) {
             response.status = 404;
             response.set_content("not found\n", "text/plain");
             return;
         }
+        log->Add("upload " + name + " " + std::to_string(request.body.size()) + " bytes " + DescribeJpeg(request.body));
         response.set_content(std::move(page), "application/json");
     });
     auto next = std::make_shared<std::atomic<int>>(1);

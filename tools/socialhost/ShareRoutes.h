@@ -5,7 +5,7 @@
 //
 //   POST /lite/<name>.luid           a picked image posted to an upload page:
 //                                    answered with the page pages/<name>.luid
-//                                    (404 without it); the line
+//                                    (404 and no line without it); the line
 //                                    "upload <name>.luid <n> bytes jpeg WxH"
 //                                    ("... not jpeg" for other bytes)
 //   POST /share/statuses/update      a share sheet's post (form fields
