@@ -30,6 +30,11 @@ void LMShellImagePicker::InitiateImagePickerWithType(int type, const std::string
 {
     pendingUrlString_ = url;
     pendingImagePickerType_ = type;
+    // A new picking keeps its underlay: the last one's release is called off.
+    if (underlayTimer_ != 0) {
+        LMTimer::Invalidate(underlayTimer_);
+        underlayTimer_ = 0;
+    }
     View* shell = host_.shellView ? host_.shellView() : nullptr;
     if (LMSessionQueries::RunningOnIPad() && shell) {
         CloseImagePicker();

@@ -725,3 +725,64 @@ TEST_F(PadShellTest, APickedImageIsPostedToTheRowsUploadPage)
         EXPECT_NE(received[0].find(" bytes jpeg 114x114"), std::string::npos) << received[0];
     }
 }
+
+// The pull tab's and the embedded view's picking: over the screen on a
+// phone (the underlay goes 2 s after the choice, the selection cleared
+// then), in a popover on the shell's view on a tablet; a pick posts a
+// 114 x 114 JPEG to the upload address and hands its page to the shell.
+TEST_F(SocialShellsTest, TheShellsPickerPostsFromTheUnderlayOrThePopover)
+{
+    std::filesystem::create_directories(sdk_.Device() + "/Camera");
+    ASSERT_EQ(cairo_surface_write_to_png(Image::FromPngData(SolidPng(50, 30, 0x40c040ff))->Surface(),
+                                         (sdk_.Device() + "/Camera/shot.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    auto shellView = std::make_shared<View>(Rect{0, 0, 320, 480});
+    Layer().Root().AddSubview(shellView);
+    std::vector<std::string> pushed;
+    int clears = 0;
+    LMShellImagePicker picking(
+        LMShellImagePicker::Host{[&] { return shellView.get(); },
+                                 [&](const std::shared_ptr<LMUIDescription>& page) {
+                                     pushed.push_back(page->Url() + " " + DescribeJpeg(page->PostData().value_or("")));
+                                 },
+                                 [&] { ++clears; }});
+    const std::string upload = LMSocialHost::SocialRoot() + "avatar.luid";
+
+    // A phone: the underlay over the screen presents the picker; a cancel posts nothing.
+    for (const bool pick : {false, true}) {
+        picking.InitiateImagePickerWithType(ImagePickerController::SOURCE_CAMERA, upload, Rect{0, 100, 320, 44},
+                                            nullptr);
+        ASSERT_NE(picking.Underlay(), nullptr);
+        MainQueue::Shared().RunPending();
+        ImagePickerController* picker = picking.ShownPicker();
+        ASSERT_NE(picker, nullptr);
+        if (pick)
+            EXPECT_TRUE(picker->Pick(0));
+        else
+            picker->Cancel();
+        EXPECT_EQ(picking.Underlay()->Picker(), nullptr);  // dismissed at once
+        if (!pick)
+            continue;  // the next picking calls the underlay's release off and takes a new one
+        EXPECT_TRUE(RunMainQueueUntil([&] {
+            LMTimer::FireAllNow();
+            return picking.Underlay() == nullptr;
+        }));
+    }
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(pushed, std::vector<std::string>{upload + " jpeg 114x114"});
+
+    // A tablet: a popover on the shell's view; the pick closes it and hands the page on.
+    DeviceInfo::Current().idiom = DeviceInfo::IDIOM_PAD;
+    SdkEnvironment::ReleaseSdk();
+    StartSession();
+    ASSERT_TRUE(LMSessionQueries::RunningOnIPad());
+    picking.InitiateImagePickerWithType(ImagePickerController::SOURCE_CAMERA, upload, Rect{0, 100, 320, 44}, nullptr);
+    ASSERT_NE(picking.ImagePickerPopover(), nullptr);
+    EXPECT_TRUE(picking.ImagePickerPopover()->IsPresented());
+    EXPECT_EQ(picking.Underlay(), nullptr);
+    ASSERT_NE(picking.ShownPicker(), nullptr);
+    EXPECT_TRUE(picking.ShownPicker()->Pick(0));
+    EXPECT_EQ(picking.ImagePickerPopover(), nullptr);
+    EXPECT_EQ(pushed.size(), 2u);
+    MainQueue::Shared().RunPending();
+}
