@@ -792,6 +792,11 @@ void LMGlobalNavController::InitiateImagePickerWithType(int type, const std::str
 {
     pendingUrlString_ = url;
     pendingImagePickerType_.store(type);
+    // A new picking keeps its underlay: the last one's release is called off.
+    if (underlayTimer_ != 0) {
+        LMTimer::Invalidate(underlayTimer_);
+        underlayTimer_ = 0;
+    }
     imagePickerUnderlay_ = std::make_shared<LMImagePickerUnderlay>();
     View* window = LMSessionUI::SharedInstance().TopWindow();
     (window ? *window : *GetView()).AddSubview(imagePickerUnderlay_->GetView());
@@ -817,9 +822,12 @@ void LMGlobalNavController::ImagePickerControllerDidCancel()
     if (imagePickerUnderlay_)
         imagePickerUnderlay_->DismissPicker();
     std::weak_ptr<bool> alive = alive_;
-    LMTimer::ScheduleOnce(2.0, [this, alive] {
+    if (underlayTimer_ != 0)
+        LMTimer::Invalidate(underlayTimer_);
+    underlayTimer_ = LMTimer::ScheduleOnce(2.0, [this, alive] {
         if (alive.expired())
             return;
+        underlayTimer_ = 0;
         imagePickerUnderlay_.reset();
         ClearTopTableSelection();
     });

@@ -170,6 +170,7 @@ private:
     std::shared_ptr<LMBlockUIViewController> blockUiViewController_;
     std::shared_ptr<LMSMSViewController> smsViewController_;
     std::shared_ptr<LMImagePickerUnderlay> imagePickerUnderlay_;
+    LMTimer::Id underlayTimer_ = 0;
     std::shared_ptr<LMSkinnedView> portraitNavBar_;
     std::shared_ptr<LMSkinnedView> landscapeNavBar_;
     nlohmann::json navBarPortraitSkin_;
