@@ -9,7 +9,7 @@
 // incoming URLs ("lumeret_identity"), Game Center post queue files and
 // analytics session values ("lumeret_game_center_queue"), a page element
 // with its skin ("lumeret_skinned_view"), a contacts file ("contacts_vcard")
-// and a contact's photo ("contact_photo").
+// a contact's photo ("contact_photo") and a movie file ("movie_file").
 //
 //   lumeret_seed_writer <corpus root>
 
@@ -318,6 +318,18 @@ void WriteScreensSeeds(const fs::path& root)
               "TEL;TYPE=CELL:+44 1\r\n 23\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Dunstan\r\n"
               "item1.EMAIL;type=pref:dun@example.test\r\nEND:VCARD\r\n");
     WriteSeed(root, "contact_photo", "photo", TinyPng());
+    // A movie of two 3 x 2 pictures at 12 a second (platform/views/Movie.h).
+    auto u32 = [](uint32_t value) {
+        std::string out;
+        for (int i = 0; i < 4; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string png = TinyPng();
+    std::string movie = "TMOV" + u32(1) + u32(3) + u32(2) + u32(12) + u32(2);
+    for (int i = 0; i < 2; ++i)
+        movie += u32(uint32_t(png.size())) + png;
+    WriteSeed(root, "movie_file", "two_pictures", movie);
 }
 
 }  // namespace

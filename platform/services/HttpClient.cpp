@@ -59,6 +59,18 @@ bool HttpClient::IsWebAddress(const std::string& url)
 
 HttpAnswer HttpClient::Get(const std::string& url, const HttpLimits& limits, const std::atomic<bool>* cancel)
 {
+    return Perform(url, nullptr, nullptr, limits, cancel);
+}
+
+HttpAnswer HttpClient::Post(const std::string& url, const std::string& body, const std::string& contentType,
+                            const HttpLimits& limits, const std::atomic<bool>* cancel)
+{
+    return Perform(url, &body, &contentType, limits, cancel);
+}
+
+HttpAnswer HttpClient::Perform(const std::string& url, const std::string* postBody, const std::string* contentType,
+                               const HttpLimits& limits, const std::atomic<bool>* cancel)
+{
     HttpAnswer answer;
     if (!IsWebAddress(url)) {
         answer.error = "not an http or https address";
@@ -85,7 +97,16 @@ HttpAnswer HttpClient::Get(const std::string& url, const HttpLimits& limits, con
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutSeconds * 1000.0));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBodyBytes));
+    struct curl_slist* headers = nullptr;
+    if (postBody) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody->size()));
+        headers = curl_slist_append(headers, ("Content-Type: " + *contentType).c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
     const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     curl_easy_cleanup(curl);
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {

@@ -1,5 +1,5 @@
 #pragma once
-// Plain GET requests over libcurl for the platform's services (the push
+// Plain GET (and POST) requests over libcurl for the platform's services (the push
 // registration, the game's server requests). An answer is bounded: a body
 // longer than the limit ends the transfer and is refused, as is one that does
 // not arrive within the time limit. Only http and https addresses are taken;
@@ -39,6 +39,13 @@ struct HttpAnswer {
 class HttpClient {
 public:
     static HttpAnswer Get(const std::string& url, const HttpLimits& limits, const std::atomic<bool>* cancel = nullptr);
+    // A POST of the body with that content type, bounded as a GET.
+    static HttpAnswer Post(const std::string& url, const std::string& body, const std::string& contentType,
+                           const HttpLimits& limits, const std::atomic<bool>* cancel = nullptr);
     // http:// or https:// followed by a host.
     static bool IsWebAddress(const std::string& url);
+
+private:
+    static HttpAnswer Perform(const std::string& url, const std::string* postBody, const std::string* contentType,
+                              const HttpLimits& limits, const std::atomic<bool>* cancel);
 };

@@ -1,11 +1,12 @@
 #pragma once
-// MovieView: the platform's movie player view. A movie here is a still
-// frame (an image, such as a theme's PNG made by our tools) with a running
-// time: stopped, the view shows the frame dimmed under a play mark; Play
-// shows it whole for the running time, then the movie ends; Stop ends it
-// early. Each play's end is reported once to the finished handler (true when
-// it played out, false when stopped). A tap plays a stopped movie and stops
-// a playing one. Timed by ViewAnimator (the steady clock, or a test's).
+// MovieView: the platform's movie player view. It plays a Movie (Movie.h):
+// stopped, it shows the movie's first picture dimmed under its play button;
+// the button (or Play) shows the pictures one after another at the movie's
+// rate, then the movie ends on its last picture and the button comes back;
+// Stop, or a tap on the playing picture, ends it early. Each play's end is
+// reported once to the finished handler (true when it played out, false
+// when stopped). Timed by ViewAnimator (the steady clock, or a test's): one
+// step per picture, so a test's clock shows exactly the picture due.
 //
 // Main thread.
 
@@ -15,37 +16,44 @@
 #include <functional>
 #include <memory>
 
-class Image;
+class Button;
+class Movie;
 
 class MovieView : public View {
 public:
-    static constexpr double kDefaultSeconds = 3.0;
-
     explicit MovieView(const Rect& frame = Rect());
     ~MovieView() override;
 
-    // The movie: its frame (null: none, nothing plays) and running time.
-    void SetMovie(std::shared_ptr<Image> still, double seconds = kDefaultSeconds);
-    bool HasMovie() const { return still_ != nullptr; }
-    double Seconds() const { return seconds_; }
+    // The movie (null: none, nothing plays and no button shows); a playing one stops first.
+    void SetMovie(std::shared_ptr<Movie> movie);
+    bool HasMovie() const { return movie_ != nullptr; }
+    const std::shared_ptr<Movie>& GetMovie() const { return movie_; }
 
-    // Starts the movie from its beginning (nothing without a movie or while it plays).
+    // Starts the movie from its first picture (nothing without a movie or while it plays).
     void Play();
     // Ends a playing movie early.
     void Stop();
     bool IsPlaying() const { return step_ != 0; }
+    // The picture shown (0 while stopped before any play, the last after playing out).
+    size_t CurrentFrame() const { return frame_; }
     void SetFinishedHandler(std::function<void(bool playedOut)> handler) { finished_ = std::move(handler); }
+
+    // The play button over the stopped movie (hidden while it plays or without a movie).
+    Button& PlayButton() const { return *playButton_; }
 
     void TouchEnded(const Touch& touch) override;
 
 protected:
     void DrawRect(cairo_t* cr) override;
+    void LayoutSubviews() override;
 
 private:
+    void ShowNextFrameLater();
     void Ended(bool playedOut);
 
-    std::shared_ptr<Image> still_;
-    double seconds_ = kDefaultSeconds;
+    std::shared_ptr<Movie> movie_;
+    std::shared_ptr<Button> playButton_;
+    size_t frame_ = 0;
     ViewAnimator::Id step_ = 0;
     std::function<void(bool)> finished_;
 };

@@ -96,7 +96,7 @@ EmbeddedWebViewController::EmbeddedWebViewController(std::string url, EmbeddedWe
                                                      nlohmann::json activationData)
     : startUrl_(std::move(url)), delegate_(delegate), telemetry_(std::move(telemetry)),
       bundleName_(std::move(bundleName)), handler_(handler), orientationMask_(orientationMask),
-      activationData_(std::move(activationData))
+      activationData_(std::move(activationData)), twitterHandler_(std::make_unique<TwitterHandler>())
 {
     webView_ = std::make_shared<WebView>(Rect{kInset, kInset, 480 - 2 * kInset, 320 - 2 * kInset});
     webView_->SetAutoresizingMask(View::AUTORESIZE_FLEXIBLE_WIDTH | View::AUTORESIZE_FLEXIBLE_HEIGHT);
@@ -212,6 +212,12 @@ void EmbeddedWebViewController::DidFinishLoad(WebView&)
         telemetry_->LogEmbedOpenForUrl(startUrl_);
 }
 
+void EmbeddedWebViewController::HandleTwitterUrl(const std::string& url)
+{
+    const TweetFromLink tweet = TweetFromLink::Read(url);
+    twitterHandler_->Tweet(tweet.text, tweet.url, nullptr, this);
+}
+
 void EmbeddedWebViewController::CloseEmbeddedWebView()
 {
     if (telemetry_)
@@ -246,8 +252,10 @@ bool EmbeddedWebViewController::ShouldStartLoad(const std::string& url)
     if (url.find(kTwitterSecureAddress) != std::string::npos) {
         if (telemetry_)
             telemetry_->LogEmbedActivateForTwitter();
-        if (TwitterHandler::IsTwitterSupportAvailable())
+        if (TwitterHandler::IsTwitterSupportAvailable()) {
+            HandleTwitterUrl(url);
             return false;
+        }
     }
     // In place: the linked document replaces this one.
     Fetch(url);

@@ -12,7 +12,8 @@
 //   "embed-external..."          "http" in place of "embed-external" (so
 //                                "embed-externals://" stays https); embed link
 //                                event; opened with embedded false (dialog)
-//   the Twitter site (https)     embed Twitter event; loads in place
+//   the Twitter site (https)     embed Twitter event; the link's text, link and
+//                                tags go to the tweet sheet (TwitterHandler.h)
 //   anything else                loads in place: fetched and shown the same way
 //
 // The first finished load tells the delegate EmbeddedWebViewWillDisplay and
@@ -20,6 +21,8 @@
 // asks the delegate to dismiss.
 //
 // Main thread.
+
+#include "publisher_sdk/offers/TwitterHandler.h"
 
 #include "platform/views/ViewController.h"
 #include "platform/views/WebView.h"
@@ -65,6 +68,9 @@ public:
     bool ShouldStartLoad(const std::string& url);
     // The close spot's action.
     void CloseEmbeddedWebView();
+    // A Twitter share link: its tweet goes to the handler's sheet, presented on this controller.
+    void HandleTwitterUrl(const std::string& url);
+    TwitterHandler& GetTwitterHandler() const { return *twitterHandler_; }
     // The close spot: 30 x 30 points, 18 from the right edge of a screen
     // whose sides are shortSide x longSide in portrait order.
     static Rect CloseSpotRect(bool landscape, float shortSide = 320.0f, float longSide = 480.0f);
@@ -96,6 +102,7 @@ private:
     std::shared_ptr<WebView> webView_;
     std::shared_ptr<ImageView> overlayView_;
     std::shared_ptr<Button> closeButton_;
+    std::unique_ptr<TwitterHandler> twitterHandler_;
     bool didPostEmbedOpenTelemetry_ = false;
     bool showing_ = false;
     uint64_t exchange_ = 0;
@@ -116,12 +123,3 @@ struct TweetFromLink {
 
     static TweetFromLink Read(const std::string& link);
 };
-
-// The platform's tweet sheet: this platform has none, so Twitter links load
-// in place like any other page.
-namespace TwitterHandler {
-inline bool IsTwitterSupportAvailable()
-{
-    return false;
-}
-}  // namespace TwitterHandler

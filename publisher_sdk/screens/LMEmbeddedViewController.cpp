@@ -385,10 +385,15 @@ void LMEmbeddedViewController::CleanUp()
 
 // --- helpers -------------------------------------------------------------------------------------------------
 
-void LMEmbeddedViewController::InitiateImagePickerWithType(int, const std::string&, const Rect&, View*)
+void LMEmbeddedViewController::InitiateImagePickerWithType(int type, const std::string& url, const Rect& rect,
+                                                           View* view)
 {
-    // No image source on this platform: the picking is cancelled at once.
-    ClearTopTableSelection();
+    if (!imagePicker_)
+        imagePicker_ = std::make_unique<LMShellImagePicker>(LMShellImagePicker::Host{
+            [this] { return GetView().get(); },
+            [this](const std::shared_ptr<LMUIDescription>& page) { PushView(page, std::nullopt, 0, true); },
+            [this] { ClearTopTableSelection(); }});
+    imagePicker_->InitiateImagePickerWithType(type, url, rect, view);
 }
 
 std::shared_ptr<LMUIDescription> LMEmbeddedViewController::CurrentDisplayedUiDescription() const

@@ -15,6 +15,7 @@
 
 #include "publisher_sdk/screens/LMNavControllerBase.h"
 #include "publisher_sdk/screens/LMPullTabGeometry.h"
+#include "publisher_sdk/screens/LMShellImagePicker.h"
 
 #include "platform/views/ViewAnimator.h"
 
@@ -62,6 +63,8 @@ public:
     void GenericTableViewControllerFailedToLoadPage(LMGenericTableViewController& screen) override;
     void GenericTableViewControllerGotBackNav() override { PopViewWithAnimation(4); }
     void InitiateImagePickerWithType(int type, const std::string& url, const Rect& rect, View* view) override;
+    // The image picking under way (null before the first).
+    LMShellImagePicker* ImagePicker() const { return imagePicker_.get(); }
     void InitiateSendSMSMessage(const std::string&, const std::vector<std::string>&) override {}
     void InitiateAffiliateRedirect(const std::string&) override {}
     std::shared_ptr<LMUIDescription> CurrentDisplayedUiDescription() const override;
@@ -108,5 +111,6 @@ private:
     std::string selectedTabId_;
     ViewAnimator::Id incomingAnimation_ = 0;
     bool deactivated_ = false;
+    std::unique_ptr<LMShellImagePicker> imagePicker_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

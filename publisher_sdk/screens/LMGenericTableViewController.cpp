@@ -20,6 +20,7 @@
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/views/ImagePickerController.h"
 #include "platform/views/SwipeGestureRecognizer.h"
 #include "platform/views/ViewAnimator.h"
 
@@ -206,11 +207,16 @@ void LMGenericTableViewController::ClearSelection()
 
 void LMGenericTableViewController::RemoveUnsupportedElements()
 {
-    // This platform has no camera, photo library, album or text messages, and no tweeting.
+    // The image sources are the device's picture folders; there is no tweeting from the pages.
     auto unsupported = [](const json& element) {
         const std::string formId = StringOf(element, "formid");
         const std::string href = StringOf(element, "href");
-        if (formId == "imagesubmitlibrary" || formId == "imagesubmitcamera" || formId == "imagesubmitalbum")
+        if ((formId == "imagesubmitlibrary" &&
+             !ImagePickerController::IsSourceTypeAvailable(ImagePickerController::SOURCE_PHOTO_LIBRARY)) ||
+            (formId == "imagesubmitcamera" &&
+             !ImagePickerController::IsSourceTypeAvailable(ImagePickerController::SOURCE_CAMERA)) ||
+            (formId == "imagesubmitalbum" &&
+             !ImagePickerController::IsSourceTypeAvailable(ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM)))
             return true;
         if (formId == "submitcontactsnumbers" && !LMAddressBookUtils::DeviceCanSendText())
             return true;

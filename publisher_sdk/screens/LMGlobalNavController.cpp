@@ -792,6 +792,11 @@ void LMGlobalNavController::InitiateImagePickerWithType(int type, const std::str
 {
     pendingUrlString_ = url;
     pendingImagePickerType_.store(type);
+    // A new picking keeps its underlay: the last one's release is called off.
+    if (underlayTimer_ != 0) {
+        LMTimer::Invalidate(underlayTimer_);
+        underlayTimer_ = 0;
+    }
     imagePickerUnderlay_ = std::make_shared<LMImagePickerUnderlay>();
     View* window = LMSessionUI::SharedInstance().TopWindow();
     (window ? *window : *GetView()).AddSubview(imagePickerUnderlay_->GetView());
@@ -805,15 +810,33 @@ void LMGlobalNavController::InitiateImagePickerWithType(int type, const std::str
     }).detach();
 }
 
+void LMGlobalNavController::ImagePickerControllerDidFinishPicking(const ImagePickerInfo& info)
+{
+    if (std::shared_ptr<Image> image = info.edited ? info.edited : info.original)
+        DoImagePickerWithImage(image);
+    ImagePickerControllerDidCancel();
+}
+
 void LMGlobalNavController::ImagePickerControllerDidCancel()
 {
+    if (imagePickerUnderlay_)
+        imagePickerUnderlay_->DismissPicker();
     std::weak_ptr<bool> alive = alive_;
-    LMTimer::ScheduleOnce(2.0, [this, alive] {
+    if (underlayTimer_ != 0)
+        LMTimer::Invalidate(underlayTimer_);
+    underlayTimer_ = LMTimer::ScheduleOnce(2.0, [this, alive] {
         if (alive.expired())
             return;
+        underlayTimer_ = 0;
         imagePickerUnderlay_.reset();
         ClearTopTableSelection();
     });
+}
+
+void LMGlobalNavController::DoImagePickerWithImage(const std::shared_ptr<Image>& image)
+{
+    if (std::shared_ptr<LMUIDescription> page = QueueImagePost(image, pendingUrlString_))
+        PushView(page, std::nullopt, 0, true);
 }
 
 void LMGlobalNavController::InitiateSendSMSMessage(const std::string& body, const std::vector<std::string>& recipients)

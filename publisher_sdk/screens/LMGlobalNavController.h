@@ -100,6 +100,8 @@ public:
     // --- state (tests, the showcase) ------------------------------------------------------------------
     bool UiHasBeenActivated() const { return uiHasBeenActivated_; }
     bool IsFirstPageOfSession() const { return isFirstPageOfSession_; }
+    // The image picker's underlay while one is up (null otherwise).
+    LMImagePickerUnderlay* ImagePickerUnderlay() const { return imagePickerUnderlay_.get(); }
     const std::string& SelectedTabId() const { return selectedTabId_; }
     LMGenericTableViewController* PrimaryViewController() const { return primaryViewController_.get(); }
     LMGenericTableViewController* IncomingViewController() const { return incomingViewController_.get(); }
@@ -149,7 +151,10 @@ private:
     // LMSMSDelegate
     void SMSCompletedWithResult(int result) override;
     // LMImagePickerDelegate
+    void ImagePickerControllerDidFinishPicking(const ImagePickerInfo& info) override;
     void ImagePickerControllerDidCancel() override;
+    // The picked image posted to the pending upload address, and its answer page pushed.
+    void DoImagePickerWithImage(const std::shared_ptr<Image>& image);
 
     std::string defaultTabId_;
     std::string selectedTabId_;
@@ -165,6 +170,7 @@ private:
     std::shared_ptr<LMBlockUIViewController> blockUiViewController_;
     std::shared_ptr<LMSMSViewController> smsViewController_;
     std::shared_ptr<LMImagePickerUnderlay> imagePickerUnderlay_;
+    LMTimer::Id underlayTimer_ = 0;
     std::shared_ptr<LMSkinnedView> portraitNavBar_;
     std::shared_ptr<LMSkinnedView> landscapeNavBar_;
     nlohmann::json navBarPortraitSkin_;

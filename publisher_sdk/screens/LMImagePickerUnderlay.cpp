@@ -10,6 +10,11 @@ LMImagePickerUnderlay::LMImagePickerUnderlay() = default;
 LMImagePickerUnderlay::~LMImagePickerUnderlay()
 {
     *alive_ = false;
+    if (picker_) {
+        picker_->SetDelegate(nullptr);
+        if (picker_->IsViewLoaded())
+            picker_->GetView()->RemoveFromSuperview();
+    }
     if (IsViewLoaded())
         GetView()->RemoveFromSuperview();
 }
@@ -26,10 +31,40 @@ void LMImagePickerUnderlay::LoadView()
 void LMImagePickerUnderlay::InitiateImagePickerWithType(int type, LMImagePickerDelegate* delegate)
 {
     type_ = type;
-    LMErrorLog("%s[LMImagePickerUnderlay] no image source %d on this device", kLumeretErrorPrefix, type);
+    delegate_ = delegate;
+    picker_ = std::make_shared<ImagePickerController>(type);
+    picker_->SetMediaTypes(ImagePickerController::AvailableMediaTypes(type));
+    picker_->SetDelegate(this);
+    picker_->SetAllowsEditing(true);
+    if (PresentViewController(picker_, true, nullptr))
+        return;
+    LMErrorLog("%s[LMImagePickerUnderlay] the image picker %d has no screen to show on", kLumeretErrorPrefix, type);
+    picker_.reset();
     std::weak_ptr<bool> alive = alive_;
     MainQueue::Shared().Post([alive, delegate] {
         if (!alive.expired() && delegate)
             delegate->ImagePickerControllerDidCancel();
     });
+}
+
+void LMImagePickerUnderlay::DismissPicker()
+{
+    if (!picker_)
+        return;
+    picker_->SetDelegate(nullptr);
+    DismissViewController(true, nullptr);
+    // The picker may be the caller: it goes on the next pass.
+    MainQueue::Shared().Post([picker = std::move(picker_)] {});
+}
+
+void LMImagePickerUnderlay::ImagePickerDidFinishPicking(ImagePickerController&, const ImagePickerInfo& info)
+{
+    if (delegate_)
+        delegate_->ImagePickerControllerDidFinishPicking(info);
+}
+
+void LMImagePickerUnderlay::ImagePickerDidCancel(ImagePickerController&)
+{
+    if (delegate_)
+        delegate_->ImagePickerControllerDidCancel();
 }

@@ -19,6 +19,8 @@
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UrlOpener.h"
 
+#include "platform/views/JpegData.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -578,6 +580,28 @@ std::shared_ptr<Image> LMNavControllerBase::MakeResizedImage(const Size& size, c
     std::shared_ptr<Image> resized = Image::FromSurface(surface);
     cairo_surface_destroy(surface);
     return resized;
+}
+
+std::string LMNavControllerBase::PostedImageData(const std::shared_ptr<Image>& image)
+{
+    std::shared_ptr<Image> posted =
+        MakeResizedImage({kPostedImageSide, kPostedImageSide}, MakeSquareImageFromImage(image));
+    return posted ? JpegDataOfImage(*posted, 0.8f) : std::string();
+}
+
+std::shared_ptr<LMUIDescription> LMNavControllerBase::QueueImagePost(const std::shared_ptr<Image>& image,
+                                                                     const std::string& url)
+{
+    if (url.empty())
+        return nullptr;
+    std::string jpeg = PostedImageData(image);
+    if (jpeg.empty())
+        return nullptr;
+    auto page = std::make_shared<LMUIDescription>(url, 10, 0);
+    page->SetPostData(std::move(jpeg));
+    LMFetchManager::SharedInstance().QueueServerDataForPost(page);
+    LMDebugLog("[LMNavControllerBase] picked image posted to %.200s", url.c_str());
+    return page;
 }
 
 void LMNavControllerBase::RequestSplashScreenBanner()

@@ -115,6 +115,15 @@ public:
     // The centred square (the image itself when square; null for null).
     static std::shared_ptr<Image> MakeSquareImageFromImage(const std::shared_ptr<Image>& image);
     static std::shared_ptr<Image> MakeResizedImage(const Size& size, const std::shared_ptr<Image>& image);
+    // The picked image as the upload address gets it: its centred square,
+    // redrawn at kPostedImageSide points square, JPEG data of quality 0.8.
+    // Empty when there is no image.
+    static std::string PostedImageData(const std::shared_ptr<Image>& image);
+    static constexpr float kPostedImageSide = 114.0f;
+    // A new page for the upload address (priority 10) with the picked image's
+    // JPEG data as its POST body, queued for posting; null (nothing queued)
+    // when the image gives no data or there is no address.
+    static std::shared_ptr<LMUIDescription> QueueImagePost(const std::shared_ptr<Image>& image, const std::string& url);
     // "advert_global.img" for the permanent cache.
     void RequestSplashScreenBanner();
 

@@ -78,12 +78,15 @@ void LMPadPopover::Layout()
     const float width = contentSize_.width + 2 * kBorder;
     float height = contentSize_.height + 2 * kBorder;
     float y = anchor_.y + anchor_.height * 0.5f - height * 0.5f;
+    float x = anchor_.MaxX() + kArrowSize;
     if (View* container = frame_->Superview()) {
         const Rect bounds = container->Bounds();
         height = std::min(height, bounds.height);
         y = std::clamp(y, bounds.y, bounds.y + bounds.height - height);
+        // An arrow tip left of the container (a popover over another one) keeps the panel on screen.
+        x = std::max(x, bounds.x);
     }
-    frame_->SetFrame({anchor_.MaxX() + kArrowSize, y, width, height});
+    frame_->SetFrame({x, y, width, height});
     const Rect inner{kBorder, kBorder, width - 2 * kBorder, height - 2 * kBorder};
     contentHolder_->SetFrame(inner);
     cover_->SetFrame(inner);

@@ -22,7 +22,8 @@ public:
     ~LMPadPopover();
 
     // Shows the panel in container, its arrow's tip at the anchor's right edge,
-    // vertically centred on the anchor (kept inside the container).
+    // vertically centred on the anchor (kept inside the container, as is its
+    // left edge when the tip lies left of the container).
     void PresentFromRect(const Rect& anchor, View& container);
     void Dismiss();
     bool IsPresented() const { return frame_->Superview() != nullptr; }

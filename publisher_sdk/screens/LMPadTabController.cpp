@@ -939,10 +939,56 @@ void LMPadTabController::FetchUpdateNotification(const json& userInfo)
     }
 }
 
-void LMPadTabController::InitiateImagePickerWithType(int, const std::string&, const Rect&, View*)
+void LMPadTabController::InitiateImagePickerWithType(int type, const std::string& url, const Rect& rect, View* view)
 {
-    // No image source on this platform: the picking is cancelled at once.
-    ClearTopTableSelection();
+    pendingUrlString_ = url;
+    auto picker = std::make_shared<ImagePickerController>(type);
+    picker->SetMediaTypes(ImagePickerController::AvailableMediaTypes(type));
+    picker->SetDelegate(this);
+    picker->SetAllowsEditing(true);
+    // Without the row's view the picker points where the page's popover points.
+    Rect normalised;
+    if (view) {
+        normalised = NormalisedRectForRect(ArrowAnchor(rect, !popoverInfoStack_.empty()), view);
+    } else if (!popoverInfoStack_.empty()) {
+        Rect page = popoverInfoStack_.back().startRect;
+        page.width += 5.0f;  // the page's anchor before its own arrow inset
+        normalised = ArrowAnchor(page, true);
+    }
+    auto popover = std::make_shared<LMPadPopover>(picker);
+    popover->PresentFromRect(normalised, *GetView());
+    AddPopoverToStack(popover, normalised);
+    RearrangePopovers(false, true);
+    LMDebugLog("[LMPadTabController] image picker %d (popovers %zu)", type, popoverInfoStack_.size());
+    NotifyStack();
+}
+
+ImagePickerController* LMPadTabController::ShownImagePicker() const
+{
+    if (popoverInfoStack_.empty() || !popoverInfoStack_.back().popover)
+        return nullptr;
+    return dynamic_cast<ImagePickerController*>(popoverInfoStack_.back().popover->Content().get());
+}
+
+void LMPadTabController::ImagePickerDidFinishPicking(ImagePickerController&, const ImagePickerInfo& info)
+{
+    if (std::shared_ptr<Image> image = info.edited ? info.edited : info.original)
+        DoImagePickerWithImage(image);
+}
+
+void LMPadTabController::ImagePickerDidCancel(ImagePickerController&)
+{
+    ClearLastPopover();
+}
+
+void LMPadTabController::DoImagePickerWithImage(const std::shared_ptr<Image>& image)
+{
+    std::shared_ptr<LMUIDescription> page = QueueImagePost(image, pendingUrlString_);
+    if (!page)
+        return;
+    if (ShownImagePicker())
+        ClearLastPopover();
+    PushView(page, std::nullopt, 0, true);
 }
 
 void LMPadTabController::InitiateAffiliateRedirect(const std::string& url)

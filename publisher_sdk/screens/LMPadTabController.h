@@ -29,6 +29,7 @@
 #include "publisher_sdk/screens/LMNavControllerBase.h"
 #include "publisher_sdk/screens/LMPadPopover.h"
 
+#include "platform/views/ImagePickerController.h"
 #include "platform/views/ViewAnimator.h"
 
 #include <atomic>
@@ -42,7 +43,9 @@ class LMBlockUIViewController;
 class LMGenericTableViewController;
 class LMRedirectViewController;
 
-class LMPadTabController : public LMNavControllerBase, private LMSkinnedViewDelegate {
+class LMPadTabController : public LMNavControllerBase,
+                           private LMSkinnedViewDelegate,
+                           private ImagePickerControllerDelegate {
 public:
     static constexpr float kPopoverWidth = 320.0f;
     // The portrait window of the tablet, in points.
@@ -121,6 +124,11 @@ public:
     void InitiateSendSMSMessage(const std::string&, const std::vector<std::string>&) override {}
     void InitiateAffiliateRedirect(const std::string& url) override;
     std::shared_ptr<LMUIDescription> CurrentDisplayedUiDescription() const override;
+    // The picked image posted to the pending upload address: the picker's
+    // popover closes and the answer page is pushed in the page popover.
+    void DoImagePickerWithImage(const std::shared_ptr<Image>& image);
+    // The image picker in the top popover (null when the top popover shows none).
+    ImagePickerController* ShownImagePicker() const;
     void ClearTopTableSelection() override;
     void BlockUserInput(bool block) override;
     void DisplayDialogWithUiDescription(const std::shared_ptr<LMUIDescription>& dialog,
@@ -154,6 +162,9 @@ private:
     std::shared_ptr<LMGenericTableViewController> MakeScreen(const std::shared_ptr<LMUIDescription>& page);
     LMGenericTableViewController* ScreenOf(const PopoverRecord& record) const;
     void NotifyStack() const;
+    // ImagePickerControllerDelegate
+    void ImagePickerDidFinishPicking(ImagePickerController& picker, const ImagePickerInfo& info) override;
+    void ImagePickerDidCancel(ImagePickerController& picker) override;
 
     std::shared_ptr<LMSkinnedView> leftBarView_;
     std::shared_ptr<LMSkinnedView> outgoingBarView_;
@@ -165,6 +176,7 @@ private:
     std::vector<PopoverRecord> popoverInfoStack_;
     std::string defaultTabId_;
     std::string selectedTabId_;
+    std::string pendingUrlString_;
     std::optional<std::string> launchUrlStringMainNav_;
     std::optional<std::string> launchUrlStringBasicNav_;
     std::optional<std::string> urlPostOrientation_;

@@ -1287,10 +1287,15 @@ void LMPullTabViewController::DidRotate()
 
 // --- helpers -------------------------------------------------------------------------------------------------
 
-void LMPullTabViewController::InitiateImagePickerWithType(int, const std::string&, const Rect&, View*)
+void LMPullTabViewController::InitiateImagePickerWithType(int type, const std::string& url, const Rect& rect,
+                                                          View* view)
 {
-    // No image source on this platform: the picking is cancelled at once.
-    ClearTopTableSelection();
+    if (!imagePicker_)
+        imagePicker_ = std::make_unique<LMShellImagePicker>(LMShellImagePicker::Host{
+            [this] { return GetView().get(); },
+            [this](const std::shared_ptr<LMUIDescription>& page) { PushView(page, std::nullopt, 0, true); },
+            [this] { ClearTopTableSelection(); }});
+    imagePicker_->InitiateImagePickerWithType(type, url, rect, view);
 }
 
 void LMPullTabViewController::InitiateSendSMSMessage(const std::string&, const std::vector<std::string>&)

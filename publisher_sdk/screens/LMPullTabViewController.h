@@ -33,6 +33,7 @@
 
 #include "publisher_sdk/screens/LMNavControllerBase.h"
 #include "publisher_sdk/screens/LMPullTabGeometry.h"
+#include "publisher_sdk/screens/LMShellImagePicker.h"
 
 #include "platform/views/ViewAnimator.h"
 
@@ -120,6 +121,8 @@ public:
     void PrefetchUrlLoaded() override;
     void NoPrefetchUrlsToLoad() override;
     void InitiateImagePickerWithType(int type, const std::string& url, const Rect& rect, View* view) override;
+    // The image picking under way (null before the first).
+    LMShellImagePicker* ImagePicker() const { return imagePicker_.get(); }
     void InitiateSendSMSMessage(const std::string& body, const std::vector<std::string>& recipients) override;
     void InitiateAffiliateRedirect(const std::string& url) override;
     std::shared_ptr<LMUIDescription> CurrentDisplayedUiDescription() const override;
@@ -246,5 +249,6 @@ private:
     std::atomic<bool> backgroundThreadRunning_{false};
     // The owner of the fetch queue's registration (kept apart from the others).
     char fetchObserver_ = 0;
+    std::unique_ptr<LMShellImagePicker> imagePicker_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

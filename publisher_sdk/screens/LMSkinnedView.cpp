@@ -8,13 +8,16 @@
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/LMDebugLog.h"
 #include "publisher_sdk/core/LMPrivateSession.h"
+#include "publisher_sdk/core/LMTheming.h"
 #include "publisher_sdk/core/records/LMFetchManager.h"
 #include "publisher_sdk/core/records/LMImageData.h"
 
 #include "platform/services/ContactsReader.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/views/Button.h"
 #include "platform/views/Label.h"
+#include "platform/views/Movie.h"
 #include "platform/views/MovieView.h"
 
 #include <cairo.h>
@@ -407,8 +410,8 @@ const json* LMSkinnedView::ItemForTouch(const Point& point) const
         const Rect rect = LMThemeLookups::DimensionsFromItem(item);
         if ((type == "button" || type == "tab") && rect.Contains(point))
             return &item;
-        // While a video can play, a multi-line text anywhere starts it.
-        if (type == "multilinetext" && movieView_ && movieView_->HasMovie())
+        // While a video's play button is known, a multi-line text anywhere presses it.
+        if (type == "multilinetext" && YoutubeButton())
             return &item;
         if (type == "switch") {
             const Rect grown{rect.x - kSwitchTouchMargin, rect.y - kSwitchTouchMargin,
@@ -439,7 +442,7 @@ void LMSkinnedView::TouchBegan(const Touch& touch)
         return;
     const std::string type = StringOf(*item, "type");
     if (type == "multilinetext") {
-        movieView_->Play();
+        YoutubeButton()->SendActions(Control::EVENT_TOUCH_UP_INSIDE);
         return;
     }
     if (type == "switch") {
@@ -516,14 +519,23 @@ void LMSkinnedView::SetUpEmbeddedVideo(const json& item, const std::string& addr
     if (movieView_)
         return;
     movieView_ = std::make_shared<MovieView>(LMThemeLookups::DimensionsFromItem(item));
-    // Nothing is fetched from the address: the theme's still of that name is the movie.
+    // Nothing is fetched from the address: the theme's movie of that name plays.
     const std::string name = MovieNameOfVideo(address);
-    std::shared_ptr<Image> still =
-        name.empty() ? nullptr : LMThemeLookups::GetImageFromPath(std::string(kMovieFolder) + name + ".png");
-    if (!still)
-        LMDebugLog("[LMSkinnedView] no movie for the video %.200s in the theme", address.c_str());
-    movieView_->SetMovie(still);
+    std::optional<std::string> bytes;
+    if (!name.empty())
+        bytes = LMTheming::SharedInstance().GetDataFromThemeForFilePath(
+            std::string(kMovieFolder) + name + kMovieExtension, true, false);
+    std::string error = "the theme has none";
+    std::shared_ptr<::Movie> movie = bytes ? ::Movie::FromData(*bytes, &error) : nullptr;
+    if (!movie)
+        LMDebugLog("[LMSkinnedView] no movie for the video %.200s: %s", address.c_str(), error.c_str());
+    movieView_->SetMovie(movie);
     AddSubview(movieView_);
+}
+
+Button* LMSkinnedView::YoutubeButton() const
+{
+    return movieView_ && movieView_->HasMovie() ? &movieView_->PlayButton() : nullptr;
 }
 
 std::shared_ptr<Image> LMSkinnedView::ContactPhoto(const std::string& recordNumber)

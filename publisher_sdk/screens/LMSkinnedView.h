@@ -11,11 +11,12 @@
 //                  photo ("lumeret-contactimage://N", the address book's
 //                  record N; "themesrc" when it has none), an embedded video
 //                  ("lumeret-uiwebview://ADDRESS": a movie view playing the
-//                  theme's still "images/movies/NAME.png", NAME the
-//                  address's last part; nothing is fetched), or a download
+//                  theme's movie "movies/NAME.tmovie", NAME the address's
+//                  last part; nothing is fetched), or a download
 //                  through the fetch queue (placeholder "themesrc" meanwhile)
 //   "onlinestatus" "onlineimage" or "offlineimage" by reachability
-//   "multilinetext" while a video can play, a touch anywhere starts it
+//   "multilinetext" while a video's play button is known, a touch anywhere
+//                  presses it (the video starts)
 //   "onelinetext", "multilinetext", "stretchytext"   texts (LMSkinnedItemRenderer)
 //   "spinner"      a spinner on the item
 //   "button", "tab"   images "image"/"depressedimage"; a tap posts the
@@ -43,6 +44,7 @@
 #include <set>
 #include <string>
 
+class Button;
 class Label;
 class MovieView;
 class LMSkinnedView;
@@ -79,8 +81,9 @@ public:
     static constexpr const char* kContactImageScheme = "lumeret-contactimage://";
     // An image source naming an embedded video: the scheme and the video's address.
     static constexpr const char* kVideoScheme = "lumeret-uiwebview://";
-    // Where the theme keeps the videos' movies: "<folder><name>.png".
-    static constexpr const char* kMovieFolder = "images/movies/";
+    // Where the theme keeps the videos' movies: "<folder><name><extension>" (platform/views/Movie.h).
+    static constexpr const char* kMovieFolder = "movies/";
+    static constexpr const char* kMovieExtension = ".tmovie";
     // The movie name of a video's address: its last path part without query,
     // fragment or extension, when that is a plain name (letters, digits, "_",
     // "-"; at most 64); empty otherwise.
@@ -134,6 +137,8 @@ public:
     View* Spinner() const { return spinner_.get(); }
     // The embedded video's movie view (null until an item names a video).
     MovieView* Movie() const { return movieView_.get(); }
+    // The play button of the embedded video's movie, once a movie is loaded; null before.
+    Button* YoutubeButton() const;
 
     View* HitTest(const Point& point) override;
     void TouchBegan(const Touch& touch) override;

@@ -2,7 +2,8 @@
 // tests, serving our demo content (data/socialhost): the social pages
 // (PageRoutes.h) and the offers' feed, images and packages (OfferRoutes.h,
 // from the content's "offers" folder) and the offers telemetry endpoints
-// (TelemetryRoutes.h; each line they record goes to the --log file too).
+// (TelemetryRoutes.h), the picked images' uploads and the share sheets'
+// posts (ShareRoutes.h); each line they record goes to the --log file too.
 //
 //   social_host --content DIR [--port N] [--log FILE]
 //
@@ -13,6 +14,7 @@
 
 #include "OfferRoutes.h"
 #include "PageRoutes.h"
+#include "ShareRoutes.h"
 #include "TelemetryRoutes.h"
 #include "ToolFiles.h"
 #include "core/text/NumberText.h"
@@ -73,13 +75,15 @@ int main(int argc, char** argv)
     AddPageRoutes(server, content);
     AddOfferRoutes(server, std::filesystem::path(content) / "offers");
     std::mutex logLock;
-    AddTelemetryRoutes(server, std::make_shared<TelemetryLog>([log, &logLock](const std::string& line) {
-                           if (!log)
-                               return;
-                           std::lock_guard<std::mutex> guard(logLock);
-                           std::fprintf(log, "%s\n", line.c_str());
-                           std::fflush(log);
-                       }));
+    auto received = std::make_shared<TelemetryLog>([log, &logLock](const std::string& line) {
+        if (!log)
+            return;
+        std::lock_guard<std::mutex> guard(logLock);
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fflush(log);
+    });
+    AddTelemetryRoutes(server, received);
+    AddShareRoutes(server, content, received);
 
     server.set_logger([log, &logLock](const httplib::Request& request, const httplib::Response& response) {
         if (!log)

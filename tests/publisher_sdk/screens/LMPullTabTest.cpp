@@ -7,6 +7,7 @@
 // rotation, and its dimming.
 
 #include "ScreensTestSupport.h"
+#include "ShareRoutes.h"
 
 #include "PageRoutes.h"
 
@@ -16,6 +17,7 @@
 #include "publisher_sdk/screens/LMPullTabViewController.h"
 #include "publisher_sdk/screens/LMSessionQueries.h"
 #include "publisher_sdk/screens/LMSessionUI.h"
+#include "publisher_sdk/screens/LMShellImagePicker.h"
 #include "publisher_sdk/screens/LMSkinnedView.h"
 
 #include "publisher_sdk/core/LMDataStore.h"
@@ -29,6 +31,9 @@
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/MainQueue.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/views/Button.h"
+#include "platform/views/Image.h"
+#include "platform/views/ImagePickerController.h"
 #include "platform/views/TextField.h"
 #include "platform/views/ViewAnimator.h"
 
@@ -36,7 +41,10 @@
 
 #include <httplib.h>
 
+#include <cairo.h>
+
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -50,6 +58,8 @@ public:
     explicit PageServer(const std::string& content)
     {
         AddPageRoutes(server_, content);
+        // Uploads (the picked images) answered with their page and recorded.
+        AddShareRoutes(server_, content, received_);
         // "/held/NAME.png": an image answered only once the test lets NAME go.
         server_.Get(R"(/held/([A-Za-z0-9_-]+)\.png)",
                     [this](const httplib::Request& request, httplib::Response& answer) {
@@ -74,6 +84,7 @@ public:
         thread_.join();
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> Received() const { return received_->Lines(); }
     void Release(const std::string& name)
     {
         {
@@ -85,6 +96,7 @@ public:
 
 private:
     httplib::Server server_;
+    std::shared_ptr<TelemetryLog> received_ = std::make_shared<TelemetryLog>();
     std::thread thread_;
     int port_ = 0;
     std::mutex lock_;
@@ -651,4 +663,126 @@ TEST_F(PadShellTest, ASwipeAcrossThePopoverGoesBack)
         window_->TouchMoved((start.x + dx) / w, start.y / h, 9);
     window_->TouchEnded((start.x - 60) / w, start.y / h, 9);
     EXPECT_TRUE(shell->PopoverStack().empty()) << shell->DumpStack();
+}
+
+// The picture of a row that submits an image: the tablet's picker opens in a
+// popover above the page, a tap on a picture posts it (114 x 114 JPEG) to
+// the row's upload page, the picker's popover closes and the answer page
+// replaces the page; a cancel only closes the picker.
+TEST_F(PadShellTest, APickedImageIsPostedToTheRowsUploadPage)
+{
+    std::filesystem::create_directories(sdk_.Device() + "/Pictures");
+    ASSERT_EQ(cairo_surface_write_to_png(Image::FromPngData(SolidPng(90, 60, 0xc04020ff))->Surface(),
+                                         (sdk_.Device() + "/Pictures/ridge.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    testsupport::WriteHostFile(
+        content_ / "pages/profile.luid",
+        Page("Profile",
+             json::array(
+                 {{{"type", "text_row"}, {"text", "PHOTO"}, {"href", "avatar.luid"}, {"formid", "imagesubmitlibrary"}},
+                  {{"type", "text_row"},
+                   {"text", "ALBUM"},
+                   {"href", "avatar.luid"},
+                   {"formid", "imagesubmitcamera"}}})));
+    testsupport::WriteHostFile(content_ / "pages/avatar.luid",
+                               Page("Avatar", json::array({{{"type", "text_row"}, {"text", "SAVED"}}})));
+    LMSessionUI::SharedInstance().ActivateMainUIOnTabId("profiletab", std::nullopt, false);
+    LMPadTabController* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(Until([&] { return shell->PopoverStack().size() == 1; }));
+    shell->ActivateGlobalNavUiAsGuest(true, "profiletab", std::nullopt);
+    ASSERT_TRUE(Until([&] { return TopPage() == "Profile"; })) << shell->DumpStack();
+    // No camera pictures on this device: the camera's row is gone.
+    LMGenericTableViewController* screen = shell->CurrentDisplayedGenericTableViewController();
+    ASSERT_EQ(screen->Table().NumberOfRows(0), 1);
+
+    for (const bool pick : {false, true}) {
+        screen = shell->CurrentDisplayedGenericTableViewController();
+        screen->DidSelectRow(screen->Table(), {0, 0});
+        ASSERT_TRUE(Until([&] { return shell->ShownImagePicker() != nullptr; }));
+        ASSERT_EQ(shell->PopoverStack().size(), 2u);
+        ImagePickerController* picker = shell->ShownImagePicker();
+        EXPECT_EQ(picker->SourceType(), ImagePickerController::SOURCE_PHOTO_LIBRARY);
+        ASSERT_EQ(picker->PictureNames(), std::vector<std::string>{"ridge.png"});
+        // Its arrow points 270 points inside the tab's button (another popover is open).
+        EXPECT_EQ(shell->PopoverStack()[1].startRect.MaxX(), shell->LeftBar()->Frame().x + 100.0f - 270.0f);
+        if (!pick) {
+            picker->Cancel();
+            EXPECT_EQ(shell->PopoverStack().size(), 1u);
+            EXPECT_TRUE(server_->Received().empty());
+            continue;
+        }
+        window_->Render();
+        const Point at = picker->PictureButton(0)->ConvertToLayer({20, 20});
+        window_->TouchBegan(at.x / 1024, at.y / 768, 7);
+        window_->TouchEnded(at.x / 1024, at.y / 768, 7);
+        EXPECT_EQ(shell->PopoverStack().size(), 1u);  // the picker's popover closed
+        ASSERT_TRUE(Until([&] { return TopPage() == "Avatar"; })) << shell->DumpStack();
+        ASSERT_TRUE(Until([&] { return !server_->Received().empty(); }));
+        const std::vector<std::string> received = server_->Received();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].rfind("upload avatar.luid ", 0), 0u) << received[0];
+        EXPECT_NE(received[0].find(" bytes jpeg 114x114"), std::string::npos) << received[0];
+    }
+}
+
+// The pull tab's and the embedded view's picking: over the screen on a
+// phone (the underlay goes 2 s after the choice, the selection cleared
+// then), in a popover on the shell's view on a tablet; a pick posts a
+// 114 x 114 JPEG to the upload address and hands its page to the shell.
+TEST_F(SocialShellsTest, TheShellsPickerPostsFromTheUnderlayOrThePopover)
+{
+    std::filesystem::create_directories(sdk_.Device() + "/Camera");
+    ASSERT_EQ(cairo_surface_write_to_png(Image::FromPngData(SolidPng(50, 30, 0x40c040ff))->Surface(),
+                                         (sdk_.Device() + "/Camera/shot.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    auto shellView = std::make_shared<View>(Rect{0, 0, 320, 480});
+    Layer().Root().AddSubview(shellView);
+    std::vector<std::string> pushed;
+    int clears = 0;
+    LMShellImagePicker picking(
+        LMShellImagePicker::Host{[&] { return shellView.get(); },
+                                 [&](const std::shared_ptr<LMUIDescription>& page) {
+                                     pushed.push_back(page->Url() + " " + DescribeJpeg(page->PostData().value_or("")));
+                                 },
+                                 [&] { ++clears; }});
+    const std::string upload = LMSocialHost::SocialRoot() + "avatar.luid";
+
+    // A phone: the underlay over the screen presents the picker; a cancel posts nothing.
+    for (const bool pick : {false, true}) {
+        picking.InitiateImagePickerWithType(ImagePickerController::SOURCE_CAMERA, upload, Rect{0, 100, 320, 44},
+                                            nullptr);
+        ASSERT_NE(picking.Underlay(), nullptr);
+        MainQueue::Shared().RunPending();
+        ImagePickerController* picker = picking.ShownPicker();
+        ASSERT_NE(picker, nullptr);
+        if (pick)
+            EXPECT_TRUE(picker->Pick(0));
+        else
+            picker->Cancel();
+        EXPECT_EQ(picking.Underlay()->Picker(), nullptr);  // dismissed at once
+        if (!pick)
+            continue;  // the next picking calls the underlay's release off and takes a new one
+        EXPECT_TRUE(RunMainQueueUntil([&] {
+            LMTimer::FireAllNow();
+            return picking.Underlay() == nullptr;
+        }));
+    }
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(pushed, std::vector<std::string>{upload + " jpeg 114x114"});
+
+    // A tablet: a popover on the shell's view; the pick closes it and hands the page on.
+    DeviceInfo::Current().idiom = DeviceInfo::IDIOM_PAD;
+    SdkEnvironment::ReleaseSdk();
+    StartSession();
+    ASSERT_TRUE(LMSessionQueries::RunningOnIPad());
+    picking.InitiateImagePickerWithType(ImagePickerController::SOURCE_CAMERA, upload, Rect{0, 100, 320, 44}, nullptr);
+    ASSERT_NE(picking.ImagePickerPopover(), nullptr);
+    EXPECT_TRUE(picking.ImagePickerPopover()->IsPresented());
+    EXPECT_EQ(picking.Underlay(), nullptr);
+    ASSERT_NE(picking.ShownPicker(), nullptr);
+    EXPECT_TRUE(picking.ShownPicker()->Pick(0));
+    EXPECT_EQ(picking.ImagePickerPopover(), nullptr);
+    EXPECT_EQ(pushed.size(), 2u);
+    MainQueue::Shared().RunPending();
 }

@@ -7,6 +7,7 @@
 #include "ScreensTestSupport.h"
 
 #include "PageRoutes.h"
+#include "ShareRoutes.h"
 
 #include "publisher_sdk/screens/LMBlockUIViewController.h"
 #include "publisher_sdk/screens/LMEventButton.h"
@@ -34,13 +35,18 @@
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/PaymentQueue.h"
 #include "platform/services/UrlOpener.h"
+#include "platform/views/Image.h"
+#include "platform/views/ImagePickerController.h"
 #include "platform/views/ViewAnimator.h"
 
 #include "engine/core/files/TestSupport.h"
 
 #include <httplib.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 using nlohmann::json;
@@ -53,6 +59,7 @@ public:
     explicit PageServer(const std::string& content)
     {
         AddPageRoutes(server_, content);
+        AddShareRoutes(server_, content, received_);
         server_.Get("/a", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/b"); });
         server_.Get("/b", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/c"); });
         server_.Get("/c", [](const httplib::Request&, httplib::Response& r) { r.set_content("store", "text/plain"); });
@@ -68,9 +75,11 @@ public:
         thread_.join();
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> Received() const { return received_->Lines(); }
 
 private:
     httplib::Server server_;
+    std::shared_ptr<TelemetryLog> received_ = std::make_shared<TelemetryLog>();
     std::thread thread_;
     int port_ = 0;
 };
@@ -827,4 +836,45 @@ TEST_F(StatusBarShellTest, StatusBarsAndBannersFrameTheContentAndCarryTheBackBut
 
     TapWindow(50, 290);  // close, on the status panel
     EXPECT_FALSE(LMSessionUI::SharedInstance().IsLumeretUIActive());
+}
+
+// The phone's image picking: the row opens the platform's picker over the
+// screen; the picked picture goes to the row's upload page as a 114 x 114
+// JPEG and the answer page is pushed; the underlay goes 2 seconds later.
+TEST_F(ShellTest, APickedImageIsPostedAndItsAnswerPageShown)
+{
+    std::filesystem::create_directories(sdk_.Device() + "/Pictures");
+    ASSERT_EQ(cairo_surface_write_to_png(Image::FromPngData(SolidPng(40, 70, 0x2080c0ff))->Surface(),
+                                         (sdk_.Device() + "/Pictures/harbour.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    testsupport::WriteHostFile(
+        content_ / "pages/photo.luid",
+        Page("Photo",
+             json::array(
+                 {{{"type", "text_row"}, {"text", "PICK"}, {"href", "avatar.luid"}, {"formid", "imagesubmitalbum"}}})));
+    testsupport::WriteHostFile(content_ / "pages/avatar.luid",
+                               Page("Avatar", json::array({{{"type", "text_row"}, {"text", "SAVED"}}})));
+    LMSessionUI::SharedInstance().ActivateMainUIOnTabId("profiletab");
+    ASSERT_TRUE(WaitForPage("Splash"));
+    LMGlobalNavController* shell = Shell();
+    TapFirstRow();
+    ASSERT_TRUE(WaitForPage("Profile"));
+    shell->PushView(std::make_shared<LMUIDescription>(LMSocialHost::SocialRoot() + "photo.luid", 10, 0), std::nullopt,
+                    0, false);
+    ASSERT_TRUE(WaitForPage("Photo"));
+    TapFirstRow();
+    ASSERT_TRUE(
+        RunMainQueueUntil([&] { return shell->ImagePickerUnderlay() && shell->ImagePickerUnderlay()->Picker(); }));
+    ImagePickerController* picker = shell->ImagePickerUnderlay()->Picker();
+    EXPECT_EQ(picker->SourceType(), ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM);
+    EXPECT_TRUE(picker->Pick(0));
+    ASSERT_NE(shell->ImagePickerUnderlay(), nullptr);
+    EXPECT_EQ(shell->ImagePickerUnderlay()->Picker(), nullptr);  // dismissed at once
+    ASSERT_TRUE(WaitForPage("Avatar")) << shell->DumpStack();
+    EXPECT_EQ(shell->DumpStack(), "signed-in tab=profiletab | profile.luid > avatar.luid");
+    ASSERT_TRUE(RunMainQueueUntil([&] { return !server_.Received().empty(); }));
+    EXPECT_NE(server_.Received()[0].find("upload avatar.luid "), std::string::npos);
+    EXPECT_NE(server_.Received()[0].find(" bytes jpeg 114x114"), std::string::npos);
+    LMTimer::FireAllNow();
+    EXPECT_EQ(shell->ImagePickerUnderlay(), nullptr);  // the underlay after its 2 seconds
 }

@@ -10,6 +10,7 @@
 #include "publisher_sdk/core/LMDataStore.h"
 #include "publisher_sdk/core/records/LMFetchManager.h"
 
+#include "platform/views/Button.h"
 #include "platform/views/MovieView.h"
 
 #include "platform/services/NotificationCenter.h"
@@ -229,8 +230,9 @@ TEST_F(SkinnedViewTest, DownloadedImagesOfCachedViewsGoToThePermanentCache)
     }
 }
 
-// An embedded video is a movie view on its item playing the theme's still of
-// the video's name; nothing is fetched. A multi-line text anywhere starts it.
+// An embedded video is a movie view on its item playing the theme's movie of
+// the video's name; nothing is fetched. A multi-line text anywhere presses
+// the movie's play button.
 namespace {
 
 const char* kVideoSkin = R"({"items": [
@@ -238,9 +240,33 @@ const char* kVideoSkin = R"({"items": [
     {"id": "video", "type": "image", "x": 10, "y": 10, "w": 120, "h": 80},
     {"id": "caption", "type": "multilinetext", "x": 150, "y": 10, "w": 160, "h": 20, "size": 12}]})";
 
+void PutU32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+}
+
+// A movie file (platform/views/Movie.h) of 8 x 8 pictures of these colours at 2 per second.
+std::string MovieFile(const std::vector<uint32_t>& colours)
+{
+    std::string out = "TMOV";
+    for (uint32_t field : {1u, 8u, 8u, 2u, uint32_t(colours.size())})
+        PutU32(out, field);
+    for (uint32_t colour : colours) {
+        const std::string png = SolidPng(8, 8, colour);
+        PutU32(out, uint32_t(png.size()));
+        out += png;
+    }
+    return out;
+}
+
 class VideoItemTest : public ScreensTest {
 protected:
-    VideoItemTest() : ScreensTest({{"images/movies/intro.png", SolidPng(8, 8, 0xe0e020ff)}}) {}
+    VideoItemTest()
+        : ScreensTest({{"movies/intro.tmovie", MovieFile({0xe0e020ff, 0x20e0e0ff})},
+                       {"movies/broken.tmovie", "TMOV and no more"}})
+    {
+    }
 };
 
 }  // namespace
@@ -251,21 +277,31 @@ TEST_F(VideoItemTest, AVideoItemPlaysTheThemesMovieWhenItsTextIsTouched)
         std::make_shared<json>(json{{"type", "row"}, {"video", "lumeret-uiwebview://videos.test/v/intro?autoplay=1"}}),
         json::parse(kVideoSkin), Rect{0, 0, 320, 100}, nullptr, false);
     Layer().Root().AddSubview(view);
+    EXPECT_EQ(view->YoutubeButton(), nullptr);  // no button before the first drawing pass
     Draw();
     MovieView* movie = view->Movie();
     ASSERT_NE(movie, nullptr);
     ASSERT_TRUE(movie->HasMovie());
+    ASSERT_EQ(view->YoutubeButton(), &movie->PlayButton());
     EXPECT_EQ(movie->Frame().x, 10.0f);
     EXPECT_EQ(movie->Frame().width, 120.0f);
     Draw();
-    EXPECT_EQ(view->Movie(), movie);                                          // made once
-    EXPECT_EQ(CountNear(Draw(), 30, 10, 110, 90, {0xe0, 0xe0, 0x20}, 4), 0);  // stopped: dimmed
+    EXPECT_EQ(view->Movie(), movie);                                         // made once
+    EXPECT_EQ(CountNear(Draw(), 30, 10, 40, 90, {0xe0, 0xe0, 0x20}, 4), 0);  // stopped: dimmed
+    EXPECT_FALSE(movie->PlayButton().IsHidden());
 
     Tap(300, 95);  // outside the text's rectangle: still its touch
     EXPECT_TRUE(movie->IsPlaying());
+    EXPECT_TRUE(movie->PlayButton().IsHidden());
     EXPECT_EQ(CountNear(Draw(), 30, 10, 110, 90, {0xe0, 0xe0, 0x20}, 4), 80 * 80);
-    Advance(MovieView::kDefaultSeconds + 0.01);
+    Advance(0.51);  // the second picture
+    EXPECT_EQ(CountNear(Draw(), 30, 10, 110, 90, {0x20, 0xe0, 0xe0}, 4), 80 * 80);
+    Advance(0.5);
     EXPECT_FALSE(movie->IsPlaying());
+
+    // The play button on the item starts it again.
+    Tap(70, 50);
+    EXPECT_TRUE(movie->IsPlaying());
 
     const std::pair<const char*, const char*> names[] = {
         {"www.videos.test/v/intro?x=1#t", "intro"},
@@ -281,13 +317,20 @@ TEST_F(VideoItemTest, AVideoItemPlaysTheThemesMovieWhenItsTextIsTouched)
 
 TEST_F(VideoItemTest, AVideoWithoutAMovieTakesNoTouches)
 {
-    auto view = std::make_shared<LMSkinnedView>(
-        std::make_shared<json>(json{{"type", "row"}, {"video", "lumeret-uiwebview://videos.test/v/missing"}}),
-        json::parse(kVideoSkin), Rect{0, 0, 320, 100}, nullptr, false);
-    Layer().Root().AddSubview(view);
-    Draw();
-    ASSERT_NE(view->Movie(), nullptr);
-    EXPECT_FALSE(view->Movie()->HasMovie());
-    // The text is no touch target: the touch goes on to what lies below.
-    EXPECT_FALSE(Layer().TouchBegan(300.0f / 320, 95.0f / 480, 99));
+    // No movie of that name, and a movie file the player refuses.
+    for (const char* name : {"missing", "broken"}) {
+        auto view = std::make_shared<LMSkinnedView>(
+            std::make_shared<json>(
+                json{{"type", "row"}, {"video", std::string("lumeret-uiwebview://videos.test/v/") + name}}),
+            json::parse(kVideoSkin), Rect{0, 0, 320, 100}, nullptr, false);
+        Layer().Root().AddSubview(view);
+        Draw();
+        ASSERT_NE(view->Movie(), nullptr) << name;
+        EXPECT_FALSE(view->Movie()->HasMovie()) << name;
+        EXPECT_EQ(view->YoutubeButton(), nullptr) << name;
+        // The text is no touch target: the touch goes on to what lies below.
+        EXPECT_FALSE(Layer().TouchBegan(300.0f / 320, 95.0f / 480, 99)) << name;
+        Layer().TouchCancelled(300.0f / 320, 95.0f / 480, 99);
+        view->RemoveFromSuperview();
+    }
 }
