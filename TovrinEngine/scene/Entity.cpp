@@ -347,6 +347,9 @@ bool Entity::SetTemplatePropertyFromString(const char* propertyName, const char*
 
 void Entity::SetName(const char* name)
 {
+    // The entity's own name given again: clearing it first would free the text.
+    if (name && name == name_.Get())
+        return;
     if (!name_.IsEmpty()) {
         gEntityManager.RemoveFromNameIndex(this);
         name_.Clear();
@@ -591,6 +594,11 @@ void Entity::OnScheduledCallback(uint32_t callbackId)
 int Entity::IntersectRay(const Vector&, const Vector&, uint32_t, uint32_t, void*, EntityRayHit*)
 {
     return 1;
+}
+
+bool Entity::MayIntersectRay(uint32_t, uint32_t) const
+{
+    return true;
 }
 
 int Entity::GetMarkerPoints(Vector* out, int max) const

@@ -24,6 +24,7 @@
 #include "core/reflection/OwnedText.h"
 #include "core/reflection/RTTIPropertiesBase.h"
 #include "core/text/NameString.h"
+#include "scene/EntityName.h"
 #include "scene/EntityTypes.h"
 
 #include <cstdint>
@@ -135,6 +136,11 @@ public:
     // hit), 1 when missed. The base never hits.
     virtual int IntersectRay(const Vector& from, const Vector& to, uint32_t flags, uint32_t mask, void* entryParameter,
                              EntityRayHit* hit);
+    // False when IntersectRay surely misses for these flags and mask, whatever
+    // the ray: line of sight then skips the entity before its box test. A kind
+    // whose ray test can hit answers true (the base: an override of
+    // IntersectRay may hit).
+    virtual bool MayIntersectRay(uint32_t flags, uint32_t mask) const;
     virtual void DrawSetMarkers(uint32_t flags);
     // One point: the top centre of the global bounding box. Answers the count.
     virtual int GetMarkerPoints(Vector* out, int max) const;
@@ -423,7 +429,7 @@ private:
     uint32_t type_ = 0;
     uint32_t groupBits_ = ENTITYGROUP_NONE;
     Entity* parent_ = nullptr;
-    OwnedText name_;
+    EntityName name_;
     uint32_t reusableId_ = 0;
     uint32_t randomId_ = 0;
     uint8_t replicationQueued_ = 1;

@@ -102,15 +102,30 @@ int32_t ClampedCell(float value, uint32_t count)
     return int32_t(cell);
 }
 
-void CollectInCell(const SectorCell& cell, const Vector& from, const Vector& to, const Vector& direction, float length,
-                   CandidateList& candidates)
+// What one test asks of the entities it meets.
+struct RayQuery {
+    Vector from;
+    Vector to;
+    Vector direction;
+    float length;
+    uint32_t flags;
+    uint32_t mask;
+};
+
+void CollectInCell(const SectorCell& cell, const RayQuery& ray, CandidateList& candidates)
 {
+    const Vector& from = ray.from;
+    const Vector& to = ray.to;
     for (const SectorCellEntry& entry : cell.lists[SECTORLIST_PRESENCE]) {
         if (candidates.IsFull())
             return;
         if (!gSeen.Mark(entry.reusableId))
             continue;
         Entity* entity = entry.entity;
+        // An entity whose ray test surely misses (an effect, a mesh the mask
+        // leaves out) can never be the hit: its box is not even tested.
+        if (!entity->MayIntersectRay(ray.flags, ray.mask))
+            continue;
         const Matrix& toLocal = entity->GetInversedGlobalLocationMatrix();
         Vector localFrom = from;
         Vector localTo = to;
@@ -120,7 +135,7 @@ void CollectInCell(const SectorCell& cell, const Vector& from, const Vector& to,
         if (!entity->GetLocalBoundingBox().CollidesWithSegment3D(localFrom, localTo, enter))
             continue;
         enter.TransformPoint(entity->GetGlobalLocationMatrix());
-        candidates.Add(entity, (enter - from).Dot3(direction) / length);
+        candidates.Add(entity, (enter - from).Dot3(ray.direction) / ray.length);
     }
 }
 
@@ -131,9 +146,11 @@ void CollectInCell(const SectorCell& cell, const Vector& from, const Vector& to,
 // either side of it) has crossings that rounding puts at its very start,
 // while its end rounds back into the start's column; stepping on them would
 // walk the wrong column to the end and never meet the end cell.
-void WalkCells(const SectorGrid& grid, const Vector& from, const Vector& to, float clipStart, const Vector& direction,
-               float length, CandidateList& candidates)
+void WalkCells(const SectorGrid& grid, const RayQuery& ray, float clipStart, CandidateList& candidates)
 {
+    const Vector& from = ray.from;
+    const Vector& to = ray.to;
+    const float length = ray.length;
     const float size = grid.GetCellSize();
     const Vector& origin = grid.GetMin();
     const uint32_t countX = grid.GetCellsX();
@@ -155,7 +172,7 @@ void WalkCells(const SectorGrid& grid, const Vector& from, const Vector& to, flo
     const float deltaZ = stepZ ? size / std::fabs(dz) : FLT_MAX;
     for (uint32_t guard = countX + countZ + 2; guard > 0; --guard) {
         if (const SectorCell* cell = grid.GetCell(uint32_t(x), uint32_t(z)))
-            CollectInCell(*cell, from, to, direction, length, candidates);
+            CollectInCell(*cell, ray, candidates);
         const bool xDone = x == endX || stepX == 0;
         const bool zDone = z == endZ || stepZ == 0;
         if (candidates.IsFull() || (xDone && zDone))
@@ -215,7 +232,8 @@ bool LOS(EntityManager& manager, const Vector& from, const Vector& to, uint32_t 
 
     CandidateList candidates;
     gSeen.Clear();
-    WalkCells(grid, from, to, clipStart, direction, length, candidates);
+    const RayQuery ray{from, to, direction, length, flags, mask};
+    WalkCells(grid, ray, clipStart, candidates);
     std::sort(candidates.begin(), candidates.end(),
               [](const LOSCandidate& a, const LOSCandidate& b) { return a.entry < b.entry; });
 

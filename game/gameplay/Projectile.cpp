@@ -8,12 +8,17 @@
 #include "game/gameplay/Unit.h"
 #include "game/gameplay/UnitsConfig.h"
 
+#include "core/base/Memory.h"
+#include "core/base/ParkedBlocks.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 
 namespace {
 
 constexpr float kArrival = 1.0f;
+
+// The landed missiles' storage (application thread, like the missiles).
+ParkedBlocks gParkedProjectiles;
 
 const UnitsConfigEntryParams& EntryOf(int kind)
 {
@@ -33,6 +38,25 @@ Vector MuzzleOf(const GameEntity* shooter)
 }
 
 }  // namespace
+
+void* Projectile::operator new(size_t bytes)
+{
+    if (bytes == sizeof(Projectile))
+        if (void* block = gParkedProjectiles.Take(bytes))
+            return block;
+    return MemoryAllocate(bytes);
+}
+
+void Projectile::operator delete(void* block, size_t bytes)
+{
+    if (!block)
+        return;
+    if (bytes == sizeof(Projectile) && gParkedProjectiles.GetCount() < kParkedCapacity) {
+        gParkedProjectiles.Park(block, bytes);
+        return;
+    }
+    MemoryFree(block);
+}
 
 Projectile::Projectile(GameEntity* shooter, GameEntity* target)
 {

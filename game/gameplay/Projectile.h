@@ -22,6 +22,8 @@
 #include "core/math/Vector.h"
 #include "core/text/NameString.h"
 
+#include <cstddef>
+
 class GameEntity;
 class SFXEntity;
 
@@ -34,6 +36,12 @@ public:
     Projectile(GameEntity* shooter, GameEntity* target);
     // The effects' loops are broken; they play out by themselves.
     ~Projectile() override;
+
+    // A squad fires missiles all battle long: the storage a landed missile
+    // leaves is kept (up to kParkedCapacity blocks) for the next one.
+    static constexpr size_t kParkedCapacity = 256;
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes);
 
     int Update() override;
 

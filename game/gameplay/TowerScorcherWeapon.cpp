@@ -16,6 +16,7 @@
 #include "game/gameplay/BattleEffects.h"
 #include "game/gameplay/TowerWeaponGeometry.h"
 
+#include "core/containers/ScratchArray.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/mesh/MeshEntity.h"
 
@@ -74,12 +75,14 @@ void Tower::UpdateScorcherShot()
         UpdateAimDisturbanceAfterShot();
 
     const MeshEntity* entity = entity_.Get();
-    DynArray<GameEntity*> units;
+    ScratchArray<GameEntity*> unitsScratch;
+    DynArray<GameEntity*>& units = *unitsScratch;
     if (entity)
         QueryInBoxXZ(entity->GetGlobalPosition(), range_, GAMEENTITY_UNIT, units);
     // Each unit is looked up again before its hit: a burnt unit leaves the
     // squad (and the scene) at once.
-    DynArray<SafePointer<GameEntity>> victims;
+    ScratchArray<SafePointer<GameEntity>> victimsScratch;
+    DynArray<SafePointer<GameEntity>>& victims = *victimsScratch;
     for (GameEntity* unit : units)
         if (unit->GetEntity()->GetGlobalPosition().Distance2XZ(flame.end) <= kBurnRadius2)
             victims.Add(SafePointer<GameEntity>(unit));

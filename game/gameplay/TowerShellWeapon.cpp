@@ -23,7 +23,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <utility>
+
+namespace {
+
+// One entity an area hit reaches, with what orders the hits.
+struct AreaVictim {
+    SafePointer<GameEntity> entity;
+    float distance = 0.0f;
+    const char* name = "";
+};
+
+// Nearest first, then by name.
+bool ComesBefore(const AreaVictim& a, const AreaVictim& b)
+{
+    return a.distance != b.distance ? a.distance < b.distance : std::strcmp(a.name, b.name) < 0;
+}
+
+}  // namespace
 
 void Tower::FireShell()
 {
@@ -67,26 +84,28 @@ void Tower::DealAreaDamage(float radius, const Vector& center)
     // Victims are looked up again before each hit: one destroyed leaves the
     // scene at once. They are hit nearest first (then by name): the grid's
     // order follows the drawn bounds, which the logic must not depend on.
-    struct Victim {
-        SafePointer<GameEntity> entity;
-        float distance;
-        const char* name;
-    };
-    std::vector<Victim> victims;
+    ScratchArray<AreaVictim> victimsScratch;
+    DynArray<AreaVictim>& victims = *victimsScratch;
     for (GameEntity* candidate : found) {
         Vector v = candidate->GetAimPoint() - center;
         v.w = 0.0f;
         const float d2 = v.Length2();
-        if (d2 < radius * radius)
-            victims.push_back({SafePointer<GameEntity>(candidate), std::sqrt(d2), candidate->GetLogName()});
+        if (d2 < radius * radius) {
+            AreaVictim& victim = victims.AddDefault();
+            victim.entity.Set(candidate);
+            victim.distance = std::sqrt(d2);
+            victim.name = candidate->GetLogName();
+        }
     }
-    std::stable_sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
-        return a.distance != b.distance ? a.distance < b.distance : std::strcmp(a.name, b.name) < 0;
-    });
+    // A stable insertion sort: equal victims keep the grid's order, and a
+    // handful of victims needs no buffer.
+    for (int i = 1; i < victims.Count(); ++i)
+        for (int j = i; j > 0 && ComesBefore(victims[j], victims[j - 1]); --j)
+            std::swap(victims[j], victims[j - 1]);
     const float full = areaDamage_;
     const float fallOff = areaDamageRadius_ > 0.0f ? (1.0f - areaDamageEndFactor_) / areaDamageRadius_ : 0.0f;
     const bool trace = primaryTarget_.Get() != nullptr;
-    for (const Victim& victim : victims)
+    for (const AreaVictim& victim : victims)
         if (GameEntity* entity = victim.entity.Get())
             HitEntity(entity, -(1.0f - victim.distance * fallOff) * full, trace);
 }

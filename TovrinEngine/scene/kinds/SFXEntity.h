@@ -181,6 +181,8 @@ public:
     void OnAfterPlacedInLayer() override;
     void DrawBox(const BoundingBox4&, const Vector&) override {}
     EntityRenderingContext* CreateRenderingContext() override;
+    // An effect never stops a ray (its ray test is the base's, which misses).
+    bool MayIntersectRay(uint32_t, uint32_t) const override { return false; }
 
     // --- script methods (nothing without a render object) --------------------------------------
     void SetSpeedMultiplier(float value);

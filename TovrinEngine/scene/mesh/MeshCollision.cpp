@@ -201,17 +201,33 @@ int IntersectMeshTriangles(const MeshTemplate& meshTemplate, const Vector& start
     return 0;
 }
 
+namespace {
+
+// The collision a ray test of these flags and mask uses; MESHCOLLISION_NONE
+// when the ray passes through the entity.
+uint32_t RayCollisionType(const MeshTemplate* meshTemplate, bool losDisabled, uint32_t flags, uint32_t mask)
+{
+    if (!meshTemplate || (mask & meshTemplate->GetLOSMask()) || losDisabled)
+        return MESHCOLLISION_NONE;
+    if (flags & LOSFLAG_QUERYWALKMAP)
+        return meshTemplate->GetPlayerCollisionType();
+    if (flags & LOSFLAG_EXACT)
+        return meshTemplate->GetExactLOSCollisionType();
+    return meshTemplate->GetRoughLOSCollisionType();
+}
+
+}  // namespace
+
+bool MeshEntity::MayIntersectRay(uint32_t flags, uint32_t mask) const
+{
+    return RayCollisionType(GetMeshTemplate(), CheckFlag(ENTITYFLAG_DISABLE_LOS), flags, mask) != MESHCOLLISION_NONE;
+}
+
 int MeshEntity::IntersectRay(const Vector& from, const Vector& to, uint32_t flags, uint32_t mask, void*,
                              EntityRayHit* hit)
 {
     const MeshTemplate* meshTemplate = GetMeshTemplate();
-    if (!meshTemplate || (mask & meshTemplate->GetLOSMask()) || CheckFlag(ENTITYFLAG_DISABLE_LOS))
-        return 1;
-    uint32_t type = meshTemplate->GetRoughLOSCollisionType();
-    if (flags & LOSFLAG_QUERYWALKMAP)
-        type = meshTemplate->GetPlayerCollisionType();
-    else if (flags & LOSFLAG_EXACT)
-        type = meshTemplate->GetExactLOSCollisionType();
+    const uint32_t type = RayCollisionType(meshTemplate, CheckFlag(ENTITYFLAG_DISABLE_LOS), flags, mask);
     if (type == MESHCOLLISION_NONE)
         return 1;
     const Matrix& inverse = GetInversedGlobalLocationMatrix();

@@ -100,6 +100,9 @@ public:
     // 0 on a hit (filling hit), 1 when missed (MeshCollision.cpp).
     int IntersectRay(const Vector& from, const Vector& to, uint32_t flags, uint32_t mask, void* entryParameter,
                      EntityRayHit* hit) override;
+    // False when the template has no collision of the kind the flags ask
+    // for, the mask excludes it or the entity's line of sight is disabled.
+    bool MayIntersectRay(uint32_t flags, uint32_t mask) const override;
     // Starts the replicated animation of source's slot on "root" unless its
     // index is 255 or the one started last.
     void OnReplicatedAnim(Entity* source, uint32_t slot) override;
