@@ -813,7 +813,7 @@ int main(int argc, char** argv)
     gConsole.Start(output);
 
     if (options.seedGiven)
-        gRandomGenerator.SetState(options.seed);
+        gRandomGenerator.Seed(options.seed);
     if (!options.arena.empty())
         GameApplication::SetArenaScene(options.arena.c_str());
     GameApplication::SetMenuLaunch(options.menus);
