@@ -819,7 +819,7 @@ int main(int argc, char** argv)
     StartupTimeline::Mark("options checked, console started");
 
     if (options.seedGiven)
-        gRandomGenerator.SetState(options.seed);
+        gRandomGenerator.Seed(options.seed);
     if (!options.arena.empty())
         GameApplication::SetArenaScene(options.arena.c_str());
     GameApplication::SetMenuLaunch(options.menus);

@@ -4,6 +4,10 @@
 #   RunTessaryBossMission.sh <tessary> <pack> <level> <orders>
 # - with no input the squad that drives in is not won (it loses); the ray
 #   boss level's run repeats to the event with the same seed;
+# - the final boss level's won run is played twice side by side (so that a
+#   fault that hangs on timing shows under the load) and the two event logs
+#   are the same bytes: the heart's scatter into smoke, its shots and
+#   volleys repeat with the seed;
 # - with the player's orders (data/input/<level>Orders.input) the level is
 #   won, and the log shows the boss fighting:
 #   - BossRidge: the boss is registered, rises, flies over the road and its
@@ -66,10 +70,22 @@ if [ "$level" = BossRidge ]; then
         echo "the seeded runs differ"; diff "$work/idle.log" "$work/again.log" | head -20; exit 1; }
 fi
 
-# The player's orders: won.
-extra=()
-[ "$level" = FinalBoss ] && extra=(--audio-out "$work/orders.wav")
-play orders "$frames" --input "$orders" "${extra[@]}"
+# The player's orders: won. The final boss's fight is played twice at once
+# and must repeat to the byte.
+if [ "$level" = FinalBoss ]; then
+    play orders "$frames" --input "$orders" --audio-out "$work/orders.wav" &
+    first=$!
+    play again "$frames" --input "$orders" --audio-out "$work/again.wav" &
+    second=$!
+    status=0
+    wait "$first" || status=1
+    wait "$second" || status=1
+    [ "$status" -eq 0 ] || exit 1
+    cmp -s "$work/orders.log" "$work/again.log" || {
+        echo "the seeded runs with the orders differ"; diff "$work/orders.log" "$work/again.log" | head -20; exit 1; }
+else
+    play orders "$frames" --input "$orders"
+fi
 grep -q " mission won level=$code " "$work/orders.log" || { echo "$level was not won with its orders"; tail -5 "$work/orders.log"; exit 1; }
 grep -q ' radio voice=Missions/[A-Za-z]*/Radio_[A-Za-z]* for=2.5 subtitle="[^"]*"' "$work/orders.log" || {
     echo "no radio line of the level was told with its subtitle"; exit 1; }

@@ -20,6 +20,29 @@ void RandomGenerator::Seed()
 
 namespace {
 
+// A 32-bit finaliser: every input bit reaches every output bit, so lanes seeded
+// from neighbouring inputs do not start on related values.
+uint32_t Mix(uint32_t value)
+{
+    value ^= value >> 16;
+    value *= 0x7FEB352Du;
+    value ^= value >> 15;
+    value *= 0x846CA68Bu;
+    value ^= value >> 16;
+    return value;
+}
+
+}  // namespace
+
+void RandomGenerator::Seed(uint32_t seed)
+{
+    states_[0] = seed;
+    for (int lane = 1; lane < LANE_COUNT; ++lane)
+        states_[lane] = Mix(seed + uint32_t(lane) * 0x9E3779B9u);
+}
+
+namespace {
+
 struct EngineRandomSeeding {
     EngineRandomSeeding() { gRandomGenerator.Seed(); }
 };

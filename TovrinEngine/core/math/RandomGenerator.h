@@ -28,6 +28,12 @@ public:
     // clock: the low 32 bits of the first two, then the third, fourth and
     // fifth shifted right by 1, 2 and 3 bits.
     void Seed();
+    // Seeds every lane from one number: lane 0 takes the number itself (so a
+    // seeded run's lane-0 draws are the same as after SetState(seed)), lanes
+    // 1 to 4 values mixed from it and the lane's index. The same number
+    // always gives the same five states, whatever the states were before:
+    // a seeded run repeats on every lane, not only on lane 0.
+    void Seed(uint32_t seed);
 
     uint32_t GetState(int lane = 0) const { return states_[lane]; }
     void SetState(uint32_t state, int lane = 0) { states_[lane] = state; }

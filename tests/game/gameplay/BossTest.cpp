@@ -2,8 +2,9 @@
 // playback on the gameplay clock; the arc of the mortar shells; the ray
 // boss's state machine driven by a table of timed inputs, its ray damage
 // and decoys, its second phase; the final boss's shot cycle, its mortar
-// volley of three shells reported done once all have landed, and a seeded
-// fight that repeats to the event.
+// volley of three shells reported done once all have landed, its shot into
+// smoke scattered alike from one seed, and a seeded fight that repeats to the
+// event.
 
 #include "BattleTestSupport.h"
 
@@ -559,6 +560,49 @@ TEST_F(FinalBossTest, TheShotCycleChargesFiresAndLevelsBeforeDying)
     RunFor(1.0f + VelmoBoss::kLevelPatience);
     EXPECT_EQ(VelmoBoss::GetInstance(), nullptr);
     EXPECT_NE(log.find("finalboss dies"), std::string::npos);
+}
+
+TEST_F(FinalBossTest, ASeededShotIntoSmokeScattersAlikeWhateverTheGeneratorHeldBefore)
+{
+    // The scatter offset of an aim into smoke is a four-lane draw: a seeded
+    // run repeats only when the seed fixes every lane of the generator, not
+    // lane 0 alone (the lanes the clock seeded at start-up differ per run).
+    auto shotIntoSmoke = [&](uint32_t earlierLanes, Vector& scatter) {
+        for (int lane = 0; lane < RandomGenerator::LANE_COUNT; ++lane)
+            gRandomGenerator.SetState(earlierLanes * (uint32_t(lane) + 3u), lane);
+        gRandomGenerator.Seed(2024u);
+        const size_t from = log.size();
+        VelmoBoss* boss = Awake(Vector(0, 0, 0, 1));
+        EXPECT_NE(boss, nullptr);
+        if (!boss)
+            return std::string();
+        scatter = boss->GetScatterOffset();
+        TestUnit* hidden = PlaceUnit(UNIT_TANK_A, Vector(0, 0, 60, 1), 1.0f, "hidden");
+        hidden->SetMaxHP(1.0e6f);
+        hidden->SetHP(1.0e6f);
+        hidden->SetInSmoke(true);
+        squad.units = {hidden};
+        for (int i = 0; i < 200 && log.find("finalboss shot at=", from) == std::string::npos; ++i)
+            Step();
+        const size_t at = log.find("finalboss shot at=", from);
+        const std::string shot = at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+        squad.units.clear();
+        gEntityManager.DestroyEntity(hidden->GetEntity());
+        gEntityManager.DestroyEntity(tower_->GetEntity());
+        Steps(5);
+        EXPECT_EQ(VelmoBoss::GetInstance(), nullptr);
+        return shot;
+    };
+    Vector firstScatter, secondScatter;
+    const std::string first = shotIntoSmoke(0x12345678u, firstScatter);
+    const std::string second = shotIntoSmoke(0x9ABCDEF0u, secondScatter);
+    ASSERT_FALSE(first.empty()) << log;
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(firstScatter.x == secondScatter.x && firstScatter.z == secondScatter.z);
+    EXPECT_EQ(firstScatter.y, 0.0f);
+    EXPECT_NEAR(std::sqrt(firstScatter.Length2()), VelmoBoss::kScatter, 0.01f);
+    // The shot lands off the hidden unit by the scatter.
+    EXPECT_EQ(first.find("finalboss shot at=0.0,0.0,60.0"), std::string::npos) << first;
 }
 
 }  // namespace

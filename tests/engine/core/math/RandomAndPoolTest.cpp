@@ -45,6 +45,42 @@ TEST(RandomGeneratorTest, LanesStepIndependently)
     EXPECT_LT(value, 1.0f);
 }
 
+TEST(RandomGeneratorTest, OneSeedFixesEveryLaneWhateverTheLanesHeld)
+{
+    // A seeded run starts from a generator the clock seeded at start-up: the
+    // seed must fix all five lanes, not lane 0 alone, or a four-lane draw
+    // differs from run to run.
+    RandomGenerator clockSeeded;
+    clockSeeded.Seed();
+    RandomGenerator other;
+    for (int lane = 0; lane < RandomGenerator::LANE_COUNT; ++lane)
+        other.SetState(0xDEADBEEFu + uint32_t(lane) * 7u, lane);
+    clockSeeded.Seed(2024u);
+    other.Seed(2024u);
+    // Lane 0 is the seed itself (a seeded run's lane-0 draws stay as they
+    // were); the others are mixed from it, worked out independently.
+    const uint32_t expected[RandomGenerator::LANE_COUNT] = {2024u, 461373645u, 1355669510u, 4129072559u, 1997079647u};
+    for (int lane = 0; lane < RandomGenerator::LANE_COUNT; ++lane) {
+        EXPECT_EQ(clockSeeded.GetState(lane), expected[lane]) << lane;
+        EXPECT_EQ(other.GetState(lane), expected[lane]) << lane;
+    }
+    for (int i = 0; i < 8; ++i) {
+        const Vector a = clockSeeded.DrawFloat4();
+        const Vector b = other.DrawFloat4();
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w) << i;
+    }
+
+    // Neighbouring seeds start every lane apart, and no two lanes of one
+    // seed start alike.
+    RandomGenerator next;
+    next.Seed(2025u);
+    for (int lane = 0; lane < RandomGenerator::LANE_COUNT; ++lane) {
+        EXPECT_NE(next.GetState(lane), expected[lane]) << lane;
+        for (int earlier = 0; earlier < lane; ++earlier)
+            EXPECT_NE(next.GetState(lane), next.GetState(earlier)) << lane << " " << earlier;
+    }
+}
+
 TEST(FixedBlockPoolTest, HandsOutTheHighestIndexFirstAndReusesFreedBlocks)
 {
     FixedBlockPool pool(16, 3);
