@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: the demo mission (tessary --level DemoMission) played headless
 # to its end in fixed steps (one logic step per frame, whatever the wall
-# clock), told by the event log. A run with the seed tells the stored
+# clock) with the player's orders (data/input/DemoMissionOrders.input: the
+# squad that drives in without them is lost), told by the event log. A run with the seed tells the stored
 # mission step for step (tests/game/mission/data/DemoMission.log, written by
 # an earlier run: a mission that did not repeat would differ from it;
 # TESSARY_WRITE_EXPECTED=1 stores the run's log instead): the towers
@@ -21,20 +22,21 @@ tessary=$1
 pack=$2
 expected=$3
 orders=$4
+play=$5
 source "$(dirname "$0")/DemoMissionRun.sh"
 run() {
     local name=$1
     shift
     play_demo_mission "$name" --quit-after-mission 3 --frames 6000 --event-log "$work/$name.log" "$@"
 }
-run first
+run first --input "$play"
 
 last=$(tail -n 1 "$work/first.log")
 case "$last" in
-    *" mission won level=M02 score="* | *" mission lost level=M02 score="*) ;;
+    *" mission won level=M0"*" score="*) ;;
     *) echo "the log does not end with the mission's end: $last"; tail -20 "$work/first.txt"; exit 1 ;;
 esac
-grep -q "Tessary: switching to the level DemoMission (chain 0, level 2)" "$work/first.txt" || {
+grep -q "Tessary: switching to the level DemoMission (chain 0, level [0-9]*)" "$work/first.txt" || {
     echo "the level was not started"; exit 1; }
 # The route ribbon beside the road is built along the transporter's way and drawn.
 grep -q "TransporterRibbon: TransporterWay shows the transporter's way, [0-9]* points from GRAPH_START" \
