@@ -16,7 +16,7 @@
 # opened) does not change the orders' run; the win's results are checked in
 # the log and in the profile's files, and the score stored is the one the
 # end line tells. The energizer beside the road is switched on past the
-# gate and brings the fallen gate scorcher back (its log lines).
+# gate, charges and discharges (its log lines).
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -68,10 +68,11 @@ case "$last" in
             echo "the stored score ($stored) is not the end line's: $last"; exit 1; } ;;
 esac
 # The energizer east of the road, switched on once the squad is past the
-# gate, charges, discharges and brings the fallen gate scorcher back.
+# gate, charges and discharges (the orders' squad leaves the gate scorcher
+# standing, so it has nothing to bring back; MissionTest.cpp brings a fallen
+# tower back).
 for event in "sequence energizer Energizer on" "vacuum Energizer charged activated" \
-             "vacuum Energizer discharges records=1" "vacuum Energizer brings back 14.0,0.0,-20.0" \
-             "created ScorcherGate TOWER_SCORCHER"; do
+             "vacuum Energizer discharges records=0"; do
     found=$(grep -n " $event" "$work/first.log" | tail -n 1 | cut -d: -f1)
     [ -n "$found" ] && [ "$found" -gt "${line:-0}" ] || {
         echo "the log has no \"$event\" after the energizer's earlier steps"
