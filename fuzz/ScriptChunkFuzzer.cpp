@@ -3,10 +3,12 @@
 // loaded) into a state with the engine core and math script API (gLua,
 // gConsole, Time, Vector, ...), then run, collected and closed.
 //
-// The state is the game's own sandbox, not a reduced one: the host's
-// instruction budget stops loops, patterns and whatever pcall, xpcall or a
-// coroutine would try to keep running, and its memory limit bounds what a
-// chunk may take. A chunk that outlasts either is the host's fault.
+// The state is the game's own sandbox, not a reduced one, with the game's
+// own limits (the host's defaults): the instruction budgets of a call and of
+// a frame stop loops, patterns and whatever pcall, xpcall or a coroutine
+// would try to keep running, and the memory limit bounds what a chunk may
+// take, the records it makes included. A chunk that outlasts either is the
+// host's fault.
 //
 // Oracles: a precompiled chunk never loads; whatever the chunk does, the
 // stack is as before, the state still runs code, and closing it gives back
@@ -28,8 +30,6 @@
 namespace {
 
 constexpr size_t kMaxChunkBytes = 16384;
-constexpr size_t kMemoryLimit = 32u << 20;
-constexpr uint64_t kInstructionBudget = 200000;
 
 }  // namespace
 
@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     gLuaWrapper.AddBindingModule(&tolua_CoreScript_open);
     gLuaWrapper.AddEngineGlobal("gLua", "LuaWrapper", &gLuaWrapper);
     gLuaWrapper.AddEngineGlobal("gConsole", "GameConsole", &gConsole);
-    gLuaWrapper.SetMemoryLimit(kMemoryLimit);
-    gLuaWrapper.SetInstructionBudget(kInstructionBudget);
+    gLuaWrapper.SetMemoryLimit(LuaWrapper::kDefaultMemoryLimit);
+    gLuaWrapper.SetInstructionBudget(LuaWrapper::kDefaultInstructionBudget);
+    gLuaWrapper.SetFrameInstructionBudget(LuaWrapper::kDefaultFrameInstructionBudget);
     return 0;
 }
 
@@ -61,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(ran == 0);
     gLuaWrapper.Step(true);
     FUZZ_CHECK(lua_gettop(L) == 0);
+    FUZZ_CHECK(gLuaWrapper.GetMemoryInUse() <= LuaWrapper::kDefaultMemoryLimit);
 
-    // Each call from the engine has a fresh budget: the state must still run
-    // code after whatever happened.
+    // The next frame has a fresh budget: the state must still run code after
+    // whatever happened.
     FUZZ_CHECK(gLuaWrapper.ExecuteString("return 1") == 1);
     FUZZ_CHECK(lua_gettop(L) == 0);
 

@@ -14,6 +14,7 @@
 #include "game/gameplay/UnitFactory.h"
 #include "game/hud/HUDButtons.h"
 #include "game/hud/InWorldMarkers.h"
+#include "game/menus/MenuRoot.h"
 #include "game/mission/SinglePlayerMission.h"
 #include "game/online/GameCenterBridge.h"
 #include "game/profile/MissionResults.h"
@@ -351,6 +352,13 @@ void GameApplication::FollowSquad()
 
 void GameApplication::OnMissionStarted(const char* helpSequence)
 {
+    if (gGameSession) {
+        char level[64];
+        gGameSession->GetLevelId(level, sizeof(level));
+        gBattleEventLog.Record("mission start level=%s scene=%s difficulty=%u", level,
+                               gEntityManager.GetSceneFileName() ? gEntityManager.GetSceneFileName() : "",
+                               gGameSession->GetDifficulty());
+    }
     if (helpSequence && helpSequence[0]) {
         const bool started = gSequenceSystem.StartSequence(helpSequence, false, true) != nullptr;
         gBattleEventLog.Record("mission help %s %s", helpSequence, started ? "started" : "missing");
@@ -406,9 +414,8 @@ MissionResultsRecord GameApplication::StoreMissionResults(bool won, uint32_t sco
     char level[64];
     gGameSession->GetLevelId(level, sizeof(level));
     gBattleEventLog.Record("results level=%s %s score=%u best=%u medals=%u,%u%s%s", level, won ? "won" : "lost", score,
-                           profile_->GetMissionScore(level), gGameSession->GetRuthlessnessMedal(),
-                           gGameSession->GetEfficiencyMedal(), record.flag ? " flag=" : "",
-                           record.flag ? record.flag : "");
+                           profile_->GetMissionScore(level), record.ruthlessness, record.efficiency,
+                           record.flag ? " flag=" : "", record.flag ? record.flag : "");
     return record;
 }
 
@@ -433,6 +440,9 @@ LevelEndRecord GameApplication::RecordLevelResults(bool won)
         levelEnd_.newRuthlessness = record.newRuthlessness;
         levelEnd_.newEfficiency = record.newEfficiency;
     }
+    // Where the menus open once a won level's panel has closed.
+    if (won)
+        menuReturnPage_ = WonLevelReturnPage();
     // Only a campaign level opens the next one: an arena's chain is not the campaign's.
     if (!won || !mission)
         return levelEnd_;
@@ -450,10 +460,26 @@ void GameApplication::LogAnalyticsEvent(const char* event, const char* ruthlessn
         gConsole.Printf(SEVERITY_INFO, CHANNEL_GAME, "GameApplication: analytics %s", event);
 }
 
+uint32_t GameApplication::WonLevelReturnPage() const
+{
+    if (!gGameSession)
+        return 0;
+    // Read before the win moves the session on to the next level.
+    WonLevel won;
+    won.endless = !gGameSession->HasMission() && gGameSession->GetWaveManager();
+    won.endlessNumber = gGameSession->GetCurrentEndlessNumber();
+    won.trial = gGameSession->GetTrialMode() != 0;
+    won.chain = gGameSession->GetCurrentLevelChain() > 3 ? 0 : gGameSession->GetCurrentLevelChain();
+    won.level = gGameSession->GetCurrentLevelNumber();
+    won.levels = gLevelsList ? gLevelsList->GetLevelCount(won.chain) : 0;
+    return ReturnPageForWonLevel(won);
+}
+
 void GameApplication::EndLevel(uint32_t menuReturnPage)
 {
     RecordMissionEnd();
-    menuReturnPage_ = menuReturnPage;
+    if (menuReturnPage != 0)
+        menuReturnPage_ = menuReturnPage;
     if (gGameSession)
         gGameSession->DestroyModeObjects();
 }
@@ -471,6 +497,9 @@ void GameApplication::SwitchScene(const char* scene)
 
 void GameApplication::ShowInterruptionMenu()
 {
+    // After a lost level's panel: the in-game menu (restart, revert, exit).
+    if (OpenInGameMenuAfterLoss())
+        return;
     const char* scene = gEntityManager.GetSceneFileName();
     if (!scene || !scene[0])
         return;
@@ -501,8 +530,9 @@ void GameApplication::RecordMissionEnd()
     missionEndRecorded_ = true;
     const MissionResult result = mission->GetResult();
     const char* how = result == MISSION_WON ? "won" : (result == MISSION_LOST ? "lost" : "running");
-    const uint32_t score =
-        result == MISSION_RUNNING ? uint32_t(gGameSession->GetScore()) : gGameSession->GetFinalScore();
+    // A won mission's score takes its bonuses; a lost one keeps the score it
+    // played, as its results and its panel do.
+    const uint32_t score = result == MISSION_WON ? gGameSession->GetFinalScore() : uint32_t(gGameSession->GetScore());
     char level[sizeof(endedLevelId_)];
     if (endedLevelId_[0])
         std::snprintf(level, sizeof(level), "%s", endedLevelId_);
@@ -880,6 +910,8 @@ void GameApplication::OnActivate(bool)
         gConsole.Printf(SEVERITY_INFO, CHANNEL_FILES, "GameApplication: the profile takes in the cloud's copy");
         profile_->MergeFromCloud();
     }
+    // Every activation signs the player in again (the account may have changed meanwhile).
+    gGameCenterBridge.Authenticate();
     OnMenusActivated();
 }
 
@@ -935,6 +967,7 @@ void GameApplication::OnPauseTick()
     if (GetMission() || PlaysArena())
         blinks_.Update(GetCameraMode(), kLogicStepSeconds);
     MixSoundChannels(true);
+    ReadArenaMenuTaps();
     if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena()))
         hud->Update();
     else
@@ -1012,6 +1045,7 @@ void GameApplication::OnTick()
     if (PlaysArena() && gUnitFactory && arena_.IsRunning()) {
         StepLevel();
         MixSoundChannels(false);
+        ReadArenaMenuTaps();
         arena_.OnTick();
         if (MainScreen* hud = mainScreen_.Get())
             hud->Update();

@@ -257,6 +257,10 @@ public:
     // (its win or lost panel closed) or exit back to it.
     static void SetMenuLaunch(bool menus);
     static bool IsMenuLaunch();
+    // The player leaves a level for the front end (the in-game menu's exit
+    // of a run started with --level or --arena): the menu scene shows the
+    // menus from now on.
+    static void EnterFrontEnd();
     // The menus on the main screen; null before the menu scene or a level
     // made the main screen.
     MenuFrontEnd* GetMenus() const { return menus_.get(); }
@@ -372,12 +376,15 @@ public:
     LevelEndRecord RecordLevelEnd(bool won) override { return RecordLevelResults(won); }
     // The analytics event with its medal names, on the console.
     void LogAnalyticsEvent(const char* event, const char* ruthlessness, const char* efficiency) override;
-    // The end line told, the return page kept, the mission and arena released.
+    // The end line told, the return page kept (0 keeps the one the win
+    // chose), the mission and arena released.
     void EndLevel(uint32_t menuReturnPage) override;
     // A scene the data does not hold (the main menu, until it exists) is the
     // game's first scene.
     void SwitchScene(const char* scene) override;
-    // Until the interruption menu exists: the level starts again.
+    // The end of a lost level's panel: the in-game menu (restart, revert to
+    // the last checkpoint, exit) over the finished level; without the menus
+    // the level starts again.
     void ShowInterruptionMenu() override;
 
     // --- MissionActionHost: what the mission actions read of the game ---------------------------------
@@ -393,7 +400,13 @@ public:
     void SetNoUnitLostObjective() override;
     // The campaign mission's transporter unit (null: none).
     TransporterUnit* GetMissionTransporter() const override;
+    // The page a level's end asks the menus to open (2 campaign map, 3 and
+    // 4 the arenas, 5 the trials, 6 the campaign complete; 0 none), kept
+    // until the menu scene shows it.
     uint32_t GetMenuReturnPage() const { return menuReturnPage_; }
+    // The page of the level being won, read before the win moves the
+    // session on: the campaign complete after the campaign's last level.
+    uint32_t WonLevelReturnPage() const;
 
     // --- the saved game (SavedGame.h) -------------------------------------------------------------
     // 0 erases (a header of mode 0), 1 a level-start save, 2 a checkpoint.
@@ -401,7 +414,8 @@ public:
     // forbids saving, a level or checkpoint save with no mission (an arena),
     // a level-start save whose chain holds no such level (also a trial chain
     // with no level unlocked). The checkpoint event goes to the event log
-    // ("checkpoint saved scene=... resources=... units=... towers=...").
+    // ("checkpoint saved scene=... resources=... units=... towers=..." once
+    // the save's file was written, "checkpoint not saved scene=..." when not).
     bool SaveGame(int mode) override;
     // The header and the mode's blocks: the session, then for a checkpoint
     // the road path, the factory, the entity blinks, the squad, the mission,
@@ -462,6 +476,11 @@ private:
     void StepMenus();
     bool SwitchToStartSceneIfDue();
     void ReturnToMenusAfterLevel();
+    // An arena's taps while a menu is open over it.
+    void ReadArenaMenuTaps();
+    // The in-game menu over a lost level; false without the menus.
+    bool OpenInGameMenuAfterLoss();
+
     // Back from an interruption: a running level shows the interruption
     // menu (unless a menu is open); the menu scene's panel hears it.
     void OnMenusActivated();
@@ -511,7 +530,6 @@ private:
     std::unique_ptr<GameMenuHost> menuHost_;
     std::unique_ptr<MenuFrontEnd> menus_;
     bool inMenuScene_ = false;
-    bool menusShownOnce_ = false;
     bool endPanelSeen_ = false;
     EntityBlinkList blinks_;
     bool levelResetRequested_ = false;

@@ -10,6 +10,7 @@
 #include "game/launch/LumeretSocialUI.h"
 #include "game/menus/InGameMenus.h"
 #include "game/menus/MenuRoot.h"
+#include "game/mission/SinglePlayerMission.h"
 
 #include "Engine/composition/TovrinEngine.h"
 #include "Engine/loop/Game.h"
@@ -58,13 +59,20 @@ bool GameApplication::SwitchToStartSceneIfDue()
     return true;
 }
 
+void GameApplication::EnterFrontEnd()
+{
+    gMenuLaunch = true;
+}
+
 void GameApplication::PrepareMenus(const char* scene)
 {
     LumeretSocialUI::MenuSceneShown(scene && std::string(scene) == GameMenuHost::kMenuScene);
     inMenuScene_ = gMenuLaunch && scene && std::string(scene) == GameMenuHost::kMenuScene;
     endPanelSeen_ = false;
+    // Every level plays under the menus too (the in-game menu, the
+    // interruption menu), however it was started.
     MainScreen* hud = mainScreen_.Get();
-    if (!gMenuLaunch || !hud)
+    if (!hud)
         return;
     if (!menuHost_) {
         menuHost_ = std::make_unique<GameMenuHost>(*this);
@@ -79,14 +87,18 @@ void GameApplication::PrepareMenus(const char* scene)
         menus_->GetRoot()->ShowPanel(false, nullptr);
         return;
     }
-    // The menus over the menu scene: the logo at the first launch, the
-    // start menu when a level was left.
-    hud->SetMode(8, true);
-    const int page = menusShownOnce_ ? 8 : 10;
-    menusShownOnce_ = true;
+    // The menus over the menu scene open on the page the level was left
+    // for: a won level's (the campaign map with the next mission announced,
+    // an arena, the trials, the campaign complete) or the one its exit
+    // asked; otherwise the logo.
+    const uint32_t exitState = GetMenuReturnState();
+    const uint32_t page = menuReturnPage_ != 0 ? menuReturnPage_ : (exitState >= 2 && exitState <= 5 ? exitState : 0);
+    const int mode = ::MenuModeForReturnPage(page);
+    menuReturnPage_ = 0;
     SetMenuReturnState(0);
-    gBattleEventLog.Record("menu scene %s page %d", scene, page);
-    menus_->GetRoot()->ShowPanelForMode(page);
+    hud->SetMode(mode, true);
+    gBattleEventLog.Record("menu scene %s page %d", scene, mode);
+    menus_->GetRoot()->ShowPanelForMode(mode);
 }
 
 void GameApplication::StepMenus()
@@ -101,7 +113,11 @@ void GameApplication::StepMenus()
 void GameApplication::ReturnToMenusAfterLevel()
 {
     MainScreen* hud = mainScreen_.Get();
-    if (!gMenuLaunch || !hud || !gGameSession || !gGameSession->IsLevelFinished())
+    const SinglePlayerMission* mission = GetMission();
+    // A won level goes back to the menus; a lost one shows the in-game menu
+    // once its panel closes (ShowInterruptionMenu).
+    if (!gMenuLaunch || !hud || !gGameSession || !gGameSession->IsLevelFinished() || !mission ||
+        mission->GetResult() != MISSION_WON)
         return;
     // Once the level's end panel was shown and closed, back to the menus.
     if (hud->IsSummaryPanelShown()) {
@@ -111,11 +127,30 @@ void GameApplication::ReturnToMenusAfterLevel()
     if (!endPanelSeen_)
         return;
     endPanelSeen_ = false;
+    // The level's end line before its mission goes with the scene.
+    RecordMissionEnd();
     gBattleEventLog.Record("menu return after level");
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "Tessary: back to the menus");
     if (menus_ && menus_->GetInGameMenu()->IsShownFlag())
         menus_->GetInGameMenu()->SetShown(false, true, true);
     gGame.SwitchScene(GameMenuHost::kMenuScene, 0, nullptr);
+}
+
+void GameApplication::ReadArenaMenuTaps()
+{
+    // No tactical controller reads an arena's taps: an open menu takes them here.
+    if (menus_ && PlaysArena() && !inMenuScene_ && menus_->TakesTouches())
+        menus_->ReadTaps();
+}
+
+bool GameApplication::OpenInGameMenuAfterLoss()
+{
+    MainScreen* hud = mainScreen_.Get();
+    if (!menus_ || !hud || inMenuScene_ || !(GetMission() || PlaysArena()))
+        return false;
+    gBattleEventLog.Record("menu in-game after loss");
+    menus_->GetInGameMenu()->SetShown(true, false, true);
+    return true;
 }
 
 void GameApplication::OnMenusActivated()
@@ -126,8 +161,12 @@ void GameApplication::OnMenusActivated()
         menus_->GetRoot()->NotifyActivated();
         return;
     }
-    if (GetMission() && gGameSession && !gGameSession->IsLevelFinished() && !menus_->GetInGameMenu()->IsShownFlag() &&
-        !menus_->GetRoot()->IsActive()) {
+    // Any level that runs (a mission however started, an arena) pauses
+    // under the interruption menu, unless a menu or the HQ panel already
+    // holds it paused.
+    const MainScreen* hud = mainScreen_.Get();
+    if ((GetMission() || PlaysArena()) && gGameSession && !gGameSession->IsLevelFinished() &&
+        !menus_->GetInGameMenu()->IsShownFlag() && !menus_->GetRoot()->IsActive() && hud && !hud->IsHQPanelOpen()) {
         gBattleEventLog.Record("menu interruption");
         menus_->GetInterruption()->SetActive(true);
     }

@@ -103,8 +103,12 @@ bool GameApplication::SaveGame(int mode)
     }
     const bool stored = savedGame_.Store(stream->GetData(), stream->GetLength());
     if (mode == SAVEDGAME_CHECKPOINT) {
-        gBattleEventLog.Record("checkpoint saved scene=%s %s", gEntityManager.GetSceneFileName(),
-                               DescribeLevelState().c_str());
+        // Only a checkpoint whose file was written is one the player can go back to.
+        if (stored)
+            gBattleEventLog.Record("checkpoint saved scene=%s %s", gEntityManager.GetSceneFileName(),
+                                   DescribeLevelState().c_str());
+        else
+            gBattleEventLog.Record("checkpoint not saved scene=%s", gEntityManager.GetSceneFileName());
         if (MainScreen* hud = mainScreen_.Get())
             hud->ShowFloatingText("iPhone/MissionCommon/checkpoint");
     }

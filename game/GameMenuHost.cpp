@@ -30,6 +30,8 @@ void GameMenuHost::SwitchScene(const char* scene)
     if (!scene || !scene[0])
         return;
     gBattleEventLog.Record("menu switch-scene %s frame=%u", scene, gGame.GetFramesRun());
+    if (std::strcmp(scene, kMenuScene) == 0)
+        GameApplication::EnterFrontEnd();
     gGame.SwitchScene(scene, 0, nullptr);
 }
 
@@ -153,4 +155,9 @@ void GameMenuHost::ActivateSceneParameters(const char* name, float blendSeconds)
     Entity* entity = gEntityManager.FindEntityByName(name);
     if (entity && entity->GetType() == ENTITY_SCENEPARAMBOX)
         static_cast<SceneParametersEntity*>(entity)->Activate(0, blendSeconds);
+}
+
+void GameMenuHost::OnUnlockAnnounced(uint32_t chain, uint32_t levelNumber)
+{
+    gBattleEventLog.Record("menu announce chain=%u level=%u", chain, levelNumber);
 }

@@ -41,6 +41,8 @@ public:
     void ShowMissionArea(const char* area, bool shown, const Vector& colour) override;
     void MoveCameraTo(const Vector& position, bool jump) override;
     void ActivateSceneParameters(const char* name, float blendSeconds) override;
+    // Told to the event log ("menu announce chain=0 level=2").
+    void OnUnlockAnnounced(uint32_t chain, uint32_t levelNumber) override;
     MenuSettings& GetSettings() override { return settings_; }
     EngineMenuSettings& GetSettingsObject() { return settings_; }
 

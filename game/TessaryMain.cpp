@@ -22,6 +22,7 @@
 #include "game/scorecenter/ScoreCenterEntry.h"
 #include "net/NetSessionRun.h"
 #include "platform/services/AudioOutput.h"
+#include "platform/services/DeviceFolder.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/LaunchSettings.h"
@@ -29,6 +30,7 @@
 #include "sound/AudioDevice.h"
 #include "sound/SoundEngine.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -100,7 +102,8 @@ void PrintUsage(FILE* out)
                  "                      client's reliable calls, ends when the client has left\n"
                  "  --join HOST:PORT    join that host (no game), send reliable calls, leave once answered\n"
                  "  --frames N          quit after N presented frames (at least the game's first one)\n"
-                 "  --seconds S         quit after S seconds (default 5 when no --frames is given)\n"
+                 "  --seconds S         quit after S seconds (default 5 when no --frames is given; a --window\n"
+                 "                      run plays until its window is closed)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
                  "  --size WxH          screen size in pixels (default 1280x720)\n"
                  "  --platform ID       device class 0-5 (default 0, or the device model's)\n"
@@ -118,7 +121,7 @@ void PrintUsage(FILE* out)
                  "  --offers-host URL   the publisher's offers host (http only to this machine), in place of the\n"
                  "                      launch settings' one; its ready offers show as tiles over the game\n"
                  "  --profile FILTER    show the profiler panels of the counters whose names contain FILTER\n"
-                 "  --input FILE        scripted touches and lifecycle events, at most 1 MiB (see README)\n"
+                 "  --input FILE        scripted touches and lifecycle events, at most 1 MiB (see docs/game-runs.md)\n"
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
                  "  --fast-gpu          treat the GPU as one that affords the zoom blur (as the phone's fast GPUs\n"
                  "                      do): the scene's zoom blur is drawn at quality levels above 2\n"
@@ -389,7 +392,8 @@ Options ParseOptions(int argc, char** argv)
         options.error = "--menus starts the front end's own scene; --scene cannot be given with it";
     if (options.error.empty() && options.fixedStep && options.frameTime > 0.0f)
         options.error = "--fixed-step counts every frame as one step's time; --frame-time cannot be given with it";
-    if (!framesGiven && options.shell.seconds < 0.0)
+    // A window is played by hand: it runs until it is closed.
+    if (!framesGiven && options.shell.seconds < 0.0 && !options.shell.window)
         options.shell.seconds = 5.0;
     // The device model decides what --platform and --size leave open.
     if (const DeviceModel device = DescribeDeviceModel(options.shell.deviceModel); device.known) {
@@ -424,11 +428,14 @@ int PrintServicesReport(const std::string& documentsFolder)
     const std::string documents = documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : documentsFolder;
     GameServices services(GameServices::DefaultPath(documents));
     if (!services.OpenForReading()) {
-        std::fprintf(stderr, "tessary: no game services database at %s\n", services.GetPath().c_str());
+        std::fprintf(stderr, "tessary: no game services database at %s: %s\n", services.GetPath().c_str(),
+                     services.GetOpenError().c_str());
         return 1;
     }
     std::printf("game services %s (schema %d), local player %s\n", services.GetPath().c_str(),
                 services.GetSchemaVersion(), services.GetPlayerId());
+    if (access((services.GetPath() + ".damaged").c_str(), F_OK) == 0)
+        std::printf("a damaged database is kept beside it as %s.damaged\n", services.GetPath().c_str());
     const std::vector<GameServicesAchievement> achievements = services.LoadAchievements();
     std::printf("achievements: %zu\n", achievements.size());
     for (const GameServicesAchievement& achievement : achievements)
@@ -445,6 +452,9 @@ int PrintServicesReport(const std::string& documentsFolder)
 // The longest start-up script read from this machine's files.
 constexpr size_t kMaxScriptBytes = size_t(4) << 20;
 
+// A --host or --join session reads it between its passes.
+std::atomic<bool> gNetSessionStop{false};
+
 extern "C" void OnTerminationSignal(int number)
 {
     // The first signal ends the run cleanly; a second one ends it at once,
@@ -456,6 +466,7 @@ extern "C" void OnTerminationSignal(int number)
         _exit(128 + number);
     }
     received = 1;
+    gNetSessionStop.store(true);
     AppShell::RequestTermination();
 }
 
@@ -540,6 +551,29 @@ std::string CheckDocumentsFolder(const std::string& folder)
         return std::strerror(errno);
     close(fd);
     unlink(probe.c_str());
+    return std::string();
+}
+
+// Why a folder could never be made or written, without making anything:
+// a part of its path that is no folder, or a missing part whose parent may
+// not be written. Empty when nothing is in its way.
+std::string CheckFolderCanBeMade(const std::string& folder)
+{
+    std::string existing;
+    for (size_t at = 0; at != std::string::npos;) {
+        at = folder.find('/', at + 1);
+        const std::string path = folder.substr(0, at);
+        struct stat info {};
+        if (path.empty())
+            continue;
+        if (stat(path.c_str(), &info) != 0)
+            break;
+        if (!S_ISDIR(info.st_mode))
+            return path == folder ? "it is not a folder" : "cannot make " + folder + ": " + std::strerror(ENOTDIR);
+        existing = path;
+    }
+    if (!existing.empty() && access(existing.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
     return std::string();
 }
 
@@ -656,6 +690,7 @@ int main(int argc, char** argv)
         output.minimumSeverity = options.logLevel;
         output.filePath = options.logFile.empty() ? nullptr : options.logFile.c_str();
         gConsole.Start(output);
+        options.net.stop = &gNetSessionStop;
         const int result = RunNetSession(options.net);
         gConsole.Close();
         return result;
@@ -686,6 +721,18 @@ int main(int argc, char** argv)
         gSoundEngine.SetSteppedClock(options.fixedStep || options.frameTime > 0.0f);
     }
 
+    // The device folder keeps the cloud's copy of the progress: one that can
+    // never be made is refused before any folder is made.
+    const std::string device =
+        options.launch.deviceFolder.empty() ? DeviceFolder::GetDefault() : options.launch.deviceFolder;
+    if (const std::string why = CheckFolderCanBeMade(device); !why.empty()) {
+        std::fprintf(stderr,
+                     "tessary: the device folder %s cannot be written (%s): the cloud copy of the player's "
+                     "progress could not be kept\n",
+                     device.c_str(), why.c_str());
+        return 2;
+    }
+
     // Last, as it makes the folder: the refusals above leave none behind.
     const std::string documents =
         options.shell.documentsFolder.empty() ? std::string(GetDefaultDocumentsPath()) : options.shell.documentsFolder;
@@ -694,6 +741,13 @@ int main(int argc, char** argv)
                      "tessary: the documents folder %s cannot be written (%s): the player's progress "
                      "could not be saved\n",
                      documents.c_str(), why.c_str());
+        return 2;
+    }
+    if (const std::string why = CheckDocumentsFolder(device); !why.empty()) {
+        std::fprintf(stderr,
+                     "tessary: the device folder %s cannot be written (%s): the cloud copy of the player's "
+                     "progress could not be kept\n",
+                     device.c_str(), why.c_str());
         return 2;
     }
 
@@ -759,6 +813,12 @@ int main(int argc, char** argv)
     int status = shell.Run(options.shell);
     MissionEndHost::SetRatingEventSink(nullptr);
     WinLostPanel::SetHost(nullptr);
+    // Until the player accepts the terms the game clock waits on the terms
+    // screen, and with it every call the script scheduled.
+    if (!options.script.empty() && !TessaryAppDelegate::IsAgeGatePassed())
+        gConsole.Printf(SEVERITY_WARNING, CHANNEL_SCRIPT,
+                        "tessary: the terms screen waited for the player: the script's scheduled calls did not run "
+                        "(accept the terms first, as tests/game/AcceptTerms.sh does for a documents folder)");
     launch.Shutdown();
     // The sound thread has stopped: a capture that could not be written fails the run.
     if (capture && capture->Failed()) {

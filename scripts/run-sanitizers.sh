@@ -56,6 +56,7 @@ tsan_programs=(
   "lumeret_core_tests:"
   "lumeret_records_tests:"
   "game_online_tests:"
+  "platform_services_tests:"
 )
 
 # Sanitizer builds: clang without optimisation and with line tables only

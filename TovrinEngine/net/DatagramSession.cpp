@@ -3,17 +3,45 @@
 #include "core/base/GameConsole.h"
 #include "net/NetConstants.h"
 
+#include <chrono>
 #include <cstring>
+#include <random>
 
 namespace {
 constexpr int kChannel = CHANNEL_NET;
 constexpr uint8_t kConnectTag[4] = {'T', 'S', 'Y', '1'};
 constexpr uint64_t kRetryUs = 250000;
 constexpr uint64_t kKeepAliveUs = 200000;
+constexpr uint32_t kCookieBytes = 8;
+
+uint64_t Mix(uint64_t value)
+{
+    value += 0x9E3779B97F4A7C15ull;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+    return value ^ (value >> 31);
+}
 }  // namespace
 
 DatagramSession::DatagramSession(std::unique_ptr<DatagramSocket> socket) : socket_(std::move(socket))
 {
+    std::random_device device;
+    cookieSecret_ =
+        (uint64_t(device()) << 32) ^ device() ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+uint64_t DatagramSession::CookieOf(const NetAddress& address) const
+{
+    const uint64_t cookie = Mix(cookieSecret_ ^ Mix((uint64_t(address.ip) << 16) | address.port));
+    return cookie ? cookie : 1;
+}
+
+void DatagramSession::SendConnect(Peer& server)
+{
+    uint8_t payload[4 + kCookieBytes];
+    std::memcpy(payload, kConnectTag, 4);
+    std::memcpy(payload + 4, &cookie_, kCookieBytes);
+    SendFrame(server, FRAME_CONNECT, payload, cookie_ ? 4 + kCookieBytes : 4);
 }
 
 DatagramSession::~DatagramSession()
@@ -69,11 +97,13 @@ void DatagramSession::Join(const char* host, uint16_t port, NetworkSessionListen
         return;
     }
     if (!socket_->Open(0)) {
+        gConsole.Printf(SEVERITY_WARNING, kChannel, "Network session: no socket could be opened to join %s", host);
         listener.OnSessionError(NETERROR_PORT_IN_USE);
         return;
     }
     role_ = Role::CLIENT;
     leaving_ = false;
+    cookie_ = 0;
     listener.OnJoinStarted();
     Peer server;
     server.id = 0;
@@ -82,7 +112,7 @@ void DatagramSession::Join(const char* host, uint16_t port, NetworkSessionListen
     server.lastHeardUs = nowUs_;
     server.lastRetryUs = nowUs_;
     peers_.push_back(server);
-    SendFrame(peers_.back(), FRAME_CONNECT, kConnectTag, 4);
+    SendConnect(peers_.back());
     gConsole.Printf(SEVERITY_PRINT, kChannel, "Network session: joining %s port %u", host, unsigned(port));
 }
 
@@ -154,8 +184,20 @@ void DatagramSession::Handle(NetworkSessionListener& listener, const NetAddress&
     Peer* peer = FindPeer(from);
     const uint8_t frame = data[0];
     if (!peer) {
-        const bool acceptable = role_ == Role::HOST && !leaving_ && frame == FRAME_CONNECT && size == 5 &&
-                                std::memcmp(data + 1, kConnectTag, 4) == 0 && peers_.size() < kMaxPeers;
+        const bool tagged = role_ == Role::HOST && !leaving_ && frame == FRAME_CONNECT &&
+                            (size == 5 || size == 5 + kCookieBytes) && std::memcmp(data + 1, kConnectTag, 4) == 0;
+        if (tagged && size == 5) {
+            // Nothing is kept: the cookie proves the address on the next connect.
+            uint8_t answer[1 + kCookieBytes] = {FRAME_COOKIE};
+            const uint64_t cookie = CookieOf(from);
+            std::memcpy(answer + 1, &cookie, kCookieBytes);
+            socket_->SendTo(from, answer, sizeof(answer));
+            return;
+        }
+        uint64_t cookie = 0;
+        if (tagged)
+            std::memcpy(&cookie, data + 5, kCookieBytes);
+        const bool acceptable = tagged && cookie == CookieOf(from) && peers_.size() < kMaxPeers;
         if (!acceptable) {
             // A peer whose bye we answered already repeats it: our answer was lost.
             if (frame == FRAME_BYE && size == 1) {
@@ -188,6 +230,13 @@ void DatagramSession::Handle(NetworkSessionListener& listener, const NetAddress&
         // The client's repeat: our accept was lost.
         if (role_ == Role::HOST && peer->state == PeerState::CONNECTED)
             SendFrame(*peer, FRAME_ACCEPT);
+        return;
+    case FRAME_COOKIE:
+        if (role_ == Role::CLIENT && peer->state == PeerState::CONNECTING && size == 1 + kCookieBytes) {
+            std::memcpy(&cookie_, data + 1, kCookieBytes);
+            peer->lastRetryUs = nowUs_;
+            SendConnect(*peer);
+        }
         return;
     case FRAME_ACCEPT:
         if (role_ == Role::CLIENT && peer->state == PeerState::CONNECTING) {
@@ -286,7 +335,7 @@ void DatagramSession::Poll(NetworkSessionListener& listener, uint64_t nowUs)
         }
         if (peer->state == PeerState::CONNECTING && nowUs - peer->lastRetryUs >= kRetryUs) {
             peer->lastRetryUs = nowUs;
-            SendFrame(*peer, FRAME_CONNECT, kConnectTag, 4);
+            SendConnect(*peer);
         } else if (peer->state == PeerState::LEAVING && nowUs - peer->lastRetryUs >= kRetryUs) {
             peer->lastRetryUs = nowUs;
             SendFrame(*peer, FRAME_BYE);

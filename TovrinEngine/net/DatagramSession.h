@@ -6,18 +6,23 @@
 //
 //   0 game packet    the engine's game packet follows
 //   1 time sync      the 13-byte time-sync packet follows
-//   2 connect        4 bytes "TSY1": a client asks to join
+//   2 connect        4 bytes "TSY1", then the host's 8-byte cookie once
+//                    the host gave one: a client asks to join
 //   3 accept         the host took the client
 //   4 bye            the sender leaves; answered by 5
 //   5 bye answer
 //   6 keep-alive     sent when nothing else went out for 200 ms
 //   7 refuse         the host would not take the client
+//   8 cookie         8 bytes: the host's answer to a connect without one
 //
-// The host considers a connect only from an address it does not know yet,
-// while fewer than kMaxPeers are known and only with the right tag;
-// everything else from an unknown address is dropped and counted. Such a
-// peer waits, unanswered, for the engine's verdict (AnswerConnecting): only
-// an accepted one is told so and may send game packets. A client repeats its
+// A connect from an address the host does not know yet, with the right tag
+// and no cookie, is answered with a cookie made from the address and a
+// secret of the session, and the host keeps nothing of it: only a peer that
+// receives at its address can repeat the connect with that cookie, and only
+// then does it take one of the kMaxPeers slots. Everything else from an
+// unknown address is dropped and counted. Such a peer waits, unanswered,
+// for the engine's verdict (AnswerConnecting): only an accepted one is told
+// so and may send game packets. A client repeats its
 // connect every 250 ms until accepted; a peer silent for the time-out is
 // reported gone with NETERROR_TIMEOUT, as is a join the host never answers.
 // Engine thread only.
@@ -62,6 +67,7 @@ private:
         FRAME_BYE_ANSWER = 5,
         FRAME_KEEPALIVE = 6,
         FRAME_REFUSE = 7,
+        FRAME_COOKIE = 8,
     };
     // AWAITING: a host's peer before the engine's verdict.
     enum class PeerState { CONNECTING, AWAITING, CONNECTED, LEAVING };
@@ -81,12 +87,17 @@ private:
     void Handle(NetworkSessionListener& listener, const NetAddress& from, const uint8_t* data, uint32_t size);
     void RemovePeer(int32_t id);
     void CloseIfIdle();
+    uint64_t CookieOf(const NetAddress& address) const;
+    void SendConnect(Peer& server);
 
     std::unique_ptr<DatagramSocket> socket_;
     Role role_ = Role::NONE;
     bool leaving_ = false;
     std::vector<Peer> peers_;
     int32_t nextPeerId_ = 1;
+    uint64_t cookieSecret_ = 0;
+    // A client's cookie from its host (0: none yet).
+    uint64_t cookie_ = 0;
     uint64_t timeoutUs_ = 5000000;
     uint64_t nowUs_ = 0;
     bool started_ = false;  // nowUs_ is known

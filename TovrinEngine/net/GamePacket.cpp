@@ -64,6 +64,8 @@ GamePacketVerdict ParseGamePacket(const uint8_t* bytes, uint32_t size, GamePacke
     out.calls.clear();
     out.texts.clear();
     PacketReader& reader = out.header;
+    if (size > netbits::kPacketBytes)
+        return GamePacketVerdict::OVERSIZED;
     if (!reader.Init(bytes, size))
         return GamePacketVerdict::SHORT_HEADER;
 
@@ -123,6 +125,7 @@ const char* GamePacketVerdictName(GamePacketVerdict verdict)
     switch (verdict) {
     case GamePacketVerdict::OK: return "ok";
     case GamePacketVerdict::SHORT_HEADER: return "short header";
+    case GamePacketVerdict::OVERSIZED: return "larger than a packet";
     case GamePacketVerdict::TRUNCATED: return "truncated";
     case GamePacketVerdict::BAD_RECORD: return "record beyond its limits";
     case GamePacketVerdict::TRAILING_BYTES: return "trailing bytes";

@@ -66,7 +66,8 @@ struct GamePacketContents {
 
 enum class GamePacketVerdict {
     OK,
-    SHORT_HEADER,    // fewer bytes than a header, or more than a packet
+    SHORT_HEADER,    // fewer bytes than a header
+    OVERSIZED,       // more bytes than a packet
     TRUNCATED,       // an item runs past the packet's end
     BAD_RECORD,      // an argument record, text or entity update beyond its limits
     TRAILING_BYTES,  // whole bytes left behind the last item

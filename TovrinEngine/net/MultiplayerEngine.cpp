@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -135,7 +137,22 @@ void MultiplayerEngine::InitRemotePlayers(uint32_t count)
 
 Player* MultiplayerEngine::GetRemotePlayer(uint32_t index)
 {
-    return index == 0 && !remotePlayers_.empty() ? remotePlayers_[0].get() : nullptr;
+    return index < remotePlayers_.size() ? remotePlayers_[index].get() : nullptr;
+}
+
+Player* MultiplayerEngine::SeatPlayer(int32_t peer)
+{
+    if (Player* player = FindPlayer(peer))
+        return player;
+    // A seat whose peer left goes to the newcomer: a player who rejoins (a
+    // new peer id) takes back the first free seat and what it owns.
+    for (auto& player : remotePlayers_)
+        if (!player->IsConnected()) {
+            player->SetPeerId(peer);
+            return player.get();
+        }
+    remotePlayers_.push_back(std::make_unique<Player>(false, peer));
+    return remotePlayers_.back().get();
 }
 
 Player* MultiplayerEngine::FindPlayer(int32_t peer)
@@ -201,7 +218,7 @@ void MultiplayerEngine::DispatchCallback(uint32_t id, CommandQueue& reader)
     }
     case CALLBACK_CONNECTED: {
         reader.ReadValue(value);
-        Player* player = FindPlayer(int32_t(value));
+        Player* player = mode_ == SessionMode::SERVER ? SeatPlayer(int32_t(value)) : FindPlayer(int32_t(value));
         gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: peer %d connected", int(value));
         if (player)
             player->SetConnected(true);
@@ -397,7 +414,11 @@ bool MultiplayerEngine::HandleMessage(uint32_t id, CommandQueue& reader)
             PostCallback(CALLBACK_JOINED, uint32_t(NETERROR_INVALIDSTATE));
             break;
         }
+        // A join the session refuses at once (an address it cannot reach, a
+        // socket it cannot open) is answered as a failed join.
+        joining_ = true;
         session_.Join(name, uint16_t(port), *this);
+        joining_ = false;
         break;
     }
     case COMMAND_LEAVE: {
@@ -478,6 +499,8 @@ MultiplayerEngine::PeerRecord* MultiplayerEngine::FindPeer(int32_t id)
 
 void MultiplayerEngine::ResetPeers()
 {
+    for (PeerRecord& peer : peers_)
+        FlushPeerWarnings(peer);
     peers_.clear();
     states_.clear();
     resetPending_ = false;
@@ -667,13 +690,43 @@ void MultiplayerEngine::FinishAndSend(PeerRecord& peer, PacketWriter& writer)
 
 // --- engine thread: receiving -------------------------------------------------------------------
 
-void MultiplayerEngine::RefusePacket(int32_t peer, const char* why)
+void MultiplayerEngine::WarnPeer(PeerRecord& peer, const char* format, ...)
+{
+    WarningBudget& budget = peer.warnings;
+    const uint64_t now = Now();
+    if (now - budget.windowStartUs >= kWarningWindowUs || now < budget.windowStartUs) {
+        FlushPeerWarnings(peer);
+        budget.windowStartUs = now;
+        budget.printed = 0;
+    }
+    if (budget.printed >= kWarningsPerWindow) {
+        ++budget.held;
+        heldWarnings_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    ++budget.printed;
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    gConsole.Printf(SEVERITY_WARNING, kChannel, "%s", line);
+}
+
+void MultiplayerEngine::FlushPeerWarnings(PeerRecord& peer)
+{
+    if (peer.warnings.held == 0)
+        return;
+    gConsole.Printf(SEVERITY_WARNING, kChannel, "MultiplayerEngine: %llu more warnings about peer %d held back",
+                    static_cast<unsigned long long>(peer.warnings.held), int(peer.id));
+    peer.warnings.held = 0;
+}
+
+void MultiplayerEngine::RefusePacket(PeerRecord& peer, const char* why)
 {
     const uint64_t count = refusedPackets_.fetch_add(1, std::memory_order_relaxed) + 1;
-    // The first and then every hundredth: a hostile peer cannot flood the log.
-    if (count == 1 || count % 100 == 0)
-        gConsole.Printf(SEVERITY_WARNING, kChannel, "MultiplayerEngine: packet of peer %d refused (%s), %llu so far",
-                        int(peer), why, static_cast<unsigned long long>(count));
+    WarnPeer(peer, "MultiplayerEngine: packet of peer %d refused (%s), %llu so far", int(peer.id), why,
+             static_cast<unsigned long long>(count));
 }
 
 void MultiplayerEngine::ReceiveGamePacket(PeerRecord& peer, const uint8_t* data, uint32_t size)
@@ -681,7 +734,7 @@ void MultiplayerEngine::ReceiveGamePacket(PeerRecord& peer, const uint8_t* data,
     GamePacketContents packet;
     const GamePacketVerdict verdict = ParseGamePacket(data, size, packet);
     if (verdict != GamePacketVerdict::OK) {
-        RefusePacket(peer.id, GamePacketVerdictName(verdict));
+        RefusePacket(peer, GamePacketVerdictName(verdict));
         return;
     }
     const PacketReader& header = packet.header;
@@ -700,8 +753,14 @@ void MultiplayerEngine::ReceiveGamePacket(PeerRecord& peer, const uint8_t* data,
     peer.lastTextAcked = std::max(peer.lastTextAcked, header.GetLastTextReceived());
 
     uint64_t localTime = 0;
-    if (!peer.timeSync.AcceptServerTime(header.GetUpdateTimeUs(), localTime))
+    switch (peer.timeSync.AcceptServerTime(header.GetUpdateTimeUs(), Now(), localTime)) {
+    case TimeSync::ServerTime::ACCEPTED: break;
+    case TimeSync::ServerTime::LATE:
+        WarnPeer(peer, "Invalid update packetServerTimeUS: %f lastServerTimeUS: %f", double(header.GetUpdateTimeUs()),
+                 double(peer.timeSync.GetLastServerTimeUs()));
         return;
+    case TimeSync::ServerTime::FAR_OFF: RefusePacket(peer, "time outside the peer's clock"); return;
+    }
     if (header.GetUpdateTimeUs() != peer.lastUpdateTimeUs) {
         peer.lastUpdateTimeUs = header.GetUpdateTimeUs();
         peer.partsReceived = 1;
@@ -782,8 +841,7 @@ void MultiplayerEngine::ProcessAck(PeerRecord& peer, uint16_t packetId)
         peer.ring[i].acks.clear();
         return;
     }
-    gConsole.Printf(SEVERITY_WARNING, kChannel, "Packet ack not found PacketID:%u CurrPacketID:%u", unsigned(packetId),
-                    unsigned(peer.nextPacketId));
+    WarnPeer(peer, "Packet ack not found PacketID:%u CurrPacketID:%u", unsigned(packetId), unsigned(peer.nextPacketId));
 }
 
 // --- engine thread: session reports ------------------------------------------------------------
@@ -798,7 +856,7 @@ uint32_t MultiplayerEngine::OnSessionError(uint32_t error)
 {
     if (state_ != State::NONE)
         PostCallback(CALLBACK_DISCONNECTED, error);
-    else if (role_ == Role::CLIENT)
+    else if (role_ == Role::CLIENT || joining_)
         PostCallback(CALLBACK_JOINED, error);
     else
         PostCallback(CALLBACK_HOSTED, error);
@@ -873,6 +931,7 @@ void MultiplayerEngine::OnPeerDisconnected(int32_t peerId, uint32_t reason)
         PostCallback(CALLBACK_PLAYER_GONE, uint32_t(peerId), reason);
     }
     if (known) {
+        FlushPeerWarnings(*at);
         peers_.erase(at);
         ReevaluateAll();
     }
@@ -887,7 +946,7 @@ void MultiplayerEngine::OnPacketReceived(int32_t peerId, const uint8_t* data, ui
         TimeSyncPacket packet;
         TimeSyncPacket answer;
         if (!packet.Decode(data, size)) {
-            RefusePacket(peerId, "time sync of the wrong size");
+            RefusePacket(*peer, "time sync of the wrong size");
             return;
         }
         if (peer->timeSync.OnTimePacket(Now(), packet, answer)) {

@@ -101,6 +101,9 @@ public:
     static constexpr int kWaitMilliseconds = 50;
     static constexpr uint32_t kRingRecords = 100;
     static constexpr uint32_t kMaxChatUnits = 127;
+    // Warnings about one peer: at most this many lines per window, then a count.
+    static constexpr uint32_t kWarningsPerWindow = 5;
+    static constexpr uint64_t kWarningWindowUs = 10000000;
 
     // The engine drives the session on its thread; the session outlives the engine.
     explicit MultiplayerEngine(NetworkSession& session);
@@ -142,9 +145,13 @@ public:
     bool IsClient() const { return mode_ == SessionMode::CLIENT; }
     bool HasAuthority() const { return mode_ != SessionMode::CLIENT; }
     bool IsInSession() const { return inSession_ == 1; }
-    // count: at most 1.
+    // The remote players' seats before anyone joined: count at most 1 (peer
+    // id 1). Every peer a server takes is a remote player with its own
+    // replication: it takes a seat whose peer left (its peer id becomes the
+    // newcomer's), else a new seat is added.
     void InitRemotePlayers(uint32_t count);
     Player* GetLocalPlayer() { return localPlayer_.get(); }
+    // The index-th seat (0 the first); null past the last.
     Player* GetRemotePlayer(uint32_t index);
     // The server's update time of the last complete update, local clock.
     uint64_t GetReceivedUpdateTimeUs() const { return receivedUpdateTimeUs_; }
@@ -167,7 +174,8 @@ public:
     bool LobbyGetMemberReady(uint32_t) const { return false; }
 
     // --- statistics (any thread) ----------------------------------------------------------
-    // Received packets refused as short, truncated or beyond the record limits.
+    // Received packets refused as short, oversized, truncated, beyond the
+    // record limits, or stamped with a time outside the peer's clock.
     uint64_t GetRefusedPackets() const { return refusedPackets_.load(std::memory_order_relaxed); }
     // Received packets dropped as repeats of one taken before.
     uint64_t GetRepeatedPackets() const { return repeatedPackets_.load(std::memory_order_relaxed); }
@@ -176,6 +184,8 @@ public:
     uint64_t GetReceivedEntityUpdates() const { return receivedUpdates_.load(std::memory_order_relaxed); }
     // Entity updates a client passed on to the application thread (after the filter).
     uint64_t GetPostedEntityUpdates() const { return postedUpdates_.load(std::memory_order_relaxed); }
+    // Warnings about peers held back by the per-peer limit (counted in their count lines).
+    uint64_t GetHeldWarnings() const { return heldWarnings_.load(std::memory_order_relaxed); }
 
     // --- NetworkSessionListener (engine thread) --------------------------------------------
     void OnHostStarted() override;
@@ -240,8 +250,17 @@ private:
         uint8_t lastTemplate[kIds] = {};
     };
 
+    // What one peer made this side warn about: a few lines per window, then
+    // one line with the count of the rest, so a peer cannot flood the log.
+    struct WarningBudget {
+        uint64_t windowStartUs = 0;
+        uint32_t printed = 0;
+        uint64_t held = 0;
+    };
+
     struct PeerRecord {
         int32_t id = -1;
+        WarningBudget warnings;
         std::unique_ptr<PeerEntities> entities = std::make_unique<PeerEntities>();
         uint32_t packetsSent = 0;
         uint32_t syncState = PLAYERSYNCSTATE_NONE;
@@ -293,13 +312,18 @@ private:
     void SendCallReferences(PeerRecord& peer, PacketWriter& writer, const NetMessage& message);
     bool BuildItem(const PeerRecord& peer, uint16_t id, EntityUpdateItem& item);
     void ReceiveUpdate(PeerRecord& peer, const EntityUpdateItem& item, uint64_t localTime);
-    void RefusePacket(int32_t peer, const char* why);
+    void RefusePacket(PeerRecord& peer, const char* why);
+    void WarnPeer(PeerRecord& peer, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The count line of the warnings held back in the peer's last window.
+    void FlushPeerWarnings(PeerRecord& peer);
     template <class... T>
     void PostCallback(uint32_t id, const T&... values);
     bool BeginCallback(uint32_t id, uint32_t payloadBytes);
 
     // Application thread.
     Player* FindPlayer(int32_t peer);
+    // The player of a peer the server took: its own, a free seat, or a new one.
+    Player* SeatPlayer(int32_t peer);
     void DispatchCallback(uint32_t id, CommandQueue& reader);
 
     NetworkSession& session_;
@@ -319,6 +343,8 @@ private:
     std::vector<PeerRecord> peers_;
     TemplateGuidTable templates_;
     bool resetPending_ = false;
+    // Inside the session's Join: its errors answer the join.
+    bool joining_ = false;
     State state_ = State::NONE;
     Role role_ = Role::NONE;
     uint64_t updateTimeUs_ = 0;
@@ -332,4 +358,5 @@ private:
     std::atomic<uint64_t> repeatedPackets_{0};
     std::atomic<uint64_t> receivedUpdates_{0};
     std::atomic<uint64_t> postedUpdates_{0};
+    std::atomic<uint64_t> heldWarnings_{0};
 };

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,13 +28,13 @@ struct SessionRecorder : MultiplayerDelegate {
     bool peerLeft = false;
     uint32_t received = 0;
     bool inOrder = true;
-    std::vector<int32_t> toAnswer;
+    std::vector<std::pair<Player*, int32_t>> toAnswer;
 
     void OnGameHosted(uint32_t result) override { (result == 0 ? hosted : failed) = true; }
     void OnGameJoined(uint32_t result) override { (result == 0 ? joined : failed) = true; }
     void OnGameDisconnected(uint32_t) override { ended = true; }
     void OnPlayerDisconnected(Player*, uint32_t) override { peerLeft = true; }
-    void OnReplicatedMethodCall(Player*, const NetMessage& message) override
+    void OnReplicatedMethodCall(Player* player, const NetMessage& message) override
     {
         const int32_t value = message.GetInt(0);
         gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: reliable call %d received", int(value));
@@ -41,7 +43,7 @@ struct SessionRecorder : MultiplayerDelegate {
             inOrder = false;
         ++received;
         if (value < kAnswerOffset)
-            toAnswer.push_back(value);
+            toAnswer.emplace_back(player, value);
     }
 };
 
@@ -90,10 +92,20 @@ int RunNetSession(const NetSessionRunOptions& options)
     const auto start = std::chrono::steady_clock::now();
     bool sent = false;
     bool leaving = false;
+    bool stopped = false;
     int result = 1;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         const double elapsed = std::chrono::duration<double>(now - start).count();
+        if (options.stop && options.stop->load()) {
+            gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: stop requested, leaving at once");
+            engine.Disconnect(true);
+            engine.Sync();
+            engine.ProcessMessages();
+            stopped = true;
+            result = 0;
+            break;
+        }
         if (elapsed > options.seconds) {
             gConsole.Printf(SEVERITY_ERROR, kChannel, "Multiplayer: gave up after %.0f s", options.seconds);
             break;
@@ -104,8 +116,8 @@ int RunNetSession(const NetSessionRunOptions& options)
         if (recorder.failed)
             break;
         if (options.host) {
-            for (int32_t value : recorder.toAnswer)
-                engine.SendMethodCall(engine.GetRemotePlayer(0), Hello(kAnswerOffset + value), true);
+            for (const auto& [player, value] : recorder.toAnswer)
+                engine.SendMethodCall(player, Hello(kAnswerOffset + value), true);
             recorder.toAnswer.clear();
             // Done once the client had all its calls answered and left.
             if (recorder.peerLeft) {
@@ -135,6 +147,9 @@ int RunNetSession(const NetSessionRunOptions& options)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     engine.Stop();
-    gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: session over (%s)", result == 0 ? "ok" : "failed");
+    gConsole.Printf(SEVERITY_PRINT, kChannel, "Multiplayer: session over (%s)",
+                    stopped       ? "stopped"
+                    : result == 0 ? "ok"
+                                  : "failed");
     return result;
 }

@@ -23,6 +23,9 @@ public:
     bool IsConnected() const { return connected_; }
     void SetConnected(bool connected) { connected_ = connected; }
     int32_t GetPeerId() const { return peerId_; }
+    // A remote player's seat passes to the next peer that joins once its
+    // peer left (the multiplayer engine does this).
+    void SetPeerId(int32_t peerId) { peerId_ = peerId; }
     uint32_t GetControllerIndex() const { return controllerIndex_; }
     void SetControllerIndex(uint32_t index) { controllerIndex_ = index; }
     // The entity the player controls, held weakly (it goes null when the

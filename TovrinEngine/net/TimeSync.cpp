@@ -105,15 +105,23 @@ bool TimeSync::OnTimePacket(uint64_t nowUs, const TimeSyncPacket& packet, TimeSy
     return false;
 }
 
-bool TimeSync::AcceptServerTime(uint64_t serverTimeUs, uint64_t& localTimeUs)
+TimeSync::ServerTime TimeSync::AcceptServerTime(uint64_t serverTimeUs, uint64_t nowUs, uint64_t& localTimeUs)
 {
-    if (hasServerTime_ && serverTimeUs < lastServerTimeUs_) {
-        gConsole.Printf(SEVERITY_WARNING, CHANNEL_NET, "Invalid update packetServerTimeUS: %f lastServerTimeUS: %f",
-                        double(serverTimeUs), double(lastServerTimeUs_));
-        return false;
+    if (hasServerTime_) {
+        const uint64_t elapsed = nowUs > lastServerTimeLocalUs_ ? nowUs - lastServerTimeLocalUs_ : 0;
+        if (serverTimeUs > lastServerTimeUs_ && serverTimeUs - lastServerTimeUs_ > elapsed + kMaxLeadUs)
+            return ServerTime::FAR_OFF;
+        if (serverTimeUs < lastServerTimeUs_) {
+            // An anchor nothing agreed with yet gives way to a time far behind it.
+            if (serverTimeConfirmed_ || lastServerTimeUs_ - serverTimeUs <= kMaxLeadUs)
+                return ServerTime::LATE;
+            hasServerTime_ = false;
+        }
     }
+    serverTimeConfirmed_ = hasServerTime_;
     hasServerTime_ = true;
     lastServerTimeUs_ = serverTimeUs;
+    lastServerTimeLocalUs_ = nowUs;
     localTimeUs = uint64_t(int64_t(serverTimeUs) + offsetUs_);
-    return true;
+    return ServerTime::ACCEPTED;
 }

@@ -4,8 +4,12 @@
 // a sample {offset, round trip}; the estimates are the medians of the
 // samples. After ten samples it stops. AcceptServerTime turns the peer's
 // update times into local time and refuses a time older than one accepted
-// before. Engine thread only; times are microseconds of the caller's clock,
-// passed in, so a test can drive it.
+// before, or one that leaps ahead of the peer's clock as this side has seen
+// it run (the last accepted time plus the time since, plus kMaxLeadUs). The
+// first time accepted is the clock's anchor until a later one agrees with
+// it: until then a time far behind it (kMaxLeadUs) replaces it, so one
+// hostile first stamp cannot refuse every later packet. Engine thread only; times are microseconds of the caller's
+// clock, passed in, so a test can drive it.
 //
 // Time-sync packet on the wire (13 bytes): u64 time in microseconds, u32
 // sequence number, u8 request flag (1 request, 0 answer).
@@ -38,8 +42,11 @@ public:
     bool Tick(uint64_t nowUs, TimeSyncPacket& request);
     // A packet from the peer. True when answer holds the answer to send back.
     bool OnTimePacket(uint64_t nowUs, const TimeSyncPacket& packet, TimeSyncPacket& answer);
-    // False (logged) for a time older than one accepted before.
-    bool AcceptServerTime(uint64_t serverTimeUs, uint64_t& localTimeUs);
+    enum class ServerTime { ACCEPTED, LATE, FAR_OFF };
+    static constexpr uint64_t kMaxLeadUs = 30000000;
+    // nowUs: this side's clock at arrival. LATE: older than one accepted
+    // before; FAR_OFF: outside the peer's clock. Only ACCEPTED sets localTimeUs.
+    ServerTime AcceptServerTime(uint64_t serverTimeUs, uint64_t nowUs, uint64_t& localTimeUs);
 
     bool IsActive() const { return active_; }
     int64_t GetRoundTripUs() const { return roundTripUs_; }
@@ -47,6 +54,7 @@ public:
     int GetSampleCount() const { return sampleCount_; }
     int GetPendingCount() const { return pendingCount_; }
     uint64_t GetLastReceiveUs() const { return lastReceiveUs_; }
+    uint64_t GetLastServerTimeUs() const { return lastServerTimeUs_; }
 
 private:
     struct Pending {
@@ -70,7 +78,9 @@ private:
     uint64_t nextRequestUs_ = 0;
     uint64_t lastReceiveUs_ = 0;
     uint64_t lastServerTimeUs_ = 0;
+    uint64_t lastServerTimeLocalUs_ = 0;
     bool hasServerTime_ = false;
+    bool serverTimeConfirmed_ = false;
     uint32_t nextSequence_ = 0;
     uint32_t lowestAccepted_ = 0;
     uint32_t random_;

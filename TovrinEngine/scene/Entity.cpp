@@ -248,8 +248,10 @@ void Entity::InitFromTemplate(EntityTemplate* entityTemplate, uint32_t creationF
         GenerateNewGUID();
     if (creationFlags & ENTITYCREATION_MULTIPLAYER_AUTHORITY)
         multiplayerRole_ = ENTITYROLE_AUTHORITY;
-    else if (creationFlags & ENTITYCREATION_MULTIPLAYER_PROXY)
+    else if (creationFlags & ENTITYCREATION_MULTIPLAYER_PROXY) {
         multiplayerRole_ = ENTITYROLE_PROXY;
+        madeAsReplica_ = 1;
+    }
     if (template_)
         localBox_ = template_->GetStaticBoundingBox();
     ComputeBlockRenderingMask();
@@ -561,9 +563,18 @@ bool Entity::AdoptRenderingContextBounds()
 
 // --- other virtual operations ---------------------------------------------------------------------
 
+bool Entity::IsReplica() const
+{
+    const Entity* entity = this;
+    while (entity->IsPartOfCompoundEntity() && entity->parent_)
+        entity = entity->parent_;
+    return entity->madeAsReplica_ != 0;
+}
+
 void Entity::OnInitialized()
 {
-    if (template_ && template_->ActivatesTriggers())
+    // A replica moves by the host's samples; the host's own copy meets the triggers.
+    if (template_ && template_->ActivatesTriggers() && !IsReplica())
         StartTriggerTracking();
 }
 

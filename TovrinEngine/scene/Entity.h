@@ -313,6 +313,12 @@ public:
     bool IsMultiplayerEntity() const { return multiplayerRole_ != ENTITYROLE_LOCAL; }
     bool IsMultiplayerAuthority() const { return multiplayerRole_ == ENTITYROLE_AUTHORITY; }
     bool IsMultiplayerProxy() const { return multiplayerRole_ == ENTITYROLE_PROXY; }
+    // Made by replication (ENTITYCREATION_MULTIPLAYER_PROXY), or a part of a
+    // compound that was; kept after a tear-off. Such an entity shows what the
+    // host sends and runs none of the game logic of its template: no "OnInit"
+    // passes or "InitCompoundEntity" script, no Game OnEntityInitialized, no
+    // trigger tracking, no trigger events.
+    bool IsReplica() const;
     uint16_t GetMultiplayerId() const { return multiplayerId_; }
     // Leaves the manager's id table under the old id, enters it under the new.
     void SetMultiplayerId(uint16_t id);
@@ -444,6 +450,7 @@ private:
     uint8_t multiplayerRole_ = ENTITYROLE_LOCAL;
     uint8_t tornOff_ = 0;
     uint8_t networkDestructionReported_ = 0;
+    uint8_t madeAsReplica_ = 0;
 
     Matrix localMatrix_ = Matrix::ONE;
     Matrix globalMatrix_ = Matrix::ONE;

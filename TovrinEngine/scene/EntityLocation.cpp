@@ -505,7 +505,7 @@ void Entity::SetMountLocation(const Matrix& m)
 Vector Entity::GetMountPosition() const
 {
     return mountInfo_ ? Vector(mountInfo_->offset.v[3].x, mountInfo_->offset.v[3].y, mountInfo_->offset.v[3].z, 0.0f)
-                      : Vector(0, 0, 0, 0);
+                      : Vector(0, 0, 0, 1);
 }
 
 void Entity::SetMountPosition(const Vector& position)

@@ -245,7 +245,9 @@ void EntityManager::FinishEntityInit(Entity* entity)
     SafePointer<Entity> alive(entity);
     entity->SetCreationName();
     entity->OnInitialized();
-    if (alive && gameHooks_)
+    // The game's logic for a new entity (its "OnInit" passes among it) is the
+    // authority's: a replica only shows what the host sends.
+    if (alive && gameHooks_ && !entity->IsReplica())
         gameHooks_->OnEntityInitialized(entity);
     if (began)
         RunInitPasses();

@@ -101,7 +101,7 @@ public:
                                uint32_t creationFlags = 0, SafePointerTarget* owner = nullptr);
     Entity* CreateEntityInGame(const GUID& templateGuid, Entity* parent, const Matrix& localMatrix = Matrix::ONE,
                                uint32_t creationFlags = 0, SafePointerTarget* owner = nullptr);
-    // Creation name, OnInitialized, the delegate's OnEntityInitialized.
+    // Creation name, OnInitialized, the delegate's OnEntityInitialized (not for a replica).
     void FinishEntityInit(Entity* entity);
     void InitMPProperties(Entity* entity);
     // At once, except authority entities (deferred through the Game's events).

@@ -288,6 +288,9 @@ uint32_t TriggerEntity::GetInsideCount(const Entity* entity) const
 
 void TriggerEntity::Report(const char* method, Entity* entity)
 {
+    // A replicated trigger's logic runs on its host.
+    if (IsReplica())
+        return;
     const bool enter = std::strcmp(method, "OnEnter") == 0;
     if (auto* events = dynamic_cast<TriggerEventDelegate*>(GetDelegate())) {
         if (enter)

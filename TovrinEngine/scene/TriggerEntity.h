@@ -13,7 +13,8 @@
 // Events go to the trigger's delegate when it is a TriggerEventDelegate,
 // otherwise to the installed script call ("OnEnter" / "OnExit" with the
 // entity), otherwise nowhere. An inactive trigger, or a part of one, never
-// reports and is not entered.
+// reports and is not entered. A replica (Entity::IsReplica) never reports:
+// its host runs the trigger's logic.
 //
 // Application thread only.
 

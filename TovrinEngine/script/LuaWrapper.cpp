@@ -18,10 +18,14 @@ extern "C" {
 }
 
 #include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 LuaWrapper gLuaWrapper;
 
@@ -218,6 +222,150 @@ void GuardCatchingFunction(lua_State* L, int table, const char* name)
     lua_setfield(L, table, name);
 }
 
+// --- library functions that build large results -------------------------------------------------
+
+// Bytes copied between two checks of the call's budget and of the run's end.
+constexpr size_t kBytesPerCharge = size_t(1) << 20;
+// Instructions one such piece is charged: copying is far cheaper than running.
+constexpr int kInstructionsPerPiece = 20000;
+
+// Raises the memory error when bytes more do not fit under the limit.
+void CheckResultFits(lua_State* L, double bytes)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    if (bytes > double(SIZE_MAX / 2) || (wrapper && !wrapper->FitsMemoryLimit(size_t(bytes))))
+        luaL_error(L, "not enough memory");
+}
+
+// Adds text to the buffer, charging the call a piece of its budget every
+// kBytesPerCharge bytes (so a long copy stops when the call or run must).
+void AddCharged(lua_State* L, luaL_Buffer* buffer, const char* text, size_t length, size_t& sinceCharge)
+{
+    luaL_addlstring(buffer, text, length);
+    sinceCharge += length;
+    if (sinceCharge >= kBytesPerCharge) {
+        sinceCharge = 0;
+        LuaWrapper::ChargeInstructions(L, kInstructionsPerPiece);
+    }
+}
+
+// string.rep(s, n): n copies of s; refused before building beyond the memory limit.
+int RepeatString(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const double count = luaL_checknumber(L, 2);
+    if (!(count >= 1) || length == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    CheckResultFits(L, double(length) * std::floor(count));
+    const size_t times = size_t(count);
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    size_t sinceCharge = 0;
+    for (size_t i = 0; i < times; ++i)
+        AddCharged(L, &buffer, text, length, sinceCharge);
+    luaL_pushresult(&buffer);
+    return 1;
+}
+
+// table.concat(t [, sep [, i [, j]]]): the length of the result is checked
+// against the memory limit before it is built.
+int ConcatTable(lua_State* L)
+{
+    size_t separatorLength = 0;
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const char* separator = luaL_optlstring(L, 2, "", &separatorLength);
+    const double first = luaL_optnumber(L, 3, 1);
+    const double last = lua_isnoneornil(L, 4) ? double(lua_objlen(L, 1)) : luaL_checknumber(L, 4);
+    if (!(first <= last)) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (last - first > double(INT_MAX))
+        luaL_error(L, "not enough memory");
+    const int from = int(first);
+    const int to = int(last);
+    double total = 0;
+    for (int i = from;; ++i) {
+        lua_rawgeti(L, 1, i);
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "invalid value (at index %d) in table for 'concat'", i);
+        total += double(lua_objlen(L, -1)) + (i < to ? double(separatorLength) : 0.0);
+        lua_pop(L, 1);
+        if ((i & 0xfff) == 0)
+            LuaWrapper::ChargeInstructions(L, LuaWrapper::kInstructionsPerHook);
+        if (i == to)
+            break;
+    }
+    CheckResultFits(L, total);
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    size_t sinceCharge = 0;
+    for (int i = from;; ++i) {
+        lua_rawgeti(L, 1, i);
+        size_t length = 0;
+        const char* piece = lua_tolstring(L, -1, &length);
+        // The buffer may keep pieces on the stack: copy, then drop the value.
+        std::string copy(piece, length);
+        lua_pop(L, 1);
+        AddCharged(L, &buffer, copy.data(), copy.size(), sinceCharge);
+        if (i == to)
+            break;
+        AddCharged(L, &buffer, separator, separatorLength, sinceCharge);
+    }
+    luaL_pushresult(&buffer);
+    return 1;
+}
+
+// The comparison table.sort makes without a script comparator, charged to
+// the call's budget every few thousand comparisons (a long sort of a large
+// table stops when the call or the run must).
+int CompareCharged(lua_State* L)
+{
+    static unsigned comparisons = 0;
+    if ((++comparisons & 0xfff) == 0)
+        LuaWrapper::ChargeInstructions(L, LuaWrapper::kInstructionsPerHook);
+    lua_pushboolean(L, lua_lessthan(L, 1, 2));
+    return 1;
+}
+
+// table.sort(t [, comp]) (upvalue 1: the table library's).
+int SortCharged(lua_State* L)
+{
+    if (lua_isnoneornil(L, 2)) {
+        lua_settop(L, 1);
+        lua_pushcfunction(L, &CompareCharged);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
+// setfenv(f, t) (upvalue 1: the base library's): the thread's own globals
+// (level 0) are the engine's, which it reads every call: not replaceable.
+int SetEnvironmentGuarded(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TNUMBER && lua_tonumber(L, 1) == 0)
+        return luaL_error(L, "setfenv: the globals of the game cannot be replaced");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void ReplaceLibraryFunction(lua_State* L, const char* library, const char* name, lua_CFunction function)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, library);
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, function);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+}
+
 // The wrapper's start-up inside a protected call (argument: the wrapper).
 int SetUpState(lua_State* L)
 {
@@ -246,6 +394,18 @@ int SetUpState(lua_State* L)
     lua_setglobal(L, "newproxy");
     lua_register(L, "loadstring", LoadStringSourceOnly);
     lua_register(L, "load", LoadPiecesSourceOnly);
+    lua_getfield(L, LUA_GLOBALSINDEX, "setfenv");
+    lua_pushcclosure(L, &SetEnvironmentGuarded, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, "setfenv");
+    ReplaceLibraryFunction(L, LUA_STRLIBNAME, "rep", &RepeatString);
+    ReplaceLibraryFunction(L, LUA_TABLIBNAME, "concat", &ConcatTable);
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "sort");
+        lua_pushcclosure(L, &SortCharged, 1);
+        lua_setfield(L, -2, "sort");
+    }
+    lua_pop(L, 1);
 
     SetGlobalBoolean(L, "_LUA5", true);
     lua_pushstring(L, kClassKeyText);
@@ -575,6 +735,13 @@ void LuaWrapper::Close()
     lua_close(L);
     state_ = nullptr;
     protectedDepth_ = 0;
+    frameInstructionsUsed_ = 0;
+    // Records made with new and never deleted stay where the engine may hold
+    // them; they are no longer the script's, nor its charge.
+    for (const auto& [record, bytes] : records_)
+        memoryInUse_ -= bytes < memoryInUse_ ? bytes : memoryInUse_;
+    records_.clear();
+    scriptClasses_.clear();
 }
 
 namespace {
@@ -599,12 +766,21 @@ int RunCollectorStep(lua_State* L)
 
 void LuaWrapper::Step(bool full)
 {
+    frameInstructionsUsed_ = 0;
     if (!state_)
         return;
     gProfiler.BeginSample(kCounterGCTime, PROFILERMODE_OWNER);
     const int before = lua_gc(state_, LUA_GCCOUNT, 0);
-    CollectorStep step{gcStepSizeKB_, full};
+    // Near the limit the collector's pace (a cycle per doubling of the
+    // heap) would come too late: a whole cycle now keeps scripts from
+    // running out while garbage holds the memory.
+    const bool nearLimit = memoryLimit_ != 0 && memoryInUse_ > memoryLimit_ / 4 * 3;
+    CollectorStep step{gcStepSizeKB_, full || nearLimit};
+    // The collector's own allocations (its string table) are what frees
+    // memory: never refused.
+    collecting_ = true;
     const int status = ProtectedC(&RunCollectorStep, &step);
+    collecting_ = false;
     if (status != 0)
         ReportError("garbage collection", status, true);
     const int after = lua_gc(state_, LUA_GCCOUNT, 0);
@@ -627,8 +803,8 @@ void* LuaWrapper::Allocate(void* userData, void* block, size_t oldSize, size_t n
         // Null makes Lua raise its memory error; the old block then stays.
         // Outside protected calls (the engine pushing arguments) Lua's memory
         // error would have nothing to unwind to: the limit holds for scripts.
-        if (wrapper->memoryLimit_ == 0 || wrapper->protectedDepth_ == 0 || newSize <= held ||
-            inUse <= wrapper->memoryLimit_)
+        if (wrapper->memoryLimit_ == 0 || wrapper->protectedDepth_ == 0 || wrapper->collecting_ ||
+            wrapper->graceDepth_ > 0 || newSize <= held || inUse <= wrapper->memoryLimit_)
             result = MemoryTryAllocate(newSize);
         if (result) {
             if (block) {
@@ -731,7 +907,8 @@ int LuaWrapper::Protected(int argumentCount, int resultCount, int handlerIndex)
         stopRaised_ = false;
     }
     const int status = lua_pcall(state_, argumentCount, resultCount, handlerIndex);
-    --protectedDepth_;
+    if (--protectedDepth_ == 0)
+        frameInstructionsUsed_ += instructionsUsed_;
     return status;
 }
 
@@ -742,7 +919,8 @@ int LuaWrapper::ProtectedC(int (*function)(lua_State*), void* argument)
         stopRaised_ = false;
     }
     const int status = lua_cpcall(state_, function, argument);
-    --protectedDepth_;
+    if (--protectedDepth_ == 0)
+        frameInstructionsUsed_ += instructionsUsed_;
     return status;
 }
 
@@ -769,7 +947,13 @@ bool LuaWrapper::PushIndexed(int tableIndex, const char* key, const char* contex
     lua_pushcfunction(L, &IndexValue);
     lua_pushvalue(L, tableIndex);
     lua_pushstring(L, key);
+    // A lookup is short: one that loops (an __index of the script's) stops
+    // at a small budget, not at a whole call's.
+    const uint64_t callBudget = instructionBudget_;
+    if (protectedDepth_ == 0 && (instructionBudget_ == 0 || instructionBudget_ > kLookupInstructionBudget))
+        instructionBudget_ = kLookupInstructionBudget;
     const int status = Protected(2, 1, 0);
+    instructionBudget_ = callBudget;
     if (status != 0) {
         ReportError(contextName, status, true);
         return false;
@@ -794,14 +978,85 @@ bool LuaWrapper::IsInterruptRequested()
 
 bool LuaWrapper::IsCallStopped() const
 {
-    return protectedDepth_ > 0 &&
-           (gInterruptRequested.load() || (instructionBudget_ != 0 && instructionsUsed_ > instructionBudget_));
+    if (protectedDepth_ == 0)
+        return false;
+    return gInterruptRequested.load() || (instructionBudget_ != 0 && instructionsUsed_ > instructionBudget_) ||
+           (frameInstructionBudget_ != 0 && frameInstructionsUsed_ + instructionsUsed_ > frameInstructionBudget_);
 }
 
 const char* LuaWrapper::StoppedCallMessage() const
 {
-    return gInterruptRequested.load() ? "script stopped: the run is ending"
-                                      : "script stopped: it ran beyond its instruction budget";
+    if (gInterruptRequested.load())
+        return "script stopped: the run is ending";
+    if (instructionBudget_ != 0 && instructionsUsed_ > instructionBudget_)
+        return "script stopped: it ran beyond its instruction budget";
+    return "script stopped: the frame ran beyond its instruction budget";
+}
+
+bool LuaWrapper::FitsMemoryLimit(size_t bytes) const
+{
+    return memoryLimit_ == 0 || protectedDepth_ == 0 ||
+           (memoryInUse_ <= memoryLimit_ && bytes <= memoryLimit_ - memoryInUse_);
+}
+
+bool LuaWrapper::ChargeRecord(lua_State* L, size_t bytes)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    if (!wrapper)
+        return true;
+    if (!wrapper->FitsMemoryLimit(bytes)) {
+        // The collector does not see these records: their garbage may be
+        // what fills the limit.
+        wrapper->collecting_ = true;
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        wrapper->collecting_ = false;
+        if (!wrapper->FitsMemoryLimit(bytes))
+            return false;
+    }
+    wrapper->memoryInUse_ += bytes;
+    return true;
+}
+
+void LuaWrapper::NoteRecord(lua_State* L, const void* record, size_t bytes)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    if (!wrapper || !record)
+        return;
+    // An address noted before belonged to a record the engine has since freed.
+    auto [entry, added] = wrapper->records_.try_emplace(record, bytes);
+    if (!added)
+        entry->second = bytes;
+}
+
+void LuaWrapper::CreditRecord(lua_State* L, const void* record)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    if (!wrapper)
+        return;
+    auto entry = wrapper->records_.find(record);
+    if (entry == wrapper->records_.end())
+        return;
+    const size_t bytes = entry->second;
+    wrapper->memoryInUse_ -= bytes < wrapper->memoryInUse_ ? bytes : wrapper->memoryInUse_;
+    wrapper->records_.erase(entry);
+}
+
+LuaWrapper::AllocationGrace::AllocationGrace(lua_State* L) : wrapper_(WrapperOf(L))
+{
+    if (wrapper_)
+        ++wrapper_->graceDepth_;
+}
+
+LuaWrapper::AllocationGrace::~AllocationGrace()
+{
+    if (wrapper_)
+        --wrapper_->graceDepth_;
+}
+
+bool LuaWrapper::IsRecord(lua_State* L, const void* record)
+{
+    LuaWrapper* wrapper = WrapperOf(L);
+    return wrapper && wrapper->records_.count(record) != 0;
 }
 
 void LuaWrapper::ChargeInstructions(lua_State* L, int count)
@@ -1120,20 +1375,55 @@ bool LuaWrapper::IsKnownClass(const char* className) const
     return known;
 }
 
+bool LuaWrapper::IsClassDerivedFrom(const char* className, const char* baseName) const
+{
+    if (std::strcmp(className, baseName) == 0)
+        return true;
+    lua_State* L = state_;
+    if (!PushClassMetatable(className))
+        return false;
+    // tolua++ keeps every class's bases: tolua_super[metatable][base name] = true.
+    lua_pushstring(L, "tolua_super");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool derived = false;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, baseName);
+            lua_rawget(L, -2);
+            derived = lua_toboolean(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return derived;
+}
+
 const char* LuaWrapper::ScriptClassOf(const Entity* entity) const
 {
     if (!entity)
         return "Entity";
+    // The nearest engine class the state knows: every class the entity is
+    // pushed under must derive from it, or its methods would read the entity
+    // as something it is not.
+    const char* engineClass = "Entity";
+    for (const ClassDescriptor* d = entity->GetClassDescriptor(); d; d = d->GetBaseClass()) {
+        if (IsKnownClass(d->GetName())) {
+            engineClass = d->GetName();
+            break;
+        }
+    }
     const char* own = entity->GetScriptClassName();
-    if (IsKnownClass(own))
+    if (IsKnownClass(own) && IsClassDerivedFrom(own, engineClass))
         return own;
-    if (const EntityTemplate* entityTemplate = entity->GetTemplate())
-        if (IsKnownClass(entityTemplate->GetEntityClassName()))
-            return entityTemplate->GetEntityClassName();
-    for (const ClassDescriptor* d = entity->GetClassDescriptor(); d; d = d->GetBaseClass())
-        if (IsKnownClass(d->GetName()))
-            return d->GetName();
-    return "Entity";
+    if (const EntityTemplate* entityTemplate = entity->GetTemplate()) {
+        const char* templateClass = entityTemplate->GetEntityClassName();
+        if (IsKnownClass(templateClass) && IsClassDerivedFrom(templateClass, engineClass))
+            return templateClass;
+    }
+    return engineClass;
 }
 
 void LuaWrapper::ReleaseObject(Entity* entity)
@@ -1159,22 +1449,49 @@ void LuaWrapper::ReleaseObjectAs(void* object, const char* className)
     lua_pop(L, 2);
 }
 
-void LuaWrapper::RegisterClass(const char* className, const char* baseClassName)
+bool LuaWrapper::RegisterClass(const char* className, const char* baseClassName)
 {
     lua_State* L = state_;
     if (!L || !className || !*className)
-        return;
+        return false;
     lua_getfield(L, LUA_REGISTRYINDEX, className);
     const bool exists = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (exists)
-        return;
+        return IsKnownClass(className);
+    const bool hasBase = baseClassName && *baseClassName;
+    // Script classes stand on entities (the engine pushes an entity under
+    // its script class) or on other script classes; a record class as base
+    // would let an entity be read as that record.
+    if (hasBase && (!IsKnownClass(baseClassName) ||
+                    (!IsClassDerivedFrom(baseClassName, "Entity") && scriptClasses_.count(baseClassName) == 0))) {
+        gConsole.PrintErrorf(
+            CHANNEL_SCRIPT,
+            "LuaWrapper::RegisterClass: the base %s of %s is neither an entity class nor a script class", baseClassName,
+            className);
+        return false;
+    }
+    // An engine class of this name would reach scripts under the new class:
+    // only as itself or one of its own bases.
+    if (const ClassDescriptor* engineClass = ClassRegistry::Find(className)) {
+        bool ownBase = false;
+        for (const ClassDescriptor* d = engineClass->GetBaseClass(); d && hasBase && !ownBase; d = d->GetBaseClass())
+            ownBase = std::strcmp(d->GetName(), baseClassName) == 0;
+        if (!ownBase) {
+            gConsole.PrintErrorf(CHANNEL_SCRIPT,
+                                 "LuaWrapper::RegisterClass: %s is an engine class that does not derive from %s",
+                                 className, hasBase ? baseClassName : "(no base)");
+            return false;
+        }
+    }
     tolua_beginmodule(L, nullptr);
     tolua_usertype(L, className);
-    tolua_cclass(L, className, className, baseClassName ? baseClassName : "", nullptr);
+    tolua_cclass(L, className, className, hasBase ? baseClassName : "", nullptr);
     tolua_endmodule(L);
     InstallClassNewIndex(L);
     HideClassMetatable(L, className, className);
+    scriptClasses_.insert(className);
+    return true;
 }
 
 void LuaWrapper::SetGlobalObject(void* object, const char* className, const char* globalName)

@@ -30,7 +30,11 @@
 
 #include "core/containers/DynArray.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 struct lua_State;
 struct lua_Debug;
@@ -62,8 +66,18 @@ public:
     static constexpr int kDefaultGCStepSizeKB = 15;
     // Lua instructions one call from the engine into scripts may run (the
     // script functions it calls and the pattern matching it does included).
-    static constexpr uint64_t kDefaultInstructionBudget = 200'000'000;
+    static constexpr uint64_t kDefaultInstructionBudget = 10'000'000;
+    // Lua instructions all calls into scripts between two collector steps
+    // (one engine frame) may run together: a call that reschedules itself
+    // cannot make every frame slow.
+    static constexpr uint64_t kDefaultFrameInstructionBudget = 20'000'000;
     static constexpr int kInstructionsPerHook = 1000;
+    // Lua instructions the engine's lookup of a script function may run (a
+    // script's __index on its globals or classes).
+    static constexpr uint64_t kLookupInstructionBudget = 1'000'000;
+    // The most memory a state may hold unless set otherwise: far above what
+    // the game's scripts use, far below what would starve the game.
+    static constexpr size_t kDefaultMemoryLimit = size_t(256) << 20;
 
     LuaWrapper();
     ~LuaWrapper();
@@ -89,15 +103,46 @@ public:
     // One incremental collector step of GCStepSize kilobytes ("LuaGCTime",
     // "LuaGCMem"); with full, a complete cycle. Nothing without a state. The
     // step runs protected: an error raised by a script finalizer is
-    // reported and the game goes on.
+    // reported and the game goes on. The engine steps once per frame, which
+    // starts the frame's instruction budget again.
     void Step(bool full = false);
     // The collector's settings; take effect at the next Start.
     void SetGCSettings(int pause, int stepMultiplier, int stepSizeKB);
-    // The most memory the state may hold (0, the default: no limit). An
-    // allocation beyond it fails as Lua's memory error ("not enough memory"
-    // in the calling script); the state stays usable.
+    // The most memory the state may hold (kDefaultMemoryLimit unless set; 0:
+    // no limit), counted for the state's own allocations and for the engine
+    // records scripts make (new, copies, owned results). An allocation
+    // beyond it fails as Lua's memory error ("not enough memory" in the
+    // calling script); the state stays usable. Library functions that build
+    // large results (string.rep, table.concat) refuse one beyond it before
+    // building it.
     void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
+    size_t GetMemoryLimit() const { return memoryLimit_; }
     size_t GetMemoryInUse() const { return memoryInUse_; }
+    // Whether bytes more fit under the limit (always outside script calls).
+    bool FitsMemoryLimit(size_t bytes) const;
+    // The engine records made for the script of state L (see ScriptBinding.h):
+    // ChargeRecord adds bytes to the memory in use, false (nothing added)
+    // when they do not fit even after a full collection; NoteRecord marks
+    // the record as the script's and remembers its charge; CreditRecord gives
+    // the charge back and forgets the record; IsRecord answers whether the
+    // record is one noted and not yet credited.
+    static bool ChargeRecord(lua_State* L, size_t bytes);
+    static void NoteRecord(lua_State* L, const void* record, size_t bytes);
+    static void CreditRecord(lua_State* L, const void* record);
+    static bool IsRecord(lua_State* L, const void* record);
+    // While held, the state's allocations are not refused for the limit
+    // (still counted): the script value of an engine object that exists
+    // already is always made, so the object is never lost between the two.
+    class AllocationGrace {
+    public:
+        explicit AllocationGrace(lua_State* L);
+        ~AllocationGrace();
+        AllocationGrace(const AllocationGrace&) = delete;
+        AllocationGrace& operator=(const AllocationGrace&) = delete;
+
+    private:
+        LuaWrapper* wrapper_;
+    };
 
     // --- runaway scripts ------------------------------------------------------------------------
     // Every call from the engine into scripts runs under an instruction
@@ -107,6 +152,11 @@ public:
     // call from the engine.
     void SetInstructionBudget(uint64_t instructions) { instructionBudget_ = instructions; }
     uint64_t GetInstructionBudget() const { return instructionBudget_; }
+    // The budget of all calls of one frame (0: none); a call beyond it ends
+    // as its script error ("script stopped: the frame ran beyond its
+    // instruction budget"), and so does every later call of that frame.
+    void SetFrameInstructionBudget(uint64_t instructions) { frameInstructionBudget_ = instructions; }
+    uint64_t GetFrameInstructionBudget() const { return frameInstructionBudget_; }
     // The run is ending (any thread, also a signal handler): every running
     // and later script call stops with "script stopped: the run is ending".
     static void RequestInterrupt();
@@ -189,15 +239,22 @@ public:
     void ReleaseObject(Entity* entity);
     void ReleaseObjectAs(void* object, const char* className);
     // Declares a script class on an engine class (RegisterClass of gLua),
-    // unless the registry already has a class of that name.
-    void RegisterClass(const char* className, const char* baseClassName);
+    // unless the registry already has a class of that name. The base must be
+    // an entity class or a class declared here before, and the new class
+    // must not be the name of an engine class of another hierarchy: refused
+    // with a line otherwise (false), as the engine would push its objects
+    // under the script class.
+    bool RegisterClass(const char* className, const char* baseClassName);
     // Publishes the object under the global name; nil for null.
     void SetGlobalObject(void* object, const char* className, const char* globalName);
     // The class an entity is pushed under: its script class when the state
     // knows it, else its template's entity class, else the nearest reflected
-    // base class the state knows, else "Entity".
+    // base class the state knows, else "Entity"; a script or template class
+    // is taken only when it derives from that nearest reflected class.
     const char* ScriptClassOf(const Entity* entity) const;
     bool IsKnownClass(const char* className) const;
+    // Whether the known class className is baseName or derives from it.
+    bool IsClassDerivedFrom(const char* className, const char* baseName) const;
 
     // --- debugging ------------------------------------------------------------------------------
     // "Lua stack dump:" and the call stack of the current state.
@@ -236,12 +293,18 @@ private:
     int gcPause_ = kDefaultGCPause;
     int gcStepMultiplier_ = kDefaultGCStepMultiplier;
     int gcStepSizeKB_ = kDefaultGCStepSizeKB;
-    size_t memoryLimit_ = 0;
+    size_t memoryLimit_ = kDefaultMemoryLimit;
     size_t memoryInUse_ = 0;
+    std::unordered_map<const void*, size_t> records_;
+    std::unordered_set<std::string> scriptClasses_;  // declared by RegisterClass
     int protectedDepth_ = 0;
     uint64_t instructionBudget_ = kDefaultInstructionBudget;
     uint64_t instructionsUsed_ = 0;
-    bool stopRaised_ = false;  // the outermost call raised its stop error
+    uint64_t frameInstructionBudget_ = kDefaultFrameInstructionBudget;
+    uint64_t frameInstructionsUsed_ = 0;  // by the calls that ended this frame
+    bool stopRaised_ = false;             // the outermost call raised its stop error
+    bool collecting_ = false;
+    int graceDepth_ = 0;  // AllocationGrace objects alive             // a collection of the engine's own runs
     ScriptFileCollector* collector_ = nullptr;
     DynArray<BindingOpener> modules_;
     DynArray<EngineGlobal> globals_;

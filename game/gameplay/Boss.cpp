@@ -147,8 +147,13 @@ void Boss::SetState(int state)
 {
     if (state == state_)
         return;
+    // While the ray burns, its turns of firing, sweeping and tracking are
+    // not told one by one.
+    auto turning = [](int s) { return s == STATE_WAITING || s == STATE_SWEEPING || s == STATE_TRACKING; };
+    const bool quiet = hit_.Get() && turning(state_) && turning(state);
     state_ = state;
-    gBattleEventLog.Record("boss state %d", state);
+    if (!quiet)
+        gBattleEventLog.Record("boss state %d", state);
 }
 
 void Boss::PlaceEntity()
@@ -280,6 +285,7 @@ void Boss::StartFiring()
     GameEntity* target = target_.Get();
     gunPosition_ = position_ + Vector(0, Params().gunHeight, 0, 0);
     CreateGunEffect();
+    const bool begins = !hit_.Get();
     if (!hit_.Get()) {
         hit_.Set(BattleEffects::CreateEffect(Params().hitSfx));
         raySound_ = BattleEffects::PlaySound("BossRayLoop", hit_.Get(), 0, 0.0f, 1.0f);
@@ -303,7 +309,9 @@ void Boss::StartFiring()
         }
     }
     StartSweep(aim, seconds);
-    gBattleEventLog.Record("boss fires at %s", target ? target->GetLogName() : "-");
+    if (begins || firedAt_.Get() != target)
+        gBattleEventLog.Record("boss fires at %s", target ? target->GetLogName() : "-");
+    firedAt_.Set(target);
     SetState(STATE_SWEEPING);
 }
 
@@ -319,7 +327,8 @@ void Boss::RefreshTarget(bool wait)
             chosen = found[i];
     if (!chosen) {
         if (BattleSquad* squad = GetBattleSquad()) {
-            for (int i = squad->GetUnitCount() - 1; i >= 0 && !chosen; --i) {
+            // From the last unit to the lead: the front-most one in the box.
+            for (int i = squad->GetUnitCount() - 1; i >= 0; --i) {
                 GameEntity* unit = squad->GetUnit(i);
                 if (unit && unit->GetEntity() && !unit->IsDestroyed() && InActiveBox(PositionOf(unit)))
                     chosen = unit;
@@ -401,9 +410,19 @@ void Boss::OfferDecoy(GameEntity* decoy)
 
 void Boss::HoldLevel()
 {
+    // The level's towers may rise after the boss is registered (a start
+    // sequence registers it in the level's first step): the hold is taken
+    // in the first step that finds a boss tower standing.
+    holdPending_ = true;
+    TakeHold();
+}
+
+void Boss::TakeHold()
+{
     BattleMission* mission = gGameSession ? gGameSession->GetMission() : nullptr;
-    if (!mission || CountStandingBossTowers() == 0)
+    if (!holdPending_ || !mission || destroyedTowers_ >= kTowersToDefeat || CountStandingBossTowers() == 0)
         return;
+    holdPending_ = false;
     mission->SetBossHold(true);
     gBattleEventLog.Record("boss holds the level");
 }
@@ -432,6 +451,7 @@ void Boss::ReleaseLevelWhenDown()
 
 void Boss::Update()
 {
+    TakeHold();
     ReleaseLevelWhenDown();
     if (phase_ == 1)
         UpdatePhaseOne();
@@ -482,15 +502,15 @@ void Boss::UpdatePhaseOne()
     case STATE_TRACKING:
         if (!gunEnabled_)
             break;
-        // Tracking goes on while a target stays in the box; without one the
-        // boss waits.
-        RefreshTarget(false);
+        // The ray end keeps on the target and the boss waits again, so its
+        // next step fires anew at the target's led place: tracking is the
+        // fire, sweep and track turn, also after a motion ended here with
+        // the ray not yet started.
+        RefreshTarget();
         if (GameEntity* tracked = target_.Get()) {
             rayEnd_ = PositionOf(tracked);
             rayEnd_.y = 0.0f;
             PlaceRay();
-        } else {
-            SetState(STATE_WAITING);
         }
         break;
     case STATE_TARGET_IN_SMOKE:

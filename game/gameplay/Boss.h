@@ -17,7 +17,8 @@
 //   2      moving to a flag (MoveToFlag) likewise
 //   3      waiting                       gun on and a target in the active box -> 4 (firing starts)
 //   4      sweeping to the target        the sweep ends -> 5
-//   5      tracking the target           the target leaves the box -> 3 (the ray end follows it)
+//   5      tracking the target           -> 3 at once: the ray end stays on the target, which the
+//                                        next step fires at again (none in the box: the boss waits)
 //   6      the target is in smoke        -> 7 at once: a sweep beside it, alternately left and right
 //   7      sweeping beside a smoked one  the sweep ends -> 3
 // A target inside smoke turns any of 3-6 into 6 while the gun is on.
@@ -33,8 +34,10 @@
 // objectives (towers, end zone, transporter) keep their meaning. A level
 // without boss towers is not held: nothing there could end the hold.
 //
-// Event log lines: "boss registered at=...", "boss state <n>", "boss gun
-// on|off", "boss target <unit>", "boss phase 2", "boss wave ...", "boss
+// Event log lines: "boss registered at=...", "boss state <n>" (not the
+// turns among 3, 4 and 5 while the ray burns), "boss gun on|off", "boss
+// target <unit>", "boss fires at <unit>" (the ray starts, or turns to
+// another unit), "boss phase 2", "boss wave ...", "boss
 // wreck <n>", "boss towers down", "boss holds the level", "boss lets the
 // level go".
 //
@@ -108,7 +111,8 @@ public:
     void SetHidden(bool hidden);
     // A boss tower was destroyed at that place: a wreck stands there.
     void AddWreck(const Matrix& location);
-    // Its registration: the level is held while boss towers stand.
+    // Its registration: the level is held while boss towers stand (from
+    // the first step that finds one standing).
     void HoldLevel();
     // The factory's boss towers (TOWER_LASER_BOSS) not destroyed.
     static int CountStandingBossTowers();
@@ -145,6 +149,7 @@ private:
     void BeginMotion(const Vector& destination, float seconds, uint32_t easing, int state);
     void UpdatePhaseOne();
     void UpdatePhaseTwo();
+    void TakeHold();
     // Lets the level go once four boss towers are down or none stands.
     void ReleaseLevelWhenDown();
     void StartFiring();
@@ -174,6 +179,9 @@ private:
     BossMotion motion_;
     BossMotion sweep_;
     SafePointer<GameEntity> target_;
+    // The unit the ray last fired at: a new line is told only when the ray
+    // starts or turns to another unit, not at every turn of the tracking.
+    SafePointer<GameEntity> firedAt_;
     int state_ = STATE_WAITING;
     int phase_ = 1;
     int destroyedTowers_ = 0;
@@ -186,6 +194,7 @@ private:
     bool waveRunning_ = false;
     bool waveSoundPending_ = false;
     bool towersDown_ = false;
+    bool holdPending_ = false;
     SafePointer<SFXEntity> wave_;
     DynArray<TowerSpawnRecord> waveEntries_;
 };

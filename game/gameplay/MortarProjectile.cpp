@@ -6,6 +6,7 @@
 #include "game/gameplay/FinalBossAssets.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameEntity.h"
+#include "game/gameplay/Tower.h"
 #include "game/gameplay/TowersConfig.h"
 #include "game/gameplay/VelmoBoss.h"
 
@@ -86,6 +87,13 @@ int MortarProjectile::Update()
         impactTime_ = BattleClock::GameNow() + BattleClock::Ticks(kLinger);
         gBattleEventLog.Record("mortar landed id=%d at=%s", shotId_,
                                BattleEventLog::FormatPosition(flight_.targetPoint).c_str());
+        // The shell bursts where it lands: the boss tower that fired it
+        // hurts what stands within its area damage radius.
+        if (GameEntity* launcher = targetUnit_.Get())
+            if (launcher->IsTower() && !launcher->IsDestroyed()) {
+                auto* tower = static_cast<Tower*>(launcher);
+                tower->DealAreaDamage(tower->GetAreaDamageRadius(), flight_.targetPoint);
+            }
         const int slot = FindShotId(shotId_);
         if (slot >= 0 && --LiveTable()[slot].count <= 0) {
             LiveTable().RemoveAt(slot);

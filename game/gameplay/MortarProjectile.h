@@ -7,6 +7,9 @@
 // entry 5) gets the spawn-rate multiplier s and the element value s on
 // "PARTICLE1" and "PARTICLE2", and deletes itself when stopped.
 //
+// A shell fired by a tower (the boss tower) bursts where it lands: the
+// tower's area damage hurts the units within its area damage radius.
+//
 // Shells of one volley share a shot id. A program-wide table counts the
 // live shells of each id; when the last shell of an id lands, the final
 // boss (when one exists) is told that the id has landed. A landed shell

@@ -14,13 +14,20 @@ namespace {
 // The voice's text in the current text language, as plain 7-bit text for
 // the log (other characters become '?'); the key itself when the table has
 // no text for it.
-std::string SubtitleText(const char* voice)
+std::string PlainText(const char* text)
 {
-    if (!gStringManager)
-        return voice;
-    const char16_t* text = gStringManager->GetString(voice, gStringManager->GetTextLanguage(), nullptr, false);
+    std::string plain;
+    for (; *text; ++text)
+        plain += (*text >= 0x20 && *text < 0x7f && *text != '"') ? *text : '?';
+    return plain;
+}
+
+std::string SubtitleText(const char* voice, const char* otherwise = nullptr)
+{
+    const char16_t* text =
+        gStringManager ? gStringManager->GetString(voice, gStringManager->GetTextLanguage(), nullptr, false) : nullptr;
     if (!text || !*text)
-        return voice;
+        return PlainText(otherwise && *otherwise ? otherwise : voice);
     std::string plain;
     for (; *text; ++text)
         plain += (*text >= 0x20 && *text < 0x7f && *text != '"') ? char(*text) : '?';
@@ -131,4 +138,10 @@ void SpeechPlayer::Reset()
     endTime_ = replyStartTime_ = 0;
     primary_ = SpeechLine();
     reply_ = SpeechLine();
+}
+
+void SpeechPlayer::RecordRadioLine(const char* voice, float seconds, const char* designerText)
+{
+    gBattleEventLog.Record("radio voice=%s for=%.1f subtitle=\"%s\"", voice && *voice ? voice : "-", double(seconds),
+                           SubtitleText(voice ? voice : "", designerText).c_str());
 }

@@ -63,6 +63,13 @@ public:
     // Clears both slots and the playback (the unit factory's reset).
     void Reset();
 
+    // A level's scripted radio line (the missions' speech action), told in
+    // the battle event log as the squad's lines are:
+    //   radio voice=<voice> for=<seconds> subtitle="<text>"
+    // with the voice's text from the string table, else the designer's text
+    // given, else the voice name. Application thread.
+    static void RecordRadioLine(const char* voice, float seconds, const char* designerText);
+
     bool IsBlocked() const { return blocked_; }
     bool IsSpeechPending() const { return speechPending_; }
     bool IsReplyPending() const { return replyPending_; }

@@ -422,11 +422,14 @@ void Tower::Update()
         LogCreated();
     }
     if (type_ == TOWER_FLAMER_BOSS) {
-        // Steered by the final boss, made on its tower's first step.
-        if (entity_.Get() && !IsDestroyed())
-            if (VelmoBoss* boss = VelmoBoss::Create(this); boss && boss->GetTower() == this)
-                boss->Update();
-        return;
+        // Steered by the final boss, made on its tower's first step; the
+        // tower rises and fights on as a tower while the boss answers 1 and
+        // is not dying (a dying body only levels its aim).
+        if (!entity_.Get() || IsDestroyed())
+            return;
+        if (VelmoBoss* boss = VelmoBoss::Create(this); boss && boss->GetTower() == this)
+            if (boss->Update() != 1 || boss->GetState() == VelmoBoss::STATE_DYING)
+                return;
     }
     if (type_ == TOWER_BARYKADA_1) {
         BattleSquad* squad = GetBattleSquad();

@@ -91,7 +91,7 @@ int VelmoBoss::GetNextShotId()
 
 VelmoBoss::VelmoBoss(Tower* tower) : tower_(tower)
 {
-    Entity* body = tower->GetEntity();
+    MeshEntity* body = tower->GetMeshEntity();
     if (body)
         position_ = body->GetGlobalPosition();
     if (BattleEffects::TemplateExists(FinalBossAssets::kHeart)) {
@@ -99,10 +99,21 @@ VelmoBoss::VelmoBoss(Tower* tower) : tower_(tower)
         if (created && EntityTypeHierarchy::IsKindOf(created->GetType(), ENTITY_MESH)) {
             auto* heart = static_cast<MeshEntity*>(created);
             heart->SetGlobalPosition(position_);
+            heart_.Set(heart);
+            bodyBarrel_ = body ? body->GetHierarchySubobjectIndex("LUFA") : -1;
+            heartBarrel_ = heart->GetHierarchySubobjectIndex("LUFA");
+            SetUpHeartAim(heart);
+            // On the body's root bone, so it rides on the tower but turns
+            // by its own aim.
+            if (body)
+                body->MountEntityToSubobject(0, heart, Matrix::ONE, 0);
             AnimationParams beat;
             beat.flags = 1;
+            beat.attackTime = 0.2f;
+            beat.autoFinishTime = 0.2f;
+            beat.speedMultiplier = 1.0f;
+            beat.overrideProgress = -1.0f;
             heart->StartAnimation("root", "boss_heart_neutral", &beat);
-            heart_.Set(heart);
         } else if (created) {
             created->DeleteMe();
         }
@@ -113,8 +124,11 @@ VelmoBoss::VelmoBoss(Tower* tower) : tower_(tower)
         heartGlow_.Set(glow);
     }
     if (SFXEntity* barrel = BattleEffects::CreateEffect(FinalBossAssets::kBarrel, body)) {
-        barrel->SetGlobalPosition(position_);
         barrel->SetDeleteAtStop(false);
+        if (body && bodyBarrel_ >= 0)
+            body->MountEntityToSubobject(bodyBarrel_, barrel, Matrix::ONE, 0);
+        else
+            barrel->SetGlobalPosition(position_);
         barrelEffect_.Set(barrel);
     }
     position_.y = 0.0f;
@@ -123,8 +137,27 @@ VelmoBoss::VelmoBoss(Tower* tower) : tower_(tower)
     colourEnd_ = colourStart_ + BattleClock::Ticks(2.0);
     colourActive_ = true;
     state_ = STATE_IDLE;
-    gBattleEventLog.Record("finalboss awakes %s at=%s", tower->GetLogName(),
-                           BattleEventLog::FormatPosition(position_).c_str());
+    gBattleEventLog.Record("finalboss awakes %s at=%s heart=%s", tower->GetLogName(),
+                           BattleEventLog::FormatPosition(position_).c_str(), heartAim_.Get() ? "aims" : "none");
+}
+
+void VelmoBoss::SetUpHeartAim(MeshEntity* heart)
+{
+    heart->StopAllAnimations("Roto", 0.0f);
+    heart->StopAllAnimations("Roto2", 0.0f);
+    const int root = heart->GetHierarchySubobjectIndex("ROOT");
+    if (root < 0 || heartBarrel_ < 0)
+        return;
+    ProceduralTargetingAnimation* aim = heart->StartProceduralTargetingAnimation("Roto", ANIMFLAG_GAMEPLAYTIME);
+    if (!aim)
+        return;
+    const float speed = tower_->GetGunRotSpeed();
+    aim->SetRotationSpeed(speed, speed);
+    aim->SetRotationVector(Vector(0, 0, 0, 0), false);
+    aim->EnableAxis(true, true);
+    aim->SetPitchOffset(heart->GetLocalHierarchyPosition(heartBarrel_).v[3].y -
+                        heart->GetLocalHierarchyPosition(root).v[3].y);
+    heartAim_.Set(aim);
 }
 
 VelmoBoss::~VelmoBoss()
@@ -251,8 +284,14 @@ void VelmoBoss::Aim(GameEntity* target)
     target_.Set(target);
     if (!target || !tower_)
         return;
-    if (ProceduralTargetingAnimation* body = tower_->GetMainGun())
-        body->SetTargetPoint(AimPoint(target), true);
+    // The body and the heart turn together; without either neither does.
+    ProceduralTargetingAnimation* body = tower_->GetMainGun();
+    ProceduralTargetingAnimation* heart = heartAim_.Get();
+    if (!body || !heart)
+        return;
+    const Vector point = AimPoint(target);
+    body->SetTargetPoint(point, true);
+    heart->SetTargetPoint(point, true);
 }
 
 bool VelmoBoss::BodyPointsAt(GameEntity* target) const
@@ -347,8 +386,8 @@ int VelmoBoss::Update()
                     "root", 0, 1.0f + 2.0f * (kChargeSeconds - BattleClock::Seconds(deadline_ - now)));
             break;
         }
-        const bool patient = now <= deadline_ + BattleClock::Ticks(kAimPatience);
-        if (near && patient && !BodyPointsAt(near))
+        // The shot waits until the body points at its target.
+        if (near && !BodyPointsAt(near))
             break;
         if (heart)
             heart->SetAnimationSpeedMultiplier("root", 0, 1.0f);

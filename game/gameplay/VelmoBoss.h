@@ -33,7 +33,15 @@
 // generator, so seeded runs repeat. Nothing of it is saved: a restored
 // boss tower starts a fresh one in state 0.
 //
-// Event log lines: "finalboss state <n>", "finalboss shot at=...",
+// The heart (FinalBossAssets::kHeart, a mesh with the bones ROOT, ROTO,
+// LUFA) rides on the body's root bone; its own aim on the node "Roto" turns
+// with the body's: the boss aims only while both exist. The mortar shells
+// burst with the boss tower's area damage where they land
+// (MortarProjectile.h). The tower rises and fights as a tower besides
+// (Tower::Update), but not while the boss is dying.
+//
+// Event log lines: "finalboss awakes <tower> at=... heart=aims|none",
+// "finalboss state <n>", "finalboss shot at=...",
 // "finalboss volley id=<id> shells=<n>", "finalboss volley done id=<id>",
 // "finalboss wave radius=<r>", "finalboss wave kill <name>" / "spawn <name>",
 // "finalboss dies".
@@ -44,6 +52,7 @@
 #include "core/containers/SafePointer.h"
 #include "core/math/Vector.h"
 #include "core/text/NameString.h"
+#include "scene/mesh/ProceduralTargetingAnimation.h"
 
 #include <cstdint>
 
@@ -64,10 +73,8 @@ public:
     static constexpr float kScatterSeconds = 2.0f;
     static constexpr float kWaveSeconds = 1.5f;
     static constexpr float kDyingSeconds = 5.0f;
-    // How long a charged shot waits for the body to turn to its target
-    // before it fires anyway (a body whose aim cannot turn never hangs it).
-    static constexpr float kAimPatience = 3.0f;
-    // Likewise how long a dying body may take to level its aim.
+    // How long a dying body may take to level its aim beyond its dying
+    // delay: a body whose aim cannot turn still dies.
     static constexpr float kLevelPatience = 3.0f;
 
     enum State : int {
@@ -110,6 +117,8 @@ public:
     Tower* GetTower() const { return tower_; }
     const Vector& GetPosition() const { return position_; }
     GameEntity* GetCurrentTarget() const { return target_.Get(); }
+    MeshEntity* GetHeart() const { return heart_.Get(); }
+    ProceduralTargetingAnimation* GetHeartAim() const { return heartAim_.Get(); }
     bool IsMortarRequestPending() const { return mortarPending_; }
     int GetRecordedShotCount() const { return recordedIds_.Count(); }
     bool IsWaveRunning() const { return waveRunning_; }
@@ -128,6 +137,7 @@ private:
     Vector AimPoint(GameEntity* target) const;
     void Aim(GameEntity* target);
     bool BodyPointsAt(GameEntity* target) const;
+    void SetUpHeartAim(MeshEntity* heart);
     void FireVolley(bool record);
     void FireBodyShot();
     void UpdateColour();
@@ -140,6 +150,10 @@ private:
     Vector position_ = Vector(0, 0, 0, 1);
     int64_t deadline_ = 0;
     SafePointer<MeshEntity> heart_;
+    // The heart's own aim (its node "Roto"), turned with the body's.
+    SafePointer<ProceduralTargetingAnimation> heartAim_;
+    int bodyBarrel_ = -1;
+    int heartBarrel_ = -1;
     SafePointer<SFXEntity> heartGlow_;
     SafePointer<SFXEntity> shotEffect_;
     SafePointer<SFXEntity> barrelEffect_;

@@ -163,6 +163,11 @@ HQActionButton::HQActionButton(int buttonIndex, float infoWidth) : buttonIndex_(
     caption_ = MakeText(25, 0.54f, kBlack, TEXTALIGNMENT_CENTER);
     caption_->SetPosition(0.0f, 24.0f);
     AddChild(caption_);
+    // The sell tile's dark band carries the resale value, as the buy slot's
+    // carries the money.
+    band_ = MakeText(48, 0.6f, kWhite, TEXTALIGNMENT_CENTER);
+    band_->Hide();
+    AddChild(band_);
 
     // The info panel beside the button, centred on it.
     info_ = MakeGroup();
@@ -215,6 +220,15 @@ float HQActionButton::InfoX(int side) const
     return side == SIDE_RIGHT ? 64.0f : (-60.0f - infoWidth_ + 4.0f) * kInfoScale;
 }
 
+void HQActionButton::SetInfoHeight(float height)
+{
+    if (height == infoHeight_)
+        return;
+    infoHeight_ = height;
+    frame_->SetSize(infoWidth_, height);
+    info_->SetPosition(InfoX(side_), -height * kInfoScale * 0.5f);
+}
+
 void HQActionButton::ShowUnitName(int unitKind, const HQSquad& squad)
 {
     const char* name = squad.GetUnitName(unitKind);
@@ -227,11 +241,13 @@ void HQActionButton::SetupBuy(int unitKind, uint32_t price, bool enabled, const 
 {
     kind_ = KIND_BUY;
     unitKind_ = unitKind;
+    band_->Hide();
     const Tile tile = unitKind >= 0 && unitKind < kUnitKinds ? kUnitTiles[unitKind] : kEmptyTile;
     icon_->SetTextureTile(tile.column, tile.row, 4.0f, 4.0f);
     caption_->Hide();
     ShowUnitName(unitKind, squad);
     SetNumberText(price_, price, true);
+    SetInfoHeight(kInfoHeight);
     info_->Show();
     ShowStats(unitKind, 0, false, squad);
     blink_ = false;
@@ -243,6 +259,7 @@ void HQActionButton::SetupUpgrade(int unitKind, uint32_t level, uint32_t next, u
 {
     kind_ = KIND_UPGRADE;
     unitKind_ = kNoUnit;
+    band_->Hide();
     icon_->SetTextureTile(kUpgradeTile.column, kUpgradeTile.row, 4.0f, 4.0f);
     caption_->SetLocalizedText("System/UI/SquadConfig/Upgrade");
     caption_->Show();
@@ -251,6 +268,7 @@ void HQActionButton::SetupUpgrade(int unitKind, uint32_t level, uint32_t next, u
     std::snprintf(level_text, sizeof(level_text), " %u", next);
     name_->AppendText(level_text);
     SetNumberText(price_, price, true);
+    SetInfoHeight(kInfoHeight);
     info_->Show();
     ShowStats(unitKind, level, true, squad);
     blink_ = blink;
@@ -264,8 +282,12 @@ void HQActionButton::SetupSell(int unitKind, uint32_t price, const HQSquad& squa
     icon_->SetTextureTile(kSellTile.column, kSellTile.row, 4.0f, 4.0f);
     caption_->SetLocalizedText("System/UI/SquadConfig/Sell");
     caption_->Show();
+    SetNumberText(band_, price, true);
+    band_->Show();
     ShowUnitName(unitKind, squad);
     SetNumberText(price_, price, true);
+    // No stats below the name: the frame ends under the price.
+    SetInfoHeight(kSellInfoHeight);
     info_->Show();
     stats_->Hide();
     blink_ = false;
@@ -276,6 +298,7 @@ void HQActionButton::SetupSupply()
 {
     kind_ = KIND_SUPPLY;
     unitKind_ = kNoUnit;
+    band_->Hide();
     icon_->SetTextureTile(kSupplyTile.column, kSupplyTile.row, 4.0f, 4.0f);
     icon_->RaiseFlag(UIFLAG_DRAWPENDINGUIELEMENTS);
     caption_->SetLocalizedText("System/UI/SquadConfig/Ability");
@@ -376,7 +399,7 @@ void HQActionButton::SetSide(int side, bool immediate, bool force)
         return;
     side_ = side;
     const float x = InfoX(side);
-    const float y = -kInfoHeight * kInfoScale * 0.5f;
+    const float y = -infoHeight_ * kInfoScale * 0.5f;
     info_->RemoveAllActions(2);
     if (immediate) {
         info_->SetPosition(x, y);

@@ -108,6 +108,8 @@ public:
     // The info panel's size before its 1.2 scale.
     static float InfoWidth(int deviceClass);
     static constexpr float kInfoHeight = 90.0f;
+    // A sell button's panel holds its name and price row alone.
+    static constexpr float kSellInfoHeight = 38.0f;
     static constexpr float kInfoScale = 1.2f;
 
     HQActionButton(int buttonIndex, float infoWidth);
@@ -137,6 +139,9 @@ public:
     bool IsEnabled() const { return enabled_; }
     bool IsShownFlag() const { return shown_; }
     int GetSide() const { return side_; }
+    float GetInfoHeight() const { return infoHeight_; }
+    // The value written on the sell tile's band (hidden for other kinds).
+    UIText* GetBand() const { return band_; }
     UIPicture* GetIcon() const { return icon_; }
     UIText* GetName() const { return name_; }
     UIText* GetPrice() const { return price_; }
@@ -160,12 +165,15 @@ private:
     void ShowStats(int unitKind, uint32_t level, bool preview, const HQSquad& squad);
     void ShowUnitName(int unitKind, const HQSquad& squad);
     float InfoX(int side) const;
+    // The info panel's frame that high, centred on the button.
+    void SetInfoHeight(float height);
 
     int kind_ = KIND_NONE;
     int unitKind_ = 8;
     int buttonIndex_;
     int side_ = SIDE_RIGHT;
     float infoWidth_;
+    float infoHeight_ = kInfoHeight;
     bool enabled_ = true;
     bool shown_ = true;
     bool forcedHidden_ = false;
@@ -173,6 +181,7 @@ private:
     Time nextPulse_;
     UIPicture* icon_ = nullptr;
     UIText* caption_ = nullptr;
+    UIText* band_ = nullptr;
     UIElement* info_ = nullptr;
     UIRoundedRect* frame_ = nullptr;
     UIText* name_ = nullptr;

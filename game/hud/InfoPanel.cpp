@@ -58,6 +58,14 @@ InfoPanel::InfoPanel(MainScreen& screen, float layoutWidth, float layoutHeight) 
     time_ = CardText("TimeRemaining", 23, 570.0f, 130.0f, TEXTALIGNMENT_RIGHT, kWhite);
     tapArea_->AddChild(time_);
 
+    icon_ = new UIPicture();
+    icon_->SetName("InfoPanelIcon");
+    icon_->SetShader("iPhoneUI", "");
+    icon_->SetSize(kIconSize, kIconSize);
+    icon_->SetPosition(kIconX, kIconY);
+    icon_->Hide();
+    tapArea_->AddChild(icon_);
+
     arrow_ = new UIPicture();
     arrow_->SetName("InfoPanelArrow");
     arrow_->SetTexture("iPhone/UI/Menu/Menu_Icons_02_$cxy.dds");
@@ -68,9 +76,29 @@ InfoPanel::InfoPanel(MainScreen& screen, float layoutWidth, float layoutHeight) 
     tapArea_->AddChild(arrow_);
 }
 
+void InfoPanel::LayOutCard(bool report, bool withIcon)
+{
+    // The wave card centres its title; a report card puts it at the left,
+    // beside its icon when it has one.
+    if (!report) {
+        icon_->Hide();
+        title_->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
+        title_->SetPosition(kWaveCardWidth * 0.5f, 34.0f);
+        towersLabel_->SetPosition(30.0f, 100.0f);
+        timeLabel_->SetPosition(30.0f, 130.0f);
+        return;
+    }
+    const float x = withIcon ? kIconTextX : 20.0f;
+    title_->SetAlignment(TEXTALIGNMENT_LEFT, TEXTALIGNMENT_CENTER);
+    title_->SetPosition(x, (withIcon ? 14.0f : 6.0f) + kLineHalf);
+    towersLabel_->SetPosition(x, (withIcon ? 42.0f : 34.0f) + kLineHalf);
+    timeLabel_->SetPosition(21.0f, 126.0f + kLineHalf);
+}
+
 void InfoPanel::ShowWaveInfo(uint32_t wave, int towersSpawned, float timeLimit, bool modal)
 {
     modal_ = modal;
+    LayOutCard(false, false);
     waveShown_ = wave;
     title_->SetLocalizedText("System/UI/EndlessWavePanel/Wave");
     char text[32];
@@ -91,6 +119,18 @@ void InfoPanel::ShowReport(const char* unitName, const char* towerName, const ch
     modal_ = false;
     reportIcon_ = icon ? icon : "";
     reportIconMapping_ = iconMapping;
+    // The icon shows the mapping's rectangle (u0, v0, u1, v1) of its
+    // texture; without one the picture is hidden.
+    const bool withIcon = !reportIcon_.empty();
+    if (withIcon) {
+        icon_->SetTexture(reportIcon_.c_str());
+        icon_->SetTextureMapping(iconMapping.z - iconMapping.x, iconMapping.w - iconMapping.y, iconMapping.x,
+                                 iconMapping.y);
+        icon_->Show();
+    } else {
+        icon_->Hide();
+    }
+    LayOutCard(true, withIcon);
     const bool hasPlainText = plainText && plainText[0];
     if (hasPlainText || !bodyKey || !bodyKey[0])
         return;
@@ -119,6 +159,8 @@ void InfoPanel::ShowReport(const char* unitName, const char* towerName, const ch
 void InfoPanel::ShowMissionGoal(const char* goalKey)
 {
     modal_ = false;
+    icon_->Hide();
+    LayOutCard(true, false);
     reportTitle_ = "iPhone/MissionCommon/title_mission_goal";
     reportName_.clear();
     reportBody_ = goalKey ? goalKey : "";

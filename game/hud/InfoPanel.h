@@ -25,6 +25,11 @@ class InfoPanel : public HUDElement {
 public:
     static constexpr float kWaveCardWidth = 600.0f;
     static constexpr float kWaveCardHeight = 240.0f;
+    // A report's icon at the card's top left; its texts start right of it.
+    static constexpr float kIconX = 20.0f;
+    static constexpr float kIconY = 14.0f;
+    static constexpr float kIconSize = 100.0f;
+    static constexpr float kIconTextX = 140.0f;
 
     InfoPanel(MainScreen& screen, float layoutWidth, float layoutHeight);
 
@@ -35,8 +40,9 @@ public:
     // the title follows the first name given (unit report, enemy report,
     // ability unlocked, resource report), the name shows under it and the
     // body key below; otherwise title, name and body stay as they were.
-    // The icon (a texture, with its rectangle u0 v0 u1 v1) is kept for the
-    // card's picture.
+    // A non-empty icon (a texture, with its rectangle u0 v0 u1 v1) is drawn
+    // at the card's top left with the texts beside it; an empty one hides
+    // the picture.
     void ShowReport(const char* unitName, const char* towerName, const char* abilityName, const char* elseName,
                     const char* bodyKey, const char* plainText, const char* icon, const Vector& iconMapping);
     // The mission-goal card: the goal title over the goal's key.
@@ -54,11 +60,15 @@ public:
     const std::string& GetReportBody() const { return reportBody_; }
     const std::string& GetReportIcon() const { return reportIcon_; }
     UIElement* GetTapArea() const { return tapArea_; }
+    UIPicture* GetIcon() const { return icon_; }
 
 protected:
     void ApplyVisibility(bool visible, bool immediate) override;
 
 private:
+    static constexpr float kLineHalf = 14.0f;  // the texts are placed by their middle
+    void LayOutCard(bool report, bool withIcon);
+
     MainScreen& screen_;
     HUDRequesterBlock block_;
     UIElement* tapArea_ = nullptr;
@@ -68,6 +78,7 @@ private:
     UIText* towers_ = nullptr;
     UIText* timeLabel_ = nullptr;
     UIText* time_ = nullptr;
+    UIPicture* icon_ = nullptr;
     UIPicture* arrow_ = nullptr;
     uint32_t waveShown_ = 0;
     std::string towersText_;

@@ -107,6 +107,9 @@ void TessaryLaunch::StartOnlineServices()
     // Game Center: the local player, achievements and scores in the player's documents.
     gameServices_ = std::make_unique<GameServices>(GameServices::DefaultPath(ApplicationFolders::Documents()));
     gameServices_->SetSignInAccepted(launch.gameCenterSignIn == "accepted");
+    // A challenge received at launch reaches the challenge delegate once the player signed in.
+    if (!launch.gameCenterChallenge.empty())
+        gameServices_->DeliverChallengeEvent(GameServicesChallengeEvent::LOCAL_RECEIVED, launch.gameCenterChallenge);
     gGameCenterBridge.Start(gameServices_->Open() ? gameServices_.get() : nullptr);
     // The publisher SDK reports the same achievements and scores to its host (main thread).
     gGameCenterBridge.SetReportMirror(

@@ -264,10 +264,11 @@ OptionsMenu::OptionsMenu(MenuRoot& root, MenuHost& host, MainScreen* screen) : S
     MenuTextButton* info = AddButton(new MenuTextButton(SHOW_INFO, "iPhone/Menu/Options/ShowInfo", 550.0f, 45.0f), box);
     info->SetLinearColor(kWhite);
     info->SetPosition(209.0f, 270.2f);
-    // The text language steps through the languages on each tap.
-    language_ = AddButton(new MenuTextButton(LANGUAGE, "iPhone/Menu/Options/Language", 280.0f, 45.0f), box);
+    // The text language steps through the languages on each tap; it sits
+    // in the subtitles' row, between the label and the toggle, inside the box.
+    language_ = AddButton(new MenuTextButton(LANGUAGE, "iPhone/Menu/Options/Language", 220.0f, 45.0f), box);
     language_->SetLinearColor(kWhite);
-    language_->SetPosition(25.0f, 220.0f);
+    language_->SetPosition(260.0f, 180.0f);
     lastSubtitles_ = subtitles_->IsOn();
     music_->SetValue(settings.GetMusicVolume());
     sound_->SetValue(settings.GetSoundVolume());

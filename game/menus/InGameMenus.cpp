@@ -140,7 +140,9 @@ InGameMenu::InGameMenu(MenuRoot& root, MenuHost& host, MainScreen* screen, float
     inner_ = new UIElement();
     inner_->RaiseFlag(UIFLAG_TRANSPARENT);
     outer_->AddChild(inner_);
-    UIText* title = MakeMenuText("iPhone/Menu/InGameMenu/Title", 48, -230.0f, -196.0f);
+    // The title stands centred above the frame's top edge (y -159).
+    UIText* title = MakeMenuText("iPhone/Menu/InGameMenu/Title", 48, 0.0f, -195.0f);
+    title->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
     title->SetShadowColor(Vector(0.0f, 0.0f, 0.0f, 0.9f));
     title->SetShadowPosition(Vector(3.0f, 3.0f, 0.0f, 0.0f));
     inner_->AddChild(title);
@@ -428,14 +430,17 @@ InterruptionMenu::InterruptionMenu(MainScreen* screen) : screen_(screen)
     const float w = UIScreen::GetLayoutWidth();
     const float h = UIScreen::GetLayoutHeight();
     const bool c = w == 960.0f;
-    UIText* title = MakeMenuText("iPhone/Menu/Logo/Paused", 48, c ? 406.0f : 438.0f, c ? 235.0f : 306.0f);
+    const float g = c ? 104.0f : 94.0f;
+    const float frameY = h * 0.5f + (c ? 5.0f : 8.0f);
+    // The title stands centred above the frame, clear of the Continue box.
+    UIText* title = MakeMenuText("iPhone/Menu/Logo/Paused", 48, w * 0.5f, frameY - g * 0.5f - 40.0f);
+    title->SetAlignment(TEXTALIGNMENT_CENTER, TEXTALIGNMENT_CENTER);
     title->SetShadowColor(Vector(0.0f, 0.0f, 0.0f, 0.9f));
     title->SetShadowPosition(Vector(3.0f, 3.0f, 0.0f, 0.0f));
     AddChild(title);
-    const float g = c ? 104.0f : 94.0f;
     UIRoundedRect* frame = MakeMenuFrame(700.0f, g, Vector(0.0f, 0.0f, 0.0f, 0.8f));
     frame->SetAnchor(350.0f, g * 0.5f);
-    frame->SetPosition(w * 0.5f, h * 0.5f + (c ? 5.0f : 8.0f));
+    frame->SetPosition(w * 0.5f, frameY);
     AddChild(frame);
     continue_ = new MenuPictureButton(0, "iPhone/Menu/Logo/Continue", kIcons, 0, 3, 1, 8, 692.0f, c ? 104.0f : 92.0f);
     continue_->SetPosition(350.0f, g * 0.5f);

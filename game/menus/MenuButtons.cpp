@@ -169,11 +169,16 @@ MenuPictureButton::MenuPictureButton(int id, const char* captionId, const char* 
 void MenuPictureButton::SetCaption(const char* captionId, const char* suffix)
 {
     captionText_ = captionId ? captionId : "";
+    if (captionText_.empty()) {
+        if (suffix && *suffix)
+            caption_->SetText(suffix);
+        return;
+    }
+    // The translated caption, then the suffix after it ("Resume 03").
+    caption_->SetLocalizedText(captionText_.c_str());
     if (suffix && *suffix) {
+        caption_->AppendText(suffix);
         captionText_ += suffix;
-        caption_->SetText(captionText_.c_str());
-    } else if (!captionText_.empty()) {
-        caption_->SetLocalizedText(captionText_.c_str());
     }
 }
 

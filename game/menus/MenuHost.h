@@ -83,6 +83,8 @@ public:
     virtual void MoveCameraTo(const Vector& position, bool jump) = 0;
     // The scene parameter entity of that name ("WHITE", "BLACK") activated.
     virtual void ActivateSceneParameters(const char* name, float blendSeconds) = 0;
+    // The map announces a level newly opened (its chain and level number).
+    virtual void OnUnlockAnnounced(uint32_t /*chain*/, uint32_t /*levelNumber*/) {}
 
     virtual MenuSettings& GetSettings() = 0;
 };

@@ -28,6 +28,28 @@ void SetMenuReturnState(uint32_t state)
     gMenuReturnState = state;
 }
 
+uint32_t ReturnPageForWonLevel(const WonLevel& won)
+{
+    if (won.endless)
+        return won.endlessNumber == 1 ? 3 : 4;
+    if (won.trial)
+        return 5;
+    // The campaign's last level completes it.
+    return won.chain == 0 && won.levels > 0 && won.level >= won.levels ? 6 : 2;
+}
+
+int MenuModeForReturnPage(uint32_t page)
+{
+    switch (page) {
+    case 2: return 4;
+    case 3: return 5;
+    case 4: return 6;
+    case 5: return 7;
+    case 6: return 11;
+    default: return 10;
+    }
+}
+
 MenuRoot::MenuRoot(MenuHost& host, MainScreen* screen) : host_(host), screen_(screen)
 {
     SetName("MenuRoot");

@@ -99,3 +99,21 @@ private:
 // mission was left for (Exit).
 uint32_t GetMenuReturnState();
 void SetMenuReturnState(uint32_t state);
+
+// The page a level asks the menus to open when it is left: 2 the campaign
+// map, 3 the first arena, 4 the second, 5 the commander trials, 6 the
+// campaign complete (the same numbers as the menu-return state of an exit).
+struct WonLevel {
+    bool endless = false;
+    uint32_t endlessNumber = 0;
+    bool trial = false;
+    uint32_t chain = 0;
+    // The level won and the number of levels of its chain.
+    uint32_t level = 0;
+    uint32_t levels = 0;
+};
+uint32_t ReturnPageForWonLevel(const WonLevel& won);
+// The camera's menu mode that shows a return page: 4 the campaign map (its
+// next mission announced), 5 and 6 the arenas, 7 the trials, 11 the
+// campaign complete; 10, the logo, for any other page.
+int MenuModeForReturnPage(uint32_t page);

@@ -360,6 +360,7 @@ void MissionSelector::AnnounceUnlock(int index)
     }
     deferred_ = index;
     deferredDeadline_ = MenuDeadline(2.0f);
+    host_.OnUnlockAnnounced(mode_ == 3 ? 1u : SessionChain(), entry.levelNumber);
 }
 
 void MissionSelector::Open(bool)

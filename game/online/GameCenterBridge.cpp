@@ -61,6 +61,7 @@ void GameCenterBridge::Shutdown()
     }
     enabled_ = false;
     queue_.reset();
+    services_->SetChallengeHandler(nullptr);
     std::lock_guard<std::mutex> hold(delegateLock_);
     delegate_.reset();
     services_ = nullptr;
@@ -92,6 +93,25 @@ void GameCenterBridge::Authenticate()
         std::string text;
         if (services_->Authenticate(code, text)) {
             delegate_->PauseApp(false);
+            // The challenge events go to the challenge delegate from now on.
+            services_->SetChallengeHandler([weak = std::weak_ptr<GameCenterDelegate>(delegate_)](
+                                               GameServicesChallengeEvent event, const std::string& message) {
+                const std::shared_ptr<GameCenterDelegate> delegate = weak.lock();
+                if (!delegate)
+                    return;
+                ChallengeDelegate& challenges = delegate->GetChallengeDelegate();
+                switch (event) {
+                case GameServicesChallengeEvent::LOCAL_RECEIVED:
+                    challenges.LocalPlayerDidReceiveChallenge(message);
+                    break;
+                case GameServicesChallengeEvent::LOCAL_COMPLETED:
+                    challenges.LocalPlayerDidCompleteChallenge(message);
+                    break;
+                case GameServicesChallengeEvent::REMOTE_COMPLETED:
+                    challenges.RemotePlayerDidCompleteChallenge(message);
+                    break;
+                }
+            });
             ReportPendingScores();
         } else {
             gConsole.PrintWarningf(CHANNEL_ENGINE, "[gc] error %d: %s", code, text.c_str());

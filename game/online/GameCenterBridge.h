@@ -12,6 +12,10 @@
 // all are reported) or the bridge shuts down (then they are dropped, logged).
 // At most kMaxPendingScores wait; beyond that the oldest is dropped (logged).
 //
+// A sign-in (Authenticate) makes the challenge delegate
+// (GameCenterDelegate::GetChallengeDelegate) the receiver of the platform's
+// challenge events; the game signs in each time it becomes active.
+//
 // Threads: every operation is called on the application thread (Start and
 // Shutdown on the main thread); the platform calls run on the serial queue
 // "gcQueue", in call order. The overlay (pause) requests and the leaderboard

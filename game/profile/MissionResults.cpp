@@ -61,7 +61,12 @@ MissionResultsRecord StoreMissionResults(iPhoneGamerProfile* profile, bool won, 
         record.newBest = changed = true;
         ReportBestScore(*profile, score);
     }
-    if (!trial) {
+    // A lost mission earns no medal: the distinctions grade a finished
+    // mission (an endless game always ends lost and keeps its grades).
+    const bool graded = !trial && (won || !gGameSession->HasMission());
+    if (graded) {
+        record.ruthlessness = gGameSession->GetRuthlessnessMedal();
+        record.efficiency = gGameSession->GetEfficiencyMedal();
         const struct {
             const char* medal;
             uint32_t level;

@@ -6,6 +6,7 @@
 //   1. a score above the stored best is stored;
 //   2. outside a commander trial, each medal ("Ruthlessness", then
 //      "Efficiency") the session evaluated above the stored one is stored;
+//      a lost mission earns none (a lost endless game keeps its medals);
 //   3. won: the difficulty's flag ("MissionDone_Casual", "_Normal",
 //      "_Hard"; in a trial "MissionDone_Trial", and a trial won before
 //      changes only what steps 1 and 2 changed); the results section is
@@ -33,6 +34,9 @@ struct MissionResultsRecord {
     bool newRuthlessness = false;
     bool newEfficiency = false;
     bool resultsStored = false;
+    // The medals the result earned (0 none to 3 gold).
+    uint32_t ruthlessness = 0;
+    uint32_t efficiency = 0;
     const char* flag = nullptr;  // the mission flag raised, if any
 };
 

@@ -163,14 +163,18 @@ void MergeInto(TessaryAchievementsManager& ours, const TessaryAchievementsManage
 }
 
 // Both payloads read into fresh records, theirs folded into ours, ours
-// written out; null when either does not read.
+// written out; null when either does not read. This runs in a store job on
+// the resource thread while the application thread may be reading a scene:
+// the reads open no load scope (the process has one, and it is that
+// read's), and the profile's records hold nothing a scope would map.
 template <class Record>
 void* MergePayloads(const void* stored, uint32_t storedLength, const void* data, uint32_t length,
                     uint32_t* mergedLength)
 {
     Record ours;
     Record theirs;
-    if (!theirs.DeserializeFromMemory(stored, storedLength, 0) || !ours.DeserializeFromMemory(data, length, 0))
+    if (!theirs.DeserializeFromMemory(stored, storedLength, SERIALIZEFLAG_NO_LOAD_SCOPE) ||
+        !ours.DeserializeFromMemory(data, length, SERIALIZEFLAG_NO_LOAD_SCOPE))
         return nullptr;
     MergeInto(ours, theirs);
     const uint32_t size = ours.SerializeToBuffer(nullptr, 0);

@@ -251,8 +251,7 @@ void ChallengesTab::OnEvent(int32_t id)
         ShowConfirmPage();
         return;
     case ID_CONFIRM:
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: challenge to %s confirmed",
-                        request.GetOpponentName().c_str());
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "ScoreCenter: challenge confirmed");
         request.Confirm();
         return;
     case ID_REMATCH:

@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 HttpScoreServiceTransport::HttpScoreServiceTransport(const std::string& baseAddress, std::string gameId,
@@ -35,6 +38,19 @@ HttpScoreServiceTransport::HttpScoreServiceTransport(const std::string& baseAddr
 
 HttpScoreServiceTransport::~HttpScoreServiceTransport() = default;
 
+void HttpScoreServiceTransport::StopCurrent()
+{
+    if (current_)
+        current_->stop();
+}
+
+void HttpScoreServiceTransport::Cancel()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    cancelled_ = true;
+    StopCurrent();
+}
+
 ScoreServiceReply HttpScoreServiceTransport::Get(const std::string& target)
 {
     ScoreServiceReply reply;
@@ -43,6 +59,39 @@ ScoreServiceReply HttpScoreServiceTransport::Get(const std::string& target)
         return reply;
     }
     httplib::Client client(host_, port_);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (cancelled_) {
+            reply.error = "cancelled";
+            return reply;
+        }
+        current_ = &client;
+    }
+    // The deadline of the whole call: a host that answers a byte at a time
+    // never lets a single read time out.
+    std::mutex watchLock;
+    std::condition_variable watchWake;
+    bool finished = false;
+    bool expired = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(watchLock);
+        if (!watchWake.wait_for(hold, deadline_, [&] { return finished; })) {
+            expired = true;
+            hold.unlock();
+            std::lock_guard<std::mutex> stop(lock_);
+            StopCurrent();
+        }
+    });
+    auto finish = [&] {
+        {
+            std::lock_guard<std::mutex> hold(watchLock);
+            finished = true;
+        }
+        watchWake.notify_all();
+        watchdog.join();
+        std::lock_guard<std::mutex> hold(lock_);
+        current_ = nullptr;
+    };
     client.set_connection_timeout(kTimeoutSeconds, 0);
     client.set_read_timeout(kTimeoutSeconds, 0);
     client.set_follow_location(false);
@@ -57,6 +106,15 @@ ScoreServiceReply HttpScoreServiceTransport::Get(const std::string& target)
         body.append(data, length);
         return true;
     });
+    finish();
+    if (cancelled_) {
+        reply.error = "cancelled";
+        return reply;
+    }
+    if (expired) {
+        reply.error = "no whole answer within " + std::to_string(deadline_.count()) + " ms";
+        return reply;
+    }
     if (tooLarge) {
         reply.error = "the answer is longer than 64 KiB";
         return reply;

@@ -88,6 +88,9 @@ ScoreServiceClient::~ScoreServiceClient()
         std::lock_guard<std::mutex> guard(lock_);
         stop_ = true;
     }
+    // A call in progress ends now: a slow host never holds the game's exit.
+    if (transport_)
+        transport_->Cancel();
     wake_.notify_all();
     worker_.join();
 }
@@ -157,12 +160,13 @@ void ScoreServiceClient::Begin(ScoreServiceRequest& request)
         static_cast<ScoreServiceAchievementsConfig&>(request).QueueEntry(0);
 }
 
-void ScoreServiceClient::Send(Watched& watched, std::string target, int32_t entryKind)
+void ScoreServiceClient::Send(Watched& watched, std::string target, int32_t entryKind, uint32_t limit)
 {
     Call call;
     call.serial = watched.serial;
     call.target = std::move(target);
     call.entryKind = entryKind;
+    call.limit = limit;
     watched.inFlight = true;
     ++callsSent_;
     {
@@ -188,8 +192,10 @@ void ScoreServiceClient::Poll()
         if (!call.reply.ok) {
             ++callsFailed_;
             reachable_ = false;
+            // The path alone: the query may hold a player's name or e-mail address.
             gConsole.PrintWarningf(CHANNEL_ENGINE, "ScoreServiceClient: %s failed (%s%s)",
-                                   call.target.substr(0, 40).c_str(), call.reply.status ? "status " : "",
+                                   call.target.substr(0, std::min<size_t>(call.target.find('?'), 40)).c_str(),
+                                   call.reply.status ? "status " : "",
                                    call.reply.status ? std::to_string(call.reply.status).c_str()
                                                      : call.reply.error.c_str());
             continue;
@@ -224,7 +230,7 @@ void ScoreServiceClient::Poll()
                 Send(watched,
                      "/v1/scores?board=" + board + "&mode=" + std::to_string(entry.mode) +
                          "&count=" + std::to_string(entry.value),
-                     entry.kind);
+                     entry.kind, uint32_t(std::max(entry.value, 0)));
             break;
         }
         case ScoreServiceRequest::KIND_PROFILE:
@@ -310,7 +316,15 @@ void ScoreServiceClient::SendPlayerWork(Watched& watched)
 void ScoreServiceClient::Apply(Watched& watched, const Call& call)
 {
     ScoreServiceRequest& request = *watched.request;
-    const Records records = SplitRecords(call.reply.body);
+    Records records = SplitRecords(call.reply.body);
+    // A page: the records past it are not taken (the leading "more" line aside).
+    const size_t leading = !records.empty() && records[0].size() == 2 && records[0][0] == "more" ? 1 : 0;
+    if (records.size() > leading + call.limit) {
+        records.resize(leading + call.limit);
+        if (request.GetKind() == ScoreServiceRequest::KIND_LEADERBOARDS &&
+            call.entryKind == ScoreServiceLeaderboardsConfig::ENTRY_LOAD)
+            records.push_back({"more", "1"});
+    }
     switch (request.GetKind()) {
     case ScoreServiceRequest::KIND_ACHIEVEMENTS: {
         auto& achievements = static_cast<ScoreServiceAchievementsConfig&>(request);

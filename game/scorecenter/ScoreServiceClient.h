@@ -79,6 +79,9 @@ public:
     static std::string Utf8(const char16_t* text);
 
     using Records = std::vector<std::vector<std::string>>;
+    // The most records of one answer a list takes, whatever the service
+    // sends; a list of scores takes the count it asked for.
+    static constexpr uint32_t kMaxListRecords = 1000;
 
 private:
     struct Watched {
@@ -95,11 +98,12 @@ private:
         uint32_t serial = 0;
         std::string target;
         int32_t entryKind = 0;
+        uint32_t limit = kMaxListRecords;  // records of the answer taken at most
         ScoreServiceReply reply;
     };
 
     Watched* Find(ScoreServiceRequest& request);
-    void Send(Watched& watched, std::string target, int32_t entryKind = 0);
+    void Send(Watched& watched, std::string target, int32_t entryKind = 0, uint32_t limit = kMaxListRecords);
     void Apply(Watched& watched, const Call& call);
     void SendPlayerWork(Watched& watched);
     void ApplyPlayerWork(Watched& watched, const Call& call, const Records& records);

@@ -30,19 +30,6 @@ void CopyScoreServiceText(char16_t (&out)[kScoreServiceTextUnits], const LuaUnic
         out[i] = char16_t(text->GetText()[i]);
 }
 
-namespace {
-
-// The name as 8-bit text for the log (units above 127 as '?').
-std::string LogText(const char16_t* text)
-{
-    std::string out;
-    for (; text && *text; ++text)
-        out += *text < 128 ? char(*text) : '?';
-    return out;
-}
-
-}  // namespace
-
 // --- the base -------------------------------------------------------------------------------------------------------
 
 void ScoreServiceRequest::Update()
@@ -249,7 +236,7 @@ int32_t ScoreServiceFriendsRequest::AddFriend(const LuaUnicodeString* name, cons
     ScoreServicePlayerRecord record;
     CopyScoreServiceText(record.name, name);
     CopyScoreServiceText(record.email, email);
-    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "User name AddFriend: %s", LogText(record.name).c_str());
+    gConsole.Printf(SEVERITY_DEBUG, CHANNEL_ENGINE, "AddFriend: friend %d added", int(friends_.size()));
     friends_.push_back(record);
     return int32_t(friends_.size()) - 1;
 }

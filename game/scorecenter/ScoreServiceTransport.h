@@ -4,7 +4,7 @@
 // body of text lines. The HTTP transport (HttpScoreServiceTransport.h)
 // speaks to a host; tests give the client one of their own.
 //
-// Called on the client's worker thread only.
+// Get: the client's worker thread only. Cancel: any thread.
 
 #include <string>
 
@@ -19,4 +19,7 @@ class ScoreServiceTransport {
 public:
     virtual ~ScoreServiceTransport() = default;
     virtual ScoreServiceReply Get(const std::string& target) = 0;
+    // Ends the call in progress, and every later one, at once with an error
+    // (the client's shutdown).
+    virtual void Cancel() {}
 };

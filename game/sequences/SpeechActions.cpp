@@ -112,6 +112,7 @@ void SequenceActionPlaySpeech::OnBegin(Sequence*, bool skipping)
     if (!skipping) {
         if (!langPath_.IsEmpty())
             voiceId_ = VoiceId(GetMissionSoundPort().PlayVoice(langPath_.c_str()));
+        SpeechPlayer::RecordRadioLine(langPath_.c_str(), GetTime(), debugText_.c_str());
         const float time = GetTime();
         const bool boxShown = time == 0.0f || (time > 0.0f && (!transparent_ || gSubtitles()));
         MainScreen* screen = MainScreen::GetCurrent();

@@ -13,6 +13,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,10 +22,16 @@ namespace {
 
 // The mouse is touch 1; touch-screen fingers keep their own ids above it.
 constexpr uint32_t kMouseTouch = 1;
+// The wheel's pinch fingers, named as no touch screen names its fingers.
+constexpr int64_t kWheelFirstFinger = INT64_MIN;
+constexpr int64_t kWheelSecondFinger = INT64_MIN + 1;
 
 class SdlWindowGLView : public WindowGLView {
 public:
-    SdlWindowGLView(int width, int height, const char* title) : width_(width), height_(height), title_(title) {}
+    SdlWindowGLView(int width, int height, const char* title)
+        : width_(width), height_(height), mouseX_(width / 2), mouseY_(height / 2), title_(title)
+    {
+    }
 
     ~SdlWindowGLView() override
     {
@@ -137,20 +144,53 @@ public:
 
     void PostMouseClick(int x, int y) override
     {
-        for (const uint32_t type : {uint32_t(SDL_MOUSEBUTTONDOWN), uint32_t(SDL_MOUSEBUTTONUP)}) {
+        PushButton(SDL_MOUSEBUTTONDOWN, x, y);
+        PushButton(SDL_MOUSEBUTTONUP, x, y);
+    }
+
+    void PostMouseDrag(int fromX, int fromY, int toX, int toY) override
+    {
+        PushButton(SDL_MOUSEBUTTONDOWN, fromX, fromY);
+        // A hand's drag passes through the points between: the steps a
+        // slider or a swipe follows.
+        constexpr int kSteps = 8;
+        int lastX = fromX, lastY = fromY;
+        for (int step = 1; step <= kSteps; ++step) {
+            SDL_Event event{};
+            event.type = SDL_MOUSEMOTION;
+            event.motion.windowID = WindowId();
+            event.motion.state = SDL_BUTTON_LMASK;
+            event.motion.x = fromX + (toX - fromX) * step / kSteps;
+            event.motion.y = fromY + (toY - fromY) * step / kSteps;
+            event.motion.xrel = event.motion.x - lastX;
+            event.motion.yrel = event.motion.y - lastY;
+            lastX = event.motion.x;
+            lastY = event.motion.y;
+            Push(event, "drag");
+        }
+        PushButton(SDL_MOUSEBUTTONUP, toX, toY);
+    }
+
+    void PostEscapeKey() override
+    {
+        for (const uint32_t type : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)}) {
             SDL_Event event{};
             event.type = type;
-            event.button.windowID = window_ ? SDL_GetWindowID(window_) : 0;
-            event.button.which = 0;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = x;
-            event.button.y = y;
-            if (SDL_PushEvent(&event) < 0)
-                gConsole.PrintErrorf(CHANNEL_ENGINE, "SdlWindowGLView: the click cannot enter the event queue: %s",
-                                     SDL_GetError());
+            event.key.windowID = WindowId();
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+            event.key.keysym.sym = SDLK_ESCAPE;
+            Push(event, "Escape key");
         }
+    }
+
+    void PostCloseRequest() override
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = WindowId();
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        Push(event, "close request");
     }
 
     void PumpEvents(WindowEventSink& sink) override
@@ -159,6 +199,10 @@ public:
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
             case SDL_QUIT: sink.OnWindowClosed(); break;
+            case SDL_MOUSEWHEEL:
+                if (event.wheel.which != SDL_TOUCH_MOUSEID && event.wheel.y != 0)
+                    Pinch(sink, event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+                break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 // A finger on a touch screen also comes as a mouse: it is
@@ -169,6 +213,8 @@ public:
                         float(event.button.x) / float(width_), float(event.button.y) / float(height_), kMouseTouch);
                 break;
             case SDL_MOUSEMOTION:
+                mouseX_ = event.motion.x;
+                mouseY_ = event.motion.y;
                 if ((event.motion.state & SDL_BUTTON_LMASK) && event.motion.which != SDL_TOUCH_MOUSEID)
                     sink.OnWindowTouch(WindowEventSink::TOUCH_MOVED, float(event.motion.x) / float(width_),
                                        float(event.motion.y) / float(height_), kMouseTouch);
@@ -208,6 +254,8 @@ public:
                     sink.OnWindowMinimized(true);
                 else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
                     sink.OnWindowMinimized(false);
+                else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                    sink.OnWindowClosed();
                 else if (event.window.event == SDL_WINDOWEVENT_SHOWN)
                     sink.OnWindowShown(true);
                 else if (event.window.event == SDL_WINDOWEVENT_HIDDEN)
@@ -225,6 +273,57 @@ public:
     }
 
 private:
+    uint32_t WindowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+    void Push(SDL_Event& event, const char* what)
+    {
+        if (SDL_PushEvent(&event) < 0)
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "SdlWindowGLView: the %s cannot enter the event queue: %s", what,
+                                 SDL_GetError());
+    }
+
+    void PushButton(uint32_t type, int x, int y)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = WindowId();
+        event.button.which = 0;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        Push(event, "click");
+    }
+
+    // The wheel's notches (positive: turned away from the user) as one pinch
+    // of two fingers of their own, side by side at the pointer: the second
+    // moves out by a quarter of their distance a notch away from the user,
+    // in by a fifth a notch towards.
+    void Pinch(WindowEventSink& sink, int notches)
+    {
+        const int turns = notches > 5 ? 5 : notches < -5 ? -5 : notches;
+        const float centreX = float(mouseX_) / float(width_);
+        const float centreY = float(mouseY_) / float(height_);
+        constexpr float kHalfSpan = 0.05f;
+        float spread = 1.0f;
+        for (int turn = 0; turn < (turns > 0 ? turns : -turns); ++turn)
+            spread *= turns > 0 ? 1.25f : 0.8f;
+        const auto clamp01 = [](float value) { return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value; };
+        const float firstX = clamp01(centreX - kHalfSpan);
+        const float secondX = clamp01(centreX + kHalfSpan);
+        const float movedX = clamp01(centreX + kHalfSpan * spread);
+        const float y = clamp01(centreY);
+        const uint32_t first = fingers_.Begin(kWheelFirstFinger);
+        const uint32_t second = fingers_.Begin(kWheelSecondFinger);
+        sink.OnWindowTouch(WindowEventSink::TOUCH_BEGAN, firstX, y, first);
+        sink.OnWindowTouch(WindowEventSink::TOUCH_BEGAN, secondX, y, second);
+        sink.OnWindowTouch(WindowEventSink::TOUCH_MOVED, (secondX + movedX) * 0.5f, y, second);
+        sink.OnWindowTouch(WindowEventSink::TOUCH_MOVED, movedX, y, second);
+        sink.OnWindowTouch(WindowEventSink::TOUCH_ENDED, movedX, y, fingers_.End(kWheelSecondFinger));
+        sink.OnWindowTouch(WindowEventSink::TOUCH_ENDED, firstX, y, fingers_.End(kWheelFirstFinger));
+    }
+
     bool Fail(const std::string& reason)
     {
         error_ = reason;
@@ -237,6 +336,9 @@ private:
     std::atomic<int> width_;
     TouchIds fingers_{kMouseTouch + 1};
     std::atomic<int> height_;
+    // Where the pointer was last seen over the window (pixels).
+    int mouseX_ = 0;
+    int mouseY_ = 0;
     std::string title_;
     bool wantDepth_ = true;
     bool wantStencil_ = true;

@@ -10,6 +10,9 @@
 
 // What the window's events become: touches in coordinates normalised to the
 // window (mouse or touch screen), focus and minimise changes, and closing.
+// The mouse is one finger (a click a tap, a drag a swipe); a turn of its
+// wheel is a short pinch of two fingers of their own around the pointer
+// (away from the user spreads them: the view zooms in).
 class WindowEventSink {
 public:
     enum TouchPhase { TOUCH_BEGAN, TOUCH_MOVED, TOUCH_ENDED };
@@ -39,6 +42,12 @@ public:
     // point (pixels from the top left) enters the window's own event queue,
     // where the system puts a user's clicks; the next PumpEvents delivers it.
     virtual void PostMouseClick(int x, int y) = 0;
+    // Main thread: a left-button drag from one window point to another
+    // (press, moves, release), the Escape key, and a press of the window's
+    // close button enter the window's event queue the same way.
+    virtual void PostMouseDrag(int fromX, int fromY, int toX, int toY) = 0;
+    virtual void PostEscapeKey() = 0;
+    virtual void PostCloseRequest() = 0;
 };
 
 // Opens a window of the given size titled as given. Null (logged) when no

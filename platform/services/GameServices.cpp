@@ -5,10 +5,16 @@
 #include "platform/services/ServiceFiles.h"
 
 #include "core/base/GameConsole.h"
+#include "core/files/FileLock.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -30,7 +36,24 @@ constexpr const char* kMigrations[] = {
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == GameServices::kSchemaVersion);
 
-constexpr int kBusyTimeoutMs = 5000;
+// The longest pause between two looks at another process's lock.
+constexpr int kLongestPauseMs = 20;
+
+// When the current call on this thread began to wait for a lock.
+thread_local std::chrono::steady_clock::time_point tWaitStart;
+thread_local bool tWaitSaid = false;
+
+unsigned long long InodeOf(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? (unsigned long long)info.st_ino : 0;
+}
+
+bool IsDamage(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
 
 // A prepared statement that finalizes itself.
 class Statement {
@@ -94,14 +117,63 @@ bool GameServices::OpenWith(int flags, bool migrate)
     std::lock_guard<std::mutex> hold(lock_);
     if (db_)
         return true;
+    openError_.clear();
+    bool damaged = false;
+    if (OpenConnection(flags, migrate, damaged))
+        return true;
+    // Only a writer sets a damaged database aside; a reader says why it cannot read it.
+    if (!damaged || !migrate)
+        return false;
+    SetAsideDamaged(openError_);
+    openError_.clear();
+    return OpenConnection(flags, migrate, damaged);
+}
+
+bool GameServices::OpenConnection(int flags, bool migrate, bool& damaged)
+{
+    damaged = false;
+    if (!(flags & SQLITE_OPEN_CREATE) && access(path_.c_str(), F_OK) != 0) {
+        openError_ = "there is no such file (no game has reported to the game services in these documents yet)";
+        return false;
+    }
+    openedInode_ = InodeOf(path_);
     if (sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        openError_ = std::string("it cannot be opened: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: cannot open %s: %s", path_.c_str(),
                              db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_close(db_);
         db_ = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!openedInode_)
+        openedInode_ = InodeOf(path_);
+    sqlite3_busy_handler(db_, &GameServices::WaitForLock, this);
+    // A file that is no database, or a damaged one, shows at its first read.
+    bool readable = false;
+    {
+        Statement check(db_, "PRAGMA quick_check");
+        const int step = check ? sqlite3_step(*check) : sqlite3_extended_errcode(db_);
+        const unsigned char* verdict = step == SQLITE_ROW ? sqlite3_column_text(*check, 0) : nullptr;
+        readable = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+        if (!readable) {
+            damaged = IsDamage(sqlite3_extended_errcode(db_)) || verdict != nullptr;
+            // The check's first finding says enough.
+            std::string finding = verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(db_);
+            const std::string header = "*** in database main ***\n";
+            if (finding.compare(0, header.size(), header) == 0)
+                finding.erase(0, header.size());
+            finding = finding.substr(0, finding.find('\n'));
+            openError_ = std::string(damaged ? "it is damaged: " : "it cannot be read: ") + finding;
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s: %s", path_.c_str(), openError_.c_str());
+        }
+    }
+    // Closed once the check's statement is finalized: a connection with a
+    // statement left would not close.
+    if (!readable) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
     if (migrate ? Migrate() : true) {
         int version = 0;
         Statement read(db_, "PRAGMA user_version");
@@ -109,12 +181,77 @@ bool GameServices::OpenWith(int flags, bool migrate)
             version = sqlite3_column_int(*read, 0);
         if (version >= 1 && version <= kSchemaVersion)
             return true;
+        openError_ = "it has the schema version " + std::to_string(version) + "; this program knows 1 to " +
+                     std::to_string(kSchemaVersion);
         gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s has the schema version %d; this program knows 1 to %d",
                              path_.c_str(), version, kSchemaVersion);
+    } else if (openError_.empty()) {
+        damaged = IsDamage(sqlite3_extended_errcode(db_));
+        openError_ = std::string(damaged ? "it is damaged: " : "its schema could not be brought up to date: ") +
+                     sqlite3_errmsg(db_);
     }
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
+}
+
+void GameServices::SetAsideDamaged(const std::string& reason)
+{
+    // Another process may have set it aside and made a new one meanwhile:
+    // only the file this connection found damaged is moved.
+    FileLock lock;
+    lock.Acquire((path_ + ".lock").c_str());
+    if (InodeOf(path_) != openedInode_ || openedInode_ == 0)
+        return;
+    const std::string aside = path_ + ".damaged";
+    if (std::rename(path_.c_str(), aside.c_str()) != 0) {
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s is damaged (%s) and could not be set aside",
+                             path_.c_str(), reason.c_str());
+        return;
+    }
+    // Its journal belongs to it: left beside the new database it would be
+    // rolled into that one.
+    std::rename((path_ + "-journal").c_str(), (aside + "-journal").c_str());
+    gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s does not read (%s); it is kept as %s and a new one is made",
+                         path_.c_str(), reason.c_str(), aside.c_str());
+}
+
+std::string GameServices::GetOpenError() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return openError_;
+}
+
+void GameServices::SetWaitObserver(std::function<void(double seconds)> observer)
+{
+    std::lock_guard<std::mutex> hold(observerLock_);
+    waitObserver_ = std::move(observer);
+}
+
+int GameServices::WaitForLock(void* self, int attempt)
+{
+    auto* services = static_cast<GameServices*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        tWaitStart = now;
+        tWaitSaid = false;
+    }
+    const double waited = std::chrono::duration<double>(now - tWaitStart).count();
+    if (waited >= kLongWaitSeconds && !tWaitSaid) {
+        tWaitSaid = true;
+        gConsole.PrintWarningf(CHANNEL_ENGINE,
+                               "GameServices: waiting for another process's write to %s (%.0f s so far)",
+                               services->path_.c_str(), waited);
+    }
+    std::function<void(double)> observer;
+    {
+        std::lock_guard<std::mutex> hold(services->observerLock_);
+        observer = services->waitObserver_;
+    }
+    if (observer)
+        observer(waited);
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 5 ? 1 << attempt : kLongestPauseMs));
+    return 1;  // wait on: the other write ends
 }
 
 bool GameServices::Migrate()
@@ -130,6 +267,8 @@ bool GameServices::Migrate()
     }
     if (version > kSchemaVersion) {
         Execute("ROLLBACK");
+        openError_ = "it has the schema version " + std::to_string(version) + ", newer than this program's " +
+                     std::to_string(kSchemaVersion);
         gConsole.PrintErrorf(CHANNEL_ENGINE, "GameServices: %s has the schema version %d, newer than this program's %d",
                              path_.c_str(), version, kSchemaVersion);
         return false;
@@ -293,7 +432,44 @@ bool GameServices::Authenticate(int& errorCode, std::string& errorText)
     }
     if (signedIn != wasSignedIn)
         PostChange(false);
+    if (signedIn)
+        DeliverWaitingChallenges();
     return signedIn;
+}
+
+void GameServices::DeliverChallengeEvent(GameServicesChallengeEvent event, const std::string& message)
+{
+    static const char* const kKinds[] = {"received", "completed", "remote-completed"};
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Record(std::string("GameCenter.Challenge ") + kKinds[int(event)]);
+        waitingChallenges_.emplace_back(event, message);
+    }
+    DeliverWaitingChallenges();
+}
+
+void GameServices::SetChallengeHandler(ChallengeHandler handler)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        challengeHandler_ = std::move(handler);
+    }
+    DeliverWaitingChallenges();
+}
+
+void GameServices::DeliverWaitingChallenges()
+{
+    ChallengeHandler handler;
+    std::vector<std::pair<GameServicesChallengeEvent, std::string>> events;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!challengeHandler_ || !authenticated_ || waitingChallenges_.empty())
+            return;
+        handler = challengeHandler_;
+        events.swap(waitingChallenges_);
+    }
+    for (const auto& [event, message] : events)
+        handler(event, message);
 }
 
 bool GameServices::SignIn(int& errorCode, std::string& errorText)
@@ -325,14 +501,65 @@ bool GameServices::SignIn(int& errorCode, std::string& errorText)
     return true;
 }
 
+bool GameServices::WriteOne(const char* sql, const std::function<void(sqlite3_stmt*)>& bind, std::string& error)
+{
+    // The write lock first (no read lock held that would have to be
+    // promoted), then the statement; a busy answer the wait could not
+    // cover (another connection's deadlock guard) is tried again.
+    int attempt = 0;
+    auto retry = [this, &attempt](int code) {
+        if ((code & 0xff) != SQLITE_BUSY)
+            return false;
+        WaitForLock(this, attempt++);
+        return true;
+    };
+    int code = SQLITE_OK;
+    while (retry(code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr))) {}
+    if (code != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    bool written = false;
+    {
+        Statement statement(db_, sql);
+        if (statement) {
+            bind(*statement);
+            attempt = 0;
+            while (retry(code = sqlite3_step(*statement)))
+                sqlite3_reset(*statement);
+            written = code == SQLITE_DONE;
+            if (!written)
+                error = sqlite3_errmsg(db_);
+        } else {
+            error = sqlite3_errmsg(db_);
+        }
+    }
+    if (!written) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    attempt = 0;
+    while (retry(code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr))) {}
+    if (code != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
 bool GameServices::ReportAchievement(const std::string& identifier, double percent, int& errorCode,
                                      std::string& errorText)
 {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!authenticated_ || !db_) {
-        errorCode = kErrorNotAuthenticated;
-        errorText = "The local player is not signed in.";
-        return false;
+    std::string player;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!authenticated_ || !db_) {
+            errorCode = kErrorNotAuthenticated;
+            errorText = "The local player is not signed in.";
+            return false;
+        }
+        player = playerId_;
     }
     if (!IsValidIdentifier(identifier) || !std::isfinite(percent)) {
         errorCode = kErrorInvalidParameter;
@@ -340,51 +567,60 @@ bool GameServices::ReportAchievement(const std::string& identifier, double perce
         return false;
     }
     percent = percent < 0.0 ? 0.0 : (percent > 100.0 ? 100.0 : percent);
-    Statement upsert(db_, "INSERT INTO achievements (player, identifier, percent, reported_at) VALUES (?1, ?2, ?3, ?4)"
-                          " ON CONFLICT (player, identifier) DO UPDATE SET"
-                          " percent = max(percent, excluded.percent), reported_at = excluded.reported_at");
-    if (!upsert)
-        return false;
-    sqlite3_bind_text(*upsert, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(*upsert, 2, identifier.c_str(), int(identifier.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_double(*upsert, 3, percent);
-    sqlite3_bind_int64(*upsert, 4, Now());
-    if (sqlite3_step(*upsert) != SQLITE_DONE) {
+    // Outside the state's lock: this may wait for another process's write.
+    const bool written = WriteOne(
+        "INSERT INTO achievements (player, identifier, percent, reported_at) VALUES (?1, ?2, ?3, ?4)"
+        " ON CONFLICT (player, identifier) DO UPDATE SET"
+        " percent = max(percent, excluded.percent), reported_at = excluded.reported_at",
+        [&](sqlite3_stmt* upsert) {
+            sqlite3_bind_text(upsert, 1, player.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(upsert, 2, identifier.c_str(), int(identifier.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(upsert, 3, percent);
+            sqlite3_bind_int64(upsert, 4, Now());
+        },
+        errorText);
+    if (!written) {
         errorCode = kErrorUnknown;
-        errorText = sqlite3_errmsg(db_);
         return false;
     }
     char share[32];
     std::snprintf(share, sizeof(share), "%.1f", percent);
+    std::lock_guard<std::mutex> hold(lock_);
     Record("GameCenter.ReportAchievement " + identifier + " " + share);
     return true;
 }
 
 bool GameServices::ReportScore(const std::string& leaderboard, int64_t value, int& errorCode, std::string& errorText)
 {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!authenticated_ || !db_) {
-        errorCode = kErrorNotAuthenticated;
-        errorText = "The local player is not signed in.";
-        return false;
+    std::string player;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!authenticated_ || !db_) {
+            errorCode = kErrorNotAuthenticated;
+            errorText = "The local player is not signed in.";
+            return false;
+        }
+        player = playerId_;
     }
     if (!IsValidIdentifier(leaderboard)) {
         errorCode = kErrorInvalidParameter;
         errorText = "The leaderboard's name is not valid.";
         return false;
     }
-    Statement insert(db_, "INSERT INTO scores (player, leaderboard, value, reported_at) VALUES (?1, ?2, ?3, ?4)");
-    if (!insert)
-        return false;
-    sqlite3_bind_text(*insert, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(*insert, 2, leaderboard.c_str(), int(leaderboard.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(*insert, 3, value);
-    sqlite3_bind_int64(*insert, 4, Now());
-    if (sqlite3_step(*insert) != SQLITE_DONE) {
+    const bool written = WriteOne(
+        "INSERT INTO scores (player, leaderboard, value, reported_at) VALUES (?1, ?2, ?3, ?4)",
+        [&](sqlite3_stmt* insert) {
+            sqlite3_bind_text(insert, 1, player.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, leaderboard.c_str(), int(leaderboard.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 3, value);
+            sqlite3_bind_int64(insert, 4, Now());
+        },
+        errorText);
+    if (!written) {
         errorCode = kErrorUnknown;
-        errorText = sqlite3_errmsg(db_);
         return false;
     }
+    std::lock_guard<std::mutex> hold(lock_);
     Record("GameCenter.ReportScore " + leaderboard + " " + std::to_string(value));
     return true;
 }

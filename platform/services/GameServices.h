@@ -17,20 +17,35 @@
 // notification centre (kPlayerDidChange, kAuthenticationDidChange; the
 // sender is this object), on the thread that made it, after the change.
 //
+// Challenge events (a challenge the local player received or completed, or
+// one a remote player completed) come from the device's side
+// (DeliverChallengeEvent, the stand-in's script) and reach the challenge
+// handler (SetChallengeHandler) once the player is signed in and a handler
+// is set; until then they wait, in order.
+//
 // The platform's screens (leaderboards, achievements) are recorded; one is
 // shown at a time. The headless device closes a screen at once unless told to
 // keep it up (SetScreensStayOpen), when FinishScreen closes it.
 //
-// Any thread: one lock (handlers run outside it). The connection waits up to
-// 5 s for another process that holds the database.
+// Two processes on one database: a call waits for another process's write
+// as long as that write takes (it is never dropped for the wait; a wait
+// longer than kLongWaitSeconds is said once). A database that does not read
+// (not a database, or damaged) is kept beside as "<path>.damaged", with the
+// reason, and a new one is made in its place.
+//
+// Any thread: one lock for the state (handlers run outside it); a report's
+// statement runs outside it, so a report waiting for another process holds
+// up no other thread's questions.
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class PlatformCallLog;
 
 struct GameServicesAchievement {
@@ -50,8 +65,12 @@ struct GameServicesScore {
     int reports = 0;    // how many scores the leaderboard received
 };
 
+enum class GameServicesChallengeEvent { LOCAL_RECEIVED, LOCAL_COMPLETED, REMOTE_COMPLETED };
+
 class GameServices {
 public:
+    using ChallengeHandler = std::function<void(GameServicesChallengeEvent event, const std::string& message)>;
+
     static constexpr int kSchemaVersion = 3;
     // The notifications of a change of the player, as the phone names them.
     static constexpr const char* kPlayerDidChange = "GKPlayerDidChangeNotificationName";
@@ -74,6 +93,12 @@ public:
     // Opens an existing database for reading only (reports); its schema must
     // be this program's or older.
     bool OpenForReading();
+    // Why the last Open or OpenForReading failed (empty after a success).
+    std::string GetOpenError() const;
+    static constexpr double kLongWaitSeconds = 5.0;
+    // Tests: told (on the waiting thread) each time a call goes on waiting
+    // for another process's lock, with the seconds waited so far.
+    void SetWaitObserver(std::function<void(double seconds)> observer);
     const std::string& GetPath() const { return path_; }
     static std::string DefaultPath(const std::string& documentsFolder);
 
@@ -89,6 +114,8 @@ public:
     // Closes the screen shown, if any; its finish handler runs on this thread.
     void FinishScreen();
     void SetCallLog(PlatformCallLog* log) { log_ = log; }
+    // A challenge event arrives on this device (recorded "GameCenter.Challenge <kind>").
+    void DeliverChallengeEvent(GameServicesChallengeEvent event, const std::string& message);
 
     // --- the local player -------------------------------------------------------------------
     bool IsAuthenticated() const;
@@ -114,6 +141,10 @@ public:
     bool PresentLeaderboard(const std::string& category, std::function<void()> didFinish = {});
     bool PresentAchievements(std::function<void()> didFinish = {});
     bool IsScreenShown() const;
+    // The delegate of the challenge events (null: none); the waiting events
+    // are handed to it now when the player is signed in. It runs on the
+    // thread that delivers, signs in or sets it, outside the lock.
+    void SetChallengeHandler(ChallengeHandler handler);
 
     // --- what is kept (any state of sign-in) ---------------------------------------------
     std::vector<GameServicesAchievement> LoadAchievements() const;
@@ -123,6 +154,13 @@ public:
 private:
     static constexpr const char* kDefaultPlayerId = "G:0001";
     bool OpenWith(int flags, bool migrate);
+    // Under the lock: an open connection that reads and is up to date.
+    bool OpenConnection(int flags, bool migrate, bool& damaged);
+    void SetAsideDamaged(const std::string& reason);
+    static int WaitForLock(void* self, int attempt);
+    // One write statement in a transaction of its own, waiting for other
+    // processes' writes; false with the database's error text.
+    bool WriteOne(const char* sql, const std::function<void(sqlite3_stmt*)>& bind, std::string& error);
     bool Migrate();
     bool Execute(const char* sql) const;
     void Record(const std::string& call) const;
@@ -130,10 +168,16 @@ private:
     bool SignIn(int& errorCode, std::string& errorText);  // under the lock
     bool PresentScreen(const std::string& call, std::function<void()> didFinish);
     void PostChange(bool playerChanged);
+    // Hands the waiting challenge events to the handler when it may have them.
+    void DeliverWaitingChallenges();
 
     std::string path_;
     mutable std::mutex lock_;
     sqlite3* db_ = nullptr;
+    std::string openError_;
+    unsigned long long openedInode_ = 0;
+    std::mutex observerLock_;
+    std::function<void(double)> waitObserver_;
     bool signInAccepted_ = true;
     bool authenticated_ = false;
     std::string playerId_ = kDefaultPlayerId;
@@ -141,4 +185,6 @@ private:
     bool screenShown_ = false;
     std::function<void()> screenDidFinish_;
     PlatformCallLog* log_ = nullptr;
+    ChallengeHandler challengeHandler_;
+    std::vector<std::pair<GameServicesChallengeEvent, std::string>> waitingChallenges_;
 };

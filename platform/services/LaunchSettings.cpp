@@ -60,6 +60,7 @@ bool LaunchSettings::Load(const std::string& path)
         {"Terms gate answer", &termsGateAnswer},
         {"Terms dialog answer", &termsDialogAnswer},
         {"Game Center sign-in", &gameCenterSignIn},
+        {"Game Center challenge", &gameCenterChallenge},
         {"Store purchase outcome", &storePurchaseOutcome},
         {"Push server", &pushServer},
         {"Push game tag", &pushGameTag},

@@ -33,6 +33,8 @@
 //                                 test stand-in, SettingsPublisherSdk)
 //   "Game Center sign-in"         "accepted" or "refused": the game services'
 //                                 answer to the local player's sign-in
+//   "Game Center challenge"       text: the message of a challenge the local
+//                                 player receives at launch (empty: none)
 //   "Store purchase outcome"      "purchased", "failed" or "restored": how
 //                                 the store stand-in ends a payment
 //   "Push server"                 the push server's base address ("https://host";
@@ -74,6 +76,7 @@ struct LaunchSettings {
     std::string termsGateAnswer = "criteria met";
     std::string termsDialogAnswer = "criteria met";
     std::string gameCenterSignIn = "accepted";
+    std::string gameCenterChallenge;
     std::string storePurchaseOutcome = "purchased";
     std::string pushServer;
     std::string pushGameTag;

@@ -4,6 +4,7 @@
 
 #include "core/base/GameConsole.h"
 
+#include <algorithm>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -21,6 +22,12 @@ bool UrlOpener::OpenURL(const std::string& url)
 {
     if (gLog)
         gLog->Record("Application.OpenURL(" + url + ")");
+    // A control character (CR/LF above all) would let the address carry more
+    // than an address to whatever reads it next.
+    if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        gConsole.PrintWarningf(CHANNEL_ENGINE, "UrlOpener: not opening an address that holds a control character");
+        return false;
+    }
     if (strncasecmp(url.c_str(), "https://", 8) != 0 && strncasecmp(url.c_str(), "http://", 7) != 0) {
         gConsole.PrintWarningf(CHANNEL_ENGINE, "UrlOpener: not opening an address that is not http or https");
         return false;

@@ -16,8 +16,9 @@ namespace UrlOpener {
 
 using Browser = std::function<bool(const std::string& url)>;
 
-// False (logged) for an address that is not http or https, and when the
-// device has no browser or the browser refused it.
+// False (logged) for an address that is not http or https or that holds a
+// control character, and when the device has no browser or the browser
+// refused it.
 bool OpenURL(const std::string& url);
 // Null: no browser (the default).
 void SetBrowser(Browser browser);

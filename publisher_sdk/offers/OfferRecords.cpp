@@ -1,6 +1,9 @@
 #include "publisher_sdk/offers/OfferRecords.h"
 
+#include "publisher_sdk/offers/OfferURLHandler.h"
 #include "publisher_sdk/offers/OffersTelemetry.h"
+
+#include "publisher_sdk/core/LMDebugLog.h"
 
 #include "platform/services/ApplicationFolders.h"
 #include "platform/services/NotificationCenter.h"
@@ -93,6 +96,9 @@ OfferDataRef ReadOffer(const json& object)
     ReadString(object, "transitionType", offer->transitionType);
     ReadString(object, "splitGroup", offer->splitGroup);
     ReadString(object, "affiliateRedirectUrl", offer->affiliateRedirectUrl);
+    if ((offer->type == "weblink" || offer->type == "apple") &&
+        !OfferURLHandler::IsOpenableLink(offer->href.value_or("")))
+        LMLog("[OffersAPI] WARNING: an offer of the feed has a link that cannot be opened; it is never shown");
     return offer;
 }
 
@@ -268,6 +274,8 @@ std::vector<OfferImageRef> OfferData::OfferImages() const
 bool OfferData::ReadyToDisplay() const
 {
     if (OfferImages().empty())
+        return false;
+    if ((type == "weblink" || type == "apple") && !OfferURLHandler::IsOpenableLink(href.value_or("")))
         return false;
     return type != "interstitial" || InterstitialDirectoryExists();
 }

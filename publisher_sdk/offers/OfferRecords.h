@@ -154,7 +154,9 @@ public:
     void ImageDownloaded(const OfferImageRef& image, const std::string& url);
     // The images the bundles hold, in bundle order.
     std::vector<OfferImageRef> OfferImages() const;
-    // An image is there and, for "interstitial", its package is unpacked.
+    // An image is there, a "weblink" or "apple" offer's link can be opened
+    // (OfferURLHandler::IsOpenableLink) and, for "interstitial", its package
+    // is unpacked.
     bool ReadyToDisplay() const;
     // "<Caches>/<identifier>" is a folder (false for an identifier that is no
     // single safe file name).

@@ -3,6 +3,7 @@
 #include "publisher_sdk/offers/OfferThemes.h"
 #include "publisher_sdk/offers/OffersTelemetry.h"
 
+#include "publisher_sdk/core/LMDebugLog.h"
 #include "publisher_sdk/core/LMUrlStrings.h"
 
 #include "platform/services/NotificationCenter.h"
@@ -109,6 +110,24 @@ std::string OfferURLHandler::NormalizedLink(const std::string& url)
     return link;
 }
 
+bool OfferURLHandler::IsOpenableLink(const std::string& url)
+{
+    const std::string link = NormalizedLink(url);
+    if (std::any_of(link.begin(), link.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        return false;
+    const size_t colon = link.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string scheme = Lower(link.substr(0, colon));
+    if (scheme == "itms" || scheme == "itms-apps")
+        return link.size() > colon + 1;
+    if (scheme != "http" && scheme != "https")
+        return false;
+    // "//" and a host before any path, query or fragment.
+    return link.compare(colon + 1, 2, "//") == 0 && link.size() > colon + 3 &&
+           std::string("/?#").find(link[colon + 3]) == std::string::npos;
+}
+
 // --- Opening ------------------------------------------------------------------------------------------------------
 
 OfferURLHandler::OfferURLHandler(OfferURLHandlerDelegate* delegate, std::string bundleName, OfferExternalOpener* opener)
@@ -141,6 +160,11 @@ void OfferURLHandler::OpenURLWithDictionary(const nlohmann::json& dictionary)
 void OfferURLHandler::OpenURL(const std::string& url, bool embedded, uint32_t orientationMask,
                               const nlohmann::json& activationData)
 {
+    if (!IsOpenableLink(url)) {
+        LMLog("[OffersAPI] WARNING: refusing an offer link that cannot be opened (%zu bytes)", url.size());
+        PostOpenUrlCompleted(false, activationData);
+        return;
+    }
     const std::string link = NormalizedLink(url);
     const std::optional<std::string> id = AppStoreIdFromUrl(link);
     if (id && !id->empty()) {

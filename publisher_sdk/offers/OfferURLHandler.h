@@ -64,6 +64,11 @@ public:
     // Every "lumeret-http" and then every "offers-http" replaced by "http"
     // (or dropped with its ":" before a whole http(s) address).
     static std::string NormalizedLink(const std::string& url);
+    // Whether a link may be opened at all: after NormalizedLink its scheme is
+    // http or https with a host, or the store's (itms, itms-apps), and it holds
+    // no control character. A feed's other links (file, javascript, data, a
+    // bare path, a header smuggled in with CR/LF) are never opened or shown.
+    static bool IsOpenableLink(const std::string& url);
 
     // bundleName: the offers theme (its texts name the dialog's strings).
     OfferURLHandler(OfferURLHandlerDelegate* delegate, std::string bundleName, OfferExternalOpener* opener);
@@ -74,6 +79,8 @@ public:
     // {"url", "embedded", "orientationMask", "activationData"}; a missing or
     // wrong "embedded" or "orientationMask" counts as false or 0.
     void OpenURLWithDictionary(const nlohmann::json& dictionary);
+    // A link that is not openable is refused with a warning and reported as
+    // not opened.
     void OpenURL(const std::string& url, bool embedded, uint32_t orientationMask, const nlohmann::json& activationData);
     void PostOpenUrlCompleted(bool opened, const nlohmann::json& activationData);
 

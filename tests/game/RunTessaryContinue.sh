@@ -12,6 +12,7 @@
 # whose save was cut short is refused with a line and starts the level
 # afresh; the player's profile is still there. The win saves the start of
 # the campaign's next level (the harbour): a continue after it starts there.
+# A checkpoint whose file cannot be written is logged as not saved.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -33,7 +34,7 @@ cp -r "$work/first-documents/." "$work/cut-documents/"
     --continue --fixed-step --seed 2024 --log-file "$work/second.txt" --frames 6000 --quit-after-mission 3 \
     --input "$orders" --event-log "$work/second.log" > "$work/second.out" 2>&1 || {
     echo "tessary (continue) exited with status $?"; tail -20 "$work/second.out"; exit 1; }
-grep -q "^0 continue scene=DemoMission chain=0 level=2$" "$work/second.log" || {
+grep -q "^0 continue scene=DemoMission chain=0 level=1$" "$work/second.log" || {
     echo "the second run did not continue the level"; head "$work/second.log"; exit 1; }
 resumed=$(grep " continue checkpoint scene=DemoMission " "$work/second.log") || {
     echo "the checkpoint was not restored"; grep -i "checkpoint\|continue" "$work/second.txt" | head; exit 1; }
@@ -46,7 +47,7 @@ if grep -q "^0 created APC\*[0-9]* TANK_A hp=400.0 at=0.0,0.0,-99.6" "$work/seco
 fi
 last=$(tail -n 1 "$work/second.log")
 case "$last" in
-    *" mission won level=M02 score="*) ;;
+    *" mission won level=M01 score="*) ;;
     *) echo "the continued mission was not won: $last"; exit 1 ;;
 esac
 # The win saves the start of the campaign's next level, the harbour.
@@ -56,7 +57,7 @@ grep -q "GameApplication: saved the game (mode 1, " "$work/second.txt" || {
     --continue --fixed-step --seed 2024 --log-file "$work/after.txt" --frames 30 --event-log "$work/after.log" \
     > "$work/after.out" 2>&1 || {
     echo "tessary (after the win) exited with status $?"; tail -20 "$work/after.out"; exit 1; }
-grep -q "^0 continue scene=Harbour chain=0 level=3$" "$work/after.log" || {
+grep -q "^0 continue scene=Harbour chain=0 level=2$" "$work/after.log" || {
     echo "the continue after the win did not start the harbour"; grep -i "continu" "$work/after.txt" | head; exit 1; }
 
 # The towers destroyed over both runs count for the achievements, which the
@@ -80,4 +81,11 @@ grep -q "SavedGame: the local save is damaged" "$work/cut.txt" && \
 grep -q "^0 created APC\*[0-9]* TANK_A hp=400.0 at=0.0,0.0,-99.6" "$work/cut.log" || {
     echo "the level did not start afresh after the refused save"; head "$work/cut.log"; exit 1; }
 [ -s "$work/cut-documents/iPhoneDefUser/progress" ] || { echo "the profile went with the save"; exit 1; }
+# A checkpoint whose file cannot be written (a folder in its place) is not
+# one the event log calls saved.
+mkdir -p "$work/blocked-documents/SavedGame.bin"
+play_demo_mission blocked --frames 250 --event-log "$work/blocked.log"
+grep -q " checkpoint not saved scene=DemoMission" "$work/blocked.log" && \
+    ! grep -q " checkpoint saved " "$work/blocked.log" || {
+    echo "a checkpoint that was not written is logged as saved"; grep " checkpoint " "$work/blocked.log"; exit 1; }
 echo "continued from the checkpoint: $resumed; $last"

@@ -33,10 +33,10 @@ run first --input "$play"
 
 last=$(tail -n 1 "$work/first.log")
 case "$last" in
-    *" mission won level=M0"*" score="*) ;;
+    *" mission won level=M01 score="*) ;;
     *) echo "the log does not end with the mission's end: $last"; tail -20 "$work/first.txt"; exit 1 ;;
 esac
-grep -q "Tessary: switching to the level DemoMission (chain 0, level [0-9]*)" "$work/first.txt" || {
+grep -q "Tessary: switching to the level DemoMission (chain 0, level 1)" "$work/first.txt" || {
     echo "the level was not started"; exit 1; }
 # The route ribbon beside the road is built along the transporter's way and drawn.
 grep -q "TransporterRibbon: TransporterWay shows the transporter's way, [0-9]* points from GRAPH_START" \
@@ -56,14 +56,14 @@ done
 # A won mission leaves its results in the player's profile and opens the next level.
 case "$last" in
     *" mission won "*)
-        grep -q " results level=M02 won score=[0-9]* best=[0-9]* medals=[0-3],[0-3] flag=MissionDone_Normal" \
-            "$work/first.log" && grep -q " results opened level=3 chain=0" "$work/first.log" || {
+        grep -q " results level=M01 won score=[0-9]* best=[0-9]* medals=[0-3],[0-3] flag=MissionDone_Normal" \
+            "$work/first.log" && grep -q " results opened level=2 chain=0" "$work/first.log" || {
             echo "the win's results are not in the log"; grep " results " "$work/first.log"; exit 1; }
         for section in progress results stats; do
             [ -s "$work/first-documents/iPhoneDefUser/$section" ] || { echo "the profile has no $section section"; exit 1; }
         done
         # One score: the stored result's is the end line's.
-        stored=$(sed -n 's/.* results level=M02 won score=\([0-9]*\) .*/\1/p' "$work/first.log")
+        stored=$(sed -n 's/.* results level=M01 won score=\([0-9]*\) .*/\1/p' "$work/first.log")
         [ "$stored" = "$(echo "$last" | sed 's/.*score=\([0-9]*\).*/\1/')" ] || {
             echo "the stored score ($stored) is not the end line's: $last"; exit 1; } ;;
 esac

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# End-to-end: the README's two multiplayer commands, exactly as it shows them
+# End-to-end: the two multiplayer commands of docs/multiplayer.md, exactly as it shows them
 # (one tessary hosting in the background, one joining, then wait), on a UDP
-# port the system picks in place of the README's fixed one:
+# port the system picks in place of the page's fixed one:
 #   RunTessaryMultiplayer.sh <source folder> <build folder>
 # The two exchange ten reliable calls each way in order and part cleanly;
 # their console (standard output) shows the peer connecting and leaving.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
-readme=$source_dir/README.md
+readme=$source_dir/docs/multiplayer.md
 
 host_line=$(grep -m1 -E '^build/game/tessary --host [0-9]+ &$' "$readme") ||
-  { echo "the README shows no 'build/game/tessary --host PORT &' line"; exit 1; }
+  { echo "$readme shows no 'build/game/tessary --host PORT &' line"; exit 1; }
 readme_port=$(sed -E 's/.*--host ([0-9]+).*/\1/' <<< "$host_line")
 join_line=$(grep -m1 -E "^build/game/tessary --join 127\.0\.0\.1:$readme_port; wait$" "$readme") ||
-  { echo "the README shows no 'build/game/tessary --join 127.0.0.1:$readme_port; wait' line"; exit 1; }
+  { echo "$readme shows no 'build/game/tessary --join 127.0.0.1:$readme_port; wait' line"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,7 +4,8 @@
 # them, input scripts with bad lines (file and line named), files from
 # outside that are no regular files or too large (never waited on: a FIFO
 # would hold the game), outputs it would have to wait on or replace, a
-# window without a display and a documents folder that cannot be written.
+# window without a display and a documents or device folder that cannot be
+# written.
 # Each case exits 2 with one line naming what was refused.
 set -uo pipefail
 tessary=$1
@@ -146,6 +147,13 @@ if [ "$(id -u)" -ne 0 ]; then
     expect_refusal "the documents folder $work/read-only cannot be written (Permission denied)" \
         --documents "$work/read-only"
 fi
+
+# A device folder that cannot be made would keep the cloud's copy of the
+# progress in memory only.
+expect_refusal "the device folder $work/file cannot be written (it is not a folder)" --device "$work/file"
+expect_refusal "the device folder /dev/null cannot be written (it is not a folder)" --device /dev/null
+expect_refusal "the device folder $work/file/device cannot be written (cannot make $work/file/device: Not a directory)" \
+    --device "$work/file/device"
 
 # --audio-out: a file of its own only (never a device, a FIFO, a folder, a
 # link or another file), in a folder that can be written.

@@ -7,9 +7,10 @@
 # before it, so the panel announces a new high score. The frames show the
 # panel counting the score up, then, after the input's tap on its card, the
 # medal page with the mission's gold medal (WinPanelFrames.py). The game
-# services hold the achievements the mission reached: its own (medal of
-# valor: level 2 won on Normal with no unit lost and no boost placed) and
-# the counters of the abilities placed and units bought.
+# services hold the achievements the mission reached: the counters of the
+# abilities placed and units bought. Its own achievement (mission 1's: won
+# with more than three boosts left) is judged and not reached, the level
+# offering no boost.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -24,17 +25,17 @@ trap 'rm -rf "$work"' EXIT
     > "$work/mission.out" 2>&1 || { echo "tessary exited with status $?"; tail -20 "$work/mission.out"; exit 1; }
 
 end=$(tail -n 1 "$work/mission.log")
-score=$(echo "$end" | grep -o " mission won level=M02 score=[0-9]*" | grep -o "[0-9]*$") || {
+score=$(echo "$end" | grep -o " mission won level=M01 score=[0-9]*" | grep -o "[0-9]*$") || {
     echo "the mission was not won: $end"; exit 1; }
-grep -q " panel win level=M02 score=$score bonus=[0-9]*,[0-9]*,[0-9]* medals=[0-3],[0-3] best=0$" "$work/mission.log" || {
+grep -q " panel win level=M01 score=$score bonus=[0-9]*,[0-9]*,[0-9]* medals=[0-3],[0-3] best=0$" "$work/mission.log" || {
     echo "the win panel does not give the end line's score $score"; grep " panel " "$work/mission.log"; exit 1; }
 medals=$(grep -o " panel win .* medals=[0-3],[0-3]" "$work/mission.log" | grep -o "[0-3],[0-3]$")
 grep -q "GameApplication: analytics LevelComplete" "$work/mission.txt" || {
     echo "the win was not told to the analytics"; exit 1; }
-grep -q " achievement level=2 completed" "$work/mission.log" || {
-    echo "the level's own achievement was not judged complete"; exit 1; }
+! grep -q " achievement level=1 completed" "$work/mission.log" || {
+    echo "the level's own achievement was judged complete without a boost"; exit 1; }
 "$tessary" --services-report --documents "$work/documents" > "$work/report.txt"
-for line in "^  tessaryvelmo_medalofvalor 100.0% completed$" "^  tessaryvelmo_versatile [0-9.]*%$" \
+for line in "^  tessaryvelmo_versatile [0-9.]*%$" \
             "^  tessaryvelmo_myprivatearsenal [0-9.]*%$" "^  tessaryvelmo_pocketchange [0-9.]*%$"; do
     grep -q "$line" "$work/report.txt" || { echo "the game services lack \"$line\""; cat "$work/report.txt"; exit 1; }
 done

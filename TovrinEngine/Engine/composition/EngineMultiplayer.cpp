@@ -13,8 +13,10 @@
 #include "net/DatagramSession.h"
 #include "net/MultiplayerEngine.h"
 #include "net/NetConstants.h"
+#include "net/Player.h"
 #include "net/ServerRequestThread.h"
 #include "net/UdpSocket.h"
+#include "scene/Entity.h"
 #include "scene/EntityManager.h"
 #include "scene/ReplicatedPropertySet.h"
 #include "script/LuaWrapper.h"
@@ -108,6 +110,8 @@ void EngineMultiplayer::DeleteEngine()
     if (!engine_)
         return;
     Publish(nullptr);
+    if (engine_->IsMultiplayerGame())
+        LogView("at the engine's end");
     LogCounts();
     replication_.ReleaseAllDescriptors();
     if (gEntityManager.GetReplicationObserver() == &replication_)
@@ -213,6 +217,7 @@ void EngineMultiplayer::OnGameDisconnected(uint32_t reason)
 {
     if (GameDelegate* delegate = Delegate())
         delegate->OnGameDisconnected(reason);
+    LogView("at the session's end");
     LogCounts();
     replication_.ResetSession();
     // The session's ids and its entity events go with it.
@@ -244,6 +249,10 @@ void EngineMultiplayer::OnPlayerReady(Player* player)
 
 void EngineMultiplayer::OnPlayerDisconnected(Player* player, uint32_t reason)
 {
+    if (engine_ && engine_->IsServer()) {
+        const std::string moment = "as peer " + std::to_string(player ? player->GetPeerId() : -1) + " left";
+        LogView(moment.c_str());
+    }
     if (GameDelegate* delegate = Delegate())
         delegate->OnPlayerDisconnected(player, reason);
 }
@@ -266,6 +275,22 @@ void EngineMultiplayer::OnEntityUpdate(const EntityUpdate& update)
 void EngineMultiplayer::OnMultiplayerIdFreed(uint16_t id)
 {
     replication_.OnIdFreed(id);
+}
+
+void EngineMultiplayer::LogView(const char* moment) const
+{
+    gConsole.Printf(SEVERITY_INFO, CHANNEL_NET, "Replication: the view of the battle %s:", moment);
+    for (uint32_t id = 0; id < uint32_t(NULL_ENTITY_MULTIPLAYER_ID); ++id) {
+        const Entity* entity = gEntityManager.GetReplicatedEntity(id);
+        // A client's copies keep no id of their own; a server's entities carry theirs.
+        if (!entity || (entity->GetMultiplayerId() != id && entity->GetMultiplayerId() != NULL_ENTITY_MULTIPLAYER_ID))
+            continue;
+        const Vector position = entity->GetGlobalPosition();
+        const char* name = entity->GetTemplateName();
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_NET, "Replication: view mid:%u %s at %.2f %.2f %.2f", id,
+                        name && name[0] ? name : "(no template)", double(position.x), double(position.y),
+                        double(position.z));
+    }
 }
 
 void EngineMultiplayer::LogCounts() const

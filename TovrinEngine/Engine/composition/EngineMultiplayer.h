@@ -16,7 +16,9 @@
 // a server replicates its authority entities and the entities its game
 // delegate names (GameDelegate::ReplicatesEntity), and sets a joined player
 // synchronising; a client applies the server's entity updates. The counts
-// of replicated entities are logged when the session or the engine ends.
+// of replicated entities are logged when the session or the engine ends;
+// then, and on a server when a peer leaves, each replicated entity's id,
+// template and position (severity info): that side's view of the battle.
 //
 // Modules installs it into gSubsystems.multiplayer. Application thread only.
 
@@ -92,6 +94,8 @@ private:
     void OnEntityUpdate(const EntityUpdate& update) override;
     void OnMultiplayerIdFreed(uint16_t id) override;
     void LogCounts() const;
+    // Severity info: a line naming the moment, then one per replicated entity.
+    void LogView(const char* moment) const;
 
     SessionFactory sessions_;
     DelegateSource delegates_;

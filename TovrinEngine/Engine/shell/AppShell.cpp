@@ -144,6 +144,11 @@ bool ReadOutsideTextFile(const std::string& path, size_t maxBytes, std::string& 
     return true;
 }
 
+bool IsWindowEvent(const std::string& name)
+{
+    return name == "click" || name == "drag" || name == "escape" || name == "close";
+}
+
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error)
 {
     std::string text;
@@ -174,6 +179,9 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
                                          "open-url",
                                          "push-notification",
                                          "click",
+                                         "drag",
+                                         "escape",
+                                         "close",
                                          "store-outcome",
                                          "store-purchase"};
     // Lines run in file order: a line is dispatched no earlier than these.
@@ -261,7 +269,17 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>& events
             }
             event.touch = singleTouch ? 1u : uint32_t(id);
         }
-        if (event.name == "key") {
+        if (event.name == "drag") {
+            for (float& value : event.values) {
+                std::string word;
+                double coordinate = 0.0;
+                if (!(words >> word) || !ParseFiniteNumber(word, coordinate) || coordinate < 0.0 || coordinate > 1.0) {
+                    error = where + "'drag' needs two points, x and y between 0 and 1";
+                    return false;
+                }
+                value = float(coordinate);
+            }
+        } else if (event.name == "key") {
             std::string codeWord;
             double code = 0.0;
             if (!(words >> codeWord) || !ParseFiniteNumber(codeWord, code) || code < 1.0 || code > 127.0 ||
@@ -461,12 +479,13 @@ int AppShell::Run(const ShellOptions& options)
             return 2;
         }
     }
-    // A click goes through the window's event queue: there is none headless.
+    // Clicks, drags, the Escape key and the close button go through the
+    // window's event queue: there is none headless.
     if (!options_.window)
         for (const ScriptedEvent& event : script)
-            if (event.name == "click") {
-                gConsole.PrintErrorf(CHANNEL_ENGINE,
-                                     "AppShell: the input script clicks, which needs a window (--window)");
+            if (IsWindowEvent(event.name)) {
+                gConsole.PrintErrorf(CHANNEL_ENGINE, "AppShell: the input script's '%s' needs a window (--window)",
+                                     event.name.c_str());
                 return 2;
             }
     // Frame-keyed lines count the game's own frames: the game is held at the
@@ -885,6 +904,19 @@ void AppShell::Dispatch(const ScriptedEvent& event)
         if (window_)
             window_->PostMouseClick(int(event.x * float(window_->GetWidth())),
                                     int(event.y * float(window_->GetHeight())));
+    } else if (name == "drag") {
+        if (window_) {
+            const float width = float(window_->GetWidth());
+            const float height = float(window_->GetHeight());
+            window_->PostMouseDrag(int(event.values[0] * width), int(event.values[1] * height),
+                                   int(event.values[2] * width), int(event.values[3] * height));
+        }
+    } else if (name == "escape") {
+        if (window_)
+            window_->PostEscapeKey();
+    } else if (name == "close") {
+        if (window_)
+            window_->PostCloseRequest();
     } else if (name == "resign-active") {
         ResignActive();
     } else if (name == "become-active") {

@@ -47,6 +47,9 @@ class TovrinRenderer;
 //         | open-url <url> | push-notification (a remote notification arrives)
 //         | store-outcome purchased|failed|restored (how the store ends its next payment)
 //         | store-purchase <product id> (the player buys it in the platform's store)
+//         | click x y | drag x1 y1 x2 y2 | escape | close: a left click, a
+//           left-button drag, the Escape key, the close button, put into the
+//           window's own event queue as a user's would be (--window only)
 struct ScriptedEvent {
     bool atFrame = false;
     bool afterPrevious = false;  // "t=+<seconds>": counted from the line before
@@ -58,7 +61,8 @@ struct ScriptedEvent {
     // "key <code>" (one character, 1 to 127) and "type <text>" (the rest of
     // the line, one key after another); the URL of "open-url".
     std::string text;
-    // "resize": the size; "motion": the four values; "keyboard": 1 shown, 0 hidden.
+    // "resize": the size; "motion": the four values; "keyboard": 1 shown, 0
+    // hidden; "drag": from x, y to x, y.
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
@@ -119,6 +123,9 @@ std::string CheckShellOptions(const ShellOptions& options);
 bool ReadOutsideTextFile(const std::string& path, size_t maxBytes, std::string& text, std::string& error);
 // "1 MiB", "64 KiB", "100 bytes": a limit as the refusals name it.
 std::string FormatByteLimit(size_t bytes);
+
+// Lines that go through a window's event queue (click, drag, escape, close).
+bool IsWindowEvent(const std::string& name);
 
 // The longest scripted input file read.
 constexpr size_t kMaxInputScriptBytes = size_t(1) << 20;

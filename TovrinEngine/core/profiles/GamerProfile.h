@@ -112,7 +112,9 @@ protected:
     // stored the section since this one last read or wrote it. Answers the
     // payload to store instead of data (engine allocator; *mergedLength its
     // size), made of the stored payload and data, or null to store data as it
-    // is (the default: the last store wins).
+    // is (the default: the last store wins). The application thread goes on
+    // meanwhile: reads of the payloads open no load scope
+    // (SERIALIZEFLAG_NO_LOAD_SCOPE), which belongs to that thread's reads.
     virtual void* MergeStoredPayload(const char* fileName, const void* stored, uint32_t storedLength, const void* data,
                                      uint32_t length, uint32_t* mergedLength);
     // Logs the damage and renames the copy (a path below "project") to "<path>.damaged".

@@ -236,7 +236,8 @@ void CompoundEntity::OnInitialized()
         return;
     const EntityTemplate* entityTemplate = GetTemplate();
     EntityGameHooks* game = gEntityManager.GetGameHooks();
-    if (entityTemplate && entityTemplate->GetInitializationPassCount() != 0 && game && game->UsesScripting())
+    if (entityTemplate && entityTemplate->GetInitializationPassCount() != 0 && game && game->UsesScripting() &&
+        !IsReplica())
         ExecuteScript("InitCompoundEntity");
 }
 

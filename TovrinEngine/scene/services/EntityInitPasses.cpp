@@ -64,7 +64,8 @@ bool BeginInitPasses()
 
 void AddEntityToInitPasses(Entity* entity)
 {
-    if (!entity)
+    // A replica's "OnInit" is the host's to run, whoever enrols it.
+    if (!entity || entity->IsReplica())
         return;
     const uint32_t count = PassCount(entity);
     if (count == 0)
@@ -154,7 +155,9 @@ void RunPostLoadEntityPass(bool multiplayerClient)
     EntityGameHooks* game = gEntityManager.GetGameHooks();
     for (SafePointer<Entity>* holder : snapshot) {
         Entity* entity = holder->Get();
-        if (entity && !entity->CheckFlag(ENTITYFLAG_NOPOSTLOADINIT | ENTITYFLAG_PARTOFCOMPOUND)) {
+        // A replica was initialised when replication made it, as a replica.
+        if (entity && !entity->CheckFlag(ENTITYFLAG_NOPOSTLOADINIT | ENTITYFLAG_PARTOFCOMPOUND) &&
+            !entity->IsReplica()) {
             entity->OnInitialized();
             if (holder->Get() && game)
                 game->OnEntityInitialized(entity);

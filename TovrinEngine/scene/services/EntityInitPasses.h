@@ -40,7 +40,7 @@ void SetEntityInitPassScript(EntityInitPassScript* script);
 // False while a run is going on; otherwise starts one (pass 0) and answers
 // true: the caller must then call RunInitPasses.
 bool BeginInitPasses();
-// Enrols the entity (0 passes: nothing).
+// Enrols the entity (0 passes or a replica, Entity::IsReplica: nothing).
 void AddEntityToInitPasses(Entity* entity);
 // Delivers the passes to every enrolled entity and ends the run.
 void RunInitPasses();
@@ -57,5 +57,6 @@ void OnNetDestroy(Entity* entity);
 // first destroys every entity whose template is not loaded client-side, last
 // first; then, inside one init-pass run, gives every entity that is neither
 // ENTITYFLAG_NOPOSTLOADINIT nor ENTITYFLAG_PARTOFCOMPOUND (its compound
-// initialises it) its OnInitialized and the Game's OnEntityInitialized.
+// initialises it) nor a replica its OnInitialized and the Game's
+// OnEntityInitialized.
 void RunPostLoadEntityPass(bool multiplayerClient);

@@ -160,8 +160,15 @@ end
 -- without TOLUA_RELEASE), a view of an engine constant is pushed read-only
 -- and writes into a constant are refused (ScriptPushView, ScriptCheckWritable).
 local function rewrite_views(text)
-  -- ScriptPushOwned registers the collector itself (and nothing for nil).
+  -- ScriptPushOwned registers the collector itself (and nothing for nil),
+  -- and charges the record's size (known from its type) to the memory limit.
   text = string.gsub(text, '(ScriptPushOwned%b();)%s*tolua_register_gc%(tolua_S,lua_gettop%(tolua_S%)%);', '%1')
+  text = string.gsub(text, 'ScriptPushOwned%(tolua_S,%(void%*%)tolua_ret,', 'ScriptPushOwned(tolua_S,tolua_ret,')
+  -- An array member reads its record from the array value, checked (the
+  -- value is a table a script can write to; see ScriptArray).
+  text = string.gsub(text, 'self = %(([%w_]+)%*%)%s*lua_touserdata%(tolua_S,%-1%);', function(class)
+    return 'self = (' .. class .. '*) ScriptArrayOwner(tolua_S,"' .. class .. '");'
+  end)
   text = string.gsub(text, '%(const ([%w_]+)%*%)(%s*)ScriptSelfReader%("([%w_]+)"%)', function(class, space, read)
     if class == read then
       return '(const ' .. class .. '*)' .. space .. 'ScriptSelfReader("const ' .. class .. '")'
@@ -187,6 +194,10 @@ local function rewrite_views(text)
       return 'ScriptCheckWritable(tolua_S,self); self->' .. member .. ' = *static_cast<' .. class ..
              '*>(ScriptObjectRef(tolua_S,2,"const ' .. class .. '",nullptr))'
     end)
+  -- The value of an object that exists already is always made (a record
+  -- made by new is not lost to a refused allocation after it).
+  text = string.gsub(text, 'tolua_pushusertype%(', 'ScriptPushValue(')
+  text = string.gsub(text, 'tolua_register_gc%(', 'ScriptRegisterCollector(')
   return text
 end
 
@@ -235,4 +246,20 @@ function get_property_methods_hook(ptype, name)
   if ptype == 'script' then
     return 'Get' .. name, 'Set' .. name
   end
+end
+
+-- Array members of classes: their value keeps the record alive and is
+-- checked on every use (ScriptArray); tolua++'s own holds a bare address.
+local base_array_register = classArray.register
+
+function classArray:register(pre)
+  if not self:inclass() then
+    return base_array_register(self, pre)
+  end
+  if not self:check_public_access() then
+    return
+  end
+  pre = pre or ''
+  output(pre .. 'ScriptArray(tolua_S,"' .. self.lname .. '",' .. self.cgetname .. ',' .. (self.csetname or 'NULL') ..
+         ');')
 end

@@ -1,5 +1,6 @@
 #include "script/bindings/EntityScriptFunctions.h"
 
+#include "core/base/GameConsole.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
 #include "scene/Entity.h"
@@ -14,6 +15,7 @@
 #include "scene/mesh/MeshEntity.h"
 #include "scene/services/EntityBlender.h"
 #include "scene/services/EntitySoundProxy.h"
+#include "script/LuaRayHit.h"
 
 #include <cfloat>
 
@@ -268,16 +270,38 @@ Entity* EntityManagerGetNearestFlagAlong(EntityManager* manager, const Vector& p
     return LineOfSight::GetNearestFlag(*manager, point, radius, excluded, direction, minimumCosine);
 }
 
-bool EntityManagerLOS(EntityManager* manager, const Vector& from, const Vector& to, uint32_t flags,
-                      EntityRayHit* result, uint32_t mask, Entity* ignored1, Entity* ignored2)
+namespace {
+
+bool IsSceneRoot(const EntityManager* manager, const Entity* entity, const char* operation)
 {
-    EntityRayHit scratch;
-    return LineOfSight::LOS(*manager, from, to, flags, result ? *result : scratch, mask, ignored1, ignored2);
+    if (entity != gEntityManager.GetRootEntity() && (!manager || entity != manager->GetRootEntity()))
+        return false;
+    gConsole.PrintErrorf(CHANNEL_SCRIPT, "%s: the scene root cannot be deleted", operation);
+    return true;
 }
 
-EntityRayHit* LOSResultInstance()
+}  // namespace
+
+void EntityDeleteMe(Entity* entity)
 {
-    return new EntityRayHit();
+    if (!IsSceneRoot(nullptr, entity, "Entity:DeleteMe"))
+        entity->DeleteMe();
+}
+
+void EntityManagerDestroyEntity(EntityManager* manager, Entity* entity)
+{
+    if (entity && !IsSceneRoot(manager, entity, "EntityManager:DestroyEntity"))
+        manager->DestroyEntity(entity);
+}
+
+bool EntityManagerLOS(EntityManager* manager, const Vector& from, const Vector& to, uint32_t flags, LuaRayHit* result,
+                      uint32_t mask, Entity* ignored1, Entity* ignored2)
+{
+    EntityRayHit hit;
+    const bool clear = LineOfSight::LOS(*manager, from, to, flags, hit, mask, ignored1, ignored2);
+    if (result)
+        result->Fill(hit);
+    return clear;
 }
 
 AnimationParams* AnimationParamsInstance()

@@ -15,11 +15,15 @@ class EntityManager;
 class EntitySetIterator;
 class MeshEntity;
 struct AnimationParams;
-struct EntityRayHit;
+class LuaRayHit;
 class SFXEntity;
 struct Matrix;
 struct Vector;
 
+// DeleteMe and DestroyEntity of scripts: the scene root is refused with a
+// console line ("...: the scene root cannot be deleted"), as the scene lives on it.
+void EntityDeleteMe(Entity* entity);
+void EntityManagerDestroyEntity(EntityManager* manager, Entity* entity);
 void EntitySetLocalPosition3(Entity* entity, float x, float y, float z);
 void EntitySetLocalRotation3(Entity* entity, float x, float y, float z);
 void EntitySetLocalScale3(Entity* entity, float x, float y, float z);
@@ -76,8 +80,7 @@ Entity* EntityManagerGetNearestFlag(EntityManager* manager, const Vector& point,
 Entity* EntityManagerGetNearestFlagAlong(EntityManager* manager, const Vector& point, float radius, Entity* excluded,
                                          const Vector& direction, float minimumCosine);
 // A null result record: the hit is not kept.
-bool EntityManagerLOS(EntityManager* manager, const Vector& from, const Vector& to, uint32_t flags,
-                      EntityRayHit* result, uint32_t mask, Entity* ignored1, Entity* ignored2);
-EntityRayHit* LOSResultInstance();
+bool EntityManagerLOS(EntityManager* manager, const Vector& from, const Vector& to, uint32_t flags, LuaRayHit* result,
+                      uint32_t mask, Entity* ignored1, Entity* ignored2);
 AnimationParams* AnimationParamsInstance();
 bool MeshEntityHasShaderPreset(MeshEntity* mesh, const char* name);

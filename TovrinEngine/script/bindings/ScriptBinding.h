@@ -26,8 +26,9 @@
 // strings copied, objects by address (null pushes nil); entities under the
 // class their entity reports (ScriptPushEntity); results of functions
 // declared tolua_owned are owned by the script and collected
-// (ScriptPushOwned); delete frees the object and empties every script value
-// that held it (ScriptDeleteObject).
+// (ScriptPushOwned); delete frees an object the script owns or made and
+// empties every script value that held it (ScriptDeleteObject); views into
+// records keep their record alive and cannot be deleted (ScriptPushView).
 //
 // Only the application thread runs scripts.
 
@@ -35,6 +36,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -111,8 +113,18 @@ void ScriptPushEntity(lua_State* L, void* entity, const char* className);
 // Views into records (a matrix row, a box's centre): the view at address is
 // pushed as className, or as "const className" when owner is one of the
 // engine's shared constant records (Vector::ONE, Matrix::ONE, OBBox4::ONE, ...),
-// which scripts read but never change.
+// which scripts read but never change. Each view is a value of its own that
+// keeps the record's script value (the getter's self at stack position 1, or
+// the record of the array at position 1) alive while the view lives; a view
+// is never the script's to delete.
 void ScriptPushView(lua_State* L, const void* address, const char* className, const void* owner);
+// Registers the array member name of the class table on top of the stack:
+// reading it from a record gives a value that keeps the record alive and
+// indexes it through get and set (tolua++'s own arrays hold a bare address).
+void ScriptArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
+// In an array's get or set, with the array's ".self" pushed: the record of
+// className (or of const className) the array belongs to; else a script error.
+void* ScriptArrayOwner(lua_State* L, const char* className);
 // Raises a script error when owner is one of those constants.
 void ScriptCheckWritable(lua_State* L, const void* owner);
 // The index when it lies in 0 to count - 1; else a script error.
@@ -128,9 +140,37 @@ void ScriptPushUIElement(lua_State* L, void* element, const char* className);
 // emptied when its controller deletes it); nil for null.
 void ScriptPushSubcontroller(lua_State* L, void* subcontroller, const char* className);
 
+// Records the script makes (new, new_local, results returned by value) are
+// allocated through this placement form, which first charges their size to
+// the state's memory limit: beyond it, the call ends as the script's
+// "not enough memory" error and nothing is made.
+struct ScriptRecordTag {
+    lua_State* state;
+};
+void* operator new(size_t bytes, ScriptRecordTag tag);
+void operator delete(void* block, ScriptRecordTag tag) noexcept;
+
 // Pushes a new object that the script owns: the class's collector runs when
-// the value is collected.
-void ScriptPushOwned(lua_State* L, void* object, const char* className);
+// the value is collected. Its size is charged to the state's memory limit;
+// beyond it the value is still owned (and collected) and the call ends as
+// the script's "not enough memory" error.
+void ScriptPushOwnedCharged(lua_State* L, void* object, const char* className, size_t bytes);
+inline void ScriptPushOwned(lua_State* L, void* object, const char* className)
+{
+    ScriptPushOwnedCharged(L, object, className, 0);
+}
+template <class T>
+void ScriptPushOwned(lua_State* L, T* object, const char* className)
+{
+    ScriptPushOwnedCharged(L, const_cast<std::remove_const_t<T>*>(object), className, sizeof(T));
+}
+
+// tolua++'s push and collector registration of an engine object that exists
+// already (the generated code calls these): never refused for the state's
+// memory limit, so that the object is never lost between its making and its
+// script value.
+void ScriptPushValue(lua_State* L, void* object, const char* className);
+void ScriptRegisterCollector(lua_State* L, int index);
 
 // Pushes tolua++'s table of live script values by address for the class
 // whose metatable is at metatableIndex: the class hierarchy's own, else the
@@ -139,10 +179,16 @@ bool ScriptPushLiveValues(lua_State* L, int metatableIndex);
 
 // The script's delete: destroys the object at stack position 1 and empties
 // every script value that held it, so a later use reads as a gone object.
+// Forgetting also gives back the memory the record was charged.
 void ScriptForgetObject(lua_State* L, int narg);
+// Whether the value at narg is the script's to delete: an object it owns
+// (collected with its value) or one it made with new, held by its own value
+// (a view into a record, or an engine object, is not). When it is, it is
+// forgotten (above) and true is answered; else a script error is raised.
+bool ScriptTakeObject(lua_State* L, int narg);
 template <class T>
 void ScriptDeleteObject(lua_State* L, T* object)
 {
-    ScriptForgetObject(L, 1);
-    delete object;
+    if (ScriptTakeObject(L, 1))
+        delete object;
 }

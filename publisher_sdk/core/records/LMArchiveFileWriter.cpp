@@ -1,8 +1,5 @@
 #include "LMArchiveFileWriter.h"
 
-#include "publisher_sdk/core/LMKeyedArchive.h"
-
-#include "core/files/FileLock.h"
 #include "platform/services/ServiceFiles.h"
 
 LMArchiveFileWriter::LMArchiveFileWriter(std::string path) : path_(std::move(path))
@@ -44,19 +41,7 @@ bool LMArchiveFileWriter::WriteIfNewest(const std::string& bytes, uint64_t seria
     const size_t slash = path_.rfind('/');
     if (slash != std::string::npos && slash > 0 && !ServiceFiles::MakeFolder(path_.substr(0, slash), 0700))
         return false;
-    if (!merge_) {
-        if (!ServiceFiles::WriteFileAtomically(path_, bytes, 0600))
-            return false;
-        writtenSerial_ = serial;
-        return true;
-    }
-    // Another process may write between our read and our rename: the lock
-    // keeps it out until the merged file is in place.
-    FileLock lock;
-    lock.Acquire((path_ + ".lock").c_str());
-    std::string stored;
-    const bool readable = ServiceFiles::ReadWholeFile(path_, stored, LMKeyedArchive::kMaxBytes);
-    if (!ServiceFiles::WriteFileAtomically(path_, merge_(readable ? &stored : nullptr, bytes), 0600))
+    if (!ServiceFiles::WriteFileAtomically(path_, bytes, 0600))
         return false;
     writtenSerial_ = serial;
     return true;

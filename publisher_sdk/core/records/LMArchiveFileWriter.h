@@ -7,13 +7,11 @@
 // the order they were handed over: a background write that finishes after
 // a newer one is not applied.
 //
-// A file that other processes write too (the post queue: two games, or
-// many tool runs, on one documents folder) gets a merge: each write then
-// holds the lock file "<path>.lock" (core/files/FileLock.h) from reading
-// what is on disk to the rename, and writes what the merge makes of the two.
+// The post queue's file, which other processes share, is written by
+// LMPostQueueFile.h instead.
 //
-// SetMerge, WriteNow and WriteInBackground: main thread. The completion of a
-// background write, and the merge of one, run on its writer thread.
+// WriteNow and WriteInBackground: main thread. The completion of a
+// background write runs on its writer thread.
 
 #include <cstdint>
 #include <functional>
@@ -24,10 +22,6 @@
 class LMArchiveFileWriter {
 public:
     using Completion = std::function<void(bool written)>;
-    // What is written, from the file's current bytes (null when there is no
-    // readable file) and the snapshot handed over. Runs under the lock and
-    // under this writer's own mutex, one merge at a time.
-    using Merge = std::function<std::string(const std::string* stored, const std::string& snapshot)>;
 
     explicit LMArchiveFileWriter(std::string path);
     // Waits for a background write still running.
@@ -36,8 +30,6 @@ public:
     LMArchiveFileWriter& operator=(const LMArchiveFileWriter&) = delete;
 
     const std::string& Path() const { return path_; }
-    // Before the first write.
-    void SetMerge(Merge merge) { merge_ = std::move(merge); }
 
     // Writes the bytes on the calling thread; false when the file could not be replaced.
     bool WriteNow(const std::string& bytes);
@@ -51,7 +43,6 @@ private:
     bool WriteIfNewest(const std::string& bytes, uint64_t serial);
 
     std::string path_;
-    Merge merge_;
     std::mutex fileLock_;
     uint64_t nextSerial_ = 1;     // main thread
     uint64_t writtenSerial_ = 0;  // under fileLock_

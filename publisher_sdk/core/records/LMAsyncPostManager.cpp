@@ -22,23 +22,19 @@ std::string ProfilePageUrl()
     return LMSocialHost::SocialRoot() + "profile.luid";
 }
 
-// Each record as an archive of its own: what tells records of two files apart.
-std::vector<std::string> RecordArchives(const std::vector<LMServerDataRef>& records)
+// A record as an archive of its own, in the form the file gives back: what
+// tells the records of the shared file apart.
+std::string OwnArchive(const LMServerDataRef& record)
 {
-    std::vector<std::string> archives;
-    archives.reserve(records.size());
-    for (const LMServerDataRef& record : records)
-        archives.push_back(LMAbstractServerData::ArchivedRecords({record}));
-    return archives;
+    const std::string archive = LMAbstractServerData::ArchivedRecords({record});
+    const std::optional<std::vector<LMServerDataRef>> read = LMAbstractServerData::UnarchiveRecords(archive);
+    return read && read->size() == 1 ? LMAbstractServerData::ArchivedRecords(*read) : archive;
 }
 
 }  // namespace
 
-LMAsyncPostManager::LMAsyncPostManager() : writer_(SaveFilePath())
+LMAsyncPostManager::LMAsyncPostManager() : file_(SaveFilePath())
 {
-    writer_.SetMerge([this](const std::string* stored, const std::string& snapshot) {
-        return MergeWithStoredQueue(stored, snapshot);
-    });
     ReadFromFile();
     // The profile page's observer has an owner of its own, so it can go alone.
     if (!haveSeenGlobalNews_)
@@ -53,10 +49,13 @@ LMAsyncPostManager::~LMAsyncPostManager()
 {
     NotificationCenter::Default().RemoveObserver(this);
     NotificationCenter::Default().RemoveObserver(&haveSeenGlobalNews_);
-    WriteNow();
+    LMTimer::Invalidate(recheckTimer_);
     for (const LMServerDataRef& record : serverDataArray_)
         if (record->HttpDelegate() == this)
             record->ClearDelegate();
+    // What this queue was sending goes to the next process that asks.
+    file_.ReleaseAll();
+    WriteNow();
 }
 
 // --- posting ---------------------------------------------------------------------------------------------
@@ -66,6 +65,7 @@ void LMAsyncPostManager::ScheduleDataForPost(const LMServerDataRef& record)
     if (!record)
         return;
     serverDataArray_.push_back(record);
+    Enter(record);
     hasQueue_ = true;
     if (isPosting_)
         ProcessOutstandingData();
@@ -82,19 +82,16 @@ void LMAsyncPostManager::StartPosting()
 void LMAsyncPostManager::ClearData()
 {
     StopPosting();
-    serverDataArray_.clear();
+    RemoveRecords([](const LMServerDataRef&) { return true; });
     hasQueue_ = true;
 }
 
 void LMAsyncPostManager::ClearPostsWithPartialUrlString(const std::string& text)
 {
-    serverDataArray_.erase(std::remove_if(serverDataArray_.begin(), serverDataArray_.end(),
-                                          [&text](const LMServerDataRef& record) {
-                                              return !record->NetworkOpInProgress() &&
-                                                     (record->Url().empty() ||
-                                                      record->Url().find(text) != std::string::npos);
-                                          }),
-                           serverDataArray_.end());
+    RemoveRecords([&text](const LMServerDataRef& record) {
+        return !record->NetworkOpInProgress() &&
+               (record->Url().empty() || record->Url().find(text) != std::string::npos);
+    });
 }
 
 void LMAsyncPostManager::RetryAllPosts()
@@ -113,9 +110,70 @@ bool LMAsyncPostManager::IsPostInProgress() const
 
 void LMAsyncPostManager::RemoveServerDataFromManagerWithUrl(const std::string& url)
 {
-    serverDataArray_.erase(std::remove_if(serverDataArray_.begin(), serverDataArray_.end(),
-                                          [&url](const LMServerDataRef& record) { return record->Url() == url; }),
-                           serverDataArray_.end());
+    RemoveRecords([&url](const LMServerDataRef& record) { return record->Url() == url; });
+}
+
+void LMAsyncPostManager::Enter(const LMServerDataRef& record)
+{
+    const std::string archive = OwnArchive(record);
+    archives_[record.get()] = archive;
+    file_.Add(archive);
+}
+
+void LMAsyncPostManager::Forget(const LMAbstractServerData& record)
+{
+    const auto found = archives_.find(&record);
+    if (found == archives_.end())
+        return;
+    file_.Release(found->second);
+    file_.Remove(found->second);
+    archives_.erase(found);
+}
+
+template <class Predicate>
+size_t LMAsyncPostManager::RemoveRecords(Predicate predicate)
+{
+    size_t removed = 0;
+    for (auto record = serverDataArray_.begin(); record != serverDataArray_.end();) {
+        if (!predicate(*record)) {
+            ++record;
+            continue;
+        }
+        // Kept alive until it left the bookkeeping.
+        const LMServerDataRef keep = *record;
+        Forget(*keep);
+        record = serverDataArray_.erase(record);
+        ++removed;
+    }
+    return removed;
+}
+
+bool LMAsyncPostManager::ClaimForSending(const LMServerDataRef& record, bool& heldElsewhere)
+{
+    auto found = archives_.find(record.get());
+    if (found == archives_.end()) {
+        Enter(record);
+        found = archives_.find(record.get());
+    }
+    switch (file_.Claim(found->second)) {
+    case LMPostQueueFile::CLAIM_TAKEN: return true;
+    case LMPostQueueFile::CLAIM_HELD_ELSEWHERE: heldElsewhere = true; return false;
+    case LMPostQueueFile::CLAIM_GONE: break;
+    }
+    // Another process delivered it (or dropped it) and took it out of the file.
+    LMDebugLog("[LMAsyncPostManager] %s left the shared queue (sent by another process)", record->Url().c_str());
+    const LMServerDataRef keep = record;
+    archives_.erase(found);
+    serverDataArray_.erase(std::remove(serverDataArray_.begin(), serverDataArray_.end(), keep), serverDataArray_.end());
+    PostResult(*keep, 1);
+    return false;
+}
+
+void LMAsyncPostManager::ReleaseClaim(const LMAbstractServerData& record)
+{
+    const auto found = archives_.find(&record);
+    if (found != archives_.end())
+        file_.Release(found->second);
 }
 
 bool LMAsyncPostManager::Contains(const LMAbstractServerData& record) const
@@ -161,31 +219,39 @@ void LMAsyncPostManager::ProcessOutstandingData()
 
     // A user who opted out sends no analytics: such bodies leave unsent.
     if (LMDataStore::SharedInstance().UserOptOut()) {
-        const size_t before = serverDataArray_.size();
-        serverDataArray_.erase(std::remove_if(serverDataArray_.begin(), serverDataArray_.end(),
-                                              [](const LMServerDataRef& record) {
-                                                  return !record->NetworkOpInProgress() &&
-                                                         dynamic_cast<const LMAnalyticData*>(record.get());
-                                              }),
-                               serverDataArray_.end());
-        if (serverDataArray_.size() != before)
-            LMDebugLog("[LMAsyncPostManager] the user opted out: %zu analytics posts dropped",
-                       before - serverDataArray_.size());
+        const size_t dropped = RemoveRecords([](const LMServerDataRef& record) {
+            return !record->NetworkOpInProgress() && dynamic_cast<const LMAnalyticData*>(record.get());
+        });
+        if (dropped)
+            LMDebugLog("[LMAsyncPostManager] the user opted out: %zu analytics posts dropped", dropped);
     }
 
     // An outcome reported at once (no connection) runs a pass of its own and
     // may change the queue: walk a copy and skip records that left.
+    // A record is sent only under this queue's claim in the shared file; one
+    // that another process holds costs nothing and is looked at again soon.
     const std::vector<LMServerDataRef> queue = serverDataArray_;
     int budget = kPassBudget;
+    bool heldElsewhere = false;
     for (const LMServerDataRef& record : queue) {
         if (budget < 1)
             break;
         if (!Contains(*record) || !IsEligible(*record))
             continue;
+        if (record->NetworkOpInProgress()) {
+            --budget;
+            continue;
+        }
+        if (!ClaimForSending(record, heldElsewhere))
+            continue;
         --budget;
-        if (!record->NetworkOpInProgress())
-            record->InitiatePostWithDelegate(this);
+        record->InitiatePostWithDelegate(this);
     }
+    if (heldElsewhere && !LMTimer::IsValid(recheckTimer_))
+        recheckTimer_ = LMTimer::ScheduleOnce(kClaimRecheckSeconds, [this] {
+            recheckTimer_ = 0;
+            ProcessOutstandingData();
+        });
 }
 
 void LMAsyncPostManager::PostResult(const LMAbstractServerData& record, int status)
@@ -200,8 +266,7 @@ void LMAsyncPostManager::ServerDataFinishedNetworkOpWithStatus(LMAbstractServerD
     // Kept alive while it leaves the queue and its listeners hear of it.
     const LMServerDataRef keep = record.weak_from_this().lock();
     if (status == LMAbstractServerData::STATUS_SUCCESS) {
-        serverDataArray_.erase(std::remove(serverDataArray_.begin(), serverDataArray_.end(), keep),
-                               serverDataArray_.end());
+        RemoveRecords([&keep](const LMServerDataRef& queued) { return queued == keep; });
         // Written at once: a process that ends now must not post it again.
         WriteNow();
         PostResult(record, 1);
@@ -213,13 +278,14 @@ void LMAsyncPostManager::ServerDataFinishedNetworkOpWithStatus(LMAbstractServerD
         // pass or launch can deliver it, so it ends here as failed.
         LMErrorLog("%s %s cannot be delivered (a redirect to another host or an answer too large); it is dropped",
                    kLumeretErrorPrefix, record.Description().c_str());
-        serverDataArray_.erase(std::remove(serverDataArray_.begin(), serverDataArray_.end(), keep),
-                               serverDataArray_.end());
+        RemoveRecords([&keep](const LMServerDataRef& queued) { return queued == keep; });
         WriteNow();
         PostResult(record, 0);
         ProcessOutstandingData();
         return;
     }
+    // Not sent: another process may try it (this one asks again for its retry).
+    ReleaseClaim(record);
     if (status == LMAbstractServerData::STATUS_NOT_FOUND || status == LMAbstractServerData::STATUS_NULLPOST_REDIRECTED)
         record.SetNetworkOpAttemptCount(2);
     if (status == LMAbstractServerData::STATUS_GONE)
@@ -264,21 +330,22 @@ bool LMAsyncPostManager::WriteToFile()
 void LMAsyncPostManager::DoWriteToFileFromTimer()
 {
     writeToFileTimer_ = 0;
-    const std::string bytes = TakeSnapshot();
-    if (hasQueue_)
-        writer_.WriteInBackground(bytes);
+    StoreNewsFlag();
+    if (file_.HasPendingChanges())
+        file_.SyncInBackground();
 }
 
 void LMAsyncPostManager::WriteNow()
 {
     LMTimer::Invalidate(writeToFileTimer_);
     writeToFileTimer_ = 0;
-    const std::string bytes = TakeSnapshot();
-    if (hasQueue_ && !writer_.WriteNow(bytes))
-        LMErrorLog("%s The post queue could not be written to %s", kLumeretErrorPrefix, writer_.Path().c_str());
+    StoreNewsFlag();
+    file_.Wait();
+    if (file_.HasPendingChanges() && !file_.Sync())
+        LMErrorLog("%s The post queue could not be written to %s", kLumeretErrorPrefix, file_.Path().c_str());
 }
 
-std::string LMAsyncPostManager::TakeSnapshot()
+void LMAsyncPostManager::StoreNewsFlag()
 {
     // The data store is written on the main thread, and only when the flag changed.
     if (LMDataStore* store = LMDataStore::SharedInstanceIfExists()) {
@@ -288,7 +355,6 @@ std::string LMAsyncPostManager::TakeSnapshot()
             store->WriteToFile();
         }
     }
-    return hasQueue_ ? LMAbstractServerData::ArchivedRecords(serverDataArray_) : std::string();
 }
 
 std::optional<std::vector<LMServerDataRef>> LMAsyncPostManager::ReadSavedQueue(const std::string& path)
@@ -304,47 +370,11 @@ void LMAsyncPostManager::ReadFromFile()
         haveSeenGlobalNews_ = seen.AsBool();
     if (!records)
         return;
-    {
-        // What was read counts as this queue's own: a record it drops here
-        // (a device token) leaves the file with its next write.
-        std::lock_guard<std::mutex> guard(ownRecordsLock_);
-        ownRecords_ = RecordArchives(*records);
-    }
     serverDataArray_ = std::move(*records);
     hasQueue_ = true;
-    serverDataArray_.erase(std::remove_if(serverDataArray_.begin(), serverDataArray_.end(),
-                                          [](const LMServerDataRef& record) { return record->DoNotCache(); }),
-                           serverDataArray_.end());
-}
-
-std::string LMAsyncPostManager::MergeWithStoredQueue(const std::string* stored, const std::string& snapshot)
-{
-    std::optional<std::vector<LMServerDataRef>> ours = LMAbstractServerData::UnarchiveRecords(snapshot);
-    if (!ours)
-        return snapshot;
-    std::vector<std::string> ourArchives = RecordArchives(*ours);
-    std::lock_guard<std::mutex> guard(ownRecordsLock_);
-    std::vector<std::string> lastOwn = ownRecords_;
-    ownRecords_ = ourArchives;
-    std::optional<std::vector<LMServerDataRef>> onDisk =
-        stored ? LMAbstractServerData::UnarchiveRecords(*stored) : std::nullopt;
-    if (!onDisk)
-        return snapshot;
-    // Each record this queue wrote last matches one record of the file; the
-    // rest came from other processes since.
-    std::vector<LMServerDataRef> carried;
-    const std::vector<std::string> diskArchives = RecordArchives(*onDisk);
-    for (size_t i = 0; i < onDisk->size(); ++i) {
-        const auto own = std::find(lastOwn.begin(), lastOwn.end(), diskArchives[i]);
-        if (own != lastOwn.end())
-            lastOwn.erase(own);
-        else
-            carried.push_back((*onDisk)[i]);
-    }
-    if (carried.empty())
-        return snapshot;
-    LMDebugLog("[LMAsyncPostManager] %zu posts of other processes stay in the queue file", carried.size());
-    // Not this queue's own: the next write finds them on disk and carries them again.
-    ours->insert(ours->end(), carried.begin(), carried.end());
-    return LMAbstractServerData::ArchivedRecords(*ours);
+    // The file holds them already: only their archives are taken.
+    for (const LMServerDataRef& record : serverDataArray_)
+        archives_[record.get()] = OwnArchive(record);
+    // A record dropped here (a device token) leaves the file with the next write.
+    RemoveRecords([](const LMServerDataRef& record) { return record->DoNotCache(); });
 }

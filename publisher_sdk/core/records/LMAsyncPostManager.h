@@ -15,30 +15,30 @@
 // so two posts with equal data are both sent).
 //
 // The queue is kept in "<Documents>/PostManager" (records in their archive
-// coding, LMAbstractServerData.h): a scheduled record is written at once,
-// other changes 3 seconds later, merged, on a writer thread. The archive's
-// bytes are taken on the main thread and written through a temporary file
-// and a rename (LMArchiveFileWriter.h). Device tokens and records marked not
-// to cache are dropped when the file is read.
+// coding, LMAbstractServerData.h): a scheduled record, and a record that
+// leaves the queue as delivered, are written at once, other changes 3
+// seconds later, merged, on a writer thread. Device tokens and records
+// marked not to cache are dropped when the file is read.
 //
 // Other processes may keep the same file (two games on one documents
-// folder, tool runs side by side). Every write holds the file's lock from
-// reading it to the rename and keeps what others added: the records on disk
-// that this queue did not write last (nor read at start) go back into the
-// file beside this queue's own. They are carried, not posted, by this queue;
-// what this queue delivered or dropped leaves the file. Whether the social host's
-// profile page was seen ("PostManager_haveSeenGlobalNews") lives in the
-// SDK's data store, changed on the main thread only.
+// folder, tool runs side by side): it is the queue they share
+// (LMPostQueueFile.h). A queue writes its changes into what is on disk, and
+// sends a record only while it holds a claim on it in the shared file, so
+// each record goes out from one process: a record that another process
+// claimed waits (the queue looks again a second later), and one that left
+// the file (delivered elsewhere) leaves this queue too. Whether the social
+// host's profile page was seen ("PostManager_haveSeenGlobalNews") lives in
+// the SDK's data store, changed on the main thread only.
 //
 // Made and started by the private session (StartPostManager). Main thread.
 
 #include "LMAbstractServerData.h"
-#include "LMArchiveFileWriter.h"
+#include "LMPostQueueFile.h"
 #include "publisher_sdk/core/LMTimer.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct Notification;
@@ -47,6 +47,8 @@ class LMAsyncPostManager : public LMServerDataHTTPDelegate {
 public:
     static constexpr int kPassBudget = 2;
     static constexpr double kWriteDelaySeconds = 3.0;
+    // How soon a record that another process claimed is looked at again.
+    static constexpr double kClaimRecheckSeconds = 1.0;
     static constexpr double kMaxMinutesSinceUiViewed = 1440.0;
     static constexpr const char* kHaveSeenGlobalNewsKey = "PostManager_haveSeenGlobalNews";
 
@@ -86,13 +88,14 @@ public:
     static std::string SaveFilePath();
     // Asks for a write in kWriteDelaySeconds (merged with one pending).
     bool WriteToFile();
-    // The pending write's time has come: the snapshot now, written on a writer thread.
+    // The pending write's time has come: the changes go to the file on a writer thread.
     void DoWriteToFileFromTimer();
-    // Writes the queue now, on this thread.
+    // Takes the changes into the file now, on this thread.
     void WriteNow();
     void ReadFromFile();
     // Waits for a write running on the writer thread.
-    void WaitForWrites() { writer_.Wait(); }
+    void WaitForWrites() { file_.Wait(); }
+    const LMPostQueueFile& SharedFile() const { return file_; }
     // The records saved in a post queue file; nothing when it cannot be read.
     static std::optional<std::vector<LMServerDataRef>> ReadSavedQueue(const std::string& path);
 
@@ -105,21 +108,29 @@ public:
 private:
     bool IsEligible(const LMAbstractServerData& record) const;
     void PostResult(const LMAbstractServerData& record, int status);
-    // The archive's bytes; stores the news flag in the data store when it changed.
-    std::string TakeSnapshot();
+    // Stores the news flag in the data store when it changed.
+    void StoreNewsFlag();
     bool Contains(const LMAbstractServerData& record) const;
-    // The writer's merge: the snapshot's records, then those of the file
-    // that other processes put there. Writer thread or main thread.
-    std::string MergeWithStoredQueue(const std::string* stored, const std::string& snapshot);
+    // A record enters the queue (its archive is taken now and goes to the
+    // file with the next write) or leaves it (and the file with the next write).
+    void Enter(const LMServerDataRef& record);
+    void Forget(const LMAbstractServerData& record);
+    // Removes the records the predicate names; each leaves the file too.
+    template <class Predicate>
+    size_t RemoveRecords(Predicate predicate);
+    // A claim on the record in the shared file; false when this queue may
+    // not send it now (a record gone from the file leaves the queue).
+    bool ClaimForSending(const LMServerDataRef& record, bool& heldElsewhere);
+    void ReleaseClaim(const LMAbstractServerData& record);
 
     std::vector<LMServerDataRef> serverDataArray_;
     bool hasQueue_ = false;  // a queue exists (it was scheduled into or read)
     bool isPosting_ = false;
     bool haveSeenGlobalNews_ = false;
     LMTimer::Id writeToFileTimer_ = 0;
-    // The records this queue last wrote (or read at start), each as its own
-    // archive: the file's other records were put there by other processes.
-    std::mutex ownRecordsLock_;
-    std::vector<std::string> ownRecords_;
-    LMArchiveFileWriter writer_;
+    LMTimer::Id recheckTimer_ = 0;
+    // Each queued record's own archive, taken when it entered the queue:
+    // how the shared file knows it.
+    std::unordered_map<const LMAbstractServerData*, std::string> archives_;
+    LMPostQueueFile file_;
 };

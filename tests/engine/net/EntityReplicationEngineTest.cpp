@@ -161,18 +161,42 @@ protected:
     }
     void TearDown() override
     {
+        others_.clear();
         server_.reset();
         client_.reset();
     }
     void Tick()
     {
         clock_ += 100000;
-        for (Side* side : {server_.get(), client_.get()})
+        std::vector<Side*> sides = {server_.get(), client_.get()};
+        for (auto& other : others_)
+            sides.push_back(other.get());
+        for (Side* side : sides)
             side->engine->FlushReplication(clock_.load());
-        for (Side* side : {server_.get(), client_.get()}) {
+        for (Side* side : sides) {
             side->engine->Sync();
             side->engine->ProcessMessages();
         }
+    }
+    // A further client that joins the server; the server synchronises it.
+    Side& JoinAnother()
+    {
+        others_.push_back(std::make_unique<Side>(network_->CreateSocket(), clock_));
+        Side& side = *others_.back();
+        const size_t before = server_->recorder.connected.size();
+        side.engine->Join("localhost", 7100);
+        EXPECT_TRUE(TickUntil([&] { return server_->recorder.connected.size() > before; }));
+        return side;
+    }
+    static bool Has(const Side& side, const Authority& entity)
+    {
+        auto found = side.recorder.seen.find(entity.id);
+        if (found == side.recorder.seen.end() || !found->second.alive)
+            return false;
+        for (uint32_t f = 0; f < kFields; ++f)
+            if (found->second.fields[f] != entity.fields[f])
+                return false;
+        return true;
     }
     bool TickUntil(const std::function<bool()>& done, int limit = 2000)
     {
@@ -199,6 +223,7 @@ protected:
     std::unique_ptr<InProcessNetwork> network_;
     std::unique_ptr<Side> server_;
     std::unique_ptr<Side> client_;
+    std::vector<std::unique_ptr<Side>> others_;
 };
 
 TEST_F(EntityReplicationEngineTest, StatesConvergeAndDestructionsFreeTheirIdsOverALossyLink)
@@ -280,6 +305,62 @@ TEST_F(EntityReplicationEngineTest, StatesConvergeAndDestructionsFreeTheirIdsOve
     Post(reused, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE, 0x7);
     ASSERT_TRUE(TickUntil([&] { return ClientHas(reused); }));
     EXPECT_EQ(client.seen.at(3).templateByte, 9);
+}
+
+// Every peer is a player of its own: a second client and a client that left
+// and joined again (new peer ids) receive the whole state, and a seat freed
+// by a leaving peer goes to the next one.
+TEST_F(EntityReplicationEngineTest, EveryPeerFirstLaterOrRejoinedReceivesTheWholeState)
+{
+    std::vector<Authority> entities(12);
+    for (uint16_t i = 0; i < entities.size(); ++i) {
+        entities[i].id = i;
+        entities[i].fields[0] = 100 + i;
+        Post(entities[i], ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE, 0x7);
+    }
+    auto allSeenBy = [&](const Side& side) {
+        for (const Authority& entity : entities)
+            if (!Has(side, entity))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(TickUntil([&] { return allSeenBy(*client_); }));
+
+    MultiplayerEngine& server = *server_->engine;
+    Side& second = JoinAnother();
+    ASSERT_EQ(server_->recorder.connected.back(), 2);
+    Player* secondPlayer = server.GetRemotePlayer(1);
+    ASSERT_NE(secondPlayer, nullptr);
+    EXPECT_EQ(secondPlayer->GetPeerId(), 2);
+    EXPECT_TRUE(secondPlayer->IsConnected());
+    server.SynchronizePlayer(secondPlayer);
+    for (Authority& entity : entities) {
+        entity.fields[1] = 7 + entity.id;
+        Post(entity, ENTITYUPDATE_STATE, 0x2);
+    }
+    ASSERT_TRUE(TickUntil([&] { return allSeenBy(second) && allSeenBy(*client_); }));
+    ASSERT_TRUE(TickUntil([&] { return server_->recorder.ready.size() == 2; }));
+    EXPECT_EQ(server_->recorder.ready.back(), 2);
+
+    // The first client leaves; the battle goes on; it joins again.
+    client_->engine->Disconnect(false);
+    ASSERT_TRUE(TickUntil([&] { return !server.GetRemotePlayer(0)->IsConnected(); }));
+    for (Authority& entity : entities) {
+        entity.fields[2] = 900 + entity.id;
+        Post(entity, ENTITYUPDATE_STATE, 0x4);
+    }
+    client_->recorder.seen.clear();
+    client_->engine->Join("localhost", 7100);
+    ASSERT_TRUE(TickUntil([&] { return server_->recorder.connected.size() == 3; }));
+    EXPECT_EQ(server_->recorder.connected.back(), 3);
+    Player* rejoined = server.GetRemotePlayer(0);
+    EXPECT_EQ(rejoined->GetPeerId(), 3) << "the rejoining peer takes the freed seat";
+    EXPECT_TRUE(rejoined->IsConnected());
+    EXPECT_EQ(server.GetRemotePlayer(2), nullptr);
+    server.SynchronizePlayer(rejoined);
+    ASSERT_TRUE(TickUntil([&] { return allSeenBy(*client_) && allSeenBy(second); }));
+    for (const Authority& entity : entities)
+        EXPECT_EQ(client_->recorder.seen.at(entity.id).creations, 1) << entity.id;
 }
 
 TEST_F(EntityReplicationEngineTest, OnlyChangedFieldsTravelAndOversizedStatesAreNotSent)

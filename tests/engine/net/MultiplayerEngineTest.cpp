@@ -11,6 +11,8 @@
 #include "net/GamePacket.h"
 #include "net/InProcessNetwork.h"
 #include "net/MultiplayerDelegate.h"
+#include "net/PacketBits.h"
+#include "net/PacketWriter.h"
 #include "net/Player.h"
 #include "net/UdpSocket.h"
 
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -316,6 +319,214 @@ TEST_F(MultiplayerEngineTest, ReliableCallsOverUdpOnThisMachine)
     EXPECT_EQ(server_->recorder.gone[0].second, uint32_t(NETERROR_OK));
 }
 
+// A socket that also sends, from its own address, the datagrams a test
+// gives it: a hostile peer that holds a connected client's address. They go
+// out on the owning engine's thread, at its next receive.
+class SpoofingSocket : public DatagramSocket {
+public:
+    explicit SpoofingSocket(std::unique_ptr<DatagramSocket> inner) : inner_(std::move(inner)) {}
+    void Inject(std::vector<std::vector<uint8_t>> datagrams)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto& datagram : datagrams)
+            pending_.push_back(std::move(datagram));
+    }
+    bool Open(uint16_t port) override { return inner_->Open(port); }
+    void Close() override { inner_->Close(); }
+    uint16_t LocalPort() const override { return inner_->LocalPort(); }
+    bool Resolve(const char* host, uint16_t port, NetAddress& out) override { return inner_->Resolve(host, port, out); }
+    bool SendTo(const NetAddress& to, const uint8_t* data, uint32_t size) override
+    {
+        peer_ = to;
+        return inner_->SendTo(to, data, size);
+    }
+    int Receive(uint8_t* buffer, uint32_t capacity, NetAddress& from, uint64_t nowUs) override
+    {
+        std::vector<std::vector<uint8_t>> out;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            out.swap(pending_);
+        }
+        for (const auto& datagram : out)
+            inner_->SendTo(peer_, datagram.data(), uint32_t(datagram.size()));
+        return inner_->Receive(buffer, capacity, from, nowUs);
+    }
+
+private:
+    std::unique_ptr<DatagramSocket> inner_;
+    NetAddress peer_;
+    std::mutex lock_;
+    std::vector<std::vector<uint8_t>> pending_;
+};
+
+// A game datagram of the session's framing (frame byte 0) holding this packet.
+std::vector<uint8_t> GameDatagram(PacketWriter& writer, uint16_t packetId)
+{
+    writer.SetPacketId(packetId);
+    std::vector<uint8_t> datagram(1 + netbits::kPacketBytes);
+    datagram[0] = 0;
+    datagram.resize(1 + writer.Finish(datagram.data() + 1));
+    return datagram;
+}
+
+// What a hostile peer sends from a connected client's address: the host
+// logs a bounded number of lines about it, refuses what it must, and the
+// client keeps playing (reliable calls still go both ways).
+TEST_F(MultiplayerEngineTest, AHostilePeerNeitherFloodsTheLogNorLocksItselfOut)
+{
+    InProcessNetwork& network = MakeNetwork(31);
+    SpoofingSocket* spoofer = nullptr;
+    server_ = std::make_unique<Side>(network.CreateSocket(), clock_);
+    auto socket = std::make_unique<SpoofingSocket>(network.CreateSocket());
+    spoofer = socket.get();
+    client_ = std::make_unique<Side>(std::move(socket), clock_);
+    server_->engine->InitRemotePlayers(1);
+    Connect(7010);
+    ExchangeCalls(3);
+
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::vector<uint8_t>>()> datagrams;
+        const char* logged;  // a line the host shows about it
+    };
+    uint16_t nextId = 30000;
+    const Case cases[] = {
+        {"200 packets of 580 acknowledgements of packets never sent",
+         [&] {
+             std::vector<std::vector<uint8_t>> out;
+             for (int i = 0; i < 200; ++i) {
+                 PacketWriter writer;
+                 writer.SetHeader(clock_.load(), 0, 0);
+                 for (uint16_t ack = 0; ack < 580; ++ack)
+                     writer.WriteAck(uint16_t(50000 + ack));
+                 out.push_back(GameDatagram(writer, nextId++));
+             }
+             return out;
+         },
+         "Packet ack not found"},
+        {"a packet stamped with the last time the header holds",
+         [&] {
+             PacketWriter writer;
+             writer.SetHeader(uint64_t(0xFFFFFFFFu) * 10000, 0, 0);
+             return std::vector<std::vector<uint8_t>>{GameDatagram(writer, nextId++)};
+         },
+         "time outside the peer's clock"},
+        {"300 packets larger than any packet",
+         [&] {
+             std::vector<uint8_t> datagram(1 + netbits::kPacketBytes + 50, 0);
+             return std::vector<std::vector<uint8_t>>(300, datagram);
+         },
+         "larger than a packet"},
+        {"300 packets shorter than a header",
+         [&] {
+             std::vector<uint8_t> datagram(12, 0);
+             return std::vector<std::vector<uint8_t>>(300, datagram);
+         },
+         "short header"},
+    };
+    for (const Case& c : cases) {
+        // A fresh warning window for each case.
+        const uint64_t windowEnd = clock_.load() + MultiplayerEngine::kWarningWindowUs;
+        while (clock_.load() <= windowEnd)
+            Tick();
+        ConsoleCapture log;
+        spoofer->Inject(c.datagrams());
+        for (int i = 0; i < 5; ++i)
+            Tick();
+        EXPECT_TRUE(log.Contains(c.logged)) << c.what;
+        EXPECT_LE(log.Lines().size(), 12u) << c.what << ":\n" << log.Matching("");
+        // The client plays on.
+        for (Side* side : {server_.get(), client_.get()}) {
+            side->recorder.reliable.clear();
+            side->recorder.unreliable.clear();
+            side->recorder.callers.clear();
+        }
+        ExchangeCalls(4);
+        EXPECT_TRUE(server_->recorder.gone.empty()) << c.what;
+    }
+    // Every held-back warning is told as a count once the peer goes.
+    ConsoleCapture log;
+    client_->engine->Disconnect(false);
+    ASSERT_TRUE(TickUntil([&] { return !server_->recorder.gone.empty(); }));
+    EXPECT_GT(server_->engine->GetHeldWarnings(), 0u);
+    EXPECT_TRUE(log.Contains("more warnings about peer 1 held back")) << log.Matching("");
+}
+
+// Spoofed joins (the right tag from addresses that never answer) hold no
+// slot: a real client still joins after far more of them than there are
+// slots.
+TEST_F(MultiplayerEngineTest, JoinsThatNeverAnswerHoldNoSlot)
+{
+    InProcessNetwork& network = MakeNetwork(32);
+    MakeSides([&] { return network.CreateSocket(); });
+    server_->engine->Host(7020);
+    ASSERT_TRUE(TickUntil([&] { return !server_->recorder.hosted.empty(); }));
+    std::vector<std::unique_ptr<DatagramSocket>> spoofers;
+    const uint8_t connect[] = {2, 'T', 'S', 'Y', '1'};
+    for (uint32_t i = 0; i < 3 * DatagramSession::kMaxPeers; ++i) {
+        spoofers.push_back(network.CreateSocket());
+        ASSERT_TRUE(spoofers.back()->Open(0));
+        NetAddress host;
+        ASSERT_TRUE(spoofers.back()->Resolve("localhost", 7020, host));
+        spoofers.back()->SendTo(host, connect, sizeof(connect));
+    }
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    EXPECT_TRUE(server_->recorder.connected.empty());
+    client_->engine->Join("localhost", 7020);
+    ASSERT_TRUE(TickUntil([&] { return !server_->recorder.connected.empty(); }, 50));
+    EXPECT_EQ(server_->recorder.connected, std::vector<int32_t>{1});
+    EXPECT_EQ(client_->recorder.joined, std::vector<uint32_t>{NETERROR_OK});
+}
+
+// A socket that cannot resolve, or cannot open.
+class BrokenSocket : public DatagramSocket {
+public:
+    BrokenSocket(bool resolves, bool opens) : resolves_(resolves), opens_(opens) {}
+    bool Open(uint16_t) override { return opens_; }
+    void Close() override {}
+    uint16_t LocalPort() const override { return 0; }
+    bool Resolve(const char*, uint16_t port, NetAddress& out) override
+    {
+        out.ip = 0x7F000001;
+        out.port = port;
+        return resolves_;
+    }
+    bool SendTo(const NetAddress&, const uint8_t*, uint32_t) override { return false; }
+    int Receive(uint8_t*, uint32_t, NetAddress&, uint64_t) override { return -1; }
+
+private:
+    bool resolves_;
+    bool opens_;
+};
+
+// A join the transport cannot start fails as a join, never as a host.
+TEST(MultiplayerJoinTest, AJoinThatCannotStartIsAFailedJoin)
+{
+    const struct {
+        const char* what;
+        bool resolves;
+        bool opens;
+        uint32_t result;
+    } cases[] = {
+        {"a name that does not resolve", false, true, NETERROR_INVALID_ADDRESS},
+        {"a socket that cannot open", true, false, NETERROR_PORT_IN_USE},
+    };
+    for (const auto& c : cases) {
+        std::atomic<uint64_t> clock{1000000};
+        Side side(std::make_unique<BrokenSocket>(c.resolves, c.opens), clock);
+        side.engine->Join("somewhere", 7030);
+        for (int i = 0; i < 20 && side.recorder.joined.empty(); ++i) {
+            side.engine->FlushReplication(clock += 100000);
+            side.engine->Sync();
+            side.engine->ProcessMessages();
+        }
+        EXPECT_EQ(side.recorder.joined, std::vector<uint32_t>{c.result}) << c.what;
+        EXPECT_TRUE(side.recorder.hosted.empty()) << c.what;
+        EXPECT_FALSE(side.engine->IsMultiplayerGame()) << c.what;
+    }
+}
+
 TEST(MultiplayerCallbacksTest, UnknownCallbacksAndPlayers)
 {
     InProcessNetwork network;
@@ -358,6 +569,7 @@ TEST(GamePacketTest, RefusedPacketsAndTheirReasons)
     };
     const Case cases[] = {
         {"cut to its header's first bytes", [](auto& p) { p.resize(10); }, GamePacketVerdict::SHORT_HEADER},
+        {"longer than a packet", [](auto& p) { p.resize(netbits::kPacketBytes + 1); }, GamePacketVerdict::OVERSIZED},
         {"cut inside the text", [](auto& p) { p.resize(p.size() - 1); }, GamePacketVerdict::TRUNCATED},
         {"claims 60000 calls",
          [](auto& p) {

@@ -334,13 +334,60 @@ TEST(TimeSyncTest, ConvergesUnderJitter)
     EXPECT_NEAR(double(local.GetOffsetUs()), double(-peerAhead), 7500.0);
     EXPECT_NEAR(double(local.GetRoundTripUs()), 55000.0, 15000.0);
 
+    using Verdict = TimeSync::ServerTime;
     uint64_t localTime = 0;
-    EXPECT_TRUE(local.AcceptServerTime(10000000, localTime));
+    EXPECT_EQ(local.AcceptServerTime(10000000, now, localTime), Verdict::ACCEPTED);
     EXPECT_EQ(int64_t(localTime), 10000000 + local.GetOffsetUs());
-    ConsoleCapture log;
-    EXPECT_FALSE(local.AcceptServerTime(9990000, localTime));
-    EXPECT_TRUE(log.Contains("Invalid update packetServerTimeUS"));
-    EXPECT_TRUE(local.AcceptServerTime(10000000, localTime));
+    EXPECT_EQ(local.AcceptServerTime(9990000, now, localTime), Verdict::LATE);
+    EXPECT_EQ(local.AcceptServerTime(10000000, now, localTime), Verdict::ACCEPTED);
+}
+
+// The peer's update times against its clock as seen here: a stamp far
+// ahead is refused and leaves the clock as it was; a hostile first stamp
+// gives way to the times that follow.
+TEST(TimeSyncTest, TimesFarOutsideThePeersClockNeverLockItOut)
+{
+    using Verdict = TimeSync::ServerTime;
+    constexpr uint64_t kFarFuture = uint64_t(0xFFFFFFFFu) * 10000;
+    struct Step {
+        uint64_t serverTime;
+        uint64_t now;
+        Verdict verdict;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a leap mid-session is refused, the clock goes on",
+         {{1000000, 50000000, Verdict::ACCEPTED},
+          {1100000, 50100000, Verdict::ACCEPTED},
+          {kFarFuture, 50200000, Verdict::FAR_OFF},
+          {1300000, 50300000, Verdict::ACCEPTED},
+          {1250000, 50400000, Verdict::LATE}}},
+        {"a hostile first stamp gives way",
+         {{kFarFuture, 50000000, Verdict::ACCEPTED},
+          {1000000, 50100000, Verdict::ACCEPTED},
+          {1100000, 50200000, Verdict::ACCEPTED},
+          {kFarFuture, 50300000, Verdict::FAR_OFF},
+          {1300000, 50400000, Verdict::ACCEPTED}}},
+        {"time passing here allows as much more there",
+         {{1000000, 50000000, Verdict::ACCEPTED},
+          {1000000 + 60000000, 50000000 + 60000000, Verdict::ACCEPTED},
+          {1000000 + 60000000 + TimeSync::kMaxLeadUs + 1000000, 50000000 + 60000000, Verdict::FAR_OFF}}},
+        {"a confirmed clock is not dragged back",
+         {{40000000, 50000000, Verdict::ACCEPTED},
+          {40100000, 50100000, Verdict::ACCEPTED},
+          {1000, 50200000, Verdict::LATE},
+          {40300000, 50300000, Verdict::ACCEPTED}}},
+    };
+    for (const auto& c : cases) {
+        TimeSync sync;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            uint64_t localTime = 0;
+            EXPECT_EQ(sync.AcceptServerTime(c.steps[i].serverTime, c.steps[i].now, localTime), c.steps[i].verdict)
+                << c.what << ", step " << i;
+        }
+    }
 }
 
 TEST(TimeSyncTest, PendingLimitAndRepeatedAnswers)

@@ -210,8 +210,10 @@ TEST_F(EntityLocationTest, NestedPropagationStillUpdatesTheOtherSubtree)
 TEST_F(EntityLocationTest, DefaultMountValuesCreateNoMountInfo)
 {
     Entity* entity = Make();
+    // Without a mount record the position reads as the identity's translation row.
+    EXPECT_TRUE(VectorNear(entity->GetMountPosition(), Vector(0, 0, 0, 1)));
     const ClassDescriptor* descriptor = entity->GetClassDescriptor();
-    descriptor->FindProperty("Mount to bone position")->FromString(ToReflectedObject(entity), "0 0 0 0");
+    descriptor->FindProperty("Mount to bone position")->FromString(ToReflectedObject(entity), "0 0 0 1");
     descriptor->FindProperty("Mount to bone scale")->FromString(ToReflectedObject(entity), "1 1 1 1");
     descriptor->FindProperty("Mount to bone")->FromString(ToReflectedObject(entity), "");
     EXPECT_EQ(entity->GetMountInfo(), nullptr);

@@ -165,6 +165,26 @@ TEST_F(SpeechPlaybackTest, ForcedLinesReplaceAndBlockingClears)
     EXPECT_EQ(out.played.size(), 2u);
 }
 
+TEST_F(SpeechPlaybackTest, ALevelsRadioLineIsToldInTheEventLogWithItsSubtitle)
+{
+    const struct {
+        const char* voice;
+        const char* designerText;
+        const char* line;
+    } cases[] = {
+        {"Missions/Test/Radio_None", "Its ray sweeps the \"road\"!",
+         "radio voice=Missions/Test/Radio_None for=2.5 subtitle=\"Its ray sweeps the ?road?!\""},
+        {"Missions/Test/Radio_Bare", "",
+         "radio voice=Missions/Test/Radio_Bare for=2.5 subtitle=\"Missions/Test/Radio_Bare\""},
+        {"", "Text only", "radio voice=- for=2.5 subtitle=\"Text only\""},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        SpeechPlayer::RecordRadioLine(c.voice, 2.5f, c.designerText);
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+}
+
 // --- arcs -----------------------------------------------------------------------------------------------------
 
 TEST(ArcFlightTest, TheArcRisesToAHundredHalfwayAndLandsOnTheTarget)
@@ -273,7 +293,6 @@ TEST_F(BossTest, TheStateMachineFollowsATableOfTimedInputs)
         {0.0f, [](Boss* b) { b->SetGunEnabled(false); }, Boss::STATE_WAITING, "the gun off waits"},
         {0.5f, [](Boss* b) { b->SetGunEnabled(true); }, Boss::STATE_WAITING, "the gun on picks its target"},
         {0.0f, nullptr, Boss::STATE_SWEEPING, "a target in the box: the sweep"},
-        {15.0f, nullptr, Boss::STATE_TRACKING, "the sweep ends tracking"},
         {0.0f, [](Boss* b) { b->SetGunEnabled(false); }, Boss::STATE_WAITING, "off again"},
     };
     for (const auto& row : table) {
@@ -293,6 +312,67 @@ TEST_F(BossTest, TheStateMachineFollowsATableOfTimedInputs)
     const float hp = unit->GetHP();
     RunFor(1.0f);
     EXPECT_EQ(unit->GetHP(), hp);
+}
+
+// The level's own order: the boss rises, flies over the road and its gun
+// comes on after the flight (or is on through it). It fires at the squad
+// there and keeps firing in turns of firing, sweeping and tracking.
+TEST_F(BossTest, AfterAFlightTheGunFiresAndKeepsBurningTheSquad)
+{
+    const struct {
+        const char* what;
+        bool gunThroughTheFlight;
+    } cases[] = {{"the gun on after the flight", false}, {"the gun on through the flight", true}};
+    for (const auto& c : cases) {
+        log.clear();
+        Boss* boss = Register(Vector(0, 0, 0, 1));
+        boss->AddDamageArea(PlaceBox("Box", Vector(0, 0, 60, 1), 40.0f));
+        TestUnit* unit = PlaceUnit(UNIT_TANK_A, Vector(10, 0, 60, 1), 1.0f, "tank");
+        unit->SetMaxHP(1e6f);
+        unit->SetHP(1e6f);
+        squad.units = {unit};
+        boss->StartFromEarth(1.0f);
+        RunFor(1.2f);
+        if (c.gunThroughTheFlight)
+            boss->SetGunEnabled(true);
+        boss->MoveToFlag(Vector(0, 0, 30, 1), 2.0f, false);
+        RunFor(2.2f);
+        // With the gun on the flight's end already fires (waiting, sweeping
+        // or tracking); with it off the boss stays tracking.
+        if (c.gunThroughTheFlight)
+            EXPECT_GE(boss->GetState(), Boss::STATE_WAITING) << c.what;
+        else
+            EXPECT_EQ(boss->GetState(), Boss::STATE_TRACKING) << c.what;
+        EXPECT_EQ(boss->GetGunEffect() != nullptr, c.gunThroughTheFlight) << c.what;
+        if (!c.gunThroughTheFlight)
+            boss->SetGunEnabled(true);
+        // Every state of the turn comes round while the unit stays in the box.
+        bool seen[8] = {};
+        for (int i = 0; i < 60; ++i) {
+            Step();
+            seen[boss->GetState()] = true;
+        }
+        EXPECT_TRUE(seen[Boss::STATE_WAITING] && seen[Boss::STATE_SWEEPING] && seen[Boss::STATE_TRACKING]) << c.what;
+        EXPECT_NE(boss->GetHitEffect(), nullptr) << c.what;
+        EXPECT_NE(boss->GetRayEffect(), nullptr) << c.what;
+        EXPECT_NE(boss->GetGunEffect(), nullptr) << c.what;
+        EXPECT_NEAR(boss->GetRayEnd().x, 10.0f, 1.0f) << c.what;
+        EXPECT_LT(unit->GetHP(), 1e6f) << c.what;
+        // One line when the ray starts, not one for each turn.
+        size_t fires = 0;
+        for (size_t at = log.find("boss fires at tank"); at != std::string::npos;
+             at = log.find("boss fires at tank", at + 1))
+            ++fires;
+        EXPECT_EQ(fires, 1u) << c.what << "\n" << log;
+        // The unit leaves the box: the boss waits with its ray where it was.
+        unit->GetEntity()->SetGlobalPosition(Vector(200, 0, 60, 1));
+        Steps(3);
+        EXPECT_EQ(boss->GetState(), Boss::STATE_WAITING) << c.what;
+        EXPECT_EQ(boss->GetTarget(), nullptr) << c.what;
+        gUnitFactory->SetBoss(nullptr);
+        squad.units.clear();
+        gEntityManager.DestroyEntity(unit->GetEntity());
+    }
 }
 
 TEST_F(BossTest, TheRayBurnsAtItsEndAndDecoysAndSmokeDrawIt)
@@ -394,6 +474,9 @@ TEST_F(FinalBossTest, AVolleyOfThreeIsDoneOnceEveryShellLanded)
     VelmoBoss* boss = Awake(Vector(0, 0, 0, 1));
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(boss->GetState(), VelmoBoss::STATE_IDLE);
+    // A unit where the far shell lands (out of the tower's own flame).
+    TestUnit* struck = PlaceUnit(UNIT_TANK_A, Vector(0, 0, 120, 1), 1.0f, "struck");
+    TestUnit* spared = PlaceUnit(UNIT_TANK_A, Vector(0, 0, 150, 1), 1.0f, "spared");
     DynArray<Vector> targets;
     targets.Add(Vector(20, 0, 0, 1));
     targets.Add(Vector(0, 0, 120, 1));
@@ -420,6 +503,9 @@ TEST_F(FinalBossTest, AVolleyOfThreeIsDoneOnceEveryShellLanded)
     EXPECT_TRUE(boss->IsShotDone(id));
     EXPECT_EQ(boss->GetState(), VelmoBoss::STATE_IDLE);
     EXPECT_NE(log.find("finalboss volley done id=" + std::to_string(id)), std::string::npos);
+    // The shells burst with the boss tower's area damage where they land.
+    EXPECT_LT(struck->GetHP(), struck->GetMaxHP());
+    EXPECT_EQ(spared->GetHP(), spared->GetMaxHP());
 
     // An instant request is done at once; a cancel of a charging volley
     // (even id 0) goes back to idle.
@@ -436,6 +522,10 @@ TEST_F(FinalBossTest, TheShotCycleChargesFiresAndLevelsBeforeDying)
 {
     VelmoBoss* boss = Awake(Vector(0, 0, 0, 1));
     ASSERT_NE(boss, nullptr);
+    // The heart rides on the body and has an aim of its own.
+    ASSERT_NE(boss->GetHeart(), nullptr);
+    ASSERT_NE(boss->GetHeartAim(), nullptr);
+    EXPECT_EQ(boss->GetHeart()->GetParent(), tower_->GetEntity());
     TestUnit* far = PlaceUnit(UNIT_TANK_A, Vector(0, 0, 150, 1), 1.0f, "far");
     squad.units = {far};
     Step();
@@ -447,9 +537,17 @@ TEST_F(FinalBossTest, TheShotCycleChargesFiresAndLevelsBeforeDying)
     EXPECT_EQ(boss->GetCurrentTarget(), decoy);
     RunFor(VelmoBoss::kChargeSeconds - 0.5f);
     EXPECT_EQ(boss->GetState(), VelmoBoss::STATE_CHARGING);
-    RunFor(VelmoBoss::kAimPatience + 1.0f);
-    EXPECT_NE(log.find("finalboss shot at="), std::string::npos);
+    // Heart and body aim at the decoy.
+    Vector heartPoint, bodyPoint;
+    ASSERT_TRUE(boss->GetHeartAim()->GetTargetPoint(heartPoint));
+    ASSERT_TRUE(tower_->GetMainGun()->GetTargetPoint(bodyPoint));
+    EXPECT_NEAR(heartPoint.x, 60.0f, 0.01f);
+    EXPECT_NEAR(bodyPoint.x, 60.0f, 0.01f);
+    // Charged, the shot goes once the body points at its target.
+    for (int i = 0; i < 120 && log.find("finalboss shot at=") == std::string::npos; ++i)
+        Step();
     EXPECT_NE(log.find("finalboss state 3"), std::string::npos);
+    EXPECT_NE(log.find("finalboss shot at=60.0,"), std::string::npos) << log;
 
     // At 0 HP the boss draws its death out: 5 s of the game clock at least.
     tower_->ChangeHP(-1e9f, 1.0f, 0.0f, true, true, nullptr, false, true);

@@ -29,7 +29,7 @@ expected=(" damper rocket DamperStart at=" " ability placed DAMPER at=.* scripte
           " ability placed DECOY at=" " ability decoy at=" " ability ended REPAIR healed="
           " ability strike AIRSTRIKE targets=1 " " hit AIRSTRIKE ShellNorth damage=" " ability ended AIRSTRIKE"
           " ability placed SMOKE at=" " drop type=2 at=14.0,0.0,40.0" " ability ended DECOY" " drop landed type=2 "
-          " drop collected type=2 uses=1" " results level=M02 won score=" " mission won level=M02 ")
+          " drop collected type=2 uses=1" " results level=M01 won score=" " mission won level=M01 ")
 line=0
 for event in "${expected[@]}"; do
     found=$(grep -n -- "$event" "$log" | head -n 1 | cut -d: -f1 || true)
@@ -51,11 +51,11 @@ if grep -q -E "shows nothing|Couldnt find create|is not SFX" "$work/run.txt"; th
 fi
 last=$(tail -n 1 "$log")
 case "$last" in
-    *" mission won level=M02 score="*) ;;
+    *" mission won level=M01 score="*) ;;
     *) echo "the log does not end with the mission won: $last"; exit 1 ;;
 esac
 # The score stored is the end line's.
-stored=$(sed -n 's/.* results level=M02 won score=\([0-9]*\) .*/\1/p' "$log")
+stored=$(sed -n 's/.* results level=M01 won score=\([0-9]*\) .*/\1/p' "$log")
 [ "$stored" = "$(echo "$last" | sed 's/.*score=\([0-9]*\).*/\1/')" ] || {
     echo "the stored score ($stored) is not the end line's: $last"; exit 1; }
 echo "abilities by taps: $(grep -c " ability placed" "$log") placed, $(grep -c " drop collected" "$log") pickup collected, $last"

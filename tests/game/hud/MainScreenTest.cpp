@@ -627,6 +627,35 @@ TEST_F(MainScreenTest, WaveCardStepsTheHUDBackUntilATapClosesIt)
     EXPECT_EQ(screen_->GetModalCount(), 0);
 }
 
+TEST_F(MainScreenTest, AReportCardDrawsItsIconBesideItsTexts)
+{
+    InfoPanel* card = screen_->GetInfoPanel();
+    const struct {
+        const char* icon;
+        bool drawn;
+        float titleX;
+    } cases[] = {{"iPhone/UI/Menu/Menu_Icons_02_$cxy.dds", true, InfoPanel::kIconTextX}, {"", false, 20.0f}};
+    for (const auto& c : cases) {
+        card->ShowReport("Units/Tank", "", "", "", "Missions/Body", "", c.icon, Vector(0.25f, 0.5f, 0.5f, 1.0f));
+        EXPECT_EQ(card->GetIcon()->IsVisible(), c.drawn) << c.icon;
+        EXPECT_EQ(card->GetReportTitle(), "iPhone/MissionCommon/title_unit_report");
+        UIElement* title = card->GetTapArea()->FindElementByName("WaveTitle");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetRenderPosition().x, c.titleX) << c.icon;
+        if (c.drawn) {
+            // The icon's rectangle of its texture: scale (u1 - u0, v1 - v0), offset (u0, v0).
+            EXPECT_EQ(card->GetIcon()->GetMappingScale().x, 0.25f);
+            EXPECT_EQ(card->GetIcon()->GetMappingScale().y, 0.5f);
+            EXPECT_EQ(card->GetIcon()->GetMappingOffset().x, 0.25f);
+            EXPECT_EQ(card->GetIcon()->GetMappingOffset().y, 0.5f);
+        }
+    }
+    // The wave card hides the report's icon and centres its title again.
+    card->ShowReport("Units/Tank", "", "", "", "Missions/Body", "", cases[0].icon, Vector(0, 0, 1, 1));
+    screen_->ShowWaveInfo(2, 1, 30.0f, false);
+    EXPECT_FALSE(card->GetIcon()->IsVisible());
+}
+
 // --- the win/lost panel --------------------------------------------------------------------------------------------
 
 MissionSummary WonSummary(uint32_t best, uint32_t ruthlessness, uint32_t efficiency)

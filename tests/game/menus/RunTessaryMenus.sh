@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # End-to-end: the front end. A first launch without a scene option (the
 # README's first command) shows the logo, the start menu and the campaign's
-# map. A run with --scene loads the named scene
-# without the menus. A first run wins the demo mission by taps (the
-# README's mission command), which opens it on the campaign's map; a second
-# run on the same documents, launched without a scene option (so through the
-# front end, as --menus asks), goes, by scripted taps
+# map and starts mission 1, the convoy road. A run with --scene loads the
+# named scene without the menus. A run launched without a scene option (so
+# through the front end, as --menus asks) goes, by scripted taps
 # (data/input/MenusToMission.input), from the logo's Go to the start menu,
 # the campaign's mission selector, the demo mission's marker and Normal,
 # plays the mission to its win and, once the win panel's card is closed,
-# is back on the menu scene's start menu. The event log tells each page and
-# the switch; the frames are saved.
+# is back on the campaign's map with mission 2 announced. The event log
+# tells each page and the switch; the frames are saved.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -27,9 +25,14 @@ trap 'rm -rf "$work"' EXIT
     --event-log "$work/launch.log" > "$work/launch.out" 2>&1 || {
     echo "the first launch exited with status $?"; tail -20 "$work/launch.out"; exit 1; }
 launch_pages=$(grep -o " menu .*" "$work/launch.log" | tr '\n' '|')
-[ "$launch_pages" = " menu scene MainMenu page 10| menu page 8| menu page 4|" ] ||
+[ "$launch_pages" = " menu scene MainMenu page 10| menu page 8| menu page 4| menu switch-scene DemoMission frame=247|" ] ||
     { echo "the first launch's pages: $launch_pages"; exit 1; }
-! grep -q " fired \| hit " "$work/launch.log" || { echo "the first launch played the battle"; exit 1; }
+grep -q "^0 mission start level=M01 scene=DemoMission difficulty=1$" "$work/launch.log" ||
+    { echo "the first launch did not start mission 1"; exit 1; }
+# Nothing of the demo battle's fighting is logged before the mission.
+! sed '/ menu switch-scene /q' "$work/launch.log" | grep -q " fired \| hit " ||
+    { echo "the first launch played the battle"; exit 1; }
+! grep -q "Mission area\|Mission flag" "$work/launch.out" || { echo "the map lacks a level's place"; exit 1; }
 [ "$(ls "$work/launch-frames" | wc -l)" -eq 5 ] || { echo "the first launch saved no five frames"; exit 1; }
 
 # --scene starts a named scene directly, without the menus.
@@ -38,13 +41,8 @@ launch_pages=$(grep -o " menu .*" "$work/launch.log" | tr '\n' '|')
     echo "the --scene run exited with status $?"; tail -20 "$work/scene.out"; exit 1; }
 grep -q "EntityManager: scene MainMenu loaded" "$work/scene.out" || { echo "--scene loaded no MainMenu"; exit 1; }
 
-"$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --level DemoMission \
-    --no-startup-delay --fixed-step --seed 2024 --input "$inputs/PlayMissionByTaps.input" --frames 8000 \
-    --quit-after-mission 8 --event-log "$work/first.log" > "$work/first.out" 2>&1 || {
-    echo "the first run exited with status $?"; tail -20 "$work/first.out"; exit 1; }
-grep -q " mission won level=M02 " "$work/first.log" || { echo "the first run did not win"; tail -3 "$work/first.log"; exit 1; }
+# The in-game menu's run below starts from the same documents.
 cp -r "$work/documents" "$work/revert-documents"
-cp -r "$work/device" "$work/revert-device"
 
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" \
     --no-startup-delay --fixed-step --seed 7 --input "$inputs/MenusToMission.input" --frames 2170 \
@@ -53,7 +51,8 @@ cp -r "$work/device" "$work/revert-device"
 
 # The pages in their order, each after the one before.
 expected=("menu scene MainMenu page 10" "menu page 8" "menu page 4" "menu switch-scene DemoMission"
-          "panel win level=M02" "menu return after level" "menu scene MainMenu page 8")
+          "mission start level=M01 scene=DemoMission" "panel win level=M01" "mission won level=M01"
+          "menu return after level" "menu scene MainMenu page 4" "menu announce chain=0 level=2")
 line=0
 for step in "${expected[@]}"; do
     found=$(tail -n +"$((line + 1))" "$work/menus.log" | grep -n -m1 -F " $step" | cut -d: -f1) || true
@@ -62,8 +61,7 @@ for step in "${expected[@]}"; do
 done
 [ "$(ls "$work/frames" | wc -l)" -ge 7 ] || { echo "the frames were not saved"; ls "$work/frames"; exit 1; }
 
-# The in-game menu on documents where the demo mission is open: past the
-# gate's checkpoint, Last checkpoint and Yes take the level back to the
+# The in-game menu on a new player's documents: past the gate's checkpoint, Last checkpoint and Yes take the level back to the
 # checkpoint's saved state; later Restart and Yes start it afresh (its
 # first unit where the level places it, at full health).
 "$tessary" --data "$pack" --documents "$work/revert-documents" --device "$work/revert-device" \
@@ -90,4 +88,4 @@ done
 grep -q " menu score-centre" "$work/achievements.log" || { echo "the start menu opened no score centre"; exit 1; }
 grep -q "ScoreCenter: opened on its Achievements tab" "$work/achievements.txt" ||
     { echo "the score centre did not open on its achievements list"; exit 1; }
-echo "menus: logo, start menu, campaign, the demo mission won and back to the start menu; revert, restart; achievements"
+echo "menus: logo, start menu, campaign, the demo mission won and back to the map; revert, restart; achievements"

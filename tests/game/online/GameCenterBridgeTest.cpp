@@ -180,3 +180,35 @@ TEST_F(GameCenterBridgeTest, ShutdownDropsWaitingScoresLoudly)
     bridge_.Shutdown();
     EXPECT_TRUE(console_.Contains("64 scores dropped"));
 }
+
+// Challenge events the device delivers reach the challenge delegate once the
+// player signed in, in order, each with its message; those delivered before
+// the sign-in wait for it, and none arrives after the bridge shut down.
+TEST_F(GameCenterBridgeTest, ChallengeEventsReachTheChallengeDelegateOnceSignedIn)
+{
+    services_.DeliverChallengeEvent(GameServicesChallengeEvent::LOCAL_RECEIVED, "Beat 4200 on Harbour");
+    bridge_.Sync();
+    EXPECT_FALSE(console_.Contains("localPlayerDidReceiveChallenge")) << "no sign-in yet";
+
+    bridge_.Authenticate();
+    bridge_.Sync();
+    EXPECT_TRUE(console_.Contains("localPlayerDidReceiveChallenge with message: Beat 4200 on Harbour"));
+
+    const struct {
+        GameServicesChallengeEvent event;
+        const char* line;
+    } events[] = {
+        {GameServicesChallengeEvent::LOCAL_COMPLETED, "localPlayerDidCompleteChallenge with message: done"},
+        {GameServicesChallengeEvent::REMOTE_COMPLETED, "remotePlayerDidCompleteChallenge with message: done"},
+    };
+    for (const auto& row : events) {
+        services_.DeliverChallengeEvent(row.event, "done");
+        EXPECT_TRUE(console_.Contains(row.line)) << row.line;
+    }
+    EXPECT_EQ(console_.Count("Challenge with message"), 3);
+    EXPECT_TRUE(log_.Contains("GameCenter.Challenge received"));
+
+    bridge_.Shutdown();
+    services_.DeliverChallengeEvent(GameServicesChallengeEvent::LOCAL_RECEIVED, "too late");
+    EXPECT_FALSE(console_.Contains("too late"));
+}

@@ -18,7 +18,7 @@ source "$(dirname "$0")/../DemoMissionRun.sh"
 play_demo_mission won --quit-after-mission 3 --frames 8000 --event-log "$work/won.log" --input "$abilities"
 "$tessary" --services-report --documents "$work/won-documents" > "$work/report.txt"
 cat "$work/report.txt"
-score=$(sed -n 's/.* results level=M02 won score=\([0-9]*\) .*/\1/p' "$work/won.log")
+score=$(sed -n 's/.* results level=M01 won score=\([0-9]*\) .*/\1/p' "$work/won.log")
 [ -n "$score" ] || { echo "the mission's results are not in the event log"; tail -5 "$work/won.log"; exit 1; }
 for line in "  TessaryVelmo_Mission2 best $score (1 score)" "  TessaryVelmo_Campaign best $score (1 score)" \
             "leaderboards: 2" "  MilitaryNurse 93.0%" "  TheSuitWorksFine "; do

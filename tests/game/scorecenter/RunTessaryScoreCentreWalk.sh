@@ -35,7 +35,7 @@ fail() { echo "$1"; echo "--- requests"; cat "$work/requests.txt"; echo "--- sco
 for request in "profile/update 200" "friends/search 200" "friends/add 200" "challenges/confirm 200" "scores 200"; do
     grep -q "GET /v1/$request" "$work/requests.txt" || fail "the service was not asked for $request"
 done
-for line in "the profile update answered 0" "1 players found" "3 friends listed" "challenge to Marrow Fen confirmed" \
+for line in "the profile update answered 0" "1 players found" "3 friends listed" "challenge confirmed" \
     "1 lines on the page ChallengesHistory" "4 scores of TessaryVelmo_Campaign listed"; do
     grep -q "ScoreCenter: $line" "$work/log.txt" || fail "the game's log lacks \"$line\""
 done

@@ -20,9 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -345,6 +352,26 @@ TEST_F(ScoreServiceClientTest, RefusedCallLeavesTheRequestWaitingAndIsNotSentAga
     EXPECT_EQ(client.GetCallsSent(), 3u) << "new work goes out";
 }
 
+// A refused profile update and friend search are logged without the
+// player's name or e-mail address.
+TEST_F(ScoreServiceClientTest, FailedCallsLogNoPersonalData)
+{
+    testsupport::ConsoleCapture log;
+    ScoreServiceClient& client = Client("wrong secret");
+    ScoreServiceProfileRequest profile;
+    client.Attach(profile);
+    profile.SetProfile(u"Ada Quill", u"ada.quill@example.org");
+    EXPECT_FALSE(Drive(profile, 5));
+    ScoreServiceFriendsRequest friends;
+    client.Attach(friends);
+    friends.Search(u"Kestrel");
+    EXPECT_FALSE(Drive(friends, 5));
+    EXPECT_GE(client.GetCallsFailed(), 2u);
+    EXPECT_TRUE(log.Contains("ScoreServiceClient: /v1/profile/update failed (status 403)")) << log.Matching("");
+    for (const char* personal : {"Ada", "Quill", "ada.", "example.org", "Kestrel"})
+        EXPECT_FALSE(log.Contains(personal)) << personal << " in:\n" << log.Matching("");
+}
+
 TEST_F(ScoreServiceClientTest, AnswerForADetachedRequestIsDropped)
 {
     ScoreServiceClient& client = Client();
@@ -372,6 +399,178 @@ TEST(ScoreServiceTransportTest, OnlyPlainHttpAddressesAreUsable)
                  {"http://host:12x", false}};
     for (const auto& row : table)
         EXPECT_EQ(HttpScoreServiceTransport(row.address, "id", "secret").IsUsable(), row.usable) << row.address;
+}
+
+// A service that answers every list with far more records than asked for.
+class OverflowingTransport : public ScoreServiceTransport {
+public:
+    ScoreServiceReply Get(const std::string& target) override
+    {
+        ScoreServiceReply reply;
+        reply.ok = true;
+        reply.status = 200;
+        if (target.rfind("/v1/scores", 0) == 0)
+            reply.body = "more\t0\n";
+        for (int i = 1; i <= 2000; ++i)
+            reply.body += target.rfind("/v1/scores", 0) == 0
+                              ? std::to_string(i) + "\t" + std::to_string(5000 - i) + "\t0\tP\n"
+                              : "P" + std::to_string(i) + "\tp@q\n";
+        return reply;
+    }
+};
+
+// A list takes what it asked for, not the service's whole answer: the
+// scores the count asked for (and more are said to be there), other lists
+// their bound at most.
+TEST(ScoreServiceListsTest, AListTakesAPageNotTheServicesWholeAnswer)
+{
+    ScoreServiceClient client(std::make_unique<OverflowingTransport>());
+    ScoreServiceLeaderboardsConfig scores{ScoreServiceLeaderboardsConfig::NoFile{}};
+    client.Attach(scores);
+    scores.QueueScoresRequest(0, 0, 25);
+    for (int i = 0; i < 6; ++i) {
+        scores.Update();
+        client.Poll();
+        client.Sync();
+    }
+    EXPECT_EQ(client.GetCallsSent(), 1u);
+    EXPECT_EQ(scores.GetResults().size(), 25u);
+    EXPECT_TRUE(scores.IsMoreAvailable());
+
+    ScoreServiceFriendsRequest friends;
+    client.Attach(friends);
+    friends.Reset();
+    for (int i = 0; i < 10 && !friends.IsDone(); ++i) {
+        friends.Update();
+        client.Poll();
+        client.Sync();
+    }
+    ASSERT_TRUE(friends.IsDone());
+    EXPECT_EQ(friends.GetFriends().size(), size_t(ScoreServiceClient::kMaxListRecords));
+}
+
+// A host that takes a request and answers it a byte at a time, each byte
+// within the client's read time-out, an answer that would take minutes.
+class TricklingHost {
+public:
+    explicit TricklingHost(int millisecondsPerByte) : interval_(millisecondsPerByte)
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 4);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TricklingHost()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Waits until a request has arrived.
+    void AwaitRequest()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [this] { return requested_; });
+    }
+    // Waits until the answer ended; whether the client went away before it was whole.
+    bool ClientLeft()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [this] { return ended_; });
+        return clientLeft_;
+    }
+
+private:
+    void Serve()
+    {
+        const int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        std::string request;
+        char buffer[512];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = recv(connection, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, size_t(got));
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            requested_ = true;
+        }
+        wake_.notify_all();
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x');
+        for (char byte : answer) {
+            if (send(connection, &byte, 1, MSG_NOSIGNAL) != 1)
+                break;
+            // The pause between bytes, cut short when the client hangs up.
+            pollfd watch{connection, POLLIN, 0};
+            if (poll(&watch, 1, interval_) > 0 && recv(connection, buffer, sizeof(buffer), 0) <= 0)
+                break;
+            std::lock_guard<std::mutex> hold(lock_);
+            if (stop_)
+                break;
+        }
+        close(connection);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            clientLeft_ = !stop_;
+            ended_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    int interval_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool clientLeft_ = false;
+    bool ended_ = false;
+    bool stop_ = false;
+};
+
+// A trickled answer ends at the call's deadline, though no read ever waits
+// long enough to time out.
+TEST(ScoreServiceTransportTest, ATrickledAnswerEndsAtTheCallsDeadline)
+{
+    TricklingHost host(50);
+    HttpScoreServiceTransport transport(host.Address(), "id", "secret");
+    transport.SetDeadline(std::chrono::milliseconds(600));
+    const ScoreServiceReply reply = transport.Get("/v1/achievements");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, "no whole answer within 600 ms");
+    EXPECT_TRUE(host.ClientLeft());
+}
+
+// The client's end (the game's exit) cancels a call in progress at once,
+// however long its host would take: the test's time-out is the bound.
+TEST(ScoreServiceTransportTest, TheClientsEndCancelsACallInProgress)
+{
+    TricklingHost host(3000);
+    auto client = std::make_unique<ScoreServiceClient>(
+        std::make_unique<HttpScoreServiceTransport>(host.Address(), "id", "secret"));
+    ScoreServiceFriendsRequest friends;
+    client->Attach(friends);
+    friends.Reset();
+    client->Poll();  // sent
+    host.AwaitRequest();
+    client->Detach(friends);
+    client.reset();
+    EXPECT_TRUE(host.ClientLeft());
 }
 
 }  // namespace

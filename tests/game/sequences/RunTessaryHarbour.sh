@@ -31,7 +31,7 @@ second=$!
 wait "$first"
 wait "$second"
 
-grep -q "Tessary: switching to the level Harbour (chain 0, level [0-9]*)" "$work/first.txt" || {
+grep -q "Tessary: switching to the level Harbour (chain 0, level 2)" "$work/first.txt" || {
     echo "the harbour level was not started"; exit 1; }
 ! grep -h -E "Attempt to play nonexistent sound entry|\] Error: " "$work/first.txt" || {
     echo "the harbour run reported errors"; exit 1; }
@@ -49,7 +49,7 @@ for event in " transporter escort CraneSouth at 0.38" " sequence transporter sto
 done
 last=$(tail -n 1 "$work/first.log")
 case "$last" in
-    *" mission won level=M0"*" score="*) ;;
+    *" mission won level=M02 score="*) ;;
     *) echo "the log does not end with the harbour won: $last"; exit 1 ;;
 esac
 echo "the harbour mission played twice alike to its win: $(grep -c ' sequence ' "$work/first.log") sequence events, $last"

@@ -35,7 +35,7 @@ for event in " tactical tap at=.* switched a junction" " hq buy TANK_A done reso
 done
 last=$(tail -n 1 "$work/first.log")
 case "$last" in
-    *" mission won level=M02 score="*) ;;
+    *" mission won level=M01 score="*) ;;
     *) echo "the log does not end with the mission won: $last"; exit 1 ;;
 esac
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")/.." python3 "$(dirname "$0")/SquadInViewFrames.py" \

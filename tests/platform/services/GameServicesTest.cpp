@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <string>
@@ -239,4 +243,103 @@ TEST_F(GameServicesTest, FriendsAreKeptPerAccountAndPlayerChangesArePosted)
     ASSERT_EQ(players.size(), 2u);
     EXPECT_EQ(players[0].alias, "Zed");
     EXPECT_EQ(players[1].alias, "Amy");
+}
+
+// A database that does not read is kept beside as ".damaged" with the
+// reason and a new one takes its place; the reader says why it has none.
+TEST_F(GameServicesTest, ADamagedDatabaseIsKeptBesideAndANewOneMade)
+{
+    const std::string path = Database();
+    // A real database whose pages after the first were overwritten.
+    {
+        GameServices services(path);
+        ASSERT_TRUE(services.Open() && SignIn(services));
+        int code = 0;
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(services.ReportScore("TessaryVelmo_Mission" + std::to_string(i), i, code, text));
+    }
+    std::string pages = ReadHostFile(path);
+    ASSERT_GT(pages.size(), 8192u);
+    for (size_t at = 4096; at < pages.size(); at += 97)
+        pages[at] = char(0xA5);
+    const struct {
+        const char* kind;
+        std::string bytes;
+        const char* reason;
+    } kCases[] = {
+        {"text", std::string(3000, 'x'), "not a database"},
+        {"overwritten pages", pages, "damaged"},
+    };
+    for (const auto& damaged : kCases) {
+        SCOPED_TRACE(damaged.kind);
+        std::remove((path + ".damaged").c_str());
+        WriteHostFile(path, damaged.bytes);
+        console_.Clear();
+        {
+            GameServices reader(path);
+            EXPECT_FALSE(reader.OpenForReading());
+            EXPECT_NE(reader.GetOpenError().find(damaged.reason), std::string::npos) << reader.GetOpenError();
+        }
+        EXPECT_EQ(ReadHostFile(path), damaged.bytes) << "a reader leaves it as it is";
+
+        GameServices services(path);
+        ASSERT_TRUE(services.Open());
+        EXPECT_EQ(ReadHostFile(path + ".damaged"), damaged.bytes);
+        EXPECT_TRUE(console_.Contains("it is kept as " + path + ".damaged and a new one is made"))
+            << console_.Matching("GameServices");
+        ASSERT_TRUE(SignIn(services));
+        int code = 0;
+        std::string text;
+        EXPECT_TRUE(services.ReportAchievement("Multitasker", 100.0, code, text)) << text;
+        EXPECT_EQ(services.LoadAchievements().size(), 1u);
+    }
+    std::remove(path.c_str());
+    GameServices none(path);
+    EXPECT_FALSE(none.OpenForReading());
+    EXPECT_NE(none.GetOpenError().find("there is no such file"), std::string::npos) << none.GetOpenError();
+}
+
+// A report that meets another process's write waits for it as long as it
+// takes (past the few seconds a database's own wait would give) and is kept.
+TEST_F(GameServicesTest, AReportWaitsForAnotherProcesssWriteAsLongAsItTakes)
+{
+    const std::string path = Database();
+    GameServices services(path);
+    ASSERT_TRUE(services.Open() && SignIn(services));
+    std::mutex lock;
+    std::condition_variable waited;
+    double longest = 0.0;
+    services.SetWaitObserver([&](double seconds) {
+        std::lock_guard<std::mutex> guard(lock);
+        longest = seconds;
+        waited.notify_all();
+    });
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN IMMEDIATE; INSERT INTO scores (player, leaderboard, value, reported_at)"
+                           " VALUES ('G:0001', 'TessaryVelmo_Other', 7, 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    bool reported = false;
+    std::string text;
+    std::thread report([&] {
+        int code = 0;
+        reported = services.ReportAchievement("MasterBomber", 60.0, code, text);
+    });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        waited.wait(guard, [&] { return longest > GameServices::kLongWaitSeconds + 0.5; });
+    }
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    report.join();
+    EXPECT_TRUE(reported) << text;
+    const auto achievements = services.LoadAchievements();
+    ASSERT_EQ(achievements.size(), 1u);
+    EXPECT_DOUBLE_EQ(achievements[0].percent, 60.0);
+    EXPECT_EQ(services.LoadScores().size(), 1u) << "the other process's write is kept too";
+    EXPECT_TRUE(console_.Contains("waiting for another process's write to " + path));
 }

@@ -124,11 +124,15 @@ TEST(OfferFeedTest, ReadinessNeedsAnImageAndForInterstitialsTheUnpackedFolder)
 {
     OffersEnvironment sdk;
     const OffersServerDataRef feed = OffersFeed::Parse(R"({"data": {"offers": [
-        {"id": "web", "type": "weblink", "imageBundles": [{"imageUrl": "https://i/1"}, {"imageUrl": "https://i/1"}]},
+        {"id": "web", "type": "weblink", "href": "https://duel.test/",
+         "imageBundles": [{"imageUrl": "https://i/1"}, {"imageUrl": "https://i/1"}]},
         {"id": "ad", "type": "interstitial", "imageBundles": [{"imageUrl": "https://i/2"}]},
         {"id": "..", "type": "interstitial", "imageBundles": [{"imageUrl": "https://i/3"}]},
-        {"id": "none", "type": "weblink", "imageBundles": []}]}})");
-    ASSERT_TRUE(feed && feed->offers && feed->offers->size() == 4);
+        {"id": "none", "type": "weblink", "href": "https://duel.test/", "imageBundles": []},
+        {"id": "file", "type": "weblink", "href": "file:///etc/passwd", "imageBundles": [{"imageUrl": "https://i/1"}]},
+        {"id": "smuggled", "type": "apple", "href": "http://x/a\r\nSet-Cookie: a=b",
+         "imageBundles": [{"imageUrl": "https://i/1"}]}]}})");
+    ASSERT_TRUE(feed && feed->offers && feed->offers->size() == 6);
     OfferData& web = *(*feed->offers)[0];
     OfferData& ad = *(*feed->offers)[1];
     OfferData& dots = *(*feed->offers)[2];
@@ -148,6 +152,11 @@ TEST(OfferFeedTest, ReadinessNeedsAnImageAndForInterstitialsTheUnpackedFolder)
     // One download fills both bundles of that URL.
     EXPECT_EQ(web.OfferImages().size(), 2u);
     EXPECT_TRUE(web.ReadyToDisplay());
+    // A link that cannot be opened keeps its offer from ever being shown.
+    for (size_t bad : {4u, 5u}) {
+        (*feed->offers)[bad]->ImageDownloaded(image, "https://i/1");
+        EXPECT_FALSE((*feed->offers)[bad]->ReadyToDisplay()) << (*feed->offers)[bad]->Identifier();
+    }
 
     ad.ImageDownloaded(image, "https://i/2");
     EXPECT_FALSE(ad.ReadyToDisplay());

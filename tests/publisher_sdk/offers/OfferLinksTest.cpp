@@ -187,6 +187,53 @@ TEST_F(OfferLinksTest, TheRoutingTableSendsEachLinkItsWayAndReportsWhatOpened)
     EXPECT_EQ(notices.payloads[0], (nlohmann::json{{"opened", false}}));
 }
 
+// A feed's link opens only over the web or in the store; anything else is
+// refused before any sheet, view or dialog, and reported as not opened.
+TEST_F(OfferLinksTest, OnlyWebAndStoreLinksWithoutControlCharactersAreOpened)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://duel.test/", true},
+        {"HTTP://duel.test/a?b=c", true},
+        {"offers-http://duel.test/a", true},
+        {"lumeret-http://duel.test/a", true},
+        {"itms://x", true},
+        {"itms-apps://itunes.test/app/id1", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"/etc/passwd", false},
+        {"data:text/html,<b>x</b>", false},
+        {"http://x/a\r\nSet-Cookie: a=b", false},
+        {"https://duel.test/\ttab", false},
+        {"http:///etc/passwd", false},
+        {"https:", false},
+        {"", false},
+    };
+    for (const auto& [url, openable] : cases) {
+        EXPECT_EQ(OfferURLHandler::IsOpenableLink(url), openable) << url;
+        ScriptedOpening opening;
+        OfferURLHandler handler(&opening, "bubbles", &opening);
+        opening.handler = &handler;
+        CompletedNotices notices;
+        handler.OpenURL(url, true, 0, nlohmann::json());
+        ASSERT_EQ(notices.payloads.size(), 1u) << url;
+        EXPECT_EQ(notices.payloads[0]["opened"], openable) << url;
+        if (!openable) {
+            EXPECT_TRUE(opening.steps.empty()) << url;
+        }
+    }
+
+    // The system's opener refuses an address that carries a header of its own.
+    std::vector<std::string> browsed;
+    UrlOpener::SetBrowser([&browsed](const std::string& url) {
+        browsed.push_back(url);
+        return true;
+    });
+    EXPECT_FALSE(UrlOpener::OpenURL("http://x/a\r\nSet-Cookie: a=b"));
+    EXPECT_TRUE(UrlOpener::OpenURL("http://x/a"));
+    UrlOpener::SetBrowser(nullptr);
+    EXPECT_EQ(browsed, std::vector<std::string>{"http://x/a"});
+}
+
 TEST_F(OfferLinksTest, StoreIdsComeFromTheStoreHostOrTheAppsHostsAppId)
 {
     const std::string store = std::string("https://") + kStoreHost;

@@ -104,11 +104,14 @@ TEST_F(OffersHTTPTest, FeedHandsOffersOnAndImagesLoadInPolicyOrderWithinTheLimit
 {
     const std::string base = server.BaseUrl();
     auto image = [&](const char* path) { return R"({"imageUrl": ")" + base + path + "\"}"; };
-    files["/offers/offersfeed"] = {200, Feed("[" + std::string(R"({"id": "A", "type": "weblink", "imageBundles": [)") +
-                                                 image("/a1.png") + "," + image("/a2.webp") + "]}," +
-                                                 R"({"id": "B", "type": "apple", "imageBundles": [)" +
-                                                 image("/b1.png") + "," + image("/b2.png") + "]}]",
-                                             R"({"countryCode": "NZ", "imageDownloadPolicy": "FIRST_IMAGE_PRIORITY",
+    files["/offers/offersfeed"] = {
+        200,
+        Feed("[" +
+                 std::string(R"({"id": "A", "type": "weblink", "href": "https://offers.invalid/", "imageBundles": [)") +
+                 image("/a1.png") + "," + image("/a2.webp") + "]}," +
+                 R"({"id": "B", "type": "apple", "href": "https://offers.invalid/", "imageBundles": [)" +
+                 image("/b1.png") + "," + image("/b2.png") + "]}]",
+             R"({"countryCode": "NZ", "imageDownloadPolicy": "FIRST_IMAGE_PRIORITY",
                       "maxConcurrentImageDownloads": 2})")};
     files["/a1.png"] = {200, MakePng(4, 3)};
     files["/a2.webp"] = {200, MakeWebP(5, 2)};
@@ -177,7 +180,8 @@ TEST_F(OffersHTTPTest, FailingAndUnusableImagesLeaveTheirOffersNotReady)
     for (const Case& c : cases) {
         files[std::string("/") + c.id] = {c.status, c.body};
         offers += std::string(offers.size() > 1 ? "," : "") + R"({"id": ")" + c.id +
-                  R"(", "type": "weblink", "imageBundles": [{"imageUrl": ")" + base + "/" + c.id + "\"}]}";
+                  R"(", "type": "weblink", "href": "https://offers.invalid/", "imageBundles": [{"imageUrl": ")" + base +
+                  "/" + c.id + "\"}]}";
     }
     files["/offers/offersfeed"] = {200, Feed(offers + "]", "{}")};
     OffersHTTP http(&receiver, store, base, "app", 2);
@@ -216,8 +220,10 @@ TEST_F(OffersHTTPTest, ASecondStartIsAnsweredFromTheResponseCache)
 {
     const std::string base = server.BaseUrl();
     files["/offers/offersfeed"] = {
-        200, Feed(R"([{"id": "A", "type": "weblink", "imageBundles": [{"imageUrl": ")" + base + R"(/a.png"}]}])",
-                  R"({"numberOfOffers": 1})")};
+        200,
+        Feed(R"([{"id": "A", "type": "weblink", "href": "https://offers.invalid/", "imageBundles": [{"imageUrl": ")" +
+                 base + R"(/a.png"}]}])",
+             R"({"numberOfOffers": 1})")};
     files["/a.png"] = {200, MakePng(4, 4)};
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);

@@ -60,6 +60,7 @@ OfferDataRef Offer(const std::string& id, const std::string& type, bool ready)
     auto offer = std::make_shared<OfferData>();
     offer->identifier = id;
     offer->type = type;
+    offer->href = "https://offers.invalid/" + id;
     auto bundle = std::make_shared<OfferImageBundleData>();
     if (ready)
         bundle->image = std::make_shared<OfferImage>();
@@ -102,9 +103,10 @@ TEST_F(OffersSessionTest, NoOffersHostStartsNothing)
 
 TEST_F(OffersSessionTest, AdmissionDropsDuplicatesAndUnsupportedTypes)
 {
-    feed = R"({"data": {"offers": [{"id": "a", "type": "weblink"}, {"id": "a", "type": "apple"},
+    feed =
+        R"({"data": {"offers": [{"id": "a", "type": "weblink", "href": "https://offers.invalid/"}, {"id": "a", "type": "apple", "href": "https://offers.invalid/"},
         {"id": "b", "type": "none"}, {"id": "c", "type": "Apple"}, {"id": "d", "type": "interstitial"},
-        {"id": "e"}, {"id": "f", "type": "apple"}], "offerConfig": {"firstOfferWait": 0}}})";
+        {"id": "e"}, {"id": "f", "type": "apple", "href": "https://offers.invalid/"}], "offerConfig": {"firstOfferWait": 0}}})";
     FakeGUI* gui = nullptr;
     OffersPrivateSession& session = Start(gui);
     ASSERT_TRUE(PumpUntil([&] { return session.GetOfferConfig() != nullptr; }));
@@ -179,8 +181,9 @@ TEST_F(OffersSessionTest, TheFirstOfferWaitRunsFromTheFirstActivationEver)
 
 TEST_F(OffersSessionTest, EachShowingAfterADeactivationTakesTheNextRotation)
 {
-    feed = R"({"data": {"offers": [{"id": "A", "type": "weblink"}, {"id": "B", "type": "weblink"},
-        {"id": "C", "type": "weblink"}], "offerConfig": {"firstOfferWait": -1, "rotationAlgorithm": "ROUND_ROBIN"}}})";
+    feed =
+        R"({"data": {"offers": [{"id": "A", "type": "weblink", "href": "https://offers.invalid/"}, {"id": "B", "type": "weblink", "href": "https://offers.invalid/"},
+        {"id": "C", "type": "weblink", "href": "https://offers.invalid/"}], "offerConfig": {"firstOfferWait": -1, "rotationAlgorithm": "ROUND_ROBIN"}}})";
     FakeGUI* gui = nullptr;
     OffersPrivateSession& session = Start(gui);
     ASSERT_TRUE(PumpUntil([&] { return session.GetOfferConfig() != nullptr; }));
@@ -294,7 +297,7 @@ TEST_F(OffersSessionTest, TheSessionKeepsOneRequestQueueAcrossConfigurations)
 // request queue it sends through.
 TEST_F(OffersSessionTest, EachConfigurationBuildsTheTelemetryItsOffersUse)
 {
-    feed = R"({"data": {"offers": [{"id": "a", "type": "weblink"}],
+    feed = R"({"data": {"offers": [{"id": "a", "type": "weblink", "href": "https://offers.invalid/"}],
         "offerConfig": {"firstOfferWait": 0, "telemetryStreams": "a"}}})";
     FakeGUI* gui = nullptr;
     OffersPrivateSession& session = Start(gui);

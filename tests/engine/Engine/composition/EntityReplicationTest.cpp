@@ -3,9 +3,13 @@
 // whole, the property and snapshot limits, a client creating, moving,
 // tearing off and destroying proxy entities from the server's updates, and
 // a server announcing its authority entities through a hosted multiplayer
-// engine to a client engine over a lossy in-process network.
+// engine to a client engine over a lossy in-process network, and replicas
+// that run none of their template's game logic.
 
 #include "Engine/composition/EntityReplication.h"
+#include "core/reflection/BinaryReader.h"
+#include "core/reflection/ClassDescriptor.h"
+#include "core/reflection/PropertyDescriptor.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "net/DatagramSession.h"
 #include "net/InProcessNetwork.h"
@@ -13,6 +17,9 @@
 #include "net/MultiplayerEngine.h"
 #include "net/Player.h"
 #include "scene/ReplicatedPropertySet.h"
+#include "scene/TriggerEntity.h"
+#include "scene/TriggerTracking.h"
+#include "scene/services/EntityInitPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -554,6 +561,145 @@ TEST_F(EntityReplicationTest, ServerAnnouncesItsEntitiesToAJoinedClient)
     ASSERT_TRUE(until([&] { return gEntityManager.GetMultiplayerIdCount() == 0; }));
     EXPECT_EQ(gEntityManager.AllocateMultiplayerId(), std::min(id, briefId));
     engine_ = nullptr;
+}
+
+// The game's side of a new entity: the Lua delegate enrols it in the
+// "OnInit" passes, whose calls are recorded here.
+struct ScriptedGame : scenetest::FakeGameHooks, EntityInitPassScript {
+    std::vector<std::pair<Entity*, uint32_t>> onInit;
+    ScriptedGame() { SetEntityInitPassScript(this); }
+    ~ScriptedGame() override { SetEntityInitPassScript(nullptr); }
+    void OnEntityInitialized(Entity* entity) override
+    {
+        FakeGameHooks::OnEntityInitialized(entity);
+        AddEntityToInitPasses(entity);
+    }
+    void CallOnInit(Entity* entity, uint32_t pass) override { onInit.emplace_back(entity, pass); }
+};
+
+// A trigger's game logic (the game's components start sequences, save
+// checkpoints, end the level), or the "OnEnter" / "OnExit" script events.
+std::vector<std::pair<const TriggerEntity*, std::string>>* gTriggerEvents = nullptr;
+
+struct SequenceStartingTrigger : TriggerEventDelegate {
+    void OnTriggerEnter(TriggerEntity* trigger, Entity*) override { gTriggerEvents->emplace_back(trigger, "start"); }
+    void OnTriggerExit(TriggerEntity* trigger, Entity*) override { gTriggerEvents->emplace_back(trigger, "stop"); }
+};
+
+void RecordTriggerScript(TriggerEntity* trigger, const char* method, Entity*)
+{
+    gTriggerEvents->emplace_back(trigger, method);
+}
+
+template <class T>
+void SetTemplateValue(EntityTemplate& entityTemplate, const char* name, const T& value)
+{
+    const PropertyDescriptor* property = entityTemplate.GetClassDescriptor()->FindProperty(name);
+    ASSERT_NE(property, nullptr) << name;
+    BinaryReader reader(&value, uint32_t(sizeof(value)));
+    ASSERT_TRUE(property->ReadBinary(reader, ToReflectedObject(static_cast<RTTIPropertiesBase*>(&entityTemplate)), 0));
+}
+
+// A host may name any template of the data pack. What the client makes of
+// it shows the host's entity and nothing more: no "OnInit" passes, no trigger
+// tracking, no trigger events (through a delegate or the script events), not
+// even after a tear-off leaves it local. The same templates created by the
+// client's own game run all of it.
+TEST_F(EntityReplicationTest, ReplicasRunNoneOfTheirTemplatesGameLogic)
+{
+    ScriptedGame game;
+    gEntityManager.SetGameHooks(&game);
+    std::vector<std::pair<const TriggerEntity*, std::string>> triggerEvents;
+    gTriggerEvents = &triggerEvents;
+    TriggerEntity::SetScriptEventCall(&RecordTriggerScript);
+    TriggerTracking::Enable();
+
+    EntityTemplate* unit = Hold(new EntityTemplate);
+    SetTemplateValue(*unit, "Initialization pass count", uint32_t(2));
+    SetTemplateValue(*unit, "Activates triggers", true);
+    GUID unitGuid;
+    unitGuid.bytes[0] = 0x51;
+    unit->SetGUID(unitGuid);
+    TriggerTemplate* area = Hold(new TriggerTemplate);
+    area->SetStaticBoundingBox(BoundingBox4(Vector(-5, 0, -5, 1), Vector(5, 4, 5, 1)));
+    GUID areaGuid;
+    areaGuid.bytes[0] = 0x52;
+    area->SetGUID(areaGuid);
+    replication_->SetTemplateSource([&](const GUID& guid) -> EntityTemplate* {
+        if (GUID::Compare(guid, unitGuid) == 0)
+            return unit;
+        return GUID::Compare(guid, areaGuid) == 0 ? area : nullptr;
+    });
+    auto createReplica = [&](uint16_t id, const GUID& guid, float x) -> Entity* {
+        ReplicatedPropertySet server;
+        server.SetVector(ReplicatedPropertySet::kPosXZ, Vector(x, 0, 30, 1), false);
+        server.SetFloat(ReplicatedPropertySet::kPosY, 1.0f, false);
+        EntityUpdate update = ServerUpdate(id, ENTITYUPDATE_CREATE | ENTITYUPDATE_STATE, server, 0x7, 1000000);
+        update.templateGuid = guid;
+        replication_->Apply(update);
+        return gEntityManager.GetReplicatedEntity(id);
+    };
+    auto createLocal = [&](EntityTemplate* entityTemplate, float x) {
+        Matrix location;
+        location.LoadTranslation(x, 1.0f, -30.0f);
+        return gEntityManager.CreateEntityInGame(entityTemplate, nullptr, location, 0, nullptr);
+    };
+    auto moveTo = [](Entity* entity, Entity* place) {
+        entity->SetLocalPosition(place->GetLocalPosition());
+        TriggerTracking::ProcessPending();
+    };
+
+    Entity* replicaUnit = createReplica(20, unitGuid, -30.0f);
+    auto* replicaArea = dynamic_cast<TriggerEntity*>(createReplica(21, areaGuid, 30.0f));
+    ASSERT_NE(replicaUnit, nullptr);
+    ASSERT_NE(replicaArea, nullptr);
+    EXPECT_TRUE(replicaUnit->IsReplica() && replicaArea->IsReplica());
+    EXPECT_TRUE(scenetest::VectorNear(replicaUnit->GetLocalPosition(), Vector(-30, 1, 30, 1), 0.05f));
+    Entity* localUnit = createLocal(unit, -60.0f);
+    auto* localArea = dynamic_cast<TriggerEntity*>(createLocal(area, 60.0f));
+    ASSERT_NE(localUnit, nullptr);
+    ASSERT_NE(localArea, nullptr);
+    EXPECT_FALSE(localUnit->IsReplica());
+
+    // Init passes: the local unit's two only; the game never heard of the replicas.
+    const std::vector<std::pair<Entity*, uint32_t>> passes = {{localUnit, 0}, {localUnit, 1}};
+    EXPECT_EQ(game.onInit, passes);
+    EXPECT_EQ(game.initialized, (std::vector<Entity*>{localUnit, localArea}));
+    EXPECT_EQ(replicaUnit->GetTriggerTracking(), nullptr);
+    EXPECT_NE(localUnit->GetTriggerTracking(), nullptr);
+
+    // The replica unit enters the local trigger unnoticed; the local unit
+    // sets off the local trigger but not the replicated one, whether its
+    // logic is a component or the script events.
+    localArea->SetDelegate(new SequenceStartingTrigger);
+    moveTo(replicaUnit, localArea);
+    EXPECT_TRUE(triggerEvents.empty());
+    moveTo(localUnit, localArea);
+    using Events = std::vector<std::pair<const TriggerEntity*, std::string>>;
+    EXPECT_EQ(triggerEvents, (Events{{localArea, "start"}}));
+    triggerEvents.clear();
+    moveTo(localUnit, replicaArea);
+    EXPECT_EQ(triggerEvents, (Events{{localArea, "stop"}}));
+    triggerEvents.clear();
+    replicaArea->SetDelegate(new SequenceStartingTrigger);
+    moveTo(localUnit, localArea);
+    moveTo(localUnit, replicaArea);
+    EXPECT_EQ(triggerEvents, (Events{{localArea, "start"}, {localArea, "stop"}}));
+
+    // A tear-off hands the replicas over as local entities, still without their logic.
+    ReplicatedPropertySet server;
+    replication_->Apply(ServerUpdate(21, ENTITYUPDATE_TEAR_OFF, server, 0, 1100000));
+    ASSERT_FALSE(replicaArea->IsMultiplayerEntity());
+    triggerEvents.clear();
+    moveTo(localUnit, localArea);
+    moveTo(localUnit, replicaArea);
+    EXPECT_EQ(triggerEvents, (Events{{localArea, "start"}, {localArea, "stop"}}));
+    EXPECT_EQ(game.onInit, passes);
+
+    TriggerTracking::Shutdown();
+    TriggerEntity::SetScriptEventCall(nullptr);
+    gTriggerEvents = nullptr;
+    gEntityManager.SetGameHooks(nullptr);
 }
 
 }  // namespace

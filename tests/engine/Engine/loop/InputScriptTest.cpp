@@ -66,6 +66,27 @@ TEST_F(InputScriptTest, KeysAndTypedTexts)
     }
 }
 
+TEST_F(InputScriptTest, WindowLinesTakeTheirPointsAndNothingMore)
+{
+    std::vector<ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(Read("f=1 drag 0.25 0.5 0.75 1\nf=2 click 0.5 0.5\nf=3 escape\nf=4 close\n", events, error)) << error;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_FLOAT_EQ(events[0].values[0], 0.25f);
+    EXPECT_FLOAT_EQ(events[0].values[1], 0.5f);
+    EXPECT_FLOAT_EQ(events[0].values[2], 0.75f);
+    EXPECT_FLOAT_EQ(events[0].values[3], 1.0f);
+    for (const ScriptedEvent& event : events)
+        EXPECT_TRUE(IsWindowEvent(event.name)) << event.name;
+    EXPECT_FALSE(IsWindowEvent("tap"));
+    EXPECT_FALSE(IsWindowEvent("back"));
+    for (const char* bad : {"f=1 drag 0.1 0.2 0.3\n", "f=1 drag 0.1 0.2 0.3 1.5\n", "f=1 drag 0 0 nan 0\n",
+                            "f=1 drag 0 0 1 1 1\n", "f=1 escape now\n", "f=1 close 1\n"}) {
+        EXPECT_FALSE(Read(bad, events, error)) << bad;
+        EXPECT_EQ(error.rfind(path_ + ":1: ", 0), 0u) << error;
+    }
+}
+
 TEST_F(InputScriptTest, AcceptsTimesAndFramesThatNeverGoBack)
 {
     // t=+1 after t=1 is due at 2 at the earliest, so t=2 does not go back; a

@@ -16,15 +16,22 @@
 #include "publisher_sdk/core/records/LMDeviceToken.h"
 #include "publisher_sdk/core/records/LMNullPost.h"
 #include "publisher_sdk/core/records/LMPlayerData.h"
+#include "publisher_sdk/core/records/LMPostQueueFile.h"
 
 #include "platform/services/MainQueue.h"
 #include "platform/services/NetworkReachability.h"
+
+#include "engine/core/files/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -393,4 +400,109 @@ TEST(PostManagerConcurrencyTest, ASlowAnswerHoldsNoOtherPostBack)
     ASSERT_TRUE(RunMainQueueUntil([&] { return queue.ServerDataArray().empty() && !queue.IsPostInProgress(); }, 60.0));
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_TRUE(fastSeenWhileSlowWaited);
+}
+
+// Two queues on one documents folder (two processes): a record goes out only
+// under a claim in the shared file. While one queue's post of it runs, the
+// other leaves it alone; once delivered it leaves the file and, at the other
+// queue's next look, that queue too: the host sees it once.
+TEST(PostManagerSharedQueueTest, ARecordClaimedByOneQueueIsSentByItAloneAndLeavesTheOther)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool answer = false;
+    LocalHttpServer server([&](const RecordedRequest&, ServerAnswer& reply) {
+        std::unique_lock<std::mutex> guard(lock);
+        arrived = true;
+        changed.notify_all();
+        // The bound only ends a failing run; a passing one never waits it out.
+        changed.wait_for(guard, std::chrono::seconds(20), [&] { return answer; });
+        reply.body = "{}";
+    });
+    SdkEnvironment sdk(server.BaseUrl());
+    LMLoginHandler::SharedInstance().SetActivatedUiProxy(true);
+    const std::string url = server.BaseUrl() + "/lite/achievement_obtained?achievementID=once";
+    auto sender = std::make_unique<LMAsyncPostManager>();
+    sender->StopPosting();
+    sender->ScheduleDataForPost(std::make_shared<LMNullPost>(url));
+    LMAsyncPostManager other;  // read the record at its start, as a second process does
+    ASSERT_EQ(other.ServerDataArray().size(), 1u);
+
+    sender->StartPosting();
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return arrived; }));
+    }
+    ASSERT_EQ(sender->SharedFile().OwnClaims().size(), 1u);
+    other.StartPosting();
+    EXPECT_FALSE(other.IsPostInProgress()) << "the other queue sent a record claimed by the first";
+    EXPECT_EQ(other.ServerDataArray().size(), 1u) << "still in the file: it waits";
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answer = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(RunMainQueueUntil([&] { return sender->ServerDataArray().empty(); }));
+    EXPECT_TRUE(LMAsyncPostManager::ReadSavedQueue(LMAsyncPostManager::SaveFilePath())->empty());
+    EXPECT_TRUE(LMPostQueueFile::ReadClaims(sender->SharedFile().ClaimsPath()).empty());
+    // The other queue looks again a second later: the record left the file.
+    LMTimer::FireAllNow();
+    ASSERT_TRUE(RunMainQueueUntil([&] { return other.ServerDataArray().empty(); }));
+    EXPECT_EQ(server.Requests().size(), 1u);
+    sender.reset();
+}
+
+// A claim whose process is gone, or that is older than any exchange lasts,
+// no longer holds its record: the next queue sends it; a fresh claim of a
+// live process does hold it.
+TEST(PostManagerSharedQueueTest, AStaleClaimLeavesTheRecordToTheNextQueue)
+{
+    LocalHttpServer server([](const RecordedRequest&, ServerAnswer& reply) { reply.body = "{}"; });
+    SdkEnvironment sdk(server.BaseUrl());
+    LMLoginHandler::SharedInstance().SetActivatedUiProxy(true);
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const double now = double(std::time(nullptr));
+    const struct {
+        const char* kind;
+        long long pid;
+        double time;
+        bool sent;
+    } kCases[] = {
+        {"a live process's fresh claim", (long long)getppid(), now, false},
+        {"a process that is gone", (long long)gone, now, true},
+        {"a live process's claim older than any exchange", (long long)getppid(),
+         now - LMPostQueueFile::kStaleClaimSeconds - 60.0, true},
+    };
+    int expectedRequests = 0;
+    for (const auto& claim : kCases) {
+        SCOPED_TRACE(claim.kind);
+        const std::string url = server.BaseUrl() + "/lite/r?case=" + std::to_string(&claim - kCases);
+        std::string archive;
+        {
+            LMAsyncPostManager writer;
+            writer.StopPosting();
+            auto record = std::make_shared<LMNullPost>(url);
+            writer.ScheduleDataForPost(record);
+            const auto saved = LMAsyncPostManager::ReadSavedQueue(LMAsyncPostManager::SaveFilePath());
+            ASSERT_TRUE(saved && saved->size() == 1);
+            archive = LMAbstractServerData::ArchivedRecords({(*saved)[0]});
+        }
+        const nlohmann::json claims = nlohmann::json::array(
+            {{{"record", archive}, {"owner", "elsewhere"}, {"pid", claim.pid}, {"time", claim.time}}});
+        testsupport::WriteHostFile(LMAsyncPostManager::SaveFilePath() + ".claims", claims.dump());
+
+        LMAsyncPostManager queue;
+        queue.StartPosting();
+        ASSERT_TRUE(RunMainQueueUntil([&] { return !queue.IsPostInProgress(); }));
+        expectedRequests += claim.sent ? 1 : 0;
+        EXPECT_EQ(server.Requests().size(), size_t(expectedRequests));
+        EXPECT_EQ(queue.ServerDataArray().empty(), claim.sent);
+        queue.ClearData();
+        queue.WriteNow();
+        std::remove((LMAsyncPostManager::SaveFilePath() + ".claims").c_str());
+    }
 }
