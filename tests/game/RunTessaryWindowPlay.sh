@@ -8,7 +8,8 @@
 # --seconds, cleanly and with status 0. The frames are saved from the window.
 #   RunTessaryWindowPlay.sh <tessary> <pack> <window input> <frame_colours> <mission input>
 # The player is one who has won the demo mission (played headless first by
-# the mission input), so that its marker on the campaign's map is open, and
+# the mission input), so that the campaign's map selects the harbour's
+# marker, mission 2, that the window's clicks open, and
 # whose terms state is then removed, so that the window's launch shows the
 # terms and age screen as a first launch does.
 set -euo pipefail
@@ -48,7 +49,7 @@ done
 # The steps in their order, each after the one before: the menus' pages,
 # the mission, Escape taken as the back button; the frames show the in-game
 # menu it opened (presented frame 500 comes before the Escape, 600 after it).
-expected=("menu scene MainMenu page 10" "menu page 8" "menu page 4" "menu switch-scene DemoMission" "back taken")
+expected=("menu scene MainMenu page 10" "menu page 8" "menu page 4" "menu announce chain=0 level=2" "menu switch-scene Harbour" "back taken")
 
 line=0
 for step in "${expected[@]}"; do

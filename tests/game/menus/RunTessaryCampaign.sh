@@ -29,7 +29,7 @@ expect_in_order() {
 }
 
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --fixed-step --seed 1234 \
-    --frames 2300 --dump-every 100 --dump-folder "$work/frames" --input "$inputs/CampaignFirstMission.input" \
+    --frames 3400 --dump-every 100 --dump-folder "$work/frames" --input "$inputs/CampaignFirstMission.input" \
     --event-log "$work/campaign.log" > "$work/campaign.out" 2>&1 || {
     echo "the campaign run exited with status $?"; tail -20 "$work/campaign.out"; exit 1; }
 expect_in_order "$work/campaign.log" "menu scene MainMenu page 10" "menu page 8" "menu page 4" \
@@ -37,7 +37,7 @@ expect_in_order "$work/campaign.log" "menu scene MainMenu page 10" "menu page 8"
     "results opened level=2 chain=0" "mission won level=M01" "menu scene MainMenu page 4" "menu announce chain=0 level=2"
 ! grep -q "Mission area\|Mission flag" "$work/campaign.out" || {
     echo "the map lacks a level's place"; grep "Mission area\|Mission flag" "$work/campaign.out"; exit 1; }
-[ "$(ls "$work/frames" | wc -l)" -eq 23 ] || { echo "the campaign run saved no 23 frames"; exit 1; }
+[ "$(ls "$work/frames" | wc -l)" -eq 34 ] || { echo "the campaign run saved no 34 frames"; exit 1; }
 
 # Every level of every chain starts as a mission of its chain and number.
 python3 -c '
