@@ -20,11 +20,11 @@ play_demo_mission won --quit-after-mission 3 --frames 8000 --event-log "$work/wo
 cat "$work/report.txt"
 score=$(sed -n 's/.* results level=M01 won score=\([0-9]*\) .*/\1/p' "$work/won.log")
 [ -n "$score" ] || { echo "the mission's results are not in the event log"; tail -5 "$work/won.log"; exit 1; }
-for line in "  TessaryVelmo_Mission2 best $score (1 score)" "  TessaryVelmo_Campaign best $score (1 score)" \
+for line in "  TessaryVelmo_Mission1 best $score (1 score)" "  TessaryVelmo_Campaign best $score (1 score)" \
             "leaderboards: 2" "  MilitaryNurse 93.0%" "  TheSuitWorksFine "; do
     grep -qF -- "$line" "$work/report.txt" || { echo "the report has no \"$line\""; exit 1; }
 done
-grep -q "\[GC\] Score reported: TessaryVelmo_Mission2=$score" "$work/won.txt" || {
+grep -q "\[GC\] Score reported: TessaryVelmo_Mission1=$score" "$work/won.txt" || {
     echo "the run did not report its score"; grep "\[gc\]\|\[GC\]" "$work/won.txt"; exit 1; }
 
 # A restart of the game with the same player changes nothing.
