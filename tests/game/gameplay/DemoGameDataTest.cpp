@@ -110,7 +110,7 @@ TEST_F(DemoGameDataTest, LoadsWithoutRefusalAndTheArenaStarts)
     const char* arena = gLevelsList->GetEndlessLevel(1)->scene.c_str();
     EXPECT_TRUE(gGameSession->LoadLevelData(arena, true)) << arena;
     EXPECT_EQ(gEndless1Config->GetWaves().Count(), int(gEndless1Config->GetBasicInfo().waveCount));
-    EXPECT_STREQ(gLevelsList->GetLevelAt(0, 1)->scene.c_str(), "Demo");
+    EXPECT_STREQ(gLevelsList->GetLevelAt(0, 1)->scene.c_str(), "DemoMission");
     // Every event has its own line and voice.
     for (int event = 0; event < SPEECH_EVENT_COUNT; ++event)
         EXPECT_FALSE(gSpeechConfig->GetSpeech(event).voice.IsEmpty()) << kSpeechEventNames[event];
