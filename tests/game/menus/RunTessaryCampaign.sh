@@ -81,9 +81,9 @@ expect_in_order "$work/resume.log" "menu page 8" "menu switch-scene DemoMission"
 
 # A mission lost by selling the squad: one score for its results and its
 # end line, no medal, and the in-game menu once the lost panel is closed.
-(cat "$inputs/SellTheSquad.input"; echo "f=250 tap 0.5 0.5") > "$work/lost.input"
+(cat "$inputs/SellTheSquad.input"; echo "f=350 tap 0.5 0.5") > "$work/lost.input"
 "$tessary" --data "$pack" --documents "$work/level-documents" --device "$work/level-device" --level DemoMission \
-    --no-startup-delay --fixed-step --seed 2024 --frames 300 --input "$work/lost.input" \
+    --no-startup-delay --fixed-step --seed 2024 --frames 400 --input "$work/lost.input" \
     --event-log "$work/lost.log" > "$work/lost.out" 2>&1 || {
     echo "the lost run exited with status $?"; tail -20 "$work/lost.out"; exit 1; }
 score=$(sed -n 's/.* results level=M01 lost score=\([0-9]*\) best=[0-9]* medals=0,0$/\1/p' "$work/lost.log")
