@@ -10,6 +10,8 @@
 #include "core/config/GameConfig.h"
 #include "core/files/DataMounts.h"
 #include "core/math/RandomGenerator.h"
+#include "core/text/NumberText.h"
+#include "core/threads/ProgramEnding.h"
 #include "game/GameApplication.h"
 #include "game/GameClasses.h"
 #include "game/bindings/GameScriptFunctions.h"
@@ -38,10 +40,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -162,27 +166,26 @@ void PrintUsage(FILE* out)
                  "a FIFO or a folder. SIGINT, SIGTERM and SIGHUP end the run cleanly (a second one at once).\n"
                  "Exit status: 0 a clean run; 1 the engine could not start, or something the run was asked for\n"
                  "could not be done (frames or log lines not written, a level, arena or script not there);\n"
-                 "2 options, files or folders refused before anything started.\n");
+                 "2 options, files or folders refused before anything started; 3 the game's own data did not\n"
+                 "all read (a damaged data folder: errors on the data channel, the run went on without it).\n");
 }
 
-// The whole text as a finite number from low to high: never "nan", "inf",
-// "5x" or " 5".
+// The whole text as a finite decimal number from low to high: never "nan",
+// "inf", "0x10", "5x" or " 5".
 bool ParseNumber(const char* text, double low, double high, double& out)
 {
-    if (!*text || std::isspace(static_cast<unsigned char>(*text)))
-        return false;
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (*end || !std::isfinite(value) || value < low || value > high)
-        return false;
-    out = value;
-    return true;
+    return ParseFiniteNumberText(text, low, high, out);
 }
 
-// A count: a whole number from low to high ("2.5" is refused, not truncated).
+// A count: decimal digits alone, from low to high ("2.5", "1e3" and "0x10"
+// are refused, not read as something else).
 bool ParseWholeNumber(const char* text, double low, double high, double& out)
 {
-    return ParseNumber(text, low, high, out) && out == std::floor(out);
+    uint64_t value = 0;
+    if (!ParseWholeNumberText(text, uint64_t(low), uint64_t(high), value))
+        return false;
+    out = double(value);
+    return true;
 }
 
 // "WxH" with both sides from 16 to 8192 and nothing after them.
@@ -220,9 +223,14 @@ Options ParseOptions(int argc, char** argv)
     bool sizeGiven = false;
     for (int i = 1; i < argc && options.error.empty(); ++i) {
         const std::string arg = argv[i];
+        // An empty value is refused, never taken as the option not given.
         auto value = [&]() -> const char* {
             if (i + 1 >= argc) {
                 options.error = "option " + arg + " needs a value";
+                return nullptr;
+            }
+            if (!*argv[i + 1]) {
+                options.error = "option " + arg + " needs a value that is not empty";
                 return nullptr;
             }
             return argv[++i];
@@ -467,6 +475,9 @@ extern "C" void OnTerminationSignal(int number)
     }
     received = 1;
     gNetSessionStop.store(true);
+    // No wait on another thread holds the end up for long (a queue that
+    // stays full, a thread that does not answer).
+    RequestProgramEnding();
     AppShell::RequestTermination();
 }
 
@@ -483,6 +494,25 @@ void InstallSignalHandlers()
         sigaction(number, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// A thread the system cannot create (too little memory or too many
+// threads): the engine's own threads report it and the run ends with status
+// 1, but a library thread (std::thread) throws. The run cannot go on without
+// it either: it ends with the reason and status 1 instead of an abort.
+[[noreturn]] void OnUncaughtException()
+{
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::system_error& error) {
+            std::fprintf(stderr, "tessary: a thread could not be started (%s): the run ends\n", error.what());
+            std::fflush(stderr);
+            _exit(1);
+        } catch (...) {
+        }
+    }
+    std::abort();
 }
 
 // Why an output path cannot be written without waiting or replacing what is
@@ -653,11 +683,35 @@ bool ReportLostOutput(const Options& options)
     return lost;
 }
 
+// The exit status of a run that went on past damaged data of its own.
+constexpr int kDamagedDataStatus = 3;
+
+// Errors of the readers of the game's own templates and scenes on the data
+// channel: the template list, a template (a mesh among them) or a scene's
+// record did not read, and the run went on without it. (The channel also
+// carries the player's files and the writes, which fail runs of their own.)
+std::atomic<uint32_t> gDataErrors{0};
+
+// The console sink's capture (its thread): counts those lines.
+void CountDataErrors(void*, int severity, int channel, const char* text)
+{
+    static const char* const kReaders[] = {"TemplateRegistry: ", "EntityTemplate: ", "BinaryScene: ",
+                                           "Unable to find template!", "Unable to load template entity"};
+    if (severity < SEVERITY_ERROR || channel != CHANNEL_DATA || !text)
+        return;
+    for (const char* reader : kReaders)
+        if (std::strncmp(text, reader, std::strlen(reader)) == 0) {
+            gDataErrors.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     InstallSignalHandlers();
+    std::set_terminate(&OnUncaughtException);
     RegisterGameClasses();
     Options options = ParseOptions(argc, argv);
     if (options.help) {
@@ -755,6 +809,7 @@ int main(int argc, char** argv)
     ConsoleOutput output;
     output.minimumSeverity = options.logLevel;
     output.filePath = options.logFile.empty() ? nullptr : options.logFile.c_str();
+    output.capture = &CountDataErrors;
     gConsole.Start(output);
 
     if (options.seedGiven)
@@ -834,6 +889,14 @@ int main(int argc, char** argv)
     gBattleEventLog.Close();
     if (ReportLostOutput(options))
         status = status != 0 ? status : 1;
+    // Counted by the sink: every line before this one has been written.
+    if (const uint32_t dataErrors = gDataErrors.load(); dataErrors > 0) {
+        gConsole.PrintErrorf(CHANNEL_ENGINE,
+                             "tessary: %u errors reading the game's own data (see above): the run went on without "
+                             "it, and the data folder is damaged",
+                             dataErrors);
+        status = status != 0 ? status : kDamagedDataStatus;
+    }
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "tessary: %s",
                     status == 0 ? "shut down cleanly" : "stopped after an error");
     ShutdownPlatform();

@@ -60,12 +60,26 @@ void PngWarningHandler(png_structp, png_const_charp)
 {
 }
 
+// The cancel check of a write (the error pointer holds it).
+struct WriteCancel {
+    bool (*cancelled)() = nullptr;
+};
+
+// After each row: a cancelled write jumps back as an error does (unlogged).
+void PngRowWritten(png_structp png, png_uint_32, int)
+{
+    const auto* cancel = static_cast<const WriteCancel*>(png_get_error_ptr(png));
+    if (cancel && cancel->cancelled && cancel->cancelled())
+        png_longjmp(png, 1);
+}
+
 // libpng's errors jump back here: no object of ours lives in this frame.
 bool WritePngImage(png_structp png, png_infop info, FILE* file, int width, int height, png_bytep* rows)
 {
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
     png_init_io(png, file);
+    png_set_write_status_fn(png, &PngRowWritten);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -76,7 +90,7 @@ bool WritePngImage(png_structp png, png_infop info, FILE* file, int width, int h
 
 }  // namespace
 
-bool FrameImage::SavePNG(const char* path) const
+bool FrameImage::SavePNG(const char* path, bool (*cancelled)()) const
 {
     if (IsEmpty()) {
         gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: nothing to save to %s (empty image)", path);
@@ -90,7 +104,8 @@ bool FrameImage::SavePNG(const char* path) const
         return false;
     }
     FILE* file = output.GetHandle();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
+    WriteCancel cancel{cancelled};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &cancel, PngErrorHandler, PngWarningHandler);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
@@ -102,6 +117,11 @@ bool FrameImage::SavePNG(const char* path) const
         rows[size_t(y)] = const_cast<png_bytep>(pixels_.data() + size_t(y) * size_t(width_) * 4);
     const bool written = WritePngImage(png, info, file, width_, height_, rows.data());
     png_destroy_write_struct(&png, &info);
+    if (!written && cancelled && cancelled()) {
+        output.Discard();
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "FrameImage: writing %s stopped", path);
+        return false;
+    }
     if (!written || std::ferror(file) || !output.Commit()) {
         gConsole.PrintErrorf(CHANNEL_ENGINE, "FrameImage: writing %s failed", path);
         return false;

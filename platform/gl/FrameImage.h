@@ -23,8 +23,10 @@ public:
     // Fills the image from rows read bottom row first (the order GL reads them).
     void SetFromBottomUpRows(int width, int height, const uint8_t* rows);
 
-    // 8-bit RGBA PNG. False (logged) when the file cannot be written.
-    bool SavePNG(const char* path) const;
+    // 8-bit RGBA PNG. False (logged) when the file cannot be written, or
+    // when cancelled (null: never) answers true between two rows: a large
+    // image stops within a row's time, and no part of it is left behind.
+    bool SavePNG(const char* path, bool (*cancelled)() = nullptr) const;
     // Reads any PNG the library understands, converted to 8-bit RGBA. False
     // (logged) when the file is missing or not a usable PNG.
     bool LoadPNG(const char* path);

@@ -548,19 +548,24 @@ bool GameServices::WriteOne(const char* sql, const std::function<void(sqlite3_st
     return true;
 }
 
+bool GameServices::SignedInPlayer(std::string& player, int& errorCode, std::string& errorText)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!authenticated_ || !db_) {
+        errorCode = kErrorNotAuthenticated;
+        errorText = "The local player is not signed in.";
+        return false;
+    }
+    player = playerId_;
+    return true;
+}
+
 bool GameServices::ReportAchievement(const std::string& identifier, double percent, int& errorCode,
                                      std::string& errorText)
 {
     std::string player;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!authenticated_ || !db_) {
-            errorCode = kErrorNotAuthenticated;
-            errorText = "The local player is not signed in.";
-            return false;
-        }
-        player = playerId_;
-    }
+    if (!SignedInPlayer(player, errorCode, errorText))
+        return false;
     if (!IsValidIdentifier(identifier) || !std::isfinite(percent)) {
         errorCode = kErrorInvalidParameter;
         errorText = "The achievement's identifier or share is not valid.";
@@ -593,15 +598,8 @@ bool GameServices::ReportAchievement(const std::string& identifier, double perce
 bool GameServices::ReportScore(const std::string& leaderboard, int64_t value, int& errorCode, std::string& errorText)
 {
     std::string player;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!authenticated_ || !db_) {
-            errorCode = kErrorNotAuthenticated;
-            errorText = "The local player is not signed in.";
-            return false;
-        }
-        player = playerId_;
-    }
+    if (!SignedInPlayer(player, errorCode, errorText))
+        return false;
     if (!IsValidIdentifier(leaderboard)) {
         errorCode = kErrorInvalidParameter;
         errorText = "The leaderboard's name is not valid.";

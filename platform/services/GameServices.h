@@ -160,6 +160,9 @@ private:
     static int WaitForLock(void* self, int attempt);
     // One write statement in a transaction of its own, waiting for other
     // processes' writes; false with the database's error text.
+    // The signed-in player's id, read under the state's lock; false with
+    // kErrorNotAuthenticated when no player is signed in or no store is open.
+    bool SignedInPlayer(std::string& player, int& errorCode, std::string& errorText);
     bool WriteOne(const char* sql, const std::function<void(sqlite3_stmt*)>& bind, std::string& error);
     bool Migrate();
     bool Execute(const char* sql) const;

@@ -47,7 +47,15 @@ expect_refusal "--frames expects a whole number" --frames nan
 expect_refusal "--frames expects a whole number" --frames -inf
 expect_refusal "--frames expects a whole number" --frames 0.5
 expect_refusal "--frames expects a whole number" --frames 10x
-expect_refusal "--frames expects a whole number" --frames ""
+expect_refusal "--frames expects a whole number" --frames 0x10
+expect_refusal "--frames expects a whole number" --frames 1e3
+expect_refusal "--seconds expects a number" --seconds 0x10
+expect_refusal "--seconds expects a number" --seconds 0x1p3
+expect_refusal "--fps expects a number" --fps 0x3C
+expect_refusal "--dump-every expects a whole number" --dump-every 0x2
+expect_refusal "--log-level expects a whole number" --log-level 0x1
+expect_refusal "--quit-after-mission expects seconds" --quit-after-mission 0x10
+expect_refusal "--frame-time expects seconds" --frame-time 0x1p-5
 expect_refusal "--fps expects a number" --fps nan
 expect_refusal "--fps expects a number" --fps infinity
 expect_refusal "--platform expects a whole number" --platform 2.5
@@ -67,6 +75,12 @@ expect_refusal "--seed expects a whole number" --seed 4294967296
 expect_refusal "--frame-time expects seconds" --frame-time nan
 expect_refusal "--frame-time expects seconds" --frame-time inf
 expect_refusal "option --frames needs a value" --frames
+# An empty value is refused, never taken as the option not given (an empty
+# --documents would be the shared player folder).
+for option in --frames --seconds --documents --scene --level --arena --script --input --event-log --data \
+    --dump-folder --log-file; do
+    expect_refusal "option $option needs a value that is not empty" "$option" ""
+done
 expect_refusal "unknown option" --frame 5
 expect_refusal "cannot write the log file $work/no-folder/log.txt: No such file or directory" \
     --log-file "$work/no-folder/log.txt"

@@ -1,10 +1,15 @@
 # Runs one tool with outside input it must refuse, and checks that it did:
-# a non-zero exit status, the message on its output, and no harm done.
+# the exit status, the message on its output, and no harm done. A refusal
+# comes at once: a run that waits (on a FIFO) is stopped after 20 seconds and
+# fails.
 #
 #   -DCOMMAND=<tool^arguments>   the run, its words separated by "^"
+#   -DSTATUS=<n>                 the exit status it must end with
 #   -DMESSAGE=<regex>            what the output must hold
 #   -DWORK=<folder>              made empty before the run
-#   -DSETUP=<step|step...>       before the run: "copy:FROM:TO" or "fifo:PATH"
+#   -DSETUP=<step|step...>       before the run: "copy:FROM:TO", "fifo:PATH",
+#                                "folder:PATH" or "sparse:PATH:SIZE" (a file
+#                                of SIZE bytes that takes no room)
 #   -DUNCHANGED=<file>           a file that must not change (compared with its copy)
 #   -DABSENT=<path>              a path that must not exist afterwards
 #   -DKIND=<path>:<kind>         a path that must still be "fifo" afterwards
@@ -24,6 +29,14 @@ if(SETUP)
       if(NOT made EQUAL 0)
         message(FATAL_ERROR "cannot make the FIFO ${argument}")
       endif()
+    elseif(action STREQUAL "folder")
+      file(MAKE_DIRECTORY "${argument}")
+    elseif(action STREQUAL "sparse")
+      string(REGEX MATCH "^(.*):([0-9]+)$" matched "${argument}")
+      execute_process(COMMAND truncate -s "${CMAKE_MATCH_2}" "${CMAKE_MATCH_1}" RESULT_VARIABLE made)
+      if(NOT made EQUAL 0)
+        message(FATAL_ERROR "cannot make the sparse file ${argument}")
+      endif()
     else()
       message(FATAL_ERROR "unknown set-up step ${step}")
     endif()
@@ -34,9 +47,9 @@ if(UNCHANGED)
 endif()
 
 string(REPLACE "^" ";" command "${COMMAND}")
-execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 120)
-if(status EQUAL 0)
-  message(FATAL_ERROR "the run succeeded; it should have refused:\n${out}")
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 20)
+if(NOT status STREQUAL "${STATUS}")
+  message(FATAL_ERROR "the run ended with \"${status}\"; it should have refused with status ${STATUS}:\n${out}")
 endif()
 if(NOT out MATCHES "${MESSAGE}")
   message(FATAL_ERROR "the output does not hold \"${MESSAGE}\":\n${out}")

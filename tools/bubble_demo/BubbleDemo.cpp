@@ -28,6 +28,7 @@
 #include "publisher_sdk/offers/bubble/Sprite.h"
 
 #include "core/base/GameConsole.h"
+#include "core/text/NumberText.h"
 #include "platform/gl/FrameImage.h"
 #include "platform/gl/GLView.h"
 #include "platform/services/ApplicationFolders.h"
@@ -359,10 +360,21 @@ struct Options {
     unsigned seed = 1;
 };
 
-int Usage()
+int Usage(FILE* out = stderr)
 {
-    std::fprintf(stderr, "usage: bubble_demo --scene Burst|Sprites|Bubbles --out DIR [--frames N] [--seed S]\n");
-    return 2;
+    std::fprintf(out, "usage: bubble_demo --scene Burst|Sprites|Bubbles --out DIR [--frames N] [--seed S]\n"
+                      "  N: frames from 1 to 1000 (default 30); S: a whole number from 0 to 4294967295 (default 1)\n");
+    return out == stderr ? 2 : 0;
+}
+
+// A whole number in decimal from low to high, else the refusal (status 2).
+bool WholeOption(const std::string& option, const char* text, uint64_t low, uint64_t high, uint64_t& out)
+{
+    if (ParseWholeNumberText(text, low, high, out))
+        return true;
+    std::fprintf(stderr, "bubble_demo: %s takes a whole number from %llu to %llu (not \"%s\")\n", option.c_str(),
+                 static_cast<unsigned long long>(low), static_cast<unsigned long long>(high), text);
+    return false;
 }
 
 }  // namespace
@@ -373,15 +385,22 @@ int main(int argc, char** argv)
     for (int at = 1; at < argc; ++at) {
         const std::string arg = argv[at];
         const bool hasValue = at + 1 < argc;
+        uint64_t number = 0;
+        if (arg == "--help" || arg == "-h")
+            return Usage(stdout);
         if (arg == "--scene" && hasValue)
             options.scene = argv[++at];
         else if (arg == "--out" && hasValue)
             options.out = argv[++at];
-        else if (arg == "--frames" && hasValue)
-            options.frames = std::atoi(argv[++at]);
-        else if (arg == "--seed" && hasValue)
-            options.seed = unsigned(std::strtoul(argv[++at], nullptr, 10));
-        else
+        else if (arg == "--frames" && hasValue) {
+            if (!WholeOption(arg, argv[++at], 1, 1000, number))
+                return 2;
+            options.frames = int(number);
+        } else if (arg == "--seed" && hasValue) {
+            if (!WholeOption(arg, argv[++at], 0, 4294967295u, number))
+                return 2;
+            options.seed = unsigned(number);
+        } else
             return Usage();
     }
     if ((options.scene != "Burst" && options.scene != "Sprites" && options.scene != "Bubbles") || options.out.empty() ||

@@ -3,13 +3,14 @@
 // with the engine's own classes, so it knows exactly what they declare.
 
 #include "JsonCooker.h"
+#include "ToolFiles.h"
 
 #include "core/CoreClasses.h"
 #include "core/base/GameConsole.h"
-#include "core/files/FileStreams.h"
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 #include "core/reflection/RTTIPropertiesBase.h"
+#include "core/text/NumberText.h"
 #include "game/gameplay/GameplayConfigClasses.h"
 #include "game/scorecenter/ScoreCenterClasses.h"
 #include "net/NetClasses.h"
@@ -40,7 +41,8 @@ const char* const kUsage = "usage:\n"
                            "      Lists the classes the class factory can create.\n"
                            "  cook --help\n"
                            "\n"
-                           "An OUTPUT that is the input file (by any name) is refused.\n"
+                           "The inputs are regular files (at most 64 MiB). An OUTPUT that is the input file (by\n"
+                           "any name), a device, a FIFO or in a folder that does not exist is refused.\n"
                            "\n"
                            "forms: solid    u32 size, payload\n"
                            "       checked  u32 size, u32 layout signature, u32 CRC-32, payload\n"
@@ -58,36 +60,8 @@ int Usage(const char* problem)
     return problem ? 2 : 0;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    char block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
-        bytes.append(block, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
-}
-
-// Writes through a temporary that replaces the file only when complete (and
-// is removed when the write fails); never replaces a device, FIFO or folder.
-bool WriteFile(const std::string& path, const void* data, size_t size)
-{
-    if (path == "-") {
-        std::fwrite(data, 1, size, stdout);
-        return std::fflush(stdout) == 0;
-    }
-    const std::filesystem::path target(path);
-    std::error_code ignored;
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ignored);
-    ReplacingFile file;
-    return file.Open(path.c_str()) && file.Write(data, size) && file.Commit();
-}
+// The largest source or binary file read.
+constexpr size_t kMaxInputBytes = size_t(64) << 20;
 
 // JSON nested deeper than any source needs is refused before it is parsed.
 constexpr int kMaximumNesting = 64;
@@ -199,8 +173,9 @@ int Cook(const Options& options)
 {
     const std::string& sourcePath = options.files[0];
     std::string text;
-    if (!ReadFile(sourcePath, text)) {
-        std::fprintf(stderr, "cook: %s: cannot be read\n", sourcePath.c_str());
+    std::string error;
+    if (!ToolFiles::ReadInput(sourcePath, kMaxInputBytes, text, error)) {
+        std::fprintf(stderr, "cook: %s\n", error.c_str());
         return 1;
     }
     if (NestsTooDeep(text)) {
@@ -211,9 +186,9 @@ int Cook(const Options& options)
     Json source;
     try {
         source = Json::parse(text);
-    } catch (const Json::exception& error) {
+    } catch (const Json::exception& failure) {
         // Also a number beyond the double range ("1e400"), which the parser reports apart.
-        std::fprintf(stderr, "cook: %s: not valid JSON: %s\n", sourcePath.c_str(), error.what());
+        std::fprintf(stderr, "cook: %s: not valid JSON: %s\n", sourcePath.c_str(), failure.what());
         return 1;
     }
     JsonCooker cooker(sourcePath);
@@ -229,8 +204,8 @@ int Cook(const Options& options)
     if (options.flagsGiven)
         flags = options.flags;
     const std::vector<uint8_t> bytes = JsonCooker::Serialize(*object, form, flags);
-    if (!WriteFile(options.files[1], bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "cook: %s: cannot be written\n", options.files[1].c_str());
+    if (!ToolFiles::WriteOutput(options.files[1], bytes.data(), bytes.size(), {sourcePath}, error)) {
+        std::fprintf(stderr, "cook: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -241,8 +216,9 @@ int Dump(const Options& options)
     if (options.className.empty())
         return Usage("--dump needs --class NAME");
     std::string text;
-    if (!ReadFile(options.files[0], text)) {
-        std::fprintf(stderr, "cook: %s: cannot be read\n", options.files[0].c_str());
+    std::string error;
+    if (!ToolFiles::ReadInput(options.files[0], kMaxInputBytes, text, error)) {
+        std::fprintf(stderr, "cook: %s\n", error.c_str());
         return 1;
     }
     std::unique_ptr<RTTIPropertiesBase> object(ClassFactory::Create(options.className.c_str()));
@@ -267,8 +243,8 @@ int Dump(const Options& options)
         source["flags"] = options.flags;
     source["properties"] = properties;
     const std::string out = source.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (!WriteFile(options.files[1], out.data(), out.size())) {
-        std::fprintf(stderr, "cook: %s: cannot be written\n", options.files[1].c_str());
+    if (!ToolFiles::WriteOutput(options.files[1], out, {options.files[0]}, error)) {
+        std::fprintf(stderr, "cook: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -313,10 +289,9 @@ int main(int argc, char** argv)
                 return Usage("--form takes solid, checked or payload");
             options.formGiven = true;
         } else if (argument == "--flags" && hasValue) {
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(argv[++i], &end, 0);
-            if (!end || *end || value > 0xFFFFFFFFul)
-                return Usage("--flags takes a number");
+            uint64_t value = 0;
+            if (!ParseWholeNumberText(argv[++i], 0, 0xFFFFFFFFu, value))
+                return Usage("--flags takes a whole number from 0 to 4294967295");
             options.flags = uint32_t(value);
             options.flagsGiven = true;
         } else if (argument.size() > 1 && argument[0] == '-' && argument != "-") {
@@ -327,12 +302,11 @@ int main(int argc, char** argv)
     }
     if (options.files.size() != 2)
         return Usage("expected an input and an output file");
-    // The same file by another name too (a link, "./X.json"): writing the
-    // output would destroy the source it was made from.
-    std::error_code ignored;
-    if (options.files[1] != "-" && std::filesystem::equivalent(options.files[0], options.files[1], ignored)) {
-        std::fprintf(stderr, "cook: %s: the output is the input file; it is not overwritten\n",
-                     options.files[1].c_str());
+    // Refused before anything is read: the output by any name is never the
+    // input (a link, "./X.json"), a FIFO, a device or in a missing folder.
+    std::string error;
+    if (options.files[1] != "-" && !ToolFiles::CheckOutput(options.files[1], {options.files[0]}, error)) {
+        std::fprintf(stderr, "cook: %s\n", error.c_str());
         return 2;
     }
     return options.dump ? Dump(options) : Cook(options);

@@ -23,10 +23,12 @@
 #include "scene/TemplateRegistry.h"
 #include "scene/sfx/SFXEffects.h"
 
+#include "ToolFiles.h"
+#include "core/text/NumberText.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +42,8 @@ const char* const kUsage =
     "  shaders, textures, screens, the tactical map's, the abilities', the effect and the unit\n"
     "  factory's templates, the voices and music, the UI size (\"ui global WxH\") and the templates the data lacks\n"
     "  (\"missing global NAME\"); then for each scene of COOKED_DATA_FOLDER/Scenes the voices,\n"
-    "  effect templates and music it uses (\"<kind> <scene or global> <name>\"); EXT defaults to ogg.\n";
+    "  effect templates and music it uses (\"<kind> <scene or global> <name>\"); EXT defaults to ogg.\n"
+    "  N is a whole number from 0 to 8; FILE goes into a folder that exists.\n";
 
 // A scene name names one file of the Scenes folder, nothing else.
 bool IsPlainName(const std::string& name)
@@ -59,19 +62,8 @@ void Print(std::ostream& out, const char* kind, const std::string& owner, const 
         out << kind << ' ' << owner << ' ' << (name.c_str() ? name.c_str() : "") << '\n';
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    uint8_t block[65536];
-    for (size_t got; (got = std::fread(block, 1, sizeof(block), file)) > 0;)
-        bytes.insert(bytes.end(), block, block + got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
+// The largest binary scene read.
+constexpr size_t kMaxSceneBytes = size_t(256) << 20;
 
 }  // namespace
 
@@ -99,12 +91,22 @@ int main(int argc, char** argv)
             scenes.push_back(value);
         else if (option == "--music-ext")
             musicExtension = value;
-        else if (option == "--platform")
-            platform = std::atoi(value.c_str());
-        else if (option == "--out")
+        else if (option == "--platform") {
+            uint64_t number = 0;
+            if (!ParseWholeNumberText(value.c_str(), 0, 8, number)) {
+                std::fprintf(stderr, "prepare_data: --platform takes a whole number from 0 to 8 (not \"%s\")\n",
+                             value.c_str());
+                return 2;
+            }
+            platform = int(number);
+        } else if (option == "--out")
             outPath = value;
         else {
             std::fputs(kUsage, stderr);
+            return 2;
+        }
+        if (value.empty()) {
+            std::fprintf(stderr, "prepare_data: %s takes a value that is not empty\n", option.c_str());
             return 2;
         }
     }
@@ -117,6 +119,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "prepare_data: \"%s\" is no scene name\n", scene.c_str());
             return 2;
         }
+    std::string error;
+    if (!ToolFiles::CheckInputFolder(data, error) ||
+        (!outPath.empty() && !ToolFiles::CheckOutput(outPath, {}, error))) {
+        std::fprintf(stderr, "prepare_data: %s\n", error.c_str());
+        return 2;
+    }
 
     ConsoleOutput output;
     output.minimumSeverity = SEVERITY_WARNING;
@@ -165,9 +173,11 @@ int main(int argc, char** argv)
     for (const std::string& scene : scenes) {
         std::vector<uint8_t> bytes;
         const std::string path = data + "/Scenes/" + scene + ".BinaryScene";
-        if (!ReadFile(path, bytes) ||
+        std::string why;
+        if (!ToolFiles::ReadInput(path, kMaxSceneBytes, bytes, why) ||
             !BinaryScene::Read(gEntityManager, bytes.data(), uint32_t(bytes.size()), 3, 0, nullptr, nullptr)) {
-            std::fprintf(stderr, "prepare_data: scene %s does not read (%s)\n", scene.c_str(), path.c_str());
+            std::fprintf(stderr, "prepare_data: scene %s does not read (%s)\n", scene.c_str(),
+                         why.empty() ? path.c_str() : why.c_str());
             ++failed;
             gEntityManager.ClearScene();
             continue;
@@ -184,15 +194,9 @@ int main(int argc, char** argv)
     FileSystem::UnmountAll();
     gEntityManager.SetRootFactory(nullptr);
 
-    if (outPath.empty()) {
-        std::fputs(out.str().c_str(), stdout);
-    } else {
-        std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
-        file << out.str();
-        if (!file) {
-            std::fprintf(stderr, "prepare_data: cannot write %s\n", outPath.c_str());
-            return 1;
-        }
+    if (!ToolFiles::WriteOutput(outPath.empty() ? std::string("-") : outPath, out.str(), {}, error)) {
+        std::fprintf(stderr, "prepare_data: %s\n", error.c_str());
+        return 1;
     }
     return failed ? 1 : 0;
 }

@@ -26,7 +26,9 @@
 #include "render/fonts/BinFontFile.h"
 #include "render/fonts/UIFontTable.h"
 
+#include "ToolFiles.h"
 #include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -38,7 +40,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ void PrintUsage(FILE* out)
     std::fprintf(out, "usage: fontbake --list <Fonts.json> --out <Common folder> [--stamp <file>]\n"
                       "\n"
                       "Rasterises the listed TrueType fonts at their sizes into Fonts/<font>~<size>.BinFont\n"
-                      "below the output folder and writes the font table Fonts.Config there.\n");
+                      "below the output folder and writes the font table Fonts.Config there. The list and the\n"
+                      "fonts are regular files; the stamp goes into a folder that exists.\n");
 }
 
 struct Bitmap {
@@ -144,10 +146,14 @@ struct Page {
 bool WriteFont(const fs::path& file, bool outlined, const std::vector<Page>& pages,
                const std::vector<PlacedGlyph>& glyphs, uint32_t lineHeight)
 {
-    std::error_code ignored;
-    fs::create_directories(file.parent_path(), ignored);
-    FileWriter writer(fs::absolute(file).c_str(), nullptr, nullptr);
-    bool ok = writer.IsOpen();
+    std::string error;
+    if (!ToolFiles::MakeOutputFolder(file.parent_path().string(), error)) {
+        std::fprintf(stderr, "fontbake: %s\n", error.c_str());
+        return false;
+    }
+    auto* bytes = new MemoryOutputStream();
+    FileWriter writer(bytes);
+    bool ok = true;
     const uint8_t outlinedByte = outlined ? 1 : 0;
     const uint32_t pageCount = uint32_t(pages.size());
     const uint32_t glyphCount = uint32_t(glyphs.size());
@@ -161,14 +167,28 @@ bool WriteFont(const fs::path& file, bool outlined, const std::vector<Page>& pag
     for (const PlacedGlyph& glyph : glyphs)
         ok = ok && writer.Write(&glyph.record, sizeof(BinFontGlyph));
     ok = ok && writer.WriteValue(lineHeight);
-    return writer.Close() && ok;
+    if (ok && !ToolFiles::WriteOutput(file.string(), bytes->GetData(), size_t(bytes->GetLength()), {}, error)) {
+        std::fprintf(stderr, "fontbake: %s\n", error.c_str());
+        return false;
+    }
+    return ok;
 }
+
+// The largest font file read.
+constexpr size_t kMaxFontBytes = size_t(64) << 20;
 
 bool BakeFont(FT_Library library, const std::string& source, int size, int outline,
               const std::vector<std::pair<uint32_t, uint32_t>>& ranges, const std::vector<fs::path>& files)
 {
+    // Read whole first: a FIFO or a device is refused, never waited on.
+    std::vector<uint8_t> fontBytes;
+    std::string error;
+    if (!ToolFiles::ReadInput(source, kMaxFontBytes, fontBytes, error)) {
+        std::fprintf(stderr, "fontbake: %s\n", error.c_str());
+        return false;
+    }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, source.c_str(), 0, &face) != 0) {
+    if (FT_New_Memory_Face(library, fontBytes.data(), FT_Long(fontBytes.size()), 0, &face) != 0) {
         std::fprintf(stderr, "fontbake: cannot open the font %s\n", source.c_str());
         return false;
     }
@@ -279,14 +299,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::string error;
+    if (!stamp.empty() && !ToolFiles::CheckOutput(stamp, {list}, error)) {
+        std::fprintf(stderr, "fontbake: %s\n", error.c_str());
+        return 2;
+    }
     Json json;
     {
-        std::ifstream in(list);
-        if (!in) {
-            std::fprintf(stderr, "fontbake: cannot read %s\n", list.c_str());
+        std::string text;
+        if (!ToolFiles::ReadInput(list, kMaxFontBytes, text, error)) {
+            std::fprintf(stderr, "fontbake: %s\n", error.c_str());
             return 1;
         }
-        json = Json::parse(in, nullptr, false);
+        json = Json::parse(text, nullptr, false);
         if (json.is_discarded() || !json.is_object() || !json["fonts"].is_array()) {
             std::fprintf(stderr, "fontbake: %s: expected an object with a \"fonts\" list\n", list.c_str());
             return 1;
@@ -355,9 +380,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fontbake: cannot write %s\n", config.c_str());
         return 1;
     }
-    if (!stamp.empty()) {
-        std::ofstream mark(stamp);
-        mark << baked << " fonts\n";
+    if (!stamp.empty() && !ToolFiles::WriteOutput(stamp, std::to_string(baked) + " fonts\n", {list}, error)) {
+        std::fprintf(stderr, "fontbake: %s\n", error.c_str());
+        return 1;
     }
     std::printf("fontbake: %d fonts and Fonts.Config into %s\n", baked, out.c_str());
     return 0;

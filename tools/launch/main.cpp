@@ -13,6 +13,7 @@
 // "seconds"}) is an MP4 file holding the movie header of that length (the
 // platform's movie player shows no picture).
 
+#include "ToolFiles.h"
 #include "core/files/MovieFile.h"
 
 #include <cairo.h>
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,7 +35,19 @@ void PrintUsage(FILE* out)
     std::fprintf(out, "usage: launchbake --launch <Launch.json> --out <folder> [--out <folder> ...] [--stamp <file>]\n"
                       "\n"
                       "Draws the launch images at every launch-image size and writes the intro\n"
-                      "video into each folder.\n");
+                      "video into each folder. The launch file is a regular file; the stamp goes into a\n"
+                      "folder that exists.\n");
+}
+
+// The largest launch file read.
+constexpr size_t kMaxLaunchBytes = size_t(1) << 20;
+
+// Writes a file of the output, checked.
+void WriteFile(const fs::path& file, const std::string& bytes)
+{
+    std::string error;
+    if (!ToolFiles::WriteOutput(file.string(), bytes, {}, error))
+        throw std::runtime_error(error);
 }
 
 struct Size {
@@ -141,19 +153,18 @@ void DrawImage(const Json& image, const Size& size, const fs::path& file)
 
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, file.string().c_str());
+    std::string png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot write " + file.string() + ": " + cairo_status_to_string(status));
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
+    WriteFile(file, png);
 }
 
 }  // namespace
@@ -171,7 +182,7 @@ int main(int argc, char** argv)
         }
         if (i + 1 >= argc) {
             PrintUsage(stderr);
-            return 1;
+            return ToolFiles::kUsageStatus;
         }
         if (arg == "--launch")
             launchPath = argv[++i];
@@ -181,18 +192,25 @@ int main(int argc, char** argv)
             stamp = argv[++i];
         else {
             PrintUsage(stderr);
-            return 1;
+            return ToolFiles::kUsageStatus;
         }
     }
     if (launchPath.empty() || outs.empty()) {
         PrintUsage(stderr);
+        return ToolFiles::kUsageStatus;
+    }
+    std::string error;
+    if (!stamp.empty() && !ToolFiles::CheckOutput(stamp, {launchPath}, error)) {
+        std::fprintf(stderr, "launchbake: %s\n", error.c_str());
+        return ToolFiles::kUsageStatus;
+    }
+    std::string text;
+    if (!ToolFiles::ReadInput(launchPath, kMaxLaunchBytes, text, error)) {
+        std::fprintf(stderr, "launchbake: %s\n", error.c_str());
         return 1;
     }
     try {
-        std::ifstream in(launchPath);
-        if (!in)
-            throw std::runtime_error("cannot read " + launchPath);
-        const Json launch = Json::parse(in);
+        const Json launch = Json::parse(text);
         const auto images = launch.find("images");
         if (images == launch.end() || !images->is_array())
             throw std::runtime_error("\"images\" must be a list");
@@ -205,7 +223,8 @@ int main(int argc, char** argv)
             seconds->get<double>() > kMaxMovieSeconds)
             throw std::runtime_error("\"video\" \"seconds\" must be a number above 0 and at most 600");
         for (const std::string& out : outs) {
-            fs::create_directories(out);
+            if (!ToolFiles::MakeOutputFolder(out, error))
+                throw std::runtime_error(error);
             for (const Json& image : *images) {
                 const std::string name = ReadText(image, "name");
                 if (name.empty() || name.find('/') != std::string::npos)
@@ -219,8 +238,8 @@ int main(int argc, char** argv)
         }
         if (!stamp.empty())
             WriteFile(stamp, "drawn\n");
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "launchbake: %s: %s\n", launchPath.c_str(), error.what());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "launchbake: %s: %s\n", launchPath.c_str(), failure.what());
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "MeshSource.h"
 
+#include "ToolFiles.h"
+
 #include "core/math/Matrix.h"
 #include "core/math/Quaternion.h"
 #include "render/mesh/MeshGeometry.h"
@@ -12,9 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 using Json = nlohmann::ordered_json;
 
@@ -617,14 +617,12 @@ bool BuildMeshFromSource(const std::string& jsonText, const std::string& sourceN
 
 bool BuildMeshFromFile(const std::string& path, BuiltMesh& out, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot be read";
+    // The largest mesh source read.
+    constexpr size_t kMaxMeshSourceBytes = size_t(64) << 20;
+    std::string text;
+    if (!ToolFiles::ReadInput(path, kMaxMeshSourceBytes, text, error))
         return false;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    return BuildMeshFromSource(text.str(), path, out, error);
+    return BuildMeshFromSource(text, path, out, error);
 }
 
 void ApplyMeshToTemplate(BuiltMesh& mesh, MeshTemplateSchema& meshTemplate)

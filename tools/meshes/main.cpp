@@ -3,27 +3,24 @@
 
 #include "MeshSource.h"
 #include "TemplateClasses.h"
+#include "ToolFiles.h"
 
 #include "core/files/FileReader.h"
-#include "core/files/FileStreams.h"
 #include "core/files/MemoryStreams.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+// Animations go below DATA_FOLDER/Animations, which is made when missing.
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    // Replaced only when complete; a failed write leaves no temporary behind.
-    ReplacingFile file;
-    return file.Open(path.c_str()) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    return ToolFiles::MakeOutputFolder(path.parent_path().string(), error) &&
+           ToolFiles::WriteOutput(path.string(), bytes.data(), bytes.size(), {}, error);
 }
 
 }  // namespace
@@ -34,11 +31,18 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::puts("usage: cook_meshes SOURCE_FOLDER DATA_FOLDER [STAMP]\n"
                   "  Builds every SOURCE_FOLDER/*.mesh.json and writes its animations to\n"
-                  "  DATA_FOLDER/Animations/<file>.bin (see tools/meshes/MeshSource.h).");
+                  "  DATA_FOLDER/Animations/<file>.bin (see tools/meshes/MeshSource.h). The sources are\n"
+                  "  regular files; the STAMP goes into a folder that exists.");
         return 0;
     }
     if (argc != 3 && argc != 4) {
         std::fputs("usage: cook_meshes SOURCE_FOLDER DATA_FOLDER [STAMP]\n", stderr);
+        return 2;
+    }
+    std::string refusal;
+    if (!ToolFiles::CheckInputFolder(argv[1], refusal) ||
+        (argc == 4 && !ToolFiles::CheckOutput(argv[3], {}, refusal))) {
+        std::fprintf(stderr, "cook_meshes: %s\n", refusal.c_str());
         return 2;
     }
     namespace fs = std::filesystem;
@@ -72,16 +76,16 @@ int main(int argc, char** argv)
             }
             const std::vector<uint8_t> bytes(stream->GetData(), stream->GetData() + stream->GetLength());
             const fs::path target = fs::path(argv[2]) / "Animations" / (file + ".bin");
-            if (!WriteFile(target, bytes)) {
-                std::fprintf(stderr, "cook_meshes: %s cannot be written\n", target.c_str());
+            if (!WriteFile(target, bytes, message)) {
+                std::fprintf(stderr, "cook_meshes: %s\n", message.c_str());
                 return 1;
             }
             ++written;
         }
     }
-    if (argc == 4) {
-        std::ofstream stamp(argv[3], std::ios::trunc);
-        stamp << written << " animations\n";
+    if (argc == 4 && !ToolFiles::WriteOutput(argv[3], std::to_string(written) + " animations\n", {}, refusal)) {
+        std::fprintf(stderr, "cook_meshes: %s\n", refusal.c_str());
+        return 1;
     }
     std::printf("cook_meshes: %d animations from %zu mesh sources\n", written, sources.size());
     return 0;

@@ -1,5 +1,7 @@
 #include "ContainerBuilder.h"
 
+#include "ToolFiles.h"
+
 #include "core/files/FileStreams.h"
 
 #include <algorithm>
@@ -21,18 +23,11 @@ std::string Lowered(const std::string& text)
     return lowered;
 }
 
+// A file of the folder: a regular file of at most 4 GB (an entry's size is 32 bits).
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || uint64_t(size) > UINT32_MAX)
-        return false;
-    in.seekg(0, std::ios::beg);
-    bytes.resize(size_t(size));
-    return bytes.empty() || bool(in.read(reinterpret_cast<char*>(bytes.data()), size));
+    std::string error;
+    return ToolFiles::ReadInput(path, UINT32_MAX, bytes, error);
 }
 
 // One gzip member at level 9, as the engine's inflater expects.

@@ -10,8 +10,10 @@
 // container, so that every data mount of the game succeeds.
 
 #include "ContainerBuilder.h"
+#include "ToolFiles.h"
 
 #include "core/files/DataMounts.h"
+#include "core/text/NumberText.h"
 
 #include <cctype>
 #include <cerrno>
@@ -42,16 +44,10 @@ void PrintUsage(FILE* out)
                       "  --help                this text\n");
 }
 
-// A whole number in decimal (or "0x" hexadecimal) from 0 to max: no sign,
-// no blanks, nothing after it.
+// A whole number in decimal from 0 to max: no sign, no blanks, nothing after it.
 bool ParseNumber(const char* text, uint64_t max, uint64_t& value)
 {
-    if (!std::isdigit(static_cast<unsigned char>(text[0])))
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text, &end, 0);
-    return errno == 0 && end && *end == 0 && end != text && value <= max;
+    return ParseWholeNumberText(text, 0, max, value);
 }
 
 // The folder a path goes into must be there: the packer makes no folders
@@ -146,10 +142,17 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
-    if (!ParentExists(positional[1])) {
+    // Refused before any work: a container in a folder that is not there
+    // (no folder is made for it), a FIFO or a device.
+    std::string refusal;
+    if (!dataMode && !ToolFiles::CheckOutput(positional[1], {}, refusal)) {
+        std::fprintf(stderr, "pack: %s\n", refusal.c_str());
+        return 2;
+    }
+    if (dataMode && !ParentExists(positional[1])) {
         std::fprintf(stderr, "pack: the folder of the output %s does not exist; it is not created\n",
                      positional[1].c_str());
-        return 1;
+        return 2;
     }
     if (!dataMode)
         return BuildOne(options, positional[0], positional[1], quiet) ? 0 : 1;

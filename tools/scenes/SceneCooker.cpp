@@ -1,5 +1,7 @@
 #include "SceneCooker.h"
 
+#include "ToolFiles.h"
+
 #include "JsonCooker.h"
 #include "TemplateCooker.h"
 
@@ -33,12 +35,16 @@ std::string Lower(std::string text)
     return text;
 }
 
+// A source read whole (a regular file of at most 64 MiB); empty, with the
+// reason printed, when it cannot be.
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    constexpr size_t kMaxSourceBytes = size_t(64) << 20;
+    std::string text;
+    std::string error;
+    if (!ToolFiles::ReadInput(path, kMaxSourceBytes, text, error))
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return text;
 }
 
 // A GUID that depends only on the text: four CRC-32s of it with different

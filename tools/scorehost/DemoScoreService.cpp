@@ -1,5 +1,7 @@
 #include "DemoScoreService.h"
 
+#include "ToolFiles.h"
+
 #include "platform/services/GameServices.h"
 
 #include <httplib.h>
@@ -27,20 +29,10 @@ std::string Field(const std::string& text)
 
 bool ReadJson(const std::string& path, nlohmann::json& out, std::string& why)
 {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) {
-        why = "cannot read " + path;
-        return false;
-    }
+    // A FIFO or a device is refused, never waited on.
     std::string text;
-    char chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= kMaxFileBytes;)
-        text.append(chunk, got);
-    std::fclose(in);
-    if (text.size() > kMaxFileBytes) {
-        why = path + " is longer than 256 KiB";
+    if (!ToolFiles::ReadInput(path, kMaxFileBytes, text, why))
         return false;
-    }
     out = nlohmann::json::parse(text, nullptr, false);
     if (out.is_discarded() || !out.is_object()) {
         why = path + " is not a JSON object";

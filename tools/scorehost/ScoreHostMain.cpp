@@ -11,6 +11,7 @@
 // status, a line each. It runs until it is stopped.
 
 #include "DemoScoreService.h"
+#include "ToolFiles.h"
 
 #include "platform/services/GameServices.h"
 
@@ -39,6 +40,10 @@ int main(int argc, char** argv)
                                  "[--log FILE]\n");
             return 2;
         }
+        if (!*value) {
+            std::fprintf(stderr, "score_host: %s takes a value that is not empty\n", arg.c_str());
+            return 2;
+        }
         *target = value;
         ++i;
     }
@@ -46,7 +51,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "score_host: --settings, --demo and --port-file are needed\n");
         return 2;
     }
-    std::string gameId, secret, why;
+    // The port file (and the log) are regular files in folders that exist:
+    // never a FIFO the service would wait on, a device or an input.
+    std::string why;
+    if (!ToolFiles::CheckOutput(portFile, {settings, demo}, why) ||
+        (!logPath.empty() && !ToolFiles::CheckOutput(logPath, {settings, demo, portFile}, why))) {
+        std::fprintf(stderr, "score_host: %s\n", why.c_str());
+        return 2;
+    }
+    std::string gameId, secret;
     if (!DemoScoreService::LoadCredentials(settings, gameId, secret, why)) {
         std::fprintf(stderr, "score_host: %s\n", why.c_str());
         return 2;
@@ -71,13 +84,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "score_host: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    std::FILE* out = std::fopen(portFile.c_str(), "w");
-    if (!out) {
-        std::fprintf(stderr, "score_host: cannot write %s\n", portFile.c_str());
-        return 2;
+    if (!ToolFiles::WriteOutput(portFile, std::to_string(port) + "\n", {settings, demo}, why)) {
+        std::fprintf(stderr, "score_host: %s\n", why.c_str());
+        return 1;
     }
-    std::fprintf(out, "%d\n", port);
-    std::fclose(out);
     std::printf("score_host: serving the game services of %s on http://127.0.0.1:%d\n", documents.c_str(), port);
     std::fflush(stdout);
     server.listen_after_bind();

@@ -10,18 +10,19 @@
 // families, so it changes exactly when the definitions do.
 
 #include "JsonCooker.h"
+#include "ToolFiles.h"
 
 #include "render/shaders/ShaderDefinitionFile.h"
 #include "render/shaders/ShaderDefinitions.h"
 
 #include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
 #include "core/text/TextUtils.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ void PrintUsage(FILE* out)
                       "Builds the shader definition file from one JSON definition per family\n"
                       "(properties of ShaderFamily by name) and, with --bundle, copies each\n"
                       "family's <family>.vsh and <family>.fsh (lower-case names, next to its\n"
-                      "JSON file) into the bundle folder.\n");
+                      "JSON file) into the bundle folder. The output's folder and the bundle folder\n"
+                      "must exist; the inputs are regular files.\n");
 }
 
 std::string Lower(std::string text)
@@ -70,14 +72,16 @@ bool CheckNameList(const ShaderFamily& family, const ShaderOption& option, const
     return ok;
 }
 
+// The largest family or shader source read.
+constexpr size_t kMaxSourceBytes = size_t(16) << 20;
+
 bool CopyFile(const fs::path& from, const fs::path& to)
 {
-    std::error_code error;
-    fs::create_directories(to.parent_path(), error);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-    if (error) {
-        std::fprintf(stderr, "shaderdefs: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
-                     error.message().c_str());
+    std::string bytes;
+    std::string error;
+    if (!ToolFiles::ReadInput(from.string(), kMaxSourceBytes, bytes, error) ||
+        !ToolFiles::WriteOutput(to.string(), bytes, {from.string()}, error)) {
+        std::fprintf(stderr, "shaderdefs: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -111,6 +115,12 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
+    std::string refusal;
+    if (!ToolFiles::CheckOutput(outPath, sources, refusal) ||
+        (!bundle.empty() && !ToolFiles::CheckInputFolder(bundle, refusal))) {
+        std::fprintf(stderr, "shaderdefs: %s\n", refusal.c_str());
+        return 2;
+    }
 
     DynArray<ShaderFamily*> families;
     auto fail = [&]() {
@@ -121,14 +131,14 @@ int main(int argc, char** argv)
     std::set<std::string> familyNames;
     std::vector<std::pair<fs::path, std::string>> sourceDirs;  // folder and lower-case family
     for (const std::string& source : sources) {
-        std::ifstream in(source);
-        if (!in) {
-            std::fprintf(stderr, "shaderdefs: cannot read %s\n", source.c_str());
+        std::string text;
+        if (!ToolFiles::ReadInput(source, kMaxSourceBytes, text, refusal)) {
+            std::fprintf(stderr, "shaderdefs: %s\n", refusal.c_str());
             return fail();
         }
         Json json;
         try {
-            json = Json::parse(in);
+            json = Json::parse(text);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "shaderdefs: %s: %s\n", source.c_str(), error.what());
             return fail();
@@ -190,13 +200,14 @@ int main(int argc, char** argv)
         }
     }
 
-    std::error_code error;
-    fs::create_directories(fs::path(outPath).parent_path(), error);
-    const std::string absolute = fs::absolute(outPath).string();
-    FileWriter writer(absolute.c_str(), nullptr, nullptr);
-    if (!writer.IsOpen() || !WriteShaderDefinitions(writer, ComputeShaderDefinitionStamp(families), families) ||
-        !writer.Close()) {
+    auto* bytes = new MemoryOutputStream();
+    FileWriter writer(bytes);
+    if (!WriteShaderDefinitions(writer, ComputeShaderDefinitionStamp(families), families)) {
         std::fprintf(stderr, "shaderdefs: cannot write %s\n", outPath.c_str());
+        return fail();
+    }
+    if (!ToolFiles::WriteOutput(outPath, bytes->GetData(), size_t(bytes->GetLength()), sources, refusal)) {
+        std::fprintf(stderr, "shaderdefs: %s\n", refusal.c_str());
         return fail();
     }
     std::printf("shaderdefs: %s: %d families\n", outPath.c_str(), families.Count());

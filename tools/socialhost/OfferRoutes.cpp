@@ -1,5 +1,7 @@
 #include "OfferRoutes.h"
 
+#include "ToolFiles.h"
+
 #include <nlohmann/json.hpp>
 #include <png.h>
 #include <webp/encode.h>
@@ -31,14 +33,8 @@ bool IsPlainName(const std::string& name)
 
 bool ReadFile(const fs::path& path, std::string& bytes)
 {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxSourceBytes)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    bytes = out.str();
-    return bool(in) || in.eof();
+    std::string error;
+    return ToolFiles::ReadInput(path.string(), kMaxSourceBytes, bytes, error);
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)

@@ -1,5 +1,7 @@
 #include "PageRoutes.h"
 
+#include "ToolFiles.h"
+
 #include <httplib.h>
 
 #include <cstdio>
@@ -12,20 +14,8 @@ constexpr std::uintmax_t kMaxFileBytes = 8u * 1024 * 1024;
 
 bool ReadFile(const std::filesystem::path& path, std::string& bytes)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxFileBytes)
-        return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.resize(size_t(size));
-    const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    bytes.resize(read);
-    return true;
+    std::string error;
+    return ToolFiles::ReadInput(path.string(), size_t(kMaxFileBytes), bytes, error);
 }
 
 void Serve(httplib::Response& response, const std::filesystem::path& path, const char* type)

@@ -14,6 +14,8 @@
 #include "OfferRoutes.h"
 #include "PageRoutes.h"
 #include "TelemetryRoutes.h"
+#include "ToolFiles.h"
+#include "core/text/NumberText.h"
 
 #include <httplib.h>
 
@@ -40,18 +42,25 @@ int main(int argc, char** argv)
         } else if (arg == "--log") {
             logPath = value;
         } else {
-            char* end = nullptr;
-            port = std::strtol(value, &end, 10);
-            if (!end || *end || port < 0 || port > 65535) {
-                std::fprintf(stderr, "social_host: --port takes 0 to 65535\n");
+            uint64_t number = 0;
+            if (!ParseWholeNumberText(value, 0, 65535, number)) {
+                std::fprintf(stderr, "social_host: --port takes a whole number from 0 to 65535 (not \"%s\")\n", value);
                 return 2;
             }
+            port = long(number);
         }
         ++i;
     }
     std::error_code error;
     if (content.empty() || !std::filesystem::is_directory(content, error)) {
         std::fprintf(stderr, "social_host: --content names no folder\n");
+        return 2;
+    }
+    // The log is a regular file in a folder that exists: never a FIFO the
+    // host would wait on, or a device.
+    std::string refusal;
+    if (!logPath.empty() && !ToolFiles::CheckOutput(logPath, {}, refusal)) {
+        std::fprintf(stderr, "social_host: %s\n", refusal.c_str());
         return 2;
     }
     std::FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a");

@@ -1,5 +1,7 @@
 #include "SoundCooking.h"
 
+#include "ToolFiles.h"
+
 #include "sound/SoundDecoder.h"
 #include "sound/SoundEngine.h"
 
@@ -239,24 +241,12 @@ bool CheckPlayableSoundFile(const std::string& name, const std::vector<uint8_t>&
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    uint8_t buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    std::string error;
+    return ToolFiles::ReadInput(path, kMaxSoundFileBytes, bytes, error);
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    std::string error;
+    return ToolFiles::WriteOutput(path, bytes.data(), bytes.size(), {}, error);
 }

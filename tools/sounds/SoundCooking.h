@@ -40,5 +40,10 @@ std::vector<uint8_t> EncodeMsAdpcm(const PcmSound& sound, uint16_t blockAlign);
 // decode reads; error says why not.
 bool CheckPlayableSoundFile(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error);
 
+// The largest sound file read (sox's output, a stored sound).
+constexpr size_t kMaxSoundFileBytes = size_t(256) << 20;
+// A regular file of at most kMaxSoundFileBytes, read whole.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Written through a temporary that replaces the file when complete; every
+// write checked. The folder must exist.
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -20,6 +20,7 @@
 #include "SoundCooking.h"
 #include "SoundTableCooking.h"
 #include "SoxRecipe.h"
+#include "ToolFiles.h"
 #include "core/CoreClasses.h"
 #include "sound/SoundClasses.h"
 
@@ -27,8 +28,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -75,11 +74,19 @@ bool RunSox(const std::string& sox, const std::vector<std::string>& arguments, u
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void MakeFolders(const std::string& path)
+// The folders of a sound below the output folder (its own layout).
+bool MakeFolders(const std::string& path)
 {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
+    std::string error;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || ToolFiles::MakeOutputFolder(path.substr(0, slash), error))
+        return true;
+    std::fprintf(stderr, "build_sounds: %s\n", error.c_str());
+    return false;
 }
+
+// The largest recipe list or table source read.
+constexpr size_t kMaxSourceBytes = size_t(16) << 20;
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -158,7 +165,8 @@ bool BuildSound(const std::string& sox, const Json& recipe, const std::string& o
 
     std::vector<std::string> arguments = {"-R", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels)};
     const std::string target = outputFolder + "/" + file;
-    MakeFolders(target);
+    if (!MakeFolders(target))
+        return false;
     const std::string written = ogg ? target : target + ".sox.wav";
     if (ogg)
         arguments.insert(arguments.end(), {"-C", "3", written});
@@ -207,18 +215,17 @@ bool BuildSound(const std::string& sox, const Json& recipe, const std::string& o
 
 int CookTable(const char* sourcePath, const char* outputPath)
 {
-    std::ifstream in(sourcePath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in)
-        return Fail(std::string("cannot read ") + sourcePath), 1;
-    std::vector<uint8_t> bytes;
+    std::string text;
     std::string error;
-    if (!CookSoundTable(sourcePath, text.str(), bytes, error))
+    if (!ToolFiles::CheckOutput(outputPath, {sourcePath}, error))
+        return Fail(error), ToolFiles::kUsageStatus;
+    if (!ToolFiles::ReadInput(sourcePath, kMaxSourceBytes, text, error))
         return Fail(error), 1;
-    MakeFolders(outputPath);
-    if (!WriteWholeFile(outputPath, bytes))
-        return Fail(std::string("cannot write ") + outputPath), 1;
+    std::vector<uint8_t> bytes;
+    if (!CookSoundTable(sourcePath, text, bytes, error))
+        return Fail(error), 1;
+    if (!ToolFiles::WriteOutput(outputPath, bytes.data(), bytes.size(), {sourcePath}, error))
+        return Fail(error), 1;
     return 0;
 }
 
@@ -235,14 +242,19 @@ int main(int argc, char** argv)
                              "       build_sounds --table SOURCE.json OUTPUT\n");
         return 2;
     }
-    std::ifstream in(argv[2]);
-    Json source = Json::parse(in, nullptr, false);
+    std::string text;
+    std::string error;
+    if (!ToolFiles::CheckOutput(argv[4], {argv[2]}, error))
+        return Fail(error), ToolFiles::kUsageStatus;
+    if (!ToolFiles::ReadInput(argv[2], kMaxSourceBytes, text, error))
+        return Fail(error), 1;
+    Json source = Json::parse(text, nullptr, false);
     if (source.is_discarded() || !source.contains("sounds") || !source["sounds"].is_array())
         return Fail(std::string(argv[2]) + ": expected an object with a \"sounds\" list"), 1;
     for (const Json& recipe : source["sounds"])
         if (!BuildSound(argv[1], recipe, argv[3]))
             return 1;
-    std::ofstream stamp(argv[4]);
-    stamp << source["sounds"].size() << " sounds\n";
-    return stamp ? 0 : 1;
+    if (!ToolFiles::WriteOutput(argv[4], std::to_string(source["sounds"].size()) + " sounds\n", {argv[2]}, error))
+        return Fail(error), 1;
+    return 0;
 }

@@ -9,6 +9,7 @@
 // "Id" is required; every language name of the game ("Polish" ... "Korean")
 // is optional; texts are UTF-8 and are stored as UTF-16.
 
+#include "ToolFiles.h"
 #include "core/base/GameConsole.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
@@ -19,7 +20,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -28,6 +28,8 @@ const char* const kLanguageKeys[kGameStringLanguages] = {
     "Polish",   "English", "German",  "French",     "Italian", "Spanish",
     "Japanese", "Chinese", "Russian", "Portuguese", "Korean",
 };
+
+constexpr size_t kMaxTableBytes = size_t(64) << 20;
 
 int Fail(const std::string& message)
 {
@@ -47,15 +49,25 @@ uint32_t SpeakerIndex(const std::string& name)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || std::string(argv[1]) == "--help") {
-        std::fprintf(argc == 2 ? stdout : stderr, "Usage: strings <table.json> <out L01n.bin>\n");
-        return argc == 2 ? 0 : 2;
+    const bool help = argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
+    if (argc != 3 || help) {
+        std::fprintf(help ? stdout : stderr,
+                     "Usage: strings <table.json> <out L01n.bin>\n"
+                     "The table is a regular file of at most 64 MiB; the output is never the table, a FIFO\n"
+                     "or a device, and its folder must exist.\n");
+        return help ? 0 : ToolFiles::kUsageStatus;
     }
     const std::string inputPath = argv[1];
-    std::ifstream input(inputPath);
-    if (!input)
-        return Fail("cannot open " + inputPath);
-    nlohmann::json table = nlohmann::json::parse(input, nullptr, false);
+    const std::string outputPath = argv[2];
+    std::string error;
+    if (!ToolFiles::CheckOutput(outputPath, {inputPath}, error)) {
+        std::fprintf(stderr, "strings: %s\n", error.c_str());
+        return ToolFiles::kUsageStatus;
+    }
+    std::string source;
+    if (!ToolFiles::ReadInput(inputPath, kMaxTableBytes, source, error))
+        return Fail(error);
+    nlohmann::json table = nlohmann::json::parse(source, nullptr, false);
     if (table.is_discarded() || !table.is_array())
         return Fail(inputPath + ": expected a JSON array of strings");
 
@@ -111,9 +123,7 @@ int main(int argc, char** argv)
     FileWriter writer(out);
     if (!SolidSerializeToFileWriter(collection, writer, 0))
         return Fail("cannot serialise the string collection");
-    std::ofstream output(argv[2], std::ios::binary | std::ios::trunc);
-    output.write(reinterpret_cast<const char*>(out->GetData()), std::streamsize(out->GetLength()));
-    if (!output.good())
-        return Fail(std::string("cannot write ") + argv[2]);
+    if (!ToolFiles::WriteOutput(outputPath, out->GetData(), size_t(out->GetLength()), {inputPath}, error))
+        return Fail(error);
     return 0;
 }

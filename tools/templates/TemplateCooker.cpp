@@ -1,5 +1,7 @@
 #include "TemplateCooker.h"
 
+#include "ToolFiles.h"
+
 #include "JsonCooker.h"
 
 #include "core/files/FileReader.h"
@@ -34,19 +36,16 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t value)
         out.push_back(uint8_t(value >> (8 * i)));
 }
 
+// The largest template source read.
+constexpr size_t kMaxSourceBytes = size_t(64) << 20;
+
 bool ReadHostFile(const std::string& path, std::string& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    char block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
-        bytes.append(block, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
+    std::string error;
+    if (ToolFiles::ReadInput(path, kMaxSourceBytes, bytes, error))
+        return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
 }
 
 // The type whose row names the class, or -1.
@@ -250,13 +249,14 @@ std::vector<uint8_t> TemplateCooker::BuildTemplateInfo(const std::vector<CookedT
 
 bool TemplateCooker::WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    // The folders below the output root are the cooker's own layout.
     const std::filesystem::path target(path);
-    std::error_code ignored;
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ignored);
-    // Replaced only when complete; a failed write leaves no temporary behind.
-    ReplacingFile file;
-    return file.Open(path.c_str()) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    std::string error;
+    if ((!target.has_parent_path() || ToolFiles::MakeOutputFolder(target.parent_path().string(), error)) &&
+        ToolFiles::WriteOutput(path, bytes.data(), bytes.size(), {}, error))
+        return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
 }
 
 bool TemplateCooker::CookFolder(const std::string& sourceRoot, const std::string& outputRoot)

@@ -15,7 +15,10 @@
 
 #include "render/textures/TextureFile.h"
 
+#include "ToolFiles.h"
 #include "core/files/FileReader.h"
+#include "core/files/MemoryStreams.h"
+#include "core/text/NumberText.h"
 
 #include <png.h>
 
@@ -25,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,7 +44,10 @@ void PrintUsage(FILE* out)
                       "options: --format rgba|bgra|rgb|565|4444|a8|l8|la   (default rgba)\n"
                       "         --levels N      mip levels kept, largest first, 1 to 16 (default: down to 1x1)\n"
                       "         --clamp-u, --clamp-v\n"
-                      "         --droppable     the largest level may be left out on ordinary devices\n");
+                      "         --droppable     the largest level may be left out on ordinary devices\n"
+                      "\n"
+                      "Inputs are regular files. A single output (and the stamp) goes into a folder that exists\n"
+                      "and is never the input; a list's outputs make their folders below --out.\n");
 }
 
 struct Options {
@@ -88,14 +93,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::v
             }
         } else if (arg == "--levels") {
             // 1 to the file's 16 levels; a sign, blanks or trailing text are refused.
-            const std::string text = i + 1 < args.size() ? args[++i] : std::string();
-            char* end = nullptr;
-            const unsigned long levels = text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))
-                                             ? 0
-                                             : std::strtoul(text.c_str(), &end, 10);
-            if (levels < 1 || levels > unsigned(TextureImageRecord::kMaxLevels) || !end || *end) {
+            const bool given = i + 1 < args.size();
+            const std::string text = given ? args[++i] : std::string();
+            uint64_t levels = 0;
+            if (!ParseWholeNumberText(text.c_str(), 1, uint64_t(TextureImageRecord::kMaxLevels), levels)) {
                 error = "--levels takes a whole number from 1 to " + std::to_string(TextureImageRecord::kMaxLevels) +
-                        (text.empty() ? std::string(" (none given)") : " (not \"" + text + "\")");
+                        (!given ? std::string(" (none given)") : " (not \"" + text + "\")");
                 return false;
             }
             options.levels = uint32_t(levels);
@@ -137,13 +140,20 @@ bool FitsTextureFile(uint32_t width, uint32_t height, const Options& options, Te
     return true;
 }
 
+// The largest PNG file read.
+constexpr size_t kMaxPictureBytes = size_t(256) << 20;
+
 bool ReadPng(const std::string& path, const Options& options, Image& image, TextureImageRecord& record,
              std::string& error)
 {
+    // Read whole first: a FIFO or a device is refused, never waited on.
+    std::vector<uint8_t> bytes;
+    if (!ToolFiles::ReadInput(path, kMaxPictureBytes, bytes, error))
+        return false;
     png_image png;
     std::memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
         error = png.message;
         return false;
     }
@@ -228,7 +238,8 @@ bool Bake(const std::string& input, const std::string& output, const Options& op
     TextureImageRecord record;
     std::string error;
     if (!ReadPng(input, options, image, record, error)) {
-        std::fprintf(stderr, "texturebake: %s: %s\n", input.c_str(), error.c_str());
+        std::fprintf(stderr, "texturebake: %s%s%s\n", error.find(input) == std::string::npos ? input.c_str() : "",
+                     error.find(input) == std::string::npos ? ": " : "", error.c_str());
         return false;
     }
     // Largest level first while halving; stored smallest first.
@@ -243,13 +254,14 @@ bool Bake(const std::string& input, const std::string& output, const Options& op
     for (const std::vector<uint8_t>& bytes : levels)
         data.insert(data.end(), bytes.begin(), bytes.end());
 
-    std::error_code ignored;
-    fs::create_directories(fs::path(output).parent_path(), ignored);
-    const std::string absolute = fs::absolute(output).string();
-    FileWriter writer(absolute.c_str(), nullptr, nullptr);
-    if (!writer.IsOpen() || !WriteTextureFile(writer, record, options.flags, data.data(), data.size()) ||
-        !writer.Close()) {
+    auto* bytes = new MemoryOutputStream();
+    FileWriter writer(bytes);
+    if (!WriteTextureFile(writer, record, options.flags, data.data(), data.size())) {
         std::fprintf(stderr, "texturebake: cannot write %s\n", output.c_str());
+        return false;
+    }
+    if (!ToolFiles::WriteOutput(output, bytes->GetData(), size_t(bytes->GetLength()), {input}, error)) {
+        std::fprintf(stderr, "texturebake: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -265,13 +277,18 @@ std::vector<std::string> SplitBlanks(const std::string& line)
     return fields;
 }
 
+// The largest texture list read.
+constexpr size_t kMaxListBytes = size_t(16) << 20;
+
 int BakeList(const std::string& list, const std::string& source, const std::string& out, const std::string& stamp)
 {
-    std::ifstream in(list);
-    if (!in) {
-        std::fprintf(stderr, "texturebake: cannot read %s\n", list.c_str());
+    std::string text;
+    std::string error;
+    if (!ToolFiles::ReadInput(list, kMaxListBytes, text, error)) {
+        std::fprintf(stderr, "texturebake: %s\n", error.c_str());
         return 1;
     }
+    std::istringstream in(text);
     std::string line;
     int lineNumber = 0;
     int baked = 0;
@@ -282,20 +299,23 @@ int BakeList(const std::string& list, const std::string& source, const std::stri
             continue;
         Options options;
         std::vector<std::string> positional;
-        std::string error;
         if (!ParseOptions(fields, options, positional, error) || positional.size() != 2) {
             std::fprintf(stderr, "texturebake: %s:%d: %s\n", list.c_str(), lineNumber,
                          error.empty() ? "expected a PNG, an output name and options" : error.c_str());
             return 1;
         }
-        if (!Bake((fs::path(source) / positional[0]).string(), (fs::path(out) / positional[1]).string() + ".texture",
-                  options))
+        const fs::path output = (fs::path(out) / positional[1]).string() + ".texture";
+        if (!ToolFiles::MakeOutputFolder(output.parent_path().string(), error)) {
+            std::fprintf(stderr, "texturebake: %s\n", error.c_str());
+            return 1;
+        }
+        if (!Bake((fs::path(source) / positional[0]).string(), output.string(), options))
             return 1;
         ++baked;
     }
-    if (!stamp.empty()) {
-        std::ofstream mark(stamp);
-        mark << baked << " textures\n";
+    if (!stamp.empty() && !ToolFiles::WriteOutput(stamp, std::to_string(baked) + " textures\n", {list}, error)) {
+        std::fprintf(stderr, "texturebake: %s\n", error.c_str());
+        return 1;
     }
     std::printf("texturebake: %d textures into %s\n", baked, out.c_str());
     return 0;
@@ -329,6 +349,11 @@ int main(int argc, char** argv)
             PrintUsage(stderr);
             return 2;
         }
+        std::string error;
+        if (!stamp.empty() && !ToolFiles::CheckOutput(stamp, {list}, error)) {
+            std::fprintf(stderr, "texturebake: %s\n", error.c_str());
+            return 2;
+        }
         return BakeList(list, source.empty() ? fs::path(list).parent_path().string() : source, out, stamp);
     }
     Options options;
@@ -338,6 +363,10 @@ int main(int argc, char** argv)
         if (!error.empty())
             std::fprintf(stderr, "texturebake: %s\n", error.c_str());
         PrintUsage(stderr);
+        return 2;
+    }
+    if (!ToolFiles::CheckOutput(positional[1], {positional[0]}, error)) {
+        std::fprintf(stderr, "texturebake: %s\n", error.c_str());
         return 2;
     }
     return Bake(positional[0], positional[1], options) ? 0 : 1;

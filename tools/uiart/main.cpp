@@ -21,6 +21,8 @@
 // another grid than the texture's. Each has a "fill" and optionally a
 // "stroke" with a "lineWidth". Colours are RGBA 0-255.
 
+#include "ToolFiles.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <nlohmann/json.hpp>
@@ -28,7 +30,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,12 @@ void PrintUsage(FILE* out)
     std::fprintf(out, "usage: uiartbake --art <UIArt.json> --out <folder> [--stamp <file>]\n"
                       "\n"
                       "Draws the textures of the art file into PNG pictures below the folder and\n"
-                      "writes the texturebake list UIArt.txt beside them.\n");
+                      "writes the texturebake list UIArt.txt beside them. The art file is a regular file; the\n"
+                      "stamp goes into a folder that exists.\n");
 }
+
+// The largest art file read.
+constexpr size_t kMaxArtBytes = size_t(16) << 20;
 
 struct Cell {
     double x, y, width, height;
@@ -226,11 +231,21 @@ void DrawTexture(const Json& texture, const fs::path& file)
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    fs::create_directories(file.parent_path());
-    const cairo_status_t status = cairo_surface_write_to_png(surface, file.string().c_str());
+    std::string png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error(std::string("cannot write ") + file.string() + ": " + cairo_status_to_string(status));
+    std::string error;
+    if (!ToolFiles::MakeOutputFolder(file.parent_path().string(), error) ||
+        !ToolFiles::WriteOutput(file.string(), png, {}, error))
+        throw std::runtime_error(error);
 }
 
 }  // namespace
@@ -266,14 +281,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::string error;
+    if (!stamp.empty() && !ToolFiles::CheckOutput(stamp, {art}, error)) {
+        std::fprintf(stderr, "uiartbake: %s\n", error.c_str());
+        return 2;
+    }
     Json document;
     {
-        std::ifstream in(art);
-        if (!in) {
-            std::fprintf(stderr, "uiartbake: cannot read %s\n", art.c_str());
+        std::string text;
+        if (!ToolFiles::ReadInput(art, kMaxArtBytes, text, error)) {
+            std::fprintf(stderr, "uiartbake: %s\n", error.c_str());
             return 1;
         }
-        document = Json::parse(in, nullptr, false);
+        document = Json::parse(text, nullptr, false);
         if (document.is_discarded() || !document.is_object()) {
             std::fprintf(stderr, "uiartbake: %s is not a JSON object\n", art.c_str());
             return 1;
@@ -291,8 +311,8 @@ int main(int argc, char** argv)
         }
         try {
             DrawTexture(texture, fs::path(out) / (name + ".png"));
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "uiartbake: %s: texture %s: %s\n", art.c_str(), name.c_str(), error.what());
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "uiartbake: %s: texture %s: %s\n", art.c_str(), name.c_str(), failure.what());
             return 1;
         }
         list += name + ".png " + name + " --format rgba --clamp-u --clamp-v\n";
@@ -301,14 +321,12 @@ int main(int argc, char** argv)
     // The text shapes' fonts: cairo's and fontconfig's caches go.
     cairo_debug_reset_static_data();
     FcFini();
-    std::ofstream listFile(fs::path(out) / "UIArt.txt");
-    listFile << list;
-    if (!listFile) {
-        std::fprintf(stderr, "uiartbake: cannot write the list in %s\n", out.c_str());
+    if (!ToolFiles::MakeOutputFolder(out, error) ||
+        !ToolFiles::WriteOutput((fs::path(out) / "UIArt.txt").string(), list, {art}, error) ||
+        (!stamp.empty() && !ToolFiles::WriteOutput(stamp, std::to_string(count) + " textures\n", {art}, error))) {
+        std::fprintf(stderr, "uiartbake: %s\n", error.c_str());
         return 1;
     }
-    if (!stamp.empty())
-        std::ofstream(stamp) << count << " textures\n";
     std::printf("uiartbake: %d textures from %s\n", count, art.c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 // the file-reader thread. Names are not stored in containers; "list" shows
 // them when the cooked folder the container was packed from is given.
 
+#include "ToolFiles.h"
 #include "core/files/ContainerFile.h"
 #include "core/files/FileReader.h"
 #include "core/files/FileStreams.h"
@@ -130,9 +131,9 @@ int Extract(const char* container, const char* path, const char* output)
     std::vector<uint8_t> bytes;
     if (!ReadEntry(container, path, bytes))
         return 1;
-    ReplacingFile file;
-    if (!file.Open(output) || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
-        std::fprintf(stderr, "vfs: cannot write %s\n", output);
+    std::string error;
+    if (!ToolFiles::WriteOutput(output, bytes.data(), bytes.size(), {container}, error)) {
+        std::fprintf(stderr, "vfs: %s\n", error.c_str());
         return 1;
     }
     std::printf("vfs: %s: %zu bytes\n", output, bytes.size());

@@ -68,8 +68,15 @@ void ApplicationThread::BeginInitialization(uint32_t backingWidth, uint32_t back
     uint32_t major = 0;
     uint32_t minor = 0;
     ParseVersion(versionText, major, minor);
-    if (!CommandThread::Start())
+    if (!CommandThread::Start()) {
+        // No thread, no game: the shell sees the failure and ends the run.
+        startupFailed_.store(true);
+        if (frameWake_)
+            frameWake_->Signal();
+        gConsole.PrintErrorf(CHANNEL_ENGINE, "ApplicationThread: the thread %s cannot start, the game does not start",
+                             GetName());
         return;
+    }
     SetPriority(kStartupPriority);
     PostMessageWith(MESSAGE_INIT, backingWidth, backingHeight, major, minor);
     initializationRequested_ = true;
@@ -96,18 +103,25 @@ void ApplicationThread::Stop()
 
 void ApplicationThread::PauseSound()
 {
-    if (!initializationRequested_)
-        return;
-    PostMessage(MESSAGE_SOUND_PAUSE);
-    if (gameStartRequested_)
-        Sync();
+    PostSoundState(true);
 }
 
 void ApplicationThread::ResumeSound()
 {
+    PostSoundState(false);
+}
+
+// Pause and resume are a state, not a count: the thread applies the latest
+// one wanted, and one message on its way carries any number of changes. So
+// a burst of lifecycle events never fills the queue, whatever the thread is
+// busy with (an engine start-up that waits for this thread).
+void ApplicationThread::PostSoundState(bool paused)
+{
     if (!initializationRequested_)
         return;
-    PostMessage(MESSAGE_SOUND_RESUME);
+    soundPauseWanted_.store(paused);
+    if (!soundStatePending_.exchange(true))
+        PostMessage(paused ? MESSAGE_SOUND_PAUSE : MESSAGE_SOUND_RESUME);
     if (gameStartRequested_)
         Sync();
 }
@@ -158,8 +172,16 @@ void ApplicationThread::PostMemoryWarning()
         return;
     ScriptedInput input;
     input.id = MESSAGE_MEMORY_WARNING;
-    if (PostInput(input) && inputFrame_ == kNoFrame)
-        Sync();
+    if (inputFrame_ != kNoFrame) {
+        PostInput(input);
+        return;
+    }
+    // A warning still on its way stands for this one too.
+    if (!memoryWarningPending_.exchange(true) && !PostInput(input)) {
+        memoryWarningPending_.store(false);
+        return;
+    }
+    Sync();
 }
 
 void ApplicationThread::PostTouchBegan(float x, float y, uint32_t touch)
@@ -295,7 +317,11 @@ void ApplicationThread::HoldFramesAt(uint32_t frame)
         holdAt_ = frame;
         return;
     }
-    PostMessageWith(MESSAGE_HOLD_FRAMES, frame);
+    // A state too: the thread takes the latest hold when it handles the
+    // message, and one message on its way stands for every later change.
+    holdWanted_.store(frame);
+    if (!holdPending_.exchange(true))
+        PostMessageWith(MESSAGE_HOLD_FRAMES, frame);
 }
 
 // --- application thread --------------------------------------------------------
@@ -430,22 +456,33 @@ bool ApplicationThread::HandleMessage(uint32_t id, CommandQueue& reader)
         }
         break;
     }
-    case MESSAGE_HOLD_FRAMES: reader.ReadValue(holdAt_); break;
+    case MESSAGE_HOLD_FRAMES: {
+        uint32_t posted = kNoFrame;
+        reader.ReadValue(posted);
+        holdPending_.store(false);
+        holdAt_ = holdWanted_.load();
+        break;
+    }
     case MESSAGE_RENDERER_FLUSH:
         if (renderer)
             renderer->Flush(true);
         break;
     case MESSAGE_SOUND_PAUSE:
-        if (services_.sound)
-            services_.sound->Pause();
+    case MESSAGE_SOUND_RESUME: {
+        // The state wanted now: later changes posted no message of their own.
+        soundStatePending_.store(false);
+        const bool paused = soundPauseWanted_.load();
+        if (services_.sound) {
+            if (paused)
+                services_.sound->Pause();
+            else
+                services_.sound->Resume();
+        }
         break;
-    case MESSAGE_SOUND_RESUME:
-        if (services_.sound)
-            services_.sound->Resume();
-        break;
+    }
+    case MESSAGE_MEMORY_WARNING: memoryWarningPending_.store(false); [[fallthrough]];
     case MESSAGE_CLOUD_CHANGED:
-    case MESSAGE_BACK_PRESSED:
-    case MESSAGE_MEMORY_WARNING: {
+    case MESSAGE_BACK_PRESSED: {
         ScriptedInput input;
         input.id = id;
         DeliverInput(input, false);

@@ -17,12 +17,14 @@
 //   19 key character   s8
 //   20 keyboard shown  u8
 //   21 renderer flush
-//   22/23 sound pause/resume
+//   22/23 sound pause/resume (the latest state wanted: one message on its way
+//                     stands for every change since it was posted)
 //   24 cloud data changed
 //   25 back pressed
-//   26 memory warning
+//   26 memory warning  (one on its way stands for those posted meanwhile)
 //   27 input at frame  one ScriptedInput record (below)
-//   28 hold frames     u32 frame count (kNoFrame: no hold)
+//   28 hold frames     u32 frame count (kNoFrame: no hold); the thread takes
+//                      the latest hold wanted, as for 22/23
 //   29 device motion   4 x f32
 // Subclasses handle 30 and up.
 //
@@ -146,7 +148,7 @@ public:
     bool IsInitialized() const { return initialized_; }
     bool IsOverlayActive() const { return overlayActive_; }
     bool IsDeactivated() const { return deactivated_; }
-    // True when engine start-up failed; the thread then runs no frames.
+    // True when the thread or the engine could not start; no frames then run.
     bool HasStartupFailed() const { return startupFailed_.load(); }
     // Any thread: scenes the run asked for and did not get: an empty
     // "Default scene" counts as one, then every scene that could not be loaded.
@@ -173,6 +175,9 @@ private:
     // Hands on the held events whose frame has come, in order.
     void DeliverDueInput();
     void HandleClose();
+    // Main thread: records the sound state wanted and posts 22/23 unless one
+    // is on its way already.
+    void PostSoundState(bool paused);
 
     ApplicationServices services_;
     float startupDelay_ = 1.0f;
@@ -197,4 +202,13 @@ private:
     std::atomic<uint32_t> frameCount_{0};
     std::atomic<bool> startupFailed_{false};
     std::atomic<bool> noDefaultScene_{false};
+    // Lifecycle events and holds coalesced on their way (set by the main
+    // thread, cleared by this thread when it handles the message; every
+    // access sequentially consistent, so the thread that clears a pending
+    // flag then reads every state stored before the flag was seen set).
+    std::atomic<bool> soundPauseWanted_{false};
+    std::atomic<bool> soundStatePending_{false};
+    std::atomic<bool> memoryWarningPending_{false};
+    std::atomic<uint32_t> holdWanted_{kNoFrame};
+    std::atomic<bool> holdPending_{false};
 };

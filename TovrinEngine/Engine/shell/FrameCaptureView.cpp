@@ -2,6 +2,7 @@
 
 #include "core/base/GameConsole.h"
 #include "core/base/Time.h"
+#include "core/threads/ProgramEnding.h"
 #include "platform/gl/FrameImage.h"
 
 #include <algorithm>
@@ -79,13 +80,15 @@ bool FrameCaptureView::Present()
         limitHeld_.store(false, std::memory_order_release);
     if (presentWake_)
         presentWake_->Signal();
-    if (presented && dumpEvery_ && count % uint32_t(dumpEvery_) == 0) {
+    // Once the program is ending (a termination signal) no frame is saved,
+    // and a save under way stops: a large frame takes seconds to write.
+    if (presented && dumpEvery_ && count % uint32_t(dumpEvery_) == 0 && !IsProgramEnding()) {
         FrameImage image;
         char path[4096];
         std::snprintf(path, sizeof(path), "%s/frame_%05u.png", dumpFolder_.c_str(), count);
-        if (Inner().CopyPresentedFrame(image) && image.SavePNG(path))
+        if (Inner().CopyPresentedFrame(image) && image.SavePNG(path, &IsProgramEnding))
             framesSaved_.fetch_add(1);
-        else
+        else if (!IsProgramEnding())
             frameSaveFailures_.fetch_add(1);
     }
     // The last frame asked for needs no turn after it.

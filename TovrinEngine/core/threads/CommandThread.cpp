@@ -3,6 +3,7 @@
 #include "core/base/Check.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Memory.h"
+#include "core/threads/ProgramEnding.h"
 
 #include <atomic>
 #include <cstring>
@@ -36,7 +37,33 @@ bool LookFor(int64_t microseconds, Done done)
 
 std::atomic<bool> gPriorityRefusalLogged{false};
 
+// Set from a signal handler: lock-free and nothing else.
+std::atomic<bool> gEnding{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Whether a wait has to give up: the program is ending and this waiter has
+// gone on for long enough since it first saw that (endingSeen: zero until then).
+bool EndingWaitIsOver(Time& endingSeen)
+{
+    if (!gEnding.load(std::memory_order_acquire))
+        return false;
+    const Time now = Time::Now();
+    if (endingSeen.ticks_ == 0)
+        endingSeen = now;
+    return (now - endingSeen).ToSeconds() >= kProgramEndingWaitSeconds;
+}
+
 }  // namespace
+
+void RequestProgramEnding()
+{
+    gEnding.store(true, std::memory_order_release);
+}
+
+bool IsProgramEnding()
+{
+    return gEnding.load(std::memory_order_acquire);
+}
 
 CommandThread::CommandThread(const char* name, uint32_t queueBytes, bool multiProducer, int wait)
     : queue_(queueBytes), currentWait_(wait), configuredWait_(wait)
@@ -190,6 +217,7 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
         wake_->Signal();
     Time stallStart = Time::Now();
     Time lastReport = stallStart;
+    Time endingSeen;
     for (;;) {
         if (!IsRunning() || IsCurrentThread()) {
             gConsole.PrintErrorf(CHANNEL_ENGINE,
@@ -199,6 +227,12 @@ bool CommandThread::ReserveWithRetry(uint32_t id, uint32_t payloadSize)
         }
         if (WaitForSpace(id, payloadSize))
             return true;
+        if (EndingWaitIsOver(endingSeen)) {
+            gConsole.PrintErrorf(CHANNEL_ENGINE,
+                                 "CommandThread: queue of %s still full while the program ends; message %u dropped",
+                                 GetName(), id);
+            return false;
+        }
         const Time now = Time::Now();
         if ((now - lastReport).ToSeconds() >= 1.0f) {
             lastReport = now;
@@ -282,8 +316,16 @@ void CommandThread::Sync()
         return;
     if (!TOVRIN_CHECK(!IsCurrentThread(), CHANNEL_ENGINE, "CommandThread: %s cannot sync with itself", GetName()))
         return;
-    if (PostMessage(MESSAGE_SYNC))
-        sync_->Wait();
+    if (!PostMessage(MESSAGE_SYNC))
+        return;
+    Time endingSeen;
+    while (!sync_->TimedWait(0.05f)) {
+        if (EndingWaitIsOver(endingSeen)) {
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "CommandThread: %s did not answer a sync while the program ends",
+                                 GetName());
+            return;
+        }
+    }
 }
 
 bool CommandThread::SetPriority(int priority)

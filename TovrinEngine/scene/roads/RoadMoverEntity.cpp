@@ -53,6 +53,10 @@ float RoadMoverEntity::GetSpeed() const
 void RoadMoverEntity::OnInitialized()
 {
     Entity::OnInitialized();
+    // A replica is moved by its host's samples alone: driving it here too
+    // would fight them.
+    if (IsReplica())
+        return;
     if (!Restart())
         return;
     lastDrive_ = GetEntityClockTime(ENTITYCLOCK_GAME);

@@ -19,7 +19,7 @@ read -r port < "$work/port"
 sed "s|\"Push server\": \"\"|\"Push server\": \"http://127.0.0.1:$port\"|" "$pack/settings/Launch.json" \
     > "$work/Launch.json"
 "$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
-"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay --frames 30 \
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay --frames 240 \
     --launch-settings "$work/Launch.json" --log-file "$work/log.txt" > "$work/out.txt" 2>&1 || {
     echo "tessary exited with status $?"; tail -20 "$work/out.txt"; exit 1; }
 wait "$server" || true

@@ -282,3 +282,52 @@ TEST_F(ApplicationThreadTest, FrameKeyedInputReachesTheGameAtItsFrameWheneverItI
     thread_.HoldFramesAt(ApplicationThread::kNoFrame);
     EXPECT_TRUE(FramesRun());
 }
+
+// The shell's lifecycle events come in bursts (a script of hundreds of
+// resign/become-active lines) while the thread may be waiting for the shell
+// itself (the first scene's step waits at the start gate until the game
+// starts). Sound pause and resume are a state: the posts never wait for
+// room in the queue, and the thread applies the latest state wanted.
+TEST_F(ApplicationThreadTest, LifecycleBurstsWhileTheStartUpWaitsNeverFillTheQueue)
+{
+    Semaphore frameWake(0);
+    thread_.SetFrameWake(&frameWake);
+    thread_.BeginInitialization(1280, 720, "16.4", 2);
+    for (uint32_t i = 0; i < 5000; ++i) {
+        thread_.PauseSound();
+        thread_.ResumeSound();
+        // The shell holds the game at the next frame line after every line it dispatches.
+        thread_.HoldFramesAt(i % 2 ? ApplicationThread::kNoFrame : 100 + i);
+    }
+    thread_.PauseSound();
+    thread_.HoldFramesAt(3);
+    EXPECT_EQ(thread_.GetSpaceWaits(), 0u);
+    thread_.CompleteInitialization();
+    thread_.Sync();
+    const auto lastSoundCall = [this] {
+        const std::vector<std::string> calls = services_.Calls();
+        const auto last = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
+            return call == "Sound.Pause" || call == "Sound.Resume";
+        });
+        return last == calls.rend() ? std::string() : *last;
+    };
+    EXPECT_EQ(lastSoundCall(), "Sound.Pause");
+    EXPECT_LE(services_.CountCalls("Sound.Pause") + services_.CountCalls("Sound.Resume"), 2);
+    // The latest hold holds.
+    bool woken = true;
+    while (woken && thread_.GetFrameCount() < 3)
+        woken = frameWake.TimedWait(10.0f);
+    EXPECT_TRUE(FramesStopped());
+    EXPECT_EQ(thread_.GetFrameCount(), 3u);
+    thread_.HoldFramesAt(ApplicationThread::kNoFrame);
+
+    // After the start every change is synced and reaches the sound at once.
+    thread_.ResumeSound();
+    EXPECT_EQ(lastSoundCall(), "Sound.Resume");
+    for (int i = 0; i < 1000; ++i)
+        thread_.PostMemoryWarning();
+    EXPECT_EQ(services_.CountCalls("Game.OnMemoryWarning"), 1000);
+    EXPECT_EQ(thread_.GetSpaceWaits(), 0u);
+    // The thread signals the wake at every frame: it stops before the wake goes.
+    thread_.Stop();
+}

@@ -1,5 +1,8 @@
 #include "core/threads/CommandThread.h"
 
+#include "core/base/GameConsole.h"
+#include "core/threads/ProgramEnding.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +123,31 @@ TEST(CommandThreadTest, PostingToAFullQueueWithoutAConsumerGivesUp)
         ++posted;
     EXPECT_GT(posted, 0);
     EXPECT_LT(posted, 1000);
+}
+
+// Once the program ends, a producer whose consumer never frees space (here
+// it waits at a gate nobody opens) and a sync it never answers give up with
+// a line instead of holding the end up. The ending is never undone, so the
+// case runs in a child process of its own.
+TEST(CommandThreadDeathTest, WaitsGiveUpOnceTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        gConsole.Start();
+        RecordingThread thread(1024, false, -1);
+        if (!thread.Start())
+            std::_Exit(3);
+        thread.PostCall(&RecordingThread::WaitAtGate, 0);
+        RequestProgramEnding();
+        uint32_t posted = 0;
+        while (thread.PostMessageWith(7, posted))
+            ++posted;
+        // Dropped once the queue was full; then the sync returns unanswered.
+        thread.Sync();
+        std::_Exit(posted > 0 && posted < 1024 ? 0 : 4);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+                "queue of RecordingThread still full while the program ends.*RecordingThread did not answer a sync");
 }
 
 // A producer that finds the queue full sleeps until the consumer releases a
