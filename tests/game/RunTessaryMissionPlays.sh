@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# End-to-end: each campaign level of the table below played seeded and in
-# fixed steps twice, side by side: once as a player who gives no order
-# (the level must not be won: the squad that drives in alone is lost, or
-# the level still holds it when the frames run out), once with the level's
-# orders from data/input (the level must be won). The orders' event log
-# must also tell the events of the row (the waits on the player that ended,
-# the branches taken), "|" between them.
+# End-to-end: each campaign mission and commander trial of the table below
+# (the boss levels have runs of their own, RunTessaryBossMission.sh) played
+# seeded and in fixed steps twice, side by side: once as a player who gives
+# no order (the level must not be won: the squad that drives in alone is
+# lost, or the level still holds it when the frames run out), once with the
+# level's orders from data/input (the level must be won). The orders' event
+# log must also tell the events of the row (the waits on the player that
+# ended, the branches taken, the orders and the objectives that fell), "|"
+# between them.
 #
 # A level is added by one line: scene and level name, its orders file in
 # data/input, the frames a run may take, the events its orders' run tells.
@@ -20,6 +22,8 @@ scripts=$(cd "$(dirname "$0")" && pwd)
 levels=$(cat <<'TABLE'
 DemoMission DemoMissionOrders.input 4000 sequence wait ValidateRoadConnections done|sequence wait ValidateBuyNUnits done|sequence wait ValidateCloseHQPanel done|sequence wait WaitForAbility done|sequence wait ValidateUnitUpgraded done
 Harbour HarbourOrders.input 3000 sequence wait ValidateBuyNUnits done|sequence branch CheckUnitCount yes|transporter past escort CraneNorth at 0.79|sequence wait WaitUntilTransportedSafe done
+Trial01 Trial01Orders.input 3000 order upgrade unit=0 done|ability placed REPAIR|destroyed GuardWest|destroyed GuardEast
+Trial02 Trial02Orders.input 3000 order switch at=0.0,0.0,-50.0 done|destroyed LightSouth|destroyed HeavyNorth|destroyed GateTower
 TABLE
 )
 
